@@ -43,6 +43,10 @@ bool TextureUsable(const Texture* texture) { return texture && !texture->Empty()
 
 }  // namespace
 
+bool OpenGLAvailable(RenderSurface& surface) {
+  return surface.MakeCurrent() && epoxy_gl_version() >= 33;
+}
+
 std::unique_ptr<Device> Device::Create(RenderSurface& surface, int width, int height,
                                        std::string& error) {
   if (!surface.MakeCurrent()) {
@@ -157,7 +161,7 @@ void Device::Draw(const VertexBuffer& buffer, PrimitiveType type, int startVerte
 
 void Device::Present(int width, int height) {
   if (!surface_.HasWindow()) {
-    glFlush();
+    glFinish();
     return;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
@@ -178,6 +182,28 @@ std::vector<DeviceColor> Device::ReadPixels(int x, int y, int width, int height)
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
   return pixels;
+}
+
+ScopedDeviceState::ScopedDeviceState(Device& device)
+    : device_(device),
+      world_(device.World()),
+      view_(device.View()),
+      projection_(device.Projection()),
+      program_(device.GetProgram()) {
+  for (int stage = 0; stage < kTextureStages; ++stage) textures_[stage] = device.GetTexture(stage);
+}
+
+ScopedDeviceState::~ScopedDeviceState() {
+  device_.SetTransforms(world_, view_, projection_);
+  for (int stage = 0; stage < kTextureStages; ++stage) device_.SetTexture(stage, textures_[stage]);
+  device_.SetProgram(program_);
+}
+
+Matrix ScreenPixelProjection(const Viewport& viewport, bool pixelEdges) {
+  // The vertex stage moves everything half a pixel to put pixel centres on whole coordinates;
+  // images start half a pixel earlier to cover whole pixels.
+  const float shift = pixelEdges ? 0.5f : 0.0f;
+  return OrthoOffCenterLH(shift, viewport.width + shift, viewport.height + shift, shift, -1, 1);
 }
 
 }  // namespace sq::gfx

@@ -20,6 +20,9 @@ namespace sq::gfx {
 
 constexpr int kTextureStages = 3;
 
+// True when the surface's context can be made current and offers OpenGL 3.3.
+bool OpenGLAvailable(RenderSurface& surface);
+
 class Device {
  public:
   // Creates the device on the surface (its context made current) with a back buffer of that
@@ -55,6 +58,8 @@ class Device {
   // The program of the next draws; null selects the built-in stage: colour times the textures of
   // stages 0 and 2.
   void SetProgram(const Program* program);
+  const Texture* GetTexture(int stage) const { return textures_[stage]; }
+  const Program* GetProgram() const { return program_ == builtIn_.get() ? nullptr : program_; }
 
   // Draws primitiveCount primitives from the buffer starting at startVertex.
   void Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex, int primitiveCount);
@@ -82,5 +87,25 @@ class Device {
   unsigned samplers_[kTextureStages] = {};
   int maxTextureSize_ = 0;
 };
+
+// Keeps the device's transforms, textures and program and puts them back when it goes: the
+// sprite and line drawers draw in screen pixels without disturbing the caller's state.
+class ScopedDeviceState {
+ public:
+  explicit ScopedDeviceState(Device& device);
+  ~ScopedDeviceState();
+  ScopedDeviceState(const ScopedDeviceState&) = delete;
+  ScopedDeviceState& operator=(const ScopedDeviceState&) = delete;
+
+ private:
+  Device& device_;
+  Matrix world_, view_, projection_;
+  const Texture* textures_[kTextureStages];
+  const Program* program_;
+};
+
+// A projection that maps screen pixels of the current viewport; with edges set, coordinate x is
+// the left edge of pixel x (for images), otherwise its centre (for lines and points).
+Matrix ScreenPixelProjection(const Viewport& viewport, bool pixelEdges);
 
 }  // namespace sq::gfx

@@ -4,7 +4,7 @@
 
 namespace sq::gfx {
 
-std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int width, int height,
+std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int screenWidth, int screenHeight,
                                                          std::string& error) {
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
     error = "EGL has no surfaceless platform";
@@ -31,7 +31,9 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int width, int height,
     error = "cannot create an OpenGL 3.3 core context";
     return nullptr;
   }
-  surface->Resize(width, height);
+  surface->screenWidth_ = screenWidth;
+  surface->screenHeight_ = screenHeight;
+  surface->Resize(screenWidth, screenHeight);
   return surface;
 }
 

@@ -15,6 +15,9 @@ class RenderSurface {
   // Size of the presented area in device pixels.
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // Size of the screen the surface is on, in device pixels: the size of the back buffer.
+  virtual int ScreenWidth() const = 0;
+  virtual int ScreenHeight() const = 0;
   // True when there is a window to present to; a headless surface keeps its frames in the
   // back buffer, where they are read back.
   virtual bool HasWindow() const = 0;
@@ -24,12 +27,14 @@ class RenderSurface {
   virtual void SwapBuffers() = 0;
 };
 
-// A context on Mesa's surfaceless EGL platform: renders with no display at all. Its presented
-// area is a size that the owner sets, standing in for the panel's size.
+// A context on Mesa's surfaceless EGL platform: renders with no display at all. Its "screen" has
+// the size given at creation; its presented area starts at that size and stands in for the
+// panel's size, which the owner can change.
 class HeadlessSurface final : public RenderSurface {
  public:
   // Null, with the reason in error, when no such context can be made.
-  static std::unique_ptr<HeadlessSurface> Create(int width, int height, std::string& error);
+  static std::unique_ptr<HeadlessSurface> Create(int screenWidth, int screenHeight,
+                                                 std::string& error);
   ~HeadlessSurface() override;
   HeadlessSurface(const HeadlessSurface&) = delete;
   HeadlessSurface& operator=(const HeadlessSurface&) = delete;
@@ -37,6 +42,8 @@ class HeadlessSurface final : public RenderSurface {
   bool MakeCurrent() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
+  int ScreenWidth() const override { return screenWidth_; }
+  int ScreenHeight() const override { return screenHeight_; }
   bool HasWindow() const override { return false; }
   void SwapBuffers() override {}
   void Resize(int width, int height);
@@ -46,6 +53,7 @@ class HeadlessSurface final : public RenderSurface {
   void* display_ = nullptr;
   void* context_ = nullptr;
   int width_ = 0, height_ = 0;
+  int screenWidth_ = 0, screenHeight_ = 0;
 };
 
 }  // namespace sq::gfx
