@@ -121,6 +121,15 @@ int DateFieldOf(int Index, const std::string& DateText) {
   return TryStrToInt(piece, value) ? value : 0;
 }
 
+TMapPoint ParseLatLonCode(const std::string& Code) {
+  if (Code.size() != 8 || !std::all_of(Code.begin(), Code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    throw EConvertError("'" + Code + "' is not a position code");
+  double latitude = StrToFloat(Code.substr(0, 4)) / 100;
+  double longitude = StrToFloat(Code.substr(4, 4)) / 100;
+  if (longitude < 40) longitude += 100;
+  return MakeMapPoint(-longitude, latitude, 0);
+}
+
 int ZeroIfAbove(int Value, int Limit) { return Value > Limit ? 0 : Value; }
 
 std::string Trim(const std::string& Text) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/coordinates.h"
 #include "foundations/numbers.h"
 
 namespace sq {
@@ -59,6 +60,11 @@ std::int64_t StrToInt64OrZero(const std::string& Text);
 // Field Index (from 0) of a date text split at "/", cut at its first blank, as an integer;
 // 0 when the field is missing or no number. "12/31/2009 10:00" gives 12, 31, 2009.
 int DateFieldOf(int Index, const std::string& DateText);
+
+// An eight-digit position code (latitude then longitude, four digits each, in hundredths of a
+// degree; a longitude below 40 has its hundreds digit left out) as a geographic point, west
+// negative: "35129740" gives X -97.4, Y 35.12. EConvertError for any other text.
+TMapPoint ParseLatLonCode(const std::string& Code);
 
 // 0 when Value is greater than Limit, else Value.
 int ZeroIfAbove(int Value, int Limit);

@@ -198,8 +198,8 @@ std::string FloatToStr(double Value) {
 std::string FormatFloat(const std::string& Pattern, double Value) {
   if (!std::isfinite(Value)) return NonFiniteText(Value);
   // Split the pattern into literal prefix, digit section and literal suffix.
-  const std::string_view placeholders = "0#.,";
-  std::size_t first = Pattern.find_first_of("0#.");
+  constexpr std::string_view placeholders = "0#.,";
+  std::size_t first = Pattern.find_first_of(placeholders.data(), 0, placeholders.size());
   if (first == std::string::npos) return PatternLiteral(Pattern);
   std::size_t last = first;
   while (last < Pattern.size() && placeholders.find(Pattern[last]) != std::string_view::npos) ++last;
