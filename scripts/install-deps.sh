@@ -16,7 +16,7 @@ packages=(
   # data generation inputs
   weather-util-data gmt gmt-gshhg-low xplanet-images libeccodes-tools libeccodes-data
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
   gdal-bin ffmpeg imagemagick socat
 )
 
