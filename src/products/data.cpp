@@ -182,7 +182,12 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
   if (!file) {
     return image;
   }
-  std::string text((std::size_t(Columns) * std::size_t(Rows) + 1) * kMaxCsvLineBytes, '\0');
+  std::error_code error;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(FileName, error);
+  std::string text(std::min<std::uintmax_t>(error ? 0 : fileBytes,
+                                            (std::uintmax_t(Columns) * std::uintmax_t(Rows) + 1) *
+                                                kMaxCsvLineBytes),
+                   '\0');
   file.read(text.data(), std::streamsize(text.size()));
   text.resize(std::size_t(file.gcount()));
   LineReader lines{std::move(text)};
