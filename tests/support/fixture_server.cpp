@@ -11,7 +11,6 @@ FixtureServer::FixtureServer(const std::string& root) {
   if (port_ <= 0)
     throw std::runtime_error("fixture server could not bind 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
-  server_.wait_until_ready();
 }
 
 FixtureServer::~FixtureServer() {

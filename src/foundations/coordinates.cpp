@@ -1,0 +1,414 @@
+#include "foundations/coordinates.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <optional>
+
+namespace sq {
+
+namespace {
+
+const TWorldFile* activeWorldFile = nullptr;
+int worldImageWidth = 0;
+int worldImageHeight = 0;
+
+std::mutex viewMutex;
+TViewSnapshot viewSnapshot;
+
+void DefaultErrorReporter(const std::string&) {}
+TErrorReporter errorReporter = DefaultErrorReporter;
+
+// Screen positions are integers: halves go to the even neighbour, values no integer can hold
+// give 0 rather than undefined behaviour.
+int RoundToInt(double value) {
+  if (!std::isfinite(value) || value > std::numeric_limits<int>::max() ||
+      value < std::numeric_limits<int>::min())
+    return 0;
+  return static_cast<int>(std::nearbyint(value));
+}
+
+std::optional<long double> ParseNumber(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return std::nullopt;
+  const auto last = text.find_last_not_of(" \t\r\n");
+  text = text.substr(first, last - first + 1);
+  if (!text.empty() && text.front() == '+')
+    text.erase(0, 1);
+  long double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+// Reads up to six lines, accepting CR LF, LF and CR line ends; missing lines stay empty.
+std::array<std::string, 6> ReadSixLines(std::ifstream& in) {
+  std::array<std::string, 6> lines;
+  std::size_t index = 0;
+  char c;
+  bool pendingCR = false;
+  while (index < lines.size() && in.get(c)) {
+    if (pendingCR) {
+      pendingCR = false;
+      if (c == '\n')
+        continue;
+    }
+    if (c == '\r' || c == '\n') {
+      pendingCR = c == '\r';
+      ++index;
+    } else {
+      lines[index] += c;
+    }
+  }
+  return lines;
+}
+
+constexpr double DegToRad = std::numbers::pi / 180.0;
+
+}  // namespace
+
+TWorldFile::TWorldFile(long double originX, long double originY, long double pixelWidth,
+                       long double pixelHeight)
+    : OriginX(originX), OriginY(originY), PixelWidth(pixelWidth), PixelHeight(pixelHeight) {}
+
+TWorldFile TWorldFile::CreateFromFile(const std::string& fileName) {
+  TWorldFile worldFile;
+  worldFile.LoadFromFile(fileName);
+  return worldFile;
+}
+
+void TWorldFile::LoadFromFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in)
+    return;
+  const auto lines = ReadSixLines(in);
+  // Lines 2 and 3 (rotation) are not used; the order of conversion decides which values a bad
+  // file leaves behind.
+  const std::pair<long double*, const std::string*> fields[] = {
+      {&OriginX, &lines[4]}, {&OriginY, &lines[5]}, {&PixelWidth, &lines[0]},
+      {&PixelHeight, &lines[3]}};
+  for (const auto& [target, line] : fields) {
+    const auto value = ParseNumber(*line);
+    if (!value) {
+      Invalid = true;
+      errorReporter("Invalid Georeference file: " + fileName);
+      return;
+    }
+    *target = *value;
+  }
+}
+
+void SetCoordinatesErrorReporter(TErrorReporter reporter) {
+  errorReporter = reporter ? reporter : DefaultErrorReporter;
+}
+
+TWorldFile BuiltInWorldFile() {
+  return TWorldFile(-180.0L, 90.0L, 0.016666251557L, -0.016666003976L);
+}
+
+void SetActiveWorldFile(const TWorldFile* worldFile, int imageWidth, int imageHeight) {
+  activeWorldFile = worldFile;
+  worldImageWidth = imageWidth;
+  worldImageHeight = imageHeight;
+}
+
+const TWorldFile* ActiveWorldFile() { return activeWorldFile; }
+int WorldImageWidth() { return worldImageWidth; }
+int WorldImageHeight() { return worldImageHeight; }
+
+TMapPoint GeoToMap(long double lon, long double lat) {
+  if (!activeWorldFile)
+    return {};
+  const TWorldFile& w = *activeWorldFile;
+  return {static_cast<double>((lon - w.OriginX) / w.PixelWidth),
+          static_cast<double>((lat - w.OriginY) / w.PixelHeight), 0};
+}
+
+TMapPoint GeoPointToMap(const TMapPoint& point, bool negateY) {
+  return GeoToMap(point.X, negateY ? -point.Y : point.Y);
+}
+
+TMapPoint MapToGeo(long double x, long double y, bool negateY) {
+  if (!activeWorldFile)
+    return {};
+  const TWorldFile& w = *activeWorldFile;
+  if (negateY)
+    y = -y;
+  return {static_cast<double>(x * w.PixelWidth + w.OriginX),
+          static_cast<double>(y * w.PixelHeight + w.OriginY), 0};
+}
+
+TMapPoint MapPointToGeo(const TMapPoint& point, bool negateY) {
+  return MapToGeo(point.X, point.Y, negateY);
+}
+
+TMapExtents MapRectToGeo(const TRect& rect, bool negateY) {
+  const TMapPoint topLeft = MapToGeo(rect.Left, rect.Top, negateY);
+  const TMapPoint bottomRight = MapToGeo(rect.Right, rect.Bottom, negateY);
+  return {topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+}
+
+void PublishViewSnapshot(const TViewSnapshot& view) {
+  std::lock_guard lock(viewMutex);
+  viewSnapshot = view;
+}
+
+TViewSnapshot CurrentViewSnapshot() {
+  std::lock_guard lock(viewMutex);
+  return viewSnapshot;
+}
+
+namespace {
+
+TMapExtents StretchToBackBuffer(TMapExtents e, const TViewSnapshot& v) {
+  if (v.PanelWidth > 0)
+    e.Right = e.Left + (e.Right - e.Left) * v.BackBufferWidth / v.PanelWidth;
+  if (v.PanelHeight > 0)
+    e.Bottom = e.Top - (e.Top - e.Bottom) * v.BackBufferHeight / v.PanelHeight;
+  return e;
+}
+
+TMapExtents CentredExtents(const TViewSnapshot& v) {
+  const double halfWidth = v.PanelWidth * v.MapScale / 2;
+  const double halfHeight = v.PanelHeight * v.MapScale / 2;
+  return {v.ViewCenterX - halfWidth, v.ViewCenterY + halfHeight, v.ViewCenterX + halfWidth,
+          v.ViewCenterY - halfHeight};
+}
+
+TMapExtents ViewExtentsOf(const TViewSnapshot& v) {
+  return StretchToBackBuffer(v.HasCamera ? v.CameraExtents : CentredExtents(v), v);
+}
+
+TPoint LinearMapToScreen(double x, double y, const TViewSnapshot& v) {
+  const TMapExtents e = ViewExtentsOf(v);
+  return {RoundToInt((x - e.Left) * v.BackBufferWidth / (e.Right - e.Left)),
+          RoundToInt((y - e.Top) * v.BackBufferHeight / (e.Bottom - e.Top))};
+}
+
+TMapPoint ScreenToMapIn(int x, int y, int z, bool negateY, const TViewSnapshot& v) {
+  if (negateY)
+    y = -y;
+  if (v.HasCamera && v.Camera3D && v.HasDevice)
+    return UnprojectPoint({double(x), double(y), double(z)}, v);
+  const TMapExtents e = ViewExtentsOf(v);
+  return {e.Left + (e.Right - e.Left) * x / v.BackBufferWidth,
+          e.Top + (e.Bottom - e.Top) * y / v.BackBufferHeight, 0};
+}
+
+TMapPoint Transform(const TMapPoint& p, const TMatrix44& m, double& w) {
+  const float x = float(p.X), y = float(p.Y), z = float(p.Z);
+  w = x * m[3] + y * m[7] + z * m[11] + m[15];
+  return {x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
+          x * m[2] + y * m[6] + z * m[10] + m[14]};
+}
+
+}  // namespace
+
+bool Is3DView() {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  return v.HasCamera && v.Camera3D;
+}
+
+TMapExtents GetViewExtents() { return ViewExtentsOf(CurrentViewSnapshot()); }
+
+TRect GetViewRect() {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  const TMapExtents e = StretchToBackBuffer(CentredExtents(v), v);
+  return {RoundToInt(e.Left), RoundToInt(e.Top), RoundToInt(e.Right), RoundToInt(e.Bottom)};
+}
+
+TMapPoint ScreenToMap(int x, int y, int z, bool negateY) {
+  return ScreenToMapIn(x, y, z, negateY, CurrentViewSnapshot());
+}
+
+TPoint MapToScreen(double x, double y) {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  if (v.HasDevice) {
+    const TMapPoint p = ProjectPoint({x, y, 0}, v);
+    return {RoundToInt(p.X), RoundToInt(p.Y)};
+  }
+  return LinearMapToScreen(x, y, v);
+}
+
+TPoint MapPointToScreen(const TMapPoint& point, bool negateY) {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  if (v.HasDevice) {
+    const TMapPoint p = ProjectPoint({point.X, -point.Y, 0}, v);
+    return {RoundToInt(p.X), RoundToInt(p.Y)};
+  }
+  return LinearMapToScreen(point.X, negateY ? -point.Y : point.Y, v);
+}
+
+TMapPoint ScreenToNormalized(double x, double y) {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  return {-1 + 2 * x / v.PanelWidth, -1 + 2 * y / v.PanelHeight, 0};
+}
+
+TPoint NormalizedToScreen(double nx, double ny) {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  return {RoundToInt((nx + 1) * v.PanelWidth / 2), RoundToInt((ny + 1) * v.PanelHeight / 2)};
+}
+
+double MapUnitsPerPixel() {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  return ScreenToMapIn(1, 0, 0, false, v).X - ScreenToMapIn(0, 0, 0, false, v).X;
+}
+
+double ScaleByViewHeight(double distanceNmi) {
+  const TViewSnapshot v = CurrentViewSnapshot();
+  const TMapPoint top = MapPointToGeo(ScreenToMapIn(0, 0, 0, false, v), true);
+  const TMapPoint bottom = MapPointToGeo(ScreenToMapIn(0, v.PanelHeight, 0, false, v), true);
+  const double heightNmi = GreatCircleDistance(top, bottom, NauticalMilesRadius);
+  return distanceNmi * v.MapScale / heightNmi;
+}
+
+TMapPoint ProjectPoint(const TMapPoint& point, const TViewSnapshot& v) {
+  double w = 1;
+  TMapPoint p = Transform(point, v.WorldViewProjection, w);
+  if (w != 0) {
+    p.X /= w;
+    p.Y /= w;
+    p.Z /= w;
+  }
+  return {v.ViewportX + (1 + p.X) * v.ViewportWidth / 2,
+          v.ViewportY + (1 - p.Y) * v.ViewportHeight / 2,
+          v.ViewportMinZ + p.Z * (v.ViewportMaxZ - v.ViewportMinZ)};
+}
+
+TMapPoint UnprojectPoint(const TMapPoint& point, const TViewSnapshot& v) {
+  TMatrix44 inverse;
+  if (!InvertMatrix(v.WorldViewProjection, inverse))
+    return {};
+  const double depth = v.ViewportMaxZ - v.ViewportMinZ;
+  const TMapPoint clip{2 * (point.X - v.ViewportX) / v.ViewportWidth - 1,
+                       1 - 2 * (point.Y - v.ViewportY) / v.ViewportHeight,
+                       depth != 0 ? (point.Z - v.ViewportMinZ) / depth : 0};
+  double w = 1;
+  TMapPoint p = Transform(clip, inverse, w);
+  if (w != 0) {
+    p.X /= w;
+    p.Y /= w;
+    p.Z /= w;
+  }
+  return p;
+}
+
+bool InvertMatrix(const TMatrix44& m, TMatrix44& out) {
+  // Cofactor expansion; row-vector or column-vector layout does not matter for the inverse.
+  std::array<double, 16> inv{};
+  const auto a = [&m](int i) { return double(m[i]); };
+  inv[0] = a(5) * a(10) * a(15) - a(5) * a(11) * a(14) - a(9) * a(6) * a(15) +
+           a(9) * a(7) * a(14) + a(13) * a(6) * a(11) - a(13) * a(7) * a(10);
+  inv[4] = -a(4) * a(10) * a(15) + a(4) * a(11) * a(14) + a(8) * a(6) * a(15) -
+           a(8) * a(7) * a(14) - a(12) * a(6) * a(11) + a(12) * a(7) * a(10);
+  inv[8] = a(4) * a(9) * a(15) - a(4) * a(11) * a(13) - a(8) * a(5) * a(15) +
+           a(8) * a(7) * a(13) + a(12) * a(5) * a(11) - a(12) * a(7) * a(9);
+  inv[12] = -a(4) * a(9) * a(14) + a(4) * a(10) * a(13) + a(8) * a(5) * a(14) -
+            a(8) * a(6) * a(13) - a(12) * a(5) * a(10) + a(12) * a(6) * a(9);
+  inv[1] = -a(1) * a(10) * a(15) + a(1) * a(11) * a(14) + a(9) * a(2) * a(15) -
+           a(9) * a(3) * a(14) - a(13) * a(2) * a(11) + a(13) * a(3) * a(10);
+  inv[5] = a(0) * a(10) * a(15) - a(0) * a(11) * a(14) - a(8) * a(2) * a(15) +
+           a(8) * a(3) * a(14) + a(12) * a(2) * a(11) - a(12) * a(3) * a(10);
+  inv[9] = -a(0) * a(9) * a(15) + a(0) * a(11) * a(13) + a(8) * a(1) * a(15) -
+           a(8) * a(3) * a(13) - a(12) * a(1) * a(11) + a(12) * a(3) * a(9);
+  inv[13] = a(0) * a(9) * a(14) - a(0) * a(10) * a(13) - a(8) * a(1) * a(14) +
+            a(8) * a(2) * a(13) + a(12) * a(1) * a(10) - a(12) * a(2) * a(9);
+  inv[2] = a(1) * a(6) * a(15) - a(1) * a(7) * a(14) - a(5) * a(2) * a(15) +
+           a(5) * a(3) * a(14) + a(13) * a(2) * a(7) - a(13) * a(3) * a(6);
+  inv[6] = -a(0) * a(6) * a(15) + a(0) * a(7) * a(14) + a(4) * a(2) * a(15) -
+           a(4) * a(3) * a(14) - a(12) * a(2) * a(7) + a(12) * a(3) * a(6);
+  inv[10] = a(0) * a(5) * a(15) - a(0) * a(7) * a(13) - a(4) * a(1) * a(15) +
+            a(4) * a(3) * a(13) + a(12) * a(1) * a(7) - a(12) * a(3) * a(5);
+  inv[14] = -a(0) * a(5) * a(14) + a(0) * a(6) * a(13) + a(4) * a(1) * a(14) -
+            a(4) * a(2) * a(13) - a(12) * a(1) * a(6) + a(12) * a(2) * a(5);
+  inv[3] = -a(1) * a(6) * a(11) + a(1) * a(7) * a(10) + a(5) * a(2) * a(11) -
+           a(5) * a(3) * a(10) - a(9) * a(2) * a(7) + a(9) * a(3) * a(6);
+  inv[7] = a(0) * a(6) * a(11) - a(0) * a(7) * a(10) - a(4) * a(2) * a(11) +
+           a(4) * a(3) * a(10) + a(8) * a(2) * a(7) - a(8) * a(3) * a(6);
+  inv[11] = -a(0) * a(5) * a(11) + a(0) * a(7) * a(9) + a(4) * a(1) * a(11) -
+            a(4) * a(3) * a(9) - a(8) * a(1) * a(7) + a(8) * a(3) * a(5);
+  inv[15] = a(0) * a(5) * a(10) - a(0) * a(6) * a(9) - a(4) * a(1) * a(10) +
+            a(4) * a(2) * a(9) + a(8) * a(1) * a(6) - a(8) * a(2) * a(5);
+  const double det = a(0) * inv[0] + a(1) * inv[4] + a(2) * inv[8] + a(3) * inv[12];
+  if (det == 0 || !std::isfinite(det))
+    return false;
+  for (int i = 0; i < 16; ++i)
+    out[i] = float(inv[i] / det);
+  return true;
+}
+
+double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radius) {
+  const double lon1 = p1.X * DegToRad, lat1 = p1.Y * DegToRad;
+  const double lon2 = p2.X * DegToRad, lat2 = p2.Y * DegToRad;
+  const double c = std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
+                   std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
+                   std::sin(lat1) * std::sin(lat2);
+  // atan2 form of arccos: rounding that pushes c slightly past 1 gives NaN, not a wild angle.
+  return radius * std::atan2(std::sqrt((1 + c) * (1 - c)), c);
+}
+
+TMapPoint DestinationPoint(const TMapPoint& point, double distance, double bearing) {
+  const double theta = bearing * DegToRad;
+  const double delta = distance / StatuteMilesRadius;
+  const TMapPoint start = MapToGeo(point.X, point.Y, false);
+  const double lon1 = start.X * DegToRad, lat1 = start.Y * DegToRad;
+  const double lat2 = std::asin(std::sin(lat1) * std::cos(delta) +
+                                std::cos(lat1) * std::sin(delta) * std::cos(theta));
+  double lon2 = lon1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(lat1),
+                                  std::cos(delta) - std::sin(lat1) * std::sin(lat2));
+  lon2 = FloatMod(lon2 + std::numbers::pi, 2 * std::numbers::pi) - std::numbers::pi;
+  return GeoToMap(lon2 / DegToRad, lat2 / DegToRad);
+}
+
+double PlanarDistance(double x1, double x2, double y1, double y2) {
+  return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
+
+bool ClipSegmentToRect(double xMin, double xMax, double yMin, double yMax, double x0, double y0,
+                       double x1, double y1, TClippedSegment& clipped) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  double t0 = 0, t1 = 1;
+  const std::pair<double, double> edges[] = {
+      {-dx, x0 - xMin}, {dx, xMax - x0}, {-dy, y0 - yMin}, {dy, yMax - y0}};
+  for (const auto& [p, q] : edges) {
+    if (p == 0) {
+      if (q < 0)
+        return false;
+      continue;
+    }
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1)
+        return false;
+      if (r > t0)
+        t0 = r;
+    } else {
+      if (r < t0)
+        return false;
+      if (r < t1)
+        t1 = r;
+    }
+  }
+  clipped = {x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy};
+  return true;
+}
+
+double FloatMod(double x, double y) { return x - y * std::trunc(x / y); }
+
+double FloatAbs(double x) { return x >= 0 ? x : 0 - x; }
+
+TMapPoint MakeMapPoint(double x, double y, double z) { return {x, y, z}; }
+TMapPoint LatLonToMapPoint(double lat, double lon) { return {lon, lat, 0}; }
+TMapPoint PointToMapPoint(const TPoint& p) { return {double(p.X), double(p.Y), 0}; }
+TMapPoint2D MapPointTo2D(const TMapPoint& p) { return {p.X, p.Y}; }
+TMapPoint MapPointFrom2D(const TMapPoint2D& p) { return {p.X, p.Y, 0}; }
+TMapPoint2D CopyMapPoint2D(const TMapPoint2D& src) { return src; }
+TMapExtents MakeMapExtents(double left, double top, double right, double bottom) {
+  return {left, top, right, bottom};
+}
+
+}  // namespace sq
