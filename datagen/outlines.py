@@ -49,6 +49,12 @@ class Topology:
         return [polygon[0] for polygon in self.polygons(geometry)]
 
 
+def has_area(ring):
+    """False for the rings that quantisation collapsed to a line or a point."""
+    x, y = ring[:, 0], ring[:, 1]
+    return abs(np.dot(x[:-1], y[1:]) - np.dot(x[1:], y[:-1])) > 1e-9
+
+
 def thin(ring, tolerance):
     """Drops points closer than tolerance degrees to the last kept point; keeps both ends."""
     if tolerance <= 0 or len(ring) < 4:
@@ -80,7 +86,7 @@ def county_rings(topology):
     counties = sorted(topology.geometries("counties"), key=lambda g: g["id"])
     for geometry in counties:
         code = int(geometry["id"])
-        result += [(code, ring) for ring in topology.outer_rings(geometry)]
+        result += [(code, ring) for ring in topology.outer_rings(geometry) if has_area(ring)]
     if not result:
         raise InputError("the county topology holds no counties")
     return result
@@ -198,12 +204,12 @@ def build(inputs, out_dir):
     write_wshp(os.path.join(cache_dir, "counties.wshp"), [thin(ring, 0.05) for _, ring in detailed])
 
     states = [ring for geometry in us_counties.geometries("states")
-              for ring in us_counties.outer_rings(geometry)]
+              for ring in us_counties.outer_rings(geometry) if has_area(ring)]
     write_wshp(os.path.join(cache_dir, "fdstates.wshp"), states)
 
     world = Topology(inputs.path("npm:world-atlas/countries-50m.json"))
     countries = [ring for geometry in world.geometries("countries")
-                 for ring in world.outer_rings(geometry)]
+                 for ring in world.outer_rings(geometry) if has_area(ring)]
     write_wshp(os.path.join(cache_dir, "world.wshp"), countries)
 
     # No public road network is available offline here: an empty but valid cache.
@@ -214,6 +220,8 @@ def build(inputs, out_dir):
         parts = []
         for polygon in us_counties.polygons(geometry):
             parts += tessellator.triangulate(polygon)
+        if not parts:
+            continue  # a county too small for the source's resolution has no outline
         write_wcounty(os.path.join(county_dir, f"{int(geometry['id']):05d}.wcounty"), parts)
 
     return [code for code, _ in detailed]

@@ -97,12 +97,25 @@ def install_file(source, target):
 
 
 def install(cached, program_dir, table_source):
+    """Installs the cached output and removes what an earlier installation left that the
+    current one no longer has (the manifest beside the table source lists it)."""
     install_file(os.path.join(cached, TABLE_SOURCE), table_source)
     data = os.path.join(cached, "data")
+    installed = []
     for folder, _, files in os.walk(data):
         for name in files:
-            source = os.path.join(folder, name)
-            install_file(source, os.path.join(program_dir, "data", os.path.relpath(source, data)))
+            relative = os.path.relpath(os.path.join(folder, name), data)
+            install_file(os.path.join(data, relative), os.path.join(program_dir, "data", relative))
+            installed.append(relative)
+    manifest = os.path.join(os.path.dirname(table_source), "datagen.manifest")
+    if os.path.isfile(manifest):
+        with open(manifest, encoding="utf-8") as f:
+            for relative in set(f.read().splitlines()) - set(installed):
+                stale = os.path.join(program_dir, "data", relative)
+                if os.path.isfile(stale):
+                    os.remove(stale)
+    with open(manifest, "w", encoding="utf-8") as f:
+        f.write("\n".join(sorted(installed)) + "\n")
 
 
 def main():

@@ -1,0 +1,173 @@
+// Checks the installed data that the generator writes into the program folder.
+#include "foundations/map_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sq {
+namespace {
+
+const std::filesystem::path kMapCache = std::filesystem::path(SQ_PROGRAM_DIR) / "data" / "map_cache";
+
+using Ring = std::vector<TMapPoint2D>;
+
+// A strict reader of the outline cache format: the shape count, then per shape its index, its
+// point count and longitude/latitude lines. Returns nothing when the file breaks the format.
+std::optional<std::vector<Ring>> ReadOutlineCache(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  auto next = [&](double& value) {
+    if (!std::getline(in, line) || line.empty() || line.back() != '\r') return false;
+    line.pop_back();
+    std::size_t used = 0;
+    try {
+      value = std::stod(line, &used);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return used == line.size();
+  };
+  double count = 0;
+  if (!next(count) || count < 0) return std::nullopt;
+  std::vector<Ring> shapes(static_cast<std::size_t>(count));
+  double index = 0;
+  while (next(index)) {
+    double points = 0;
+    if (index < 0 || index >= count || !next(points) || points < 1) return std::nullopt;
+    Ring& ring = shapes[static_cast<std::size_t>(index)];
+    ring.resize(static_cast<std::size_t>(points));
+    for (TMapPoint2D& p : ring) {
+      if (!next(p.X) || !next(p.Y) || std::abs(p.X) > 180 || std::abs(p.Y) > 90) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (!in.eof()) return std::nullopt;
+  return shapes;
+}
+
+bool Contains(const Ring& ring, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    if ((ring[i].Y > y) != (ring[j].Y > y) &&
+        x < (ring[j].X - ring[i].X) * (y - ring[i].Y) / (ring[j].Y - ring[i].Y) + ring[i].X) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
+struct CountyPart {
+  int Kind = 0;
+  std::vector<TMapPoint2D> Vertices;
+};
+
+// The parts of a county file: (x, y) double records, a record with x = 0 ends a part and
+// names its primitive type.
+std::vector<CountyPart> ReadCountyFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<CountyPart> parts(1);
+  double record[2];
+  while (in.read(reinterpret_cast<char*>(record), sizeof record)) {
+    if (std::lround(record[0]) == 0) {
+      parts.back().Kind = static_cast<int>(std::lround(record[1]));
+      parts.emplace_back();
+    } else {
+      parts.back().Vertices.push_back({record[0], record[1]});
+    }
+  }
+  parts.pop_back();
+  return parts;
+}
+
+// The centre of every triangle of a county file, whatever the primitive type.
+std::vector<TMapPoint2D> TriangleCentres(const std::vector<CountyPart>& parts) {
+  std::vector<TMapPoint2D> centres;
+  for (const CountyPart& part : parts) {
+    const auto& v = part.Vertices;
+    for (std::size_t k = 0; k + 2 < v.size(); k += part.Kind == 4 ? 3 : 1) {
+      const TMapPoint2D& a = part.Kind == 6 ? v[0] : v[k];
+      centres.push_back({(a.X + v[k + 1].X + v[k + 2].X) / 3, (a.Y + v[k + 1].Y + v[k + 2].Y) / 3});
+    }
+  }
+  return centres;
+}
+
+std::filesystem::path CountyFile(int code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%05d.wcounty", code);
+  return kMapCache / "counties" / name;
+}
+
+TEST(OutlineCacheTest, EveryInstalledCacheReadsAndFillsEveryShape) {
+  for (const char* name : {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp",
+                           "world.wshp"}) {
+    const auto shapes = ReadOutlineCache(kMapCache / name);
+    ASSERT_TRUE(shapes) << name;
+    for (const Ring& ring : *shapes) EXPECT_FALSE(ring.empty()) << name;
+    if (std::strcmp(name, "roads.wshp") != 0) {
+      EXPECT_FALSE(shapes->empty()) << name;
+    }
+  }
+}
+
+TEST(OutlineCacheTest, ReaderRejectsBrokenFiles) {
+  const auto dir = std::filesystem::temp_directory_path() / "sq_outline_reader_test";
+  std::filesystem::create_directories(dir);
+  const std::pair<const char*, bool> cases[] = {
+      {"1\r\n0\r\n1\r\n-100\r\n40\r\n", true},
+      {"1\r\n1\r\n1\r\n-100\r\n40\r\n", false},  // index outside the shape count
+      {"1\r\n0\r\n2\r\n-100\r\n40\r\n", false},  // points missing at the end
+      {"1\r\n0\r\n1\r\n-100\r\nabc\r\n", false},
+  };
+  for (const auto& [text, valid] : cases) {
+    std::ofstream(dir / "case.wshp", std::ios::binary) << text;
+    EXPECT_EQ(ReadOutlineCache(dir / "case.wshp").has_value(), valid) << text;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CountyOutlineTest, DetailedShapeIHoldsAPartOfCountyCodeI) {
+  const auto shapes = ReadOutlineCache(kMapCache / "dcounties.wshp");
+  ASSERT_TRUE(shapes);
+  ASSERT_EQ(shapes->size(), CountyFipsCodes.size());
+  std::map<int, std::vector<TMapPoint2D>> centres;
+  for (std::size_t i = 0; i < shapes->size(); ++i) {
+    const int code = CountyFipsCodes[i];
+    auto found = centres.find(code);
+    if (found == centres.end()) {
+      found = centres.emplace(code, TriangleCentres(ReadCountyFile(CountyFile(code)))).first;
+    }
+    const Ring& ring = (*shapes)[i];
+    const bool holds = std::any_of(found->second.begin(), found->second.end(),
+                                   [&](const TMapPoint2D& c) { return Contains(ring, c.X, c.Y); });
+    EXPECT_TRUE(holds) << "shape " << i << " county " << code;
+  }
+}
+
+TEST(CountyOutlineTest, CountyFilesHoldOnlyTriangles) {
+  const auto parts = ReadCountyFile(CountyFile(6001));  // Alameda, CA
+  ASSERT_FALSE(parts.empty());
+  for (const CountyPart& part : parts) {
+    EXPECT_TRUE(part.Kind == 4 || part.Kind == 5 || part.Kind == 6);
+    EXPECT_GE(part.Vertices.size(), 3u);
+    if (part.Kind == 4) {
+      EXPECT_EQ(part.Vertices.size() % 3, 0u);
+    }
+    for (const TMapPoint2D& v : part.Vertices) {
+      EXPECT_NEAR(v.X, -122.0, 0.6);
+      EXPECT_NEAR(v.Y, 37.65, 0.3);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sq
