@@ -41,6 +41,7 @@ def cache_root():
 
 
 def generate(inputs, npm_dir, out_dir):
+    import images
     import outlines
     import tables
 
@@ -60,6 +61,8 @@ def generate(inputs, npm_dir, out_dir):
         tables.land_mask(out_dir),
         county_codes)
     os.remove(os.path.join(out_dir, "landmask.nc"))
+    step("background images")
+    images.build(inputs, out_dir)
     shutil.copy(NOTICE, os.path.join(out_dir, "data", "NOTICE"))
 
 

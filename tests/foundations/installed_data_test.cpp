@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,87 @@ TEST(CountyOutlineTest, CountyFilesHoldOnlyTriangles) {
       EXPECT_NEAR(v.X, -122.0, 0.6);
       EXPECT_NEAR(v.Y, 37.65, 0.3);
     }
+  }
+}
+
+// A 24-bit bottom-up bitmap as the generator writes it.
+struct Bitmap {
+  int Width = 0;
+  int Height = 0;
+  std::vector<unsigned char> Pixels;  // rows bottom-up, blue, green, red
+
+  static Bitmap Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[54] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    auto u32 = [&](int at) {
+      return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24;
+    };
+    Bitmap bmp;
+    if (!in || header[0] != 'B' || header[1] != 'M' || header[28] != 24) return bmp;
+    bmp.Width = u32(18);
+    bmp.Height = u32(22);
+    bmp.Pixels.resize(static_cast<std::size_t>(bmp.Width) * 3 * static_cast<std::size_t>(bmp.Height));
+    in.seekg(u32(10));
+    in.read(reinterpret_cast<char*>(bmp.Pixels.data()), static_cast<std::streamsize>(bmp.Pixels.size()));
+    if (!in) bmp.Width = bmp.Height = 0;
+    return bmp;
+  }
+  // Red, green and blue of the pixel at a column and a row counted from the top.
+  std::array<int, 3> At(int column, int row) const {
+    const auto at = (static_cast<std::size_t>(Height - 1 - row) * static_cast<std::size_t>(Width) +
+                     static_cast<std::size_t>(column)) * 3;
+    return {Pixels[at + 2], Pixels[at + 1], Pixels[at]};
+  }
+  bool HasColour(const std::array<int, 3>& rgb) const {
+    for (std::size_t at = 0; at + 2 < Pixels.size(); at += 3) {
+      if (Pixels[at + 2] == rgb[0] && Pixels[at + 1] == rgb[1] && Pixels[at] == rgb[2]) return true;
+    }
+    return false;
+  }
+};
+
+const std::array<int, 3> kColourKey = {2, 5, 20};
+const std::filesystem::path kBackground = kMapCache / "background";
+
+struct Place { const char* name; double lat, lon; bool land; };
+
+TEST(BackgroundTest, DetailImageCoversItsExtentsAtTheBuiltInPixelSize) {
+  const TWorldFile world = TWorldFile::CreateFromFile((kBackground / "BlueMarble.jgw").string());
+  const TWorldFile builtIn = BuiltInWorldFile();
+  EXPECT_FALSE(world.Invalid);
+  EXPECT_NEAR(static_cast<double>(world.OriginX), static_cast<double>(builtIn.OriginX), 1e-9);
+  EXPECT_NEAR(static_cast<double>(world.OriginY), static_cast<double>(builtIn.OriginY), 1e-9);
+  EXPECT_NEAR(static_cast<double>(world.PixelWidth), static_cast<double>(builtIn.PixelWidth), 1e-12);
+  EXPECT_NEAR(static_cast<double>(world.PixelHeight), static_cast<double>(builtIn.PixelHeight), 1e-12);
+
+  const Bitmap detail = Bitmap::Read(kBackground / "BlueMarble.bmp");
+  ASSERT_EQ(detail.Width, 8192);
+  ASSERT_EQ(detail.Height, 4096);
+  EXPECT_FALSE(detail.HasColour(kColourKey));
+  const std::array<int, 3> ocean = detail.At(0, 4095);  // the Pacific south-west of Hawaii
+  const Place places[] = {{"Kansas", 38.5, -98, true},     {"Lake Michigan", 43.8, -87.0, false},
+                          {"Lake Superior", 47.6, -87.5, false}, {"Pacific", 30, -140, false},
+                          {"Atlantic", 35, -60, false},    {"Greenland", 72, -50.0, true}};
+  for (const Place& p : places) {
+    const int column = static_cast<int>((p.lon - builtIn.OriginX) / builtIn.PixelWidth);
+    const int row = static_cast<int>((p.lat - builtIn.OriginY) / builtIn.PixelHeight);
+    EXPECT_EQ(detail.At(column, row) != ocean, p.land) << p.name;
+  }
+}
+
+TEST(BackgroundTest, WorldImageCoversTheGlobe) {
+  const Bitmap world = Bitmap::Read(kBackground / "BlueMarble_world.bmp");
+  ASSERT_GT(world.Width, 0);
+  ASSERT_EQ(world.Width, 2 * world.Height);
+  EXPECT_FALSE(world.HasColour(kColourKey));
+  const std::array<int, 3> ocean = world.At(0, world.Height / 2);
+  const Place places[] = {{"Sahara", 23, 10, true}, {"Australia", -25, 135, true},
+                          {"Indian Ocean", -20, 80, false}, {"Kansas", 38.5, -98, true}};
+  for (const Place& p : places) {
+    const int column = static_cast<int>((p.lon + 180) / 360 * world.Width);
+    const int row = static_cast<int>((90 - p.lat) / 180 * world.Height);
+    EXPECT_EQ(world.At(column, row) != ocean, p.land) << p.name;
   }
 }
 
