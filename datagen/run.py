@@ -42,6 +42,7 @@ def cache_root():
 
 def generate(inputs, npm_dir, out_dir):
     import images
+    import models
     import outlines
     import tables
 
@@ -63,6 +64,8 @@ def generate(inputs, npm_dir, out_dir):
     os.remove(os.path.join(out_dir, "landmask.nc"))
     step("background images")
     images.build(inputs, out_dir)
+    step("model grids and indices")
+    models.build(inputs, out_dir)
     shutil.copy(NOTICE, os.path.join(out_dir, "data", "NOTICE"))
 
 

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,6 +252,89 @@ TEST(BackgroundTest, WorldImageCoversTheGlobe) {
     const int row = static_cast<int>((90 - p.lat) / 180 * world.Height);
     EXPECT_EQ(world.At(column, row) != ocean, p.land) << p.name;
   }
+}
+
+// The standard output of a command (ecCodes tools), or nothing when it fails.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+  if (pclose(pipe.release()) != 0) return std::nullopt;
+  return text;
+}
+
+struct ModelGrid {
+  const char* name;
+  int nx, ny;
+  double west, south, east, north;  // the model layer's rectangle
+};
+const ModelGrid kModelGrids[] = {{"nam", 614, 428, -133.459, 12.19, -49.415987, 57.328},
+                                 {"rap", 301, 225, -126.138, 16.281, -57.378719, 55.481819}};
+
+const std::filesystem::path kModelIndices = std::filesystem::path(SQ_PROGRAM_DIR) / "data" / "model_indices";
+
+TEST(ModelGridTest, GridFilesHaveTheModelSizes) {
+  for (const ModelGrid& grid : kModelGrids) {
+    const auto sizes = CommandOutput("grib_get -p Ni,Nj " + (kModelIndices / grid.name / "grid.bin").string());
+    ASSERT_TRUE(sizes) << grid.name;
+    EXPECT_EQ(*sizes, std::to_string(grid.nx) + " " + std::to_string(grid.ny) + "\n");
+  }
+}
+
+TEST(ModelGridTest, IndexTablePointsAtTheNearestGridCell) {
+  for (const ModelGrid& grid : kModelGrids) {
+    std::ifstream in(kModelIndices / grid.name / "index.dat", std::ios::binary);
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(grid.nx * grid.ny * 2));
+    in.read(reinterpret_cast<char*>(pairs.data()), static_cast<std::streamsize>(pairs.size() * 4));
+    ASSERT_TRUE(in) << grid.name;
+    EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    // Table row t holds the pixels of latitude band t from the south.
+    const std::pair<int, int> pixels[] = {{grid.nx / 2, grid.ny / 2}, {grid.nx / 5, grid.ny / 3},
+                                          {grid.nx * 3 / 4, grid.ny * 4 / 5}};
+    for (const auto& [column, row] : pixels) {
+      const double lon = grid.west + (column + 0.5) * (grid.east - grid.west) / grid.nx;
+      const double lat = grid.south + (row + 0.5) * (grid.north - grid.south) / grid.ny;
+      const auto at = static_cast<std::size_t>((row * grid.nx + column) * 2);
+      const auto nearest = CommandOutput("grib_ls -l " + std::to_string(lat) + "," + std::to_string(lon) +
+                                         ",1 " + (kModelIndices / grid.name / "grid.bin").string());
+      ASSERT_TRUE(nearest);
+      const auto found = nearest->find("chosen #1 index=");
+      ASSERT_NE(found, std::string::npos);
+      const int index = std::stoi(nearest->substr(found + 16));
+      EXPECT_LE(std::abs(pairs[at] - index % grid.nx), 1) << grid.name << " " << column << "," << row;
+      EXPECT_LE(std::abs(pairs[at + 1] - index / grid.nx), 1) << grid.name << " " << column << "," << row;
+    }
+    // The rectangle's south-east corner lies outside the Lambert grid: marked (0, 0).
+    const auto southEast = static_cast<std::size_t>((grid.nx - 1) * 2);
+    EXPECT_EQ(pairs[southEast], 0);
+    EXPECT_EQ(pairs[southEast + 1], 0);
+  }
+}
+
+TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {
+  auto lines = [](const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  };
+  for (const char* set : {"nam/", "rap/", "gfs/0hr_", "gfs/6hr_"}) {
+    const std::string base = (kModelIndices / set).string();
+    const auto captions = lines(base + "captions.dat");
+    ASSERT_FALSE(captions.empty()) << set;
+    for (const char* list : {"levels.dat", "indices.dat", "palettes.dat"}) {
+      EXPECT_EQ(lines(base + list).size(), captions.size()) << set << list;
+    }
+    for (const std::string& palette : lines(base + "palettes.dat")) {
+      EXPECT_NE(palette.find('|'), std::string::npos) << palette;
+    }
+  }
+  for (const char* model : {"gfs", "nam", "rap"}) {
+    EXPECT_FALSE(lines(kModelIndices / model / "hours.dat").empty()) << model;
+  }
+  EXPECT_EQ(lines(kModelIndices / "regions.dat").size(), 19u);
 }
 
 }  // namespace
