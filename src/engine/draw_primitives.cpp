@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/map_texture.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 
@@ -423,6 +424,51 @@ void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
     }
   }
   Context.SkipFlush = true;
+}
+
+void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
+  if (!VertexProcessor || !WeatherMap || Context.CurrentEntry < 0 ||
+      static_cast<std::size_t>(Context.CurrentEntry) >= Context.VisibleLayers.size())
+    return;
+  const auto slot =
+      static_cast<std::size_t>(Context.VisibleLayers[Context.CurrentEntry].LayerIndex);
+  const auto* layer = slot < WeatherMap->Layers.size()
+                          ? dynamic_cast<const TMapAnimatedRasterLayer*>(WeatherMap->Layers[slot])
+                          : nullptr;
+  if (!layer || !layer->Texture || !layer->Animation)
+    return;
+  const auto& tiles = layer->Texture->Tiles;
+  const std::int32_t f = Context.CurrentFrameIndex;
+  if (f < 0 || static_cast<std::size_t>(f) >= tiles.size())
+    return;
+  const double fraction = Context.CurrentFrameValue - f;
+  const bool blend = layer->Animation->Continuous && fraction <= 1 &&
+                     static_cast<std::size_t>(f) + 1 < tiles.size();
+  const auto maxValue = static_cast<float>(std::nearbyint(layer->MaxValue));
+  if (blend)
+    VertexProcessor->SetShader(InterpolationShader, "maxVal", maxValue, "zCoefficient", fraction);
+  else
+    VertexProcessor->SetShader(SmoothingShader, "maxVal", maxValue, "", -1);
+
+  auto bind = [&](int stage, const gfx::Texture* texture, const TMapTextureTile& filters) {
+    const auto mag = ForceLinear ? gfx::TextureFilter::Linear : filters.MagFilter;
+    const auto min = ForceLinear ? gfx::TextureFilter::Linear : filters.MinFilter;
+    VertexProcessor->SetTexture(stage, texture, mag, min);
+  };
+  const TMapTextureTile& tile = tiles[f];
+  bind(0, tile.Texture.get(), tile);
+  bind(1, layer->LookupTexture.get(), tile);
+  const double right = layer->Left + CurrentLayerSpanX;
+  const double bottom = layer->Top + CurrentLayerSpanY;
+  if (blend) {
+    const TMapTextureTile& next = tiles[f + 1];
+    bind(2, next.Texture.get(), next);
+    DrawDualTexturedQuad(layer->Left, layer->Top, right, bottom, tile.Extents.Right,
+                         tile.Extents.Bottom, next.Extents.Right, next.Extents.Bottom);
+  } else {
+    DrawTexturedQuad(layer->Left, layer->Top, right, bottom, tile.Extents.Right,
+                     tile.Extents.Bottom);
+  }
 }
 
 }  // namespace sq

@@ -67,5 +67,9 @@ void DrawShapeItem(const TShapeItem& Item, std::int32_t LayerOpacity, bool CullP
 // cached bounds) meet or touch the view.
 void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
                            const std::vector<TMapExtents>& ShapeBounds, TFrameContext& Context);
+// The current frame of the animated raster layer of the entry being drawn, through the data
+// shaders; a continuous loop blends towards the next frame. ForceLinear: linear filters (the
+// off-screen pass). The caller flushes and resets the shader and stages 1 and 2.
+void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context);
 
 }  // namespace sq

@@ -21,6 +21,7 @@ TMapExtents PrevViewExtents;
 gfx::Matrix TextProjection = gfx::Matrix::Identity(), TextView = gfx::Matrix::Identity(),
             TextWorld = gfx::Matrix::Identity();
 std::int32_t FramesPerSecond = 0;
+double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
 
 namespace {
 

@@ -67,6 +67,8 @@ extern TMapExtents CacheExtents;
 extern TMapExtents PrevViewExtents;
 extern gfx::Matrix TextProjection, TextView, TextWorld;
 extern std::int32_t FramesPerSecond;
+// Map-unit width and height of the image layer being drawn, for the nested frame drawers.
+extern double CurrentLayerSpanX, CurrentLayerSpanY;
 
 // Draws one frame. DrawNavigator: the navigator buttons and logo; RefreshCache: in cached-frame
 // mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even

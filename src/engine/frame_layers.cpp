@@ -38,11 +38,23 @@ bool HoverMatches(const TShapeItem& item, const TFrameContext& context) {
 
 }  // namespace
 
+void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t Frames,
+                              TFrameContext& Context) {
+  const double value = GetAnimationFrame(Animation, 1);
+  Context.CurrentFrameValue = value;
+  const double index = Animation.Continuous ? std::trunc(value) : std::nearbyint(value);
+  const double last = Frames > 0 ? static_cast<double>(Frames) - 1 : 0.0;
+  Context.CurrentFrameIndex =
+      static_cast<std::int32_t>(std::isfinite(index) ? std::clamp(index, 0.0, last) : 0.0);
+}
+
 void DrawFrameLayer(std::int32_t, TMapLayer& Layer, TFrameContext& Context) {
   if (!VertexProcessor || !MapDevice)
     return;
   if (const auto* raster = dynamic_cast<const TMapRasterLayer*>(&Layer))
     DrawRasterLayer(*raster, Context);
+  else if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(&Layer))
+    DrawAnimatedRasterLayer(*loop, Context);
   else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))
     DrawAnimatedShapeLayer(*animated, Context);
   else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
@@ -65,6 +77,22 @@ void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
       const double top = Layer.Top + static_cast<double>(i / columns) * tileH;
       DrawTexturedQuad(left, top, left + tileW, top + tileH, 1, 1);
     }
+    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+    VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  }
+  if (!Context.SkipFlush)
+    VertexProcessor->Flush();
+}
+
+void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context) {
+  VertexProcessor->SetColor(gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
+  const TMapTexture* texture = Layer.Texture.get();
+  if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
+    SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
+    CurrentLayerSpanX = static_cast<float>(Layer.Right - Layer.Left);
+    CurrentLayerSpanY = static_cast<float>(Layer.Bottom - Layer.Top);
+    DrawAnimatedRasterFrame(false, Context);
     VertexProcessor->SetShader(nullptr, "", -1, "", -1);
     VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
     VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);

@@ -159,7 +159,9 @@ class TMapRasterLayer : public TMapImageLayer {};
 
 class TMapAnimatedRasterLayer : public TMapImageLayer {
 public:
-  TMapLayerAnimation* Animation = nullptr;
+  TMapLayerAnimation* Animation = nullptr;      // owned by the layer's creator
+  std::unique_ptr<gfx::Texture> LookupTexture;  // the palette's lookup texture
+  double MaxValue = 0;                          // top data level, for the data shaders
 };
 
 class TMapPlacefileLayer : public TMapLayer {};

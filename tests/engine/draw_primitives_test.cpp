@@ -3,6 +3,8 @@
 #include <QImage>
 #include <algorithm>
 
+#include "engine/frame_layers.h"
+#include "engine/map_texture.h"
 #include "engine/video_clock.h"
 #include "map_frame_fixture.h"
 
@@ -223,6 +225,140 @@ TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);
   Frame([&](TFrameContext&) { geometry.Draw(); });
   EXPECT_EQ(Pixel(30, 30), kRed);
+}
+
+TEST_F(PrimitivesTest, IndexedShapesDrawWhenTheirBoundsMeetOrTouchTheView) {
+  TMapIndexedShapeLayer layer;
+  layer.Visible = true;
+  auto geometry = std::make_shared<TStaticVertexProcessor>(&MapDevice);
+  geometry->BeginBatch(gfx::PrimitiveType::TriangleList, gfx::VertexFormat::Colored);
+  geometry->SetColor(kRed);
+  for (auto [x, y] : {std::pair{10, -10}, {50, -10}, {10, -50}})
+    geometry->AddVertex(x, y, 0);
+  geometry->EndBatch();
+  layer.Shapes = {{1.0, true, false, kRed, geometry}};
+  // The bounds decide, whatever the geometry: touching the left edge of the view draws it.
+  const std::pair<TMapExtents, gfx::DeviceColor> cases[] = {
+      {MakeMapExtents(-50, 10, 0, 20), kRed},
+      {MakeMapExtents(-50, 10, -1, 20), kOpaqueBlack},
+      {MakeMapExtents(10, 100, 20, 120), kRed},  // touches the bottom edge
+      {MakeMapExtents(10, 101, 20, 120), kOpaqueBlack}};
+  for (const auto& [bounds, colour] : cases) {
+    bool skipFlush = false;
+    Frame([&](TFrameContext& c) {
+      DrawIndexedShapeLayer(layer, {bounds}, c);
+      skipFlush = c.SkipFlush;
+    });
+    EXPECT_EQ(Pixel(20, 20), colour) << bounds.Left << "," << bounds.Top;
+    EXPECT_TRUE(skipFlush);
+  }
+  layer.Visible = false;
+  Frame([&](TFrameContext& c) {
+    DrawIndexedShapeLayer(layer, {MakeMapExtents(0, 0, 200, 100)}, c);
+    EXPECT_FALSE(c.SkipFlush);
+  });
+  EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
+}
+
+TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
+  TMapShapeLayer layer;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  for (const char* text : {"first", "second"}) {
+    TShapeItem item;
+    item.Visible = true;
+    item.Label.HoverEnabled = true;
+    item.Label.HoverText = text;
+    item.Label.X = 30;
+    item.Label.Y = 30;
+    layer.Objects.push_back({item});
+  }
+  map_.AddLayer(&layer);
+  CursorPos = {33, 27};  // within 7 pixels of both labels
+  std::vector<TTextBoxCall> boxes;
+  Frame([&](TFrameContext& c) { boxes = c.TextBoxCalls; });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "first");
+  EXPECT_EQ(boxes[0].Opacity, 1000);
+  EXPECT_NEAR(boxes[0].Position.X, 33, 1e-6);
+  EXPECT_NEAR(boxes[0].Position.Y, -27, 1e-6);
+  CursorPos = {45, 30};
+  Frame([&](TFrameContext& c) { boxes = c.TextBoxCalls; });
+  EXPECT_TRUE(boxes.empty());
+  CursorPos = {};
+}
+
+// An animated raster layer of four frames in slot 1, the entry being drawn.
+class AnimatedRasterTest : public MapFrameFixture {
+protected:
+  void SetUp() override {
+    MapFrameFixture::SetUp();
+    animation_.Continuous = true;
+    layer_.Animation = &animation_;
+    layer_.Visible = true;
+    layer_.Fade = 1000;
+    layer_.MaxValue = 255;
+    layer_.Left = 0;
+    layer_.Top = 0;
+    layer_.Right = 200;
+    layer_.Bottom = 100;
+    layer_.Texture = TMapTexture::CreateBuffer(MapDevice.get(), {}, 4, 4, TMapTexture::Single,
+                                               D3DFMT_A8R8G8B8, 4);
+    layer_.Texture->Tiles.resize(4);
+    for (auto& tile : layer_.Texture->Tiles)
+      tile.Extents = MakeMapExtents(0, 0, 0.75, 0.5);
+    map_.AddLayer(&layer_);
+    context_.VisibleLayers = {{1, 0}};
+  }
+
+  const TVertexProcessor::TIndexedCommand& DrawnAt(double value) {
+    context_.CurrentFrameValue = value;
+    context_.CurrentFrameIndex = static_cast<std::int32_t>(value);
+    DrawAnimatedRasterFrame(false, context_);
+    return VertexProcessor->Commands().back();
+  }
+
+  TMapLayerAnimation animation_{4, "Loop"};
+  TMapAnimatedRasterLayer layer_;
+  TFrameContext context_;
+};
+
+TEST_F(AnimatedRasterTest, ContinuousLoopsBlendTowardsTheNextFrame) {
+  const auto& blended = DrawnAt(2.4);
+  EXPECT_EQ(blended.PixelShader, InterpolationShader);
+  EXPECT_EQ(blended.ConstantName1, "maxVal");
+  EXPECT_EQ(blended.ConstantValue1, 255);
+  EXPECT_EQ(blended.ConstantName2, "zCoefficient");
+  EXPECT_NEAR(blended.ConstantValue2, 0.4, 1e-9);
+  EXPECT_EQ(blended.Textures[2], layer_.Texture->Tiles[3].Texture.get());
+  EXPECT_EQ(blended.VertexFormat, gfx::VertexFormat::DualTextured);
+
+  const auto& last = DrawnAt(3.4);  // no frame after the last: drawn alone
+  EXPECT_EQ(last.PixelShader, SmoothingShader);
+  EXPECT_TRUE(last.ConstantName2.empty());
+  EXPECT_EQ(last.Textures[0], layer_.Texture->Tiles[3].Texture.get());
+  EXPECT_EQ(last.VertexFormat, gfx::VertexFormat::Textured);
+
+  animation_.Continuous = false;
+  EXPECT_EQ(DrawnAt(1.4).PixelShader, SmoothingShader);
+}
+
+TEST(AnimationFrameIndex, RoundedOrTruncatedAndClampedToTheFrames) {
+  SetVideoTickSource(FakeClock);
+  fakeClock = 0;
+  TMapLayerAnimation animation(4, "Loop");
+  animation.Start();
+  fakeClock = 700;  // position 3 - 1.4 = 1.6
+  const std::tuple<bool, std::size_t, int> cases[] = {
+      {false, 4, 2}, {true, 4, 1}, {false, 2, 1}, {true, 1, 0}, {false, 0, 0}};
+  for (auto [continuous, frames, index] : cases) {
+    animation.Continuous = continuous;
+    TFrameContext context;
+    SetCurrentAnimationFrame(animation, frames, context);
+    EXPECT_DOUBLE_EQ(context.CurrentFrameValue, 1.6);
+    EXPECT_EQ(context.CurrentFrameIndex, index) << continuous << " " << frames;
+  }
+  SetVideoTickSource(nullptr);
 }
 
 }  // namespace

@@ -185,5 +185,35 @@ TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
   EXPECT_EQ(Pixel(55, 30), kOpaqueBlack);
 }
 
+TEST_F(FrameTest, AnimatedRasterShowsItsFrameThroughThePalette) {
+  TMapLayerAnimation animation(1, "Loop");
+  TMapAnimatedRasterLayer layer;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  layer.Animation = &animation;
+  layer.MaxValue = 255;
+  layer.Right = 100;
+  layer.Bottom = 100;
+  // Data level 128, fully covered, in every pixel of the frame.
+  std::vector<std::uint8_t> levels(4 * 4 * 4);
+  for (std::size_t i = 0; i < levels.size(); i += 4) {
+    levels[i + 2] = 128;
+    levels[i + 3] = 255;
+  }
+  layer.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::move(levels), 4, 4,
+                                            TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
+  layer.Texture->Update();
+  ASSERT_EQ(layer.Texture->Tiles.size(), 1u);
+  layer.Texture->Tiles[0].Extents = MakeMapExtents(0, 0, 1, 1);  // frames map fractions
+  std::vector<gfx::DeviceColor> lookup(1024, kBlue);
+  std::fill(lookup.begin() + 480, lookup.begin() + 560, kGreen);  // around level 128 of 255
+  CreateColorTexture(layer.LookupTexture, lookup.data(), 1024, 1);
+  map_.AddLayer(&layer);
+
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 50), kGreen);
+  EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);  // beyond the layer's right edge
+}
+
 }  // namespace
 }  // namespace sq
