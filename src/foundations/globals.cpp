@@ -290,8 +290,7 @@ bool AssignTextFileIfExists(TTextFile& F, const std::string& FileName, bool Show
     return true;
   }
   if (ShowError) {
-    std::string message = "File: \"" + FileName + "\" not found.";
-    if (ShowMessageHook) ShowMessageHook(message); else std::cerr << message << '\n';
+    ShowMessage("File: \"" + FileName + "\" not found.");
   }
   return false;
 }
@@ -543,6 +542,13 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
 // ---- Display, time and system -------------------------------------------------------------
 
 std::function<void(const std::string&)> ShowMessageHook;
+
+void ShowMessage(const std::string& Message) {
+  if (ShowMessageHook)
+    ShowMessageHook(Message);
+  else
+    std::cerr << Message << '\n';
+}
 std::function<void(const std::string&, const std::string&)> ShowTextHook;
 
 std::string PreformattedPart(const std::string& Text) {

@@ -203,6 +203,9 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
 extern std::function<void(const std::string& Message)> ShowMessageHook;
 extern std::function<void(const std::string& Text, const std::string& Caption)> ShowTextHook;
 
+// Shows Message to the user through ShowMessageHook (standard error without one).
+void ShowMessage(const std::string& Message);
+
 // Shows Text with Caption in the long-text window; with OnlyPre only the trimmed part between
 // the first "<PRE>" and the first "</PRE>" after it (any letter case), "" when there is none.
 void ShowTextWindow(const std::string& Text, const std::string& Caption, bool OnlyPre);
