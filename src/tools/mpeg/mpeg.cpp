@@ -56,15 +56,56 @@ void ForwardDCT(std::array<int, 64>& Block) {
     TransformRow(columns.data() + r * 8, Block.data() + r, 8);
 }
 
-// Intra quantisation, rounding half away from zero, levels limited to ±255.
+// Dividing by a quantiser divisor d as a multiplication: with l = ceil(log2 d) and
+// m = ceil(2^(17 + l) / d), (x m) >> (17 + l) equals x / d for every x below 2^17 (the round-up
+// method of Granlund and Montgomery). Dividends stay below 2^16: |F| ≤ 64 × 255 / 4.
+struct TDivisor {
+  int Half = 0;
+  std::uint64_t Multiplier = 0;
+  int Shift = 0;
+};
+
+constexpr TDivisor MakeDivisor(int Divisor) {
+  int l = 0;
+  while ((1 << l) < Divisor)
+    ++l;
+  const std::uint64_t power = std::uint64_t{1} << (17 + l);
+  return {Divisor / 2, (power + static_cast<std::uint64_t>(Divisor) - 1) / static_cast<std::uint64_t>(Divisor), 17 + l};
+}
+
+using TQuantiserSteps = std::array<std::array<TDivisor, 64>, 32>;
+
+// The divisors of every quantiser scale 1 … 31: 64 for the DC coefficient, Q × W[i] otherwise.
+constexpr TQuantiserSteps MakeQuantiserSteps() {
+  TQuantiserSteps steps{};
+  for (int q = 1; q < 32; ++q)
+    for (int i = 0; i < 64; ++i)
+      steps[q][i] = MakeDivisor(i == 0 ? 64 : q * MpegIntraMatrix[i]);
+  return steps;
+}
+
+// Intra quantisation, level = (8 F ± divisor / 2) / divisor: rounding half away from zero, levels
+// limited to ±255.
 void Quantise(std::array<int, 64>& Block, int QuantizerScale) {
+  static constexpr TQuantiserSteps Steps = MakeQuantiserSteps();
+  const std::array<TDivisor, 64>& steps = Steps[QuantizerScale];
   for (int i = 0; i < 64; ++i) {
-    const int divisor = i == 0 ? 64 : QuantizerScale * MpegIntraMatrix[i];
-    int scaled = 8 * Block[i];
-    scaled += scaled >= 0 ? divisor / 2 : -(divisor / 2);
-    const int level = scaled / divisor;
-    Block[i] = level > 255 ? 255 : (level < -255 ? -255 : level);
+    const int value = Block[i];
+    const auto magnitude = static_cast<std::uint64_t>(8 * (value < 0 ? -value : value) + steps[i].Half);
+    int level = static_cast<int>((magnitude * steps[i].Multiplier) >> steps[i].Shift);
+    level = level > 255 ? 255 : level;
+    Block[i] = value < 0 ? -level : level;
   }
+}
+
+// Sum of the squared differences of 16 samples (a loop the compiler vectorises).
+int RowSquaredError(const std::uint8_t* A, const std::uint8_t* B) {
+  int sum = 0;
+  for (int c = 0; c < 16; ++c) {
+    const int d = A[c] - B[c];
+    sum += d * d;
+  }
+  return sum;
 }
 
 }  // namespace
@@ -134,9 +175,9 @@ void TMpeg::AddPPicture(const TMpegBitmap& Bitmap) {
   Current_.Assign(Bitmap);
   WritePictureHeader(PredictedCodingType);
   WriteSliceHeader(Quantizer_);
+  int vectorX = 0, vectorY = 0;
   for (int y = 0; y < Current_.Y.PaddedHeight(); y += 16)
     for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16) {
-      int vectorX = 0, vectorY = 0;
       if (PredictsWell(x, y, vectorX, vectorY)) {
         CodeMotionCompensatedMacroblock(vectorX, vectorY);
         continue;
@@ -325,42 +366,46 @@ void TMpeg::CodeMotionCompensatedMacroblock(int VectorX, int VectorY) {
 
 // Full search of ±4 samples over the previous luminance: the macroblock at (X, Y) is predicted
 // when the best offset's cost is within the motion tolerance, or within four times it for a
-// busy block (variance above 64), where small differences show less.
+// busy block (variance above 64), where small differences show less. The best offset is the
+// first one in scan order (rows of dy, then dx) with the smallest cost; VectorX and VectorY come
+// in as a hint (the previous macroblock's vector), tried first so that most other offsets can be
+// abandoned part-way, which leaves the choice unchanged.
 bool TMpeg::PredictsWell(int X, int Y, int& VectorX, int& VectorY) const {
   const TImageBW& current = Current_.Y;
   const TImageBW& previous = Previous_.Y;
-  std::int64_t bestCost = OutsideCost;
-  VectorX = VectorY = 0;
-  for (int dy = -SearchRange; dy <= SearchRange; ++dy)
-    for (int dx = -SearchRange; dx <= SearchRange; ++dx) {
-      const int px = X + dx, py = Y + dy;
-      if (px < 0 || py < 0 || px + 15 >= Width_ || py + 15 >= Height_)
-        continue;
-      const std::int64_t penalty = 16 * (std::abs(dx) + std::abs(dy));
-      // The current block lies in the padded buffer, whose padding repeats the edge samples,
-      // so reading it directly equals reading it with clamping.
-      std::int64_t cost = penalty;
-      for (int r = 0; r < 16 && cost < bestCost; ++r) {
-        const std::uint8_t* a = current.Row(Y + r) + X;
-        const std::uint8_t* b = previous.Row(py + r) + px;
-        int rowSum = 0;
-        for (int c = 0; c < 16; ++c) {
-          const int d = a[c] - b[c];
-          rowSum += d * d;
-        }
-        cost += rowSum;
-      }
-      if (cost < bestCost) {
-        bestCost = cost;
-        VectorX = dx;
-        VectorY = dy;
-      }
+  struct {
+    std::int64_t Cost = OutsideCost;
+    int Index = -1;  // position in scan order
+    int X = 0, Y = 0;
+  } best;
+  const auto consider = [&](int dx, int dy) {
+    const int px = X + dx, py = Y + dy;
+    if (px < 0 || py < 0 || px + 15 >= Width_ || py + 15 >= Height_)
+      return;
+    const int index = (dy + SearchRange) * (2 * SearchRange + 1) + dx + SearchRange;
+    std::int64_t cost = 16 * (std::abs(dx) + std::abs(dy));
+    // The current block lies in the padded buffer, whose padding repeats the edge samples,
+    // so reading it directly equals reading it with clamping.
+    for (int r = 0; r < 16; ++r) {
+      cost += RowSquaredError(current.Row(Y + r) + X, previous.Row(py + r) + px);
+      if (cost > best.Cost || (cost == best.Cost && index > best.Index))
+        return;
     }
+    best = {cost, index, dx, dy};
+  };
+  const int hintX = VectorX, hintY = VectorY;
+  consider(hintX, hintY);
+  for (int dy = -SearchRange; dy <= SearchRange; ++dy)
+    for (int dx = -SearchRange; dx <= SearchRange; ++dx)
+      if (dx != hintX || dy != hintY)
+        consider(dx, dy);
+  VectorX = best.X;
+  VectorY = best.Y;
 
   const std::int64_t tolerance = MotionTolerance_;
-  if (tolerance >= bestCost)
+  if (tolerance >= best.Cost)
     return true;
-  if (4 * tolerance < bestCost || X + 15 >= Width_ || Y + 15 >= Height_)
+  if (4 * tolerance < best.Cost || X + 15 >= Width_ || Y + 15 >= Height_)
     return false;  // a block that leaves the picture counts as variance 0
   int sum = 0;
   for (int r = 0; r < 16; ++r)

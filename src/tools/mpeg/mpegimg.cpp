@@ -29,10 +29,6 @@ void TImageBW::SetSize(int Width, int Height, int MinPaddedWidth, int MinPaddedH
   Buffer_.assign(static_cast<std::size_t>(PaddedWidth_) * PaddedHeight_, InitialSample);
 }
 
-void TImageBW::SetSample(int X, int Y, std::uint8_t Value) { Row(ClampY(Y))[ClampX(X)] = Value; }
-
-std::uint8_t TImageBW::Sample(int X, int Y) const { return Row(ClampY(Y))[ClampX(X)]; }
-
 void TImageBW::ReadBlock(int X, int Y, std::array<int, 64>& Block) const {
   for (int r = 0; r < 8; ++r) {
     const std::uint8_t* row = Row(Y + r) + X;
@@ -62,33 +58,34 @@ void TMpegImage::SetSize(int Width, int Height) {
 
 std::uint8_t MpegLuminance(int R, int G, int B) {
   // 0.2578125, 0.50703125 and 0.09453125 are exactly 330, 649 and 121 divided by 1280.
-  const int scaled = 330 * R + 649 * G + 121 * B;
-  int value = scaled / 1280;
-  const int rest = scaled % 1280;
-  if (rest > 640 || (rest == 640 && (value & 1)))
-    ++value;
+  const unsigned scaled = 330u * static_cast<unsigned>(R) + 649u * static_cast<unsigned>(G) + 121u * static_cast<unsigned>(B);
+  unsigned value = scaled / 1280;
+  const unsigned rest = scaled - value * 1280;
+  value += static_cast<unsigned>(rest > 640) | (static_cast<unsigned>(rest == 640) & value);
   return static_cast<std::uint8_t>(value + 16);
 }
 
 void TMpegImage::Assign(const TMpegBitmap& Bitmap) {
   const int bytesPerPixel = Bitmap.BitsPerPixel / 8;
-  // Rows go from the last to the first, so each chroma row keeps the values of its even image
-  // row; chroma comes from the average of each odd column and the column before it.
-  for (int row = Bitmap.Height - 1; row >= 0; --row) {
+  for (int row = 0; row < Bitmap.Height; ++row) {
     const std::uint8_t* pixel = Bitmap.Pixels + row * Bitmap.Stride;
     std::uint8_t* luma = Y.Row(row);
-    int previousR = 0, previousG = 0, previousB = 0;
-    for (int c = 0; c < Bitmap.Width; ++c, pixel += bytesPerPixel) {
-      const int b = pixel[0], g = pixel[1], r = pixel[2];
-      luma[c] = MpegLuminance(r, g, b);
-      if (c & 1) {
-        const int r2 = (r + previousR) >> 1, g2 = (g + previousG) >> 1, b2 = (b + previousB) >> 1;
-        Cb.SetSample(c / 2, row / 2, static_cast<std::uint8_t>((63 * b2 - 21 * r2 - 42 * g2) / 128 + 128));
-        Cr.SetSample(c / 2, row / 2, static_cast<std::uint8_t>((63 * r2 - 53 * g2 - 10 * b2) / 128 + 128));
-      }
-      previousR = r;
-      previousG = g;
-      previousB = b;
+    for (int c = 0; c < Bitmap.Width; ++c, pixel += bytesPerPixel)
+      luma[c] = MpegLuminance(pixel[2], pixel[1], pixel[0]);
+  }
+  // Chroma comes from the average of each odd column and the column before it, with no vertical
+  // averaging. Converting rows from the last to the first, each chroma row ends up with the values
+  // of image row 2k (the writes clamp, so that holds for the last chroma row too): only those rows
+  // are converted.
+  for (int k = 0; k < Cb.Height() && 2 * k < Bitmap.Height; ++k) {
+    const std::uint8_t* pixel = Bitmap.Pixels + 2 * k * Bitmap.Stride;
+    std::uint8_t* cb = Cb.Row(k);
+    std::uint8_t* cr = Cr.Row(k);
+    for (int c = 1; c < Bitmap.Width; c += 2, pixel += 2 * bytesPerPixel) {
+      const std::uint8_t* next = pixel + bytesPerPixel;
+      const int r = (pixel[2] + next[2]) >> 1, g = (pixel[1] + next[1]) >> 1, b = (pixel[0] + next[0]) >> 1;
+      cb[c / 2] = static_cast<std::uint8_t>((63 * b - 21 * r - 42 * g) / 128 + 128);
+      cr[c / 2] = static_cast<std::uint8_t>((63 * r - 53 * g - 10 * b) / 128 + 128);
     }
   }
   Y.FillPadding();

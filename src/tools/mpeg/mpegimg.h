@@ -21,8 +21,8 @@ struct TMpegBitmap {
 };
 
 // One 8-bit sample plane. The buffer covers the padded size (the picture size rounded up to
-// whole macroblocks); the padding repeats the nearest edge sample, so the direct block reads of
-// the coder see the same values as clamped sample reads.
+// whole macroblocks); the padding repeats the nearest edge sample, so reading the buffer directly
+// gives what a read with the coordinates clamped to the picture would.
 class TImageBW {
 public:
   TImageBW();
@@ -36,10 +36,6 @@ public:
   int PaddedWidth() const { return PaddedWidth_; }
   int PaddedHeight() const { return PaddedHeight_; }
 
-  // Sample access with the coordinates clamped to the picture.
-  void SetSample(int X, int Y, std::uint8_t Value);
-  std::uint8_t Sample(int X, int Y) const;
-
   // Row Y of the padded buffer (PaddedWidth samples, the next row PaddedWidth further on).
   const std::uint8_t* Row(int Y) const { return Buffer_.data() + static_cast<std::size_t>(Y) * PaddedWidth_; }
   std::uint8_t* Row(int Y) { return Buffer_.data() + static_cast<std::size_t>(Y) * PaddedWidth_; }
@@ -51,9 +47,6 @@ public:
   void FillPadding();
 
 private:
-  int ClampX(int X) const { return X < 0 ? 0 : (X >= Width_ ? Width_ - 1 : X); }
-  int ClampY(int Y) const { return Y < 0 ? 0 : (Y >= Height_ ? Height_ - 1 : Y); }
-
   int Width_ = 0;
   int Height_ = 0;
   int PaddedWidth_ = 0;
