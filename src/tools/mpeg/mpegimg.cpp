@@ -65,29 +65,41 @@ std::uint8_t MpegLuminance(int R, int G, int B) {
   return static_cast<std::uint8_t>(value + 16);
 }
 
-void TMpegImage::Assign(const TMpegBitmap& Bitmap) {
-  const int bytesPerPixel = Bitmap.BitsPerPixel / 8;
+namespace {
+
+// The conversion for one pixel size, so that the compiler knows the step from pixel to pixel.
+template <int BytesPerPixel>
+void Convert(const TMpegBitmap& Bitmap, TMpegImage& Image) {
   for (int row = 0; row < Bitmap.Height; ++row) {
     const std::uint8_t* pixel = Bitmap.Pixels + row * Bitmap.Stride;
-    std::uint8_t* luma = Y.Row(row);
-    for (int c = 0; c < Bitmap.Width; ++c, pixel += bytesPerPixel)
+    std::uint8_t* luma = Image.Y.Row(row);
+    for (int c = 0; c < Bitmap.Width; ++c, pixel += BytesPerPixel)
       luma[c] = MpegLuminance(pixel[2], pixel[1], pixel[0]);
   }
   // Chroma comes from the average of each odd column and the column before it, with no vertical
   // averaging. Converting rows from the last to the first, each chroma row ends up with the values
   // of image row 2k (the writes clamp, so that holds for the last chroma row too): only those rows
   // are converted.
-  for (int k = 0; k < Cb.Height() && 2 * k < Bitmap.Height; ++k) {
+  for (int k = 0; k < Image.Cb.Height() && 2 * k < Bitmap.Height; ++k) {
     const std::uint8_t* pixel = Bitmap.Pixels + 2 * k * Bitmap.Stride;
-    std::uint8_t* cb = Cb.Row(k);
-    std::uint8_t* cr = Cr.Row(k);
-    for (int c = 1; c < Bitmap.Width; c += 2, pixel += 2 * bytesPerPixel) {
-      const std::uint8_t* next = pixel + bytesPerPixel;
+    std::uint8_t* cb = Image.Cb.Row(k);
+    std::uint8_t* cr = Image.Cr.Row(k);
+    for (int c = 1; c < Bitmap.Width; c += 2, pixel += 2 * BytesPerPixel) {
+      const std::uint8_t* next = pixel + BytesPerPixel;
       const int r = (pixel[2] + next[2]) >> 1, g = (pixel[1] + next[1]) >> 1, b = (pixel[0] + next[0]) >> 1;
       cb[c / 2] = static_cast<std::uint8_t>((63 * b - 21 * r - 42 * g) / 128 + 128);
       cr[c / 2] = static_cast<std::uint8_t>((63 * r - 53 * g - 10 * b) / 128 + 128);
     }
   }
+}
+
+}  // namespace
+
+void TMpegImage::Assign(const TMpegBitmap& Bitmap) {
+  if (Bitmap.BitsPerPixel == 32)
+    Convert<4>(Bitmap, *this);
+  else
+    Convert<3>(Bitmap, *this);
   Y.FillPadding();
   Cr.FillPadding();
   Cb.FillPadding();
