@@ -10,12 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <limits>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "bmp_file.h"
 #include "support/temp_dir.h"
@@ -558,7 +557,9 @@ TEST(MpegDecode, PannedSceneIsMotionCompensated) {
     EXPECT_GT(psnr[i], PsnrFloor(DefaultQuantizer)) << "picture " << i << " " << psnr[i];
 }
 
-// Sizes that are no multiple of 16, odd, or a single pixel: the padding is coded and cropped.
+// Sizes that are no multiple of 16, odd, or a single pixel: the padding is coded and cropped. A
+// width or height of 1 or 33 halves to fewer chroma samples than the macroblocks' chroma blocks
+// cover; the planes are sized to cover them.
 TEST(MpegDecode, OddSizesDecodeToTheirSize) {
   const std::pair<int, int> sizes[] = {{65, 49}, {33, 33}, {100, 100}, {1, 1}, {17, 1}, {1, 17}};
   for (const auto& [width, height] : sizes) {
