@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +13,8 @@ constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t InfoHeaderSize = 40;
 constexpr std::uint32_t BiRgb = 0;
 constexpr std::uint32_t BiBitfields = 3;
+// A 32-bit bitmap of 4,095 × 4,095 pixels (the encoder's largest picture) with room for headers.
+constexpr std::uintmax_t MaxFileSize = 4096u * 4095u * 4u + 4096u;
 
 std::uint32_t Read32(const std::vector<std::uint8_t>& data, std::size_t at) {
   return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
@@ -54,10 +55,16 @@ Bitmap ReadBmp(const std::filesystem::path& path) {
   const auto fail = [&](const std::string& why) {
     return std::runtime_error(path.string() + ": " + why);
   };
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
   std::ifstream file(path, std::ios::binary);
-  if (!file)
+  if (error || !file)
     throw fail("cannot open the file");
-  const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (size > MaxFileSize)
+    throw fail("the file is too large");
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
+    throw fail("cannot read the file");
   if (data.size() < FileHeaderSize + InfoHeaderSize || data[0] != 'B' || data[1] != 'M')
     throw fail("not a BMP file");
   const std::uint32_t pixelOffset = Read32(data, 10);
