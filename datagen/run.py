@@ -41,6 +41,7 @@ def cache_root():
 
 
 def generate(inputs, npm_dir, out_dir):
+    import art
     import images
     import models
     import outlines
@@ -66,6 +67,8 @@ def generate(inputs, npm_dir, out_dir):
     images.build(inputs, out_dir)
     step("model grids and indices")
     models.build(inputs, out_dir)
+    step("map art")
+    art.build(out_dir)
     shutil.copy(NOTICE, os.path.join(out_dir, "data", "NOTICE"))
 
 

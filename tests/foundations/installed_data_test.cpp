@@ -337,5 +337,37 @@ TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {
   EXPECT_EQ(lines(kModelIndices / "regions.dat").size(), 19u);
 }
 
+bool StartsWith(const std::filesystem::path& path, std::string_view magic) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(magic.size(), '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return in && head == magic;
+}
+
+TEST(ArtTest, StartUpSpritesAndConditionIconsAreImages) {
+  const std::filesystem::path data = std::filesystem::path(SQ_PROGRAM_DIR) / "data";
+  std::vector<std::string> pngs = {"rpoint.png", "sa/tornado/tornado.png", "csa/highpressure.png",
+                                   "csa/lowpressure.png", "home.png", "riverpt.png", "FireIcon.png",
+                                   "earthquake.png", "tropical/td.png", "tropical/ts.png",
+                                   "tropical/h.png", "logo.png", "gradient.png"};
+  for (int k = 0; k <= 36; ++k) pngs.push_back("wind_barbs/" + std::to_string(5 * k) + ".png");
+  for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail", "HeavyRain",
+                           "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado", "TstormWind", "Wind",
+                           "WindDamage", "WindS"}) {
+    pngs.push_back(std::string("lsr/") + name + ".png");
+  }
+  for (const std::string& name : pngs) {
+    EXPECT_TRUE(StartsWith(data / "map_art" / name, "\x89PNG")) << name;
+  }
+  for (const char* name : {"point.bmp", "navigator/pan.bmp", "player/play_over.bmp",
+                           "product_selector/visible/invisible_down.bmp"}) {
+    EXPECT_TRUE(StartsWith(data / "map_art" / name, "BM")) << name;
+  }
+  for (const char* name : {"na.jpg", "skc.jpg", "nskc.jpg", "ra1.jpg", "nra.jpg", "hi_shwrs.jpg",
+                           "nsvrtsra.jpg", "hi_ntsra.jpg"}) {
+    EXPECT_TRUE(StartsWith(data / "icons" / name, "\xFF\xD8")) << name;
+  }
+}
+
 }  // namespace
 }  // namespace sq
