@@ -75,25 +75,40 @@ def generate(inputs, npm_dir, out_dir):
 def build_cache(shared_dir):
     """The cached output folder for the current inputs, generated when missing."""
     root = cache_root()
-    key = generator_key()
-    done = os.path.join(root, key)
-    if os.path.isfile(os.path.join(done, "complete")):
-        return done
     os.makedirs(root, exist_ok=True)
     with open(os.path.join(HERE, "package-lock.json"), "rb") as f:
         npm_dir = os.path.join(root, "npm-" + hashlib.sha256(f.read()).hexdigest()[:16])
     sources.install_npm_packages(npm_dir)
     inputs = sources.Inputs(shared_dir, npm_dir)
     inputs.verify()
-    work = tempfile.mkdtemp(prefix=key + ".", dir=root)
+    done = os.path.join(root, generator_key())
+    if os.path.isfile(os.path.join(done, "complete")):
+        return done
+    work = tempfile.mkdtemp(prefix=os.path.basename(done) + ".", dir=root)
     try:
         generate(inputs, npm_dir, work)
         open(os.path.join(work, "complete"), "w").close()
         os.rename(work, done)
+    except OSError:
+        # Another build finished the same generation first: its result is identical.
+        if not os.path.isfile(os.path.join(done, "complete")):
+            shutil.rmtree(work, ignore_errors=True)
+            raise
+        shutil.rmtree(work, ignore_errors=True)
     except BaseException:
         shutil.rmtree(work, ignore_errors=True)
         raise
+    prune_cache(root, keep=3)
     return done
+
+
+def prune_cache(root, keep):
+    """Removes all but the newest few finished generations (each holds large images)."""
+    finished = [os.path.join(root, name) for name in os.listdir(root)
+                if os.path.isfile(os.path.join(root, name, "complete"))]
+    finished.sort(key=os.path.getmtime, reverse=True)
+    for old in finished[keep:]:
+        shutil.rmtree(old, ignore_errors=True)
 
 
 def install_file(source, target):
