@@ -313,6 +313,39 @@ TEST(ModelGridTest, IndexTablePointsAtTheNearestGridCell) {
   }
 }
 
+TEST(ModelGridTest, NdfdConusIndexCoversTheSectorGrid) {
+  constexpr int kColumns = 2145, kRows = 1377;
+  std::ifstream in(kModelIndices / "ndfd" / "conus.dat", std::ios::binary);
+  std::vector<std::int32_t> pairs(static_cast<std::size_t>(kColumns * kRows * 2));
+  in.read(reinterpret_cast<char*>(pairs.data()), static_cast<std::streamsize>(pairs.size() * 4));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+  for (std::size_t k = 0; k < pairs.size(); k += 2) {
+    ASSERT_TRUE(pairs[k] >= 0 && pairs[k] < kColumns && pairs[k + 1] >= 0 && pairs[k + 1] < kRows);
+  }
+  // Cells move east along a table row and north along a table column; most of the sector box
+  // lies on the grid.
+  auto pair = [&](int column, int row) {
+    const auto at = static_cast<std::size_t>((row * kColumns + column) * 2);
+    return std::pair<int, int>(pairs[at], pairs[at + 1]);
+  };
+  for (int column = 1; column < kColumns; ++column) {
+    const auto [west, east] = std::pair(pair(column - 1, kRows / 2), pair(column, kRows / 2));
+    if (west.first > 0 && east.first > 0) {
+      EXPECT_LE(west.first, east.first) << column;
+    }
+  }
+  for (int row = 1; row < kRows; ++row) {
+    const auto [south, north] = std::pair(pair(kColumns / 2, row - 1), pair(kColumns / 2, row));
+    if (south.second > 0 && north.second > 0) {
+      EXPECT_LE(south.second, north.second) << row;
+    }
+  }
+  std::size_t outside = 0;
+  for (std::size_t k = 0; k < pairs.size(); k += 2) outside += pairs[k] == 0 && pairs[k + 1] == 0;
+  EXPECT_LT(outside, pairs.size() / 2 / 4);
+}
+
 TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {
   auto lines = [](const std::filesystem::path& path) {
     std::ifstream in(path);
