@@ -265,7 +265,7 @@ def engine_art(art):
     c.disc(32, 32, 30, (0, 90, 200))
     c.ellipse(28, 36, 18, 10, WHITE)
     c.ellipse(38, 28, 14, 11, WHITE)
-    art.save(os.path.join("data", "icon.png"), c)
+    art.save("icon.png", c)
     c = Canvas(256, 256, (235, 240, 250, 255))
     rng = np.random.default_rng(7)
     for x, y in rng.uniform(0, 256, size=(300, 2)):

@@ -50,8 +50,9 @@ def generate(inputs, npm_dir, out_dir):
     def step(text):
         print(f"datagen: {text}", flush=True)
 
+    program = os.path.join(out_dir, "program")  # mirrors the program folder
     step("outline caches and county outlines")
-    county_codes = outlines.build(inputs, out_dir)
+    county_codes = outlines.build(inputs, program)
     step("built-in tables")
     tables.write_source(
         os.path.join(out_dir, TABLE_SOURCE),
@@ -64,12 +65,12 @@ def generate(inputs, npm_dir, out_dir):
         county_codes)
     os.remove(os.path.join(out_dir, "landmask.nc"))
     step("background images")
-    images.build(inputs, out_dir)
+    images.build(inputs, program)
     step("model grids and indices")
-    models.build(inputs, out_dir)
+    models.build(inputs, program)
     step("map art")
-    art.build(out_dir)
-    shutil.copy(NOTICE, os.path.join(out_dir, "data", "NOTICE"))
+    art.build(program)
+    shutil.copy(NOTICE, os.path.join(program, "data", "NOTICE"))
 
 
 def build_cache(shared_dir):
@@ -124,18 +125,18 @@ def install(cached, program_dir, table_source):
     """Installs the cached output and removes what an earlier installation left that the
     current one no longer has (the manifest beside the table source lists it)."""
     install_file(os.path.join(cached, TABLE_SOURCE), table_source)
-    data = os.path.join(cached, "data")
+    program = os.path.join(cached, "program")
     installed = []
-    for folder, _, files in os.walk(data):
+    for folder, _, files in os.walk(program):
         for name in files:
-            relative = os.path.relpath(os.path.join(folder, name), data)
-            install_file(os.path.join(data, relative), os.path.join(program_dir, "data", relative))
+            relative = os.path.relpath(os.path.join(folder, name), program)
+            install_file(os.path.join(program, relative), os.path.join(program_dir, relative))
             installed.append(relative)
     manifest = os.path.join(os.path.dirname(table_source), "datagen.manifest")
     if os.path.isfile(manifest):
         with open(manifest, encoding="utf-8") as f:
             for relative in set(f.read().splitlines()) - set(installed):
-                stale = os.path.join(program_dir, "data", relative)
+                stale = os.path.join(program_dir, relative)
                 if os.path.isfile(stale):
                     os.remove(stale)
     with open(manifest, "w", encoding="utf-8") as f:
