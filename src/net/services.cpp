@@ -1,0 +1,79 @@
+#include "net/services.h"
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace sq {
+
+namespace {
+
+// Today's public hosts, one per service.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> ServiceHosts{{
+    {"nws-api", "https://api.weather.gov"},
+    {"nws", "https://www.weather.gov"},
+    {"radar", "https://radar.weather.gov"},
+    {"tgftp", "https://tgftp.nws.noaa.gov"},
+    {"spc", "https://www.spc.noaa.gov"},
+    {"nhc", "https://www.nhc.noaa.gov"},
+    {"ndbc", "https://www.ndbc.noaa.gov"},
+    {"aviation", "https://aviationweather.gov"},
+    {"nomads", "https://nomads.ncep.noaa.gov"},
+    {"wpc", "https://www.wpc.ncep.noaa.gov"},
+    {"goes", "https://cdn.star.nesdis.noaa.gov"},
+    {"usgs", "https://earthquake.usgs.gov"},
+    {"water", "https://water.noaa.gov"},
+    {"firms", "https://firms.modaps.eosdis.nasa.gov"},
+    {"ftp-nhc", "ftp://ftp.nhc.noaa.gov"},
+}};
+
+std::string_view TestBase() {
+  const char* base = std::getenv("STORMQUILL_SERVICE_BASE");
+  return base ? std::string_view(base) : std::string_view();
+}
+
+std::string_view HostOf(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string_view::npos)
+    return {};
+  url.remove_prefix(scheme + 3);
+  return url.substr(0, url.find_first_of("/?#"));
+}
+
+bool HasAllowedScheme(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://") || url.starts_with("ftp://");
+}
+
+}  // namespace
+
+std::string ServiceBase(std::string_view service) {
+  for (const auto& [name, host] : ServiceHosts) {
+    if (name != service)
+      continue;
+    if (const auto base = TestBase(); !base.empty())
+      return std::string(base) + "/" + std::string(service);
+    return std::string(host);
+  }
+  throw std::invalid_argument("unknown service: " + std::string(service));
+}
+
+std::string ServiceUrl(std::string_view service, std::string_view pathAndQuery) {
+  return ServiceBase(service) + std::string(pathAndQuery);
+}
+
+bool IsKnownServiceUrl(std::string_view url) {
+  if (!HasAllowedScheme(url))
+    return false;
+  const auto host = HostOf(url);
+  if (host.empty())
+    return false;
+  if (const auto base = TestBase(); !base.empty() && HostOf(base) == host)
+    return true;
+  for (const auto& entry : ServiceHosts)
+    if (HostOf(entry.second) == host)
+      return true;
+  return false;
+}
+
+}  // namespace sq

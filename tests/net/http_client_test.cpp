@@ -1,0 +1,136 @@
+#include "net/http_client.h"
+#include "net/services.h"
+
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace sq {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+  HttpClientTest() {
+    server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/net/hello.txt");
+    });
+    server.server().Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "text/plain");
+    });
+    server.server().Get("/to-file-scheme", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/passwd");
+    });
+    server.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.body + "|" + req.get_header_value("User-Agent") + "|" +
+                          req.get_header_value("Referer"),
+                      "text/plain");
+    });
+  }
+
+  THttpRequest Get(const std::string& path) {
+    THttpRequest request;
+    request.Url = server.url(path);
+    return request;
+  }
+
+  sqtest::FixtureServer server;
+  sqtest::TempDir dir;
+};
+
+TEST_F(HttpClientTest, FixtureFileArrivesThroughTheRealClient) {
+  const auto target = dir / "hello.txt";
+  const THttpResult result = HttpFetchToFile(Get("/net/hello.txt"), target);
+  ASSERT_TRUE(result.Ok) << result.Error;
+  EXPECT_EQ(result.Status, 200);
+  EXPECT_EQ(ReadFile(target), ReadFile(std::string(SQ_FIXTURES_DIR) + "/net/hello.txt"));
+}
+
+TEST_F(HttpClientTest, RedirectIsFollowedAndTheFinalAddressReported) {
+  std::string body;
+  const THttpResult result = HttpFetchToMemory(Get("/moved"), body);
+  ASSERT_TRUE(result.Ok) << result.Error;
+  EXPECT_EQ(result.FinalUrl, server.url("/net/hello.txt"));
+  EXPECT_EQ(body.substr(0, 18), "Stormquill fixture");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* path;
+};
+
+class HttpFailureTest : public HttpClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(HttpFailureTest, FailureLeavesThePreviousFileUntouchedAndNoLeftovers) {
+  const auto target = dir / "product.gif";
+  std::ofstream(target, std::ios::binary) << "previous";
+  const THttpResult result = HttpFetchToFile(Get(GetParam().path), target);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_FALSE(result.Error.empty());
+  EXPECT_EQ(ReadFile(target), "previous");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpFailureTest,
+                         ::testing::Values(FailureCase{"NotFound", "/no/such/file.gif"},
+                                           FailureCase{"EmptyBody", "/empty"},
+                                           FailureCase{"RedirectToLocalFile", "/to-file-scheme"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(HttpClientTest, RefusedConnectionIsAFailure) {
+  THttpRequest request;
+  request.Url = "http://127.0.0.1:1/nothing";
+  std::string body = "kept";
+  EXPECT_FALSE(HttpFetchToMemory(request, body).Ok);
+  EXPECT_EQ(body, "kept");
+}
+
+TEST_F(HttpClientTest, PostSendsFieldsUserAgentAndReferer) {
+  THttpRequest request = Get("/echo");
+  request.Post = true;
+  request.PostFields = "a=1&b=2";
+  request.UserAgent = "Stormquill test";
+  request.Referer = "http://example.invalid/";
+  std::string body;
+  ASSERT_TRUE(HttpFetchToMemory(request, body).Ok);
+  EXPECT_EQ(body, "a=1&b=2|Stormquill test|http://example.invalid/");
+}
+
+TEST_F(HttpClientTest, OversizedAnswerFails) {
+  THttpRequest request = Get("/net/hello.txt");
+  request.MaxBytes = 5;
+  std::string body;
+  EXPECT_FALSE(HttpFetchToMemory(request, body).Ok);
+}
+
+TEST(ServicesTest, TestBaseRoutesEveryServiceUnderItsName) {
+  ::setenv("STORMQUILL_SERVICE_BASE", "http://127.0.0.1:8080", 1);
+  EXPECT_EQ(ServiceUrl("spc", "/products/outlook/day1otlk.html"),
+            "http://127.0.0.1:8080/spc/products/outlook/day1otlk.html");
+  EXPECT_TRUE(IsKnownServiceUrl("http://127.0.0.1:8080/spc/x"));
+  ::unsetenv("STORMQUILL_SERVICE_BASE");
+  EXPECT_EQ(ServiceBase("spc"), "https://www.spc.noaa.gov");
+  EXPECT_THROW(ServiceBase("nowhere"), std::invalid_argument);
+}
+
+TEST(ServicesTest, OnlyKnownHostsAndSchemesAreAccepted) {
+  ::unsetenv("STORMQUILL_SERVICE_BASE");
+  EXPECT_TRUE(IsKnownServiceUrl("https://www.nhc.noaa.gov/storm_graphics/api/x.zip"));
+  EXPECT_FALSE(IsKnownServiceUrl("https://www.nhc.noaa.gov.evil.example/x"));
+  EXPECT_FALSE(IsKnownServiceUrl("file:///etc/passwd"));
+  EXPECT_FALSE(IsKnownServiceUrl("javascript:alert(1)"));
+}
+
+}  // namespace
+}  // namespace sq
