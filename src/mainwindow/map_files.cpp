@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/globals.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/record_files.h"
 #include "mainwindow/text_fields.h"
@@ -13,7 +14,6 @@ namespace sq {
 namespace fs = std::filesystem;
 
 std::array<std::array<bool, RadarSiteCount>, LocalRadarProductCount> LocalRadarRequests{};
-bool LocalRadarBatchLoad = false;
 int JobLayersRequested = 0;
 
 void ClearLocalRadarRequests() {
@@ -23,7 +23,7 @@ void ClearLocalRadarRequests() {
 
 namespace {
 
-constexpr std::string_view LineBreak = "\r\n";
+constexpr const char* LineBreak = "\r\n";
 constexpr double MinMapScale = 0.0003;
 constexpr double MaxMapScale = 18;
 constexpr int CameraFlightMs = 800;
@@ -62,12 +62,12 @@ public:
 };
 
 std::optional<TMapPoint> ReadCenterLine(const std::string& Rest) {
-  std::vector<std::string> parts = SplitText(Rest, ",");
+  std::vector<std::string> parts = Explode(",", Rest);
   if (parts.size() < 2)
     return std::nullopt;
   try {
-    return GeoToMap(ParseNumber(parts[0]), ParseNumber(parts[1]));
-  } catch (const ConversionError&) {
+    return GeoToMap(StrToFloat(parts[0]), StrToFloat(parts[1]));
+  } catch (const EConvertError&) {
     return std::nullopt;
   }
 }
@@ -75,7 +75,7 @@ std::optional<TMapPoint> ReadCenterLine(const std::string& Rest) {
 // Reads the view lines (only when the file has two lines or more) and gives the rest of the
 // text, each remaining line followed by CR LF.
 std::string ReadViewLines(const std::string& Text, TMapFileView& View) {
-  std::vector<std::string> lines = SplitText(Text, LineBreak);
+  std::vector<std::string> lines = Explode(LineBreak, Text);
   if (lines.size() < 2)
     return Text;
   std::size_t index = 0;
@@ -83,8 +83,8 @@ std::string ReadViewLines(const std::string& Text, TMapFileView& View) {
     View.Target = ReadCenterLine(lines[index++].substr(1));
   if (lines[index].starts_with('Z')) {
     try {
-      View.Zoom = std::clamp(ParseNumber(lines[index].substr(1)), MinMapScale, MaxMapScale);
-    } catch (const ConversionError&) {
+      View.Zoom = std::clamp(StrToFloat(lines[index].substr(1)), MinMapScale, MaxMapScale);
+    } catch (const EConvertError&) {
     }
     ++index;
   }
@@ -97,12 +97,12 @@ std::string ReadViewLines(const std::string& Text, TMapFileView& View) {
 
 // The two integers after the kind in a header line ("-R-0-12" gives 0 and 12).
 std::optional<std::pair<int, int>> HeaderNumbers(const std::string& Line) {
-  std::vector<std::string> pieces = SplitText(Line, "-");
+  std::vector<std::string> pieces = Explode("-", Line);
   if (pieces.size() < 4)
     return std::nullopt;
   try {
-    return std::pair{ParseInteger(pieces[2]), ParseInteger(pieces[3])};
-  } catch (const ConversionError&) {
+    return std::pair{StrToInt(pieces[2]), StrToInt(pieces[3])};
+  } catch (const EConvertError&) {
     return std::nullopt;
   }
 }
@@ -111,7 +111,7 @@ TLayerSettings BlockSettings(const std::string& Block, const std::string& Header
   TLayerSettings settings;
   try {
     LayerSettingsFromText(settings, Block);
-  } catch (const ConversionError& error) {
+  } catch (const EConvertError& error) {
     throw TRefusal("Block " + Header + ": " + error.what());
   }
   return settings;
@@ -122,9 +122,9 @@ TLayerSettings BlockSettings(const std::string& Block, const std::string& Header
 std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess& Catalogue) {
   // Blocks start right after the "$"; a line break put there by hand is passed over.
   Block.erase(0, Block.find_first_not_of(" \t\r\n"));
-  if (TrimText(Block).empty())
+  if (Trim(Block).empty())
     return std::nullopt;
-  const std::string header = SplitText(Block, LineBreak)[0];
+  const std::string header = Explode(LineBreak, Block)[0];
   if (header.find('W') != std::string::npos) {
     std::optional<std::pair<int, int>> numbers = HeaderNumbers(header);
     if (!numbers)
@@ -147,8 +147,8 @@ std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess
 
 TMapFileContents ReadMapFileText(const std::string& FileText, const TCatalogueAccess& Catalogue) {
   TMapFileContents contents;
-  std::string rest = ReadViewLines(TrimText(NormalizeLineEnds(FileText)), contents.View);
-  for (const std::string& block : SplitText(rest, "$"))
+  std::string rest = ReadViewLines(Trim(NormalizeLineEnds(FileText)), contents.View);
+  for (const std::string& block : Explode("$", rest))
     if (std::optional<TMapFileBlock> read = ReadBlock(block, Catalogue))
       contents.Blocks.push_back(std::move(*read));
   return contents;
@@ -198,8 +198,8 @@ std::string MapFileText(TMapFileHost& Host, bool WithView) {
     // The latitude of the negated world row: right for every georeference of the base map.
     double longitude = double(MapToGeo(Host.ViewCenterX(), 0, false).X);
     double latitude = double(MapToGeo(0, -Host.ViewCenterY(), false).Y);
-    text += "C" + FormatGeneral(longitude) + "," + FormatGeneral(latitude) + std::string(LineBreak);
-    text += "Z" + FormatGeneral(Host.MapScale()) + std::string(LineBreak);
+    text += "C" + FloatToStr(longitude) + "," + FloatToStr(latitude) + std::string(LineBreak);
+    text += "Z" + FloatToStr(Host.MapScale()) + std::string(LineBreak);
   }
   for (int category = 0; category < CategoryCount; ++category)
     for (int item = 0; item < Host.ItemCount(category); ++item)
@@ -225,7 +225,7 @@ TMapFileResult OpenMapFile(const fs::path& FileName, TMapFileHost& Host) {
     if (!text)
       return {TMapFileOpen::Missing, {}};
     contents = ReadMapFileText(*text, Host);
-  } catch (const FileError& error) {
+  } catch (const EInOutError& error) {
     return {TMapFileOpen::Refused, error.what()};
   } catch (const TRefusal& error) {
     return {TMapFileOpen::Refused, error.what()};

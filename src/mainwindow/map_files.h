@@ -19,7 +19,8 @@ inline constexpr int LocalRadarCategory = 1;
 
 // Local-radar layers asked for by a map file or a sequence, by product and radar site.
 extern std::array<std::array<bool, RadarSiteCount>, LocalRadarProductCount> LocalRadarRequests;
-// True while one product load is to fetch every requested site of that product.
+// True while one product load is to fetch every requested site of that product (defined with
+// the main window).
 extern bool LocalRadarBatchLoad;
 // Product loads started by the last opened map file.
 extern int JobLayersRequested;
@@ -53,7 +54,7 @@ protected:
 // The text of a map file of the current map (with the view lines when WithView).
 std::string MapFileText(TMapFileHost& Host, bool WithView);
 
-// Writes MapFileText to FileName. Raises FileError.
+// Writes MapFileText to FileName. Raises EInOutError.
 void SaveMapFile(const std::filesystem::path& FileName, bool WithView, TMapFileHost& Host);
 
 enum class TMapFileOpen { Opened, Missing, Refused };

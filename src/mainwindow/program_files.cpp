@@ -1,10 +1,16 @@
 #include "mainwindow/program_files.h"
 
+#include "foundations/globals.h"
+
 namespace sq {
 
 namespace fs = std::filesystem;
 
 TProgramFolders ProgramFolders;
+
+void InitProgramFolders() {
+  ProgramFolders = {ProgramFolder(), PerMachineDataFolder()};
+}
 
 fs::path InstalledFile(std::string_view RelativeName) {
   return ProgramFolders.Program / RelativeName;

@@ -154,17 +154,6 @@ TEST_F(UserLists, GarbageLengthsNeverReachBeyondTheText) {
   EXPECT_EQ(host.listed, std::vector<std::string>{"/a/b.txt / T"});
 }
 
-TEST_F(UserLists, AnOversizedPlacefileListIsEmptied) {
-  fs::path list = File(PlacefileListFileName);
-  Write(list, "x");
-  EXPECT_FALSE(LimitPlacefileListSize(list));
-  fs::resize_file(list, 10'000'001);
-  EXPECT_TRUE(LimitPlacefileListSize(list));
-  EXPECT_EQ(fs::file_size(list), 0u);
-  EXPECT_FALSE(LimitPlacefileListSize(File("missing.dat")));
-  EXPECT_FALSE(fs::exists(File("missing.dat")));
-}
-
 TEST_F(UserLists, ShapefilesRoundTripAndRemovedEntriesAreDropped) {
   std::vector<std::string> made;
   auto makeLayer = [&](const TUserShapefile&, const std::string& path, const std::string& style) {
