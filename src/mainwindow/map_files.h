@@ -8,13 +8,13 @@
 #include <string>
 
 #include "foundations/coordinates.h"
+#include "foundations/map_data.h"
 #include "mainwindow/layer_settings.h"
 
 namespace sq {
 
 inline constexpr int CategoryCount = 12;
 inline constexpr int LocalRadarProductCount = 9;
-inline constexpr int RadarSiteCount = 156;
 inline constexpr int LocalRadarCategory = 1;
 
 // Local-radar layers asked for by a map file or a sequence, by product and radar site.

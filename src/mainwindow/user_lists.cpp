@@ -141,22 +141,21 @@ void SaveHomeLocation(const fs::path& FileName, const TMapPoint& Position, std::
                             std::string(ZoneCode) + "\r\n");
 }
 
-std::string NearestZoneCode(double Longitude, double Latitude, std::span<const std::string> ZoneTriples) {
-  std::string code;
+std::string NearestZoneCode(double Longitude, double Latitude, std::span<const std::string_view> Zones) {
+  std::string_view code;
   double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i + 2 < ZoneTriples.size(); i += 3) {
-    try {
-      double latitude = StrToFloat(ZoneTriples[i + 1]);
-      double longitude = StrToFloat(ZoneTriples[i + 2]);
-      double distance = std::hypot(longitude - Longitude, latitude - Latitude);
-      if (distance < best) {
-        best = distance;
-        code = ZoneTriples[i];
-      }
-    } catch (const EConvertError&) {
+  for (std::size_t i = 0; i + 2 < Zones.size(); i += 3) {
+    double latitude = 0, longitude = 0;
+    if (!TryStrToFloat(std::string(Zones[i + 1]), latitude) ||
+        !TryStrToFloat(std::string(Zones[i + 2]), longitude))
+      continue;
+    double distance = std::hypot(longitude - Longitude, latitude - Latitude);
+    if (distance < best) {
+      best = distance;
+      code = Zones[i];
     }
   }
-  return code;
+  return std::string(code);
 }
 
 TListFileRead LoadMarkers(const fs::path& FileName) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundations/coordinates.h"
+#include "foundations/map_data.h"
 
 namespace sq {
 
@@ -44,11 +45,11 @@ bool LoadHomeLocation(const std::filesystem::path& FileName);
 void SaveHomeLocation(const std::filesystem::path& FileName, const TMapPoint& Position,
                       std::string_view ZoneCode);
 
-// The code of the zone entry nearest to the position (plain distance in degrees, the first of
-// equally near entries). ZoneTriples holds code, latitude text and longitude text per entry;
+// The code of the forecast zone entry nearest to the position (plain distance in degrees, the
+// first of equally near entries). Zones holds code, latitude text and longitude text per entry;
 // entries whose numbers do not read are passed over. Empty text when none reads.
 std::string NearestZoneCode(double Longitude, double Latitude,
-                            std::span<const std::string> ZoneTriples);
+                            std::span<const std::string_view> Zones = ForecastZones);
 
 // A map marker; markers.dat holds one 80-byte record per marker: the position (three doubles,
 // map coordinates), the name as a length byte and 50 characters, 5 padding bytes.

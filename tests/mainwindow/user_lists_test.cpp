@@ -51,11 +51,15 @@ TEST_F(UserLists, AHomeFileThatDoesNotReadLeavesNoHome) {
 }
 
 TEST(NearestZone, FirstOfTheNearestEntries) {
-  const std::vector<std::string> zones = {"OKZ001", "36", "-97", "BAD", "x", "y",
-                                          "OKZ002", "35", "-97", "OKZ003", "35", "-97"};
+  const std::vector<std::string_view> zones = {"OKZ001", "36", "-97", "BAD", "x", "y",
+                                               "OKZ002", "35", "-97", "OKZ003", "35", "-97"};
   EXPECT_EQ(NearestZoneCode(-97.1, 35.2, zones), "OKZ002");
   EXPECT_EQ(NearestZoneCode(-97, 36.4, zones), "OKZ001");
-  EXPECT_EQ(NearestZoneCode(-97, 36, {}), "");
+  EXPECT_EQ(NearestZoneCode(-97, 36, std::span<const std::string_view>{}), "");
+}
+
+TEST(NearestZone, TheBuiltInZoneTable) {
+  EXPECT_TRUE(NearestZoneCode(-97.5, 35.4).starts_with("OK"));  // central Oklahoma
 }
 
 TEST_F(UserLists, MarkersRoundTripByteForByte) {
