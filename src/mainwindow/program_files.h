@@ -14,7 +14,7 @@ struct TProgramFolders {
   std::filesystem::path PerMachineData;  // ".../StormquillV2/data/"
 };
 
-// Set by InitProgramFolders at start-up; tests set their own folders.
+// Set by InitProgramFolders at start-up (or on first use); tests set their own folders.
 extern TProgramFolders ProgramFolders;
 
 // Takes the program folder and the per-machine data folder of this run.

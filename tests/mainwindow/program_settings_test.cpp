@@ -169,6 +169,8 @@ TEST(ProgramFolderLookup, FoldersComeFromTheEnvironment) {
   sqtest::TempDir temp;
   setenv("STORMQUILL_HOME", (temp / "home").c_str(), 1);
   setenv("STORMQUILL_DATA", (temp / "data").c_str(), 1);
+  ProgramFolders = {};  // taken from the environment on first use
+  EXPECT_EQ(PerMachineFile("home.dat").lexically_normal(), temp / "data" / "home.dat");
   InitProgramFolders();
   unsetenv("STORMQUILL_HOME");
   unsetenv("STORMQUILL_DATA");
