@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "catalogue_fake.h"
@@ -178,6 +179,18 @@ TEST_F(MapFiles, SmoothCameraFliesToTheCentre) {
   EXPECT_EQ(host_.viewSets, 0);
   // LF line ends and a line break after "$" are read as well.
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}}));
+}
+
+TEST_F(MapFiles, RandomTextNeverBreaksOpening) {
+  std::mt19937 random(7);
+  const std::string alphabet = "-WRCZ$|\r\n0123456789,.e ";
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int n = int(random() % 120); n > 0; --n)
+      text += alphabet[random() % alphabet.size()];
+    EXPECT_NO_THROW(Open(text)) << text;
+  }
+  EXPECT_FALSE(LocalRadarBatchLoad);
 }
 
 }  // namespace
