@@ -1,10 +1,12 @@
 #include "products/main_thread_call.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -16,36 +18,66 @@ namespace {
 enum class TCallState { Waiting, Running, Done, Dropped };
 
 struct TPendingCall {
-  std::function<void()> Call;
+  const std::function<void()>* Call = nullptr;  // the waiting worker's; valid while it waits
   TCallState State = TCallState::Waiting;
   std::exception_ptr Error;
 };
 
-// One lock and one condition for every pending call: hand-overs are few and short. Both live
-// until the process ends, so that threads joined during static destruction can still use them.
+// The pending calls and their states, guarded by one lock with one condition: hand-overs are
+// few and short. They live until the process ends, so that threads joined during static
+// destruction can still use them. The calls travel through this queue rather than inside Qt's
+// events, so that every hand-over is ordered by this lock.
 std::mutex& CallLock = *new std::mutex;
 std::condition_variable& CallChanged = *new std::condition_variable;
+std::deque<std::shared_ptr<TPendingCall>>& PendingCalls = *new std::deque<std::shared_ptr<TPendingCall>>;
 bool Closing = false;
 
-void RunPending(const std::shared_ptr<TPendingCall>& pending) {
-  {
-    std::lock_guard lock(CallLock);
-    if (pending->State != TCallState::Waiting)
-      return;
-    pending->State = TCallState::Running;
+void RunPendingCalls() {
+  for (;;) {
+    std::shared_ptr<TPendingCall> pending;
+    {
+      std::lock_guard lock(CallLock);
+      if (PendingCalls.empty())
+        return;
+      pending = std::move(PendingCalls.front());
+      PendingCalls.pop_front();
+      if (pending->State != TCallState::Waiting)
+        continue;
+      pending->State = TCallState::Running;
+    }
+    std::exception_ptr error;
+    try {
+      (*pending->Call)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(CallLock);
+      pending->Error = error;
+      pending->State = TCallState::Done;
+    }
+    CallChanged.notify_all();
   }
-  std::exception_ptr error;
-  try {
-    pending->Call();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  {
-    std::lock_guard lock(CallLock);
-    pending->Error = error;
-    pending->State = TCallState::Done;
-  }
-  CallChanged.notify_all();
+}
+
+// Lives in the main thread and runs the pending calls when woken. The wake-up event carries
+// nothing and is not looked at.
+class TMainThreadWaker final : public QObject {
+public:
+  static constexpr QEvent::Type WakeEvent = QEvent::Type(QEvent::User + 0x5157);
+
+protected:
+  void customEvent(QEvent*) override { RunPendingCalls(); }
+};
+
+// The waker of the application object's thread; created on first use, never freed.
+TMainThreadWaker* Waker(QCoreApplication& app) {
+  static TMainThreadWaker* waker = [&app] {
+    auto* created = new TMainThreadWaker;
+    created->moveToThread(app.thread());
+    return created;
+  }();
+  return waker;
 }
 
 }  // namespace
@@ -64,15 +96,14 @@ bool RunOnMainThread(const std::function<void()>& call, const std::atomic<bool>*
     return true;
   }
   auto pending = std::make_shared<TPendingCall>();
-  pending->Call = call;
+  pending->Call = &call;
   {
     std::lock_guard lock(CallLock);
     if (Closing || (cancel && cancel->load()))
       return false;
+    PendingCalls.push_back(pending);
   }
-  // The queued functor keeps its own reference: a call dropped by the worker may still be
-  // delivered later and then does nothing.
-  QMetaObject::invokeMethod(app, [pending] { RunPending(pending); }, Qt::QueuedConnection);
+  QCoreApplication::postEvent(Waker(*app), new QEvent(TMainThreadWaker::WakeEvent));
 
   std::unique_lock lock(CallLock);
   CallChanged.wait(lock, [&] {
@@ -80,7 +111,7 @@ bool RunOnMainThread(const std::function<void()>& call, const std::atomic<bool>*
            (pending->State == TCallState::Waiting && (Closing || (cancel && cancel->load())));
   });
   if (pending->State != TCallState::Done) {
-    pending->State = TCallState::Dropped;
+    pending->State = TCallState::Dropped;  // the main thread skips it; call is never touched again
     return false;
   }
   if (pending->Error)
