@@ -3,6 +3,10 @@
 // (`ProductCategories`, filled by the main window) holds these records; product assembly, the
 // download service and the panels read and write them, always on the main thread.
 
+// Only the settings record is taken from the main window's layer settings unit; its operations
+// stay with the main window, reached through the product host.
+#include "mainwindow/layer_settings.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,16 +17,8 @@ namespace sq {
 
 class TMapLayer;
 
-// One layer setting: Kind keeps the value's form (0 integer, 1 text, 2 date-time, 3 colour,
-// 4 Boolean "-1"/"0", 5 text); a Name beginning with "-" marks a layer-specific setting.
-struct TLayerDefinition {
-  std::uint8_t Kind = 0;
-  std::string Name;
-  std::string Value;
-};
-
 struct TWeatherProductCategoryItem {
-  std::vector<TLayerDefinition> Settings;
+  TLayerSettings Settings;
   std::function<void()> SettingsProc;  // re-applies the item's options to its layer; may be empty
   std::string Caption;
   std::string Status;    // the text on the item's selector button

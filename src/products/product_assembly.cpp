@@ -1,5 +1,7 @@
 #include "products/product_assembly.h"
 
+#include "foundations/globals.h"
+
 #include <QTime>
 
 #include <chrono>
@@ -38,6 +40,7 @@ std::string LastUpdatedStatus() {
 void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, int category, int item,
                TProductCall& call) {
   host.EnsureLoopControls();
+  RestoreWorkingFolder();
   if (!ProductDownloaded)
     entry.Busy = true;
   host.ApplyMapLabelSettings(category, item);
