@@ -18,6 +18,8 @@ struct GribSample {
   long Ny = 4;
   long ForecastHours = 0;
   std::vector<double> Values;  // in the message's own order; 9999 marks a missing point
+  // Corners of the latitude/longitude grid, first point stored first.
+  double FirstLatitude = 50, FirstLongitude = 250, LastLatitude = 20, LastLongitude = 260;
 };
 
 // Values 250, 250.37, 250.74, ... with every seventh point missing.
@@ -61,12 +63,14 @@ inline std::string EncodeGribMessage(const GribSample& Sample) {
   } else {
     setLong("Ni", Sample.Nx);
     setLong("Nj", Sample.Ny);
-    setDouble("latitudeOfFirstGridPointInDegrees", 50);
-    setDouble("longitudeOfFirstGridPointInDegrees", 250);
-    setDouble("latitudeOfLastGridPointInDegrees", 20);
-    setDouble("longitudeOfLastGridPointInDegrees", 260);
-    setDouble("iDirectionIncrementInDegrees", 10.0 / double(Sample.Nx - 1));
-    setDouble("jDirectionIncrementInDegrees", 30.0 / double(Sample.Ny - 1));
+    setDouble("latitudeOfFirstGridPointInDegrees", Sample.FirstLatitude);
+    setDouble("longitudeOfFirstGridPointInDegrees", Sample.FirstLongitude);
+    setDouble("latitudeOfLastGridPointInDegrees", Sample.LastLatitude);
+    setDouble("longitudeOfLastGridPointInDegrees", Sample.LastLongitude);
+    setDouble("iDirectionIncrementInDegrees",
+              (Sample.LastLongitude - Sample.FirstLongitude) / double(Sample.Nx - 1));
+    setDouble("jDirectionIncrementInDegrees",
+              (Sample.FirstLatitude - Sample.LastLatitude) / double(Sample.Ny - 1));
   }
   setLong("forecastTime", Sample.ForecastHours);
   setLong("bitmapPresent", 1);
