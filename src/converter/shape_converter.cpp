@@ -104,12 +104,7 @@ TConverterRun RunVectorbarge(const std::vector<std::string>& Arguments) {
   if (Arguments.size() - first < 2) {
     return {kUsage, 1, {}};
   }
-  try {
-    ConvertShapefile(Arguments[first], Arguments[first + 1]);
-  } catch (const std::exception& error) {
-    return {"Error", 1, error.what()};
-  }
-  return {"Done", 0, {}};
+  return RunConversion([&] { ConvertShapefile(Arguments[first], Arguments[first + 1]); }, "Done");
 }
 
 }  // namespace sq

@@ -95,11 +95,7 @@ TGribMessage::~TGribMessage() { codes_handle_delete(handle_); }
 
 long TGribMessage::Long(const char* Key) const {
   long value = 0;
-  const int error = codes_get_long(handle_, Key, &value);
-  if (error != 0) {
-    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
-                       EccodesMessage(error));
-  }
+  Require(codes_get_long(handle_, Key, &value), Key);
   return value;
 }
 
@@ -110,12 +106,15 @@ long TGribMessage::LongOr(const char* Key, long Fallback) const {
 
 double TGribMessage::Double(const char* Key) const {
   double value = 0;
-  const int error = codes_get_double(handle_, Key, &value);
-  if (error != 0) {
-    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
-                       EccodesMessage(error));
-  }
+  Require(codes_get_double(handle_, Key, &value), Key);
   return value;
+}
+
+void TGribMessage::Require(int Error, const char* Key) const {
+  if (Error != 0) {
+    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
+                       EccodesMessage(Error));
+  }
 }
 
 std::string TGribMessage::Text(const char* Key) const {

@@ -37,6 +37,8 @@ public:
   std::string Text(const char* Key) const;  // "" when the key is missing
 
 private:
+  void Require(int Error, const char* Key) const;  // throws for a key that could not be read
+
   codes_handle* handle_;
   int number_;
   long offset_;

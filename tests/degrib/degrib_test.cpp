@@ -23,28 +23,13 @@ ProgramOutput Degrib(std::vector<std::string> Arguments) {
   return RunProgram(Arguments);
 }
 
-std::vector<std::string> Lines(const std::string& Text, const char* Separator = "\r\n") {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = Text.find(Separator, start)) != std::string::npos;
-       start = end + std::strlen(Separator)) {
-    lines.push_back(Text.substr(start, end - start));
-  }
-  if (start < Text.size()) {
-    lines.push_back(Text.substr(start));
+// The CR LF-ended lines of Text.
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines = sqtest::SplitText(Text, "\r\n");
+  if (lines.back().empty()) {
+    lines.pop_back();
   }
   return lines;
-}
-
-std::vector<std::string> Fields(const std::string& Line, const std::string& Separator) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t end; (end = Line.find(Separator, start)) != std::string::npos;
-       start = end + Separator.size()) {
-    fields.push_back(Line.substr(start, end - start));
-  }
-  fields.push_back(Line.substr(start));
-  return fields;
 }
 
 std::string Trimmed(const std::string& Text) {
@@ -56,7 +41,7 @@ std::string Trimmed(const std::string& Text) {
 std::map<std::string, std::string> Metadata(const std::string& Text) {
   std::map<std::string, std::string> values;
   for (const std::string& line : Lines(Text)) {
-    const std::vector<std::string> fields = Fields(line, "|");
+    const std::vector<std::string> fields = sqtest::SplitText(line, "|");
     if (fields.size() >= 3) {
       values[Trimmed(fields[0]) + " | " + Trimmed(fields[1])] = Trimmed(fields[2]);
     }
@@ -155,7 +140,7 @@ TEST_P(DegribGrid, GridAndCsvAgreeWithGribGetData) {
   ASSERT_EQ(lines.size(), grid.size() + 1);
   int missing = 0;
   for (std::size_t point = 0; point < grid.size(); ++point) {
-    const std::vector<std::string> fields = Fields(lines[point + 1], ", ");
+    const std::vector<std::string> fields = sqtest::SplitText(lines[point + 1], ", ");
     ASSERT_EQ(fields.size(), 5u) << lines[point + 1];
     const double latitude = std::stod(fields[2]);
     const double longitude = std::stod(fields[3]);
@@ -168,11 +153,11 @@ TEST_P(DegribGrid, GridAndCsvAgreeWithGribGetData) {
     EXPECT_NEAR(std::stod(fields[4]), found->Value, 0.005);
     missing += grid[point] == 9999.0f;
     if (point >= std::size_t(sample_.Nx)) {
-      const std::vector<std::string> below = Fields(lines[point + 1 - sample_.Nx], ", ");
+      const std::vector<std::string> below = sqtest::SplitText(lines[point + 1 - sample_.Nx], ", ");
       EXPECT_GT(latitude, std::stod(below[2]));
     }
     if (point % std::size_t(sample_.Nx) > 0) {
-      EXPECT_GT(longitude, std::stod(Fields(lines[point], ", ")[3]));
+      EXPECT_GT(longitude, std::stod(sqtest::SplitText(lines[point], ", ")[3]));
     }
   }
   EXPECT_GT(missing, 0);
@@ -195,7 +180,7 @@ TEST(Degrib, CountsAndSelectsMessagesLikeGribCount) {
   const ProgramOutput inventory = Degrib({grib, "-I"});
   ASSERT_EQ(inventory.ExitCode, 0) << inventory.Err;
   const ProgramOutput count = RunProgram({"grib_count", grib});
-  EXPECT_EQ(Fields(inventory.Out, "\r\n").size() - 2, std::size_t(std::stoi(count.Out)));
+  EXPECT_EQ(sqtest::SplitText(inventory.Out, "\r\n").size() - 2, std::size_t(std::stoi(count.Out)));
 
   ASSERT_EQ(Degrib({grib, "-Data", "-out", (folder / "all.dat").string(), "-Index",
                     (folder / "all.ind").string(), "-msg", "0"}).ExitCode, 0);
@@ -245,7 +230,7 @@ TEST(Degrib, ProbesTheNearestPointAndAnswers9999OffTheGrid) {
     ASSERT_EQ(probe.ExitCode, 0) << probe.Err;
     const std::vector<std::string> lines = Lines(probe.Out);
     ASSERT_EQ(lines.size(), 2u) << probe.Out;
-    const std::vector<std::string> fields = Fields(lines[1], ", ");
+    const std::vector<std::string> fields = sqtest::SplitText(lines[1], ", ");
     ASSERT_GE(fields.size(), 5u);
     EXPECT_NEAR(std::stod(fields[4]), expected, 1e-3) << point;
   }
