@@ -1,0 +1,88 @@
+#include "engine/map_camera.h"
+
+#include <numbers>
+
+#include "engine/render.h"
+
+namespace sq {
+namespace {
+
+// The look-to matrix of a left-handed view with the given axes and eye.
+gfx::Matrix LookTo(gfx::Vec3 eye, gfx::Vec3 right, gfx::Vec3 up, gfx::Vec3 look) {
+  gfx::Matrix m;
+  m.m[0][0] = right.x, m.m[0][1] = up.x, m.m[0][2] = look.x;
+  m.m[1][0] = right.y, m.m[1][1] = up.y, m.m[1][2] = look.y;
+  m.m[2][0] = right.z, m.m[2][1] = up.z, m.m[2][2] = look.z;
+  m.m[3][0] = -gfx::Dot(eye, right), m.m[3][1] = -gfx::Dot(eye, up);
+  m.m[3][2] = -gfx::Dot(eye, look), m.m[3][3] = 1;
+  return m;
+}
+
+double MapPanelWidth() { return MapPanel ? MapPanel->Width() : 0; }
+double MapPanelHeight() { return MapPanel ? MapPanel->Height() : 0; }
+
+void ResetBeyondFullTurn(double& angle) {
+  if (angle > 2 * std::numbers::pi || angle < -2 * std::numbers::pi) angle = 0;
+}
+
+}  // namespace
+
+void TMapCamera::UpdateExtents() {
+  const double halfWidth = MapPanelWidth() * MapScale / 2;
+  const double halfHeight = MapPanelHeight() * MapScale / 2;
+  Extents = {ViewCenterX - halfWidth, ViewCenterY + halfHeight, ViewCenterX + halfWidth,
+             ViewCenterY - halfHeight};
+}
+
+void TMapCamera::UpdateProjection() {
+  UpdateExtents();
+  const double w = MapPanelWidth(), h = MapPanelHeight();
+  if (Is3D) {
+    Projection = gfx::PerspectiveOffCenterLH(
+        static_cast<float>(Extents.Left), static_cast<float>(Extents.Right),
+        static_cast<float>(Extents.Bottom), static_cast<float>(Extents.Top), 1, 9999999);
+    UpdateView();
+  } else if (w > 0 && h > 0) {
+    View = gfx::Matrix::Identity();
+    // The volume covers the whole back buffer at the map scale; the extents fall on its
+    // top-left panel-sized part, the presented one.
+    const double right = Extents.Left + (Extents.Right - Extents.Left) * BackBufferWidth / w;
+    const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * BackBufferHeight / h;
+    Projection = gfx::OrthoOffCenterLH(static_cast<float>(Extents.Left),
+                                       static_cast<float>(right), static_cast<float>(bottom),
+                                       static_cast<float>(Extents.Top), -1, 1);
+  }
+  World = gfx::Matrix::Identity();
+}
+
+void TMapCamera::UpdateView() {
+  if (!Is3D) {
+    UpdateProjection();
+    return;
+  }
+  const gfx::Vec3 eye{static_cast<float>(ViewCenterX), static_cast<float>(ViewCenterY),
+                      static_cast<float>(-1267 * MapScale)};
+  ResetBeyondFullTurn(Yaw);
+  ResetBeyondFullTurn(Pitch);
+  ResetBeyondFullTurn(Roll);
+  Up = {0, 1, 0};
+  Look = {0, 0, 1};
+  Right = {1, 0, 0};
+  gfx::Matrix turn = gfx::RotationAxis(Up, static_cast<float>(Yaw));
+  Look = gfx::TransformCoord(Look, turn);
+  Right = gfx::TransformCoord(Right, turn);
+  turn = gfx::RotationAxis(Right, static_cast<float>(Pitch));
+  Look = gfx::TransformCoord(Look, turn);
+  Up = gfx::TransformCoord(Up, turn);
+  turn = gfx::RotationAxis(Look, static_cast<float>(Roll));
+  Right = gfx::TransformCoord(Right, turn);
+  Up = gfx::TransformCoord(Up, turn);
+  View = LookTo(eye, Right, Up, Look);
+}
+
+void TMapCamera::ApplyTransforms() {
+  if (MapDevice) MapDevice->SetTransforms(World, View, Projection);
+  PublishRenderView();
+}
+
+}  // namespace sq

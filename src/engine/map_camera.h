@@ -1,0 +1,29 @@
+#pragma once
+// The camera: turns the view state (centre, map scale, panel size) into the frame's world, view
+// and projection transforms, flat (orthographic) or tilted (perspective from above the map).
+
+#include "foundations/coordinates.h"
+#include "gfx/matrix.h"
+
+namespace sq {
+
+class TMapCamera {
+ public:
+  TMapCamera() = default;  // 2D, angles 0
+
+  void UpdateExtents();
+  void UpdateProjection();
+  void UpdateView();
+  // Sets the three transforms on MapDevice and publishes the view for screen conversions.
+  void ApplyTransforms();
+
+  gfx::Vec3 Up{0, 1, 0}, Look{0, 0, 1}, Right{1, 0, 0};
+  gfx::Matrix View = gfx::Matrix::Identity();
+  gfx::Matrix Projection = gfx::Matrix::Identity();
+  gfx::Matrix World = gfx::Matrix::Identity();
+  double Yaw = 0, Pitch = 0, Roll = 0;  // radians
+  TMapExtents Extents;
+  bool Is3D = false;
+};
+
+}  // namespace sq

@@ -1,0 +1,52 @@
+#pragma once
+// Polylines in map coordinates. Thin hard lines go as line strips into the vertex processor and
+// are drawn with its next flush; wide or antialiased lines are projected to the screen and drawn
+// at once by the line drawer.
+
+#include <memory>
+#include <vector>
+
+#include "engine/vertex_processor.h"
+#include "foundations/coordinates.h"
+#include "gfx/line_drawer.h"
+
+namespace sq {
+
+class TMapLineInterface {
+ public:
+  // vertexProcessorRef refers to the variable holding the batcher of thin lines (null: every
+  // line goes to the line drawer). Without a device no line drawer exists and wide lines are
+  // not drawn.
+  TMapLineInterface(gfx::Device* device,
+                    const std::unique_ptr<TVertexProcessor>* vertexProcessorRef);
+
+  void SetColor(gfx::DeviceColor color) { Color = color; }
+  void SetWidth(double width) { Width = width; }
+  void SetAntialias(bool flag) { Antialias = flag; }
+  void SetMatrices(const gfx::Matrix& world, const gfx::Matrix& view,
+                   const gfx::Matrix& projection);
+  void AddPoint(double x, double y);
+  // Draws the collected points as one open polyline and empties the list.
+  void Draw();
+
+  struct TLinePoint {
+    float X, Y;
+  };
+  const std::unique_ptr<TVertexProcessor>* VertexProcessorRef;
+  std::unique_ptr<gfx::LineDrawer> Line;
+  gfx::DeviceColor Color = 0;
+  double Width = 1.0;
+  bool Antialias = false;
+  gfx::Matrix World = gfx::Matrix::Identity(), View = gfx::Matrix::Identity(),
+              Projection = gfx::Matrix::Identity();
+  std::vector<TLinePoint> Points;
+
+ private:
+  gfx::Device* device_;
+};
+
+// Even-odd test of the point against the ring of vertices (xs[i], ys[i]), closed implicitly.
+bool PointInPolygon(const std::vector<double>& xs, const std::vector<double>& ys,
+                    const TMapPoint& point);
+
+}  // namespace sq

@@ -1,0 +1,120 @@
+#pragma once
+// The map engine's device and everything that lives as long as it: the camera, the sprites, the
+// font and point-sprite tables, the art textures, the data shaders, the vertex processor and
+// line drawer, the background colour, the view state and the render lock. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/map_camera.h"
+#include "engine/map_line.h"
+#include "engine/vertex_processor.h"
+#include "foundations/coordinates.h"
+#include "gfx/device.h"
+#include "gfx/font.h"
+#include "gfx/render_surface.h"
+#include "gfx/sprite.h"
+
+namespace sq {
+
+// A colour of three bytes stored blue, green, red.
+struct TColorTriple {
+  std::uint8_t Blue = 0, Green = 0, Red = 0;
+  friend bool operator==(const TColorTriple&, const TColorTriple&) = default;
+};
+
+struct TMapFont {
+  int Index = 0;
+  std::unique_ptr<gfx::Font> Font;  // empty after the font was freed or failed
+};
+
+struct TPointSprite {
+  unsigned Width = 0, Height = 0;  // the image's size as stored in the file
+  std::uint8_t Flag1 = 0, Flag2 = 0;
+  std::vector<std::unique_ptr<gfx::Texture>> Textures;
+  int Index = 0;
+};
+
+// What the engine needs from the program around it, installed by the main window; the engine
+// itself stays free of widgets.
+struct TEngineHooks {
+  std::function<void(const std::string&)> ShowMessage;  // a modal message box
+  std::function<void(int)> SetRenderTimerInterval;      // milliseconds of RenderTimer
+  std::function<bool()> IsRenderingVideo;
+};
+extern TEngineHooks EngineHooks;
+
+// The settings the city label fonts are made from (defaults of the settings record).
+struct TCityFontSettings {
+  std::string Face = "Arial";
+  int Size = 16;
+  int Boldness = 8;  // weight / 100
+  bool VarySize = true;
+};
+
+extern std::unique_ptr<gfx::Device> MapDevice;
+extern unsigned BackBufferWidth, BackBufferHeight;
+extern TRect PresentRect;
+extern gfx::RenderSurface* MapPanel;
+extern std::unique_ptr<TMapCamera> MapCamera;
+extern std::unique_ptr<gfx::Sprite> TextSprite, IconSprite;
+extern std::vector<TMapFont> MapFonts;
+extern int StatusFont, CityFontSmall, CityFontMedium, CityFontLarge;
+extern std::unique_ptr<gfx::Font> MessageFont;
+extern std::vector<TPointSprite> PointSprites;
+extern gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture,
+    ZoomInButtonTexture, ZoomOutButtonTexture, WinterTexture;
+extern bool QuadFiltersSupported;
+extern int GridLevelMax;
+extern std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
+extern bool SmoothingShaderReady, ContourShaderReady;
+extern bool EngineReady;
+extern TColorTriple MapBackgroundColor;
+extern double MapScale, ViewCenterX, ViewCenterY;
+extern std::uint32_t ViewChangeTick;
+extern std::unique_ptr<TVertexProcessor> VertexProcessor;
+extern std::unique_ptr<TMapLineInterface> MapLineInterface;
+extern bool RenderLock;
+extern bool ScreenFlashActive;
+extern std::uint32_t ScreenFlashStart;
+extern bool TitleOverlayActive;
+extern std::uint8_t TitleOverlayMode;
+extern std::string TitleOverlayText;
+extern std::uint32_t TitleOverlayStart;
+extern int FpsFrameCount;
+extern std::uint32_t FpsTimeAccum;
+
+// Milliseconds of a steady clock, wrapping as a 32-bit tick count does.
+std::uint32_t EngineTickCount();
+
+// Binds the engine to the map panel and creates the device and everything on it, then shows the
+// first frame. Failures are shown through EngineHooks.ShowMessage; EngineReady is true after.
+void InitMapEngine(gfx::RenderSurface& panel, const TCityFontSettings& cityFonts = {});
+void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFonts);
+// Releases every device object (the context is made current first); the engine is then as
+// before InitMapEngine.
+void ReleaseMapEngine();
+// Follows the panel's size: the presented rectangle and the camera's projection.
+void UpdateMapViewport();
+// Publishes the view (centre, scale, sizes, camera, device) for screen conversions on any thread.
+void PublishRenderView();
+// Clears the back buffer to the background colour and presents it.
+void PresentBackgroundFrame();
+
+int CreateMapFont(const std::string& faceName, int height, int width, bool italic, int weight);
+void FreeMapFont(int index);
+// Creates the three city label fonts from the settings.
+void CreateCityFonts(const TCityFontSettings& settings);
+int LoadPointSprite(const std::string& fileName, gfx::DeviceColor colorKey, bool flag1, bool flag2);
+
+void GetBackgroundColor(TColorTriple& color);
+void SetBackgroundColor(const TColorTriple& color);
+void StartScreenFlash();
+void ShowTitleOverlay(const std::string& text, std::uint8_t mode);
+void LockRendering();
+void UnlockRendering();
+
+}  // namespace sq

@@ -1,0 +1,209 @@
+#include "gfx/device.h"
+
+#include <epoxy/gl.h>
+
+namespace sq::gfx {
+namespace {
+
+constexpr const char* kBuiltInFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTex0;
+in vec2 vTex1;
+uniform sampler2D Stage0;
+uniform sampler2D Stage2;
+uniform bool UseStage0;
+uniform bool UseStage2;
+uniform bool Stage2FromTex1;
+out vec4 FragColor;
+void main() {
+  vec4 c = vColor;
+  if (UseStage0) c *= texture(Stage0, vTex0);
+  if (UseStage2) c *= texture(Stage2, Stage2FromTex1 ? vTex1 : vTex0);
+  FragColor = c;
+}
+)";
+
+GLenum GlPrimitive(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::PointList: return GL_POINTS;
+    case PrimitiveType::LineList: return GL_LINES;
+    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList: return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+  }
+  return GL_POINTS;
+}
+
+GLint GlFilter(TextureFilter filter) {
+  return filter == TextureFilter::None || filter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
+}
+
+bool TextureUsable(const Texture* texture) { return texture && !texture->Empty(); }
+
+}  // namespace
+
+bool OpenGLAvailable(RenderSurface& surface) {
+  return surface.MakeCurrent() && epoxy_gl_version() >= 33;
+}
+
+std::unique_ptr<Device> Device::Create(RenderSurface& surface, int width, int height,
+                                       std::string& error) {
+  if (!surface.MakeCurrent()) {
+    error = "cannot make the OpenGL context current";
+    return nullptr;
+  }
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is not available";
+    return nullptr;
+  }
+  std::unique_ptr<Device> device(new Device(surface));
+  if (!device->Initialise(width, height, error)) return nullptr;
+  return device;
+}
+
+bool Device::Initialise(int width, int height, std::string& error) {
+  if (!backBuffer_.CreateRenderTarget(width, height)) {
+    error = "cannot create the back buffer";
+    return false;
+  }
+  builtIn_ = Program::Compile(kBuiltInFragment, error);
+  if (!builtIn_) return false;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  glGenSamplers(kTextureStages, samplers_);
+  for (int stage = 0; stage < kTextureStages; ++stage) {
+    glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetSamplerFilters(stage, TextureFilter::Point, TextureFilter::Point);
+    glBindSampler(stage, samplers_[stage]);
+  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Rows are stored top first, so window coordinates run as Direct3D's screen coordinates:
+  // a triangle clockwise on the screen is GL's counter-clockwise front face, and Direct3D's
+  // rule of culling counter-clockwise triangles culls GL's back faces.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glCullFace(GL_BACK);
+  glDisable(GL_DEPTH_TEST);
+  glPointSize(1);
+  SetRenderTarget(nullptr);
+  SetProgram(nullptr);
+  return true;
+}
+
+Device::~Device() {
+  surface_.MakeCurrent();
+  glDeleteSamplers(kTextureStages, samplers_);
+}
+
+void Device::BindTarget() {
+  const Texture& target = renderTarget_ ? *renderTarget_ : backBuffer_;
+  glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
+  viewport_ = {0, 0, target.Width(), target.Height(), 0, 1};
+  glViewport(0, 0, target.Width(), target.Height());
+}
+
+void Device::SetRenderTarget(const Texture* target) {
+  renderTarget_ = target && target->Framebuffer() ? target : nullptr;
+  BindTarget();
+}
+
+void Device::Clear(DeviceColor color) {
+  glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+               (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void Device::SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection) {
+  world_ = world;
+  view_ = view;
+  projection_ = projection;
+}
+
+void Device::SetTexture(int stage, const Texture* texture) {
+  if (stage >= 0 && stage < kTextureStages) textures_[stage] = texture;
+}
+
+void Device::SetSamplerFilters(int stage, TextureFilter mag, TextureFilter min) {
+  if (stage < 0 || stage >= kTextureStages) return;
+  glSamplerParameteri(samplers_[stage], GL_TEXTURE_MAG_FILTER, GlFilter(mag));
+  glSamplerParameteri(samplers_[stage], GL_TEXTURE_MIN_FILTER, GlFilter(min));
+}
+
+void Device::SetProgram(const Program* program) { program_ = program ? program : builtIn_.get(); }
+
+void Device::Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex,
+                  int primitiveCount) {
+  const int count = VerticesForPrimitives(type, primitiveCount);
+  if (count <= 0 || startVertex < 0 || static_cast<size_t>(startVertex + count) > buffer.Count())
+    return;
+  const GLuint program = program_->Name();
+  glUseProgram(program);
+  const Matrix transform = world_ * view_ * projection_;
+  glUniformMatrix4fv(glGetUniformLocation(program, "Transform"), 1, GL_FALSE, &transform.m[0][0]);
+  glUniform2f(glGetUniformLocation(program, "PixelSize"), 1.0f / viewport_.width,
+              1.0f / viewport_.height);
+  for (int stage = 0; stage < kTextureStages; ++stage) {
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, TextureUsable(textures_[stage]) ? textures_[stage]->Name() : 0);
+  }
+  if (program_ == builtIn_.get()) {
+    glUniform1i(glGetUniformLocation(program, "UseStage0"), TextureUsable(textures_[0]));
+    glUniform1i(glGetUniformLocation(program, "UseStage2"), TextureUsable(textures_[2]));
+    glUniform1i(glGetUniformLocation(program, "Stage2FromTex1"),
+                buffer.Format() == VertexFormat::DualTextured);
+  }
+  glBindVertexArray(buffer.VertexArray());
+  glDrawArrays(GlPrimitive(type), startVertex, count);
+  glBindVertexArray(0);
+}
+
+void Device::Present(int width, int height) {
+  if (!surface_.HasWindow()) {
+    glFinish();
+    return;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface_.DefaultFramebuffer());
+  glViewport(0, 0, width, height);
+  // The back buffer holds rows top first; the window's framebuffer bottom first.
+  glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  surface_.SwapBuffers();
+  glFinish();
+  BindTarget();
+}
+
+std::vector<DeviceColor> Device::ReadPixels(int x, int y, int width, int height) const {
+  if (width <= 0 || height <= 0) return {};
+  std::vector<DeviceColor> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                    (renderTarget_ ? *renderTarget_ : backBuffer_).Framebuffer());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+  return pixels;
+}
+
+ScopedDeviceState::ScopedDeviceState(Device& device)
+    : device_(device),
+      world_(device.World()),
+      view_(device.View()),
+      projection_(device.Projection()),
+      program_(device.GetProgram()) {
+  for (int stage = 0; stage < kTextureStages; ++stage) textures_[stage] = device.GetTexture(stage);
+}
+
+ScopedDeviceState::~ScopedDeviceState() {
+  device_.SetTransforms(world_, view_, projection_);
+  for (int stage = 0; stage < kTextureStages; ++stage) device_.SetTexture(stage, textures_[stage]);
+  device_.SetProgram(program_);
+}
+
+Matrix ScreenPixelProjection(const Viewport& viewport, bool pixelEdges) {
+  // The vertex stage moves everything half a pixel to put pixel centres on whole coordinates;
+  // images start half a pixel earlier to cover whole pixels.
+  const float shift = pixelEdges ? 0.5f : 0.0f;
+  return OrthoOffCenterLH(shift, viewport.width + shift, viewport.height + shift, shift, -1, 1);
+}
+
+}  // namespace sq::gfx

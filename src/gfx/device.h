@@ -1,0 +1,111 @@
+#pragma once
+// The device: one OpenGL context's drawing state in the shape the map engine asks of a Direct3D 9
+// device. It draws into a screen-sized back buffer and presents the panel's rectangle of it.
+// Render states are fixed at creation: alpha blending (source alpha, inverse source alpha),
+// Direct3D's counter-clockwise culling, no depth test, points of one pixel.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/device_types.h"
+#include "gfx/matrix.h"
+#include "gfx/program.h"
+#include "gfx/render_surface.h"
+#include "gfx/texture.h"
+#include "gfx/vertex_buffer.h"
+
+namespace sq::gfx {
+
+constexpr int kTextureStages = 3;
+
+// True when the surface's context can be made current and offers OpenGL 3.3.
+bool OpenGLAvailable(RenderSurface& surface);
+
+class Device {
+ public:
+  // Creates the device on the surface (its context made current) with a back buffer of that
+  // size. Null, with the reason in error, when the context lacks OpenGL 3.3 or the back buffer
+  // cannot be made.
+  static std::unique_ptr<Device> Create(RenderSurface& surface, int backBufferWidth,
+                                        int backBufferHeight, std::string& error);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  RenderSurface& Surface() const { return surface_; }
+  int BackBufferWidth() const { return backBuffer_.Width(); }
+  int BackBufferHeight() const { return backBuffer_.Height(); }
+  int MaxTextureSize() const { return maxTextureSize_; }
+  // The pyramidal-quad and gaussian-quad filters do not exist in OpenGL.
+  bool QuadFiltersSupported() const { return false; }
+
+  // Draws into target from now on (null: the back buffer); the viewport becomes the target.
+  void SetRenderTarget(const Texture* target);
+  const Texture* RenderTarget() const { return renderTarget_; }
+  const Viewport& GetViewport() const { return viewport_; }
+
+  void Clear(DeviceColor color);
+  void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection);
+  const Matrix& World() const { return world_; }
+  const Matrix& View() const { return view_; }
+  const Matrix& Projection() const { return projection_; }
+
+  // Texture for a stage (0 to 2); null or an empty texture draws without one.
+  void SetTexture(int stage, const Texture* texture);
+  void SetSamplerFilters(int stage, TextureFilter mag, TextureFilter min);
+  // The program of the next draws; null selects the built-in stage: colour times the textures of
+  // stages 0 and 2.
+  void SetProgram(const Program* program);
+  const Texture* GetTexture(int stage) const { return textures_[stage]; }
+  const Program* GetProgram() const { return program_ == builtIn_.get() ? nullptr : program_; }
+
+  // Draws primitiveCount primitives from the buffer starting at startVertex.
+  void Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex, int primitiveCount);
+
+  // Copies the back buffer's top-left width x height pixels to the window and shows them; done
+  // when it returns. Headless surfaces keep the frame in the back buffer.
+  void Present(int width, int height);
+  // Device colours of a rectangle of the current render target, rows top first.
+  std::vector<DeviceColor> ReadPixels(int x, int y, int width, int height) const;
+
+ private:
+  explicit Device(RenderSurface& surface) : surface_(surface) {}
+  bool Initialise(int width, int height, std::string& error);
+  void BindTarget();
+
+  RenderSurface& surface_;
+  Texture backBuffer_;
+  const Texture* renderTarget_ = nullptr;
+  Viewport viewport_;
+  Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(),
+         projection_ = Matrix::Identity();
+  std::unique_ptr<Program> builtIn_;
+  const Program* program_ = nullptr;
+  const Texture* textures_[kTextureStages] = {};
+  unsigned samplers_[kTextureStages] = {};
+  int maxTextureSize_ = 0;
+};
+
+// Keeps the device's transforms, textures and program and puts them back when it goes: the
+// sprite and line drawers draw in screen pixels without disturbing the caller's state.
+class ScopedDeviceState {
+ public:
+  explicit ScopedDeviceState(Device& device);
+  ~ScopedDeviceState();
+  ScopedDeviceState(const ScopedDeviceState&) = delete;
+  ScopedDeviceState& operator=(const ScopedDeviceState&) = delete;
+
+ private:
+  Device& device_;
+  Matrix world_, view_, projection_;
+  const Texture* textures_[kTextureStages];
+  const Program* program_;
+};
+
+// A projection that maps screen pixels of the current viewport; with edges set, coordinate x is
+// the left edge of pixel x (for images), otherwise its centre (for lines and points).
+Matrix ScreenPixelProjection(const Viewport& viewport, bool pixelEdges);
+
+}  // namespace sq::gfx

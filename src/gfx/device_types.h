@@ -1,0 +1,56 @@
+#pragma once
+// Plain value types shared by the device layer and its users: colours, vertex layouts,
+// primitive types and texture filters, numbered as in Direct3D 9 so stored values keep meaning.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sq::gfx {
+
+// A device colour: alpha, red, green, blue from the high byte down. In memory (little-endian) its
+// bytes are blue, green, red, alpha, the order vertices carry it in.
+using DeviceColor = std::uint32_t;
+
+constexpr DeviceColor MakeDeviceColor(int alpha, int red, int green, int blue) {
+  return (static_cast<DeviceColor>(alpha & 0xFF) << 24) |
+         (static_cast<DeviceColor>(red & 0xFF) << 16) |
+         (static_cast<DeviceColor>(green & 0xFF) << 8) | static_cast<DeviceColor>(blue & 0xFF);
+}
+
+enum class PrimitiveType {
+  PointList = 1,
+  LineList = 2,
+  LineStrip = 3,
+  TriangleList = 4,
+  TriangleStrip = 5,
+  TriangleFan = 6
+};
+
+// Vertices a primitive count of this type consumes (point list n, line list 2n, strip n + 1, ...).
+int VerticesForPrimitives(PrimitiveType type, int primitiveCount);
+
+enum class VertexFormat { Textured = 0, Colored = 1, DualTextured = 2 };
+
+struct TexturedVertex {
+  float x, y, z;
+  DeviceColor color;
+  float u, v;
+};
+struct ColoredVertex {
+  float x, y, z;
+  DeviceColor color;
+};
+struct DualTexturedVertex {
+  float x, y, z;
+  DeviceColor color;
+  float u1, v1, u2, v2;
+};
+static_assert(sizeof(TexturedVertex) == 24 && sizeof(ColoredVertex) == 16 &&
+              sizeof(DualTexturedVertex) == 32);
+
+std::size_t VertexSize(VertexFormat format);
+
+enum class TextureFilter { None = 0, Point = 1, Linear = 2, Anisotropic = 3, PyramidalQuad = 6,
+                           GaussianQuad = 7 };
+
+}  // namespace sq::gfx

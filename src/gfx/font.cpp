@@ -1,0 +1,242 @@
+#include "gfx/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sq::gfx {
+namespace {
+
+// Code points of Windows-1252 bytes 0x80..0x9F; the other bytes are their own code points.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t CodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c; }
+
+struct FreeTypeLibrary {
+  FT_Library library = nullptr;
+  FreeTypeLibrary() { FT_Init_FreeType(&library); }
+  ~FreeTypeLibrary() { FT_Done_FreeType(library); }
+};
+
+struct FaceHandle {
+  FT_Face face = nullptr;
+  ~FaceHandle() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+// The file and index of the installed face that fontconfig chooses for the name, with whether
+// it lacks the asked-for weight or slant (then synthesised).
+bool MatchFace(const std::string& name, int weight, bool italic, std::string& file, int& index,
+               bool& embolden, bool& oblique) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* path = nullptr;
+  int matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
+  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
+  if (found) file = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
+  FcPatternDestroy(match);
+  embolden = weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
+  oblique = italic && matchedSlant == FC_SLANT_ROMAN;
+  return found;
+}
+
+int Pixels(FT_Pos value) { return static_cast<int>(std::lround(value / 64.0)); }
+
+// The lines of text, split at CR LF, CR or LF.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+std::unique_ptr<Font> Font::Create(Device& device, const std::string& faceName, int height,
+                                   int width, int weight, bool italic, std::string& error) {
+  static FreeTypeLibrary freeType;
+  std::string file;
+  int index = 0;
+  bool embolden = false, oblique = false;
+  if (!freeType.library || !MatchFace(faceName, weight, italic, file, index, embolden, oblique)) {
+    error = "no font matches " + faceName;
+    return nullptr;
+  }
+  FaceHandle face;
+  if (FT_New_Face(freeType.library, file.c_str(), index, &face.face) != 0) {
+    error = "cannot load font file " + file;
+    return nullptr;
+  }
+  // A positive height is the cell (ascent plus descent), a negative one the character height.
+  FT_Size_RequestRec request{};
+  request.type = height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+  request.height = static_cast<FT_Long>(std::max(std::abs(height), 1)) * 64;
+  request.width = static_cast<FT_Long>(std::max(width, 0)) * 64;
+  if (FT_Request_Size(face.face, &request) != 0) {
+    error = "cannot size font " + faceName;
+    return nullptr;
+  }
+  std::unique_ptr<Font> font(new Font(device));
+  if (!font->Rasterise(face.face, embolden, oblique, error)) return nullptr;
+  return font;
+}
+
+Font::~Font() = default;
+
+bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& error) {
+  FT_Face face = static_cast<FT_Face>(handle);
+  ascent_ = Pixels(face->size->metrics.ascender);
+  lineHeight_ = ascent_ - Pixels(face->size->metrics.descender);
+  // First pass: the glyph bitmaps, shelf-packed into rows of an atlas 1024 pixels wide.
+  constexpr int kAtlasWidth = 1024, kPadding = 1;
+  std::vector<std::vector<unsigned char>> bitmaps(256);
+  int x = kPadding, y = kPadding, shelf = 0;
+  for (int c = 32; c < 256; ++c) {
+    if (c == 127) continue;
+    if (FT_Load_Char(face, CodePoint(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) != 0)
+      continue;
+    if (embolden) FT_GlyphSlot_Embolden(face->glyph);
+    if (oblique) FT_GlyphSlot_Oblique(face->glyph);
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    Glyph& g = glyphs_[c];
+    g.advance = Pixels(face->glyph->advance.x);
+    g.left = face->glyph->bitmap_left;
+    g.top = face->glyph->bitmap_top;
+    g.width = static_cast<int>(bitmap.width);
+    g.height = static_cast<int>(bitmap.rows);
+    if (g.width > kAtlasWidth - 2 * kPadding) g.width = kAtlasWidth - 2 * kPadding;
+    if (x + g.width + kPadding > kAtlasWidth) {
+      x = kPadding;
+      y += shelf + kPadding;
+      shelf = 0;
+    }
+    g.atlasX = x;
+    g.atlasY = y;
+    x += g.width + kPadding;
+    shelf = std::max(shelf, g.height);
+    auto& pixels = bitmaps[c];
+    pixels.resize(static_cast<std::size_t>(g.width) * g.height);
+    for (int row = 0; row < g.height; ++row)
+      std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, g.width,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(row) * g.width);
+  }
+  const int atlasHeight = y + shelf + kPadding;
+  if (atlasHeight > device_.MaxTextureSize()) {
+    error = "font too large for a texture";
+    return false;
+  }
+  // Second pass: copy the bitmaps into the atlas and upload it.
+  std::vector<unsigned char> atlas(static_cast<std::size_t>(kAtlasWidth) * atlasHeight, 0);
+  for (int c = 0; c < 256; ++c) {
+    const Glyph& g = glyphs_[c];
+    for (int row = 0; row < g.height; ++row)
+      std::copy_n(bitmaps[c].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
+                  atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth +
+                      g.atlasX);
+  }
+  if (!atlas_.CreateMask(kAtlasWidth, atlasHeight, atlas.data())) {
+    error = "cannot create the glyph atlas";
+    return false;
+  }
+  return true;
+}
+
+int Font::TextWidth(std::string_view line) const {
+  int width = 0;
+  for (unsigned char c : line) width += glyphs_[c].advance;
+  return width;
+}
+
+int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsigned format,
+                   DeviceColor color) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  const int height = lineHeight_ * static_cast<int>(lines.size());
+  int widest = 0;
+  for (std::string_view line : lines) widest = std::max(widest, TextWidth(line));
+  int top = rect.top;
+  if (format & TextBottom)
+    top = rect.bottom - height;
+  else if (format & TextVCenter)
+    top = rect.top + (rect.bottom - rect.top - height) / 2;
+  if (format & TextCalcRect) {
+    int left = rect.left;
+    if (format & TextRight)
+      left = rect.right - widest;
+    else if (format & TextCenter)
+      left = rect.left + (rect.right - rect.left - widest) / 2;
+    rect = {left, top, left + widest, top + height};
+    return height;
+  }
+  std::unique_ptr<Sprite> own;
+  if (!sprite) {
+    own = std::make_unique<Sprite>(device_);
+    own->Begin();
+    sprite = own.get();
+  }
+  const bool clip = !(format & TextNoClip);
+  const float aw = static_cast<float>(atlas_.Width()), ah = static_cast<float>(atlas_.Height());
+  int baseline = top + ascent_;
+  for (std::string_view line : lines) {
+    int pen = rect.left;
+    const int width = TextWidth(line);
+    if (format & TextRight)
+      pen = rect.right - width;
+    else if (format & TextCenter)
+      pen = rect.left + (rect.right - rect.left - width) / 2;
+    for (unsigned char c : line) {
+      const Glyph& g = glyphs_[c];
+      float x0 = static_cast<float>(pen + g.left), y0 = static_cast<float>(baseline - g.top);
+      float x1 = x0 + g.width, y1 = y0 + g.height;
+      float u0 = g.atlasX / aw, v0 = g.atlasY / ah;
+      float u1 = (g.atlasX + g.width) / aw, v1 = (g.atlasY + g.height) / ah;
+      pen += g.advance;
+      if (g.width == 0 || g.height == 0) continue;
+      if (clip) {
+        // Cut the glyph's quad and its texture coordinates to the rectangle.
+        auto cut = [](float& a0, float& a1, float& t0, float& t1, float lo, float hi) {
+          const float span = a1 - a0, tspan = t1 - t0;
+          if (a0 < lo) t0 += (lo - a0) / span * tspan, a0 = lo;
+          if (a1 > hi) t1 -= (a1 - hi) / span * tspan, a1 = hi;
+          return a1 > a0;
+        };
+        if (!cut(x0, x1, u0, u1, static_cast<float>(rect.left), static_cast<float>(rect.right)) ||
+            !cut(y0, y1, v0, v1, static_cast<float>(rect.top), static_cast<float>(rect.bottom)))
+          continue;
+      }
+      sprite->DrawQuad(atlas_, x0, y0, x1, y1, u0, v0, u1, v1, color);
+    }
+    baseline += lineHeight_;
+  }
+  if (own) own->End();
+  return height;
+}
+
+}  // namespace sq::gfx

@@ -1,0 +1,63 @@
+#pragma once
+// Glyph-atlas fonts: a face found through fontconfig, rasterised by FreeType into one texture
+// for the 8-bit (Windows-1252) character set. Measuring and drawing use the same advances, so a
+// measured rectangle is exactly what drawing covers.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "gfx/sprite.h"
+
+namespace sq::gfx {
+
+// Layout flags of DrawText, valued as the Windows ones.
+enum TextFormat : unsigned {
+  TextLeft = 0x0,
+  TextTop = 0x0,
+  TextCenter = 0x1,
+  TextRight = 0x2,
+  TextVCenter = 0x4,
+  TextBottom = 0x8,
+  TextSingleLine = 0x20,
+  TextNoClip = 0x100,
+  TextCalcRect = 0x400,
+};
+
+class Font {
+ public:
+  // height: cell height in pixels (negative: character height); width 0: the face's own aspect;
+  // weight 100..900 (400 normal, 700 bold). Null with the reason in error when no face loads.
+  static std::unique_ptr<Font> Create(Device& device, const std::string& faceName, int height,
+                                      int width, int weight, bool italic, std::string& error);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Draws text (lines split at CR LF, CR or LF) in rect through sprite, or on its own when sprite
+  // is null. With TextCalcRect nothing is drawn and rect becomes the text's extent. Returns the
+  // height of the text.
+  int DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsigned format,
+               DeviceColor color);
+  int LineHeight() const { return lineHeight_; }
+  // Width in pixels of one line of text.
+  int TextWidth(std::string_view line) const;
+
+ private:
+  struct Glyph {
+    int advance = 0;
+    int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
+    int atlasX = 0, atlasY = 0;
+  };
+  explicit Font(Device& device) : device_(device) {}
+  bool Rasterise(void* face, bool embolden, bool oblique, std::string& error);
+
+  Device& device_;
+  Texture atlas_;
+  std::array<Glyph, 256> glyphs_{};
+  int ascent_ = 0;
+  int lineHeight_ = 0;
+};
+
+}  // namespace sq::gfx

@@ -1,0 +1,17 @@
+#pragma once
+// Textures from image files (PNG, BMP, JPEG and the other formats Qt reads).
+
+#include <string>
+
+#include "gfx/device_types.h"
+#include "gfx/texture.h"
+
+namespace sq::gfx {
+
+// Loads the file into texture at the file's size. Pixels equal to colorKey (compared with their
+// alpha; 0 = no key) become transparent black. Width and height receive the file's size. False,
+// with the texture empty, when the file cannot be read or the texture cannot be made.
+bool LoadTextureFromFile(Texture& texture, const std::string& fileName, DeviceColor colorKey,
+                         int& width, int& height);
+
+}  // namespace sq::gfx

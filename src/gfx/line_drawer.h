@@ -1,0 +1,34 @@
+#pragma once
+// Wide and antialiased polylines in screen pixels: each segment a quad of the line's width,
+// antialiased lines with a one-pixel fade at both sides. Drawn at once.
+
+#include <vector>
+
+#include "gfx/device.h"
+
+namespace sq::gfx {
+
+struct ScreenPoint {
+  float x = 0, y = 0;
+};
+
+class LineDrawer {
+ public:
+  explicit LineDrawer(Device& device) : device_(device), buffer_(VertexFormat::Colored) {}
+
+  void SetWidth(float width) { width_ = width; }
+  void SetAntialias(bool antialias) { antialias_ = antialias; }
+  float Width() const { return width_; }
+  bool Antialias() const { return antialias_; }
+  // Draws the open polyline through the points (pixel centres at whole coordinates).
+  void Draw(const std::vector<ScreenPoint>& points, DeviceColor color);
+
+ private:
+  Device& device_;
+  VertexBuffer buffer_;
+  std::vector<ColoredVertex> vertices_;
+  float width_ = 1;
+  bool antialias_ = false;
+};
+
+}  // namespace sq::gfx

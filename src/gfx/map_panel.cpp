@@ -1,0 +1,82 @@
+#include "gfx/map_panel.h"
+
+#include <QOpenGLContext>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+namespace sq::gfx {
+namespace {
+
+int DevicePixels(int logical, qreal ratio) { return qRound(logical * ratio); }
+
+}  // namespace
+
+MapPanelWindow::MapPanelWindow(QWindow* parent) : QWindow(parent) {
+  setSurfaceType(QSurface::OpenGLSurface);
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(0);
+  format.setStencilBufferSize(0);
+  setFormat(format);
+}
+
+MapPanelWindow::~MapPanelWindow() {
+  if (context_) context_->doneCurrent();
+}
+
+bool MapPanelWindow::CreateContext(std::string& error) {
+  create();
+  context_ = std::make_unique<QOpenGLContext>();
+  context_->setFormat(requestedFormat());
+  if (!context_->create()) {
+    context_.reset();
+    error = "cannot create an OpenGL context on the map panel";
+    return false;
+  }
+  const QSurfaceFormat actual = context_->format();
+  if (actual.majorVersion() * 10 + actual.minorVersion() < 33) {
+    context_.reset();
+    error = "the map panel's OpenGL context is older than 3.3";
+    return false;
+  }
+  return true;
+}
+
+bool MapPanelWindow::MakeCurrent() { return context_ && context_->makeCurrent(this); }
+
+int MapPanelWindow::Width() const { return DevicePixels(width(), devicePixelRatio()); }
+int MapPanelWindow::Height() const { return DevicePixels(height(), devicePixelRatio()); }
+
+int MapPanelWindow::ScreenWidth() const {
+  const QScreen* s = screen();
+  return s ? DevicePixels(s->size().width(), s->devicePixelRatio()) : Width();
+}
+
+int MapPanelWindow::ScreenHeight() const {
+  const QScreen* s = screen();
+  return s ? DevicePixels(s->size().height(), s->devicePixelRatio()) : Height();
+}
+
+unsigned MapPanelWindow::DefaultFramebuffer() const {
+  return context_ ? context_->defaultFramebufferObject() : 0;
+}
+
+void MapPanelWindow::SwapBuffers() {
+  if (context_) context_->swapBuffers(this);
+}
+
+bool MapPanelWindow::event(QEvent* event) {
+  if (eventHandler_ && eventHandler_(event)) return true;
+  return QWindow::event(event);
+}
+
+void MapPanelWindow::exposeEvent(QExposeEvent*) {
+  if (isExposed() && exposeHandler_) exposeHandler_();
+}
+
+void MapPanelWindow::resizeEvent(QResizeEvent*) {
+  if (resizeHandler_) resizeHandler_();
+}
+
+}  // namespace sq::gfx

@@ -1,0 +1,54 @@
+#pragma once
+// The map panel: a QWindow with its own OpenGL context, which the main window embeds with
+// QWidget::createWindowContainer. The engine draws into it through the RenderSurface interface
+// and presents synchronously; Qt's paint cycle plays no part.
+
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gfx/render_surface.h"
+
+class QOpenGLContext;
+
+namespace sq::gfx {
+
+class MapPanelWindow final : public QWindow, public RenderSurface {
+ public:
+  explicit MapPanelWindow(QWindow* parent = nullptr);
+  ~MapPanelWindow() override;
+
+  // Creates the native window and an OpenGL 3.3 core context on it. False, with the reason in
+  // error, when no such context can be made.
+  bool CreateContext(std::string& error);
+
+  // Called after the window's size changed (the main window then calls UpdateMapViewport).
+  void SetResizeHandler(std::function<void()> handler) { resizeHandler_ = std::move(handler); }
+  // Called when the window becomes visible or needs its contents again (draw a frame).
+  void SetExposeHandler(std::function<void()> handler) { exposeHandler_ = std::move(handler); }
+  // Sees every event of the window first (mouse, wheel, keys); returning true consumes it.
+  void SetEventHandler(std::function<bool(QEvent*)> handler) { eventHandler_ = std::move(handler); }
+
+  bool MakeCurrent() override;
+  int Width() const override;
+  int Height() const override;
+  int ScreenWidth() const override;
+  int ScreenHeight() const override;
+  bool HasWindow() const override { return true; }
+  unsigned DefaultFramebuffer() const override;
+  void SwapBuffers() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void exposeEvent(QExposeEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::unique_ptr<QOpenGLContext> context_;
+  std::function<void()> resizeHandler_, exposeHandler_;
+  std::function<bool(QEvent*)> eventHandler_;
+};
+
+}  // namespace sq::gfx

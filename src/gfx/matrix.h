@@ -1,0 +1,45 @@
+#pragma once
+// Matrix and vector helpers in Direct3D's conventions: row vectors (v' = v * M), left-handed
+// spaces, clip depth 0..1. Pure CPU code with no GL state, so a copy of the camera's matrices
+// can project and unproject on any thread.
+
+namespace sq::gfx {
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+};
+
+struct Matrix {
+  float m[4][4] = {};  // m[row][column]
+  static Matrix Identity();
+  friend Matrix operator*(const Matrix& a, const Matrix& b);
+  friend bool operator==(const Matrix& a, const Matrix& b) = default;
+};
+
+// The rectangle of the render target that clip space maps onto, in pixels, with its depth range.
+struct Viewport {
+  int x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0, maxZ = 1;
+};
+
+Matrix OrthoOffCenterLH(float left, float right, float bottom, float top, float zNear, float zFar);
+Matrix PerspectiveOffCenterLH(float left, float right, float bottom, float top, float zNear,
+                              float zFar);
+// Rotation by angle radians about axis (normalised here), clockwise looking along the axis.
+Matrix RotationAxis(Vec3 axis, float angle);
+// Scaling by (sx, sy) about the origin, rotation by angle about centre, then translation.
+Matrix Transformation2D(float sx, float sy, float centerX, float centerY, float angle,
+                        float translateX, float translateY);
+// The inverse, or false when the matrix is singular.
+bool Inverse(const Matrix& m, Matrix& out);
+
+Vec3 TransformCoord(Vec3 v, const Matrix& m);  // with the division by w
+float Dot(Vec3 a, Vec3 b);
+// Object space to screen pixels (x right, y down, z in the viewport's depth range).
+Vec3 Project(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
+             const Matrix& world);
+// The inverse of Project; a singular transform gives the origin.
+Vec3 Unproject(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
+               const Matrix& world);
+
+}  // namespace sq::gfx

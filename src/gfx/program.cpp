@@ -1,0 +1,113 @@
+#include "gfx/program.h"
+
+#include <epoxy/gl.h>
+
+namespace sq::gfx {
+namespace {
+
+// The vertex stage of every program. Transform is world * view * projection in row-vector
+// form; uploaded untransposed, GLSL reads it as its transpose, so Transform * v equals v * M.
+// Rows are stored top first (y flipped), depth goes from Direct3D's 0..w to GL's -w..w, and
+// positions move half a pixel so that pixel centres lie on whole screen coordinates as in
+// Direct3D 9.
+constexpr const char* kVertexSource = R"(#version 330 core
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec4 Color;
+layout(location = 2) in vec2 Tex0;
+layout(location = 3) in vec2 Tex1;
+uniform mat4 Transform;
+uniform vec2 PixelSize;
+out vec4 vColor;
+out vec2 vTex0;
+out vec2 vTex1;
+void main() {
+  vec4 p = Transform * vec4(Position, 1.0);
+  p.y = -p.y;
+  p.xy += PixelSize * p.w;
+  p.z = 2.0 * p.z - p.w;
+  gl_Position = p;
+  vColor = Color;
+  vTex0 = Tex0;
+  vTex1 = Tex1;
+}
+)";
+
+bool CompileStage(GLuint shader, const std::string& source, std::string& log) {
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE, length = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  if (ok == GL_TRUE) return true;
+  std::string messages(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) glGetShaderInfoLog(shader, length, nullptr, messages.data());
+  log += messages.c_str();
+  if (log.empty()) log = "shader compilation failed";
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std::string& log) {
+  log.clear();
+  GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+  GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+  const bool compiled =
+      CompileStage(vertex, kVertexSource, log) && CompileStage(fragment, fragmentSource, log);
+  GLuint name = 0;
+  if (compiled) {
+    name = glCreateProgram();
+    glAttachShader(name, vertex);
+    glAttachShader(name, fragment);
+    glLinkProgram(name);
+    GLint linked = GL_FALSE, length = 0;
+    glGetProgramiv(name, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      glGetProgramiv(name, GL_INFO_LOG_LENGTH, &length);
+      std::string messages(static_cast<size_t>(length > 0 ? length : 0), '\0');
+      if (length > 0) glGetProgramInfoLog(name, length, nullptr, messages.data());
+      log = messages.empty() ? "program link failed" : messages.c_str();
+      glDeleteProgram(name);
+      name = 0;
+    }
+  }
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  if (name == 0) return nullptr;
+  std::unique_ptr<Program> program(new Program(name));
+  // The samplers read texture units 0 to 2 whatever the source calls first.
+  for (int stage = 0; stage < 3; ++stage)
+    program->SetInt("Stage" + std::to_string(stage), stage);
+  return program;
+}
+
+Program::~Program() { glDeleteProgram(name_); }
+
+int Program::Location(const std::string& name) const {
+  return glGetUniformLocation(name_, name.c_str());
+}
+
+bool Program::SetFloat(const std::string& name, float value) const {
+  const int location = Location(name);
+  if (location < 0) return false;
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  glUseProgram(name_);
+  glUniform1f(location, value);
+  glUseProgram(current);
+  return true;
+}
+
+bool Program::SetInt(const std::string& name, int value) const {
+  const int location = Location(name);
+  if (location < 0) return false;
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  glUseProgram(name_);
+  glUniform1i(location, value);
+  glUseProgram(current);
+  return true;
+}
+
+}  // namespace sq::gfx

@@ -1,0 +1,73 @@
+#include "gfx/texture.h"
+
+#include <epoxy/gl.h>
+
+namespace sq::gfx {
+
+Texture::~Texture() { Release(); }
+
+bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
+                       const void* pixels) {
+  Release();
+  if (width <= 0 || height <= 0) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenTextures(1, &name_);
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+               pixels);
+  if (glGetError() != GL_NO_ERROR) {
+    Release();
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+bool Texture::Create(int width, int height) {
+  return Allocate(width, height, GL_RGBA8, GL_BGRA, nullptr);
+}
+
+bool Texture::CreateRenderTarget(int width, int height) {
+  if (!Create(width, height)) return false;
+  glGenFramebuffers(1, &framebuffer_);
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+  const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, previous);
+  if (!complete) Release();
+  return complete;
+}
+
+bool Texture::CreateMask(int width, int height, const std::uint8_t* coverage) {
+  if (!Allocate(width, height, GL_R8, GL_RED, coverage)) return false;
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  return true;
+}
+
+bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
+  if (Empty()) return false;
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                  bgra);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void Texture::Release() {
+  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (name_) glDeleteTextures(1, &name_);
+  framebuffer_ = name_ = 0;
+  width_ = height_ = 0;
+}
+
+}  // namespace sq::gfx

@@ -1,0 +1,41 @@
+#pragma once
+// A texture with one level. The object is the stable handle that draw commands refer to; its GL
+// texture can be released (emptied) and created again while the handle stays where it is.
+
+#include <cstdint>
+
+namespace sq::gfx {
+
+class Texture {
+ public:
+  Texture() = default;
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // An RGBA texture of that size; contents undefined until filled. False when out of memory.
+  bool Create(int width, int height);
+  // A texture that is also a render target of the device.
+  bool CreateRenderTarget(int width, int height);
+  // A coverage mask sampled as white with the mask as alpha (glyph atlases).
+  bool CreateMask(int width, int height, const std::uint8_t* coverage);
+  // Fills the whole texture from rows of device colours (B, G, R, A bytes), top row first,
+  // pitch bytes apart. False when the texture is empty.
+  bool Fill(const std::uint8_t* bgra, int pitch);
+  // Releases the GL texture; the handle stays valid and empty.
+  void Release();
+
+  bool Empty() const { return name_ == 0; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  unsigned Name() const { return name_; }
+  unsigned Framebuffer() const { return framebuffer_; }
+
+ private:
+  bool Allocate(int width, int height, int internalFormat, unsigned format, const void* pixels);
+  unsigned name_ = 0;
+  unsigned framebuffer_ = 0;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace sq::gfx

@@ -1,0 +1,32 @@
+#pragma once
+// A dynamic vertex buffer of one vertex format. Each upload orphans the old storage, so a buffer
+// refilled every frame never waits for the draws still reading the previous contents.
+
+#include <cstddef>
+
+#include "gfx/device_types.h"
+
+namespace sq::gfx {
+
+class VertexBuffer {
+ public:
+  explicit VertexBuffer(VertexFormat format);
+  ~VertexBuffer();
+  VertexBuffer(const VertexBuffer&) = delete;
+  VertexBuffer& operator=(const VertexBuffer&) = delete;
+
+  // Replaces the contents with count vertices of the buffer's format. False when out of memory.
+  bool Upload(const void* vertices, std::size_t count);
+
+  VertexFormat Format() const { return format_; }
+  std::size_t Count() const { return count_; }
+  unsigned VertexArray() const { return vertexArray_; }
+
+ private:
+  VertexFormat format_;
+  unsigned vertexArray_ = 0;
+  unsigned buffer_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace sq::gfx

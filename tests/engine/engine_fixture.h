@@ -1,0 +1,76 @@
+#pragma once
+// A map engine on a headless surface, started in a scratch program folder that holds copies of
+// the installed shader sources; messages the engine shows are collected instead of displayed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/render.h"
+#include "support/temp_dir.h"
+
+namespace sq {
+
+class EngineFixture : public testing::Test {
+ protected:
+  static constexpr int kScreenWidth = 320, kScreenHeight = 240;
+  static constexpr int kPanelWidth = 200, kPanelHeight = 100;
+
+  void SetUp() override {
+    std::filesystem::copy(std::filesystem::path(SQ_PROGRAM_DIR) / "map_engine",
+                          program_ / "map_engine");
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(program_.path());
+    EngineHooks.ShowMessage = [this](const std::string& text) { messages_.push_back(text); };
+    std::string error;
+    surface_ = gfx::HeadlessSurface::Create(kScreenWidth, kScreenHeight, error);
+    ASSERT_TRUE(surface_) << error;
+    surface_->Resize(kPanelWidth, kPanelHeight);
+  }
+
+  void TearDown() override {
+    ReleaseMapEngine();
+    EngineHooks = {};
+    std::filesystem::current_path(previousFolder_);
+  }
+
+  void StartEngine() {
+    ViewCenterX = 0;
+    ViewCenterY = 0;
+    InitMapEngine(*surface_);
+    ASSERT_TRUE(MapDevice);
+  }
+
+  void WriteProgramFile(const std::string& name, const std::string& contents) {
+    std::filesystem::create_directories((program_ / name).parent_path());
+    std::ofstream(program_ / name, std::ios::binary) << contents;
+  }
+
+  // Draws a frame's worth of setup: clear to black, camera transforms applied.
+  void BeginFrame() {
+    MapDevice->Clear(gfx::MakeDeviceColor(255, 0, 0, 0));
+    MapCamera->UpdateExtents();
+    MapCamera->UpdateView();
+    MapCamera->ApplyTransforms();
+    MapLineInterface->SetMatrices(MapCamera->World, MapCamera->View, MapCamera->Projection);
+  }
+
+  gfx::DeviceColor Pixel(int x, int y) const { return MapDevice->ReadPixels(x, y, 1, 1)[0]; }
+  gfx::DeviceColor PixelAtWorld(double x, double y) const {
+    const TPoint p = MapToScreen(x, y);
+    return Pixel(p.X, p.Y);
+  }
+
+  sqtest::TempDir program_;
+  std::filesystem::path previousFolder_;
+  std::unique_ptr<gfx::HeadlessSurface> surface_;
+  std::vector<std::string> messages_;
+};
+
+constexpr gfx::DeviceColor kOpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
+constexpr gfx::DeviceColor kOpaqueRed = gfx::MakeDeviceColor(255, 255, 0, 0);
+
+}  // namespace sq

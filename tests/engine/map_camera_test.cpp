@@ -1,0 +1,182 @@
+#include "engine/map_camera.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "gfx/matrix.h"
+
+namespace sq {
+namespace {
+
+// The camera reads only the panel's and the screen's sizes: no context is needed.
+class SizedSurface final : public gfx::RenderSurface {
+ public:
+  bool MakeCurrent() override { return false; }
+  int Width() const override { return 800; }
+  int Height() const override { return 600; }
+  int ScreenWidth() const override { return 1920; }
+  int ScreenHeight() const override { return 1080; }
+  bool HasWindow() const override { return false; }
+  void SwapBuffers() override {}
+};
+
+class MapCameraTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    MapPanel = &surface_;
+    BackBufferWidth = 1920;
+    BackBufferHeight = 1080;
+    ViewCenterX = 1000;
+    ViewCenterY = -500;
+    MapScale = 2;
+  }
+  void TearDown() override { MapPanel = nullptr; }
+  SizedSurface surface_;
+  TMapCamera camera_;
+};
+
+void ExpectNear(gfx::Vec3 actual, gfx::Vec3 expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST_F(MapCameraTest, FlatViewCoversTheBackBufferAtTheMapScale) {
+  camera_.UpdateProjection();
+  EXPECT_EQ(camera_.Extents, (TMapExtents{200, 100, 1800, -1100}));
+  EXPECT_EQ(camera_.View, gfx::Matrix::Identity());
+  // The orthographic volume spans x 200..4040 and y -2060..100.
+  ExpectNear(gfx::TransformCoord({200, 100, 0}, camera_.Projection), {-1, 1, 0.5f}, 1e-5f);
+  ExpectNear(gfx::TransformCoord({4040, -2060, 0}, camera_.Projection), {1, -1, 0.5f}, 1e-5f);
+}
+
+TEST_F(MapCameraTest, TurnsBeyondAFullCircleAreReset) {
+  camera_.Is3D = true;
+  camera_.Yaw = 7;
+  camera_.Pitch = 6;
+  camera_.Roll = -7;
+  camera_.UpdateView();
+  EXPECT_EQ(camera_.Yaw, 0);
+  EXPECT_EQ(camera_.Pitch, 6);
+  EXPECT_EQ(camera_.Roll, 0);
+}
+
+TEST_F(MapCameraTest, TiltedViewLooksDownAtTheCentreFromAbove) {
+  camera_.Is3D = true;
+  camera_.UpdateProjection();
+  const gfx::Viewport viewport{0, 0, 1920, 1080, 0, 1};
+  // Straight down, the centre lands where the off-centre frustum puts it: the middle of the
+  // panel's extents scaled to the near plane.
+  const gfx::Vec3 p = gfx::Project({1000, -500, 0}, viewport, camera_.Projection, camera_.View,
+                                   camera_.World);
+  EXPECT_GT(p.z, 0);
+  EXPECT_LT(p.z, 1);
+  camera_.Pitch = 0.4;
+  camera_.UpdateView();
+  EXPECT_NEAR(gfx::Dot(camera_.Up, camera_.Look), 0, 1e-6);
+  EXPECT_NEAR(gfx::Dot(camera_.Right, camera_.Look), 0, 1e-6);
+}
+
+TEST_F(MapCameraTest, SwitchingTo3DAndBackRestoresTheFlatTransforms) {
+  camera_.UpdateProjection();
+  const gfx::Matrix flat = camera_.Projection;
+  camera_.Is3D = true;
+  camera_.Yaw = 0.5;
+  camera_.UpdateProjection();
+  EXPECT_NE(camera_.View, gfx::Matrix::Identity());
+  camera_.Is3D = false;
+  camera_.UpdateProjection();
+  EXPECT_EQ(camera_.View, gfx::Matrix::Identity());
+  EXPECT_EQ(camera_.Projection, flat);
+}
+
+TEST_F(MapCameraTest, ResizingChangesTheExtentsAboutTheCentre) {
+  camera_.UpdateExtents();
+  const TMapExtents before = camera_.Extents;
+  struct Smaller final : gfx::RenderSurface {
+    bool MakeCurrent() override { return false; }
+    int Width() const override { return 400; }
+    int Height() const override { return 300; }
+    int ScreenWidth() const override { return 1920; }
+    int ScreenHeight() const override { return 1080; }
+    bool HasWindow() const override { return false; }
+    void SwapBuffers() override {}
+  } smaller;
+  MapPanel = &smaller;
+  camera_.UpdateExtents();
+  EXPECT_EQ((camera_.Extents.Left + camera_.Extents.Right) / 2, (before.Left + before.Right) / 2);
+  EXPECT_EQ(camera_.Extents.Right - camera_.Extents.Left, 400 * MapScale);
+  MapPanel = &surface_;
+}
+
+struct ViewCase {
+  bool is3D;
+  double yaw, pitch, roll;
+};
+
+class ProjectionRoundTrip : public MapCameraTest, public testing::WithParamInterface<ViewCase> {};
+
+TEST_P(ProjectionRoundTrip, UnprojectReturnsTheProjectedPoint) {
+  const ViewCase c = GetParam();
+  camera_.Is3D = c.is3D;
+  camera_.Yaw = c.yaw;
+  camera_.Pitch = c.pitch;
+  camera_.Roll = c.roll;
+  camera_.UpdateProjection();
+  const gfx::Viewport viewport{0, 0, 1920, 1080, 0, 1};
+  for (gfx::Vec3 point : {gfx::Vec3{1000, -500, 0}, gfx::Vec3{700, -300, 0}, gfx::Vec3{1500, -900, 0}}) {
+    const gfx::Vec3 screen =
+        gfx::Project(point, viewport, camera_.Projection, camera_.View, camera_.World);
+    const gfx::Vec3 back =
+        gfx::Unproject(screen, viewport, camera_.Projection, camera_.View, camera_.World);
+    ExpectNear(back, point, c.is3D ? 2.0f : 0.05f);  // depth precision of the far plane
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ProjectionRoundTrip,
+                         testing::Values(ViewCase{false, 0, 0, 0}, ViewCase{true, 0, 0, 0},
+                                         ViewCase{true, 0.3, 0.5, 0.1}));
+
+// The pixels the device lights are those the published view converts the world point to.
+class CameraOnDeviceTest : public EngineFixture {};
+
+struct DeviceViewCase {
+  bool is3D;
+  double centerX, centerY, scale;
+  std::vector<std::pair<double, double>> points;
+  std::pair<double, double> between;  // a point no primitive covers
+};
+
+TEST_F(CameraOnDeviceTest, PrimitivesLandWhereTheCameraSays) {
+  StartEngine();
+  // The tilted view sees 1267 s^2 map units per pixel at the map plane; its off-centre frustum
+  // is centred on the view only when the centre is the origin.
+  const DeviceViewCase cases[] = {
+      {false, 100, -50, 0.5, {{110, -45}, {80, -60}}, {95, -50}},
+      {true, 0, 0, 0.03, {{20, 10}, {-30, -15}}, {-5, -2}},
+  };
+  for (const DeviceViewCase& c : cases) {
+    SCOPED_TRACE(c.is3D ? "tilted" : "flat");
+    ViewCenterX = c.centerX;
+    ViewCenterY = c.centerY;
+    MapScale = c.scale;
+    MapCamera->Is3D = c.is3D;
+    MapCamera->UpdateProjection();
+    BeginFrame();
+    VertexProcessor->SetColor(kOpaqueRed);
+    VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList, gfx::VertexFormat::Colored);
+    for (auto [x, y] : c.points) VertexProcessor->AddColoredVertex(x, y, 0);
+    VertexProcessor->EndBatch();
+    VertexProcessor->Flush();
+    for (auto [x, y] : c.points) EXPECT_EQ(PixelAtWorld(x, y), kOpaqueRed) << x << "," << y;
+    EXPECT_EQ(PixelAtWorld(c.between.first, c.between.second), kOpaqueBlack);
+    if (c.is3D) continue;
+    const TPoint screen = MapToScreen(c.points[0].first, c.points[0].second);
+    const TMapPoint back = ScreenToMap(screen.X, screen.Y, 0, false);
+    EXPECT_NEAR(back.X, c.points[0].first, c.scale);
+    EXPECT_NEAR(back.Y, c.points[0].second, c.scale);
+  }
+}
+
+}  // namespace
+}  // namespace sq

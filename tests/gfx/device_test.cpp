@@ -1,0 +1,159 @@
+#include "gfx/device.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sq::gfx {
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+constexpr DeviceColor kRed = MakeDeviceColor(255, 255, 0, 0);
+constexpr DeviceColor kBlack = MakeDeviceColor(255, 0, 0, 0);
+
+// A headless device whose projection maps world units onto back-buffer pixels, y up as in the
+// map's world space: world (x, y) lands on pixel (x, -y).
+class DeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    surface_ = HeadlessSurface::Create(kWidth, kHeight, error);
+    ASSERT_TRUE(surface_) << error;
+    device_ = Device::Create(*surface_, kWidth, kHeight, error);
+    ASSERT_TRUE(device_) << error;
+    device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
+                           OrthoOffCenterLH(0, kWidth, -kHeight, 0, -1, 1));
+    device_->Clear(kBlack);
+  }
+  DeviceColor Pixel(int x, int y) const { return device_->ReadPixels(x, y, 1, 1)[0]; }
+
+  template <class V>
+  void DrawVertices(VertexFormat format, PrimitiveType type, const std::vector<V>& vertices,
+                    int primitives) {
+    VertexBuffer buffer(format);
+    ASSERT_TRUE(buffer.Upload(vertices.data(), vertices.size()));
+    device_->Draw(buffer, type, 0, primitives);
+  }
+
+  std::unique_ptr<HeadlessSurface> surface_;
+  std::unique_ptr<Device> device_;
+};
+
+struct PrimitiveCase {
+  PrimitiveType type;
+  std::vector<std::pair<float, float>> points;  // world coordinates
+  int primitives;
+  std::pair<int, int> lit;                      // a pixel the primitive covers
+};
+
+std::vector<PrimitiveCase> Cases() {
+  return {
+      {PrimitiveType::PointList, {{10, -12}, {30, -20}}, 2, {30, 20}},
+      {PrimitiveType::LineList, {{4, -5}, {40, -5}}, 1, {20, 5}},
+      {PrimitiveType::LineStrip, {{5, -30}, {5, -10}, {25, -10}}, 2, {15, 10}},
+      // Clockwise on the screen: kept by the counter-clockwise culling rule.
+      {PrimitiveType::TriangleList, {{10, -10}, {40, -10}, {10, -40}}, 1, {15, 15}},
+      {PrimitiveType::TriangleStrip, {{30, -20}, {50, -20}, {30, -40}, {50, -40}}, 2, {45, 35}},
+      {PrimitiveType::TriangleFan, {{20, -20}, {40, -20}, {40, -40}, {20, -40}}, 2, {25, 35}},
+  };
+}
+
+TEST_F(DeviceTest, EveryPrimitiveInEveryFormatLandsWhereTheProjectionSays) {
+  for (const auto& c : Cases()) {
+    for (VertexFormat format :
+         {VertexFormat::Textured, VertexFormat::Colored, VertexFormat::DualTextured}) {
+      device_->Clear(kBlack);
+      std::vector<TexturedVertex> textured;
+      std::vector<ColoredVertex> colored;
+      std::vector<DualTexturedVertex> dual;
+      for (auto [x, y] : c.points) {
+        textured.push_back({x, y, 0, kRed, 0, 0});
+        colored.push_back({x, y, 0, kRed});
+        dual.push_back({x, y, 0, kRed, 0, 0, 0, 0});
+      }
+      if (format == VertexFormat::Textured) DrawVertices(format, c.type, textured, c.primitives);
+      if (format == VertexFormat::Colored) DrawVertices(format, c.type, colored, c.primitives);
+      if (format == VertexFormat::DualTextured) DrawVertices(format, c.type, dual, c.primitives);
+      SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.type) << " format "
+                                      << static_cast<int>(format));
+      EXPECT_EQ(Pixel(c.lit.first, c.lit.second), kRed);
+      EXPECT_EQ(Pixel(62, 46), kBlack);
+    }
+  }
+}
+
+TEST_F(DeviceTest, CounterClockwiseTrianglesAreCulled) {
+  DrawVertices(VertexFormat::Colored, PrimitiveType::TriangleList,
+               std::vector<ColoredVertex>{{10, -10, 0, kRed}, {10, -40, 0, kRed},
+                                          {40, -10, 0, kRed}},
+               1);
+  EXPECT_EQ(Pixel(15, 15), kBlack);
+}
+
+TEST_F(DeviceTest, TexturedQuadModulatesTheVertexColour) {
+  Texture texture;
+  ASSERT_TRUE(texture.Create(2, 2));
+  const DeviceColor texels[4] = {MakeDeviceColor(255, 255, 255, 255),
+                                 MakeDeviceColor(255, 255, 255, 255),
+                                 MakeDeviceColor(255, 0, 255, 0), MakeDeviceColor(255, 0, 255, 0)};
+  ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels), 8));
+  device_->SetTexture(0, &texture);
+  const DeviceColor halfBlue = MakeDeviceColor(255, 255, 0, 255);
+  std::vector<TexturedVertex> quad{{0, 0, 0, halfBlue, 0, 0},
+                                   {32, 0, 0, halfBlue, 1, 0},
+                                   {0, -32, 0, halfBlue, 0, 1},
+                                   {32, -32, 0, halfBlue, 1, 1}};
+  DrawVertices(VertexFormat::Textured, PrimitiveType::TriangleStrip, quad, 2);
+  EXPECT_EQ(Pixel(8, 4), MakeDeviceColor(255, 255, 0, 255));  // white texel: the vertex colour
+  EXPECT_EQ(Pixel(8, 28), kBlack);                           // green texel times magenta
+  texture.Release();                                         // an emptied handle: no texture
+  device_->Clear(kBlack);
+  DrawVertices(VertexFormat::Textured, PrimitiveType::TriangleStrip, quad, 2);
+  EXPECT_EQ(Pixel(8, 28), halfBlue);
+}
+
+TEST_F(DeviceTest, AlphaBlendsSourceOverDestination) {
+  device_->Clear(MakeDeviceColor(255, 0, 0, 200));
+  const DeviceColor halfRed = MakeDeviceColor(128, 255, 0, 0);
+  DrawVertices(VertexFormat::Colored, PrimitiveType::TriangleStrip,
+               std::vector<ColoredVertex>{{0, 0, 0, halfRed},
+                                          {64, 0, 0, halfRed},
+                                          {0, -48, 0, halfRed},
+                                          {64, -48, 0, halfRed}},
+               2);
+  const DeviceColor p = Pixel(10, 10);
+  EXPECT_NEAR((p >> 16) & 0xFF, 128, 1);
+  EXPECT_NEAR(p & 0xFF, 100, 1);
+}
+
+TEST_F(DeviceTest, RenderTargetTextureReceivesDrawsAndBackBufferKeepsItsContents) {
+  Texture target;
+  ASSERT_TRUE(target.CreateRenderTarget(16, 16));
+  device_->SetRenderTarget(&target);
+  EXPECT_EQ(device_->GetViewport().width, 16);
+  device_->Clear(kRed);
+  EXPECT_EQ(Pixel(3, 3), kRed);
+  device_->SetRenderTarget(nullptr);
+  EXPECT_EQ(Pixel(3, 3), kBlack);
+}
+
+TEST(ProgramTest, BadSourceKeepsTheCompilerLog) {
+  std::string error;
+  auto surface = HeadlessSurface::Create(8, 8, error);
+  ASSERT_TRUE(surface) << error;
+  auto device = Device::Create(*surface, 8, 8, error);
+  ASSERT_TRUE(device);
+  std::string log;
+  EXPECT_FALSE(Program::Compile("#version 330 core\nvoid main() { undefined_call(); }", log));
+  EXPECT_NE(log.find("undefined_call"), std::string::npos) << log;
+  auto good = Program::Compile(
+      "#version 330 core\nuniform float maxVal;\nout vec4 FragColor;\n"
+      "void main() { FragColor = vec4(maxVal); }",
+      log);
+  ASSERT_TRUE(good) << log;
+  EXPECT_TRUE(good->SetFloat("maxVal", 3));
+  EXPECT_FALSE(good->SetFloat("missing", 3));
+}
+
+}  // namespace
+}  // namespace sq::gfx
