@@ -95,7 +95,7 @@ TEST_F(RasterizeGridTest, IndexTableChoosesSourceCellsAndZeroMeansOutside) {
 }
 
 TEST_F(RasterizeGridTest, AShortFileThrowsAndAMissingOneGivesAnEmptyImage) {
-  EXPECT_THROW(Rasterize(false, false, true, false, 2), std::runtime_error);
+  EXPECT_THROW(Rasterize(false, false, true, false, 2), sq::EInOutError);
   std::filesystem::remove(file_);
   const QImage image = Rasterize(false, false, true, false);
   EXPECT_EQ(image.size(), QSize(3, 2));
