@@ -80,7 +80,7 @@ struct TGribDescription {
 TGribDescription DescribeMessage(const TGribMessage& Message);
 
 // The value of the grid point nearest to (Latitude, Longitude), 9999 when the point lies
-// outside the grid.
+// outside the grid. Throws TDegribError for grids DecodeGrid refuses.
 double NearestValue(TGribMessage& Message, double Latitude, double Longitude);
 
 }  // namespace sq
