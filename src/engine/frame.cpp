@@ -123,7 +123,8 @@ void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
     DrawLayers(context);
   }
   DrawTextBoxQueue(context);
-  if (!intoCache && FrameStages.ScreenStage)
+  // The cache holds the map only: no screen elements go into it.
+  if (!(CachedFrameMode && refreshCache) && FrameStages.ScreenStage)
     FrameStages.ScreenStage(context, drawNavigator);
   if (FrameStages.ScreenEffects)
     FrameStages.ScreenEffects(context);
