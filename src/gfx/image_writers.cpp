@@ -430,6 +430,10 @@ bool SaveImageFile(const TopDownImage& image, int formatIndex, const std::string
     error = "Unknown image file format " + std::to_string(formatIndex);
     return false;
   }
+  if (fileName.empty()) {
+    error = "No file name for the image";
+    return false;
+  }
   const auto format = static_cast<ImageFileFormat>(formatIndex);
   if (!CheckImage(image, format, error)) return false;
   PendingFile file(fileName);

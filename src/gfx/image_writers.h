@@ -32,8 +32,8 @@ struct TopDownImage {
 // Writes the image to fileName in the format numbered formatIndex (ImageFileFormat). The file
 // appears whole or not at all: the bytes go to a temporary file beside it, renamed over it once
 // complete. False, with the reason in error and any earlier file of that name untouched, when
-// the index is out of range, the image is empty, does not match its size or is too large for the
-// format, or the file cannot be written.
+// the index is out of range, the name or the image is empty, the pixels do not match the size,
+// the image is too large for the format, or the file cannot be written.
 bool SaveImageFile(const TopDownImage& image, int formatIndex, const std::string& fileName,
                    std::string& error);
 

@@ -292,6 +292,13 @@ TEST_P(ImageWriterFailureTest, FailsWithAReasonAndLeavesNoFile) {
   EXPECT_EQ(left, std::vector<std::string>{"taken.png"});
 }
 
+TEST(ImageWriterFailure, EmptyFileNameIsRefused) {
+  const std::vector<DeviceColor> pixels(4, 0xFF102030u);
+  std::string error;
+  EXPECT_FALSE(SaveImageFile({2, 2, pixels}, 0, "", error));
+  EXPECT_FALSE(error.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageWriterFailureTest,
     ::testing::Values(FailureCase{"NegativeIndex", -1, 2, 2, 4, "a.bmp"},
