@@ -292,9 +292,6 @@ void TAsynchronousDownload::Execute() {
         continue;
       }
       CurrentRequest_ = request;
-      RequestIndex_ = int(i);
-      RequestCount_ = int(Requests_.size());
-      IsLastRequest_ = i + 1 == Requests_.size();
       if (request.Callback && !Cancelled())
         request.Callback();
       RunOnMainThread([this] { DownloadDone(); }, cancel);
