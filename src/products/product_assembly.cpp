@@ -133,6 +133,8 @@ void AssembleProduct() {
     return;
   TProductCall call;
   EnterCall(host, *entry, category, item, call);
+  if (!ProductDownloaded && !entry->Layer)
+    entry->MapSlot = 0;  // the next build registers the layer anew
   try {
     if (const TProductBranch* branch = FindBranch(category, item)) {
       const TProductPhase& phase = ProductDownloaded ? branch->Build : branch->Request;

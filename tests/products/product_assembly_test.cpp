@@ -177,6 +177,13 @@ TEST_F(ProductAssemblyTest, FailedDownloadKeepsTheLayerFreesTheItemAndTheNextTry
   EXPECT_THAT(host.Item(0, 0).Status, StartsWith("Last Updated "));
 }
 
+TEST_F(ProductAssemblyTest, RequestOfAnItemWithoutLayerForgetsItsMapSlot) {
+  RegisterSingleFileProduct();
+  host.Item(0, 0).MapSlot = 7;
+  Load(0, 0);
+  EXPECT_EQ(host.Item(0, 0).MapSlot, 0);
+}
+
 TEST_F(ProductAssemblyTest, RequestThatStartsNoDownloadDoesNotLeaveTheItemBusy) {
   RegisterProductBranch(4, 6, {[](TWeatherProductCategoryItem&, TProductCall&) {}, {}});
   host.LoadProduct(4, 6, false, true);
