@@ -1,6 +1,7 @@
 #include "converter/shape_converter.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -25,13 +26,20 @@ struct ShapeDestroyer {
 using ShapefileHandle = std::unique_ptr<SHPInfo, ShapefileCloser>;
 using ShapeHandle = std::unique_ptr<SHPObject, ShapeDestroyer>;
 
-// A .shp file shorter than the length its header states was cut off (an interrupted download);
-// its shapes would come out partly missing, so the whole file counts as unreadable.
-bool IsCutShort(SHPInfo& Handle) {
+// The real length of the .shp file.
+std::uint64_t ShapeFileBytes(SHPInfo& Handle) {
   if (Handle.sHooks.FSeek(Handle.fpSHP, 0, SEEK_END) != 0) {
-    return true;
+    return 0;
   }
-  return Handle.sHooks.FTell(Handle.fpSHP) < Handle.nFileSize;
+  return Handle.sHooks.FTell(Handle.fpSHP);
+}
+
+// Whether the index places record Index inside the file. A record said to reach past the end
+// is not read: shapelib would first allocate whatever size a damaged index claims.
+bool RecordInsideFile(const SHPInfo& Handle, int Index, std::uint64_t FileBytes) {
+  constexpr std::uint64_t kRecordHeaderBytes = 8;
+  return std::uint64_t(Handle.panRecOffset[Index]) + Handle.panRecSize[Index] +
+             kRecordHeaderBytes <= FileBytes;
 }
 
 void AppendFixed(std::string& Text, double Value) {
@@ -56,7 +64,10 @@ void ConvertShapefile(const std::string& Shapefile, const std::string& OutputFil
   if (!shapefile) {
     throw std::runtime_error("cannot open the shapefile " + Shapefile);
   }
-  if (IsCutShort(*shapefile)) {
+  // A .shp file shorter than the length its header states was cut off (an interrupted
+  // download); its shapes would come out partly missing, so the whole file is refused.
+  const std::uint64_t fileBytes = ShapeFileBytes(*shapefile);
+  if (fileBytes < shapefile->nFileSize) {
     throw std::runtime_error("the shapefile " + Shapefile + " is shorter than its header says");
   }
   TOutputFile output(OutputFile);
@@ -68,7 +79,9 @@ void ConvertShapefile(const std::string& Shapefile, const std::string& OutputFil
     text += "Shape\r\n";
     // A shape shapelib cannot read keeps its "Shape" line so shapes stay aligned with the
     // records of the shapefile's table.
-    const ShapeHandle shape(SHPReadObject(shapefile.get(), index));
+    const ShapeHandle shape(RecordInsideFile(*shapefile, index, fileBytes)
+                                ? SHPReadObject(shapefile.get(), index)
+                                : nullptr);
     if (shape) {
       for (int vertex = 0; vertex < shape->nVertices; ++vertex) {
         AppendVertexLine(text, shape->padfX[vertex], shape->padfY[vertex]);
@@ -91,12 +104,7 @@ TConverterRun RunVectorbarge(const std::vector<std::string>& Arguments) {
   if (Arguments.size() - first < 2) {
     return {kUsage, 1, {}};
   }
-  try {
-    ConvertShapefile(Arguments[first], Arguments[first + 1]);
-  } catch (const std::exception& error) {
-    return {"Error", 1, error.what()};
-  }
-  return {"Done", 0, {}};
+  return RunConversion([&] { ConvertShapefile(Arguments[first], Arguments[first + 1]); }, "Done");
 }
 
 }  // namespace sq

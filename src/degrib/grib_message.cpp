@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include <eccodes.h>
 
@@ -86,6 +87,25 @@ std::string FormatTime(std::time_t Time) {
   return text;
 }
 
+// Nx and Ny of a grid that ecCodes can walk point by point. A damaged header can state sizes
+// that make ecCodes' own allocations fail, which it answers by aborting the process, so every
+// decoding and nearest-point search checks them first.
+std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
+  const long nx = Message.LongOr("Nx", -1);
+  const long ny = Message.LongOr("Ny", -1);
+  const long points = Message.LongOr("numberOfDataPoints", -1);
+  if (nx <= 0 || ny <= 0 || nx == CODES_MISSING_LONG || ny == CODES_MISSING_LONG ||
+      nx > kMaxPoints || ny > kMaxPoints || nx * ny != points) {
+    throw TDegribError("message " + std::to_string(Message.Number()) + ": grid type " +
+                       Message.Text("gridType") + " is not a grid of Nx by Ny points");
+  }
+  if (points > kMaxPoints) {
+    throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
+                       std::to_string(points) + " points are more than the decoder takes");
+  }
+  return {nx, ny};
+}
+
 }  // namespace
 
 TGribMessage::TGribMessage(codes_handle* Handle, int Number, long Offset)
@@ -95,11 +115,7 @@ TGribMessage::~TGribMessage() { codes_handle_delete(handle_); }
 
 long TGribMessage::Long(const char* Key) const {
   long value = 0;
-  const int error = codes_get_long(handle_, Key, &value);
-  if (error != 0) {
-    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
-                       EccodesMessage(error));
-  }
+  Require(codes_get_long(handle_, Key, &value), Key);
   return value;
 }
 
@@ -110,12 +126,15 @@ long TGribMessage::LongOr(const char* Key, long Fallback) const {
 
 double TGribMessage::Double(const char* Key) const {
   double value = 0;
-  const int error = codes_get_double(handle_, Key, &value);
-  if (error != 0) {
-    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
-                       EccodesMessage(error));
-  }
+  Require(codes_get_double(handle_, Key, &value), Key);
   return value;
+}
+
+void TGribMessage::Require(int Error, const char* Key) const {
+  if (Error != 0) {
+    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
+                       EccodesMessage(Error));
+  }
 }
 
 std::string TGribMessage::Text(const char* Key) const {
@@ -165,18 +184,8 @@ void VisitMessages(const std::string& File, int Selection,
 }
 
 TGribGrid DecodeGrid(TGribMessage& Message, bool WithCoordinates) {
-  long nx = Message.LongOr("Nx", -1);
-  long ny = Message.LongOr("Ny", -1);
-  const long points = Message.LongOr("numberOfDataPoints", -1);
-  if (nx <= 0 || ny <= 0 || nx == CODES_MISSING_LONG || ny == CODES_MISSING_LONG ||
-      nx > kMaxPoints || ny > kMaxPoints || nx * ny != points) {
-    throw TDegribError("message " + std::to_string(Message.Number()) + ": grid type " +
-                       Message.Text("gridType") + " is not a grid of Nx by Ny points");
-  }
-  if (points > kMaxPoints) {
-    throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
-                       std::to_string(points) + " points are more than the decoder takes");
-  }
+  const auto [nx, ny] = CheckedGridSize(Message);
+  const long points = nx * ny;
   codes_set_double(Message.Handle(), "missingValue", kMissingValue);
 
   TGribGrid grid;
@@ -239,6 +248,7 @@ TGribDescription DescribeMessage(const TGribMessage& Message) {
 }
 
 double NearestValue(TGribMessage& Message, double Latitude, double Longitude) {
+  CheckedGridSize(Message);
   codes_set_double(Message.Handle(), "missingValue", kMissingValue);
   double latitude = Latitude, longitude = Longitude;
   double nearestLatitude = 0, nearestLongitude = 0, value = kMissingValue, distance = 0;

@@ -37,6 +37,8 @@ public:
   std::string Text(const char* Key) const;  // "" when the key is missing
 
 private:
+  void Require(int Error, const char* Key) const;  // throws for a key that could not be read
+
   codes_handle* handle_;
   int number_;
   long offset_;
@@ -78,7 +80,7 @@ struct TGribDescription {
 TGribDescription DescribeMessage(const TGribMessage& Message);
 
 // The value of the grid point nearest to (Latitude, Longitude), 9999 when the point lies
-// outside the grid.
+// outside the grid. Throws TDegribError for grids DecodeGrid refuses.
 double NearestValue(TGribMessage& Message, double Latitude, double Longitude);
 
 }  // namespace sq

@@ -7,8 +7,8 @@
 
 namespace sq {
 
-// Folder the converter programs are started from. Empty means the folder of the running
-// program, where the build and the installation place Vectorbarge and Tableferry beside it.
+// Folder the converter programs are started from. Empty means the program folder, where the
+// build and the installation place Vectorbarge and Tableferry.
 extern std::filesystem::path ConverterFolder;
 
 // The vertex text of InputFile (a "Shape" line per shape, then "X Y " lines), converted through

@@ -68,7 +68,7 @@ std::vector<float> ReadFrame(const std::string& FileName, int Columns, int Rows,
   file.seekg(std::streamoff(frameBytes * std::uint64_t(std::max(FrameIndex, 0))));
   file.read(reinterpret_cast<char*>(values.data()), std::streamsize(frameBytes));
   if (!file || std::uint64_t(file.gcount()) != frameBytes) {
-    throw std::runtime_error("grid file " + FileName + " ends before frame " +
+    throw EInOutError("grid file " + FileName + " ends before frame " +
                              std::to_string(FrameIndex) + " is complete");
   }
   if constexpr (std::endian::native == std::endian::big) {

@@ -9,10 +9,9 @@
 
 #include <QImage>
 
-namespace sq {
+#include "foundations/globals.h"
 
-// Float grid indexed [row][column]: a layer's copy of the values for contours and probes.
-using TFltFile = std::vector<std::vector<float>>;
+namespace sq {
 
 // The source cell of one data-image pixel in a projected model grid.
 struct TModelGridCell {
@@ -28,7 +27,7 @@ extern std::vector<std::vector<TModelGridCell>> ModelGridIndex;
 // The data image of frame FrameIndex of a binary grid file (32-bit little-endian floats,
 // Columns per row, Rows rows per frame). NoData 0 means no value counts as missing. Grid is
 // sized to Rows x Columns and takes the values when KeepValues is set. Throws
-// std::runtime_error when the file holds fewer frames than asked for, std::invalid_argument
+// EInOutError when the file holds fewer frames than asked for, std::invalid_argument
 // for a size beyond any grid product. A missing file gives an image of level 0 everywhere.
 QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid,
                      int NoData, int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,

@@ -86,12 +86,7 @@ TConverterRun RunTableferry(const std::vector<std::string>& Arguments) {
   if (Arguments.size() != 2) {
     return {"Error", 1, "usage: Tableferry table.dbf output.bdbf"};
   }
-  try {
-    ConvertTable(Arguments[0], Arguments[1]);
-  } catch (const std::exception& error) {
-    return {"Error", 1, error.what()};
-  }
-  return {};
+  return RunConversion([&] { ConvertTable(Arguments[0], Arguments[1]); }, {});
 }
 
 }  // namespace sq

@@ -51,6 +51,18 @@ inline ProgramOutput RunProgram(const std::vector<std::string>& Arguments) {
   return output;
 }
 
+// The parts of Text between the Separators (n separators give n + 1 parts).
+inline std::vector<std::string> SplitText(const std::string& Text, const std::string& Separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = Text.find(Separator, start)) != std::string::npos;
+       start = end + Separator.size()) {
+    parts.push_back(Text.substr(start, end - start));
+  }
+  parts.push_back(Text.substr(start));
+  return parts;
+}
+
 // The path of one of our programs in the build's program folder.
 inline std::string OurProgram(const char* Name) {
   return (std::filesystem::path(SQ_PROGRAM_DIR) / Name).string();

@@ -28,17 +28,6 @@ std::string MakeTable(const sqtest::TempDir& Folder) {
   return table;
 }
 
-std::vector<std::string> Split(const std::string& Text, const std::string& Separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t end; (end = Text.find(Separator, start)) != std::string::npos;
-       start = end + Separator.size()) {
-    parts.push_back(Text.substr(start, end - start));
-  }
-  parts.push_back(Text.substr(start));
-  return parts;
-}
-
 struct PeerField {
   std::string Type;
   std::string Value;
@@ -72,13 +61,13 @@ TEST(Tableferry, WritesTheValuesOgrinfoReads) {
 
   const std::string text = sqtest::ReadWholeFile(output);
   ASSERT_TRUE(text.ends_with("\r\n"));
-  const std::vector<std::string> lines = Split(text.substr(0, text.size() - 2), "\r\n");
+  const std::vector<std::string> lines = sqtest::SplitText(text.substr(0, text.size() - 2), "\r\n");
   const auto peer = PeerRecords(table);
   ASSERT_EQ(lines.size(), 3u);
   ASSERT_EQ(peer.size(), lines.size());
   EXPECT_EQ(lines[0], "moderate|-999.00|3|20120229|0345");
   for (std::size_t record = 0; record < lines.size(); ++record) {
-    const std::vector<std::string> fields = Split(lines[record], "|");
+    const std::vector<std::string> fields = sqtest::SplitText(lines[record], "|");
     ASSERT_EQ(fields.size(), peer[record].size()) << lines[record];
     for (std::size_t index = 0; index < fields.size(); ++index) {
       const PeerField& expected = peer[record][index];
