@@ -61,7 +61,7 @@ std::string SurfaceObservationPath(bool NonMetar);
 
 // The catalogue's side of the product host and of the layer-file access: items, settings,
 // status and progress, and the loading entry. The main window derives from it, installs it with
-// InstallProductHost and adds the window's own steps (panels, frames, legend).
+// InstallProductHost and adds the window's own steps (weather map, panels, frames, legend).
 class TCatalogueHost : public TProductHost, public TCatalogueAccess {
 public:
   TWeatherProductCategoryItem* CatalogueItem(int category, int item) override;

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int LocalRadarCategory = 1;
 constexpr int LoopCategory = 9;
+constexpr int FadeSteps = 10;
 
 TProductHost* ProductHost = nullptr;
 std::map<std::pair<int, int>, TProductBranch> ProductBranches;
@@ -115,6 +116,24 @@ void ClearProductBranches() {
 void InstallProductHost(TProductHost* host) {
   ProductHost = host;
   SetDownloadHost(host);
+}
+
+void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call) {
+  if (!item.Layer || !ProductHost)
+    return;
+  TMapLayer& layer = *item.Layer;
+  if (item.MapSlot == 0)
+    item.MapSlot = ProductHost->AddLayerToMap(layer);
+  ProductHost->ApplyItemZIndex(ProductCategory, ProductItem);
+  layer.Visible = call.NewLayer || ProductVisible;
+  if (call.NewLayer || !item.SilentUpdate) {
+    for (int step = 1; step <= FadeSteps; ++step) {
+      layer.Fade = step * (1000 / FadeSteps);
+      ProductHost->RenderMapFrame(true, false, false);
+    }
+  }
+  if (!layer.Visible)
+    layer.Fade = 0;
 }
 
 std::int64_t TickCount64() {
