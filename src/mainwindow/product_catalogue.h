@@ -17,7 +17,6 @@ namespace sq {
 
 extern std::array<TWeatherProductCategory, ProductCategoryCount> ProductCategories;
 
-constexpr int LocalRadarCategory = 1;
 constexpr int LocalRadarProductRows = 9;  // rows 7 and 8 exist but are never defined
 constexpr int LocalRadarProducts = 7;
 

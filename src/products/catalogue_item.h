@@ -51,6 +51,7 @@ struct TWeatherProductCategory {
 };
 
 constexpr int ProductCategoryCount = 12;
+constexpr int LocalRadarCategory = 1;  // one layer per radar site, kept in the site entries
 constexpr std::array<int, ProductCategoryCount> ProductCategoryItemCounts{5, 7, 4, 5, 7, 6,
                                                                           11, 9, 3, 9, 4, 4};
 

@@ -19,7 +19,6 @@ bool ProductVisible = false;
 
 namespace {
 
-constexpr int LocalRadarCategory = 1;
 constexpr int LoopCategory = 9;
 constexpr int FadeSteps = 10;
 
