@@ -270,9 +270,9 @@ TEST_F(ProductAssemblyTest, BuildKeepsTheBranchStatusWhenAskedAndWarningsWriteTh
 class LayerBuildTest : public ProductAssemblyTest {
 protected:
   LayerBuildTest() {
-    RegisterProductBranch(3, 3, {{}, [](TWeatherProductCategoryItem& item, TProductCall& call) {
-                                   ProductLayer<TMapShapeLayer>(item, call);
-                                   PresentProductLayer(item, call);
+    RegisterProductBranch(3, 3, {{}, [](TWeatherProductCategoryItem& entry, TProductCall& call) {
+                                   ProductLayer<TMapShapeLayer>(entry, call);
+                                   PresentProductLayer(entry, call);
                                  }});
   }
   TWeatherProductCategoryItem& item = host.Item(3, 3);
