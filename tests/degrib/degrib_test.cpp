@@ -268,6 +268,10 @@ TEST_P(DegribBadInput, FailsWithAMessageAndLeavesNoOutput) {
   std::ofstream(folder / "cut.grib2", std::ios::binary) << whole << whole.substr(0, whole.size() / 2);
   std::ofstream(folder / "text.grib2") << "not a GRIB file\n";
   std::ofstream(folder / "empty.grib2");
+  // A GRIB2 indicator section stating a total length of 3 bytes.
+  std::ofstream(folder / "tiny.grib2", std::ios::binary)
+      << std::string("GRIB\xff\xff\x00\x02\0\0\0\0\0\0\0\x03", 16) << std::string(24, '\xff')
+      << "7777";
   std::ofstream(folder / "damaged.grib2", std::ios::binary)
       .write(reinterpret_cast<const char*>(kDamagedGrid), sizeof kDamagedGrid);
 
@@ -281,8 +285,8 @@ TEST_P(DegribBadInput, FailsWithAMessageAndLeavesNoOutput) {
     arguments.push_back(argument);
   }
   const ProgramOutput run = Degrib(arguments);
-  EXPECT_NE(run.ExitCode, 0);
-  EXPECT_NE(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 1) << "a clean failure, not a crash";
+  EXPECT_NE(run.Err.find("degrib: "), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find("out."), std::string::npos) << entry.path();
@@ -298,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MetadataPastTheEnd", {"{grib}good.grib2", "-C", "-Met", "-msg", "9", "-out", "{out}"}},
         BadCase{"NotGrib", {"{grib}text.grib2", "-C", "-Csv", "-out", "{out}"}},
         BadCase{"EmptyFile", {"{grib}empty.grib2", "-I"}},
+        BadCase{"ImpossibleLength", {"{grib}tiny.grib2", "-I"}},
         BadCase{"DamagedGridProbe", {"{grib}damaged.grib2", "-P", "-pnt", "35.5,-97.25"}},
         BadCase{"DamagedGridData", {"{grib}damaged.grib2", "-Data", "-out", "{out}"}},
         BadCase{"MissingFile", {"{grib}none.grib2", "-I"}},
