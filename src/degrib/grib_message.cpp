@@ -152,6 +152,29 @@ std::string FormatTime(std::time_t Time) {
   return text;
 }
 
+// ecCodes unpacks simply packed values and bitmaps without checking that their sections hold
+// as many bits as the header promises, and reads past the message when they do not.
+void CheckPackedLengths(const TGribMessage& Message) {
+  auto bytesFor = [](long Count, long Bits) {
+    return (std::uint64_t(Count) * std::uint64_t(Bits) + 7) / 8;
+  };
+  const long values = Message.LongOr("numberOfValues", 0);
+  const long bits = Message.LongOr("bitsPerValue", 0);
+  constexpr long kDataSectionHeader = 5, kBitmapSectionHeader = 6;
+  if (Message.Text("packingType") == "grid_simple" && values >= 0 && bits >= 0 &&
+      bytesFor(values, bits) + kDataSectionHeader >
+          std::uint64_t(Message.LongOr("section7Length", 0))) {
+    throw TDegribError("message " + std::to_string(Message.Number()) +
+                       ": the data section is shorter than its values");
+  }
+  if (Message.LongOr("bitmapPresent", 0) != 0 &&
+      bytesFor(Message.LongOr("numberOfDataPoints", 0), 1) + kBitmapSectionHeader >
+          std::uint64_t(Message.LongOr("section6Length", 0))) {
+    throw TDegribError("message " + std::to_string(Message.Number()) +
+                       ": the bitmap section is shorter than its grid");
+  }
+}
+
 // Nx and Ny of a grid that ecCodes can walk point by point. A damaged header can state sizes
 // that make ecCodes' own allocations fail, which it answers by aborting the process, so every
 // decoding and nearest-point search checks them first.
@@ -168,6 +191,7 @@ std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
     throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
                        std::to_string(points) + " points are more than the decoder takes");
   }
+  CheckPackedLengths(Message);
   return {nx, ny};
 }
 
