@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -25,12 +26,13 @@ struct TMessageFrame {
 };
 
 std::string ReadWholeFile(const std::string& File) {
-  std::ifstream stream(File, std::ios::binary | std::ios::ate);
-  if (!stream) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(File, error);
+  std::ifstream stream(File, std::ios::binary);
+  if (error || !stream) {
     throw TDegribError("cannot open " + File);
   }
-  std::string bytes(std::size_t(stream.tellg()), '\0');
-  stream.seekg(0);
+  std::string bytes(std::size_t(size), '\0');
   if (!stream.read(bytes.data(), std::streamsize(bytes.size()))) {
     throw TDegribError("cannot read " + File);
   }

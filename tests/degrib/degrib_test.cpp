@@ -295,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"{fixture}contradicting_sizes.grib2", "-Data", "-out", "{out}"}},
         BadCase{"ShortDataSection", {"{fixture}short_data_section.grib2", "-Data", "-out", "{out}"}},
         BadCase{"MissingFile", {"{grib}none.grib2", "-I"}},
+        BadCase{"Folder", {"{grib}", "-I"}},
         BadCase{"NoOutputName", {"{grib}good.grib2", "-Data"}},
         BadCase{"BadMessageNumber", {"{grib}good.grib2", "-Data", "-out", "{out}", "-msg", "x"}},
         BadCase{"BadPoint", {"{grib}good.grib2", "-P", "-pnt", "95,10"}},
