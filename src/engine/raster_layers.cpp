@@ -80,10 +80,10 @@ void ColorPixel(const TImageLayerData& layer, const std::uint8_t* bgr, int offse
                 std::uint8_t* out) {
   switch (layer.ColorMode) {
   case ColorModePaletteOffset:
-    SetColor(out, PaletteColorAt(layer.Palette, true, bgr[2] + offset));
+    SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2] + offset));
     break;
   case ColorModePalette:
-    SetColor(out, PaletteColorAt(layer.Palette, true, bgr[2]));
+    SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2]));
     break;
   case ColorModeDataValue: {
     const TD3DColor source = RGBAToD3DColor(bgr[2], bgr[1], bgr[0], 255);
