@@ -304,4 +304,43 @@ std::string SurfaceObservationPath(bool NonMetar) {
   return "/cgi-bin/textXmlRqt?" + query;
 }
 
+TWeatherProductCategoryItem* TCatalogueHost::CatalogueItem(int category, int item) {
+  return sq::CatalogueItem(category, item);
+}
+
+void TCatalogueHost::LoadProduct(int category, int item, bool downloaded, bool visible) {
+  sq::LoadProduct(category, item, downloaded, visible);
+}
+
+void TCatalogueHost::SetItemStatus(int category, int item, const std::string& text) {
+  if (sq::SetItemStatus(category, item, text))
+    RepaintProductList();
+}
+
+void TCatalogueHost::SetItemProgress(bool busy, int position, int max, int category, int item) {
+  if (sq::SetItemProgress(busy, position, max, category, item))
+    RepaintProductList();
+}
+
+std::string TCatalogueHost::GetLayerSetting(int category, int item, const std::string& name) {
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  return entry ? sq::GetLayerSetting(entry->Settings, name) : std::string();
+}
+
+void TCatalogueHost::SetLayerSetting(int category, int item, const std::string& name,
+                                     const std::string& value) {
+  if (TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item))
+    sq::SetLayerSetting(entry->Settings, name, value, false, 0);
+}
+
+int TCatalogueHost::ItemCount(int category) const {
+  return category >= 0 && category < ProductCategoryCount
+             ? int(ProductCategories[std::size_t(category)].Items.size())
+             : 0;
+}
+
+TLayerSettings& TCatalogueHost::ItemSettings(int category, int item) {
+  return ProductCategories.at(std::size_t(category)).Items.at(std::size_t(item)).Settings;
+}
+
 }  // namespace sq

@@ -1,5 +1,6 @@
 #include "products/product_assembly.h"
 
+#include "engine/video_clock.h"
 #include "foundations/globals.h"
 
 #include <QTime>
@@ -78,8 +79,8 @@ void FinishCall(TProductHost& host, const TProductCall& call) {
     return;
   host.RenderMapFrame(true, true, false);
   if (ProductDownloaded) {
-    if (category == LoopCategory)
-      host.PauseLoopDuringVideo(item);
+    if (category == LoopCategory && IsRenderingVideo())
+      host.PauseLoopAnimation(item);
     entry->Busy = false;
     if (entry->SettingsProc)
       entry->SettingsProc();

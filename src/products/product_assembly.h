@@ -63,8 +63,9 @@ public:
   virtual void ApplyMapLabelSettings(int category, int item) {}
   virtual void UpdateCaptions() {}
   virtual void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {}
-  // While a video is rendered, pause the animation of loop item's layer at the frame shown.
-  virtual void PauseLoopDuringVideo(int item) {}
+  // Pauses the animation of loop item's layer at the frame shown, when the layer is an
+  // animated raster layer (called while a video is rendered).
+  virtual void PauseLoopAnimation(int item) {}
   virtual void ApplyItemZIndex(int category, int item) {}
   // Adds the item's legend entry when its layer defines one and has none yet.
   virtual void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {}
