@@ -150,7 +150,7 @@ public:
   bool LocalRadarLayerVisible(int product, int site) const override {
     if (product < 0 || product >= LocalRadarProductRows || site < 0 || site >= RadarSiteCount)
       return false;
-    const TMapLayer* layer = LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer;
+    const TMapLayer* layer = LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer.get();
     return layer && layer->Visible;
   }
 
@@ -160,8 +160,7 @@ private:
       return;
     LockRendering();
     WeatherMap->RemoveLayer(item.MapSlot);
-    delete item.Layer;
-    item.Layer = nullptr;
+    item.Layer.reset();
     item.MapSlot = 0;
     UnlockRendering();
   }
@@ -618,6 +617,8 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
 
 void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
 
+int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
+
 void TFrmMap::RenderTimerTimer() {
   if (GfsLoadPending && GfsRunListReady) {
     GfsLoadPending = false;
@@ -635,7 +636,7 @@ void TFrmMap::ProductUpdateTimer() {
 void TFrmMap::RefreshProduct(int category, int item) {
   TWeatherProductCategoryItem& entry =
       ProductCategories[std::size_t(category)].Items[std::size_t(item)];
-  TMapLayer* layer = entry.Layer;
+  TMapLayer* layer = entry.Layer.get();
   const bool visible = layer->Visible;
   if (!entry.SilentUpdate) {
     for (int k = layer->Fade / 100; k >= 0; --k) {

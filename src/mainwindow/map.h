@@ -95,6 +95,7 @@ public:
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
+  int AddLayerToMap(TMapLayer& layer) override;
 
   void RenderTimerTimer();
   void ProductUpdateTimer();

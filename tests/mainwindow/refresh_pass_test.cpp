@@ -15,9 +15,8 @@ namespace {
 constexpr std::int64_t Minute = 60'000;
 
 TEST(RefreshPassTest, DueAfterTheUpdateInterval) {
-  TMapRasterLayer layer;
   TWeatherProductCategoryItem item;
-  item.Layer = &layer;
+  item.Layer = std::make_unique<TMapRasterLayer>();
   item.UpdateMinutes = 1.5;
   item.LastTick = 10 * Minute;
   const struct {
@@ -35,30 +34,28 @@ TEST(RefreshPassTest, DueAfterTheUpdateInterval) {
     EXPECT_EQ(IsRefreshDue(item, c.now), c.due) << c.now << (c.busy ? " busy" : "");
   }
   item.Busy = false;
-  item.Layer = nullptr;
+  item.Layer.reset();
   EXPECT_FALSE(IsRefreshDue(item, 100 * Minute));  // never loaded: nothing to refresh
 }
 
 TEST(RefreshPassTest, ZeroIntervalIsDueWheneverIdle) {
-  TMapRasterLayer layer;
   TWeatherProductCategoryItem item;
-  item.Layer = &layer;
+  item.Layer = std::make_unique<TMapRasterLayer>();
   item.LastTick = 5;
   EXPECT_TRUE(IsRefreshDue(item, 5));
 }
 
 TEST(RefreshPassTest, PassSkipsLocalRadarsAndBusyItemsAndRetriesFailures) {
   BuildProductCatalogue(QDate(2026, 12, 16));
-  TMapRasterLayer layer;
   auto& satellite = ProductCategories[5].Items[0];
-  satellite.Layer = &layer;
+  satellite.Layer = std::make_unique<TMapRasterLayer>();
   satellite.UpdateMinutes = 1.5;
   satellite.LastTick = 0;
   auto& localRadar = ProductCategories[LocalRadarCategory].Items[0];
-  localRadar.Layer = &layer;
+  localRadar.Layer = std::make_unique<TMapRasterLayer>();
   localRadar.UpdateMinutes = 0;
   auto& busy = ProductCategories[7].Items[1];
-  busy.Layer = &layer;
+  busy.Layer = std::make_unique<TMapRasterLayer>();
   busy.Busy = true;
 
   std::vector<std::pair<int, int>> reloaded;
@@ -75,7 +72,7 @@ TEST(RefreshPassTest, PassSkipsLocalRadarsAndBusyItemsAndRetriesFailures) {
   EXPECT_EQ(reloaded, (std::vector<std::pair<int, int>>{{5, 0}}));
 
   for (auto* item : {&satellite, &localRadar, &busy})
-    item->Layer = nullptr;
+    item->Layer.reset();
 }
 
 }  // namespace
