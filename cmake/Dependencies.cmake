@@ -17,6 +17,10 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(ECCODES REQUIRED IMPORTED_TARGET eccodes)
+# Debian's eccodes.pc names an include folder that does not exist; the header is in the
+# multiarch folder.
+find_path(ECCODES_HEADER_DIR eccodes.h REQUIRED)
+set_target_properties(PkgConfig::ECCODES PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ECCODES_HEADER_DIR})
 
 find_library(SHAPELIB_LIBRARY NAMES shp REQUIRED)
 find_path(SHAPELIB_INCLUDE_DIR shapefil.h REQUIRED)

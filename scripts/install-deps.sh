@@ -15,8 +15,9 @@ packages=(
   fonts-crosextra-carlito fonts-liberation2 fonts-comic-neue fonts-dejavu-core
   # data generation inputs
   weather-util-data gmt gmt-gshhg-low xplanet-images libeccodes-tools libeccodes-data
+  python3 python3-numpy
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
   gdal-bin ffmpeg imagemagick socat
 )
 

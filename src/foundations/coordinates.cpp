@@ -1,11 +1,12 @@
 #include "foundations/coordinates.h"
 
-#include <charconv>
+#include "foundations/globals.h"
+#include "foundations/numbers.h"
+
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <limits>
 #include <numbers>
-#include <optional>
 
 namespace sq {
 
@@ -18,9 +19,6 @@ int worldImageHeight = 0;
 std::mutex viewMutex;
 TViewSnapshot viewSnapshot;
 
-void DefaultErrorReporter(const std::string&) {}
-TErrorReporter errorReporter = DefaultErrorReporter;
-
 // Screen positions are integers: halves go to the even neighbour, values no integer can hold
 // give 0 rather than undefined behaviour.
 int RoundToInt(double value) {
@@ -30,40 +28,14 @@ int RoundToInt(double value) {
   return static_cast<int>(std::nearbyint(value));
 }
 
-std::optional<long double> ParseNumber(std::string text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos)
-    return std::nullopt;
-  const auto last = text.find_last_not_of(" \t\r\n");
-  text = text.substr(first, last - first + 1);
-  if (!text.empty() && text.front() == '+')
-    text.erase(0, 1);
-  long double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
-
-// Reads up to six lines, accepting CR LF, LF and CR line ends; missing lines stay empty.
-std::array<std::string, 6> ReadSixLines(std::ifstream& in) {
+// Reads the first six lines; missing lines stay empty.
+std::array<std::string, 6> ReadSixLines(const std::string& fileName) {
   std::array<std::string, 6> lines;
-  std::size_t index = 0;
-  char c;
-  bool pendingCR = false;
-  while (index < lines.size() && in.get(c)) {
-    if (pendingCR) {
-      pendingCR = false;
-      if (c == '\n')
-        continue;
-    }
-    if (c == '\r' || c == '\n') {
-      pendingCR = c == '\r';
-      ++index;
-    } else {
-      lines[index] += c;
-    }
-  }
+  TTextFile file;
+  file.Open(fileName);
+  for (std::string& line : lines)
+    if (!file.ReadLine(line))
+      break;
   return lines;
 }
 
@@ -82,28 +54,24 @@ TWorldFile TWorldFile::CreateFromFile(const std::string& fileName) {
 }
 
 void TWorldFile::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error))
     return;
-  const auto lines = ReadSixLines(in);
+  const auto lines = ReadSixLines(fileName);
   // Lines 2 and 3 (rotation) are not used; the order of conversion decides which values a bad
   // file leaves behind.
   const std::pair<long double*, const std::string*> fields[] = {
       {&OriginX, &lines[4]}, {&OriginY, &lines[5]}, {&PixelWidth, &lines[0]},
       {&PixelHeight, &lines[3]}};
   for (const auto& [target, line] : fields) {
-    const auto value = ParseNumber(*line);
-    if (!value) {
+    double value = 0;
+    if (!TryStrToFloat(*line, value)) {
       Invalid = true;
-      errorReporter("Invalid Georeference file: " + fileName);
+      ShowMessage("Invalid Georeference file: " + fileName);
       return;
     }
-    *target = *value;
+    *target = value;
   }
-}
-
-void SetCoordinatesErrorReporter(TErrorReporter reporter) {
-  errorReporter = reporter ? reporter : DefaultErrorReporter;
 }
 
 TWorldFile BuiltInWorldFile() {

@@ -59,10 +59,6 @@ public:
   bool Invalid = false;
 };
 
-// Shows an error to the user; the main window installs a message box, tests capture the text.
-using TErrorReporter = void (*)(const std::string& message);
-void SetCoordinatesErrorReporter(TErrorReporter reporter);
-
 // The built-in georeference of the base map: 180 W / 90 N, about 1/60 degree per pixel.
 TWorldFile BuiltInWorldFile();
 constexpr int BuiltInWorldImageWidth = 8030;

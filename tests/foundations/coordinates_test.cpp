@@ -1,4 +1,5 @@
 #include "foundations/coordinates.h"
+#include "foundations/globals.h"
 
 #include "support/temp_dir.h"
 
@@ -18,12 +19,12 @@ class CoordinatesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     lastError.clear();
-    SetCoordinatesErrorReporter(CaptureError);
+    ShowMessageHook = CaptureError;
   }
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
     PublishViewSnapshot({});
-    SetCoordinatesErrorReporter(nullptr);
+    ShowMessageHook = nullptr;
   }
   void UseBuiltIn() { SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight); }
 

@@ -1,0 +1,57 @@
+#include "converter/output_file.h"
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sq {
+
+TOutputFile::TOutputFile(std::filesystem::path Target) : target_(std::move(Target)) {
+  std::string pattern = target_.string() + ".XXXXXX";
+  const int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) {
+    throw std::runtime_error("cannot create " + target_.string() + ": " +
+                             std::generic_category().message(errno));
+  }
+  fchmod(descriptor, 0644);  // mkstemp's 0600 would hide the result from other readers
+  temporary_ = pattern;
+  file_ = fdopen(descriptor, "wb");
+  if (file_ == nullptr) {
+    close(descriptor);
+    std::filesystem::remove(temporary_);
+    throw std::runtime_error("cannot open " + temporary_.string());
+  }
+}
+
+TOutputFile::~TOutputFile() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+  }
+}
+
+void TOutputFile::Write(std::string_view Bytes) {
+  if (std::fwrite(Bytes.data(), 1, Bytes.size(), file_) != Bytes.size()) {
+    throw std::runtime_error("cannot write " + target_.string());
+  }
+}
+
+void TOutputFile::Commit() {
+  const bool flushed = std::fflush(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  std::error_code error;
+  if (flushed && closed) {
+    std::filesystem::rename(temporary_, target_, error);
+  }
+  if (!flushed || !closed || error) {
+    std::filesystem::remove(temporary_, error);
+    throw std::runtime_error("cannot write " + target_.string());
+  }
+}
+
+}  // namespace sq

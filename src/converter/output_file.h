@@ -1,0 +1,31 @@
+#pragma once
+// An output file that appears whole or not at all: text goes to a temporary file beside the
+// target, which replaces the target only on Commit. A file never committed is removed, so a
+// failed conversion leaves no partial output behind.
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace sq {
+
+class TOutputFile {
+public:
+  // Creates the temporary file; throws std::runtime_error when the folder is not writable.
+  explicit TOutputFile(std::filesystem::path Target);
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  // Appends bytes; throws std::runtime_error when the disk refuses them.
+  void Write(std::string_view Bytes);
+  // Flushes, closes and renames the temporary file onto the target; throws on failure.
+  void Commit();
+
+private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace sq

@@ -1,0 +1,110 @@
+#include "converter/shape_converter.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <shapefil.h>
+
+#include "converter/output_file.h"
+
+namespace sq {
+
+namespace {
+
+const char kUsage[] = "shpdump [-validate] shp_file\n";
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+struct ShapefileCloser {
+  void operator()(SHPInfo* Handle) const { SHPClose(Handle); }
+};
+struct ShapeDestroyer {
+  void operator()(SHPObject* Shape) const { SHPDestroyObject(Shape); }
+};
+using ShapefileHandle = std::unique_ptr<SHPInfo, ShapefileCloser>;
+using ShapeHandle = std::unique_ptr<SHPObject, ShapeDestroyer>;
+
+// The real length of the .shp file.
+std::uint64_t ShapeFileBytes(SHPInfo& Handle) {
+  if (Handle.sHooks.FSeek(Handle.fpSHP, 0, SEEK_END) != 0) {
+    return 0;
+  }
+  return Handle.sHooks.FTell(Handle.fpSHP);
+}
+
+// Whether the index places record Index inside the file. A record said to reach past the end
+// is not read: shapelib would first allocate whatever size a damaged index claims.
+bool RecordInsideFile(const SHPInfo& Handle, int Index, std::uint64_t FileBytes) {
+  constexpr std::uint64_t kRecordHeaderBytes = 8;
+  return std::uint64_t(Handle.panRecOffset[Index]) + Handle.panRecSize[Index] +
+             kRecordHeaderBytes <= FileBytes;
+}
+
+void AppendFixed(std::string& Text, double Value) {
+  // "%f" of the largest double has 309 integer digits.
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value,
+                                    std::chars_format::fixed, 6);
+  Text.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void AppendVertexLine(std::string& Text, double X, double Y) {
+  AppendFixed(Text, X);
+  Text += ' ';
+  AppendFixed(Text, Y);
+  Text += " \r\n";
+}
+
+void ConvertShapefile(const std::string& Shapefile, const std::string& OutputFile) {
+  ShapefileHandle shapefile(SHPOpen(Shapefile.c_str(), "rb"));
+  if (!shapefile) {
+    throw std::runtime_error("cannot open the shapefile " + Shapefile);
+  }
+  // A .shp file shorter than the length its header states was cut off (an interrupted
+  // download); its shapes would come out partly missing, so the whole file is refused.
+  const std::uint64_t fileBytes = ShapeFileBytes(*shapefile);
+  if (fileBytes < shapefile->nFileSize) {
+    throw std::runtime_error("the shapefile " + Shapefile + " is shorter than its header says");
+  }
+  TOutputFile output(OutputFile);
+
+  int shapeCount = 0;
+  SHPGetInfo(shapefile.get(), &shapeCount, nullptr, nullptr, nullptr);
+  std::string text;
+  for (int index = 0; index < shapeCount; ++index) {
+    text += "Shape\r\n";
+    // A shape shapelib cannot read keeps its "Shape" line so shapes stay aligned with the
+    // records of the shapefile's table.
+    const ShapeHandle shape(RecordInsideFile(*shapefile, index, fileBytes)
+                                ? SHPReadObject(shapefile.get(), index)
+                                : nullptr);
+    if (shape) {
+      for (int vertex = 0; vertex < shape->nVertices; ++vertex) {
+        AppendVertexLine(text, shape->padfX[vertex], shape->padfY[vertex]);
+      }
+    }
+    if (text.size() >= kFlushBytes) {
+      output.Write(text);
+      text.clear();
+    }
+  }
+  output.Write(text);
+  output.Commit();
+}
+
+TConverterRun RunVectorbarge(const std::vector<std::string>& Arguments) {
+  std::size_t first = 0;
+  if (!Arguments.empty() && Arguments[0] == "-validate") {
+    first = 1;
+  }
+  if (Arguments.size() - first < 2) {
+    return {kUsage, 1, {}};
+  }
+  return RunConversion([&] { ConvertShapefile(Arguments[first], Arguments[first + 1]); }, "Done");
+}
+
+}  // namespace sq

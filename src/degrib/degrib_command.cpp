@@ -1,0 +1,345 @@
+#include "degrib/degrib_command.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "converter/output_file.h"
+#include "degrib/grib_message.h"
+
+namespace sq {
+
+namespace {
+
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+using TAction = TDegribRequest::TAction;
+
+int ParseMessageNumber(const std::string& Text) {
+  if (Text == "all") {
+    return 0;
+  }
+  int number = -1;
+  const auto result = std::from_chars(Text.data(), Text.data() + Text.size(), number);
+  if (result.ec != std::errc() || result.ptr != Text.data() + Text.size() || number < 0) {
+    throw TDegribError("-msg takes a message number or \"all\", not \"" + Text + "\"");
+  }
+  return number;
+}
+
+bool ParseDouble(std::string_view Text, double& Value) {
+  const auto result = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  return result.ec == std::errc() && result.ptr == Text.data() + Text.size() && std::isfinite(Value);
+}
+
+void ParsePoint(const std::string& Text, TDegribRequest& Request) {
+  const auto comma = Text.find(',');
+  if (comma == std::string::npos ||
+      !ParseDouble(std::string_view(Text).substr(0, comma), Request.Latitude) ||
+      !ParseDouble(std::string_view(Text).substr(comma + 1), Request.Longitude) ||
+      std::abs(Request.Latitude) > 90 || std::abs(Request.Longitude) > 360) {
+    throw TDegribError("-pnt takes latitude,longitude in degrees, not \"" + Text + "\"");
+  }
+}
+
+void AppendShortest(std::string& Text, double Value) {
+  char buffer[64];
+  Text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, Value).ptr);
+}
+
+void AppendFixed(std::string& Text, double Value, int Decimals, std::size_t Width = 0) {
+  char buffer[400];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, Decimals).ptr;
+  const std::size_t length = std::size_t(end - buffer);
+  if (length < Width) {
+    Text.append(Width - length, ' ');
+  }
+  Text.append(buffer, length);
+}
+
+void AppendField(std::string& Text, const char* Section, const char* Label,
+                 const std::string& Value) {
+  Text.append(Section).append(" | ").append(Label).append(" | ").append(Value).append("\r\n");
+}
+
+std::string ShortestText(double Value) {
+  std::string text;
+  AppendShortest(text, Value);
+  return text;
+}
+
+// A value inside a ", "-separated line must not bring separators of its own.
+std::string WithoutCommas(std::string Text) {
+  std::replace(Text.begin(), Text.end(), ',', ';');
+  return Text;
+}
+
+void AppendMetadata(std::string& Text, TGribMessage& Message) {
+  const TGribDescription description = DescribeMessage(Message);
+  const TGribGrid grid = DecodeGrid(Message, true);
+  double minimum = kMissingValue, maximum = kMissingValue;
+  bool any = false;
+  for (const double value : grid.Values) {
+    if (value != kMissingValue) {
+      minimum = any ? std::min(minimum, value) : value;
+      maximum = any ? std::max(maximum, value) : value;
+      any = true;
+    }
+  }
+  AppendField(Text, "GRIB2", "Message", std::to_string(Message.Number()));
+  AppendField(Text, "PDS-S1", "Reference Time", description.ReferenceTime);
+  AppendField(Text, "PDS-S4", "Element", description.ShortName);
+  AppendField(Text, "PDS-S4", "Level", description.Level);
+  AppendField(Text, "PDS-S4", "Forecast time in hours", ShortestText(description.ForecastHours));
+  AppendField(Text, "PDS-S4", "Output grid", description.Name + " [" + description.Units + "]");
+  AppendField(Text, "GDS", "Grid type", Message.Text("gridType"));
+  AppendField(Text, "GDS", "Nx", std::to_string(grid.Nx));
+  AppendField(Text, "GDS", "Ny", std::to_string(grid.Ny));
+  AppendField(Text, "GDS", "Lat1", ShortestText(grid.FirstLatitude));
+  AppendField(Text, "GDS", "Lon1", ShortestText(grid.FirstLongitude));
+  AppendField(Text, "GDS", "Lat2", ShortestText(grid.LastLatitude));
+  AppendField(Text, "GDS", "Lon2", ShortestText(grid.LastLongitude));
+  AppendField(Text, "Info", "Field minimum value", ShortestText(minimum));
+  AppendField(Text, "Info", "Field maximum value", ShortestText(maximum));
+}
+
+// One line per point: column and row (from 1), latitude, longitude (-180..180) and the value
+// right-aligned with two decimals in at least 8 characters, so readers can take the value
+// from the line's last 6 or 8 characters.
+void WriteCsvPoints(TOutputFile& Output, TGribMessage& Message) {
+  const TGribGrid grid = DecodeGrid(Message, true);
+  std::string text;
+  std::size_t point = 0;
+  for (int row = 0; row < grid.Ny; ++row) {
+    for (int column = 0; column < grid.Nx; ++column, ++point) {
+      const double longitude = grid.Longitudes[point] > 180 ? grid.Longitudes[point] - 360
+                                                            : grid.Longitudes[point];
+      text.append(std::to_string(column + 1)).append(", ").append(std::to_string(row + 1));
+      text.append(", ");
+      AppendFixed(text, grid.Latitudes[point], 6);
+      text.append(", ");
+      AppendFixed(text, longitude, 6);
+      text.append(", ");
+      AppendFixed(text, grid.Values[point], 2, 8);
+      text.append("\r\n");
+    }
+    if (text.size() >= kFlushBytes) {
+      Output.Write(text);
+      text.clear();
+    }
+  }
+  Output.Write(text);
+}
+
+void AppendLittleEndianFloats(std::string& Bytes, const std::vector<double>& Values) {
+  const std::size_t start = Bytes.size();
+  Bytes.resize(start + Values.size() * 4);
+  char* out = Bytes.data() + start;
+  for (const double value : Values) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(float(value));
+    if constexpr (std::endian::native == std::endian::big) {
+      bits = __builtin_bswap32(bits);
+    }
+    std::memcpy(out, &bits, 4);
+    out += 4;
+  }
+}
+
+std::filesystem::path MetadataBeside(const std::string& CsvFile) {
+  return std::filesystem::path(CsvFile).replace_extension(".txt");
+}
+
+void Convert(const TDegribRequest& Request) {
+  std::optional<TOutputFile> csv;
+  std::optional<TOutputFile> metadata;
+  if (Request.Csv) {
+    csv.emplace(Request.Output);
+    csv->Write("X, Y, Latitude, Longitude, Value\r\n");
+    if (!Request.NoMetadata) {
+      metadata.emplace(MetadataBeside(Request.Output));
+    }
+  } else if (!Request.NoMetadata) {
+    metadata.emplace(Request.Output);
+  } else {
+    throw TDegribError("-C with -nMet and without -Csv has nothing to write");
+  }
+  std::string text;
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
+    if (metadata) {
+      AppendMetadata(text, message);
+    }
+    if (csv) {
+      WriteCsvPoints(*csv, message);
+    }
+  });
+  if (metadata) {
+    metadata->Write(text);
+    metadata->Commit();
+  }
+  if (csv) {
+    csv->Commit();
+  }
+}
+
+void WriteData(const TDegribRequest& Request) {
+  TOutputFile data(Request.Output);
+  std::optional<TOutputFile> index;
+  if (!Request.Index.empty()) {
+    index.emplace(Request.Index);
+  }
+  std::string bytes;
+  std::string indexText = "Message, Offset, Nx, Ny\r\n";
+  std::uint64_t offset = 0;
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
+    const TGribGrid grid = DecodeGrid(message, false);
+    bytes.clear();
+    AppendLittleEndianFloats(bytes, grid.Values);
+    data.Write(bytes);
+    indexText.append(std::to_string(message.Number())).append(", ").append(std::to_string(offset));
+    indexText.append(", ").append(std::to_string(grid.Nx)).append(", ");
+    indexText.append(std::to_string(grid.Ny)).append("\r\n");
+    offset += bytes.size();
+  });
+  data.Commit();
+  if (index) {
+    index->Write(indexText);
+    index->Commit();
+  }
+}
+
+std::string Inventory(const TDegribRequest& Request) {
+  std::string text = "MsgNum, Byte, GRIB-Version, Element, Description, Level, Reference, "
+                     "Forecast-Hours\r\n";
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
+    const TGribDescription description = DescribeMessage(message);
+    text.append(std::to_string(message.Number())).append(", ");
+    text.append(std::to_string(message.Offset())).append(", ");
+    text.append(std::to_string(message.LongOr("edition", 2))).append(", ");
+    text.append(WithoutCommas(description.ShortName)).append(", ");
+    text.append(WithoutCommas(description.Name + " [" + description.Units + "]")).append(", ");
+    text.append(WithoutCommas(description.Level)).append(", ");
+    text.append(description.ReferenceTime).append(", ");
+    AppendShortest(text, description.ForecastHours);
+    text.append("\r\n");
+  });
+  return text;
+}
+
+std::string Probe(const TDegribRequest& Request) {
+  std::string text = "Element, Unit, Reference, Valid, Value at ";
+  AppendShortest(text, Request.Latitude);
+  text.append(";");
+  AppendShortest(text, Request.Longitude);
+  text.append("\r\n");
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
+    const TGribDescription description = DescribeMessage(message);
+    text.append(WithoutCommas(description.Name)).append(", ");
+    text.append(WithoutCommas(description.Units)).append(", ");
+    text.append(description.ReferenceTime).append(", ");
+    text.append(description.ValidTime).append(", ");
+    const double value = NearestValue(message, Request.Latitude, Request.Longitude);
+    char buffer[64];
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, float(value)).ptr);
+    text.append("\r\n");
+  });
+  return text;
+}
+
+}  // namespace
+
+TDegribRequest ParseDegribArguments(const std::vector<std::string>& Arguments) {
+  TDegribRequest request;
+  std::optional<TAction> action;
+  auto setAction = [&](TAction Chosen) {
+    if (action && *action != Chosen) {
+      throw TDegribError("-C, -Data, -I and -P exclude each other");
+    }
+    action = Chosen;
+  };
+  bool hasPoint = false;
+  for (std::size_t index = 0; index < Arguments.size(); ++index) {
+    const std::string& argument = Arguments[index];
+    auto value = [&]() -> const std::string& {
+      if (index + 1 >= Arguments.size()) {
+        throw TDegribError(argument + " needs a value");
+      }
+      return Arguments[++index];
+    };
+    if (argument == "-in") {
+      request.Input = value();
+    } else if (argument == "-out") {
+      request.Output = value();
+    } else if (argument == "-Index") {
+      request.Index = value();
+    } else if (argument == "-msg") {
+      request.Message = ParseMessageNumber(value());
+    } else if (argument == "-Interp") {
+      value();
+    } else if (argument == "-pnt") {
+      ParsePoint(value(), request);
+      hasPoint = true;
+    } else if (argument == "-C") {
+      setAction(TAction::Convert);
+    } else if (argument == "-Data") {
+      setAction(TAction::Data);
+    } else if (argument == "-I") {
+      setAction(TAction::Inventory);
+    } else if (argument == "-P") {
+      setAction(TAction::Probe);
+    } else if (argument == "-Csv") {
+      request.Csv = true;
+    } else if (argument == "-nMet") {
+      request.NoMetadata = true;
+    } else if (argument == "-Met") {
+      request.NoMetadata = false;
+    } else if (argument.starts_with("-") || !request.Input.empty()) {
+      throw TDegribError("unknown argument \"" + argument + "\"");
+    } else {
+      request.Input = argument;
+    }
+  }
+  if (!action) {
+    throw TDegribError("one of -C, -Data, -I or -P is needed");
+  }
+  request.Action = *action;
+  if (request.Input.empty()) {
+    throw TDegribError("no GRIB2 file given");
+  }
+  if ((request.Action == TAction::Convert || request.Action == TAction::Data) &&
+      request.Output.empty()) {
+    throw TDegribError("-out is needed");
+  }
+  if (request.Action == TAction::Probe && !hasPoint) {
+    throw TDegribError("-P needs -pnt latitude,longitude");
+  }
+  return request;
+}
+
+TConverterRun RunDegrib(const std::vector<std::string>& Arguments) {
+  try {
+    const TDegribRequest request = ParseDegribArguments(Arguments);
+    switch (request.Action) {
+      case TAction::Convert:
+        Convert(request);
+        return {};
+      case TAction::Data:
+        WriteData(request);
+        return {};
+      case TAction::Inventory:
+        return {Inventory(request), 0, {}};
+      case TAction::Probe:
+        return {Probe(request), 0, {}};
+    }
+  } catch (const std::exception& error) {
+    return {{}, 1, std::string("degrib: ") + error.what()};
+  }
+  return {};
+}
+
+}  // namespace sq

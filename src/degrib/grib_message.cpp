@@ -1,0 +1,364 @@
+#include "degrib/grib_message.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include <eccodes.h>
+
+namespace sq {
+
+namespace {
+
+// Decoding allocates three doubles per point; 32 million points (a global 0.035° grid) is far
+// beyond any product and keeps a damaged header from asking for gigabytes.
+constexpr long kMaxPoints = 1L << 25;
+constexpr double kKilometresPerDegree = 111.2;
+
+// Where one message lies in its file.
+struct TMessageFrame {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
+};
+
+std::string ReadWholeFile(const std::string& File) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(File, error);
+  std::ifstream stream(File, std::ios::binary);
+  if (error || !stream) {
+    throw TDegribError("cannot open " + File);
+  }
+  std::string bytes(std::size_t(size), '\0');
+  if (!stream.read(bytes.data(), std::streamsize(bytes.size()))) {
+    throw TDegribError("cannot read " + File);
+  }
+  return bytes;
+}
+
+std::uint64_t BigEndian(const std::string& Bytes, std::size_t Offset, int Count) {
+  std::uint64_t value = 0;
+  for (int index = 0; index < Count; ++index) {
+    value = value << 8 | std::uint8_t(Bytes[Offset + std::size_t(index)]);
+  }
+  return value;
+}
+
+// Finds the next message from Position: "GRIB", its edition and total length, and "7777" at
+// its end. ecCodes' own file reader trusts the stated length and writes past its buffer when
+// the length is impossibly small, so messages are framed here and handed over whole. False
+// when no further message starts; throws TDegribError for a message that is cut short or
+// whose length is damaged.
+bool NextMessageFrame(const std::string& Bytes, std::size_t Position, int Number,
+                      TMessageFrame& Frame) {
+  constexpr std::size_t kSmallestMessage = 16 + 4;  // indicator section and end section
+  for (;;) {
+    const std::size_t start = Bytes.find("GRIB", Position);
+    if (start == std::string::npos) {
+      return false;
+    }
+    auto damaged = [&](const char* Why) {
+      return TDegribError("message " + std::to_string(Number) + " at byte " +
+                          std::to_string(start) + " " + Why);
+    };
+    if (Bytes.size() - start < kSmallestMessage) {
+      throw damaged("is cut short");
+    }
+    const int edition = std::uint8_t(Bytes[start + 7]);
+    if (edition != 1 && edition != 2) {
+      Position = start + 4;  // "GRIB" inside other bytes
+      continue;
+    }
+    const std::uint64_t length =
+        edition == 2 ? BigEndian(Bytes, start + 8, 8) : BigEndian(Bytes, start + 4, 3);
+    if (length < kSmallestMessage) {
+      throw damaged("states an impossible length");
+    }
+    if (length > Bytes.size() - start) {
+      throw damaged("is cut short");
+    }
+    if (Bytes.compare(start + length - 4, 4, "7777") != 0) {
+      throw damaged("does not end where its length says");
+    }
+    Frame = {start, std::size_t(length)};
+    return true;
+  }
+}
+
+std::string EccodesMessage(int Error) { return codes_get_error_message(Error); }
+
+// Maps the index of a point in the message's own scanning order to its index in the output
+// order (rows south to north, points west to east).
+class OutputOrder {
+public:
+  OutputOrder(const TGribMessage& Message, long Nx, long Ny)
+      : nx_(Nx),
+        ny_(Ny),
+        iNegative_(Message.LongOr("iScansNegatively", 0) != 0),
+        jPositive_(Message.LongOr("jScansPositively", 0) != 0),
+        jConsecutive_(Message.LongOr("jPointsAreConsecutive", 0) != 0),
+        alternate_(Message.LongOr("alternativeRowScanning", 0) != 0) {}
+
+  std::size_t operator()(std::size_t Index) const {
+    const long line = long(Index / (jConsecutive_ ? ny_ : nx_));
+    long along = long(Index % (jConsecutive_ ? ny_ : nx_));
+    if (alternate_ && line % 2 == 1) {
+      along = (jConsecutive_ ? ny_ : nx_) - 1 - along;
+    }
+    long column = jConsecutive_ ? line : along;
+    long row = jConsecutive_ ? along : line;
+    if (iNegative_) {
+      column = nx_ - 1 - column;
+    }
+    if (!jPositive_) {
+      row = ny_ - 1 - row;
+    }
+    return std::size_t(row * nx_ + column);
+  }
+
+private:
+  long nx_, ny_;
+  bool iNegative_, jPositive_, jConsecutive_, alternate_;
+};
+
+void Reorder(std::vector<double>& Values, const OutputOrder& Order) {
+  std::vector<double> ordered(Values.size());
+  for (std::size_t index = 0; index < Values.size(); ++index) {
+    ordered[Order(index)] = Values[index];
+  }
+  Values.swap(ordered);
+}
+
+double HoursOf(long Count, long Unit) {
+  switch (Unit) {
+    case 0: return Count / 60.0;
+    case 1: return Count;
+    case 2: return Count * 24.0;
+    case 10: return Count * 3.0;
+    case 11: return Count * 6.0;
+    case 12: return Count * 12.0;
+    case 13: return Count / 3600.0;
+    default: return 0;  // months and longer have no fixed length in hours
+  }
+}
+
+std::string FormatTime(std::time_t Time) {
+  std::tm parts{};
+  gmtime_r(&Time, &parts);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d/%d/%d %02d:%02d", parts.tm_mon + 1, parts.tm_mday,
+                parts.tm_year + 1900, parts.tm_hour, parts.tm_min);
+  return text;
+}
+
+// ecCodes unpacks simply packed values and bitmaps without checking that their sections hold
+// as many bits as the header promises, and reads past the message when they do not.
+void CheckPackedLengths(const TGribMessage& Message) {
+  auto bytesFor = [](long Count, long Bits) {
+    return (std::uint64_t(Count) * std::uint64_t(Bits) + 7) / 8;
+  };
+  const long values = Message.LongOr("numberOfValues", 0);
+  const long bits = Message.LongOr("bitsPerValue", 0);
+  constexpr long kDataSectionHeader = 5, kBitmapSectionHeader = 6;
+  if (Message.Text("packingType") == "grid_simple" && values >= 0 && bits >= 0 &&
+      bytesFor(values, bits) + kDataSectionHeader >
+          std::uint64_t(Message.LongOr("section7Length", 0))) {
+    throw TDegribError("message " + std::to_string(Message.Number()) +
+                       ": the data section is shorter than its values");
+  }
+  if (Message.LongOr("bitmapPresent", 0) != 0 &&
+      bytesFor(Message.LongOr("numberOfDataPoints", 0), 1) + kBitmapSectionHeader >
+          std::uint64_t(Message.LongOr("section6Length", 0))) {
+    throw TDegribError("message " + std::to_string(Message.Number()) +
+                       ": the bitmap section is shorter than its grid");
+  }
+}
+
+// Nx and Ny of a grid that ecCodes can walk point by point. A damaged header can state sizes
+// that make ecCodes' own allocations fail, which it answers by aborting the process, so every
+// decoding and nearest-point search checks them first.
+std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
+  const long nx = Message.LongOr("Nx", -1);
+  const long ny = Message.LongOr("Ny", -1);
+  const long points = Message.LongOr("numberOfDataPoints", -1);
+  if (nx <= 0 || ny <= 0 || nx == CODES_MISSING_LONG || ny == CODES_MISSING_LONG ||
+      nx > kMaxPoints || ny > kMaxPoints || nx * ny != points) {
+    throw TDegribError("message " + std::to_string(Message.Number()) + ": grid type " +
+                       Message.Text("gridType") + " is not a grid of Nx by Ny points");
+  }
+  if (points > kMaxPoints) {
+    throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
+                       std::to_string(points) + " points are more than the decoder takes");
+  }
+  CheckPackedLengths(Message);
+  return {nx, ny};
+}
+
+}  // namespace
+
+TGribMessage::TGribMessage(codes_handle* Handle, int Number, long Offset)
+    : handle_(Handle), number_(Number), offset_(Offset) {}
+
+TGribMessage::~TGribMessage() { codes_handle_delete(handle_); }
+
+long TGribMessage::Long(const char* Key) const {
+  long value = 0;
+  Require(codes_get_long(handle_, Key, &value), Key);
+  return value;
+}
+
+long TGribMessage::LongOr(const char* Key, long Fallback) const {
+  long value = 0;
+  return codes_get_long(handle_, Key, &value) == 0 ? value : Fallback;
+}
+
+double TGribMessage::Double(const char* Key) const {
+  double value = 0;
+  Require(codes_get_double(handle_, Key, &value), Key);
+  return value;
+}
+
+void TGribMessage::Require(int Error, const char* Key) const {
+  if (Error != 0) {
+    throw TDegribError("message " + std::to_string(number_) + ": key " + Key + ": " +
+                       EccodesMessage(Error));
+  }
+}
+
+std::string TGribMessage::Text(const char* Key) const {
+  char value[256];
+  std::size_t length = sizeof value;
+  if (codes_get_string(handle_, Key, value, &length) != 0) {
+    return {};
+  }
+  return std::string(value);
+}
+
+void VisitMessages(const std::string& File, int Selection,
+                   const std::function<void(TGribMessage&)>& Visit) {
+  const std::string bytes = ReadWholeFile(File);
+  int number = 0;
+  std::size_t position = 0;
+  TMessageFrame frame;
+  while (NextMessageFrame(bytes, position, number + 1, frame)) {
+    ++number;
+    position = frame.Start + frame.Length;
+    codes_handle* handle =
+        codes_handle_new_from_message(nullptr, bytes.data() + frame.Start, frame.Length);
+    if (handle == nullptr) {
+      throw TDegribError(File + ": message " + std::to_string(number) + " cannot be decoded");
+    }
+    TGribMessage message(handle, number, long(frame.Start));
+    if (Selection == 0 || Selection == number) {
+      Visit(message);
+    }
+    if (Selection == number) {
+      return;
+    }
+  }
+  if (number == 0) {
+    throw TDegribError(File + " holds no GRIB message");
+  }
+  if (Selection > number) {
+    throw TDegribError(File + " has " + std::to_string(number) + " messages, not " +
+                       std::to_string(Selection));
+  }
+}
+
+TGribGrid DecodeGrid(TGribMessage& Message, bool WithCoordinates) {
+  const auto [nx, ny] = CheckedGridSize(Message);
+  const long points = nx * ny;
+  codes_set_double(Message.Handle(), "missingValue", kMissingValue);
+
+  TGribGrid grid;
+  grid.Nx = int(nx);
+  grid.Ny = int(ny);
+  std::size_t count = std::size_t(points);
+  grid.Values.resize(count);
+  int error = 0;
+  if (WithCoordinates) {
+    grid.Latitudes.resize(count);
+    grid.Longitudes.resize(count);
+    error = codes_grib_get_data(Message.Handle(), grid.Latitudes.data(), grid.Longitudes.data(),
+                                grid.Values.data());
+  } else {
+    error = codes_get_double_array(Message.Handle(), "values", grid.Values.data(), &count);
+    if (error == 0 && count != grid.Values.size()) {
+      error = CODES_WRONG_ARRAY_SIZE;
+    }
+  }
+  if (error != 0) {
+    throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
+                       EccodesMessage(error));
+  }
+
+  const OutputOrder order(Message, nx, ny);
+  Reorder(grid.Values, order);
+  if (WithCoordinates) {
+    grid.FirstLatitude = grid.Latitudes.front();
+    grid.FirstLongitude = grid.Longitudes.front();
+    grid.LastLatitude = grid.Latitudes.back();
+    grid.LastLongitude = grid.Longitudes.back();
+    Reorder(grid.Latitudes, order);
+    Reorder(grid.Longitudes, order);
+  }
+  return grid;
+}
+
+TGribDescription DescribeMessage(const TGribMessage& Message) {
+  TGribDescription description;
+  description.ShortName = Message.Text("shortName");
+  description.Name = Message.Text("name");
+  description.Units = Message.Text("units");
+  description.Level = Message.Text("level") + " " + Message.Text("typeOfLevel");
+  description.ForecastHours = HoursOf(Message.LongOr("forecastTime", 0),
+                                      Message.LongOr("indicatorOfUnitOfTimeRange", 1));
+
+  const long date = Message.LongOr("dataDate", 19700101);
+  const long time = Message.LongOr("dataTime", 0);
+  std::tm parts{};
+  parts.tm_year = int(date / 10000) - 1900;
+  parts.tm_mon = int(date / 100 % 100) - 1;
+  parts.tm_mday = int(date % 100);
+  parts.tm_hour = int(time / 100);
+  parts.tm_min = int(time % 100);
+  const std::time_t reference = timegm(&parts);
+  description.ReferenceTime = FormatTime(reference);
+  description.ValidTime =
+      FormatTime(reference + std::time_t(std::lround(description.ForecastHours * 3600)));
+  return description;
+}
+
+double NearestValue(TGribMessage& Message, double Latitude, double Longitude) {
+  CheckedGridSize(Message);
+  codes_set_double(Message.Handle(), "missingValue", kMissingValue);
+  double latitude = Latitude, longitude = Longitude;
+  double nearestLatitude = 0, nearestLongitude = 0, value = kMissingValue, distance = 0;
+  int index = 0;
+  if (codes_grib_nearest_find_multiple(Message.Handle(), 0, &latitude, &longitude, 1,
+                                       &nearestLatitude, &nearestLongitude, &value, &distance,
+                                       &index) != 0) {
+    return kMissingValue;
+  }
+  // A point off the grid still has a nearest grid point, on the edge; farther than one grid
+  // step from it, the point lies outside.
+  double stepKilometres = 0;
+  const std::string gridType = Message.Text("gridType");
+  if (gridType == "regular_ll" || gridType == "rotated_ll") {
+    stepKilometres = kKilometresPerDegree *
+                     std::max(Message.Double("iDirectionIncrementInDegrees"),
+                              Message.Double("jDirectionIncrementInDegrees"));
+  } else {
+    stepKilometres = std::max(Message.LongOr("DxInMetres", 0), Message.LongOr("DyInMetres", 0)) /
+                     1000.0;
+  }
+  if (stepKilometres > 0 && distance > stepKilometres) {
+    return kMissingValue;
+  }
+  return value;
+}
+
+}  // namespace sq

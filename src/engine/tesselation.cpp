@@ -1,0 +1,253 @@
+#include "engine/tesselation.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+#include "engine/render.h"
+
+namespace sq {
+
+namespace {
+
+using TTessCoord = std::array<GLdouble, 3>;
+
+// GLU hands back the vertex data pointers given to gluTessVertex during gluTessEndPolygon, so
+// every store keeps its entries in place as it grows (a deque never moves its elements).
+std::deque<TTessCoord> TessVertexStore;
+std::deque<TTessCoord> TessCombineStore;
+std::deque<std::vector<TTessCoord>> TessContourBuffer;
+
+// TessColorStore: the colour of the last input vertex at each exact position. Keys are the bit
+// patterns of the coordinates with -0 folded into +0, so equal Doubles share a key.
+struct PositionKey {
+  std::uint64_t X, Y;
+  bool operator==(const PositionKey&) const = default;
+};
+struct PositionHash {
+  std::size_t operator()(const PositionKey& k) const {
+    return std::hash<std::uint64_t>()(k.X * 0x9E3779B97F4A7C15ull ^ k.Y);
+  }
+};
+std::unordered_map<PositionKey, TD3DColor, PositionHash> TessColorStore;
+
+PositionKey KeyOf(double x, double y) {
+  return {std::bit_cast<std::uint64_t>(x + 0.0), std::bit_cast<std::uint64_t>(y + 0.0)};
+}
+
+// A vertex with no position (a NaN from a bad download) is left out: GLU would carry the NaN into
+// the triangles. Infinite coordinates GLU clamps itself and reports.
+bool IsNaNPoint(double x, double y, double z) {
+  return std::isnan(x) || std::isnan(y) || std::isnan(z);
+}
+
+void StoreColor(double x, double y, TD3DColor color) { TessColorStore[KeyOf(x, y)] = color; }
+
+// The tessellator whose GLU handle may still read the stores. Emptying them under it would leave
+// GLU with dangling vertex pointers, so a second tessellator never empties them meanwhile.
+const TPolygonTesselator* runningTesselation = nullptr;
+
+void EmptyVertexStores(const TPolygonTesselator* caller) {
+  if (runningTesselation && runningTesselation != caller)
+    return;
+  TessVertexStore.clear();
+  TessColorStore.clear();
+  TessContourBuffer.clear();
+  TessCombineStore.clear();
+}
+
+void DefaultReporter(const std::string&) {}
+TTesselationErrorReporter errorReporter = DefaultReporter;
+
+// GLU starts a polygon of its own, without polygon data, when a contour or vertex arrives
+// outside one; its primitives have nowhere to go and are dropped.
+void GLAPIENTRY TessBeginData(GLenum type, void* polygonData) {
+  if (!polygonData)
+    return;
+  auto& output = *static_cast<TPolygonTesselatorOutputPrimitiveArray*>(polygonData);
+  output.push_back({{}, static_cast<int>(type)});
+}
+
+void GLAPIENTRY TessVertexData(void* vertexData, void* polygonData) {
+  if (!polygonData || !vertexData)
+    return;
+  auto& output = *static_cast<TPolygonTesselatorOutputPrimitiveArray*>(polygonData);
+  if (output.empty())
+    return;
+  const auto* coord = static_cast<const GLdouble*>(vertexData);
+  output.back().Vertices.push_back({coord[0], coord[1]});
+}
+
+void GLAPIENTRY TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** dataOut) {
+  TessCombineStore.push_back({coords[0], coords[1], coords[2]});
+  *dataOut = TessCombineStore.back().data();
+}
+
+void GLAPIENTRY TessError(GLenum errorNumber) {
+  const auto* text = reinterpret_cast<const char*>(gluErrorString(errorNumber));
+  errorReporter(text ? text : "GLU tessellation error " + std::to_string(errorNumber));
+}
+
+gfx::PrimitiveType PrimitiveOf(int kind) {
+  if (kind == 4)
+    return gfx::PrimitiveType::TriangleList;
+  if (kind == 5)
+    return gfx::PrimitiveType::TriangleStrip;
+  return gfx::PrimitiveType::TriangleFan;
+}
+
+// Round(Opacity / 1000 x (a / 255) x 255), halves to even.
+TD3DColor ScaleAlpha(TD3DColor color, std::int32_t opacity) {
+  const double alpha = std::nearbyint(opacity / 1000.0 * ((color >> 24) / 255.0) * 255.0);
+  const auto byte = static_cast<TD3DColor>(std::clamp(alpha, 0.0, 255.0));
+  return (color & 0x00FFFFFFu) | (byte << 24);
+}
+
+template <typename Callback>
+void Register(GLUtesselator* handle, GLenum which, Callback callback) {
+  gluTessCallback(handle, which, reinterpret_cast<_GLUfuncptr>(callback));
+}
+
+}  // namespace
+
+void SetTesselationErrorReporter(TTesselationErrorReporter reporter) {
+  errorReporter = reporter ? reporter : DefaultReporter;
+}
+
+TPolygonTesselator::TPolygonTesselator(TD3DColor ADefaultColor, int AWindingRule)
+    : DefaultColor(ADefaultColor), WindingRule(AWindingRule) {
+  EmptyVertexStores(this);
+}
+
+TPolygonTesselator::~TPolygonTesselator() { ReleaseTesselator(); }
+
+void TPolygonTesselator::BeginTesselation() {
+  ReleaseTesselator();
+  Active = true;
+  EmptyVertexStores(this);
+  TessHandle = gluNewTess();
+  if (!TessHandle)
+    return;
+  runningTesselation = this;
+  gluTessNormal(TessHandle, 0, 0, 1);
+  gluTessProperty(TessHandle, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+  Register(TessHandle, GLU_TESS_BEGIN_DATA, TessBeginData);
+  Register(TessHandle, GLU_TESS_VERTEX_DATA, TessVertexData);
+  Register(TessHandle, GLU_TESS_ERROR, TessError);
+  Register(TessHandle, GLU_TESS_COMBINE, TessCombine);
+}
+
+void TPolygonTesselator::BeginPolygon() {
+  if (!TessHandle)
+    return;
+  Output.clear();
+  gluTessBeginPolygon(TessHandle, &Output);
+}
+
+void TPolygonTesselator::BeginContour() {
+  if (TessHandle)
+    gluTessBeginContour(TessHandle);
+}
+
+void TPolygonTesselator::AddVertex(TD3DColor Color, bool MakeDefault, double X, double Y,
+                                   double Z) {
+  if (!TessHandle || !Active || IsNaNPoint(X, Y, Z))
+    return;
+  if (MakeDefault)
+    DefaultColor = Color;
+  TessVertexStore.push_back({X, Y, Z});
+  StoreColor(X, Y, Color);
+  gluTessVertex(TessHandle, TessVertexStore.back().data(), TessVertexStore.back().data());
+}
+
+void TPolygonTesselator::AddContour(const TPolygonTesselatorColorVertices& Vertices) {
+  if (!TessHandle)
+    return;
+  auto& buffer = TessContourBuffer.emplace_back(Vertices.size());
+  for (std::size_t i = 0; i < Vertices.size(); ++i) {
+    const auto& v = Vertices[i];
+    if (IsNaNPoint(v.X, v.Y, 0))
+      continue;
+    TessVertexStore.push_back({v.X, v.Y, 1.0});
+    buffer[i] = {v.X, v.Y, 1.0};
+    StoreColor(v.X, v.Y, v.Color);
+    gluTessVertex(TessHandle, buffer[i].data(), buffer[i].data());
+  }
+}
+
+void TPolygonTesselator::EndContour() {
+  if (TessHandle && Active)
+    gluTessEndContour(TessHandle);
+}
+
+void TPolygonTesselator::EndPolygon() {
+  if (TessHandle && Active)
+    gluTessEndPolygon(TessHandle);
+}
+
+void TPolygonTesselator::BuildStaticGeometry() {
+  if (Output.empty() || !Target || !Active)
+    return;
+  for (const auto& primitive : Output) {
+    Target->BeginBatch(PrimitiveOf(primitive.Kind), gfx::VertexFormat::Colored);
+    for (const auto& v : primitive.Vertices) {
+      if (TD3DColor color; FindStoredColor(v.X, v.Y, color))
+        Target->SetColor(color);
+      Target->AddVertex(v.X, -v.Y, 0);
+    }
+    Target->EndBatch();
+  }
+  Active = false;
+  // The parser never ends these tessellations itself: release the GLU handle here so repeated
+  // parses do not pile up tessellator objects.
+  ReleaseTesselator();
+}
+
+void TPolygonTesselator::Draw(std::int32_t Opacity) {
+  if (Output.empty() || !VertexProcessor || !Active)
+    return;
+  for (const auto& primitive : Output) {
+    VertexProcessor->BeginBatch(PrimitiveOf(primitive.Kind), gfx::VertexFormat::Colored);
+    for (const auto& v : primitive.Vertices) {
+      VertexProcessor->SetColor(ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity));
+      VertexProcessor->AddColoredVertex(v.X, -v.Y, 0);
+    }
+    VertexProcessor->EndBatch();
+  }
+  VertexProcessor->Flush();
+}
+
+void TPolygonTesselator::EndTesselation() { ReleaseTesselator(); }
+
+void TPolygonTesselator::ReleaseTesselator() {
+  if (!TessHandle)
+    return;
+  gluDeleteTess(TessHandle);
+  TessHandle = nullptr;
+  EmptyVertexStores(this);
+  if (runningTesselation == this)
+    runningTesselation = nullptr;
+}
+
+bool TPolygonTesselator::FindStoredColor(double X, double Y, TD3DColor& Color) {
+  if (TessColorStore.empty() || std::isnan(X) || std::isnan(Y))
+    return false;
+  const auto found = TessColorStore.find(KeyOf(X, Y));
+  if (found == TessColorStore.end())
+    return false;
+  Color = found->second;
+  return true;
+}
+
+TD3DColor TPolygonTesselator::StoredColorAt(double X, double Y, TD3DColor Fallback) {
+  TD3DColor color = Fallback;
+  FindStoredColor(X, Y, color);
+  return color;
+}
+
+}  // namespace sq

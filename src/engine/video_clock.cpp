@@ -1,0 +1,25 @@
+#include "engine/video_clock.h"
+
+#include "engine/render.h"
+
+namespace sq {
+
+namespace {
+TTickSource tickSource = nullptr;
+TFrameCapture frameCapture = nullptr;
+}  // namespace
+
+std::uint32_t VideoTickCount() { return tickSource ? tickSource() : EngineTickCount(); }
+
+bool IsRenderingVideo() { return EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo(); }
+
+void CaptureVideoFrame() {
+  if (frameCapture && IsRenderingVideo())
+    frameCapture();
+}
+
+void SetVideoTickSource(TTickSource source) { tickSource = source; }
+
+void SetVideoFrameCapture(TFrameCapture capture) { frameCapture = capture; }
+
+}  // namespace sq

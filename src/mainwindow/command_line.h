@@ -1,0 +1,36 @@
+#pragma once
+// The switches of the program's command line that shape the main window and the command-line
+// job, read once while the main window is built. File arguments (settings, map and layer files,
+// placefiles) are read later, by the second start-up stage.
+
+#include <string>
+#include <vector>
+
+namespace sq {
+
+// An unattended image ("-makegraphic") or video ("-makevideo") job.
+struct TCMDRenderJob {
+  std::string InputFile;   // map file of a graphic job, video configuration of a video job
+  std::string OutputFile;
+  int FormatIndex = 0;     // 0..8: bmp, jpg, tga, png, dds, ppm, dib, hdr, pfm
+  int TimeoutSeconds = 0;
+  int OutputMode = 0;      // 0 silent, 1 console, 2 and more visible
+  bool Active = false;
+  bool IsGraphic = false;
+};
+
+struct TStartSwitches {
+  bool FullScreenStart = false;
+  bool RestoreDefaults = false;
+  bool StandardBackgroundEnabled = true;
+  bool InvertColors = false;
+  int WindowWidthOverride = -1;
+  int WindowHeightOverride = -1;
+  TCMDRenderJob CmdRenderJob;
+};
+
+// One pass over every argument, index 0 (the program path) included, compared case-sensitively.
+// Later arguments overwrite earlier ones; a job field that is missing or no integer keeps its value.
+void ReadStartSwitches(const std::vector<std::string>& arguments, TStartSwitches& switches);
+
+}  // namespace sq

@@ -1,0 +1,176 @@
+#include "mainwindow/record_files.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace sq {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const std::string& What, const fs::path& FileName) {
+  throw EInOutError(What + " " + FileName.string() + ": " + std::strerror(errno));
+}
+
+std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Count, bool WholeOnly) {
+  std::error_code error;
+  if (!fs::exists(FileName, error))
+    return std::nullopt;
+  std::uintmax_t size = fs::file_size(FileName, error);
+  if (error)
+    throw EInOutError("cannot read " + FileName.string() + ": " + error.message());
+  if (WholeOnly && size > Count)
+    throw EInOutError(FileName.string() + " is too large");
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in)
+    RaiseFileError("cannot open", FileName);
+  std::string bytes(std::size_t(std::min(size, Count)), '\0');
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  if (in.bad())
+    RaiseFileError("cannot read", FileName);
+  return bytes;
+}
+
+// Writes all of Bytes to Descriptor and flushes it to the disk.
+bool WriteAll(int Descriptor, std::string_view Bytes) {
+  while (!Bytes.empty()) {
+    ssize_t written = ::write(Descriptor, Bytes.data(), Bytes.size());
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    Bytes.remove_prefix(std::size_t(written));
+  }
+  return ::fsync(Descriptor) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const fs::path& FileName, std::uintmax_t MaxBytes) {
+  return ReadUpTo(FileName, MaxBytes, true);
+}
+
+std::optional<std::string> ReadFileHead(const fs::path& FileName, std::size_t Count) {
+  return ReadUpTo(FileName, Count, false);
+}
+
+void ReplaceFile(const fs::path& FileName, std::string_view Bytes) {
+  std::error_code error;
+  if (FileName.has_parent_path())
+    fs::create_directories(FileName.parent_path(), error);
+  std::string temporary = FileName.string() + ".tmp-XXXXXX";
+  int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0)
+    RaiseFileError("cannot write", FileName);
+  // mkstemp makes the file owner-only; give it the usual permissions of a user's file.
+  bool written = ::fchmod(descriptor, 0644) == 0 && WriteAll(descriptor, Bytes);
+  bool closed = ::close(descriptor) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), FileName.c_str()) != 0) {
+    int saved = errno;
+    std::remove(temporary.c_str());
+    errno = saved;
+    RaiseFileError("cannot write", FileName);
+  }
+}
+
+std::string_view TRecordReader::Field(std::size_t Offset, std::size_t Size) const {
+  if (Offset > bytes_.size() || Size > bytes_.size() - Offset)
+    throw std::out_of_range("record field beyond the record");
+  return bytes_.substr(Offset, Size);
+}
+
+namespace {
+
+template <typename T>
+T LoadLittleEndian(std::string_view Field) {
+  static_assert(std::endian::native == std::endian::little, "little-endian host assumed");
+  T value;
+  std::memcpy(&value, Field.data(), sizeof value);
+  return value;
+}
+
+template <typename T>
+void StoreLittleEndian(char* Field, T Value) {
+  static_assert(std::endian::native == std::endian::little, "little-endian host assumed");
+  std::memcpy(Field, &Value, sizeof Value);
+}
+
+}  // namespace
+
+std::uint8_t TRecordReader::U8(std::size_t Offset) const {
+  return std::uint8_t(Field(Offset, 1)[0]);
+}
+
+std::int32_t TRecordReader::I32(std::size_t Offset) const {
+  return LoadLittleEndian<std::int32_t>(Field(Offset, 4));
+}
+
+std::uint32_t TRecordReader::U32(std::size_t Offset) const {
+  return LoadLittleEndian<std::uint32_t>(Field(Offset, 4));
+}
+
+float TRecordReader::F32(std::size_t Offset) const {
+  return LoadLittleEndian<float>(Field(Offset, 4));
+}
+
+double TRecordReader::F64(std::size_t Offset) const {
+  return LoadLittleEndian<double>(Field(Offset, 8));
+}
+
+std::string TRecordReader::Chars(std::size_t Offset, std::size_t Size) const {
+  std::string_view field = Field(Offset, Size);
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+std::string TRecordReader::ShortString(std::size_t Offset, std::size_t Capacity) const {
+  std::string_view field = Field(Offset, Capacity + 1);
+  return std::string(field.substr(1, std::min<std::size_t>(std::uint8_t(field[0]), Capacity)));
+}
+
+char* TRecordWriter::Field(std::size_t Offset, std::size_t Size) {
+  if (Offset > bytes_.size() || Size > bytes_.size() - Offset)
+    throw std::out_of_range("record field beyond the record");
+  return bytes_.data() + Offset;
+}
+
+void TRecordWriter::U8(std::size_t Offset, std::uint8_t Value) {
+  *Field(Offset, 1) = char(Value);
+}
+
+void TRecordWriter::I32(std::size_t Offset, std::int32_t Value) {
+  StoreLittleEndian(Field(Offset, 4), Value);
+}
+
+void TRecordWriter::U32(std::size_t Offset, std::uint32_t Value) {
+  StoreLittleEndian(Field(Offset, 4), Value);
+}
+
+void TRecordWriter::F32(std::size_t Offset, float Value) {
+  StoreLittleEndian(Field(Offset, 4), Value);
+}
+
+void TRecordWriter::F64(std::size_t Offset, double Value) {
+  StoreLittleEndian(Field(Offset, 8), Value);
+}
+
+void TRecordWriter::Chars(std::size_t Offset, std::size_t Size, std::string_view Text) {
+  char* field = Field(Offset, Size);
+  std::memset(field, 0, Size);
+  std::memcpy(field, Text.data(), std::min(Size, Text.size()));
+}
+
+void TRecordWriter::ShortString(std::size_t Offset, std::size_t Capacity, std::string_view Text) {
+  std::size_t length = std::min(Capacity, Text.size());
+  U8(Offset, std::uint8_t(length));
+  Chars(Offset + 1, Capacity, Text.substr(0, length));
+}
+
+}  // namespace sq

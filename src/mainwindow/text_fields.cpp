@@ -1,0 +1,46 @@
+#include "mainwindow/text_fields.h"
+
+#include "foundations/globals.h"
+#include "foundations/numbers.h"
+
+namespace sq {
+
+bool StrToBool(const std::string& Text) {
+  double number = 0;
+  if (TryStrToFloat(Text, number))
+    return number != 0;
+  if (SameText(Trim(Text), "True"))
+    return true;
+  if (SameText(Trim(Text), "False"))
+    return false;
+  throw EConvertError("'" + Text + "' is not a valid Boolean value");
+}
+
+std::string NormalizeLineEnds(std::string_view Text) {
+  std::string out;
+  out.reserve(Text.size() + Text.size() / 16 + 2);
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    char c = Text[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+        ++i;
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && !out.ends_with("\r\n"))
+    out += "\r\n";
+  return out;
+}
+
+std::vector<std::string> TextLines(std::string_view Text) {
+  std::string normal = NormalizeLineEnds(Text);
+  if (normal.empty())
+    return {};
+  std::vector<std::string> lines = Explode("\r\n", normal);
+  lines.pop_back();
+  return lines;
+}
+
+}  // namespace sq

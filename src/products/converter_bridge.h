@@ -1,0 +1,23 @@
+#pragma once
+// Runs the two converter programs on a product's shapefile or table and returns their text:
+// Vectorbarge for a ".shp" file, Tableferry for a ".dbf" file.
+
+#include <filesystem>
+#include <string>
+
+namespace sq {
+
+// Folder the converter programs are started from. Empty means the program folder, where the
+// build and the installation place Vectorbarge and Tableferry.
+extern std::filesystem::path ConverterFolder;
+
+// The vertex text of InputFile (a "Shape" line per shape, then "X Y " lines), converted through
+// OutputFile, which is deleted afterwards. "Error" when the conversion failed: the program is
+// missing, exits with a non-zero status, or runs past its time limit.
+std::string RunShapeConverter(const std::string& InputFile, const std::string& OutputFile);
+
+// The record text of the table InputFile (one line per record, fields joined by "|"), with the
+// same output file handling and the same "Error" result as RunShapeConverter.
+std::string RunTableConverter(const std::string& InputFile, const std::string& OutputFile);
+
+}  // namespace sq

@@ -1,0 +1,313 @@
+#include "products/data.h"
+
+#include <tiffio.h>
+
+#include "products/png_unit.h"
+#include "products/tiffbmp.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace sq {
+
+std::vector<std::vector<TModelGridCell>> ModelGridIndex;
+
+namespace {
+
+// The renderer's top data level.
+constexpr int kDataLevelMax = 255;
+// 64 million pixels (an 8192 x 8192 image) is far beyond every grid product.
+constexpr long long kMaxPixels = 1LL << 26;
+// A CSV line of the decoder is well under this; it bounds how much of a file is read.
+constexpr std::size_t kMaxCsvLineBytes = 512;
+
+void CheckSize(int Columns, int Rows) {
+  if (Columns < 0 || Rows < 0 || (long long)Columns * Rows > kMaxPixels) {
+    throw std::invalid_argument("grid size " + std::to_string(Columns) + " x " +
+                                std::to_string(Rows) + " is out of range");
+  }
+}
+
+QImage BlankDataImage(int Columns, int Rows) {
+  QImage image(Columns, Rows, QImage::Format_BGR888);
+  image.fill(0);
+  return image;
+}
+
+void SetLevel(uchar* Pixel, int Level) { Pixel[2] = uchar(Level); }
+void SetNoData(uchar* Pixel) {
+  Pixel[1] = 1;
+  Pixel[2] = 0;
+}
+
+// The level of a value scaled from InMinimum..InMaximum onto 0..OutMaximum, cut at the top
+// level. A constant field (InMinimum = InMaximum) or a NaN gives level 0.
+int ScaledLevel(double Value, double InMinimum, double InMaximum, double OutMaximum) {
+  const double ratio = (Value - InMinimum) / (InMaximum - InMinimum);
+  const double level = OutMaximum * (ratio > 0 ? ratio : 0);
+  if (!std::isfinite(level) || level <= 0) {
+    return 0;
+  }
+  return int(std::min(std::nearbyint(level), double(kDataLevelMax)));
+}
+
+// The low byte of the nearest integer, as a byte-sized level: values wrap round past 255.
+int LowByteLevel(double Value) {
+  if (!std::isfinite(Value)) {
+    return 0;
+  }
+  const double wrapped = std::fmod(std::nearbyint(Value), 256.0);
+  return int(wrapped < 0 ? wrapped + 256 : wrapped);
+}
+
+std::vector<float> ReadFrame(const std::string& FileName, int Columns, int Rows, int FrameIndex) {
+  std::vector<float> values(std::size_t(Columns) * std::size_t(Rows));
+  std::ifstream file(FileName, std::ios::binary);
+  const std::uint64_t frameBytes = values.size() * 4;
+  file.seekg(std::streamoff(frameBytes * std::uint64_t(std::max(FrameIndex, 0))));
+  file.read(reinterpret_cast<char*>(values.data()), std::streamsize(frameBytes));
+  if (!file || std::uint64_t(file.gcount()) != frameBytes) {
+    throw EInOutError("grid file " + FileName + " ends before frame " +
+                             std::to_string(FrameIndex) + " is complete");
+  }
+  if constexpr (std::endian::native == std::endian::big) {
+    for (float& value : values) {
+      value = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(value)));
+    }
+  }
+  return values;
+}
+
+// The table's source cell for image pixel (Row, Column); a pixel the table does not reach, or
+// a cell beyond the grid, falls on (0, 0), which counts as outside the source grid.
+TModelGridCell IndexedCell(int Row, int Column, int Columns, int Rows) {
+  const std::size_t tableRow = std::size_t(Rows - 1 - Row);
+  TModelGridCell cell;
+  if (tableRow < ModelGridIndex.size() && std::size_t(Column) < ModelGridIndex[tableRow].size()) {
+    cell = ModelGridIndex[tableRow][std::size_t(Column)];
+  }
+  auto inside = [](std::int64_t Position, int Count) {
+    const std::int64_t kept = Position > Count - 1 ? 0 : Position;
+    const std::int64_t absolute = kept < 0 ? -kept : kept;
+    return std::int32_t(absolute > Count - 1 ? 0 : absolute);
+  };
+  return {inside(cell.Column, Columns), inside(cell.Row, Rows)};
+}
+
+// The lines of a text file, accepting CR LF, LF and CR line ends.
+class LineReader {
+public:
+  explicit LineReader(std::string Text) : text_(std::move(Text)) {}
+  bool Next(std::string_view& Line) {
+    if (position_ >= text_.size()) {
+      return false;
+    }
+    const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+    Line = std::string_view(text_).substr(position_, end - position_);
+    position_ = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return true;
+  }
+
+private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
+bool ParseTailValue(std::string_view Line, int ValueWidth, double& Value) {
+  if (ValueWidth > 0 && Line.size() > std::size_t(ValueWidth)) {
+    Line.remove_prefix(Line.size() - std::size_t(ValueWidth));
+  }
+  const auto first = Line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return false;
+  }
+  Line = Line.substr(first, Line.find_last_not_of(" \t") - first + 1);
+  if (!Line.empty() && Line.front() == '+') {
+    Line.remove_prefix(1);
+  }
+  const auto result = std::from_chars(Line.data(), Line.data() + Line.size(), Value);
+  return result.ec == std::errc() && result.ptr == Line.data() + Line.size();
+}
+
+}  // namespace
+
+QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid,
+                     int NoData, int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
+                     double InMinimum, double InMaximum, double OutMaximum, bool KeepValues) {
+  CheckSize(Columns, Rows);
+  std::error_code error;
+  const bool haveFile = std::filesystem::exists(FileName, error);
+  const std::vector<float> source = haveFile ? ReadFrame(FileName, Columns, Rows, FrameIndex)
+                                             : std::vector<float>();
+  Grid.resize(std::size_t(Rows));
+  for (auto& row : Grid) {
+    row.resize(std::size_t(Columns));
+  }
+  QImage image = BlankDataImage(Columns, Rows);
+  if (!haveFile) {
+    return image;
+  }
+
+  for (int r = 0; r < Rows; ++r) {
+    uchar* line = image.scanLine(r);
+    for (int c = 0; c < Columns; ++c) {
+      TModelGridCell cell{c, FlipRows ? Rows - 1 - r : r};
+      if (UseIndexTable) {
+        cell = IndexedCell(r, c, Columns, Rows);
+      }
+      const float value = source[std::size_t(cell.Row) * std::size_t(Columns) + std::size_t(cell.Column)];
+      uchar* pixel = line + 3 * c;
+      if (KeepValues) {
+        Grid[std::size_t(r)][std::size_t(c)] = value;
+        SetLevel(pixel, ScaledLevel(value, InMinimum, InMaximum, OutMaximum));
+      } else if ((UseIndexTable && (cell.Row < 1 || cell.Column < 1)) ||
+                 (NoData != 0 && value == float(NoData))) {
+        SetNoData(pixel);
+      } else if (Scale) {
+        SetLevel(pixel, ScaledLevel(value, InMinimum, InMaximum, OutMaximum));
+      } else {
+        SetLevel(pixel, LowByteLevel(std::max(double(value), 0.0)));
+      }
+    }
+  }
+  return image;
+}
+
+QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int ValueWidth,
+                        bool FlipRows, bool Mirror, double Scale, int NoData) {
+  CheckSize(Columns, Rows);
+  QImage image = BlankDataImage(Columns, Rows);
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file) {
+    return image;
+  }
+  std::error_code error;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(FileName, error);
+  std::string text(std::min<std::uintmax_t>(error ? 0 : fileBytes,
+                                            (std::uintmax_t(Columns) * std::uintmax_t(Rows) + 1) *
+                                                kMaxCsvLineBytes),
+                   '\0');
+  file.read(text.data(), std::streamsize(text.size()));
+  text.resize(std::size_t(file.gcount()));
+  LineReader lines{std::move(text)};
+  std::string_view line;
+  lines.Next(line);  // the header
+  for (int r = 0; r < Rows; ++r) {
+    uchar* scanLine = image.scanLine(FlipRows ? Rows - 1 - r : r);
+    for (int c = 0; c < Columns; ++c) {
+      if (!lines.Next(line)) {
+        return image;
+      }
+      double value = 0;
+      if (!ParseTailValue(line, ValueWidth, value)) {
+        continue;  // an empty line, or no number, leaves the pixel as it is
+      }
+      if (value == NoData) {
+        value = 0;
+      }
+      const int shifted = (c + Columns / 2) % Columns;
+      const int target = Mirror ? (Columns - shifted) % Columns : shifted;
+      uchar* pixel = scanLine + 3 * target;
+      pixel[0] = 0;
+      pixel[1] = 0;
+      SetLevel(pixel, LowByteLevel(value * Scale));
+    }
+  }
+  return image;
+}
+
+
+bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height) {
+  return Width <= MaxImageSide && Height <= MaxImageSide && Width * Height <= MaxImagePixels;
+}
+
+void SwapRedBlue(std::uint32_t Width, std::uint32_t Height, std::uint8_t* Pixels) {
+  const std::size_t count = std::size_t(Width) * Height;
+  for (std::size_t i = 0; i < count; ++i)
+    std::swap(Pixels[i * 4], Pixels[i * 4 + 2]);
+}
+
+QImage LoadTiffWithLibTiff(const std::string& FileName) {
+  TIFF* tif = TIFFOpen(FileName.c_str(), "r");
+  if (!tif)
+    return {};
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  QImage bitmap;
+  if (width > 0 && height > 0 && ImageSizeAllowed(width, height))
+    bitmap = QImage(int(width), int(height), QImage::Format_RGB32);
+  if (bitmap.isNull()) {
+    TIFFClose(tif);
+    throw std::runtime_error("Unable to create TBitmap buffer");
+  }
+  // RGBA words (red in the low byte) straight into the image's rows, top row first; a read
+  // error keeps whatever libtiff produced.
+  bitmap.fill(Qt::black);
+  TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<std::uint32_t*>(bitmap.bits()),
+                            ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  SwapRedBlue(width, height, bitmap.bits());
+  return bitmap.convertToFormat(QImage::Format_BGR888);
+}
+
+namespace {
+
+QImage LoadWithOwnTiffReader(const std::string& FileName) {
+  TTIFFBitMap tiff;
+  if (!tiff.LoadFromFile(FileName))
+    throw EInOutError("Picture reading failed!");
+  return tiff.Image;
+}
+
+}  // namespace
+
+QImage LoadTiffImage(const std::string& FileName) {
+  QImage bitmap = LoadTiffWithLibTiff(FileName);
+  return bitmap.isNull() ? LoadWithOwnTiffReader(FileName) : bitmap;
+}
+
+void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile, bool UseLibTiff) {
+  std::error_code ignored;
+  std::filesystem::remove(BitmapFile, ignored);
+  QImage bitmap;
+  if (UseLibTiff) {
+    bitmap = LoadTiffWithLibTiff(TiffFile);
+  } else {
+    TTIFFBitMap tiff;
+    tiff.LoadFromFile(TiffFile);
+    bitmap = tiff.Image;
+  }
+  if (!bitmap.isNull())
+    bitmap.save(QString::fromStdString(BitmapFile), "BMP");
+}
+
+void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,
+                  int Height) {
+  QImage image = ReadPngRgba(FileName);
+  if (Stretch)
+    image = image.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (Bitmap.size() != image.size() || Bitmap.format() != QImage::Format_BGR888) {
+    Bitmap = QImage(image.size(), QImage::Format_BGR888);
+    Bitmap.fill(Qt::black);
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* in = image.constScanLine(y);
+    std::uint8_t* out = Bitmap.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, in += 4, out += 3) {
+      if ((in[0] | in[1] | in[2]) == 0)
+        continue;  // black is the image's transparent colour
+      const int a = in[3];
+      for (int c = 0; c < 3; ++c)
+        out[c] = std::uint8_t((a * in[2 - c] + (255 - a) * out[c]) / 255);
+    }
+  }
+}
+
+}  // namespace sq

@@ -1,0 +1,72 @@
+#pragma once
+// Grid rasterising: decoded grids become data images, 24-bit bitmaps (bytes blue, green, red)
+// whose red channel holds the value as a data level 0..255 and whose green byte 1 marks a
+// point without a value. The raster layers colour them through their palettes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "foundations/globals.h"
+
+namespace sq {
+
+// The source cell of one data-image pixel in a projected model grid.
+struct TModelGridCell {
+  std::int32_t Column = 0;
+  std::int32_t Row = 0;
+};
+
+// Rows of source cells, one per data-image pixel, that remap a projected model grid into the
+// latitude/longitude rectangle of its layer; row t describes image row Rows - 1 - t. The NDFD,
+// NAM and RAP builds fill it before they rasterise.
+extern std::vector<std::vector<TModelGridCell>> ModelGridIndex;
+
+// The data image of frame FrameIndex of a binary grid file (32-bit little-endian floats,
+// Columns per row, Rows rows per frame). NoData 0 means no value counts as missing. Grid is
+// sized to Rows x Columns and takes the values when KeepValues is set. Throws
+// EInOutError when the file holds fewer frames than asked for, std::invalid_argument
+// for a size beyond any grid product. A missing file gives an image of level 0 everywhere.
+QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid,
+                     int NoData, int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
+                     double InMinimum, double InMaximum, double OutMaximum, bool KeepValues);
+
+// The data image of the decoder's CSV output (a header line, then one line per point whose
+// last ValueWidth characters hold the value), columns turned half a revolution so that a grid
+// starting at 0° longitude starts at -180°. A missing file gives an all-zero image.
+QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int ValueWidth,
+                        bool FlipRows, bool Mirror, double Scale, int NoData);
+
+// Image files of products (GeoTIFF and PNG) into 24-bit images (bytes blue, green, red) that a
+// raster layer converts. Downloaded images are bounded: no side above MaxImageSide, no more
+// than MaxImagePixels pixels, no file above MaxImageFileBytes.
+constexpr std::uint32_t MaxImageSide = 16384;
+constexpr std::uint64_t MaxImagePixels = std::uint64_t(64) << 20;
+constexpr std::int64_t MaxImageFileBytes = std::int64_t(512) << 20;
+bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height);
+
+// Exchanges bytes 0 and 2 of each of Width x Height 32-bit pixels.
+void SwapRedBlue(std::uint32_t Width, std::uint32_t Height, std::uint8_t* Pixels);
+
+// The TIFF read through libtiff as RGBA, upright, alpha dropped; a null image when libtiff
+// cannot open the file. Raises std::runtime_error "Unable to create TBitmap buffer" when the
+// image is beyond the size limit.
+QImage LoadTiffWithLibTiff(const std::string& FileName);
+
+// libtiff's image, or when libtiff cannot open the file the program's own reader's. Raises
+// EInOutError "Picture reading failed!" when the own reader could not read every row.
+QImage LoadTiffImage(const std::string& FileName);
+
+// Writes the TIFF as a BMP file, replacing BitmapFile. With UseLibTiff a file libtiff cannot
+// open leaves BitmapFile deleted.
+void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile, bool UseLibTiff);
+
+// Draws the PNG into Bitmap, at its own size, or with Stretch stretched to Width x Height;
+// black pixels of the PNG leave Bitmap's pixels as they were, others blend by their alpha.
+// Raises EInOutError when the file is missing or no readable PNG.
+void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,
+                  int Height);
+
+}  // namespace sq

@@ -1,0 +1,210 @@
+// Vectorbarge against GDAL: shapefiles written by ogr2ogr from WKT must come out with the same
+// vertices, in the same order, that ogrinfo reads from them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+
+#include "converter/program_run.h"
+#include "converter/shape_converter.h"
+
+namespace {
+
+using sqtest::ProgramOutput;
+using sqtest::RunProgram;
+using Vertices = std::vector<std::pair<double, double>>;
+
+// Writes the WKT geometries (an empty text is a null geometry) as a shapefile of Type.
+std::string MakeShapefile(const sqtest::TempDir& Folder, const std::string& Type,
+                          const std::vector<std::string>& Geometries) {
+  std::ofstream csv(Folder / "input.csv");
+  csv << "id,WKT\n";
+  for (std::size_t index = 0; index < Geometries.size(); ++index) {
+    csv << index << ",\"" << Geometries[index] << "\"\n";
+  }
+  csv.close();
+  const std::string shapefile = (Folder / "shapes.shp").string();
+  const ProgramOutput made =
+      RunProgram({"ogr2ogr", "-f", "ESRI Shapefile", shapefile, (Folder / "input.csv").string(),
+                  "-nlt", Type, "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
+  EXPECT_EQ(made.ExitCode, 0) << made.Err;
+  return shapefile;
+}
+
+std::vector<double> NumbersIn(const std::string& Text) {
+  static const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+  std::vector<double> numbers;
+  for (auto match = std::sregex_iterator(Text.begin(), Text.end(), number);
+       match != std::sregex_iterator(); ++match) {
+    numbers.push_back(std::stod(match->str()));
+  }
+  return numbers;
+}
+
+Vertices Pairs(const std::vector<double>& Numbers) {
+  Vertices vertices;
+  for (std::size_t index = 0; index + 1 < Numbers.size(); index += 2) {
+    vertices.emplace_back(Numbers[index], Numbers[index + 1]);
+  }
+  return vertices;
+}
+
+// The vertices of every feature as ogrinfo prints them.
+std::vector<Vertices> PeerShapes(const std::string& Shapefile) {
+  const ProgramOutput info = RunProgram({"ogrinfo", "-al", "-q", Shapefile});
+  EXPECT_EQ(info.ExitCode, 0) << info.Err;
+  static const std::regex geometry(R"(^  (MULTI)?(POINT|LINESTRING|POLYGON)\b.*)");
+  std::vector<Vertices> shapes;
+  std::istringstream lines(info.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("OGRFeature(")) {
+      shapes.emplace_back();
+    } else if (std::regex_match(line, geometry) && !shapes.empty()) {
+      shapes.back() = Pairs(NumbersIn(line));
+    }
+  }
+  return shapes;
+}
+
+// The shapes of our vertex text, checking each line's form on the way.
+std::vector<Vertices> OurShapes(const std::string& Text) {
+  std::vector<Vertices> shapes;
+  std::size_t start = 0;
+  while (start < Text.size()) {
+    const std::size_t end = Text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+    const std::string line = Text.substr(start, end - start);
+    start = end + 2;
+    if (line == "Shape") {
+      shapes.emplace_back();
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(-?\d+\.\d{6} -?\d+\.\d{6} )"))) << line;
+    EXPECT_FALSE(shapes.empty());
+    const std::vector<double> numbers = NumbersIn(line);
+    if (!shapes.empty() && numbers.size() == 2) {
+      shapes.back().emplace_back(numbers[0], numbers[1]);
+    }
+  }
+  return shapes;
+}
+
+struct ShapeCase {
+  const char* Name;
+  const char* Type;
+  std::vector<std::string> Geometries;
+};
+
+void PrintTo(const ShapeCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+class VectorbargeAgainstOgr : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(VectorbargeAgainstOgr, WritesTheVerticesOgrinfoReads) {
+  sqtest::TempDir folder;
+  const std::string shapefile = MakeShapefile(folder, GetParam().Type, GetParam().Geometries);
+  const std::string output = (folder / "out.bshp").string();
+
+  const ProgramOutput run = RunProgram({sqtest::OurProgram("Vectorbarge"), shapefile, output});
+  EXPECT_EQ(run.Out, "Done");
+  EXPECT_EQ(run.ExitCode, 0);
+
+  const std::vector<Vertices> ours = OurShapes(sqtest::ReadWholeFile(output));
+  const std::vector<Vertices> peer = PeerShapes(shapefile);
+  ASSERT_EQ(ours.size(), GetParam().Geometries.size());
+  ASSERT_EQ(ours.size(), peer.size());
+  for (std::size_t shape = 0; shape < ours.size(); ++shape) {
+    ASSERT_EQ(ours[shape].size(), peer[shape].size()) << "shape " << shape;
+    for (std::size_t vertex = 0; vertex < ours[shape].size(); ++vertex) {
+      EXPECT_NEAR(ours[shape][vertex].first, peer[shape][vertex].first, 5e-7);
+      EXPECT_NEAR(ours[shape][vertex].second, peer[shape][vertex].second, 5e-7);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, VectorbargeAgainstOgr,
+    testing::Values(
+        ShapeCase{"Points", "POINT", {"POINT (-97.5 35.25)", "POINT (0.5 -0.0000001)", ""}},
+        ShapeCase{"Multipoints", "MULTIPOINT",
+                  {"MULTIPOINT ((1 2),(3.25 -4),(179.999999 -89.5))", "MULTIPOINT ((-80 25))"}},
+        ShapeCase{"Lines", "MULTILINESTRING",
+                  {"LINESTRING (-97.5 35.25,-97.4 35.3)",
+                   "MULTILINESTRING ((0 0,1 1,2 0),(10 10,11 12))", ""}},
+        ShapeCase{"PolygonsWithHolesAndParts", "MULTIPOLYGON",
+                  {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))",
+                   "MULTIPOLYGON (((20 20,30 20,30 30,20 20)),((-40.125 40,-50 40,-50 50,-40.125 40)))",
+                   ""}},
+        ShapeCase{"EmptyFile", "POINT", {}}),
+    [](const testing::TestParamInfo<ShapeCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(Vectorbarge, WritesNumbersAsPrintfFixedDoes) {
+  for (const double value : {0.5, -0.0000001, -0.0, 123456789.1234565, -97.4, 1e20, 1e-7}) {
+    std::string line;
+    sq::AppendVertexLine(line, value, -value);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "%f %f \r\n", value, -value);
+    EXPECT_EQ(line, expected);
+  }
+}
+
+struct FailureCase {
+  const char* Name;
+  std::vector<std::string> Arguments;  // "{dir}" stands for the test folder
+  const char* Console;
+};
+
+void PrintTo(const FailureCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+class VectorbargeFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(VectorbargeFailure, PrintsItsTextExitsWithOneAndWritesNothing) {
+  sqtest::TempDir folder;
+  const std::string shapefile =
+      MakeShapefile(folder, "POLYGON", {"POLYGON ((0 0,10 0,10 10,0 10,0 0))"});
+  // A copy cut off in the middle of its one record, like an interrupted download.
+  std::filesystem::copy_file(folder / "shapes.shx", folder / "cut.shx");
+  std::filesystem::copy_file(folder / "shapes.shp", folder / "cut.shp");
+  std::filesystem::resize_file(folder / "cut.shp", std::filesystem::file_size(shapefile) - 40);
+
+  std::vector<std::string> arguments{sqtest::OurProgram("Vectorbarge")};
+  for (std::string argument : GetParam().Arguments) {
+    if (const auto at = argument.find("{dir}"); at != std::string::npos) {
+      argument.replace(at, 5, folder.path().string());
+    }
+    arguments.push_back(argument);
+  }
+  const ProgramOutput run = RunProgram(arguments);
+  EXPECT_EQ(run.Out, GetParam().Console);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.bshp"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().string().find("out.bshp"), std::string::npos) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VectorbargeFailure,
+    testing::Values(
+        FailureCase{"NoArguments", {}, "shpdump [-validate] shp_file\n"},
+        FailureCase{"ValidateWithOneFile", {"-validate", "{dir}/shapes.shp"},
+                    "shpdump [-validate] shp_file\n"},
+        FailureCase{"MissingShapefile", {"{dir}/none.shp", "{dir}/out.bshp"}, "Error"},
+        FailureCase{"CutShapefile", {"{dir}/cut.shp", "{dir}/out.bshp"}, "Error"},
+        FailureCase{"OutputFolderMissing", {"{dir}/shapes.shp", "{dir}/no/out.bshp"}, "Error"}),
+    [](const testing::TestParamInfo<FailureCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(Vectorbarge, SkipsValidateAndReplacesAnOldOutputGivenByBaseName) {
+  sqtest::TempDir folder;
+  MakeShapefile(folder, "POINT", {"POINT (1 2)"});
+  const std::string output = (folder / "out.bshp").string();
+  std::ofstream(output) << "old text that is longer than the new one\r\n";
+
+  const ProgramOutput run = RunProgram(
+      {sqtest::OurProgram("Vectorbarge"), "-validate", (folder / "shapes").string(), output});
+  EXPECT_EQ(run.Out, "Done");
+  EXPECT_EQ(sqtest::ReadWholeFile(output), "Shape\r\n1.000000 2.000000 \r\n");
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// degrib against ecCodes' own tools: its metadata must agree with grib_get, its grids with
+// grib_get_data and its inventory with grib_count, on latitude/longitude and Lambert grids.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "converter/program_run.h"
+#include "degrib/grib_samples.h"
+
+namespace {
+
+using sqtest::GribSample;
+using sqtest::ProgramOutput;
+using sqtest::RunProgram;
+
+ProgramOutput Degrib(std::vector<std::string> Arguments) {
+  Arguments.insert(Arguments.begin(), sqtest::OurProgram("degrib"));
+  return RunProgram(Arguments);
+}
+
+// The CR LF-ended lines of Text.
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines = sqtest::SplitText(Text, "\r\n");
+  if (lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+std::string Trimmed(const std::string& Text) {
+  const auto first = Text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : Text.substr(first, Text.find_last_not_of(' ') - first + 1);
+}
+
+// Metadata lines by their first two fields, "GDS | Nx" and so on, to the trimmed third field.
+std::map<std::string, std::string> Metadata(const std::string& Text) {
+  std::map<std::string, std::string> values;
+  for (const std::string& line : Lines(Text)) {
+    const std::vector<std::string> fields = sqtest::SplitText(line, "|");
+    if (fields.size() >= 3) {
+      values[Trimmed(fields[0]) + " | " + Trimmed(fields[1])] = Trimmed(fields[2]);
+    }
+  }
+  return values;
+}
+
+struct PeerPoint {
+  double Latitude, Longitude, Value;
+};
+
+// grib_get_data's points in the message's order, missing points as 9999.
+std::vector<PeerPoint> PeerPoints(const std::string& File) {
+  const ProgramOutput data = RunProgram({"grib_get_data", "-m", "9999", "-F", "%.10g", File});
+  EXPECT_EQ(data.ExitCode, 0) << data.Err;
+  std::vector<PeerPoint> points;
+  std::istringstream lines(data.Out);
+  std::string header;
+  std::getline(lines, header);
+  for (PeerPoint point; lines >> point.Latitude >> point.Longitude >> point.Value;) {
+    points.push_back(point);
+  }
+  return points;
+}
+
+std::vector<float> ReadFloats(const std::filesystem::path& File) {
+  const std::string bytes = sqtest::ReadWholeFile(File);
+  std::vector<float> values(bytes.size() / 4);
+  std::memcpy(values.data(), bytes.data(), values.size() * 4);
+  return values;
+}
+
+// grib_get_data prints coordinates with three decimals.
+constexpr double kCoordinateTolerance = 1e-3;
+
+double West180(double Longitude) { return Longitude > 180 ? Longitude - 360 : Longitude; }
+
+class DegribGrid : public testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    sample_.Lambert = GetParam();
+    sample_.Nx = sample_.Lambert ? 5 : 6;
+    sample_.ForecastHours = 6;
+    sqtest::WriteGribFile(grib_, {sample_});
+  }
+  sqtest::TempDir folder_;
+  std::string grib_ = (folder_ / "grid.grib2").string();
+  GribSample sample_;
+};
+
+TEST_P(DegribGrid, MetadataAgreesWithGribGet) {
+  const std::string meta = (folder_ / "gribmeta.txt").string();
+  const ProgramOutput run = Degrib({grib_, "-C", "-Met", "-msg", "1", "-Interp", "1", "-out", meta});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const auto values = Metadata(sqtest::ReadWholeFile(meta));
+
+  const ProgramOutput peer = RunProgram(
+      {"grib_get", "-F", "%.10g", "-p", "Nx,Ny,min,max,dataDate,dataTime,units", grib_});
+  std::istringstream peerFields(peer.Out);
+  std::string nx, ny, date, time, units;
+  double minimum = 0, maximum = 0;
+  peerFields >> nx >> ny >> minimum >> maximum >> date >> time >> units;
+  EXPECT_EQ(values.at("GDS | Nx"), nx);
+  EXPECT_EQ(values.at("GDS | Ny"), ny);
+  EXPECT_NEAR(std::stod(values.at("Info | Field minimum value")), minimum, 1e-6);
+  EXPECT_NEAR(std::stod(values.at("Info | Field maximum value")), maximum, 1e-6);
+
+  const std::vector<PeerPoint> points = PeerPoints(grib_);
+  ASSERT_FALSE(points.empty());
+  EXPECT_NEAR(std::stod(values.at("GDS | Lat1")), points.front().Latitude, kCoordinateTolerance);
+  EXPECT_NEAR(std::stod(values.at("GDS | Lon1")), points.front().Longitude, kCoordinateTolerance);
+  EXPECT_NEAR(std::stod(values.at("GDS | Lat2")), points.back().Latitude, kCoordinateTolerance);
+  EXPECT_NEAR(std::stod(values.at("GDS | Lon2")), points.back().Longitude, kCoordinateTolerance);
+
+  const std::string reference = std::to_string(std::stoi(date.substr(4, 2))) + "/" +
+                                std::to_string(std::stoi(date.substr(6, 2))) + "/" +
+                                date.substr(0, 4) + " " + time.substr(0, 2) + ":" + time.substr(2);
+  EXPECT_EQ(values.at("PDS-S1 | Reference Time"), reference);
+  EXPECT_EQ(values.at("PDS-S4 | Forecast time in hours"), "6");
+  EXPECT_NE(values.at("PDS-S4 | Output grid").find("[" + units + "]"), std::string::npos);
+}
+
+// Every point of the binary grid and of the CSV must carry grib_get_data's value at the CSV's
+// latitude and longitude, with rows running south to north and points west to east.
+TEST_P(DegribGrid, GridAndCsvAgreeWithGribGetData) {
+  const std::string data = (folder_ / "gribdata.dat").string();
+  const std::string csv = (folder_ / "grid.csv").string();
+  ASSERT_EQ(Degrib({grib_, "-Data", "-out", data, "-Index", (folder_ / "gribdata.ind").string(),
+                    "-msg", "1"}).ExitCode, 0);
+  ASSERT_EQ(Degrib({"-in", grib_, "-out", csv, "-C", "-Csv"}).ExitCode, 0);
+
+  const std::vector<PeerPoint> peer = PeerPoints(grib_);
+  const std::vector<float> grid = ReadFloats(data);
+  const std::vector<std::string> lines = Lines(sqtest::ReadWholeFile(csv));
+  ASSERT_EQ(grid.size(), std::size_t(sample_.Nx * sample_.Ny));
+  ASSERT_EQ(lines.size(), grid.size() + 1);
+  int missing = 0;
+  for (std::size_t point = 0; point < grid.size(); ++point) {
+    const std::vector<std::string> fields = sqtest::SplitText(lines[point + 1], ", ");
+    ASSERT_EQ(fields.size(), 5u) << lines[point + 1];
+    const double latitude = std::stod(fields[2]);
+    const double longitude = std::stod(fields[3]);
+    const auto found = std::find_if(peer.begin(), peer.end(), [&](const PeerPoint& Peer) {
+      return std::abs(Peer.Latitude - latitude) < kCoordinateTolerance &&
+             std::abs(West180(Peer.Longitude) - longitude) < kCoordinateTolerance;
+    });
+    ASSERT_NE(found, peer.end()) << lines[point + 1];
+    EXPECT_FLOAT_EQ(grid[point], float(found->Value));
+    EXPECT_NEAR(std::stod(fields[4]), found->Value, 0.005);
+    missing += grid[point] == 9999.0f;
+    if (point >= std::size_t(sample_.Nx)) {
+      const std::vector<std::string> below = sqtest::SplitText(lines[point + 1 - sample_.Nx], ", ");
+      EXPECT_GT(latitude, std::stod(below[2]));
+    }
+    if (point % std::size_t(sample_.Nx) > 0) {
+      EXPECT_GT(longitude, std::stod(sqtest::SplitText(lines[point], ", ")[3]));
+    }
+  }
+  EXPECT_GT(missing, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "grid.txt")) << "metadata beside the CSV";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, DegribGrid, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& Info) {
+                           return Info.param ? "Lambert" : "LatitudeLongitude";
+                         });
+
+TEST(Degrib, CountsAndSelectsMessagesLikeGribCount) {
+  sqtest::TempDir folder;
+  const std::string grib = (folder / "three.grib2").string();
+  GribSample first, second, third;
+  second.Values = sqtest::PatternValues(24, 100);
+  third.ForecastHours = 12;
+  sqtest::WriteGribFile(grib, {first, second, third});
+
+  const ProgramOutput inventory = Degrib({grib, "-I"});
+  ASSERT_EQ(inventory.ExitCode, 0) << inventory.Err;
+  const ProgramOutput count = RunProgram({"grib_count", grib});
+  EXPECT_EQ(sqtest::SplitText(inventory.Out, "\r\n").size() - 2, std::size_t(std::stoi(count.Out)));
+
+  ASSERT_EQ(Degrib({grib, "-Data", "-out", (folder / "all.dat").string(), "-Index",
+                    (folder / "all.ind").string(), "-msg", "0"}).ExitCode, 0);
+  ASSERT_EQ(Degrib({grib, "-Data", "-out", (folder / "two.dat").string(), "-Index",
+                    (folder / "two.ind").string(), "-msg", "2"}).ExitCode, 0);
+  const std::vector<float> all = ReadFloats(folder / "all.dat");
+  const std::vector<float> two = ReadFloats(folder / "two.dat");
+  ASSERT_EQ(all.size(), 3 * two.size());
+  EXPECT_TRUE(std::equal(two.begin(), two.end(), all.begin() + std::ptrdiff_t(two.size())));
+  EXPECT_FALSE(std::equal(two.begin(), two.end(), all.begin()));
+}
+
+TEST(Degrib, CsvValuesCanBeReadFromTheLineTail) {
+  sqtest::TempDir folder;
+  const std::string grib = (folder / "waves.grib2").string();
+  GribSample sample;
+  sample.Values.assign(24, 3.46);
+  sample.Values[5] = 271.35;
+  sample.Values[7] = 9999;
+  sqtest::WriteGribFile(grib, {sample});
+  const std::string csv = (folder / "waves.csv").string();
+  ASSERT_EQ(Degrib({"-in", grib, "-out", csv, "-C", "-Csv", "-nMet"}).ExitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "waves.txt"));
+
+  std::map<std::string, int> tails8, tails6;
+  const std::vector<std::string> lines = Lines(sqtest::ReadWholeFile(csv));
+  for (std::size_t line = 1; line < lines.size(); ++line) {
+    ++tails8[Trimmed(lines[line].substr(lines[line].size() - 8))];
+    ++tails6[Trimmed(lines[line].substr(lines[line].size() - 6))];
+  }
+  EXPECT_EQ(tails8, (std::map<std::string, int>{{"3.46", 22}, {"271.35", 1}, {"9999.00", 1}}));
+  EXPECT_EQ(tails6["271.35"], 1);
+}
+
+TEST(Degrib, ProbesTheNearestPointAndAnswers9999OffTheGrid) {
+  sqtest::TempDir folder;
+  const std::string grib = (folder / "grid.grib2").string();
+  sqtest::WriteGribFile(grib, {GribSample{}});
+  const PeerPoint inside = PeerPoints(grib)[8];
+
+  for (const auto& [point, expected] :
+       std::vector<std::pair<std::string, double>>{
+           {std::to_string(inside.Latitude) + "," + std::to_string(inside.Longitude - 360.1),
+            inside.Value},
+           {"-40,100", 9999}}) {
+    const ProgramOutput probe = Degrib({grib, "-P", "-pnt", point});
+    ASSERT_EQ(probe.ExitCode, 0) << probe.Err;
+    const std::vector<std::string> lines = Lines(probe.Out);
+    ASSERT_EQ(lines.size(), 2u) << probe.Out;
+    const std::vector<std::string> fields = sqtest::SplitText(lines[1], ", ");
+    ASSERT_GE(fields.size(), 5u);
+    EXPECT_NEAR(std::stod(fields[4]), expected, 1e-3) << point;
+  }
+}
+
+struct BadCase {
+  const char* Name;
+  // "{grib}" stands for the test's folder, "{fixture}" for the damaged messages found by
+  // fuzzing (ecCodes crashed or aborted on them), "{out}" for the output file.
+  std::vector<std::string> Arguments;
+};
+
+void PrintTo(const BadCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+class DegribBadInput : public testing::TestWithParam<BadCase> {};
+
+TEST_P(DegribBadInput, FailsWithAMessageAndLeavesNoOutput) {
+  sqtest::TempDir folder;
+  const std::string whole = sqtest::EncodeGribMessage(GribSample{});
+  std::ofstream(folder / "good.grib2", std::ios::binary) << whole << whole;
+  std::ofstream(folder / "cut.grib2", std::ios::binary) << whole << whole.substr(0, whole.size() / 2);
+  std::ofstream(folder / "text.grib2") << "not a GRIB file\n";
+  std::ofstream(folder / "empty.grib2");
+  // A GRIB2 indicator section stating a total length of 3 bytes.
+  std::ofstream(folder / "tiny.grib2", std::ios::binary)
+      << std::string("GRIB\xff\xff\x00\x02\0\0\0\0\0\0\0\x03", 16) << std::string(24, '\xff')
+      << "7777";
+
+  std::vector<std::string> arguments;
+  for (std::string argument : GetParam().Arguments) {
+    if (argument.starts_with("{fixture}")) {
+      argument = std::string(SQ_FIXTURES_DIR) + "/degrib/" + argument.substr(9);
+    } else if (argument.starts_with("{grib}")) {
+      argument = (folder / argument.substr(6)).string();
+    } else if (argument == "{out}") {
+      argument = (folder / "out.dat").string();
+    }
+    arguments.push_back(argument);
+  }
+  const ProgramOutput run = Degrib(arguments);
+  EXPECT_EQ(run.ExitCode, 1) << "a clean failure, not a crash";
+  EXPECT_NE(run.Err.find("degrib: "), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("out."), std::string::npos) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DegribBadInput,
+    testing::Values(
+        BadCase{"CutInTheMiddle", {"{grib}cut.grib2", "-Data", "-out", "{out}", "-msg", "0"}},
+        BadCase{"CutInventory", {"{grib}cut.grib2", "-I"}},
+        BadCase{"MessagePastTheEnd", {"{grib}good.grib2", "-Data", "-out", "{out}", "-msg", "3"}},
+        BadCase{"MetadataPastTheEnd", {"{grib}good.grib2", "-C", "-Met", "-msg", "9", "-out", "{out}"}},
+        BadCase{"NotGrib", {"{grib}text.grib2", "-C", "-Csv", "-out", "{out}"}},
+        BadCase{"EmptyFile", {"{grib}empty.grib2", "-I"}},
+        BadCase{"ImpossibleLength", {"{grib}tiny.grib2", "-I"}},
+        BadCase{"ContradictingSizesProbe",
+                {"{fixture}contradicting_sizes.grib2", "-P", "-pnt", "35.5,-97.25"}},
+        BadCase{"ContradictingSizesData",
+                {"{fixture}contradicting_sizes.grib2", "-Data", "-out", "{out}"}},
+        BadCase{"ShortDataSection", {"{fixture}short_data_section.grib2", "-Data", "-out", "{out}"}},
+        BadCase{"MissingFile", {"{grib}none.grib2", "-I"}},
+        BadCase{"Folder", {"{grib}", "-I"}},
+        BadCase{"NoOutputName", {"{grib}good.grib2", "-Data"}},
+        BadCase{"BadMessageNumber", {"{grib}good.grib2", "-Data", "-out", "{out}", "-msg", "x"}},
+        BadCase{"BadPoint", {"{grib}good.grib2", "-P", "-pnt", "95,10"}},
+        BadCase{"UnknownOption", {"{grib}good.grib2", "-I", "-frobnicate"}},
+        BadCase{"NoCommand", {"{grib}good.grib2"}}),
+    [](const testing::TestParamInfo<BadCase>& Info) { return std::string(Info.param.Name); });
+
+}  // namespace

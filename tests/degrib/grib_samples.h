@@ -1,0 +1,96 @@
+#pragma once
+// GRIB2 test files built from ecCodes' bundled samples: a regular latitude/longitude grid
+// stored north row first, and a Lambert conformal grid stored south row first.
+
+#include <eccodes.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sqtest {
+
+struct GribSample {
+  bool Lambert = false;
+  long Nx = 6;
+  long Ny = 4;
+  long ForecastHours = 0;
+  std::vector<double> Values;  // in the message's own order; 9999 marks a missing point
+  // Corners of the latitude/longitude grid, first point stored first.
+  double FirstLatitude = 50, FirstLongitude = 250, LastLatitude = 20, LastLongitude = 260;
+};
+
+// Values 250, 250.37, 250.74, ... with every seventh point missing.
+inline std::vector<double> PatternValues(long Count, double Start = 250) {
+  std::vector<double> values;
+  for (long index = 0; index < Count; ++index) {
+    values.push_back(index % 7 == 3 ? 9999 : Start + 0.37 * double(index));
+  }
+  return values;
+}
+
+inline void Check(int Error, const char* What) {
+  if (Error != 0) {
+    throw std::runtime_error(std::string(What) + ": " + codes_get_error_message(Error));
+  }
+}
+
+inline std::string EncodeGribMessage(const GribSample& Sample) {
+  codes_handle* handle = codes_grib_handle_new_from_samples(nullptr, "regular_ll_sfc_grib2");
+  if (handle == nullptr) {
+    throw std::runtime_error("ecCodes sample regular_ll_sfc_grib2 missing");
+  }
+  auto setLong = [&](const char* Key, long Value) { Check(codes_set_long(handle, Key, Value), Key); };
+  auto setDouble = [&](const char* Key, double Value) {
+    Check(codes_set_double(handle, Key, Value), Key);
+  };
+  if (Sample.Lambert) {
+    setLong("gridDefinitionTemplateNumber", 30);
+    setLong("shapeOfTheEarth", 6);
+    setLong("Nx", Sample.Nx);
+    setLong("Ny", Sample.Ny);
+    setDouble("latitudeOfFirstGridPointInDegrees", 30);
+    setDouble("longitudeOfFirstGridPointInDegrees", 260);
+    setDouble("LaDInDegrees", 25);
+    setDouble("LoVInDegrees", 265);
+    setDouble("Latin1InDegrees", 25);
+    setDouble("Latin2InDegrees", 25);
+    setLong("DxInMetres", 50000);
+    setLong("DyInMetres", 50000);
+    setLong("jScansPositively", 1);
+  } else {
+    setLong("Ni", Sample.Nx);
+    setLong("Nj", Sample.Ny);
+    setDouble("latitudeOfFirstGridPointInDegrees", Sample.FirstLatitude);
+    setDouble("longitudeOfFirstGridPointInDegrees", Sample.FirstLongitude);
+    setDouble("latitudeOfLastGridPointInDegrees", Sample.LastLatitude);
+    setDouble("longitudeOfLastGridPointInDegrees", Sample.LastLongitude);
+    setDouble("iDirectionIncrementInDegrees",
+              (Sample.LastLongitude - Sample.FirstLongitude) / double(Sample.Nx - 1));
+    setDouble("jDirectionIncrementInDegrees",
+              (Sample.FirstLatitude - Sample.LastLatitude) / double(Sample.Ny - 1));
+  }
+  setLong("forecastTime", Sample.ForecastHours);
+  setLong("bitmapPresent", 1);
+  setDouble("missingValue", 9999);
+  const std::vector<double> values =
+      Sample.Values.empty() ? PatternValues(Sample.Nx * Sample.Ny) : Sample.Values;
+  Check(codes_set_double_array(handle, "values", values.data(), values.size()), "values");
+  const void* message = nullptr;
+  std::size_t size = 0;
+  Check(codes_get_message(handle, &message, &size), "message");
+  std::string bytes(static_cast<const char*>(message), size);
+  codes_handle_delete(handle);
+  return bytes;
+}
+
+inline void WriteGribFile(const std::filesystem::path& File, const std::vector<GribSample>& Messages) {
+  std::ofstream stream(File, std::ios::binary);
+  for (const GribSample& sample : Messages) {
+    stream << EncodeGribMessage(sample);
+  }
+}
+
+}  // namespace sqtest

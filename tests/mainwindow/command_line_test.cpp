@@ -1,0 +1,70 @@
+#include "mainwindow/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace sq {
+namespace {
+
+TStartSwitches Read(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "/opt/stormquill/Stormquill");
+  TStartSwitches switches;
+  ReadStartSwitches(arguments, switches);
+  return switches;
+}
+
+TEST(CommandLineTest, WindowSwitches) {
+  const TStartSwitches none = Read({});
+  EXPECT_FALSE(none.FullScreenStart);
+  EXPECT_TRUE(none.StandardBackgroundEnabled);
+  EXPECT_EQ(none.WindowWidthOverride, -1);
+
+  const TStartSwitches s = Read({"-fullscreen", "-nobg", "-w1280", "-restoredefaults"});
+  EXPECT_TRUE(s.FullScreenStart);
+  EXPECT_FALSE(s.StandardBackgroundEnabled);
+  EXPECT_TRUE(s.InvertColors);
+  EXPECT_TRUE(s.RestoreDefaults);
+  EXPECT_EQ(s.WindowWidthOverride, 1280);
+  EXPECT_EQ(s.WindowHeightOverride, -1);
+
+  EXPECT_TRUE(Read({"-invert"}).InvertColors);
+  EXPECT_TRUE(Read({"-invert"}).StandardBackgroundEnabled);
+}
+
+TEST(CommandLineTest, SwitchesAreCaseSensitiveAndLaterOnesWin) {
+  EXPECT_FALSE(Read({"-FULLSCREEN"}).FullScreenStart);
+  EXPECT_EQ(Read({"-h600", "-h700"}).WindowHeightOverride, 700);
+  EXPECT_EQ(Read({"-h600", "-hbig"}).WindowHeightOverride, 600);
+}
+
+TEST(CommandLineTest, GraphicJobFields) {
+  const TStartSwitches s = Read({"-makegraphic;/maps/a.qzmap;/out/a.png;3;60;1;640;480"});
+  const TCMDRenderJob& job = s.CmdRenderJob;
+  EXPECT_TRUE(job.Active);
+  EXPECT_TRUE(job.IsGraphic);
+  EXPECT_EQ(job.InputFile, "/maps/a.qzmap");
+  EXPECT_EQ(job.OutputFile, "/out/a.png");
+  EXPECT_EQ(job.FormatIndex, 3);
+  EXPECT_EQ(job.TimeoutSeconds, 60);
+  EXPECT_EQ(job.OutputMode, 1);
+  EXPECT_EQ(s.WindowWidthOverride, 640);
+  EXPECT_EQ(s.WindowHeightOverride, 480);
+}
+
+TEST(CommandLineTest, MissingOrBadJobFieldsKeepTheirValues) {
+  const TStartSwitches s = Read({"-w800", "-makegraphic;/maps/a.qzmap;/out/a.bmp;x"});
+  EXPECT_TRUE(s.CmdRenderJob.Active);
+  EXPECT_EQ(s.CmdRenderJob.OutputFile, "/out/a.bmp");
+  EXPECT_EQ(s.CmdRenderJob.FormatIndex, 0);
+  EXPECT_EQ(s.WindowWidthOverride, 800);
+}
+
+TEST(CommandLineTest, VideoJob) {
+  const TStartSwitches s = Read({"-makevideo;/videos/storm.qzvideoconfig;2"});
+  EXPECT_TRUE(s.CmdRenderJob.Active);
+  EXPECT_FALSE(s.CmdRenderJob.IsGraphic);
+  EXPECT_EQ(s.CmdRenderJob.InputFile, "/videos/storm.qzvideoconfig");
+  EXPECT_EQ(s.CmdRenderJob.OutputMode, 2);
+}
+
+}  // namespace
+}  // namespace sq
