@@ -1,6 +1,7 @@
 """Model index files: the NAM and RAP grid templates ("grid.bin", GRIB2 on each model's
-Lambert conformal grid, made with ecCodes), their grid index tables ("index.dat") and the
-text lists of products, hours and regions that the model bar and the model builds read."""
+Lambert conformal grid, made with ecCodes), their grid index tables ("index.dat"), the NDFD
+CONUS sector's index table ("ndfd/conus.dat") and the text lists of products, hours and
+regions that the model bar and the model builds read."""
 import math
 import os
 import struct
@@ -10,15 +11,16 @@ import numpy as np
 
 from sources import InputError
 
-EARTH_RADIUS = 6371229.0  # the models' spherical earth (shape of the earth 6)
+NCEP_EARTH_RADIUS = 6371229.0  # the NAM and RAP spherical earth (shape of the earth 6)
+NDFD_EARTH_RADIUS = 6371200.0  # the NDFD spherical earth
 
 
 class LambertGrid:
     """A Lambert conformal grid with one standard parallel, points from the south-west
     corner, rows south to north."""
 
-    def __init__(self, nx, ny, lat1, lon1, lov, latin, dx, extents):
-        self.nx, self.ny = nx, ny
+    def __init__(self, nx, ny, lat1, lon1, lov, latin, dx, extents, radius=NCEP_EARTH_RADIUS):
+        self.nx, self.ny, self.radius = nx, ny, radius
         self.lat1, self.lon1, self.lov, self.latin, self.dx = lat1, lon1, lov, latin, dx
         self.extents = extents  # west, south, east, north of the layer's rectangle
         phi = math.radians(latin)
@@ -27,7 +29,7 @@ class LambertGrid:
         self.x1, self.y1 = self._plane(np.float64(lat1), np.float64(lon1))
 
     def _plane(self, lat, lon):
-        rho = EARTH_RADIUS * self.f / np.tan(np.pi / 4 + np.radians(lat) / 2) ** self.n
+        rho = self.radius * self.f / np.tan(np.pi / 4 + np.radians(lat) / 2) ** self.n
         theta = self.n * np.radians(((lon - self.lov + 180.0) % 360.0) - 180.0)
         return rho * np.sin(theta), -rho * np.cos(theta)
 
@@ -41,17 +43,22 @@ NAM = LambertGrid(614, 428, 12.19, 226.541, 265.0, 25.0, 12191.0,
                   (-133.459, 12.19, -49.415987, 57.328))
 RAP = LambertGrid(301, 225, 16.281, 233.862, 265.0, 25.0, 20318.0,
                   (-126.138, 16.281, -57.378719, 55.481819))
+# The NDFD CONUS sector: its 2.5 km grid and the sector box the layer covers.
+NDFD_CONUS = LambertGrid(2145, 1377, 20.191999, 238.445999, 265.0, 25.0, 2539.703,
+                         (-121.554, 20.192, -60.808, 50.1), NDFD_EARTH_RADIUS)
 
 
 def write_grid_file(grid, template, path):
     """A GRIB2 message on the grid (a constant field: only its geometry is read)."""
     rules = "\n".join([
-        "set gridDefinitionTemplateNumber = 30;", "set shapeOfTheEarth = 6;",
+        "set gridDefinitionTemplateNumber = 30;",
+        "set shapeOfTheEarth = 1;", "set scaleFactorOfRadiusOfSphericalEarth = 0;",
+        f"set scaledValueOfRadiusOfSphericalEarth = {int(grid.radius)};",
         f"set Nx = {grid.nx};", f"set Ny = {grid.ny};",
         f"set latitudeOfFirstGridPointInDegrees = {grid.lat1};",
         f"set longitudeOfFirstGridPointInDegrees = {grid.lon1};",
         f"set LaDInDegrees = {grid.latin};", f"set LoVInDegrees = {grid.lov};",
-        f"set DxInMetres = {grid.dx};", f"set DyInMetres = {grid.dx};",
+        f"set Dx = {round(grid.dx * 1000)};", f"set Dy = {round(grid.dx * 1000)};",
         f"set Latin1InDegrees = {grid.latin};", f"set Latin2InDegrees = {grid.latin};",
         "set latitudeOfSouthernPoleInDegrees = -90;", "set longitudeOfSouthernPoleInDegrees = 0;",
         "set iScansNegatively = 0;", "set jScansPositively = 1;",
@@ -66,8 +73,8 @@ def write_grid_file(grid, template, path):
 
 def check_projection(grid, path):
     """ecCodes' own positions of the grid points must fall on their cells in our projection."""
-    out = subprocess.run(["grib_get_data", path], check=True, stdout=subprocess.PIPE,
-                         text=True).stdout.split("\n")[1:]
+    out = subprocess.run(["grib_get_data", "-L", "%.6f %.6f", path], check=True,
+                         stdout=subprocess.PIPE, text=True).stdout.split("\n")[1:]
     for k in (0, grid.nx - 1, grid.nx * (grid.ny // 2) + grid.nx // 3, grid.nx * grid.ny - 1):
         lat, lon, _ = (float(v) for v in out[k].split())
         column, row = grid.cell(np.float64(lat), np.float64(lon))
@@ -199,4 +206,12 @@ def build(inputs, out_dir):
         write_grid_file(grid, template, grid_file)
         check_projection(grid, grid_file)
         write_index_table(grid, os.path.join(folder, "index.dat"))
+    # The NDFD CONUS grid is checked against ecCodes the same way, then only its index kept.
+    folder = os.path.join(root, "ndfd")
+    os.makedirs(folder, exist_ok=True)
+    check_file = os.path.join(folder, "conus.grib")
+    write_grid_file(NDFD_CONUS, template, check_file)
+    check_projection(NDFD_CONUS, check_file)
+    os.remove(check_file)
+    write_index_table(NDFD_CONUS, os.path.join(folder, "conus.dat"))
     write_text_lists(root)

@@ -41,6 +41,7 @@ def cache_root():
 
 
 def generate(inputs, npm_dir, out_dir):
+    import art
     import images
     import models
     import outlines
@@ -49,8 +50,9 @@ def generate(inputs, npm_dir, out_dir):
     def step(text):
         print(f"datagen: {text}", flush=True)
 
+    program = os.path.join(out_dir, "program")  # mirrors the program folder
     step("outline caches and county outlines")
-    county_codes = outlines.build(inputs, out_dir)
+    county_codes = outlines.build(inputs, program)
     step("built-in tables")
     tables.write_source(
         os.path.join(out_dir, TABLE_SOURCE),
@@ -63,34 +65,51 @@ def generate(inputs, npm_dir, out_dir):
         county_codes)
     os.remove(os.path.join(out_dir, "landmask.nc"))
     step("background images")
-    images.build(inputs, out_dir)
+    images.build(inputs, program)
     step("model grids and indices")
-    models.build(inputs, out_dir)
-    shutil.copy(NOTICE, os.path.join(out_dir, "data", "NOTICE"))
+    models.build(inputs, program)
+    step("map art")
+    art.build(program)
+    shutil.copy(NOTICE, os.path.join(program, "data", "NOTICE"))
 
 
 def build_cache(shared_dir):
     """The cached output folder for the current inputs, generated when missing."""
     root = cache_root()
-    key = generator_key()
-    done = os.path.join(root, key)
-    if os.path.isfile(os.path.join(done, "complete")):
-        return done
     os.makedirs(root, exist_ok=True)
     with open(os.path.join(HERE, "package-lock.json"), "rb") as f:
         npm_dir = os.path.join(root, "npm-" + hashlib.sha256(f.read()).hexdigest()[:16])
     sources.install_npm_packages(npm_dir)
     inputs = sources.Inputs(shared_dir, npm_dir)
     inputs.verify()
-    work = tempfile.mkdtemp(prefix=key + ".", dir=root)
+    done = os.path.join(root, generator_key())
+    if os.path.isfile(os.path.join(done, "complete")):
+        return done
+    work = tempfile.mkdtemp(prefix=os.path.basename(done) + ".", dir=root)
     try:
         generate(inputs, npm_dir, work)
         open(os.path.join(work, "complete"), "w").close()
         os.rename(work, done)
+    except OSError:
+        # Another build finished the same generation first: its result is identical.
+        if not os.path.isfile(os.path.join(done, "complete")):
+            shutil.rmtree(work, ignore_errors=True)
+            raise
+        shutil.rmtree(work, ignore_errors=True)
     except BaseException:
         shutil.rmtree(work, ignore_errors=True)
         raise
+    prune_cache(root, keep=3)
     return done
+
+
+def prune_cache(root, keep):
+    """Removes all but the newest few finished generations (each holds large images)."""
+    finished = [os.path.join(root, name) for name in os.listdir(root)
+                if os.path.isfile(os.path.join(root, name, "complete"))]
+    finished.sort(key=os.path.getmtime, reverse=True)
+    for old in finished[keep:]:
+        shutil.rmtree(old, ignore_errors=True)
 
 
 def install_file(source, target):
@@ -106,18 +125,18 @@ def install(cached, program_dir, table_source):
     """Installs the cached output and removes what an earlier installation left that the
     current one no longer has (the manifest beside the table source lists it)."""
     install_file(os.path.join(cached, TABLE_SOURCE), table_source)
-    data = os.path.join(cached, "data")
+    program = os.path.join(cached, "program")
     installed = []
-    for folder, _, files in os.walk(data):
+    for folder, _, files in os.walk(program):
         for name in files:
-            relative = os.path.relpath(os.path.join(folder, name), data)
-            install_file(os.path.join(data, relative), os.path.join(program_dir, "data", relative))
+            relative = os.path.relpath(os.path.join(folder, name), program)
+            install_file(os.path.join(program, relative), os.path.join(program_dir, relative))
             installed.append(relative)
     manifest = os.path.join(os.path.dirname(table_source), "datagen.manifest")
     if os.path.isfile(manifest):
         with open(manifest, encoding="utf-8") as f:
             for relative in set(f.read().splitlines()) - set(installed):
-                stale = os.path.join(program_dir, "data", relative)
+                stale = os.path.join(program_dir, relative)
                 if os.path.isfile(stale):
                     os.remove(stale)
     with open(manifest, "w", encoding="utf-8") as f:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/render.h"
 #include "engine/video_clock.h"
 
 namespace sq {
@@ -43,7 +44,8 @@ double OwnFramePosition(const TMapLayerAnimation& a, std::uint32_t scale) {
     const std::int64_t held = a.PauseTick - a.StartTick;
     elapsed = held > 0 ? static_cast<std::uint64_t>(held) : 0;
   } else {
-    elapsed = static_cast<std::uint32_t>(VideoTickCount() - static_cast<std::uint32_t>(a.StartTick));
+    elapsed =
+        static_cast<std::uint32_t>(VideoTickCount() - static_cast<std::uint32_t>(a.StartTick));
   }
 
   const auto cycle = static_cast<std::uint64_t>(std::nearbyint(frames * per + a.Dwell));
@@ -116,9 +118,8 @@ void TMapLayerAnimation::Pause(std::int64_t Frame) {
 
 void TMapLayerAnimation::Stop() { State = Stopped; }
 
-void TMapLayerAnimation::SetTimeBase(std::uint32_t AYear, std::uint32_t AMonth,
-                                     std::uint32_t ADay, std::uint32_t AStartTime,
-                                     std::uint32_t ABaseFrameInterval,
+void TMapLayerAnimation::SetTimeBase(std::uint32_t AYear, std::uint32_t AMonth, std::uint32_t ADay,
+                                     std::uint32_t AStartTime, std::uint32_t ABaseFrameInterval,
                                      std::uint32_t AFrameInterval) {
   Year = AYear;
   Month = AMonth;
@@ -140,7 +141,7 @@ double GetAnimationFrame(const TMapLayerAnimation& Animation, std::uint32_t Scal
 }
 
 void TMapCountyPulseAnimation::Start() {
-  StartTick = SystemTickCount();
+  StartTick = EngineTickCount();
   State = Running;
 }
 

@@ -2,11 +2,14 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
+
+#include "engine/render.h"
 
 namespace sq {
 
@@ -80,7 +83,7 @@ void GLAPIENTRY TessVertexData(void* vertexData, void* polygonData) {
   output.back().Vertices.push_back({coord[0], coord[1]});
 }
 
-void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** dataOut) {
+void GLAPIENTRY TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** dataOut) {
   TessCombineStore.push_back({coords[0], coords[1], coords[2]});
   *dataOut = TessCombineStore.back().data();
 }
@@ -88,6 +91,21 @@ void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** dat
 void GLAPIENTRY TessError(GLenum errorNumber) {
   const auto* text = reinterpret_cast<const char*>(gluErrorString(errorNumber));
   errorReporter(text ? text : "GLU tessellation error " + std::to_string(errorNumber));
+}
+
+gfx::PrimitiveType PrimitiveOf(int kind) {
+  if (kind == 4)
+    return gfx::PrimitiveType::TriangleList;
+  if (kind == 5)
+    return gfx::PrimitiveType::TriangleStrip;
+  return gfx::PrimitiveType::TriangleFan;
+}
+
+// Round(Opacity / 1000 x (a / 255) x 255), halves to even.
+TD3DColor ScaleAlpha(TD3DColor color, std::int32_t opacity) {
+  const double alpha = std::nearbyint(opacity / 1000.0 * ((color >> 24) / 255.0) * 255.0);
+  const auto byte = static_cast<TD3DColor>(std::clamp(alpha, 0.0, 255.0));
+  return (color & 0x00FFFFFFu) | (byte << 24);
 }
 
 template <typename Callback>
@@ -172,6 +190,38 @@ void TPolygonTesselator::EndPolygon() {
     gluTessEndPolygon(TessHandle);
 }
 
+void TPolygonTesselator::BuildStaticGeometry() {
+  if (Output.empty() || !Target || !Active)
+    return;
+  for (const auto& primitive : Output) {
+    Target->BeginBatch(PrimitiveOf(primitive.Kind), gfx::VertexFormat::Colored);
+    for (const auto& v : primitive.Vertices) {
+      if (TD3DColor color; FindStoredColor(v.X, v.Y, color))
+        Target->SetColor(color);
+      Target->AddVertex(v.X, -v.Y, 0);
+    }
+    Target->EndBatch();
+  }
+  Active = false;
+  // The parser never ends these tessellations itself: release the GLU handle here so repeated
+  // parses do not pile up tessellator objects.
+  ReleaseTesselator();
+}
+
+void TPolygonTesselator::Draw(std::int32_t Opacity) {
+  if (Output.empty() || !VertexProcessor || !Active)
+    return;
+  for (const auto& primitive : Output) {
+    VertexProcessor->BeginBatch(PrimitiveOf(primitive.Kind), gfx::VertexFormat::Colored);
+    for (const auto& v : primitive.Vertices) {
+      VertexProcessor->SetColor(ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity));
+      VertexProcessor->AddColoredVertex(v.X, -v.Y, 0);
+    }
+    VertexProcessor->EndBatch();
+  }
+  VertexProcessor->Flush();
+}
+
 void TPolygonTesselator::EndTesselation() { ReleaseTesselator(); }
 
 void TPolygonTesselator::ReleaseTesselator() {
@@ -184,11 +234,20 @@ void TPolygonTesselator::ReleaseTesselator() {
     runningTesselation = nullptr;
 }
 
-TD3DColor TPolygonTesselator::StoredColorAt(double X, double Y, TD3DColor Fallback) {
+bool TPolygonTesselator::FindStoredColor(double X, double Y, TD3DColor& Color) {
   if (TessColorStore.empty() || std::isnan(X) || std::isnan(Y))
-    return Fallback;
+    return false;
   const auto found = TessColorStore.find(KeyOf(X, Y));
-  return found == TessColorStore.end() ? Fallback : found->second;
+  if (found == TessColorStore.end())
+    return false;
+  Color = found->second;
+  return true;
+}
+
+TD3DColor TPolygonTesselator::StoredColorAt(double X, double Y, TD3DColor Fallback) {
+  TD3DColor color = Fallback;
+  FindStoredColor(X, Y, color);
+  return color;
 }
 
 }  // namespace sq

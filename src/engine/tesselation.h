@@ -17,6 +17,8 @@ class GLUtesselator;
 
 namespace sq {
 
+class TStaticVertexProcessor;
+
 using TD3DColor = std::uint32_t;
 
 struct TTessPoint {
@@ -58,6 +60,14 @@ public:
   void EndContour();
   // GLU runs the callbacks here and fills Output.
   void EndPolygon();
+  // The receiver of BuildStaticGeometry.
+  void SetVertexProcessor(TStaticVertexProcessor* ATarget) { Target = ATarget; }
+  // Copies Output into Target with the stored vertex colours (a vertex without one keeps the
+  // colour set last), then ends the tessellation; the object is inactive afterwards.
+  void BuildStaticGeometry();
+  // Replays Output through the shared vertex processor and flushes it: each vertex in its stored
+  // colour, else DefaultColor, with the alpha scaled by Opacity (0..1000).
+  void Draw(std::int32_t Opacity);
   // Deletes the GLU handle and empties the vertex stores; Output stays drawable.
   void EndTesselation();
   void ReleaseTesselator();
@@ -65,9 +75,11 @@ public:
   // The colour an output vertex at (X, Y) takes: the last input vertex at exactly that position,
   // else Fallback.
   static TD3DColor StoredColorAt(double X, double Y, TD3DColor Fallback);
+  static bool FindStoredColor(double X, double Y, TD3DColor& Color);
 
   bool Active = false;
   GLUtesselator* TessHandle = nullptr;
+  TStaticVertexProcessor* Target = nullptr;
   TD3DColor DefaultColor = 0;
   int WindingRule = GLU_TESS_WINDING_ODD_RULE;
   TPolygonTesselatorOutputPrimitiveArray Output;

@@ -453,7 +453,9 @@ std::uint64_t ExtractEntry(zip_t* Archive, zip_uint64_t Index, const fs::path& T
       WriteAll(out.get(), partial.string(), buffer.data(), static_cast<std::size_t>(got));
     }
     CloseFile(std::move(out), partial.string());
-    fs::rename(partial, Target);
+    std::error_code error;
+    fs::rename(partial, Target, error);
+    if (error) throw EInOutError("Cannot write \"" + Target.string() + "\": " + error.message());
   } catch (...) {
     out.reset();
     std::error_code ignored;
@@ -723,6 +725,10 @@ TRunResult RunProgram(const std::vector<std::string>& Arguments, std::chrono::mi
   int status = 0;
   for (;;) {
     pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended < 0 && errno == ECHILD) {  // reaped elsewhere (SIGCHLD ignored): its exit code is lost
+      if (pipeOpen) DrainPipe(readEnd.Get(), output, deadline);
+      return result;
+    }
     if (ended == pid) {
       if (pipeOpen) DrainPipe(readEnd.Get(), output, deadline);  // what it wrote before ending
       break;

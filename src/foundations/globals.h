@@ -123,8 +123,9 @@ void ReadTextFileLine(const std::string& FileName, int LineIndex, std::string& L
 // Creates or truncates the file and writes Text unchanged; EInOutError on failure.
 void WriteTextFile(const std::string& FileName, const std::string& Text);
 
-// Opens F on FileName and gives true when the file exists; else false, after the message
-// "File: "<name>" not found." through ShowMessageHook when ShowError is set.
+// Opens F on FileName and gives true when the file exists (EInOutError when it exists but
+// cannot be opened); else false, after the message "File: "<name>" not found." through
+// ShowMessageHook when ShowError is set.
 bool AssignTextFileIfExists(TTextFile& F, const std::string& FileName, bool ShowError);
 
 // The size in bytes; -1 when there is no such file.

@@ -50,10 +50,10 @@ extern std::vector<TWSR88DRadar> RadarSites;
 
 // Generated tables, read directly by index.
 extern const std::span<const TBuiltInRadarSite> BuiltInRadarSites;
-extern const std::span<const TBuoy> Buoys;                                       // by Id
+extern const std::span<const TBuoy> Buoys;                                      // by Id
 extern const std::span<const TOriginalWeatherStation> OriginalWeatherStations;  // by Id
 extern const std::span<const std::string_view> ForecastZones;  // code, latitude, longitude, ...
-extern const std::span<const std::string_view> CityNames;     // largest population first
+extern const std::span<const std::string_view> CityNames;      // largest population first
 extern const std::span<const float> CityLatitudes;
 extern const std::span<const float> CityLongitudes;
 extern const std::span<const std::int32_t> CityPopulations;
@@ -69,8 +69,7 @@ constexpr char LandMaskLand = '3';
 int LandMaskIndex(double latitude, double longitude);
 
 // Builds one radar site record.
-TWSR88DRadar MakeRadarSite(std::string place, std::string id, const TMapPoint& position,
-                           bool flag);
+TWSR88DRadar MakeRadarSite(std::string place, std::string id, const TMapPoint& position, bool flag);
 
 // Fills RadarSites from the built-in list, every site up.
 void InitRadarSites();

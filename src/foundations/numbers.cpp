@@ -136,9 +136,9 @@ double StrToFloat(const std::string& Text) {
 bool TryStrToInt64(const std::string& Text, std::int64_t& Value) {
   std::string_view text = Text;
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !(IsDigit(text.front()) || (text.front() == '-' && text.size() > 1 && IsDigit(text[1]))))
-    return false;
+  bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
+  if (text.size() <= std::size_t(hasSign) || !IsDigit(text[hasSign])) return false;
+  if (text.front() == '+') text.remove_prefix(1);
   std::int64_t parsed = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (error != std::errc() || end != text.data() + text.size()) return false;

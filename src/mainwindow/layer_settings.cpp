@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "foundations/globals.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/record_files.h"
 #include "mainwindow/text_fields.h"
@@ -22,12 +23,12 @@ bool NameMatches(const TLayerDefinition& Setting, std::string_view Wanted) {
 }
 
 TLayerDefinition SettingFromLine(const std::string& Line) {
-  std::vector<std::string> pieces = SplitText(Line, "|");
+  std::vector<std::string> pieces = Explode("|", Line);
   pieces.resize(std::max<std::size_t>(pieces.size(), 3));
-  return TLayerDefinition{std::uint8_t(ParseInteger(pieces[0])), pieces[1], pieces[2]};
+  return TLayerDefinition{std::uint8_t(StrToInt(pieces[0])), pieces[1], pieces[2]};
 }
 
-constexpr std::string_view LineBreak = "\r\n";
+constexpr const char* LineBreak = "\r\n";
 
 }  // namespace
 
@@ -76,12 +77,12 @@ std::string LayerSettingsToText(const TLayerSettings& Settings) {
 }
 
 void LayerSettingsFromText(TLayerSettings& Settings, std::string_view Text) {
-  std::vector<std::string> lines = SplitText(Text, LineBreak);
+  std::vector<std::string> lines = Explode(LineBreak, std::string(Text));
   TLayerSettings read;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 && lines[i].starts_with('-'))
       continue;
-    if (TrimText(lines[i]).empty())
+    if (Trim(lines[i]).empty())
       continue;
     read.push_back(SettingFromLine(lines[i]));
   }
@@ -89,15 +90,15 @@ void LayerSettingsFromText(TLayerSettings& Settings, std::string_view Text) {
 }
 
 std::optional<TCatalogueIndex> LayerFileHeader(std::string_view Text) {
-  std::string trimmed = TrimText(Text);
+  std::string trimmed = Trim(std::string(Text));
   if (!trimmed.starts_with('-'))
     return std::nullopt;
-  std::vector<std::string> pieces = SplitText(SplitText(trimmed, LineBreak)[0], "-");
+  std::vector<std::string> pieces = Explode("-", Explode(LineBreak, trimmed)[0]);
   if (pieces.size() < 4)
     return std::nullopt;
   try {
-    return TCatalogueIndex{ParseInteger(pieces[2]), ParseInteger(pieces[3])};
-  } catch (const ConversionError&) {
+    return TCatalogueIndex{StrToInt(pieces[2]), StrToInt(pieces[3])};
+  } catch (const EConvertError&) {
     return std::nullopt;
   }
 }
@@ -125,9 +126,9 @@ std::optional<TCatalogueIndex> OpenLayerFile(const fs::path& FileName, bool Load
     if (Load)
       Catalogue.LoadProduct(index->Category, index->Item, false, true);
     return index;
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     return std::nullopt;
-  } catch (const ConversionError&) {
+  } catch (const EConvertError&) {
     return std::nullopt;
   }
 }
@@ -143,9 +144,9 @@ bool ReadDefaultLayerSettings(TCatalogueIndex Index, TLayerSettings& Settings) {
       return false;
     LayerSettingsFromText(Settings, NormalizeLineEnds(*bytes));
     return true;
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     return false;
-  } catch (const ConversionError&) {
+  } catch (const EConvertError&) {
     return false;
   }
 }
@@ -157,17 +158,17 @@ void MakeCurrentSettingsDefault(TCatalogueIndex Index, const TLayerSettings& Set
 
 TLayerSteering ReadLayerSteering(const TLayerSettings& Settings, bool HasLayer) {
   TLayerSteering steering;
-  std::string legend = TrimText(GetLayerSetting(Settings, "showLegendUnderLabel"));
+  std::string legend = Trim(GetLayerSetting(Settings, "showLegendUnderLabel"));
   if (legend == "-1" || legend == "0")
     steering.LegendUnderLabel = legend == "-1";
   try {
-    steering.UpdateMinutes = ParseNumber(GetLayerSetting(Settings, "updateMins"));
-    steering.ZIndex = ParseInteger(GetLayerSetting(Settings, "zIndex"));
+    steering.UpdateMinutes = StrToFloat(GetLayerSetting(Settings, "updateMins"));
+    steering.ZIndex = StrToInt(GetLayerSetting(Settings, "zIndex"));
     if (HasLayer)
-      steering.Opacity = ParseInteger(GetLayerSetting(Settings, "targetAlpha"));
-    steering.SilentUpdate = ParseBoolean(GetLayerSetting(Settings, "silentUpdate"));
-    steering.AutoUpdate = ParseBoolean(GetLayerSetting(Settings, "autoUpdate"));
-  } catch (const ConversionError&) {
+      steering.Opacity = StrToInt(GetLayerSetting(Settings, "targetAlpha"));
+    steering.SilentUpdate = StrToBool(GetLayerSetting(Settings, "silentUpdate"));
+    steering.AutoUpdate = StrToBool(GetLayerSetting(Settings, "autoUpdate"));
+  } catch (const EConvertError&) {
   }
   return steering;
 }
@@ -189,16 +190,16 @@ void ReadCustomPosition(const TLayerSettings& Settings, TMapLabelStyle& Style) {
   if (GetLayerSetting(Settings, "mapLabelCustomPos") != "-1")
     return;
   std::vector<std::string> parts =
-      SplitText(TrimText(GetLayerSetting(Settings, "mapLabelCustomPosStr")), ",");
+      Explode(",", Trim(GetLayerSetting(Settings, "mapLabelCustomPosStr")));
   if (parts.size() < 2)
     return;
   try {
-    float x = float(ParseNumber(parts[0]));
-    float y = float(ParseNumber(parts[1]));
+    float x = float(StrToFloat(parts[0]));
+    float y = float(StrToFloat(parts[1]));
     Style.CustomPos = true;
     Style.PosX = x;
     Style.PosY = y;
-  } catch (const ConversionError&) {
+  } catch (const EConvertError&) {
   }
 }
 
@@ -208,19 +209,19 @@ TMapLabelStyle MapLabelStyle(const TLayerSettings& Settings) {
   TMapLabelStyle style = SharedFontLabel();
   try {
     std::string storedFont = GetLayerSetting(Settings, "mapLabelFont");
-    std::string font = TrimText(storedFont);
+    std::string font = Trim(storedFont);
     std::string size = GetLayerSetting(Settings, "mapLabelSize");
-    bool sharedFont = font == "Arial" && ParseInteger(size) == 19;
-    if (!sharedFont && !font.empty() && !TrimText(size).empty()) {
+    bool sharedFont = font == "Arial" && StrToInt(size) == 19;
+    if (!sharedFont && !font.empty() && !Trim(size).empty()) {
       style.CustomFont = true;
       style.FontName = storedFont;
-      style.FontHeight = ParseInteger(size);
+      style.FontHeight = StrToInt(size);
     }
     std::string color = GetLayerSetting(Settings, "mapLabelColor");
     if (!color.empty())
-      style.Color = ColorToD3DColor(TColor(ParseInteger(color)), MapLabelAlpha);
+      style.Color = ColorToD3DColor(TColor(StrToInt(color)), MapLabelAlpha);
     ReadCustomPosition(Settings, style);
-  } catch (const ConversionError&) {
+  } catch (const EConvertError&) {
     return SharedFontLabel();
   }
   return style;

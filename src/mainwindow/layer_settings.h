@@ -55,7 +55,7 @@ std::string LayerSettingsToText(const TLayerSettings& Settings);
 // Replaces Settings by those of Text: a first line beginning with "-" (the "-W-" header) and
 // blank lines are skipped; each other line is cut at "|": the low 8 bits of the first piece
 // read as a decimal integer, the name, the value (missing pieces are empty, later pieces are
-// dropped). Raises ConversionError when a kind is no integer; Settings are then unchanged.
+// dropped). Raises EConvertError when a kind is no integer; Settings are then unchanged.
 void LayerSettingsFromText(TLayerSettings& Settings, std::string_view Text);
 
 // The category and item named by a layer file's header line ("-W-3-0"), or nothing when the
@@ -100,7 +100,7 @@ std::string DefaultLayerFileName(TCatalogueIndex Index);
 bool ReadDefaultLayerSettings(TCatalogueIndex Index, TLayerSettings& Settings);
 
 // "Make Current Settings Default": writes the settings' text form and one CR LF to the
-// item's default layer file (its writable twin). Raises FileError.
+// item's default layer file (its writable twin). Raises EInOutError.
 void MakeCurrentSettingsDefault(TCatalogueIndex Index, const TLayerSettings& Settings);
 
 // The settings that steer an item and its layer, read in order; reading stops at the first

@@ -21,8 +21,21 @@ void ForwardSignal(int) {
   [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
 }
 
-void InstallCloseOnSignal(QApplication& app) {
+// The handler only writes into a socket, so a signal during start-up waits there until the main
+// window exists and its event loop reads it.
+void InstallSignalPipe() {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    return;
+  struct sigaction action {};
+  action.sa_handler = ForwardSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void CloseOnSignal(QApplication& app) {
+  if (signalPipe[0] < 0)
     return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
   QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
@@ -33,25 +46,33 @@ void InstallCloseOnSignal(QApplication& app) {
     else
       QApplication::quit();
   });
-  struct sigaction action {};
-  action.sa_handler = ForwardSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+}
+
+// A hidden command-line job must also run where no display exists at all (a server, a cron job):
+// Qt then runs on its off-screen platform and the map renders into an off-screen surface.
+void UseOffscreenPlatformForHiddenJob(const std::vector<std::string>& arguments) {
+  sq::TStartSwitches switches;
+  sq::ReadStartSwitches(arguments, switches);
+  const bool hiddenJob = switches.CmdRenderJob.Active && switches.CmdRenderJob.OutputMode < 2;
+  const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") ||
+                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+  if (hiddenJob && !hasDisplay)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  UseOffscreenPlatformForHiddenJob(arguments);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Stormquill");
   QApplication::setApplicationDisplayName("Stormquill");
-  InstallCloseOnSignal(app);
+  InstallSignalPipe();
 
   sq::TFrmMapUtils mapUtils;
-  std::vector<std::string> arguments(argv, argv + argc);
   sq::TFrmMap window(std::move(arguments));
   window.show();
+  CloseOnSignal(app);
   return QApplication::exec();
 }

@@ -1,9 +1,9 @@
 #include "mainwindow/palettes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "foundations/globals.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/record_files.h"
 #include "mainwindow/text_fields.h"
@@ -86,11 +86,11 @@ std::uint8_t Dimmed(std::uint8_t Channel) {
 
 TColorPalette BuildPalette(std::string_view Stops, bool Doubled) {
   TColorPalette palette;
-  for (const std::string& stop : SplitText(Stops, "; ")) {
-    std::vector<std::string> valueAndColor = SplitText(stop, " ");
-    std::vector<std::string> rgb = SplitText(valueAndColor.at(1), ",");
-    TColorQuad color = OpaqueQuad(ParseInteger(rgb.at(0)), ParseInteger(rgb.at(1)), ParseInteger(rgb.at(2)));
-    double value = ParseNumber(valueAndColor[0]);
+  for (const std::string& stop : Explode("; ", std::string(Stops))) {
+    std::vector<std::string> valueAndColor = Explode(" ", stop);
+    std::vector<std::string> rgb = Explode(",", valueAndColor.at(1));
+    TColorQuad color = OpaqueQuad(StrToInt(rgb.at(0)), StrToInt(rgb.at(1)), StrToInt(rgb.at(2)));
+    double value = StrToFloat(valueAndColor[0]);
     if (Doubled) {
       TColorQuad dim{Dimmed(color.B), Dimmed(color.G), Dimmed(color.R), 255};
       palette.Entries.push_back(TColorPaletteEntry{dim, dim, false, value});
@@ -108,19 +108,19 @@ std::string QuadText(TColorQuad Quad) {
 
 // Three or four numbers "r,g,b[,a]"; Required is the least count accepted.
 TColorQuad QuadFromText(std::string_view Text, std::size_t Required) {
-  std::vector<std::string> n = SplitText(Text, ",");
+  std::vector<std::string> n = Explode(",", std::string(Text));
   if (n.size() < Required)
-    throw ConversionError("'" + std::string(Text) + "' is not a colour");
-  auto channel = [&](std::size_t i) { return std::uint8_t(ParseInteger(n[i])); };
+    throw EConvertError("'" + std::string(Text) + "' is not a colour");
+  auto channel = [&](std::size_t i) { return std::uint8_t(StrToInt(n[i])); };
   return TColorQuad{channel(2), channel(1), channel(0), n.size() >= 4 ? channel(3) : std::uint8_t(255)};
 }
 
 TColorPaletteEntry EntryFromLine(const std::string& Line) {
-  std::vector<std::string> pieces = SplitText(Line, "|");
+  std::vector<std::string> pieces = Explode("|", Line);
   if (pieces.size() < 2)
-    throw ConversionError("'" + Line + "' has no value");
+    throw EConvertError("'" + Line + "' has no value");
   TColorPaletteEntry entry;
-  std::vector<std::string> colors = SplitText(pieces[0], ";");
+  std::vector<std::string> colors = Explode(";", pieces[0]);
   if (colors.size() < 2) {
     entry.Color = QuadFromText(pieces[0], 3);
     entry.EndColor = entry.Color;
@@ -128,44 +128,24 @@ TColorPaletteEntry EntryFromLine(const std::string& Line) {
     entry.Color = QuadFromText(colors[0], 4);
     entry.EndColor = QuadFromText(colors[1], 4);
   }
-  entry.Value = ParseNumber(pieces[1]);
+  entry.Value = StrToFloat(pieces[1]);
   entry.Gradient = pieces.size() > 2;
   return entry;
 }
 
-std::string UpperCase(std::string_view Text) {
-  std::string upper(Text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return char(std::toupper(c)); });
-  return upper;
-}
-
-// Runs of k blanks become one blank, for k from MaxRun down to 2.
-std::string CollapseSpaces(std::string Text, std::size_t MaxRun) {
-  for (std::size_t k = MaxRun; k >= 2; --k) {
-    const std::string run(k, ' ');
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = Text.find(run, start)) != std::string::npos; start = at + k)
-      out.append(Text, start, at - start).push_back(' ');
-    Text = out.append(Text, start);
-  }
-  return Text;
-}
-
 // The blank-separated numbers after the first ":" of a text palette line.
 std::vector<std::string> TextPaletteParts(const std::string& Line) {
-  return SplitText(TrimText(CollapseSpaces(Line.substr(Line.find(':') + 1), 7)), " ");
+  return Explode(" ", Trim(CollapseSpaces(Line.substr(Line.find(':') + 1), 7)));
 }
 
 // "value R G B", with alpha after each colour when there are 5 or 9 parts, and an end colour
 // (blending) when there are 7 or 9.
 TColorPaletteEntry EntryFromTextPaletteParts(const std::vector<std::string>& Parts) {
-  auto number = [&](std::size_t i) { return std::uint8_t(ParseInteger(Parts[i])); };
+  auto number = [&](std::size_t i) { return std::uint8_t(StrToInt(Parts[i])); };
   const std::size_t n = Parts.size();
   const bool withAlpha = n == 5 || n == 9;
   TColorPaletteEntry entry;
-  entry.Value = ParseNumber(Parts[0]);
+  entry.Value = StrToFloat(Parts[0]);
   entry.Color = TColorQuad{number(3), number(2), number(1), withAlpha ? number(4) : std::uint8_t(255)};
   entry.EndColor = entry.Color;
   if (n == 7 || n == 9) {
@@ -201,7 +181,7 @@ void LoadColorPalette(const fs::path& FileName, TMapColorPalette& Palette,
   std::optional<std::string> bytes;
   try {
     bytes = ReadWholeFile(FileName);
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     ShowMessage("Error reading color palette at " + FileName.string());
     return;
   }
@@ -213,7 +193,7 @@ void LoadColorPalette(const fs::path& FileName, TMapColorPalette& Palette,
   for (std::size_t i = 1; i < lines.size(); ++i) {
     try {
       Palette.Colors.Entries.push_back(EntryFromLine(lines[i]));
-    } catch (const ConversionError&) {
+    } catch (const EConvertError&) {
       ShowMessage("Error reading color palette at " + FileName.string());
     }
   }
@@ -222,7 +202,7 @@ void LoadColorPalette(const fs::path& FileName, TMapColorPalette& Palette,
 std::string ColorPaletteText(const TMapColorPalette& Palette) {
   std::string text = Palette.Name + "\r\n";
   for (const TColorPaletteEntry& entry : Palette.Colors.Entries) {
-    text += QuadText(entry.Color) + ";" + QuadText(entry.EndColor) + "|" + FormatGeneral(entry.Value);
+    text += QuadText(entry.Color) + ";" + QuadText(entry.EndColor) + "|" + FloatToStr(entry.Value);
     text += entry.Gradient ? "|\r\n" : "\r\n";
   }
   return text;
@@ -249,7 +229,7 @@ void LoadUserPalettes(const fs::path& Folder, const TPaletteMessage& ShowMessage
 
 TColorPalette ParseTextPalette(std::string_view Text) {
   TColorPalette palette;
-  for (const std::string& line : TextLines(UpperCase(Text))) {
+  for (const std::string& line : TextLines(UpperCase(std::string(Text)))) {
     if (line.find("COLOR:") == std::string::npos && line.find("COLOR4:") == std::string::npos)
       continue;
     std::vector<std::string> parts = TextPaletteParts(line);

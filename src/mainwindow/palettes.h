@@ -48,7 +48,7 @@ void LoadColorPalette(const std::filesystem::path& FileName, TMapColorPalette& P
 // "r,g,b,a;r,g,b,a|value" and "|" when the entry blends to its end colour; CR LF after each line.
 std::string ColorPaletteText(const TMapColorPalette& Palette);
 
-// Writes the palette as a ".qzpal" file, replacing any file of that name. Raises FileError.
+// Writes the palette as a ".qzpal" file, replacing any file of that name. Raises EInOutError.
 void SaveColorPalette(const TMapColorPalette& Palette, const std::filesystem::path& FileName);
 
 // Empties UserPalettes and reads every "*.qzpal" file of Folder, in file-name order.
@@ -56,7 +56,7 @@ void LoadUserPalettes(const std::filesystem::path& Folder, const TPaletteMessage
 
 // The stops of an imported text palette: lines holding "COLOR:" or "COLOR4:" (any case) give
 // "value R G B [A] [R2 G2 B2 [A2]]" after their first ":"; the stops come out sorted by value.
-// Raises ConversionError on a number that does not read.
+// Raises EConvertError on a number that does not read.
 TColorPalette ParseTextPalette(std::string_view Text);
 
 }  // namespace sq

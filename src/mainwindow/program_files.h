@@ -14,8 +14,11 @@ struct TProgramFolders {
   std::filesystem::path PerMachineData;  // ".../StormquillV2/data/"
 };
 
-// Set once at start-up (tests set their own folders).
+// Set by InitProgramFolders at start-up (or on first use); tests set their own folders.
 extern TProgramFolders ProgramFolders;
+
+// Takes the program folder and the per-machine data folder of this run.
+void InitProgramFolders();
 
 // The installed copy of a program-relative file ("data/settings.dat").
 std::filesystem::path InstalledFile(std::string_view RelativeName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/globals.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/record_files.h"
 #include "mainwindow/text_fields.h"
@@ -177,13 +178,13 @@ bool FileExists(const std::string& Name) {
 
 std::array<TColorTriple, AdvisoryColorCount> ParseAdvisoryColors(std::string_view Text) {
   std::array<TColorTriple, AdvisoryColorCount> colors{};
-  std::vector<std::string> entries = SplitText(Text, ";");
+  std::vector<std::string> entries = Explode(";", std::string(Text));
   for (std::size_t i = 0; i < entries.size() && i < colors.size(); ++i) {
-    std::vector<std::string> rgb = SplitText(entries[i], ",");
+    std::vector<std::string> rgb = Explode(",", entries[i]);
     if (rgb.size() < 3)
-      throw ConversionError("'" + entries[i] + "' is not a colour");
-    colors[i] = MakeColorTriple(std::uint8_t(ParseInteger(rgb[0])), std::uint8_t(ParseInteger(rgb[1])),
-                                std::uint8_t(ParseInteger(rgb[2])));
+      throw EConvertError("'" + entries[i] + "' is not a colour");
+    colors[i] = MakeColorTriple(std::uint8_t(StrToInt(rgb[0])), std::uint8_t(StrToInt(rgb[1])),
+                                std::uint8_t(StrToInt(rgb[2])));
   }
   return colors;
 }
@@ -290,7 +291,7 @@ TSettingsReadResult ReadSettingsRecord(const fs::path& FileName, TProgramSetting
   std::optional<std::string> bytes;
   try {
     bytes = ReadFileHead(FileName, SettingsRecordSize);
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     return TSettingsReadResult::Failed;
   }
   if (!bytes)
@@ -326,7 +327,7 @@ bool ImportSettingsFile(const fs::path& FileName, bool WriteAfter) {
     if (!bytes)
       return false;
     ReplaceFile(copy, *bytes);
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     return false;
   }
   TProgramSettings imported = ProgramSettings;

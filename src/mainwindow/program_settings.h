@@ -115,7 +115,7 @@ extern TProgramSettings ProgramSettings;
 extern const std::string_view DefaultAdvisoryColorsText;
 
 // Colour triples of a text of "red,green,blue" entries joined by ";" (at most 122 are taken).
-// Raises ConversionError on an entry that is not three integers.
+// Raises EConvertError on an entry that is not three integers.
 std::array<TColorTriple, AdvisoryColorCount> ParseAdvisoryColors(std::string_view Text);
 
 // The built-in defaults: zero everywhere except the fields with a non-zero default.
@@ -150,7 +150,7 @@ TSettingsReadResult ReadSettingsRecord(const std::filesystem::path& FileName,
 TSettingsReadResult ReadSettingsFile(const std::filesystem::path& FileName, bool RestoreDefaults);
 
 // Writes ProgramSettings whole to the writable twin of "data/settings.dat", replacing the old
-// file only once the new one is complete. Raises FileError.
+// file only once the new one is complete. Raises EInOutError.
 void WriteSettingsFile();
 
 // Imports a ".qzsettings" file: copies it to "settings_temp.dat" in the per-machine data folder

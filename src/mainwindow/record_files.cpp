@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void RaiseFileError(const std::string& What, const fs::path& FileName) {
-  throw FileError(What + " " + FileName.string() + ": " + std::strerror(errno));
+  throw EInOutError(What + " " + FileName.string() + ": " + std::strerror(errno));
 }
 
 std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Count, bool WholeOnly) {
@@ -25,9 +25,9 @@ std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Cou
     return std::nullopt;
   std::uintmax_t size = fs::file_size(FileName, error);
   if (error)
-    throw FileError("cannot read " + FileName.string() + ": " + error.message());
+    throw EInOutError("cannot read " + FileName.string() + ": " + error.message());
   if (WholeOnly && size > Count)
-    throw FileError(FileName.string() + " is too large");
+    throw EInOutError(FileName.string() + " is too large");
   std::ifstream in(FileName, std::ios::binary);
   if (!in)
     RaiseFileError("cannot open", FileName);

@@ -9,29 +9,25 @@
 #include <string>
 #include <string_view>
 
-namespace sq {
+#include "foundations/globals.h"
 
-// A file could not be read or written, or is larger than the reader accepts.
-class FileError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+namespace sq {
 
 // Largest file any reader here takes whole; the program's own files are far smaller.
 inline constexpr std::uintmax_t MaxOwnFileBytes = 64u << 20;
 
-// The bytes of the file, or nothing when it does not exist. Raises FileError when it cannot be
+// The bytes of the file, or nothing when it does not exist. Raises EInOutError when it cannot be
 // read or is larger than MaxBytes.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& FileName,
                                          std::uintmax_t MaxBytes = MaxOwnFileBytes);
 
 // At most Count bytes from the start of the file, or nothing when it does not exist. Raises
-// FileError when it cannot be read.
+// EInOutError when it cannot be read.
 std::optional<std::string> ReadFileHead(const std::filesystem::path& FileName, std::size_t Count);
 
 // Replaces the file's contents: the bytes go to a temporary file beside it, which is renamed
 // over the old file only when fully written, so a failed write leaves the old file whole.
-// Missing parent folders are created. Raises FileError.
+// Missing parent folders are created. Raises EInOutError.
 void ReplaceFile(const std::filesystem::path& FileName, std::string_view Bytes);
 
 // Reads fields at fixed offsets of a record; reads past the end raise std::out_of_range.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "foundations/globals.h"
 #include "mainwindow/record_files.h"
 #include "mainwindow/text_fields.h"
 
@@ -28,7 +29,7 @@ std::vector<Record> ReadRecords(const fs::path& FileName, std::size_t RecordSize
   std::optional<std::string> bytes;
   try {
     bytes = ReadWholeFile(FileName);
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     Result = TListFileRead::Failed;
     return records;
   }
@@ -123,39 +124,38 @@ bool LoadHomeLocation(const fs::path& FileName) {
     std::vector<std::string> lines = TextLines(*bytes);
     if (lines.size() < 2)
       return false;
-    TMapPoint geographic{ParseNumber(lines[0]), ParseNumber(lines[1]), 0};
+    TMapPoint geographic{StrToFloat(lines[0]), StrToFloat(lines[1]), 0};
     HomeLocation.ZoneCode = lines.size() > 2 ? lines[2] : std::string();
     HomeLocation.Position = GeoPointToMap(geographic, false);
     HomeLocation.Defined = true;
     return true;
-  } catch (const FileError&) {
+  } catch (const EInOutError&) {
     return false;
-  } catch (const ConversionError&) {
+  } catch (const EConvertError&) {
     return false;
   }
 }
 
 void SaveHomeLocation(const fs::path& FileName, const TMapPoint& Position, std::string_view ZoneCode) {
-  ReplaceFile(FileName, FormatGeneral(Position.X) + "\r\n" + FormatGeneral(Position.Y) + "\r\n" +
+  ReplaceFile(FileName, FloatToStr(Position.X) + "\r\n" + FloatToStr(Position.Y) + "\r\n" +
                             std::string(ZoneCode) + "\r\n");
 }
 
-std::string NearestZoneCode(double Longitude, double Latitude, std::span<const std::string> ZoneTriples) {
-  std::string code;
+std::string NearestZoneCode(double Longitude, double Latitude, std::span<const std::string_view> Zones) {
+  std::string_view code;
   double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i + 2 < ZoneTriples.size(); i += 3) {
-    try {
-      double latitude = ParseNumber(ZoneTriples[i + 1]);
-      double longitude = ParseNumber(ZoneTriples[i + 2]);
-      double distance = std::hypot(longitude - Longitude, latitude - Latitude);
-      if (distance < best) {
-        best = distance;
-        code = ZoneTriples[i];
-      }
-    } catch (const ConversionError&) {
+  for (std::size_t i = 0; i + 2 < Zones.size(); i += 3) {
+    double latitude = 0, longitude = 0;
+    if (!TryStrToFloat(std::string(Zones[i + 1]), latitude) ||
+        !TryStrToFloat(std::string(Zones[i + 2]), longitude))
+      continue;
+    double distance = std::hypot(longitude - Longitude, latitude - Latitude);
+    if (distance < best) {
+      best = distance;
+      code = Zones[i];
     }
   }
-  return code;
+  return std::string(code);
 }
 
 TListFileRead LoadMarkers(const fs::path& FileName) {
@@ -171,7 +171,7 @@ void SaveMarkers(const fs::path& FileName) {
 }
 
 bool IsValidMarkerName(std::string_view Name) {
-  return !TrimText(Name).empty() && Name.size() <= MarkerNameCapacity;
+  return !Trim(std::string(Name)).empty() && Name.size() <= MarkerNameCapacity;
 }
 
 void AddMarker(const TMapPoint& Position, std::string_view Name) {
@@ -218,15 +218,6 @@ void SavePlacefileList(const fs::path& FileName, const std::vector<TPlacefileLis
   if (PlacefileListLoading)
     return;
   WriteRecords(FileName, Entries, EncodePlacefileEntry);
-}
-
-bool LimitPlacefileListSize(const fs::path& FileName) {
-  std::error_code error;
-  std::uintmax_t size = fs::file_size(FileName, error);
-  if (error || size <= 10'000'000)
-    return false;
-  ReplaceFile(FileName, "");
-  return true;
 }
 
 TListFileRead LoadUserShapefiles(const fs::path& FileName, const TShapefileLayerMaker& MakeLayer) {

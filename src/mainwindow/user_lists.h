@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundations/coordinates.h"
+#include "foundations/map_data.h"
 
 namespace sq {
 
@@ -40,15 +41,15 @@ extern THomeLocation HomeLocation;
 // numbers, leaves no home location and gives false.
 bool LoadHomeLocation(const std::filesystem::path& FileName);
 
-// Writes "home.dat" from a geographic position and a zone code. Raises FileError.
+// Writes "home.dat" from a geographic position and a zone code. Raises EInOutError.
 void SaveHomeLocation(const std::filesystem::path& FileName, const TMapPoint& Position,
                       std::string_view ZoneCode);
 
-// The code of the zone entry nearest to the position (plain distance in degrees, the first of
-// equally near entries). ZoneTriples holds code, latitude text and longitude text per entry;
+// The code of the forecast zone entry nearest to the position (plain distance in degrees, the
+// first of equally near entries). Zones holds code, latitude text and longitude text per entry;
 // entries whose numbers do not read are passed over. Empty text when none reads.
 std::string NearestZoneCode(double Longitude, double Latitude,
-                            std::span<const std::string> ZoneTriples);
+                            std::span<const std::string_view> Zones = ForecastZones);
 
 // A map marker; markers.dat holds one 80-byte record per marker: the position (three doubles,
 // map coordinates), the name as a length byte and 50 characters, 5 padding bytes.
@@ -65,7 +66,7 @@ extern std::vector<TMapMarker> Markers;
 
 // When the file exists, replaces Markers by its records.
 TListFileRead LoadMarkers(const std::filesystem::path& FileName);
-// Writes every marker, in order. Raises FileError.
+// Writes every marker, in order. Raises EInOutError.
 void SaveMarkers(const std::filesystem::path& FileName);
 
 // A name the marker dialog accepts: not blank, at most 50 characters.
@@ -115,13 +116,9 @@ protected:
 // the others loaded; then the layer selector's placefile category is rebuilt.
 TListFileRead LoadPlacefileList(const std::filesystem::path& FileName, TPlacefileListHost& Host);
 
-// Writes the list, unless it is being read. Raises FileError.
+// Writes the list, unless it is being read. Raises EInOutError.
 void SavePlacefileList(const std::filesystem::path& FileName,
                        const std::vector<TPlacefileListEntry>& Entries);
-
-// A list file larger than 10,000,000 bytes is replaced by an empty one; a missing file is left
-// alone. Gives true when the file was emptied.
-bool LimitPlacefileListSize(const std::filesystem::path& FileName);
 
 // One user shapefile; shapefiles.dat holds a 2,060-byte record per entry: the ".shp" path and
 // the style file (1,024 characters each), their lengths and the visibility.
@@ -146,11 +143,11 @@ using TShapefileLayerMaker = std::function<int(const TUserShapefile& Entry, cons
                                                const std::string& StyleFile)>;
 
 // Replaces UserShapefiles by the file's records, making each one's layer; a missing file is
-// created empty (raises FileError when it cannot be).
+// created empty (raises EInOutError when it cannot be).
 TListFileRead LoadUserShapefiles(const std::filesystem::path& FileName,
                                  const TShapefileLayerMaker& MakeLayer);
 
-// Writes the entries that are not removed, in order. Raises FileError.
+// Writes the entries that are not removed, in order. Raises EInOutError.
 void SaveUserShapefiles(const std::filesystem::path& FileName);
 
 }  // namespace sq

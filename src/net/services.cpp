@@ -10,7 +10,7 @@ namespace sq {
 namespace {
 
 // Today's public hosts, one per service.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> ServiceHosts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> ServiceHosts{{
     {"nws-api", "https://api.weather.gov"},
     {"nws", "https://www.weather.gov"},
     {"radar", "https://radar.weather.gov"},
@@ -26,6 +26,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> ServiceH
     {"water", "https://water.noaa.gov"},
     {"firms", "https://firms.modaps.eosdis.nasa.gov"},
     {"ftp-nhc", "ftp://ftp.nhc.noaa.gov"},
+    {"gis", "https://mesonet.agron.iastate.edu"},
+    {"warnings", "https://warnings.cod.edu"},
+    {"alerts", "https://alerts.weather.gov"},
+    {"forecast", "https://forecast.weather.gov"},
+    {"satellite-ftp", "ftp://satepsanone.nesdis.noaa.gov"},
+    {"fire", "https://activefiremaps.fs.fed.us"},
+    {"ftpprd", "https://ftpprd.ncep.noaa.gov"},
+    {"polar", "https://polar.ncep.noaa.gov"},
+    {"madis", "https://madis-data.ncep.noaa.gov"},
 }};
 
 std::string_view TestBase() {

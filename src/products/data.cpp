@@ -1,5 +1,10 @@
 #include "products/data.h"
 
+#include <tiffio.h>
+
+#include "products/png_unit.h"
+#include "products/tiffbmp.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -215,6 +220,94 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
     }
   }
   return image;
+}
+
+
+bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height) {
+  return Width <= MaxImageSide && Height <= MaxImageSide && Width * Height <= MaxImagePixels;
+}
+
+void SwapRedBlue(std::uint32_t Width, std::uint32_t Height, std::uint8_t* Pixels) {
+  const std::size_t count = std::size_t(Width) * Height;
+  for (std::size_t i = 0; i < count; ++i)
+    std::swap(Pixels[i * 4], Pixels[i * 4 + 2]);
+}
+
+QImage LoadTiffWithLibTiff(const std::string& FileName) {
+  TIFF* tif = TIFFOpen(FileName.c_str(), "r");
+  if (!tif)
+    return {};
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  QImage bitmap;
+  if (width > 0 && height > 0 && ImageSizeAllowed(width, height))
+    bitmap = QImage(int(width), int(height), QImage::Format_RGB32);
+  if (bitmap.isNull()) {
+    TIFFClose(tif);
+    throw std::runtime_error("Unable to create TBitmap buffer");
+  }
+  // RGBA words (red in the low byte) straight into the image's rows, top row first; a read
+  // error keeps whatever libtiff produced.
+  bitmap.fill(Qt::black);
+  TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<std::uint32_t*>(bitmap.bits()),
+                            ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  SwapRedBlue(width, height, bitmap.bits());
+  return bitmap.convertToFormat(QImage::Format_BGR888);
+}
+
+namespace {
+
+QImage LoadWithOwnTiffReader(const std::string& FileName) {
+  TTIFFBitMap tiff;
+  if (!tiff.LoadFromFile(FileName))
+    throw EInOutError("Picture reading failed!");
+  return tiff.Image;
+}
+
+}  // namespace
+
+QImage LoadTiffImage(const std::string& FileName) {
+  QImage bitmap = LoadTiffWithLibTiff(FileName);
+  return bitmap.isNull() ? LoadWithOwnTiffReader(FileName) : bitmap;
+}
+
+void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile, bool UseLibTiff) {
+  std::error_code ignored;
+  std::filesystem::remove(BitmapFile, ignored);
+  QImage bitmap;
+  if (UseLibTiff) {
+    bitmap = LoadTiffWithLibTiff(TiffFile);
+  } else {
+    TTIFFBitMap tiff;
+    tiff.LoadFromFile(TiffFile);
+    bitmap = tiff.Image;
+  }
+  if (!bitmap.isNull())
+    bitmap.save(QString::fromStdString(BitmapFile), "BMP");
+}
+
+void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,
+                  int Height) {
+  QImage image = ReadPngRgba(FileName);
+  if (Stretch)
+    image = image.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (Bitmap.size() != image.size() || Bitmap.format() != QImage::Format_BGR888) {
+    Bitmap = QImage(image.size(), QImage::Format_BGR888);
+    Bitmap.fill(Qt::black);
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* in = image.constScanLine(y);
+    std::uint8_t* out = Bitmap.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, in += 4, out += 3) {
+      if ((in[0] | in[1] | in[2]) == 0)
+        continue;  // black is the image's transparent colour
+      const int a = in[3];
+      for (int c = 0; c < 3; ++c)
+        out[c] = std::uint8_t((a * in[2 - c] + (255 - a) * out[c]) / 255);
+    }
+  }
 }
 
 }  // namespace sq

@@ -1,9 +1,10 @@
 #include "engine/animation.h"
-#include "engine/video_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "engine/video_clock.h"
 
 namespace sq {
 namespace {
@@ -54,9 +55,8 @@ TEST_F(AnimationTest, RockRunsEverySecondCycleBackwards) {
   TMapLayerAnimation a(10, "Radar");
   a.EnableRock();
   a.Start();
-  const FrameCase cases[] = {{0, 9},     {4500, 0},  {5999, 0},  {6001, 0},
-                             {6500, 1},  {10500, 9}, {11999, 9}, {12001, 9},
-                             {12500, 8}, {18001, 0}};
+  const FrameCase cases[] = {{0, 9},     {4500, 0},  {5999, 0},  {6001, 0},  {6500, 1},
+                             {10500, 9}, {11999, 9}, {12001, 9}, {12500, 8}, {18001, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(std::nearbyint(FrameAt(a, c.Tick)), c.Frame) << "tick " << c.Tick;
   a.DisableRock();
@@ -154,8 +154,8 @@ TEST(CountyPulse, TriangleWaveOverTwicePeriod) {
   EXPECT_EQ(pulse.GetState(), TMapAnimation::Paused);
   pulse.Period = 750;
   pulse.StartTick = 1000;
-  const std::pair<std::uint32_t, int> cases[] = {
-      {1000, 0}, {1375, 375}, {1750, 750}, {2125, 375}, {2500, 0}, {2875, 375}};
+  const std::pair<std::uint32_t, int> cases[] = {{1000, 0},   {1375, 375}, {1750, 750},
+                                                 {2125, 375}, {2500, 0},   {2875, 375}};
   for (const auto& [tick, opacity] : cases)
     EXPECT_EQ(pulse.PulseOpacity(tick), opacity) << tick;
   pulse.Start();

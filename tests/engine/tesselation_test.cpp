@@ -94,8 +94,8 @@ TEST_F(TesselationTest, ConcavePolygonFillsItsAreaOnce) {
   t.BeginTesselation();
   t.BeginPolygon();
   t.BeginContour();
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 2.0}, {3.0, 2.0}, {3.0, 3.0},
-                      {0.0, 3.0}})
+  for (auto [x, y] :
+       {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 2.0}, {3.0, 2.0}, {3.0, 3.0}, {0.0, 3.0}})
     t.AddVertex(0, false, x, y, 0);
   t.EndContour();
   t.EndPolygon();

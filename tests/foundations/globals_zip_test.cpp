@@ -103,6 +103,13 @@ TEST_F(UnzipFilesTest, DamagedArchiveRaises) {
   EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, false), EInOutError);
 }
 
+TEST_F(UnzipFilesTest, EntryThatCannotBeWrittenRaises) {
+  fs::create_directories(target / "taken.txt");
+  MakeZip(archive, {{"taken.txt", "t"}, {"b.txt", "b"}});
+  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, false), EInOutError);
+  EXPECT_EQ(FilesIn(target), (std::set<std::string>{"taken.txt"}));
+}
+
 TEST_F(UnzipFilesTest, StopsAtTheSizeAndCountLimits) {
   MakeZip(archive, {{"small.txt", "s"}, {"big.txt", std::string(100000, 'z')}});
   TUnzipLimits limits;

@@ -1,6 +1,4 @@
 // Checks the installed data that the generator writes into the program folder.
-#include "foundations/map_data.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "foundations/map_data.h"
+
 namespace sq {
 namespace {
 
-const std::filesystem::path kMapCache = std::filesystem::path(SQ_PROGRAM_DIR) / "data" / "map_cache";
+const std::filesystem::path kMapCache =
+    std::filesystem::path(SQ_PROGRAM_DIR) / "data" / "map_cache";
 
 using Ring = std::vector<TMapPoint2D>;
 
@@ -112,8 +113,8 @@ std::filesystem::path CountyFile(int code) {
 }
 
 TEST(OutlineCacheTest, EveryInstalledCacheReadsAndFillsEveryShape) {
-  for (const char* name : {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp",
-                           "world.wshp"}) {
+  for (const char* name :
+       {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp", "world.wshp"}) {
     const auto shapes = ReadOutlineCache(kMapCache / name);
     ASSERT_TRUE(shapes) << name;
     for (const Ring& ring : *shapes) EXPECT_FALSE(ring.empty()) << name;
@@ -190,16 +191,19 @@ struct Bitmap {
     if (!in || header[0] != 'B' || header[1] != 'M' || header[28] != 24) return bmp;
     bmp.Width = u32(18);
     bmp.Height = u32(22);
-    bmp.Pixels.resize(static_cast<std::size_t>(bmp.Width) * 3 * static_cast<std::size_t>(bmp.Height));
+    bmp.Pixels.resize(static_cast<std::size_t>(bmp.Width) * 3 *
+                      static_cast<std::size_t>(bmp.Height));
     in.seekg(u32(10));
-    in.read(reinterpret_cast<char*>(bmp.Pixels.data()), static_cast<std::streamsize>(bmp.Pixels.size()));
+    in.read(reinterpret_cast<char*>(bmp.Pixels.data()),
+            static_cast<std::streamsize>(bmp.Pixels.size()));
     if (!in) bmp.Width = bmp.Height = 0;
     return bmp;
   }
   // Red, green and blue of the pixel at a column and a row counted from the top.
   std::array<int, 3> At(int column, int row) const {
     const auto at = (static_cast<std::size_t>(Height - 1 - row) * static_cast<std::size_t>(Width) +
-                     static_cast<std::size_t>(column)) * 3;
+                     static_cast<std::size_t>(column)) *
+                    3;
     return {Pixels[at + 2], Pixels[at + 1], Pixels[at]};
   }
   bool HasColour(const std::array<int, 3>& rgb) const {
@@ -213,7 +217,11 @@ struct Bitmap {
 const std::array<int, 3> kColourKey = {2, 5, 20};
 const std::filesystem::path kBackground = kMapCache / "background";
 
-struct Place { const char* name; double lat, lon; bool land; };
+struct Place {
+  const char* name;
+  double lat, lon;
+  bool land;
+};
 
 TEST(BackgroundTest, DetailImageCoversItsExtentsAtTheBuiltInPixelSize) {
   const TWorldFile world = TWorldFile::CreateFromFile((kBackground / "BlueMarble.jgw").string());
@@ -221,17 +229,20 @@ TEST(BackgroundTest, DetailImageCoversItsExtentsAtTheBuiltInPixelSize) {
   EXPECT_FALSE(world.Invalid);
   EXPECT_NEAR(static_cast<double>(world.OriginX), static_cast<double>(builtIn.OriginX), 1e-9);
   EXPECT_NEAR(static_cast<double>(world.OriginY), static_cast<double>(builtIn.OriginY), 1e-9);
-  EXPECT_NEAR(static_cast<double>(world.PixelWidth), static_cast<double>(builtIn.PixelWidth), 1e-12);
-  EXPECT_NEAR(static_cast<double>(world.PixelHeight), static_cast<double>(builtIn.PixelHeight), 1e-12);
+  EXPECT_NEAR(static_cast<double>(world.PixelWidth), static_cast<double>(builtIn.PixelWidth),
+              1e-12);
+  EXPECT_NEAR(static_cast<double>(world.PixelHeight), static_cast<double>(builtIn.PixelHeight),
+              1e-12);
 
   const Bitmap detail = Bitmap::Read(kBackground / "BlueMarble.bmp");
   ASSERT_EQ(detail.Width, 8192);
   ASSERT_EQ(detail.Height, 4096);
   EXPECT_FALSE(detail.HasColour(kColourKey));
   const std::array<int, 3> ocean = detail.At(0, 4095);  // the Pacific south-west of Hawaii
-  const Place places[] = {{"Kansas", 38.5, -98, true},     {"Lake Michigan", 43.8, -87.0, false},
-                          {"Lake Superior", 47.6, -87.5, false}, {"Pacific", 30, -140, false},
-                          {"Atlantic", 35, -60, false},    {"Greenland", 72, -50.0, true}};
+  const Place places[] = {
+      {"Kansas", 38.5, -98, true},           {"Lake Michigan", 43.8, -87.0, false},
+      {"Lake Superior", 47.6, -87.5, false}, {"Pacific", 30, -140, false},
+      {"Atlantic", 35, -60, false},          {"Greenland", 72, -50.0, true}};
   for (const Place& p : places) {
     const int column = static_cast<int>((p.lon - builtIn.OriginX) / builtIn.PixelWidth);
     const int row = static_cast<int>((p.lat - builtIn.OriginY) / builtIn.PixelHeight);
@@ -245,8 +256,10 @@ TEST(BackgroundTest, WorldImageCoversTheGlobe) {
   ASSERT_EQ(world.Width, 2 * world.Height);
   EXPECT_FALSE(world.HasColour(kColourKey));
   const std::array<int, 3> ocean = world.At(0, world.Height / 2);
-  const Place places[] = {{"Sahara", 23, 10, true}, {"Australia", -25, 135, true},
-                          {"Indian Ocean", -20, 80, false}, {"Kansas", 38.5, -98, true}};
+  const Place places[] = {{"Sahara", 23, 10, true},
+                          {"Australia", -25, 135, true},
+                          {"Indian Ocean", -20, 80, false},
+                          {"Kansas", 38.5, -98, true}};
   for (const Place& p : places) {
     const int column = static_cast<int>((p.lon + 180) / 360 * world.Width);
     const int row = static_cast<int>((90 - p.lat) / 180 * world.Height);
@@ -273,11 +286,13 @@ struct ModelGrid {
 const ModelGrid kModelGrids[] = {{"nam", 614, 428, -133.459, 12.19, -49.415987, 57.328},
                                  {"rap", 301, 225, -126.138, 16.281, -57.378719, 55.481819}};
 
-const std::filesystem::path kModelIndices = std::filesystem::path(SQ_PROGRAM_DIR) / "data" / "model_indices";
+const std::filesystem::path kModelIndices =
+    std::filesystem::path(SQ_PROGRAM_DIR) / "data" / "model_indices";
 
 TEST(ModelGridTest, GridFilesHaveTheModelSizes) {
   for (const ModelGrid& grid : kModelGrids) {
-    const auto sizes = CommandOutput("grib_get -p Ni,Nj " + (kModelIndices / grid.name / "grid.bin").string());
+    const auto sizes =
+        CommandOutput("grib_get -p Ni,Nj " + (kModelIndices / grid.name / "grid.bin").string());
     ASSERT_TRUE(sizes) << grid.name;
     EXPECT_EQ(*sizes, std::to_string(grid.nx) + " " + std::to_string(grid.ny) + "\n");
   }
@@ -291,26 +306,62 @@ TEST(ModelGridTest, IndexTablePointsAtTheNearestGridCell) {
     ASSERT_TRUE(in) << grid.name;
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
     // Table row t holds the pixels of latitude band t from the south.
-    const std::pair<int, int> pixels[] = {{grid.nx / 2, grid.ny / 2}, {grid.nx / 5, grid.ny / 3},
-                                          {grid.nx * 3 / 4, grid.ny * 4 / 5}};
+    const std::pair<int, int> pixels[] = {
+        {grid.nx / 2, grid.ny / 2}, {grid.nx / 5, grid.ny / 3}, {grid.nx * 3 / 4, grid.ny * 4 / 5}};
     for (const auto& [column, row] : pixels) {
       const double lon = grid.west + (column + 0.5) * (grid.east - grid.west) / grid.nx;
       const double lat = grid.south + (row + 0.5) * (grid.north - grid.south) / grid.ny;
       const auto at = static_cast<std::size_t>((row * grid.nx + column) * 2);
-      const auto nearest = CommandOutput("grib_ls -l " + std::to_string(lat) + "," + std::to_string(lon) +
-                                         ",1 " + (kModelIndices / grid.name / "grid.bin").string());
+      const auto nearest =
+          CommandOutput("grib_ls -l " + std::to_string(lat) + "," + std::to_string(lon) + ",1 " +
+                        (kModelIndices / grid.name / "grid.bin").string());
       ASSERT_TRUE(nearest);
       const auto found = nearest->find("chosen #1 index=");
       ASSERT_NE(found, std::string::npos);
       const int index = std::stoi(nearest->substr(found + 16));
-      EXPECT_LE(std::abs(pairs[at] - index % grid.nx), 1) << grid.name << " " << column << "," << row;
-      EXPECT_LE(std::abs(pairs[at + 1] - index / grid.nx), 1) << grid.name << " " << column << "," << row;
+      EXPECT_LE(std::abs(pairs[at] - index % grid.nx), 1)
+          << grid.name << " " << column << "," << row;
+      EXPECT_LE(std::abs(pairs[at + 1] - index / grid.nx), 1)
+          << grid.name << " " << column << "," << row;
     }
     // The rectangle's south-east corner lies outside the Lambert grid: marked (0, 0).
     const auto southEast = static_cast<std::size_t>((grid.nx - 1) * 2);
     EXPECT_EQ(pairs[southEast], 0);
     EXPECT_EQ(pairs[southEast + 1], 0);
   }
+}
+
+TEST(ModelGridTest, NdfdConusIndexCoversTheSectorGrid) {
+  constexpr int kColumns = 2145, kRows = 1377;
+  std::ifstream in(kModelIndices / "ndfd" / "conus.dat", std::ios::binary);
+  std::vector<std::int32_t> pairs(static_cast<std::size_t>(kColumns * kRows * 2));
+  in.read(reinterpret_cast<char*>(pairs.data()), static_cast<std::streamsize>(pairs.size() * 4));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+  for (std::size_t k = 0; k < pairs.size(); k += 2) {
+    ASSERT_TRUE(pairs[k] >= 0 && pairs[k] < kColumns && pairs[k + 1] >= 0 && pairs[k + 1] < kRows);
+  }
+  // Cells move east along a table row and north along a table column; most of the sector box
+  // lies on the grid.
+  auto pair = [&](int column, int row) {
+    const auto at = static_cast<std::size_t>((row * kColumns + column) * 2);
+    return std::pair<int, int>(pairs[at], pairs[at + 1]);
+  };
+  for (int column = 1; column < kColumns; ++column) {
+    const auto [west, east] = std::pair(pair(column - 1, kRows / 2), pair(column, kRows / 2));
+    if (west.first > 0 && east.first > 0) {
+      EXPECT_LE(west.first, east.first) << column;
+    }
+  }
+  for (int row = 1; row < kRows; ++row) {
+    const auto [south, north] = std::pair(pair(kColumns / 2, row - 1), pair(kColumns / 2, row));
+    if (south.second > 0 && north.second > 0) {
+      EXPECT_LE(south.second, north.second) << row;
+    }
+  }
+  std::size_t outside = 0;
+  for (std::size_t k = 0; k < pairs.size(); k += 2) outside += pairs[k] == 0 && pairs[k + 1] == 0;
+  EXPECT_LT(outside, pairs.size() / 2 / 4);
 }
 
 TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {
@@ -335,6 +386,47 @@ TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {
     EXPECT_FALSE(lines(kModelIndices / model / "hours.dat").empty()) << model;
   }
   EXPECT_EQ(lines(kModelIndices / "regions.dat").size(), 19u);
+}
+
+bool StartsWith(const std::filesystem::path& path, std::string_view magic) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(magic.size(), '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return in && head == magic;
+}
+
+TEST(ArtTest, StartUpSpritesAndConditionIconsAreImages) {
+  const std::filesystem::path data = std::filesystem::path(SQ_PROGRAM_DIR) / "data";
+  std::vector<std::string> pngs = {"rpoint.png",
+                                   "sa/tornado/tornado.png",
+                                   "csa/highpressure.png",
+                                   "csa/lowpressure.png",
+                                   "home.png",
+                                   "riverpt.png",
+                                   "FireIcon.png",
+                                   "earthquake.png",
+                                   "tropical/td.png",
+                                   "tropical/ts.png",
+                                   "tropical/h.png",
+                                   "logo.png",
+                                   "gradient.png"};
+  for (int k = 0; k <= 36; ++k) pngs.push_back("wind_barbs/" + std::to_string(5 * k) + ".png");
+  for (const char* name :
+       {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail", "HeavyRain", "HeavySnow",
+        "Lightning", "Sleet", "Snow", "Tornado", "TstormWind", "Wind", "WindDamage", "WindS"}) {
+    pngs.push_back(std::string("lsr/") + name + ".png");
+  }
+  for (const std::string& name : pngs) {
+    EXPECT_TRUE(StartsWith(data / "map_art" / name, "\x89PNG")) << name;
+  }
+  for (const char* name : {"point.bmp", "navigator/pan.bmp", "player/play_over.bmp",
+                           "product_selector/visible/invisible_down.bmp"}) {
+    EXPECT_TRUE(StartsWith(data / "map_art" / name, "BM")) << name;
+  }
+  for (const char* name : {"na.jpg", "skc.jpg", "nskc.jpg", "ra1.jpg", "nra.jpg", "hi_shwrs.jpg",
+                           "nsvrtsra.jpg", "hi_ntsra.jpg"}) {
+    EXPECT_TRUE(StartsWith(data / "icons" / name, "\xFF\xD8")) << name;
+  }
 }
 
 }  // namespace

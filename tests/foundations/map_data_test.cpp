@@ -11,7 +11,12 @@ namespace {
 TEST(RadarSitesTest, InitFillsTheFixedOrderWithPositions) {
   InitRadarSites();
   ASSERT_EQ(RadarSites.size(), static_cast<std::size_t>(RadarSiteCount));
-  struct Row { int index; const char* id; const char* place; double lat, lon; };
+  struct Row {
+    int index;
+    const char* id;
+    const char* place;
+    double lat, lon;
+  };
   const Row rows[] = {
       {0, "KABR", "Aberdeen, SD", 45.4558, -98.4132},
       {4, "PGUA", "Andersen AFB, GU", 13.4560, 144.8111},
@@ -50,7 +55,10 @@ TEST(RadarSitesTest, OnlyGuamHasAnEastLongitudeAndOutlyingIdsStartWithPOrT) {
 }
 
 TEST(AdvisoryCodesTest, LookUpIgnoresBlanksAndIsCaseSensitive) {
-  struct Case { const char* name; int code; };
+  struct Case {
+    const char* name;
+    int code;
+  };
   const Case cases[] = {
       {"Tornado Warning", 102},
       {"TornadoWarning", 102},
@@ -85,8 +93,11 @@ TEST(AdvisoryCodesTest, NamesRoundTripAndFollowTheBlanklessAsciiOrder) {
 
 TEST(LandMaskTest, CellsOfKnownPlaces) {
   ASSERT_EQ(LandMask.size(), static_cast<std::size_t>(LandMaskRows * LandMaskColumns));
-  struct Case { double lat, lon; char cell; };
-  const Case cases[] = {{38.5, -98, '3'}, {0, -150, '0'}, {-85, 0, '3'}};
+  struct Case {
+    double lat, lon;
+    char cell;
+  };
+  const Case cases[] = {{38.5, -98, LandMaskLand}, {0, -150, '0'}, {-85, 0, LandMaskLand}};
   for (const Case& c : cases) {
     const int index = LandMaskIndex(c.lat, c.lon);
     ASSERT_GE(index, 0);
@@ -116,10 +127,9 @@ TEST(BuiltInTablesTest, BuoysAndStationsAreSortedByIdWithPlausiblePositions) {
   };
   EXPECT_TRUE(std::all_of(Buoys.begin(), Buoys.end(),
                           [&](const TBuoy& b) { return inRange(b.Position) && !b.Id.empty(); }));
-  EXPECT_TRUE(std::all_of(OriginalWeatherStations.begin(), OriginalWeatherStations.end(),
-                          [&](const TOriginalWeatherStation& s) {
-                            return inRange(s.Position) && s.Id.size() == 4;
-                          }));
+  EXPECT_TRUE(std::all_of(
+      OriginalWeatherStations.begin(), OriginalWeatherStations.end(),
+      [&](const TOriginalWeatherStation& s) { return inRange(s.Position) && s.Id.size() == 4; }));
 }
 
 TEST(BuiltInTablesTest, KnownStationAndBuoyPositions) {
@@ -128,8 +138,8 @@ TEST(BuiltInTablesTest, KnownStationAndBuoyPositions) {
   ASSERT_NE(station, OriginalWeatherStations.end());
   EXPECT_NEAR(station->Position.Y, 35.39, 0.05);
   EXPECT_NEAR(station->Position.X, -97.60, 0.05);
-  auto buoy = std::find_if(Buoys.begin(), Buoys.end(),
-                           [](const TBuoy& b) { return b.Id == "13001"; });
+  auto buoy =
+      std::find_if(Buoys.begin(), Buoys.end(), [](const TBuoy& b) { return b.Id == "13001"; });
   ASSERT_NE(buoy, Buoys.end());
   EXPECT_EQ(buoy->Owner, "PR");
   EXPECT_EQ(buoy->Kind, "Atlas Buoy");

@@ -33,7 +33,7 @@ TEST(StrToInt, AcceptsWholeNumbersOnly) {
   const Case cases[] = {
       {"42", true, 42},   {"  -7", true, -7},  {"+8", true, 8},     {"007", true, 7},
       {"1.5", false, 0},  {"12 ", false, 0},   {"", false, 0},      {"x1", false, 0},
-      {"-", false, 0},    {"99999999999999999999", false, 0},       {"--1", false, 0},
+      {"-", false, 0},    {"99999999999999999999", false, 0},       {"--1", false, 0},     {"+-7", false, 0},
   };
   for (const Case& c : cases) {
     std::int64_t value = 0;

@@ -10,8 +10,12 @@
 
 namespace sqtest {
 
-class FakeCatalogue final : public sq::TCatalogueAccess {
+// Base is the catalogue interface or an interface built on it.
+template <typename Base>
+class FakeCatalogueOf : public Base {
 public:
+  virtual ~FakeCatalogueOf() = default;
+
   int ItemCount(int Category) const override {
     static constexpr int counts[] = {5, 7, 4, 5, 7, 6, 11, 9, 3, 9, 4, 4};
     return Category >= 0 && Category < 12 ? counts[Category] : 0;
@@ -21,10 +25,16 @@ public:
   }
   void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) override {
     loads.push_back({Category, Item});
+    OnLoad(Category, Item);
   }
 
   std::map<std::pair<int, int>, sq::TLayerSettings> settings;
   std::vector<std::pair<int, int>> loads;
+
+protected:
+  virtual void OnLoad(int Category, int Item) {}
 };
+
+using FakeCatalogue = FakeCatalogueOf<sq::TCatalogueAccess>;
 
 }  // namespace sqtest

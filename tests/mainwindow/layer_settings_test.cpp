@@ -73,7 +73,7 @@ TEST(LayerSettings, FromTextCases) {
 
 TEST(LayerSettings, ABadKindLeavesTheSettingsAlone) {
   TLayerSettings s{{9, "old", "x"}};
-  EXPECT_THROW(LayerSettingsFromText(s, "0|a|1\r\nzero|b|2"), ConversionError);
+  EXPECT_THROW(LayerSettingsFromText(s, "0|a|1\r\nzero|b|2"), EConvertError);
   EXPECT_EQ(s, (TLayerSettings{{9, "old", "x"}}));
 }
 

@@ -150,7 +150,7 @@ TEST(TextPalettes, ColorLinesInEveryForm) {
   EXPECT_EQ(p.Entries[2], (TColorPaletteEntry{Quad(1, 2, 3), Quad(4, 5, 6), true, 5}));
   EXPECT_EQ(p.Entries[3], (TColorPaletteEntry{Quad(1, 2, 3), Quad(1, 2, 3), false, 6}));
   EXPECT_EQ(p.Entries[4], (TColorPaletteEntry{Quad(1, 2, 3, 4), Quad(5, 6, 7, 8), true, 7}));
-  EXPECT_THROW(ParseTextPalette("color: 1 2 x 4\r\n"), ConversionError);
+  EXPECT_THROW(ParseTextPalette("color: 1 2 x 4\r\n"), EConvertError);
 }
 
 }  // namespace

@@ -165,6 +165,21 @@ TEST_F(ProgramSettingsTest, AnExistingWorldFileKeepsTheCustomBackground) {
   EXPECT_FALSE(ProgramSettings.DefaultBackground);
 }
 
+TEST(ProgramFolderLookup, FoldersComeFromTheEnvironment) {
+  sqtest::TempDir temp;
+  setenv("STORMQUILL_HOME", (temp / "home").c_str(), 1);
+  setenv("STORMQUILL_DATA", (temp / "data").c_str(), 1);
+  ProgramFolders = {};  // taken from the environment on first use
+  EXPECT_EQ(PerMachineFile("home.dat").lexically_normal(), temp / "data" / "home.dat");
+  InitProgramFolders();
+  unsetenv("STORMQUILL_HOME");
+  unsetenv("STORMQUILL_DATA");
+  EXPECT_EQ(InstalledFile(SettingsFileName), temp / "home" / "data" / "settings.dat");
+  EXPECT_EQ(WritableTwin(SettingsFileName).lexically_normal(), temp / "data" / "settings.dat");
+  EXPECT_EQ(WritableTwin("layers/W-0-0.wlayer").lexically_normal(),
+            temp / "data" / "layers" / "W-0-0.wlayer");
+}
+
 TEST(SettingsValues, RenderInterval) {
   struct Case { int Rate, Interval; };
   for (Case c : {Case{0, 1000}, Case{60, 16}, Case{7, 142}, Case{20, 50}}) {

@@ -51,11 +51,15 @@ TEST_F(UserLists, AHomeFileThatDoesNotReadLeavesNoHome) {
 }
 
 TEST(NearestZone, FirstOfTheNearestEntries) {
-  const std::vector<std::string> zones = {"OKZ001", "36", "-97", "BAD", "x", "y",
-                                          "OKZ002", "35", "-97", "OKZ003", "35", "-97"};
+  const std::vector<std::string_view> zones = {"OKZ001", "36", "-97", "BAD", "x", "y",
+                                               "OKZ002", "35", "-97", "OKZ003", "35", "-97"};
   EXPECT_EQ(NearestZoneCode(-97.1, 35.2, zones), "OKZ002");
   EXPECT_EQ(NearestZoneCode(-97, 36.4, zones), "OKZ001");
-  EXPECT_EQ(NearestZoneCode(-97, 36, {}), "");
+  EXPECT_EQ(NearestZoneCode(-97, 36, std::span<const std::string_view>{}), "");
+}
+
+TEST(NearestZone, TheBuiltInZoneTable) {
+  EXPECT_TRUE(NearestZoneCode(-97.5, 35.4).starts_with("OK"));  // central Oklahoma
 }
 
 TEST_F(UserLists, MarkersRoundTripByteForByte) {
@@ -152,17 +156,6 @@ TEST_F(UserLists, GarbageLengthsNeverReachBeyondTheText) {
   FakePlacefileHost host(File("other.dat"));
   LoadPlacefileList(File(PlacefileListFileName), host);
   EXPECT_EQ(host.listed, std::vector<std::string>{"/a/b.txt / T"});
-}
-
-TEST_F(UserLists, AnOversizedPlacefileListIsEmptied) {
-  fs::path list = File(PlacefileListFileName);
-  Write(list, "x");
-  EXPECT_FALSE(LimitPlacefileListSize(list));
-  fs::resize_file(list, 10'000'001);
-  EXPECT_TRUE(LimitPlacefileListSize(list));
-  EXPECT_EQ(fs::file_size(list), 0u);
-  EXPECT_FALSE(LimitPlacefileListSize(File("missing.dat")));
-  EXPECT_FALSE(fs::exists(File("missing.dat")));
 }
 
 TEST_F(UserLists, ShapefilesRoundTripAndRemovedEntriesAreDropped) {

@@ -1,5 +1,6 @@
 #include "support/fixture_server.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace sqtest {
@@ -11,6 +12,9 @@ FixtureServer::FixtureServer(const std::string& root) {
   if (port_ <= 0)
     throw std::runtime_error("fixture server could not bind 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() only ends a loop that is already running: wait for it, or the destructor could hang.
+  while (!server_.is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FixtureServer::~FixtureServer() {

@@ -1,0 +1,176 @@
+// One frame of a national view, headless at 1920 x 1080: three raster layers of 3400 x 1600,
+// 5,000 warning polygons with fills and outlines, 50,000 line vertices, 2,000 labels.
+// Run from the program folder (the build folder), where the data shaders lie.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <random>
+
+#include "engine/frame.h"
+#include "engine/map_texture.h"
+#include "engine/map_types.h"
+#include "engine/render.h"
+
+namespace sq {
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr std::uint32_t kRasterWidth = 3400, kRasterHeight = 1600;
+
+struct NationalView {
+  std::unique_ptr<gfx::HeadlessSurface> surface;
+  TWeatherMap map;
+  std::vector<std::unique_ptr<TMapLayer>> layers;
+
+  bool Start() {
+    std::string error;
+    surface = gfx::HeadlessSurface::Create(kWidth, kHeight, error);
+    if (!surface) {
+      std::cerr << error << '\n';
+      return false;
+    }
+    InitMapEngine(*surface);
+    if (!MapDevice)
+      return false;
+    ViewCenterX = 5100;
+    ViewCenterY = -3200;
+    MapScale = 2;
+    MainWindowReady = true;
+    map.AddLayer(nullptr);
+    WeatherMap = &map;
+    std::mt19937 random(1);
+    for (int i = 0; i < 3; ++i)
+      AddRaster(i, random);
+    AddWarnings(random);
+    AddLines(random);
+    AddLabels(random);
+    return true;
+  }
+
+  ~NationalView() {
+    WeatherMap = nullptr;
+    layers.clear();
+    ReleaseMapEngine();
+  }
+
+  template <class Layer>
+  Layer& Add(int zIndex) {
+    auto layer = std::make_unique<Layer>();
+    layer->Visible = true;
+    layer->Fade = 1000;
+    layer->ZIndex = zIndex;
+    Layer& result = *layer;
+    map.AddLayer(layer.get());
+    layers.push_back(std::move(layer));
+    return result;
+  }
+
+  void AddRaster(int index, std::mt19937& random) {
+    auto& layer = Add<TMapRasterLayer>(index);
+    layer.Opacity = 700;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kRasterWidth) * kRasterHeight * 4);
+    for (auto& b : pixels)
+      b = static_cast<std::uint8_t>(random());
+    layer.Texture =
+        TMapTexture::CreateBuffer(MapDevice.get(), std::move(pixels), kRasterWidth, kRasterHeight,
+                                  TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+    layer.Texture->Update();
+    layer.Left = 3300;
+    layer.Top = 2400;
+    layer.Right = layer.Left + kRasterWidth;
+    layer.Bottom = layer.Top + kRasterHeight;
+  }
+
+  void AddWarnings(std::mt19937& random) {
+    auto& layer = Add<TMapShapeLayer>(10);
+    std::uniform_real_distribution<double> x(3300, 6700), y(2400, 3960), r(5, 30);
+    for (int i = 0; i < 5000; ++i) {
+      const double cx = x(random), cy = y(random), radius = r(random);
+      TShapeItem outline;
+      outline.Kind = TShapeItem::KindPolyline;
+      outline.Visible = true;
+      outline.Opacity = 1000;
+      outline.Size = 1;
+      outline.Color = {0, 0, 255};
+      auto fill = std::make_shared<TPolygonTesselator>(0x91FF0000u, GLU_TESS_WINDING_ODD_RULE);
+      fill->BeginTesselation();
+      fill->BeginPolygon();
+      fill->BeginContour();
+      for (int k = 0; k < 7; ++k) {
+        const double a = 2 * std::numbers::pi * k / 7;
+        const double rr = radius * (k % 2 ? 0.6 : 1.0);
+        const double px = cx + rr * std::cos(a), py = cy + rr * std::sin(a);
+        fill->AddVertex(0, false, px, py, 0);
+        outline.Points.push_back({px, py});
+      }
+      outline.Points.push_back(outline.Points.front());
+      fill->EndContour();
+      fill->EndPolygon();
+      fill->EndTesselation();
+      outline.Fill = std::move(fill);
+      layer.Objects.push_back({outline});
+    }
+  }
+
+  void AddLines(std::mt19937& random) {
+    auto& layer = Add<TMapShapeLayer>(15);
+    std::uniform_real_distribution<double> x(3300, 6700), y(2400, 3960), step(-4, 4);
+    for (int line = 0; line < 1000; ++line) {
+      TShapeItem item;
+      item.Kind = TShapeItem::KindPolyline;
+      item.Visible = true;
+      item.Opacity = 1000;
+      item.Size = 1;
+      item.Color = {255, 255, 0};
+      double px = x(random), py = y(random);
+      for (int k = 0; k < 50; ++k) {
+        item.Points.push_back({px, py});
+        px += step(random);
+        py += step(random);
+      }
+      layer.Objects.push_back({item});
+    }
+  }
+
+  void AddLabels(std::mt19937& random) {
+    auto& layer = Add<TMapShapeLayer>(20);
+    std::uniform_real_distribution<double> x(3300, 6700), y(2400, 3960);
+    TShapeObject labels;
+    for (int i = 0; i < 2000; ++i) {
+      TShapeItem item;
+      item.Kind = TShapeItem::KindPoints;
+      item.Visible = true;
+      item.Opacity = 1000;
+      item.HasLabel = true;
+      item.Label.Text = "City " + std::to_string(i);
+      item.Label.Color = 0xFFFFFFFFu;
+      item.Label.BoxColor = 0xFF000000u;
+      item.Label.Boxed = i % 2 == 0;
+      item.Label.FontIndex = CityFontMedium;
+      item.Label.X = x(random);
+      item.Label.Y = y(random);
+      labels.push_back(std::move(item));
+    }
+    layer.Objects.push_back(std::move(labels));
+  }
+};
+
+void BM_NationalViewFrame(benchmark::State& state) {
+  NationalView view;
+  if (!view.Start()) {
+    state.SkipWithError("no headless OpenGL device");
+    return;
+  }
+  for (auto _ : state) {
+    RenderMapFrame(true, false, false);
+    benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NationalViewFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,479 @@
+#include "engine/draw_primitives.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/map_texture.h"
+#include "engine/render.h"
+#include "engine/video_clock.h"
+
+namespace sq {
+
+std::vector<TMapFontDrawCall> TextDrawQueue;
+std::int32_t BoldFont15 = -1;
+std::int32_t RadarSiteTexture = -1;
+std::int32_t RepaintRate = 20;
+
+namespace {
+
+using gfx::PrimitiveType;
+using gfx::VertexFormat;
+
+// Pixel positions: halves to even; a position no integer can hold (a degenerate projection)
+// gives 0 rather than undefined behaviour.
+int Round(double value) {
+  const double rounded = std::nearbyint(value);
+  return std::isfinite(rounded) && std::abs(rounded) < 1e9 ? static_cast<int>(rounded) : 0;
+}
+
+TD3DColor WithAlpha(TD3DColor color, std::uint8_t alpha) {
+  return (color & 0x00FFFFFFu) | (static_cast<TD3DColor>(alpha) << 24);
+}
+
+std::uint8_t AlphaByte(double value) {
+  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
+}
+
+void ClearStage0() {
+  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+}
+
+gfx::Font* FontAt(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= MapFonts.size() || !TextSprite || !MapPanel)
+    return nullptr;
+  return MapFonts[index].Font.get();
+}
+
+// A world position on the screen, through the text matrices and the device viewport.
+gfx::Vec3 ProjectText(double x, double y) {
+  return gfx::Project({static_cast<float>(x), static_cast<float>(y), 0}, MapDevice->GetViewport(),
+                      TextProjection, TextView, TextWorld);
+}
+
+gfx::PixelRect PanelRect(int left, int top) {
+  return {left, top, MapPanel->Width(), MapPanel->Height()};
+}
+
+void DrawTextIn(gfx::Font& font, const std::string& text, gfx::PixelRect rect, unsigned format,
+                TD3DColor color) {
+  font.DrawText(TextSprite.get(), text, rect, format, color);
+}
+
+gfx::PixelRect Measure(gfx::Font& font, const std::string& text, gfx::PixelRect rect) {
+  font.DrawText(nullptr, text, rect, gfx::TextCalcRect, 0);
+  return rect;
+}
+
+// The rectangle of the text centred on the (unrounded) projected point.
+gfx::PixelRect CenteredRect(gfx::Font& font, const std::string& text, const gfx::Vec3& p) {
+  const gfx::PixelRect size = Measure(font, text, PanelRect(Round(p.x), Round(p.y)));
+  const double w = size.right - size.left, h = size.bottom - size.top;
+  return {Round(p.x - w / 2), Round(p.y - h / 2), Round(p.x + w / 2), Round(p.y + h / 2)};
+}
+
+gfx::PixelRect Shifted(gfx::PixelRect r, int dx, int dy) {
+  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+bool StrictlyInView(double x, double row) {
+  if (!MapCamera)
+    return false;
+  const TMapExtents& view = MapCamera->Extents;
+  return view.Left < x && x < view.Right && -view.Top < row && row < -view.Bottom;
+}
+
+gfx::PrimitiveType TriangleKind(std::uint8_t kind) {
+  if (kind == TShapeItem::KindTriangleStrip)
+    return PrimitiveType::TriangleStrip;
+  if (kind == TShapeItem::KindTriangleList)
+    return PrimitiveType::TriangleList;
+  return PrimitiveType::TriangleFan;
+}
+
+void AddPointsAsBatch(const std::vector<TMapPoint2D>& points, PrimitiveType type, TD3DColor color) {
+  VertexProcessor->SetColor(color);
+  VertexProcessor->BeginBatchReserve(type, static_cast<int>(points.size()), VertexFormat::Colored);
+  for (const auto& p : points)
+    VertexProcessor->AddColoredVertex(p.X, -p.Y, 0);
+  VertexProcessor->EndBatch();
+}
+
+// A textured triangle strip of four world corners taking the texture corners (0,0), (1,0),
+// (0,1), (1,1) in that order.
+void DrawTexturedCorners(const std::array<gfx::Vec3, 4>& corners) {
+  static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  for (int i = 0; i < 4; ++i)
+    VertexProcessor->AddTexturedVertex(corners[i].x, corners[i].y, uv[i][0], uv[i][1], 0);
+  VertexProcessor->EndBatch();
+  ClearStage0();
+}
+
+gfx::Vec3 PolarCorner(double x, double row, double distance, double degrees) {
+  const double a = degrees * std::numbers::pi / 180;
+  return {static_cast<float>(x + distance * std::cos(a)),
+          static_cast<float>(-(row + distance * std::sin(a))), 0};
+}
+
+}  // namespace
+
+void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,
+                      double VMax) {
+  if (!VertexProcessor)
+    return;
+  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  VertexProcessor->AddTexturedVertex(Left, -Top, 0, 0, 0);
+  VertexProcessor->AddTexturedVertex(Right, -Top, UMax, 0, 0);
+  VertexProcessor->AddTexturedVertex(Left, -Bottom, 0, VMax, 0);
+  VertexProcessor->AddTexturedVertex(Right, -Bottom, UMax, VMax, 0);
+  VertexProcessor->EndBatch();
+  ClearStage0();
+}
+
+void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, double U1Max,
+                          double V1Max, double U2Max, double V2Max) {
+  if (!VertexProcessor)
+    return;
+  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::DualTextured);
+  VertexProcessor->AddDualTexturedVertex(Left, -Top, 0, 0, 0, 0, 0);
+  VertexProcessor->AddDualTexturedVertex(Right, -Top, U1Max, 0, U2Max, 0, 0);
+  VertexProcessor->AddDualTexturedVertex(Left, -Bottom, 0, V1Max, 0, V2Max, 0);
+  VertexProcessor->AddDualTexturedVertex(Right, -Bottom, U1Max, V1Max, U2Max, V2Max, 0);
+  VertexProcessor->EndBatch();
+  ClearStage0();
+}
+
+void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
+                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex) {
+  if (!VertexProcessor || SpriteIndex < 0 ||
+      static_cast<std::size_t>(SpriteIndex) >= PointSprites.size() || FrameIndex < 0)
+    return;
+  const TPointSprite& sprite = PointSprites[SpriteIndex];
+  if (sprite.Textures.size() < static_cast<std::size_t>(FrameIndex) + 1)
+    return;
+  const double s = MapUnitsPerPixel();
+  VertexProcessor->SetColor(TripleWithAlpha(Alpha, Color));
+  const auto filter = sprite.Flag2 ? gfx::TextureFilter::Point : gfx::TextureFilter::Linear;
+  VertexProcessor->SetTexture(0, sprite.Textures[FrameIndex].get(), filter, filter);
+
+  double width, height;
+  if (sprite.Flag1) {
+    width = sprite.Width * Scale * s;
+    height = sprite.Height * Scale * s;
+  } else if (Scale == 1.0) {
+    width = sprite.Width * s;
+    height = sprite.Height * s;
+  } else {
+    width = height = Scale * s;
+  }
+
+  if (Rotation == 0) {
+    DrawTexturedQuad(X - width / 2, Y - height / 2, X + width / 2, Y + height / 2, 1, 1);
+    return;
+  }
+  std::array<gfx::Vec3, 4> corners;
+  if (sprite.Flag1) {
+    const double turn = std::abs(Rotation % 360);
+    const double r = std::hypot(width / 2, height / 2);
+    const double offsets[4][2] = {{-width / 2, -height / 2},
+                                  {width / 2, -height / 2},
+                                  {-width / 2, height / 2},
+                                  {width / 2, height / 2}};
+    for (int i = 0; i < 4; ++i) {
+      const double angle = std::atan2(offsets[i][1], offsets[i][0]) * 180 / std::numbers::pi;
+      corners[i] = PolarCorner(X, Y, r, angle + turn);
+    }
+  } else {
+    const double side = Scale * s;
+    const double v = std::abs(Rotation + 270);
+    const double angles[4] = {v + 315, v + 45, v + 225, v + 135};
+    for (int i = 0; i < 4; ++i)
+      corners[i] = PolarCorner(X, Y, side / std::numbers::sqrt2, angles[i]);
+  }
+  DrawTexturedCorners(corners);
+}
+
+void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo, std::int32_t Hi) {
+  if (Lo < 0 || Hi >= static_cast<std::int32_t>(Entries.size()) || Lo >= Hi)
+    return;
+  const TVisibleLayerEntry pivot = Entries[Lo];
+  std::int32_t l = Lo, r = Hi;
+  while (r > l) {
+    while (Entries[r].ZOrder >= pivot.ZOrder && r > l)
+      --r;
+    if (r != l)
+      Entries[l++] = Entries[r];
+    while (Entries[l].ZOrder <= pivot.ZOrder && r > l)
+      ++l;
+    if (r != l)
+      Entries[r--] = Entries[l];
+  }
+  Entries[l] = pivot;
+  if (Lo < l)
+    SortVisibleLayers(Entries, Lo, l - 1);
+  if (Hi > l)
+    SortVisibleLayers(Entries, l + 1, Hi);
+}
+
+std::int32_t TitleFade(std::int32_t Alpha) {
+  if (!TitleOverlayActive)
+    return Alpha;
+  const std::uint32_t t = VideoTickCount() - TitleOverlayStart;
+  if (t < 500) {
+    if (t > 250 && !ScreenFlashActive)
+      StartScreenFlash();
+    return Alpha - Round(Alpha * static_cast<double>(t) / 500);
+  }
+  if (t < 8200)
+    return 0;
+  if (t < 8700)
+    return Round(Alpha * static_cast<double>(t - 8200) / 500);
+  TitleOverlayActive = false;
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(RepaintRate > 0 ? 1000 / RepaintRate : 1000);
+  return Alpha;
+}
+
+void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X,
+                  float Y, bool Centered) {
+  TextDrawQueue.push_back({TMapFontDrawCall::MapText, Centered, X, Y, Text, FontIndex, Color, 0});
+}
+
+void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
+                    float Y, TD3DColor ShadowColor, bool Centered) {
+  TextDrawQueue.push_back(
+      {TMapFontDrawCall::LabelText, Centered, X, Y, Text, FontIndex, Color, ShadowColor});
+}
+
+void FlushTextQueue() {
+  for (const auto& call : TextDrawQueue) {
+    if (call.Kind == TMapFontDrawCall::LabelText)
+      DrawLabelText(call.Text, call.FontIndex, call.Color, call.X, call.Y, call.ShadowColor, false,
+                    call.Centered, false);
+    else
+      DrawMapText(call.Text, call.Color, call.FontIndex, call.X, call.Y, false, call.Centered);
+  }
+  TextDrawQueue.clear();
+}
+
+void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
+                 bool RightAligned, bool Centered) {
+  gfx::Font* font = FontAt(FontIndex);
+  if (!font || !MapDevice)
+    return;
+  const gfx::Vec3 p = ProjectText(X, Y);
+  gfx::PixelRect rect = PanelRect(Round(p.x), Round(p.y));
+  TextSprite->Begin();
+  if (RightAligned) {
+    rect.right -= 75;
+    DrawTextIn(*font, Text, rect, gfx::TextRight, Color);
+  } else if (Centered) {
+    DrawTextIn(*font, Text, CenteredRect(*font, Text, p), gfx::TextCenter | gfx::TextVCenter,
+               Color);
+  } else {
+    DrawTextIn(*font, Text, rect, gfx::TextNoClip, Color);
+  }
+  TextSprite->End();
+}
+
+void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
+                   float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo) {
+  gfx::Font* font = FontAt(FontIndex);
+  if (!font || !MapDevice)
+    return;
+  const gfx::Vec3 p = ProjectText(X, Y);
+  gfx::PixelRect rect = PanelRect(Round(p.x) + 1, Round(p.y) + 1);
+  if (RightAligned)
+    rect.right -= 75;
+  TextSprite->Begin();
+  if (Halo) {
+    for (auto [dx, dy] : {std::pair{0, 0}, {-1, 0}, {-3, 0}, {-3, -2}, {-1, -2}})
+      DrawTextIn(*font, Text, Shifted(rect, dx, dy), gfx::TextNoClip, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(rect, -2, -1), gfx::TextNoClip, Color);
+  } else if (RightAligned) {
+    DrawTextIn(*font, Text, rect, gfx::TextRight, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(rect, 0, -1), gfx::TextRight, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(rect, -1, -1), gfx::TextRight, Color);
+  } else if (Centered) {
+    const unsigned format = gfx::TextCenter | gfx::TextVCenter;
+    const gfx::PixelRect centred = CenteredRect(*font, Text, p);
+    DrawTextIn(*font, Text, centred, format, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(centred, 0, -1), format, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(centred, -1, -1), format, Color);
+  } else {
+    DrawTextIn(*font, Text, rect, gfx::TextNoClip, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(rect, 0, -1), gfx::TextNoClip, ShadowColor);
+    DrawTextIn(*font, Text, Shifted(rect, -1, -1), gfx::TextNoClip, Color);
+  }
+  TextSprite->End();
+}
+
+void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,
+                 const TFrameContext& Context) {
+  gfx::Font* font = FontAt(BoldFont15);
+  if (!font || !MapDevice || !VertexProcessor)
+    return;
+  const double u = Context.PixelSpan;
+  const double a = Opacity / 1000.0;
+  const gfx::Vec3 p = ProjectText(Position.X + 12 * u, Position.Y - 12 * u);
+  const gfx::PixelRect text = Measure(*font, Text, PanelRect(Round(p.x), Round(p.y)));
+  const TD3DColor textColor = WithAlpha(0, AlphaByte(a * 255));
+
+  const double left = Position.X + 9 * u, top = Position.Y - 9 * u;
+  const double right = left + (text.right - text.left + 6) * u;
+  const double bottom = top - (text.bottom - text.top + 6) * u;
+  ClearStage0();
+  VertexProcessor->SetColor(WithAlpha(0xF0F0F0, AlphaByte(a * 230)));
+  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
+  for (auto [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
+    VertexProcessor->AddColoredVertex(x, y, 0);
+  VertexProcessor->EndBatch();
+  VertexProcessor->Flush();
+
+  VertexProcessor->SetColor(textColor);
+  VertexProcessor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
+  for (auto [x, y] :
+       {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}})
+    VertexProcessor->AddColoredVertex(x, y, 0);
+  VertexProcessor->EndBatch();
+  VertexProcessor->Flush();
+
+  TextSprite->Begin();
+  DrawTextIn(*font, Text, text, gfx::TextNoClip, textColor);
+  TextSprite->End();
+}
+
+void DrawTextBoxQueue(TFrameContext& Context) {
+  for (const auto& call : Context.TextBoxCalls)
+    DrawTextBox(call.Position, call.Text, call.Opacity, Context);
+  Context.TextBoxCalls.clear();
+}
+
+void DrawShapeItem(const TShapeItem& Item, std::int32_t LayerOpacity, bool CullPoints,
+                   TFrameContext& Context) {
+  if (!VertexProcessor)
+    return;
+  if (Item.Fill && !Item.Fill->Output.empty())
+    Item.Fill->Draw(LayerOpacity);
+  const std::uint8_t alpha = AlphaByte(LayerOpacity * (Item.Opacity / 1000.0) / 1000.0 * 255);
+  const TD3DColor color = TripleWithAlpha(alpha, Item.Color);
+  const bool hidden = Item.MaxScale > 0 && Context.ScaleAtStart > Item.MaxScale;
+
+  if (!hidden) {
+    switch (Item.Kind) {
+      case TShapeItem::KindPolyline:
+      case TShapeItem::KindPolylineWithSprites:
+        if (!MapLineInterface)
+          break;
+        MapLineInterface->SetWidth(Item.Size);
+        MapLineInterface->SetColor(color);
+        MapLineInterface->SetAntialias(Item.Antialias);
+        for (const auto& p : Item.Points) {
+          MapLineInterface->AddPoint(p.X, -p.Y);
+          if (Item.Kind == TShapeItem::KindPolylineWithSprites)
+            DrawSpriteIcon(RadarSiteTexture, alpha, Item.Rotation, Item.Color, p.X, p.Y, Item.Size,
+                           0);
+        }
+        if (Item.Kind == TShapeItem::KindPolylineWithSprites)
+          VertexProcessor->Flush();  // the markers lie under the line
+        MapLineInterface->Draw();
+        break;
+      case TShapeItem::KindPoints:
+        if (Item.Size > 0)
+          AddPointsAsBatch(Item.Points, PrimitiveType::PointList, color);
+        break;
+      case TShapeItem::KindSprites:
+        if (Item.SpriteIndex < 0)
+          break;
+        for (const auto& p : Item.Points)
+          if (!CullPoints || StrictlyInView(p.X, p.Y))
+            DrawSpriteIcon(Item.SpriteIndex, alpha, Item.Rotation, Item.Color, p.X, p.Y, Item.Size,
+                           0);
+        break;
+      case TShapeItem::KindTriangleStrip:
+      case TShapeItem::KindTriangleList:
+      case TShapeItem::KindTriangleFan:
+        AddPointsAsBatch(Item.Points, TriangleKind(Item.Kind), color);
+        break;
+      default:
+        break;
+    }
+  }
+
+  const TMapLabelEx& label = Item.Label;
+  if (!Item.HasLabel || (label.MaxScale > 0 && Context.ScaleAtStart > label.MaxScale) ||
+      (CullPoints && !StrictlyInView(label.X, label.Y)))
+    return;
+  const auto x = static_cast<float>(label.X), y = static_cast<float>(-label.Y);
+  if (label.Boxed)
+    QueueLabelText(label.Text, label.FontIndex, WithAlpha(label.Color, alpha), x, y,
+                   WithAlpha(label.BoxColor, alpha), label.Style != 0);
+  else
+    QueueMapText(label.Text, WithAlpha(label.Color, alpha), label.FontIndex, x, y,
+                 label.Style != 0);
+}
+
+void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
+                           const std::vector<TMapExtents>& ShapeBounds, TFrameContext& Context) {
+  if (!Layer.Visible)
+    return;
+  if (MapCamera) {
+    const TMapExtents& view = MapCamera->Extents;
+    const std::size_t count = std::min(Layer.Shapes.size(), ShapeBounds.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const TIndexedShape& shape = Layer.Shapes[i];
+      const TMapExtents& b = ShapeBounds[i];
+      if (shape.Geometry && shape.Visible && -b.Top >= view.Bottom && -b.Bottom <= view.Top &&
+          b.Left <= view.Right && b.Right >= view.Left)
+        shape.Geometry->Draw();
+    }
+  }
+  Context.SkipFlush = true;
+}
+
+void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
+  if (!VertexProcessor || !WeatherMap || Context.CurrentEntry < 0 ||
+      static_cast<std::size_t>(Context.CurrentEntry) >= Context.VisibleLayers.size())
+    return;
+  const auto slot =
+      static_cast<std::size_t>(Context.VisibleLayers[Context.CurrentEntry].LayerIndex);
+  const auto* layer = slot < WeatherMap->Layers.size()
+                          ? dynamic_cast<const TMapAnimatedRasterLayer*>(WeatherMap->Layers[slot])
+                          : nullptr;
+  if (!layer || !layer->Texture || !layer->Animation)
+    return;
+  const auto& tiles = layer->Texture->Tiles;
+  const std::int32_t f = Context.CurrentFrameIndex;
+  if (f < 0 || static_cast<std::size_t>(f) >= tiles.size())
+    return;
+  const double fraction = Context.CurrentFrameValue - f;
+  const bool blend = layer->Animation->Continuous && fraction <= 1 &&
+                     static_cast<std::size_t>(f) + 1 < tiles.size();
+  const auto maxValue = static_cast<float>(std::nearbyint(layer->MaxValue));
+  if (blend)
+    VertexProcessor->SetShader(InterpolationShader, "maxVal", maxValue, "zCoefficient", fraction);
+  else
+    VertexProcessor->SetShader(SmoothingShader, "maxVal", maxValue, "", -1);
+
+  auto bind = [&](int stage, const gfx::Texture* texture, const TMapTextureTile& filters) {
+    const auto mag = ForceLinear ? gfx::TextureFilter::Linear : filters.MagFilter;
+    const auto min = ForceLinear ? gfx::TextureFilter::Linear : filters.MinFilter;
+    VertexProcessor->SetTexture(stage, texture, mag, min);
+  };
+  const TMapTextureTile& tile = tiles[f];
+  bind(0, tile.Texture.get(), tile);
+  bind(1, layer->LookupTexture.get(), tile);
+  const double right = layer->Left + CurrentLayerSpanX;
+  const double bottom = layer->Top + CurrentLayerSpanY;
+  if (blend) {
+    const TMapTextureTile& next = tiles[f + 1];
+    bind(2, next.Texture.get(), next);
+    DrawDualTexturedQuad(layer->Left, layer->Top, right, bottom, tile.Extents.Right,
+                         tile.Extents.Bottom, next.Extents.Right, next.Extents.Bottom);
+  } else {
+    DrawTexturedQuad(layer->Left, layer->Top, right, bottom, tile.Extents.Right,
+                     tile.Extents.Bottom);
+  }
+}
+
+}  // namespace sq

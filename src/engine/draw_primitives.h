@@ -1,0 +1,75 @@
+#pragma once
+// The pictures every layer drawer builds on: textured quads in map coordinates, point-sprite
+// icons, map text (directly or through the per-frame text queue), hover text boxes, the z-order
+// sort of the visible layers, the fade of screen elements under the title overlay, and the
+// drawers of shape items and indexed outline layers. Main thread, inside a frame; map
+// coordinates are world space (column, -row) unless a parameter says rows.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/frame.h"
+#include "engine/map_types.h"
+
+namespace sq {
+
+struct TMapFontDrawCall {
+  enum : std::uint8_t { MapText = 0, LabelText = 1 };
+  std::uint8_t Kind = MapText;
+  bool Centered = false;
+  float X = 0, Y = 0;  // world coordinates
+  std::string Text;
+  std::int32_t FontIndex = 0;
+  TD3DColor Color = 0;
+  TD3DColor ShadowColor = 0;  // labels only
+};
+
+extern std::vector<TMapFontDrawCall> TextDrawQueue;
+extern std::int32_t BoldFont15;        // "Arial" 15 bold, made by the main window
+extern std::int32_t RadarSiteTexture;  // sprite handle of the markers of kind-1 items
+extern std::int32_t RepaintRate;       // frames per second of RenderTimer (the settings' value)
+
+// Top and Bottom are map rows (negated here); the caller sets stage 0's texture first.
+void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,
+                      double VMax);
+void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, double U1Max,
+                          double V1Max, double U2Max, double V2Max);
+// X and Y: map column and row.
+void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
+                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex);
+
+// Ascending by ZOrder over Entries[Lo..Hi] (first-element-pivot quicksort).
+void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo, std::int32_t Hi);
+
+// The alpha of screen elements while the title overlay runs (fades out, hides, fades in).
+std::int32_t TitleFade(std::int32_t Alpha);
+
+void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X,
+                  float Y, bool Centered);
+void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
+                    float Y, TD3DColor ShadowColor, bool Centered);
+// Draws the queue in order and empties it.
+void FlushTextQueue();
+void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
+                 bool RightAligned, bool Centered);
+void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
+                   float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo);
+void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,
+                 const TFrameContext& Context);
+// Draws every text box of the frame in order and empties the list.
+void DrawTextBoxQueue(TFrameContext& Context);
+
+// One shape item with its fill and label; LayerOpacity 0..1000.
+void DrawShapeItem(const TShapeItem& Item, std::int32_t LayerOpacity, bool CullPoints,
+                   TFrameContext& Context);
+// The layer's shapes whose bounds (map columns and rows, one per shape: the outline set's
+// cached bounds) meet or touch the view.
+void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
+                           const std::vector<TMapExtents>& ShapeBounds, TFrameContext& Context);
+// The current frame of the animated raster layer of the entry being drawn, through the data
+// shaders; a continuous loop blends towards the next frame. ForceLinear: linear filters (the
+// off-screen pass). The caller flushes and resets the shader and stages 1 and 2.
+void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context);
+
+}  // namespace sq

@@ -1,0 +1,82 @@
+#pragma once
+// The frame renderer: RenderMapFrame draws one complete frame of the map panel from the layer
+// list in z-order and presents it, the only routine that draws the map. Main thread only; it
+// must not be re-entered.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundations/coordinates.h"
+#include "gfx/matrix.h"
+#include "gfx/texture.h"
+
+namespace sq {
+
+struct TVisibleLayerEntry {
+  std::int32_t LayerIndex = 0;  // slot in WeatherMap
+  std::int32_t ZOrder = 0;      // the layer's ZIndex
+};
+
+// One hover text box, drawn after the map overlays.
+struct TTextBoxCall {
+  TMapPoint Position;  // world coordinates: column and negated row
+  std::string Text;
+  std::int32_t Opacity = 1000;
+};
+
+// What one frame keeps for its drawers.
+struct TFrameContext {
+  std::uint32_t FrameStart = 0;
+  double PixelSpan = 0;      // map units of one screen pixel
+  double ScaleAtStart = 0;   // MapScale after the camera flights
+  TMapPoint CursorMapPoint;  // map column and row (row made non-negative) under the pointer
+  std::vector<TVisibleLayerEntry> VisibleLayers;  // sorted by ZOrder
+  std::int32_t CurrentEntry = 0;
+  std::int32_t CurrentFrameIndex = 0;
+  double CurrentFrameValue = 0;
+  std::vector<TTextBoxCall> TextBoxCalls;
+  bool SkipFlush = false;
+};
+
+// The stages of a frame that other parts of the engine and the main window draw: camera flights,
+// the off-screen pass of animated rasters, the map overlays, the screen elements and effects and
+// the release queue of the imagery tiles. Each runs only when installed.
+struct TFrameStages {
+  // Advances the camera flights; true when one ended (the frame then refreshes the cache).
+  std::function<bool(TFrameContext&)> CameraFlights;
+  std::function<void(TFrameContext&)> OffscreenPass;
+  std::function<void(TFrameContext&)> MapOverlays;
+  std::function<void(TFrameContext&, bool DrawNavigator)> ScreenStage;
+  std::function<void(TFrameContext&)> ScreenEffects;
+  std::function<void()> ReleaseQueuedTextures;
+  // Called when the view extents changed (the imagery tile manager goes idle).
+  std::function<void()> ViewChanged;
+};
+extern TFrameStages FrameStages;
+
+// Frame state kept from call to call.
+extern bool MainWindowReady;
+extern TPoint CursorPos;  // pointer position in panel pixels, kept by the main window
+extern bool FetchBackBuffer;
+extern bool CachedFrameMode;
+extern std::unique_ptr<gfx::Texture> CacheTexture;
+extern TMapExtents CacheExtents;
+extern TMapExtents PrevViewExtents;
+extern gfx::Matrix TextProjection, TextView, TextWorld;
+extern std::int32_t FramesPerSecond;
+// Map-unit width and height of the image layer being drawn, for the nested frame drawers.
+extern double CurrentLayerSpanX, CurrentLayerSpanY;
+
+// Draws one frame. DrawNavigator: the navigator buttons and logo; RefreshCache: in cached-frame
+// mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even
+// while a video is rendered. When it returns the frame is on screen, or a gate was closed.
+void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture);
+
+// The slow mode: frames replay a cached image of the map. Turning it on creates the cache texture
+// (the mode stays off when that fails) and refreshes it.
+void SetCachedFrameMode(bool On);
+
+}  // namespace sq

@@ -1,0 +1,145 @@
+#include "engine/frame_layers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/draw_primitives.h"
+#include "engine/map_texture.h"
+#include "engine/render.h"
+
+namespace sq {
+
+namespace {
+
+// Shape layers draw without textures: the device's stages and the processor's stage 0 are unset.
+void UnbindTextures() {
+  VertexProcessor->Flush();
+  MapDevice->SetTexture(0, nullptr);
+  MapDevice->SetTexture(1, nullptr);
+  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None, gfx::TextureFilter::None);
+}
+
+bool ObjectInView(const TMapExtents& bounds) {
+  const TMapExtents& view = MapCamera->Extents;
+  return bounds.Right >= view.Left && bounds.Left <= view.Right && -bounds.Top <= view.Top &&
+         -bounds.Bottom >= view.Bottom;
+}
+
+// Within 7 pixels of the label of an item that has hover text.
+bool HoverMatches(const TShapeItem& item, const TFrameContext& context) {
+  const TMapLabelEx& label = item.Label;
+  if (!label.HoverEnabled || label.HoverText.empty())
+    return false;
+  const double reach = 7 * context.PixelSpan;
+  const TMapPoint& c = context.CursorMapPoint;
+  return label.X - reach <= c.X && c.X <= label.X + reach && label.Y - reach <= c.Y &&
+         c.Y <= label.Y + reach;
+}
+
+}  // namespace
+
+void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t Frames,
+                              TFrameContext& Context) {
+  const double value = GetAnimationFrame(Animation, 1);
+  Context.CurrentFrameValue = value;
+  const double index = Animation.Continuous ? std::trunc(value) : std::nearbyint(value);
+  const double last = Frames > 0 ? static_cast<double>(Frames) - 1 : 0.0;
+  Context.CurrentFrameIndex =
+      static_cast<std::int32_t>(std::isfinite(index) ? std::clamp(index, 0.0, last) : 0.0);
+}
+
+void DrawFrameLayer(std::int32_t, TMapLayer& Layer, TFrameContext& Context) {
+  if (!VertexProcessor || !MapDevice)
+    return;
+  if (const auto* raster = dynamic_cast<const TMapRasterLayer*>(&Layer))
+    DrawRasterLayer(*raster, Context);
+  else if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(&Layer))
+    DrawAnimatedRasterLayer(*loop, Context);
+  else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))
+    DrawAnimatedShapeLayer(*animated, Context);
+  else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
+    DrawShapeLayer(*shapes, Context);
+}
+
+void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
+  const auto spanX = static_cast<float>(Layer.Right - Layer.Left);
+  const auto spanY = static_cast<float>(Layer.Bottom - Layer.Top);
+  VertexProcessor->SetColor(gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
+  const TMapTexture* texture = Layer.Texture.get();
+  if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
+    const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
+    for (std::size_t i = 0; i < texture->Tiles.size(); ++i) {
+      const TMapTextureTile& tile = texture->Tiles[i];
+      VertexProcessor->SetTexture(0, tile.Texture.get(), tile.MagFilter, tile.MinFilter);
+      const double tileW = spanX / texture->GetWidth() * (tile.Extents.Right - tile.Extents.Left);
+      const double tileH = spanY / texture->GetHeight() * (tile.Extents.Bottom - tile.Extents.Top);
+      const double left = Layer.Left + static_cast<double>(i % columns) * tileW;
+      const double top = Layer.Top + static_cast<double>(i / columns) * tileH;
+      DrawTexturedQuad(left, top, left + tileW, top + tileH, 1, 1);
+    }
+    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+    VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  }
+  if (!Context.SkipFlush)
+    VertexProcessor->Flush();
+}
+
+void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context) {
+  VertexProcessor->SetColor(gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
+  const TMapTexture* texture = Layer.Texture.get();
+  if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
+    SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
+    CurrentLayerSpanX = static_cast<float>(Layer.Right - Layer.Left);
+    CurrentLayerSpanY = static_cast<float>(Layer.Bottom - Layer.Top);
+    DrawAnimatedRasterFrame(false, Context);
+    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+    VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  }
+  if (!Context.SkipFlush)
+    VertexProcessor->Flush();
+}
+
+void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& Context) {
+  UnbindTextures();
+  if (!Layer.Animation || !Layer.Animation->FrameInRange())
+    return;
+  const double position = GetAnimationFrame(*Layer.Animation, 1);
+  const auto index =
+      std::isfinite(position) ? static_cast<std::int64_t>(std::nearbyint(position)) : 0;
+  const auto* frame = Layer.FrameObjects(index);
+  if (!frame)
+    return;
+  const std::int32_t alpha = AlphaToPermille(LayerAlpha(Layer));
+  for (const auto& object : *frame)
+    for (const auto& item : object)
+      if (item.Visible)
+        DrawShapeItem(item, alpha, false, Context);
+}
+
+void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
+  UnbindTextures();
+  const TShapeItem* hovered = nullptr;
+  std::int32_t lastAlpha = 0;
+  for (std::size_t o = 0; o < Layer.Objects.size(); ++o) {
+    if (Layer.CullObjects && o < Layer.ObjectBounds.size() && !ObjectInView(Layer.ObjectBounds[o]))
+      continue;
+    const std::int32_t alpha = Layer.ObjectAlpha(o);
+    for (const auto& item : Layer.Objects[o]) {
+      if (!item.Visible)
+        continue;
+      DrawShapeItem(item, alpha, Layer.CullPoints, Context);
+      lastAlpha = alpha;
+      if (!hovered && HoverMatches(item, Context))
+        hovered = &item;
+    }
+  }
+  if (!hovered)
+    return;
+  FlushTextQueue();
+  const TMapPoint& c = Context.CursorMapPoint;
+  Context.TextBoxCalls.push_back({{c.X, -c.Y, c.Z}, hovered->Label.HoverText, lastAlpha});
+}
+
+}  // namespace sq

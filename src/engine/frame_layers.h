@@ -1,0 +1,25 @@
+#pragma once
+// How the frame draws one visible layer: the class of the layer decides (raster layers as one
+// quad per texture tile, animated raster and shape layers by their current frame, shape layers
+// item by item with the hover text box). Kinds without a drawer here draw nothing.
+
+#include <cstdint>
+
+#include "engine/frame.h"
+#include "engine/map_types.h"
+
+namespace sq {
+
+void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context);
+
+// CurrentFrameValue and CurrentFrameIndex of an animated raster layer with that many frames:
+// the position truncated (continuous loops) or rounded, clamped to the frames.
+void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t Frames,
+                              TFrameContext& Context);
+
+void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context);
+void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context);
+void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& Context);
+void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context);
+
+}  // namespace sq

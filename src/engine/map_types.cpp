@@ -1,0 +1,127 @@
+#include "engine/map_types.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/frame.h"
+#include "engine/map_texture.h"
+
+namespace sq {
+
+TWeatherMap* WeatherMap = nullptr;
+
+void TMapLayer::SetCustomLegend(const std::string& FileName) {
+  HasLegend = true;
+  PaletteLegend = false;
+  CustomLegendFile = FileName;
+}
+
+void TMapLayer::SetPaletteLegend() {
+  HasLegend = true;
+  PaletteLegend = true;
+  CustomLegendFile.clear();
+}
+
+TD3DColor TripleWithAlpha(std::uint8_t Alpha, const TColorTriple& Color) {
+  const auto& [blue, green, red] = Color;
+  return gfx::MakeDeviceColor(Alpha, red, green, blue);
+}
+
+bool IsLayerDrawn(const TMapLayer* Layer) { return Layer && Layer->Visible && Layer->Drawable; }
+
+double LayerAlpha(const TMapLayer& Layer) { return Layer.Fade / 1000.0 * (Layer.Opacity / 1000.0); }
+
+std::uint8_t AlphaToByte(double Alpha) {
+  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(Alpha * 255), 0.0, 255.0));
+}
+
+std::int32_t AlphaToPermille(double Alpha) {
+  return static_cast<std::int32_t>(std::clamp(std::nearbyint(Alpha * 1000), 0.0, 1000.0));
+}
+
+std::int32_t TMapShapeLayer::AddShapeItem(std::int32_t ObjectIndex, std::int32_t AOpacity,
+                                          TColorTriple Color, double Size, const TMapPoint& Point,
+                                          bool Antialias, double MaxScale, std::int32_t SpriteIndex,
+                                          bool AVisible, bool ReuseLast) {
+  if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= Objects.size())
+    return -1;
+  auto& object = Objects[ObjectIndex];
+  if (!ReuseLast || object.empty())
+    object.emplace_back();
+  auto& item = object.back();
+  item.Kind = TShapeItem::KindSprites;
+  item.Size = Size;
+  item.Color = Color;
+  item.Opacity = AOpacity;
+  item.MaxScale = MaxScale;
+  item.SpriteIndex = SpriteIndex;
+  item.Antialias = Antialias;
+  item.Visible = AVisible;
+  item.Points = {{Point.X, Point.Y}};
+  return static_cast<std::int32_t>(object.size() - 1);
+}
+
+std::int32_t TMapShapeLayer::ObjectAlpha(std::size_t Index) const {
+  const double alpha = LayerAlpha(*this);
+  if (UseObjectOpacity && Index < ObjectOpacity.size())
+    return AlphaToPermille(ObjectOpacity[Index] / 1000.0 * alpha);
+  return AlphaToPermille(alpha);
+}
+
+const std::vector<TShapeObject>* TMapAnimatedShapeLayer::FrameObjects(std::int64_t Index) const {
+  if (Frames.empty())
+    return nullptr;
+  const auto last = static_cast<std::int64_t>(Frames.size()) - 1;
+  return &Frames[last - std::clamp<std::int64_t>(Index, 0, last)];
+}
+
+TMapImageLayer::~TMapImageLayer() = default;
+
+std::int32_t TWeatherMap::AddLayer(TMapLayer* Layer) {
+  Layers.push_back(Layer);
+  return static_cast<std::int32_t>(Layers.size() - 1);
+}
+
+void TWeatherMap::RemoveLayer(std::int32_t Index) {
+  if (Index > 0 && static_cast<std::size_t>(Index) < Layers.size())
+    Layers[Index] = nullptr;
+}
+
+void TWeatherMap::Clear(bool ReleaseTextures) {
+  if (ReleaseTextures) {
+    for (auto& slot : Layers) {
+      if (auto* raster = dynamic_cast<TMapRasterLayer*>(slot))
+        ReleaseTextureTiles(raster->Texture.get());
+      slot = nullptr;
+    }
+  }
+  Layers.clear();
+}
+
+void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps) {
+  const std::int32_t start = Layer.Fade;
+  if (Target == start || Steps < 1)
+    return;
+  const auto step = static_cast<std::int32_t>(
+      std::nearbyint(std::abs(static_cast<double>(Target) - start) / Steps));
+  for (std::int32_t i = Steps - 1; i >= 0; --i) {
+    Layer.Fade = start < Target ? Target - i * step : Target + i * step;
+    RenderMapFrame(true, false, false);
+  }
+}
+
+void BlinkCountyAdvisories(TMapShapeLayer& Layer) {
+  Layer.ObjectOpacity.resize(Layer.Objects.size());
+  std::fill(Layer.ObjectOpacity.begin(), Layer.ObjectOpacity.end(), Layer.Fade);
+  const std::uint32_t now = EngineTickCount();
+  for (const auto* pulse : CountyPulseAnimations) {
+    if (!pulse || pulse->GetState() != TMapAnimation::Running)
+      continue;
+    const std::int32_t opacity = pulse->PulseOpacity(now);
+    for (const auto county : pulse->Counties)
+      if (county < Layer.ObjectOpacity.size())
+        Layer.ObjectOpacity[county] = opacity;
+  }
+}
+
+}  // namespace sq

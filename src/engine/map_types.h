@@ -1,0 +1,197 @@
+#pragma once
+// The layer model: the layer list that the frame renderer walks every frame, the base layer with
+// the fields every layer carries, and the vector layer kinds with their shape items and labels.
+//
+// Layers have no virtual operations: code that treats kinds differently tests the class of the
+// object (dynamic_cast), most specific class first. The list does not own its layers; the code
+// that created a layer frees it after removing it from the list.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/animation.h"
+#include "engine/render.h"  // TColorTriple, TStaticVertexProcessor
+#include "engine/tesselation.h"
+#include "foundations/coordinates.h"
+
+namespace sq {
+
+class TMapTexture;
+
+class TMapLayer {
+public:
+  TMapLayer() = default;
+  // Virtual only so that the class of a layer can be tested; layers have no other virtuals.
+  virtual ~TMapLayer() = default;
+  TMapLayer(const TMapLayer&) = delete;
+  TMapLayer& operator=(const TMapLayer&) = delete;
+
+  void SetCustomLegend(const std::string& FileName);
+  void SetPaletteLegend();
+
+  std::int32_t Fade = 0;        // 0..1000
+  std::int32_t Opacity = 1000;  // 0..1000, the layer setting "targetAlpha"
+  bool Visible = false;
+  bool ShowOnLoad = true;
+  std::int32_t ZIndex = 0;
+  std::function<void()> PreDraw;  // called right before the layer is drawn, every frame
+  bool HasLegend = false;
+  bool InLegend = false;
+  bool PaletteLegend = false;
+  std::string CustomLegendFile;
+  bool Drawable = true;
+  bool TimeStamped = false;
+  double DataTime = 0;  // UTC, days since 1899-12-30
+};
+
+// The device colour of a three-byte colour with that alpha.
+TD3DColor TripleWithAlpha(std::uint8_t Alpha, const TColorTriple& Color);
+
+// A slot that holds a layer which is Visible and Drawable.
+bool IsLayerDrawn(const TMapLayer* Layer);
+// Fade/1000 x Opacity/1000.
+double LayerAlpha(const TMapLayer& Layer);
+// Round(value x 255) and Round(value x 1000), halves to even, clamped to their ranges.
+std::uint8_t AlphaToByte(double Alpha);
+std::int32_t AlphaToPermille(double Alpha);
+
+struct TMapLabelEx {
+  std::string Text;
+  TD3DColor Color = 0;  // its alpha is replaced by the item's alpha when drawn
+  TD3DColor BoxColor = 0;
+  double MaxScale = 0;
+  double X = 0, Y = 0, Z = 0;
+  bool Boxed = false;
+  std::uint8_t Style = 0;  // non-zero: centred
+  bool HoverEnabled = false;
+  std::string HoverText;
+  std::int32_t FontIndex = 0;
+};
+
+struct TShapeItem {
+  enum : std::uint8_t {
+    KindPolyline = 0,
+    KindPolylineWithSprites = 1,
+    KindPoints = 2,
+    KindSprites = 3,
+    KindTriangleStrip = 4,
+    KindTriangleList = 5,
+    KindTriangleFan = 6
+  };
+
+  std::vector<TMapPoint2D> Points;
+  std::shared_ptr<TPolygonTesselator> Fill;  // shared by the copies a frame of a loop keeps
+  TColorTriple Color;
+  std::int32_t SpriteIndex = 0;
+  std::int32_t Rotation = 0;
+  double MaxScale = 0;
+  double Size = 0;
+  std::int32_t Opacity = 0;
+  std::uint8_t Kind = 0;
+  bool Antialias = false;
+  bool Visible = false;
+  bool HasLabel = false;
+  std::int32_t Tag = 0;
+  std::int32_t Group = 0;
+  std::string Description;
+  TMapLabelEx Label;
+};
+
+using TShapeObject = std::vector<TShapeItem>;
+
+class TMapShapeLayer : public TMapLayer {
+public:
+  // Appends a sprite item (kind 3) of one point to object ObjectIndex, or with ReuseLast
+  // overwrites the object's last item; gives the item's index, or -1 when the object does not
+  // exist.
+  std::int32_t AddShapeItem(std::int32_t ObjectIndex, std::int32_t AOpacity, TColorTriple Color,
+                            double Size, const TMapPoint& Point, bool Antialias, double MaxScale,
+                            std::int32_t SpriteIndex, bool AVisible, bool ReuseLast);
+  // The alpha (0..1000) that object Index is drawn with.
+  std::int32_t ObjectAlpha(std::size_t Index) const;
+
+  std::vector<TShapeObject> Objects;
+  std::vector<std::int32_t> ObjectOpacity;  // 0..1000 per object, with UseObjectOpacity
+  std::vector<TMapExtents> ObjectBounds;    // per object, with CullObjects
+  bool UseObjectOpacity = false;
+  bool CullPoints = false;
+  bool CullObjects = false;
+};
+
+class TMapAnimatedShapeLayer : public TMapLayer {
+public:
+  // The objects of the frame for animation frame index Index: entry Length - 1 - Index of
+  // Frames, Index clamped to the array; null when there are no frames.
+  const std::vector<TShapeObject>* FrameObjects(std::int64_t Index) const;
+
+  TMapLayerAnimation* Animation = nullptr;  // owned by the layer's creator
+  std::vector<TShapeObject> Objects;        // the frame being built; never drawn
+  std::vector<std::vector<TShapeObject>> Frames;
+};
+
+struct TIndexedShape {
+  double LineWidth = 1.0;
+  bool Visible = false;
+  bool Marked = false;
+  TD3DColor Color = 0;
+  std::shared_ptr<TStaticVertexProcessor> Geometry;  // a line strip of the shape, Y negated
+};
+
+class TMapIndexedShapeLayer : public TMapLayer {
+public:
+  std::vector<TIndexedShape> Shapes;  // in the outline set's shape order
+};
+
+// Gridded layers. Their contents and builders belong to the image-layer code; the frame reads
+// the placement and the texture.
+class TMapImageLayer : public TMapLayer {
+public:
+  ~TMapImageLayer() override;
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;  // map units
+  std::unique_ptr<TMapTexture> Texture;
+};
+
+class TMapRasterLayer : public TMapImageLayer {};
+
+class TMapAnimatedRasterLayer : public TMapImageLayer {
+public:
+  TMapLayerAnimation* Animation = nullptr;      // owned by the layer's creator
+  std::unique_ptr<gfx::Texture> LookupTexture;  // the palette's lookup texture
+  double MaxValue = 0;                          // top data level, for the data shaders
+};
+
+class TMapPlacefileLayer;  // engine/placefile.h
+
+class TMapShapefileLayer : public TMapLayer {
+public:
+  std::string Path;  // the .shp file
+};
+
+class TWeatherMap {
+public:
+  // Appends a slot (null allowed) and gives its index, the layer's identity from then on.
+  std::int32_t AddLayer(TMapLayer* Layer);
+  // Empties slot Index when 0 < Index < count; other indexes are ignored. The list keeps its
+  // length, so every other index stays valid.
+  void RemoveLayer(std::int32_t Index);
+  // With ReleaseTextures, first releases the texture tiles of every raster layer. The layers are
+  // not freed. Call between frames on the main thread.
+  void Clear(bool ReleaseTextures);
+
+  std::vector<TMapLayer*> Layers;
+};
+
+extern TWeatherMap* WeatherMap;
+
+// Moves the layer's Fade to Target in Steps equal steps, drawing one frame after each; the last
+// frame shows exactly Target.
+void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps);
+
+// The pre-draw procedure of the county-advisory layer: objects listed by the running pulse
+// animation pulse between 0 and its period; every other object takes the layer's fade.
+void BlinkCountyAdvisories(TMapShapeLayer& Layer);
+
+}  // namespace sq

@@ -1,0 +1,235 @@
+#include "mainwindow/map_files.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "foundations/globals.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/record_files.h"
+#include "mainwindow/text_fields.h"
+
+namespace sq {
+
+namespace fs = std::filesystem;
+
+int JobLayersRequested = 0;
+
+namespace {
+
+constexpr const char* LineBreak = "\r\n";
+constexpr double MinMapScale = 0.0003;
+constexpr double MaxMapScale = 18;
+constexpr int CameraFlightMs = 800;
+
+std::string BlockText(const std::string& Header, const TLayerSettings& Settings) {
+  return Header + std::string(LineBreak) + LayerSettingsToText(Settings) + "$";
+}
+
+std::string IndexHeader(const char* Kind, int First, int Second) {
+  return std::string(Kind) + std::to_string(First) + "-" + std::to_string(Second);
+}
+
+// The view lines at the top of a map file.
+struct TMapFileView {
+  std::optional<TMapPoint> Target;  // map coordinates of a "C" line that reads
+  std::optional<double> Zoom;       // a "Z" line that reads
+  std::size_t Lines = 0;            // view lines present, read or not
+};
+
+// One product block, its settings already read.
+struct TMapFileBlock {
+  bool LocalRadar = false;
+  int First = 0;   // category, or local-radar product
+  int Second = 0;  // item, or radar site
+  TLayerSettings Settings;
+};
+
+struct TMapFileContents {
+  TMapFileView View;
+  std::vector<TMapFileBlock> Blocks;
+};
+
+class TRefusal : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+std::optional<TMapPoint> ReadCenterLine(const std::string& Rest) {
+  std::vector<std::string> parts = Explode(",", Rest);
+  if (parts.size() < 2)
+    return std::nullopt;
+  try {
+    return GeoToMap(StrToFloat(parts[0]), StrToFloat(parts[1]));
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
+}
+
+// Reads the view lines (only when the file has two lines or more) and gives the rest of the
+// text, each remaining line followed by CR LF.
+std::string ReadViewLines(const std::string& Text, TMapFileView& View) {
+  std::vector<std::string> lines = Explode(LineBreak, Text);
+  if (lines.size() < 2)
+    return Text;
+  std::size_t index = 0;
+  if (lines[index].starts_with('C'))
+    View.Target = ReadCenterLine(lines[index++].substr(1));
+  if (lines[index].starts_with('Z')) {
+    try {
+      View.Zoom = std::clamp(StrToFloat(lines[index].substr(1)), MinMapScale, MaxMapScale);
+    } catch (const EConvertError&) {
+    }
+    ++index;
+  }
+  View.Lines = index;
+  std::string rest;
+  for (; index < lines.size(); ++index)
+    rest += lines[index] + std::string(LineBreak);
+  return rest;
+}
+
+// The two integers after the kind in a header line ("-R-0-12" gives 0 and 12).
+std::optional<std::pair<int, int>> HeaderNumbers(const std::string& Line) {
+  std::vector<std::string> pieces = Explode("-", Line);
+  if (pieces.size() < 4)
+    return std::nullopt;
+  try {
+    return std::pair{StrToInt(pieces[2]), StrToInt(pieces[3])};
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
+}
+
+TLayerSettings BlockSettings(const std::string& Block, const std::string& Header) {
+  TLayerSettings settings;
+  try {
+    LayerSettingsFromText(settings, Block);
+  } catch (const EConvertError& error) {
+    throw TRefusal("Block " + Header + ": " + error.what());
+  }
+  return settings;
+}
+
+// One block: nothing for a block to pass over; raises TRefusal for one that names what does
+// not exist or does not read.
+std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess& Catalogue) {
+  // Blocks start right after the "$"; a line break put there by hand is passed over.
+  Block.erase(0, Block.find_first_not_of(" \t\r\n"));
+  if (Trim(Block).empty())
+    return std::nullopt;
+  const std::string header = Explode(LineBreak, Block)[0];
+  if (header.find('W') != std::string::npos) {
+    std::optional<std::pair<int, int>> numbers = HeaderNumbers(header);
+    if (!numbers)
+      return std::nullopt;
+    if (!IsCatalogueItem(Catalogue, {numbers->first, numbers->second}))
+      throw TRefusal("Block " + header + " names no catalogue item");
+    return TMapFileBlock{false, numbers->first, numbers->second, BlockSettings(Block, header)};
+  }
+  if (Block.size() < 2 || Block[1] != 'R')
+    return std::nullopt;
+  std::optional<std::pair<int, int>> numbers = HeaderNumbers(header);
+  if (!numbers)
+    throw TRefusal("Block " + header + " does not name a radar product and site");
+  auto [product, site] = *numbers;
+  int products = std::min(LocalRadarProductRows, Catalogue.ItemCount(LocalRadarCategory));
+  if (product < 0 || product >= products || site < 0 || site >= RadarSiteCount)
+    throw TRefusal("Block " + header + " names no radar product and site");
+  return TMapFileBlock{true, product, site, BlockSettings(Block, header)};
+}
+
+TMapFileContents ReadMapFileText(const std::string& FileText, const TCatalogueAccess& Catalogue) {
+  TMapFileContents contents;
+  std::string rest = ReadViewLines(Trim(NormalizeLineEnds(FileText)), contents.View);
+  for (const std::string& block : Explode("$", rest))
+    if (std::optional<TMapFileBlock> read = ReadBlock(block, Catalogue))
+      contents.Blocks.push_back(std::move(*read));
+  return contents;
+}
+
+// Moves the view to the file's centre and scale; a file without view lines leaves it alone.
+void ApplyView(const TMapFileView& View, TMapFileHost& Host) {
+  if (View.Lines == 0)
+    return;
+  double zoom = View.Zoom.value_or(Host.MapScale());
+  TMapPoint target = View.Target.value_or(TMapPoint{Host.ViewCenterX(), -Host.ViewCenterY(), 0});
+  if (ProgramSettings.SmoothCamera)
+    Host.QueueCameraFlight(target, CameraFlightMs, target.X != Host.ViewCenterX(), zoom);
+  else
+    Host.SetView(target.X, -target.Y, zoom);
+  Host.ViewChanged();
+}
+
+void LoadBlocks(const std::vector<TMapFileBlock>& Blocks, TMapFileHost& Host) {
+  for (const TMapFileBlock& block : Blocks) {
+    if (block.LocalRadar) {
+      LocalRadarRequests[std::size_t(block.First)][std::size_t(block.Second)] = true;
+      Host.ItemSettings(LocalRadarCategory, block.First) = block.Settings;
+    } else {
+      Host.ItemSettings(block.First, block.Second) = block.Settings;
+      Host.LoadProduct(block.First, block.Second, false, true);
+      ++JobLayersRequested;
+    }
+  }
+  LocalRadarBatchLoad = true;
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    const auto& sites = LocalRadarRequests[std::size_t(product)];
+    if (std::find(sites.begin(), sites.end(), true) == sites.end())
+      continue;
+    Host.LoadProduct(LocalRadarCategory, product, false, true);
+    ++JobLayersRequested;
+  }
+  ClearLocalRadarRequests();
+  LocalRadarBatchLoad = false;
+}
+
+}  // namespace
+
+std::string MapFileText(TMapFileHost& Host, bool WithView) {
+  std::string text;
+  if (WithView) {
+    // The latitude of the negated world row: right for every georeference of the base map.
+    double longitude = double(MapToGeo(Host.ViewCenterX(), 0, false).X);
+    double latitude = double(MapToGeo(0, -Host.ViewCenterY(), false).Y);
+    text += "C" + FloatToStr(longitude) + "," + FloatToStr(latitude) + std::string(LineBreak);
+    text += "Z" + FloatToStr(Host.MapScale()) + std::string(LineBreak);
+  }
+  for (int category = 0; category < ProductCategoryCount; ++category)
+    for (int item = 0; item < Host.ItemCount(category); ++item)
+      if (Host.ItemSaved(category, item))
+        text += BlockText(IndexHeader("-W-", category, item), Host.ItemSettings(category, item));
+  int products = std::min(LocalRadarProductRows, Host.ItemCount(LocalRadarCategory));
+  for (int product = 0; product < products; ++product)
+    for (int site = 0; site < RadarSiteCount; ++site)
+      if (Host.LocalRadarLayerVisible(product, site))
+        text += BlockText(IndexHeader("-R-", product, site),
+                          Host.ItemSettings(LocalRadarCategory, product));
+  return text;
+}
+
+void SaveMapFile(const fs::path& FileName, bool WithView, TMapFileHost& Host) {
+  ReplaceFile(FileName, MapFileText(Host, WithView));
+}
+
+TMapFileResult OpenMapFile(const fs::path& FileName, TMapFileHost& Host) {
+  TMapFileContents contents;
+  try {
+    std::optional<std::string> text = ReadWholeFile(FileName);
+    if (!text)
+      return {TMapFileOpen::Missing, {}};
+    contents = ReadMapFileText(*text, Host);
+  } catch (const EInOutError& error) {
+    return {TMapFileOpen::Refused, error.what()};
+  } catch (const TRefusal& error) {
+    return {TMapFileOpen::Refused, error.what()};
+  }
+  Host.ClearMap();
+  ClearLocalRadarRequests();
+  JobLayersRequested = 0;
+  ApplyView(contents.View, Host);
+  LoadBlocks(contents.Blocks, Host);
+  return {TMapFileOpen::Opened, {}};
+}
+
+}  // namespace sq

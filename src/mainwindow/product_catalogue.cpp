@@ -1,0 +1,347 @@
+#include "mainwindow/product_catalogue.h"
+
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "net/services.h"
+#include "products/product_assembly.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+namespace sq {
+
+std::array<TWeatherProductCategory, ProductCategoryCount> ProductCategories;
+std::array<std::array<TWeatherProductCategoryItem, RadarSiteCount>, LocalRadarProductRows>
+    LocalRadarItems;
+std::array<std::array<bool, RadarSiteCount>, LocalRadarProductRows> LocalRadarRequests;
+
+namespace {
+
+constexpr std::array<std::string_view, ProductCategoryCount> CategoryCaptions{
+    "Basic Layers",        "Local Radars",          "Watches && Warnings",
+    "Severe Weather",      "Miscellaneous",         "Marine && Ocean",
+    "Tropical Systems && Hurricanes", "Satellite",  "Surface Observations",
+    "Loops && Animations", "Model Data Fills",      "Model Data Contours"};
+
+enum TItemFlag : unsigned {
+  O = 1,  // HasOptions
+  F = 2,  // Filtering
+  U = 4,  // HasUnits (with Units)
+  S = 8,  // SilentUpdate
+  K = 16, // KeepLegend
+};
+
+constexpr const char* CacheIsFolder = "";  // the cache folder itself
+
+// One catalogue item as it is defined before its layer file is read. Service "" means no
+// fixed source; Cache nullptr means no cache file (product assembly builds both).
+struct TItemDefinition {
+  int Category;
+  int Item;
+  std::string_view Caption;
+  std::string_view Service;
+  std::string_view Path;
+  const char* Cache;
+  unsigned Flags;
+  std::string_view Units;
+  double UpdateMinutes;
+};
+
+const std::array<TItemDefinition, 74> ItemDefinitions{{
+    {0, 0, "National Radar", "radar", "/Conus/RadarImg/latest_radaronly.gif", "conus_n0r", F | U, "dB", 0},
+    {0, 1, "Visible Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_vis4km.tif", "conus_sat_visible", 0, "", 0},
+    {0, 2, "Infrared Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_ir4km.tif", "conus_sat_ir", F, "", 0},
+    {0, 3, "Water Vapor Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_wv4km.tif", "conus_sat_wv", F, "", 0},
+    {0, 4, "Surface Analysis", "wpc", "/discussions/codsus_hr", "hpcnasa.discussion", 0, "", 0},
+    {1, 0, "Base Reflectivity", "radar", "/ridge/RadarImg/N0R/", "local_radarimg/", F | U, "dB", 0},
+    {1, 1, "Composite Reflectivity", "radar", "/ridge/RadarImg/NCR/", "local_radarimg/", F | U, "dB", 0},
+    {1, 2, "Long-Range Reflectivity", "radar", "/ridge/RadarImg/N0Z/", "local_radarimg/", F | U, "dB", 0},
+    {1, 3, "Storm Relative Velocity", "radar", "/ridge/RadarImg/N0S/", "local_radarimg/", 0, "", 0},
+    {1, 4, "Base Velocity", "radar", "/ridge/RadarImg/N0V/", "local_radarimg/", 0, "", 0},
+    {1, 5, "1-hr Rainfall Total", "radar", "/ridge/RadarImg/N1P/", "local_radarimg/", F, "", 0},
+    {1, 6, "Storm Rainfall Total", "radar", "/ridge/RadarImg/NTP/", "local_radarimg/", F, "", 0},
+    {2, 0, "Severe Weather Watches", "", "", CacheIsFolder, 0, "", 0},
+    {2, 1, "Severe Weather Warnings", "warnings", "/", CacheIsFolder, S, "", 0.3},
+    {2, 2, "National County Advisories", "alerts", "/cap/us.php?x=0", "advisories/advisories.xml", O, "", 0},
+    {2, 3, "Significant Weather Advisories", "forecast", "/view/national.php?prod=SPS", "advisories/sps.dat", 0, "", 0},
+    {3, 0, "Storm Attributes", "gis", "/data/gis/shape/4326/us/current_nexattr", CacheIsFolder, 0, "", 0},
+    {3, 1, "SPC Storm Reports", "spc", "/climo/reports/last3hours.csv", "sr/stormreports.dat", O, "", 0},
+    {3, 2, "Convective Outlooks", "", "", "cvOutlook.txt", O, "", 0},
+    {3, 3, "Mesoscale Discussions", "spc", "/products/spcmdrss.xml", "MD.xml", 0, "", 0},
+    {3, 4, "Local Storm Reports", "gis", "/data/gis/shape/4326/us/lsr_24hour.zip", "lsr.zip", O, "", 0},
+    {4, 0, "River Observations", "water", "/ahps/shapefiles/national_shapefile_obs.zip", "river/river_obs.zip", 0, "", 0},
+    {4, 1, "CD East Satellite-Derived Winds", "satellite-ftp", "/winds/GECurrent.txt", "GEWinds.txt", 0, "", 0},
+    {4, 2, "WV East Satellite-Derived Winds", "satellite-ftp", "/winds/GECurrent.txt", "GEWinds.txt", 0, "", 0},
+    {4, 3, "CD West Satellite-Derived Winds", "satellite-ftp", "/winds/GWCurrent.txt", "GWWinds.txt", 0, "", 0},
+    {4, 4, "WV West Satellite-Derived Winds", "satellite-ftp", "/winds/GWCurrent.txt", "GWWinds.txt", 0, "", 0},
+    {4, 5, "MODIS Fire Detections", "fire", "", "fire/fire_obs.zip", 0, "", 0},
+    {4, 6, "USGS Recent Earthquakes", "usgs", "/earthquakes/catalogs/eqs1day-M0.txt", "earthquakes.dat", 0, "", 0},
+    {5, 0, "Sea Surface Temperature", "ftpprd", "/pub/data/nccf/com/gfs/prod/", "RGT_SST.GRIB2", U, "F\xBA", 0},
+    {5, 1, "Significant Wave Height", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2", "GLOBAL_HTSGW.grb2", F, "", 0},
+    {5, 2, "Mean Wave Period", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.WVPER.grb2", "GLOBAL_WVPER.grb2", F, "", 0},
+    {5, 3, "Peak Wave Period", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.PERPW.grb2", "GLOBAL_PERPW.grb2", F, "", 0},
+    {5, 4, "Ocean Winds", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.WIND.grb2", "GLOBAL_WIND.grb2", F, "", 0},
+    {5, 5, "Sea Ice Analysis", "polar", "/seaice/hires/global5min.gif", "SeaIce", F, "", 0},
+    {6, 0, "Recon Data", "tgftp", "/pub/data/raw/ur/urnt15.knhc..txt", "URNT15.HDOB", 0, "", 0},
+    {6, 1, "Active Systems", "", "", CacheIsFolder, 0, "", 0},
+    {6, 2, "Forecast Path", "", "", CacheIsFolder, 0, "", 0},
+    {6, 3, "Wind History", "", "", CacheIsFolder, 0, "", 0},
+    {6, 4, "Wind Radii", "", "", CacheIsFolder, 0, "", 0},
+    {6, 5, "Watches/Warnings", "", "", CacheIsFolder, 0, "", 0},
+    {6, 6, "Forecast Models", "", "", CacheIsFolder, O, "", 0},
+    {6, 7, "Invest Systems", "", "", CacheIsFolder, 0, "", 0},
+    {6, 8, "Invest Forecast Models", "", "", CacheIsFolder, O, "", 0},
+    {6, 9, "48-Hr Formation Probabilities", "nhc", "/gtwo/two.zip", "tropical/two.zip", 0, "", 0},
+    {6, 10, "Forecast Radii", "", "", CacheIsFolder, 0, "", 0},
+    {7, 0, "GOES East IR", "satellite-ftp", "/GIS/GOESeast/GoesEast04I4_latest.tif", "GoesEast_IR.png", F, "", 0},
+    {7, 1, "GOES East Water Vapor", "satellite-ftp", "/GIS/GOESeast/GoesEast04I3_latest.tif", "GoesEast_WV.png", F, "", 0},
+    {7, 2, "GOES East Visible", "gis", "/cgi-bin/wms/goes/east_vis.cgi?VERSION=1.3.0&LAYERS=east_vis_1km&REQUEST=GetMap&CRS=CRS:84&BBOX=-110,-16,-29,66&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png", "GoesEast_VIS.bmp", F, "", 0},
+    {7, 3, "GOES West IR", "satellite-ftp", "/GIS/GOESwest/GoesWest04I4_latest.tif", "GoesWest_IR.png", F, "", 0},
+    {7, 4, "GOES West Water Vapor", "satellite-ftp", "/GIS/GOESwest/GoesWest04I3_latest.tif", "GoesWest_WV.png", F, "", 0},
+    {7, 5, "GOES West Visible", "gis", "/cgi-bin/wms/goes/west_vis.cgi?VERSION=1.3.0&LAYERS=west_vis_1km&REQUEST=GetMap&CRS=CRS:84&BBOX=-178,0,-110,66&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png", "GoesWest_VIS.bmp", F, "", 0},
+    {7, 6, "GOES East RGB", "satellite-ftp", "/GIS/GOESeast/GoesEast1745RGB_latest.tif", "GOES.tif", F, "", 0},
+    {7, 7, "GOES West RGB", "satellite-ftp", "/GIS/GOESwest/GoesWest1800RGB_latest.tif", "GOES.tif", F, "", 0},
+    {7, 8, "GOES Central Carribean Visible", "gis", "/data/gis/images/4326/goes/GOES_PR_VIS.png", "GOES.png", F, "", 0},
+    {8, 0, "METAR Observations", "madis", "", "METAR.txt", O, "", 0},
+    {8, 1, "Non-METAR Observations", "madis", "", "METAR_R.txt", O, "", 0},
+    {8, 2, "Ship Observations", "ndbc", "/data/realtime2/ship_obs.txt", "GoesEast_IR.tif", 0, "", 0},
+    {9, 0, "Radar Loop", "", "", nullptr, O | F | U, "dB", 0},
+    {9, 1, "IR Satellite Loop", "", "", nullptr, O | F, "", 0},
+    {9, 2, "Visible Satellite Loop", "", "", nullptr, O | F, "", 0},
+    {9, 3, "Water Vapor Loop", "", "", nullptr, O | F, "", 0},
+    {9, 4, "Surface Analysis Loop", "", "", nullptr, O | F, "", 0},
+    {9, 5, "One-Hour Precip Loop", "", "", nullptr, O | F, "", 0},
+    {9, 6, "Storm Total Precip Loop", "", "", nullptr, O | F, "", 0},
+    {9, 7, "Echo Tops Loop", "", "", nullptr, O | F, "", 0},
+    {9, 8, "Local Radar Loop", "", "", nullptr, F | U | K, "dB", 0},
+    {10, 0, "NDFD Data", "", "", nullptr, F | U, "", 0},
+    {10, 1, "GFS Model Data", "", "", nullptr, F | U, "", 0},
+    {10, 2, "NAM Model Data", "", "", nullptr, F | U, "", 0},
+    {10, 3, "RAP Model Data", "", "", nullptr, F | U, "", 0},
+    {11, 0, "NDFD Data", "", "", nullptr, F | U, "", 0},
+    {11, 1, "GFS Model Data", "", "", nullptr, F | U, "", 0},
+    {11, 2, "NAM Model Data", "", "", nullptr, F | U, "", 0},
+    {11, 3, "RAP Model Data", "", "", nullptr, F | U, "", 0},
+}};
+
+// Surface-observation providers and variables, in request order.
+constexpr std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
+constexpr std::array<std::string_view, 81> NonMetarProviders{
+    "ALL-MESO",  "ALL-HFMTR", "ASOS-HFM",  "OTHER-HFM",  "SAO",       "MARITIME",   "COOP",
+    "CRN",       "HCN",       "NEPP",      "UrbaNet",    "AFA",       "AIRNow",     "AKDOT",
+    "AK-Meso",   "APG",       "APRSWXNET", "ARLFRD",     "AWS",       "AWX",        "CA-Hydro",
+    "CAIC",      "CODOT",     "CO_E-470",  "DCNet",      "DEOS",      "EDW",        "DDMET",
+    "FL-Meso",   "FLDOT",     "GADOT",     "GLDNWS",     "GLOBE",     "GoMOOS",     "GPSMET",
+    "HADS",      "IADOT",     "IEM",       "INDOT",      "INTERNET",  "ITD",        "KYTC-RWIS",
+    "KSDOT",     "LCRA",      "LSU-JSU",   "MAP",        "MDDOT",     "MEDOT",      "MesoWest",
+    "MISC",      "MNDOT",     "MOComAgNet", "MQT-Meso",  "NC-ECONet", "NDDOT",      "NEDOR",
+    "NERRS",     "NHDOT",     "NJWxNet",   "NonFedAWOS", "NOS-NWLON", "NOS-PORTS",  "NVDOT",
+    "NWS-COOP",  "OHDOT",     "OK-Meso",   "PCDINPE",    "RAWS",      "RDMTR",      "SFWMD",
+    "UDFCD",     "VADOT",     "VTDOT",     "WIDOT",      "WT-Meso",   "WVDOT",      "WxFlow",
+    "WXforYou",  "WYDOT",     "UrbaNet",   "OTHER-MTR"};
+constexpr std::array<std::string_view, 10> MetarVariables{"TD", "RH",  "ALTSE", "T",      "DD",
+                                                          "FF", "LAT", "LON",   "FFGUST", "PRESWEA"};
+
+// Applies the settings that steer an item; reading stops at the first malformed value.
+void ApplyCatalogueItemSettings(TWeatherProductCategoryItem& item) {
+  const TLayerSteering steering = ReadLayerSteering(item.Settings, item.Layer != nullptr);
+  if (steering.UpdateMinutes)
+    item.UpdateMinutes = *steering.UpdateMinutes;
+  if (steering.ZIndex)
+    item.ZIndex = *steering.ZIndex;
+  if (steering.SilentUpdate)
+    item.SilentUpdate = *steering.SilentUpdate;
+  if (steering.AutoUpdate)
+    item.AutoUpdate = *steering.AutoUpdate;
+}
+
+std::string SourceUrl(const TItemDefinition& definition, const QDate& today) {
+  if (definition.Service.empty())
+    return {};
+  if (definition.Category == 4 && definition.Item == 5)
+    return ServiceUrl(definition.Service, FireDetectionsPath(today));
+  if (definition.Category == 8)
+    return ServiceUrl(definition.Service, SurfaceObservationPath(definition.Item == 1));
+  return ServiceUrl(definition.Service, definition.Path);
+}
+
+// Steps 1 to 4 of filling one item: source, flags, default settings, applied settings.
+void DefineItem(TWeatherProductCategoryItem& item, const TItemDefinition& definition,
+                const QDate& today) {
+  item.Caption = definition.Caption;
+  item.URL = SourceUrl(definition, today);
+  item.CacheFile = definition.Cache ? CacheFolder + definition.Cache : std::string();
+  item.Downloading = false;
+  item.HasOptions = definition.Flags & O;
+  item.Filtering = definition.Flags & F;
+  item.HasUnits = definition.Flags & U;
+  item.KeepLegend = definition.Flags & K;
+  item.SilentUpdate = definition.Flags & S;
+  item.Units = definition.Units;
+  item.UpdateMinutes = definition.UpdateMinutes;
+  item.Settings.clear();
+  ReadDefaultLayerSettings({definition.Category, definition.Item}, item.Settings);
+  ApplyCatalogueItemSettings(item);
+}
+
+const TItemDefinition& DefinitionOf(int category, int item) {
+  for (const auto& definition : ItemDefinitions)
+    if (definition.Category == category && definition.Item == item)
+      return definition;
+  throw std::out_of_range("no catalogue item " + std::to_string(category) + "/" +
+                          std::to_string(item));
+}
+
+std::string Encoded(std::string_view text) {
+  return QByteArray::fromRawData(text.data(), qsizetype(text.size())).toPercentEncoding().toStdString();
+}
+
+template <typename Names>
+void AppendKeys(std::string& query, std::string_view key, const Names& names) {
+  for (const auto name : names)
+    query += "&" + std::string(key) + "=" + std::string(name);
+}
+
+}  // namespace
+
+void ClearLocalRadarRequests() {
+  for (auto& product : LocalRadarRequests)
+    product.fill(false);
+}
+
+void BuildProductCatalogue(const QDate& today) {
+  for (int category = 0; category < ProductCategoryCount; ++category) {
+    TWeatherProductCategory& entry = ProductCategories[std::size_t(category)];
+    entry.Caption = CategoryCaptions[std::size_t(category)];
+    entry.Collapsed = category != 0;
+    if (category == LocalRadarCategory)
+      continue;
+    entry.Items.clear();
+    entry.Items.resize(std::size_t(ProductCategoryItemCounts[std::size_t(category)]));
+    for (std::size_t item = 0; item < entry.Items.size(); ++item)
+      DefineItem(entry.Items[item], DefinitionOf(category, int(item)), today);
+  }
+  DefineLocalRadarProducts(-1);
+}
+
+void DefineLocalRadarProducts(int Product) {
+  TWeatherProductCategory& category = ProductCategories[LocalRadarCategory];
+  category.Caption = CategoryCaptions[LocalRadarCategory];
+  category.Collapsed = true;
+  category.Items.resize(LocalRadarProducts);
+  for (int product = 0; product < LocalRadarProducts; ++product)
+    if (Product == -1 || Product == product)
+      DefineItem(category.Items[std::size_t(product)], DefinitionOf(LocalRadarCategory, product),
+                 QDate());
+}
+
+void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) {
+  ProductCategory = Category;
+  ProductItem = Item;
+  ProductDownloaded = Downloaded;
+  ProductVisible = Visible;
+  AssembleProduct();
+}
+
+TWeatherProductCategoryItem* CatalogueItem(int Category, int Item) {
+  if (Category < 0 || Category >= ProductCategoryCount)
+    return nullptr;
+  auto& items = ProductCategories[std::size_t(Category)].Items;
+  return Item >= 0 && std::size_t(Item) < items.size() ? &items[std::size_t(Item)] : nullptr;
+}
+
+TWeatherProductCategoryItem* StatusEntry(int Category, int Item) {
+  TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
+  if (!item || Category != LocalRadarCategory)
+    return item;
+  const std::string site = GetLayerSetting(item->Settings, "tagIdx");
+  int index = -1;
+  if (std::sscanf(site.c_str(), "%d", &index) != 1 || index < 0 || index >= RadarSiteCount)
+    return nullptr;
+  return &LocalRadarItems[std::size_t(Item)][std::size_t(index)];
+}
+
+bool SetItemStatus(int Category, int Item, const std::string& Text) {
+  TWeatherProductCategoryItem* entry = StatusEntry(Category, Item);
+  if (entry)
+    entry->Status = Text;
+  return entry != nullptr;
+}
+
+bool SetItemProgress(bool Downloading, int Position, int Max, int Category, int Item) {
+  TWeatherProductCategoryItem* entry = StatusEntry(Category, Item);
+  if (!entry)
+    return false;
+  entry->Downloading = Downloading;
+  entry->Position = Position;
+  entry->Max = Max;
+  return true;
+}
+
+std::string FireDetectionsPath(const QDate& Day) {
+  char dayOfYear[8];
+  std::snprintf(dayOfYear, sizeof dayOfYear, "%03d", Day.dayOfYear());
+  return "/data/fireptdata/modis_fire_last7_2012_" + std::string(dayOfYear) +
+         "_conus_shapefile.zip";
+}
+
+std::string SurfaceObservationPath(bool NonMetar) {
+  std::string query = "rdr=" + Encoded(ServiceUrl("madis", "/madisPublic1/cgi-bin/madisXmlPublicDir?"));
+  query += std::string("&time=0&minbck=") + (NonMetar ? "-60" : "-90") +
+           "&minfwd=0&recwin=3&dfltrsel=" + (NonMetar ? "2" : "0") +
+           "&state=" + (NonMetar ? "NH" : "MA") +
+           "&latll=0.0&lonll=0.0&latur=90.0&lonur=0.0&stanam=&stasel=0&pvdrsel=1&varsel=1"
+           "&qcsel=0&xml=2&csvmiss=0";
+  if (NonMetar)
+    AppendKeys(query, "pvd", NonMetarProviders);
+  else
+    AppendKeys(query, "pvd", MetarProviders);
+  AppendKeys(query, "nvars",
+             NonMetar ? std::span(MetarVariables).first(9) : std::span(MetarVariables));
+  return "/cgi-bin/textXmlRqt?" + query;
+}
+
+TWeatherProductCategoryItem* TCatalogueHost::CatalogueItem(int category, int item) {
+  return sq::CatalogueItem(category, item);
+}
+
+void TCatalogueHost::LoadProduct(int category, int item, bool downloaded, bool visible) {
+  sq::LoadProduct(category, item, downloaded, visible);
+}
+
+void TCatalogueHost::SetItemStatus(int category, int item, const std::string& text) {
+  if (sq::SetItemStatus(category, item, text))
+    RepaintProductList();
+}
+
+void TCatalogueHost::SetItemProgress(bool busy, int position, int max, int category, int item) {
+  if (sq::SetItemProgress(busy, position, max, category, item))
+    RepaintProductList();
+}
+
+std::string TCatalogueHost::GetLayerSetting(int category, int item, const std::string& name) {
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  return entry ? sq::GetLayerSetting(entry->Settings, name) : std::string();
+}
+
+void TCatalogueHost::SetLayerSetting(int category, int item, const std::string& name,
+                                     const std::string& value) {
+  if (TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item))
+    sq::SetLayerSetting(entry->Settings, name, value, false, 0);
+}
+
+int TCatalogueHost::ItemCount(int category) const {
+  return category >= 0 && category < ProductCategoryCount
+             ? int(ProductCategories[std::size_t(category)].Items.size())
+             : 0;
+}
+
+TLayerSettings& TCatalogueHost::ItemSettings(int category, int item) {
+  return ProductCategories.at(std::size_t(category)).Items.at(std::size_t(item)).Settings;
+}
+
+}  // namespace sq

@@ -1,0 +1,80 @@
+#pragma once
+// The product catalogue: the 12 categories of weather products with their 74 items, the
+// local-radar entries per product and radar site, and the one entry that loads or refreshes a
+// product. Filled once while the main window is built; read and written on the main thread.
+
+#include "foundations/map_data.h"
+#include "mainwindow/layer_settings.h"
+#include "products/catalogue_item.h"
+#include "products/product_assembly.h"
+
+#include <QDate>
+
+#include <array>
+#include <string>
+
+namespace sq {
+
+extern std::array<TWeatherProductCategory, ProductCategoryCount> ProductCategories;
+
+constexpr int LocalRadarProductRows = 9;  // rows 7 and 8 exist but are never defined
+constexpr int LocalRadarProducts = 7;
+
+// One entry per local-radar product and radar site: that site's status, progress and layer.
+extern std::array<std::array<TWeatherProductCategoryItem, RadarSiteCount>, LocalRadarProductRows>
+    LocalRadarItems;
+// The product/site pairs that a map file or a sequence asks to load.
+extern std::array<std::array<bool, RadarSiteCount>, LocalRadarProductRows> LocalRadarRequests;
+
+void ClearLocalRadarRequests();
+
+// Fills every category: captions, sources, cache files, flags and the default settings of the
+// layer files "layers/W-<category>-<item>.wlayer". today dates the fire detections' address.
+void BuildProductCatalogue(const QDate& today);
+
+// Defines local-radar product Product (0..6) anew from its defaults, or all seven for -1; the
+// other items of the category keep their contents.
+void DefineLocalRadarProducts(int Product);
+
+// Loads (Downloaded false: requests) or builds (Downloaded true) a catalogue product. Callers
+// pass a category and item of the catalogue.
+void LoadProduct(int Category, int Item, bool Downloaded, bool Visible);
+
+// The catalogue item, or nullptr outside the catalogue.
+TWeatherProductCategoryItem* CatalogueItem(int Category, int Item);
+
+// Where the status and progress of (Category, Item) are kept: the item itself, or for a local
+// radar the site entry of its "tagIdx" setting. nullptr when any of them is out of range.
+TWeatherProductCategoryItem* StatusEntry(int Category, int Item);
+
+// Store a status text or download progress; false (nothing stored) out of range. The main
+// window repaints the layer selector's list after a true result.
+bool SetItemStatus(int Category, int Item, const std::string& Text);
+bool SetItemProgress(bool Downloading, int Position, int Max, int Category, int Item);
+
+// The fire detections' path for a day: its day of the year, three digits, in a fixed name.
+std::string FireDetectionsPath(const QDate& Day);
+
+// The surface-observation request path and query of item 8/0 (NonMetar false) or 8/1.
+std::string SurfaceObservationPath(bool NonMetar);
+
+// The catalogue's side of the product host and of the layer-file access: items, settings,
+// status and progress, and the loading entry. The main window derives from it, installs it with
+// InstallProductHost and adds the window's own steps (weather map, panels, frames, legend).
+class TCatalogueHost : public TProductHost, public TCatalogueAccess {
+public:
+  TWeatherProductCategoryItem* CatalogueItem(int category, int item) override;
+  void LoadProduct(int category, int item, bool downloaded, bool visible) override;
+  void SetItemStatus(int category, int item, const std::string& text) override;
+  void SetItemProgress(bool busy, int position, int max, int category, int item) override;
+  std::string GetLayerSetting(int category, int item, const std::string& name) override;
+  void SetLayerSetting(int category, int item, const std::string& name,
+                       const std::string& value) override;
+  int ItemCount(int category) const override;
+  TLayerSettings& ItemSettings(int category, int item) override;
+
+  // Repaints the layer selector's product list after a status or progress change.
+  virtual void RepaintProductList() {}
+};
+
+}  // namespace sq

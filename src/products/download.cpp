@@ -1,0 +1,445 @@
+#include "products/download.h"
+
+#include "net/http_client.h"
+#include "products/main_thread_call.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+namespace sq {
+
+std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
+std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;
+
+namespace {
+
+constexpr std::size_t MaxUserAgentLength = 64;
+
+// The extensions a placefile's icon and image files may be served with.
+constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
+                                                          ".bmp", ".tif", ".tiff"};
+
+// Guards the thread lists, the closing flag and the user agent.
+std::mutex DownloadLock;
+bool DownloadsClosed = false;
+std::string PlacefileUserAgent;
+
+// Read and written on the main thread only.
+TDownloadHost* Host = nullptr;
+
+std::string CurrentUserAgent() {
+  std::lock_guard lock(DownloadLock);
+  return PlacefileUserAgent;
+}
+
+// Runs report on the main thread with the installed host, if any.
+void ReportToHost(const std::atomic<bool>* cancel, const std::function<void(TDownloadHost&)>& report) {
+  RunOnMainThread(
+      [&report] {
+        if (Host)
+          report(*Host);
+      },
+      cancel);
+}
+
+bool CarriesProduct(const TFileDownloadRequest& request) {
+  return request.Category > -1 && request.Item > -1;
+}
+
+int ClampToInt(std::int64_t value) {
+  return int(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// Progress reports wait for the main thread, so a large file reports at most this often; a
+// completed transfer reports its end (ReportCompleted).
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+
+// Hands progress of a request that carries a catalogue product to the main thread.
+THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+  if (!CarriesProduct(request))
+    return {};
+  struct TLastReport {
+    std::int64_t Now = -1, Total = -1;
+    std::chrono::steady_clock::time_point At;
+  };
+  auto last = std::make_shared<TLastReport>();
+  return [category = request.Category, item = request.Item, cancel, last](std::int64_t now,
+                                                                         std::int64_t total) {
+    const auto at = std::chrono::steady_clock::now();
+    if ((now == last->Now && total == last->Total) || at - last->At < ProgressInterval)
+      return;
+    *last = {now, total, at};
+    ReportToHost(cancel, [&](TDownloadHost& host) {
+      host.SetItemProgress(now < total, ClampToInt(now), ClampToInt(total), category, item);
+    });
+  };
+}
+
+bool Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
+           const THttpProgress& progress) {
+  THttpRequest http;
+  http.Url = request.URL;
+  http.Cancel = cancel;
+  return HttpFetchToFile(http, request.LocalFile, progress).Ok;
+}
+
+// The frame text of step i of a batch, for the product its last request carries: category 9,
+// and the model categories 10 and 11 except their first item.
+void ReportFrameStatus(const TFileDownloadRequestArray& requests, std::size_t index,
+                       const std::atomic<bool>* cancel) {
+  const int category = requests.back().Category;
+  const int item = requests.back().Item;
+  if (!(category == 9 || ((category == 10 || category == 11) && item > 0)))
+    return;
+  const std::string text = "Downloading Frame " + std::to_string(index + 1) + " of " +
+                           std::to_string(requests.size());
+  ReportToHost(cancel, [&](TDownloadHost& host) { host.SetItemStatus(category, item, text); });
+}
+
+// The full bar of a request that carries a catalogue product, whether or not its size was known.
+void ReportCompleted(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+  if (!CarriesProduct(request))
+    return;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(request.LocalFile, error);
+  const int bytes = error ? 0 : ClampToInt(std::int64_t(size));
+  ReportToHost(cancel, [&](TDownloadHost& host) {
+    host.SetItemProgress(false, bytes, bytes, request.Category, request.Item);
+  });
+}
+
+void ReportFailure(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+  if (!CarriesProduct(request))
+    return;
+  ReportToHost(cancel, [&](TDownloadHost& host) {
+    host.SetItemProgress(false, 0, 0, request.Category, request.Item);
+    host.ProductDownloadFailed(request.Category, request.Item);
+  });
+}
+
+// Joins and clears the entries of threads that have ended; returns the live list's new index.
+template <typename Thread>
+int AppendThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread,
+                 std::vector<std::shared_ptr<Thread>>& ended) {
+  for (auto& entry : list) {
+    if (entry && entry->Finished())
+      ended.push_back(std::exchange(entry, nullptr));
+  }
+  list.push_back(std::move(thread));
+  return int(list.size()) - 1;
+}
+
+// Starts thread and records it in list; -1 when the program is closing.
+template <typename Thread>
+int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread) {
+  std::vector<std::shared_ptr<Thread>> ended;
+  int index = -1;
+  {
+    std::lock_guard lock(DownloadLock);
+    if (DownloadsClosed)
+      return -1;
+    thread->Start();
+    index = AppendThread(list, std::move(thread), ended);
+  }
+  for (auto& entry : ended)
+    entry->Join();
+  return index;
+}
+
+bool IsAllowedChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string FormEncode(std::string_view text) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : text) {
+    if (IsAllowedChar(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += Hex[byte >> 4];
+      encoded += Hex[byte & 15];
+    }
+  }
+  return encoded;
+}
+
+// "name=value" entries as one form body, names and values percent-encoded.
+std::string FormBody(const std::vector<std::string>& fields) {
+  std::string body;
+  for (const auto& field : fields) {
+    const auto equals = field.find('=');
+    if (!body.empty())
+      body += '&';
+    body += FormEncode(field.substr(0, equals));
+    if (equals != std::string::npos)
+      body += '=' + FormEncode(field.substr(equals + 1));
+  }
+  return body;
+}
+
+struct THttpDownloadJob {
+  std::string Url;
+  std::string LocalFile;
+  std::string Referer;
+  std::string UserAgent;
+  bool Post = false;
+  std::string PostFields;
+  int PlacefileSlot = -1;
+  bool RenameToServerExt = false;
+};
+
+// The transfer of one HttpDownload, the same inline and on a thread: the body is saved only on
+// success, under the name with the served document's extension when that is asked for and
+// accepted.
+bool RunHttpDownload(const THttpDownloadJob& job, const std::atomic<bool>* cancel) {
+  THttpRequest http;
+  http.Url = job.Url;
+  http.UserAgent = job.UserAgent;
+  http.Referer = job.Referer;
+  http.Post = job.Post;
+  http.PostFields = job.PostFields;
+  http.Cancel = cancel;
+  const THttpResult result = HttpFetchToFile(http, job.LocalFile);
+  if (!result.Ok)
+    return false;
+  if (!job.RenameToServerExt)
+    return true;
+  const std::string extension = ServerDocumentExtension(result.FinalUrl);
+  if (extension.empty())
+    return true;
+  std::filesystem::path renamed(job.LocalFile);
+  renamed.replace_extension(extension);
+  std::error_code error;
+  if (renamed != std::filesystem::path(job.LocalFile))
+    std::filesystem::rename(job.LocalFile, renamed, error);
+  if (!error && job.PlacefileSlot >= 0)
+    ReportToHost(cancel, [&](TDownloadHost& host) {
+      host.RecordPlacefileExtension(job.PlacefileSlot, extension);
+    });
+  return !error;
+}
+
+THttpDownloadJob MakeHttpJob(const std::string& url, const std::string& localFile,
+                             const std::string& referer, int placefileSlot, bool renameToServerExt,
+                             const std::vector<std::string>* postFields) {
+  THttpDownloadJob job;
+  job.Url = url;
+  job.LocalFile = localFile;
+  job.Referer = referer;
+  job.UserAgent = CurrentUserAgent();
+  job.Post = postFields != nullptr;
+  if (postFields)
+    job.PostFields = FormBody(*postFields);
+  job.PlacefileSlot = placefileSlot;
+  job.RenameToServerExt = renameToServerExt;
+  return job;
+}
+
+}  // namespace
+
+// One thread running one HttpDownload request.
+class TAsynchronousHTTPDownload final : public TDownloadThread {
+public:
+  TAsynchronousHTTPDownload(THttpDownloadJob job, std::function<void()> callback)
+      : Job_(std::move(job)), Callback_(std::move(callback)) {}
+  ~TAsynchronousHTTPDownload() override {
+    Cancel();
+    Join();
+  }
+
+private:
+  void Execute() override {
+    if (RunHttpDownload(Job_, &Cancelled()) && Callback_ && !Cancelled())
+      Callback_();
+  }
+
+  THttpDownloadJob Job_;
+  std::function<void()> Callback_;
+};
+
+TDownloadThread::~TDownloadThread() {
+  Cancel();
+  Join();
+}
+
+void TDownloadThread::Start() {
+  Thread_ = std::thread([this] {
+    try {
+      Execute();
+    } catch (...) {
+      // An error ends the thread's work; nothing of it reaches other threads.
+    }
+    Finished_ = true;
+  });
+}
+
+void TDownloadThread::Cancel() {
+  Cancelled_ = true;
+  WakeMainThreadWaiters();
+}
+
+void TDownloadThread::Join() {
+  if (Thread_.joinable())
+    Thread_.join();
+}
+
+TAsynchronousDownload::TAsynchronousDownload(TFileDownloadRequestArray requests)
+    : Requests_(std::move(requests)) {}
+
+TAsynchronousDownload::~TAsynchronousDownload() {
+  Cancel();
+  Join();
+}
+
+void TAsynchronousDownload::Execute() {
+  const std::atomic<bool>* cancel = &Cancelled();
+  for (std::size_t i = 0; i < Requests_.size() && !Cancelled(); ++i) {
+    const TFileDownloadRequest& request = Requests_[i];
+    try {
+      ReportFrameStatus(Requests_, i, cancel);
+      if (!Fetch(request, cancel, ProductProgress(request, cancel))) {
+        if (!Cancelled())
+          ReportFailure(request, cancel);
+        continue;
+      }
+      ReportCompleted(request, cancel);
+      CurrentRequest_ = request;
+      if (request.Callback && !Cancelled())
+        request.Callback();
+      RunOnMainThread([this] { DownloadDone(); }, cancel);
+    } catch (...) {
+      // An error (a callback's or the build phase's) ends this request only.
+    }
+  }
+}
+
+void TAsynchronousDownload::DownloadDone() {
+  if (!Host)
+    return;
+  if (CarriesProduct(CurrentRequest_))
+    Host->LoadProduct(CurrentRequest_.Category, CurrentRequest_.Item, true, CurrentRequest_.Visible);
+  else if (CurrentRequest_.Category == -2)
+    Host->BuoyFileDownloaded(-CurrentRequest_.Item);
+}
+
+void SetDownloadHost(TDownloadHost* host) {
+  Host = host;
+}
+
+void SetPlacefileUserAgent(const std::string& userAgent) {
+  std::lock_guard lock(DownloadLock);
+  PlacefileUserAgent = userAgent.substr(0, MaxUserAgentLength);
+}
+
+bool IsProductDownloadPending(int category, int item) {
+  std::lock_guard lock(DownloadLock);
+  return std::any_of(AsyncDownloads.begin(), AsyncDownloads.end(), [&](const auto& entry) {
+    return entry && !entry->Finished() && entry->Category() == category && entry->Item() == item;
+  });
+}
+
+int DownloadFile(const std::string& url, const std::string& localFile, bool async, int category,
+                 int item, bool visible, std::function<void()> callback, bool deleteFirst) {
+  if (deleteFirst) {
+    std::error_code ignored;
+    std::filesystem::remove(localFile, ignored);
+  }
+  TFileDownloadRequest request;
+  request.URL = url;
+  request.LocalFile = localFile;
+  request.Category = category;
+  request.Item = item;
+  request.Visible = visible;
+  request.Callback = std::move(callback);
+  return DownloadFiles({request}, async);
+}
+
+int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
+  if (requests.empty())
+    return -1;
+  if (async)
+    return StartThread(AsyncDownloads, std::make_shared<TAsynchronousDownload>(requests));
+  for (const auto& request : requests) {
+    try {
+      if (!Fetch(request, nullptr, {})) {
+        ReportFailure(request, nullptr);
+        continue;
+      }
+      if (request.Category >= 0 && request.Item >= 0)
+        ReportToHost(nullptr, [&](TDownloadHost& host) {
+          host.LoadProduct(request.Category, request.Item, true, request.Visible);
+        });
+    } catch (...) {
+      // An error of the build phase ends this request only.
+    }
+  }
+  return -1;
+}
+
+int HttpDownload(const std::string& url, const std::string& localFile, const std::string& referer,
+                 bool async, std::function<void()> callback, int placefileSlot,
+                 bool renameToServerExt, const std::vector<std::string>* postFields) {
+  THttpDownloadJob job =
+      MakeHttpJob(url, localFile, referer, placefileSlot, renameToServerExt, postFields);
+  if (async)
+    return StartThread(AsyncHttpDownloads, std::shared_ptr<TDownloadThread>(
+                                               std::make_shared<TAsynchronousHTTPDownload>(
+                                                   std::move(job), std::move(callback))));
+  RunHttpDownload(job, nullptr);
+  return -1;
+}
+
+std::string ServerDocumentExtension(const std::string& finalUrl) {
+  std::string_view path(finalUrl);
+  if (const auto scheme = path.find("://"); scheme != std::string_view::npos)
+    path.remove_prefix(scheme + 3);
+  path = path.substr(0, path.find_first_of("?#"));
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos)
+    return {};
+  const std::string_view document = path.substr(slash + 1);
+  const auto dot = document.rfind('.');
+  if (dot == std::string_view::npos || dot == 0)
+    return {};
+  std::string extension(document.substr(dot));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  const bool accepted = std::find(ImageExtensions.begin(), ImageExtensions.end(), extension) !=
+                        ImageExtensions.end();
+  return accepted ? extension : std::string();
+}
+
+void ShutdownDownloads() {
+  std::vector<std::shared_ptr<TDownloadThread>> threads;
+  {
+    std::lock_guard lock(DownloadLock);
+    DownloadsClosed = true;
+    for (auto& entry : AsyncDownloads)
+      if (entry)
+        threads.push_back(std::exchange(entry, nullptr));
+    for (auto& entry : AsyncHttpDownloads)
+      if (entry)
+        threads.push_back(std::exchange(entry, nullptr));
+  }
+  for (auto& thread : threads)
+    thread->Cancel();
+  for (auto& thread : threads)
+    thread->Join();
+}
+
+void RestartDownloads() {
+  std::lock_guard lock(DownloadLock);
+  DownloadsClosed = false;
+}
+
+}  // namespace sq

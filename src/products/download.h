@@ -1,0 +1,134 @@
+#pragma once
+// The download service: fetches files into the cache, inline or on a download thread of their
+// own, and hands every status text, progress report and build phase to the main thread through
+// the download host that the main window installs.
+//
+// A request whose fetch fails (connection error, time-out, HTTP status >= 400, empty body)
+// leaves its local file as it was, runs neither its callback nor a build phase, and, when it
+// carries a catalogue product, tells the host so that the item stops being busy.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sq {
+
+// One file to fetch.
+struct TFileDownloadRequest {
+  std::string URL;        // http, https or ftp
+  std::string LocalFile;  // full path of the file to write
+  int Category = -1;      // catalogue category whose build phase follows; -1 none; -2 buoy file
+  int Item = -1;          // catalogue item; -1 none; with Category -2 minus the buoy file kind
+  bool Visible = false;   // passed on to the build phase
+  std::string PostFields;  // "name=value" pairs joined by ","; carried, not sent
+  std::function<void()> Callback;  // runs on the download thread after the file has arrived
+};
+using TFileDownloadRequestArray = std::vector<TFileDownloadRequest>;
+
+// What the download service calls on the main thread. The main window implements it.
+class TDownloadHost {
+public:
+  virtual ~TDownloadHost() = default;
+  virtual void LoadProduct(int category, int item, bool downloaded, bool visible) = 0;
+  virtual void SetItemStatus(int category, int item, const std::string& text) = 0;
+  virtual void SetItemProgress(bool busy, int position, int max, int category, int item) = 0;
+  // The file of a catalogue product could not be fetched; no build phase follows.
+  virtual void ProductDownloadFailed(int category, int item) = 0;
+  // The newest buoy explorer window's file of this kind (1..9) has arrived.
+  virtual void BuoyFileDownloaded(int kind) {}
+  // A threaded HTTP download learnt the served document's extension for placefile slot Slot.
+  virtual void RecordPlacefileExtension(int slot, const std::string& extension) {}
+};
+
+// Installs the host (nullptr: none; reports are then dropped). Main thread only.
+void SetDownloadHost(TDownloadHost* host);
+
+// The User-Agent of every HttpDownload request (the settings' placefile user agent, at most 64
+// characters; longer texts are cut).
+void SetPlacefileUserAgent(const std::string& userAgent);
+
+// A download thread: runs Execute once, can be cancelled (the running transfer aborts, later
+// requests and hand-overs are dropped) and is joined before it is freed.
+class TDownloadThread {
+public:
+  TDownloadThread() = default;
+  virtual ~TDownloadThread();
+  TDownloadThread(const TDownloadThread&) = delete;
+  TDownloadThread& operator=(const TDownloadThread&) = delete;
+
+  void Start();
+  void Cancel();
+  void Join();
+  bool Finished() const { return Finished_.load(); }
+
+protected:
+  virtual void Execute() = 0;
+  const std::atomic<bool>& Cancelled() const { return Cancelled_; }
+
+private:
+  std::atomic<bool> Cancelled_{false};
+  std::atomic<bool> Finished_{false};
+  std::thread Thread_;
+};
+
+// One thread running one asynchronous batch of requests, in order.
+class TAsynchronousDownload final : public TDownloadThread {
+public:
+  explicit TAsynchronousDownload(TFileDownloadRequestArray requests);
+  ~TAsynchronousDownload() override;
+
+  // The catalogue product that the batch's last request carries.
+  int Category() const { return Requests_.back().Category; }
+  int Item() const { return Requests_.back().Item; }
+
+private:
+  void Execute() override;
+  void DownloadDone();
+
+  TFileDownloadRequestArray Requests_;
+  TFileDownloadRequest CurrentRequest_;  // the request whose completion DownloadDone hands over
+};
+
+// The asynchronous batches and HTTP downloads started in this run; an index is the starting
+// call's result. Entries of threads that have ended are cleared (nullptr) as later ones start.
+extern std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
+extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // HttpDownload threads
+
+// True while an asynchronous batch whose last request carries (category, item) has not ended.
+bool IsProductDownloadPending(int category, int item);
+
+// One request; DeleteFirst removes an existing LocalFile first. The result is DownloadFiles's.
+int DownloadFile(const std::string& url, const std::string& localFile, bool async, int category,
+                 int item, bool visible, std::function<void()> callback, bool deleteFirst);
+
+// Async: starts a thread for the batch and returns its index in AsyncDownloads (-1 for an empty
+// list or while the program is closing). Otherwise fetches on the calling thread, runs the build
+// phase of each request that carries a catalogue product as its file arrives, calls no
+// callbacks, and returns -1.
+int DownloadFiles(const TFileDownloadRequestArray& requests, bool async);
+
+// One HTTP GET (a form POST when postFields is given) with the placefile user agent. With
+// renameToServerExt the file is saved under localFile with its extension replaced by the served
+// document's extension, when that is one of the image extensions placefiles use, and the
+// extension is recorded for placefile slot placefileSlot. A failure saves nothing and calls
+// nothing. Async: runs on a thread, calls callback there after the file is saved, and returns
+// the thread's index; otherwise runs inline and returns -1.
+int HttpDownload(const std::string& url, const std::string& localFile, const std::string& referer,
+                 bool async, std::function<void()> callback, int placefileSlot,
+                 bool renameToServerExt, const std::vector<std::string>* postFields);
+
+// The extension (lower case, with its dot) of the document that finalUrl names, when it is one
+// of the accepted image extensions; empty otherwise.
+std::string ServerDocumentExtension(const std::string& finalUrl);
+
+// Cancels every download thread, drops their pending hand-overs and waits for them to end.
+// Called by the main window before it frees the catalogue and the map; later calls start nothing.
+void ShutdownDownloads();
+
+// Takes downloads again after ShutdownDownloads (tests).
+void RestartDownloads();
+
+}  // namespace sq

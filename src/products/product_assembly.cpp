@@ -1,0 +1,175 @@
+#include "products/product_assembly.h"
+
+#include "engine/video_clock.h"
+#include "foundations/globals.h"
+
+#include <QTime>
+
+#include <chrono>
+#include <exception>
+#include <map>
+#include <utility>
+
+namespace sq {
+
+int ProductCategory = 0;
+int ProductItem = 0;
+bool ProductDownloaded = false;
+bool ProductVisible = false;
+
+namespace {
+
+constexpr int LoopCategory = 9;
+constexpr int FadeSteps = 10;
+
+TProductHost* ProductHost = nullptr;
+std::map<std::pair<int, int>, TProductBranch> ProductBranches;
+
+const TProductBranch* FindBranch(int category, int item) {
+  for (const auto& key : {std::pair(category, item), std::pair(category, -1)}) {
+    if (const auto found = ProductBranches.find(key); found != ProductBranches.end())
+      return &found->second;
+  }
+  return nullptr;
+}
+
+std::string LastUpdatedStatus() {
+  return "Last Updated " + QTime::currentTime().toString(QStringLiteral("h:mm:ss AP")).toStdString();
+}
+
+// Entry steps shared by both phases.
+void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, int category, int item,
+               TProductCall& call) {
+  host.EnsureLoopControls();
+  RestoreWorkingFolder();
+  if (!ProductDownloaded)
+    entry.Busy = true;
+  host.ApplyMapLabelSettings(category, item);
+  if (category == LocalRadarCategory && host.GetLayerSetting(category, item, "tagIdx") == "-1") {
+    call.NoSiteChosen = true;
+    host.SetLayerSetting(category, item, "tagIdx", "0");
+  }
+  host.UpdateCaptions();
+  entry.ListBuilt = false;
+  if (!ProductDownloaded)
+    host.SetItemStatus(category, item, "Downloading...");
+  else if (!(category == 2 && item == 1))  // the warnings build writes its own progress texts
+    host.SetItemStatus(category, item, "Processing...");
+}
+
+// A download that failed, a build that raised or a request that started nothing: the item stops
+// being busy, keeps its layer, shows the failure and is tried again on its next refresh.
+void FailProduct(TProductHost& host, int category, int item) {
+  TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
+  if (!entry)
+    return;
+  entry->Busy = false;
+  if (category != LocalRadarCategory)
+    entry->LastTick = TickCount64();
+  host.SetItemStatus(category, item, ProductFailedStatus);
+  host.RenderMapFrame(true, true, false);
+  host.UpdateItemButtons(category, item);
+}
+
+void FinishCall(TProductHost& host, const TProductCall& call) {
+  const int category = ProductCategory;
+  const int item = ProductItem;
+  TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
+  if (!entry)
+    return;
+  host.RenderMapFrame(true, true, false);
+  if (ProductDownloaded) {
+    if (category == LoopCategory && IsRenderingVideo())
+      host.PauseLoopAnimation(item);
+    entry->Busy = false;
+    if (entry->SettingsProc)
+      entry->SettingsProc();
+    if (!call.KeepStatus)
+      host.SetItemStatus(category, item, LastUpdatedStatus());
+    host.ApplyItemZIndex(category, item);
+    if (category != LocalRadarCategory)  // local radars keep their ticks per site
+      entry->LastTick = TickCount64();
+    host.AddItemLegend(category, item, call.DataMinimum, call.DataMaximum);
+  }
+  host.UpdateItemButtons(category, item);
+  if (ProductDownloaded) {
+    host.RefreshLayerOrderPanel();
+    host.CountLoadedLayer();
+  }
+}
+
+}  // namespace
+
+void TProductHost::ProductDownloadFailed(int category, int item) {
+  FailProduct(*this, category, item);
+}
+
+void RegisterProductBranch(int category, int item, TProductBranch branch) {
+  ProductBranches[{category, item}] = std::move(branch);
+}
+
+void ClearProductBranches() {
+  ProductBranches.clear();
+}
+
+void InstallProductHost(TProductHost* host) {
+  ProductHost = host;
+  SetDownloadHost(host);
+}
+
+void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call) {
+  if (!item.Layer || !ProductHost)
+    return;
+  TMapLayer& layer = *item.Layer;
+  if (item.MapSlot == 0)
+    item.MapSlot = ProductHost->AddLayerToMap(layer);
+  ProductHost->ApplyItemZIndex(ProductCategory, ProductItem);
+  layer.Visible = call.NewLayer || ProductVisible;
+  if (call.NewLayer || !item.SilentUpdate) {
+    for (int step = 1; step <= FadeSteps; ++step) {
+      layer.Fade = step * (1000 / FadeSteps);
+      ProductHost->RenderMapFrame(true, false, false);
+    }
+  }
+  if (!layer.Visible)
+    layer.Fade = 0;
+}
+
+std::int64_t TickCount64() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void AssembleProduct() {
+  if (!ProductHost)
+    return;
+  TProductHost& host = *ProductHost;
+  const int category = ProductCategory;
+  const int item = ProductItem;
+  TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
+  if (!entry)
+    return;
+  TProductCall call;
+  EnterCall(host, *entry, category, item, call);
+  if (!ProductDownloaded && !entry->Layer)
+    entry->MapSlot = 0;  // the next build registers the layer anew
+  try {
+    if (const TProductBranch* branch = FindBranch(category, item)) {
+      const TProductPhase& phase = ProductDownloaded ? branch->Build : branch->Request;
+      if (phase)
+        phase(*entry, call);
+    }
+  } catch (const std::exception&) {
+    FailProduct(host, category, item);
+    return;
+  }
+  if (call.SkipFinishingSteps)
+    return;
+  if (!ProductDownloaded && !IsProductDownloadPending(category, item)) {
+    FailProduct(host, category, item);
+    return;
+  }
+  FinishCall(host, call);
+}
+
+}  // namespace sq

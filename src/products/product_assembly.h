@@ -1,0 +1,110 @@
+#pragma once
+// The product assembly frame: the one operation that turns a catalogue product into a map layer.
+// A call in the request phase marks the item busy and lets the product's branch start its
+// download; the download service's completion calls LoadProduct again with Downloaded set, and
+// the build phase lets the branch parse the files and build the layer, then runs the common
+// finishing steps (busy cleared, "Last Updated " and the time, legend, panels).
+//
+// Each product's own request and build steps are branches registered by category and item;
+// everything of the main window that the frame touches goes through the product host that the
+// main window installs. All of it runs on the main thread.
+
+#include "products/catalogue_item.h"
+#include "products/download.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sq {
+
+// The values of the current call, written by LoadProduct just before each AssembleProduct. A
+// nested call overwrites them and the outer call continues with the values it left.
+extern int ProductCategory;
+extern int ProductItem;
+extern bool ProductDownloaded;  // false: request phase; true: build phase
+extern bool ProductVisible;     // the built layer is to be shown
+
+// The status an item shows when its download failed or its build raised an error.
+inline constexpr const char* ProductFailedStatus = "Error: Data Source is Down";
+
+// Flags of one call, cleared at its entry; branches set them.
+struct TProductCall {
+  bool NoSiteChosen = false;  // a local-radar product had no site yet ("tagIdx" was "-1")
+  bool KeepStatus = false;    // the finishing steps keep the branch's own status text
+  bool NewLayer = false;      // the item had no layer before this build
+  double DataMinimum = 0;     // the value range a data branch found, for the legend
+  double DataMaximum = 0;
+  bool SkipFinishingSteps = false;  // the branch has ended the call itself
+};
+
+// One phase of a product branch: the catalogue item and the call's flags.
+using TProductPhase = std::function<void(TWeatherProductCategoryItem& item, TProductCall& call)>;
+
+struct TProductBranch {
+  TProductPhase Request;
+  TProductPhase Build;
+};
+
+// Registers the branch of (category, item); item -1 registers the branch that serves every item
+// of the category without a branch of its own.
+void RegisterProductBranch(int category, int item, TProductBranch branch);
+void ClearProductBranches();
+
+// What the frame needs of the main window, besides the download service's calls.
+class TProductHost : public TDownloadHost {
+public:
+  // The catalogue item, or nullptr outside the catalogue.
+  virtual TWeatherProductCategoryItem* CatalogueItem(int category, int item) = 0;
+  virtual std::string GetLayerSetting(int category, int item, const std::string& name) = 0;
+  virtual void SetLayerSetting(int category, int item, const std::string& name,
+                               const std::string& value) = 0;
+
+  virtual void EnsureLoopControls() {}
+  virtual void ApplyMapLabelSettings(int category, int item) {}
+  virtual void UpdateCaptions() {}
+  virtual void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {}
+  // Pauses the animation of loop item's layer at the frame shown, when the layer is an
+  // animated raster layer (called while a video is rendered).
+  virtual void PauseLoopAnimation(int item) {}
+  virtual void ApplyItemZIndex(int category, int item) {}
+  // Appends layer to the weather map and gives its slot.
+  virtual int AddLayerToMap(TMapLayer& layer) = 0;
+  // Adds the item's legend entry when its layer defines one and has none yet.
+  virtual void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {}
+  // Updates the item's buttons on the layer selector and repaints it.
+  virtual void UpdateItemButtons(int category, int item) {}
+  // Refills the layer-order panel when it is shown.
+  virtual void RefreshLayerOrderPanel() {}
+  // One more build phase has finished (the command-line job counts them).
+  virtual void CountLoadedLayer() {}
+
+  void ProductDownloadFailed(int category, int item) final;
+};
+
+// Installs the host for the frame and the download service (nullptr: none). Main thread only.
+void InstallProductHost(TProductHost* host);
+
+// Runs the current call (ProductCategory, ProductItem, ProductDownloaded, ProductVisible).
+void AssembleProduct();
+
+// The first steps of a build: the item's layer, created as a Layer when it has none (the call's
+// NewLayer is set then). A layer of another class is an error (std::bad_cast).
+template <typename Layer>
+Layer& ProductLayer(TWeatherProductCategoryItem& item, TProductCall& call) {
+  call.NewLayer = item.Layer == nullptr;
+  if (call.NewLayer)
+    item.Layer = std::make_unique<Layer>();
+  return dynamic_cast<Layer&>(*item.Layer);
+}
+
+// The last steps of a build, once the branch has filled the layer: registers it with the weather
+// map when the item has no slot yet, applies the item's z-order, shows a new layer (a refreshed
+// one only when the call asks for it) and fades it in over ten frames, unless the item refreshes
+// silently and the layer existed.
+void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call);
+
+// Milliseconds of a monotonic clock: the tick count kept in LastTick.
+std::int64_t TickCount64();
+
+}  // namespace sq

@@ -1,0 +1,60 @@
+#pragma once
+// TMpeg: a small MPEG-1 video encoder (ISO/IEC 11172-2 elementary stream) that turns a sequence
+// of 24- or 32-bit bitmaps into intra pictures, forward-predicted pictures made of intra and
+// motion-compensated uncoded macroblocks, and skipped pictures that repeat the last one.
+
+#include <ostream>
+
+#include "tools/mpeg/mpegimg.h"
+#include "tools/mpeg/streams.h"
+
+namespace sq {
+
+class TMpeg {
+public:
+  TMpeg();
+
+  // Starts a sequence of Width × Height pictures (1 … 4,095 each) at quantiser scale Quantizer
+  // (1 … 31) and picture rate MpegPictureRates[RateIndex] (0 … 7), written to Stream, which stays
+  // with the caller and must outlive Finish. Writes the sequence and group-of-pictures headers.
+  void Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex, std::ostream& Stream);
+  // Codes Bitmap as an intra picture.
+  void AddIPicture(const TMpegBitmap& Bitmap);
+  // Codes Bitmap as a forward-predicted picture against the previous bitmap.
+  void AddPPicture(const TMpegBitmap& Bitmap);
+  // Writes Count pictures that repeat the last picture.
+  void AddSkippedPictures(int Count);
+  // Ends the sequence and flushes; does nothing when not initialised. A sequence without pictures
+  // writes nothing at all. Init may follow.
+  void Finish();
+
+  bool Initialized() const { return Initialized_; }
+  int PictureCount() const { return PictureCount_; }
+
+private:
+  void CheckBitmap(const TMpegBitmap& Bitmap) const;
+  void CheckReference() const;
+  void WriteSequenceHeader(int Width, int Height, int RateIndex);
+  void WriteGroupOfPicturesHeader();
+  void WritePictureHeader(int CodingType);
+  void WriteSliceHeader(int QuantizerScale);
+  void CodeIntraMacroblock(int X, int Y);
+  void CodeBlock(const TImageBW& Plane, int X, int Y, TMpegComponent Component);
+  void WriteMotionCode(int Difference);
+  void CodeMotionCompensatedMacroblock(int VectorX, int VectorY);
+  bool PredictsWell(int X, int Y, int& VectorX, int& VectorY) const;
+
+  TMpegImage Current_;
+  TMpegImage Previous_;
+  TMpegStream Stream_;
+  bool Initialized_ = false;
+  bool HasPicture_ = false;  // a picture of this sequence exists to predict from
+  int Width_ = 0;
+  int Height_ = 0;
+  int Quantizer_ = 0;
+  int MotionTolerance_ = 0;
+  int PictureCount_ = 0;
+  int PictureRate_ = 0;
+};
+
+}  // namespace sq

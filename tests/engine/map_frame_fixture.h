@@ -1,0 +1,96 @@
+#pragma once
+// A headless map engine ready for whole frames: map columns and rows equal panel pixels (the view
+// spans columns 0..200 and rows 0..100 at one map unit per pixel) over a black background, with
+// an empty layer list of one slot.
+
+#include <functional>
+#include <memory>
+
+#include "engine/draw_primitives.h"
+#include "engine/frame.h"
+#include "engine/map_types.h"
+#include "engine_fixture.h"
+
+namespace sq {
+
+constexpr gfx::DeviceColor kRed = gfx::MakeDeviceColor(255, 255, 0, 0);
+constexpr gfx::DeviceColor kGreen = gfx::MakeDeviceColor(255, 0, 255, 0);
+constexpr gfx::DeviceColor kBlue = gfx::MakeDeviceColor(255, 0, 0, 255);
+constexpr TColorTriple kRedTriple{0, 0, 255};
+constexpr TColorTriple kBlueTriple{255, 0, 0};
+
+inline int Channel(gfx::DeviceColor c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+class MapFrameFixture : public EngineFixture {
+protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    StartEngine();
+    MapScale = 1;
+    ViewCenterX = kPanelWidth / 2.0;
+    ViewCenterY = -kPanelHeight / 2.0;
+    MapBackgroundColor = {0, 0, 0};
+    MainWindowReady = true;
+    PrevViewExtents = {};
+    map_.AddLayer(nullptr);
+    WeatherMap = &map_;
+  }
+  void TearDown() override {
+    WeatherMap = nullptr;
+    MainWindowReady = false;
+    CachedFrameMode = false;
+    CacheTexture.reset();
+    FrameStages = {};
+    TextDrawQueue.clear();
+    RenderLock = false;
+    EngineFixture::TearDown();
+  }
+
+  // Runs draw inside a frame, after the layers (as a map overlay), then flushes.
+  void Frame(std::function<void(TFrameContext&)> draw) {
+    static std::function<void(TFrameContext&)> body;
+    body = std::move(draw);
+    FrameStages.MapOverlays = [](TFrameContext& context) {
+      body(context);
+      VertexProcessor->Flush();
+    };
+    RenderMapFrame(true, false, false);
+  }
+
+  // A filled rectangle in map rows: two triangles, clockwise on the screen.
+  static TShapeItem RectangleItem(double left, double top, double right, double bottom,
+                                  TColorTriple color) {
+    TShapeItem item;
+    item.Kind = TShapeItem::KindTriangleList;
+    item.Visible = true;
+    item.Opacity = 1000;
+    item.Color = color;
+    item.Points = {{left, top},  {right, top},    {left, bottom},
+                   {right, top}, {right, bottom}, {left, bottom}};
+    return item;
+  }
+
+  // A visible, fully faded-in shape layer holding one rectangle item.
+  static std::unique_ptr<TMapShapeLayer> RectangleLayer(double left, double top, double right,
+                                                        double bottom, TColorTriple color,
+                                                        int zIndex) {
+    auto layer = std::make_unique<TMapShapeLayer>();
+    layer->Visible = true;
+    layer->Fade = 1000;
+    layer->ZIndex = zIndex;
+    layer->Objects = {{RectangleItem(left, top, right, bottom, color)}};
+    return layer;
+  }
+
+  // The number of lit (not black) pixels of a panel row.
+  int LitWidth(int row) const {
+    int lit = 0;
+    for (int x = 0; x < kPanelWidth; ++x)
+      lit += Pixel(x, row) != kOpaqueBlack ? 1 : 0;
+    return lit;
+  }
+
+  TWeatherMap map_;
+};
+
+}  // namespace sq

@@ -1,0 +1,163 @@
+#include "engine/map_types.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/frame.h"
+#include "engine/map_texture.h"
+#include "engine/render.h"
+
+namespace sq {
+namespace {
+
+TEST(WeatherMap, SlotsKeepTheirIndexesAndSlotZeroStaysEmpty) {
+  TWeatherMap map;
+  TMapLayer a, b, c;
+  EXPECT_EQ(map.AddLayer(nullptr), 0);
+  EXPECT_EQ(map.AddLayer(&a), 1);
+  EXPECT_EQ(map.AddLayer(&b), 2);
+  EXPECT_EQ(map.AddLayer(&c), 3);
+
+  for (int ignored : {0, -1, 4, 99}) {
+    map.RemoveLayer(ignored);
+    EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, &a, &b, &c})) << ignored;
+  }
+  map.Layers[0] = &a;  // even a filled slot 0 is never emptied by RemoveLayer
+  map.RemoveLayer(0);
+  EXPECT_EQ(map.Layers[0], &a);
+  map.Layers[0] = nullptr;
+
+  map.RemoveLayer(3);
+  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, &a, &b, nullptr}));
+  EXPECT_EQ(map.AddLayer(&c), 4);  // a freed index is never given out again
+}
+
+TEST(WeatherMap, ClearReleasesRasterTexturesButFreesNoLayer) {
+  TWeatherMap map;
+  TMapRasterLayer raster;
+  TMapShapeLayer shapes;
+  map.AddLayer(nullptr);
+  map.AddLayer(&raster);
+  map.AddLayer(&shapes);
+  map.Clear(true);  // a raster layer without a texture is passed over
+  EXPECT_TRUE(map.Layers.empty());
+  map.AddLayer(&shapes);
+  map.Clear(false);
+  EXPECT_TRUE(map.Layers.empty());
+  EXPECT_EQ(shapes.Opacity, 1000);  // still alive
+}
+
+TEST(MapLayer, DefaultsLegendsAndAlpha) {
+  TMapLayer layer;
+  EXPECT_EQ(layer.Fade, 0);
+  EXPECT_EQ(layer.Opacity, 1000);
+  EXPECT_FALSE(layer.Visible);
+  EXPECT_TRUE(layer.ShowOnLoad);
+  EXPECT_TRUE(layer.Drawable);
+  EXPECT_FALSE(IsLayerDrawn(&layer));
+  layer.Visible = true;
+  EXPECT_TRUE(IsLayerDrawn(&layer));
+  layer.Drawable = false;
+  EXPECT_FALSE(IsLayerDrawn(&layer));
+  EXPECT_FALSE(IsLayerDrawn(nullptr));
+
+  layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
+  EXPECT_TRUE(layer.HasLegend);
+  EXPECT_FALSE(layer.PaletteLegend);
+  layer.SetPaletteLegend();
+  EXPECT_TRUE(layer.PaletteLegend);
+  EXPECT_TRUE(layer.CustomLegendFile.empty());
+
+  layer.Fade = 500;
+  layer.Opacity = 500;
+  EXPECT_DOUBLE_EQ(LayerAlpha(layer), 0.25);
+  EXPECT_EQ(AlphaToByte(0.25), 64);  // 63.75
+  EXPECT_EQ(AlphaToByte(0.5), 128);  // 127.5: halves to even
+  EXPECT_EQ(AlphaToPermille(0.0625), 62);
+}
+
+TEST(ShapeLayer, AddShapeItemAppendsOrReusesTheLastItem) {
+  TMapShapeLayer layer;
+  layer.Objects.resize(2);
+  const TColorTriple blue{255, 0, 0};
+  EXPECT_EQ(layer.AddShapeItem(1, 700, blue, 2.5, {3, 4, 9}, true, 8, 5, true, true), 0);
+  EXPECT_EQ(layer.AddShapeItem(1, 700, blue, 2.5, {5, 6, 0}, false, 0, 5, true, false), 1);
+  layer.Objects[1][1].Tag = 42;
+  EXPECT_EQ(layer.AddShapeItem(1, 300, blue, 1, {7, 8, 0}, false, 0, -1, false, true), 1);
+  ASSERT_EQ(layer.Objects[1].size(), 2u);
+  const TShapeItem& item = layer.Objects[1][1];
+  EXPECT_EQ(item.Kind, TShapeItem::KindSprites);
+  EXPECT_EQ(item.Points, (std::vector<TMapPoint2D>{{7, 8}}));
+  EXPECT_EQ(item.Opacity, 300);
+  EXPECT_EQ(item.SpriteIndex, -1);
+  EXPECT_FALSE(item.Visible);
+  EXPECT_EQ(item.Tag, 42);  // left as it was
+  EXPECT_EQ(layer.AddShapeItem(2, 0, blue, 0, {}, false, 0, 0, true, false), -1);
+  EXPECT_EQ(layer.AddShapeItem(-1, 0, blue, 0, {}, false, 0, 0, true, false), -1);
+}
+
+TEST(ShapeLayer, ObjectAlphaUsesObjectOpacityOnlyWhenAsked) {
+  TMapShapeLayer layer;
+  layer.Fade = 1000;
+  layer.Opacity = 500;
+  layer.ObjectOpacity = {250};
+  EXPECT_EQ(layer.ObjectAlpha(0), 500);
+  layer.UseObjectOpacity = true;
+  EXPECT_EQ(layer.ObjectAlpha(0), 125);
+  EXPECT_EQ(layer.ObjectAlpha(1), 500);  // no entry for the object
+}
+
+TEST(AnimatedShapeLayer, FrameIndexCountsFromTheEndAndIsClamped) {
+  TMapAnimatedShapeLayer layer;
+  EXPECT_EQ(layer.FrameObjects(0), nullptr);
+  layer.Frames.resize(3);
+  for (int i = 0; i < 3; ++i)
+    layer.Frames[i].resize(i + 1);  // frame i has i + 1 objects
+  const std::pair<std::int64_t, std::size_t> cases[] = {{0, 3}, {1, 2}, {2, 1}, {7, 1}, {-4, 3}};
+  for (auto [index, objects] : cases)
+    EXPECT_EQ(layer.FrameObjects(index)->size(), objects) << index;
+}
+
+TEST(CountyPulse, BlinkSetsPulsingCountiesAndFadesTheRest) {
+  TMapShapeLayer layer;
+  layer.Objects.resize(4);
+  layer.Fade = 900;
+  TMapCountyPulseAnimation pulse;
+  pulse.Period = 750;
+  pulse.Counties = {1, 3, 17};
+  pulse.Start();
+  CountyPulseAnimations = {&pulse};
+  BlinkCountyAdvisories(layer);
+  ASSERT_EQ(layer.ObjectOpacity.size(), 4u);
+  EXPECT_EQ(layer.ObjectOpacity[0], 900);
+  EXPECT_EQ(layer.ObjectOpacity[2], 900);
+  EXPECT_LE(layer.ObjectOpacity[1], 750);
+  EXPECT_LT(layer.ObjectOpacity[1], 900);
+  pulse.Stop();
+  BlinkCountyAdvisories(layer);
+  EXPECT_EQ(layer.ObjectOpacity[1], 900);
+  CountyPulseAnimations.clear();
+}
+
+// Without a device every frame is gated, but each call still ends with the texture releases:
+// that hook records the fade every frame saw.
+TEST(FadeLayerOpacity, StepsToTheTargetOneFramePerStep) {
+  static TMapLayer* faded = nullptr;
+  static std::vector<int> seen;
+  FrameStages.ReleaseQueuedTextures = [] { seen.push_back(faded->Fade); };
+  TMapLayer layer;
+  faded = &layer;
+
+  FadeLayerOpacity(layer, 1000, 10);
+  EXPECT_EQ(seen, (std::vector<int>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}));
+  seen.clear();
+  FadeLayerOpacity(layer, 0, 10);
+  EXPECT_EQ(seen, (std::vector<int>{900, 800, 700, 600, 500, 400, 300, 200, 100, 0}));
+  seen.clear();
+  FadeLayerOpacity(layer, 0, 10);
+  FadeLayerOpacity(layer, 500, 0);
+  EXPECT_TRUE(seen.empty());
+  FrameStages = {};
+}
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "gfx/device.h"
+#include "gfx/font.h"
+#include "gfx/line_drawer.h"
+#include "gfx/sprite.h"
+
+namespace sq::gfx {
+namespace {
+
+constexpr int kSize = 160;
+constexpr DeviceColor kBlack = MakeDeviceColor(255, 0, 0, 0);
+constexpr DeviceColor kWhite = 0xFFFFFFFF;
+
+class ScreenDrawingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    surface_ = HeadlessSurface::Create(kSize, kSize, error);
+    ASSERT_TRUE(surface_) << error;
+    device_ = Device::Create(*surface_, kSize, kSize, error);
+    ASSERT_TRUE(device_) << error;
+    device_->Clear(kBlack);
+  }
+
+  // The smallest rectangle holding every pixel that is not black.
+  PixelRect LitBounds() const {
+    const std::vector<DeviceColor> pixels = device_->ReadPixels(0, 0, kSize, kSize);
+    PixelRect r{kSize, kSize, -1, -1};
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (pixels[y * kSize + x] != kBlack) {
+          r.left = std::min(r.left, x);
+          r.top = std::min(r.top, y);
+          r.right = std::max(r.right, x + 1);
+          r.bottom = std::max(r.bottom, y + 1);
+        }
+    return r;
+  }
+
+  std::unique_ptr<Font> MakeFont(int height) {
+    std::string error;
+    auto font = Font::Create(*device_, "DejaVu Sans", height, 0, 400, false, error);
+    EXPECT_TRUE(font) << error;
+    return font;
+  }
+
+  std::unique_ptr<HeadlessSurface> surface_;
+  std::unique_ptr<Device> device_;
+};
+
+TEST_F(ScreenDrawingTest, MeasuredTextRectangleHoldsTheDrawnText) {
+  auto font = MakeFont(20);
+  ASSERT_TRUE(font);
+  for (unsigned align : {TextLeft, TextCenter, TextRight}) {
+    device_->Clear(kBlack);
+    PixelRect measured{10, 30, 150, 130};
+    const int height = font->DrawText(nullptr, "Storm\r\nWarning", measured, TextCalcRect | align,
+                                      kWhite);
+    EXPECT_EQ(height, 2 * font->LineHeight());
+    EXPECT_EQ(measured.bottom - measured.top, height);
+    PixelRect area{10, 30, 150, 130};
+    font->DrawText(nullptr, "Storm\r\nWarning", area, align, kWhite);
+    const PixelRect lit = LitBounds();
+    SCOPED_TRACE(align);
+    EXPECT_GE(lit.left, measured.left - 1);
+    EXPECT_LE(lit.right, measured.right + 1);
+    EXPECT_GE(lit.top, measured.top);
+    EXPECT_LE(lit.bottom, measured.bottom);
+    // The text fills its measure: the widest line reaches both sides within a glyph's bearing.
+    EXPECT_LE(lit.left - measured.left, 3);
+    EXPECT_LE(measured.right - lit.right, 3);
+  }
+}
+
+TEST_F(ScreenDrawingTest, TextIsClippedToItsRectangleUnlessNoClip) {
+  auto font = MakeFont(30);
+  ASSERT_TRUE(font);
+  PixelRect narrow{10, 10, 40, 50};
+  font->DrawText(nullptr, "WWWWWW", narrow, TextLeft, kWhite);
+  EXPECT_LE(LitBounds().right, 40);
+  device_->Clear(kBlack);
+  font->DrawText(nullptr, "WWWWWW", narrow, TextNoClip, kWhite);
+  EXPECT_GT(LitBounds().right, 40);
+}
+
+TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
+  Texture texture;
+  ASSERT_TRUE(texture.Create(40, 10));
+  std::vector<DeviceColor> white(400, kWhite);
+  ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(white.data()), 160));
+  Sprite sprite(*device_);
+  sprite.Begin();
+  sprite.Draw(texture, nullptr, {}, {60, 75}, kWhite);
+  sprite.End();
+  EXPECT_EQ(LitBounds().left, 60);
+  EXPECT_EQ(LitBounds().right, 100);
+  EXPECT_EQ(LitBounds().top, 75);
+  EXPECT_EQ(LitBounds().bottom, 85);
+  device_->Clear(kBlack);
+  sprite.Begin();
+  // A quarter turn about the image's centre (20, 5), placed with its top-left at (60, 75).
+  sprite.SetTransform(Transformation2D(1, 1, 20, 5, std::numbers::pi_v<float> / 2, 60, 75));
+  sprite.Draw(texture, nullptr, {}, {0, 0}, kWhite);
+  sprite.End();
+  const PixelRect turned = LitBounds();
+  EXPECT_EQ(turned.right - turned.left, 10);
+  EXPECT_EQ(turned.bottom - turned.top, 40);
+  EXPECT_EQ((turned.left + turned.right) / 2, 80);
+  EXPECT_EQ((turned.top + turned.bottom) / 2, 80);
+}
+
+TEST_F(ScreenDrawingTest, AntialiasedWideLineFadesAtItsSides) {
+  LineDrawer line(*device_);
+  line.SetWidth(6);  // full to 2.5 pixels off the centre line, fading out by 3.5
+  line.SetAntialias(true);
+  line.Draw({{20, 80}, {140, 80}}, kWhite);
+  EXPECT_EQ(device_->ReadPixels(80, 80, 1, 1)[0], kWhite);
+  const DeviceColor edge = device_->ReadPixels(80, 83, 1, 1)[0];
+  EXPECT_NE(edge, kWhite);
+  EXPECT_NE(edge, kBlack);
+  EXPECT_EQ(device_->ReadPixels(80, 84, 1, 1)[0], kBlack);
+}
+
+TEST(MatrixTest, ProjectAndUnprojectAreInverse) {
+  const Viewport viewport{0, 0, 640, 480, 0, 1};
+  const Matrix projection = PerspectiveOffCenterLH(-1, 1, -0.75f, 0.75f, 1, 1000);
+  const Matrix view = RotationAxis({1, 0, 0}, 0.3f);
+  for (Vec3 p : {Vec3{0, 0, 10}, Vec3{3, -2, 50}, Vec3{-40, 20, 300}}) {
+    const Vec3 back =
+        Unproject(Project(p, viewport, projection, view, Matrix::Identity()), viewport,
+                  projection, view, Matrix::Identity());
+    EXPECT_NEAR(back.x, p.x, 1e-2 * std::abs(p.z));
+    EXPECT_NEAR(back.y, p.y, 1e-2 * std::abs(p.z));
+    EXPECT_NEAR(back.z, p.z, 1e-2 * std::abs(p.z));
+  }
+  // Rotation follows Direct3D's left-handed rule: +90 degrees about z takes x to y.
+  const Vec3 turned = TransformCoord({1, 0, 0}, RotationAxis({0, 0, 1}, std::numbers::pi_v<float> / 2));
+  EXPECT_NEAR(turned.y, 1, 1e-6);
+}
+
+}  // namespace
+}  // namespace sq::gfx

@@ -1,0 +1,197 @@
+#include "mainwindow/map_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "catalogue_fake.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/record_files.h"
+#include "support/temp_dir.h"
+
+namespace sq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeMapHost final : public sqtest::FakeCatalogueOf<TMapFileHost> {
+public:
+  void ClearMap() override { ++clears; }
+  double ViewCenterX() const override { return centerX; }
+  double ViewCenterY() const override { return centerY; }
+  double MapScale() const override { return scale; }
+  void QueueCameraFlight(const TMapPoint& Target, int DurationMs, bool ZoomOutIn,
+                         double TargetScale) override {
+    flights.push_back({Target, DurationMs, ZoomOutIn, TargetScale});
+  }
+  void SetView(double CenterX, double CenterY, double Scale) override {
+    centerX = CenterX;
+    centerY = CenterY;
+    scale = Scale;
+    ++viewSets;
+  }
+  void ViewChanged() override { ++viewChanges; }
+  bool ItemSaved(int Category, int Item) const override { return saved.count({Category, Item}) > 0; }
+  bool LocalRadarLayerVisible(int Product, int Site) const override {
+    return radarShown.count({Product, Site}) > 0;
+  }
+
+  struct Flight { TMapPoint Target; int Duration; bool ZoomOutIn; double Scale; };
+  double centerX = 100, centerY = -200, scale = 2.53;
+  int clears = 0, viewSets = 0, viewChanges = 0;
+  std::vector<Flight> flights;
+  std::set<std::pair<int, int>> saved, radarShown;
+  std::vector<std::vector<int>> radarSitesAtLoad;  // requested sites of the product, per load
+  std::vector<bool> batchAtLoad;
+
+protected:
+  void OnLoad(int Category, int Item) override {
+    batchAtLoad.push_back(LocalRadarBatchLoad);
+    std::vector<int> sites;
+    if (Category == LocalRadarCategory)
+      for (int s = 0; s < RadarSiteCount; ++s)
+        if (LocalRadarRequests[std::size_t(Item)][std::size_t(s)])
+          sites.push_back(s);
+    radarSitesAtLoad.push_back(sites);
+  }
+};
+
+class MapFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static const TWorldFile world = BuiltInWorldFile();
+    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    ProgramSettings = DefaultProgramSettings();
+    ProgramSettings.SmoothCamera = false;
+  }
+
+  TMapFileResult Open(const std::string& Text) {
+    std::ofstream(temp_ / "m.qzmap", std::ios::binary) << Text;
+    return OpenMapFile(temp_ / "m.qzmap", host_);
+  }
+
+  sqtest::TempDir temp_;
+  FakeMapHost host_;
+};
+
+TEST_F(MapFiles, SavedViewAndBlocks) {
+  TMapPoint center = GeoToMap(-95, 37);
+  host_.centerX = double(center.X);
+  host_.centerY = -double(center.Y);
+  host_.scale = 2.5;
+  host_.saved = {{3, 0}};
+  host_.settings[{3, 0}] = {{0, "zIndex", "25"}, {4, "autoUpdate", "-1"}};
+  host_.radarShown = {{0, 12}};
+  host_.settings[{1, 0}] = {{0, "tagIdx", "12"}};
+  SaveMapFile(temp_ / "s.qzmap", true, host_);
+  EXPECT_EQ(ReadWholeFile(temp_ / "s.qzmap").value(),
+            "C-95,37\r\nZ2.5\r\n-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-R-0-12\r\n0|tagIdx|12$");
+  EXPECT_EQ(MapFileText(host_, false), "-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-R-0-12\r\n0|tagIdx|12$");
+}
+
+TEST_F(MapFiles, OpeningASavedMapRebuildsIt) {
+  ASSERT_EQ(Open("C-95,37\r\nZ2.5\r\n-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-W-0-4\r\n1|colorPal|Radar$").Outcome,
+            TMapFileOpen::Opened);
+  EXPECT_EQ(host_.clears, 1);
+  TMapPoint center = GeoToMap(-95, 37);
+  EXPECT_DOUBLE_EQ(host_.centerX, double(center.X));
+  EXPECT_DOUBLE_EQ(host_.centerY, -double(center.Y));
+  EXPECT_EQ(host_.scale, 2.5);
+  EXPECT_EQ(host_.viewChanges, 1);
+  EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "zIndex", "25"}, {4, "autoUpdate", "-1"}}));
+  EXPECT_EQ((host_.settings[{0, 4}]), (TLayerSettings{{1, "colorPal", "Radar"}}));
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {0, 4}}));
+  EXPECT_EQ(JobLayersRequested, 2);
+}
+
+TEST_F(MapFiles, WithoutViewLinesTheViewStays) {
+  ASSERT_EQ(Open("-W-3-0\r\n0|zIndex|25$").Outcome, TMapFileOpen::Opened);
+  EXPECT_EQ(host_.viewSets, 0);
+  EXPECT_EQ(host_.viewChanges, 0);
+  EXPECT_TRUE(host_.flights.empty());
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}}));
+  EXPECT_EQ(JobLayersRequested, 1);
+}
+
+TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
+  ASSERT_EQ(Open("-R-0-12\r\n0|tagIdx|12$-R-0-40\r\n0|tagIdx|40$").Outcome, TMapFileOpen::Opened);
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{1, 0}}));
+  EXPECT_EQ(host_.radarSitesAtLoad, (std::vector<std::vector<int>>{{12, 40}}));
+  EXPECT_EQ(host_.batchAtLoad, std::vector<bool>{true});
+  EXPECT_EQ(JobLayersRequested, 1);
+  EXPECT_FALSE(LocalRadarBatchLoad);
+  EXPECT_FALSE(LocalRadarRequests[0][12]);
+  EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "40"}}));
+}
+
+TEST_F(MapFiles, ABlockNamingWhatDoesNotExistRefusesTheWholeFile) {
+  const char* texts[] = {
+      "-W-3-0\r\n0|a|1$-W-12-0\r\n0|a|1$",   "-W-3-0\r\n0|a|1$-W-3-5\r\n0|a|1$",
+      "-R-7-0\r\n0|a|1$",
+      "-R-0-156\r\n0|a|1$",                  "-R-0--3\r\n0|a|1$",
+      "-R-x-1\r\n0|a|1$",                    "-W-3-0\r\nbad|a|1$",
+  };
+  host_.settings[{3, 0}] = {{0, "keep", "1"}};
+  for (const char* text : texts) {
+    TMapFileResult result = Open(text);
+    EXPECT_EQ(result.Outcome, TMapFileOpen::Refused) << text;
+    EXPECT_FALSE(result.Error.empty()) << text;
+  }
+  EXPECT_EQ(host_.clears, 0);
+  EXPECT_TRUE(host_.loads.empty());
+  EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "keep", "1"}}));
+}
+
+TEST_F(MapFiles, HeadersThatAreNoNumbersArePassedOver) {
+  // "-W--1-0" splits at "-" into an empty third piece, so it names no number either.
+  ASSERT_EQ(Open("-W-a-b\r\n0|x|1$-W-3-0\r\n0|y|2$-W-99999999999-0\r\n0|z|3$"
+                 "-W--1-0\r\n0|z|3$junk$")
+                .Outcome,
+            TMapFileOpen::Opened);
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}}));
+}
+
+TEST_F(MapFiles, AMissingFileChangesNothing) {
+  EXPECT_EQ(OpenMapFile(temp_ / "none.qzmap", host_).Outcome, TMapFileOpen::Missing);
+  EXPECT_EQ(host_.clears, 0);
+}
+
+TEST_F(MapFiles, ViewLinesThatDoNotReadKeepTheView) {
+  ASSERT_EQ(Open("Cwest,north\r\nZbig\r\n-W-3-0\r\n0|a|1$").Outcome, TMapFileOpen::Opened);
+  EXPECT_EQ(host_.centerX, 100);
+  EXPECT_EQ(host_.centerY, -200);
+  EXPECT_EQ(host_.scale, 2.53);
+  EXPECT_EQ(host_.viewChanges, 1);
+  ASSERT_EQ(Open("Z1e300\r\n-W-3-0\r\n0|a|1$").Outcome, TMapFileOpen::Opened);
+  EXPECT_EQ(host_.scale, 18);  // kept within the map scale's range
+}
+
+TEST_F(MapFiles, SmoothCameraFliesToTheCentre) {
+  ProgramSettings.SmoothCamera = true;
+  ASSERT_EQ(Open("C-95,37\nZ1.5\n-W-3-0\n0|a|1$\n-W-3-1\n0|b|2$\n").Outcome, TMapFileOpen::Opened);
+  ASSERT_EQ(host_.flights.size(), 1u);
+  EXPECT_EQ(host_.flights[0].Target, GeoToMap(-95, 37));
+  EXPECT_EQ(host_.flights[0].Duration, 800);
+  EXPECT_TRUE(host_.flights[0].ZoomOutIn);
+  EXPECT_EQ(host_.flights[0].Scale, 1.5);
+  EXPECT_EQ(host_.viewSets, 0);
+  // LF line ends and a line break after "$" are read as well.
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}}));
+}
+
+TEST_F(MapFiles, RandomTextNeverBreaksOpening) {
+  std::mt19937 random(7);
+  const std::string alphabet = "-WRCZ$|\r\n0123456789,.e ";
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int n = int(random() % 120); n > 0; --n)
+      text += alphabet[random() % alphabet.size()];
+    EXPECT_NO_THROW(Open(text)) << text;
+  }
+  EXPECT_FALSE(LocalRadarBatchLoad);
+}
+
+}  // namespace
+}  // namespace sq
