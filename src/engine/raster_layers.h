@@ -5,14 +5,6 @@
 // image into layer pixels. Product assembly fills the fields and calls the conversion; the frame
 // renderer draws the texture made from the pixels. Main thread only.
 
-// The colour header and the engine's render header both declare a three-byte colour named
-// TColorTriple. Image layers need only the palette types of the colour header, so it is read
-// here with its triple renamed; include this header before any other that reads the colour
-// header.
-#define TColorTriple TPaletteColorTriple
-#include "foundations/colors.h"
-#undef TColorTriple
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +14,7 @@
 
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "foundations/colors.h"
 #include "foundations/globals.h"
 
 namespace sq {
