@@ -163,7 +163,7 @@ public:
   double MaxValue = 0;                          // top data level, for the data shaders
 };
 
-class TMapPlacefileLayer : public TMapLayer {};
+class TMapPlacefileLayer;  // engine/placefile.h
 
 class TMapShapefileLayer : public TMapLayer {
 public:

@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "engine/placefile.h"
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/user_lists.h"
 #include "net/services.h"
 #include "products/download.h"
+#include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "tools/video_render.h"
 
@@ -56,6 +58,8 @@ bool GfsLoadPending = false;
 bool GfsRunListReady = false;
 int WheelCount = 0;
 int WheelCountSeen = 0;
+bool LocalRadarRefreshPending = false;
+int SavedLocalRadarSite = 0;
 
 int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
     BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
@@ -150,7 +154,7 @@ public:
   bool LocalRadarLayerVisible(int product, int site) const override {
     if (product < 0 || product >= LocalRadarProductRows || site < 0 || site >= RadarSiteCount)
       return false;
-    const TMapLayer* layer = LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer;
+    const TMapLayer* layer = LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer.get();
     return layer && layer->Visible;
   }
 
@@ -160,8 +164,7 @@ private:
       return;
     LockRendering();
     WeatherMap->RemoveLayer(item.MapSlot);
-    delete item.Layer;
-    item.Layer = nullptr;
+    item.Layer.reset();
     item.MapSlot = 0;
     UnlockRendering();
   }
@@ -221,6 +224,7 @@ void TFrmMap::FormCreate() {
   CMDTimer = new TFormTimer(this, 50, false, [this] { CMDTimerTimer(); });
   Thread1 = new TFormTimer(this, 200, false, [this] { Thread1Timer(); });
   ScrollStop = new TFormTimer(this, 50, false, [this] { ScrollStopTimer(); });
+  PlacefileTimer = new TFormTimer(this, 100, false, [this] { PlacefileTimerTimer(); });
 
   if (FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -235,6 +239,7 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
+  ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
   LoadIconTextures();
@@ -512,11 +517,12 @@ void TFrmMap::InitTimerTimer() {
 void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   SizeWindowForJob();
-  ImportSettingsArgument();
+  LoadArgumentPlacefiles();
   if (CmdRenderJob.Active && CmdRenderJob.IsGraphic)
     StartGraphicJob();
   else if (CmdRenderJob.Active)
     StartVideoJob();
+  LoadListedPlacefiles();
   OpenFileArguments();
   RequestBuoyListing();
 }
@@ -533,15 +539,49 @@ void TFrmMap::SizeWindowForJob() {
     HeadBar->hide();
 }
 
-void TFrmMap::ImportSettingsArgument() {
+// One pass in argument order: placefile sources are loaded until the first settings file, which
+// is imported and ends the pass.
+void TFrmMap::LoadArgumentPlacefiles() {
   for (const std::string& argument : arguments_) {
-    if (ExtensionOf(argument) != ".qzsettings")
-      continue;
-    if (std::filesystem::exists(argument) && ImportSettingsFile(argument, false))
-      ApplySettings();
-    return;
+    if (argument.starts_with("-placefile")) {
+      const TExplodeArray parts = Explode("|", argument);
+      const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
+      if (!source.empty() && (IsUrl(source) || std::filesystem::exists(source)))
+        LoadPlacefile(source, -1, false, true, false, false);
+    }
+    if (ExtensionOf(argument) == ".qzsettings") {
+      if (std::filesystem::exists(argument) && ImportSettingsFile(argument, false))
+        ApplySettings();
+      return;
+    }
   }
 }
+
+// The placefile list: hidden entries stay listed, the others are loaded.
+void TFrmMap::LoadListedPlacefiles() {
+  class ListHost final : public TPlacefileListHost {
+  public:
+    void AddListedPlacefile(const std::string&, const std::string&) override {}
+    void LoadPlacefile(const std::string& source) override {
+      sq::LoadPlacefile(source, -1, false, true, false, false);
+    }
+    void RebuildPlacefileCategory() override {}
+  } host;
+  sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+}
+
+void TFrmMap::ConnectPlacefiles() {
+  PlacefileCacheFolder = CacheFolder + "placefile/";
+  PlacefilesAsync = ProgramSettings.PlacefilesAsync;
+  // Downloads ask for the timer from their own threads: the switch happens on the main thread.
+  PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
+    QMetaObject::invokeMethod(this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); },
+                              Qt::QueuedConnection);
+  };
+  InstallPlacefileDownloads();
+}
+
+void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }
 
 void TFrmMap::StartGraphicJob() {
   JobRunsMinimized = CmdRenderJob.OutputMode < 2;
@@ -618,6 +658,8 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
 
 void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
 
+int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
+
 void TFrmMap::RenderTimerTimer() {
   if (GfsLoadPending && GfsRunListReady) {
     GfsLoadPending = false;
@@ -626,24 +668,44 @@ void TFrmMap::RenderTimerTimer() {
   RenderMapFrame(true, false, false);
 }
 
+// The refresh pass: due placefiles, then catalogue products, then local radars.
 void TFrmMap::ProductUpdateTimer() {
+  ReloadDuePlacefiles();
   ForEachDueProduct(TickCount64(), [this](int category, int item) {
     RefreshProduct(category, item);
   });
+  RefreshDueLocalRadars();
+}
+
+void TFrmMap::ReloadDuePlacefiles() {
+  const TDateTime now = NowLocal();
+  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
+    const auto& layer = Placefiles[slot];
+    if (!layer || !IsPlacefileReloadDue(*layer, now))
+      continue;
+    const std::string source = layer->Source;
+    const bool visible = layer->Visible;
+    UnloadPlacefile(std::int32_t(slot), false);
+    LoadPlacefile(source, std::int32_t(slot), false, visible, false, false);
+  }
+}
+
+void TFrmMap::FadeOutForRefresh(TMapLayer& layer, bool silent) {
+  if (silent)
+    return;
+  for (int k = layer.Fade / 100; k >= 0; --k) {
+    layer.Fade = k * 100;
+    RenderMapFrame(true, false, false);
+  }
+  layer.Visible = false;
 }
 
 void TFrmMap::RefreshProduct(int category, int item) {
   TWeatherProductCategoryItem& entry =
       ProductCategories[std::size_t(category)].Items[std::size_t(item)];
-  TMapLayer* layer = entry.Layer;
+  TMapLayer* layer = entry.Layer.get();
   const bool visible = layer->Visible;
-  if (!entry.SilentUpdate) {
-    for (int k = layer->Fade / 100; k >= 0; --k) {
-      layer->Fade = k * 100;
-      RenderMapFrame(true, false, false);
-    }
-    layer->Visible = false;
-  }
+  FadeOutForRefresh(*layer, entry.SilentUpdate);
   if (auto* raster = dynamic_cast<TMapRasterLayer*>(layer); raster && raster->Texture) {
     LockRendering();
     QThread::msleep(50);
@@ -652,6 +714,33 @@ void TFrmMap::RefreshProduct(int category, int item) {
   }
   LoadProduct(category, item, false, visible);
   RepaintProductList();
+}
+
+// A local radar is refreshed by pointing its product's "tagIdx" at the site for one load; the
+// build phase puts the saved site back.
+void TFrmMap::RefreshDueLocalRadars() {
+  const std::int64_t now = TickCount64();
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    for (int site = 0; site < RadarSiteCount; ++site) {
+      TWeatherProductCategoryItem& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
+      auto* raster = dynamic_cast<TMapRasterLayer*>(entry.Layer.get());
+      if (!raster || !raster->Texture || !IsRefreshDue(entry, now) ||
+          product >= ItemCount(LocalRadarCategory))
+        continue;
+      const bool visible = raster->Visible;
+      FadeOutForRefresh(*raster, entry.SilentUpdate);
+      LockRendering();
+      QThread::msleep(100);
+      ReleaseTextureTiles(raster->Texture.get());
+      LocalRadarRefreshPending = true;
+      SavedLocalRadarSite =
+          int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
+      SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
+      UnlockRendering();
+      LoadProduct(LocalRadarCategory, product, false, visible);
+      RepaintProductList();
+    }
+  }
 }
 
 void TFrmMap::Thread1Timer() {
@@ -718,6 +807,7 @@ void TFrmMap::FormClose() {
     return;
   closing_ = true;
   ShutdownDownloads();
+  ShutdownPlacefileLoaders();
   LockRendering();
   ReleaseMapEngine();
   QApplication::exit(exitCode_);

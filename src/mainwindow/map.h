@@ -46,6 +46,10 @@ extern bool GfsLoadPending;          // a GFS load waits for the newest model ru
 extern bool GfsRunListReady;
 extern int WheelCount;               // wheel steps since the last burst ended
 extern int WheelCountSeen;
+// While a local-radar refresh has pointed its product's "tagIdx" at the refreshed site; the
+// product's build phase puts SavedLocalRadarSite back.
+extern bool LocalRadarRefreshPending;
+extern int SavedLocalRadarSite;
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
 // the engine's drawing primitives).
@@ -68,6 +72,7 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
+class TMapLayer;
 class TFrmSplash;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
@@ -88,6 +93,7 @@ public:
   TFormTimer* CMDTimer = nullptr;
   TFormTimer* Thread1 = nullptr;
   TFormTimer* ScrollStop = nullptr;
+  TFormTimer* PlacefileTimer = nullptr;
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -95,12 +101,14 @@ public:
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
+  int AddLayerToMap(TMapLayer& layer) override;
 
   void RenderTimerTimer();
   void ProductUpdateTimer();
   void Thread1Timer();
   void ScrollStopTimer();
   void CMDTimerTimer();
+  void PlacefileTimerTimer();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -129,7 +137,6 @@ private:
   void HideForCommandLineJob();
 
   void SizeWindowForJob();
-  void ImportSettingsArgument();
   void StartGraphicJob();
   void StartVideoJob();
   void OpenFileArguments();
@@ -137,6 +144,12 @@ private:
   void ConsoleMessage(const std::string& text) const;
   void FinishJob(int exitCode);
   void RefreshProduct(int category, int item);
+  void ReloadDuePlacefiles();
+  void RefreshDueLocalRadars();
+  void FadeOutForRefresh(TMapLayer& layer, bool silent);
+  void LoadArgumentPlacefiles();
+  void LoadListedPlacefiles();
+  void ConnectPlacefiles();
 
   std::vector<std::string> arguments_;
   std::unique_ptr<MapFileHost> mapFileHost_;

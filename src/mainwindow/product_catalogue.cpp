@@ -220,7 +220,8 @@ void BuildProductCatalogue(const QDate& today) {
     entry.Collapsed = category != 0;
     if (category == LocalRadarCategory)
       continue;
-    entry.Items.assign(std::size_t(ProductCategoryItemCounts[std::size_t(category)]), {});
+    entry.Items.clear();
+    entry.Items.resize(std::size_t(ProductCategoryItemCounts[std::size_t(category)]));
     for (std::size_t item = 0; item < entry.Items.size(); ++item)
       DefineItem(entry.Items[item], DefinitionOf(category, int(item)), today);
   }

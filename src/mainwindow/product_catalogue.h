@@ -17,7 +17,6 @@ namespace sq {
 
 extern std::array<TWeatherProductCategory, ProductCategoryCount> ProductCategories;
 
-constexpr int LocalRadarCategory = 1;
 constexpr int LocalRadarProductRows = 9;  // rows 7 and 8 exist but are never defined
 constexpr int LocalRadarProducts = 7;
 
@@ -61,7 +60,7 @@ std::string SurfaceObservationPath(bool NonMetar);
 
 // The catalogue's side of the product host and of the layer-file access: items, settings,
 // status and progress, and the loading entry. The main window derives from it, installs it with
-// InstallProductHost and adds the window's own steps (panels, frames, legend).
+// InstallProductHost and adds the window's own steps (weather map, panels, frames, legend).
 class TCatalogueHost : public TProductHost, public TCatalogueAccess {
 public:
   TWeatherProductCategoryItem* CatalogueItem(int category, int item) override;

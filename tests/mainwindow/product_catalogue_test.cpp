@@ -154,6 +154,7 @@ protected:
   class Host : public TCatalogueHost {
   public:
     void RepaintProductList() override { ++Repaints; }
+    int AddLayerToMap(TMapLayer&) override { return 1; }
     int Repaints = 0;
   };
 

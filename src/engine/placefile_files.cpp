@@ -1,0 +1,291 @@
+#include "engine/placefile_files.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+#include "engine/placefile.h"
+#include "engine/render.h"
+#include "foundations/globals.h"
+#include "gfx/image_texture.h"
+
+namespace sq {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
+                                                          ".bmp", ".tif", ".tiff"};
+constexpr std::size_t MaxCacheNameLength = 200;
+constexpr gfx::DeviceColor OpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
+
+// The path part of a resolved name: a URL without its query and fragment.
+std::string PathPart(const std::string& Resolved) {
+  return IsUrl(Resolved) ? Resolved.substr(0, Resolved.find_first_of("?#")) : Resolved;
+}
+
+// The extension of the last path piece, with its dot, in lower case; "" when there is none.
+std::string LowerExtension(const std::string& Resolved) {
+  const std::string path = PathPart(Resolved);
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : LowerCase(name.substr(dot));
+}
+
+bool HasDotDotStep(const std::string& Name) {
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = Name.find_first_of("/\\", start);
+    if (Name.substr(start, end - start) == "..")
+      return true;
+    if (end == std::string::npos)
+      return false;
+    start = end + 1;
+  }
+}
+
+bool IsAbsoluteName(const std::string& Name) {
+  return Name.front() == '/' || Name.front() == '\\' ||
+         (Name.size() >= 2 && Name[1] == ':' && std::isalpha(static_cast<unsigned char>(Name[0])));
+}
+
+// A readable image file within the size limits; Size receives its size.
+bool CheckImageFile(QImageReader& Reader, QSize& Size, std::string& Error) {
+  Reader.setAutoTransform(false);
+  Size = Reader.size();
+  if (!Reader.canRead() || !Size.isValid()) {
+    Error = "unreadable image";
+    return false;
+  }
+  if (Size.width() > MaxIconSheetSide || Size.height() > MaxIconSheetSide ||
+      static_cast<std::int64_t>(Size.width()) * Size.height() > MaxIconSheetPixels) {
+    Error = "image too large";
+    return false;
+  }
+  return true;
+}
+
+// PNG files keep their own transparency; only PNG files without any (greyscale or truecolour)
+// and every other format take pure black as transparent.
+bool BlackIsTransparent(const QByteArray& Format, const QImage& Image) {
+  if (Format.toLower() != "png")
+    return true;
+  return !Image.hasAlphaChannel() && Image.format() != QImage::Format_Indexed8;
+}
+
+// Copies a local file into the cache, refusing anything but a regular file.
+bool CopyIntoCache(const std::string& From, const std::string& To) {
+  std::error_code error;
+  if (!fs::is_regular_file(From, error))
+    return false;
+  fs::copy_file(From, To, fs::copy_options::overwrite_existing, error);
+  return !error;
+}
+
+// Stops the parse for a download of Url into Target: the placefile being read is kept as the
+// slot's resume snapshot and the parse goes on at Line when the download has arrived.
+TPlacefileFileOutcome InterruptForDownload(TMapPlacefileLayer& Layer, const std::string& Url,
+                                           const std::string& Target,
+                                           const std::string& ReadingFile, std::int64_t Line) {
+  if (!PlacefileHooks.StartDownload)
+    return TPlacefileFileOutcome::Failed;
+  const std::string snapshot = PlacefileSlotFolder(Layer.Slot) + "temp" + std::to_string(Layer.Slot);
+  std::error_code error;
+  if (!fs::equivalent(ReadingFile, snapshot, error))
+    fs::copy_file(ReadingFile, snapshot, fs::copy_options::overwrite_existing, error);
+  if (error)
+    return TPlacefileFileOutcome::Failed;
+  Layer.ResumeFile = snapshot;
+  Layer.ResumeLine = Line;
+  Layer.ServerExt.clear();
+  PlacefileHooks.StartDownload(Url, Target, Layer.Slot, Layer.RequestRefresh());
+  return TPlacefileFileOutcome::Interrupted;
+}
+
+void CompleteStatement(TMapPlacefileLayer& Layer) {
+  Layer.ResumeFile.clear();
+  Layer.ResumeLine = -1;
+}
+
+// The file to read: the cache file, with the served document's extension when one was recorded.
+std::string FileToRead(const TMapPlacefileLayer& Layer, const std::string& CachePath) {
+  if (!IsPlacefileImageExtension(Layer.ServerExt))
+    return CachePath;
+  return fs::path(CachePath).replace_extension(LowerCase(Layer.ServerExt)).string();
+}
+
+// Where a statement's file comes from: copied now, downloaded (parse interrupted), or at hand.
+TPlacefileFileOutcome FetchIntoCache(TMapPlacefileLayer& Layer, const std::string& Resolved,
+                                     const std::string& CachePath, bool DownloadWhenCached,
+                                     const std::string& ReadingFile, std::int64_t Line) {
+  std::error_code error;
+  fs::create_directories(PlacefileSlotFolder(Layer.Slot), error);
+  if (!IsUrl(Resolved)) {
+    Layer.ServerExt.clear();
+    if (!CopyIntoCache(Resolved, CachePath))
+      return TPlacefileFileOutcome::Failed;
+  } else if (Layer.ResumeFile.empty() && (DownloadWhenCached || !fs::exists(CachePath, error))) {
+    return InterruptForDownload(Layer, Resolved, CachePath, ReadingFile, Line);
+  }
+  CompleteStatement(Layer);
+  return TPlacefileFileOutcome::Done;
+}
+
+}  // namespace
+
+std::string ResolvePlacefileFileName(const std::string& Source, const std::string& QuotedName) {
+  const std::string name = StripQuotes(Trim(QuotedName));
+  if (name.empty())
+    return {};
+  if (IsUrl(name))
+    return name;
+  if (HasDotDotStep(name) || IsAbsoluteName(name))
+    return {};
+  return CombinePathOrUrl(Source, name);
+}
+
+bool IsPlacefileImageExtension(const std::string& Extension) {
+  const std::string lower = LowerCase(Extension);
+  return std::find(ImageExtensions.begin(), ImageExtensions.end(), lower) != ImageExtensions.end();
+}
+
+std::string PlacefileCacheName(const std::string& Resolved) {
+  const std::string path = PathPart(Resolved);
+  const std::string name = LowerCase(path.substr(path.find_last_of("/\\") + 1));
+  const bool plain = !name.empty() && name.size() <= MaxCacheNameLength && name.front() != '.' &&
+                     std::none_of(name.begin(), name.end(), [](char c) {
+                       return static_cast<unsigned char>(c) < ' ' || c == ':' || c == '%';
+                     });
+  return plain && IsPlacefileImageExtension(LowerExtension(name)) ? name : std::string();
+}
+
+bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefileIconSheet& Sheet,
+                  std::string& Error) {
+  if (Width < 1 || Height < 1) {
+    Error = "icon size below one pixel";
+    return false;
+  }
+  QImageReader reader(QString::fromStdString(FileName));
+  QSize size;
+  if (!CheckImageFile(reader, size, Error))
+    return false;
+  const QByteArray format = reader.format();
+  QImage image = reader.read();
+  if (image.isNull()) {
+    Error = "unreadable image";
+    return false;
+  }
+  const bool blackKey = BlackIsTransparent(format, image);
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  Sheet.Width = std::min(Width, image.width());
+  Sheet.Height = std::min(Height, image.height());
+  Sheet.Columns = image.width() / Sheet.Width;
+  Sheet.Rows = image.height() / Sheet.Height;
+  if (static_cast<std::int64_t>(Sheet.Columns) * Sheet.Rows > MaxIconsPerSheet) {
+    Error = "too many icons";
+    return false;
+  }
+  Sheet.Icons.clear();
+  for (int r = 0; r < Sheet.Rows; ++r)
+    for (int c = 0; c < Sheet.Columns; ++c) {
+      std::vector<std::uint32_t> icon(static_cast<std::size_t>(Sheet.Width) * Sheet.Height);
+      for (int y = 0; y < Sheet.Height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r * Sheet.Height + y));
+        for (int x = 0; x < Sheet.Width; ++x) {
+          const std::uint32_t pixel = row[c * Sheet.Width + x];
+          icon[static_cast<std::size_t>(y) * Sheet.Width + x] =
+              blackKey && (pixel & 0x00FFFFFF) == 0 ? 0 : pixel;
+        }
+      }
+      Sheet.Icons.push_back(std::move(icon));
+    }
+  return true;
+}
+
+TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Number, int Width,
+                                            int Height, int HotX, int HotY,
+                                            const std::string& Name,
+                                            const std::string& ReadingFile, std::int64_t Line) {
+  const std::string resolved = ResolvePlacefileFileName(Layer.Source, Name);
+  const std::string cacheName = resolved.empty() ? std::string() : PlacefileCacheName(resolved);
+  if (cacheName.empty() || Number < 1 || Number > 8)
+    return TPlacefileFileOutcome::Failed;
+  const std::string cachePath = PlacefileSlotFolder(Layer.Slot) + cacheName;
+  const TPlacefileFileOutcome fetched =
+      FetchIntoCache(Layer, resolved, cachePath, false, ReadingFile, Line);
+  if (fetched != TPlacefileFileOutcome::Done)
+    return fetched;
+  TPlacefileIconSheet sheet;
+  std::string error;
+  const bool cut = CutIconSheet(FileToRead(Layer, cachePath), Width, Height, sheet, error);
+  if (!IsUrl(resolved)) {
+    std::error_code ignored;
+    fs::remove(cachePath, ignored);
+  }
+  if (!cut)
+    return TPlacefileFileOutcome::Failed;
+  Layer.OnMainThread([&] {
+    TPlacefileIconFile& file = Layer.IconFiles[Number - 1];
+    if (file.Loaded && file.SpriteIndex >= 0 &&
+        file.SpriteIndex < static_cast<std::int32_t>(PointSprites.size()))
+      PointSprites[file.SpriteIndex].Textures.clear();
+    TPointSprite sprite;
+    sprite.Index = static_cast<int>(PointSprites.size());
+    sprite.Width = static_cast<unsigned>(sheet.Width);
+    sprite.Height = static_cast<unsigned>(sheet.Height);
+    sprite.Flag1 = 1;
+    sprite.Flag2 = 1;
+    if (MapDevice)
+      for (const auto& pixels : sheet.Icons) {
+        auto texture = std::make_unique<gfx::Texture>();
+        if (texture->Create(sheet.Width, sheet.Height))
+          texture->Fill(reinterpret_cast<const std::uint8_t*>(pixels.data()), sheet.Width * 4);
+        sprite.Textures.push_back(std::move(texture));
+      }
+    PointSprites.push_back(std::move(sprite));
+    file.Width = sheet.Width;
+    file.Height = sheet.Height;
+    file.HotX = std::min(HotX, Width);
+    file.HotY = std::min(HotY, Height);
+    file.SpriteIndex = PointSprites.back().Index;
+    file.Loaded = true;
+  });
+  return TPlacefileFileOutcome::Done;
+}
+
+TPlacefileFileOutcome LoadPlacefileImage(TMapPlacefileLayer& Layer, const std::string& Name,
+                                         const std::string& ReadingFile, std::int64_t Line) {
+  const std::string resolved = ResolvePlacefileFileName(Layer.Source, Name);
+  const std::string extension = resolved.empty() ? std::string() : LowerExtension(resolved);
+  if (!IsPlacefileImageExtension(extension))
+    return TPlacefileFileOutcome::Failed;
+  const std::string cachePath =
+      PlacefileSlotFolder(Layer.Slot) + "tempimage" + std::to_string(Layer.Slot) + extension;
+  const TPlacefileFileOutcome fetched =
+      FetchIntoCache(Layer, resolved, cachePath, true, ReadingFile, Line);
+  if (fetched != TPlacefileFileOutcome::Done)
+    return fetched;
+  const std::string file = FileToRead(Layer, cachePath);
+  QImageReader reader(QString::fromStdString(file));
+  QSize size;
+  std::string error;
+  if (!CheckImageFile(reader, size, error))
+    return TPlacefileFileOutcome::Failed;
+  bool loaded = true;
+  Layer.OnMainThread([&] {
+    auto texture = std::make_unique<gfx::Texture>();
+    int width = 0, height = 0;
+    if (MapDevice)
+      loaded = gfx::LoadTextureFromFile(*texture, file, OpaqueBlack, width, height);
+    Layer.Textures.push_back(std::move(texture));
+  });
+  return loaded ? TPlacefileFileOutcome::Done : TPlacefileFileOutcome::Failed;
+}
+
+}  // namespace sq

@@ -1,0 +1,64 @@
+#pragma once
+// The icon and image files that ICONFILE and IMAGE statements of a placefile name, locally or by
+// URL and relative to the placefile: how a name is checked and resolved, how the file reaches
+// the slot's cache folder (copied, or downloaded while the parse waits), how an icon sheet is cut
+// into point-sprite textures and how an image becomes a texture.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sq {
+
+class TMapPlacefileLayer;
+
+enum class TPlacefileFileOutcome {
+  Done,         // the statement completed
+  Interrupted,  // a download was started; the parse stops and resumes when it arrives
+  Failed        // the file could not be fetched or read: a fatal error of the statement
+};
+
+// The name as a statement gives it, quotes removed, resolved against the placefile's source;
+// empty when the name is refused (empty, absolute, or holding a ".." step).
+std::string ResolvePlacefileFileName(const std::string& Source, const std::string& QuotedName);
+
+// The name a resolved file takes in the cache folder: its last path piece (a URL's query and
+// fragment dropped); empty when it is no plain file name with an image extension.
+std::string PlacefileCacheName(const std::string& Resolved);
+
+// True for the image extensions placefile files may have (".png", ".gif", ".jpg", ".jpeg",
+// ".bmp", ".tif", ".tiff"), in any letter case.
+bool IsPlacefileImageExtension(const std::string& Extension);
+
+// An icon sheet cut into icons: each Width x Height device colours (B, G, R, A bytes), row by
+// row, numbered row by row over the sheet.
+struct TPlacefileIconSheet {
+  int Width = 0, Height = 0;
+  int Columns = 0, Rows = 0;
+  std::vector<std::vector<std::uint32_t>> Icons;
+};
+
+// Limits of one icon sheet.
+inline constexpr int MaxIconSheetSide = 32768;
+inline constexpr std::int64_t MaxIconSheetPixels = 64ll << 20;
+inline constexpr int MaxIconsPerSheet = 16384;
+
+// Reads the image file and cuts it into icons of at most Width x Height (reduced to the image's
+// size). PNG files with an alpha channel or transparency keep it; other files and PNG files
+// without transparency make pure black transparent. False (Error says why) for an unreadable
+// file, a sheet beyond the limits or a cell size below 1.
+bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefileIconSheet& Sheet,
+                  std::string& Error);
+
+// ICONFILE: icon file Number (1..8) of the layer from Name, icons Width x Height with the hot
+// spot (HotX, HotY). ReadingFile and Line say where the parse is, for the resume snapshot.
+TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Number, int Width,
+                                            int Height, int HotX, int HotY,
+                                            const std::string& Name,
+                                            const std::string& ReadingFile, std::int64_t Line);
+
+// IMAGE: a texture of the layer from Name; on Done the new entry of Textures is the last.
+TPlacefileFileOutcome LoadPlacefileImage(TMapPlacefileLayer& Layer, const std::string& Name,
+                                         const std::string& ReadingFile, std::int64_t Line);
+
+}  // namespace sq

@@ -1,0 +1,271 @@
+#include "products/placefile_load.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "engine/map_types.h"
+#include "engine/placefile_files.h"
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "foundations/numbers.h"
+#include "products/download.h"
+#include "products/main_thread_call.h"
+
+namespace sq {
+
+std::vector<std::shared_ptr<TMapPlacefileLayer>> Placefiles;
+TPlacefileLoadHooks PlacefileLoadHooks;
+bool PlacefilesAsync = false;
+
+namespace {
+
+// The loader and file download threads started in this run; main thread only.
+std::vector<std::unique_ptr<TDownloadThread>> PlacefileThreads;
+
+void StartPlacefileThread(std::unique_ptr<TDownloadThread> Thread) {
+  std::erase_if(PlacefileThreads, [](const auto& thread) { return thread->Finished(); });
+  Thread->Start();
+  PlacefileThreads.push_back(std::move(Thread));
+}
+
+bool IsSlot(std::int32_t Slot) {
+  return Slot >= 0 && Slot < static_cast<std::int32_t>(Placefiles.size());
+}
+
+bool SameSource(const std::string& A, const std::string& B) {
+  return UpperCase(Trim(A)) == UpperCase(Trim(B));
+}
+
+bool IsDuplicate(const std::string& Source) {
+  return std::any_of(Placefiles.begin(), Placefiles.end(), [&](const auto& layer) {
+    return layer && SameSource(layer->Source, Source);
+  });
+}
+
+// One icon or image file of a placefile layer, fetched on a thread of its own. Done runs when
+// the transfer has ended, also after a failure, so that the parse goes on and the statement
+// meets the missing file.
+class TPlacefileFileDownload final : public TDownloadThread {
+public:
+  TPlacefileFileDownload(std::string Url, std::string LocalFile, std::int32_t Slot,
+                         std::function<void()> Done)
+      : url_(std::move(Url)), localFile_(std::move(LocalFile)), slot_(Slot), done_(std::move(Done)) {}
+  ~TPlacefileFileDownload() override { Join(); }
+
+private:
+  void Execute() override {
+    HttpDownload(PlacefileRequestUrl(url_), localFile_, "", false, nullptr, slot_, true, nullptr);
+    done_();
+  }
+
+  std::string url_, localFile_;
+  std::int32_t slot_;
+  std::function<void()> done_;
+};
+
+// One load: the duplicate test, the slot, the download and the parse. Runs as a thread or at
+// once; whatever touches the list, the map or the device runs on the main thread.
+class TPlacefileLoader final : public TDownloadThread {
+public:
+  TPlacefileLoader(std::string Source, std::int32_t Slot, bool ShowErrors, bool Reload,
+                   bool Visible, bool IgnoreDuplicate, bool Threaded)
+      : source_(std::move(Source)), slot_(Slot), showErrors_(ShowErrors), reload_(Reload),
+        visible_(Visible), ignoreDuplicate_(IgnoreDuplicate), threaded_(Threaded) {}
+  ~TPlacefileLoader() override {
+    Join();
+    // The layer is released here, on the main thread that frees loaders, and no longer hands its
+    // work to this loader.
+    if (layer_)
+      layer_->MainThread = nullptr;
+    layer_.reset();
+  }
+
+  void Execute() override {
+    bool proceed = false;
+    OnMainThread([&] { proceed = Prepare(); });
+    if (!proceed)
+      return;
+    std::string file = source_;
+    if (IsUrl(source_)) {
+      file = PlacefileDownloadFile(layer_->Slot);
+      std::error_code ignored;
+      std::filesystem::create_directories(PlacefileCacheFolder, ignored);
+      std::filesystem::remove(file, ignored);
+      HttpDownload(PlacefileRequestUrl(source_), file, "", false, nullptr, -1, false, nullptr);
+      // A failed download leaves an empty placefile: the layer exists with no commands.
+      if (FileSizeByName(file) < 0)
+        WriteTextFile(file, "");
+    }
+    const TPlacefileParseResult result = layer_->Parse(file);
+    OnMainThread([&] {
+      layer_->MainThread = nullptr;
+      Conclude(result);
+    });
+  }
+
+private:
+  void OnMainThread(const std::function<void()>& Work) {
+    if (threaded_)
+      RunOnMainThread(Work, &Cancelled());
+    else
+      Work();
+  }
+
+  bool StillInSlot() const {
+    return IsSlot(layer_->Slot) && Placefiles[layer_->Slot] == layer_;
+  }
+
+  // Main thread: the duplicate test, the target slot and the new layer in it.
+  bool Prepare() {
+    if (!reload_ && !ignoreDuplicate_ && IsDuplicate(source_)) {
+      if (showErrors_)
+        ShowMessage("A placefile with the same source already exists!");
+      return false;
+    }
+    std::int32_t target = slot_;
+    if (!IsSlot(target)) {
+      Placefiles.emplace_back();
+      target = static_cast<std::int32_t>(Placefiles.size()) - 1;
+    }
+    if (IsUrl(source_) && PlacefileLoadHooks.SetDialogStatus)
+      PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
+    // The slot's previous layer goes first, so that no layer is left in the map unowned.
+    UnloadPlacefile(target, false);
+    layer_ = std::make_shared<TMapPlacefileLayer>(source_);
+    layer_->Slot = target;
+    layer_->ShowOnLoad = visible_;
+    if (threaded_)
+      layer_->MainThread = [this](const std::function<void()>& Work) {
+        RunOnMainThread(
+            [&] {
+              if (StillInSlot())
+                Work();
+            },
+            &Cancelled());
+      };
+    Placefiles[target] = layer_;
+    return true;
+  }
+
+  // Main thread: what the parse's end means for the slot.
+  void Conclude(TPlacefileParseResult Result) {
+    if (!StillInSlot())
+      return;
+    if (Result == TPlacefileParseResult::Discarded) {
+      if (showErrors_)
+        ShowTextWindow(PlacefileErrorText(*layer_), PlacefileErrorCaption(*layer_), false);
+      UnloadPlacefile(layer_->Slot, false);
+    } else if (Result == TPlacefileParseResult::FormatError) {
+      UnloadPlacefile(layer_->Slot, true);
+    }
+    if (PlacefileLoadHooks.RefillLayerOrder)
+      PlacefileLoadHooks.RefillLayerOrder();
+  }
+
+  std::string source_;
+  std::int32_t slot_;
+  bool showErrors_, reload_, visible_, ignoreDuplicate_, threaded_;
+  std::shared_ptr<TMapPlacefileLayer> layer_;
+};
+
+}  // namespace
+
+void InstallPlacefileDownloads() {
+  PlacefileHooks.StartDownload = [](const std::string& Url, const std::string& LocalFile,
+                                    std::int32_t Slot, std::function<void()> Done) {
+    auto start = [&] {
+      StartPlacefileThread(
+          std::make_unique<TPlacefileFileDownload>(Url, LocalFile, Slot, std::move(Done)));
+    };
+    // A parse on a loader thread starts its downloads through the main thread, which owns the
+    // thread list.
+    if (IsMainThread())
+      start();
+    else
+      RunOnMainThread(start);
+  };
+}
+
+std::string PlacefileRequestUrl(const std::string& Url) {
+  const std::string separator = Url.find('?') == std::string::npos ? "?" : "&";
+  const std::string site =
+      PlacefileLoadHooks.SelectedRadarSite ? PlacefileLoadHooks.SelectedRadarSite() : std::string();
+  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+                                  [&](const TWSR88DRadar& radar) { return radar.SiteId == site; });
+  if (site.empty() || found == RadarSites.end())
+    return Url;
+  return Url + separator + "lat=" + FormatFloat("000.000", found->Position.Y) +
+         "&lon=" + FormatFloat("000.000", found->Position.X) + "&version=1.2";
+}
+
+std::string PlacefileDownloadFile(std::int32_t Slot) {
+  return PlacefileCacheFolder + std::to_string(Slot + 1) + ".tplacefile";
+}
+
+void LoadPlacefile(const std::string& Source, std::int32_t Slot, bool ShowErrors, bool Visible,
+                   bool IgnoreDuplicate, bool Reload) {
+  auto loader = std::make_unique<TPlacefileLoader>(Source, Slot, ShowErrors, Reload, Visible,
+                                                   IgnoreDuplicate, PlacefilesAsync);
+  if (PlacefilesAsync)
+    StartPlacefileThread(std::move(loader));
+  else
+    loader->Execute();
+}
+
+void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
+  if (!IsSlot(Slot) || !Placefiles[Slot])
+    return;
+  TMapPlacefileLayer& layer = *Placefiles[Slot];
+  if (!KeepLayer) {
+    layer.Drawable = false;
+    layer.Visible = false;
+  }
+  if (WeatherMap && layer.LayerIndex > 0 &&
+      layer.LayerIndex < static_cast<std::int32_t>(WeatherMap->Layers.size()) &&
+      WeatherMap->Layers[layer.LayerIndex] == &layer)
+    WeatherMap->RemoveLayer(layer.LayerIndex);
+  layer.ReleaseGraphics();
+  if (!KeepLayer)
+    Placefiles[Slot].reset();
+}
+
+std::int32_t PlacefileSlotOf(std::int32_t N) {
+  std::int32_t loaded = 0;
+  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot)
+    if (Placefiles[slot] && loaded++ == N)
+      return static_cast<std::int32_t>(slot);
+  return loaded;
+}
+
+TMapPlacefileLayer* PlacefileAt(std::int32_t N) {
+  const std::int32_t slot = PlacefileSlotOf(N);
+  return IsSlot(slot) ? Placefiles[slot].get() : nullptr;
+}
+
+void ReparseArrivedPlacefiles() {
+  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
+    const std::shared_ptr<TMapPlacefileLayer> layer = Placefiles[slot];
+    // A layer still being parsed by its loader thread waits for the next timer tick.
+    if (!layer || layer->MainThread || !layer->DownloadArrived->load())
+      continue;
+    const TPlacefileParseResult result = layer->Parse(layer->ResumeFile);
+    if (result == TPlacefileParseResult::Discarded)
+      UnloadPlacefile(static_cast<std::int32_t>(slot), false);
+    else if (result == TPlacefileParseResult::FormatError)
+      UnloadPlacefile(static_cast<std::int32_t>(slot), true);
+  }
+}
+
+void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension) {
+  if (IsSlot(Slot) && Placefiles[Slot] && IsPlacefileImageExtension(Extension))
+    Placefiles[Slot]->ServerExt = LowerCase(Extension);
+}
+
+void ShutdownPlacefileLoaders() {
+  for (auto& thread : PlacefileThreads)
+    thread->Cancel();
+  PlacefileThreads.clear();
+}
+
+}  // namespace sq
