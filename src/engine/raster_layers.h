@@ -5,13 +5,7 @@
 // image into layer pixels. Product assembly fills the fields and calls the conversion; the frame
 // renderer draws the texture made from the pixels. Main thread only.
 
-// The colour header and the engine's render header both declare a three-byte colour named
-// TColorTriple. Image layers need only the palette types of the colour header, so it is read
-// here with its triple renamed; include this header before any other that reads the colour
-// header.
-#define TColorTriple TPaletteColorTriple
 #include "foundations/colors.h"
-#undef TColorTriple
 
 #include <cstdint>
 #include <memory>
