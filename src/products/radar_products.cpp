@@ -41,23 +41,19 @@ const TColorPalette* ProductDataPalette(int product) {
 TTextureFilter LayerFilter(const TImageRasterLayer& layer) { return layer.Smoother.Filter; }
 
 void RequestNationalRadar(TWeatherProductCategoryItem& item, TProductCall&) {
-  if (!item.Layer)
-    item.MapSlot = 0;
   DownloadFile(item.URL, item.CacheFile + ".gif", true, NationalCategory, 0, ProductVisible, {},
                false);
 }
 
 void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   QImage image = LoadGifImage(item.CacheFile + ".gif");
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false, call);
   ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
-  call.NewLayer = newLayer;
-  PlaceImageLayer(item, newLayer, ProductVisible);
+  PresentProductLayer(item, call);
 }
 
 // "TLX" of "KTLX".
@@ -135,13 +131,12 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
   links.WriteSetting(item.Settings, "tagIdx", std::to_string(t));
   QImage image = LoadGifImage(site.CacheFile);
   const TWorldFile world = SiteWorldFile(site.CacheFile);
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(site, newLayer);
-  if (newLayer)
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(site, call);
+  if (call.NewLayer)
     ApplyContourSettings(site);
   if (links.CopyItemSettings)
     links.CopyItemSettings(item, site);
-  if (newLayer)
+  if (call.NewLayer)
     layer.ZIndex = site.ZIndex;
   const int width = image.width(), height = image.height();
   layer.SourceBitmap = std::move(image);
@@ -160,7 +155,7 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
     links.WriteSetting(item.Settings, "tagIdx", std::to_string(*links.LocalRadarRefreshSavedSite));
     *links.LocalRadarRefreshPending = false;
   }
-  PlaceImageLayer(site, newLayer, ProductVisible);
+  PresentProductLayer(site, call);
 }
 
 void BuildLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {

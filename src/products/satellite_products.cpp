@@ -64,8 +64,7 @@ void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall&) {
 void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
   const int index = ProductItem;
   QImage image = LoadTiffImage(item.CacheFile + ".tif");
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, TTextureFilter::Linear, index == 2 ? SimpleReflectivity() : nullptr,
@@ -77,8 +76,7 @@ void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) 
   else
     ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
   SetBox(layer, UnitedStatesBox);
-  call.NewLayer = newLayer;
-  PlaceImageLayer(item, newLayer, ProductVisible);
+  PresentProductLayer(item, call);
 }
 
 void RequestGoes(TWeatherProductCategoryItem& item, TProductCall&) {
@@ -119,8 +117,7 @@ void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
     image = LoadTiffImage(GoesTiffFile(item, index));
   else
     LoadPngImage(item.CacheFile, image, false, 0, 0);
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, TTextureFilter::Linear, SimpleReflectivity(), false, false, call);
@@ -128,8 +125,7 @@ void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
     layer.TransparentColors = {{0, 0, 0, 0, 1}, {100, 100, 100, 0, 1}};
   ConvertAndUpload(layer, ChooseTextureFilter(1), TTextureFilter::Linear);
   SetBox(layer, box);
-  call.NewLayer = newLayer;
-  PlaceImageLayer(item, newLayer, ProductVisible);
+  PresentProductLayer(item, call);
 }
 
 }  // namespace
