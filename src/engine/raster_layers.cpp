@@ -213,6 +213,21 @@ std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t 
   return Layer.Pixels.data() + (std::size_t(Y) * std::size_t(Layer.Width) + std::size_t(X)) * 4;
 }
 
+TImageRasterLayer::TImageRasterLayer() {
+  PreDraw = [this] { BindRasterDataShaders(*this); };
+}
+
+void BindRasterDataShaders(const TImageLayerData& Layer) {
+  if (!VertexProcessor || (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))
+    return;
+  VertexProcessor->SetShader(SmoothingShader, "maxVal",
+                             static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)), "", -1);
+  VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(), TTextureFilter::Point,
+                              TTextureFilter::Point);
+  if (Layer.Smoother.UseWinterTexture && !WinterTexture.Empty())
+    VertexProcessor->SetTexture(2, &WinterTexture, TTextureFilter::Point, TTextureFilter::Point);
+}
+
 void TImageRasterLayer::UpdateFromBitmap() {
   BitmapToLayerPixels(*this, SourceBitmap, UseContours, Contour);
 }

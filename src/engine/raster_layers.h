@@ -83,9 +83,12 @@ struct TImageLayerData {
   std::string Units;  // at most 10 characters
 };
 
-// A raster layer with its data: one picture made from a 24-bit source image.
+// A raster layer with its data: one picture made from a 24-bit source image. Its pre-draw
+// procedure binds the data shaders for the data colour modes, so that the frame's raster drawer
+// shades its tiles through the palette.
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
+  TImageRasterLayer();
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
 
@@ -101,6 +104,11 @@ void BitmapToLayerPixels(TImageLayerData& Layer, const QImage& Bitmap, bool Smoo
 
 // The four bytes of pixel (X, Y); X and Y must lie inside the picture.
 std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t Y);
+
+// In the data colour modes (values in the red channel): the smoothing shader with "maxVal", the
+// palette lookup on stage 1 and, when asked for and loaded, the winter texture on stage 2. The
+// raster drawer resets them after the layer's tiles.
+void BindRasterDataShaders(const TImageLayerData& Layer);
 
 // Gives the layer a tiled texture over its pixel buffer (which it consumes) with the filter
 // pair, and uploads it. Needs MapDevice.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/map_data.h"
+#include "engine/palette_texture.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -159,6 +160,33 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
   EXPECT_EQ(Pixel(175, 25), kBlue);  // value 150: the last entry
   EXPECT_EQ(Pixel(25, 75) & 0xFFFFFF, 0u);  // keyed out: the black background
   EXPECT_TRUE(layer.Pixels.empty());
+}
+
+// Data values in the red channel shaded on the graphics card through the palette's lookup.
+TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
+  ASSERT_TRUE(SmoothingShaderReady);
+  TImageRasterLayer layer;
+  layer.ColorMode = ColorModeRedData;
+  layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
+                           {{0, 255, 0, 255}, {0, 255, 0, 255}, false, 40},
+                           {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
+  layer.Smoother.MaxValue = 100;
+  PaletteToTexture(layer.Palette, layer.Smoother.LookupTexture, false, false, 0, 0);
+  QImage data = Filled(2, 1, QColor(40, 0, 0));
+  data.setPixelColor(1, 0, QColor(150, 0, 0));
+  layer.SourceBitmap = data;
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Point, TTextureFilter::Point);
+  layer.Right = 200;
+  layer.Bottom = 100;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  map_.AddLayer(&layer);
+  RenderMapFrame(true, false, false);
+  const gfx::DeviceColor left = Pixel(50, 50);
+  EXPECT_LE(Channel(left, 16), 2);
+  EXPECT_GE(Channel(left, 8), 253);
+  EXPECT_EQ(Pixel(150, 50), kBlue);  // beyond the last value: the last colour
 }
 
 }  // namespace
