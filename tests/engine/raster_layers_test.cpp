@@ -189,5 +189,37 @@ TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
   EXPECT_EQ(Pixel(150, 50), kBlue);  // beyond the last value: the last colour
 }
 
+// Frames of a loop become tiles of the texture's size; a smaller frame keeps its pixels and its
+// tile covers only the frame, which the loop drawer shows through the palette.
+TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
+  TImageAnimatedRasterLayer loop(TTextureFilter::Point, TTextureFilter::Point, 4, 2);
+  loop.Frames = {Filled(4, 2, QColor(100, 0, 0)), Filled(2, 1, QColor(100, 0, 0)),
+                 Filled(8, 4, QColor(100, 0, 0)), QImage()};
+  for (std::size_t f = 0; f < loop.Frames.size(); ++f)
+    loop.LoadFrame(f);
+  ASSERT_EQ(loop.Texture->Tiles.size(), 3u);  // the missing frame adds no tile
+  EXPECT_EQ(loop.Texture->Tiles[0].Extents, MakeMapExtents(0, 0, 1, 1));
+  EXPECT_EQ(loop.Texture->Tiles[1].Extents, MakeMapExtents(0, 0, 0.5, 0.5));
+  EXPECT_EQ(loop.Texture->Tiles[2].Extents, MakeMapExtents(0, 0, 1, 1));
+  EXPECT_EQ(loop.Texture->Tiles[1].MinFilter, TTextureFilter::Point);
+
+  TColorPalette palette;
+  palette.Entries = {{{0, 255, 0, 255}, {0, 255, 0, 255}, false, 0},
+                     {{0, 255, 0, 255}, {0, 255, 0, 255}, false, 200}};
+  PaletteToTexture(palette, loop.LookupTexture, false, false, 0, 0);
+  loop.MaxValue = 200;
+  TMapLayerAnimation animation(3, "loop");
+  loop.Animation = &animation;
+  loop.Right = 200;
+  loop.Bottom = 100;
+  loop.Visible = true;
+  loop.Fade = 1000;
+  map_.AddLayer(&loop);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(100, 50), kGreen);
+  loop.RecreateTexture();
+  EXPECT_TRUE(loop.Texture->Tiles.empty());
+}
+
 }  // namespace
 }  // namespace sq
