@@ -19,6 +19,7 @@
 #include "mainwindow/user_lists.h"
 #include "net/services.h"
 #include "products/download.h"
+#include "products/main_thread_call.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "tools/video_render.h"
@@ -60,6 +61,10 @@ int WheelCount = 0;
 int WheelCountSeen = 0;
 bool LocalRadarRefreshPending = false;
 int SavedLocalRadarSite = 0;
+std::string ModelRunLatest = "Latest";
+std::array<std::string, 20> ModelRuns;
+bool WarningsIndexRequested = false;
+std::vector<std::string> HomeAlerts;
 
 int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
     BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
@@ -225,6 +230,10 @@ void TFrmMap::FormCreate() {
   Thread1 = new TFormTimer(this, 200, false, [this] { Thread1Timer(); });
   ScrollStop = new TFormTimer(this, 50, false, [this] { ScrollStopTimer(); });
   PlacefileTimer = new TFormTimer(this, 100, false, [this] { PlacefileTimerTimer(); });
+  RadarStatus = new TFormTimer(this, 60000, false, [this] { RadarStatusTimer(); });
+  HomeTimer = new TFormTimer(this, 300000, false, [this] { HomeTimerTimer(); });
+  LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
+  MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
 
   if (FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -524,6 +533,7 @@ void TFrmMap::LoadTimerTimer() {
     StartVideoJob();
   LoadListedPlacefiles();
   OpenFileArguments();
+  StartStatusTimers();
   RequestBuoyListing();
 }
 
@@ -573,6 +583,7 @@ void TFrmMap::LoadListedPlacefiles() {
 void TFrmMap::ConnectPlacefiles() {
   PlacefileCacheFolder = CacheFolder + "placefile/";
   PlacefilesAsync = ProgramSettings.PlacefilesAsync;
+  SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
   PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
     QMetaObject::invokeMethod(this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); },
@@ -633,6 +644,131 @@ void TFrmMap::OpenFileArguments() {
   for (const std::string& argument : arguments_)
     if (ExtensionOf(argument) == ".wlayer")
       OpenLayerFile(argument, true, *this);
+}
+
+void TFrmMap::StartStatusTimers() {
+  if (CmdRenderJob.Active)
+    return;
+  RadarStatusTimer();
+  RadarStatus->SetEnabled(true);
+  HomeTimerTimer();
+  HomeTimer->SetEnabled(true);
+}
+
+// Every minute: the tropical and model indexes, the radar status page and the warnings index.
+void TFrmMap::RadarStatusTimer() {
+  std::error_code error;
+  std::filesystem::create_directories(CacheFolder + "model/gfs", error);
+  const auto request = [](std::string url, std::string file, std::function<void()> callback) {
+    TFileDownloadRequest r;
+    r.URL = std::move(url);
+    r.LocalFile = CacheFolder + file;
+    r.Callback = std::move(callback);
+    return r;
+  };
+  DownloadFiles({request(ServiceUrl("nhc", "/index-at.xml"), "advat", nullptr),
+                 request(ServiceUrl("nhc", "/index-ep.xml"), "advep", nullptr),
+                 request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
+                         [this] { indexBatchDone_ = true; })},
+                true);
+  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM", [this] {
+                  QMetaObject::invokeMethod(this, [this] { RadarStatusPageDownloaded(); },
+                                            Qt::QueuedConnection);
+                })},
+                true);
+  WarningsIndexRequested = false;
+  std::filesystem::remove(CacheFolder + "warnings_index", error);
+  DownloadFile(ServiceUrl("warnings", "/"), CacheFolder + "warnings_index", true, -1, -1, true,
+               nullptr, false);
+  WarningsIndexRequested = true;
+}
+
+void TFrmMap::RadarStatusPageDownloaded() {
+  if (const std::string message = CacheFolder + "load.dat"; std::filesystem::exists(message)) {
+    makerMessage_ = ReadTextFile(message);
+    std::filesystem::remove(message);
+  }
+  if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
+    return;
+  const std::string feedFile = CacheFolder + "HomeAdvisories";
+  DownloadFile(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" +
+                                        ZoneAlertCode(HomeLocation.ZoneCode)),
+               feedFile, false, -1, -1, true, nullptr, false);
+  HomeAlerts = HomeAlertEntries(ReadTextFile(feedFile), [](const std::string& url, int number) {
+    // Alert addresses come from the feed: only the alert service's own host is fetched.
+    if (!IsKnownServiceUrl(url))
+      return std::string();
+    const std::string file = CacheFolder + "HomeAdv" + std::to_string(number);
+    DownloadFile(url, file, false, -1, -1, true, nullptr, false);
+    std::string text = ReadTextFile(file);
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    return text;
+  });
+}
+
+// The newest GFS run, once the production folder listing of a cycle has arrived.
+void TFrmMap::LoadTimer2Timer() {
+  if (indexBatchDone_.exchange(false)) {
+    const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+    const TModelRunTime run = NewestListedRun(
+        listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    DownloadFile(ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) +
+                                          "/master/"),
+                 CacheFolder + "model/gfs/index", true, -1, -1, true,
+                 [this] {
+                   QMetaObject::invokeMethod(this, [this] { GfsRunListingDownloaded(); },
+                                             Qt::QueuedConnection);
+                 },
+                 false);
+    OfferModelRuns(run - std::chrono::hours(6));
+    LoadTimer2->SetInterval(1300);
+  }
+}
+
+void TFrmMap::GfsRunListingDownloaded() {
+  const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+  OfferModelRuns(ConfirmedRun(ModelRunTime + std::chrono::hours(6), listing, gfsForecastHour_));
+  GfsRunListReady = true;
+}
+
+void TFrmMap::OfferModelRuns(TModelRunTime latest) {
+  ModelRunTime = latest;
+  const TModelRunList list = ModelRunListFor(latest);
+  ModelRunLatest = list.Latest;
+  ModelRuns = list.Runs;
+}
+
+void TFrmMap::MsgTimerTimer() {
+  if (makerMessage_.empty())
+    return;
+  MsgTimer->SetEnabled(false);
+  if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
+    QMessageBox::information(this, "Stormquill", QString::fromLatin1(text.c_str()));
+  makerMessage_.clear();
+}
+
+// Every five minutes: the current conditions at the station nearest the home location.
+void TFrmMap::HomeTimerTimer() {
+  HomeTimer->SetInterval(300000);
+  if (!HomeLocation.Defined)
+    return;
+  const int station = NearestStationIndex(HomeLocation.Position);
+  if (station < 0)
+    return;
+  const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
+  DownloadFile(ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
+               CacheFolder + "homeweather.METAR", true, -1, -1, true,
+               [this] {
+                 QMetaObject::invokeMethod(this, [this] { HomeWeatherDownloaded(); },
+                                           Qt::QueuedConnection);
+               },
+               false);
+}
+
+void TFrmMap::HomeWeatherDownloaded() {
+  HomeLocation.Conditions = HomeConditionsText(ReadTextFile(CacheFolder + "homeweather.METAR"));
+  HomeLocation.ConditionsReady = true;
 }
 
 void TFrmMap::RequestBuoyListing() {
@@ -806,6 +942,7 @@ void TFrmMap::FormClose() {
   if (closing_)
     return;
   closing_ = true;
+  CloseMainThreadCalls();
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
   LockRendering();

@@ -6,10 +6,12 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/product_catalogue.h"
+#include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +52,11 @@ extern int WheelCountSeen;
 // product's build phase puts SavedLocalRadarSite back.
 extern bool LocalRadarRefreshPending;
 extern int SavedLocalRadarSite;
+// The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
+extern std::string ModelRunLatest;
+extern std::array<std::string, 20> ModelRuns;
+extern bool WarningsIndexRequested;  // the warnings index of this cycle has been requested
+extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
 // the engine's drawing primitives).
@@ -94,6 +101,10 @@ public:
   TFormTimer* Thread1 = nullptr;
   TFormTimer* ScrollStop = nullptr;
   TFormTimer* PlacefileTimer = nullptr;
+  TFormTimer* RadarStatus = nullptr;
+  TFormTimer* HomeTimer = nullptr;
+  TFormTimer* LoadTimer2 = nullptr;
+  TFormTimer* MsgTimer = nullptr;
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -109,6 +120,10 @@ public:
   void ScrollStopTimer();
   void CMDTimerTimer();
   void PlacefileTimerTimer();
+  void RadarStatusTimer();
+  void LoadTimer2Timer();
+  void MsgTimerTimer();
+  void HomeTimerTimer();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -150,6 +165,11 @@ private:
   void LoadArgumentPlacefiles();
   void LoadListedPlacefiles();
   void ConnectPlacefiles();
+  void StartStatusTimers();
+  void RadarStatusPageDownloaded();
+  void GfsRunListingDownloaded();
+  void HomeWeatherDownloaded();
+  void OfferModelRuns(TModelRunTime latest);
 
   std::vector<std::string> arguments_;
   std::unique_ptr<MapFileHost> mapFileHost_;
@@ -159,6 +179,10 @@ private:
   bool restoreDefaults_ = false;
   bool closing_ = false;
   int exitCode_ = 0;
+  std::atomic<bool> indexBatchDone_{false};
+  std::string makerMessage_;
+  // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
+  std::string gfsForecastHour_ = "00";
 };
 
 extern TFrmMap* FrmMap;
