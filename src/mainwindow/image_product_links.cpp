@@ -1,5 +1,6 @@
 #include "mainwindow/image_product_links.h"
 
+#include "mainwindow/base_layers.h"
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/palettes.h"
@@ -22,7 +23,7 @@ void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item, TWeatherPro
     Site.AutoUpdate = *steering.AutoUpdate;
 }
 
-TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> RadarSiteLayer) {
+TImageProductLinks MainWindowImageProductLinks() {
   TImageProductLinks links;
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
@@ -36,7 +37,7 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.LocalRadarRequests = &LocalRadarRequests;
   links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
-  links.RadarSiteLayer = std::move(RadarSiteLayer);
+  links.RadarSiteLayer = [] { return RadarSitesLayer.get(); };
   return links;
 }
 

@@ -60,7 +60,9 @@ protected:
     BuildProductCatalogue(QDate(2024, 3, 1));
     ClearLocalRadarRequests();
     InstallProductHost(&host);
-    InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
+    TImageProductLinks links = MainWindowImageProductLinks();
+    links.RadarSiteLayer = [this] { return &sitePoints; };
+    InstallImageProducts(std::move(links));
   }
   void TearDown() override {
     ShutdownDownloads();
