@@ -1,6 +1,5 @@
 #include "mainwindow/image_product_links.h"
 
-#include "mainwindow/base_layers.h"
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/palettes.h"
@@ -23,7 +22,7 @@ void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item, TWeatherPro
     Site.AutoUpdate = *steering.AutoUpdate;
 }
 
-TImageProductLinks MainWindowImageProductLinks() {
+TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> RadarSiteLayer) {
   TImageProductLinks links;
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
@@ -37,7 +36,7 @@ TImageProductLinks MainWindowImageProductLinks() {
   links.LocalRadarRequests = &LocalRadarRequests;
   links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
-  links.RadarSiteLayer = [] { return RadarSitesLayer.get(); };
+  links.RadarSiteLayer = std::move(RadarSiteLayer);
   return links;
 }
 

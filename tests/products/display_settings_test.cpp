@@ -21,7 +21,7 @@ TColorPalette OneEntry(double value) {
 class DisplaySettingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    InstallImageProducts(MainWindowImageProductLinks());
+    InstallImageProducts(MainWindowImageProductLinks(nullptr));
     BuiltInPalettes = {{"Shared", OneEntry(10)}, {"Remap", OneEntry(20)}, {"Shared", OneEntry(30)}};
     UserPalettes = {{"Shared", OneEntry(40)}, {"Mine", OneEntry(50)}};
     Set("chromaKeyCount", "0");

@@ -60,9 +60,7 @@ protected:
     BuildProductCatalogue(QDate(2024, 3, 1));
     ClearLocalRadarRequests();
     InstallProductHost(&host);
-    TImageProductLinks links = MainWindowImageProductLinks();
-    links.RadarSiteLayer = [this] { return &sitePoints; };
-    InstallImageProducts(std::move(links));
+    InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
   }
   void TearDown() override {
     ShutdownDownloads();
