@@ -29,15 +29,6 @@ bool BooleanSetting(const TWeatherProductCategoryItem& Item, const std::string& 
   throw EConvertError("'" + text + "' is not a valid boolean value");
 }
 
-const TColorPalette* LastNamed(const std::vector<TMapColorPalette>* List, const std::string& Name) {
-  const TColorPalette* found = nullptr;
-  if (List)
-    for (const auto& palette : *List)
-      if (palette.Name == Name)
-        found = &palette.Colors;
-  return found;
-}
-
 }  // namespace
 
 void ApplyChromaKeySettings(TWeatherProductCategoryItem& Item) {
@@ -74,9 +65,9 @@ void ApplyFilterSettings(TWeatherProductCategoryItem& Item) {
 const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item, std::string_view SettingName) {
   const std::string name = ItemSetting(Item, SettingName);
   const TImageProductLinks& links = ImageProductLinks();
-  if (const TColorPalette* builtIn = LastNamed(links.BuiltInPalettes, name))
+  if (const TColorPalette* builtIn = NamedPalette(links.BuiltInPalettes, name))
     return builtIn;
-  return LastNamed(links.UserPalettes, name);
+  return NamedPalette(links.UserPalettes, name);
 }
 
 void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProductCategoryItem& PaletteItem,

@@ -17,6 +17,19 @@ void InstallImageProducts(TImageProductLinks NewLinks) {
 
 const TImageProductLinks& ImageProductLinks() { return Links; }
 
+const TColorPalette* NamedPalette(const std::vector<TMapColorPalette>* List, std::string_view Name) {
+  const TColorPalette* found = nullptr;
+  if (List)
+    for (const auto& palette : *List)
+      if (palette.Name == Name)
+        found = &palette.Colors;
+  return found;
+}
+
+const TColorPalette* BuiltInPalette(std::string_view Name) {
+  return NamedPalette(Links.BuiltInPalettes, Name);
+}
+
 std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
   return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
 }

@@ -45,6 +45,11 @@ struct TImageProductLinks {
 void InstallImageProducts(TImageProductLinks Links);
 const TImageProductLinks& ImageProductLinks();
 
+// The colours of the last palette of List named Name; null when none (or no list).
+const TColorPalette* NamedPalette(const std::vector<TMapColorPalette>* List, std::string_view Name);
+// The same among the built-in palettes.
+const TColorPalette* BuiltInPalette(std::string_view Name);
+
 // The item's setting Name, through the installed reader.
 std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_view Name);
 

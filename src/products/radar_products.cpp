@@ -29,13 +29,9 @@ const TColorPalette* ProductDataPalette(int product) {
   static constexpr std::array<const char*, LocalProducts> Names{
       "Simple Reflectivity", "Simple Reflectivity", "Simple Reflectivity", nullptr, nullptr,
       "Simple One Hour Precipitation", "Simple Storm Total Precipitation"};
-  const auto* list = ImageProductLinks().BuiltInPalettes;
-  if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)] || !list)
+  if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)])
     return nullptr;
-  for (const auto& palette : *list)
-    if (palette.Name == Names[std::size_t(product)])
-      return &palette.Colors;
-  return nullptr;
+  return BuiltInPalette(Names[std::size_t(product)]);
 }
 
 TTextureFilter LayerFilter(const TImageRasterLayer& layer) { return layer.Smoother.Filter; }

@@ -48,13 +48,7 @@ void SetBox(TMapImageLayer& layer, const TGeoBox& box) {
   SetGeographicExtents(layer, box.West, box.South, box.East, box.North);
 }
 
-const TColorPalette* SimpleReflectivity() {
-  if (const auto* list = ImageProductLinks().BuiltInPalettes)
-    for (const auto& palette : *list)
-      if (palette.Name == "Simple Reflectivity")
-        return &palette.Colors;
-  return nullptr;
-}
+const TColorPalette* SimpleReflectivity() { return BuiltInPalette("Simple Reflectivity"); }
 
 void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall&) {
   DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, ProductItem, ProductVisible,
