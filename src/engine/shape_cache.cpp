@@ -11,7 +11,11 @@
 
 namespace sq {
 
+std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+
 namespace {
+
+constexpr std::int32_t kUserShapefileZ = 2;
 
 // Shape counts beyond this are no outline cache but a damaged file.
 constexpr std::int64_t kMaxOutlineShapes = 10000000;
@@ -283,6 +287,34 @@ void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFi
   }
   Layer->Groups = std::move(groups);
   Layer->Path = ShapeFile;
+}
+
+std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
+                                   bool Visible) {
+  if (!WeatherMap)
+    return -1;
+  auto layer = std::make_unique<TMapStyledShapefileLayer>();
+  layer->ZIndex = kUserShapefileZ;
+  layer->Visible = Visible;
+  layer->Fade = 1000;
+  layer->Opacity = 1000;
+  layer->Drawable = true;
+  LoadShapefileLayer(ShapeFile, StyleFile, layer.get());
+  const std::int32_t slot = WeatherMap->AddLayer(layer.get());
+  UserShapefileLayers.push_back(std::move(layer));
+  return slot;
+}
+
+void RemoveUserShapefileLayer(std::int32_t Slot) {
+  if (!WeatherMap || Slot < 0 || static_cast<std::size_t>(Slot) >= WeatherMap->Layers.size())
+    return;
+  TMapLayer* layer = WeatherMap->Layers[static_cast<std::size_t>(Slot)];
+  const auto owned = std::find_if(UserShapefileLayers.begin(), UserShapefileLayers.end(),
+                                  [&](const auto& held) { return held.get() == layer; });
+  if (owned == UserShapefileLayers.end())
+    return;
+  WeatherMap->Layers[static_cast<std::size_t>(Slot)] = nullptr;
+  UserShapefileLayers.erase(owned);
 }
 
 }  // namespace sq

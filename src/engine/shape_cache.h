@@ -5,6 +5,7 @@
 // optional style file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,15 @@ std::vector<TMapShapefileShapeObject> ReadShapefileStyle(const std::string& Styl
 // Fills Layer (nothing happens when it is null) from the shapefile and its optional style file.
 void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
                         TMapStyledShapefileLayer* Layer);
+
+// The user's shapefile layers, owned here from their creation until their removal.
+extern std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+
+// Creates a user shapefile layer (z-index 2, faded in, drawable), adds it to WeatherMap and
+// loads the shapefile into it; gives its slot, or -1 when there is no layer list.
+std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
+                                   bool Visible);
+// Empties the slot of a user shapefile layer and frees the layer; other slots are ignored.
+void RemoveUserShapefileLayer(std::int32_t Slot);
 
 }  // namespace sq

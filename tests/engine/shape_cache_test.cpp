@@ -295,6 +295,24 @@ TEST_F(ShapefileTest, ShapeWithTooManyPartsIsSkipped) {
   EXPECT_EQ(layer.Groups[0].Shapes[0].Points.size(), 2u);
 }
 
+TEST_F(ShapefileTest, UserLayerJoinsTheMapAndLeavesIt) {
+  const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
+  const std::int32_t slot = AddUserShapefileLayer(shp, "", true);
+  ASSERT_EQ(slot, 1);
+  const auto* layer = dynamic_cast<const TMapStyledShapefileLayer*>(map_.Layers[1]);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->ZIndex, 2);
+  EXPECT_TRUE(IsLayerDrawn(layer));
+  EXPECT_EQ(LayerAlpha(*layer), 1.0);
+  ASSERT_EQ(layer->Groups.size(), 1u);
+  EXPECT_EQ(layer->Groups[0].Shapes.size(), 1u);
+
+  RemoveUserShapefileLayer(0);  // not a shapefile layer: left alone
+  RemoveUserShapefileLayer(slot);
+  EXPECT_EQ(map_.Layers[1], nullptr);
+  EXPECT_TRUE(UserShapefileLayers.empty());
+}
+
 TEST(DbfFieldIndex, MatchesTrimmedNamesAndNeedsATable) {
   sqtest::TempDir dir;
   const auto path = (dir / "t.dbf").string();
