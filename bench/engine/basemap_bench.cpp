@@ -16,6 +16,7 @@
 #include "engine/render.h"
 #include "engine/shape_cache.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/program_settings.h"
 
 namespace sq {
 namespace {
@@ -59,12 +60,16 @@ struct BaseMap {
       return false;
     LoadOutlineCaches(OutlineCacheRequests("data/map_cache/"));
     CreateOutlineLayers();
-    const TOutlineSettings outlines;
-    BuildStatesGeometry(outlines);
-    BuildCountiesGeometry(outlines);
-    BuildDetailedCountiesGeometry(outlines);
-    BuildRoadsGeometry(outlines);
-    BuildCountriesGeometry(outlines);
+    ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads =
+        ProgramSettings.ShowCountries = true;
+    ProgramSettings.StatesAlpha = ProgramSettings.CountiesAlpha = ProgramSettings.RoadsAlpha =
+        ProgramSettings.CountriesAlpha = 255;
+    ProgramSettings.StatesColor = ProgramSettings.CountiesColor = 0xFFFFFF;
+    BuildStatesGeometry();
+    BuildCountiesGeometry();
+    BuildDetailedCountiesGeometry();
+    BuildRoadsGeometry();
+    BuildCountriesGeometry();
     FrameStages.MapOverlays = [](TFrameContext& context) {
       DrawBorderLayers(context);
       DrawMapOverlays(context);
@@ -94,7 +99,7 @@ struct BaseMap {
   // The view, the outline layers' visibility and the city labels for it.
   void View(double lon, double lat, double scale) {
     CentreOn(lon, lat, scale);
-    UpdateShapeLayers(TOutlineSettings{}, scale);
+    UpdateShapeLayers();
     TMapLabeler labeler(TLabelerView::Current(), 0, 0);
     labeler.Execute();
     MapOverlayState.MapLabels = std::move(labeler.Labels);

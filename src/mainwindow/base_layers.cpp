@@ -10,6 +10,7 @@
 #include "engine/vertex_processor.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "mainwindow/program_settings.h"
 
 namespace sq {
 
@@ -36,11 +37,6 @@ constexpr double kStationLabelMaxScale = 1.0;
 
 constexpr std::array<const char*, 9> kBuoyDataSuffixes = {
     ".txt", ".drift", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"};
-
-// The device colour of a Windows colour value (red in the low byte) with that alpha.
-TD3DColor WindowsColorWithAlpha(std::uint32_t Color, std::uint8_t Alpha) {
-  return gfx::MakeDeviceColor(Alpha, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-}
 
 TD3DColor OpaqueOf(TColorTriple Color) { return TripleWithAlpha(255, Color); }
 
@@ -124,7 +120,7 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
   const auto* shapes = OutlineSet(Set);
   if (!shapes)
     return;
-  const TD3DColor color = WindowsColorWithAlpha(Color, Alpha);
+  const TD3DColor color = ColorToD3DColor(Color, Alpha);
   Layer->Shapes.reserve(shapes->size());
   for (const auto& shape : *shapes) {
     Layer->Shapes.push_back(NewOutlineRecord(color));
@@ -257,48 +253,52 @@ void BuoysPreDraw() {
       PlaceLabel(BuoysLayer->Objects[i][0], Buoys[i].Position, 7, 15);
 }
 
-void BuildStatesGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(StatesLayer.get(), StatesSet, Settings.StatesColor, Settings.StatesAlpha);
+void BuildStatesGeometry() {
+  BuildPerShape(StatesLayer.get(), StatesSet, ProgramSettings.StatesColor,
+                ProgramSettings.StatesAlpha);
 }
 
-void BuildCountiesGeometry(const TOutlineSettings& Settings) {
+void BuildCountiesGeometry() {
   if (!CountiesLayer)
     return;
   CountiesLayer->Shapes.clear();
   const auto* shapes = OutlineSet(CountiesSet);
   if (!shapes)
     return;
-  const TD3DColor color = WindowsColorWithAlpha(Settings.CountiesColor, Settings.CountiesAlpha);
+  const TD3DColor color =
+      ColorToD3DColor(ProgramSettings.CountiesColor, ProgramSettings.CountiesAlpha);
   CountiesLayer->Shapes.push_back(NewOutlineRecord(color));
   for (const auto& shape : *shapes)
     AddOutlineStrip(*CountiesLayer->Shapes.back().Geometry, shape, color);
 }
 
-void BuildDetailedCountiesGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(DetailedCountiesLayer.get(), DetailedCountiesSet, Settings.CountiesColor,
-                Settings.CountiesAlpha);
+void BuildDetailedCountiesGeometry() {
+  BuildPerShape(DetailedCountiesLayer.get(), DetailedCountiesSet, ProgramSettings.CountiesColor,
+                ProgramSettings.CountiesAlpha);
 }
 
-void BuildRoadsGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(RoadsLayer.get(), RoadsSet, Settings.RoadsColor, Settings.RoadsAlpha);
+void BuildRoadsGeometry() {
+  BuildPerShape(RoadsLayer.get(), RoadsSet, ProgramSettings.RoadsColor, ProgramSettings.RoadsAlpha);
 }
 
-void BuildCountriesGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(CountriesLayer.get(), CountriesSet, Settings.CountriesColor,
-                Settings.CountriesAlpha);
+void BuildCountriesGeometry() {
+  BuildPerShape(CountriesLayer.get(), CountriesSet, ProgramSettings.CountriesColor,
+                ProgramSettings.CountriesAlpha);
 }
 
-void UpdateShapeLayers(const TOutlineSettings& Settings, double Scale) {
+void UpdateShapeLayers() {
+  const TProgramSettings& settings = ProgramSettings;
+  const double scale = MapScale;
   if (CountriesLayer)
-    CountriesLayer->Visible = Settings.ShowCountries;
+    CountriesLayer->Visible = settings.ShowCountries;
   if (StatesLayer)
-    StatesLayer->Visible = Settings.ShowStates;
+    StatesLayer->Visible = settings.ShowStates;
   if (CountiesLayer)
-    CountiesLayer->Visible = Settings.ShowCounties && Scale > 0.55 && Scale < 2.3;
+    CountiesLayer->Visible = settings.ShowCounties && scale > 0.55 && scale < 2.3;
   if (DetailedCountiesLayer)
-    DetailedCountiesLayer->Visible = Settings.ShowCounties && Scale <= 0.55;
+    DetailedCountiesLayer->Visible = settings.ShowCounties && scale <= 0.55;
   if (RoadsLayer)
-    RoadsLayer->Visible = Settings.ShowRoads && Scale < 1.0;
+    RoadsLayer->Visible = settings.ShowRoads && scale < 1.0;
 }
 
 void DrawBorderLayers(TFrameContext& Context) {
