@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "engine/draw_primitives.h"
+#include "engine/hit_tests.h"
 #include "engine/render.h"
+#include "engine/view_navigation.h"
 #include "foundations/numbers.h"
 #include "gfx/image_texture.h"
 
@@ -16,7 +18,6 @@ namespace sq {
 
 TScreenElementSettings ScreenElementSettings;
 TScreenElementSources ScreenElementSources;
-TNavigatorPress NavigatorPress;
 std::vector<TLayerMapLabel> LayerMapLabels;
 bool UseBuiltInLogo = true;
 gfx::Texture CustomLogoTexture;
@@ -38,7 +39,7 @@ namespace {
 constexpr TD3DColor kOpaqueBlack = 0xFF000000;
 constexpr std::uint32_t kHoldBeforeZoomMs = 150;
 constexpr double kPanDeadZone = 0.02;
-constexpr double kPanStepPixels = 20;
+constexpr int kPanStepPixels = 20;
 
 // Panel sizes, never zero.
 double PanelWidth() { return std::max(MapPanel ? MapPanel->Width() : 1, 1); }
@@ -76,12 +77,6 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
   DrawScreenQuad(Texture, Filter, Rect);
 }
 
-bool CursorInside(const TScreenRect& Rect) {
-  const TMapPoint2D c = Normalized(CursorPos.X, CursorPos.Y);
-  return std::min(Rect.A.X, Rect.B.X) <= c.X && c.X <= std::max(Rect.A.X, Rect.B.X) &&
-         std::min(Rect.A.Y, Rect.B.Y) <= c.Y && c.Y <= std::max(Rect.A.Y, Rect.B.Y);
-}
-
 void SetScreenTransforms() {
   const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
   TextProjection = gfx::OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
@@ -99,10 +94,10 @@ void DrawLogo(bool DrawNavigator) {
   if (UseBuiltInLogo) {
     if (LogoTexture.Empty())
       return;
-    if (DrawNavigator && s.ShowViewControls)
+    if (DrawNavigator && ShowViewControls)
       DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 405, h - 30, w - 120, h - 75,
                     ScreenElementRect);
-    else if (s.ShowViewControls || !s.ShowInfoBar)
+    else if (ShowViewControls || !s.ShowInfoBar)
       DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 15, w - 10, h - 60,
                     ScreenElementRect);
     else
@@ -161,7 +156,7 @@ double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, d
   TD3DColor color;
   if (cursorX >= 170 || !inRows) {
     color = WhiteWithAlpha(140);
-  } else if (cursorX >= 33 || NavigatorPress.DragPanning) {
+  } else if (cursorX >= 33 || DragPanning) {
     color = WhiteWithAlpha(240);
   } else {
     PointerOverLabelButton = true;
@@ -245,17 +240,20 @@ void DrawLegends() {
   }
 }
 
-bool NavigatorBusy() {
-  return NavigatorPress.DragPanning || NavigatorPress.PanButtonHeld ||
-         NavigatorPress.RulerDragging;
+bool RulerDragging() { return RulerPathDragging || RulerLineDragging || RulerCircleDragging; }
+
+bool NavigatorBusy() { return DragPanning || PanButtonHeld || RulerDragging(); }
+
+std::int32_t PressedButton() {
+  return ScreenElementSources.MouseDownButton ? ScreenElementSources.MouseDownButton() : 3;
 }
 
 void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t PressTick,
                     double X1, double Y1, double X2, double Y2, TScreenRect& Rect) {
   Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
   std::int32_t alpha = 140;
-  if (CursorInside(Rect) && !NavigatorBusy()) {
-    if (NavigatorPress.MouseDownButton != 0) {
+  if (CursorOverScreenRect(Rect, CursorPos) && !NavigatorBusy()) {
+    if (PressedButton() != 0) {
       alpha = 200;
     } else {
       alpha = 255;
@@ -271,22 +269,19 @@ void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t Pre
 
 // While the pan button is pressed the view moves 20 pixels a frame towards the pointer's side.
 void PanTowardsCursor(const TFrameContext& Context) {
-  TNavigatorPress& p = NavigatorPress;
   const TMapPoint2D centre{(PanButtonRect.A.X + PanButtonRect.B.X) / 2,
                            (PanButtonRect.A.Y + PanButtonRect.B.Y) / 2};
   const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
   if (cursor.X - centre.X > kPanDeadZone)
-    p.PressX -= kPanStepPixels;
+    PressX -= kPanStepPixels;
   if (centre.X - cursor.X > kPanDeadZone)
-    p.PressX += kPanStepPixels;
-  ViewCenterX = -(p.PressX - PanelWidth() / 2) * Context.ScaleAtStart - p.PressOffsetX +
-                p.SavedCenterX;
+    PressX += kPanStepPixels;
+  ViewCenterX = PanCenterX(PressX, PanelWidth(), Context.ScaleAtStart);
   if (cursor.Y - centre.Y > kPanDeadZone)
-    p.PressY -= kPanStepPixels;
+    PressY -= kPanStepPixels;
   if (centre.Y - cursor.Y > kPanDeadZone)
-    p.PressY += kPanStepPixels;
-  ViewCenterY = (p.PressY - PanelHeight() / 2) * Context.ScaleAtStart - p.PressOffsetY +
-                p.SavedCenterY;
+    PressY += kPanStepPixels;
+  ViewCenterY = PanCenterY(PressY, PanelHeight(), Context.ScaleAtStart);
 }
 
 void DrawNavigatorButtons(const TFrameContext& Context) {
@@ -301,11 +296,9 @@ void DrawNavigatorButtons(const TFrameContext& Context) {
     PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
     std::int32_t alpha = 200;
     if (NavigatorZoomed ||
-        ((!CursorInside(PanButtonRect) || NavigatorPress.DragPanning ||
-          NavigatorPress.RulerDragging) &&
-         !NavigatorPress.PanButtonHeld)) {
+        ((!CursorOverScreenRect(PanButtonRect, CursorPos) || DragPanning || RulerDragging()) && !PanButtonHeld)) {
       alpha = 140;
-    } else if (NavigatorPress.MouseDownButton == 0 || NavigatorPress.PanButtonHeld) {
+    } else if (PressedButton() == 0 || PanButtonHeld) {
       alpha = 255;
       PanTowardsCursor(Context);
     }
@@ -440,7 +433,7 @@ void DrawScreenElements(TFrameContext& Context, bool DrawNavigator) {
   if (s.ShowLegends)
     DrawLegends();
   if (DrawNavigator) {
-    if (s.ShowViewControls)
+    if (ShowViewControls)
       DrawNavigatorButtons(Context);
     if (s.ShowInfoBar)
       DrawInfoBar();

@@ -1,8 +1,8 @@
 #pragma once
 // The screen elements of a frame, drawn after the map overlays in panel space: the logo, the
 // layer labels with their time stamps and label-menu buttons, the legend strips, the navigator
-// buttons (zooming and panning while a button is held), the info bar and the night-mode dimming.
-// Every alpha goes through TitleFade. Screen units: X from -1 (panel left) to 1 (right), Y from
+// buttons (zooming and panning while a button is held, with the press state and switch of the
+// view navigation), the info bar and the night-mode dimming. Every alpha goes through TitleFade. Screen units: X from -1 (panel left) to 1 (right), Y from
 // -1 (top) to 1 (bottom). Main thread only.
 
 #include <cstdint>
@@ -56,18 +56,7 @@ struct TScreenElementSettings {
   bool ShowLegends = true;
   bool LegendsVertical = false;
   std::uint8_t LegendAlpha = 255;
-  bool ShowViewControls = true;
   bool ShowInfoBar = true;
-};
-
-// The pointer's press state as the main window's mouse handling keeps it.
-struct TNavigatorPress {
-  bool DragPanning = false;
-  bool PanButtonHeld = false;
-  bool RulerDragging = false;  // a ruler path, line or circle handle is dragged
-  std::int32_t MouseDownButton = 3;  // 0 left, 1 right, 2 middle, 3 none
-  double PressX = 0, PressY = 0, PressOffsetX = 0, PressOffsetY = 0;
-  double SavedCenterX = 0, SavedCenterY = 0;
 };
 
 // What the screen elements read from the rest of the program each frame; unset hooks read as
@@ -79,12 +68,13 @@ struct TScreenElementSources {
   // One zoom step of a held navigator button: the scale clamped, storm-attribute overlaps
   // resolved.
   std::function<void(bool Outward)> NavigatorZoom;
-  std::function<bool()> MouseButtonDown;  // left or right button is down
+  std::function<bool()> MouseButtonDown;  // left or right button is down now
+  // The button of the pointer's press record: 0 left, 1 right, 2 middle, 3 none.
+  std::function<std::int32_t()> MouseDownButton;
 };
 
 extern TScreenElementSettings ScreenElementSettings;
 extern TScreenElementSources ScreenElementSources;
-extern TNavigatorPress NavigatorPress;
 extern std::vector<TLayerMapLabel> LayerMapLabels;
 extern bool UseBuiltInLogo;
 extern gfx::Texture CustomLogoTexture;

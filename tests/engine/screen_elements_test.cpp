@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/view_navigation.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -39,7 +40,7 @@ protected:
     FrameStages.ScreenStage = DrawScreenElements;
     MapBackgroundColor = {255, 255, 255};
     ScreenElementSettings = {};
-    ScreenElementSettings.ShowViewControls = false;
+    ShowViewControls = false;
     ScreenElementSources = {};
     NightMode = false;
     InfoBarItems = 0;
@@ -52,6 +53,7 @@ protected:
     LabelButtonDown = false;
     NightMode = false;
     CursorPos = {};
+    ShowViewControls = true;
     MapFrameFixture::TearDown();
   }
   static void FillWhite(gfx::Texture& texture, int width, int height) {
