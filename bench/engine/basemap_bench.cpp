@@ -41,6 +41,7 @@ struct BaseMap {
   std::unique_ptr<gfx::HeadlessSurface> surface;
   TWeatherMap map;
   TMapRasterLayer background;
+  TMapIndexedShapeLayer border;  // its slot draws the outline layers
 
   bool Start() {
     std::string error;
@@ -70,10 +71,12 @@ struct BaseMap {
     BuildDetailedCountiesGeometry();
     BuildRoadsGeometry();
     BuildCountriesGeometry();
-    FrameStages.MapOverlays = [](TFrameContext& context) {
-      DrawBorderLayers(context);
-      DrawMapOverlays(context);
-    };
+    border.Visible = true;
+    border.Fade = 1000;
+    border.ZIndex = 6;
+    BordersSlotIndex = map.AddLayer(&border);
+    FrameStages.BorderLayers = DrawBorderLayers;
+    FrameStages.MapOverlays = DrawMapOverlays;
     return true;
   }
 
@@ -106,6 +109,7 @@ struct BaseMap {
   }
 
   ~BaseMap() {
+    BordersSlotIndex = -1;
     ReleaseBaseLayers();
     MapOverlayState = {};
     FrameStages = {};

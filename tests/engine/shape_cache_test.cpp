@@ -295,6 +295,16 @@ TEST_F(ShapefileTest, ShapeWithTooManyPartsIsSkipped) {
   EXPECT_EQ(layer.Groups[0].Shapes[0].Points.size(), 2u);
 }
 
+TEST_F(ShapefileTest, FrameDrawsAShapefileLayerOfTheMap) {
+  const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
+  const std::int32_t slot = AddUserShapefileLayer(shp, "", true);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 40), gfx::MakeDeviceColor(255, 255, 255, 255));
+  RemoveUserShapefileLayer(slot);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 40), kOpaqueBlack);
+}
+
 TEST_F(ShapefileTest, UserLayerJoinsTheMapAndLeavesIt) {
   const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
   const std::int32_t slot = AddUserShapefileLayer(shp, "", true);

@@ -184,8 +184,13 @@ protected:
     CachedShapeBounds.clear();
     LoadOutlineCaches(OutlineCacheRequests(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/"));
     CreateOutlineLayers();
+    border_.Visible = true;
+    border_.Fade = 1000;
+    BordersSlotIndex = map_.AddLayer(&border_);
+    FrameStages.BorderLayers = DrawBorderLayers;
   }
   void TearDown() override {
+    BordersSlotIndex = -1;
     ReleaseBaseLayers();
     CachedShapePoints = std::move(savedPoints_);
     CachedShapeBounds = std::move(savedBounds_);
@@ -209,7 +214,7 @@ protected:
     BuildRoadsGeometry();
     BuildCountriesGeometry();
     UpdateShapeLayers();
-    Frame([](TFrameContext& context) { DrawBorderLayers(context); });
+    RenderMapFrame(true, false, false);
     const TPoint p = MapToScreen(centre.X, -centre.Y);
     EXPECT_EQ(Pixel(p.X, p.Y + 30), kOpaqueBlack) << "inside Colorado no outline runs";
     for (int dy = -2; dy <= 2; ++dy)
@@ -220,6 +225,7 @@ protected:
 
   WorldAndViewScope scope_;
   SettingsScope settings_;
+  TMapIndexedShapeLayer border_;  // the "Political Borders" layer whose slot draws the outlines
   std::vector<std::vector<std::vector<TMapPoint>>> savedPoints_;
   std::vector<std::vector<TMapExtents>> savedBounds_;
 };
