@@ -70,13 +70,13 @@ bool ReadOutlinePoints(TTextFile& File, std::int64_t Count, std::vector<TMapPoin
   return true;
 }
 
-// The .shp record lies inside the file: shapelib would first allocate whatever size a damaged
-// index claims.
-bool RecordInsideFile(const SHPInfo& Handle, int Index) {
+// The .shp record lies inside the file as it really is (a cut-off download may be shorter than
+// its header says): shapelib would first allocate whatever size a damaged index claims.
+bool RecordInsideFile(const SHPInfo& Handle, int Index, std::uintmax_t FileBytes) {
   constexpr std::uint64_t kRecordHeaderBytes = 8;
   return std::uint64_t(Handle.panRecOffset[Index]) + Handle.panRecSize[Index] +
              kRecordHeaderBytes <=
-         Handle.nFileSize;
+         FileBytes;
 }
 
 // The part starts of an object, ascending and inside its vertices; always at least {0}.
@@ -272,10 +272,11 @@ void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFi
   }
   int shapeCount = 0;
   SHPGetInfo(shapefile.get(), &shapeCount, nullptr, nullptr, nullptr);
+  const std::uintmax_t fileBytes = std::filesystem::file_size(ShapeFile, error);
   std::int64_t vertices = 0;
-  for (int s = 0; s < shapeCount; ++s) {
+  for (int s = 0; s < shapeCount && !error; ++s) {
     const int group = GroupOfRecord(groups, table.get(), s);
-    if (group < 0 || !RecordInsideFile(*shapefile, s))
+    if (group < 0 || !RecordInsideFile(*shapefile, s, fileBytes))
       continue;
     const ShapeHandle object(SHPReadObject(shapefile.get(), s));
     if (!object || object->nParts > MaxShapefileParts)

@@ -265,6 +265,27 @@ TEST_F(ShapefileTest, BrokenOrMissingShapefileGivesNoGroups) {
   LoadShapefileLayer(broken.string(), "", nullptr);  // nothing to fill
 }
 
+TEST_F(ShapefileTest, ShapesCutOffByATruncatedFileAreLeftOut) {
+  const auto path = dir_ / "cut.shp";
+  SHPHandle handle = SHPCreate(path.string().c_str(), SHPT_ARC);
+  ASSERT_NE(handle, nullptr);
+  std::vector<double> xs(1000, 10.0), ys(1000);
+  for (int i = 0; i < 1000; ++i)
+    ys[i] = i / 20.0;
+  for (int shape = 0; shape < 3; ++shape) {
+    SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, 1000, xs.data(), ys.data(), nullptr);
+    SHPWriteObject(handle, -1, object);
+    SHPDestroyObject(object);
+  }
+  SHPClose(handle);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5000);
+
+  TMapStyledShapefileLayer layer;
+  LoadShapefileLayer(path.string(), "", &layer);
+  ASSERT_EQ(layer.Groups.size(), 1u);
+  EXPECT_EQ(layer.Groups[0].Shapes.size(), 2u);
+}
+
 TEST_F(ShapefileTest, ShapeWithTooManyPartsIsSkipped) {
   const auto path = (dir_ / "many.shp").string();
   SHPHandle handle = SHPCreate(path.c_str(), SHPT_ARC);
