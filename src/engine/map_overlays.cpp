@@ -25,7 +25,9 @@ constexpr TColorTriple kHandleRed{0, 0, 255};
 constexpr TColorTriple kWhiteTriple{255, 255, 255};
 constexpr double kSweepLength = 250;  // map units
 
-bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
+bool IsUnset(const TMapPoint& P) {
+  return P.X == 0 && P.Y == 0;
+}
 
 void Line(double Width, bool Antialias, TD3DColor Color) {
   MapLineInterface->SetWidth(Width);
@@ -69,8 +71,8 @@ void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor
   CrossHair(1.0, false, CrossColor);
   if (Pick.Anchor.X == 0 || Pick.Anchor.Y == 0)
     return;
-  Pick.Corner = {ScreenToMap(CursorPos.X, 0, 0, false).X,
-                 ScreenToMap(0, CursorPos.Y, 0, false).Y, 0};
+  Pick.Corner = {ScreenToMap(CursorPos.X, 0, 0, false).X, ScreenToMap(0, CursorPos.Y, 0, false).Y,
+                 0};
   FillRectangle(Pick.Anchor.X, Pick.Anchor.Y, Pick.Corner.X, Pick.Corner.Y, FillColor);
 }
 
@@ -122,7 +124,8 @@ void DrawCityLabels(const TFrameContext& Context) {
 
 void DrawGpsSprite(const TShapeItem& Item, const gfx::Vec3& At, float Scale) {
   if (Item.SpriteIndex < 0 || static_cast<std::size_t>(Item.SpriteIndex) >= PointSprites.size() ||
-      PointSprites[Item.SpriteIndex].Textures.empty() || !PointSprites[Item.SpriteIndex].Textures[0])
+      PointSprites[Item.SpriteIndex].Textures.empty() ||
+      !PointSprites[Item.SpriteIndex].Textures[0])
     return;
   IconSprite->SetTransform(gfx::Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
   IconSprite->Draw(*PointSprites[Item.SpriteIndex].Textures[0], nullptr, {7.5F, 7.5F}, {0, 0},
@@ -144,9 +147,9 @@ void DrawGps() {
   if (mark[0].Points.empty() || !IconSprite)
     return;
   const TMapPoint2D& p = mark[0].Points[0];
-  const gfx::Vec3 at = gfx::Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
-                                    MapDevice->GetViewport(), MapCamera->Projection,
-                                    MapCamera->View, MapCamera->World);
+  const gfx::Vec3 at =
+      gfx::Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0}, MapDevice->GetViewport(),
+                   MapCamera->Projection, MapCamera->View, MapCamera->World);
   IconSprite->Begin();
   DrawGpsSprite(mark[0], at, 0.8F);
   DrawGpsSprite(mark[1], at, 0.6F);
@@ -291,8 +294,8 @@ void DrawMapOverlays(TFrameContext& Context) {
   DrawRulerCircle();
   VertexProcessor->Flush();
   if (s.HomeDefined && s.ShowHome)
-    DrawSpriteIcon(s.HomeTexture, static_cast<std::uint8_t>(std::clamp(TitleFade(255), 0, 255)),
-                   0, kWhiteTriple, s.HomePosition.X, s.HomePosition.Y, 25, 0);
+    DrawSpriteIcon(s.HomeTexture, static_cast<std::uint8_t>(std::clamp(TitleFade(255), 0, 255)), 0,
+                   kWhiteTriple, s.HomePosition.X, s.HomePosition.Y, 25, 0);
   DrawRulerPath();
   DrawRulerLine();
   VertexProcessor->Flush();

@@ -2,8 +2,9 @@
 // The screen elements of a frame, drawn after the map overlays in panel space: the logo, the
 // layer labels with their time stamps and label-menu buttons, the legend strips, the navigator
 // buttons (zooming and panning while a button is held, with the press state and switch of the
-// view navigation), the info bar and the night-mode dimming. Every alpha goes through TitleFade. Screen units: X from -1 (panel left) to 1 (right), Y from
-// -1 (top) to 1 (bottom). Main thread only.
+// view navigation), the info bar and the night-mode dimming. Every alpha goes through TitleFade.
+// Screen units: X from -1 (panel left) to 1 (right), Y from -1 (top) to 1 (bottom). Main thread
+// only.
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ struct TLayerMapLabel {
   bool CustomPos = false;
   bool CustomFont = false;
   bool DrawnCustom = false;
-  std::string Text;  // prefix of local-radar labels (the site ids)
+  std::string Text;           // prefix of local-radar labels (the site ids)
   double PosX = 0, PosY = 0;  // screen units
 };
 
@@ -93,8 +94,8 @@ extern std::int32_t LabelButtonCategory, LabelButtonIndex;
 
 // The status part of the info bar: texture memory "512MB ", frame rate "20FPS ", panel size
 // "1008px 657px" (after "@ " when something precedes it), by the bits of Items.
-std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB,
-                              std::int32_t Fps, std::int32_t PanelWidth, std::int32_t PanelHeight);
+std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB, std::int32_t Fps,
+                              std::int32_t PanelWidth, std::int32_t PanelHeight);
 
 // A UTC time in local time as the labels show it: "M/d/yyyy hh:mm" (the time left out at exactly
 // midnight).
@@ -105,8 +106,7 @@ std::int64_t AvailableTextureMemoryMiB();
 
 // Loads the user's logo: with DefaultLogo the built-in one is shown; an existing LogoFile
 // replaces CustomLogoTexture (black made transparent), a missing one leaves it as it was.
-void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft,
-                    double LogoTop);
+void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft, double LogoTop);
 
 // The stage of the frame (FrameStages.ScreenStage).
 void DrawScreenElements(TFrameContext& Context, bool DrawNavigator);

@@ -110,8 +110,7 @@ TMapShapefileShape ReadShape(const SHPObject& Object) {
 
 // The group a record belongs to: 0 without attribute matching, else the first group whose value
 // equals the record's; -1 when none does.
-int GroupOfRecord(const std::vector<TMapShapefileShapeObject>& Groups, DBFHandle Dbf,
-                  int Record) {
+int GroupOfRecord(const std::vector<TMapShapefileShapeObject>& Groups, DBFHandle Dbf, int Record) {
   if (Groups.front().FieldIndex < 0)
     return 0;
   if (!Dbf || Record >= DBFGetRecordCount(Dbf))
@@ -193,8 +192,7 @@ std::int32_t LoadOutlineCache(const std::string& FileName) {
   std::string countText;
   while (file.ReadLine(line) && file.ReadLine(countText)) {
     std::int64_t index = 0, points = 0;
-    if (!TryStrToInt64(Trim(line), index) || !TryStrToInt64(Trim(countText), points) ||
-        points < 0)
+    if (!TryStrToInt64(Trim(line), index) || !TryStrToInt64(Trim(countText), points) || points < 0)
       break;  // the rest of the file cannot be aligned to shapes any more
     std::vector<TMapPoint> shape;
     TMapExtents shapeBounds;

@@ -62,7 +62,7 @@ public:
 };
 
 // Limits on what one shapefile may bring into memory: a damaged or hostile file is capped.
-constexpr std::int32_t MaxShapefileParts = 100000;         // parts of one shape; more: skipped
+constexpr std::int32_t MaxShapefileParts = 100000;       // parts of one shape; more: skipped
 constexpr std::int64_t MaxShapefileVertices = 10000000;  // vertices of one layer; then stop
 
 // The index of the first field whose trimmed name equals the trimmed Name; -1 when there is none

@@ -38,7 +38,9 @@ constexpr double kStationLabelMaxScale = 1.0;
 constexpr std::array<const char*, 9> kBuoyDataSuffixes = {
     ".txt", ".drift", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"};
 
-TD3DColor OpaqueOf(TColorTriple Color) { return TripleWithAlpha(255, Color); }
+TD3DColor OpaqueOf(TColorTriple Color) {
+  return TripleWithAlpha(255, Color);
+}
 
 void RefreshLabelPixelSize() {
   const double size = MapUnitsPerPixel();
@@ -49,9 +51,8 @@ void RefreshLabelPixelSize() {
 // A labelled point item of kind 3: the round point sprite at a geographic position.
 TShapeItem& AddPoint(TMapShapeLayer& Layer, std::int32_t Object, const TMapPoint& Geo,
                      TColorTriple Color, double Size, std::int32_t Sprite) {
-  const std::int32_t index = Layer.AddShapeItem(Object, 1000, Color, Size,
-                                                GeoPointToMap(Geo, false), true, 0, Sprite, true,
-                                                false);
+  const std::int32_t index = Layer.AddShapeItem(
+      Object, 1000, Color, Size, GeoPointToMap(Geo, false), true, 0, Sprite, true, false);
   return Layer.Objects[static_cast<std::size_t>(Object)][static_cast<std::size_t>(index)];
 }
 
@@ -90,7 +91,7 @@ std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
 
 const std::vector<std::vector<TMapPoint>>* OutlineSet(TOutlineSet Set) {
   return static_cast<std::size_t>(Set) < CachedShapePoints.size() ? &CachedShapePoints[Set]
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 TIndexedShape NewOutlineRecord(TD3DColor Color) {
@@ -128,8 +129,7 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
   }
 }
 
-void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set,
-                      TFrameContext& Context) {
+void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set, TFrameContext& Context) {
   if (Layer && static_cast<std::size_t>(Set) < CachedShapeBounds.size())
     DrawIndexedShapeLayer(*Layer, CachedShapeBounds[Set], Context);
 }
@@ -178,8 +178,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   StationsLayer->Objects.resize(1);
   for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
     const TOriginalWeatherStation& station = OriginalWeatherStations[i];
-    TShapeItem& item =
-        AddPoint(*StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
+    TShapeItem& item = AddPoint(*StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
     SetLabel(item, std::string(station.Id), OpaqueOf(kSkyBlue), LabelFont, 5, 0);
     item.Label.MaxScale = kStationLabelMaxScale;
     item.Tag = static_cast<std::int32_t>(i);
@@ -191,7 +190,8 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   BuoysLayer->Objects.resize(Buoys.size());
   for (std::size_t j = 0; j < Buoys.size(); ++j) {
     const auto object = static_cast<std::int32_t>(j);
-    TShapeItem& marker = AddPoint(*BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
+    TShapeItem& marker =
+        AddPoint(*BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
     SetLabel(marker, UpperCase(std::string(Buoys[j].Id)), kOpaqueRed, LabelFont, 5, -3);
     marker.Visible = false;
     AddPoint(*BuoysLayer, object, Buoys[j].Position, kTeal, 8.0, PointSprite);

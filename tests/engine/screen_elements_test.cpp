@@ -16,12 +16,9 @@ TEST(InfoBarStatusText, ItemsByBit) {
     std::uint8_t items;
     const char* text;
   };
-  const Case cases[] = {{4, "1008px 657px"},
-                        {7, "512MB 20FPS @ 1008px 657px"},
-                        {2, "20FPS "},
-                        {1, "512MB "},
-                        {3, "512MB 20FPS "},
-                        {0, ""}};
+  const Case cases[] = {{4, "1008px 657px"}, {7, "512MB 20FPS @ 1008px 657px"},
+                        {2, "20FPS "},       {1, "512MB "},
+                        {3, "512MB 20FPS "}, {0, ""}};
   for (const Case& c : cases)
     EXPECT_EQ(InfoBarStatusText(c.items, 512, 20, 1008, 657), c.text) << int(c.items);
 }

@@ -49,8 +49,7 @@ std::string MakeShapefile(const sqtest::TempDir& dir, const std::string& name,
 std::string LineFeature(const std::string& state, double lon, double lat1, double lat2) {
   return R"({"type":"Feature","properties":{"STATE_NAME":")" + state +
          R"("},"geometry":{"type":"LineString","coordinates":[[)" + std::to_string(lon) + "," +
-         std::to_string(lat1) + "],[" + std::to_string(lon) + "," + std::to_string(lat2) +
-         "]]}}";
+         std::to_string(lat1) + "],[" + std::to_string(lon) + "," + std::to_string(lat2) + "]]}}";
 }
 
 class OutlineCacheTest : public testing::Test {
@@ -100,7 +99,7 @@ TEST_F(OutlineCacheTest, DamagedFilesNeverWriteOutsideTheSet) {
     std::size_t filledShape;  // the one shape expected to hold points, or 99 for none
   };
   const Case cases[] = {
-      {"2\n7\n1\n10\n80\n1\n1\n20\n70\n", 1},  // index past the count: that shape is dropped
+      {"2\n7\n1\n10\n80\n1\n1\n20\n70\n", 1},   // index past the count: that shape is dropped
       {"2\n-1\n1\n10\n80\n0\n1\n20\n70\n", 0},  // negative index
       {"2\n0\n1\n10\n80\n1\n5\n20\n70\n", 0},   // point lines cut off at the end
       {"2\n0\n999999999999\n10\n80\n", 99},     // a count far beyond the file
@@ -160,10 +159,10 @@ protected:
 };
 
 TEST_F(ShapefileTest, StyleGroupsColourShapesByAttribute) {
-  const std::string shp = MakeShapefile(
-      dir_, "states",
-      LineFeature("Texas", 50.5, 80.5, 20.5) + "," + LineFeature("Ohio", 150.5, 80.5, 20.5) +
-          "," + LineFeature("Utah", 100.5, 80.5, 20.5));
+  const std::string shp = MakeShapefile(dir_, "states",
+                                        LineFeature("Texas", 50.5, 80.5, 20.5) + "," +
+                                            LineFeature("Ohio", 150.5, 80.5, 20.5) + "," +
+                                            LineFeature("Utah", 100.5, 80.5, 20.5));
   TMapStyledShapefileLayer layer;
   LoadShapefileLayer(shp,
                      Style("; state colours\r\nSTATUS: on\r\n"
