@@ -51,6 +51,7 @@ protected:
     NightMode = false;
     CursorPos = {};
     ShowViewControls = true;
+    NavigatorZoomed = false;
     MapFrameFixture::TearDown();
   }
   static void FillWhite(gfx::Texture& texture, int width, int height) {
@@ -124,6 +125,36 @@ TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(PointerOverLabelButton);
   EXPECT_FALSE(LabelButtonDown);
+}
+
+TEST_F(ScreenElementsTest, HeldZoomButtonZoomsOnlyAfterItsDelay) {
+  ShowViewControls = true;
+  FillWhite(ZoomInButtonTexture, 4, 4);
+  int zooms = 0;
+  bool outward = true;
+  ScreenElementSources.NavigatorZoom = [&](bool out) {
+    ++zooms;
+    outward = out;
+  };
+  ScreenElementSources.MouseDownButton = [] { return 0; };
+  // The zoom-in button spans panel columns 65 to 115 and rows -65 to -15 of this small panel.
+  CursorPos = {90, -40};
+  ZoomInPressTick = EngineTickCount();
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(zooms, 0);
+  EXPECT_FALSE(NavigatorZoomed);
+
+  ZoomInPressTick = EngineTickCount() - 1000;
+  RenderMapFrame(true, false, false);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(zooms, 2);  // every frame while held
+  EXPECT_FALSE(outward);
+  EXPECT_TRUE(NavigatorZoomed);
+
+  NavigatorZoomed = false;
+  ScreenElementSources.MouseDownButton = [] { return 3; };  // released
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(zooms, 2);
 }
 
 }  // namespace
