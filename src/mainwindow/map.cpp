@@ -24,6 +24,7 @@
 #include "products/main_thread_call.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
+#include "products/radar_products.h"
 #include "tools/video_render.h"
 
 #include <QApplication>
@@ -250,7 +251,11 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
-  InstallImageProducts(MainWindowImageProductLinks([] { return RadarSitesLayer.get(); }));
+  TImageProductLinks imageLinks =
+      MainWindowImageProductLinks([] { return RadarSitesLayer.get(); });
+  imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
+  imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
+  InstallImageProducts(std::move(imageLinks));
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -682,6 +687,7 @@ void TFrmMap::RadarStatusPageDownloaded() {
     makerMessage_ = ReadTextFile(message);
     std::filesystem::remove(message);
   }
+  ParseRadarStatusPage(CacheFolder + "RSM");
   if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
     return;
   const std::string feedFile = CacheFolder + "HomeAdvisories";
