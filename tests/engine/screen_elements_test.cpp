@@ -127,6 +127,28 @@ TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
   EXPECT_FALSE(LabelButtonDown);
 }
 
+TEST_F(ScreenElementsTest, LegendStripsFlowInRowsOrColumns) {
+  gfx::Texture legend;
+  FillWhite(legend, 8, 8);
+  ScreenElementSources.LegendTextures = [&] {
+    return std::vector<const gfx::Texture*>{&legend, nullptr, &legend};
+  };
+  const auto lastLeftPixel = [] { return (ScreenElementRect.A.X + 1) / 2 * kPanelWidth; };
+  // Side by side, a 200-pixel panel holds one strip per row: the second starts a new row.
+  RenderMapFrame(false, false, false);
+  EXPECT_NEAR(lastLeftPixel(), kPanelWidth - 429, 1e-9);
+  EXPECT_NEAR((ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 28 + 32, 1e-9);
+  // Stacked, a 100-pixel panel holds one strip per column: the second is 430 pixels further left.
+  ScreenElementSettings.LegendsVertical = true;
+  RenderMapFrame(false, false, false);
+  EXPECT_NEAR(lastLeftPixel(), kPanelWidth - 430 - 429, 1e-9);
+  EXPECT_NEAR((ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 32, 1e-9);
+  ScreenElementSettings.ShowLegends = false;
+  ScreenElementRect = {};
+  RenderMapFrame(false, false, false);
+  EXPECT_EQ(ScreenElementRect.A.X, 0);
+}
+
 TEST_F(ScreenElementsTest, HeldZoomButtonZoomsOnlyAfterItsDelay) {
   ShowViewControls = true;
   FillWhite(ZoomInButtonTexture, 4, 4);
