@@ -40,6 +40,13 @@ bool WithinPixels(double X, double Y, const TPoint& S, double N) {
 
 TPoint WorldPointToScreen(const TMapPoint& World) { return MapToScreen(World.X, World.Y); }
 
+TPoint ScreenOfMapPoint(double X, double Row) { return MapToScreen(X, -Row); }
+
+TPoint ScreenOfGeoPoint(double Longitude, double Latitude) {
+  const TMapPoint p = GeoToMap(Longitude, Latitude);
+  return ScreenOfMapPoint(p.X, p.Y);
+}
+
 bool HitTestRulerPath(double X, double Y) { return MarkHotPoints(RulerPathPoints, X, Y); }
 
 bool HitTestRulerLine(double X, double Y) { return MarkHotPoints(RulerLinePoints, X, Y); }
@@ -65,8 +72,8 @@ int StormReportAt(std::span<const TStormReportMark> Reports, const TStormReportD
                                           : Display.ShowTornado;
     if (!shown)
       continue;
-    const TMapPoint p = GeoToMap(report.Longitude, report.Latitude);
-    if (StormReportBoxHit(MapToScreen(p.X, -p.Y), Display.Size, Cursor))
+    if (StormReportBoxHit(ScreenOfGeoPoint(report.Longitude, report.Latitude), Display.Size,
+                          Cursor))
       return int(i);
   }
   return -1;
@@ -74,7 +81,7 @@ int StormReportAt(std::span<const TStormReportMark> Reports, const TStormReportD
 
 int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
   for (std::size_t i = 0; i < Cells.size(); ++i)
-    if (WithinPixels(Cursor.X, Cursor.Y, MapToScreen(Cells[i].X, -Cells[i].Y), HandleHitPixels))
+    if (WithinPixels(Cursor.X, Cursor.Y, ScreenOfMapPoint(Cells[i].X, Cells[i].Y), HandleHitPixels))
       return int(i);
   return -1;
 }

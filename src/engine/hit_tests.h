@@ -49,6 +49,9 @@ constexpr int HandleHitPixels = 5;
 bool WithinPixels(double X, double Y, const TPoint& S, double N);
 // The screen point of a world point (column, -row) as MapToScreen gives it.
 TPoint WorldPointToScreen(const TMapPoint& World);
+// The screen point of a map point (column and row) and of a geographic position.
+TPoint ScreenOfMapPoint(double X, double Row);
+TPoint ScreenOfGeoPoint(double Longitude, double Latitude);
 
 // Sets the hot flag of every path point within 5 pixels of (X, Y); true when any is hot.
 bool HitTestRulerPath(double X, double Y);

@@ -23,6 +23,7 @@ std::uint32_t ZoomInPressTick = 0, ZoomOutPressTick = 0;
 bool NavigatorZoomed = false;
 TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
 bool ShowViewControls = true;
+std::string InfoBarText;
 
 double ClampZoom(double Zoom) {
   if (Zoom > MaxMapScale)

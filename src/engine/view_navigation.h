@@ -5,6 +5,7 @@
 // when they apply. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "foundations/coordinates.h"
 
@@ -43,6 +44,9 @@ struct TScreenRect {
 };
 extern TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
 extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
+
+// The pointer's position read-out at the info bar's left end.
+extern std::string InfoBarText;
 
 // 18 above 18, 0.0003 below 0.0003, else Zoom.
 double ClampZoom(double Zoom);

@@ -51,8 +51,12 @@ public:
   // The main menu's shortcut rows, by their items' names ("Start1", "t1", ...).
   virtual void RunMenuCommand(const std::string& Item) {}
   virtual void SetProductsPanelOpacity(std::uint8_t Target) {}
+  virtual void RepaintProductsPanel() {}
   // The products panel's rectangle in screen coordinates; false when the panel does not exist.
   virtual bool ProductsPanelRect(TRect& Rect) { return false; }
+  // The pointer's position on the screen.
+  virtual TPoint ScreenCursor() { return {}; }
+  virtual void EnableCountySelect() {}
   virtual void HideRadarSelector() {}
   // Whether a text box of a side window (advisory filter, local weather entries) has the focus.
   virtual bool SideTextBoxFocused() { return false; }
@@ -70,6 +74,25 @@ public:
   virtual void PopupMapMenu(int X, int Y, bool OnMarker) {}
   virtual void ShowLabelLayerMenu() {}
   virtual void ShowStormReportPopup(int Report) {}
+  virtual void ShowTropicalAdvisory(int System) {}
+  // Opens the layer menu of the layer label whose button went down, when one did.
+  virtual void FinishLabelButton() {}
+
+  // The ruler window's tool (0 line, 1 path, 2 circle), −1 while it is not shown; its distance
+  // read-outs are recomputed after the map changed a figure.
+  virtual int RulerTool() { return -1; }
+  virtual void UpdateRulerDistances(int Tool) {}
+
+  // Product lists of product assembly, as far as the handlers need them.
+  virtual int StormReportUnderCursor() { return -1; }
+  virtual int StormCellUnderCursor() { return -1; }
+  virtual void ToggleStormCellPin(int Cell) {}
+  // The text of entry Index of the list behind a warning (category 2, item 1) or significant
+  // weather advisory (2, 3) label.
+  virtual std::string ListedProductText(int Category, int Item, int Index) { return {}; }
+  // Shows the advisories of a county (FIPS code) in the advisory list; true when the list took
+  // the selection (the county probe then ends).
+  virtual bool ShowCountyAdvisories(int FipsCode) { return false; }
 };
 
 // The host the handlers use; a host that does nothing until the main window installs itself.
