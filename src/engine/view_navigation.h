@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 
 namespace sq {
@@ -34,15 +35,8 @@ extern TMapExtents DragBox;
 
 // The navigator buttons.
 extern bool PanButtonHeld;
-extern std::uint32_t ZoomInPressTick, ZoomOutPressTick;
-extern bool NavigatorZoomed;  // a held zoom button has zoomed during this press
-
-// The navigator's rectangles in screen units (corner 1 lower left, corner 2 upper right), written
-// by the frame's screen elements; ScreenElementRect holds the element drawn last.
-struct TScreenRect {
-  TMapPoint2D Corner1, Corner2;
-};
-extern TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
+// The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
+// elements, which draw the navigator.
 extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
 
 // The pointer's position read-out at the info bar's left end.
