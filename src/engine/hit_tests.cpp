@@ -18,7 +18,6 @@ TMapPoint ModelRegionAnchor, ModelRegionCorner, SatelliteRangeAnchor, SatelliteR
     SelectionAnchor, SelectionCorner;
 bool LabelPlacementActive = false;
 TPoint LabelPlacementTarget;
-bool PointerOverLabelButton = false;
 int SweepSiteIndex = 0;
 
 namespace {
@@ -87,7 +86,7 @@ int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
 }
 
 bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
-  if (!ShowViewControls)
+  if (!ScreenElementSettings.ShowViewControls)
     return false;
   const TPoint p1 = NormalizedToScreen(Rect.A.X, Rect.A.Y);
   const TPoint p2 = NormalizedToScreen(Rect.B.X, Rect.B.Y);

@@ -37,8 +37,6 @@ extern TMapPoint ModelRegionAnchor, ModelRegionCorner, SatelliteRangeAnchor, Sat
 // A layer label waiting to be placed by the next click: category and item of its layer.
 extern bool LabelPlacementActive;
 extern TPoint LabelPlacementTarget;
-// Set by the frame while the pointer is over a layer label's menu button.
-extern bool PointerOverLabelButton;
 // The radar site clicked last (the frame draws the sweep there).
 extern int SweepSiteIndex;
 

@@ -116,6 +116,7 @@ void MapPanelMouseDown(const TPointerPress& Press) {
   const TPanelSize panel = PanelSize();
   RecordPressOffsets(Press.X, Press.Y, panel.W, panel.H);
   NavigatorZoomed = false;
+  PublishNavigatorPress(MouseDownButton);
 }
 
 void ApplyDragUpdate(int X, int Y) {
@@ -157,6 +158,7 @@ void FinishDragBox(int X, int Y) {
     SetSavedCentre();
   }
   DragBoxActive = false;
+  PublishNavigatorPress(MouseDownButton);
 }
 
 void NavigationReleaseSteps() {
@@ -177,6 +179,7 @@ void NavigationReleaseSteps() {
   DragPanning = false;
   MouseDownButton = MouseNone;
   NavigatorZoomed = false;
+  PublishNavigatorPress(MouseDownButton);
   host.UpdateShapeLayers();
 }
 
@@ -233,6 +236,7 @@ void ArrowKeyPan(TArrowKey Key) {
       break;
   }
   SetSavedCentre();
+  PublishNavigatorPress(MouseDownButton);
   if (OneIn(3))
     InteractionHost().StartLabeler(false);
   InteractionHost().RecordCameraEvent();

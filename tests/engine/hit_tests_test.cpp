@@ -28,7 +28,7 @@ protected:
     RulerLinePoints = {};
     RulerCircleCenter = {};
     RulerCircleRadius = 0;
-    ShowViewControls = true;
+    ScreenElementSettings.ShowViewControls = true;
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).
@@ -98,9 +98,9 @@ TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
   CursorPos = {740, 420};
   EXPECT_FALSE(CursorOverPanButton());
   CursorPos = {740, 460};
-  ShowViewControls = false;
+  ScreenElementSettings.ShowViewControls = false;
   EXPECT_FALSE(CursorOverPanButton());
-  ShowViewControls = true;
+  ScreenElementSettings.ShowViewControls = true;
   ScreenElementRect = PanButtonRect;
   EXPECT_TRUE(CursorOverZoomOutButton());
   EXPECT_FALSE(CursorOverZoomInButton());
