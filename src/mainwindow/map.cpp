@@ -10,7 +10,9 @@
 #include "foundations/map_data.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
+#include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
+#include "mainwindow/image_product_links.h"
 #include "mainwindow/palettes.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
@@ -248,6 +250,7 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
+  InstallImageProducts(MainWindowImageProductLinks([] { return RadarSitesLayer.get(); }));
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
