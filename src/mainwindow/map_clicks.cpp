@@ -21,6 +21,7 @@
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
 #include "net/services.h"
+#include "products/download.h"
 
 namespace sq {
 
@@ -158,6 +159,18 @@ bool TextLabelBoxHit(const TMapLabelEx& Label, int X, int Y) {
   return s.X - 7 <= X && X <= s.X + 50 && s.Y - 10 <= Y && Y <= s.Y + 10;
 }
 
+void ClickShips(int X, int Y) {
+  const TMapShapeLayer* layer = VisibleShapeLayerOf(8, 2);
+  if (!layer)
+    return;
+  const int count = InteractionHost().ShipReportCount();
+  for (int i = 0; i < count && std::size_t(i) < layer->Objects.size(); ++i) {
+    const TShapeObject& object = layer->Objects[std::size_t(i)];
+    if (!object.empty() && object[0].Tag >= 0 && object[0].Visible && ShipReportWithin(i, X, Y))
+      InteractionHost().ShowShipObservation(i);
+  }
+}
+
 void ClickTextLabels(int X, int Y) {
   TMapInteractionHost& host = InteractionHost();
   if (const TMapShapeLayer* discussions = VisibleShapeLayerOf(3, 3);
@@ -273,8 +286,10 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
   handled = ClickRadarSite(X, Y, Button) || handled;
   ClickStation(X, Y, Button);
   ClickBuoys(X, Y);
-  if (Button == MouseLeft)
+  if (Button == MouseLeft) {
+    ClickShips(X, Y);
     ClickTextLabels(X, Y);
+  }
   handled = ClickTropicalSystems(X, Y) || handled;
   ClickGpsPosition(X, Y);
   if (Button == MouseRight && exactClick && !handled)
@@ -368,6 +383,19 @@ std::string TropicalAdvisoryUrl(bool Atlantic, int StormNumber) {
   return ServiceBase("ftp-nhc") + "/data/hurricane_products/" +
          (Atlantic ? "atlantic/" : "eastern_pacific/") + "storm_" + std::to_string(StormNumber) +
          "/advisory.txt";
+}
+
+void OpenTropicalAdvisory(bool Atlantic, int StormNumber) {
+  const std::string file = CacheFolder + "stormAdvisory";
+  DownloadFile(TropicalAdvisoryUrl(Atlantic, StormNumber), file, false, -1, -1, true, nullptr,
+               false);
+  std::string text;
+  try {
+    text = ReadTextFile(file);
+  } catch (const EInOutError&) {
+    // An unreadable file shows as an empty message, as a missing one does.
+  }
+  InteractionHost().ShowMessage(text);
 }
 
 }  // namespace sq

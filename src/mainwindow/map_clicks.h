@@ -43,5 +43,8 @@ TStormReportTexts StormReportPopupTexts(int Kind, const std::string& Value,
 
 // The advisory text of an active tropical system on the hurricane products FTP server.
 std::string TropicalAdvisoryUrl(bool Atlantic, int StormNumber);
+// Downloads that advisory (waiting for it) into the cache folder's "stormAdvisory" and shows the
+// file's text, an earlier download's when this one failed.
+void OpenTropicalAdvisory(bool Atlantic, int StormNumber);
 
 }  // namespace sq

@@ -87,6 +87,11 @@ public:
   virtual int StormReportUnderCursor() { return -1; }
   virtual int StormCellUnderCursor() { return -1; }
   virtual void ToggleStormCellPin(int Cell) {}
+  // Sets the hover flag of that cell (−1: none) and clears it on every other cell not pinned.
+  virtual void HoverStormCell(int Cell) {}
+  // The ship reports: their count and each one's position (X longitude, Y latitude).
+  virtual int ShipReportCount() { return 0; }
+  virtual TMapPoint ShipReportPosition(int Report) { return {}; }
   // The text of entry Index of the list behind a warning (category 2, item 1) or significant
   // weather advisory (2, 3) label.
   virtual std::string ListedProductText(int Category, int Item, int Index) { return {}; }
@@ -98,5 +103,10 @@ public:
 // The host the handlers use; a host that does nothing until the main window installs itself.
 TMapInteractionHost& InteractionHost();
 void InstallInteractionHost(TMapInteractionHost* Host);
+
+// Installs the frame's camera flights and screen effects stages and the navigator's hold actions,
+// with the follow-up work of an ended flight (labels, outline layers, camera event) and of a held
+// zoom button (storm-attribute overlaps) going to the installed host.
+void InstallMapInteractionStages();
 
 }  // namespace sq

@@ -36,6 +36,7 @@ constexpr std::uint32_t DragLabelIntervalMs = 300;
 constexpr int TrackHoverPixels = 9;
 constexpr int BuoyHoverPixels = 6;
 constexpr int GpsHoverPixels = 10;
+constexpr int ShipPixels = 7;
 constexpr TColor HighlightColor = 0xF0CAA6;
 constexpr TColor ReconColor = 0xFF00FF;
 constexpr TColor GpsColor = 0xFF0000;
@@ -99,7 +100,14 @@ void TrackCountyHover(int X, int Y) {
   HoverCountyIndex = county;
 }
 
+// The ruler window's read-out of a figure the pointer changed, while the window is shown.
+void UpdateRulerWindow(int Tool) {
+  if (InteractionHost().RulerTool() >= 0)
+    InteractionHost().UpdateRulerDistances(Tool);
+}
+
 void TrackRuler(int X, int Y) {
+  constexpr int Line = 0, Path = 1, Circle = 2;
   const TMapPoint pointer = ScreenToMap(X, Y, 0, false);
   if (RulerPathDragging) {
     for (TRulerPoint& point : RulerPathPoints)
@@ -107,6 +115,7 @@ void TrackRuler(int X, int Y) {
         point.Position = {pointer.X, pointer.Y, point.Position.Z};
         break;
       }
+    UpdateRulerWindow(Path);
   } else {
     HitTestRulerPath(X, Y);
   }
@@ -116,6 +125,7 @@ void TrackRuler(int X, int Y) {
         point.Position = {pointer.X, pointer.Y, point.Position.Z};
         break;
       }
+    UpdateRulerWindow(Line);
   } else {
     HitTestRulerLine(X, Y);
   }
@@ -124,14 +134,19 @@ void TrackRuler(int X, int Y) {
       RulerCircleCenter = {pointer.X, pointer.Y, RulerCircleCenter.Z};
     else if (RulerRadiusHot)
       RulerCircleRadius = float(pointer.X - RulerCircleCenter.X);
+    UpdateRulerWindow(Circle);
   } else {
     HitTestRulerCircle(X, Y);
   }
   const TMapPoint& first = RulerLinePoints[0].Position;
-  if ((first.X != 0 || first.Y != 0) && !RulerLineComplete)
+  if ((first.X != 0 || first.Y != 0) && !RulerLineComplete) {
     RulerLinePoints[1].Position = {pointer.X, pointer.Y, 0};
-  if ((RulerCircleCenter.X != 0 || RulerCircleCenter.Y != 0) && !RulerCircleComplete)
+    UpdateRulerWindow(Line);
+  }
+  if ((RulerCircleCenter.X != 0 || RulerCircleCenter.Y != 0) && !RulerCircleComplete) {
     RulerCircleRadius = float(pointer.X - RulerCircleCenter.X);
+    UpdateRulerWindow(Circle);
+  }
 }
 
 void TrackRadarSites(TMapShapeLayer* RadarSites, int X, int Y) {
@@ -320,6 +335,25 @@ void TrackInvestHover(TMapShapeLayer& Layer, int X, int Y, bool ByLabel) {
   }
 }
 
+bool ShipReportWithin(int Report, int X, int Y) {
+  const TMapPoint p = InteractionHost().ShipReportPosition(Report);
+  return WithinPixels(X, Y, ScreenOfGeoPoint(p.X, p.Y), ShipPixels);
+}
+
+void TrackShipHover(TMapShapeLayer& Layer, int X, int Y) {
+  bool marked = false;
+  const std::size_t count =
+      std::min(Layer.Objects.size(), std::size_t(std::max(InteractionHost().ShipReportCount(), 0)));
+  for (std::size_t i = 0; i < count; ++i) {
+    TShapeObject& object = Layer.Objects[i];
+    if (object.empty() || object[0].Tag < 0)
+      continue;
+    const bool hover = !marked && ShipReportWithin(int(i), X, Y);
+    object[0].Visible = hover;
+    marked = marked || hover;
+  }
+}
+
 void TrackGpsMarkHover(TMapShapeLayer& Layer, int X, int Y) {
   if (Layer.Objects.empty() || Layer.Objects[0].size() < 2 || Layer.Objects[0][1].Points.empty())
     return;
@@ -335,6 +369,9 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
     UpdateDragBox(X, Y);
   if (ProgramSettings.RedrawPanels)
     host.RepaintProductsPanel();
+  host.HoverStormCell(host.StormCellUnderCursor());
+  host.UpdateStormAttributeShapes(true);
+  host.UpdateStormAttributeShapes(false);
   if (CountyProbeActive)
     TrackCountyHover(X, Y);
   if (EngineTickCount() - PressTick >= DragLabelIntervalMs && MouseDownButton != MouseNone) {
@@ -350,6 +387,8 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   TrackRadarSites(host.RadarSitesLayer(), X, Y);
   if (TMapShapeLayer* buoys = host.BuoysLayer(); buoys && buoys->Visible)
     TrackBuoyHover(*buoys, X, Y);
+  if (TMapShapeLayer* ships = VisibleShapeLayer(8, 2))
+    TrackShipHover(*ships, X, Y);
   if (TMapShapeLayer* recon = VisibleShapeLayer(6, 0))
     TrackReconHover(*recon, X, Y);
   if (TMapShapeLayer* gauges = VisibleShapeLayer(4, 0))

@@ -51,6 +51,11 @@ void TrackTropicalTrackHover(TMapShapeLayer& Tracks, int X, int Y);
 // label).
 void TrackInvestHover(TMapShapeLayer& Layer, int X, int Y, bool ByLabel);
 void TrackGpsMarkHover(TMapShapeLayer& Overlay, int X, int Y);
+// Ship reports: object i belongs to report i; its first item is the hover mark (Tag below 0:
+// the report has no mark).
+void TrackShipHover(TMapShapeLayer& Ships, int X, int Y);
+// Whether ship report Report lies within 7 pixels of (X, Y).
+bool ShipReportWithin(int Report, int X, int Y);
 
 // DrawPanelMouseMove: LeftDown and RightDown are the buttons held now.
 void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown);

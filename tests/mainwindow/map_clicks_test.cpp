@@ -4,7 +4,12 @@
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
 #include "mainwindow/navigation.h"
+#include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
 
 namespace sq {
 namespace {
@@ -17,12 +22,17 @@ public:
   void ShowRadarMenu(int Site, int, int) override { Calls.push_back("radar menu " + std::to_string(Site)); }
   void SelectRadarSiteInHeadBar(int Site) override { Calls.push_back("select " + std::to_string(Site)); }
   void ShowStationMenu(int, int, int) override { Calls.push_back("station menu"); }
+  void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
+  int ShipReportCount() override { return int(Ships.size()); }
+  TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
+  void ShowShipObservation(int Report) override { Calls.push_back("ship " + std::to_string(Report)); }
   void OpenLocalStation(const std::string& Id) override { Calls.push_back("local " + Id); }
   void PopupMapMenu(int, int, bool OnMarker) override {
     Calls.push_back(OnMarker ? "map menu on marker" : "map menu");
   }
 
   TMapShapeLayer Radars, Stations;
+  std::vector<TMapPoint> Ships;
   int Tool = -1;
 };
 
@@ -155,6 +165,44 @@ TEST_F(MapClicksTest, StormReportPopupTexts) {
 TEST_F(MapClicksTest, TropicalAdvisoryAddress) {
   EXPECT_TRUE(TropicalAdvisoryUrl(true, 5).ends_with("/data/hurricane_products/atlantic/storm_5/advisory.txt"));
   EXPECT_TRUE(TropicalAdvisoryUrl(false, 12).ends_with("/eastern_pacific/storm_12/advisory.txt"));
+}
+
+TEST_F(MapClicksTest, TheTropicalAdvisoryIsDownloadedAndShown) {
+  sqtest::FixtureServer server;
+  sqtest::TempDir cache;
+  server.server().Get("/ftp-nhc/data/hurricane_products/atlantic/storm_7/advisory.txt",
+                      [](const httplib::Request&, httplib::Response& response) {
+                        response.set_content("HURRICANE SEVEN ADVISORY", "text/plain");
+                      });
+  setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
+  const std::string previousCache = CacheFolder;
+  CacheFolder = cache.path().string() + "/";
+  OpenTropicalAdvisory(true, 7);
+  OpenTropicalAdvisory(false, 7);  // fails: the earlier text shows again
+  CacheFolder = previousCache;
+  unsetenv("STORMQUILL_SERVICE_BASE");
+  EXPECT_EQ(clicks_.Count("message HURRICANE SEVEN ADVISORY\r\n"), 2);
+}
+
+TEST_F(MapClicksTest, ShipReportsWithAMarkAnswerLeftClicks) {
+  // Map (x, y) shows at screen (x, y): ships at longitude x, latitude -y.
+  clicks_.Ships = {{100, -100, 0}, {105, -100, 0}, {300, -300, 0}};
+  ProductCategories[8].Items.resize(3);
+  auto* item = CatalogueItem(8, 2);
+  ASSERT_NE(item, nullptr);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Visible = true;
+  layer->Objects.assign(3, TShapeObject(1));
+  for (TShapeObject& object : layer->Objects)
+    object[0].Visible = true;
+  layer->Objects[2][0].Tag = -1;
+  item->Layer = std::move(layer);
+  Click(102, 100, MouseLeft);
+  Click(300, 300, MouseLeft);
+  ProductCategories[8].Items.clear();
+  EXPECT_EQ(clicks_.Count("ship 0"), 1);
+  EXPECT_EQ(clicks_.Count("ship 1"), 1);  // every hit is shown in turn
+  EXPECT_EQ(clicks_.Count("ship 2"), 0);  // no mark on the map
 }
 
 }  // namespace

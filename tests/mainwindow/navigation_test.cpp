@@ -1,6 +1,8 @@
 #include "mainwindow/navigation.h"
 
 #include "engine/labels.h"
+#include "engine/screen_elements.h"
+#include "engine/video_clock.h"
 #include "interaction_fixture.h"
 
 namespace sq {
@@ -155,6 +157,21 @@ TEST_F(NavigationTest, NoLabelerWhileCityLabelsAreOff) {
   TCityLabelerRuns runs;
   ProgramSettings.ShowCityLabels = false;
   EXPECT_FALSE(StartCityLabeler(runs, true));
+}
+
+TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
+  InstallMapInteractionStages();
+  QueueCameraFlight({10, 20, 0}, 0, false, 2.0);
+  TFrameContext context;
+  context.FrameStart = VideoTickCount();
+  EXPECT_TRUE(FrameStages.CameraFlights(context));
+  EXPECT_EQ(host_.Count("labels"), 1);
+  EXPECT_EQ(host_.Count("camera"), 1);
+  ScreenElementSources.NavigatorZoom(true);
+  EXPECT_NEAR(MapScale, 2.2, 1e-12);
+  FrameStages = {};
+  ScreenElementSources = {};
+  CameraFlightEnded = nullptr;
 }
 
 }  // namespace
