@@ -4,9 +4,6 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include <algorithm>
-#include <array>
-#include <random>
 
 #include "engine/render.h"
 #include "engine/screen_effects.h"
@@ -144,8 +141,7 @@ void FormKeyDown(const TKeyPress& Key) {
   if (TypedKeys.size() > LongestSequence)
     TypedKeys.erase(0, TypedKeys.size() - LongestSequence);
   if (TypedEndsWith("QWMZBRT")) {
-    static std::minstd_rand generator{std::random_device{}()};
-    HiddenMessageIndex = std::uniform_int_distribution<int>(0, 6)(generator);
+    HiddenMessageIndex = RandomBelow(7);
     StartScreenFlash();
   }
   if (TypedEndsWith("KPL4D"))

@@ -40,16 +40,6 @@ constexpr int MarkerPixels = 7;
 constexpr std::uint8_t TextSettingKind = 1;
 constexpr std::uint8_t BooleanSettingKind = 4;
 
-TMapShapeLayer* ShapeLayerOf(int Category, int Item) {
-  TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
-  return item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
-}
-
-TMapShapeLayer* VisibleShapeLayerOf(int Category, int Item) {
-  TMapShapeLayer* layer = ShapeLayerOf(Category, Item);
-  return layer && layer->Visible ? layer : nullptr;
-}
-
 bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
 
 void ProbeCounty(int X, int Y) {
@@ -160,7 +150,7 @@ bool TextLabelBoxHit(const TMapLabelEx& Label, int X, int Y) {
 }
 
 void ClickShips(int X, int Y) {
-  const TMapShapeLayer* layer = VisibleShapeLayerOf(8, 2);
+  const TMapShapeLayer* layer = CatalogueShapeLayer(8, 2, true);
   if (!layer)
     return;
   const int count = InteractionHost().ShipReportCount();
@@ -173,7 +163,7 @@ void ClickShips(int X, int Y) {
 
 void ClickTextLabels(int X, int Y) {
   TMapInteractionHost& host = InteractionHost();
-  if (const TMapShapeLayer* discussions = VisibleShapeLayerOf(3, 3);
+  if (const TMapShapeLayer* discussions = CatalogueShapeLayer(3, 3, true);
       discussions && !discussions->Objects.empty())
     for (const TShapeItem& item : discussions->Objects[0])
       if (TextLabelBoxHit(item.Label, X, Y))
@@ -183,7 +173,7 @@ void ClickTextLabels(int X, int Y) {
     const char* Title;
   } lists[] = {{1, "Warning Text"}, {3, "Advisory Text"}};
   for (const auto& list : lists) {
-    const TMapShapeLayer* layer = VisibleShapeLayerOf(2, list.Item);
+    const TMapShapeLayer* layer = CatalogueShapeLayer(2, list.Item, true);
     if (!layer)
       continue;
     for (const TShapeObject& object : layer->Objects)
@@ -193,7 +183,7 @@ void ClickTextLabels(int X, int Y) {
 }
 
 bool ClickTropicalSystems(int X, int Y) {
-  const TMapShapeLayer* layer = VisibleShapeLayerOf(6, 1);
+  const TMapShapeLayer* layer = CatalogueShapeLayer(6, 1, true);
   if (!layer)
     return false;
   bool handled = false;
@@ -274,7 +264,7 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
   if (const int cell = host.StormCellUnderCursor(); cell >= 0)
     host.ToggleStormCellPin(cell);
   host.UpdateStormAttributeShapes(true);
-  if (ShapeLayerOf(2, 2) && !PointerOverLabelButton && CountyProbeActive &&
+  if (CatalogueShapeLayer(2, 2, false) && !PointerOverLabelButton && CountyProbeActive &&
       std::abs(X - PressX) <= CountyClickSlack && std::abs(Y - PressY) <= CountyClickSlack)
     ProbeCounty(X, Y);
   NavigationReleaseSteps();
@@ -329,7 +319,7 @@ void DrawPanelClick() {
 void DrawPanelDblClick() {
   if (IsRenderingVideo())
     return;
-  const TMapShapeLayer* layer = VisibleShapeLayerOf(6, 1);
+  const TMapShapeLayer* layer = CatalogueShapeLayer(6, 1, true);
   if (!layer)
     return;
   for (std::size_t i = 0; i < layer->Objects.size(); ++i)

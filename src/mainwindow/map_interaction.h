@@ -104,6 +104,12 @@ public:
 TMapInteractionHost& InteractionHost();
 void InstallInteractionHost(TMapInteractionHost* Host);
 
+// The shape layer of a catalogue item; null when the item has none (or, with VisibleOnly, when
+// it is hidden).
+TMapShapeLayer* CatalogueShapeLayer(int Category, int Item, bool VisibleOnly);
+// A random integer from 0 to Range − 1 (the odds of the handlers' occasional work).
+int RandomBelow(int Range);
+
 // Installs the frame's camera flights and screen effects stages and the navigator's hold actions,
 // with the follow-up work of an ended flight (labels, outline layers, camera event) and of a held
 // zoom button (storm-attribute overlaps) going to the installed host.

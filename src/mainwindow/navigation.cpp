@@ -1,7 +1,5 @@
 #include "mainwindow/navigation.h"
 
-#include <random>
-
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
@@ -32,12 +30,6 @@ struct TPanelSize {
 TPanelSize PanelSize() {
   const TViewSnapshot view = CurrentViewSnapshot();
   return {double(view.PanelWidth), double(view.PanelHeight)};
-}
-
-// True with the odds 1 in Range.
-bool OneIn(int Range) {
-  static std::minstd_rand generator{std::random_device{}()};
-  return std::uniform_int_distribution<int>(0, Range - 1)(generator) == 1;
 }
 
 // Step 5 of the press, in its order: the first test that holds makes the press no drag.
@@ -237,7 +229,7 @@ void ArrowKeyPan(TArrowKey Key) {
   }
   SetSavedCentre();
   PublishNavigatorPress(MouseDownButton);
-  if (OneIn(3))
+  if (RandomBelow(3) == 1)
     InteractionHost().StartLabeler(false);
   InteractionHost().RecordCameraEvent();
 }

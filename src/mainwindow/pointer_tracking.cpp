@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 
 #include "engine/animation.h"
 #include "engine/frame.h"
@@ -66,20 +65,8 @@ bool FirstPointWithin(const TShapeItem& Item, int X, int Y, int Pixels) {
   return WithinPixels(X, Y, ScreenOfMapPoint(Item.Points[0].X, Item.Points[0].Y), Pixels);
 }
 
-TMapShapeLayer* VisibleShapeLayer(int Category, int Item) {
-  TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
-  auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
-  return layer && layer->Visible ? layer : nullptr;
-}
-
-bool OneIn(int Range) {
-  static std::minstd_rand generator{std::random_device{}()};
-  return std::uniform_int_distribution<int>(0, Range - 1)(generator) == 1;
-}
-
 void TrackCountyHover(int X, int Y) {
-  const TWeatherProductCategoryItem* item = CatalogueItem(2, 2);
-  auto* counties = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+  TMapShapeLayer* counties = CatalogueShapeLayer(2, 2, false);
   if (!counties)
     return;
   const int county = CountyAtWorldPoint(ScreenToMap(X, Y, 0, false));
@@ -278,27 +265,31 @@ void TrackBuoyHover(TMapShapeLayer& Layer, int X, int Y) {
   }
 }
 
-void TrackReconHover(TMapShapeLayer& Layer, int X, int Y) {
+// Walks every item of every object; Mark learns whether the item is the first one whose first
+// point lies within 9 pixels of the pointer.
+template <typename MarkItem>
+void MarkFirstHoveredItem(TMapShapeLayer& Layer, int X, int Y, MarkItem Mark) {
   bool found = false;
   for (TShapeObject& object : Layer.Objects)
     for (TShapeItem& item : object) {
       const bool hover = !found && FirstPointWithin(item, X, Y, TrackHoverPixels);
       item.HasLabel = hover;
-      item.Color = ColorToTriple(hover ? HighlightColor : ReconColor);
+      Mark(item, hover);
       found = found || hover;
     }
 }
 
+void TrackReconHover(TMapShapeLayer& Layer, int X, int Y) {
+  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& item, bool hover) {
+    item.Color = ColorToTriple(hover ? HighlightColor : ReconColor);
+  });
+}
+
 void TrackRiverGaugeHover(TMapShapeLayer& Layer, int X, int Y) {
-  bool found = false;
-  for (TShapeObject& object : Layer.Objects)
-    for (TShapeItem& item : object) {
-      const bool hover = !found && FirstPointWithin(item, X, Y, TrackHoverPixels);
-      item.HasLabel = hover;
-      item.Size = hover ? 1.0 : 8.0;
-      item.Color = hover ? White : ColorToTriple(TColor(item.Tag));
-      found = found || hover;
-    }
+  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& item, bool hover) {
+    item.Size = hover ? 1.0 : 8.0;
+    item.Color = hover ? White : ColorToTriple(TColor(item.Tag));
+  });
 }
 
 void TrackTropicalTrackHover(TMapShapeLayer& Layer, int X, int Y) {
@@ -387,19 +378,19 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   TrackRadarSites(host.RadarSitesLayer(), X, Y);
   if (TMapShapeLayer* buoys = host.BuoysLayer(); buoys && buoys->Visible)
     TrackBuoyHover(*buoys, X, Y);
-  if (TMapShapeLayer* ships = VisibleShapeLayer(8, 2))
+  if (TMapShapeLayer* ships = CatalogueShapeLayer(8, 2, true))
     TrackShipHover(*ships, X, Y);
-  if (TMapShapeLayer* recon = VisibleShapeLayer(6, 0))
+  if (TMapShapeLayer* recon = CatalogueShapeLayer(6, 0, true))
     TrackReconHover(*recon, X, Y);
-  if (TMapShapeLayer* gauges = VisibleShapeLayer(4, 0))
+  if (TMapShapeLayer* gauges = CatalogueShapeLayer(4, 0, true))
     TrackRiverGaugeHover(*gauges, X, Y);
   for (int item : {1, 2})
-    if (TMapShapeLayer* tracks = VisibleShapeLayer(6, item))
+    if (TMapShapeLayer* tracks = CatalogueShapeLayer(6, item, true))
       TrackTropicalTrackHover(*tracks, X, Y);
-  if (TMapShapeLayer* invest = VisibleShapeLayer(6, 7))
+  if (TMapShapeLayer* invest = CatalogueShapeLayer(6, 7, true))
     TrackInvestHover(*invest, X, Y, false);
   for (int item : {6, 8})
-    if (TMapShapeLayer* models = VisibleShapeLayer(6, item))
+    if (TMapShapeLayer* models = CatalogueShapeLayer(6, item, true))
       TrackInvestHover(*models, X, Y, true);
   if (TMapShapeLayer* overlay = host.OverlayLayer(); overlay && overlay->Visible)
     TrackGpsMarkHover(*overlay, X, Y);
@@ -407,7 +398,7 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   const TMapPoint geo = MapToGeo(world.X, -world.Y, false);
   InfoBarText = FormatCursorPosition(false, geo.X, geo.Y);
   CursorPos = {X, Y};
-  if (DragPanning && OneIn(4))
+  if (DragPanning && RandomBelow(4) == 1)
     host.DrawFrame(true, false);
 }
 

@@ -14,7 +14,9 @@
 #include "engine/view_navigation.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/program_settings.h"
+#include "support/flat_view.h"
 
 namespace sq {
 
@@ -35,6 +37,17 @@ public:
 
   std::vector<std::string> Calls;
 };
+
+// A press of one button at (X, Y), that button alone held.
+inline TPointerPress PressAt(int X, int Y, int Button) {
+  TPointerPress press;
+  press.X = X;
+  press.Y = Y;
+  press.Button = Button;
+  press.LeftDown = Button == MouseLeft;
+  press.RightDown = Button == MouseRight;
+  return press;
+}
 
 class InteractionFixture : public testing::Test {
 protected:
@@ -59,15 +72,10 @@ protected:
     MapScale = 3.5;
   }
 
-  // World point (x, y) shows at screen (x - 400 + 400 / MapScale ... ): publish after view changes.
+  // Publishes the view for the screen conversions; at scale 1 centred on (400, -300) the map
+  // point (x, y) shows at screen (x, y).
   void Publish() {
-    TViewSnapshot view;
-    view.MapScale = MapScale;
-    view.ViewCenterX = ViewCenterX;
-    view.ViewCenterY = ViewCenterY;
-    view.PanelWidth = view.BackBufferWidth = kWidth;
-    view.PanelHeight = view.BackBufferHeight = kHeight;
-    PublishViewSnapshot(view);
+    PublishViewSnapshot(sqtest::FlatView(MapScale, ViewCenterX, ViewCenterY, kWidth, kHeight));
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).

@@ -51,13 +51,7 @@ protected:
 
   // Press and release at one point (an exact click).
   void Click(int X, int Y, int Button) {
-    TPointerPress press;
-    press.X = X;
-    press.Y = Y;
-    press.Button = Button;
-    press.LeftDown = Button == MouseLeft;
-    press.RightDown = Button == MouseRight;
-    MapPanelMouseDown(press);
+    MapPanelMouseDown(PressAt(X, Y, Button));
     DrawPanelMouseUp(X, Y, Button);
   }
 
@@ -133,12 +127,7 @@ TEST_F(MapClicksTest, TheMapMenuFindsAMarkerWithinSevenPixels) {
   Click(500, 500, MouseRight);
   EXPECT_EQ(MarkerUnderCursor, -1);
   // A drag that ends elsewhere is no click.
-  TPointerPress press;
-  press.X = 10;
-  press.Y = 10;
-  press.Button = MouseRight;
-  press.RightDown = true;
-  MapPanelMouseDown(press);
+  MapPanelMouseDown(PressAt(10, 10, MouseRight));
   DrawPanelMouseUp(12, 10, MouseRight);
   EXPECT_EQ(clicks_.Count("map menu"), 1);
 }

@@ -10,16 +10,6 @@ namespace {
 
 using NavigationTest = InteractionFixture;
 
-TPointerPress Press(int X, int Y, int Button) {
-  TPointerPress press;
-  press.X = X;
-  press.Y = Y;
-  press.Button = Button;
-  press.LeftDown = Button == MouseLeft;
-  press.RightDown = Button == MouseRight;
-  return press;
-}
-
 TEST_F(NavigationTest, OneWheelNotchAtThreePointFiveBothWays) {
   MapScale = 3.5;
   MapWheel(-1);
@@ -52,7 +42,7 @@ TEST_F(NavigationTest, TouchpadFractionsAddUpToNotches) {
 
 TEST_F(NavigationTest, ALeftDragMovesTheCentreByTheDragTimesTheScale) {
   MapScale = 2.5;
-  MapPanelMouseDown(Press(300, 200, MouseLeft));
+  MapPanelMouseDown(PressAt(300, 200, MouseLeft));
   ASSERT_TRUE(DragPanning);
   ApplyDragUpdate(340, 190);
   EXPECT_DOUBLE_EQ(ViewCenterX, 400 - 40 * 2.5);
@@ -66,13 +56,13 @@ TEST_F(NavigationTest, ALeftDragMovesTheCentreByTheDragTimesTheScale) {
 
 TEST_F(NavigationTest, ARightDragUpwardZoomsOut) {
   MapScale = 1.0;
-  MapPanelMouseDown(Press(400, 300, MouseRight));
+  MapPanelMouseDown(PressAt(400, 300, MouseRight));
   ApplyDragUpdate(400, 270);
   EXPECT_NEAR(MapScale, 1.05, 1e-12);
 }
 
 TEST_F(NavigationTest, BothButtonsReleasedInPlaceZoomToTheLimitAroundThePoint) {
-  TPointerPress press = Press(200, 100, MouseRight);
+  TPointerPress press = PressAt(200, 100, MouseRight);
   press.LeftDown = true;
   MapPanelMouseDown(press);
   EXPECT_FALSE(DragPanning);
@@ -86,7 +76,7 @@ TEST_F(NavigationTest, BothButtonsReleasedInPlaceZoomToTheLimitAroundThePoint) {
 
 TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
   ProgramSettings.SmoothCamera = true;
-  TPointerPress press = Press(200, 100, MouseLeft);
+  TPointerPress press = PressAt(200, 100, MouseLeft);
   press.RightDown = true;
   MapPanelMouseDown(press);
   FinishDragBox(300, 110);
@@ -99,7 +89,7 @@ TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
 
 TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
   MapScale = 1.0;
-  TPointerPress press = Press(500, 350, MouseLeft);
+  TPointerPress press = PressAt(500, 350, MouseLeft);
   press.DoubleClick = true;
   MapPanelMouseDown(press);
   press.Button = MouseRight;
@@ -128,7 +118,7 @@ TEST_F(NavigationTest, ArrowKeysPanFifteenPixelsButNotDuringADrag) {
 
 TEST_F(NavigationTest, AQuickClickOnTheZoomInButtonZoomsOneStepAndAHoldDoesNot) {
   ZoomInButtonRect = {{0.5, 0.5}, {0.9, 0.1}};  // pixels (600, 450) to (760, 330)
-  const TPointerPress press = Press(700, 400, MouseLeft);
+  const TPointerPress press = PressAt(700, 400, MouseLeft);
   MapScale = 3.5;
   MapPanelMouseDown(press);
   EXPECT_FALSE(DragPanning);
