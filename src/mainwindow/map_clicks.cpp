@@ -345,14 +345,7 @@ void OrderRangeCorners(TMapPoint& First, TMapPoint& Second) {
     std::swap(First.Y, Second.Y);
 }
 
-int StationAt(int X, int Y) {
-  for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
-    const TMapPoint& p = OriginalWeatherStations[i].Position;
-    if (LabelBoxHit(ScreenOfGeoPoint(p.X, p.Y), X, Y))
-      return int(i);
-  }
-  return -1;
-}
+int StationAt(int X, int Y) { return LabelBoxAt(OriginalWeatherStations, X, Y); }
 
 TStormReportTexts StormReportPopupTexts(int Kind, const std::string& Value,
                                         const std::string& Latitude, const std::string& Longitude,

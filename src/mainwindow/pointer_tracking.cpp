@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "engine/animation.h"
 #include "engine/frame.h"
@@ -93,25 +94,26 @@ void UpdateRulerWindow(int Tool) {
     InteractionHost().UpdateRulerDistances(Tool);
 }
 
+// The first hot point follows the pointer.
+void MoveFirstHotPoint(std::span<TRulerPoint> Points, const TMapPoint& Pointer) {
+  for (TRulerPoint& point : Points)
+    if (point.Hot) {
+      point.Position = {Pointer.X, Pointer.Y, point.Position.Z};
+      return;
+    }
+}
+
 void TrackRuler(int X, int Y) {
   constexpr int Line = 0, Path = 1, Circle = 2;
   const TMapPoint pointer = ScreenToMap(X, Y, 0, false);
   if (RulerPathDragging) {
-    for (TRulerPoint& point : RulerPathPoints)
-      if (point.Hot) {
-        point.Position = {pointer.X, pointer.Y, point.Position.Z};
-        break;
-      }
+    MoveFirstHotPoint(RulerPathPoints, pointer);
     UpdateRulerWindow(Path);
   } else {
     HitTestRulerPath(X, Y);
   }
   if (RulerLineDragging) {
-    for (TRulerPoint& point : RulerLinePoints)
-      if (point.Hot) {
-        point.Position = {pointer.X, pointer.Y, point.Position.Z};
-        break;
-      }
+    MoveFirstHotPoint(RulerLinePoints, pointer);
     UpdateRulerWindow(Line);
   } else {
     HitTestRulerLine(X, Y);
@@ -184,14 +186,7 @@ bool LabelBoxHit(const TPoint& S, int X, int Y) {
   return S.X - 4 <= X && X <= S.X + 30 && S.Y - 4 <= Y && Y <= S.Y + 12;
 }
 
-int RadarSiteAt(int X, int Y) {
-  for (std::size_t i = 0; i < RadarSites.size(); ++i) {
-    const TMapPoint& p = RadarSites[i].Position;
-    if (LabelBoxHit(ScreenOfGeoPoint(p.X, p.Y), X, Y))
-      return int(i);
-  }
-  return -1;
-}
+int RadarSiteAt(int X, int Y) { return LabelBoxAt(RadarSites, X, Y); }
 
 int CountyAtWorldPoint(const TMapPoint& World) {
   if (CachedShapePoints.size() <= std::size_t(CountyOutlineSet))

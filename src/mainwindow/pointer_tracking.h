@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/hit_tests.h"
 #include "foundations/coordinates.h"
 
 namespace sq {
@@ -27,6 +28,10 @@ std::string FormatLatLon(const TMapPoint& Point, bool Precise);
 // The label box of a radar site or station whose screen point is S: from 4 pixels left and above
 // to 30 right and 12 below.
 bool LabelBoxHit(const TPoint& S, int X, int Y);
+// The first of Places (each with a geographic Position) whose label box holds (X, Y), −1 when
+// none.
+template <typename PlaceList>
+int LabelBoxAt(const PlaceList& Places, int X, int Y);
 // The first radar site whose label box holds (X, Y), −1 when none.
 int RadarSiteAt(int X, int Y);
 
@@ -56,6 +61,17 @@ void TrackGpsMarkHover(TMapShapeLayer& Overlay, int X, int Y);
 void TrackShipHover(TMapShapeLayer& Ships, int X, int Y);
 // Whether ship report Report lies within 7 pixels of (X, Y).
 bool ShipReportWithin(int Report, int X, int Y);
+
+template <typename PlaceList>
+int LabelBoxAt(const PlaceList& Places, int X, int Y) {
+  int index = 0;
+  for (const auto& place : Places) {
+    if (LabelBoxHit(ScreenOfGeoPoint(place.Position.X, place.Position.Y), X, Y))
+      return index;
+    ++index;
+  }
+  return -1;
+}
 
 // DrawPanelMouseMove: LeftDown and RightDown are the buttons held now.
 void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown);
