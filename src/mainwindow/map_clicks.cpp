@@ -362,6 +362,27 @@ TStormReportTexts StormReportPopupTexts(int Kind, const std::string& Value,
   return texts;
 }
 
+std::array<bool, LocalRadarProductRows> LocalRadarLayersAt(int Site) {
+  std::array<bool, LocalRadarProductRows> layers{};
+  if (Site < 0 || Site >= RadarSiteCount)
+    return layers;
+  for (std::size_t product = 0; product < layers.size(); ++product)
+    layers[product] = LocalRadarItems[product][std::size_t(Site)].Layer != nullptr;
+  return layers;
+}
+
+bool PlacePopup(const TPoint& S, int Width, int Height, int PanelWidth, int PanelHeight,
+                TPoint& TopLeft) {
+  if (!(0 < S.X && S.X < PanelWidth && 0 < S.Y && S.Y < PanelHeight))
+    return false;
+  TopLeft = S;
+  if (S.X + Width > PanelWidth)
+    TopLeft.X -= Width;
+  if (S.Y + Height > PanelHeight)
+    TopLeft.Y -= Height;
+  return true;
+}
+
 std::string TropicalAdvisoryUrl(bool Atlantic, int StormNumber) {
   return ServiceBase("ftp-nhc") + "/data/hurricane_products/" +
          (Atlantic ? "atlantic/" : "eastern_pacific/") + "storm_" + std::to_string(StormNumber) +

@@ -6,9 +6,11 @@
 // places layer labels; the double click opens a tropical system's advisory. All do nothing while
 // a video is rendered. Main thread only.
 
+#include <array>
 #include <string>
 
 #include "foundations/coordinates.h"
+#include "mainwindow/product_catalogue.h"
 
 namespace sq {
 
@@ -40,6 +42,16 @@ struct TStormReportTexts {
 TStormReportTexts StormReportPopupTexts(int Kind, const std::string& Value,
                                         const std::string& Latitude, const std::string& Longitude,
                                         const std::string& Comments);
+
+// Which local-radar products have a layer at a radar site: the checks of the radar menu's entries
+// rMenuBtn0 .. rMenuBtn8 ("Nothing", rMenuBtn9, is checked when none is).
+std::array<bool, LocalRadarProductRows> LocalRadarLayersAt(int Site);
+
+// Where a popup of Width x Height goes for a thing shown at panel point S: its top left corner at
+// S, moved left by its width or up by its height where it would leave the panel (W x H). False
+// (not shown) when S lies outside the panel.
+bool PlacePopup(const TPoint& S, int Width, int Height, int PanelWidth, int PanelHeight,
+                TPoint& TopLeft);
 
 // The advisory text of an active tropical system on the hurricane products FTP server.
 std::string TropicalAdvisoryUrl(bool Atlantic, int StormNumber);

@@ -50,6 +50,14 @@ TEST(ScreenEffectsTest, TitleTextFadesInAndOut) {
     EXPECT_EQ(TitleTextAlpha(c.E), c.Alpha) << c.E;
 }
 
+TEST(ScreenEffectsTest, ATitleEndsByItsClockWithoutScreenElements) {
+  TitleOverlayActive = true;
+  TitleOverlayStart = VideoTickCount() - 9000;
+  TFrameContext context;
+  DrawScreenEffects(context);
+  EXPECT_FALSE(TitleOverlayActive);
+}
+
 using ScreenEffectsFrameTest = EngineFixture;
 
 TEST_F(ScreenEffectsFrameTest, AnOpaqueFlashCoversThePanelAndEndsByTheClock) {

@@ -151,6 +151,32 @@ TEST_F(MapClicksTest, StormReportPopupTexts) {
   EXPECT_EQ(StormReportPopupTexts(0, "1", "0", "0", "barn").Comments, "barn");
 }
 
+TEST_F(MapClicksTest, PopupsStayInsideThePanel) {
+  const struct {
+    TPoint S;
+    bool Shown;
+    TPoint TopLeft;
+  } cases[] = {{{100, 100}, true, {100, 100}},  {{750, 100}, true, {550, 100}},
+               {{100, 550}, true, {100, 450}},  {{750, 550}, true, {550, 450}},
+               {{0, 100}, false, {}},           {{100, 600}, false, {}}};
+  for (const auto& c : cases) {
+    TPoint topLeft;
+    EXPECT_EQ(PlacePopup(c.S, 200, 100, 800, 600, topLeft), c.Shown) << c.S.X << "," << c.S.Y;
+    if (c.Shown) {
+      EXPECT_EQ(topLeft, c.TopLeft);
+    }
+  }
+}
+
+TEST_F(MapClicksTest, RadarMenuChecksFollowTheLocalRadarLayers) {
+  LocalRadarItems[2][7].Layer = std::make_unique<TMapShapeLayer>();
+  const auto layers = LocalRadarLayersAt(7);
+  LocalRadarItems[2][7].Layer.reset();
+  for (std::size_t product = 0; product < layers.size(); ++product)
+    EXPECT_EQ(layers[product], product == 2) << product;
+  EXPECT_FALSE(LocalRadarLayersAt(-1)[0]);
+}
+
 TEST_F(MapClicksTest, TropicalAdvisoryAddress) {
   EXPECT_TRUE(TropicalAdvisoryUrl(true, 5).ends_with("/data/hurricane_products/atlantic/storm_5/advisory.txt"));
   EXPECT_TRUE(TropicalAdvisoryUrl(false, 12).ends_with("/eastern_pacific/storm_12/advisory.txt"));
