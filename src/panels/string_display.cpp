@@ -56,7 +56,8 @@ void TFrmStringDisplay::ShowText(const std::string& Text, const std::string& Tit
   Memo->setPlainText(shown);
   setWindowTitle(Trim(Title).empty() ? QString(DefaultCaption) : WidgetText(Title));
   CharacterCount->setText("Character Count: " + QString::number(Text.size()));
-  const int lines = Text.empty() ? 0 : Memo->document()->blockCount();
+  // A final line break ends the last line; it starts no new one.
+  const int lines = Text.empty() ? 0 : Memo->document()->blockCount() - (shown.endsWith('\n') ? 1 : 0);
   LineCount->setText("Line Count: " + QString::number(lines));
   show();
   raise();
