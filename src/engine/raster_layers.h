@@ -5,8 +5,6 @@
 // image into layer pixels. Product assembly fills the fields and calls the conversion; the frame
 // renderer draws the texture made from the pixels. Main thread only.
 
-#include "foundations/colors.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "foundations/colors.h"
 #include "foundations/globals.h"
 
 namespace sq {

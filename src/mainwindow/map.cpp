@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "engine/placefile.h"
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
@@ -18,6 +19,8 @@
 #include "mainwindow/user_lists.h"
 #include "net/services.h"
 #include "products/download.h"
+#include "products/main_thread_call.h"
+#include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "tools/video_render.h"
 
@@ -56,6 +59,12 @@ bool GfsLoadPending = false;
 bool GfsRunListReady = false;
 int WheelCount = 0;
 int WheelCountSeen = 0;
+bool LocalRadarRefreshPending = false;
+int SavedLocalRadarSite = 0;
+std::string ModelRunLatest = "Latest";
+std::array<std::string, 20> ModelRuns;
+bool WarningsIndexRequested = false;
+std::vector<std::string> HomeAlerts;
 
 int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
     BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
@@ -220,6 +229,11 @@ void TFrmMap::FormCreate() {
   CMDTimer = new TFormTimer(this, 50, false, [this] { CMDTimerTimer(); });
   Thread1 = new TFormTimer(this, 200, false, [this] { Thread1Timer(); });
   ScrollStop = new TFormTimer(this, 50, false, [this] { ScrollStopTimer(); });
+  PlacefileTimer = new TFormTimer(this, 100, false, [this] { PlacefileTimerTimer(); });
+  RadarStatus = new TFormTimer(this, 60000, false, [this] { RadarStatusTimer(); });
+  HomeTimer = new TFormTimer(this, 300000, false, [this] { HomeTimerTimer(); });
+  LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
+  MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
 
   if (FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -234,6 +248,7 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
+  ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
   LoadIconTextures();
@@ -511,12 +526,14 @@ void TFrmMap::InitTimerTimer() {
 void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   SizeWindowForJob();
-  ImportSettingsArgument();
+  LoadArgumentPlacefiles();
   if (CmdRenderJob.Active && CmdRenderJob.IsGraphic)
     StartGraphicJob();
   else if (CmdRenderJob.Active)
     StartVideoJob();
+  LoadListedPlacefiles();
   OpenFileArguments();
+  StartStatusTimers();
   RequestBuoyListing();
 }
 
@@ -532,15 +549,50 @@ void TFrmMap::SizeWindowForJob() {
     HeadBar->hide();
 }
 
-void TFrmMap::ImportSettingsArgument() {
+// One pass in argument order: placefile sources are loaded until the first settings file, which
+// is imported and ends the pass.
+void TFrmMap::LoadArgumentPlacefiles() {
   for (const std::string& argument : arguments_) {
-    if (ExtensionOf(argument) != ".qzsettings")
-      continue;
-    if (std::filesystem::exists(argument) && ImportSettingsFile(argument, false))
-      ApplySettings();
-    return;
+    if (argument.starts_with("-placefile")) {
+      const TExplodeArray parts = Explode("|", argument);
+      const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
+      if (!source.empty() && (IsUrl(source) || std::filesystem::exists(source)))
+        LoadPlacefile(source, -1, false, true, false, false);
+    }
+    if (ExtensionOf(argument) == ".qzsettings") {
+      if (std::filesystem::exists(argument) && ImportSettingsFile(argument, false))
+        ApplySettings();
+      return;
+    }
   }
 }
+
+// The placefile list: hidden entries stay listed, the others are loaded.
+void TFrmMap::LoadListedPlacefiles() {
+  class ListHost final : public TPlacefileListHost {
+  public:
+    void AddListedPlacefile(const std::string&, const std::string&) override {}
+    void LoadPlacefile(const std::string& source) override {
+      sq::LoadPlacefile(source, -1, false, true, false, false);
+    }
+    void RebuildPlacefileCategory() override {}
+  } host;
+  sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+}
+
+void TFrmMap::ConnectPlacefiles() {
+  PlacefileCacheFolder = CacheFolder + "placefile/";
+  PlacefilesAsync = ProgramSettings.PlacefilesAsync;
+  SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
+  // Downloads ask for the timer from their own threads: the switch happens on the main thread.
+  PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
+    QMetaObject::invokeMethod(this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); },
+                              Qt::QueuedConnection);
+  };
+  InstallPlacefileDownloads();
+}
+
+void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }
 
 void TFrmMap::StartGraphicJob() {
   JobRunsMinimized = CmdRenderJob.OutputMode < 2;
@@ -594,6 +646,131 @@ void TFrmMap::OpenFileArguments() {
       OpenLayerFile(argument, true, *this);
 }
 
+void TFrmMap::StartStatusTimers() {
+  if (CmdRenderJob.Active)
+    return;
+  RadarStatusTimer();
+  RadarStatus->SetEnabled(true);
+  HomeTimerTimer();
+  HomeTimer->SetEnabled(true);
+}
+
+// Every minute: the tropical and model indexes, the radar status page and the warnings index.
+void TFrmMap::RadarStatusTimer() {
+  std::error_code error;
+  std::filesystem::create_directories(CacheFolder + "model/gfs", error);
+  const auto request = [](std::string url, std::string file, std::function<void()> callback) {
+    TFileDownloadRequest r;
+    r.URL = std::move(url);
+    r.LocalFile = CacheFolder + file;
+    r.Callback = std::move(callback);
+    return r;
+  };
+  DownloadFiles({request(ServiceUrl("nhc", "/index-at.xml"), "advat", nullptr),
+                 request(ServiceUrl("nhc", "/index-ep.xml"), "advep", nullptr),
+                 request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
+                         [this] { indexBatchDone_ = true; })},
+                true);
+  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM", [this] {
+                  QMetaObject::invokeMethod(this, [this] { RadarStatusPageDownloaded(); },
+                                            Qt::QueuedConnection);
+                })},
+                true);
+  WarningsIndexRequested = false;
+  std::filesystem::remove(CacheFolder + "warnings_index", error);
+  DownloadFile(ServiceUrl("warnings", "/"), CacheFolder + "warnings_index", true, -1, -1, true,
+               nullptr, false);
+  WarningsIndexRequested = true;
+}
+
+void TFrmMap::RadarStatusPageDownloaded() {
+  if (const std::string message = CacheFolder + "load.dat"; std::filesystem::exists(message)) {
+    makerMessage_ = ReadTextFile(message);
+    std::filesystem::remove(message);
+  }
+  if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
+    return;
+  const std::string feedFile = CacheFolder + "HomeAdvisories";
+  DownloadFile(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" +
+                                        ZoneAlertCode(HomeLocation.ZoneCode)),
+               feedFile, false, -1, -1, true, nullptr, false);
+  HomeAlerts = HomeAlertEntries(ReadTextFile(feedFile), [](const std::string& url, int number) {
+    // Alert addresses come from the feed: only the alert service's own host is fetched.
+    if (!IsKnownServiceUrl(url))
+      return std::string();
+    const std::string file = CacheFolder + "HomeAdv" + std::to_string(number);
+    DownloadFile(url, file, false, -1, -1, true, nullptr, false);
+    std::string text = ReadTextFile(file);
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    return text;
+  });
+}
+
+// The newest GFS run, once the production folder listing of a cycle has arrived.
+void TFrmMap::LoadTimer2Timer() {
+  if (indexBatchDone_.exchange(false)) {
+    const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+    const TModelRunTime run = NewestListedRun(
+        listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    DownloadFile(ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) +
+                                          "/master/"),
+                 CacheFolder + "model/gfs/index", true, -1, -1, true,
+                 [this] {
+                   QMetaObject::invokeMethod(this, [this] { GfsRunListingDownloaded(); },
+                                             Qt::QueuedConnection);
+                 },
+                 false);
+    OfferModelRuns(run - std::chrono::hours(6));
+    LoadTimer2->SetInterval(1300);
+  }
+}
+
+void TFrmMap::GfsRunListingDownloaded() {
+  const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+  OfferModelRuns(ConfirmedRun(ModelRunTime + std::chrono::hours(6), listing, gfsForecastHour_));
+  GfsRunListReady = true;
+}
+
+void TFrmMap::OfferModelRuns(TModelRunTime latest) {
+  ModelRunTime = latest;
+  const TModelRunList list = ModelRunListFor(latest);
+  ModelRunLatest = list.Latest;
+  ModelRuns = list.Runs;
+}
+
+void TFrmMap::MsgTimerTimer() {
+  if (makerMessage_.empty())
+    return;
+  MsgTimer->SetEnabled(false);
+  if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
+    QMessageBox::information(this, "Stormquill", QString::fromLatin1(text.c_str()));
+  makerMessage_.clear();
+}
+
+// Every five minutes: the current conditions at the station nearest the home location.
+void TFrmMap::HomeTimerTimer() {
+  HomeTimer->SetInterval(300000);
+  if (!HomeLocation.Defined)
+    return;
+  const int station = NearestStationIndex(HomeLocation.Position);
+  if (station < 0)
+    return;
+  const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
+  DownloadFile(ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
+               CacheFolder + "homeweather.METAR", true, -1, -1, true,
+               [this] {
+                 QMetaObject::invokeMethod(this, [this] { HomeWeatherDownloaded(); },
+                                           Qt::QueuedConnection);
+               },
+               false);
+}
+
+void TFrmMap::HomeWeatherDownloaded() {
+  HomeLocation.Conditions = HomeConditionsText(ReadTextFile(CacheFolder + "homeweather.METAR"));
+  HomeLocation.ConditionsReady = true;
+}
+
 void TFrmMap::RequestBuoyListing() {
   if (CmdRenderJob.Active)
     return;
@@ -627,10 +804,36 @@ void TFrmMap::RenderTimerTimer() {
   RenderMapFrame(true, false, false);
 }
 
+// The refresh pass: due placefiles, then catalogue products, then local radars.
 void TFrmMap::ProductUpdateTimer() {
+  ReloadDuePlacefiles();
   ForEachDueProduct(TickCount64(), [this](int category, int item) {
     RefreshProduct(category, item);
   });
+  RefreshDueLocalRadars();
+}
+
+void TFrmMap::ReloadDuePlacefiles() {
+  const TDateTime now = NowLocal();
+  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
+    const auto& layer = Placefiles[slot];
+    if (!layer || !IsPlacefileReloadDue(*layer, now))
+      continue;
+    const std::string source = layer->Source;
+    const bool visible = layer->Visible;
+    UnloadPlacefile(std::int32_t(slot), false);
+    LoadPlacefile(source, std::int32_t(slot), false, visible, false, false);
+  }
+}
+
+void TFrmMap::FadeOutForRefresh(TMapLayer& layer, bool silent) {
+  if (silent)
+    return;
+  for (int k = layer.Fade / 100; k >= 0; --k) {
+    layer.Fade = k * 100;
+    RenderMapFrame(true, false, false);
+  }
+  layer.Visible = false;
 }
 
 void TFrmMap::RefreshProduct(int category, int item) {
@@ -638,13 +841,7 @@ void TFrmMap::RefreshProduct(int category, int item) {
       ProductCategories[std::size_t(category)].Items[std::size_t(item)];
   TMapLayer* layer = entry.Layer.get();
   const bool visible = layer->Visible;
-  if (!entry.SilentUpdate) {
-    for (int k = layer->Fade / 100; k >= 0; --k) {
-      layer->Fade = k * 100;
-      RenderMapFrame(true, false, false);
-    }
-    layer->Visible = false;
-  }
+  FadeOutForRefresh(*layer, entry.SilentUpdate);
   if (auto* raster = dynamic_cast<TMapRasterLayer*>(layer); raster && raster->Texture) {
     LockRendering();
     QThread::msleep(50);
@@ -653,6 +850,33 @@ void TFrmMap::RefreshProduct(int category, int item) {
   }
   LoadProduct(category, item, false, visible);
   RepaintProductList();
+}
+
+// A local radar is refreshed by pointing its product's "tagIdx" at the site for one load; the
+// build phase puts the saved site back.
+void TFrmMap::RefreshDueLocalRadars() {
+  const std::int64_t now = TickCount64();
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    for (int site = 0; site < RadarSiteCount; ++site) {
+      TWeatherProductCategoryItem& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
+      auto* raster = dynamic_cast<TMapRasterLayer*>(entry.Layer.get());
+      if (!raster || !raster->Texture || !IsRefreshDue(entry, now) ||
+          product >= ItemCount(LocalRadarCategory))
+        continue;
+      const bool visible = raster->Visible;
+      FadeOutForRefresh(*raster, entry.SilentUpdate);
+      LockRendering();
+      QThread::msleep(100);
+      ReleaseTextureTiles(raster->Texture.get());
+      LocalRadarRefreshPending = true;
+      SavedLocalRadarSite =
+          int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
+      SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
+      UnlockRendering();
+      LoadProduct(LocalRadarCategory, product, false, visible);
+      RepaintProductList();
+    }
+  }
 }
 
 void TFrmMap::Thread1Timer() {
@@ -718,7 +942,9 @@ void TFrmMap::FormClose() {
   if (closing_)
     return;
   closing_ = true;
+  CloseMainThreadCalls();
   ShutdownDownloads();
+  ShutdownPlacefileLoaders();
   LockRendering();
   ReleaseMapEngine();
   QApplication::exit(exitCode_);

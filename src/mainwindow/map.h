@@ -6,10 +6,12 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/product_catalogue.h"
+#include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +48,15 @@ extern bool GfsLoadPending;          // a GFS load waits for the newest model ru
 extern bool GfsRunListReady;
 extern int WheelCount;               // wheel steps since the last burst ended
 extern int WheelCountSeen;
+// While a local-radar refresh has pointed its product's "tagIdx" at the refreshed site; the
+// product's build phase puts SavedLocalRadarSite back.
+extern bool LocalRadarRefreshPending;
+extern int SavedLocalRadarSite;
+// The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
+extern std::string ModelRunLatest;
+extern std::array<std::string, 20> ModelRuns;
+extern bool WarningsIndexRequested;  // the warnings index of this cycle has been requested
+extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
 // the engine's drawing primitives).
@@ -68,6 +79,7 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
+class TMapLayer;
 class TFrmSplash;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
@@ -88,6 +100,11 @@ public:
   TFormTimer* CMDTimer = nullptr;
   TFormTimer* Thread1 = nullptr;
   TFormTimer* ScrollStop = nullptr;
+  TFormTimer* PlacefileTimer = nullptr;
+  TFormTimer* RadarStatus = nullptr;
+  TFormTimer* HomeTimer = nullptr;
+  TFormTimer* LoadTimer2 = nullptr;
+  TFormTimer* MsgTimer = nullptr;
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -102,6 +119,11 @@ public:
   void Thread1Timer();
   void ScrollStopTimer();
   void CMDTimerTimer();
+  void PlacefileTimerTimer();
+  void RadarStatusTimer();
+  void LoadTimer2Timer();
+  void MsgTimerTimer();
+  void HomeTimerTimer();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -130,7 +152,6 @@ private:
   void HideForCommandLineJob();
 
   void SizeWindowForJob();
-  void ImportSettingsArgument();
   void StartGraphicJob();
   void StartVideoJob();
   void OpenFileArguments();
@@ -138,6 +159,17 @@ private:
   void ConsoleMessage(const std::string& text) const;
   void FinishJob(int exitCode);
   void RefreshProduct(int category, int item);
+  void ReloadDuePlacefiles();
+  void RefreshDueLocalRadars();
+  void FadeOutForRefresh(TMapLayer& layer, bool silent);
+  void LoadArgumentPlacefiles();
+  void LoadListedPlacefiles();
+  void ConnectPlacefiles();
+  void StartStatusTimers();
+  void RadarStatusPageDownloaded();
+  void GfsRunListingDownloaded();
+  void HomeWeatherDownloaded();
+  void OfferModelRuns(TModelRunTime latest);
 
   std::vector<std::string> arguments_;
   std::unique_ptr<MapFileHost> mapFileHost_;
@@ -147,6 +179,10 @@ private:
   bool restoreDefaults_ = false;
   bool closing_ = false;
   int exitCode_ = 0;
+  std::atomic<bool> indexBatchDone_{false};
+  std::string makerMessage_;
+  // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
+  std::string gfsForecastHour_ = "00";
 };
 
 extern TFrmMap* FrmMap;

@@ -1,5 +1,6 @@
 #include "mainwindow/refresh_pass.h"
 
+#include "engine/placefile.h"
 #include "mainwindow/product_catalogue.h"
 
 #include <cstdlib>
@@ -11,6 +12,15 @@ bool IsRefreshDue(const TWeatherProductCategoryItem& item, std::int64_t nowTick)
     return false;
   const std::int64_t elapsed = std::llabs(nowTick - item.LastTick);
   return double(elapsed) >= item.UpdateMinutes * 60 * 1000;
+}
+
+bool IsPlacefileReloadDue(const TMapPlacefileLayer& layer, TDateTime nowLocal) {
+  if (layer.Pending)
+    return false;
+  const int seconds = (layer.RefreshMinutes != -1 ? layer.RefreshMinutes * 60 : 0) +
+                      (layer.RefreshSeconds != -1 ? layer.RefreshSeconds : 0);
+  constexpr double SecondsPerDay = 86400.0;
+  return seconds >= 1 && nowLocal >= layer.LastUpdated + seconds / SecondsPerDay;
 }
 
 void ForEachDueProduct(std::int64_t nowTick, const std::function<void(int, int)>& reload) {

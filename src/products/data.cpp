@@ -1,5 +1,6 @@
 #include "products/data.h"
 
+#include <gif_lib.h>
 #include <tiffio.h>
 
 #include "products/png_unit.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace sq {
@@ -307,6 +309,96 @@ void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int
       for (int c = 0; c < 3; ++c)
         out[c] = std::uint8_t((a * in[2 - c] + (255 - a) * out[c]) / 255);
     }
+  }
+}
+
+
+namespace {
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+// The rows of the first image descriptor, interlaced or not; false on a read error.
+bool ReadGifRows(GifFileType* gif, std::vector<GifPixelType>& pixels) {
+  const GifImageDesc& desc = gif->Image;
+  pixels.assign(std::size_t(desc.Width) * std::size_t(desc.Height), 0);
+  auto readRow = [&](int row) {
+    return DGifGetLine(gif, pixels.data() + std::size_t(row) * std::size_t(desc.Width), desc.Width) == GIF_OK;
+  };
+  if (!desc.Interlace) {
+    for (int row = 0; row < desc.Height; ++row)
+      if (!readRow(row))
+        return false;
+    return true;
+  }
+  static constexpr int Starts[] = {0, 4, 2, 1}, Steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int row = Starts[pass]; row < desc.Height; row += Steps[pass])
+      if (!readRow(row))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+QImage LoadGifImage(const std::string& FileName) {
+  int error = 0;
+  const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(FileName.c_str(), &error));
+  const auto fail = [&FileName]() { return EInOutError("Unable to read GIF image " + FileName); };
+  if (!gif || !ImageSizeAllowed(std::uint64_t(gif->SWidth), std::uint64_t(gif->SHeight)))
+    throw fail();
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK || type == TERMINATE_RECORD_TYPE)
+      throw fail();
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* extension = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &extension) != GIF_OK)
+        throw fail();
+      if (code == GRAPHICS_EXT_FUNC_CODE && extension) {
+        GraphicsControlBlock control;
+        if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
+          transparent = control.TransparentColor;
+      }
+      while (extension)
+        if (DGifGetExtensionNext(gif.get(), &extension) != GIF_OK)
+          throw fail();
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE)
+      continue;
+    if (DGifGetImageDesc(gif.get()) != GIF_OK)
+      throw fail();
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0 || !ImageSizeAllowed(std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
+      throw fail();
+    std::vector<GifPixelType> pixels;
+    if (!ReadGifRows(gif.get(), pixels))
+      throw fail();
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    QImage image(gif->SWidth, gif->SHeight, QImage::Format_BGR888);
+    image.fill(Qt::black);
+    for (int y = 0; y < desc.Height; ++y) {
+      const int row = desc.Top + y;
+      if (row < 0 || row >= image.height())
+        continue;
+      std::uint8_t* out = image.scanLine(row);
+      for (int x = 0; x < desc.Width; ++x) {
+        const int column = desc.Left + x;
+        const int index = pixels[std::size_t(y) * std::size_t(desc.Width) + std::size_t(x)];
+        if (column < 0 || column >= image.width() || index == transparent || !map ||
+            index >= map->ColorCount)
+          continue;
+        const GifColorType& color = map->Colors[index];
+        out[column * 3] = color.Blue;
+        out[column * 3 + 1] = color.Green;
+        out[column * 3 + 2] = color.Red;
+      }
+    }
+    return image;
   }
 }
 

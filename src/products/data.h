@@ -47,6 +47,11 @@ constexpr std::uint64_t MaxImagePixels = std::uint64_t(64) << 20;
 constexpr std::int64_t MaxImageFileBytes = std::int64_t(512) << 20;
 bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height);
 
+// The first image of a GIF file as a 24-bit image of the file's screen size, its transparent
+// colour (and anything outside the image) black. Raises EInOutError when the file is missing,
+// no GIF, truncated or beyond the size limit.
+QImage LoadGifImage(const std::string& FileName);
+
 // Exchanges bytes 0 and 2 of each of Width x Height 32-bit pixels.
 void SwapRedBlue(std::uint32_t Width, std::uint32_t Height, std::uint8_t* Pixels);
 

@@ -239,8 +239,9 @@ std::int32_t PlacefileSlotOf(std::int32_t N) {
 }
 
 TMapPlacefileLayer* PlacefileAt(std::int32_t N) {
-  const std::int32_t slot = PlacefileSlotOf(N);
-  return IsSlot(slot) ? Placefiles[slot].get() : nullptr;
+  const auto loaded = std::count_if(Placefiles.begin(), Placefiles.end(),
+                                    [](const auto& layer) { return layer != nullptr; });
+  return N >= 0 && N < loaded ? Placefiles[PlacefileSlotOf(N)].get() : nullptr;
 }
 
 void ReparseArrivedPlacefiles() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/map_data.h"
+#include "map_frame_fixture.h"
 
 namespace sq {
 namespace {
@@ -127,6 +128,37 @@ TEST(BitmapToLayerPixelsTest, SmoothingSpreadsTheDataChannelOnly) {
   contour.Smoothness = 0;  // no kernel: nothing to divide by
   BitmapToLayerPixels(layer, image, true, contour);
   EXPECT_EQ(Bgra(layer, 4, 4)[2], 255);
+}
+
+using RasterFrameTest = MapFrameFixture;
+
+// A data image coloured through its palette, drawn over map columns 0..200 and rows 0..100:
+// the panel shows each half in the colour of its value.
+TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
+  TImageRasterLayer layer;
+  layer.ColorMode = ColorModePalette;
+  layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
+                           {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
+  layer.TransparentColors = {{0, 0, 0, 0, 1}};
+  QImage data = Filled(4, 2, QColor(50, 0, 0));
+  data.setPixelColor(2, 0, QColor(150, 0, 0));
+  data.setPixelColor(3, 0, QColor(150, 0, 0));
+  data.setPixelColor(0, 1, QColor(0, 0, 0));
+  layer.SourceBitmap = data;
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Point, TTextureFilter::Point);
+  layer.Left = 0;
+  layer.Right = 200;
+  layer.Top = 0;
+  layer.Bottom = 100;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  map_.AddLayer(&layer);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(25, 25), kRed);    // value 50: the first entry
+  EXPECT_EQ(Pixel(175, 25), kBlue);  // value 150: the last entry
+  EXPECT_EQ(Pixel(25, 75) & 0xFFFFFF, 0u);  // keyed out: the black background
+  EXPECT_TRUE(layer.Pixels.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "engine/placefile.h"
 #include "mainwindow/product_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,35 @@ TEST(RefreshPassTest, PassSkipsLocalRadarsAndBusyItemsAndRetriesFailures) {
 
   for (auto* item : {&satellite, &localRadar, &busy})
     item->Layer.reset();
+}
+
+}  // namespace
+}  // namespace sq
+
+namespace sq {
+namespace {
+
+TEST(RefreshPassTest, PlacefileReloadsAfterItsRefreshMinutesAndSeconds) {
+  constexpr double Second = 1.0 / 86400;
+  TMapPlacefileLayer layer("http://example.invalid/warnings.txt");
+  layer.Pending = false;
+  layer.LastUpdated = 46000;
+  const struct {
+    int minutes, seconds;
+    double after;
+    bool due;
+  } cases[] = {
+      {1, 30, 89, false}, {1, 30, 90, true}, {-1, 45, 45, true},
+      {2, -1, 119, false}, {-1, -1, 1e6, false}, {0, 0, 1e6, false},
+  };
+  for (const auto& c : cases) {
+    layer.RefreshMinutes = c.minutes;
+    layer.RefreshSeconds = c.seconds;
+    EXPECT_EQ(IsPlacefileReloadDue(layer, 46000 + c.after * Second + 1e-9), c.due)
+        << c.minutes << " min " << c.seconds << " s after " << c.after;
+  }
+  layer.Pending = true;  // still loading for the first time
+  EXPECT_FALSE(IsPlacefileReloadDue(layer, 47000));
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// Placefile layers drawn in a headless frame: polygons, lines, triangles, icons and images at
+// their pixels, thresholds, and the release of every texture and vertex block.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+#include "engine/placefile.h"
+#include "engine/placefile_draw.h"
+#include "map_frame_fixture.h"
+
+namespace sq {
+namespace {
+
+// Map column = longitude + 180 and map row = 90 - latitude, so that with the fixture's view a
+// map column and row are the panel pixel.
+const TWorldFile kWorld(-180, 90, 1, -1);
+
+class PlacefileDrawTest : public MapFrameFixture {
+protected:
+  void SetUp() override {
+    MapFrameFixture::SetUp();
+    SetActiveWorldFile(&kWorld, 360, 180);
+    PlacefileCacheFolder = (program_ / "cache").string() + "/";
+  }
+  void TearDown() override {
+    PlacefileViewThreshold = false;
+    PlacefileCacheFolder.clear();
+    SetActiveWorldFile(nullptr, 0, 0);
+    MapFrameFixture::TearDown();
+  }
+
+  // "lat, lon" of a map column and row.
+  static std::string LatLon(int column, int row) {
+    return std::to_string(90 - row) + ", " + std::to_string(column - 180);
+  }
+  // A content line at a map column and row, with more fields after.
+  static std::string At(int column, int row, const std::string& more = "") {
+    return LatLon(column, row) + more + "\r\n";
+  }
+
+  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text) {
+    const std::string file = (program_ / "test.txt").string();
+    std::ofstream(file, std::ios::binary) << text;
+    auto layer = std::make_unique<TMapPlacefileLayer>(file);
+    EXPECT_EQ(layer->Parse(file), TPlacefileParseResult::Placed) << layer->ErrorLog;
+    return layer;
+  }
+
+  void SaveImage(const std::string& name, int width, int height, QRgb color) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(QString::fromStdString((program_ / name).string())));
+  }
+
+  void DrawFrame(const TMapPlacefileLayer& layer) {
+    Frame([&](TFrameContext& context) { DrawPlacefileLayer(layer, 1000, context); });
+  }
+};
+
+TEST_F(PlacefileDrawTest, APolygonAndALineShowAtTheirPixels) {
+  auto layer = ParseText("Color: 255 0 0\r\nPolygon:\r\n" + At(20, 20) + At(60, 20) + At(60, 60) +
+                         At(20, 60) + At(20, 20) + "End:\r\n" + "Color: 0 255 0\r\nLine: 1, 0\r\n" +
+                         At(100, 80) + At(180, 80) + "End:\r\n");
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(40, 40), kRed);
+  EXPECT_EQ(Pixel(25, 55), kRed);
+  EXPECT_EQ(Pixel(70, 40), kOpaqueBlack);
+  EXPECT_EQ(Pixel(140, 80), kGreen);
+  EXPECT_EQ(Pixel(140, 75), kOpaqueBlack);
+}
+
+TEST_F(PlacefileDrawTest, ATriangleVertexColourCarriesToTheNextVertices) {
+  auto layer = ParseText("Triangles:\r\n" + At(100, 10, ", 255, 0, 0") +
+                         At(180, 10, ", 0, 0, 255") + At(100, 90) + "End:\r\n");
+  ASSERT_EQ(layer->ErrorLog, "");
+  DrawFrame(*layer);
+  const gfx::DeviceColor nearThird = Pixel(101, 87);
+  EXPECT_GT(Channel(nearThird, 0), 200);
+  EXPECT_LT(Channel(nearThird, 16), 60);
+}
+
+TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
+  auto layer = ParseText("Triangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) + "End:\r\n");
+  auto threshold = std::make_unique<TMapPlacefileDrawingCommand_Threshold>();
+  threshold->Threshold = MapScale / 2;
+  layer->Commands.insert(layer->Commands.begin(), std::move(threshold));
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
+  PlacefileViewThreshold = true;
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
+}
+
+TEST_F(PlacefileDrawTest, IconsLandWithTheirHotSpotOnThePointAndObjectsOffsetInPixels) {
+  SaveImage("icons.png", 20, 10, qRgb(255, 0, 0));  // two 10 x 10 red icons
+  auto layer = ParseText("IconFile: 1, 10, 10, 5, 5, icons.png\r\n"
+                         "Icon: " + LatLon(50, 50) + ", 0, 1, 2\r\n"
+                         "Object: " + At(150, 50) + "Icon: 30, 0, 0, 1, 1\r\nEnd:\r\n");
+  ASSERT_EQ(layer->IconFiles[0].SpriteIndex >= 0, true);
+  EXPECT_EQ(PointSprites[layer->IconFiles[0].SpriteIndex].Textures.size(), 2u);
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(50, 50), kRed);
+  EXPECT_EQ(Pixel(46, 46), kRed);
+  EXPECT_EQ(Pixel(57, 50), kOpaqueBlack);
+  EXPECT_EQ(Pixel(180, 50), kRed);  // 30 pixels right of the anchor
+  EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);
+}
+
+TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) {
+  SaveImage("picture.png", 8, 8, qRgb(0, 0, 255));
+  // The strip starts with its first vertex twice, so the corners go top left, bottom left, top
+  // right, bottom right for both triangles to face the viewer.
+  auto layer = ParseText("Image: \"picture.png\"\r\n" + At(100, 10, ", 0, 0") +
+                         At(100, 90, ", 0, 1") + At(190, 10, ", 1, 0") +
+                         At(190, 90, ", 1, 1") + "End:\r\n" +
+                         "Polygon:\r\n" + At(10, 10) + At(30, 10) + At(30, 30) + At(10, 10) +
+                         "End:\r\n" + "IconFile: 3, 4, 4, 0, 0, picture.png\r\n");
+  ASSERT_EQ(layer->ErrorLog, "");
+  ASSERT_EQ(layer->Textures.size(), 1u);
+  ASSERT_FALSE(layer->Textures[0]->Empty());
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(150, 50), kBlue);
+  const std::int32_t sprite = layer->IconFiles[2].SpriteIndex;
+  ASSERT_EQ(PointSprites[sprite].Textures.size(), 4u);
+  layer->ReleaseGraphics();
+  EXPECT_TRUE(layer->Textures.empty());
+  EXPECT_TRUE(PointSprites[sprite].Textures.empty());
+  const auto* polygon =
+      dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer->Commands[1].get());
+  ASSERT_TRUE(polygon);
+  EXPECT_TRUE(polygon->Geometry.empty());
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);
+}
+
+TEST(ResolvePlacefilePositionTest, ObjectOffsetsArePixelsRightAndUp) {
+  const TMapPoint anchor{100, 50, 0};
+  EXPECT_EQ(ResolvePlacefilePosition({0, 10, 0}, true, anchor, 2), (TMapPoint{120, 50, 0}));
+  EXPECT_EQ(ResolvePlacefilePosition({10, 0, 0}, true, anchor, 2), (TMapPoint{100, 30, 0}));
+  EXPECT_EQ(ResolvePlacefilePosition({7, 8, 0}, false, anchor, 2), (TMapPoint{7, 8, 0}));
+}
+
+}  // namespace
+}  // namespace sq

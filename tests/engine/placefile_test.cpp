@@ -1,0 +1,373 @@
+// The placefile parser without a device: statements to commands and error texts, blocks,
+// object positions, the quoted split and the limits against hostile files.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <typeinfo>
+
+#include "engine/placefile.h"
+#include "engine/placefile_files.h"
+#include "support/temp_dir.h"
+
+namespace sq {
+namespace {
+
+// Map column = longitude + 180, map row = 90 - latitude.
+const TWorldFile kWorld(-180, 90, 1, -1);
+
+class PlacefileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    SetActiveWorldFile(&kWorld, 360, 180);
+    PlacefileCacheFolder = (dir_ / "cache").string() + "/";
+  }
+  void TearDown() override {
+    SetActiveWorldFile(nullptr, 0, 0);
+    PlacefileCacheFolder.clear();
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+
+  // Parses text as the placefile "test.txt" of slot 0.
+  std::unique_ptr<TMapPlacefileLayer> Parse(const std::string& text,
+                                            TPlacefileParseResult expected =
+                                                TPlacefileParseResult::Placed) {
+    const std::string file = Write("test.txt", text);
+    auto layer = std::make_unique<TMapPlacefileLayer>(file);
+    EXPECT_EQ(layer->Parse(file), expected) << text;
+    return layer;
+  }
+
+  sqtest::TempDir dir_;
+};
+
+// The error log without the system error numbers, which depend on the machine.
+std::string Messages(const TMapPlacefileLayer& layer) {
+  return std::regex_replace(layer.ErrorLog, std::regex(R"( \[-?\d+\])"), "");
+}
+
+template <class T>
+const T* CommandAt(const TMapPlacefileLayer& layer, std::size_t index) {
+  return index < layer.Commands.size() ? dynamic_cast<const T*>(layer.Commands[index].get())
+                                       : nullptr;
+}
+
+struct StatementCase {
+  std::string line;
+  std::string errors;                 // the log without system error numbers
+  const std::type_info* command;      // the one command made, or null for none
+  TPlacefileParseResult result = TPlacefileParseResult::Placed;
+};
+
+void PrintTo(const StatementCase& c, std::ostream* out) { *out << c.line; }
+
+class PlacefileStatementTest : public PlacefileTest,
+                               public testing::WithParamInterface<StatementCase> {};
+
+TEST_P(PlacefileStatementTest, MakesItsCommandOrItsErrorText) {
+  const StatementCase& c = GetParam();
+  auto layer = Parse("\r\n" + c.line + "\r\n", c.result);
+  EXPECT_EQ(Messages(*layer), c.errors);
+  if (c.command) {
+    ASSERT_EQ(layer->Commands.size(), 1u);
+    EXPECT_EQ(typeid(*layer->Commands[0]), *c.command);
+  } else {
+    EXPECT_TRUE(layer->Commands.empty());
+  }
+}
+
+using Color = TMapPlacefileDrawingCommand_Color;
+using Icon = TMapPlacefileDrawingCommand_Icon;
+using Text = TMapPlacefileDrawingCommand_Text;
+using Line = TMapPlacefileDrawingCommand_Line;
+using Place = TMapPlacefileDrawingCommand_Place;
+using ObjectEnd = TMapPlacefileDrawingCommand_ObjectEnd;
+using ObjectBegin = TMapPlacefileDrawingCommand_ObjectBegin;
+using Threshold = TMapPlacefileDrawingCommand_Threshold;
+using Triangle = TMapPlacefileDrawingCommand_Triangle;
+using Polygon = TMapPlacefileDrawingCommand_Polygon;
+constexpr auto Discarded = TPlacefileParseResult::Discarded;
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, PlacefileStatementTest,
+    testing::Values(
+        StatementCase{"Color: 255 0 0", "", &typeid(Color)},
+        StatementCase{"Color: 255,0,0", "", &typeid(Color)},
+        StatementCase{"color: 1 2 3", "", &typeid(Color)},
+        StatementCase{"Color: 255, 0, 0", "Error: Color - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"Color: 256 0 0", "Error: Color - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"Color : 255 0 0", "", nullptr},
+        StatementCase{"Unknown: 1, 2", "", nullptr},
+        StatementCase{"Threshold: 999", "", &typeid(Threshold)},
+        StatementCase{"Threshold: ten", "Error: Threshold - bad data section. (Line 1)\r\n",
+                      nullptr},
+        StatementCase{"Threshold: 1e999", "Error: Threshold - bad data section. (Line 1)\r\n",
+                      nullptr},
+        StatementCase{"Refresh: x", "Error: Refresh - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"RefreshSeconds: 9e99",
+                      "Error: RefreshSeconds - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"Icon: 35,-97,0,1,2,\"a, b\"", "", &typeid(Icon)},
+        StatementCase{"Icon: 35,-97,0,1", "Error: Icon - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"Icon: 35,-97,0,1,NaN", "Error: Icon - bad data section. (Line 1)\r\n",
+                      nullptr},
+        StatementCase{"Font: 9, 12, 1, \"Arial\"",
+                      "Error: Font - error assembling font. (Line 1)\r\n", nullptr},
+        StatementCase{"Font: 1, 0, 1, \"Arial\"",
+                      "Error: Font - error assembling font. (Line 1)\r\n", nullptr},
+        StatementCase{"Font: 1, 100000, 1, \"Arial\"",
+                      "Error: Font - error assembling font. (Line 1)\r\n", nullptr},
+        StatementCase{"Text: 35,-97,1,\"Hi\"", "", &typeid(Text)},
+        StatementCase{"Text: 35,-97,1", "Error: Text - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"Object: 35", "Error: Object - error parsing statment. (Line 1)\r\n",
+                      nullptr},
+        StatementCase{"Line: wide, 0", "Error: Line - bad data header. (Line 1)\r\n", nullptr},
+        StatementCase{"Line: 2, x", "Error: Line - bad data header. (Line 1)\r\n", nullptr},
+        StatementCase{"End:", "Warning: Apparently extraneous End: statement. (Line 1)\r\n",
+                      &typeid(ObjectEnd)},
+        StatementCase{"Place: 35,-97,\"Town\"", "", &typeid(Place)},
+        StatementCase{"Place: 35,-97", "Error: Place - bad data section. (Line 1)\r\n", nullptr},
+        StatementCase{"IconFile: 1, 0, 30, 0, 0, icons.png",
+                      "Error: IconFile - error assembling icon. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"IconFile: 9, 30, 30, 0, 0, icons.png",
+                      "Error: IconFile - error assembling icon. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"IconFile: 1, 30, 30, 0, 0, ../icons.png",
+                      "Error: IconFile - error assembling icon. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"IconFile: 1, 30, 30, 0, 0, /etc/icons.png",
+                      "Error: IconFile - error assembling icon. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"IconFile: 1, 30, 30, 0, 0, missing.png",
+                      "Error: IconFile - error assembling icon. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"IconFile: 1, 30, 30, 0, 0, script.sh",
+                      "Error: IconFile - error assembling icon. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"Image: \"../../x.png\"",
+                      "Error: Image - error assembling image. (Line 1)\r\n", nullptr, Discarded},
+        StatementCase{"Image: \"picture.exe\"",
+                      "Error: Image - error assembling image. (Line 1)\r\n", nullptr, Discarded}));
+
+TEST_F(PlacefileTest, AStatementMakesItsFieldsFromTheArguments) {
+  auto layer = Parse(
+      "Title: My storms ; a comment\r\n"
+      "Refresh: 2.5\r\nRefreshSeconds: 30\r\n"
+      "Icon: 35, -97, 90, 2, 3, \"Cell\\nMoving east\"\r\n"
+      "Text: 35, -97, 1, \"Hello, world\", \"Tip\\nTwo\"\r\n"
+      "Text: 36, -98, 1, \"A; B\"\r\n"
+      "Line: 3, 1, \"\",\r\n");
+  EXPECT_EQ(layer->Title, "My storms");
+  EXPECT_EQ(layer->RefreshMinutes, 2);  // halves to even
+  EXPECT_EQ(layer->RefreshSeconds, 30);
+  const auto* icon = CommandAt<Icon>(*layer, 0);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->Position, MakeMapPoint(83, 55, 0));
+  EXPECT_NEAR(icon->Angle, 1.5707963, 1e-6);
+  EXPECT_EQ(icon->FileNumber, 2);
+  EXPECT_EQ(icon->IconNumber, 3);
+  EXPECT_EQ(icon->HoverText, "Cell\r\nMoving east");
+  const auto* text = CommandAt<Text>(*layer, 1);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Text, "Hello, world");
+  EXPECT_EQ(text->HoverText, "Tip\r\nTwo");
+  const auto* cut = CommandAt<Text>(*layer, 2);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->Text, "\"A");  // the semicolon cuts the line, also inside quotes
+  const auto* line = CommandAt<Line>(*layer, 3);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->Width, 3);
+  EXPECT_EQ(line->Flags, 1);
+  EXPECT_EQ(line->HoverText, "");
+  EXPECT_EQ(Messages(*layer), "");
+  EXPECT_FALSE(layer->Pending);
+  EXPECT_TRUE(layer->Drawable);
+  EXPECT_EQ(layer->Opacity, 1000);
+}
+
+TEST_F(PlacefileTest, InsideAnObjectIconAndTextPositionsStayAsWritten) {
+  auto layer = Parse(
+      "Object: 35, -97\r\n"
+      "Icon: 0, 10, 0, 1, 1\r\n"
+      "Text: 10, 0, 1, \"Up\"\r\n"
+      "End:\r\n"
+      "Icon: 35, -97, 0, 1, 1\r\n");
+  const auto* begin = CommandAt<ObjectBegin>(*layer, 0);
+  ASSERT_TRUE(begin);
+  EXPECT_EQ(begin->Anchor, MakeMapPoint(83, 55, 0));
+  EXPECT_EQ(CommandAt<Icon>(*layer, 1)->Position, MakeMapPoint(10, 0, 0));
+  EXPECT_EQ(CommandAt<Text>(*layer, 2)->Position, MakeMapPoint(0, 10, 0));
+  EXPECT_TRUE(CommandAt<ObjectEnd>(*layer, 3));
+  EXPECT_EQ(CommandAt<Icon>(*layer, 4)->Position, MakeMapPoint(83, 55, 0));
+  EXPECT_EQ(Messages(*layer), "");
+}
+
+TEST_F(PlacefileTest, BlocksCollectTheirVertices) {
+  auto layer = Parse(
+      "Line: 1, 0\r\n35, -97\r\nColor: 0 255 0\r\n36, -98\r\nbad, line\r\nEnd:\r\n"
+      "Triangles:\r\n30, -90\r\n31, -91, 255, 0, 0\r\n32, -92\r\n33, -93, 0, 0, 255, 128\r\n"
+      "End:\r\n");
+  const auto* line = CommandAt<Line>(*layer, 0);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->Points, (std::vector<TMapPoint>{{83, 55, 0}, {82, 54, 0}}));
+  const auto* triangles = CommandAt<Triangle>(*layer, 1);
+  ASSERT_TRUE(triangles);  // the colour statement inside the line block made nothing
+  ASSERT_EQ(triangles->Vertices.size(), 4u);
+  EXPECT_FALSE(triangles->Vertices[0].HasColor);
+  EXPECT_EQ(triangles->Vertices[1].Color, 0xFFFF0000u);
+  EXPECT_FALSE(triangles->Vertices[2].HasColor);
+  EXPECT_EQ(triangles->Vertices[3].Color, 0x800000FFu);
+  EXPECT_EQ(Messages(*layer), "Error: Line - bad content datum. (Line 4)\r\n");
+}
+
+TEST_F(PlacefileTest, AnIncompleteTriangleColourDiscardsTheLayer) {
+  auto layer = Parse("Triangles:\r\n30, -90, 255, 0\r\nEnd:\r\n", Discarded);
+  EXPECT_EQ(Messages(*layer), "Error: Triangle - bad content datum. (Line 1)\r\n");
+  EXPECT_TRUE(layer->Pending);
+}
+
+TEST_F(PlacefileTest, PolygonContoursCloseAtTheBlocksFirstPoint) {
+  auto layer = Parse(
+      "Color: 255 0 0\r\nPolygon:\r\n"
+      "30, -90\r\n30, -80\r\n20, -80\r\n30, -90\r\n"  // first contour
+      "25, -85, 0, 255, 0\r\n25, -75\r\n30, -90\r\n"  // second, green
+      "10, -10\r\n10, -11\r\n"                        // open: dropped
+      "End:\r\n");
+  const auto* polygon = CommandAt<Polygon>(*layer, 1);
+  ASSERT_TRUE(polygon);
+  EXPECT_EQ(polygon->Geometry.size(), 2u);
+  EXPECT_TRUE(polygon->Contours.empty());
+  EXPECT_FALSE(layer->Tesselator);
+}
+
+TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
+  auto layer = Parse("Polygon:\r\n30, -90\r\nnorth, west\r\nEnd:\r\n",
+                     TPlacefileParseResult::FormatError);
+  EXPECT_EQ(Messages(*layer), "Error: Polygon - bad content datum. (Line 2)\r\n");
+  EXPECT_EQ(layer->StatusText, "Format error.");
+}
+
+TEST_F(PlacefileTest, AnOverlongLineIsAnErrorOfThatLineOnly) {
+  std::string text = "Title: " + std::string(MaxPlacefileLineLength + 10, 'x') + "\r\n";
+  text += "Color: 1 2 3\n";
+  auto layer = Parse(text);
+  EXPECT_EQ(Messages(*layer), "Error: Line too long. (Line 0)\r\n");
+  EXPECT_TRUE(CommandAt<Color>(*layer, 0));
+  EXPECT_EQ(layer->Title, "");
+}
+
+TEST_F(PlacefileTest, AMissingFileLeavesTheLayerAsItWas) {
+  TMapPlacefileLayer layer("nowhere.txt");
+  EXPECT_EQ(layer.Parse((dir_ / "nowhere.txt").string()), TPlacefileParseResult::Missing);
+  EXPECT_TRUE(layer.Pending);
+  EXPECT_FALSE(layer.Drawable);
+}
+
+TEST_F(PlacefileTest, TheErrorWindowShowsTheLogOrNoErrors) {
+  auto clean = Parse("Title: Clean\r\n");
+  EXPECT_EQ(PlacefileErrorCaption(*clean), "Parser errors for: Clean");
+  EXPECT_EQ(PlacefileErrorText(*clean), "<No parser errors>");
+  auto broken = Parse("Color: x\r\n");
+  EXPECT_EQ(Messages(*broken), "Error: Color - bad data section. (Line 0)\r\n");
+  EXPECT_EQ(PlacefileErrorText(*broken), broken->ErrorLog);
+}
+
+TEST(SplitPlacefileLineTest, SplitsOutsideQuotesAndJoinsTheRest) {
+  struct Case {
+    std::string text;
+    int joinFrom;
+    TExplodeArray fields;
+  };
+  const Case cases[] = {
+      {"1,2,3", -1, {"1", "2", "3"}},
+      {"1,\"a,b\",3", -1, {"1", "\"a,b\"", "3"}},
+      {"1,2,x,y", 2, {"1", "2", "x,y", "y"}},
+      {"1,\",", -1, {"1", "\"", ""}},  // the last character is never marked
+      {"", 0, {""}},
+  };
+  for (const Case& c : cases) {
+    TExplodeArray fields;
+    SplitPlacefileLine(c.text, c.joinFrom, fields);
+    EXPECT_EQ(fields, c.fields) << c.text;
+  }
+}
+
+TEST(PlacefileFileNameTest, RefusesNamesOutsideTheCacheAndOtherExtensions) {
+  EXPECT_EQ(ResolvePlacefileFileName("/data/pf/a.txt", "\"icons/x.png\""), "/data/pf/icons/x.png");
+  EXPECT_EQ(ResolvePlacefileFileName("http://h/pf/a.txt", "x.png"), "http://h/pf/x.png");
+  EXPECT_EQ(ResolvePlacefileFileName("/data/pf/a.txt", "../x.png"), "");
+  EXPECT_EQ(ResolvePlacefileFileName("/data/pf/a.txt", "sub\\..\\..\\x.png"), "");
+  EXPECT_EQ(ResolvePlacefileFileName("/data/pf/a.txt", "C:\\x.png"), "");
+  EXPECT_EQ(ResolvePlacefileFileName("/data/pf/a.txt", "\"\""), "");
+  EXPECT_EQ(PlacefileCacheName("http://h/a/Icons.PNG?x=1"), "icons.png");
+  EXPECT_EQ(PlacefileCacheName("http://h/a/icons.png/../.."), "");
+  EXPECT_EQ(PlacefileCacheName("http://h/a/run.sh"), "");
+  EXPECT_EQ(PlacefileCacheName("/data/.hidden.png"), "");
+}
+
+// ---- Icon sheets ----
+
+class IconSheetTest : public PlacefileTest {
+protected:
+  std::string SaveImage(const std::string& name, int width, int height, QImage::Format format,
+                        const std::function<QRgb(int, int)>& pixel) {
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.setPixel(x, y, pixel(x, y));
+    const std::string path = (dir_ / name).string();
+    EXPECT_TRUE(image.save(QString::fromStdString(path)));
+    return path;
+  }
+};
+
+TEST_F(IconSheetTest, ASheetIsCutRowByRow) {
+  // Each 30 x 30 cell is filled with its own number as the red level.
+  const std::string sheet = SaveImage("sheet.png", 300, 60, QImage::Format_RGB32,
+                                      [](int x, int y) { return qRgb(1 + x / 30 + 10 * (y / 30), 0, 0); });
+  TPlacefileIconSheet icons;
+  std::string error;
+  ASSERT_TRUE(CutIconSheet(sheet, 30, 30, icons, error)) << error;
+  EXPECT_EQ(icons.Columns, 10);
+  EXPECT_EQ(icons.Rows, 2);
+  ASSERT_EQ(icons.Icons.size(), 20u);
+  EXPECT_EQ(icons.Icons[12][0], 0xFF0D0000u);  // row 1, column 2
+  ASSERT_TRUE(CutIconSheet(sheet, 15, 15, icons, error));
+  EXPECT_EQ(icons.Icons.size(), 80u);
+  ASSERT_TRUE(CutIconSheet(sheet, 500, 30, icons, error));  // reduced to the sheet's width
+  EXPECT_EQ(icons.Width, 300);
+  EXPECT_EQ(icons.Icons.size(), 2u);
+  EXPECT_FALSE(CutIconSheet(sheet, 0, 30, icons, error));
+  EXPECT_FALSE(CutIconSheet(sheet, 1, 1, icons, error));  // 18,000 icons
+}
+
+TEST_F(IconSheetTest, BlackIsTransparentUnlessThePngHasAlpha) {
+  auto half = [](int x, int) { return x < 2 ? qRgba(0, 0, 0, 255) : qRgba(9, 9, 9, 128); };
+  TPlacefileIconSheet icons;
+  std::string error;
+  ASSERT_TRUE(CutIconSheet(SaveImage("a.bmp", 4, 4, QImage::Format_RGB32, half), 4, 4, icons, error));
+  EXPECT_EQ(icons.Icons[0][0], 0u);
+  EXPECT_EQ(icons.Icons[0][3], 0xFF090909u);
+  ASSERT_TRUE(CutIconSheet(SaveImage("b.png", 4, 4, QImage::Format_ARGB32, half), 4, 4, icons, error));
+  EXPECT_EQ(icons.Icons[0][0], 0xFF000000u);
+  EXPECT_EQ(icons.Icons[0][3], 0x80090909u);
+}
+
+TEST_F(IconSheetTest, ALocalIconFileLoadsAndItsCacheCopyGoes) {
+  SaveImage("icons.png", 300, 60, QImage::Format_ARGB32, [](int, int) { return qRgb(9, 9, 9); });
+  auto layer = Parse("IconFile: 2, 30, 30, 40, 5, \"icons.png\"\r\nIcon: 35, -97, 0, 2, 1\r\n");
+  const TPlacefileIconFile& file = layer->IconFiles[1];
+  EXPECT_TRUE(file.Loaded);
+  EXPECT_EQ(file.Width, 30);
+  EXPECT_EQ(file.HotX, 30);  // reduced to the icon width
+  EXPECT_EQ(file.HotY, 5);
+  EXPECT_GE(file.SpriteIndex, 0);
+  EXPECT_FALSE(std::filesystem::exists(PlacefileSlotFolder(0) + "icons.png"));
+  EXPECT_EQ(Messages(*layer), "");
+}
+
+}  // namespace
+}  // namespace sq
