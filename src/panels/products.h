@@ -157,6 +157,9 @@ public:
   // Writes the layer file text of (Row, Col) to FileName; raises EInOutError.
   void WriteLayerFile(int Row, int Col, const std::string& FileName);
   void RemovePlacefile(int Slot);
+  // Unloads the local radar of Product at Site: legend entry (with RemoveLegend), map slot,
+  // textures, status and layer.
+  void UnloadLocalRadar(int Product, int Site, bool RemoveLegend);
   void RebuildPlacefileCategory();
 
   // Opens the radar site chooser for local-radar product Product at (Left, Top).
@@ -211,7 +214,6 @@ private:
   void CreateMenus();
   QMenu* CreateModelTrackMenu(int Item);
   QMenu* CreateStationPlotMenu(int Item, bool WithRange);
-  void UnloadLocalRadar(int Product, int Site, bool RemoveLegend);
   void FlipMenuCaption(int Row, int Col, int Entry, const char* From, const char* To);
 
   // The layer of (Row, Col): the site entry's for Row 1; placefiles have none here.
