@@ -17,8 +17,9 @@ inline QApplication& PanelApplication() {
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's input devices outlive a static application at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // A first base (or member) of a fixture whose members are widgets.
