@@ -170,9 +170,13 @@ void TLayerOrderBox::dropEvent(QDropEvent* event) {
   // The box moves the line itself; the view's own move is not wanted.
   event->setDropAction(Qt::IgnoreAction);
   event->accept();
-  const int to = indexAt(event->position().toPoint()).row();
-  if (OnLineDropped)
-    OnLineDropped(pressed_, to);
+  LineDropped(pressed_, indexAt(event->position().toPoint()).row());
+}
+
+void TLayerOrderBox::LineDropped(int From, int To) {
+  Fill(DropLayerOrderLine(Lines(), From, To));
+  if (OnOrderChanged)
+    OnOrderChanged();
 }
 
 // ---- Captions -------------------------------------------------------------------------------

@@ -68,7 +68,9 @@ public:
   void Fill(const std::vector<std::string>& Lines);
   std::vector<std::string> Lines() const;
 
-  std::function<void(int From, int To)> OnLineDropped;
+  // A drop moves the line (DropLayerOrderLine); the map then needs a frame.
+  void LineDropped(int From, int To);
+  std::function<void()> OnOrderChanged;
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;

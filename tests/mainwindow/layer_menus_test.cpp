@@ -5,6 +5,7 @@
 #include "engine/placefile.h"
 #include "foundations/map_data.h"
 #include "mainwindow/product_catalogue.h"
+#include "mainwindow/product_panel_host.h"
 #include "panels/panel_application.h"
 #include "panels/products.h"
 #include "products/placefile_load.h"
@@ -19,33 +20,14 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// The main window's side of the panel over the real catalogue globals.
-class CatalogueGlobalsHost : public TProductPanelHost {
+// The main window's side of the panel: the catalogue's part as it is, a current site, and a
+// record of product loads.
+class CatalogueGlobalsHost : public TCatalogueProductPanelHost {
 public:
-  TWeatherProductCategory* Category(int row) override {
-    return row >= 0 && row < ProductCategoryCount ? &ProductCategories[std::size_t(row)] : nullptr;
-  }
-  TWeatherProductCategoryItem* LocalRadarEntry(int product, int site) override {
-    if (product < 0 || product >= LocalRadarProductRows || site < 0 || site >= RadarSiteCount)
-      return nullptr;
-    return &LocalRadarItems[std::size_t(product)][std::size_t(site)];
-  }
   int CurrentRadarSite() const override { return Site; }
   void LoadProduct(int category, int item, bool, bool) override { Loads.push_back({category, item}); }
-  std::string GetLayerSetting(int category, int item, const std::string& name) override {
-    return sq::GetLayerSetting(CatalogueItem(category, item)->Settings, name);
-  }
-  void SetLayerSetting(int category, int item, const std::string& name,
-                       const std::string& value) override {
-    sq::SetLayerSetting(CatalogueItem(category, item)->Settings, name, value, false, 0);
-  }
-  std::string LayerFileText(int category, int item) override { return {}; }
-  QMenu* ProductMenu(int category, int item) override {
-    return Menus ? Menus->ProductMenu(category, item) : nullptr;
-  }
 
   int Site = 0;
-  TLayerMenus* Menus = nullptr;
   std::vector<std::pair<int, int>> Loads;
 };
 
@@ -146,9 +128,15 @@ TEST_F(LayerMenusTest, DraggingTheBottomLineToTheTopGivesTheFrameThatOrder) {
   EXPECT_EQ(GetLayerSetting(Item(5, 1).Settings, "zIndex"), "0");
   EXPECT_EQ(GetLayerSetting(Item(1, 0).Settings, "zIndex"), "0");
 
-  // A drop below the lines moves the line to the end.
-  EXPECT_THAT(DropLayerOrderLine(dropped, 0, 7), ElementsAre("ABC Item 1/0", "Item 5/1", "Item 3/0"));
+  // In the box: a drop below the lines moves the line to the end, and the map is drawn again.
+  TLayerOrderBox box;
+  int frames = 0;
+  box.OnOrderChanged = [&] { ++frames; };
+  box.Fill(dropped);
+  box.LineDropped(0, -1);
+  EXPECT_THAT(box.Lines(), ElementsAre("ABC Item 1/0", "Item 5/1", "Item 3/0"));
   EXPECT_THAT(DrawOrder(), ElementsAre(&low, &middle, &radar));
+  EXPECT_EQ(frames, 1);
 }
 
 TEST_F(LayerMenusTest, CategoryCaptionsCountTheLoadedProducts) {
