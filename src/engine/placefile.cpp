@@ -478,7 +478,8 @@ private:
       contours.push_back({{point.X, point.Y, polygonColor_}});
       return;
     }
-    if (point.X == firstPoint_.X && point.Y == firstPoint_.Y) {
+    // A return to the first point closes the contour; on an empty contour it starts one.
+    if (point.X == firstPoint_.X && point.Y == firstPoint_.Y && !contours.back().empty()) {
       contours.back().push_back({firstPoint_.X, firstPoint_.Y, contours.back().front().Color});
       contours.emplace_back();
       return;

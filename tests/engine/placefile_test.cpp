@@ -243,6 +243,15 @@ TEST_F(PlacefileTest, PolygonContoursCloseAtTheBlocksFirstPoint) {
   EXPECT_FALSE(layer->Tesselator);
 }
 
+TEST_F(PlacefileTest, AReturnToTheFirstPointRightAfterAClosingStartsTheNextContour) {
+  auto layer = Parse("Polygon:\r\n30, -90\r\n30, -80\r\n20, -80\r\n30, -90\r\n30, -90\r\n"
+                     "25, -85\r\n25, -75\r\n30, -90\r\nEnd:\r\n");
+  const auto* polygon = CommandAt<Polygon>(*layer, 0);
+  ASSERT_TRUE(polygon);
+  EXPECT_EQ(polygon->Geometry.size(), 2u);
+  EXPECT_EQ(Messages(*layer), "");
+}
+
 TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
   auto layer = Parse("Polygon:\r\n30, -90\r\nnorth, west\r\nEnd:\r\n",
                      TPlacefileParseResult::FormatError);
