@@ -30,6 +30,7 @@ protected:
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
     PlacefileCacheFolder.clear();
+    PlacefileLimits = {};
   }
 
   std::string Write(const std::string& name, const std::string& text) {
@@ -260,12 +261,36 @@ TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
 }
 
 TEST_F(PlacefileTest, AnOverlongLineIsAnErrorOfThatLineOnly) {
-  std::string text = "Title: " + std::string(MaxPlacefileLineLength + 10, 'x') + "\r\n";
+  std::string text = "Title: " + std::string(PlacefileLimits.LineLength + 10, 'x') + "\r\n";
   text += "Color: 1 2 3\n";
   auto layer = Parse(text);
   EXPECT_EQ(Messages(*layer), "Error: Line too long. (Line 0)\r\n");
   EXPECT_TRUE(CommandAt<Color>(*layer, 0));
   EXPECT_EQ(layer->Title, "");
+}
+
+TEST_F(PlacefileTest, BeyondItsLimitsAPlacefileKeepsWhatWasReadAndSaysWhy) {
+  struct Case {
+    TPlacefileLimits limits;
+    std::string text;
+    std::size_t commands;
+    std::string errors;
+  };
+  const std::string colors = "Color: 1 2 3\r\nColor: 1 2 3\r\nColor: 1 2 3\r\nColor: 1 2 3\r\n";
+  const Case cases[] = {
+      {{.Commands = 3}, colors, 3, "Error: Too many drawing commands. (Line 3)\r\n"},
+      {{.Bytes = 30}, colors, 2, "Error: Placefile too large. (Line 2)\r\n"},
+      {{.Vertices = 2}, "Line: 1\r\n1, 1\r\n2, 2\r\n3, 3\r\nEnd:\r\n", 1,
+       "Error: Too many vertices. (Line 3)\r\n"},
+      {{.Messages = 2}, "Color: x\r\nColor: x\r\nColor: x\r\n", 0,
+       "Error: Color - bad data section. (Line 0)\r\nError: Color - bad data section. (Line 1)\r\n"},
+  };
+  for (const Case& c : cases) {
+    PlacefileLimits = c.limits;
+    auto layer = Parse(c.text);
+    EXPECT_EQ(layer->Commands.size(), c.commands) << c.text;
+    EXPECT_EQ(Messages(*layer), c.errors);
+  }
 }
 
 TEST_F(PlacefileTest, AMissingFileLeavesTheLayerAsItWas) {
