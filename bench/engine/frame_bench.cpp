@@ -170,7 +170,7 @@ void BM_NationalViewFrame(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_NationalViewFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NationalViewFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 }  // namespace sq

@@ -1,5 +1,7 @@
 #include "converter/output_file.h"
 
+#include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -8,6 +10,39 @@
 #include <unistd.h>
 
 namespace sq {
+
+namespace {
+
+// The names of the temporary files in use, in fixed storage that a signal handler can read.
+constexpr int kSlots = 8;
+char unfinished[kSlots][PATH_MAX];
+
+int TakeSlot(const std::string& Name) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (unfinished[slot][0] == '\0' && Name.size() < PATH_MAX) {
+      std::memcpy(unfinished[slot], Name.c_str(), Name.size() + 1);
+      return slot;
+    }
+  }
+  return -1;
+}
+
+void ReleaseSlot(int Slot) {
+  if (Slot >= 0) {
+    unfinished[Slot][0] = '\0';
+  }
+}
+
+}  // namespace
+
+void RemoveUnfinishedOutputs() noexcept {
+  for (auto& name : unfinished) {
+    if (name[0] != '\0') {
+      unlink(name);
+      name[0] = '\0';
+    }
+  }
+}
 
 TOutputFile::TOutputFile(std::filesystem::path Target) : target_(std::move(Target)) {
   std::string pattern = target_.string() + ".XXXXXX";
@@ -24,9 +59,11 @@ TOutputFile::TOutputFile(std::filesystem::path Target) : target_(std::move(Targe
     std::filesystem::remove(temporary_);
     throw std::runtime_error("cannot open " + temporary_.string());
   }
+  slot_ = TakeSlot(pattern);
 }
 
 TOutputFile::~TOutputFile() {
+  ReleaseSlot(slot_);
   if (file_ != nullptr) {
     std::fclose(file_);
     std::error_code ignored;
@@ -48,6 +85,8 @@ void TOutputFile::Commit() {
   if (flushed && closed) {
     std::filesystem::rename(temporary_, target_, error);
   }
+  ReleaseSlot(slot_);
+  slot_ = -1;
   if (!flushed || !closed || error) {
     std::filesystem::remove(temporary_, error);
     throw std::runtime_error("cannot write " + target_.string());

@@ -23,9 +23,14 @@ public:
   void Commit();
 
 private:
+  int slot_ = -1;  // where the temporary file's name is kept for RemoveUnfinishedOutputs
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
 };
+
+// Removes the temporary file of every output file not yet committed. Safe to call from a signal
+// handler, so a program that crashes inside a library still leaves no partial output.
+void RemoveUnfinishedOutputs() noexcept;
 
 }  // namespace sq

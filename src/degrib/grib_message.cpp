@@ -1,9 +1,11 @@
 #include "degrib/grib_message.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include <eccodes.h>
@@ -17,9 +19,74 @@ namespace {
 constexpr long kMaxPoints = 1L << 25;
 constexpr double kKilometresPerDegree = 111.2;
 
-struct FileCloser {
-  void operator()(std::FILE* File) const { std::fclose(File); }
+// Where one message lies in its file.
+struct TMessageFrame {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
 };
+
+std::string ReadWholeFile(const std::string& File) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(File, error);
+  std::ifstream stream(File, std::ios::binary);
+  if (error || !stream) {
+    throw TDegribError("cannot open " + File);
+  }
+  std::string bytes(std::size_t(size), '\0');
+  if (!stream.read(bytes.data(), std::streamsize(bytes.size()))) {
+    throw TDegribError("cannot read " + File);
+  }
+  return bytes;
+}
+
+std::uint64_t BigEndian(const std::string& Bytes, std::size_t Offset, int Count) {
+  std::uint64_t value = 0;
+  for (int index = 0; index < Count; ++index) {
+    value = value << 8 | std::uint8_t(Bytes[Offset + std::size_t(index)]);
+  }
+  return value;
+}
+
+// Finds the next message from Position: "GRIB", its edition and total length, and "7777" at
+// its end. ecCodes' own file reader trusts the stated length and writes past its buffer when
+// the length is impossibly small, so messages are framed here and handed over whole. False
+// when no further message starts; throws TDegribError for a message that is cut short or
+// whose length is damaged.
+bool NextMessageFrame(const std::string& Bytes, std::size_t Position, int Number,
+                      TMessageFrame& Frame) {
+  constexpr std::size_t kSmallestMessage = 16 + 4;  // indicator section and end section
+  for (;;) {
+    const std::size_t start = Bytes.find("GRIB", Position);
+    if (start == std::string::npos) {
+      return false;
+    }
+    auto damaged = [&](const char* Why) {
+      return TDegribError("message " + std::to_string(Number) + " at byte " +
+                          std::to_string(start) + " " + Why);
+    };
+    if (Bytes.size() - start < kSmallestMessage) {
+      throw damaged("is cut short");
+    }
+    const int edition = std::uint8_t(Bytes[start + 7]);
+    if (edition != 1 && edition != 2) {
+      Position = start + 4;  // "GRIB" inside other bytes
+      continue;
+    }
+    const std::uint64_t length =
+        edition == 2 ? BigEndian(Bytes, start + 8, 8) : BigEndian(Bytes, start + 4, 3);
+    if (length < kSmallestMessage) {
+      throw damaged("states an impossible length");
+    }
+    if (length > Bytes.size() - start) {
+      throw damaged("is cut short");
+    }
+    if (Bytes.compare(start + length - 4, 4, "7777") != 0) {
+      throw damaged("does not end where its length says");
+    }
+    Frame = {start, std::size_t(length)};
+    return true;
+  }
+}
 
 std::string EccodesMessage(int Error) { return codes_get_error_message(Error); }
 
@@ -87,6 +154,29 @@ std::string FormatTime(std::time_t Time) {
   return text;
 }
 
+// ecCodes unpacks simply packed values and bitmaps without checking that their sections hold
+// as many bits as the header promises, and reads past the message when they do not.
+void CheckPackedLengths(const TGribMessage& Message) {
+  auto bytesFor = [](long Count, long Bits) {
+    return (std::uint64_t(Count) * std::uint64_t(Bits) + 7) / 8;
+  };
+  const long values = Message.LongOr("numberOfValues", 0);
+  const long bits = Message.LongOr("bitsPerValue", 0);
+  constexpr long kDataSectionHeader = 5, kBitmapSectionHeader = 6;
+  if (Message.Text("packingType") == "grid_simple" && values >= 0 && bits >= 0 &&
+      bytesFor(values, bits) + kDataSectionHeader >
+          std::uint64_t(Message.LongOr("section7Length", 0))) {
+    throw TDegribError("message " + std::to_string(Message.Number()) +
+                       ": the data section is shorter than its values");
+  }
+  if (Message.LongOr("bitmapPresent", 0) != 0 &&
+      bytesFor(Message.LongOr("numberOfDataPoints", 0), 1) + kBitmapSectionHeader >
+          std::uint64_t(Message.LongOr("section6Length", 0))) {
+    throw TDegribError("message " + std::to_string(Message.Number()) +
+                       ": the bitmap section is shorter than its grid");
+  }
+}
+
 // Nx and Ny of a grid that ecCodes can walk point by point. A damaged header can state sizes
 // that make ecCodes' own allocations fail, which it answers by aborting the process, so every
 // decoding and nearest-point search checks them first.
@@ -103,6 +193,7 @@ std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
     throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
                        std::to_string(points) + " points are more than the decoder takes");
   }
+  CheckPackedLengths(Message);
   return {nx, ny};
 }
 
@@ -148,25 +239,19 @@ std::string TGribMessage::Text(const char* Key) const {
 
 void VisitMessages(const std::string& File, int Selection,
                    const std::function<void(TGribMessage&)>& Visit) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(File.c_str(), "rb"));
-  if (!file) {
-    throw TDegribError("cannot open " + File);
-  }
+  const std::string bytes = ReadWholeFile(File);
   int number = 0;
-  for (;;) {
-    int error = 0;
-    codes_handle* handle = codes_handle_new_from_file(nullptr, file.get(), PRODUCT_GRIB, &error);
-    if (handle == nullptr) {
-      if (error == 0 || error == CODES_END_OF_FILE) {
-        break;
-      }
-      throw TDegribError(File + ": message " + std::to_string(number + 1) + ": " +
-                         EccodesMessage(error));
-    }
+  std::size_t position = 0;
+  TMessageFrame frame;
+  while (NextMessageFrame(bytes, position, number + 1, frame)) {
     ++number;
-    long offset = 0;
-    codes_get_long(handle, "offset", &offset);
-    TGribMessage message(handle, number, offset);
+    position = frame.Start + frame.Length;
+    codes_handle* handle =
+        codes_handle_new_from_message(nullptr, bytes.data() + frame.Start, frame.Length);
+    if (handle == nullptr) {
+      throw TDegribError(File + ": message " + std::to_string(number) + " cannot be decoded");
+    }
+    TGribMessage message(handle, number, long(frame.Start));
     if (Selection == 0 || Selection == number) {
       Visit(message);
     }

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "degrib/crash_guard.h"
 #include "degrib/degrib_command.h"
 
 int main(int argc, char** argv) {
+  sq::InstallDecoderCrashGuard();
   return sq::FinishConverterRun(sq::RunDegrib(std::vector<std::string>(argv + 1, argv + argc)));
 }

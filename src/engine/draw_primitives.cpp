@@ -19,7 +19,12 @@ namespace {
 using gfx::PrimitiveType;
 using gfx::VertexFormat;
 
-int Round(double value) { return static_cast<int>(std::nearbyint(value)); }
+// Pixel positions: halves to even; a position no integer can hold (a degenerate projection)
+// gives 0 rather than undefined behaviour.
+int Round(double value) {
+  const double rounded = std::nearbyint(value);
+  return std::isfinite(rounded) && std::abs(rounded) < 1e9 ? static_cast<int>(rounded) : 0;
+}
 
 TD3DColor WithAlpha(TD3DColor color, std::uint8_t alpha) {
   return (color & 0x00FFFFFFu) | (static_cast<TD3DColor>(alpha) << 24);

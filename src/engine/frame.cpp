@@ -123,7 +123,8 @@ void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
     DrawLayers(context);
   }
   DrawTextBoxQueue(context);
-  if (!intoCache && FrameStages.ScreenStage)
+  // The cache holds the map only: no screen elements go into it.
+  if (!(CachedFrameMode && refreshCache) && FrameStages.ScreenStage)
     FrameStages.ScreenStage(context, drawNavigator);
   if (FrameStages.ScreenEffects)
     FrameStages.ScreenEffects(context);
@@ -147,6 +148,15 @@ void CountFrameTime(std::uint32_t systemStart) {
 }  // namespace
 
 void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture) {
+  // A message box shown while a frame draws (a tessellation error, a texture failure) runs the
+  // event loop, whose timers would start a frame inside this one: that call returns at once.
+  static bool drawing = false;
+  if (drawing)
+    return;
+  drawing = true;
+  struct Done {
+    ~Done() { drawing = false; }
+  } done;
   const std::uint32_t systemStart = EngineTickCount();
   TFrameContext context;
   context.FrameStart = VideoTickCount();

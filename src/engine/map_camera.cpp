@@ -36,23 +36,24 @@ void TMapCamera::UpdateExtents() {
 
 void TMapCamera::UpdateProjection() {
   UpdateExtents();
+  World = gfx::Matrix::Identity();
   const double w = MapPanelWidth(), h = MapPanelHeight();
+  if (w <= 0 || h <= 0) return;  // no panel area yet: the transforms stay as they were
   if (Is3D) {
     Projection = gfx::PerspectiveOffCenterLH(
         static_cast<float>(Extents.Left), static_cast<float>(Extents.Right),
         static_cast<float>(Extents.Bottom), static_cast<float>(Extents.Top), 1, 9999999);
     UpdateView();
-  } else if (w > 0 && h > 0) {
-    View = gfx::Matrix::Identity();
-    // The volume covers the whole back buffer at the map scale; the extents fall on its
-    // top-left panel-sized part, the presented one.
-    const double right = Extents.Left + (Extents.Right - Extents.Left) * BackBufferWidth / w;
-    const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * BackBufferHeight / h;
-    Projection = gfx::OrthoOffCenterLH(static_cast<float>(Extents.Left),
-                                       static_cast<float>(right), static_cast<float>(bottom),
-                                       static_cast<float>(Extents.Top), -1, 1);
+    return;
   }
-  World = gfx::Matrix::Identity();
+  View = gfx::Matrix::Identity();
+  // The volume covers the whole back buffer at the map scale; the extents fall on its top-left
+  // panel-sized part, the presented one.
+  const double right = Extents.Left + (Extents.Right - Extents.Left) * BackBufferWidth / w;
+  const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * BackBufferHeight / h;
+  Projection = gfx::OrthoOffCenterLH(static_cast<float>(Extents.Left), static_cast<float>(right),
+                                     static_cast<float>(bottom), static_cast<float>(Extents.Top),
+                                     -1, 1);
 }
 
 void TMapCamera::UpdateView() {

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "engine/animation.h"
-#include "engine/render.h"
+#include "engine/render.h"  // TColorTriple, TStaticVertexProcessor
 #include "engine/tesselation.h"
 #include "foundations/coordinates.h"
 
 namespace sq {
 
 class TMapTexture;
-class TStaticVertexProcessor;
 
 class TMapLayer {
 public:

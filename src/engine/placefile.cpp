@@ -141,15 +141,6 @@ bool ReadVertexColor(const TExplodeArray& Fields, bool& HasColor, TD3DColor& Col
   return true;
 }
 
-TDateTime LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const std::time_t localAsUtc = timegm(&local);
-  constexpr double DaysTo1970 = 25569.0;
-  return DaysTo1970 + static_cast<double>(localAsUtc) / 86400.0;
-}
-
 enum class TBlock { None, Line, Triangles, Image, Polygon };
 
 // One pass over a placefile: the statements and content lines of Parse.
@@ -721,7 +712,7 @@ void TMapPlacefileLayer::PlaceInMap() {
                      WeatherMap->Layers[LayerIndex] == this;
   if (WeatherMap && !inMap)
     LayerIndex = WeatherMap->AddLayer(this);
-  LastUpdated = LocalNow();
+  LastUpdated = NowLocal();
   Opacity = 1000;
   Fade = 1000;
   PreDraw = nullptr;

@@ -211,8 +211,8 @@ void PublishRenderView() {
 
 void PresentBackgroundFrame() {
   if (!MapDevice || !MapPanel || !MapPanel->MakeCurrent()) return;
-  MapDevice->Clear(gfx::MakeDeviceColor(255, MapBackgroundColor.Red, MapBackgroundColor.Green,
-                                        MapBackgroundColor.Blue));
+  MapDevice->Clear(gfx::MakeDeviceColor(255, MapBackgroundColor.R, MapBackgroundColor.G,
+                                        MapBackgroundColor.B));
   MapDevice->Present(PresentRect.Right, PresentRect.Bottom);
 }
 

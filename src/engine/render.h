@@ -12,6 +12,7 @@
 #include "engine/map_camera.h"
 #include "engine/map_line.h"
 #include "engine/vertex_processor.h"
+#include "foundations/colors.h"
 #include "foundations/coordinates.h"
 #include "gfx/device.h"
 #include "gfx/font.h"
@@ -19,12 +20,6 @@
 #include "gfx/sprite.h"
 
 namespace sq {
-
-// A colour of three bytes stored blue, green, red.
-struct TColorTriple {
-  std::uint8_t Blue = 0, Green = 0, Red = 0;
-  friend bool operator==(const TColorTriple&, const TColorTriple&) = default;
-};
 
 struct TMapFont {
   int Index = 0;

@@ -573,6 +573,14 @@ TDateTime NowUTC() {
   return unixEpochDays + static_cast<double>(ms) / 86400000.0;
 }
 
+TDateTime NowLocal() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  constexpr double unixEpochDays = 25569.0;
+  return unixEpochDays + static_cast<double>(timegm(&local)) / 86400.0;
+}
+
 namespace {
 
 // The local zone's offset (seconds east of UTC) of standard and of daylight time this year.

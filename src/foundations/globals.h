@@ -215,6 +215,8 @@ std::string PreformattedPart(const std::string& Text);
 
 // The current UTC date and time, milliseconds included.
 TDateTime NowUTC();
+// The current local date and time, to the second.
+TDateTime NowLocal();
 
 // The local zone's offset from UTC in whole hours, truncated towards zero: of standard time,
 // or of daylight time when WithDaylight (the standard offset in a zone without daylight time).

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace sq::gfx {
 namespace {
 
@@ -164,11 +166,15 @@ void Device::Present(int width, int height) {
     glFinish();
     return;
   }
+  // A panel larger than the screen shows the back buffer's size; the rest stays as it was.
+  width = std::min(width, backBuffer_.Width());
+  height = std::min(height, backBuffer_.Height());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface_.DefaultFramebuffer());
-  glViewport(0, 0, width, height);
   // The back buffer holds rows top first; the window's framebuffer bottom first.
-  glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const int windowHeight = std::max(surface_.Height(), height);
+  glBlitFramebuffer(0, 0, width, height, 0, windowHeight, width, windowHeight - height,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
   surface_.SwapBuffers();
   glFinish();
   BindTarget();

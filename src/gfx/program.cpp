@@ -84,30 +84,24 @@ std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std
 
 Program::~Program() { glDeleteProgram(name_); }
 
-int Program::Location(const std::string& name) const {
-  return glGetUniformLocation(name_, name.c_str());
+template <class Setter>
+bool Program::SetUniform(const std::string& name, Setter set) const {
+  const GLint location = glGetUniformLocation(name_, name.c_str());
+  if (location < 0) return false;
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  glUseProgram(name_);
+  set(location);
+  glUseProgram(static_cast<GLuint>(current));
+  return true;
 }
 
 bool Program::SetFloat(const std::string& name, float value) const {
-  const int location = Location(name);
-  if (location < 0) return false;
-  GLint current = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  glUseProgram(name_);
-  glUniform1f(location, value);
-  glUseProgram(current);
-  return true;
+  return SetUniform(name, [value](GLint location) { glUniform1f(location, value); });
 }
 
 bool Program::SetInt(const std::string& name, int value) const {
-  const int location = Location(name);
-  if (location < 0) return false;
-  GLint current = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  glUseProgram(name_);
-  glUniform1i(location, value);
-  glUseProgram(current);
-  return true;
+  return SetUniform(name, [value](GLint location) { glUniform1i(location, value); });
 }
 
 }  // namespace sq::gfx

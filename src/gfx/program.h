@@ -24,7 +24,9 @@ class Program {
 
  private:
   explicit Program(unsigned name) : name_(name) {}
-  int Location(const std::string& name) const;
+  // Runs set(location) with this program bound, then binds the previous one again.
+  template <class Setter>
+  bool SetUniform(const std::string& name, Setter set) const;
   unsigned name_;
 };
 

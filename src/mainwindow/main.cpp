@@ -48,16 +48,29 @@ void CloseOnSignal(QApplication& app) {
   });
 }
 
+// A hidden command-line job must also run where no display exists at all (a server, a cron job):
+// Qt then runs on its off-screen platform and the map renders into an off-screen surface.
+void UseOffscreenPlatformForHiddenJob(const std::vector<std::string>& arguments) {
+  sq::TStartSwitches switches;
+  sq::ReadStartSwitches(arguments, switches);
+  const bool hiddenJob = switches.CmdRenderJob.Active && switches.CmdRenderJob.OutputMode < 2;
+  const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") ||
+                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+  if (hiddenJob && !hasDisplay)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  UseOffscreenPlatformForHiddenJob(arguments);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Stormquill");
   QApplication::setApplicationDisplayName("Stormquill");
   InstallSignalPipe();
 
   sq::TFrmMapUtils mapUtils;
-  std::vector<std::string> arguments(argv, argv + argc);
   sq::TFrmMap window(std::move(arguments));
   window.show();
   CloseOnSignal(app);

@@ -1,15 +1,38 @@
 #include "mainwindow/map.h"
 
+#include "engine/draw_primitives.h"
+#include "engine/frame.h"
+#include "engine/map_texture.h"
+#include "engine/map_types.h"
+#include "engine/placefile.h"
+#include "engine/render.h"
 #include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "gfx/map_panel.h"
+#include "gfx/render_surface.h"
+#include "mainwindow/form_timer.h"
+#include "mainwindow/palettes.h"
+#include "mainwindow/program_files.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
+#include "mainwindow/user_lists.h"
+#include "net/services.h"
+#include "products/download.h"
+#include "products/main_thread_call.h"
+#include "products/placefile_load.h"
+#include "products/product_assembly.h"
+#include "tools/video_render.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <iostream>
 
 namespace sq {
 
@@ -18,7 +41,6 @@ std::string BackgroundCacheFolder = "data/background_cache/";
 std::string InstalledDataFolder = "data/map_cache/";
 std::string ModelCacheFolder = "data/map_cache/";
 
-bool MainWindowReady = false;
 bool EditingText = false;
 bool LocalRadarBatchLoad = false;
 bool JobRunsMinimized = false;
@@ -29,19 +51,131 @@ int WindowWidthOverride = -1;
 int WindowHeightOverride = -1;
 int MouseDownButton = 3;
 TCMDRenderJob CmdRenderJob;
+int JobLayersLoaded = 0;
+std::int64_t JobStartTick = 0;
 TWorldFile BaseWorldFile;
 std::chrono::sys_seconds ModelRunTime;
+bool GfsLoadPending = false;
+bool GfsRunListReady = false;
+int WheelCount = 0;
+int WheelCountSeen = 0;
+bool LocalRadarRefreshPending = false;
+int SavedLocalRadarSite = 0;
+std::string ModelRunLatest = "Latest";
+std::array<std::string, 20> ModelRuns;
+bool WarningsIndexRequested = false;
+std::vector<std::string> HomeAlerts;
+
+int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
+    BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
+    MediumFont16 = -1, TitleFont42 = -1;
+int PointTexture = -1;
+std::array<int, 37> WindBarbTextures{};
+int ImageryTileSlot = 0, WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
 TFrmMap* FrmMap = nullptr;
 
 namespace {
 
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
+constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
+// Pixels of exactly this colour are the transparent ocean of the standard background images.
+constexpr gfx::DeviceColor StandardBackgroundKey = 0xFF020514;
+
+const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
+                                       ".ppm", ".dib", ".hdr", ".pfm"};
 
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return CmdRenderJob.Active && CmdRenderJob.OutputMode < 2; }
 
+std::string ExtensionOf(const std::string& fileName) {
+  return std::filesystem::path(fileName).extension().string();
+}
+
+TCityFontSettings CityFontSettings() {
+  TCityFontSettings fonts;
+  fonts.Face = ProgramSettings.CityLabelFont;
+  fonts.Size = ProgramSettings.CityLabelSize;
+  fonts.Boldness = ProgramSettings.CityLabelBoldness;
+  fonts.VarySize = ProgramSettings.CityLabelVarySize;
+  return fonts;
+}
+
+struct TFontSpec {
+  int* Handle;
+  const char* Face;
+  int Height;
+  int Weight;
+};
+
+struct TIconSpec {
+  int* Handle;
+  const char* File;
+  gfx::DeviceColor ColorKey;
+  bool Flags;
+};
+
 }  // namespace
+
+// What opening a map file needs of the window: the catalogue, the view and the layer list.
+class TFrmMap::MapFileHost final : public TMapFileHost {
+public:
+  explicit MapFileHost(TFrmMap& window) : window_(window) {}
+
+  int ItemCount(int category) const override { return window_.ItemCount(category); }
+  TLayerSettings& ItemSettings(int category, int item) override {
+    return window_.ItemSettings(category, item);
+  }
+  void LoadProduct(int category, int item, bool downloaded, bool visible) override {
+    window_.LoadProduct(category, item, downloaded, visible);
+  }
+  void ClearMap() override {
+    for (auto& category : ProductCategories)
+      for (auto& item : category.Items)
+        UnloadItemLayer(item);
+    for (auto& product : LocalRadarItems)
+      for (auto& site : product)
+        UnloadItemLayer(site);
+  }
+  double ViewCenterX() const override { return sq::ViewCenterX; }
+  double ViewCenterY() const override { return sq::ViewCenterY; }
+  double MapScale() const override { return sq::MapScale; }
+  void QueueCameraFlight(const TMapPoint& target, int, bool, double targetScale) override {
+    SetView(target.X, -target.Y, targetScale);
+  }
+  void SetView(double centerX, double centerY, double scale) override {
+    sq::ViewCenterX = centerX;
+    sq::ViewCenterY = centerY;
+    sq::MapScale = scale;
+    PublishRenderView();
+  }
+  void ViewChanged() override { window_.RenderMapFrame(true, true, false); }
+  bool ItemSaved(int category, int item) const override {
+    const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+    if (!entry)
+      return false;
+    return entry->Layer ? entry->Layer->Visible : entry->Busy;
+  }
+  bool LocalRadarLayerVisible(int product, int site) const override {
+    if (product < 0 || product >= LocalRadarProductRows || site < 0 || site >= RadarSiteCount)
+      return false;
+    const TMapLayer* layer = LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer.get();
+    return layer && layer->Visible;
+  }
+
+private:
+  static void UnloadItemLayer(TWeatherProductCategoryItem& item) {
+    if (!item.Layer)
+      return;
+    LockRendering();
+    WeatherMap->RemoveLayer(item.MapSlot);
+    item.Layer.reset();
+    item.MapSlot = 0;
+    UnlockRendering();
+  }
+
+  TFrmMap& window_;
+};
 
 std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc) {
   using namespace std::chrono;
@@ -60,7 +194,8 @@ bool GuardPlacefileList(const std::filesystem::path& listFile) {
   return true;
 }
 
-TFrmMap::TFrmMap(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
+TFrmMap::TFrmMap(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), mapFileHost_(std::make_unique<MapFileHost>(*this)) {
   FrmMap = this;
   setWindowTitle("Stormquill");
   setMinimumSize(1016, 768);
@@ -68,6 +203,7 @@ TFrmMap::TFrmMap(std::vector<std::string> arguments) : arguments_(std::move(argu
 }
 
 TFrmMap::~TFrmMap() {
+  InstallProductHost(nullptr);
   if (FrmMap == this)
     FrmMap = nullptr;
 }
@@ -79,49 +215,61 @@ void TFrmMap::FormCreate() {
   WindowHeightOverride = -1;
   RestoreWorkingFolder();
   SetUpFolders();
+  InitProgramFolders();
+  ReadSettingsFile(SettingsFileToRead(), false);
   ReadCommandLine();
-  GuardPlacefileList(PerMachineDataFolder() + "placefiles.dat");
+  if (restoreDefaults_)
+    ReadSettingsFile(SettingsFileToRead(), true);
+  GuardPlacefileList(PerMachineFile(PlacefileListFileName));
 
-  MapContent = new QWidget(this);
-  auto* layout = new QVBoxLayout(MapContent);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  HeadBar = new QWidget(MapContent);
-  DrawPanel = new QWidget(MapContent);
-  DrawPanel->setObjectName("DrawPanel");
-  DrawPanel->setAutoFillBackground(true);
-  DrawPanel->setPalette(QPalette(QColor(0, 0, 30)));
-  layout->addWidget(HeadBar);
-  layout->addWidget(DrawPanel, 1);
-  setCentralWidget(MapContent);
-  if (FullScreenStart) {
-    HeadBar->hide();
+  InitTimer = new TFormTimer(this, 1, false, [this] { InitTimerTimer(); });
+  LoadTimer = new TFormTimer(this, 1, false, [this] { LoadTimerTimer(); });
+  RenderTimer = new TFormTimer(this, 50, true, [this] { RenderTimerTimer(); });
+  ProductUpdate = new TFormTimer(this, 1500, true, [this] { ProductUpdateTimer(); });
+  CMDTimer = new TFormTimer(this, 50, false, [this] { CMDTimerTimer(); });
+  Thread1 = new TFormTimer(this, 200, false, [this] { Thread1Timer(); });
+  ScrollStop = new TFormTimer(this, 50, false, [this] { ScrollStopTimer(); });
+  PlacefileTimer = new TFormTimer(this, 100, false, [this] { PlacefileTimerTimer(); });
+  RadarStatus = new TFormTimer(this, 60000, false, [this] { RadarStatusTimer(); });
+  HomeTimer = new TFormTimer(this, 300000, false, [this] { HomeTimerTimer(); });
+  LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
+  MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
+
+  if (FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
-  }
   SizeWindow();
-
   EditingText = false;
   LocalRadarBatchLoad = false;
+
+  WeatherMap = new TWeatherMap;
+  CreateMapPanel();
   ShowSplash();
+  BuildBuiltInPalettes();
+  LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
+  BuildProductCatalogue(QDate::currentDate());
+  InstallProductHost(this);
+  ConnectPlacefiles();
+  ClearLocalRadarRequests();
+  CreateFonts();
+  LoadIconTextures();
+  RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-  RestoreWorkingFolder();
-  CreateStandardGeoreference();
-
-  InitTimer = new QTimer(this);
-  InitTimer->setInterval(1);
-  connect(InitTimer, &QTimer::timeout, this, &TFrmMap::InitTimerTimer);
-  InitTimer->start();
-
-  MouseDownButton = 3;
+  CreateBackgroundLayers();
+  if (MapCamera)
+    MapCamera->UpdateProjection();
+  InitTimer->SetEnabled(true);
+  LoadHomeLocation(PerMachineFile(HomeFileName));
+  InitRadarSites();
   ShowSplashStatus("Stormquill Initializing...");
+  SetInitialView();
+  MouseDownButton = 3;
+  LoadMarkers(PerMachineFile(MarkersFileName));
   CloseSplash();
 
-  LoadTimer = new QTimer(this);
-  LoadTimer->setInterval(1);
-  connect(LoadTimer, &QTimer::timeout, this, &TFrmMap::LoadTimerTimer);
-  LoadTimer->start();
-
+  LoadTimer->SetEnabled(true);
+  ApplySettingsToMainWindow = [this](const TProgramSettings&) { ApplySettingsToWindow(); };
+  ApplySettings();
   HideForCommandLineJob();
   MainWindowReady = true;
 }
@@ -141,6 +289,7 @@ void TFrmMap::ReadCommandLine() {
   TStartSwitches switches;
   ReadStartSwitches(arguments_, switches);
   FullScreenStart = switches.FullScreenStart;
+  restoreDefaults_ = switches.RestoreDefaults;
   StandardBackgroundEnabled = switches.StandardBackgroundEnabled;
   InvertColors = switches.InvertColors;
   WindowWidthOverride = switches.WindowWidthOverride;
@@ -149,11 +298,10 @@ void TFrmMap::ReadCommandLine() {
 }
 
 void TFrmMap::SizeWindow() {
-  const QRect screen = QGuiApplication::primaryScreen()
-                           ? QGuiApplication::primaryScreen()->availableGeometry()
-                           : QRect(0, 0, 1016, 768);
-  int width = screen.width();
-  int height = screen.height();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1016, 768);
+  int width = area.width();
+  int height = area.height();
   if (WindowWidthOverride >= 0) {
     setMinimumWidth(0);
     width = WindowWidthOverride;
@@ -165,10 +313,57 @@ void TFrmMap::SizeWindow() {
   resize(width, height);
 }
 
+void TFrmMap::CreateMapPanel() {
+  MapContent = new QWidget(this);
+  auto* layout = new QVBoxLayout(MapContent);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  HeadBar = new QWidget(MapContent);
+  layout->addWidget(HeadBar);
+  if (FullScreenStart)
+    HeadBar->hide();
+  setCentralWidget(MapContent);
+
+  EngineHooks.ShowMessage = [](const std::string& text) {
+    if (JobIsHidden())
+      std::cerr << text << '\n';
+    else
+      QMessageBox::critical(nullptr, "Stormquill", QString::fromLatin1(text.c_str()));
+  };
+  EngineHooks.SetRenderTimerInterval = [this](int ms) { RenderTimer->SetInterval(ms); };
+
+  if (JobIsHidden()) {
+    // No window to draw in (and perhaps no display at all): the frame goes to an off-screen
+    // surface of exactly the requested size.
+    const int width = WindowWidthOverride > 0 ? WindowWidthOverride : 1024;
+    const int height = WindowHeightOverride > 0 ? WindowHeightOverride : 768;
+    std::string error;
+    headlessSurface_ = gfx::HeadlessSurface::Create(width, height, error);
+    if (headlessSurface_)
+      static_cast<gfx::HeadlessSurface&>(*headlessSurface_).Resize(width, height);
+    surface_ = headlessSurface_.get();
+    DrawPanel = new QWidget(MapContent);
+  } else {
+    auto* panel = new gfx::MapPanelWindow;
+    std::string error;
+    panel->CreateContext(error);
+    panel->SetResizeHandler([] { UpdateMapViewport(); });
+    panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
+    DrawPanel = QWidget::createWindowContainer(panel, MapContent);
+    surface_ = panel;
+  }
+  DrawPanel->setObjectName("DrawPanel");
+  layout->addWidget(DrawPanel, 1);
+  if (surface_)
+    InitMapEngine(*surface_, CityFontSettings());
+  else
+    EngineHooks.ShowMessage("OpenGL Not Installed. Graphics error #1");
+}
+
 void TFrmMap::ShowSplash() {
   if (JobIsHidden())
     return;
-  splash_ = new TFrmSplash(QString::fromStdString(ProgramFolder() + "/data/map_art/icon.png"));
+  splash_ = new TFrmSplash(QString::fromStdString(ProgramFolder() + "/icon.png"));
   SetSplashWindow(splash_);
   splash_->show();
   splash_->raise();
@@ -181,28 +376,561 @@ void TFrmMap::CloseSplash() {
   splash_ = nullptr;
 }
 
-void TFrmMap::CreateStandardGeoreference() {
+void TFrmMap::CreateFonts() {
+  const TFontSpec fonts[] = {
+      {&SmallFont12, "Arial", 12, 400},     {&HeavyFont15, "Arial", 15, 800},
+      {&PlacefileFont, "Arial", -13, 900},  {&BoldFont17, "Arial", 17, 700},
+      {&BoldFont15, "Arial", 15, 700},      {&BoldFont19, "Arial", 19, 700},
+      {&SemiBoldFont12, "Arial", 12, 600},  {&SemiBoldFont16, "Arial", 16, 600},
+      {&MediumFont16, "Arial", 16, 500},    {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
+  };
+  for (const TFontSpec& font : fonts)
+    *font.Handle = CreateMapFont(font.Face, font.Height, 0, false, font.Weight);
+  LayerLabelFont = CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize,
+                                 0, false, 400);
+}
+
+void TFrmMap::LoadIconTextures() {
+  int unused = -1;
+  const TIconSpec icons[] = {
+      {&RadarSiteTexture, "data/map_art/rpoint.png", 0, false},
+      {&PointTexture, "data/map_art/point.bmp", 0, false},
+  };
+  for (const TIconSpec& icon : icons)
+    *icon.Handle = LoadPointSprite(icon.File, icon.ColorKey, icon.Flags, icon.Flags);
+  for (const char* file :
+       {"data/map_art/sa/tornado/tornado.png", "data/map_art/csa/highpressure.png",
+        "data/map_art/csa/lowpressure.png", "data/map_art/home.png", "data/map_art/riverpt.png",
+        "data/map_art/FireIcon.png", "data/map_art/earthquake.png"})
+    unused = LoadPointSprite(file, 0, false, false);
+  unused = LoadPointSprite("data/map_art/tropical/td.png", OpaqueBlack, false, false);
+  for (const char* file : {"data/map_art/tropical/ts.png", "data/map_art/tropical/h.png"})
+    unused = LoadPointSprite(file, OpaqueBlack, true, true);
+  for (std::size_t k = 0; k < WindBarbTextures.size(); ++k)
+    WindBarbTextures[k] = LoadPointSprite(
+        "data/map_art/wind_barbs/" + std::to_string(5 * k) + ".png", OpaqueBlack, true, true);
+  RestoreWorkingFolder();
+  for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail",
+                           "HeavyRain", "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado",
+                           "TstormWind", "Wind", "WindDamage", "WindS", "Lightning"})
+    unused = LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
+  (void)unused;
+}
+
+void TFrmMap::CreateBackgroundLayers() {
+  WeatherMap->AddLayer(nullptr);  // slot 0 stays empty for the whole run
+  auto* tiles = new TMapRasterLayer;
+  tiles->ZIndex = -1;
+  tiles->Right = 21600;
+  tiles->Bottom = 10800;
+  ImageryTileSlot = WeatherMap->AddLayer(tiles);
+  tiles->Visible = true;
+
+  if (!StandardBackgroundEnabled) {
+    auto* empty = new TMapRasterLayer;
+    empty->ZIndex = -2;
+    WorldBackgroundSlot = WeatherMap->AddLayer(empty);
+    empty->Visible = true;
+    ShowSplashStatus("Configuring Map...");
+    BaseWorldFile = TWorldFile::CreateFromFile(InstalledDataFolder + "background/BlueMarble.jgw");
+    SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    return;
+  }
+  if (!ProgramSettings.DefaultBackground && CreateCustomBackground())
+    return;
+  CreateStandardBackground();
+}
+
+bool TFrmMap::CreateCustomBackground() {
   ShowSplashStatus("Preparing textures...");
+  BaseWorldFile = TWorldFile::CreateFromFile(ProgramSettings.GeoreferenceFile.substr(
+      0, ProgramSettings.GeoreferenceFileLength));
+  if (BaseWorldFile.Invalid || !MapDevice)
+    return false;
+  const std::string image =
+      ProgramSettings.BackgroundImage.substr(0, ProgramSettings.BackgroundImageLength);
+  const TColorTriple key = ProgramSettings.AlphaKey;
+  auto* layer = new TMapRasterLayer;
+  layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), image,
+                                                 gfx::MakeDeviceColor(255, key.R, key.G, key.B), 0);
+  layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
+  std::int64_t width = 0, height = 0;
+  layer->Texture->Upload(width, height);
+  layer->ZIndex = -2;
+  layer->Fade = 1000;
+  layer->Right = double(width);
+  layer->Bottom = double(height);
+  WorldBackgroundSlot = WeatherMap->AddLayer(layer);
+  layer->Visible = true;
+  SetActiveWorldFile(&BaseWorldFile, int(width), int(height));
+  ShowSplashStatus("Configuring Map...");
+  return true;
+}
+
+void TFrmMap::CreateStandardBackground() {
+  ShowSplashStatus("Preparing textures...");
+  const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
+                            double right, double bottom) {
+    auto* layer = new TMapRasterLayer;
+    if (MapDevice) {
+      layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file,
+                                                     StandardBackgroundKey, mipLevels);
+      layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
+      layer->Texture->Update();
+    }
+    layer->ZIndex = zIndex;
+    layer->Fade = 1000;
+    layer->Right = right;
+    layer->Bottom = bottom;
+    return layer;
+  };
+  auto* world = makeLayer(InstalledDataFolder + "background/BlueMarble_world.bmp", 1, -3, 21600,
+                          10800);
+  WorldBackgroundSlot = WeatherMap->AddLayer(world);
+  world->Visible = true;
+  auto* detail =
+      makeLayer(InstalledDataFolder + "background/BlueMarble.bmp", 0, -2, 8192, 4096);
+  DetailBackgroundSlot = WeatherMap->AddLayer(detail);
+  detail->Visible = true;
   BaseWorldFile = BuiltInWorldFile();
   SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
   ShowSplashStatus("Configuring Map...");
 }
 
-void TFrmMap::HideForCommandLineJob() {
-  if (JobIsHidden())
-    setWindowOpacity(0);
+void TFrmMap::SetInitialView() {
+  MapScale = ProgramSettings.DefaultZoom;
+  const TMapPoint centre = GeoPointToMap(ProgramSettings.DefaultView, false);
+  ViewCenterX = centre.X;
+  ViewCenterY = -centre.Y;
+  PublishRenderView();
 }
 
-void TFrmMap::InitTimerTimer() { InitTimer->stop(); }
+void TFrmMap::ApplySettingsToWindow() {
+  RenderTimer->SetInterval(RenderIntervalMs(ProgramSettings));
+  SetBackgroundColor(ProgramSettings.BackgroundColor);
+}
 
-void TFrmMap::LoadTimerTimer() {
-  LoadTimer->stop();
-  const bool sizeGiven = WindowWidthOverride >= 0 || WindowHeightOverride >= 0;
-  if (JobIsHidden())
+void TFrmMap::HideForCommandLineJob() {
+  if (!JobIsHidden())
     return;
-  if (!sizeGiven)
-    showMaximized();
-  activateWindow();
+  setWindowOpacity(0);
+  ProgramSettings.HideAll = true;
+}
+
+void TFrmMap::InitTimerTimer() {
+  InitTimer->SetEnabled(false);
+  RenderMapFrame(true, false, false);
+}
+
+// The second start-up stage: window size, file arguments and the command-line job.
+void TFrmMap::LoadTimerTimer() {
+  LoadTimer->SetEnabled(false);
+  SizeWindowForJob();
+  LoadArgumentPlacefiles();
+  if (CmdRenderJob.Active && CmdRenderJob.IsGraphic)
+    StartGraphicJob();
+  else if (CmdRenderJob.Active)
+    StartVideoJob();
+  LoadListedPlacefiles();
+  OpenFileArguments();
+  StartStatusTimers();
+  RequestBuoyListing();
+}
+
+void TFrmMap::SizeWindowForJob() {
+  const bool sizeGiven = WindowWidthOverride >= 0 || WindowHeightOverride >= 0;
+  if (!JobIsHidden()) {
+    if (!sizeGiven)
+      showMaximized();
+    activateWindow();
+    return;
+  }
+  if (sizeGiven)
+    HeadBar->hide();
+}
+
+// One pass in argument order: placefile sources are loaded until the first settings file, which
+// is imported and ends the pass.
+void TFrmMap::LoadArgumentPlacefiles() {
+  for (const std::string& argument : arguments_) {
+    if (argument.starts_with("-placefile")) {
+      const TExplodeArray parts = Explode("|", argument);
+      const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
+      if (!source.empty() && (IsUrl(source) || std::filesystem::exists(source)))
+        LoadPlacefile(source, -1, false, true, false, false);
+    }
+    if (ExtensionOf(argument) == ".qzsettings") {
+      if (std::filesystem::exists(argument) && ImportSettingsFile(argument, false))
+        ApplySettings();
+      return;
+    }
+  }
+}
+
+// The placefile list: hidden entries stay listed, the others are loaded.
+void TFrmMap::LoadListedPlacefiles() {
+  class ListHost final : public TPlacefileListHost {
+  public:
+    void AddListedPlacefile(const std::string&, const std::string&) override {}
+    void LoadPlacefile(const std::string& source) override {
+      sq::LoadPlacefile(source, -1, false, true, false, false);
+    }
+    void RebuildPlacefileCategory() override {}
+  } host;
+  sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+}
+
+void TFrmMap::ConnectPlacefiles() {
+  PlacefileCacheFolder = CacheFolder + "placefile/";
+  PlacefilesAsync = ProgramSettings.PlacefilesAsync;
+  SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
+  // Downloads ask for the timer from their own threads: the switch happens on the main thread.
+  PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
+    QMetaObject::invokeMethod(this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); },
+                              Qt::QueuedConnection);
+  };
+  InstallPlacefileDownloads();
+}
+
+void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }
+
+void TFrmMap::StartGraphicJob() {
+  JobRunsMinimized = CmdRenderJob.OutputMode < 2;
+  ConsoleMessage("Loading layers...");
+  if (!std::filesystem::exists(CmdRenderJob.InputFile)) {
+    // Exporting an empty map would report success for a job that cannot do what it was asked.
+    ConsoleMessage("Error: Map file does not exist");
+    FinishJob(1);
+    return;
+  }
+  if (std::filesystem::exists(CmdRenderJob.OutputFile) &&
+      ExtensionOf(CmdRenderJob.OutputFile) != ".qzupload")
+    ConsoleMessage("Warning: Output file will be overwritten");
+  JobLayersLoaded = 0;
+  const TMapFileResult opened = OpenMapFile(CmdRenderJob.InputFile, *mapFileHost_);
+  if (opened.Outcome == TMapFileOpen::Refused) {
+    ConsoleMessage("Error: " + opened.Error);
+    FinishJob(1);
+    return;
+  }
+  ConsoleMessage(std::to_string(JobLayersRequested) + " layers loaded");
+  ConsoleMessage("Waiting for all layers to download...");
+  JobStartTick = TickCount64();
+  CMDTimer->SetEnabled(true);
+}
+
+void TFrmMap::StartVideoJob() {
+  JobRunsMinimized = CmdRenderJob.OutputMode < 2;
+  ConsoleMessage("Checking Input File...");
+  if (!std::filesystem::exists(CmdRenderJob.InputFile)) {
+    ConsoleMessage("Error: Input File does not exist");
+    FinishJob(1);
+    return;
+  }
+  ConsoleMessage("Input File existent. Initializing...");
+}
+
+void TFrmMap::OpenFileArguments() {
+  if (CmdRenderJob.Active)
+    return;
+  for (const std::string& argument : arguments_) {
+    if (ExtensionOf(argument) != ".qzmap")
+      continue;
+    const TMapFileResult opened = OpenMapFile(argument, *mapFileHost_);
+    if (opened.Outcome == TMapFileOpen::Refused)
+      ShowMessage(opened.Error);
+    return;
+  }
+  for (const std::string& argument : arguments_)
+    if (ExtensionOf(argument) == ".wlayer")
+      OpenLayerFile(argument, true, *this);
+}
+
+void TFrmMap::StartStatusTimers() {
+  if (CmdRenderJob.Active)
+    return;
+  RadarStatusTimer();
+  RadarStatus->SetEnabled(true);
+  HomeTimerTimer();
+  HomeTimer->SetEnabled(true);
+}
+
+// Every minute: the tropical and model indexes, the radar status page and the warnings index.
+void TFrmMap::RadarStatusTimer() {
+  std::error_code error;
+  std::filesystem::create_directories(CacheFolder + "model/gfs", error);
+  const auto request = [](std::string url, std::string file, std::function<void()> callback) {
+    TFileDownloadRequest r;
+    r.URL = std::move(url);
+    r.LocalFile = CacheFolder + file;
+    r.Callback = std::move(callback);
+    return r;
+  };
+  DownloadFiles({request(ServiceUrl("nhc", "/index-at.xml"), "advat", nullptr),
+                 request(ServiceUrl("nhc", "/index-ep.xml"), "advep", nullptr),
+                 request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
+                         [this] { indexBatchDone_ = true; })},
+                true);
+  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM", [this] {
+                  QMetaObject::invokeMethod(this, [this] { RadarStatusPageDownloaded(); },
+                                            Qt::QueuedConnection);
+                })},
+                true);
+  WarningsIndexRequested = false;
+  std::filesystem::remove(CacheFolder + "warnings_index", error);
+  DownloadFile(ServiceUrl("warnings", "/"), CacheFolder + "warnings_index", true, -1, -1, true,
+               nullptr, false);
+  WarningsIndexRequested = true;
+}
+
+void TFrmMap::RadarStatusPageDownloaded() {
+  if (const std::string message = CacheFolder + "load.dat"; std::filesystem::exists(message)) {
+    makerMessage_ = ReadTextFile(message);
+    std::filesystem::remove(message);
+  }
+  if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
+    return;
+  const std::string feedFile = CacheFolder + "HomeAdvisories";
+  DownloadFile(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" +
+                                        ZoneAlertCode(HomeLocation.ZoneCode)),
+               feedFile, false, -1, -1, true, nullptr, false);
+  HomeAlerts = HomeAlertEntries(ReadTextFile(feedFile), [](const std::string& url, int number) {
+    // Alert addresses come from the feed: only the alert service's own host is fetched.
+    if (!IsKnownServiceUrl(url))
+      return std::string();
+    const std::string file = CacheFolder + "HomeAdv" + std::to_string(number);
+    DownloadFile(url, file, false, -1, -1, true, nullptr, false);
+    std::string text = ReadTextFile(file);
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    return text;
+  });
+}
+
+// The newest GFS run, once the production folder listing of a cycle has arrived.
+void TFrmMap::LoadTimer2Timer() {
+  if (indexBatchDone_.exchange(false)) {
+    const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+    const TModelRunTime run = NewestListedRun(
+        listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    DownloadFile(ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) +
+                                          "/master/"),
+                 CacheFolder + "model/gfs/index", true, -1, -1, true,
+                 [this] {
+                   QMetaObject::invokeMethod(this, [this] { GfsRunListingDownloaded(); },
+                                             Qt::QueuedConnection);
+                 },
+                 false);
+    OfferModelRuns(run - std::chrono::hours(6));
+    LoadTimer2->SetInterval(1300);
+  }
+}
+
+void TFrmMap::GfsRunListingDownloaded() {
+  const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+  OfferModelRuns(ConfirmedRun(ModelRunTime + std::chrono::hours(6), listing, gfsForecastHour_));
+  GfsRunListReady = true;
+}
+
+void TFrmMap::OfferModelRuns(TModelRunTime latest) {
+  ModelRunTime = latest;
+  const TModelRunList list = ModelRunListFor(latest);
+  ModelRunLatest = list.Latest;
+  ModelRuns = list.Runs;
+}
+
+void TFrmMap::MsgTimerTimer() {
+  if (makerMessage_.empty())
+    return;
+  MsgTimer->SetEnabled(false);
+  if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
+    QMessageBox::information(this, "Stormquill", QString::fromLatin1(text.c_str()));
+  makerMessage_.clear();
+}
+
+// Every five minutes: the current conditions at the station nearest the home location.
+void TFrmMap::HomeTimerTimer() {
+  HomeTimer->SetInterval(300000);
+  if (!HomeLocation.Defined)
+    return;
+  const int station = NearestStationIndex(HomeLocation.Position);
+  if (station < 0)
+    return;
+  const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
+  DownloadFile(ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
+               CacheFolder + "homeweather.METAR", true, -1, -1, true,
+               [this] {
+                 QMetaObject::invokeMethod(this, [this] { HomeWeatherDownloaded(); },
+                                           Qt::QueuedConnection);
+               },
+               false);
+}
+
+void TFrmMap::HomeWeatherDownloaded() {
+  HomeLocation.Conditions = HomeConditionsText(ReadTextFile(CacheFolder + "homeweather.METAR"));
+  HomeLocation.ConditionsReady = true;
+}
+
+void TFrmMap::RequestBuoyListing() {
+  if (CmdRenderJob.Active)
+    return;
+  DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1,
+               -1, true, nullptr, false);
+}
+
+void TFrmMap::ConsoleMessage(const std::string& text) const {
+  if (CmdRenderJob.OutputMode == 1)
+    std::cout << text << std::endl;
+}
+
+void TFrmMap::FinishJob(int exitCode) {
+  exitCode_ = exitCode;
+  close();
+}
+
+void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {
+  sq::RenderMapFrame(drawNavigator, refreshCache, duringVideo);
+}
+
+void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
+
+int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
+
+void TFrmMap::RenderTimerTimer() {
+  if (GfsLoadPending && GfsRunListReady) {
+    GfsLoadPending = false;
+    LoadProduct(10, 1, false, true);
+  }
+  RenderMapFrame(true, false, false);
+}
+
+// The refresh pass: due placefiles, then catalogue products, then local radars.
+void TFrmMap::ProductUpdateTimer() {
+  ReloadDuePlacefiles();
+  ForEachDueProduct(TickCount64(), [this](int category, int item) {
+    RefreshProduct(category, item);
+  });
+  RefreshDueLocalRadars();
+}
+
+void TFrmMap::ReloadDuePlacefiles() {
+  const TDateTime now = NowLocal();
+  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
+    const auto& layer = Placefiles[slot];
+    if (!layer || !IsPlacefileReloadDue(*layer, now))
+      continue;
+    const std::string source = layer->Source;
+    const bool visible = layer->Visible;
+    UnloadPlacefile(std::int32_t(slot), false);
+    LoadPlacefile(source, std::int32_t(slot), false, visible, false, false);
+  }
+}
+
+void TFrmMap::FadeOutForRefresh(TMapLayer& layer, bool silent) {
+  if (silent)
+    return;
+  for (int k = layer.Fade / 100; k >= 0; --k) {
+    layer.Fade = k * 100;
+    RenderMapFrame(true, false, false);
+  }
+  layer.Visible = false;
+}
+
+void TFrmMap::RefreshProduct(int category, int item) {
+  TWeatherProductCategoryItem& entry =
+      ProductCategories[std::size_t(category)].Items[std::size_t(item)];
+  TMapLayer* layer = entry.Layer.get();
+  const bool visible = layer->Visible;
+  FadeOutForRefresh(*layer, entry.SilentUpdate);
+  if (auto* raster = dynamic_cast<TMapRasterLayer*>(layer); raster && raster->Texture) {
+    LockRendering();
+    QThread::msleep(50);
+    ReleaseTextureTiles(raster->Texture.get());
+    UnlockRendering();
+  }
+  LoadProduct(category, item, false, visible);
+  RepaintProductList();
+}
+
+// A local radar is refreshed by pointing its product's "tagIdx" at the site for one load; the
+// build phase puts the saved site back.
+void TFrmMap::RefreshDueLocalRadars() {
+  const std::int64_t now = TickCount64();
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    for (int site = 0; site < RadarSiteCount; ++site) {
+      TWeatherProductCategoryItem& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
+      auto* raster = dynamic_cast<TMapRasterLayer*>(entry.Layer.get());
+      if (!raster || !raster->Texture || !IsRefreshDue(entry, now) ||
+          product >= ItemCount(LocalRadarCategory))
+        continue;
+      const bool visible = raster->Visible;
+      FadeOutForRefresh(*raster, entry.SilentUpdate);
+      LockRendering();
+      QThread::msleep(100);
+      ReleaseTextureTiles(raster->Texture.get());
+      LocalRadarRefreshPending = true;
+      SavedLocalRadarSite =
+          int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
+      SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
+      UnlockRendering();
+      LoadProduct(LocalRadarCategory, product, false, visible);
+      RepaintProductList();
+    }
+  }
+}
+
+void TFrmMap::Thread1Timer() {
+  const TWeatherProductCategoryItem* counties = sq::CatalogueItem(2, 2);
+  if (!counties || !counties->Layer || Thread1->Tag != 1)
+    return;
+  Thread1->SetEnabled(false);
+  LoadProduct(2, 2, true, true);
+}
+
+void TFrmMap::ScrollStopTimer() {
+  if (WheelCount != WheelCountSeen) {
+    WheelCountSeen = WheelCount;
+    return;
+  }
+  RenderMapFrame(true, true, false);
+  WheelCount = 0;
+  ScrollStop->SetEnabled(false);
+}
+
+// Waits for the job's layers or its time-out, then exports the image and closes the program.
+void TFrmMap::CMDTimerTimer() {
+  CMDTimer->SetEnabled(false);
+  bool done = false;
+  if (JobLayersLoaded >= JobLayersRequested) {
+    ConsoleMessage("All layers have finished downloading. Proceeding...");
+    done = true;
+  }
+  if ((TickCount64() - JobStartTick) / 1000 >= CmdRenderJob.TimeoutSeconds) {
+    ConsoleMessage("Timeout of " + std::to_string(CmdRenderJob.TimeoutSeconds) +
+                   " seconds exceeding. Proceeding...");
+    done = true;
+  }
+  if (!done) {
+    CMDTimer->SetEnabled(true);
+    return;
+  }
+  ConsoleMessage("Exporting graphic to image...");
+  if (ExtensionOf(CmdRenderJob.OutputFile) == ".qzupload") {
+    ConsoleMessage("*.qzupload file detected in output path. Reading FTP settings...");
+    ConsoleMessage("Error: FTP upload is not available");
+    FinishJob(1);
+    return;
+  }
+  std::string error;
+  if (!SaveMapImage(false, CmdRenderJob.FormatIndex, CmdRenderJob.OutputFile, error)) {
+    ConsoleMessage("Error: " + error);
+    FinishJob(1);
+    return;
+  }
+  ConsoleMessage("Graphic has been sucessfully rendered to:");
+  ConsoleMessage(CmdRenderJob.OutputFile);
+  ConsoleMessage("Closing...");
+  FinishJob(0);
 }
 
 void TFrmMap::closeEvent(QCloseEvent* event) {
@@ -210,6 +938,16 @@ void TFrmMap::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TFrmMap::FormClose() { QApplication::quit(); }
+void TFrmMap::FormClose() {
+  if (closing_)
+    return;
+  closing_ = true;
+  CloseMainThreadCalls();
+  ShutdownDownloads();
+  ShutdownPlacefileLoaders();
+  LockRendering();
+  ReleaseMapEngine();
+  QApplication::exit(exitCode_);
+}
 
 }  // namespace sq

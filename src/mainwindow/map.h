@@ -1,19 +1,28 @@
 #pragma once
-// The main window: program-wide state of the map window and its construction in a fixed order,
-// the one-shot timers that finish start-up, and the orderly close.
+// The main window: program-wide state of the map window, its construction in a fixed order, the
+// timers that draw frames, refresh products and run command-line jobs, and the orderly close.
 
 #include "foundations/coordinates.h"
 #include "mainwindow/command_line.h"
+#include "mainwindow/map_files.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-class QTimer;
-
 namespace sq {
+
+namespace gfx {
+class RenderSurface;
+}
 
 // Folders (with a trailing "/"). The cache folders live in the per-machine data folder; the
 // installed data folder is read-only, relative to the program folder.
@@ -22,9 +31,7 @@ extern std::string BackgroundCacheFolder;
 extern std::string InstalledDataFolder;
 extern std::string ModelCacheFolder;
 
-extern bool MainWindowReady;  // false while the main window is built: no frames, no layer menus
 extern bool EditingText;      // a text box has the focus: one-key shortcuts are off
-extern bool LocalRadarBatchLoad;
 extern bool JobRunsMinimized;
 extern bool FullScreenStart;
 extern bool StandardBackgroundEnabled;
@@ -33,8 +40,35 @@ extern int WindowWidthOverride;
 extern int WindowHeightOverride;
 extern int MouseDownButton;  // 0 left, 1 right, 2 middle, 3 none
 extern TCMDRenderJob CmdRenderJob;
+extern int JobLayersLoaded;          // build phases finished since the job started
+extern std::int64_t JobStartTick;
 extern TWorldFile BaseWorldFile;
 extern std::chrono::sys_seconds ModelRunTime;
+extern bool GfsLoadPending;          // a GFS load waits for the newest model run
+extern bool GfsRunListReady;
+extern int WheelCount;               // wheel steps since the last burst ended
+extern int WheelCountSeen;
+// While a local-radar refresh has pointed its product's "tagIdx" at the refreshed site; the
+// product's build phase puts SavedLocalRadarSite back.
+extern bool LocalRadarRefreshPending;
+extern int SavedLocalRadarSite;
+// The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
+extern std::string ModelRunLatest;
+extern std::array<std::string, 20> ModelRuns;
+extern bool WarningsIndexRequested;  // the warnings index of this cycle has been requested
+extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
+
+// Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
+// the engine's drawing primitives).
+extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19,
+    LayerLabelFont, SemiBoldFont12, SemiBoldFont16, MediumFont16, TitleFont42;
+
+// Point-sprite handles of the map icons (-1 when a file did not load).
+extern int PointTexture;
+extern std::array<int, 37> WindBarbTextures;  // 0, 5, ..., 180 knots
+
+// Layer slots of the background layers.
+extern int ImageryTileSlot, WorldBackgroundSlot, DetailBackgroundSlot;
 
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
@@ -44,11 +78,14 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 // left alone. Returns true when the file was replaced.
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
+class TFormTimer;
+class TMapLayer;
 class TFrmSplash;
 
-class TFrmMap : public QMainWindow {
+class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
 public:
+  // A hidden command-line job renders into an off-screen surface instead of the map panel.
   explicit TFrmMap(std::vector<std::string> arguments);
   ~TFrmMap() override;
 
@@ -56,10 +93,44 @@ public:
   QWidget* DrawPanel = nullptr;
   QWidget* HeadBar = nullptr;
 
+  TFormTimer* InitTimer = nullptr;
+  TFormTimer* LoadTimer = nullptr;
+  TFormTimer* RenderTimer = nullptr;
+  TFormTimer* ProductUpdate = nullptr;
+  TFormTimer* CMDTimer = nullptr;
+  TFormTimer* Thread1 = nullptr;
+  TFormTimer* ScrollStop = nullptr;
+  TFormTimer* PlacefileTimer = nullptr;
+  TFormTimer* RadarStatus = nullptr;
+  TFormTimer* HomeTimer = nullptr;
+  TFormTimer* LoadTimer2 = nullptr;
+  TFormTimer* MsgTimer = nullptr;
+
+  // The exit status of the program: non-zero once a command-line job failed.
+  int ExitCode() const { return exitCode_; }
+
+  // Product host (the catalogue's side comes from TCatalogueHost).
+  void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
+  void CountLoadedLayer() override;
+  int AddLayerToMap(TMapLayer& layer) override;
+
+  void RenderTimerTimer();
+  void ProductUpdateTimer();
+  void Thread1Timer();
+  void ScrollStopTimer();
+  void CMDTimerTimer();
+  void PlacefileTimerTimer();
+  void RadarStatusTimer();
+  void LoadTimer2Timer();
+  void MsgTimerTimer();
+  void HomeTimerTimer();
+
 protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  class MapFileHost;
+
   void FormCreate();
   void FormClose();
   void InitTimerTimer();
@@ -68,15 +139,50 @@ private:
   void SetUpFolders();
   void ReadCommandLine();
   void SizeWindow();
+  void CreateMapPanel();
   void ShowSplash();
   void CloseSplash();
-  void CreateStandardGeoreference();
+  void CreateFonts();
+  void LoadIconTextures();
+  void CreateBackgroundLayers();
+  bool CreateCustomBackground();
+  void CreateStandardBackground();
+  void SetInitialView();
+  void ApplySettingsToWindow();
   void HideForCommandLineJob();
 
+  void SizeWindowForJob();
+  void StartGraphicJob();
+  void StartVideoJob();
+  void OpenFileArguments();
+  void RequestBuoyListing();
+  void ConsoleMessage(const std::string& text) const;
+  void FinishJob(int exitCode);
+  void RefreshProduct(int category, int item);
+  void ReloadDuePlacefiles();
+  void RefreshDueLocalRadars();
+  void FadeOutForRefresh(TMapLayer& layer, bool silent);
+  void LoadArgumentPlacefiles();
+  void LoadListedPlacefiles();
+  void ConnectPlacefiles();
+  void StartStatusTimers();
+  void RadarStatusPageDownloaded();
+  void GfsRunListingDownloaded();
+  void HomeWeatherDownloaded();
+  void OfferModelRuns(TModelRunTime latest);
+
   std::vector<std::string> arguments_;
+  std::unique_ptr<MapFileHost> mapFileHost_;
+  std::unique_ptr<gfx::RenderSurface> headlessSurface_;
+  gfx::RenderSurface* surface_ = nullptr;
   TFrmSplash* splash_ = nullptr;
-  QTimer* InitTimer = nullptr;
-  QTimer* LoadTimer = nullptr;
+  bool restoreDefaults_ = false;
+  bool closing_ = false;
+  int exitCode_ = 0;
+  std::atomic<bool> indexBatchDone_{false};
+  std::string makerMessage_;
+  // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
+  std::string gfsForecastHour_ = "00";
 };
 
 extern TFrmMap* FrmMap;

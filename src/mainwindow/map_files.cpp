@@ -13,13 +13,7 @@ namespace sq {
 
 namespace fs = std::filesystem;
 
-std::array<std::array<bool, RadarSiteCount>, LocalRadarProductCount> LocalRadarRequests{};
 int JobLayersRequested = 0;
-
-void ClearLocalRadarRequests() {
-  for (auto& sites : LocalRadarRequests)
-    sites.fill(false);
-}
 
 namespace {
 
@@ -139,7 +133,7 @@ std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess
   if (!numbers)
     throw TRefusal("Block " + header + " does not name a radar product and site");
   auto [product, site] = *numbers;
-  int products = std::min(LocalRadarProductCount, Catalogue.ItemCount(LocalRadarCategory));
+  int products = std::min(LocalRadarProductRows, Catalogue.ItemCount(LocalRadarCategory));
   if (product < 0 || product >= products || site < 0 || site >= RadarSiteCount)
     throw TRefusal("Block " + header + " names no radar product and site");
   return TMapFileBlock{true, product, site, BlockSettings(Block, header)};
@@ -179,7 +173,7 @@ void LoadBlocks(const std::vector<TMapFileBlock>& Blocks, TMapFileHost& Host) {
     }
   }
   LocalRadarBatchLoad = true;
-  for (int product = 0; product < LocalRadarProductCount; ++product) {
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
     const auto& sites = LocalRadarRequests[std::size_t(product)];
     if (std::find(sites.begin(), sites.end(), true) == sites.end())
       continue;
@@ -201,11 +195,11 @@ std::string MapFileText(TMapFileHost& Host, bool WithView) {
     text += "C" + FloatToStr(longitude) + "," + FloatToStr(latitude) + std::string(LineBreak);
     text += "Z" + FloatToStr(Host.MapScale()) + std::string(LineBreak);
   }
-  for (int category = 0; category < CategoryCount; ++category)
+  for (int category = 0; category < ProductCategoryCount; ++category)
     for (int item = 0; item < Host.ItemCount(category); ++item)
       if (Host.ItemSaved(category, item))
         text += BlockText(IndexHeader("-W-", category, item), Host.ItemSettings(category, item));
-  int products = std::min(LocalRadarProductCount, Host.ItemCount(LocalRadarCategory));
+  int products = std::min(LocalRadarProductRows, Host.ItemCount(LocalRadarCategory));
   for (int product = 0; product < products; ++product)
     for (int site = 0; site < RadarSiteCount; ++site)
       if (Host.LocalRadarLayerVisible(product, site))

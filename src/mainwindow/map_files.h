@@ -10,22 +10,15 @@
 #include "foundations/coordinates.h"
 #include "foundations/map_data.h"
 #include "mainwindow/layer_settings.h"
+#include "mainwindow/product_catalogue.h"
 
 namespace sq {
 
-inline constexpr int CategoryCount = 12;
-inline constexpr int LocalRadarProductCount = 9;
-inline constexpr int LocalRadarCategory = 1;
-
-// Local-radar layers asked for by a map file or a sequence, by product and radar site.
-extern std::array<std::array<bool, RadarSiteCount>, LocalRadarProductCount> LocalRadarRequests;
 // True while one product load is to fetch every requested site of that product (defined with
 // the main window).
 extern bool LocalRadarBatchLoad;
 // Product loads started by the last opened map file.
 extern int JobLayersRequested;
-
-void ClearLocalRadarRequests();
 
 // What opening and saving a map file needs of the main window.
 class TMapFileHost : public TCatalogueAccess {

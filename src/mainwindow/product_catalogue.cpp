@@ -220,7 +220,8 @@ void BuildProductCatalogue(const QDate& today) {
     entry.Collapsed = category != 0;
     if (category == LocalRadarCategory)
       continue;
-    entry.Items.assign(std::size_t(ProductCategoryItemCounts[std::size_t(category)]), {});
+    entry.Items.clear();
+    entry.Items.resize(std::size_t(ProductCategoryItemCounts[std::size_t(category)]));
     for (std::size_t item = 0; item < entry.Items.size(); ++item)
       DefineItem(entry.Items[item], DefinitionOf(category, int(item)), today);
   }
@@ -302,6 +303,45 @@ std::string SurfaceObservationPath(bool NonMetar) {
   AppendKeys(query, "nvars",
              NonMetar ? std::span(MetarVariables).first(9) : std::span(MetarVariables));
   return "/cgi-bin/textXmlRqt?" + query;
+}
+
+TWeatherProductCategoryItem* TCatalogueHost::CatalogueItem(int category, int item) {
+  return sq::CatalogueItem(category, item);
+}
+
+void TCatalogueHost::LoadProduct(int category, int item, bool downloaded, bool visible) {
+  sq::LoadProduct(category, item, downloaded, visible);
+}
+
+void TCatalogueHost::SetItemStatus(int category, int item, const std::string& text) {
+  if (sq::SetItemStatus(category, item, text))
+    RepaintProductList();
+}
+
+void TCatalogueHost::SetItemProgress(bool busy, int position, int max, int category, int item) {
+  if (sq::SetItemProgress(busy, position, max, category, item))
+    RepaintProductList();
+}
+
+std::string TCatalogueHost::GetLayerSetting(int category, int item, const std::string& name) {
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  return entry ? sq::GetLayerSetting(entry->Settings, name) : std::string();
+}
+
+void TCatalogueHost::SetLayerSetting(int category, int item, const std::string& name,
+                                     const std::string& value) {
+  if (TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item))
+    sq::SetLayerSetting(entry->Settings, name, value, false, 0);
+}
+
+int TCatalogueHost::ItemCount(int category) const {
+  return category >= 0 && category < ProductCategoryCount
+             ? int(ProductCategories[std::size_t(category)].Items.size())
+             : 0;
+}
+
+TLayerSettings& TCatalogueHost::ItemSettings(int category, int item) {
+  return ProductCategories.at(std::size_t(category)).Items.at(std::size_t(item)).Settings;
 }
 
 }  // namespace sq

@@ -4,7 +4,9 @@
 // product. Filled once while the main window is built; read and written on the main thread.
 
 #include "foundations/map_data.h"
+#include "mainwindow/layer_settings.h"
 #include "products/catalogue_item.h"
+#include "products/product_assembly.h"
 
 #include <QDate>
 
@@ -15,7 +17,6 @@ namespace sq {
 
 extern std::array<TWeatherProductCategory, ProductCategoryCount> ProductCategories;
 
-constexpr int LocalRadarCategory = 1;
 constexpr int LocalRadarProductRows = 9;  // rows 7 and 8 exist but are never defined
 constexpr int LocalRadarProducts = 7;
 
@@ -56,5 +57,24 @@ std::string FireDetectionsPath(const QDate& Day);
 
 // The surface-observation request path and query of item 8/0 (NonMetar false) or 8/1.
 std::string SurfaceObservationPath(bool NonMetar);
+
+// The catalogue's side of the product host and of the layer-file access: items, settings,
+// status and progress, and the loading entry. The main window derives from it, installs it with
+// InstallProductHost and adds the window's own steps (weather map, panels, frames, legend).
+class TCatalogueHost : public TProductHost, public TCatalogueAccess {
+public:
+  TWeatherProductCategoryItem* CatalogueItem(int category, int item) override;
+  void LoadProduct(int category, int item, bool downloaded, bool visible) override;
+  void SetItemStatus(int category, int item, const std::string& text) override;
+  void SetItemProgress(bool busy, int position, int max, int category, int item) override;
+  std::string GetLayerSetting(int category, int item, const std::string& name) override;
+  void SetLayerSetting(int category, int item, const std::string& name,
+                       const std::string& value) override;
+  int ItemCount(int category) const override;
+  TLayerSettings& ItemSettings(int category, int item) override;
+
+  // Repaints the layer selector's product list after a status or progress change.
+  virtual void RepaintProductList() {}
+};
 
 }  // namespace sq

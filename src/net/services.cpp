@@ -10,7 +10,7 @@ namespace sq {
 namespace {
 
 // Today's public hosts, one per service.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 24> ServiceHosts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> ServiceHosts{{
     {"nws-api", "https://api.weather.gov"},
     {"nws", "https://www.weather.gov"},
     {"radar", "https://radar.weather.gov"},
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 24> ServiceH
     {"ftpprd", "https://ftpprd.ncep.noaa.gov"},
     {"polar", "https://polar.ncep.noaa.gov"},
     {"madis", "https://madis-data.ncep.noaa.gov"},
+    {"radar-status", "https://radar3pub.ncep.noaa.gov"},
 }};
 
 std::string_view TestBase() {

@@ -5,17 +5,17 @@
 
 // Only the settings record is taken from the main window's layer settings unit; its operations
 // stay with the main window, reached through the product host.
+#include "engine/map_types.h"
 #include "mainwindow/layer_settings.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sq {
-
-class TMapLayer;
 
 struct TWeatherProductCategoryItem {
   TLayerSettings Settings;
@@ -32,7 +32,8 @@ struct TWeatherProductCategoryItem {
   bool AutoUpdate = false;
   std::int64_t LastTick = 0;  // tick count (ms) of the last finished build or failed download
   int MapSlot = 0;            // slot of Layer in the weather map; 0 = not registered
-  TMapLayer* Layer = nullptr;  // the built layer; freed by the main window when the product is unloaded
+  std::unique_ptr<TMapLayer> Layer;  // the built layer; none = not loaded. Removed from the
+                                     // weather map before it is released (product unloaded)
   int ZIndex = 0;
   bool KeepLegend = false;   // keep the legend although a colour enhancement is on
   bool SilentUpdate = false;  // refresh without fading out and in
@@ -50,6 +51,7 @@ struct TWeatherProductCategory {
 };
 
 constexpr int ProductCategoryCount = 12;
+constexpr int LocalRadarCategory = 1;  // one layer per radar site, kept in the site entries
 constexpr std::array<int, ProductCategoryCount> ProductCategoryItemCounts{5, 7, 4, 5, 7, 6,
                                                                           11, 9, 3, 9, 4, 4};
 

@@ -1,5 +1,11 @@
 #include "products/data.h"
 
+#include <gif_lib.h>
+#include <tiffio.h>
+
+#include "products/png_unit.h"
+#include "products/tiffbmp.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -7,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace sq {
@@ -215,6 +222,184 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
     }
   }
   return image;
+}
+
+
+bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height) {
+  return Width <= MaxImageSide && Height <= MaxImageSide && Width * Height <= MaxImagePixels;
+}
+
+void SwapRedBlue(std::uint32_t Width, std::uint32_t Height, std::uint8_t* Pixels) {
+  const std::size_t count = std::size_t(Width) * Height;
+  for (std::size_t i = 0; i < count; ++i)
+    std::swap(Pixels[i * 4], Pixels[i * 4 + 2]);
+}
+
+QImage LoadTiffWithLibTiff(const std::string& FileName) {
+  TIFF* tif = TIFFOpen(FileName.c_str(), "r");
+  if (!tif)
+    return {};
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  QImage bitmap;
+  if (width > 0 && height > 0 && ImageSizeAllowed(width, height))
+    bitmap = QImage(int(width), int(height), QImage::Format_RGB32);
+  if (bitmap.isNull()) {
+    TIFFClose(tif);
+    throw std::runtime_error("Unable to create TBitmap buffer");
+  }
+  // RGBA words (red in the low byte) straight into the image's rows, top row first; a read
+  // error keeps whatever libtiff produced.
+  bitmap.fill(Qt::black);
+  TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<std::uint32_t*>(bitmap.bits()),
+                            ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  SwapRedBlue(width, height, bitmap.bits());
+  return bitmap.convertToFormat(QImage::Format_BGR888);
+}
+
+namespace {
+
+QImage LoadWithOwnTiffReader(const std::string& FileName) {
+  TTIFFBitMap tiff;
+  if (!tiff.LoadFromFile(FileName))
+    throw EInOutError("Picture reading failed!");
+  return tiff.Image;
+}
+
+}  // namespace
+
+QImage LoadTiffImage(const std::string& FileName) {
+  QImage bitmap = LoadTiffWithLibTiff(FileName);
+  return bitmap.isNull() ? LoadWithOwnTiffReader(FileName) : bitmap;
+}
+
+void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile, bool UseLibTiff) {
+  std::error_code ignored;
+  std::filesystem::remove(BitmapFile, ignored);
+  QImage bitmap;
+  if (UseLibTiff) {
+    bitmap = LoadTiffWithLibTiff(TiffFile);
+  } else {
+    TTIFFBitMap tiff;
+    tiff.LoadFromFile(TiffFile);
+    bitmap = tiff.Image;
+  }
+  if (!bitmap.isNull())
+    bitmap.save(QString::fromStdString(BitmapFile), "BMP");
+}
+
+void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,
+                  int Height) {
+  QImage image = ReadPngRgba(FileName);
+  if (Stretch)
+    image = image.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (Bitmap.size() != image.size() || Bitmap.format() != QImage::Format_BGR888) {
+    Bitmap = QImage(image.size(), QImage::Format_BGR888);
+    Bitmap.fill(Qt::black);
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* in = image.constScanLine(y);
+    std::uint8_t* out = Bitmap.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, in += 4, out += 3) {
+      if ((in[0] | in[1] | in[2]) == 0)
+        continue;  // black is the image's transparent colour
+      const int a = in[3];
+      for (int c = 0; c < 3; ++c)
+        out[c] = std::uint8_t((a * in[2 - c] + (255 - a) * out[c]) / 255);
+    }
+  }
+}
+
+
+namespace {
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+// The rows of the first image descriptor, interlaced or not; false on a read error.
+bool ReadGifRows(GifFileType* gif, std::vector<GifPixelType>& pixels) {
+  const GifImageDesc& desc = gif->Image;
+  pixels.assign(std::size_t(desc.Width) * std::size_t(desc.Height), 0);
+  auto readRow = [&](int row) {
+    return DGifGetLine(gif, pixels.data() + std::size_t(row) * std::size_t(desc.Width), desc.Width) == GIF_OK;
+  };
+  if (!desc.Interlace) {
+    for (int row = 0; row < desc.Height; ++row)
+      if (!readRow(row))
+        return false;
+    return true;
+  }
+  static constexpr int Starts[] = {0, 4, 2, 1}, Steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int row = Starts[pass]; row < desc.Height; row += Steps[pass])
+      if (!readRow(row))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+QImage LoadGifImage(const std::string& FileName) {
+  int error = 0;
+  const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(FileName.c_str(), &error));
+  const auto fail = [&FileName]() { return EInOutError("Unable to read GIF image " + FileName); };
+  if (!gif || !ImageSizeAllowed(std::uint64_t(gif->SWidth), std::uint64_t(gif->SHeight)))
+    throw fail();
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK || type == TERMINATE_RECORD_TYPE)
+      throw fail();
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* extension = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &extension) != GIF_OK)
+        throw fail();
+      if (code == GRAPHICS_EXT_FUNC_CODE && extension) {
+        GraphicsControlBlock control;
+        if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
+          transparent = control.TransparentColor;
+      }
+      while (extension)
+        if (DGifGetExtensionNext(gif.get(), &extension) != GIF_OK)
+          throw fail();
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE)
+      continue;
+    if (DGifGetImageDesc(gif.get()) != GIF_OK)
+      throw fail();
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0 || !ImageSizeAllowed(std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
+      throw fail();
+    std::vector<GifPixelType> pixels;
+    if (!ReadGifRows(gif.get(), pixels))
+      throw fail();
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    QImage image(gif->SWidth, gif->SHeight, QImage::Format_BGR888);
+    image.fill(Qt::black);
+    for (int y = 0; y < desc.Height; ++y) {
+      const int row = desc.Top + y;
+      if (row < 0 || row >= image.height())
+        continue;
+      std::uint8_t* out = image.scanLine(row);
+      for (int x = 0; x < desc.Width; ++x) {
+        const int column = desc.Left + x;
+        const int index = pixels[std::size_t(y) * std::size_t(desc.Width) + std::size_t(x)];
+        if (column < 0 || column >= image.width() || index == transparent || !map ||
+            index >= map->ColorCount)
+          continue;
+        const GifColorType& color = map->Colors[index];
+        out[column * 3] = color.Blue;
+        out[column * 3 + 1] = color.Green;
+        out[column * 3 + 2] = color.Red;
+      }
+    }
+    return image;
+  }
 }
 
 }  // namespace sq

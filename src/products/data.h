@@ -39,4 +39,39 @@ QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFil
 QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int ValueWidth,
                         bool FlipRows, bool Mirror, double Scale, int NoData);
 
+// Image files of products (GeoTIFF and PNG) into 24-bit images (bytes blue, green, red) that a
+// raster layer converts. Downloaded images are bounded: no side above MaxImageSide, no more
+// than MaxImagePixels pixels, no file above MaxImageFileBytes.
+constexpr std::uint32_t MaxImageSide = 16384;
+constexpr std::uint64_t MaxImagePixels = std::uint64_t(64) << 20;
+constexpr std::int64_t MaxImageFileBytes = std::int64_t(512) << 20;
+bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height);
+
+// The first image of a GIF file as a 24-bit image of the file's screen size, its transparent
+// colour (and anything outside the image) black. Raises EInOutError when the file is missing,
+// no GIF, truncated or beyond the size limit.
+QImage LoadGifImage(const std::string& FileName);
+
+// Exchanges bytes 0 and 2 of each of Width x Height 32-bit pixels.
+void SwapRedBlue(std::uint32_t Width, std::uint32_t Height, std::uint8_t* Pixels);
+
+// The TIFF read through libtiff as RGBA, upright, alpha dropped; a null image when libtiff
+// cannot open the file. Raises std::runtime_error "Unable to create TBitmap buffer" when the
+// image is beyond the size limit.
+QImage LoadTiffWithLibTiff(const std::string& FileName);
+
+// libtiff's image, or when libtiff cannot open the file the program's own reader's. Raises
+// EInOutError "Picture reading failed!" when the own reader could not read every row.
+QImage LoadTiffImage(const std::string& FileName);
+
+// Writes the TIFF as a BMP file, replacing BitmapFile. With UseLibTiff a file libtiff cannot
+// open leaves BitmapFile deleted.
+void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile, bool UseLibTiff);
+
+// Draws the PNG into Bitmap, at its own size, or with Stretch stretched to Width x Height;
+// black pixels of the PNG leave Bitmap's pixels as they were, others blend by their alpha.
+// Raises EInOutError when the file is missing or no readable PNG.
+void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,
+                  int Height);
+
 }  // namespace sq

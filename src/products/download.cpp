@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -56,17 +57,25 @@ int ClampToInt(std::int64_t value) {
   return int(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
 }
 
-// Hands progress of a request that carries a catalogue product to the main thread, each time
-// the figures change.
+// Progress reports wait for the main thread, so a large file reports at most this often; a
+// completed transfer reports its end (ReportCompleted).
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+
+// Hands progress of a request that carries a catalogue product to the main thread.
 THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
   if (!CarriesProduct(request))
     return {};
-  auto last = std::make_shared<std::pair<std::int64_t, std::int64_t>>(-1, -1);
+  struct TLastReport {
+    std::int64_t Now = -1, Total = -1;
+    std::chrono::steady_clock::time_point At;
+  };
+  auto last = std::make_shared<TLastReport>();
   return [category = request.Category, item = request.Item, cancel, last](std::int64_t now,
                                                                          std::int64_t total) {
-    if (*last == std::pair(now, total))
+    const auto at = std::chrono::steady_clock::now();
+    if ((now == last->Now && total == last->Total) || at - last->At < ProgressInterval)
       return;
-    *last = {now, total};
+    *last = {now, total, at};
     ReportToHost(cancel, [&](TDownloadHost& host) {
       host.SetItemProgress(now < total, ClampToInt(now), ClampToInt(total), category, item);
     });
@@ -92,6 +101,18 @@ void ReportFrameStatus(const TFileDownloadRequestArray& requests, std::size_t in
   const std::string text = "Downloading Frame " + std::to_string(index + 1) + " of " +
                            std::to_string(requests.size());
   ReportToHost(cancel, [&](TDownloadHost& host) { host.SetItemStatus(category, item, text); });
+}
+
+// The full bar of a request that carries a catalogue product, whether or not its size was known.
+void ReportCompleted(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+  if (!CarriesProduct(request))
+    return;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(request.LocalFile, error);
+  const int bytes = error ? 0 : ClampToInt(std::int64_t(size));
+  ReportToHost(cancel, [&](TDownloadHost& host) {
+    host.SetItemProgress(false, bytes, bytes, request.Category, request.Item);
+  });
 }
 
 void ReportFailure(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
@@ -291,10 +312,8 @@ void TAsynchronousDownload::Execute() {
           ReportFailure(request, cancel);
         continue;
       }
+      ReportCompleted(request, cancel);
       CurrentRequest_ = request;
-      RequestIndex_ = int(i);
-      RequestCount_ = int(Requests_.size());
-      IsLastRequest_ = i + 1 == Requests_.size();
       if (request.Callback && !Cancelled())
         request.Callback();
       RunOnMainThread([this] { DownloadDone(); }, cancel);

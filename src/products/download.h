@@ -89,10 +89,7 @@ private:
   void DownloadDone();
 
   TFileDownloadRequestArray Requests_;
-  TFileDownloadRequest CurrentRequest_;
-  int RequestIndex_ = 0;
-  int RequestCount_ = 0;
-  bool IsLastRequest_ = false;
+  TFileDownloadRequest CurrentRequest_;  // the request whose completion DownloadDone hands over
 };
 
 // The asynchronous batches and HTTP downloads started in this run; an index is the starting

@@ -97,13 +97,16 @@ bool RunOnMainThread(const std::function<void()>& call, const std::atomic<bool>*
   }
   auto pending = std::make_shared<TPendingCall>();
   pending->Call = &call;
+  // Made before the call is queued, so that the main thread's taking of the call (under the
+  // lock) orders it before Qt frees the event.
+  auto wake = std::make_unique<QEvent>(TMainThreadWaker::WakeEvent);
   {
     std::lock_guard lock(CallLock);
     if (Closing || (cancel && cancel->load()))
       return false;
     PendingCalls.push_back(pending);
   }
-  QCoreApplication::postEvent(Waker(*app), new QEvent(TMainThreadWaker::WakeEvent));
+  QCoreApplication::postEvent(Waker(*app), wake.release());
 
   std::unique_lock lock(CallLock);
   CallChanged.wait(lock, [&] {

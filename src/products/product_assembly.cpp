@@ -1,5 +1,6 @@
 #include "products/product_assembly.h"
 
+#include "engine/video_clock.h"
 #include "foundations/globals.h"
 
 #include <QTime>
@@ -18,8 +19,8 @@ bool ProductVisible = false;
 
 namespace {
 
-constexpr int LocalRadarCategory = 1;
 constexpr int LoopCategory = 9;
+constexpr int FadeSteps = 10;
 
 TProductHost* ProductHost = nullptr;
 std::map<std::pair<int, int>, TProductBranch> ProductBranches;
@@ -78,8 +79,8 @@ void FinishCall(TProductHost& host, const TProductCall& call) {
     return;
   host.RenderMapFrame(true, true, false);
   if (ProductDownloaded) {
-    if (category == LoopCategory)
-      host.PauseLoopDuringVideo(item);
+    if (category == LoopCategory && IsRenderingVideo())
+      host.PauseLoopAnimation(item);
     entry->Busy = false;
     if (entry->SettingsProc)
       entry->SettingsProc();
@@ -116,6 +117,24 @@ void InstallProductHost(TProductHost* host) {
   SetDownloadHost(host);
 }
 
+void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call) {
+  if (!item.Layer || !ProductHost)
+    return;
+  TMapLayer& layer = *item.Layer;
+  if (item.MapSlot == 0)
+    item.MapSlot = ProductHost->AddLayerToMap(layer);
+  ProductHost->ApplyItemZIndex(ProductCategory, ProductItem);
+  layer.Visible = call.NewLayer || ProductVisible;
+  if (call.NewLayer || !item.SilentUpdate) {
+    for (int step = 1; step <= FadeSteps; ++step) {
+      layer.Fade = step * (1000 / FadeSteps);
+      ProductHost->RenderMapFrame(true, false, false);
+    }
+  }
+  if (!layer.Visible)
+    layer.Fade = 0;
+}
+
 std::int64_t TickCount64() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -132,6 +151,8 @@ void AssembleProduct() {
     return;
   TProductCall call;
   EnterCall(host, *entry, category, item, call);
+  if (!ProductDownloaded && !entry->Layer)
+    entry->MapSlot = 0;  // the next build registers the layer anew
   try {
     if (const TProductBranch* branch = FindBranch(category, item)) {
       const TProductPhase& phase = ProductDownloaded ? branch->Build : branch->Request;

@@ -13,6 +13,7 @@
 #include "products/download.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace sq {
@@ -63,9 +64,12 @@ public:
   virtual void ApplyMapLabelSettings(int category, int item) {}
   virtual void UpdateCaptions() {}
   virtual void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {}
-  // While a video is rendered, pause the animation of loop item's layer at the frame shown.
-  virtual void PauseLoopDuringVideo(int item) {}
+  // Pauses the animation of loop item's layer at the frame shown, when the layer is an
+  // animated raster layer (called while a video is rendered).
+  virtual void PauseLoopAnimation(int item) {}
   virtual void ApplyItemZIndex(int category, int item) {}
+  // Appends layer to the weather map and gives its slot.
+  virtual int AddLayerToMap(TMapLayer& layer) = 0;
   // Adds the item's legend entry when its layer defines one and has none yet.
   virtual void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {}
   // Updates the item's buttons on the layer selector and repaints it.
@@ -83,6 +87,22 @@ void InstallProductHost(TProductHost* host);
 
 // Runs the current call (ProductCategory, ProductItem, ProductDownloaded, ProductVisible).
 void AssembleProduct();
+
+// The first steps of a build: the item's layer, created as a Layer when it has none (the call's
+// NewLayer is set then). A layer of another class is an error (std::bad_cast).
+template <typename Layer>
+Layer& ProductLayer(TWeatherProductCategoryItem& item, TProductCall& call) {
+  call.NewLayer = item.Layer == nullptr;
+  if (call.NewLayer)
+    item.Layer = std::make_unique<Layer>();
+  return dynamic_cast<Layer&>(*item.Layer);
+}
+
+// The last steps of a build, once the branch has filled the layer: registers it with the weather
+// map when the item has no slot yet, applies the item's z-order, shows a new layer (a refreshed
+// one only when the call asks for it) and fades it in over ten frames, unless the item refreshes
+// silently and the layer existed.
+void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call);
 
 // Milliseconds of a monotonic clock: the tick count kept in LastTick.
 std::int64_t TickCount64();

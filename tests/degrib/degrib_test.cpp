@@ -236,25 +236,11 @@ TEST(Degrib, ProbesTheNearestPointAndAnswers9999OffTheGrid) {
   }
 }
 
-// A message whose grid sizes contradict each other (found by fuzzing): searching its nearest
-// point made ecCodes allocate a negative size and abort.
-const unsigned char kDamagedGrid[] = {
-    0x47, 0x52, 0x49, 0x42, 0xff, 0xff, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xb3,
-    0x00, 0x00, 0x00, 0x15, 0x01, 0x00, 0x62, 0x00, 0x00, 0x04, 0x00, 0x01, 0x07, 0xd7, 0x03, 0x17,
-    0x0c, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x48, 0x03, 0x00, 0x00, 0x00, 0x01, 0xf0, 0x00,
-    0x00, 0x00, 0x00, 0x06, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x10, 0x00, 0x00,
-    0x00, 0x1f, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x03, 0x93, 0x87, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00,
-    0x01, 0xc9, 0xc3, 0x80, 0x00, 0x1e, 0x84, 0x80, 0x00, 0x1e, 0x84, 0x80, 0x00, 0x00, 0x00, 0x00,
-    0x22, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x80, 0x00, 0x00, 0x00, 0x01, 0x00,
-    0x00, 0x00, 0x00, 0x67, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00,
-    0x00, 0x00, 0x15, 0x05, 0x00, 0x00, 0x01, 0xf0, 0x00, 0x00, 0x3f, 0x80, 0x00, 0x00, 0x80, 0x0a,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x06, 0xff, 0x00, 0x00, 0x00, 0x05, 0x07, 0x37,
-    0x37, 0x37, 0x37};
-
 struct BadCase {
   const char* Name;
-  std::vector<std::string> Arguments;  // "{grib}" and "{out}" stand for the files
+  // "{grib}" stands for the test's folder, "{fixture}" for the damaged messages found by
+  // fuzzing (ecCodes crashed or aborted on them), "{out}" for the output file.
+  std::vector<std::string> Arguments;
 };
 
 void PrintTo(const BadCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
@@ -268,12 +254,16 @@ TEST_P(DegribBadInput, FailsWithAMessageAndLeavesNoOutput) {
   std::ofstream(folder / "cut.grib2", std::ios::binary) << whole << whole.substr(0, whole.size() / 2);
   std::ofstream(folder / "text.grib2") << "not a GRIB file\n";
   std::ofstream(folder / "empty.grib2");
-  std::ofstream(folder / "damaged.grib2", std::ios::binary)
-      .write(reinterpret_cast<const char*>(kDamagedGrid), sizeof kDamagedGrid);
+  // A GRIB2 indicator section stating a total length of 3 bytes.
+  std::ofstream(folder / "tiny.grib2", std::ios::binary)
+      << std::string("GRIB\xff\xff\x00\x02\0\0\0\0\0\0\0\x03", 16) << std::string(24, '\xff')
+      << "7777";
 
   std::vector<std::string> arguments;
   for (std::string argument : GetParam().Arguments) {
-    if (argument.starts_with("{grib}")) {
+    if (argument.starts_with("{fixture}")) {
+      argument = std::string(SQ_FIXTURES_DIR) + "/degrib/" + argument.substr(9);
+    } else if (argument.starts_with("{grib}")) {
       argument = (folder / argument.substr(6)).string();
     } else if (argument == "{out}") {
       argument = (folder / "out.dat").string();
@@ -281,8 +271,8 @@ TEST_P(DegribBadInput, FailsWithAMessageAndLeavesNoOutput) {
     arguments.push_back(argument);
   }
   const ProgramOutput run = Degrib(arguments);
-  EXPECT_NE(run.ExitCode, 0);
-  EXPECT_NE(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 1) << "a clean failure, not a crash";
+  EXPECT_NE(run.Err.find("degrib: "), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find("out."), std::string::npos) << entry.path();
@@ -298,9 +288,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MetadataPastTheEnd", {"{grib}good.grib2", "-C", "-Met", "-msg", "9", "-out", "{out}"}},
         BadCase{"NotGrib", {"{grib}text.grib2", "-C", "-Csv", "-out", "{out}"}},
         BadCase{"EmptyFile", {"{grib}empty.grib2", "-I"}},
-        BadCase{"DamagedGridProbe", {"{grib}damaged.grib2", "-P", "-pnt", "35.5,-97.25"}},
-        BadCase{"DamagedGridData", {"{grib}damaged.grib2", "-Data", "-out", "{out}"}},
+        BadCase{"ImpossibleLength", {"{grib}tiny.grib2", "-I"}},
+        BadCase{"ContradictingSizesProbe",
+                {"{fixture}contradicting_sizes.grib2", "-P", "-pnt", "35.5,-97.25"}},
+        BadCase{"ContradictingSizesData",
+                {"{fixture}contradicting_sizes.grib2", "-Data", "-out", "{out}"}},
+        BadCase{"EccodesAssertionData",
+                {"{fixture}ecCodes_assertion.grib2", "-Data", "-out", "{out}", "-msg", "0"}},
+        BadCase{"EccodesAssertionCsv", {"{fixture}ecCodes_assertion.grib2", "-C", "-Csv", "-out", "{out}"}},
+        BadCase{"ShortDataSection", {"{fixture}short_data_section.grib2", "-Data", "-out", "{out}"}},
         BadCase{"MissingFile", {"{grib}none.grib2", "-I"}},
+        BadCase{"Folder", {"{grib}", "-I"}},
         BadCase{"NoOutputName", {"{grib}good.grib2", "-Data"}},
         BadCase{"BadMessageNumber", {"{grib}good.grib2", "-Data", "-out", "{out}", "-msg", "x"}},
         BadCase{"BadPoint", {"{grib}good.grib2", "-P", "-pnt", "95,10"}},

@@ -147,6 +147,17 @@ TEST_F(PrimitivesTest, SpriteIconsCoverTheirPixelSizeAtAnyZoom) {
   EXPECT_EQ(LitWidth(50), 0);
 }
 
+TEST_F(PrimitivesTest, RotatedIconsTurnAboutTheirCentre) {
+  const int sprite = LoadSprite(8, 6);
+  const std::pair<int, int> cases[] = {{90, 16}, {-90, 16}, {45, 22}};  // 16 x sqrt 2 across
+  for (auto [rotation, width] : cases) {
+    Frame([&](TFrameContext&) {
+      DrawSpriteIcon(sprite, 255, rotation, {255, 255, 255}, 50, 50, 16, 0);
+    });
+    EXPECT_NEAR(LitWidth(50), width, 1) << rotation;
+  }
+}
+
 TEST_F(PrimitivesTest, CulledSpritesOnTheViewEdgeAreSkipped) {
   const int sprite = LoadSprite(4, 4);
   TShapeItem item;

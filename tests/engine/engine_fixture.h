@@ -14,6 +14,24 @@
 
 namespace sq {
 
+// A surface of given sizes that no context can be made current on: OpenGL is missing. The
+// camera reads only its sizes.
+class FakeSurface final : public gfx::RenderSurface {
+ public:
+  FakeSurface(int width, int height, int screenWidth, int screenHeight)
+      : width_(width), height_(height), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+  bool MakeCurrent() override { return false; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  int ScreenWidth() const override { return screenWidth_; }
+  int ScreenHeight() const override { return screenHeight_; }
+  bool HasWindow() const override { return false; }
+  void SwapBuffers() override {}
+
+ private:
+  int width_, height_, screenWidth_, screenHeight_;
+};
+
 class EngineFixture : public testing::Test {
  protected:
   static constexpr int kScreenWidth = 320, kScreenHeight = 240;
@@ -47,6 +65,16 @@ class EngineFixture : public testing::Test {
   void WriteProgramFile(const std::string& name, const std::string& contents) {
     std::filesystem::create_directories((program_ / name).parent_path());
     std::ofstream(program_ / name, std::ios::binary) << contents;
+  }
+
+  // Starts the engine with a flat view in which world (x, y) is back-buffer pixel (x, -y).
+  void StartPixelEngine() {
+    StartEngine();
+    ViewCenterX = kPanelWidth / 2.0;
+    ViewCenterY = -kPanelHeight / 2.0;
+    MapScale = 1;
+    MapCamera->UpdateProjection();
+    BeginFrame();
   }
 
   // Draws a frame's worth of setup: clear to black, camera transforms applied.

@@ -215,5 +215,33 @@ TEST_F(FrameTest, AnimatedRasterShowsItsFrameThroughThePalette) {
   EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);  // beyond the layer's right edge
 }
 
+TEST_F(FrameTest, AFrameStartedInsideAFrameReturnsAtOnce) {
+  auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
+  static int nested = 0;
+  nested = 0;
+  layer->PreDraw = [] {
+    ++nested;
+    RenderMapFrame(true, false, false);  // as a message box's event loop would
+  };
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(Pixel(50, 50), kRed);
+}
+
+TEST_F(FrameTest, ACameraFlightEndingInTheFrameRefreshesTheCache) {
+  auto layer = RectangleLayer(20, 20, 60, 60, kRedTriple, 0);
+  map_.AddLayer(layer.get());
+  SetCachedFrameMode(true);
+  layer->Visible = false;
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(30, 30), kRed);  // still the cached map
+  FrameStages.CameraFlights = [](TFrameContext&) { return true; };
+  RenderMapFrame(true, false, false);  // refreshes the cache
+  FrameStages.CameraFlights = nullptr;
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);
+}
+
 }  // namespace
 }  // namespace sq

@@ -8,18 +8,6 @@
 namespace sq {
 namespace {
 
-// The camera reads only the panel's and the screen's sizes: no context is needed.
-class SizedSurface final : public gfx::RenderSurface {
- public:
-  bool MakeCurrent() override { return false; }
-  int Width() const override { return 800; }
-  int Height() const override { return 600; }
-  int ScreenWidth() const override { return 1920; }
-  int ScreenHeight() const override { return 1080; }
-  bool HasWindow() const override { return false; }
-  void SwapBuffers() override {}
-};
-
 class MapCameraTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -31,7 +19,7 @@ class MapCameraTest : public testing::Test {
     MapScale = 2;
   }
   void TearDown() override { MapPanel = nullptr; }
-  SizedSurface surface_;
+  FakeSurface surface_{800, 600, 1920, 1080};
   TMapCamera camera_;
 };
 
@@ -93,15 +81,7 @@ TEST_F(MapCameraTest, SwitchingTo3DAndBackRestoresTheFlatTransforms) {
 TEST_F(MapCameraTest, ResizingChangesTheExtentsAboutTheCentre) {
   camera_.UpdateExtents();
   const TMapExtents before = camera_.Extents;
-  struct Smaller final : gfx::RenderSurface {
-    bool MakeCurrent() override { return false; }
-    int Width() const override { return 400; }
-    int Height() const override { return 300; }
-    int ScreenWidth() const override { return 1920; }
-    int ScreenHeight() const override { return 1080; }
-    bool HasWindow() const override { return false; }
-    void SwapBuffers() override {}
-  } smaller;
+  FakeSurface smaller(400, 300, 1920, 1080);
   MapPanel = &smaller;
   camera_.UpdateExtents();
   EXPECT_EQ((camera_.Extents.Left + camera_.Extents.Right) / 2, (before.Left + before.Right) / 2);

@@ -11,12 +11,7 @@ class MapLineTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    StartEngine();
-    ViewCenterX = kPanelWidth / 2.0;
-    ViewCenterY = -kPanelHeight / 2.0;
-    MapScale = 1;  // world (x, y) is pixel (x, -y)
-    MapCamera->UpdateProjection();
-    BeginFrame();
+    StartPixelEngine();
   }
   void DrawHorizontalLine(double width, bool antialias) {
     MapLineInterface->SetColor(kOpaqueRed);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <cstring>
 
+#include "engine/map_types.h"
 #include "engine_fixture.h"
 
 namespace sq {
@@ -163,6 +164,21 @@ TEST_F(MapTextureDevice, ColourTexturesNeedADevice) {
   EXPECT_EQ(texture->Width(), 1024);
   EXPECT_EQ(texture->Height(), 1);
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MapTextureDevice, ClearingTheMapReleasesRasterTiles) {
+  StartEngine();
+  TMapRasterLayer raster;
+  raster.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::vector<std::uint8_t>(16 * 4), 4,
+                                             4, TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
+  raster.Texture->Update();
+  ASSERT_EQ(raster.Texture->Tiles.size(), 1u);
+  TWeatherMap map;
+  map.AddLayer(nullptr);
+  map.AddLayer(&raster);
+  map.Clear(true);
+  EXPECT_TRUE(map.Layers.empty());
+  EXPECT_TRUE(raster.Texture->Tiles.empty());
 }
 
 }  // namespace

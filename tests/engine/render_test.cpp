@@ -7,18 +7,6 @@ namespace {
 
 using RenderTest = EngineFixture;
 
-// A surface that no context can be made current on: OpenGL is missing.
-class NoOpenGLSurface final : public gfx::RenderSurface {
- public:
-  bool MakeCurrent() override { return false; }
-  int Width() const override { return 100; }
-  int Height() const override { return 100; }
-  int ScreenWidth() const override { return 100; }
-  int ScreenHeight() const override { return 100; }
-  bool HasWindow() const override { return false; }
-  void SwapBuffers() override {}
-};
-
 TEST_F(RenderTest, StartPresentsTheBackgroundColourWithEverythingCreated) {
   StartEngine();
   EXPECT_TRUE(messages_.empty());
@@ -47,7 +35,7 @@ TEST_F(RenderTest, CityFontsHaveOneHeightWhenSizesDoNotVary) {
 }
 
 TEST_F(RenderTest, WithoutOpenGLOnlyMessageOneIsShownAndTheEngineStaysReady) {
-  NoOpenGLSurface surface;
+  FakeSurface surface(100, 100, 100, 100);
   InitMapEngine(surface);
   EXPECT_EQ(messages_, std::vector<std::string>{"OpenGL Not Installed. Graphics error #1"});
   EXPECT_TRUE(EngineReady);

@@ -68,12 +68,7 @@ class VertexProcessorDrawTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    StartEngine();
-    ViewCenterX = kPanelWidth / 2.0;
-    ViewCenterY = -kPanelHeight / 2.0;
-    MapScale = 1;  // world (x, y) is pixel (x, -y)
-    MapCamera->UpdateProjection();
-    BeginFrame();
+    StartPixelEngine();
   }
 
   // A strip of count vertices: all at (10, -10) up to vertex split - 1, the rest at (60, -10).

@@ -5,6 +5,15 @@
 #include "degrib/degrib_command.h"
 #include "fuzz_input.h"
 
+// ecCodes allocates the length a message header declares before it reads the message; in a
+// normal build a refused allocation comes back as an error the decoder reports. Let the
+// sanitizer refuse it the same way instead of stopping the run. ecCodes also keeps a few
+// hundred bytes on some of its own error paths; degrib is one short process per file, so
+// leaks inside the library are not findings here.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string grib = (sqfuzz::Folder() / "in.grib2").string();
   const std::string out = (sqfuzz::Folder() / "out.dat").string();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "headless_device.h"
+
 #include <vector>
 
 namespace sq::gfx {
@@ -9,23 +11,17 @@ namespace {
 
 constexpr int kWidth = 64, kHeight = 48;
 constexpr DeviceColor kRed = MakeDeviceColor(255, 255, 0, 0);
-constexpr DeviceColor kBlack = MakeDeviceColor(255, 0, 0, 0);
+constexpr DeviceColor kBlack = kOpaqueBlack;
 
 // A headless device whose projection maps world units onto back-buffer pixels, y up as in the
 // map's world space: world (x, y) lands on pixel (x, -y).
-class DeviceTest : public testing::Test {
+class DeviceTest : public HeadlessDeviceTest {
  protected:
   void SetUp() override {
-    std::string error;
-    surface_ = HeadlessSurface::Create(kWidth, kHeight, error);
-    ASSERT_TRUE(surface_) << error;
-    device_ = Device::Create(*surface_, kWidth, kHeight, error);
-    ASSERT_TRUE(device_) << error;
+    StartDevice(kWidth, kHeight);
     device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
                            OrthoOffCenterLH(0, kWidth, -kHeight, 0, -1, 1));
-    device_->Clear(kBlack);
   }
-  DeviceColor Pixel(int x, int y) const { return device_->ReadPixels(x, y, 1, 1)[0]; }
 
   template <class V>
   void DrawVertices(VertexFormat format, PrimitiveType type, const std::vector<V>& vertices,
@@ -34,9 +30,6 @@ class DeviceTest : public testing::Test {
     ASSERT_TRUE(buffer.Upload(vertices.data(), vertices.size()));
     device_->Draw(buffer, type, 0, primitives);
   }
-
-  std::unique_ptr<HeadlessSurface> surface_;
-  std::unique_ptr<Device> device_;
 };
 
 struct PrimitiveCase {
@@ -137,12 +130,8 @@ TEST_F(DeviceTest, RenderTargetTextureReceivesDrawsAndBackBufferKeepsItsContents
   EXPECT_EQ(Pixel(3, 3), kBlack);
 }
 
-TEST(ProgramTest, BadSourceKeepsTheCompilerLog) {
-  std::string error;
-  auto surface = HeadlessSurface::Create(8, 8, error);
-  ASSERT_TRUE(surface) << error;
-  auto device = Device::Create(*surface, 8, 8, error);
-  ASSERT_TRUE(device);
+TEST_F(HeadlessDeviceTest, BadProgramSourceKeepsTheCompilerLog) {
+  StartDevice(8, 8);
   std::string log;
   EXPECT_FALSE(Program::Compile("#version 330 core\nvoid main() { undefined_call(); }", log));
   EXPECT_NE(log.find("undefined_call"), std::string::npos) << log;

@@ -7,24 +7,18 @@
 #include "gfx/font.h"
 #include "gfx/line_drawer.h"
 #include "gfx/sprite.h"
+#include "headless_device.h"
 
 namespace sq::gfx {
 namespace {
 
 constexpr int kSize = 160;
-constexpr DeviceColor kBlack = MakeDeviceColor(255, 0, 0, 0);
+constexpr DeviceColor kBlack = kOpaqueBlack;
 constexpr DeviceColor kWhite = 0xFFFFFFFF;
 
-class ScreenDrawingTest : public testing::Test {
+class ScreenDrawingTest : public HeadlessDeviceTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    surface_ = HeadlessSurface::Create(kSize, kSize, error);
-    ASSERT_TRUE(surface_) << error;
-    device_ = Device::Create(*surface_, kSize, kSize, error);
-    ASSERT_TRUE(device_) << error;
-    device_->Clear(kBlack);
-  }
+  void SetUp() override { StartDevice(kSize, kSize); }
 
   // The smallest rectangle holding every pixel that is not black.
   PixelRect LitBounds() const {
@@ -47,9 +41,6 @@ class ScreenDrawingTest : public testing::Test {
     EXPECT_TRUE(font) << error;
     return font;
   }
-
-  std::unique_ptr<HeadlessSurface> surface_;
-  std::unique_ptr<Device> device_;
 };
 
 TEST_F(ScreenDrawingTest, MeasuredTextRectangleHoldsTheDrawnText) {
@@ -118,11 +109,11 @@ TEST_F(ScreenDrawingTest, AntialiasedWideLineFadesAtItsSides) {
   line.SetWidth(6);  // full to 2.5 pixels off the centre line, fading out by 3.5
   line.SetAntialias(true);
   line.Draw({{20, 80}, {140, 80}}, kWhite);
-  EXPECT_EQ(device_->ReadPixels(80, 80, 1, 1)[0], kWhite);
-  const DeviceColor edge = device_->ReadPixels(80, 83, 1, 1)[0];
+  EXPECT_EQ(Pixel(80, 80), kWhite);
+  const DeviceColor edge = Pixel(80, 83);
   EXPECT_NE(edge, kWhite);
   EXPECT_NE(edge, kBlack);
-  EXPECT_EQ(device_->ReadPixels(80, 84, 1, 1)[0], kBlack);
+  EXPECT_EQ(Pixel(80, 84), kBlack);
 }
 
 TEST(MatrixTest, ProjectAndUnprojectAreInverse) {

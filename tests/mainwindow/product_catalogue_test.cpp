@@ -4,6 +4,8 @@
 #include "mainwindow/map.h"
 #include "mainwindow/program_files.h"
 #include "products/product_assembly.h"
+#include "products/test_application.h"
+#include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -143,6 +145,60 @@ TEST_F(ProductCatalogueTest, DefiningOneLocalRadarProductLeavesTheOthers) {
   DefineLocalRadarProducts(3);
   EXPECT_EQ(ProductCategories[1].Items[2].Caption, "changed");
   EXPECT_EQ(ProductCategories[1].Items[3].Caption, "Storm Relative Velocity");
+}
+
+// The whole road of one product: the catalogue's address, the download thread, the build phase
+// on the main thread and the status texts, with every service sent to the fixture server.
+class ProductRoadTest : public ::testing::Test {
+protected:
+  class Host : public TCatalogueHost {
+  public:
+    void RepaintProductList() override { ++Repaints; }
+    int AddLayerToMap(TMapLayer&) override { return 1; }
+    int Repaints = 0;
+  };
+
+  void SetUp() override {
+    sqtest::TestApplication();
+    sqtest::WaitUntilListening(server.server());
+    setenv("STORMQUILL_SERVICE_BASE", server.url("/products").c_str(), 1);
+    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
+    CacheFolder = cache.path().string() + "/";
+    BuildProductCatalogue(QDate(2024, 3, 1));
+    InstallProductHost(&host);
+  }
+  void TearDown() override {
+    ShutdownDownloads();
+    RestartDownloads();
+    ClearProductBranches();
+    InstallProductHost(nullptr);
+    unsetenv("STORMQUILL_SERVICE_BASE");
+  }
+
+  Host host;
+  sqtest::TempDir cache;
+  sqtest::FixtureServer server;
+};
+
+TEST_F(ProductRoadTest, RequestDownloadsTheItemsSourceAndTheBuildReadsIt) {
+  std::string built;
+  RegisterProductBranch(0, 0, {[](TWeatherProductCategoryItem& item, TProductCall&) {
+                                 DownloadFile(item.URL, item.CacheFile, true, 0, 0, ProductVisible,
+                                              nullptr, false);
+                               },
+                               [&built](TWeatherProductCategoryItem& item, TProductCall&) {
+                                 built = sqtest::ReadFile(item.CacheFile);
+                               }});
+  auto& item = ProductCategories[0].Items[0];
+  host.LoadProduct(0, 0, false, true);
+  EXPECT_TRUE(item.Busy);
+  EXPECT_EQ(item.Status, "Downloading...");
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return !item.Busy; }));
+
+  EXPECT_EQ(built, sqtest::FixtureText("products/radar/Conus/RadarImg/latest_radaronly.gif"));
+  EXPECT_THAT(item.Status, StartsWith("Last Updated "));
+  EXPECT_GT(item.LastTick, 0);
+  EXPECT_GT(host.Repaints, 2);
 }
 
 TEST(LoadProductTest, StoresTheCallValuesForProductAssembly) {

@@ -59,6 +59,15 @@ public:
         setting.Value = value;
   }
   void CountLoadedLayer() override { ++LayersLoaded; }
+  int AddLayerToMap(TMapLayer& layer) override {
+    MapLayers.push_back(&layer);
+    return int(MapLayers.size());
+  }
+  void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override {
+    const TMapLayer* layer = Item(ProductCategory, ProductItem).Layer.get();
+    if (!refreshCache)
+      FadeFrames.push_back(layer ? layer->Fade : -1);
+  }
 
   TWeatherProductCategoryItem& Item(int category, int item) { return *CatalogueItem(category, item); }
   std::vector<std::string>& StatusesOf(int category, int item) { return Statuses[{category, item}]; }
@@ -66,6 +75,8 @@ public:
   std::vector<std::vector<TWeatherProductCategoryItem>> Catalogue;
   std::map<std::pair<int, int>, std::vector<std::string>> Statuses;
   int LayersLoaded = 0;
+  std::vector<TMapLayer*> MapLayers;
+  std::vector<int> FadeFrames;  // the layer's fade in each frame drawn without a cache refresh
 };
 
 class ProductAssemblyTest : public ::testing::Test {
@@ -177,6 +188,13 @@ TEST_F(ProductAssemblyTest, FailedDownloadKeepsTheLayerFreesTheItemAndTheNextTry
   EXPECT_THAT(host.Item(0, 0).Status, StartsWith("Last Updated "));
 }
 
+TEST_F(ProductAssemblyTest, RequestOfAnItemWithoutLayerForgetsItsMapSlot) {
+  RegisterSingleFileProduct();
+  host.Item(0, 0).MapSlot = 7;
+  Load(0, 0);
+  EXPECT_EQ(host.Item(0, 0).MapSlot, 0);
+}
+
 TEST_F(ProductAssemblyTest, RequestThatStartsNoDownloadDoesNotLeaveTheItemBusy) {
   RegisterProductBranch(4, 6, {[](TWeatherProductCategoryItem&, TProductCall&) {}, {}});
   host.LoadProduct(4, 6, false, true);
@@ -246,6 +264,58 @@ TEST_F(ProductAssemblyTest, BuildKeepsTheBranchStatusWhenAskedAndWarningsWriteTh
   host.LoadProduct(2, 1, true, true);
   EXPECT_THAT(host.StatusesOf(2, 1), ElementsAre("Error: Data Source is Down"));
   EXPECT_EQ(host.LayersLoaded, 1);
+}
+
+// A shape product whose build follows the common skeleton.
+class LayerBuildTest : public ProductAssemblyTest {
+protected:
+  LayerBuildTest() {
+    RegisterProductBranch(3, 3, {{}, [](TWeatherProductCategoryItem& entry, TProductCall& call) {
+                                   ProductLayer<TMapShapeLayer>(entry, call);
+                                   PresentProductLayer(entry, call);
+                                 }});
+  }
+  TWeatherProductCategoryItem& item = host.Item(3, 3);
+  const std::vector<int> fadeIn{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+};
+
+TEST_F(LayerBuildTest, NewLayerIsRegisteredShownAndFadedInEvenWhenNotAskedToShow) {
+  host.LoadProduct(3, 3, true, false);
+  ASSERT_NE(item.Layer, nullptr);
+  EXPECT_NE(dynamic_cast<TMapShapeLayer*>(item.Layer.get()), nullptr);
+  EXPECT_EQ(item.MapSlot, 1);
+  EXPECT_THAT(host.MapLayers, ElementsAre(item.Layer.get()));
+  EXPECT_TRUE(item.Layer->Visible);
+  EXPECT_EQ(host.FadeFrames, fadeIn);
+}
+
+TEST_F(LayerBuildTest, HiddenRefreshFadesThroughTenFramesAndEndsAtZero) {
+  host.LoadProduct(3, 3, true, true);
+  TMapLayer* first = item.Layer.get();
+  host.FadeFrames.clear();
+  host.LoadProduct(3, 3, true, false);
+  EXPECT_EQ(item.Layer.get(), first);  // refreshed in place
+  EXPECT_EQ(host.MapLayers.size(), 1u);  // registered once
+  EXPECT_EQ(host.FadeFrames, fadeIn);
+  EXPECT_FALSE(item.Layer->Visible);
+  EXPECT_EQ(item.Layer->Fade, 0);
+}
+
+TEST_F(LayerBuildTest, SilentRefreshDrawsNoFadeFrames) {
+  host.LoadProduct(3, 3, true, true);
+  host.FadeFrames.clear();
+  item.SilentUpdate = true;
+  host.LoadProduct(3, 3, true, true);
+  EXPECT_THAT(host.FadeFrames, IsEmpty());
+  EXPECT_EQ(item.Layer->Fade, 1000);
+}
+
+TEST_F(LayerBuildTest, LayerOfAnotherClassFailsTheBuildWithoutLeavingTheItemBusy) {
+  item.Layer = std::make_unique<TMapAnimatedShapeLayer>();
+  item.Busy = true;
+  host.LoadProduct(3, 3, true, true);
+  EXPECT_FALSE(item.Busy);
+  EXPECT_EQ(item.Status, ProductFailedStatus);
 }
 
 TEST_F(ProductAssemblyTest, CallOutsideTheCatalogueDoesNothing) {

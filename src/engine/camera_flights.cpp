@@ -1,0 +1,70 @@
+#include "engine/camera_flights.h"
+
+#include "engine/render.h"
+#include "engine/video_clock.h"
+#include "engine/view_navigation.h"
+
+namespace sq {
+
+std::vector<TCameraFlight> CameraFlights;
+std::function<void()> CameraFlightEnded;
+
+namespace {
+
+void SetViewCentre(double X, double Y) {
+  ViewCenterX = X;
+  ViewCenterY = Y;
+  SavedCenterX = X;
+  SavedCenterY = Y;
+}
+
+}  // namespace
+
+void QueueCameraFlight(const TMapPoint& Target, std::int32_t Duration, bool ZoomOutIn,
+                       double TargetScale) {
+  TCameraFlight flight;
+  flight.FromCenter = {ViewCenterX, ViewCenterY, 0};
+  flight.ToCenter = {Target.X, -Target.Y, Target.Z};
+  flight.FromScale = MapScale;
+  flight.ToScale = TargetScale;
+  flight.StartTick = VideoTickCount();
+  flight.Duration = Duration;
+  flight.Active = true;
+  flight.ZoomOutIn = ZoomOutIn;
+  CameraFlights.push_back(flight);
+}
+
+double FlightScale(const TCameraFlight& Flight, double F, bool RenderingVideo) {
+  const double from = Flight.FromScale, to = Flight.ToScale;
+  if (from >= 1.0 || !Flight.ZoomOutIn || RenderingVideo)
+    return from + (to - from) * F;
+  if (F < 0.5)
+    return from + from * (F / 0.5);
+  return 2 * from + (to - 2 * from) * ((F - 0.5) / 0.5);
+}
+
+bool AdvanceCameraFlights(std::uint32_t FrameStart) {
+  bool ended = false;
+  for (TCameraFlight& flight : CameraFlights) {
+    if (!flight.Active)
+      continue;
+    const std::int64_t elapsed = std::int32_t(FrameStart - flight.StartTick);
+    if (elapsed >= flight.Duration) {
+      MapScale = flight.ToScale;
+      SetViewCentre(flight.ToCenter.X, flight.ToCenter.Y);
+      flight.Active = false;
+      ended = true;
+      if (CameraFlightEnded)
+        CameraFlightEnded();
+      continue;
+    }
+    // A flight queued after this frame's clock was read starts from its beginning.
+    const double f = elapsed > 0 ? double(elapsed) / flight.Duration : 0;
+    SetViewCentre(flight.FromCenter.X + (flight.ToCenter.X - flight.FromCenter.X) * f,
+                  flight.FromCenter.Y + (flight.ToCenter.Y - flight.FromCenter.Y) * f);
+    MapScale = FlightScale(flight, f, IsRenderingVideo());
+  }
+  return ended;
+}
+
+}  // namespace sq

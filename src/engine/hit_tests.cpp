@@ -1,0 +1,87 @@
+#include "engine/hit_tests.h"
+
+#include <cmath>
+
+#include "engine/frame.h"
+
+namespace sq {
+
+std::vector<TRulerPoint> RulerPathPoints;
+std::array<TRulerPoint, 2> RulerLinePoints;
+TMapPoint RulerCircleCenter;
+float RulerCircleRadius = 0;
+bool RulerCenterHot = false, RulerRadiusHot = false;
+bool RulerLineComplete = false, RulerCircleComplete = false;
+bool RulerPathDragging = false, RulerLineDragging = false, RulerCircleDragging = false;
+
+namespace {
+
+bool MarkHotPoints(std::span<TRulerPoint> Points, double X, double Y) {
+  bool any = false;
+  for (TRulerPoint& point : Points) {
+    point.Hot = WithinPixels(X, Y, WorldPointToScreen(point.Position), HandleHitPixels);
+    any = any || point.Hot;
+  }
+  return any;
+}
+
+}  // namespace
+
+bool WithinPixels(double X, double Y, const TPoint& S, double N) {
+  return std::fabs(X - S.X) <= N && std::fabs(Y - S.Y) <= N;
+}
+
+TPoint WorldPointToScreen(const TMapPoint& World) { return MapToScreen(World.X, World.Y); }
+
+bool HitTestRulerPath(double X, double Y) { return MarkHotPoints(RulerPathPoints, X, Y); }
+
+bool HitTestRulerLine(double X, double Y) { return MarkHotPoints(RulerLinePoints, X, Y); }
+
+bool HitTestRulerCircle(double X, double Y) {
+  const TMapPoint& c = RulerCircleCenter;
+  RulerCenterHot = WithinPixels(X, Y, MapToScreen(c.X, c.Y), HandleHitPixels);
+  RulerRadiusHot = WithinPixels(X, Y, MapToScreen(c.X + RulerCircleRadius, c.Y), HandleHitPixels);
+  return RulerCenterHot || RulerRadiusHot;
+}
+
+bool StormReportBoxHit(const TPoint& S, int A, const TPoint& Cursor) {
+  return S.X - A + 1 <= Cursor.X && Cursor.X <= S.X + A + 1 && S.Y - 2 * A - 3 <= Cursor.Y &&
+         Cursor.Y <= S.Y + 3;
+}
+
+int StormReportAt(std::span<const TStormReportMark> Reports, const TStormReportDisplay& Display,
+                  const TPoint& Cursor) {
+  for (std::size_t i = 0; i < Reports.size(); ++i) {
+    const TStormReportMark& report = Reports[i];
+    const bool shown = report.Kind == 0   ? Display.ShowHail
+                       : report.Kind == 2 ? Display.ShowWind
+                                          : Display.ShowTornado;
+    if (!shown)
+      continue;
+    const TMapPoint p = GeoToMap(report.Longitude, report.Latitude);
+    if (StormReportBoxHit(MapToScreen(p.X, -p.Y), Display.Size, Cursor))
+      return int(i);
+  }
+  return -1;
+}
+
+int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
+  for (std::size_t i = 0; i < Cells.size(); ++i)
+    if (WithinPixels(Cursor.X, Cursor.Y, MapToScreen(Cells[i].X, -Cells[i].Y), HandleHitPixels))
+      return int(i);
+  return -1;
+}
+
+bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
+  if (!ShowViewControls)
+    return false;
+  const TPoint p1 = NormalizedToScreen(Rect.Corner1.X, Rect.Corner1.Y);
+  const TPoint p2 = NormalizedToScreen(Rect.Corner2.X, Rect.Corner2.Y);
+  return p1.X < Cursor.X && Cursor.X < p2.X && p2.Y < Cursor.Y && Cursor.Y < p1.Y;
+}
+
+bool CursorOverPanButton() { return CursorOverScreenRect(PanButtonRect, CursorPos); }
+bool CursorOverZoomInButton() { return CursorOverScreenRect(ZoomInButtonRect, CursorPos); }
+bool CursorOverZoomOutButton() { return CursorOverScreenRect(ScreenElementRect, CursorPos); }
+
+}  // namespace sq

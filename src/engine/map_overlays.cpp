@@ -1,0 +1,300 @@
+#include "engine/map_overlays.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/draw_primitives.h"
+#include "engine/map_types.h"
+#include "engine/render.h"
+#include "engine/screen_elements.h"
+#include "foundations/map_data.h"
+
+namespace sq {
+
+TMapOverlayState MapOverlayState;
+
+namespace {
+
+constexpr TD3DColor kOpaqueWhite = 0xFFFFFFFF;
+constexpr TD3DColor kOpaqueBlack = 0xFF000000;
+constexpr TD3DColor kYellow = 0xFFFFFF00;
+constexpr TColorTriple kHandleGreen{0, 190, 0};
+constexpr TColorTriple kHandleRed{0, 0, 255};
+constexpr TColorTriple kWhiteTriple{255, 255, 255};
+constexpr double kSweepLength = 250;  // map units
+
+bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
+
+void Line(double Width, bool Antialias, TD3DColor Color) {
+  MapLineInterface->SetWidth(Width);
+  MapLineInterface->SetAntialias(Antialias);
+  MapLineInterface->SetColor(Color);
+}
+
+void Segment(double X1, double Y1, double X2, double Y2) {
+  MapLineInterface->AddPoint(X1, Y1);
+  MapLineInterface->AddPoint(X2, Y2);
+  MapLineInterface->Draw();
+}
+
+void CrossHair(double Width, bool Antialias, TD3DColor Color) {
+  Line(Width, Antialias, Color);
+  const double x = ScreenToMap(CursorPos.X, 0, 0, false).X;
+  const double y = ScreenToMap(0, CursorPos.Y, 0, false).Y;
+  const double panelWidth = MapPanel ? MapPanel->Width() : 0;
+  const double panelHeight = MapPanel ? MapPanel->Height() : 0;
+  Segment(x, ScreenToMap(0, 0, 0, false).Y, x,
+          ScreenToMap(0, static_cast<int>(panelHeight), 0, false).Y);
+  Segment(ScreenToMap(0, 0, 0, false).X, y,
+          ScreenToMap(static_cast<int>(panelWidth), 0, 0, false).X, y);
+}
+
+// A filled rectangle in world units, its strip turning clockwise on the screen whichever
+// corners it is given, so that culling keeps it.
+void FillRectangle(double X1, double Y1, double X2, double Y2, TD3DColor Color) {
+  const double left = std::min(X1, X2), right = std::max(X1, X2);
+  const double top = std::max(Y1, Y2), bottom = std::min(Y1, Y2);
+  VertexProcessor->SetColor(Color);
+  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
+  VertexProcessor->AddColoredVertex(left, top, 0);
+  VertexProcessor->AddColoredVertex(right, top, 0);
+  VertexProcessor->AddColoredVertex(left, bottom, 0);
+  VertexProcessor->AddColoredVertex(right, bottom, 0);
+  VertexProcessor->EndBatch();
+}
+
+void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor) {
+  CrossHair(1.0, false, CrossColor);
+  if (Pick.Anchor.X == 0 || Pick.Anchor.Y == 0)
+    return;
+  Pick.Corner = {ScreenToMap(CursorPos.X, 0, 0, false).X,
+                 ScreenToMap(0, CursorPos.Y, 0, false).Y, 0};
+  FillRectangle(Pick.Anchor.X, Pick.Anchor.Y, Pick.Corner.X, Pick.Corner.Y, FillColor);
+}
+
+void Handle(const TMapPoint& Point, bool Hot) {
+  DrawSpriteIcon(RadarSiteTexture, 255, 0, Hot ? kHandleGreen : kHandleRed, Point.X, -Point.Y, 7,
+                 0);
+}
+
+TD3DColor RulerColor(std::int32_t Tab) {
+  const TMapOverlayState& s = MapOverlayState;
+  return s.RulerWindowVisible && s.RulerTab == Tab ? kOpaqueWhite : kYellow;
+}
+
+void DrawCityLabels(const TFrameContext& Context) {
+  const TMapOverlayState& s = MapOverlayState;
+  if (s.MapLabels.empty() || !s.ShowCityLabels)
+    return;
+  VertexProcessor->SetColor(kOpaqueWhite);
+  if (s.CityPointStyle == 0)
+    VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList, gfx::VertexFormat::Colored);
+  const TRect view = GetViewRect();
+  const double offset = (view.Right - view.Left) / 1500.0 * 5;
+  const double span = Context.PixelSpan;
+  for (const TMapLabel& label : s.MapLabels) {
+    if (!label.Visible)
+      continue;
+    const double x = label.Position.X, y = -label.Position.Y;
+    const auto textX = static_cast<float>(x + offset), textY = static_cast<float>(y);
+    const std::int32_t font = CityLabelFont(label.Population);
+    if (s.CityLabelShadow == 0)
+      DrawMapText(label.Text, kOpaqueWhite, font, textX, textY, false, false);
+    else
+      DrawLabelText(label.Text, font, kOpaqueWhite, textX, textY, kOpaqueBlack, false, false,
+                    s.CityLabelShadow == 2);
+    if (s.CityPointStyle == 2) {
+      for (const auto& [dx, dy] : {std::pair{3.0, 0.0}, std::pair{0.0, 3.0}}) {
+        VertexProcessor->BeginBatch(gfx::PrimitiveType::LineStrip, gfx::VertexFormat::Colored);
+        VertexProcessor->AddColoredVertex(x - dx * span, y - dy * span, 0);
+        VertexProcessor->AddColoredVertex(x + dx * span, y + dy * span, 0);
+        VertexProcessor->EndBatch();
+      }
+    } else if (s.CityPointStyle == 0) {
+      VertexProcessor->AddColoredVertex(x, y, 0);
+    }
+  }
+  if (s.CityPointStyle == 0)
+    VertexProcessor->EndBatch();
+}
+
+void DrawGpsSprite(const TShapeItem& Item, const gfx::Vec3& At, float Scale) {
+  if (Item.SpriteIndex < 0 || static_cast<std::size_t>(Item.SpriteIndex) >= PointSprites.size() ||
+      PointSprites[Item.SpriteIndex].Textures.empty() || !PointSprites[Item.SpriteIndex].Textures[0])
+    return;
+  IconSprite->SetTransform(gfx::Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
+  IconSprite->Draw(*PointSprites[Item.SpriteIndex].Textures[0], nullptr, {7.5F, 7.5F}, {0, 0},
+                   TripleWithAlpha(255, Item.Color));
+}
+
+void DrawGps() {
+  const TMapOverlayState& s = MapOverlayState;
+  const TMapShapeLayer* layer = s.OverlayLayer;
+  if (!layer || !layer->Visible || layer->Objects.empty() || layer->Objects[0].size() < 2)
+    return;
+  if (s.ShowGpsTrack && !s.GpsTrack.empty()) {
+    Line(2.0, false, gfx::MakeDeviceColor(150, 255, 0, 0));
+    for (const TMapPoint& p : s.GpsTrack)
+      MapLineInterface->AddPoint(p.X, -p.Y);
+    MapLineInterface->Draw();
+  }
+  const TShapeObject& mark = layer->Objects[0];
+  if (mark[0].Points.empty() || !IconSprite)
+    return;
+  const TMapPoint2D& p = mark[0].Points[0];
+  const gfx::Vec3 at = gfx::Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
+                                    MapDevice->GetViewport(), MapCamera->Projection,
+                                    MapCamera->View, MapCamera->World);
+  IconSprite->Begin();
+  DrawGpsSprite(mark[0], at, 0.8F);
+  DrawGpsSprite(mark[1], at, 0.6F);
+  IconSprite->End();
+}
+
+void DrawLabelPlacement() {
+  const TMapOverlayState& s = MapOverlayState;
+  CrossHair(3.0, true, gfx::MakeDeviceColor(255, 0, 100, 255));
+  CrossHair(1.0, true, kOpaqueWhite);
+  const TMapPoint at = ScreenToNormalized(CursorPos.X, CursorPos.Y);
+  for (TLayerMapLabel& label : LayerMapLabels)
+    if (label.Category == s.LabelPlacementCategory && label.Item == s.LabelPlacementItem) {
+      label.CustomPos = true;
+      label.PosX = at.X;
+      label.PosY = at.Y;
+    }
+}
+
+void DrawMarkers(const TFrameContext& Context) {
+  const TMapOverlayState& s = MapOverlayState;
+  if (s.Markers.empty() || !s.MarkersVisible)
+    return;
+  for (const TOverlayMarker& marker : s.Markers) {
+    const TMapPoint& p = marker.Position;
+    DrawSpriteIcon(RadarSiteTexture, 255, 0, kHandleRed, p.X, -p.Y, 5, 0);
+    DrawLabelText(marker.Name, CityFontSmall, kYellow,
+                  static_cast<float>(p.X + 5 * Context.PixelSpan),
+                  static_cast<float>(p.Y + 4 * Context.PixelSpan), 0, false, false, false);
+  }
+}
+
+double SweepAngle(double Period) {
+  const double t = EngineTickCount();
+  return (1 - std::fmod(t, Period) / Period) * 2 * std::numbers::pi;
+}
+
+void DrawRadarSweep() {
+  const TMapOverlayState& s = MapOverlayState;
+  if (!s.RadarSweepOn || s.SweepSiteIndex < 0 ||
+      static_cast<std::size_t>(s.SweepSiteIndex) >= RadarSites.size() || s.SweepSlowness <= 0)
+    return;
+  TMapPoint site = GeoPointToMap(RadarSites[s.SweepSiteIndex].Position, false);
+  site.Y = -site.Y;
+  const double period = s.SweepSlowness * 80.0;
+  double angle = SweepAngle(period);
+  Line(3.0, true, kOpaqueBlack);
+  Segment(site.X, site.Y, std::abs(site.X) + kSweepLength * std::cos(angle),
+          site.Y + kSweepLength * std::sin(angle));
+  angle = SweepAngle(period);
+  Line(1.8, true, TripleWithAlpha(255, s.SweepColor));
+  Segment(site.X, site.Y, std::abs(site.X) + kSweepLength * std::cos(angle),
+          site.Y + kSweepLength * std::sin(angle));
+}
+
+void DrawRulerCircle() {
+  const TMapOverlayState& s = MapOverlayState;
+  const TMapPoint& c = s.RulerCircleCenter;
+  if (IsUnset(c))
+    return;
+  const double r = s.RulerCircleRadius;
+  Line(2.0, true, RulerColor(2));
+  Segment(c.X, c.Y, c.X + r, c.Y);
+  constexpr auto kFullTurn = static_cast<float>(2 * std::numbers::pi);
+  float angle = 0;
+  for (; angle < kFullTurn; angle += 0.05F)
+    MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
+                               std::abs(r) * std::sin(angle) + c.Y);
+  MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
+                             std::abs(r) * std::sin(angle) + c.Y);
+  MapLineInterface->Draw();
+  Handle(c, s.CircleCenterHot);
+  Handle({c.X + r, c.Y, 0}, s.CircleRadiusHot);
+}
+
+void DrawRulerPath() {
+  const auto& points = MapOverlayState.RulerPathPoints;
+  if (points.empty())
+    return;
+  Line(2.0, true, RulerColor(1));
+  for (std::size_t i = 1; i < points.size(); ++i)
+    Segment(points[i - 1].Point.X, points[i - 1].Point.Y, points[i].Point.X, points[i].Point.Y);
+  for (const TRulerPoint& p : points)
+    Handle(p.Point, p.Hot);
+  VertexProcessor->Flush();
+}
+
+void DrawRulerLine() {
+  const auto& points = MapOverlayState.RulerLinePoints;
+  if (points.size() < 2 || IsUnset(points[0].Point) || IsUnset(points[1].Point))
+    return;
+  Line(2.0, true, RulerColor(0));
+  Segment(points[0].Point.X, points[0].Point.Y, points[1].Point.X, points[1].Point.Y);
+  for (std::size_t i = 0; i < 2; ++i)
+    if (!IsUnset(points[i].Point))
+      Handle(points[i].Point, points[i].Hot);
+}
+
+}  // namespace
+
+std::int32_t CityLabelFont(std::int32_t Population) {
+  if (Population >= 500000)
+    return CityFontLarge;
+  return Population >= 100000 ? CityFontMedium : CityFontSmall;
+}
+
+void DrawMapOverlays(TFrameContext& Context) {
+  if (!VertexProcessor || !MapLineInterface || !MapCamera || !MapDevice)
+    return;
+  TMapOverlayState& s = MapOverlayState;
+  VertexProcessor->Flush();
+  FlushTextQueue();
+  Context.PixelSpan = MapUnitsPerPixel();
+  DrawCityLabels(Context);
+  DrawGps();
+  if (s.ModelRegion.Active)
+    DrawRegionPick(s.ModelRegion, gfx::MakeDeviceColor(255, 255, 0, 0),
+                   gfx::MakeDeviceColor(100, 255, 0, 0));
+  if (s.DragBoxActive) {
+    const TMapExtents& box = s.DragBox;
+    Line(2.0, true, kOpaqueWhite);
+    for (const auto& [x, y] : {std::pair{box.Right, box.Top}, std::pair{box.Left, box.Top},
+                               std::pair{box.Left, box.Bottom}, std::pair{box.Right, box.Bottom},
+                               std::pair{box.Right, box.Top}})
+      MapLineInterface->AddPoint(x, y);
+    MapLineInterface->Draw();
+    FillRectangle(box.Left, box.Top, box.Right, box.Bottom,
+                  gfx::MakeDeviceColor(50, 255, 255, 255));
+  }
+  if (s.SatelliteRange.Active)
+    DrawRegionPick(s.SatelliteRange, gfx::MakeDeviceColor(255, 0, 255, 0),
+                   gfx::MakeDeviceColor(100, 0, 255, 0));
+  if (s.Selection.Active)
+    DrawRegionPick(s.Selection, gfx::MakeDeviceColor(255, 255, 255, 0),
+                   gfx::MakeDeviceColor(100, 255, 255, 0));
+  if (s.LabelPlacementActive)
+    DrawLabelPlacement();
+  VertexProcessor->Flush();
+  FlushTextQueue();
+  DrawMarkers(Context);
+  VertexProcessor->Flush();
+  DrawRadarSweep();
+  DrawRulerCircle();
+  VertexProcessor->Flush();
+  if (s.HomeDefined && s.ShowHome)
+    DrawSpriteIcon(s.HomeTexture, static_cast<std::uint8_t>(std::clamp(TitleFade(255), 0, 255)),
+                   0, kWhiteTriple, s.HomePosition.X, s.HomePosition.Y, 25, 0);
+  DrawRulerPath();
+  DrawRulerLine();
+  VertexProcessor->Flush();
+}
+
+}  // namespace sq

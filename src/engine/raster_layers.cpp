@@ -1,0 +1,232 @@
+#include "engine/raster_layers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "engine/render.h"
+#include "foundations/map_data.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int InfraredOffset = 180;
+
+// 200 x (v / 255 - 0.5), limited to 0..255 and rounded.
+std::uint8_t StretchChannel(std::uint8_t v) {
+  return static_cast<std::uint8_t>(
+      std::nearbyint(std::clamp(200.0 * (v / 255.0 - 0.5), 0.0, 255.0)));
+}
+
+// The source image as 24-bit rows of blue, green, red, stretched when the flags ask for it.
+QImage SourceRows(const QImage& Bitmap, std::uint8_t Flags) {
+  QImage rows = Bitmap.convertToFormat(QImage::Format_BGR888);
+  if (!(Flags & (ImageFlagInfrared | ImageFlagWaterVapor)))
+    return rows;
+  std::array<std::uint8_t, 256> stretched;
+  for (int v = 0; v < 256; ++v)
+    stretched[std::size_t(v)] = StretchChannel(std::uint8_t(v));
+  for (int y = 0; y < rows.height(); ++y) {
+    std::uint8_t* row = rows.scanLine(y);
+    for (int i = 0; i < rows.width() * 3; ++i)
+      row[i] = stretched[row[i]];
+  }
+  return rows;
+}
+
+bool KeyMatches(const std::uint8_t* bgr, const TChromaKey& key) {
+  return ByteWithinTolerance(bgr[0], key.Blue, key.Leniency) &&
+         ByteWithinTolerance(bgr[1], key.Green, key.Leniency) &&
+         ByteWithinTolerance(bgr[2], key.Red, key.Leniency);
+}
+
+enum class KeyResult { None, Matched, NeighbourMatched };
+
+// Walks the keys in order: the first key the pixel matches sets its alpha; with the noise flag a
+// key matched by the left, right, upper or lower neighbour clears the alpha and the walk goes on.
+KeyResult ApplyKeys(const TImageLayerData& layer, const QImage& rows, int sx, int y,
+                    std::uint8_t& alpha) {
+  const std::uint8_t* row = rows.constScanLine(y);
+  const std::uint8_t* pixel = row + sx * 3;
+  const bool inside = y > 0 && y < rows.height() - 1 && sx < rows.width() - 1;
+  KeyResult result = KeyResult::None;
+  for (const TChromaKey& key : layer.TransparentColors) {
+    if (KeyMatches(pixel, key)) {
+      alpha = key.Alpha;
+      return KeyResult::Matched;
+    }
+    if (!(layer.Flags & ImageFlagNoise) || !inside)
+      continue;
+    const bool left = sx > 0 && KeyMatches(pixel - 3, key);
+    if (left || KeyMatches(pixel + 3, key) ||
+        KeyMatches(rows.constScanLine(y - 1) + sx * 3, key) ||
+        KeyMatches(rows.constScanLine(y + 1) + sx * 3, key)) {
+      alpha = 0;
+      result = KeyResult::NeighbourMatched;
+    }
+  }
+  return result;
+}
+
+void SetColor(std::uint8_t* out, TD3DColor color) {
+  out[0] = std::uint8_t(color);
+  out[1] = std::uint8_t(color >> 8);
+  out[2] = std::uint8_t(color >> 16);
+}
+
+void ColorPixel(const TImageLayerData& layer, const std::uint8_t* bgr, int offset,
+                std::uint8_t* out) {
+  switch (layer.ColorMode) {
+  case ColorModePaletteOffset:
+    SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2] + offset));
+    break;
+  case ColorModePalette:
+    SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2]));
+    break;
+  case ColorModeDataValue: {
+    const TD3DColor source = RGBAToD3DColor(bgr[2], bgr[1], bgr[0], 255);
+    const auto value = PaletteValueOf(layer.Smoother.ValuePalette, source);
+    out[0] = out[1] = 0;
+    out[2] = std::uint8_t(std::clamp<std::int64_t>(value, 0, 255));
+    break;
+  }
+  case ColorModeRedData:
+    out[0] = layer.KeepBlueGreen ? bgr[0] : 0;
+    out[1] = layer.KeepBlueGreen ? bgr[1] : 0;
+    out[2] = bgr[2];
+    break;
+  default:
+    for (int c = 0; c < 3; ++c)
+      out[c] = std::uint8_t(bgr[c] + offset);
+  }
+}
+
+// Land of the half-degree mask, for a picture laid over the globe starting at its middle column.
+bool MaskedAsLand(int width, int x, int y) {
+  int i = width / 2 + x;
+  if (i >= width)
+    i -= width;
+  const long long index = static_cast<long long>(y) * LandMaskColumns + width - i - 1;
+  return index >= 0 && index < static_cast<long long>(LandMask.size()) &&
+         LandMask[std::size_t(index)] == LandMaskLand;
+}
+
+// An index mirrored back into 0 .. n - 1 at both edges.
+int Mirrored(int i, int n) {
+  if (i < 1)
+    i = -i;
+  if (i >= n - 1)
+    i = 2 * n - i - 2;
+  return std::clamp(i, 0, n - 1);
+}
+
+constexpr int KernelRadius = 4;
+
+std::array<double, 2 * KernelRadius + 1> GaussianKernel(double sigma) {
+  std::array<double, 2 * KernelRadius + 1> weights;
+  double sum = 0;
+  for (int k = -KernelRadius; k <= KernelRadius; ++k) {
+    const double w = std::exp(-(k * k) / (2 * sigma * sigma)) /
+                     (std::sqrt(2 * std::numbers::pi) * sigma);
+    weights[std::size_t(k + KernelRadius)] = w;
+    sum += w;
+  }
+  for (double& w : weights)
+    w /= sum;
+  return weights;
+}
+
+// Blurs the red bytes of count pixels spaced stride bytes apart.
+void BlurLine(std::uint8_t* first, int count, int stride,
+              const std::array<double, 2 * KernelRadius + 1>& weights,
+              std::vector<std::uint8_t>& line) {
+  line.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i)
+    line[std::size_t(i)] = first[std::ptrdiff_t(i) * stride];
+  for (int i = 0; i < count; ++i) {
+    double sum = 0;
+    for (int k = -KernelRadius; k <= KernelRadius; ++k)
+      sum += weights[std::size_t(k + KernelRadius)] * line[std::size_t(Mirrored(i + k, count))];
+    first[std::ptrdiff_t(i) * stride] = std::uint8_t(std::clamp(std::nearbyint(sum), 0.0, 255.0));
+  }
+}
+
+// Fills gaps of the data channel from the left or upper neighbour, then blurs it with a
+// Gaussian of the contour's smoothness, down the columns first, then along the rows.
+void SmoothDataChannel(TImageLayerData& layer, double sigma) {
+  const int w = layer.Width, h = layer.Height;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = LayerPixelAt(layer, x, y);
+      if (p[1] == 0)
+        continue;
+      if (x > 0 && p[-4 + 2] != 0)
+        p[2] = p[-4 + 2];
+      else if (y > 0 && LayerPixelAt(layer, x, y - 1)[2] != 0)
+        p[2] = LayerPixelAt(layer, x, y - 1)[2];
+    }
+  if (!(sigma > 0))
+    return;
+  const auto weights = GaussianKernel(sigma);
+  std::vector<std::uint8_t> line;
+  for (int x = 0; x < w; ++x)
+    BlurLine(LayerPixelAt(layer, x, 0) + 2, h, w * 4, weights, line);
+  for (int y = 0; y < h; ++y)
+    BlurLine(LayerPixelAt(layer, 0, y) + 2, w, 4, weights, line);
+}
+
+}  // namespace
+
+void BitmapToLayerPixels(TImageLayerData& Layer, const QImage& Bitmap, bool SmoothData,
+                         const TMapImageContour& Contour) {
+  const QImage rows = SourceRows(Bitmap, Layer.Flags);
+  Layer.Width = rows.width();
+  Layer.Height = rows.height();
+  Layer.Pixels.assign(std::size_t(Layer.Width) * std::size_t(Layer.Height) * 4, 0);
+  const int offset = (Layer.Flags & ImageFlagInfrared) ? InfraredOffset : 0;
+  for (int y = 0; y < Layer.Height; ++y) {
+    for (int x = 0; x < Layer.Width; ++x) {
+      const int sx = ((Layer.ColumnShift + x) % Layer.Width + Layer.Width) % Layer.Width;
+      std::uint8_t* out = LayerPixelAt(Layer, x, y);
+      std::uint8_t alpha = 255;
+      const KeyResult keyed = ApplyKeys(Layer, rows, sx, y, alpha);
+      if (keyed != KeyResult::None) {
+        out[3] = alpha;
+        continue;
+      }
+      ColorPixel(Layer, rows.constScanLine(y) + sx * 3, offset, out);
+      if (Layer.Flags & ImageFlagInfrared)
+        alpha = std::uint8_t(std::min(255.0, std::nearbyint(out[2] / 55.0 * 255)));
+      if ((Layer.Flags & ImageFlagLandMask) && y < LandMaskRows && sx <= LandMaskColumns &&
+          MaskedAsLand(Layer.Width, x, y))
+        alpha = 0;
+      out[3] = alpha;
+    }
+  }
+  if (SmoothData && Contour.Smoothing)
+    SmoothDataChannel(Layer, Contour.Smoothness);
+}
+
+std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t Y) {
+  return Layer.Pixels.data() + (std::size_t(Y) * std::size_t(Layer.Width) + std::size_t(X)) * 4;
+}
+
+void TImageRasterLayer::UpdateFromBitmap() {
+  BitmapToLayerPixels(*this, SourceBitmap, UseContours, Contour);
+}
+
+void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
+                        TTextureFilter MagFilter) {
+  ReleaseTextureTiles(Layer.Texture.get());
+  Layer.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::move(Layer.Pixels),
+                                            std::uint32_t(Layer.Width), std::uint32_t(Layer.Height),
+                                            TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+  Layer.Pixels.clear();
+  Layer.Texture->SetFilter(MagFilter, MinFilter);
+  std::int64_t width = 0, height = 0;
+  Layer.Texture->Upload(width, height);
+}
+
+}  // namespace sq

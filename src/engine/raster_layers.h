@@ -1,0 +1,110 @@
+#pragma once
+// What image layers carry besides their placement and texture: the picture size, the pixel
+// buffer made from a 24-bit source image, the colours keyed out, the colour mode with its
+// palettes, the image flags and the data-shader inputs; and the conversion that turns a source
+// image into layer pixels. Product assembly fills the fields and calls the conversion; the frame
+// renderer draws the texture made from the pixels. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "engine/map_texture.h"
+#include "engine/map_types.h"
+#include "foundations/colors.h"
+#include "foundations/globals.h"
+
+namespace sq {
+
+// A source colour made transparent or given another alpha: a channel matches when it lies
+// within the key's channel +- Leniency div 2.
+struct TChromaKey {
+  std::uint8_t Blue = 0, Green = 0, Red = 0;
+  std::uint8_t Alpha = 0;  // the alpha a matching pixel gets
+  std::uint8_t Leniency = 0;
+  friend bool operator==(const TChromaKey&, const TChromaKey&) = default;
+};
+
+// Bits of TImageLayerData::Flags.
+enum : std::uint8_t {
+  ImageFlagNoise = 1,        // also clear pixels next to a keyed colour
+  ImageFlagInfrared = 2,     // infrared enhancement
+  ImageFlagWaterVapor = 4,   // contrast stretch
+  ImageFlagLandMask = 8,     // land becomes transparent
+};
+
+// How source pixels become layer pixels.
+enum : std::uint8_t {
+  ColorModeSource = 0,         // the source colours
+  ColorModePaletteOffset = 1,  // the palette colour of red (+ 180 with the infrared flag)
+  ColorModePalette = 2,        // the palette colour of red
+  ColorModeDataValue = 3,      // red := the value of the source colour in the value palette
+  ColorModeRedData = 4,        // the red channel as data
+};
+
+// Contour settings and traced result of one image or frame.
+struct TMapImageContour {
+  bool Smoothing = false;
+  bool Borders = false;
+  bool DisplayRaster = false;
+  bool RolloverText = false;
+  TColor Color = 0;
+  std::uint8_t Step = 0;
+  std::int32_t Smoothness = 0;
+  friend bool operator==(const TMapImageContour&, const TMapImageContour&) = default;
+};
+
+// The inputs of the data shaders.
+struct TDataSmoother {
+  TColorPalette ValuePalette;  // colour-to-value palette of the data-value mode
+  TTextureFilter Filter = TTextureFilter::Linear;
+  double MaxValue = 0;  // value of the last palette entry
+  bool UseWinterTexture = false;
+  std::unique_ptr<gfx::Texture> LookupTexture;  // 1024 x 1 palette lookup
+};
+
+struct TImageLayerData {
+  std::int32_t Width = 0, Height = 0;
+  bool DrawContours = false;
+  TFltFile Grid;
+  std::vector<TChromaKey> TransparentColors;
+  TColorPalette Palette;
+  std::uint8_t Flags = 0;
+  std::int32_t ColumnShift = 0;
+  std::uint8_t ColorMode = ColorModeSource;
+  bool KeepBlueGreen = false;
+  bool SingleGrid = false;
+  TDataSmoother Smoother;
+  std::vector<std::uint8_t> Pixels;  // Width x Height x (blue, green, red, alpha), top row first
+  bool UseContours = false;
+  std::string Units;  // at most 10 characters
+};
+
+// A raster layer with its data: one picture made from a 24-bit source image.
+class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
+public:
+  // Converts SourceBitmap into Pixels, Width and Height.
+  void UpdateFromBitmap();
+
+  QImage SourceBitmap;  // 24 bits per pixel; the builder clears it once converted
+  TMapImageContour Contour;
+};
+
+// Pixels, Width and Height from a source image, as the layer's flags, keys, colour mode and
+// palettes say; with SmoothData and Contour.Smoothing the red (data) channel is smoothed.
+// The source image is left unchanged.
+void BitmapToLayerPixels(TImageLayerData& Layer, const QImage& Bitmap, bool SmoothData,
+                         const TMapImageContour& Contour);
+
+// The four bytes of pixel (X, Y); X and Y must lie inside the picture.
+std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t Y);
+
+// Gives the layer a tiled texture over its pixel buffer (which it consumes) with the filter
+// pair, and uploads it. Needs MapDevice.
+void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
+                        TTextureFilter MagFilter);
+
+}  // namespace sq

@@ -1,0 +1,141 @@
+#include "engine/screen_effects.h"
+
+#include <algorithm>
+
+#include "engine/draw_primitives.h"
+#include "engine/render.h"
+#include "engine/video_clock.h"
+#include "foundations/numbers.h"
+
+namespace sq {
+
+int HiddenMessageIndex = 0;
+int TitleOverlayFont = -1;
+
+namespace {
+
+constexpr std::uint32_t FlashFadeInEnd = 255;
+constexpr std::uint32_t FlashHoldEnd = 2301;
+constexpr std::uint32_t FlashEnd = 2651;
+constexpr gfx::DeviceColor MessageColor = gfx::MakeDeviceColor(255, 0, 20, 230);
+constexpr gfx::DeviceColor OpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
+constexpr float TitleTextY = 0.73f;
+
+// One coloured strip of four vertices in screen units.
+void DrawScreenStrip(gfx::DeviceColor Color, double Left, double Top, double Right, double Bottom) {
+  VertexProcessor->SetColor(Color);
+  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
+  VertexProcessor->AddColoredVertex(Left, Top, 0);
+  VertexProcessor->AddColoredVertex(Right, Top, 0);
+  VertexProcessor->AddColoredVertex(Left, Bottom, 0);
+  VertexProcessor->AddColoredVertex(Right, Bottom, 0);
+  VertexProcessor->EndBatch();
+}
+
+void RestoreRenderInterval() {
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(RepaintRate > 0 ? 1000 / RepaintRate : 1000);
+}
+
+void DrawScreenFlash() {
+  // The tick count is read anew for each test, as the flash's phases are.
+  const std::uint8_t alpha = ScreenFlashAlpha(EngineTickCount() - ScreenFlashStart);
+  DrawScreenStrip(alpha ? gfx::MakeDeviceColor(alpha, 255, 255, 255) : 0, -1, -1, 1, 1);
+  if (EngineTickCount() - ScreenFlashStart >= FlashEnd) {
+    ScreenFlashActive = false;
+    if (!TitleOverlayActive)
+      RestoreRenderInterval();
+  }
+  VertexProcessor->Flush();
+  if (!MessageFont || TitleOverlayActive || !HiddenMessageShown(EngineTickCount() - ScreenFlashStart))
+    return;
+  gfx::PixelRect rect{0, 0, MapPanel->Width(), MapPanel->Height()};
+  MessageFont->DrawText(nullptr, HiddenMessageText(HiddenMessageIndex), rect,
+                        gfx::TextCenter | gfx::TextVCenter, MessageColor);
+}
+
+void DrawTitleOverlay() {
+  const std::uint32_t e = VideoTickCount() - TitleOverlayStart;
+  const double h = TitleBarHeight(e);
+  if (h > 0) {
+    DrawScreenStrip(OpaqueBlack, -1, 1 - h, 1, 1);
+    DrawScreenStrip(OpaqueBlack, -1, -1, 1, h - 1);
+    VertexProcessor->Flush();
+  }
+  const int alpha = TitleTextAlpha(e);
+  if (alpha < 0)
+    return;
+  DrawMapText(TitleOverlayText, gfx::MakeDeviceColor(std::uint8_t(alpha), 255, 255, 255),
+              TitleOverlayFont, 0.0f, TitleTextY, true, false);
+  VertexProcessor->Flush();
+}
+
+}  // namespace
+
+std::uint8_t ScreenFlashAlpha(std::uint32_t E) {
+  if (E < FlashFadeInEnd)
+    return std::uint8_t(E);
+  if (E < FlashHoldEnd)
+    return 255;
+  if (E < FlashEnd)
+    return std::uint8_t(255 - Round(255.0 * (E - 2300) / 350));
+  return 0;
+}
+
+bool HiddenMessageShown(std::uint32_t E) { return E >= 256 && E < FlashHoldEnd; }
+
+std::string HiddenMessageText(int Index) {
+  switch (Index) {
+    case 2: return "Qwmzbrt will be woken by water AND LOOK SO ALIVE!";
+    case 4: return "This Qwmzbrt DO NOT EAT!";
+    case 5: return "Qwmzbrt can easily absorb water.";
+    case 6: return "As bath toy is also very fun.";
+    default: return "It's the only water stuff item!";
+  }
+}
+
+double TitleBarHeight(std::uint32_t E) {
+  constexpr double Full = 0.35;
+  if (E < 500)
+    return 0;
+  if (E < 1800)
+    return (E - 500) / 1300.0 * Full;
+  if (E < 7100)
+    return Full;
+  if (E < 8400)
+    return Full - (E - 7100) / 1300.0 * Full;
+  return 0;
+}
+
+int TitleTextAlpha(std::uint32_t E) {
+  if (E < 1900 || E >= 7000)
+    return -1;
+  if (E < 2600)
+    return int(Round(255.0 * (E - 1900) / 700));
+  if (E < 6300)
+    return 255;
+  return int(255 - Round(255.0 * (E - 6300) / 700));
+}
+
+void SetScreenTransforms() {
+  const double panelWidth = std::max(MapPanel->Width(), 1);
+  const double panelHeight = std::max(MapPanel->Height(), 1);
+  TextProjection = gfx::OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
+                                         float(2 * MapDevice->BackBufferHeight() / panelHeight - 1),
+                                         -1, -1, 1);
+  TextView = gfx::Matrix::Identity();
+  TextWorld = gfx::Matrix::Identity();
+  MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
+}
+
+void DrawScreenEffects(TFrameContext&) {
+  if (!ScreenFlashActive && !TitleOverlayActive)
+    return;
+  SetScreenTransforms();
+  if (ScreenFlashActive)
+    DrawScreenFlash();
+  if (TitleOverlayActive)
+    DrawTitleOverlay();
+}
+
+}  // namespace sq

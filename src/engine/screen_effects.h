@@ -1,0 +1,39 @@
+#pragma once
+// The timed full-panel effects drawn at the very end of a frame: the white screen flash with its
+// hidden message, and the title overlay (black bars growing from the top and bottom with a large
+// title fading in and out). The flash and the title are started through StartScreenFlash and
+// ShowTitleOverlay of the render unit; this unit draws them and ends them by the clock.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/frame.h"
+
+namespace sq {
+
+// Which hidden message the next flash shows (set together with the flash by the key handler).
+extern int HiddenMessageIndex;
+// Font handle of the title (the main window's "AdobeHeitiStd-Regular" 42); −1 draws no title text.
+extern int TitleOverlayFont;
+
+// The flash's alpha E milliseconds after it started: fading in over 255 ms, opaque to 2300 ms,
+// fading out over 350 ms, then 0.
+std::uint8_t ScreenFlashAlpha(std::uint32_t E);
+// Whether the hidden message shows E milliseconds into the flash (256 to 2300 ms).
+bool HiddenMessageShown(std::uint32_t E);
+std::string HiddenMessageText(int Index);
+
+// The height of each title bar E milliseconds into the title, as a fraction of the half panel
+// height (0 before 500 ms, growing to 0.35 by 1800 ms, shrinking from 7100 ms to 0 at 8400 ms).
+double TitleBarHeight(std::uint32_t E);
+// The title text's alpha E milliseconds into the title, −1 while it is not drawn.
+int TitleTextAlpha(std::uint32_t E);
+
+// Screen units for the drawers that follow: X −1..1 over the panel's width, Y −1 (top) .. 1.
+void SetScreenTransforms();
+
+// The frame stage: draws the flash, the hidden message and the title overlay, ending the flash
+// by the clock.
+void DrawScreenEffects(TFrameContext& Context);
+
+}  // namespace sq

@@ -1,0 +1,456 @@
+#include "engine/screen_elements.h"
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <ctime>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/draw_primitives.h"
+#include "engine/render.h"
+#include "foundations/numbers.h"
+#include "gfx/image_texture.h"
+
+namespace sq {
+
+TScreenElementSettings ScreenElementSettings;
+TScreenElementSources ScreenElementSources;
+TNavigatorPress NavigatorPress;
+std::vector<TLayerMapLabel> LayerMapLabels;
+bool UseBuiltInLogo = true;
+gfx::Texture CustomLogoTexture;
+TMapPoint2D CustomLogoPos;
+TPoint CustomLogoSize;
+std::uint8_t InfoBarItems = 0;
+std::string InfoBarText;
+bool NightMode = false;
+TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
+std::uint32_t ZoomInPressTick = 0, ZoomOutPressTick = 0;
+bool NavigatorZoomed = false;
+bool PointerOverLabelButton = false;
+std::int32_t LayerLabelFont = 0;
+bool LabelButtonDown = false;
+std::int32_t LabelButtonCategory = -1, LabelButtonIndex = -1;
+
+namespace {
+
+constexpr TD3DColor kOpaqueBlack = 0xFF000000;
+constexpr std::uint32_t kHoldBeforeZoomMs = 150;
+constexpr double kPanDeadZone = 0.02;
+constexpr double kPanStepPixels = 20;
+
+// Panel sizes, never zero.
+double PanelWidth() { return std::max(MapPanel ? MapPanel->Width() : 1, 1); }
+double PanelHeight() { return std::max(MapPanel ? MapPanel->Height() : 1, 1); }
+
+TMapPoint2D Normalized(double X, double Y) {
+  return {-1 + 2 * X / PanelWidth(), -1 + 2 * Y / PanelHeight()};
+}
+
+TD3DColor WhiteWithAlpha(std::int32_t Alpha) {
+  return gfx::MakeDeviceColor(static_cast<std::uint8_t>(std::clamp(TitleFade(Alpha), 0, 255)),
+                              255, 255, 255);
+}
+
+TD3DColor FadedColor(std::int32_t Alpha, std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+  return gfx::MakeDeviceColor(static_cast<std::uint8_t>(std::clamp(TitleFade(Alpha), 0, 255)), R,
+                              G, B);
+}
+
+// One textured quad over a rectangle in screen units, the texture upright whichever corners
+// the rectangle names: the quad starts at its top-left corner, so that it turns clockwise on the
+// screen and is not culled.
+void DrawScreenQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter,
+                    const TScreenRect& Rect) {
+  VertexProcessor->SetTexture(0, &Texture, Filter, Filter);
+  DrawTexturedQuad(std::min(Rect.A.X, Rect.B.X), -std::min(Rect.A.Y, Rect.B.Y),
+                   std::max(Rect.A.X, Rect.B.X), -std::max(Rect.A.Y, Rect.B.Y), 1, 1);
+  VertexProcessor->Flush();
+}
+
+// The same over a rectangle in pixels, corners (x1, y1) and (x2, y2), kept in Rect.
+void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, double X1, double Y1,
+                   double X2, double Y2, TScreenRect& Rect) {
+  Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
+  DrawScreenQuad(Texture, Filter, Rect);
+}
+
+bool CursorInside(const TScreenRect& Rect) {
+  const TMapPoint2D c = Normalized(CursorPos.X, CursorPos.Y);
+  return std::min(Rect.A.X, Rect.B.X) <= c.X && c.X <= std::max(Rect.A.X, Rect.B.X) &&
+         std::min(Rect.A.Y, Rect.B.Y) <= c.Y && c.Y <= std::max(Rect.A.Y, Rect.B.Y);
+}
+
+void SetScreenTransforms() {
+  const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
+  TextProjection = gfx::OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
+                                         static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1,
+                                         1);
+  TextView = gfx::Matrix::Identity();
+  TextWorld = gfx::Matrix::Identity();
+  MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
+}
+
+void DrawLogo(bool DrawNavigator) {
+  const TScreenElementSettings& s = ScreenElementSettings;
+  VertexProcessor->SetColor(WhiteWithAlpha(s.LogoAlpha));
+  const double w = PanelWidth(), h = PanelHeight();
+  if (UseBuiltInLogo) {
+    if (LogoTexture.Empty())
+      return;
+    if (DrawNavigator && s.ShowViewControls)
+      DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 405, h - 30, w - 120, h - 75,
+                    ScreenElementRect);
+    else if (s.ShowViewControls || !s.ShowInfoBar)
+      DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 15, w - 10, h - 60,
+                    ScreenElementRect);
+    else
+      DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 30, w - 10, h - 75,
+                    ScreenElementRect);
+    return;
+  }
+  if (CustomLogoTexture.Empty())
+    return;
+  const TMapPoint2D a{CustomLogoPos.X, CustomLogoPos.Y + 2 * CustomLogoSize.Y / h};
+  const TMapPoint2D b{CustomLogoPos.X + 2 * CustomLogoSize.X / w, CustomLogoPos.Y};
+  ScreenElementRect = {a, b};
+  DrawScreenQuad(CustomLogoTexture, gfx::TextureFilter::Linear, ScreenElementRect);
+}
+
+bool LabelQualifies(const TLayerMapLabel& Label, TLabelItemState& State) {
+  const bool known = ScreenElementSources.LabelItem &&
+                     ScreenElementSources.LabelItem(Label.Category, Label.Item, State);
+  return Label.Category == 1 || (Label.Category >= 0 && known && (State.Busy || State.LayerVisible));
+}
+
+std::string TimeLine(const TLabelItemState& State) {
+  return LabelTimeText(State.LabelTime, UtcOffsetHours(true)) + " " + TimeZoneAbbreviation();
+}
+
+bool ShowsTime(const TLabelItemState& State) { return State.TimeStamped && !State.Busy; }
+
+void DrawLabel(const std::string& Text, std::int32_t Font, TD3DColor Color, double X, double Y) {
+  DrawLabelText(Text, Font, Color, static_cast<float>(X), static_cast<float>(Y), kOpaqueBlack,
+                false, false, false);
+}
+
+void DrawCustomLabels() {
+  for (TLayerMapLabel& label : LayerMapLabels) {
+    label.DrawnCustom = false;
+    TLabelItemState state;
+    if (!label.CustomPos || !LabelQualifies(label, state))
+      continue;
+    const std::string prefix = label.Category == 1 ? label.Text : std::string();
+    label.DrawnCustom = true;
+    std::string text = prefix + state.Caption;
+    if (ShowsTime(state) && !ScreenElementSettings.OmitStatusInCustomLabels)
+      text += "\r\n" + TimeLine(state);
+    else if (!ScreenElementSettings.OmitStatusInCustomLabels)
+      text += "\r\n" + state.Status;
+    DrawLabel(text, label.Font, label.Color, label.PosX, label.PosY);
+  }
+}
+
+// The label-menu button of a stacked label; gives how far right of it the text starts.
+double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, double SX) {
+  const double cursorX = CursorPos.X;
+  const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
+  const bool inRows = std::min(Button.A.Y, Button.B.Y) <= cursor.Y &&
+                      cursor.Y <= std::max(Button.A.Y, Button.B.Y);
+  TD3DColor color;
+  if (cursorX >= 170 || !inRows) {
+    color = WhiteWithAlpha(140);
+  } else if (cursorX >= 33 || NavigatorPress.DragPanning) {
+    color = WhiteWithAlpha(240);
+  } else {
+    PointerOverLabelButton = true;
+    VertexProcessor->SetColor(FadedColor(195, 190, 190, 255));
+    if (!GradientTexture.Empty())
+      DrawScreenQuad(GradientTexture, gfx::TextureFilter::Linear,
+                     {{-1, Button.A.Y},
+                      {Button.B.X + 2 * 192 / PanelWidth(), Button.B.Y + 2 * 6 / PanelHeight()}});
+    const bool down = ScreenElementSources.MouseButtonDown && ScreenElementSources.MouseButtonDown();
+    if (down) {
+      color = FadedColor(255, 55, 55, 55);
+      if (!LabelButtonDown) {
+        LabelButtonDown = true;
+        LabelButtonCategory = Label.Category;
+        LabelButtonIndex = Label.Item;
+      }
+    } else {
+      color = WhiteWithAlpha(255);
+    }
+  }
+  VertexProcessor->SetColor(color);
+  if (!LabelMenuTexture.Empty())
+    DrawScreenQuad(LabelMenuTexture, gfx::TextureFilter::Linear, Button);
+  return SX / 5;
+}
+
+void DrawStackedLabels() {
+  const TScreenElementSettings& s = ScreenElementSettings;
+  const double h = PanelHeight();
+  double off = 0.09 * (1 - h / 908);
+  const TMapPoint2D a = Normalized(0, 0), b = Normalized(24, 24);
+  const double sy = a.Y - b.Y, sxButton = a.X - b.X;
+  PointerOverLabelButton = false;
+  for (TLayerMapLabel& label : LayerMapLabels) {
+    TLabelItemState state;
+    if (label.DrawnCustom || !LabelQualifies(label, state))
+      continue;
+    const double top = 0.85 - off;
+    const TScreenRect button{{-0.995, top}, {-0.995 - sxButton, top - sy}};
+    ScreenElementRect = button;
+    const double sx = s.LayerButtonsInLabels ? DrawLabelButton(label, button, sxButton)
+                                             : -sxButton;
+    const double x = button.B.X - sx;
+    const std::string prefix = label.Category == 1 ? label.Text : std::string();
+    const std::string second = ShowsTime(state) ? TimeLine(state) : state.Status;
+    if (label.CustomFont) {
+      DrawLabel(prefix + state.Caption + "\r\n" + second, label.Font, label.Color, x, top);
+    } else {
+      DrawLabel(prefix + state.Caption, LayerLabelFont, label.Color, x, top);
+      DrawLabel(second, BoldFont15, label.Color, x, top + s.LabelCaptionSpacing * 2 / h);
+    }
+    off += s.LabelLineSpacing * 2 / h;
+    label.DrawnCustom = false;
+  }
+}
+
+void DrawLegends() {
+  if (!ScreenElementSources.LegendTextures)
+    return;
+  const double w = PanelWidth(), h = PanelHeight();
+  double x = 0, y = 0;
+  for (const gfx::Texture* texture : ScreenElementSources.LegendTextures()) {
+    if (!texture || texture->Empty())
+      continue;
+    VertexProcessor->SetColor(WhiteWithAlpha(ScreenElementSettings.LegendAlpha));
+    DrawPixelQuad(*texture, gfx::TextureFilter::Point, w - x - 429, y + 32, w - x + 82, y,
+                  ScreenElementRect);
+    if (ScreenElementSettings.LegendsVertical) {
+      y += 28;
+      if (y + 100 > h) {
+        y = 0;
+        x += 430;
+      }
+    } else {
+      x += 430;
+      if (x + 430 > w) {
+        x = 0;
+        y += 28;
+      }
+    }
+  }
+}
+
+bool NavigatorBusy() {
+  return NavigatorPress.DragPanning || NavigatorPress.PanButtonHeld ||
+         NavigatorPress.RulerDragging;
+}
+
+void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t PressTick,
+                    double X1, double Y1, double X2, double Y2, TScreenRect& Rect) {
+  Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
+  std::int32_t alpha = 140;
+  if (CursorInside(Rect) && !NavigatorBusy()) {
+    if (NavigatorPress.MouseDownButton != 0) {
+      alpha = 200;
+    } else {
+      alpha = 255;
+      if (EngineTickCount() - PressTick > kHoldBeforeZoomMs && ScreenElementSources.NavigatorZoom) {
+        ScreenElementSources.NavigatorZoom(Outward);
+        NavigatorZoomed = true;
+      }
+    }
+  }
+  VertexProcessor->SetColor(WhiteWithAlpha(alpha));
+  DrawPixelQuad(Texture, gfx::TextureFilter::Linear, X1, Y1, X2, Y2, Rect);
+}
+
+// While the pan button is pressed the view moves 20 pixels a frame towards the pointer's side.
+void PanTowardsCursor(const TFrameContext& Context) {
+  TNavigatorPress& p = NavigatorPress;
+  const TMapPoint2D centre{(PanButtonRect.A.X + PanButtonRect.B.X) / 2,
+                           (PanButtonRect.A.Y + PanButtonRect.B.Y) / 2};
+  const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
+  if (cursor.X - centre.X > kPanDeadZone)
+    p.PressX -= kPanStepPixels;
+  if (centre.X - cursor.X > kPanDeadZone)
+    p.PressX += kPanStepPixels;
+  ViewCenterX = -(p.PressX - PanelWidth() / 2) * Context.ScaleAtStart - p.PressOffsetX +
+                p.SavedCenterX;
+  if (cursor.Y - centre.Y > kPanDeadZone)
+    p.PressY -= kPanStepPixels;
+  if (centre.Y - cursor.Y > kPanDeadZone)
+    p.PressY += kPanStepPixels;
+  ViewCenterY = (p.PressY - PanelHeight() / 2) * Context.ScaleAtStart - p.PressOffsetY +
+                p.SavedCenterY;
+}
+
+void DrawNavigatorButtons(const TFrameContext& Context) {
+  const double w = PanelWidth(), h = PanelHeight();
+  if (!ZoomInButtonTexture.Empty())
+    DrawZoomButton(ZoomInButtonTexture, false, ZoomInPressTick, w - 135, h - 115, w - 85,
+                   h - 165, ZoomInButtonRect);
+  if (!ZoomOutButtonTexture.Empty())
+    DrawZoomButton(ZoomOutButtonTexture, true, ZoomOutPressTick, w - 70, h - 115, w - 20,
+                   h - 165, ScreenElementRect);
+  if (!PanButtonTexture.Empty()) {
+    PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
+    std::int32_t alpha = 200;
+    if (NavigatorZoomed ||
+        ((!CursorInside(PanButtonRect) || NavigatorPress.DragPanning ||
+          NavigatorPress.RulerDragging) &&
+         !NavigatorPress.PanButtonHeld)) {
+      alpha = 140;
+    } else if (NavigatorPress.MouseDownButton == 0 || NavigatorPress.PanButtonHeld) {
+      alpha = 255;
+      PanTowardsCursor(Context);
+    }
+    VertexProcessor->SetColor(WhiteWithAlpha(alpha));
+    DrawPixelQuad(PanButtonTexture, gfx::TextureFilter::Linear, w - 117, h - 30, w - 37, h - 110,
+                  PanButtonRect);
+  }
+  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+}
+
+void DrawStrip(double Top, double Bottom, TD3DColor Color) {
+  VertexProcessor->SetColor(Color);
+  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
+  VertexProcessor->AddColoredVertex(-1, Top, 0);
+  VertexProcessor->AddColoredVertex(1, Top, 0);
+  VertexProcessor->AddColoredVertex(-1, Bottom, 0);
+  VertexProcessor->AddColoredVertex(1, Bottom, 0);
+  VertexProcessor->EndBatch();
+  VertexProcessor->Flush();
+}
+
+std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
+
+// Today's date and the time now, local, as "M/d/yyyy hh:mm:ss AM".
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int hour = local.tm_hour;
+  return std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
+         std::to_string(local.tm_year + 1900) + " " + TwoDigits(hour % 12 == 0 ? 12 : hour % 12) +
+         ":" + TwoDigits(local.tm_min) + ":" + TwoDigits(local.tm_sec) + (hour < 12 ? " AM" : " PM");
+}
+
+void DrawInfoBar() {
+  const double w = PanelWidth(), h = PanelHeight();
+  const double barH = 961 / h * 0.05, barW = 1680 / w * 0.05;
+  DrawStrip(1 - barH, 1, FadedColor(100, 0, 0, 0));
+  const TD3DColor white = WhiteWithAlpha(255);
+  const auto y = static_cast<float>(1 - 0.95 * barH);
+  DrawMapText(InfoBarText, white, StatusFont, static_cast<float>(barW - 1), y, false, false);
+  if (InfoBarItems & 16)
+    DrawMapText(NowText(), white, StatusFont, static_cast<float>(1 - 1680 / w * 0.265), y, false,
+                false);
+  if (InfoBarItems & 8 && ScreenElementSources.HomeConditions) {
+    const std::string conditions = ScreenElementSources.HomeConditions();
+    if (!conditions.empty())
+      DrawMapText(conditions, white, StatusFont, 0.1F, y, false, false);
+  }
+  const std::int64_t memory = InfoBarItems & 1 ? AvailableTextureMemoryMiB() : 0;
+  DrawMapText(InfoBarStatusText(InfoBarItems, memory, FramesPerSecond,
+                                static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)),
+              white, StatusFont, -0.4F, y, false, false);
+}
+
+}  // namespace
+
+std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB,
+                              std::int32_t Fps, std::int32_t PanelWidth,
+                              std::int32_t PanelHeight) {
+  std::string text;
+  if (Items & 1)
+    text = FormatFloat("###", static_cast<double>(TextureMemoryMiB)) + "MB ";
+  if (Items & 2)
+    text += std::to_string(Fps) + "FPS ";
+  if (Items & 4) {
+    const std::string size =
+        std::to_string(PanelWidth) + "px " + std::to_string(PanelHeight) + "px";
+    text = text.empty() ? size : text + "@ " + size;
+  }
+  return text;
+}
+
+std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours) {
+  using namespace std::chrono;
+  const double local = Utc + OffsetHours / 24.0;
+  if (!std::isfinite(local) || std::abs(local) > 3e6)
+    return std::string();
+  // Whole minutes since 1899-12-30, the day count's origin.
+  const auto minutes = static_cast<std::int64_t>(std::llround(local * 1440));
+  const sys_days origin = sys_days{1899y / December / 30};
+  const auto stamp = origin + std::chrono::minutes(minutes);
+  const auto day = floor<days>(stamp);
+  const year_month_day date{day};
+  const auto minuteOfDay = duration_cast<std::chrono::minutes>(stamp - day).count();
+  std::string text = std::to_string(unsigned(date.month())) + "/" +
+                     std::to_string(unsigned(date.day())) + "/" + std::to_string(int(date.year()));
+  if (minuteOfDay != 0)
+    text += " " + TwoDigits(static_cast<int>(minuteOfDay / 60)) + ":" +
+            TwoDigits(static_cast<int>(minuteOfDay % 60));
+  return text;
+}
+
+std::int64_t AvailableTextureMemoryMiB() {
+  GLint kib[4] = {};
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+    glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
+  else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+    glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
+  return kib[0] / 1024;
+}
+
+void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft,
+                    double LogoTop) {
+  UseBuiltInLogo = DefaultLogo;
+  CustomLogoPos = {LogoLeft, LogoTop};
+  std::error_code error;
+  if (LogoFile.empty() || !std::filesystem::is_regular_file(LogoFile, error))
+    return;
+  int width = 0, height = 0;
+  CustomLogoTexture.Release();
+  if (gfx::LoadTextureFromFile(CustomLogoTexture, LogoFile, gfx::MakeDeviceColor(255, 0, 0, 0),
+                               width, height))
+    CustomLogoSize = {width, height};
+}
+
+void DrawScreenElements(TFrameContext& Context, bool DrawNavigator) {
+  if (!VertexProcessor || !MapDevice)
+    return;
+  VertexProcessor->Flush();
+  FlushTextQueue();
+  SetScreenTransforms();
+  const TScreenElementSettings& s = ScreenElementSettings;
+  if (s.ShowLogo)
+    DrawLogo(DrawNavigator);
+  if (s.ShowLayerLabels) {
+    DrawCustomLabels();
+    DrawStackedLabels();
+  } else {
+    PointerOverLabelButton = false;
+  }
+  if (s.ShowLegends)
+    DrawLegends();
+  if (DrawNavigator) {
+    if (s.ShowViewControls)
+      DrawNavigatorButtons(Context);
+    if (s.ShowInfoBar)
+      DrawInfoBar();
+    else
+      VertexProcessor->Flush();
+  }
+  if (NightMode)
+    DrawStrip(-1, 1, FadedColor(160, 0, 0, 0));
+  VertexProcessor->Flush();
+  FlushTextQueue();
+}
+
+}  // namespace sq

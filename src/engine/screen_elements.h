@@ -1,0 +1,124 @@
+#pragma once
+// The screen elements of a frame, drawn after the map overlays in panel space: the logo, the
+// layer labels with their time stamps and label-menu buttons, the legend strips, the navigator
+// buttons (zooming and panning while a button is held), the info bar and the night-mode dimming.
+// Every alpha goes through TitleFade. Screen units: X from -1 (panel left) to 1 (right), Y from
+// -1 (top) to 1 (bottom). Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/frame.h"
+#include "foundations/colors.h"
+#include "foundations/coordinates.h"
+#include "foundations/globals.h"
+#include "gfx/texture.h"
+
+namespace sq {
+
+struct TLayerMapLabel {
+  std::int32_t Category = -1;
+  std::int32_t Item = -1;
+  std::int32_t Font = 0;
+  TD3DColor Color = 0xFFFFFFFF;
+  bool CustomPos = false;
+  bool CustomFont = false;
+  bool DrawnCustom = false;
+  std::string Text;  // prefix of local-radar labels (the site ids)
+  double PosX = 0, PosY = 0;  // screen units
+};
+
+// What a label shows of its catalogue item, supplied by the main window.
+struct TLabelItemState {
+  bool Busy = false;
+  bool LayerVisible = false;  // the item has a layer and it is visible
+  bool TimeStamped = false;   // the item's label carries the data time
+  TDateTime LabelTime = 0;    // UTC
+  std::string Caption;
+  std::string Status;
+};
+
+struct TScreenRect {
+  TMapPoint2D A, B;
+};
+
+// The settings the screen elements follow (the main window copies them from its settings).
+struct TScreenElementSettings {
+  bool ShowLogo = true;
+  std::uint8_t LogoAlpha = 255;
+  bool ShowLayerLabels = true;
+  bool LayerButtonsInLabels = true;
+  bool OmitStatusInCustomLabels = false;
+  std::int32_t LabelCaptionSpacing = 16;
+  std::int32_t LabelLineSpacing = 33;
+  bool ShowLegends = true;
+  bool LegendsVertical = false;
+  std::uint8_t LegendAlpha = 255;
+  bool ShowViewControls = true;
+  bool ShowInfoBar = true;
+};
+
+// The pointer's press state as the main window's mouse handling keeps it.
+struct TNavigatorPress {
+  bool DragPanning = false;
+  bool PanButtonHeld = false;
+  bool RulerDragging = false;  // a ruler path, line or circle handle is dragged
+  std::int32_t MouseDownButton = 3;  // 0 left, 1 right, 2 middle, 3 none
+  double PressX = 0, PressY = 0, PressOffsetX = 0, PressOffsetY = 0;
+  double SavedCenterX = 0, SavedCenterY = 0;
+};
+
+// What the screen elements read from the rest of the program each frame; unset hooks read as
+// nothing (no item, no legends, conditions unknown, no zooming).
+struct TScreenElementSources {
+  std::function<bool(std::int32_t Category, std::int32_t Item, TLabelItemState& State)> LabelItem;
+  std::function<std::vector<const gfx::Texture*>()> LegendTextures;
+  std::function<std::string()> HomeConditions;  // empty while unknown
+  // One zoom step of a held navigator button: the scale clamped, storm-attribute overlaps
+  // resolved.
+  std::function<void(bool Outward)> NavigatorZoom;
+  std::function<bool()> MouseButtonDown;  // left or right button is down
+};
+
+extern TScreenElementSettings ScreenElementSettings;
+extern TScreenElementSources ScreenElementSources;
+extern TNavigatorPress NavigatorPress;
+extern std::vector<TLayerMapLabel> LayerMapLabels;
+extern bool UseBuiltInLogo;
+extern gfx::Texture CustomLogoTexture;
+extern TMapPoint2D CustomLogoPos;  // screen units
+extern TPoint CustomLogoSize;      // pixels
+extern std::uint8_t InfoBarItems;  // bit 0 texture memory, 1 frame rate, 2 size, 3 home, 4 time
+extern std::string InfoBarText;
+extern bool NightMode;
+extern TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
+extern std::uint32_t ZoomInPressTick, ZoomOutPressTick;
+extern bool NavigatorZoomed;
+extern bool PointerOverLabelButton;
+extern std::int32_t LayerLabelFont;
+extern bool LabelButtonDown;
+extern std::int32_t LabelButtonCategory, LabelButtonIndex;
+
+// The status part of the info bar: texture memory "512MB ", frame rate "20FPS ", panel size
+// "1008px 657px" (after "@ " when something precedes it), by the bits of Items.
+std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB,
+                              std::int32_t Fps, std::int32_t PanelWidth, std::int32_t PanelHeight);
+
+// A UTC time in local time as the labels show it: "M/d/yyyy hh:mm" (the time left out at exactly
+// midnight).
+std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours);
+
+// The free texture memory the driver reports, in MiB; 0 when it reports none.
+std::int64_t AvailableTextureMemoryMiB();
+
+// Loads the user's logo: with DefaultLogo the built-in one is shown; an existing LogoFile
+// replaces CustomLogoTexture (black made transparent), a missing one leaves it as it was.
+void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft,
+                    double LogoTop);
+
+// The stage of the frame (FrameStages.ScreenStage).
+void DrawScreenElements(TFrameContext& Context, bool DrawNavigator);
+
+}  // namespace sq

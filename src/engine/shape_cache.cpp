@@ -1,0 +1,288 @@
+#include "engine/shape_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "foundations/numbers.h"
+
+namespace sq {
+
+namespace {
+
+// Shape counts beyond this are no outline cache but a damaged file.
+constexpr std::int64_t kMaxOutlineShapes = 10000000;
+
+struct ShapefileCloser {
+  void operator()(SHPInfo* Handle) const { SHPClose(Handle); }
+};
+struct TableCloser {
+  void operator()(DBFInfo* Handle) const { DBFClose(Handle); }
+};
+struct ShapeDestroyer {
+  void operator()(SHPObject* Shape) const { SHPDestroyObject(Shape); }
+};
+using ShapefileHandle = std::unique_ptr<SHPInfo, ShapefileCloser>;
+using TableHandle = std::unique_ptr<DBFInfo, TableCloser>;
+using ShapeHandle = std::unique_ptr<SHPObject, ShapeDestroyer>;
+
+void GrowExtents(TMapExtents& Bounds, const TMapPoint& Point) {
+  Bounds.Left = std::min(Bounds.Left, Point.X);
+  Bounds.Top = std::min(Bounds.Top, Point.Y);
+  Bounds.Right = std::max(Bounds.Right, Point.X);
+  Bounds.Bottom = std::max(Bounds.Bottom, Point.Y);
+}
+
+void GrowBox(TMapPoint& Min, TMapPoint& Max, const TMapPoint& Point) {
+  Min.X = std::min(Min.X, Point.X);
+  Min.Y = std::min(Min.Y, Point.Y);
+  Max.X = std::max(Max.X, Point.X);
+  Max.Y = std::max(Max.Y, Point.Y);
+}
+
+// Reads shape Count's points into Shape; false when the file ends before the last pair.
+bool ReadOutlinePoints(TTextFile& File, std::int64_t Count, std::vector<TMapPoint>& Shape,
+                       TMapExtents& Bounds) {
+  std::string lonText, latText;
+  for (std::int64_t k = 0; k < Count; ++k) {
+    if (!File.ReadLine(lonText) || !File.ReadLine(latText))
+      return false;
+    double lon = 0, lat = 0;
+    TMapPoint point;
+    const bool converts = TryStrToFloat(lonText, lon) && TryStrToFloat(latText, lat);
+    if (converts)
+      point = GeoToMap(lon, lat);
+    Shape.push_back(point);
+    if (!converts)
+      continue;
+    if (k == 0)
+      Bounds = {point.X, point.Y, point.X, point.Y};
+    else
+      GrowExtents(Bounds, point);
+  }
+  return true;
+}
+
+// The .shp record lies inside the file: shapelib would first allocate whatever size a damaged
+// index claims.
+bool RecordInsideFile(const SHPInfo& Handle, int Index) {
+  constexpr std::uint64_t kRecordHeaderBytes = 8;
+  return std::uint64_t(Handle.panRecOffset[Index]) + Handle.panRecSize[Index] +
+             kRecordHeaderBytes <=
+         Handle.nFileSize;
+}
+
+// The part starts of an object, ascending and inside its vertices; always at least {0}.
+std::vector<std::int32_t> PartStarts(const SHPObject& Object) {
+  std::vector<std::int32_t> parts{0};
+  for (int p = 1; p < Object.nParts; ++p) {
+    const int start = Object.panPartStart[p];
+    if (start > parts.back() && start < Object.nVertices)
+      parts.push_back(start);
+  }
+  return parts;
+}
+
+TMapShapefileShape ReadShape(const SHPObject& Object) {
+  TMapShapefileShape shape;
+  shape.ShapeType = Object.nSHPType;
+  shape.MinPoint = GeoToMap(Object.dfXMin, Object.dfYMin);
+  shape.MaxPoint = GeoToMap(Object.dfXMax, Object.dfYMax);
+  // Rows grow southwards: the corners of the box are ordered by the vertices below.
+  if (shape.MinPoint.Y > shape.MaxPoint.Y)
+    std::swap(shape.MinPoint.Y, shape.MaxPoint.Y);
+  shape.Points.reserve(static_cast<std::size_t>(Object.nVertices));
+  for (int v = 0; v < Object.nVertices; ++v) {
+    const TMapPoint point = GeoToMap(Object.padfX[v], Object.padfY[v]);
+    shape.Points.push_back(point);
+    GrowBox(shape.MinPoint, shape.MaxPoint, point);
+  }
+  shape.Parts = PartStarts(Object);
+  return shape;
+}
+
+// The group a record belongs to: 0 without attribute matching, else the first group whose value
+// equals the record's; -1 when none does.
+int GroupOfRecord(const std::vector<TMapShapefileShapeObject>& Groups, DBFHandle Dbf,
+                  int Record) {
+  if (Groups.front().FieldIndex < 0)
+    return 0;
+  if (!Dbf || Record >= DBFGetRecordCount(Dbf))
+    return -1;
+  for (std::size_t g = 0; g < Groups.size(); ++g) {
+    const int field = Groups[g].FieldIndex;
+    if (field < 0 || field >= DBFGetFieldCount(Dbf))
+      continue;
+    const char* value = DBFReadStringAttribute(Dbf, Record, field);
+    if (value && Trim(value) == Trim(Groups[g].MatchValue))
+      return static_cast<int>(g);
+  }
+  return -1;
+}
+
+void AddShapeToGroup(TMapShapefileShapeObject& Group, TMapShapefileShape Shape) {
+  if (Group.Shapes.empty()) {
+    Group.MinPoint = Shape.MinPoint;
+    Group.MaxPoint = Shape.MaxPoint;
+  } else {
+    GrowBox(Group.MinPoint, Group.MaxPoint, Shape.MinPoint);
+    GrowBox(Group.MinPoint, Group.MaxPoint, Shape.MaxPoint);
+  }
+  Group.Shapes.push_back(std::move(Shape));
+}
+
+std::uint8_t ColourComponent(const std::vector<std::string>& Numbers, std::size_t Index) {
+  double value = 0;
+  if (Index >= Numbers.size() || !TryStrToFloat(Numbers[Index], value))
+    return 255;
+  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
+}
+
+// A COLOR statement's arguments: "field" "value" maxscale red green blue. False when the text
+// splits at double quotes into fewer than 5 pieces.
+bool ParseColorStatement(const std::string& Arguments, DBFHandle Dbf,
+                         TMapShapefileShapeObject& Group) {
+  const TExplodeArray pieces = Explode("\"", Trim(Arguments));
+  if (pieces.size() < 5)
+    return false;
+  std::vector<std::string> texts;
+  for (const std::string& piece : pieces)
+    if (!Trim(piece).empty())
+      texts.push_back(Trim(piece));
+  Group.FieldIndex = texts.empty() ? -1 : DbfFieldIndex(Dbf, texts[0]);
+  Group.MatchValue = texts.size() > 1 ? texts[1] : std::string();
+  std::vector<std::string> numbers;
+  if (texts.size() > 2)
+    for (const std::string& number : Explode(" ", CollapseSpaces(texts[2], 7)))
+      numbers.push_back(number);
+  double viewHeight = 0;
+  Group.MaxScale = !numbers.empty() && TryStrToFloat(numbers[0], viewHeight)
+                       ? ScaleByViewHeight(viewHeight)
+                       : -1;
+  Group.Red = ColourComponent(numbers, 1);
+  Group.Green = ColourComponent(numbers, 2);
+  Group.Blue = ColourComponent(numbers, 3);
+  return true;
+}
+
+}  // namespace
+
+void TShapeCache::Run() {
+  for (TShapeCacheThreadRequestResults& request : Requests)
+    request.Index = LoadOutlineCache(request.Path);
+}
+
+std::int32_t LoadOutlineCache(const std::string& FileName) {
+  TTextFile file;
+  file.Open(FileName);
+  std::string line;
+  std::int64_t count = 0;
+  if (!file.ReadLine(line) || !TryStrToInt64(Trim(line), count) || count < 0 ||
+      count > kMaxOutlineShapes)
+    throw EInOutError("Invalid outline cache file: " + FileName);
+
+  std::vector<std::vector<TMapPoint>> shapes(static_cast<std::size_t>(count));
+  std::vector<TMapExtents> bounds(static_cast<std::size_t>(count));
+  std::string countText;
+  while (file.ReadLine(line) && file.ReadLine(countText)) {
+    std::int64_t index = 0, points = 0;
+    if (!TryStrToInt64(Trim(line), index) || !TryStrToInt64(Trim(countText), points) ||
+        points < 0)
+      break;  // the rest of the file cannot be aligned to shapes any more
+    std::vector<TMapPoint> shape;
+    TMapExtents shapeBounds;
+    const bool complete = ReadOutlinePoints(file, points, shape, shapeBounds);
+    if (complete && index >= 0 && index < count) {
+      shapes[static_cast<std::size_t>(index)] = std::move(shape);
+      bounds[static_cast<std::size_t>(index)] = shapeBounds;
+    }
+    if (!complete)
+      break;
+  }
+  CachedShapePoints.push_back(std::move(shapes));
+  CachedShapeBounds.push_back(std::move(bounds));
+  return static_cast<std::int32_t>(CachedShapePoints.size()) - 1;
+}
+
+std::int32_t DbfFieldIndex(DBFHandle Dbf, const std::string& Name) {
+  if (!Dbf)
+    return -1;
+  const std::string wanted = Trim(Name);
+  const int fields = DBFGetFieldCount(Dbf);
+  for (int i = 0; i < fields; ++i) {
+    char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
+    DBFGetFieldInfo(Dbf, i, fieldName, nullptr, nullptr);
+    if (Trim(fieldName) == wanted)
+      return i;
+  }
+  return -1;
+}
+
+std::vector<TMapShapefileShapeObject> ReadShapefileStyle(const std::string& StyleFile,
+                                                         DBFHandle Dbf) {
+  std::vector<TMapShapefileShapeObject> groups;
+  TTextFile file;
+  file.Open(StyleFile);
+  std::string line;
+  while (file.ReadLine(line)) {
+    line = Trim(line.substr(0, line.find(';')));
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      continue;
+    if (!SameText(Trim(line.substr(0, colon)), "COLOR"))
+      continue;  // STATUS and unknown keywords are accepted and ignored
+    TMapShapefileShapeObject group;
+    if (ParseColorStatement(line.substr(colon + 1), Dbf, group))
+      groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
+                        TMapStyledShapefileLayer* Layer) {
+  if (!Layer)
+    return;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(ShapeFile, error)) {
+    Layer->Groups.clear();
+    return;
+  }
+  TableHandle table;
+  std::vector<TMapShapefileShapeObject> groups;
+  if (!StyleFile.empty() && std::filesystem::is_regular_file(StyleFile, error)) {
+    const std::string tableFile =
+        std::filesystem::path(ShapeFile).replace_extension(".dbf").string();
+    table.reset(DBFOpen(tableFile.c_str(), "rb"));
+    groups = ReadShapefileStyle(StyleFile, table.get());
+  }
+  if (groups.empty())
+    groups.emplace_back();
+
+  const ShapefileHandle shapefile(SHPOpen(ShapeFile.c_str(), "rb"));
+  if (!shapefile) {
+    Layer->Groups.clear();
+    return;
+  }
+  int shapeCount = 0;
+  SHPGetInfo(shapefile.get(), &shapeCount, nullptr, nullptr, nullptr);
+  std::int64_t vertices = 0;
+  for (int s = 0; s < shapeCount; ++s) {
+    const int group = GroupOfRecord(groups, table.get(), s);
+    if (group < 0 || !RecordInsideFile(*shapefile, s))
+      continue;
+    const ShapeHandle object(SHPReadObject(shapefile.get(), s));
+    if (!object || object->nParts > MaxShapefileParts)
+      continue;
+    vertices += object->nVertices;
+    if (vertices > MaxShapefileVertices)
+      break;
+    AddShapeToGroup(groups[static_cast<std::size_t>(group)], ReadShape(*object));
+  }
+  Layer->Groups = std::move(groups);
+  Layer->Path = ShapeFile;
+}
+
+}  // namespace sq

@@ -1,0 +1,349 @@
+#include "mainwindow/base_layers.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/draw_primitives.h"
+#include "engine/map_types.h"
+#include "engine/render.h"
+#include "engine/shape_cache.h"
+#include "engine/vertex_processor.h"
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+
+namespace sq {
+
+std::unique_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
+std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
+    RoadsLayer, CountriesLayer;
+double LabelPixelSize = 0;
+
+namespace {
+
+// Colours as the three bytes of shape items (blue, green, red).
+constexpr TColorTriple kLime{0x00, 0xFF, 0x00};
+constexpr TColorTriple kRed{0x00, 0x00, 0xFF};
+constexpr TColorTriple kSkyBlue{0xF0, 0xCA, 0xA6};
+constexpr TColorTriple kWhite{0xFF, 0xFF, 0xFF};
+constexpr TColorTriple kTeal{0x80, 0x80, 0x00};
+constexpr TD3DColor kOpaqueBlack = 0xFF000000;
+constexpr TD3DColor kOpaqueRed = 0xFFFF0000;
+
+constexpr std::int32_t kPointLayerZ = 24;
+constexpr std::int32_t kRadarLayerZ = 25;
+constexpr std::int32_t kOutlineLayerZ = 6;
+constexpr double kStationLabelMaxScale = 1.0;
+
+constexpr std::array<const char*, 9> kBuoyDataSuffixes = {
+    ".txt", ".drift", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"};
+
+// The device colour of a Windows colour value (red in the low byte) with that alpha.
+TD3DColor WindowsColorWithAlpha(std::uint32_t Color, std::uint8_t Alpha) {
+  return gfx::MakeDeviceColor(Alpha, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+TD3DColor OpaqueOf(TColorTriple Color) { return TripleWithAlpha(255, Color); }
+
+void RefreshLabelPixelSize() {
+  const double size = MapUnitsPerPixel();
+  if (std::isfinite(size) && size > 0)
+    LabelPixelSize = size;
+}
+
+// A labelled point item of kind 3: the round point sprite at a geographic position.
+TShapeItem& AddPoint(TMapShapeLayer& Layer, std::int32_t Object, const TMapPoint& Geo,
+                     TColorTriple Color, double Size, std::int32_t Sprite) {
+  const std::int32_t index = Layer.AddShapeItem(Object, 1000, Color, Size,
+                                                GeoPointToMap(Geo, false), true, 0, Sprite, true,
+                                                false);
+  return Layer.Objects[static_cast<std::size_t>(Object)][static_cast<std::size_t>(index)];
+}
+
+void SetLabel(TShapeItem& Item, const std::string& Text, TD3DColor Color, std::int32_t Font,
+              double OffsetX, double OffsetY) {
+  Item.HasLabel = true;
+  Item.Label.Text = Text;
+  Item.Label.Color = Color;
+  Item.Label.BoxColor = kOpaqueBlack;
+  Item.Label.Boxed = true;
+  Item.Label.FontIndex = Font;
+  Item.Label.X = Item.Points.front().X + OffsetX * LabelPixelSize;
+  Item.Label.Y = Item.Points.front().Y + OffsetY * LabelPixelSize;
+}
+
+// Places item labels at their points' map positions, moved by the offsets in pixels.
+void PlaceLabel(TShapeItem& Item, const TMapPoint& Geo, double PixelsRight, double PixelsUp) {
+  const TMapPoint p = GeoPointToMap(Geo, false);
+  Item.Label.X = p.X + PixelsRight * LabelPixelSize;
+  Item.Label.Y = p.Y - PixelsUp * LabelPixelSize;
+}
+
+void AddToMap(TMapLayer& Layer) {
+  if (WeatherMap)
+    WeatherMap->AddLayer(&Layer);
+}
+
+std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
+  auto layer = std::make_unique<TMapIndexedShapeLayer>();
+  layer->ZIndex = kOutlineLayerZ;
+  layer->Fade = 1000;
+  layer->Visible = true;
+  AddToMap(*layer);
+  return layer;
+}
+
+const std::vector<std::vector<TMapPoint>>* OutlineSet(TOutlineSet Set) {
+  return static_cast<std::size_t>(Set) < CachedShapePoints.size() ? &CachedShapePoints[Set]
+                                                                   : nullptr;
+}
+
+TIndexedShape NewOutlineRecord(TD3DColor Color) {
+  TIndexedShape record;
+  record.LineWidth = 1.0;
+  record.Visible = true;
+  record.Color = Color;
+  record.Geometry = std::make_shared<TStaticVertexProcessor>(&MapDevice);
+  return record;
+}
+
+void AddOutlineStrip(TStaticVertexProcessor& Geometry, const std::vector<TMapPoint>& Shape,
+                     TD3DColor Color) {
+  Geometry.BeginBatch(gfx::PrimitiveType::LineStrip, gfx::VertexFormat::Colored);
+  Geometry.SetColor(Color);
+  for (const TMapPoint& p : Shape)
+    Geometry.AddVertex(static_cast<float>(p.X), static_cast<float>(-p.Y), 0);
+  Geometry.EndBatch();
+}
+
+// One record per shape of the set, each its own geometry.
+void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t Color,
+                   std::uint8_t Alpha) {
+  if (!Layer)
+    return;
+  Layer->Shapes.clear();
+  const auto* shapes = OutlineSet(Set);
+  if (!shapes)
+    return;
+  const TD3DColor color = WindowsColorWithAlpha(Color, Alpha);
+  Layer->Shapes.reserve(shapes->size());
+  for (const auto& shape : *shapes) {
+    Layer->Shapes.push_back(NewOutlineRecord(color));
+    AddOutlineStrip(*Layer->Shapes.back().Geometry, shape, color);
+  }
+}
+
+void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set,
+                      TFrameContext& Context) {
+  if (Layer && static_cast<std::size_t>(Set) < CachedShapeBounds.size())
+    DrawIndexedShapeLayer(*Layer, CachedShapeBounds[Set], Context);
+}
+
+template <class Layer>
+void RemoveFromMap(std::unique_ptr<Layer>& Held) {
+  if (Held && WeatherMap)
+    for (TMapLayer*& slot : WeatherMap->Layers)
+      if (slot == Held.get())
+        slot = nullptr;
+  Held.reset();
+}
+
+}  // namespace
+
+std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
+    const std::string& InstalledDataFolder) {
+  const char* files[] = {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp",
+                         "world.wshp"};
+  std::vector<TShapeCacheThreadRequestResults> requests;
+  for (std::int32_t kind = 0; kind < 5; ++kind)
+    requests.push_back({InstalledDataFolder + files[kind], kind, -1});
+  return requests;
+}
+
+void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Requests) {
+  TShapeCache cache;
+  cache.Requests = Requests;
+  cache.Run();
+}
+
+void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
+  RefreshLabelPixelSize();
+  RadarSitesLayer = std::make_unique<TMapShapeLayer>();
+  RadarSitesLayer->Objects.resize(1);
+  for (const TWSR88DRadar& site : RadarSites) {
+    const TColorTriple color = site.Flag ? kLime : kRed;
+    TShapeItem& item = AddPoint(*RadarSitesLayer, 0, site.Position, color, 4.0, PointSprite);
+    SetLabel(item, site.SiteId, OpaqueOf(color), LabelFont, 5, 0);
+  }
+  RadarSitesLayer->PreDraw = RadarSitesPreDraw;
+  RadarSitesLayer->ZIndex = kRadarLayerZ;
+
+  StationsLayer = std::make_unique<TMapShapeLayer>();
+  StationsLayer->CullPoints = true;
+  StationsLayer->Objects.resize(1);
+  for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
+    const TOriginalWeatherStation& station = OriginalWeatherStations[i];
+    TShapeItem& item =
+        AddPoint(*StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
+    SetLabel(item, std::string(station.Id), OpaqueOf(kSkyBlue), LabelFont, 5, 0);
+    item.Label.MaxScale = kStationLabelMaxScale;
+    item.Tag = static_cast<std::int32_t>(i);
+  }
+  StationsLayer->PreDraw = StationsPreDraw;
+  StationsLayer->ZIndex = kPointLayerZ;
+
+  BuoysLayer = std::make_unique<TMapShapeLayer>();
+  BuoysLayer->Objects.resize(Buoys.size());
+  for (std::size_t j = 0; j < Buoys.size(); ++j) {
+    const auto object = static_cast<std::int32_t>(j);
+    TShapeItem& marker = AddPoint(*BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
+    SetLabel(marker, UpperCase(std::string(Buoys[j].Id)), kOpaqueRed, LabelFont, 5, -3);
+    marker.Visible = false;
+    AddPoint(*BuoysLayer, object, Buoys[j].Position, kTeal, 8.0, PointSprite);
+  }
+  BuoysLayer->PreDraw = BuoysPreDraw;
+  BuoysLayer->ZIndex = kPointLayerZ;
+
+  for (TMapShapeLayer* layer : {RadarSitesLayer.get(), StationsLayer.get(), BuoysLayer.get()}) {
+    layer->Fade = 1000;
+    layer->Visible = false;
+    AddToMap(*layer);
+  }
+}
+
+void CreateOutlineLayers() {
+  StatesLayer = MakeOutlineLayer();
+  DetailedCountiesLayer = MakeOutlineLayer();
+  CountiesLayer = MakeOutlineLayer();
+  RoadsLayer = MakeOutlineLayer();
+  CountriesLayer = MakeOutlineLayer();
+}
+
+void ReleaseBaseLayers() {
+  RemoveFromMap(RadarSitesLayer);
+  RemoveFromMap(StationsLayer);
+  RemoveFromMap(BuoysLayer);
+  RemoveFromMap(StatesLayer);
+  RemoveFromMap(DetailedCountiesLayer);
+  RemoveFromMap(CountiesLayer);
+  RemoveFromMap(RoadsLayer);
+  RemoveFromMap(CountriesLayer);
+}
+
+void RadarSitesPreDraw() {
+  if (!RadarSitesLayer || RadarSitesLayer->Objects.empty() ||
+      RadarSitesLayer->Objects[0].size() < static_cast<std::size_t>(RadarSiteCount))
+    return;
+  RefreshLabelPixelSize();
+  TShapeObject& items = RadarSitesLayer->Objects[0];
+  for (std::size_t i = 0; i < items.size() && i < RadarSites.size(); ++i)
+    PlaceLabel(items[i], RadarSites[i].Position, 5, 0);
+}
+
+void StationsPreDraw() {
+  if (!StationsLayer || StationsLayer->Objects.empty())
+    return;
+  RefreshLabelPixelSize();
+  for (TShapeItem& item : StationsLayer->Objects[0])
+    if (item.Tag >= 0 && static_cast<std::size_t>(item.Tag) < OriginalWeatherStations.size())
+      PlaceLabel(item, OriginalWeatherStations[static_cast<std::size_t>(item.Tag)].Position, 5, 0);
+}
+
+void BuoysPreDraw() {
+  if (!BuoysLayer)
+    return;
+  RefreshLabelPixelSize();
+  for (std::size_t i = 0; i < BuoysLayer->Objects.size() && i < Buoys.size(); ++i)
+    if (!BuoysLayer->Objects[i].empty())
+      PlaceLabel(BuoysLayer->Objects[i][0], Buoys[i].Position, 7, 15);
+}
+
+void BuildStatesGeometry(const TOutlineSettings& Settings) {
+  BuildPerShape(StatesLayer.get(), StatesSet, Settings.StatesColor, Settings.StatesAlpha);
+}
+
+void BuildCountiesGeometry(const TOutlineSettings& Settings) {
+  if (!CountiesLayer)
+    return;
+  CountiesLayer->Shapes.clear();
+  const auto* shapes = OutlineSet(CountiesSet);
+  if (!shapes)
+    return;
+  const TD3DColor color = WindowsColorWithAlpha(Settings.CountiesColor, Settings.CountiesAlpha);
+  CountiesLayer->Shapes.push_back(NewOutlineRecord(color));
+  for (const auto& shape : *shapes)
+    AddOutlineStrip(*CountiesLayer->Shapes.back().Geometry, shape, color);
+}
+
+void BuildDetailedCountiesGeometry(const TOutlineSettings& Settings) {
+  BuildPerShape(DetailedCountiesLayer.get(), DetailedCountiesSet, Settings.CountiesColor,
+                Settings.CountiesAlpha);
+}
+
+void BuildRoadsGeometry(const TOutlineSettings& Settings) {
+  BuildPerShape(RoadsLayer.get(), RoadsSet, Settings.RoadsColor, Settings.RoadsAlpha);
+}
+
+void BuildCountriesGeometry(const TOutlineSettings& Settings) {
+  BuildPerShape(CountriesLayer.get(), CountriesSet, Settings.CountriesColor,
+                Settings.CountriesAlpha);
+}
+
+void UpdateShapeLayers(const TOutlineSettings& Settings, double Scale) {
+  if (CountriesLayer)
+    CountriesLayer->Visible = Settings.ShowCountries;
+  if (StatesLayer)
+    StatesLayer->Visible = Settings.ShowStates;
+  if (CountiesLayer)
+    CountiesLayer->Visible = Settings.ShowCounties && Scale > 0.55 && Scale < 2.3;
+  if (DetailedCountiesLayer)
+    DetailedCountiesLayer->Visible = Settings.ShowCounties && Scale <= 0.55;
+  if (RoadsLayer)
+    RoadsLayer->Visible = Settings.ShowRoads && Scale < 1.0;
+}
+
+void DrawBorderLayers(TFrameContext& Context) {
+  if (CachedShapePoints.size() < 4)
+    return;
+  DrawOutlineLayer(DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
+  if (CountiesLayer && CountiesLayer->Visible && !CountiesLayer->Shapes.empty() &&
+      CountiesLayer->Shapes[0].Geometry) {
+    CountiesLayer->Shapes[0].Geometry->Draw();
+    Context.SkipFlush = true;
+  }
+  DrawOutlineLayer(RoadsLayer.get(), RoadsSet, Context);
+  DrawOutlineLayer(StatesLayer.get(), StatesSet, Context);
+  DrawOutlineLayer(CountriesLayer.get(), CountriesSet, Context);
+}
+
+void MarkBuoysWithData(const std::string& StatusFile) {
+  if (!BuoysLayer)
+    return;
+  std::string listing;
+  try {
+    listing = ReadTextFile(StatusFile);
+  } catch (const EInOutError&) {
+    // An unreadable listing counts as empty, like a missing one.
+  }
+  for (std::size_t i = 0; i < BuoysLayer->Objects.size() && i < Buoys.size(); ++i) {
+    const std::string id = UpperCase(std::string(Buoys[i].Id));
+    bool hasData = false;
+    for (const char* suffix : kBuoyDataSuffixes)
+      if (listing.find(id + suffix) != std::string::npos) {
+        hasData = true;
+        break;
+      }
+    if (!hasData)
+      for (TShapeItem& item : BuoysLayer->Objects[i])
+        item.Visible = false;
+  }
+}
+
+void ShowAllBuoys() {
+  if (!BuoysLayer)
+    return;
+  for (TShapeObject& object : BuoysLayer->Objects)
+    if (object.size() > 1)
+      object[1].Visible = true;
+}
+
+}  // namespace sq

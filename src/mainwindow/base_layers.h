@@ -1,0 +1,89 @@
+#pragma once
+// The layers the main window builds itself: the point layers of the radar sites, stations and
+// buoys with labels kept a fixed number of pixels from their points, the five outline layers
+// (states, counties, detailed counties, roads, countries) filled from the installed outline
+// caches in the settings' colours and switched by settings and zoom, the hiding of buoys without
+// data, and the custom logo.
+//
+// Only forward declarations of engine types here, so that the unit can be used beside the
+// settings record.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sq {
+
+class TMapShapeLayer;
+class TMapIndexedShapeLayer;
+struct TFrameContext;
+struct TShapeCacheThreadRequestResults;
+struct TProgramSettings;
+
+// The settings the outline layers follow. Colours are Windows colour values (red in the low
+// byte).
+struct TOutlineSettings {
+  bool ShowStates = true, ShowCounties = true, ShowRoads = true, ShowCountries = true;
+  std::uint32_t StatesColor = 0, CountiesColor = 0, RoadsColor = 0, CountriesColor = 0;
+  std::uint8_t StatesAlpha = 255, CountiesAlpha = 255, RoadsAlpha = 255, CountriesAlpha = 255;
+};
+
+// The outline part of the settings record.
+TOutlineSettings OutlineSettingsOf(const TProgramSettings& Settings);
+
+// The outline sets by kind: the set index equals the kind because the files load in this order.
+enum TOutlineSet : int {
+  CountiesSet = 0,
+  DetailedCountiesSet = 1,
+  StatesSet = 2,
+  RoadsSet = 3,
+  CountriesSet = 4
+};
+
+extern std::unique_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
+extern std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
+    RoadsLayer, CountriesLayer;
+extern double LabelPixelSize;  // one screen pixel in map units, as of the last label placement
+
+// The five installed outline cache files under InstalledDataFolder, with their kinds.
+std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
+    const std::string& InstalledDataFolder);
+// Loads every outline cache at once on the calling thread; EInOutError when one cannot be read.
+void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Requests);
+
+// Creates the radar site, station and buoy layers (hidden) and adds them to WeatherMap.
+// PointSprite: the round point sprite; LabelFont: the heavy label font.
+void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont);
+// Creates the five outline layers (visible) and adds them to WeatherMap in the order states,
+// detailed counties, counties, roads, countries.
+void CreateOutlineLayers();
+// Frees the eight layers after emptying their slots in WeatherMap.
+void ReleaseBaseLayers();
+
+void RadarSitesPreDraw();
+void StationsPreDraw();
+void BuoysPreDraw();
+
+// Each replaces its layer's geometry from its outline set in the settings' colour; needs the map
+// device. ApplySettings calls them in this order, then draws a frame.
+void BuildStatesGeometry(const TOutlineSettings& Settings);
+void BuildCountiesGeometry(const TOutlineSettings& Settings);
+void BuildDetailedCountiesGeometry(const TOutlineSettings& Settings);
+void BuildRoadsGeometry(const TOutlineSettings& Settings);
+void BuildCountriesGeometry(const TOutlineSettings& Settings);
+
+// Visibility of the outline layers for the settings and the map scale (map units per pixel).
+void UpdateShapeLayers(const TOutlineSettings& Settings, double Scale);
+
+// Draws the outline layers at the border layer's slot: detailed counties, counties, roads,
+// states, countries, each only when its outline set is loaded.
+void DrawBorderLayers(TFrameContext& Context);
+
+// Hides every buoy whose id does not appear with one of the data file suffixes in the buoy
+// listing StatusFile (CacheFolder + "Buoys.status"); a missing listing hides every buoy.
+void MarkBuoysWithData(const std::string& StatusFile);
+// "Hide Dead Buoys" switched off: the marker item of every buoy is shown again.
+void ShowAllBuoys();
+
+}  // namespace sq

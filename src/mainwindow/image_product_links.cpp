@@ -1,0 +1,43 @@
+#include "mainwindow/image_product_links.h"
+
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map_files.h"
+#include "mainwindow/palettes.h"
+#include "mainwindow/product_catalogue.h"
+
+namespace sq {
+
+void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item, TWeatherProductCategoryItem& Site) {
+  LayerSettingsFromText(Site.Settings, LayerSettingsToText(Item.Settings));
+  const TLayerSteering steering = ReadLayerSteering(Site.Settings, Site.Layer != nullptr);
+  if (steering.UpdateMinutes)
+    Site.UpdateMinutes = *steering.UpdateMinutes;
+  if (steering.ZIndex)
+    Site.ZIndex = *steering.ZIndex;
+  if (steering.Opacity && Site.Layer)
+    Site.Layer->Opacity = *steering.Opacity;
+  if (steering.SilentUpdate)
+    Site.SilentUpdate = *steering.SilentUpdate;
+  if (steering.AutoUpdate)
+    Site.AutoUpdate = *steering.AutoUpdate;
+}
+
+TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> RadarSiteLayer) {
+  TImageProductLinks links;
+  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
+    return GetLayerSetting(settings, name);
+  };
+  links.WriteSetting = [](TLayerSettings& settings, std::string_view name, std::string_view value) {
+    SetLayerSetting(settings, name, value, false, 0);
+  };
+  links.BuiltInPalettes = &BuiltInPalettes;
+  links.UserPalettes = &UserPalettes;
+  links.LocalRadarItems = &LocalRadarItems;
+  links.LocalRadarRequests = &LocalRadarRequests;
+  links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
+  links.CopyItemSettings = CopyItemSettingsToSite;
+  links.RadarSiteLayer = std::move(RadarSiteLayer);
+  return links;
+}
+
+}  // namespace sq

@@ -1,0 +1,56 @@
+#pragma once
+// The background facts the main window keeps fresh: the newest GFS model run and the runs before
+// it, the current conditions near the home location, the home zone's alerts and the maker's
+// message. These are the text and time rules; the main window's timers run the downloads.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundations/coordinates.h"
+
+namespace sq {
+
+using TModelRunTime = std::chrono::sys_seconds;
+
+// "YYYYMMDDHH" of a UTC time.
+std::string RunStamp(TModelRunTime time);
+
+// The run whose listing is requested: starting 6 hours after the next synoptic time, step back
+// 6 hours (four times at most) while the listing of the production folder lacks the run's stamp.
+TModelRunTime NewestListedRun(const std::string& folderListing, TModelRunTime nowUtc);
+
+// The run offered as "Latest" and the 20 runs before it, newest first.
+struct TModelRunList {
+  std::string Latest;                // "Latest (" two-digit hour "Z)"
+  std::array<std::string, 20> Runs;  // stamps of the runs 6, 12, ..., 120 hours earlier
+};
+TModelRunList ModelRunListFor(TModelRunTime latest);
+
+// The run that a run listing confirms: the requested run when its listing holds the forecast-hour
+// file "gfs.t" HH "z.mastergrb2f" forecastHour, else the run before it.
+TModelRunTime ConfirmedRun(TModelRunTime requested, const std::string& runListing,
+                           const std::string& forecastHour);
+
+// Current conditions of a decoded station report: temperature, pressure and sky, each when the
+// report has it ("72°F    30.01inHg   Partly Cloudy").
+std::string HomeConditionsText(const std::string& report);
+
+// A forecast zone code as the alert service asks for it: "MA015" becomes "MAZ015".
+std::string ZoneAlertCode(const std::string& zoneCode);
+
+// The home zone's alerts from the zone alert feed: every entry whose id is an alert document
+// ("wwacapget") is fetched with fetchEntry(url, number) and gives "event|description".
+std::vector<std::string> HomeAlertEntries(
+    const std::string& feed, const std::function<std::string(const std::string&, int)>& fetchEntry);
+
+// The text of a maker's reply worth showing: trimmed, or "" for an empty reply or a web page.
+std::string MakerMessageToShow(const std::string& reply);
+
+// The built-in station nearest to a map position (plain distance in map units; ties keep the
+// earlier station); -1 when there is none.
+int NearestStationIndex(const TMapPoint& mapPosition);
+
+}  // namespace sq

@@ -1,0 +1,212 @@
+#include "products/radar_products.h"
+
+#include <array>
+#include <filesystem>
+
+#include "foundations/globals.h"
+#include "products/data.h"
+#include "products/display_settings.h"
+#include "products/product_assembly.h"
+
+namespace sq {
+
+TLocalRadarMarks LocalRadarLoadSites;
+
+namespace {
+
+constexpr int NationalCategory = 0;
+constexpr int LocalCategory = 1;
+constexpr int LocalProducts = 7;
+constexpr std::array<const char*, 9> ProductCodes{"N0R", "NCR", "N0Z", "N0S", "N0V",
+                                                  "N1P", "NTP", "NVL", "NET"};
+
+// The mosaic's fixed box, upper left and lower right.
+constexpr double MosaicWest = -127.62037552387542, MosaicNorth = 50.406626367301044;
+constexpr double MosaicEast = -66.517937877, MosaicSouth = 21.652538063;
+
+// The built-in palette that the display settings take as the remapping palette of product p.
+const TColorPalette* ProductDataPalette(int product) {
+  static constexpr std::array<const char*, LocalProducts> Names{
+      "Simple Reflectivity", "Simple Reflectivity", "Simple Reflectivity", nullptr, nullptr,
+      "Simple One Hour Precipitation", "Simple Storm Total Precipitation"};
+  const auto* list = ImageProductLinks().BuiltInPalettes;
+  if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)] || !list)
+    return nullptr;
+  for (const auto& palette : *list)
+    if (palette.Name == Names[std::size_t(product)])
+      return &palette.Colors;
+  return nullptr;
+}
+
+TTextureFilter LayerFilter(const TImageRasterLayer& layer) { return layer.Smoother.Filter; }
+
+void RequestNationalRadar(TWeatherProductCategoryItem& item, TProductCall&) {
+  if (!item.Layer)
+    item.MapSlot = 0;
+  DownloadFile(item.URL, item.CacheFile + ".gif", true, NationalCategory, 0, ProductVisible, {},
+               false);
+}
+
+void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
+  QImage image = LoadGifImage(item.CacheFile + ".gif");
+  bool newLayer = false;
+  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  ApplyContourSettings(item);
+  layer.SourceBitmap = std::move(image);
+  ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false, call);
+  ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
+  SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
+  call.NewLayer = newLayer;
+  PlaceImageLayer(item, newLayer, ProductVisible);
+}
+
+// "TLX" of "KTLX".
+std::string SiteName3(int site) { return RadarSites[std::size_t(site)].SiteId.substr(1); }
+
+int CurrentSite(const TWeatherProductCategoryItem& item) {
+  int site = -1;
+  return TryStrToInt(ItemSetting(item, "tagIdx"), site) && site >= 0 && site < RadarSiteCount
+             ? site : -1;
+}
+
+// Addresses and local files of every marked site of the product.
+void AddressMarkedSites(const TWeatherProductCategoryItem& item, int product) {
+  TLocalRadarEntries& entries = *ImageProductLinks().LocalRadarItems;
+  for (int t = 0; t < RadarSiteCount; ++t) {
+    if (!LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+      continue;
+    const std::string name = SiteName3(t) + "_" + RadarProductCode(product);
+    TWeatherProductCategoryItem& site = entries[std::size_t(product)][std::size_t(t)];
+    site.URL = item.URL + name + "_0.gif";
+    site.CacheFile = item.CacheFile + name + ".gif";
+  }
+}
+
+void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
+  const TImageProductLinks& links = ImageProductLinks();
+  const int product = ProductItem;
+  const int current = CurrentSite(item);
+  if (!call.NoSiteChosen && !*links.LocalRadarBatchLoad && current >= 0)
+    (*links.LocalRadarRequests)[std::size_t(product)][std::size_t(current)] = true;
+  LocalRadarLoadSites = *links.LocalRadarRequests;
+  AddressMarkedSites(item, product);
+  TFileDownloadRequestArray requests;
+  for (int t = 0; t < RadarSiteCount; ++t) {
+    if (!LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+      continue;
+    TWeatherProductCategoryItem& site = (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
+    if (!site.Layer)
+      site.MapSlot = 0;
+    const std::string name = SiteName3(t) + "_" + RadarProductCode(product);
+    TFileDownloadRequest world;
+    world.URL = item.URL + name + "_0.gfw";
+    world.LocalFile = item.CacheFile + name + ".gfw";
+    requests.push_back(world);
+    TFileDownloadRequest image;
+    image.URL = site.URL;
+    image.LocalFile = site.CacheFile;
+    image.Visible = ProductVisible;
+    requests.push_back(image);
+  }
+  if (!requests.empty()) {
+    requests.back().Category = LocalCategory;
+    requests.back().Item = product;
+    DownloadFiles(requests, true);
+  }
+  if (*links.LocalRadarBatchLoad)
+    *links.LocalRadarBatchLoad = false;
+  else
+    for (auto& row : *links.LocalRadarRequests)
+      row.fill(false);
+}
+
+// The site's world file; one with a line that is no number fails the build.
+TWorldFile SiteWorldFile(const std::string& imageFile) {
+  const std::string name = std::filesystem::path(imageFile).replace_extension(".gfw").string();
+  TWorldFile world = TWorldFile::CreateFromFile(name);
+  if (world.Invalid)
+    throw EInOutError("Invalid Georeference file: " + name);
+  return world;
+}
+
+void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProductCall& call) {
+  const TImageProductLinks& links = ImageProductLinks();
+  TWeatherProductCategoryItem& site = (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
+  links.WriteSetting(item.Settings, "tagIdx", std::to_string(t));
+  QImage image = LoadGifImage(site.CacheFile);
+  const TWorldFile world = SiteWorldFile(site.CacheFile);
+  bool newLayer = false;
+  TImageRasterLayer& layer = ItemRasterLayer(site, newLayer);
+  if (newLayer)
+    ApplyContourSettings(site);
+  if (links.CopyItemSettings)
+    links.CopyItemSettings(item, site);
+  if (newLayer)
+    layer.ZIndex = site.ZIndex;
+  const int width = image.width(), height = image.height();
+  layer.SourceBitmap = std::move(image);
+  ApplyPaletteSettings(site, item, ChooseTextureFilter(1), ProductDataPalette(product), false,
+                       false, call);
+  if (item.Filtering)
+    ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
+  else
+    ConvertAndUpload(layer, TTextureFilter::Point, TTextureFilter::Linear);
+  const double west = double(world.OriginX), north = double(world.OriginY);
+  SetGeographicExtents(layer, west, north, west + width * double(world.PixelWidth),
+                       north + height * double(world.PixelHeight));
+  site.UpdateMinutes = 1.0;
+  site.LastTick = TickCount64();
+  if (links.LocalRadarRefreshPending && *links.LocalRadarRefreshPending) {
+    links.WriteSetting(item.Settings, "tagIdx", std::to_string(*links.LocalRadarRefreshSavedSite));
+    *links.LocalRadarRefreshPending = false;
+  }
+  PlaceImageLayer(site, newLayer, ProductVisible);
+}
+
+void BuildLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
+  const int product = ProductItem;
+  AddressMarkedSites(item, product);
+  for (int t = 0; t < RadarSiteCount; ++t)
+    if (LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+      BuildLocalSite(item, product, t, call);
+}
+
+// The status page names a site's state by the colour of its cell.
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+}  // namespace
+
+std::string RadarProductCode(int Index) {
+  return Index >= 0 && Index < int(ProductCodes.size()) ? ProductCodes[std::size_t(Index)] : "";
+}
+
+void ParseRadarStatusPage(const std::string& FileName) {
+  const std::string text = ReadTextFile(FileName);
+  for (auto& site : RadarSites) {
+    const std::size_t at = text.find(site.SiteId);
+    if (at == std::string::npos || site.SiteId.empty())
+      continue;
+    const std::size_t end = at + 1;
+    const std::size_t start = end > 50 ? end - 50 : 0;
+    const std::string before = text.substr(start, end - start);
+    if (Contains(before, "black"))
+      site.Flag = true;
+    else if (Contains(before, "white"))
+      site.Flag = false;
+  }
+  const auto& layerOf = ImageProductLinks().RadarSiteLayer;
+  TMapShapeLayer* points = layerOf ? layerOf() : nullptr;
+  if (!points || points->Objects.empty())
+    return;
+  TShapeObject& sites = points->Objects.front();
+  for (std::size_t i = 0; i < sites.size() && i < RadarSites.size(); ++i)
+    sites[i].Color = RadarSites[i].Flag ? MakeColorTriple(0, 255, 0) : MakeColorTriple(255, 0, 0);
+}
+
+void RegisterRadarProducts() {
+  RegisterProductBranch(NationalCategory, 0, {RequestNationalRadar, BuildNationalRadar});
+  for (int product = 0; product < LocalProducts; ++product)
+    RegisterProductBranch(LocalCategory, product, {RequestLocalRadar, BuildLocalRadar});
+}
+
+}  // namespace sq

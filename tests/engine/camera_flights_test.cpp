@@ -1,0 +1,94 @@
+#include "engine/camera_flights.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/render.h"
+#include "engine/video_clock.h"
+#include "engine/view_navigation.h"
+
+namespace sq {
+namespace {
+
+std::uint32_t FakeClock = 0;
+std::uint32_t ReadFakeClock() { return FakeClock; }
+
+class CameraFlightsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    FakeClock = 10000;
+    SetVideoTickSource(&ReadFakeClock);
+    MapScale = 0.5;
+    ViewCenterX = 100;
+    ViewCenterY = -100;
+    CameraFlights.clear();
+    CameraFlightEnded = [this] { ++ended_; };
+  }
+  void TearDown() override {
+    SetVideoTickSource(nullptr);
+    CameraFlights.clear();
+    CameraFlightEnded = nullptr;
+    MapScale = 3.5;
+    ViewCenterX = ViewCenterY = SavedCenterX = SavedCenterY = 0;
+  }
+
+  int ended_ = 0;
+};
+
+TEST_F(CameraFlightsTest, ZoomOutThenInFromCloseUp) {
+  QueueCameraFlight({300, 500, 0}, 1000, true, 0.25);
+  const struct {
+    std::uint32_t At;
+    double Scale;
+  } steps[] = {{250, 0.75}, {500, 1.0}, {750, 0.625}, {1000, 0.25}};
+  for (const auto& step : steps) {
+    AdvanceCameraFlights(10000 + step.At);
+    EXPECT_DOUBLE_EQ(MapScale, step.Scale) << step.At;
+  }
+  EXPECT_EQ(ended_, 1);
+}
+
+TEST_F(CameraFlightsTest, LinearScaleFromFarOutOrWhileAVideoRenders) {
+  TCameraFlight flight;
+  flight.FromScale = 1.0;
+  flight.ToScale = 0.2;
+  flight.ZoomOutIn = true;
+  EXPECT_DOUBLE_EQ(FlightScale(flight, 0.5, false), 0.6);
+  flight.FromScale = 0.5;
+  EXPECT_DOUBLE_EQ(FlightScale(flight, 0.5, true), 0.35);
+  EXPECT_DOUBLE_EQ(FlightScale(flight, 0.5, false), 1.0);
+  flight.ZoomOutIn = false;
+  EXPECT_DOUBLE_EQ(FlightScale(flight, 0.5, false), 0.35);
+}
+
+TEST_F(CameraFlightsTest, TheCentreMovesToTheNegatedRowAndIsCommitted) {
+  QueueCameraFlight({300, 500, 0}, 200, false, 1.0);
+  EXPECT_FALSE(AdvanceCameraFlights(10100));
+  EXPECT_DOUBLE_EQ(ViewCenterX, 200);
+  EXPECT_DOUBLE_EQ(ViewCenterY, -300);
+  EXPECT_DOUBLE_EQ(SavedCenterX, 200);
+  EXPECT_TRUE(AdvanceCameraFlights(10250));
+  EXPECT_DOUBLE_EQ(ViewCenterX, 300);
+  EXPECT_DOUBLE_EQ(ViewCenterY, -500);
+  EXPECT_DOUBLE_EQ(SavedCenterY, -500);
+  EXPECT_FALSE(CameraFlights[0].Active);
+  EXPECT_FALSE(AdvanceCameraFlights(10400));  // ended flights stay and do nothing
+  EXPECT_EQ(ended_, 1);
+}
+
+TEST_F(CameraFlightsTest, AFlightOfNoDurationEndsInTheFirstFrame) {
+  QueueCameraFlight({10, 20, 0}, 0, true, 2.0);
+  EXPECT_TRUE(AdvanceCameraFlights(10000));
+  EXPECT_DOUBLE_EQ(MapScale, 2.0);
+  EXPECT_DOUBLE_EQ(ViewCenterY, -20);
+}
+
+TEST_F(CameraFlightsTest, TheLastActiveFlightDecides) {
+  QueueCameraFlight({300, 500, 0}, 1000, false, 1.0);
+  QueueCameraFlight({0, 0, 0}, 1000, false, 0.5);
+  AdvanceCameraFlights(10500);
+  EXPECT_DOUBLE_EQ(ViewCenterX, 50);
+  EXPECT_DOUBLE_EQ(MapScale, 0.5);
+}
+
+}  // namespace
+}  // namespace sq

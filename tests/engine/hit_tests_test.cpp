@@ -1,0 +1,110 @@
+#include "engine/hit_tests.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/frame.h"
+
+namespace sq {
+namespace {
+
+// A flat view without a device: world point (x, y) lies at screen (x, -y) when the view is
+// centred on (400, -300) at scale 1 on an 800 x 600 panel.
+class HitTestsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    TViewSnapshot view;
+    view.MapScale = 1;
+    view.ViewCenterX = 400;
+    view.ViewCenterY = -300;
+    view.PanelWidth = view.BackBufferWidth = 800;
+    view.PanelHeight = view.BackBufferHeight = 600;
+    PublishViewSnapshot(view);
+    SetActiveWorldFile(&world_, 800, 600);
+  }
+  void TearDown() override {
+    PublishViewSnapshot({});
+    SetActiveWorldFile(nullptr, 0, 0);
+    RulerPathPoints.clear();
+    RulerLinePoints = {};
+    RulerCircleCenter = {};
+    RulerCircleRadius = 0;
+    ShowViewControls = true;
+  }
+
+  // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).
+  TWorldFile world_{0, 0, 1, -1};
+};
+
+TEST_F(HitTestsTest, PathPointsWithinFivePixelsBecomeHot) {
+  RulerPathPoints = {{{105, -100, 0}}, {{106, -100, 0}}, {{100, -96, 0}}};
+  EXPECT_TRUE(HitTestRulerPath(100, 100));
+  EXPECT_TRUE(RulerPathPoints[0].Hot);
+  EXPECT_FALSE(RulerPathPoints[1].Hot);  // six pixels away
+  EXPECT_TRUE(RulerPathPoints[2].Hot);
+  EXPECT_FALSE(HitTestRulerPath(300, 300));
+  EXPECT_FALSE(RulerPathPoints[0].Hot || RulerPathPoints[2].Hot);
+}
+
+TEST_F(HitTestsTest, LineEndsAndCircleHandles) {
+  RulerLinePoints = {TRulerPoint{{10, -10, 0}}, TRulerPoint{{50, -50, 0}}};
+  EXPECT_TRUE(HitTestRulerLine(52, 47));
+  EXPECT_FALSE(RulerLinePoints[0].Hot);
+  EXPECT_TRUE(RulerLinePoints[1].Hot);
+
+  RulerCircleCenter = {200, -200, 0};
+  RulerCircleRadius = 40;
+  EXPECT_TRUE(HitTestRulerCircle(240, 203));
+  EXPECT_FALSE(RulerCenterHot);
+  EXPECT_TRUE(RulerRadiusHot);
+  EXPECT_TRUE(HitTestRulerCircle(200, 200));
+  EXPECT_TRUE(RulerCenterHot);
+  EXPECT_FALSE(HitTestRulerCircle(220, 200));
+}
+
+TEST_F(HitTestsTest, StormReportMarkerBoxForSizeEight) {
+  const TPoint s{100, 100};
+  for (TPoint in : {TPoint{93, 81}, TPoint{109, 103}, TPoint{100, 100}, TPoint{93, 103}})
+    EXPECT_TRUE(StormReportBoxHit(s, 8, in)) << in.X << "," << in.Y;
+  for (TPoint out : {TPoint{92, 100}, TPoint{100, 104}, TPoint{110, 100}, TPoint{100, 80}})
+    EXPECT_FALSE(StormReportBoxHit(s, 8, out)) << out.X << "," << out.Y;
+}
+
+TEST_F(HitTestsTest, HiddenKindsAreSkippedForTheNextReport) {
+  // Both at longitude 100, latitude -100: screen (100, 100).
+  const TStormReportMark reports[] = {{0, 100, -100}, {2, 100, -100}};
+  TStormReportDisplay display{8, true, true, true};
+  EXPECT_EQ(StormReportAt(reports, display, {100, 95}), 0);
+  display.ShowHail = false;
+  EXPECT_EQ(StormReportAt(reports, display, {100, 95}), 1);
+  display.ShowWind = false;
+  EXPECT_EQ(StormReportAt(reports, display, {100, 95}), -1);
+  EXPECT_EQ(StormReportAt({}, display, {100, 95}), -1);
+}
+
+TEST_F(HitTestsTest, StormCellsByMapRow) {
+  const TMapPoint cells[] = {{300, 200, 0}, {100, 100, 0}};
+  EXPECT_EQ(StormCellAt(cells, {105, 95}), 1);
+  EXPECT_EQ(StormCellAt(cells, {106, 100}), -1);
+  EXPECT_EQ(StormCellAt(cells, {300, 200}), 0);
+}
+
+TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
+  // Pixels (700, 500) to (780, 420).
+  PanButtonRect = {{0.75, 2.0 / 3}, {0.95, 0.4}};
+  CursorPos = {740, 460};
+  EXPECT_TRUE(CursorOverPanButton());
+  CursorPos = {700, 460};  // on the edge
+  EXPECT_FALSE(CursorOverPanButton());
+  CursorPos = {740, 420};
+  EXPECT_FALSE(CursorOverPanButton());
+  CursorPos = {740, 460};
+  ShowViewControls = false;
+  EXPECT_FALSE(CursorOverPanButton());
+  ShowViewControls = true;
+  ScreenElementRect = PanButtonRect;
+  EXPECT_TRUE(CursorOverZoomOutButton());
+  EXPECT_FALSE(CursorOverZoomInButton());
+}
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,165 @@
+#include "engine/raster_layers.h"
+
+#include <gtest/gtest.h>
+
+#include "foundations/map_data.h"
+#include "map_frame_fixture.h"
+
+namespace sq {
+namespace {
+
+QImage Filled(int width, int height, QColor color) {
+  QImage image(width, height, QImage::Format_BGR888);
+  image.fill(color);
+  return image;
+}
+
+// Blue, green, red, alpha of a layer pixel.
+std::array<int, 4> Bgra(TImageLayerData& layer, int x, int y) {
+  const std::uint8_t* p = LayerPixelAt(layer, x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TColorPalette TwoStopPalette() {
+  TColorPalette palette;
+  palette.Entries.push_back({{10, 20, 30, 255}, {10, 20, 30, 255}, false, 0});
+  palette.Entries.push_back({{200, 150, 100, 255}, {200, 150, 100, 255}, false, 200});
+  return palette;
+}
+
+TEST(BitmapToLayerPixelsTest, SourceColoursKeepTheirBytesAndSize) {
+  TImageLayerData layer;
+  BitmapToLayerPixels(layer, Filled(3, 2, QColor(30, 20, 10)), false, {});
+  EXPECT_EQ(layer.Width, 3);
+  EXPECT_EQ(layer.Height, 2);
+  EXPECT_EQ(Bgra(layer, 2, 1), (std::array<int, 4>{10, 20, 30, 255}));
+}
+
+TEST(BitmapToLayerPixelsTest, InfraredStretchOffsetsAndAlpha) {
+  TImageLayerData layer;
+  layer.Flags = ImageFlagInfrared;
+  QImage image = Filled(2, 1, QColor(255, 255, 255));
+  image.setPixelColor(1, 0, QColor(100, 100, 100));
+  BitmapToLayerPixels(layer, image, false, {});
+  // 255 stretches to 100, + 180 = 280 kept to 8 bits: 24; 100 stretches to 0, then 180.
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{24, 24, 24, 111}));
+  EXPECT_EQ(Bgra(layer, 1, 0), (std::array<int, 4>{180, 180, 180, 255}));
+  layer.ColorMode = ColorModePaletteOffset;
+  layer.Palette = TwoStopPalette();
+  BitmapToLayerPixels(layer, image, false, {});
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{200, 150, 100, 255}));  // 280: the last stop
+}
+
+TEST(BitmapToLayerPixelsTest, KeyedColoursAndTheirNeighboursWithNoise) {
+  TImageLayerData layer;
+  layer.TransparentColors = {{255, 255, 255, 0, 10}};
+  QImage image = Filled(5, 5, QColor(100, 100, 100));
+  image.setPixelColor(2, 2, QColor(251, 252, 253));  // within 255 +- 5
+  image.setPixelColor(0, 0, QColor(255, 255, 255));
+  BitmapToLayerPixels(layer, image, false, {});
+  EXPECT_EQ(Bgra(layer, 2, 2), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(Bgra(layer, 2, 1)[3], 255);
+  layer.Flags = ImageFlagNoise;
+  BitmapToLayerPixels(layer, image, false, {});
+  for (const auto& [x, y] : {std::pair{1, 2}, {3, 2}, {2, 1}, {2, 3}})
+    EXPECT_EQ(Bgra(layer, x, y), (std::array<int, 4>{0, 0, 0, 0})) << x << "," << y;
+  EXPECT_EQ(Bgra(layer, 1, 1)[3], 255);
+  EXPECT_EQ(Bgra(layer, 1, 0)[3], 255);  // the border keeps its pixels
+  EXPECT_EQ(Bgra(layer, 0, 1)[3], 0);  // column 0 still tests its upper neighbour
+}
+
+TEST(BitmapToLayerPixelsTest, ColumnShiftWrapsAround) {
+  TImageLayerData layer;
+  layer.ColumnShift = 10;
+  QImage image = Filled(720, 1, QColor(0, 0, 0));
+  image.setPixelColor(0, 0, QColor(9, 8, 7));
+  BitmapToLayerPixels(layer, image, false, {});
+  EXPECT_EQ(Bgra(layer, 710, 0), (std::array<int, 4>{7, 8, 9, 255}));
+}
+
+TEST(BitmapToLayerPixelsTest, DataModes) {
+  TImageLayerData layer;
+  layer.ColorMode = ColorModeDataValue;
+  layer.Smoother.ValuePalette = TwoStopPalette();
+  BitmapToLayerPixels(layer, Filled(1, 1, QColor(100, 150, 200)), false, {});
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{0, 0, 200, 255}));
+  layer.ColorMode = ColorModeRedData;
+  BitmapToLayerPixels(layer, Filled(1, 1, QColor(7, 8, 9)), false, {});
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{0, 0, 7, 255}));
+  layer.KeepBlueGreen = true;
+  BitmapToLayerPixels(layer, Filled(1, 1, QColor(7, 8, 9)), false, {});
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{9, 8, 7, 255}));
+  layer.ColorMode = ColorModePalette;
+  layer.Palette = TwoStopPalette();
+  BitmapToLayerPixels(layer, Filled(1, 1, QColor(50, 0, 0)), false, {});
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{10, 20, 30, 255}));
+}
+
+TEST(BitmapToLayerPixelsTest, LandMaskClearsLand) {
+  int land = -1;
+  for (std::size_t i = 0; i < LandMaskColumns && land < 0; ++i)
+    if (LandMask[LandMaskColumns * 100 + i] == LandMaskLand)
+      land = int(i);
+  ASSERT_GE(land, 0);
+  // Mask index y * 720 + width - i - 1 with i = width / 2 + x (wrapped).
+  const int x = (LandMaskColumns - land - 1 - LandMaskColumns / 2 + LandMaskColumns) % LandMaskColumns;
+  TImageLayerData layer;
+  layer.Flags = ImageFlagLandMask;
+  BitmapToLayerPixels(layer, Filled(LandMaskColumns, 101, QColor(1, 1, 1)), false, {});
+  EXPECT_EQ(Bgra(layer, x, 100)[3], 0);
+  EXPECT_EQ(Bgra(layer, x, 99)[3], LandMask[LandMaskColumns * 99 + std::size_t(land)] == LandMaskLand ? 0 : 255);
+}
+
+TEST(BitmapToLayerPixelsTest, SmoothingSpreadsTheDataChannelOnly) {
+  TImageLayerData layer;
+  QImage image = Filled(9, 9, QColor(0, 0, 0));
+  image.setPixelColor(4, 4, QColor(255, 0, 0));
+  TMapImageContour contour;
+  contour.Smoothing = true;
+  contour.Smoothness = 1;
+  BitmapToLayerPixels(layer, image, false, contour);
+  EXPECT_EQ(Bgra(layer, 4, 4)[2], 255);  // no smoothing without SmoothData
+  BitmapToLayerPixels(layer, image, true, contour);
+  const int centre = Bgra(layer, 4, 4)[2];
+  EXPECT_LT(centre, 255);
+  EXPECT_GT(centre, Bgra(layer, 5, 4)[2]);
+  EXPECT_GT(Bgra(layer, 5, 4)[2], Bgra(layer, 6, 4)[2]);
+  EXPECT_EQ(Bgra(layer, 5, 4)[2], Bgra(layer, 4, 5)[2]);
+  contour.Smoothness = 0;  // no kernel: nothing to divide by
+  BitmapToLayerPixels(layer, image, true, contour);
+  EXPECT_EQ(Bgra(layer, 4, 4)[2], 255);
+}
+
+using RasterFrameTest = MapFrameFixture;
+
+// A data image coloured through its palette, drawn over map columns 0..200 and rows 0..100:
+// the panel shows each half in the colour of its value.
+TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
+  TImageRasterLayer layer;
+  layer.ColorMode = ColorModePalette;
+  layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
+                           {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
+  layer.TransparentColors = {{0, 0, 0, 0, 1}};
+  QImage data = Filled(4, 2, QColor(50, 0, 0));
+  data.setPixelColor(2, 0, QColor(150, 0, 0));
+  data.setPixelColor(3, 0, QColor(150, 0, 0));
+  data.setPixelColor(0, 1, QColor(0, 0, 0));
+  layer.SourceBitmap = data;
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Point, TTextureFilter::Point);
+  layer.Left = 0;
+  layer.Right = 200;
+  layer.Top = 0;
+  layer.Bottom = 100;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  map_.AddLayer(&layer);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(25, 25), kRed);    // value 50: the first entry
+  EXPECT_EQ(Pixel(175, 25), kBlue);  // value 150: the last entry
+  EXPECT_EQ(Pixel(25, 75) & 0xFFFFFF, 0u);  // keyed out: the black background
+  EXPECT_TRUE(layer.Pixels.empty());
+}
+
+}  // namespace
+}  // namespace sq

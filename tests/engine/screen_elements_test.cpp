@@ -1,0 +1,131 @@
+// Screen elements: the info bar's texts, label times, and the logo, info bar, night mode and
+// label buttons in headless frames.
+
+#include "engine/screen_elements.h"
+
+#include <gtest/gtest.h>
+
+#include "map_frame_fixture.h"
+
+namespace sq {
+namespace {
+
+TEST(InfoBarStatusText, ItemsByBit) {
+  struct Case {
+    std::uint8_t items;
+    const char* text;
+  };
+  const Case cases[] = {{4, "1008px 657px"},
+                        {7, "512MB 20FPS @ 1008px 657px"},
+                        {2, "20FPS "},
+                        {1, "512MB "},
+                        {3, "512MB 20FPS "},
+                        {0, ""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(InfoBarStatusText(c.items, 512, 20, 1008, 657), c.text) << int(c.items);
+}
+
+TEST(LabelTimeText, LocalDateAndTimeWithoutMidnight) {
+  EXPECT_EQ(LabelTimeText(45000.5, 0), "3/15/2023 12:00");
+  EXPECT_EQ(LabelTimeText(45000.5, -5), "3/15/2023 07:00");
+  EXPECT_EQ(LabelTimeText(45000.25, -6), "3/15/2023");  // exactly midnight local
+  EXPECT_EQ(LabelTimeText(45000 + 23.5 / 24, 1), "3/16/2023 00:30");
+}
+
+class ScreenElementsTest : public MapFrameFixture {
+protected:
+  void SetUp() override {
+    MapFrameFixture::SetUp();
+    FrameStages.ScreenStage = DrawScreenElements;
+    MapBackgroundColor = {255, 255, 255};
+    ScreenElementSettings = {};
+    ScreenElementSettings.ShowViewControls = false;
+    ScreenElementSources = {};
+    NightMode = false;
+    InfoBarItems = 0;
+  }
+  void TearDown() override {
+    CustomLogoTexture.Release();
+    UseBuiltInLogo = true;
+    LayerMapLabels.clear();
+    ScreenElementSources = {};
+    LabelButtonDown = false;
+    NightMode = false;
+    CursorPos = {};
+    MapFrameFixture::TearDown();
+  }
+  static void FillWhite(gfx::Texture& texture, int width, int height) {
+    ASSERT_TRUE(texture.Create(width, height));
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 255);
+    ASSERT_TRUE(texture.Fill(pixels.data(), width * 4));
+  }
+  static int Red(gfx::DeviceColor c) { return Channel(c, 16); }
+};
+
+TEST_F(ScreenElementsTest, CustomLogoAtItsPositionAndSize) {
+  MapBackgroundColor = {0, 0, 0};
+  UseBuiltInLogo = false;
+  FillWhite(CustomLogoTexture, 20, 10);
+  CustomLogoSize = {20, 10};
+  CustomLogoPos = {-1 + 2 * 50.0 / kPanelWidth, -1 + 2 * 30.0 / kPanelHeight};
+  RenderMapFrame(false, false, false);
+  EXPECT_EQ(Red(Pixel(55, 35)), 255);
+  EXPECT_EQ(Red(Pixel(68, 38)), 255);
+  EXPECT_EQ(Pixel(45, 35), kOpaqueBlack);
+  EXPECT_EQ(Pixel(55, 45), kOpaqueBlack);
+  ScreenElementSettings.ShowLogo = false;
+  RenderMapFrame(false, false, false);
+  EXPECT_EQ(Pixel(55, 35), kOpaqueBlack);
+}
+
+TEST_F(ScreenElementsTest, InfoBarOnlyWithTheNavigator) {
+  RenderMapFrame(false, false, false);  // a capture
+  EXPECT_EQ(Red(Pixel(100, kPanelHeight - 2)), 255);
+  RenderMapFrame(true, false, false);
+  const int dimmed = Red(Pixel(100, kPanelHeight - 2));
+  EXPECT_LT(dimmed, 200);  // black at alpha 100 over white
+  EXPECT_GT(dimmed, 100);
+  EXPECT_EQ(Red(Pixel(100, kPanelHeight - 30)), 255);  // above the 24-pixel bar
+}
+
+TEST_F(ScreenElementsTest, NightModeDimsTheWholePanelAlsoInCaptures) {
+  NightMode = true;
+  RenderMapFrame(false, false, false);
+  const int dimmed = Red(Pixel(100, 10));
+  EXPECT_LT(dimmed, 110);  // black at alpha 160 over white
+  EXPECT_GT(dimmed, 80);
+}
+
+TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
+  ScreenElementSources.LabelItem = [](std::int32_t category, std::int32_t item,
+                                      TLabelItemState& state) {
+    state.LayerVisible = category == 3 && item == 2;
+    state.Caption = "Radar";
+    state.Status = "Last Updated";
+    return true;
+  };
+  ScreenElementSources.MouseButtonDown = [] { return true; };
+  TLayerMapLabel hidden;
+  hidden.Category = 5;
+  hidden.Item = 0;
+  TLayerMapLabel shown;
+  shown.Category = 3;
+  shown.Item = 2;
+  LayerMapLabels = {hidden, shown};
+  // The first stacked label's button spans rows 88.5 to 112.5 of a 100-pixel panel.
+  CursorPos = {10, 95};
+  RenderMapFrame(true, false, false);
+  EXPECT_TRUE(PointerOverLabelButton);
+  EXPECT_TRUE(LabelButtonDown);
+  EXPECT_EQ(LabelButtonCategory, 3);
+  EXPECT_EQ(LabelButtonIndex, 2);
+
+  LabelButtonDown = false;
+  CursorPos = {50, 95};  // beside the button, over its text
+  RenderMapFrame(true, false, false);
+  EXPECT_FALSE(PointerOverLabelButton);
+  EXPECT_FALSE(LabelButtonDown);
+}
+
+}  // namespace
+}  // namespace sq

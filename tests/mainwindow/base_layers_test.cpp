@@ -1,0 +1,227 @@
+// The base layers: point layers with their labels, outline layers from the installed outline
+// caches drawn in a headless frame and switched by settings and zoom, buoys without data.
+
+#include "mainwindow/base_layers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/map_frame_fixture.h"
+#include "engine/shape_cache.h"
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "support/temp_dir.h"
+
+namespace sq {
+namespace {
+
+const TWorldFile kWorld = BuiltInWorldFile();
+constexpr std::uint32_t kWindowsRed = 0x0000FF;
+
+class WorldAndViewScope {
+public:
+  WorldAndViewScope() : world_(ActiveWorldFile()), view_(CurrentViewSnapshot()) {
+    SetActiveWorldFile(&kWorld, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+  }
+  ~WorldAndViewScope() {
+    SetActiveWorldFile(world_, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    PublishViewSnapshot(view_);
+  }
+
+private:
+  const TWorldFile* world_;
+  TViewSnapshot view_;
+};
+
+void PublishScale(double scale) {
+  TViewSnapshot view;
+  view.MapScale = scale;
+  view.BackBufferWidth = view.PanelWidth = 800;
+  view.BackBufferHeight = view.PanelHeight = 600;
+  PublishViewSnapshot(view);
+}
+
+TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
+  CreateOutlineLayers();
+  struct Case {
+    double scale;
+    bool counties, detailed, roads;
+  };
+  const Case cases[] = {{0.3, false, true, true},   {0.55, false, true, true},
+                        {0.56, true, false, true},  {1.0, true, false, false},
+                        {2.29, true, false, false}, {2.3, false, false, false}};
+  TOutlineSettings settings;
+  for (const Case& c : cases) {
+    UpdateShapeLayers(settings, c.scale);
+    EXPECT_EQ(CountiesLayer->Visible, c.counties) << c.scale;
+    EXPECT_EQ(DetailedCountiesLayer->Visible, c.detailed) << c.scale;
+    EXPECT_EQ(RoadsLayer->Visible, c.roads) << c.scale;
+    EXPECT_TRUE(StatesLayer->Visible);
+    EXPECT_TRUE(CountriesLayer->Visible);
+  }
+  settings.ShowCounties = settings.ShowStates = settings.ShowCountries = false;
+  for (const Case& c : cases) {
+    UpdateShapeLayers(settings, c.scale);
+    EXPECT_FALSE(CountiesLayer->Visible || DetailedCountiesLayer->Visible);
+    EXPECT_FALSE(StatesLayer->Visible || CountriesLayer->Visible);
+  }
+  ReleaseBaseLayers();
+}
+
+class PointLayersTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InitRadarSites();
+    RadarSites[1].Flag = false;
+    PublishScale(2);
+    CreatePointLayers(7, 3);
+  }
+  void TearDown() override {
+    ReleaseBaseLayers();
+    InitRadarSites();
+  }
+  WorldAndViewScope scope_;
+};
+
+TEST_F(PointLayersTest, ItemsColoursAndLabels) {
+  ASSERT_EQ(RadarSitesLayer->Objects.size(), 1u);
+  const TShapeObject& sites = RadarSitesLayer->Objects[0];
+  ASSERT_EQ(sites.size(), static_cast<std::size_t>(RadarSiteCount));
+  EXPECT_EQ(sites[0].Color, (TColorTriple{0, 255, 0}));
+  EXPECT_EQ(sites[1].Color, (TColorTriple{0, 0, 255}));
+  EXPECT_EQ(sites[1].Label.Color, 0xFFFF0000u);
+  EXPECT_EQ(sites[0].Label.Text, RadarSites[0].SiteId);
+  EXPECT_EQ(sites[0].SpriteIndex, 7);
+  EXPECT_EQ(sites[0].Label.FontIndex, 3);
+  EXPECT_TRUE(sites[0].Label.Boxed);
+  EXPECT_EQ(RadarSitesLayer->ZIndex, 25);
+  EXPECT_FALSE(RadarSitesLayer->Visible);
+
+  const TShapeObject& stations = StationsLayer->Objects[0];
+  ASSERT_EQ(stations.size(), OriginalWeatherStations.size());
+  EXPECT_EQ(stations[5].Tag, 5);
+  EXPECT_EQ(stations[5].Label.MaxScale, 1.0);
+  EXPECT_TRUE(StationsLayer->CullPoints);
+
+  ASSERT_EQ(BuoysLayer->Objects.size(), Buoys.size());
+  const TShapeObject& buoy = BuoysLayer->Objects[0];
+  ASSERT_EQ(buoy.size(), 2u);
+  EXPECT_FALSE(buoy[0].Visible);
+  EXPECT_TRUE(buoy[1].Visible);
+  EXPECT_EQ(buoy[0].Label.Text, "0Y2W3");
+  EXPECT_EQ(buoy[0].Label.Color, 0xFFFF0000u);
+  EXPECT_EQ(buoy[1].Size, 8.0);
+  EXPECT_FALSE(buoy[1].HasLabel);
+}
+
+TEST_F(PointLayersTest, LabelsKeepTheirPixelOffsetsAtEveryScale) {
+  for (double scale : {0.25, 4.0}) {
+    PublishScale(scale);
+    RadarSitesPreDraw();
+    StationsPreDraw();
+    BuoysPreDraw();
+    const TMapPoint site = GeoPointToMap(RadarSites[3].Position, false);
+    EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
+    const TMapPoint station = GeoPointToMap(OriginalWeatherStations[9].Position, false);
+    EXPECT_DOUBLE_EQ(StationsLayer->Objects[0][9].Label.X, station.X + 5 * scale);
+    const TMapPoint buoy = GeoPointToMap(Buoys[2].Position, false);
+    EXPECT_DOUBLE_EQ(BuoysLayer->Objects[2][0].Label.X, buoy.X + 7 * scale);
+    EXPECT_DOUBLE_EQ(BuoysLayer->Objects[2][0].Label.Y, buoy.Y - 15 * scale);
+  }
+}
+
+TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
+  sqtest::TempDir dir;
+  const auto listing = dir / "Buoys.status";
+  // Buoy 0 has a data file; buoy 1 only a file of another kind; buoy 2 only in lower case.
+  std::ofstream(listing) << "0Y2W3.txt 13001.png 13002.foo\r\n13002.html 13002.SPEC\r\n"
+                         << "13008.drift " << UpperCase(std::string(Buoys[4].Id)) << ".dart\r\n";
+  MarkBuoysWithData(listing.string());
+  const auto visible = [](std::size_t i) { return BuoysLayer->Objects[i][1].Visible; };
+  EXPECT_TRUE(visible(0));
+  EXPECT_FALSE(visible(1));
+  EXPECT_FALSE(visible(2));
+  EXPECT_TRUE(visible(3));
+  EXPECT_TRUE(visible(4));
+
+  MarkBuoysWithData((dir / "missing.status").string());
+  EXPECT_FALSE(visible(0));
+  ShowAllBuoys();
+  EXPECT_TRUE(visible(0));
+  EXPECT_FALSE(BuoysLayer->Objects[0][0].Visible);
+}
+
+// Outlines from the installed caches at a view over the Colorado-Wyoming line (41 N).
+class OutlineFrameTest : public MapFrameFixture {
+protected:
+  void SetUp() override {
+    MapFrameFixture::SetUp();
+    savedPoints_ = std::move(CachedShapePoints);
+    savedBounds_ = std::move(CachedShapeBounds);
+    CachedShapePoints.clear();
+    CachedShapeBounds.clear();
+    LoadOutlineCaches(OutlineCacheRequests(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/"));
+    CreateOutlineLayers();
+  }
+  void TearDown() override {
+    ReleaseBaseLayers();
+    CachedShapePoints = std::move(savedPoints_);
+    CachedShapeBounds = std::move(savedBounds_);
+    MapFrameFixture::TearDown();
+  }
+
+  // Builds the outlines in red and draws a frame centred on the border at that scale; true
+  // when the border's row, within two pixels, is red at the panel's centre column.
+  bool BorderDrawn(const TOutlineSettings& settings, double scale) {
+    const TMapPoint centre = GeoToMap(-106, 41);
+    MapScale = scale;
+    ViewCenterX = centre.X;
+    ViewCenterY = -centre.Y;
+    MapCamera->UpdateExtents();
+    MapCamera->UpdateView();
+    MapCamera->ApplyTransforms();
+    PublishRenderView();
+    BuildStatesGeometry(settings);
+    BuildCountiesGeometry(settings);
+    BuildDetailedCountiesGeometry(settings);
+    BuildRoadsGeometry(settings);
+    BuildCountriesGeometry(settings);
+    UpdateShapeLayers(settings, scale);
+    Frame([](TFrameContext& context) { DrawBorderLayers(context); });
+    const TPoint p = MapToScreen(centre.X, -centre.Y);
+    EXPECT_EQ(Pixel(p.X, p.Y + 30), kOpaqueBlack) << "inside Colorado no outline runs";
+    for (int dy = -2; dy <= 2; ++dy)
+      if (Pixel(p.X, p.Y + dy) == kRed)
+        return true;
+    return false;
+  }
+
+  WorldAndViewScope scope_;
+  std::vector<std::vector<std::vector<TMapPoint>>> savedPoints_;
+  std::vector<std::vector<TMapExtents>> savedBounds_;
+};
+
+TEST_F(OutlineFrameTest, StateOutlineCrossesItsBorder) {
+  ASSERT_EQ(CachedShapePoints.size(), 5u);
+  TOutlineSettings settings;
+  settings.ShowCounties = settings.ShowRoads = settings.ShowCountries = false;
+  settings.StatesColor = kWindowsRed;
+  EXPECT_TRUE(BorderDrawn(settings, 1.0));
+  EXPECT_TRUE(BorderDrawn(settings, 3.0));
+  settings.ShowStates = false;
+  EXPECT_FALSE(BorderDrawn(settings, 1.0));
+}
+
+TEST_F(OutlineFrameTest, CountyOutlinesGiveWayByZoom) {
+  TOutlineSettings settings;
+  settings.ShowStates = settings.ShowRoads = settings.ShowCountries = false;
+  settings.CountiesColor = kWindowsRed;
+  EXPECT_TRUE(BorderDrawn(settings, 1.0));   // counties
+  EXPECT_TRUE(BorderDrawn(settings, 0.5));   // detailed counties, in the counties colour
+  EXPECT_FALSE(BorderDrawn(settings, 2.3));  // neither at the national scale
+}
+
+}  // namespace
+}  // namespace sq

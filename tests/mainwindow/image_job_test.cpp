@@ -1,0 +1,103 @@
+// Command-line image jobs run the real program with no display at all, as a script or a
+// scheduled task would, and check its console lines, exit status and output file.
+
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+struct JobRun {
+  int exitCode = -1;
+  std::string console;
+};
+
+JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  program.setProcessEnvironment(env);
+  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
+  if (!program.waitForFinished(60000))
+    return {};
+  return {program.exitCode(), program.readAllStandardOutput().toStdString()};
+}
+
+std::string Identify(const std::string& format, const std::string& file) {
+  QProcess identify;
+  identify.start("identify", {QString::fromStdString(format + ":" + file)});
+  identify.waitForFinished(20000);
+  return identify.readAllStandardOutput().toStdString();
+}
+
+class ImageJobTest : public ::testing::Test {
+protected:
+  void SetUp() override { std::ofstream(mapFile) << ""; }
+  std::string Job(const std::string& output, int format, int mode) const {
+    return "-makegraphic;" + mapFile + ";" + output + ";" + std::to_string(format) + ";30;" +
+           std::to_string(mode) + ";64;48";
+  }
+
+  sqtest::TempDir dir;
+  std::string mapFile = (dir / "empty.qzmap").string();
+};
+
+struct FormatCase {
+  int index;
+  const char* extension;
+  const char* coder;  // ImageMagick's name for the format
+};
+
+class ImageJobFormatTest : public ImageJobTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ImageJobFormatTest, WritesAnImageOfTheRequestedSizeReadableByAnOutsideReader) {
+  const FormatCase& c = GetParam();
+  const std::string output = (dir / (std::string("map") + c.extension)).string();
+  const JobRun run = RunJob(dir, Job(output, c.index, 0));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console, "");  // silent mode writes nothing
+  EXPECT_NE(Identify(c.coder, output).find(" 64x48 "), std::string::npos)
+      << Identify(c.coder, output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImageJobFormatTest,
+    ::testing::Values(FormatCase{0, ".bmp", "bmp"}, FormatCase{1, ".jpg", "jpeg"},
+                      FormatCase{2, ".tga", "tga"}, FormatCase{3, ".png", "png"},
+                      FormatCase{4, ".dds", "dds"}, FormatCase{5, ".ppm", "ppm"},
+                      FormatCase{6, ".dib", "bmp"}, FormatCase{7, ".hdr", "hdr"},
+                      FormatCase{8, ".pfm", "pfm"}),
+    [](const auto& test) { return std::string(test.param.coder) + std::to_string(test.param.index); });
+
+TEST_F(ImageJobTest, ConsoleModeReportsEachStep) {
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 1));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console,
+            "Loading layers...\n0 layers loaded\nWaiting for all layers to download...\n"
+            "All layers have finished downloading. Proceeding...\n"
+            "Exporting graphic to image...\nGraphic has been sucessfully rendered to:\n" +
+                output + "\nClosing...\n");
+}
+
+TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
+  const std::string output = (dir / "map.png").string();
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + (dir / "absent.qzmap").string() + ";" + output + ";3;30;1");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.console, "Loading layers...\nError: Map file does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(ImageJobTest, UnwritableOutputFails) {
+  const JobRun run = RunJob(dir, Job((dir / "no/such/folder/map.png").string(), 3, 1));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.console.find("Error: "), std::string::npos);
+}
+
+}  // namespace

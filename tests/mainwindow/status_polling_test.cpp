@@ -1,0 +1,71 @@
+#include "mainwindow/status_polling.h"
+
+#include <gtest/gtest.h>
+
+namespace sq {
+namespace {
+
+using namespace std::chrono;
+
+constexpr sys_days Day = 2026y / December / 16;
+
+TEST(StatusPollingTest, FirstCandidateIsSixHoursAfterTheNextSynopticTime) {
+  // With every run listed the first candidate is the answer.
+  const std::string everything = RunStamp(Day + 12h) + " " + RunStamp(Day + days(1) + 6h);
+  EXPECT_EQ(NewestListedRun(everything, Day + 5h + 59min), Day + 12h);
+  EXPECT_EQ(NewestListedRun(everything, Day + 18h), Day + days(1) + 6h);
+}
+
+TEST(StatusPollingTest, DiscoveryStepsBackToTheNewestListedRunAndLabelsTheOneBefore) {
+  const std::string listing = "gfs." + RunStamp(Day) + "/ gfs." + RunStamp(Day + 6h) + "/";
+  const TModelRunTime requested = NewestListedRun(listing, Day + 14h);
+  EXPECT_EQ(requested, Day + 6h);
+  // Until the run's own listing arrives the run before it is offered as the latest.
+  const TModelRunList before = ModelRunListFor(requested - 6h);
+  EXPECT_EQ(before.Latest, "Latest (00Z)");
+  EXPECT_EQ(before.Runs.front(), "2026121518");
+  EXPECT_EQ(before.Runs.back(), RunStamp(Day - 120h));
+
+  EXPECT_EQ(ConfirmedRun(requested, "gfs.t06z.mastergrb2f12 gfs.t06z.mastergrb2f24", "24"),
+            Day + 6h);
+  EXPECT_EQ(ConfirmedRun(requested, "gfs.t06z.mastergrb2f12", "24"), Day);
+}
+
+TEST(StatusPollingTest, NoListedRunStepsBackTheFullDay) {
+  // First candidate 00Z tomorrow; four steps back land on 00Z today.
+  EXPECT_EQ(NewestListedRun("", Day + 14h), Day);
+}
+
+TEST(StatusPollingTest, HomeConditionsFromADecodedReport) {
+  const std::string report =
+      "KBOS\r\nTemperature: 41 F (5 C)\r\nPressure (altimeter): 30.1 in. Hg (1019 hPa)\r\n"
+      "Sky conditions: partly cloudy\r\n";
+  EXPECT_EQ(HomeConditionsText(report), "41\xB0" "F    30.10inHg   Partly Cloudy");
+  EXPECT_EQ(HomeConditionsText("Pressure (altimeter): 29.92 in. Hg\n"), "29.92inHg   ");
+  EXPECT_EQ(HomeConditionsText("no weather here"), "");
+}
+
+TEST(StatusPollingTest, ZoneCodeAndMakerMessage) {
+  EXPECT_EQ(ZoneAlertCode("MA015"), "MAZ015");
+  EXPECT_EQ(ZoneAlertCode("ma015"), "MAZ015");
+  EXPECT_EQ(MakerMessageToShow("  Welcome back!\r\n"), "Welcome back!");
+  EXPECT_EQ(MakerMessageToShow("<html><body>404</body></Html>"), "");
+  EXPECT_EQ(MakerMessageToShow("see the HtMl docs"), "");
+}
+
+TEST(StatusPollingTest, HomeAlertsFetchOnlyAlertDocuments) {
+  const std::string feed =
+      "<feed><id>http://alerts.invalid/feed</id><entry><id>http://alerts.invalid/"
+      "wwacapget.php?x=1</id></entry><entry><id>http://alerts.invalid/other</id></entry></feed>";
+  std::vector<std::pair<std::string, int>> fetched;
+  const auto alerts = HomeAlertEntries(feed, [&fetched](const std::string& url, int number) {
+    fetched.emplace_back(url, number);
+    return std::string("<event>Flood Warning</event><description>Rivers rising.</description>");
+  });
+  EXPECT_EQ(alerts, std::vector<std::string>{"Flood Warning|Rivers rising."});
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0], (std::pair<std::string, int>{"http://alerts.invalid/wwacapget.php?x=1", 2}));
+}
+
+}  // namespace
+}  // namespace sq

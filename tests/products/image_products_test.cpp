@@ -1,0 +1,316 @@
+#include "products/image_products.h"
+
+#include "engine/map_frame_fixture.h"
+#include "mainwindow/image_product_links.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_files.h"
+#include "mainwindow/palettes.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_files.h"
+#include "products/data.h"
+#include "products/radar_products.h"
+#include "products/satellite_products.h"
+#include "products/test_application.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace sq {
+namespace {
+
+using ::testing::StartsWith;
+
+const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "raster";
+
+int SiteIndex(const std::string& id) {
+  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+                                  [&](const TWSR88DRadar& s) { return s.SiteId == id; });
+  return int(found - RadarSites.begin());
+}
+
+TImageRasterLayer* RasterOf(const TWeatherProductCategoryItem& item) {
+  return dynamic_cast<TImageRasterLayer*>(item.Layer);
+}
+
+// The catalogue, its product host and the image branches over a served folder that each test
+// fills, with the map engine drawing into a headless panel of 200 x 100 pixels.
+class ImageProductsTest : public MapFrameFixture {
+protected:
+  class Host : public TCatalogueHost {};
+
+  void SetUp() override {
+    MapFrameFixture::SetUp();
+    sqtest::TestApplication();
+    sqtest::WaitUntilListening(server.server());
+    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
+    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
+    CacheFolder = cache.path().string() + "/";
+    std::filesystem::create_directories(cache / "local_radarimg");
+    world = BuiltInWorldFile();
+    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    InitRadarSites();
+    BuildBuiltInPalettes();
+    BuildProductCatalogue(QDate(2024, 3, 1));
+    ClearLocalRadarRequests();
+    InstallProductHost(&host);
+    InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
+  }
+  void TearDown() override {
+    ShutdownDownloads();
+    RestartDownloads();
+    ClearProductBranches();
+    InstallProductHost(nullptr);
+    unsetenv("STORMQUILL_SERVICE_BASE");
+    for (auto& row : LocalRadarItems)
+      for (auto& site : row)
+        delete std::exchange(site.Layer, nullptr);
+    for (auto& category : ProductCategories)
+      for (auto& item : category.Items)
+        delete std::exchange(item.Layer, nullptr);
+    SetActiveWorldFile(nullptr, 0, 0);
+    MapFrameFixture::TearDown();
+  }
+
+  void Serve(const std::string& path, const std::string& bytes) {
+    const auto file = served.path() / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
+
+  // Loads a product as a click does and waits for its build phase.
+  void Load(int category, int item, TWeatherProductCategoryItem& busyEntry) {
+    host.LoadProduct(category, item, false, true);
+    ASSERT_TRUE(sqtest::PumpUntil([&] { return !busyEntry.Busy; }));
+  }
+
+  // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
+  gfx::DeviceColor ColourInLayer(const TMapImageLayer& layer, double fx, double fy) {
+    MapScale = (layer.Right - layer.Left) / kPanelWidth;
+    ViewCenterX = (layer.Left + layer.Right) / 2;
+    ViewCenterY = -(layer.Top + layer.Bottom) / 2;
+    RenderMapFrame(true, false, false);
+    const int x = int(kPanelWidth / 2 + (fx - 0.5) * (layer.Right - layer.Left) / MapScale);
+    const int y = int(kPanelHeight / 2 + (fy - 0.5) * (layer.Bottom - layer.Top) / MapScale);
+    return Pixel(x, y);
+  }
+
+  void SetSetting(int category, int item, const std::string& name, const std::string& value) {
+    SetLayerSetting(ProductCategories[std::size_t(category)].Items[std::size_t(item)].Settings,
+                    name, value, true, 1);
+  }
+
+  sqtest::TempDir cache;
+  sqtest::TempDir served;
+  sqtest::FixtureServer server{served.path().string()};
+  Host host;
+  TWorldFile world;
+  TMapShapeLayer sitePoints;
+};
+
+constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
+
+TEST_F(ImageProductsTest, LocalRadarLayerCoversItsWorldFileRectangle) {
+  const int tlx = SiteIndex("KTLX");
+  Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", SiteWorldFile);
+  SetSetting(1, 0, "tagIdx", std::to_string(tlx));
+  TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
+  Load(1, 0, ProductCategories[1].Items[0]);
+
+  EXPECT_EQ(sqtest::ReadFile(cache / "local_radarimg/TLX_N0R.gfw"), SiteWorldFile);
+  ASSERT_NE(RasterOf(site), nullptr);
+  const TImageRasterLayer& layer = *RasterOf(site);
+  const TMapPoint upperLeft = GeoToMap(-97.5, 35.5);
+  const TMapPoint lowerRight = GeoToMap(-97.5 + 20 * 0.01, 35.5 + 10 * -0.01);
+  EXPECT_DOUBLE_EQ(layer.Left, upperLeft.X);
+  EXPECT_DOUBLE_EQ(layer.Top, upperLeft.Y);
+  EXPECT_DOUBLE_EQ(layer.Right, lowerRight.X);
+  EXPECT_DOUBLE_EQ(layer.Bottom, lowerRight.Y);
+  EXPECT_THAT(site.Status, StartsWith("Last Updated "));
+  EXPECT_EQ(map_.Layers.at(std::size_t(site.MapSlot)), site.Layer);
+  EXPECT_TRUE(layer.Visible);
+  EXPECT_EQ(layer.Fade, 1000);
+  EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"), std::to_string(tlx));
+
+  EXPECT_EQ(ColourInLayer(layer, 0.2, 0.5), kRed);
+  EXPECT_EQ(ColourInLayer(layer, 0.6, 0.5), kBlue);
+}
+
+TEST_F(ImageProductsTest, NationalRadarCoversTheMosaicBox) {
+  Serve("radar/Conus/RadarImg/latest_radaronly.gif", Fixture("mosaic.gif"));
+  TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
+  Load(0, 0, item);
+  ASSERT_NE(RasterOf(item), nullptr);
+  const TImageRasterLayer& layer = *RasterOf(item);
+  const TMapPoint a = GeoToMap(-127.62037552387542, 50.406626367301044);
+  const TMapPoint b = GeoToMap(-66.517937877, 21.652538063);
+  EXPECT_DOUBLE_EQ(layer.Left, a.X);
+  EXPECT_DOUBLE_EQ(layer.Top, a.Y);
+  EXPECT_DOUBLE_EQ(layer.Right, b.X);
+  EXPECT_DOUBLE_EQ(layer.Bottom, b.Y);
+  EXPECT_EQ(ColourInLayer(layer, 0.5, 0.5), kGreen);
+}
+
+// Bad downloads leave the item's earlier layer as it was and show the failure.
+TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
+  const std::string good = Fixture("mosaic.gif");
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"truncated GIF", good.substr(0, good.size() / 2)},
+      {"error page", "<html><body>Service Unavailable</body></html>"},
+      {"empty screen", std::string("GIF89a\x00\x00\x00\x00\x00\x00\x00;", 14)},
+  };
+  Serve("radar/Conus/RadarImg/latest_radaronly.gif", good);
+  TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
+  Load(0, 0, item);
+  ASSERT_NE(RasterOf(item), nullptr);
+  const TMapLayer* layer = item.Layer;
+  const gfx::Texture* texture = RasterOf(item)->Texture->Tiles.at(0).Texture.get();
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    Serve("radar/Conus/RadarImg/latest_radaronly.gif", bytes);
+    Load(0, 0, item);
+    EXPECT_EQ(item.Status, ProductFailedStatus);
+    EXPECT_EQ(item.Layer, layer);
+    EXPECT_EQ(RasterOf(item)->Texture->Tiles.at(0).Texture.get(), texture);
+  }
+}
+
+TEST_F(ImageProductsTest, WorldFileWithTextFailsTheSiteAndKeepsItsLayer) {
+  const int tlx = SiteIndex("KTLX");
+  Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", SiteWorldFile);
+  SetSetting(1, 4, "tagIdx", std::to_string(tlx));
+  TWeatherProductCategoryItem& item = ProductCategories[1].Items[4];
+  Load(1, 4, item);
+  TWeatherProductCategoryItem& site = LocalRadarItems[4][std::size_t(tlx)];
+  ASSERT_NE(RasterOf(site), nullptr);
+  const double left = RasterOf(site)->Left;
+  Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", "0.01\r\n0\r\n0\r\nnorth\r\n-90\r\n35.5\r\n");
+  Load(1, 4, item);
+  EXPECT_EQ(site.Status, ProductFailedStatus);
+  EXPECT_DOUBLE_EQ(RasterOf(site)->Left, left);
+}
+
+TEST_F(ImageProductsTest, BatchLoadOfThreeSitesMakesSixRequestsAndOneBuild) {
+  std::vector<int> sites{SiteIndex("KTLX"), SiteIndex("KBOX"), SiteIndex("KABR")};
+  for (const int s : sites) {
+    const std::string name = RadarSites[std::size_t(s)].SiteId.substr(1) + "_N0R";
+    Serve("radar/ridge/RadarImg/N0R/" + name + "_0.gif", Fixture("site.gif"));
+    Serve("radar/ridge/RadarImg/N0R/" + name + "_0.gfw", SiteWorldFile);
+    LocalRadarRequests[0][std::size_t(s)] = true;
+  }
+  LocalRadarBatchLoad = true;
+  Load(1, 0, ProductCategories[1].Items[0]);
+  EXPECT_FALSE(LocalRadarBatchLoad);
+  for (const int s : sites)
+    EXPECT_NE(RasterOf(LocalRadarItems[0][std::size_t(s)]), nullptr) << s;
+  EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"),
+            std::to_string(*std::max_element(sites.begin(), sites.end())));
+}
+
+TEST(RadarProductCodeTest, CodesByIndex) {
+  EXPECT_EQ(RadarProductCode(0), "N0R");
+  EXPECT_EQ(RadarProductCode(6), "NTP");
+  EXPECT_EQ(RadarProductCode(7), "NVL");
+  EXPECT_EQ(RadarProductCode(8), "NET");
+  EXPECT_EQ(RadarProductCode(9), "");
+  EXPECT_EQ(RadarProductCode(-1), "");
+}
+
+TEST_F(ImageProductsTest, StatusPageMarksSitesAndColoursTheirPoints) {
+  sitePoints.Objects = {TShapeObject(RadarSites.size())};
+  const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX"), abr = SiteIndex("KABR");
+  RadarSites[std::size_t(box)].Flag = true;
+  const std::string padding(60, ' ');
+  const std::string page = "<td bgcolor=white>x</td><td bgcolor=black>KTLX</td>" + padding +
+                           "<td bgcolor=white>KBOX</td>" + padding + "<td bgcolor=black>KBOX</td>";
+  Serve("RSM", page);
+  ParseRadarStatusPage((served.path() / "RSM").string());
+  EXPECT_TRUE(RadarSites[std::size_t(tlx)].Flag);  // both words: black wins
+  EXPECT_FALSE(RadarSites[std::size_t(box)].Flag);
+  EXPECT_TRUE(RadarSites[std::size_t(abr)].Flag);  // not named: unchanged
+  EXPECT_EQ(sitePoints.Objects[0][std::size_t(tlx)].Color, MakeColorTriple(0, 255, 0));
+  EXPECT_EQ(sitePoints.Objects[0][std::size_t(box)].Color, MakeColorTriple(255, 0, 0));
+}
+
+TEST_F(ImageProductsTest, InfraredSatelliteGeoTiffCoversTheUnitedStatesAndRefreshesInPlace) {
+  Serve("gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", Fixture("sat.tif"));
+  TWeatherProductCategoryItem& item = ProductCategories[0].Items[2];
+  Load(0, 2, item);
+  ASSERT_NE(RasterOf(item), nullptr);
+  const TImageRasterLayer& layer = *RasterOf(item);
+  EXPECT_DOUBLE_EQ(layer.Left, GeoToMap(-126, 24).X);
+  EXPECT_DOUBLE_EQ(layer.Bottom, GeoToMap(-126, 24).Y);
+  EXPECT_DOUBLE_EQ(layer.Top, GeoToMap(-66, 50).Y);
+  EXPECT_DOUBLE_EQ(layer.Right, GeoToMap(-66, 50).X);
+  const std::size_t slotCount = map_.Layers.size();
+  Load(0, 2, item);
+  EXPECT_EQ(map_.Layers.size(), slotCount);
+  EXPECT_THAT(item.Status, StartsWith("Last Updated "));
+}
+
+TEST_F(ImageProductsTest, SatelliteTiffClaimingAHugeSizeFails) {
+  // A header of two entries: width and length of 100000 pixels each, as LONGs.
+  Serve("gis/data/gis/images/4326/sat/conus_goes_vis4km.tif",
+        std::string("II*\0\x08\0\0\0\x02\0\x00\x01\x04\0\x01\0\0\0\xA0\x86\x01\0"
+                    "\x01\x01\x04\0\x01\0\0\0\xA0\x86\x01\0\0\0\0\0", 38));
+  TWeatherProductCategoryItem& item = ProductCategories[0].Items[1];
+  Load(0, 1, item);
+  EXPECT_EQ(item.Status, ProductFailedStatus);
+  EXPECT_EQ(item.Layer, nullptr);
+}
+
+TEST_F(ImageProductsTest, GoesCustomAreaPlacesTheMapServiceImage) {
+  QImage png(4, 4, QImage::Format_RGB888);
+  png.fill(QColor(0, 0, 0));
+  png.setPixelColor(0, 0, QColor(100, 100, 100));
+  png.setPixelColor(3, 3, QColor(250, 250, 250));
+  png.save(QString::fromStdString((served.path() / "wv.png").string()));
+  Serve("gis/cgi-bin/wms/goes/east_wv.cgi", sqtest::ReadFile(served.path() / "wv.png"));
+  SetSetting(7, 1, "customarea", "-1");
+  SetSetting(7, 1, "ca1X", "-100");
+  SetSetting(7, 1, "ca1Y", "45");
+  SetSetting(7, 1, "ca2X", "-80");
+  SetSetting(7, 1, "ca2Y", "30");
+  TWeatherProductCategoryItem& item = ProductCategories[7].Items[1];
+  EXPECT_EQ(GoesBoundingBox(item, 1), "-100,30,-80,45");
+  EXPECT_EQ(GoesMapServicePath(1, "-100,30,-80,45"),
+            "/cgi-bin/wms/goes/east_wv.cgi?VERSION=1.3.0&LAYERS=goes_east_wv&REQUEST=GetMap"
+            "&CRS=CRS:84&BBOX=-100,30,-80,45&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png");
+  Load(7, 1, item);
+  ASSERT_NE(RasterOf(item), nullptr);
+  const TImageRasterLayer& layer = *RasterOf(item);
+  EXPECT_DOUBLE_EQ(layer.Left, GeoToMap(-100, 45).X);
+  EXPECT_DOUBLE_EQ(layer.Top, GeoToMap(-100, 45).Y);
+  EXPECT_DOUBLE_EQ(layer.Right, GeoToMap(-80, 30).X);
+  EXPECT_DOUBLE_EQ(layer.Bottom, GeoToMap(-80, 30).Y);
+  EXPECT_EQ(ColourInLayer(layer, 0.1, 0.1) & 0xFFFFFF, 0u);  // the grey key is transparent
+  EXPECT_EQ(ColourInLayer(layer, 0.9, 0.9), gfx::MakeDeviceColor(255, 250, 250, 250));
+}
+
+TEST_F(ImageProductsTest, GoesFixedGeoTiffComesFromTheFileService) {
+  Serve("satellite-ftp/GIS/GOESwest/GoesWest04I4_latest.tif", Fixture("sat.tif"));
+  SetSetting(7, 3, "customarea", "0");
+  TWeatherProductCategoryItem& item = ProductCategories[7].Items[3];
+  Load(7, 3, item);
+  ASSERT_NE(RasterOf(item), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(GoesTiffFile(item, 3)));
+  EXPECT_DOUBLE_EQ(RasterOf(item)->Left, GeoToMap(-196.75, 65.99).X);
+  EXPECT_DOUBLE_EQ(RasterOf(item)->Bottom, GeoToMap(-85.21, -16.03).Y);
+}
+
+TEST_F(ImageProductsTest, GoesPngThatIsAnErrorPageFails) {
+  Serve("gis/cgi-bin/wms/goes/west_vis.cgi", "<html>502 Bad Gateway</html>");
+  TWeatherProductCategoryItem& item = ProductCategories[7].Items[5];
+  Load(7, 5, item);
+  EXPECT_EQ(item.Status, ProductFailedStatus);
+  EXPECT_FALSE(item.Busy);
+}
+
+}  // namespace
+}  // namespace sq
