@@ -75,8 +75,8 @@ int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
 bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
   if (!ShowViewControls)
     return false;
-  const TPoint p1 = NormalizedToScreen(Rect.Corner1.X, Rect.Corner1.Y);
-  const TPoint p2 = NormalizedToScreen(Rect.Corner2.X, Rect.Corner2.Y);
+  const TPoint p1 = NormalizedToScreen(Rect.A.X, Rect.A.Y);
+  const TPoint p2 = NormalizedToScreen(Rect.B.X, Rect.B.Y);
   return p1.X < Cursor.X && Cursor.X < p2.X && p2.Y < Cursor.Y && Cursor.Y < p1.Y;
 }
 

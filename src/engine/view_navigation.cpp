@@ -19,9 +19,6 @@ TMapPoint DragBoxAnchor;
 float DragBoxViewWidth = 0;
 TMapExtents DragBox;
 bool PanButtonHeld = false;
-std::uint32_t ZoomInPressTick = 0, ZoomOutPressTick = 0;
-bool NavigatorZoomed = false;
-TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
 bool ShowViewControls = true;
 
 double ClampZoom(double Zoom) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 
 namespace sq {
@@ -33,15 +34,8 @@ extern TMapExtents DragBox;
 
 // The navigator buttons.
 extern bool PanButtonHeld;
-extern std::uint32_t ZoomInPressTick, ZoomOutPressTick;
-extern bool NavigatorZoomed;  // a held zoom button has zoomed during this press
-
-// The navigator's rectangles in screen units (corner 1 lower left, corner 2 upper right), written
-// by the frame's screen elements; ScreenElementRect holds the element drawn last.
-struct TScreenRect {
-  TMapPoint2D Corner1, Corner2;
-};
-extern TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
+// The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
+// elements, which draw the navigator.
 extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
 
 // 18 above 18, 0.0003 below 0.0003, else Zoom.

@@ -12,7 +12,7 @@ namespace sq {
 namespace {
 
 TImageRasterLayer* RasterLayerOf(TWeatherProductCategoryItem& Item) {
-  return dynamic_cast<TImageRasterLayer*>(Item.Layer);
+  return dynamic_cast<TImageRasterLayer*>(Item.Layer.get());
 }
 
 int IntegerSetting(const TWeatherProductCategoryItem& Item, const std::string& Name) {

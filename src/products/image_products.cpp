@@ -28,8 +28,8 @@ std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_vie
 TImageRasterLayer& ItemRasterLayer(TWeatherProductCategoryItem& Item, bool& NewLayer) {
   NewLayer = Item.Layer == nullptr;
   if (NewLayer)
-    Item.Layer = new TImageRasterLayer;
-  auto* layer = dynamic_cast<TImageRasterLayer*>(Item.Layer);
+    Item.Layer = std::make_unique<TImageRasterLayer>();
+  auto* layer = dynamic_cast<TImageRasterLayer*>(Item.Layer.get());
   if (!layer)
     throw std::logic_error("the item's layer is no raster layer");
   return *layer;

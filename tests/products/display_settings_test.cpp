@@ -24,7 +24,6 @@ protected:
     InstallImageProducts(MainWindowImageProductLinks(nullptr));
     BuiltInPalettes = {{"Shared", OneEntry(10)}, {"Remap", OneEntry(20)}, {"Shared", OneEntry(30)}};
     UserPalettes = {{"Shared", OneEntry(40)}, {"Mine", OneEntry(50)}};
-    item.Layer = &layer;
     Set("chromaKeyCount", "0");
     Set("filterCount", "0");
     Set("enchancementMode", "0");
@@ -43,8 +42,13 @@ protected:
     ApplyPaletteSettings(item, item, TTextureFilter::Linear, dataPalette, false, false, call);
   }
 
-  TImageRasterLayer layer;
+  static TImageRasterLayer& AttachRasterLayer(TWeatherProductCategoryItem& owner) {
+    owner.Layer = std::make_unique<TImageRasterLayer>();
+    return static_cast<TImageRasterLayer&>(*owner.Layer);
+  }
+
   TWeatherProductCategoryItem item;
+  TImageRasterLayer& layer = AttachRasterLayer(item);
   TProductCall call;
 };
 

@@ -33,14 +33,17 @@ int SiteIndex(const std::string& id) {
 }
 
 TImageRasterLayer* RasterOf(const TWeatherProductCategoryItem& item) {
-  return dynamic_cast<TImageRasterLayer*>(item.Layer);
+  return dynamic_cast<TImageRasterLayer*>(item.Layer.get());
 }
 
 // The catalogue, its product host and the image branches over a served folder that each test
 // fills, with the map engine drawing into a headless panel of 200 x 100 pixels.
 class ImageProductsTest : public MapFrameFixture {
 protected:
-  class Host : public TCatalogueHost {};
+  class Host : public TCatalogueHost {
+  public:
+    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
+  };
 
   void SetUp() override {
     MapFrameFixture::SetUp();
@@ -67,10 +70,10 @@ protected:
     unsetenv("STORMQUILL_SERVICE_BASE");
     for (auto& row : LocalRadarItems)
       for (auto& site : row)
-        delete std::exchange(site.Layer, nullptr);
+        site.Layer.reset();
     for (auto& category : ProductCategories)
       for (auto& item : category.Items)
-        delete std::exchange(item.Layer, nullptr);
+        item.Layer.reset();
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
   }
@@ -132,7 +135,7 @@ TEST_F(ImageProductsTest, LocalRadarLayerCoversItsWorldFileRectangle) {
   EXPECT_DOUBLE_EQ(layer.Right, lowerRight.X);
   EXPECT_DOUBLE_EQ(layer.Bottom, lowerRight.Y);
   EXPECT_THAT(site.Status, StartsWith("Last Updated "));
-  EXPECT_EQ(map_.Layers.at(std::size_t(site.MapSlot)), site.Layer);
+  EXPECT_EQ(map_.Layers.at(std::size_t(site.MapSlot)), site.Layer.get());
   EXPECT_TRUE(layer.Visible);
   EXPECT_EQ(layer.Fade, 1000);
   EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"), std::to_string(tlx));
@@ -168,14 +171,14 @@ TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
   Load(0, 0, item);
   ASSERT_NE(RasterOf(item), nullptr);
-  const TMapLayer* layer = item.Layer;
+  const TMapLayer* layer = item.Layer.get();
   const gfx::Texture* texture = RasterOf(item)->Texture->Tiles.at(0).Texture.get();
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     Serve("radar/Conus/RadarImg/latest_radaronly.gif", bytes);
     Load(0, 0, item);
     EXPECT_EQ(item.Status, ProductFailedStatus);
-    EXPECT_EQ(item.Layer, layer);
+    EXPECT_EQ(item.Layer.get(), layer);
     EXPECT_EQ(RasterOf(item)->Texture->Tiles.at(0).Texture.get(), texture);
   }
 }
