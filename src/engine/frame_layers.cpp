@@ -5,6 +5,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/map_texture.h"
+#include "engine/placefile_draw.h"
 #include "engine/render.h"
 
 namespace sq {
@@ -59,6 +60,8 @@ void DrawFrameLayer(std::int32_t, TMapLayer& Layer, TFrameContext& Context) {
     DrawAnimatedShapeLayer(*animated, Context);
   else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
     DrawShapeLayer(*shapes, Context);
+  else if (const auto* placefile = dynamic_cast<const TMapPlacefileLayer*>(&Layer))
+    DrawPlacefileLayer(*placefile, 1000, Context);
 }
 
 void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {

@@ -66,10 +66,9 @@ std::array<std::string, 20> ModelRuns;
 bool WarningsIndexRequested = false;
 std::vector<std::string> HomeAlerts;
 
-int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
+int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1,
     BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
     MediumFont16 = -1, TitleFont42 = -1;
-int PointTexture = -1;
 std::array<int, 37> WindBarbTextures{};
 int ImageryTileSlot = 0, WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
