@@ -637,10 +637,11 @@ void TMapPlacefileLayer::OnMainThread(const std::function<void()>& work) {
 
 void TMapPlacefileLayer::ReleaseGraphics() {
   Textures.clear();
-  for (TPlacefileIconFile& file : IconFiles)
-    if (file.Loaded && file.SpriteIndex >= 0 &&
-        file.SpriteIndex < static_cast<std::int32_t>(PointSprites.size()))
-      PointSprites[file.SpriteIndex].Textures.clear();
+  for (TPlacefileIconFile& file : IconFiles) {
+    if (file.Loaded)
+      ReleasePlacefileSprite(file.SpriteIndex);
+    file = {};
+  }
   for (std::int32_t& font : Fonts) {
     if (font >= 0)
       FreeMapFont(font);
