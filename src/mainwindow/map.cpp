@@ -569,7 +569,9 @@ void TFrmMap::LoadArgumentPlacefiles() {
 void TFrmMap::LoadListedPlacefiles() {
   class ListHost final : public TPlacefileListHost {
   public:
-    void AddListedPlacefile(const std::string&, const std::string&) override {}
+    void AddListedPlacefile(const std::string& source, const std::string& title) override {
+      sq::AddListedPlacefile(source, title);
+    }
     void LoadPlacefile(const std::string& source) override {
       sq::LoadPlacefile(source, -1, false, true, false, false);
     }
