@@ -178,13 +178,13 @@ private:
       HandleContent(Line);
       return;
     }
-    const std::string keyword = Line.substr(0, colon);
-    const std::string arguments = Line.substr(colon + 1);
+    const std::string keyword = UpperCase(Line.substr(0, colon));
     if (block_ != TBlock::None) {
-      if (SameText(keyword, "END"))
+      if (keyword == "END")
         EndBlock();
       return;
     }
+    const std::string arguments = Line.substr(colon + 1);
     static const TStatement statements[] = {
         {"END", &TPlacefileParser::End},
         {"TITLE", &TPlacefileParser::Title},
@@ -204,7 +204,7 @@ private:
         {"PLACE", &TPlacefileParser::Place},
     };
     for (const TStatement& statement : statements)
-      if (SameText(keyword, std::string(statement.Keyword))) {
+      if (keyword == statement.Keyword) {
         (this->*statement.Handler)(arguments);
         return;
       }
@@ -395,7 +395,7 @@ private:
     }
     if (auto* command = Append<TMapPlacefileDrawingCommand_Place>()) {
       command->Position = position;
-      command->Label = StripQuotes(Trim(fields[2]));
+      command->Label = PlacefileText(fields[2], false);
     }
   }
 

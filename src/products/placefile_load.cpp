@@ -229,7 +229,10 @@ void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
       layer.LayerIndex < static_cast<std::int32_t>(WeatherMap->Layers.size()) &&
       WeatherMap->Layers[layer.LayerIndex] == &layer)
     WeatherMap->RemoveLayer(layer.LayerIndex);
-  layer.ReleaseGraphics();
+  // A layer that its loader thread is still parsing keeps its graphics until the loader frees
+  // it on the main thread; releasing them now would race with the parse.
+  if (!layer.MainThread)
+    layer.ReleaseGraphics();
   if (!KeepLayer)
     Placefiles[Slot].reset();
 }
