@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundations/coordinates.h"
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 #include "gfx/texture.h"
 
 namespace sq {
@@ -65,7 +65,7 @@ extern bool CachedFrameMode;
 extern std::unique_ptr<gfx::Texture> CacheTexture;
 extern TMapExtents CacheExtents;
 extern TMapExtents PrevViewExtents;
-extern gfx::Matrix TextProjection, TextView, TextWorld;
+extern Matrix TextProjection, TextView, TextWorld;
 extern std::int32_t FramesPerSecond;
 // Map-unit width and height of the image layer being drawn, for the nested frame drawers.
 extern double CurrentLayerSpanX, CurrentLayerSpanY;

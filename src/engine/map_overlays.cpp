@@ -118,11 +118,11 @@ void DrawCityLabels(const TFrameContext& Context) {
     VertexProcessor->EndBatch();
 }
 
-void DrawGpsSprite(const TShapeItem& Item, const gfx::Vec3& At, float Scale) {
+void DrawGpsSprite(const TShapeItem& Item, const Vec3& At, float Scale) {
   if (Item.SpriteIndex < 0 || static_cast<std::size_t>(Item.SpriteIndex) >= PointSprites.size() ||
       PointSprites[Item.SpriteIndex].Textures.empty() || !PointSprites[Item.SpriteIndex].Textures[0])
     return;
-  IconSprite->SetTransform(gfx::Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
+  IconSprite->SetTransform(Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
   IconSprite->Draw(*PointSprites[Item.SpriteIndex].Textures[0], nullptr, {7.5F, 7.5F}, {0, 0},
                    TripleWithAlpha(255, Item.Color));
 }
@@ -142,7 +142,7 @@ void DrawGps() {
   if (mark[0].Points.empty() || !IconSprite)
     return;
   const TMapPoint2D& p = mark[0].Points[0];
-  const gfx::Vec3 at = gfx::Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
+  const Vec3 at = Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
                                     MapDevice->GetViewport(), MapCamera->Projection,
                                     MapCamera->View, MapCamera->World);
   IconSprite->Begin();

@@ -84,11 +84,11 @@ bool CursorInside(const TScreenRect& Rect) {
 
 void SetScreenTransforms() {
   const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
-  TextProjection = gfx::OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
+  TextProjection = OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
                                          static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1,
                                          1);
-  TextView = gfx::Matrix::Identity();
-  TextWorld = gfx::Matrix::Identity();
+  TextView = Matrix::Identity();
+  TextWorld = Matrix::Identity();
   MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
 }
 
