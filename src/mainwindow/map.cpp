@@ -6,6 +6,7 @@
 #include "engine/map_types.h"
 #include "engine/placefile.h"
 #include "engine/render.h"
+#include "engine/screen_elements.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "gfx/map_panel.h"
@@ -69,10 +70,9 @@ std::array<std::string, 20> ModelRuns;
 bool WarningsIndexRequested = false;
 std::vector<std::string> HomeAlerts;
 
-int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
-    BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
+int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1,
+    BoldFont19 = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
     MediumFont16 = -1, TitleFont42 = -1;
-int PointTexture = -1;
 std::array<int, 37> WindBarbTextures{};
 int ImageryTileSlot = 0, WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
@@ -570,7 +570,9 @@ void TFrmMap::LoadArgumentPlacefiles() {
 void TFrmMap::LoadListedPlacefiles() {
   class ListHost final : public TPlacefileListHost {
   public:
-    void AddListedPlacefile(const std::string&, const std::string&) override {}
+    void AddListedPlacefile(const std::string& source, const std::string& title) override {
+      sq::AddListedPlacefile(source, title);
+    }
     void LoadPlacefile(const std::string& source) override {
       sq::LoadPlacefile(source, -1, false, true, false, false);
     }

@@ -59,9 +59,9 @@ extern bool WarningsIndexRequested;  // the warnings index of this cycle has bee
 extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
-// the engine's drawing primitives).
-extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19,
-    LayerLabelFont, SemiBoldFont12, SemiBoldFont16, MediumFont16, TitleFont42;
+// the engine's drawing primitives, PlacefileFont and PointTexture to its placefile drawing).
+extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19, SemiBoldFont12,
+    SemiBoldFont16, MediumFont16, TitleFont42;
 
 // Point-sprite handles of the map icons (-1 when a file did not load).
 extern int PointTexture;
