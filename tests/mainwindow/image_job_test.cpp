@@ -1,6 +1,7 @@
 // Command-line image jobs run the real program with no display at all, as a script or a
 // scheduled task would, and check its console lines, exit status and output file.
 
+#include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
 #include <QProcess>
@@ -15,9 +16,11 @@ struct JobRun {
   std::string console;
 };
 
-JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument) {
+JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument,
+             const std::string& serviceBase = "http://127.0.0.1:1") {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
@@ -26,6 +29,19 @@ JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument) {
   if (!program.waitForFinished(60000))
     return {};
   return {program.exitCode(), program.readAllStandardOutput().toStdString()};
+}
+
+std::string PixelAt(const std::string& file, int x, int y) {
+  QProcess convert;
+  convert.start("convert", {QString::fromStdString(file), "-format",
+                            QString("%[pixel:p{%1,%2}]").arg(x).arg(y), "info:"});
+  convert.waitForFinished(20000);
+  return convert.readAllStandardOutput().toStdString();
+}
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string Identify(const std::string& format, const std::string& file) {
@@ -83,6 +99,26 @@ TEST_F(ImageJobTest, ConsoleModeReportsEachStep) {
             "All layers have finished downloading. Proceeding...\n"
             "Exporting graphic to image...\nGraphic has been sucessfully rendered to:\n" +
                 output + "\nClosing...\n");
+}
+
+// The whole road: the map file asks for the national radar mosaic, the program downloads it from
+// the local server, builds the layer, waits for it and exports the map with the mosaic on it.
+TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
+  sqtest::TempDir served;
+  const auto mosaic = served / "radar/Conus/RadarImg/latest_radaronly.gif";
+  std::filesystem::create_directories(mosaic.parent_path());
+  std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
+  sqtest::FixtureServer server(served.path().string());
+
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-0\r\n" << settings << "$";
+  const std::string output = (dir / "radar.png").string();
+  const JobRun run = RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos);
+  EXPECT_EQ(PixelAt(output, 320, 240), "srgb(0,255,0)");  // the mosaic's lime over Kansas
 }
 
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
