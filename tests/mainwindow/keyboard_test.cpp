@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "engine/map_types.h"
+#include "gui_application.h"
 #include "engine/screen_effects.h"
 #include "interaction_fixture.h"
 #include "mainwindow/find_box.h"
@@ -138,16 +139,11 @@ TEST_F(KeyboardTest, TheLongSequenceJumpsToItsView) {
 }
 
 TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
-  static int argc = 1;
-  static char name[] = "keyboard_test";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
   QWidget window;
   auto* box = new TFindBox(&window);
   auto* other = new QLineEdit(&window);
   TMapKeyFilter filter(&window, nullptr);
-  app.installEventFilter(&filter);
+  qApp->installEventFilter(&filter);
   window.show();
   QApplication::setActiveWindow(&window);
 
@@ -162,7 +158,7 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");
   EXPECT_EQ(TypedKeys, "R");
-  app.removeEventFilter(&filter);
+  qApp->removeEventFilter(&filter);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "mainwindow/map_panel_events.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "gui_application.h"
 #include "interaction_fixture.h"
 
 namespace sq {
@@ -12,14 +12,6 @@ namespace {
 
 class MapPanelEventsTest : public InteractionFixture {
 protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "map_panel_events_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-  }
-
   void Wheel(int Delta) {
     QWheelEvent event({10, 10}, {10, 10}, {}, {0, Delta}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
