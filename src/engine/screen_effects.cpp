@@ -120,11 +120,11 @@ int TitleTextAlpha(std::uint32_t E) {
 void SetScreenTransforms() {
   const double panelWidth = std::max(MapPanel->Width(), 1);
   const double panelHeight = std::max(MapPanel->Height(), 1);
-  TextProjection = gfx::OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
+  TextProjection = OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
                                          float(2 * MapDevice->BackBufferHeight() / panelHeight - 1),
                                          -1, -1, 1);
-  TextView = gfx::Matrix::Identity();
-  TextWorld = gfx::Matrix::Identity();
+  TextView = Matrix::Identity();
+  TextWorld = Matrix::Identity();
   MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
 }
 
