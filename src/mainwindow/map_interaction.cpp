@@ -11,6 +11,7 @@
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
+#include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 
 namespace sq {
@@ -55,6 +56,7 @@ void InstallMapInteractionStages() {
   ScreenElementSources.MouseButtonDown = [] {
     return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
   };
+  ScreenElementSources.MouseDownButton = [] { return std::int32_t(MouseDownButton); };
 }
 
 }  // namespace sq
