@@ -3,7 +3,6 @@
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
-#include "engine/labels.h"
 #include "engine/map_overlays.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
@@ -231,12 +230,23 @@ void ArrowKeyPan(TArrowKey Key) {
   InteractionHost().RecordCameraEvent();
 }
 
-bool StartCityLabeler(TCityLabelerRuns& Runs, bool Synchronous) {
+TMapCityLabels::TMapCityLabels() {
+  // Called on the labeler's thread; the labels are taken on the main thread.
+  runs_.Finished = [this] { QMetaObject::invokeMethod(this, [this] { LabelerDone(); }); };
+}
+
+bool TMapCityLabels::StartLabeler(bool Synchronous) {
   if (!ProgramSettings.ShowCityLabels)
     return false;
-  Runs.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
-             Synchronous);
+  runs_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
+              Synchronous);
+  if (Synchronous) {
+    LabelerDone();
+    InteractionHost().DrawFrame(true, false);
+  }
   return true;
 }
+
+void TMapCityLabels::LabelerDone() { runs_.TakeResult(MapOverlayState.MapLabels); }
 
 }  // namespace sq
