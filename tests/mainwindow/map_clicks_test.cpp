@@ -25,6 +25,10 @@ public:
   void SelectRadarSiteInHeadBar(int Site) override { Calls.push_back("select " + std::to_string(Site)); }
   void ShowStationMenu(int, int, int) override { Calls.push_back("station menu"); }
   void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
+  bool ShowCountyAdvisories(int FipsCode) override {
+    Calls.push_back("county " + std::to_string(FipsCode));
+    return true;
+  }
   int ShipReportCount() override { return int(Ships.size()); }
   TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
   void ShowShipObservation(int Report) override { Calls.push_back("ship " + std::to_string(Report)); }
@@ -94,6 +98,22 @@ TEST_F(MapClicksTest, ASatelliteRangePickStoresOrderedCornersOnTheSatelliteItems
                               GetLayerSetting(settings, "ca2Y");
   ProductCategories[7].Items.clear();
   EXPECT_EQ(corners, "50 -20 100 -60");
+}
+
+TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe) {
+  const auto savedOutlines = CachedShapePoints;
+  CachedShapePoints = {{}, {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
+  ProductCategories[2].Items.resize(3);
+  ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  CountyProbeActive = true;
+  MapPanelMouseDown(PressAt(150, 150, MouseLeft));
+  DrawPanelMouseUp(154, 150, MouseLeft);  // more than 3 pixels from the press: no probe
+  EXPECT_TRUE(CountyProbeActive);
+  Click(150, 150, MouseLeft);
+  ProductCategories[2].Items.clear();
+  CachedShapePoints = savedOutlines;
+  EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
+  EXPECT_FALSE(CountyProbeActive);
 }
 
 TEST_F(MapClicksTest, TheRulerLineTakesTwoClicksAndAThirdStartsAgain) {
