@@ -158,6 +158,17 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");
   EXPECT_EQ(TypedKeys, "R");
+
+  // A side window's keys reach the one-key commands, but not the typed sequences.
+  QWidget side;
+  auto* sideBox = new QLineEdit(&side);
+  side.show();
+  QApplication::setActiveWindow(&side);
+  sideBox->setFocus();
+  ASSERT_FALSE(FindBoxHasFocus);
+  QTest::keyClick(sideBox, Qt::Key_R);
+  EXPECT_FALSE(keys_.Radars.Visible);
+  EXPECT_EQ(TypedKeys, "R");
   qApp->removeEventFilter(&filter);
 }
 
