@@ -35,10 +35,9 @@ extern TMapExtents DragBox;
 
 // The navigator buttons.
 extern bool PanButtonHeld;
+extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
 // The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
 // elements, which draw the navigator.
-
-extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
 
 // 18 above 18, 0.0003 below 0.0003, else Zoom.
 double ClampZoom(double Zoom);
