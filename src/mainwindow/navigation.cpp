@@ -3,7 +3,7 @@
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
-#include "engine/labels.h"
+#include "engine/map_overlays.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -35,7 +35,7 @@ TPanelSize PanelSize() {
 // Step 5 of the press, in its order: the first test that holds makes the press no drag.
 bool PressStartsDrag(const TPointerPress& Press) {
   return !((Press.LeftDown && Press.RightDown) || CursorOverPanButton() ||
-           ModelRegionPickActive || CursorOverZoomInButton() || CursorOverZoomOutButton() ||
+           MapOverlayState.ModelRegion.Active || CursorOverZoomInButton() || CursorOverZoomOutButton() ||
            HitTestRulerPath(Press.X, Press.Y) || PointerOverLabelButton ||
            (RulerLineComplete && HitTestRulerLine(Press.X, Press.Y)) ||
            (RulerCircleComplete && HitTestRulerCircle(Press.X, Press.Y)));
@@ -230,12 +230,23 @@ void ArrowKeyPan(TArrowKey Key) {
   InteractionHost().RecordCameraEvent();
 }
 
-bool StartCityLabeler(TCityLabelerRuns& Runs, bool Synchronous) {
+TMapCityLabels::TMapCityLabels() {
+  // Called on the labeler's thread; the labels are taken on the main thread.
+  runs_.Finished = [this] { QMetaObject::invokeMethod(this, [this] { LabelerDone(); }); };
+}
+
+bool TMapCityLabels::StartLabeler(bool Synchronous) {
   if (!ProgramSettings.ShowCityLabels)
     return false;
-  Runs.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
-             Synchronous);
+  runs_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
+              Synchronous);
+  if (Synchronous) {
+    LabelerDone();
+    InteractionHost().DrawFrame(true, false);
+  }
   return true;
 }
+
+void TMapCityLabels::LabelerDone() { runs_.TakeResult(MapOverlayState.MapLabels); }
 
 }  // namespace sq

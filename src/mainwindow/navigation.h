@@ -5,11 +5,13 @@
 // restarting the city labels after the view changed. Every handler does nothing while a video is
 // rendered. Main thread only.
 
+#include <QObject>
+
 #include <cstdint>
 
-namespace sq {
+#include "engine/labels.h"
 
-class TCityLabelerRuns;
+namespace sq {
 
 // Mouse buttons as the press record numbers them.
 enum TMouseButton : int { MouseLeft = 0, MouseRight = 1, MouseMiddle = 2, MouseNone = 3 };
@@ -58,8 +60,21 @@ void KeyZoom(bool Outward);
 // Key release of an arrow key: pans 15 × MapScale map units, not during a drag.
 void ArrowKeyPan(TArrowKey Key);
 
-// Restarts the city labels on the view as it is now unless they are switched off in the
-// settings; false when no labeler was started.
-bool StartCityLabeler(TCityLabelerRuns& Runs, bool Synchronous);
+// The city labels of the view: a labeler run after each view change, whose labels replace the
+// overlays' city labels on the main thread when it ends (the newest run wins).
+class TMapCityLabels final : public QObject {
+public:
+  TMapCityLabels();
+
+  // TFrmMap.StartLabeler: nothing (false) while city labels are off in the settings; else starts
+  // a run on the view as it is now, on its own thread, or with Synchronous here and now, after
+  // which a frame is drawn.
+  bool StartLabeler(bool Synchronous);
+  // TFrmMap.LabelerDone: takes the newest finished run's labels.
+  void LabelerDone();
+
+private:
+  TCityLabelerRuns runs_;
+};
 
 }  // namespace sq
