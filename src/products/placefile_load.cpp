@@ -177,8 +177,9 @@ private:
 }  // namespace
 
 void InstallPlacefileDownloads() {
+  // Through libtiff: the program's own TIFF reader reads a plain RGB strip image as 1 x 1.
   PlacefileHooks.TiffToBitmap = [](const std::string& TiffFile, const std::string& BitmapFile) {
-    TiffToBitmapFile(TiffFile, BitmapFile, false);
+    TiffToBitmapFile(TiffFile, BitmapFile, true);
   };
   PlacefileHooks.StartDownload = [](const std::string& Url, const std::string& LocalFile,
                                     std::int32_t Slot, std::function<void()> Done) {
