@@ -13,6 +13,7 @@ namespace sq {
 TFrameStages FrameStages;
 bool MainWindowReady = false;
 TPoint CursorPos;
+std::int32_t BordersSlotIndex = -1;
 bool FetchBackBuffer = true;
 bool CachedFrameMode = false;
 std::unique_ptr<gfx::Texture> CacheTexture;

@@ -48,6 +48,8 @@ struct TFrameStages {
   // Advances the camera flights; true when one ended (the frame then refreshes the cache).
   std::function<bool(TFrameContext&)> CameraFlights;
   std::function<void(TFrameContext&)> OffscreenPass;
+  // The outline layers, drawn at the border layer's slot (BordersSlotIndex).
+  std::function<void(TFrameContext&)> BorderLayers;
   std::function<void(TFrameContext&)> MapOverlays;
   std::function<void(TFrameContext&, bool DrawNavigator)> ScreenStage;
   std::function<void(TFrameContext&)> ScreenEffects;
@@ -60,6 +62,7 @@ extern TFrameStages FrameStages;
 // Frame state kept from call to call.
 extern bool MainWindowReady;
 extern TPoint CursorPos;  // pointer position in panel pixels, kept by the main window
+extern std::int32_t BordersSlotIndex;  // slot of the border layer; -1 while there is none
 extern bool FetchBackBuffer;
 extern bool CachedFrameMode;
 extern std::unique_ptr<gfx::Texture> CacheTexture;

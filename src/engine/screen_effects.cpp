@@ -129,6 +129,9 @@ void SetScreenTransforms() {
 }
 
 void DrawScreenEffects(TFrameContext&) {
+  // The title's clock (its flash at 250 ms, its end at 8700 ms) runs through TitleFade, which the
+  // screen elements call; called here too, a title also ends in frames that draw none of them.
+  TitleFade(0);
   if (!ScreenFlashActive && !TitleOverlayActive)
     return;
   SetScreenTransforms();

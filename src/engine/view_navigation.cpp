@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/hit_tests.h"
 #include "engine/render.h"
 
 namespace sq {

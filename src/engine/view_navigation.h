@@ -5,6 +5,7 @@
 // when they apply. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
@@ -34,9 +35,10 @@ extern TMapExtents DragBox;
 
 // The navigator buttons.
 extern bool PanButtonHeld;
+extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
 // The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
 // elements, which draw the navigator.
-extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
+
 
 // 18 above 18, 0.0003 below 0.0003, else Zoom.
 double ClampZoom(double Zoom);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/frame.h"
+#include "support/flat_view.h"
 
 namespace sq {
 namespace {
@@ -12,13 +13,7 @@ namespace {
 class HitTestsTest : public testing::Test {
 protected:
   void SetUp() override {
-    TViewSnapshot view;
-    view.MapScale = 1;
-    view.ViewCenterX = 400;
-    view.ViewCenterY = -300;
-    view.PanelWidth = view.BackBufferWidth = 800;
-    view.PanelHeight = view.BackBufferHeight = 600;
-    PublishViewSnapshot(view);
+    PublishViewSnapshot(sqtest::FlatView(1, 400, -300, 800, 600));
     SetActiveWorldFile(&world_, 800, 600);
   }
   void TearDown() override {
