@@ -45,8 +45,8 @@ gfx::Font* FontAt(std::int32_t index) {
 }
 
 // A world position on the screen, through the text matrices and the device viewport.
-gfx::Vec3 ProjectText(double x, double y) {
-  return gfx::Project({static_cast<float>(x), static_cast<float>(y), 0}, MapDevice->GetViewport(),
+Vec3 ProjectText(double x, double y) {
+  return Project({static_cast<float>(x), static_cast<float>(y), 0}, MapDevice->GetViewport(),
                       TextProjection, TextView, TextWorld);
 }
 
@@ -65,7 +65,7 @@ gfx::PixelRect Measure(gfx::Font& font, const std::string& text, gfx::PixelRect 
 }
 
 // The rectangle of the text centred on the (unrounded) projected point.
-gfx::PixelRect CenteredRect(gfx::Font& font, const std::string& text, const gfx::Vec3& p) {
+gfx::PixelRect CenteredRect(gfx::Font& font, const std::string& text, const Vec3& p) {
   const gfx::PixelRect size = Measure(font, text, PanelRect(Round(p.x), Round(p.y)));
   const double w = size.right - size.left, h = size.bottom - size.top;
   return {Round(p.x - w / 2), Round(p.y - h / 2), Round(p.x + w / 2), Round(p.y + h / 2)};
@@ -100,7 +100,7 @@ void AddPointsAsBatch(const std::vector<TMapPoint2D>& points, PrimitiveType type
 
 // A textured triangle strip of four world corners taking the texture corners (0,0), (1,0),
 // (0,1), (1,1) in that order.
-void DrawTexturedCorners(const std::array<gfx::Vec3, 4>& corners) {
+void DrawTexturedCorners(const std::array<Vec3, 4>& corners) {
   static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
   for (int i = 0; i < 4; ++i)
@@ -109,7 +109,7 @@ void DrawTexturedCorners(const std::array<gfx::Vec3, 4>& corners) {
   ClearStage0();
 }
 
-gfx::Vec3 PolarCorner(double x, double row, double distance, double degrees) {
+Vec3 PolarCorner(double x, double row, double distance, double degrees) {
   const double a = degrees * std::numbers::pi / 180;
   return {static_cast<float>(x + distance * std::cos(a)),
           static_cast<float>(-(row + distance * std::sin(a))), 0};
@@ -171,7 +171,7 @@ void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
     DrawTexturedQuad(X - width / 2, Y - height / 2, X + width / 2, Y + height / 2, 1, 1);
     return;
   }
-  std::array<gfx::Vec3, 4> corners;
+  std::array<Vec3, 4> corners;
   if (sprite.Flag1) {
     const double turn = std::abs(Rotation % 360);
     const double r = std::hypot(width / 2, height / 2);
@@ -261,7 +261,7 @@ void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontInde
   gfx::Font* font = FontAt(FontIndex);
   if (!font || !MapDevice)
     return;
-  const gfx::Vec3 p = ProjectText(X, Y);
+  const Vec3 p = ProjectText(X, Y);
   gfx::PixelRect rect = PanelRect(Round(p.x), Round(p.y));
   TextSprite->Begin();
   if (RightAligned) {
@@ -281,7 +281,7 @@ void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Co
   gfx::Font* font = FontAt(FontIndex);
   if (!font || !MapDevice)
     return;
-  const gfx::Vec3 p = ProjectText(X, Y);
+  const Vec3 p = ProjectText(X, Y);
   gfx::PixelRect rect = PanelRect(Round(p.x) + 1, Round(p.y) + 1);
   if (RightAligned)
     rect.right -= 75;
@@ -315,7 +315,7 @@ void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_
     return;
   const double u = Context.PixelSpan;
   const double a = Opacity / 1000.0;
-  const gfx::Vec3 p = ProjectText(Position.X + 12 * u, Position.Y - 12 * u);
+  const Vec3 p = ProjectText(Position.X + 12 * u, Position.Y - 12 * u);
   const gfx::PixelRect text = Measure(*font, Text, PanelRect(Round(p.x), Round(p.y)));
   const TD3DColor textColor = WithAlpha(0, AlphaByte(a * 255));
 

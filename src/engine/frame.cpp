@@ -13,13 +13,14 @@ namespace sq {
 TFrameStages FrameStages;
 bool MainWindowReady = false;
 TPoint CursorPos;
+std::int32_t BordersSlotIndex = -1;
 bool FetchBackBuffer = true;
 bool CachedFrameMode = false;
 std::unique_ptr<gfx::Texture> CacheTexture;
 TMapExtents CacheExtents;
 TMapExtents PrevViewExtents;
-gfx::Matrix TextProjection = gfx::Matrix::Identity(), TextView = gfx::Matrix::Identity(),
-            TextWorld = gfx::Matrix::Identity();
+Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
+            TextWorld = Matrix::Identity();
 std::int32_t FramesPerSecond = 0;
 double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
 

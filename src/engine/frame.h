@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundations/coordinates.h"
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 #include "gfx/texture.h"
 
 namespace sq {
@@ -48,6 +48,8 @@ struct TFrameStages {
   // Advances the camera flights; true when one ended (the frame then refreshes the cache).
   std::function<bool(TFrameContext&)> CameraFlights;
   std::function<void(TFrameContext&)> OffscreenPass;
+  // The outline layers, drawn at the border layer's slot (BordersSlotIndex).
+  std::function<void(TFrameContext&)> BorderLayers;
   std::function<void(TFrameContext&)> MapOverlays;
   std::function<void(TFrameContext&, bool DrawNavigator)> ScreenStage;
   std::function<void(TFrameContext&)> ScreenEffects;
@@ -60,12 +62,13 @@ extern TFrameStages FrameStages;
 // Frame state kept from call to call.
 extern bool MainWindowReady;
 extern TPoint CursorPos;  // pointer position in panel pixels, kept by the main window
+extern std::int32_t BordersSlotIndex;  // slot of the border layer; -1 while there is none
 extern bool FetchBackBuffer;
 extern bool CachedFrameMode;
 extern std::unique_ptr<gfx::Texture> CacheTexture;
 extern TMapExtents CacheExtents;
 extern TMapExtents PrevViewExtents;
-extern gfx::Matrix TextProjection, TextView, TextWorld;
+extern Matrix TextProjection, TextView, TextWorld;
 extern std::int32_t FramesPerSecond;
 // Map-unit width and height of the image layer being drawn, for the nested frame drawers.
 extern double CurrentLayerSpanX, CurrentLayerSpanY;

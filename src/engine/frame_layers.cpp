@@ -6,6 +6,8 @@
 #include "engine/draw_primitives.h"
 #include "engine/map_texture.h"
 #include "engine/render.h"
+#include "engine/shapefile_drawer.h"
+#include "foundations/map_data.h"
 
 namespace sq {
 
@@ -48,7 +50,7 @@ void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t F
       static_cast<std::int32_t>(std::isfinite(index) ? std::clamp(index, 0.0, last) : 0.0);
 }
 
-void DrawFrameLayer(std::int32_t, TMapLayer& Layer, TFrameContext& Context) {
+void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context) {
   if (!VertexProcessor || !MapDevice)
     return;
   if (const auto* raster = dynamic_cast<const TMapRasterLayer*>(&Layer))
@@ -57,8 +59,18 @@ void DrawFrameLayer(std::int32_t, TMapLayer& Layer, TFrameContext& Context) {
     DrawAnimatedRasterLayer(*loop, Context);
   else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))
     DrawAnimatedShapeLayer(*animated, Context);
+  else if (Slot == BordersSlotIndex && CachedShapePoints.size() >= 4)
+    DrawBorderSlot(Context);
   else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
     DrawShapeLayer(*shapes, Context);
+  else if (const auto* shapefile = dynamic_cast<const TMapStyledShapefileLayer*>(&Layer))
+    DrawShapefileLayer(*shapefile, Context);
+}
+
+void DrawBorderSlot(TFrameContext& Context) {
+  UnbindTextures();
+  if (FrameStages.BorderLayers)
+    FrameStages.BorderLayers(Context);
 }
 
 void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {

@@ -1,7 +1,8 @@
 #pragma once
 // How the frame draws one visible layer: the class of the layer decides (raster layers as one
-// quad per texture tile, animated raster and shape layers by their current frame, shape layers
-// item by item with the hover text box). Kinds without a drawer here draw nothing.
+// quad per texture tile, animated raster and shape layers by their current frame, the border
+// layer's slot as the outline layers, shape layers item by item with the hover text box, user
+// shapefile layers by style group). Kinds without a drawer here draw nothing.
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
 void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t Frames,
                               TFrameContext& Context);
 
+// The outline layers at the border layer's slot, through FrameStages.BorderLayers.
+void DrawBorderSlot(TFrameContext& Context);
 void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context);
 void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context);
 void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& Context);

@@ -13,6 +13,12 @@ float RulerCircleRadius = 0;
 bool RulerCenterHot = false, RulerRadiusHot = false;
 bool RulerLineComplete = false, RulerCircleComplete = false;
 bool RulerPathDragging = false, RulerLineDragging = false, RulerCircleDragging = false;
+bool ModelRegionPickActive = false, SatelliteRangePickActive = false, ShowCrosshair = false;
+TMapPoint ModelRegionAnchor, ModelRegionCorner, SatelliteRangeAnchor, SatelliteRangeCorner,
+    SelectionAnchor, SelectionCorner;
+bool LabelPlacementActive = false;
+TPoint LabelPlacementTarget;
+int SweepSiteIndex = 0;
 
 namespace {
 
@@ -32,6 +38,13 @@ bool WithinPixels(double X, double Y, const TPoint& S, double N) {
 }
 
 TPoint WorldPointToScreen(const TMapPoint& World) { return MapToScreen(World.X, World.Y); }
+
+TPoint ScreenOfMapPoint(double X, double Row) { return MapToScreen(X, -Row); }
+
+TPoint ScreenOfGeoPoint(double Longitude, double Latitude) {
+  const TMapPoint p = GeoToMap(Longitude, Latitude);
+  return ScreenOfMapPoint(p.X, p.Y);
+}
 
 bool HitTestRulerPath(double X, double Y) { return MarkHotPoints(RulerPathPoints, X, Y); }
 
@@ -58,8 +71,8 @@ int StormReportAt(std::span<const TStormReportMark> Reports, const TStormReportD
                                           : Display.ShowTornado;
     if (!shown)
       continue;
-    const TMapPoint p = GeoToMap(report.Longitude, report.Latitude);
-    if (StormReportBoxHit(MapToScreen(p.X, -p.Y), Display.Size, Cursor))
+    if (StormReportBoxHit(ScreenOfGeoPoint(report.Longitude, report.Latitude), Display.Size,
+                          Cursor))
       return int(i);
   }
   return -1;
@@ -67,13 +80,13 @@ int StormReportAt(std::span<const TStormReportMark> Reports, const TStormReportD
 
 int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
   for (std::size_t i = 0; i < Cells.size(); ++i)
-    if (WithinPixels(Cursor.X, Cursor.Y, MapToScreen(Cells[i].X, -Cells[i].Y), HandleHitPixels))
+    if (WithinPixels(Cursor.X, Cursor.Y, ScreenOfMapPoint(Cells[i].X, Cells[i].Y), HandleHitPixels))
       return int(i);
   return -1;
 }
 
 bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
-  if (!ShowViewControls)
+  if (!ScreenElementSettings.ShowViewControls)
     return false;
   const TPoint p1 = NormalizedToScreen(Rect.A.X, Rect.A.Y);
   const TPoint p2 = NormalizedToScreen(Rect.B.X, Rect.B.Y);

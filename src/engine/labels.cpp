@@ -119,8 +119,8 @@ void TMapLabeler::Execute() {
     for (std::size_t j = 0; j < Labels.size(); ++j) {
       if (i == j)
         continue;
-      const auto width = static_cast<std::int32_t>(
-          std::min<std::size_t>(Labels[j].Text.size() * 18, std::numeric_limits<std::int32_t>::max()));
+      const auto width = static_cast<std::int32_t>(std::min<std::size_t>(
+          Labels[j].Text.size() * 18, std::numeric_limits<std::int32_t>::max()));
       if (!WithinTolerance(screen[j].Y, screen[i].Y, 40) ||
           !WithinTolerance(screen[j].X, screen[i].X, width))
         continue;

@@ -8,13 +8,13 @@ namespace sq {
 namespace {
 
 // The look-to matrix of a left-handed view with the given axes and eye.
-gfx::Matrix LookTo(gfx::Vec3 eye, gfx::Vec3 right, gfx::Vec3 up, gfx::Vec3 look) {
-  gfx::Matrix m;
+Matrix LookTo(Vec3 eye, Vec3 right, Vec3 up, Vec3 look) {
+  Matrix m;
   m.m[0][0] = right.x, m.m[0][1] = up.x, m.m[0][2] = look.x;
   m.m[1][0] = right.y, m.m[1][1] = up.y, m.m[1][2] = look.y;
   m.m[2][0] = right.z, m.m[2][1] = up.z, m.m[2][2] = look.z;
-  m.m[3][0] = -gfx::Dot(eye, right), m.m[3][1] = -gfx::Dot(eye, up);
-  m.m[3][2] = -gfx::Dot(eye, look), m.m[3][3] = 1;
+  m.m[3][0] = -Dot(eye, right), m.m[3][1] = -Dot(eye, up);
+  m.m[3][2] = -Dot(eye, look), m.m[3][3] = 1;
   return m;
 }
 
@@ -36,22 +36,22 @@ void TMapCamera::UpdateExtents() {
 
 void TMapCamera::UpdateProjection() {
   UpdateExtents();
-  World = gfx::Matrix::Identity();
+  World = Matrix::Identity();
   const double w = MapPanelWidth(), h = MapPanelHeight();
   if (w <= 0 || h <= 0) return;  // no panel area yet: the transforms stay as they were
   if (Is3D) {
-    Projection = gfx::PerspectiveOffCenterLH(
+    Projection = PerspectiveOffCenterLH(
         static_cast<float>(Extents.Left), static_cast<float>(Extents.Right),
         static_cast<float>(Extents.Bottom), static_cast<float>(Extents.Top), 1, 9999999);
     UpdateView();
     return;
   }
-  View = gfx::Matrix::Identity();
+  View = Matrix::Identity();
   // The volume covers the whole back buffer at the map scale; the extents fall on its top-left
   // panel-sized part, the presented one.
   const double right = Extents.Left + (Extents.Right - Extents.Left) * BackBufferWidth / w;
   const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * BackBufferHeight / h;
-  Projection = gfx::OrthoOffCenterLH(static_cast<float>(Extents.Left), static_cast<float>(right),
+  Projection = OrthoOffCenterLH(static_cast<float>(Extents.Left), static_cast<float>(right),
                                      static_cast<float>(bottom), static_cast<float>(Extents.Top),
                                      -1, 1);
 }
@@ -61,7 +61,7 @@ void TMapCamera::UpdateView() {
     UpdateProjection();
     return;
   }
-  const gfx::Vec3 eye{static_cast<float>(ViewCenterX), static_cast<float>(ViewCenterY),
+  const Vec3 eye{static_cast<float>(ViewCenterX), static_cast<float>(ViewCenterY),
                       static_cast<float>(-1267 * MapScale)};
   ResetBeyondFullTurn(Yaw);
   ResetBeyondFullTurn(Pitch);
@@ -69,15 +69,15 @@ void TMapCamera::UpdateView() {
   Up = {0, 1, 0};
   Look = {0, 0, 1};
   Right = {1, 0, 0};
-  gfx::Matrix turn = gfx::RotationAxis(Up, static_cast<float>(Yaw));
-  Look = gfx::TransformCoord(Look, turn);
-  Right = gfx::TransformCoord(Right, turn);
-  turn = gfx::RotationAxis(Right, static_cast<float>(Pitch));
-  Look = gfx::TransformCoord(Look, turn);
-  Up = gfx::TransformCoord(Up, turn);
-  turn = gfx::RotationAxis(Look, static_cast<float>(Roll));
-  Right = gfx::TransformCoord(Right, turn);
-  Up = gfx::TransformCoord(Up, turn);
+  Matrix turn = RotationAxis(Up, static_cast<float>(Yaw));
+  Look = TransformCoord(Look, turn);
+  Right = TransformCoord(Right, turn);
+  turn = RotationAxis(Right, static_cast<float>(Pitch));
+  Look = TransformCoord(Look, turn);
+  Up = TransformCoord(Up, turn);
+  turn = RotationAxis(Look, static_cast<float>(Roll));
+  Right = TransformCoord(Right, turn);
+  Up = TransformCoord(Up, turn);
   View = LookTo(eye, Right, Up, Look);
 }
 

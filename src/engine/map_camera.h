@@ -3,7 +3,7 @@
 // and projection transforms, flat (orthographic) or tilted (perspective from above the map).
 
 #include "foundations/coordinates.h"
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 
 namespace sq {
 
@@ -17,10 +17,10 @@ class TMapCamera {
   // Sets the three transforms on MapDevice and publishes the view for screen conversions.
   void ApplyTransforms();
 
-  gfx::Vec3 Up{0, 1, 0}, Look{0, 0, 1}, Right{1, 0, 0};
-  gfx::Matrix View = gfx::Matrix::Identity();
-  gfx::Matrix Projection = gfx::Matrix::Identity();
-  gfx::Matrix World = gfx::Matrix::Identity();
+  Vec3 Up{0, 1, 0}, Look{0, 0, 1}, Right{1, 0, 0};
+  Matrix View = Matrix::Identity();
+  Matrix Projection = Matrix::Identity();
+  Matrix World = Matrix::Identity();
   double Yaw = 0, Pitch = 0, Roll = 0;  // radians
   TMapExtents Extents;
   bool Is3D = false;

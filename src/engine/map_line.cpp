@@ -8,8 +8,8 @@ TMapLineInterface::TMapLineInterface(gfx::Device* device,
   if (device_) Line = std::make_unique<gfx::LineDrawer>(*device_);
 }
 
-void TMapLineInterface::SetMatrices(const gfx::Matrix& world, const gfx::Matrix& view,
-                                    const gfx::Matrix& projection) {
+void TMapLineInterface::SetMatrices(const Matrix& world, const Matrix& view,
+                                    const Matrix& projection) {
   World = world;
   View = view;
   Projection = projection;
@@ -30,11 +30,11 @@ void TMapLineInterface::Draw() {
   } else if (Line) {
     Line->SetWidth(static_cast<float>(Width));
     Line->SetAntialias(Antialias);
-    const gfx::Viewport viewport = device_->GetViewport();
+    const Viewport viewport = device_->GetViewport();
     std::vector<gfx::ScreenPoint> screen;
     screen.reserve(Points.size());
     for (const TLinePoint& p : Points) {
-      const gfx::Vec3 s = gfx::Project({p.X, p.Y, 0}, viewport, Projection, View, World);
+      const Vec3 s = Project({p.X, p.Y, 0}, viewport, Projection, View, World);
       screen.push_back({s.x, s.y});
     }
     Line->Draw(screen, Color);

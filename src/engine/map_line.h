@@ -23,8 +23,8 @@ class TMapLineInterface {
   void SetColor(gfx::DeviceColor color) { Color = color; }
   void SetWidth(double width) { Width = width; }
   void SetAntialias(bool flag) { Antialias = flag; }
-  void SetMatrices(const gfx::Matrix& world, const gfx::Matrix& view,
-                   const gfx::Matrix& projection);
+  void SetMatrices(const Matrix& world, const Matrix& view,
+                   const Matrix& projection);
   void AddPoint(double x, double y);
   // Draws the collected points as one open polyline and empties the list.
   void Draw();
@@ -37,8 +37,8 @@ class TMapLineInterface {
   gfx::DeviceColor Color = 0;
   double Width = 1.0;
   bool Antialias = false;
-  gfx::Matrix World = gfx::Matrix::Identity(), View = gfx::Matrix::Identity(),
-              Projection = gfx::Matrix::Identity();
+  Matrix World = Matrix::Identity(), View = Matrix::Identity(),
+              Projection = Matrix::Identity();
   std::vector<TLinePoint> Points;
 
  private:

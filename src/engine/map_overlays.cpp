@@ -4,9 +4,11 @@
 #include <numbers>
 
 #include "engine/draw_primitives.h"
+#include "engine/hit_tests.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
+#include "engine/view_navigation.h"
 #include "foundations/map_data.h"
 
 namespace sq {
@@ -23,7 +25,9 @@ constexpr TColorTriple kHandleRed{0, 0, 255};
 constexpr TColorTriple kWhiteTriple{255, 255, 255};
 constexpr double kSweepLength = 250;  // map units
 
-bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
+bool IsUnset(const TMapPoint& P) {
+  return P.X == 0 && P.Y == 0;
+}
 
 void Line(double Width, bool Antialias, TD3DColor Color) {
   MapLineInterface->SetWidth(Width);
@@ -67,8 +71,8 @@ void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor
   CrossHair(1.0, false, CrossColor);
   if (Pick.Anchor.X == 0 || Pick.Anchor.Y == 0)
     return;
-  Pick.Corner = {ScreenToMap(CursorPos.X, 0, 0, false).X,
-                 ScreenToMap(0, CursorPos.Y, 0, false).Y, 0};
+  Pick.Corner = {ScreenToMap(CursorPos.X, 0, 0, false).X, ScreenToMap(0, CursorPos.Y, 0, false).Y,
+                 0};
   FillRectangle(Pick.Anchor.X, Pick.Anchor.Y, Pick.Corner.X, Pick.Corner.Y, FillColor);
 }
 
@@ -118,11 +122,12 @@ void DrawCityLabels(const TFrameContext& Context) {
     VertexProcessor->EndBatch();
 }
 
-void DrawGpsSprite(const TShapeItem& Item, const gfx::Vec3& At, float Scale) {
+void DrawGpsSprite(const TShapeItem& Item, const Vec3& At, float Scale) {
   if (Item.SpriteIndex < 0 || static_cast<std::size_t>(Item.SpriteIndex) >= PointSprites.size() ||
-      PointSprites[Item.SpriteIndex].Textures.empty() || !PointSprites[Item.SpriteIndex].Textures[0])
+      PointSprites[Item.SpriteIndex].Textures.empty() ||
+      !PointSprites[Item.SpriteIndex].Textures[0])
     return;
-  IconSprite->SetTransform(gfx::Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
+  IconSprite->SetTransform(Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
   IconSprite->Draw(*PointSprites[Item.SpriteIndex].Textures[0], nullptr, {7.5F, 7.5F}, {0, 0},
                    TripleWithAlpha(255, Item.Color));
 }
@@ -142,9 +147,9 @@ void DrawGps() {
   if (mark[0].Points.empty() || !IconSprite)
     return;
   const TMapPoint2D& p = mark[0].Points[0];
-  const gfx::Vec3 at = gfx::Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
-                                    MapDevice->GetViewport(), MapCamera->Projection,
-                                    MapCamera->View, MapCamera->World);
+  const Vec3 at =
+      Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0}, MapDevice->GetViewport(),
+                   MapCamera->Projection, MapCamera->View, MapCamera->World);
   IconSprite->Begin();
   DrawGpsSprite(mark[0], at, 0.8F);
   DrawGpsSprite(mark[1], at, 0.6F);
@@ -201,11 +206,10 @@ void DrawRadarSweep() {
 }
 
 void DrawRulerCircle() {
-  const TMapOverlayState& s = MapOverlayState;
-  const TMapPoint& c = s.RulerCircleCenter;
+  const TMapPoint& c = RulerCircleCenter;
   if (IsUnset(c))
     return;
-  const double r = s.RulerCircleRadius;
+  const double r = RulerCircleRadius;
   Line(2.0, true, RulerColor(2));
   Segment(c.X, c.Y, c.X + r, c.Y);
   constexpr auto kFullTurn = static_cast<float>(2 * std::numbers::pi);
@@ -216,31 +220,31 @@ void DrawRulerCircle() {
   MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
                              std::abs(r) * std::sin(angle) + c.Y);
   MapLineInterface->Draw();
-  Handle(c, s.CircleCenterHot);
-  Handle({c.X + r, c.Y, 0}, s.CircleRadiusHot);
+  Handle(c, RulerCenterHot);
+  Handle({c.X + r, c.Y, 0}, RulerRadiusHot);
 }
 
 void DrawRulerPath() {
-  const auto& points = MapOverlayState.RulerPathPoints;
+  const auto& points = RulerPathPoints;
   if (points.empty())
     return;
   Line(2.0, true, RulerColor(1));
   for (std::size_t i = 1; i < points.size(); ++i)
-    Segment(points[i - 1].Point.X, points[i - 1].Point.Y, points[i].Point.X, points[i].Point.Y);
+    Segment(points[i - 1].Position.X, points[i - 1].Position.Y, points[i].Position.X,
+            points[i].Position.Y);
   for (const TRulerPoint& p : points)
-    Handle(p.Point, p.Hot);
+    Handle(p.Position, p.Hot);
   VertexProcessor->Flush();
 }
 
 void DrawRulerLine() {
-  const auto& points = MapOverlayState.RulerLinePoints;
-  if (points.size() < 2 || IsUnset(points[0].Point) || IsUnset(points[1].Point))
+  const auto& points = RulerLinePoints;
+  if (IsUnset(points[0].Position) || IsUnset(points[1].Position))
     return;
   Line(2.0, true, RulerColor(0));
-  Segment(points[0].Point.X, points[0].Point.Y, points[1].Point.X, points[1].Point.Y);
-  for (std::size_t i = 0; i < 2; ++i)
-    if (!IsUnset(points[i].Point))
-      Handle(points[i].Point, points[i].Hot);
+  Segment(points[0].Position.X, points[0].Position.Y, points[1].Position.X, points[1].Position.Y);
+  for (const TRulerPoint& p : points)
+    Handle(p.Position, p.Hot);
 }
 
 }  // namespace
@@ -263,8 +267,8 @@ void DrawMapOverlays(TFrameContext& Context) {
   if (s.ModelRegion.Active)
     DrawRegionPick(s.ModelRegion, gfx::MakeDeviceColor(255, 255, 0, 0),
                    gfx::MakeDeviceColor(100, 255, 0, 0));
-  if (s.DragBoxActive) {
-    const TMapExtents& box = s.DragBox;
+  if (DragBoxActive) {
+    const TMapExtents& box = DragBox;
     Line(2.0, true, kOpaqueWhite);
     for (const auto& [x, y] : {std::pair{box.Right, box.Top}, std::pair{box.Left, box.Top},
                                std::pair{box.Left, box.Bottom}, std::pair{box.Right, box.Bottom},
@@ -290,8 +294,8 @@ void DrawMapOverlays(TFrameContext& Context) {
   DrawRulerCircle();
   VertexProcessor->Flush();
   if (s.HomeDefined && s.ShowHome)
-    DrawSpriteIcon(s.HomeTexture, static_cast<std::uint8_t>(std::clamp(TitleFade(255), 0, 255)),
-                   0, kWhiteTriple, s.HomePosition.X, s.HomePosition.Y, 25, 0);
+    DrawSpriteIcon(s.HomeTexture, static_cast<std::uint8_t>(std::clamp(TitleFade(255), 0, 255)), 0,
+                   kWhiteTriple, s.HomePosition.X, s.HomePosition.Y, 25, 0);
   DrawRulerPath();
   DrawRulerLine();
   VertexProcessor->Flush();

@@ -3,8 +3,9 @@
 // elements: city labels, the GPS trail and position, the three region picks, the two-button
 // drag box, the cross-hair of layer-label placement, the user's markers, the radar sweep, the
 // three ruler figures with their handles and the home marker. The main window and its tools keep
-// the state below; the overlays only read it, except the pick corners and the placed label
-// positions, which follow the pointer. Main thread only.
+// the state below, the ruler figures (hit tests) and the drag box (view navigation); the overlays
+// only read it, except the pick corners and the placed label positions, which follow the pointer.
+// Main thread only.
 
 #include <cstdint>
 #include <string>
@@ -26,11 +27,6 @@ struct TRegionPick {
   TMapPoint Anchor, Corner;
 };
 
-struct TRulerPoint {
-  TMapPoint Point;  // world units
-  bool Hot = false;
-};
-
 struct TOverlayMarker {
   TMapPoint Position;  // world units
   std::string Name;
@@ -46,10 +42,8 @@ struct TMapOverlayState {
   TMapShapeLayer* OverlayLayer = nullptr;
   std::vector<TMapPoint> GpsTrack;  // X and row
   bool ShowGpsTrack = true;
-  // Picks, drag box and label placement.
+  // Picks and label placement.
   TRegionPick ModelRegion, SatelliteRange, Selection;
-  bool DragBoxActive = false;
-  TMapExtents DragBox;  // world units
   bool LabelPlacementActive = false;
   std::int32_t LabelPlacementCategory = -1, LabelPlacementItem = -1;
   // Markers, radar sweep, home.
@@ -63,12 +57,8 @@ struct TMapOverlayState {
   bool HomeDefined = false;
   TMapPoint HomePosition;  // X and row
   std::int32_t HomeTexture = -1;
-  // Ruler figures; the figure of the ruler window's active tab (0 line, 1 path, 2 circle) is
-  // drawn white while the window is visible.
-  TMapPoint RulerCircleCenter;
-  float RulerCircleRadius = 0;
-  bool CircleCenterHot = false, CircleRadiusHot = false;
-  std::vector<TRulerPoint> RulerPathPoints, RulerLinePoints;
+  // The ruler figure of the ruler window's active tab (0 line, 1 path, 2 circle) is drawn white
+  // while the window is visible.
   bool RulerWindowVisible = false;
   std::int32_t RulerTab = 0;
 };

@@ -5,7 +5,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/render.h"
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 
 namespace sq {
 
@@ -110,13 +110,13 @@ private:
     const gfx::Texture* texture = sprite.Textures[Icon.IconNumber - 1].get();
     if (!texture || texture->Empty())
       return;
-    const gfx::Vec3 screen =
-        gfx::Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
+    const Vec3 screen =
+        Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
                      MapDevice->GetViewport(), MapCamera->Projection, MapCamera->View,
                      MapCamera->World);
     const float hotX = static_cast<float>(file.HotX), hotY = static_cast<float>(file.HotY);
     IconSprite->Begin();
-    IconSprite->SetTransform(gfx::Transformation2D(1, 1, hotX, hotY,
+    IconSprite->SetTransform(Transformation2D(1, 1, hotX, hotY,
                                                    static_cast<float>(Icon.Angle),
                                                    screen.x - hotX, screen.y - hotY));
     IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));

@@ -213,9 +213,68 @@ std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t 
   return Layer.Pixels.data() + (std::size_t(Y) * std::size_t(Layer.Width) + std::size_t(X)) * 4;
 }
 
+TImageRasterLayer::TImageRasterLayer() {
+  PreDraw = [this] { BindRasterDataShaders(*this); };
+}
+
+void BindRasterDataShaders(const TImageLayerData& Layer) {
+  if (!VertexProcessor || (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))
+    return;
+  VertexProcessor->SetShader(SmoothingShader, "maxVal",
+                             static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)), "", -1);
+  VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(), TTextureFilter::Point,
+                              TTextureFilter::Point);
+  if (Layer.Smoother.UseWinterTexture && !WinterTexture.Empty())
+    VertexProcessor->SetTexture(2, &WinterTexture, TTextureFilter::Point, TTextureFilter::Point);
+}
+
 void TImageRasterLayer::UpdateFromBitmap() {
   BitmapToLayerPixels(*this, SourceBitmap, UseContours, Contour);
 }
+
+TImageAnimatedRasterLayer::TImageAnimatedRasterLayer(TTextureFilter AMinFilter,
+                                                     TTextureFilter AMagFilter,
+                                                     std::uint32_t ATextureWidth,
+                                                     std::uint32_t ATextureHeight)
+    : TextureWidth(ATextureWidth), TextureHeight(ATextureHeight), MinFilter(AMinFilter),
+      MagFilter(AMagFilter) {
+  RecreateTexture();
+}
+
+void TImageAnimatedRasterLayer::RecreateTexture() {
+  ReleaseTextureTiles(Texture.get());
+  Texture.reset();
+  if (!MapDevice)
+    return;  // no device, no frames: the loop draws nothing
+  Texture = TMapTexture::CreateBuffer(MapDevice.get(), {}, TextureWidth, TextureHeight,
+                                      TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
+}
+
+void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex) {
+  if (FrameIndex >= Frames.size() || Frames[FrameIndex].isNull() || !Texture)
+    return;
+  if (UseContours && !Contours.empty() && Contours.size() < FrameIndex + 1)
+    Contours.resize(FrameIndex + 1, Contours.front());
+  const bool ownContour = UseContours && FrameIndex < Contours.size();
+  BitmapToLayerPixels(*this, Frames[FrameIndex], ownContour,
+                      ownContour ? Contours[FrameIndex] : TMapImageContour{});
+  const auto width = std::uint32_t(Width), height = std::uint32_t(Height);
+  TMapTextureTile tile;
+  tile.Extents = MakeMapExtents(0, 0, 1, 1);
+  const bool fits = width <= TextureWidth && height <= TextureHeight;
+  if (fits && (width != TextureWidth || height != TextureHeight))
+    tile.Extents = MakeMapExtents(0, 0, double(width) / TextureWidth, double(height) / TextureHeight);
+  std::vector<std::uint8_t> texels =
+      ResamplePixels(std::move(Pixels), width, height, TextureWidth, TextureHeight, 4, fits);
+  Pixels.clear();
+  tile.MinFilter = MinFilter;
+  tile.MagFilter = MagFilter;
+  CreateColorTexture(tile.Texture, reinterpret_cast<const gfx::DeviceColor*>(texels.data()),
+                     int(TextureWidth), int(TextureHeight));
+  Texture->Tiles.push_back(std::move(tile));
+}
+
+TImageLayerData* ImageLayerData(TMapLayer* Layer) { return dynamic_cast<TImageLayerData*>(Layer); }
 
 void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
                         TTextureFilter MagFilter) {

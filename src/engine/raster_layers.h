@@ -83,15 +83,46 @@ struct TImageLayerData {
   std::string Units;  // at most 10 characters
 };
 
-// A raster layer with its data: one picture made from a 24-bit source image.
+// A raster layer with its data: one picture made from a 24-bit source image. Its pre-draw
+// procedure binds the data shaders for the data colour modes, so that the frame's raster drawer
+// shades its tiles through the palette.
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
+  TImageRasterLayer();
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
 
   QImage SourceBitmap;  // 24 bits per pixel; the builder clears it once converted
   TMapImageContour Contour;
 };
+
+// An animated raster layer with its data: a loop of 24-bit frame images, one texture tile per
+// frame, drawn through the data shaders by the frame's animation position. The lookup texture
+// and top value the shaders read are the base layer's LookupTexture and MaxValue.
+class TImageAnimatedRasterLayer : public TMapAnimatedRasterLayer, public TImageLayerData {
+public:
+  // An empty loop whose frame tiles are TextureWidth x TextureHeight, with the filter pair.
+  TImageAnimatedRasterLayer(TTextureFilter AMinFilter, TTextureFilter AMagFilter,
+                            std::uint32_t ATextureWidth, std::uint32_t ATextureHeight);
+
+  // Frees every frame tile and starts an empty texture of the same size (none without a device).
+  void RecreateTexture();
+  // Converts frame FrameIndex (when it exists) and appends it to the texture as the next tile:
+  // a frame of the texture's size as it is, a smaller one at the top left with its last column
+  // and row repeated (the tile's extents then cover only the frame), a larger one scaled down.
+  void LoadFrame(std::size_t FrameIndex);
+
+  std::vector<QImage> Frames;
+  std::vector<double> FrameTimes;            // UTC, days since 1899-12-30
+  std::vector<TMapImageContour> Contours;    // one per frame; entry 0 holds the settings
+  bool FluidContours = false;
+  TPoint CatalogueItem{-1, -1};              // category and item of the owning catalogue entry
+  std::uint32_t TextureWidth = 0, TextureHeight = 0;
+  TTextureFilter MinFilter = TTextureFilter::Linear, MagFilter = TTextureFilter::Linear;
+};
+
+// The image data of a raster or animated raster layer; null for other layers.
+TImageLayerData* ImageLayerData(TMapLayer* Layer);
 
 // Pixels, Width and Height from a source image, as the layer's flags, keys, colour mode and
 // palettes say; with SmoothData and Contour.Smoothing the red (data) channel is smoothed.
@@ -101,6 +132,11 @@ void BitmapToLayerPixels(TImageLayerData& Layer, const QImage& Bitmap, bool Smoo
 
 // The four bytes of pixel (X, Y); X and Y must lie inside the picture.
 std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t Y);
+
+// In the data colour modes (values in the red channel): the smoothing shader with "maxVal", the
+// palette lookup on stage 1 and, when asked for and loaded, the winter texture on stage 2. The
+// raster drawer resets them after the layer's tiles.
+void BindRasterDataShaders(const TImageLayerData& Layer);
 
 // Gives the layer a tiled texture over its pixel buffer (which it consumes) with the filter
 // pair, and uploads it. Needs MapDevice.

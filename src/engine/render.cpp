@@ -194,17 +194,10 @@ void PublishRenderView() {
   }
   view.HasDevice = MapDevice != nullptr;
   if (MapDevice && MapCamera) {
-    const gfx::Matrix m = MapCamera->World * MapCamera->View * MapCamera->Projection;
-    for (int row = 0; row < 4; ++row)
-      for (int column = 0; column < 4; ++column)
-        view.WorldViewProjection[row * 4 + column] = m.m[row][column];
-    const gfx::Viewport& viewport = MapDevice->GetViewport();
-    view.ViewportX = viewport.x;
-    view.ViewportY = viewport.y;
-    view.ViewportWidth = viewport.width;
-    view.ViewportHeight = viewport.height;
-    view.ViewportMinZ = viewport.minZ;
-    view.ViewportMaxZ = viewport.maxZ;
+    view.Projection = MapCamera->Projection;
+    view.View = MapCamera->View;
+    view.World = MapCamera->World;
+    view.DeviceViewport = MapDevice->GetViewport();
   }
   PublishViewSnapshot(view);
 }

@@ -120,15 +120,18 @@ int TitleTextAlpha(std::uint32_t E) {
 void SetScreenTransforms() {
   const double panelWidth = std::max(MapPanel->Width(), 1);
   const double panelHeight = std::max(MapPanel->Height(), 1);
-  TextProjection = gfx::OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
+  TextProjection = OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
                                          float(2 * MapDevice->BackBufferHeight() / panelHeight - 1),
                                          -1, -1, 1);
-  TextView = gfx::Matrix::Identity();
-  TextWorld = gfx::Matrix::Identity();
+  TextView = Matrix::Identity();
+  TextWorld = Matrix::Identity();
   MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
 }
 
 void DrawScreenEffects(TFrameContext&) {
+  // The title's clock (its flash at 250 ms, its end at 8700 ms) runs through TitleFade, which the
+  // screen elements call; called here too, a title also ends in frames that draw none of them.
+  TitleFade(0);
   if (!ScreenFlashActive && !TitleOverlayActive)
     return;
   SetScreenTransforms();

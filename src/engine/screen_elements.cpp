@@ -3,12 +3,14 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
-#include <ctime>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/draw_primitives.h"
+#include "engine/hit_tests.h"
 #include "engine/render.h"
+#include "engine/view_navigation.h"
 #include "foundations/numbers.h"
 #include "gfx/image_texture.h"
 
@@ -16,7 +18,6 @@ namespace sq {
 
 TScreenElementSettings ScreenElementSettings;
 TScreenElementSources ScreenElementSources;
-TNavigatorPress NavigatorPress;
 std::vector<TLayerMapLabel> LayerMapLabels;
 bool UseBuiltInLogo = true;
 gfx::Texture CustomLogoTexture;
@@ -38,24 +39,28 @@ namespace {
 constexpr TD3DColor kOpaqueBlack = 0xFF000000;
 constexpr std::uint32_t kHoldBeforeZoomMs = 150;
 constexpr double kPanDeadZone = 0.02;
-constexpr double kPanStepPixels = 20;
+constexpr int kPanStepPixels = 20;
 
 // Panel sizes, never zero.
-double PanelWidth() { return std::max(MapPanel ? MapPanel->Width() : 1, 1); }
-double PanelHeight() { return std::max(MapPanel ? MapPanel->Height() : 1, 1); }
+double PanelWidth() {
+  return std::max(MapPanel ? MapPanel->Width() : 1, 1);
+}
+double PanelHeight() {
+  return std::max(MapPanel ? MapPanel->Height() : 1, 1);
+}
 
 TMapPoint2D Normalized(double X, double Y) {
   return {-1 + 2 * X / PanelWidth(), -1 + 2 * Y / PanelHeight()};
 }
 
 TD3DColor WhiteWithAlpha(std::int32_t Alpha) {
-  return gfx::MakeDeviceColor(static_cast<std::uint8_t>(std::clamp(TitleFade(Alpha), 0, 255)),
-                              255, 255, 255);
+  return gfx::MakeDeviceColor(static_cast<std::uint8_t>(std::clamp(TitleFade(Alpha), 0, 255)), 255,
+                              255, 255);
 }
 
 TD3DColor FadedColor(std::int32_t Alpha, std::uint8_t R, std::uint8_t G, std::uint8_t B) {
-  return gfx::MakeDeviceColor(static_cast<std::uint8_t>(std::clamp(TitleFade(Alpha), 0, 255)), R,
-                              G, B);
+  return gfx::MakeDeviceColor(static_cast<std::uint8_t>(std::clamp(TitleFade(Alpha), 0, 255)), R, G,
+                              B);
 }
 
 // One textured quad over a rectangle in screen units, the texture upright whichever corners
@@ -76,19 +81,12 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
   DrawScreenQuad(Texture, Filter, Rect);
 }
 
-bool CursorInside(const TScreenRect& Rect) {
-  const TMapPoint2D c = Normalized(CursorPos.X, CursorPos.Y);
-  return std::min(Rect.A.X, Rect.B.X) <= c.X && c.X <= std::max(Rect.A.X, Rect.B.X) &&
-         std::min(Rect.A.Y, Rect.B.Y) <= c.Y && c.Y <= std::max(Rect.A.Y, Rect.B.Y);
-}
-
 void SetScreenTransforms() {
   const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
-  TextProjection = gfx::OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
-                                         static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1,
-                                         1);
-  TextView = gfx::Matrix::Identity();
-  TextWorld = gfx::Matrix::Identity();
+  TextProjection = OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
+                                         static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
+  TextView = Matrix::Identity();
+  TextWorld = Matrix::Identity();
   MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
 }
 
@@ -99,10 +97,10 @@ void DrawLogo(bool DrawNavigator) {
   if (UseBuiltInLogo) {
     if (LogoTexture.Empty())
       return;
-    if (DrawNavigator && s.ShowViewControls)
+    if (DrawNavigator && ShowViewControls)
       DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 405, h - 30, w - 120, h - 75,
                     ScreenElementRect);
-    else if (s.ShowViewControls || !s.ShowInfoBar)
+    else if (ShowViewControls || !s.ShowInfoBar)
       DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 15, w - 10, h - 60,
                     ScreenElementRect);
     else
@@ -121,14 +119,17 @@ void DrawLogo(bool DrawNavigator) {
 bool LabelQualifies(const TLayerMapLabel& Label, TLabelItemState& State) {
   const bool known = ScreenElementSources.LabelItem &&
                      ScreenElementSources.LabelItem(Label.Category, Label.Item, State);
-  return Label.Category == 1 || (Label.Category >= 0 && known && (State.Busy || State.LayerVisible));
+  return Label.Category == 1 ||
+         (Label.Category >= 0 && known && (State.Busy || State.LayerVisible));
 }
 
 std::string TimeLine(const TLabelItemState& State) {
   return LabelTimeText(State.LabelTime, UtcOffsetHours(true)) + " " + TimeZoneAbbreviation();
 }
 
-bool ShowsTime(const TLabelItemState& State) { return State.TimeStamped && !State.Busy; }
+bool ShowsTime(const TLabelItemState& State) {
+  return State.TimeStamped && !State.Busy;
+}
 
 void DrawLabel(const std::string& Text, std::int32_t Font, TD3DColor Color, double X, double Y) {
   DrawLabelText(Text, Font, Color, static_cast<float>(X), static_cast<float>(Y), kOpaqueBlack,
@@ -156,12 +157,12 @@ void DrawCustomLabels() {
 double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, double SX) {
   const double cursorX = CursorPos.X;
   const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
-  const bool inRows = std::min(Button.A.Y, Button.B.Y) <= cursor.Y &&
-                      cursor.Y <= std::max(Button.A.Y, Button.B.Y);
+  const bool inRows =
+      std::min(Button.A.Y, Button.B.Y) <= cursor.Y && cursor.Y <= std::max(Button.A.Y, Button.B.Y);
   TD3DColor color;
   if (cursorX >= 170 || !inRows) {
     color = WhiteWithAlpha(140);
-  } else if (cursorX >= 33 || NavigatorPress.DragPanning) {
+  } else if (cursorX >= 33 || DragPanning) {
     color = WhiteWithAlpha(240);
   } else {
     PointerOverLabelButton = true;
@@ -170,7 +171,8 @@ double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, d
       DrawScreenQuad(GradientTexture, gfx::TextureFilter::Linear,
                      {{-1, Button.A.Y},
                       {Button.B.X + 2 * 192 / PanelWidth(), Button.B.Y + 2 * 6 / PanelHeight()}});
-    const bool down = ScreenElementSources.MouseButtonDown && ScreenElementSources.MouseButtonDown();
+    const bool down =
+        ScreenElementSources.MouseButtonDown && ScreenElementSources.MouseButtonDown();
     if (down) {
       color = FadedColor(255, 55, 55, 55);
       if (!LabelButtonDown) {
@@ -202,8 +204,7 @@ void DrawStackedLabels() {
     const double top = 0.85 - off;
     const TScreenRect button{{-0.995, top}, {-0.995 - sxButton, top - sy}};
     ScreenElementRect = button;
-    const double sx = s.LayerButtonsInLabels ? DrawLabelButton(label, button, sxButton)
-                                             : -sxButton;
+    const double sx = s.LayerButtonsInLabels ? DrawLabelButton(label, button, sxButton) : -sxButton;
     const double x = button.B.X - sx;
     const std::string prefix = label.Category == 1 ? label.Text : std::string();
     const std::string second = ShowsTime(state) ? TimeLine(state) : state.Status;
@@ -245,17 +246,24 @@ void DrawLegends() {
   }
 }
 
-bool NavigatorBusy() {
-  return NavigatorPress.DragPanning || NavigatorPress.PanButtonHeld ||
-         NavigatorPress.RulerDragging;
+bool RulerDragging() {
+  return RulerPathDragging || RulerLineDragging || RulerCircleDragging;
 }
 
-void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t PressTick,
-                    double X1, double Y1, double X2, double Y2, TScreenRect& Rect) {
+bool NavigatorBusy() {
+  return DragPanning || PanButtonHeld || RulerDragging();
+}
+
+std::int32_t PressedButton() {
+  return ScreenElementSources.MouseDownButton ? ScreenElementSources.MouseDownButton() : 3;
+}
+
+void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t PressTick, double X1,
+                    double Y1, double X2, double Y2, TScreenRect& Rect) {
   Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
   std::int32_t alpha = 140;
-  if (CursorInside(Rect) && !NavigatorBusy()) {
-    if (NavigatorPress.MouseDownButton != 0) {
+  if (CursorOverScreenRect(Rect, CursorPos) && !NavigatorBusy()) {
+    if (PressedButton() != 0) {
       alpha = 200;
     } else {
       alpha = 255;
@@ -271,41 +279,37 @@ void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t Pre
 
 // While the pan button is pressed the view moves 20 pixels a frame towards the pointer's side.
 void PanTowardsCursor(const TFrameContext& Context) {
-  TNavigatorPress& p = NavigatorPress;
   const TMapPoint2D centre{(PanButtonRect.A.X + PanButtonRect.B.X) / 2,
                            (PanButtonRect.A.Y + PanButtonRect.B.Y) / 2};
   const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
   if (cursor.X - centre.X > kPanDeadZone)
-    p.PressX -= kPanStepPixels;
+    PressX -= kPanStepPixels;
   if (centre.X - cursor.X > kPanDeadZone)
-    p.PressX += kPanStepPixels;
-  ViewCenterX = -(p.PressX - PanelWidth() / 2) * Context.ScaleAtStart - p.PressOffsetX +
-                p.SavedCenterX;
+    PressX += kPanStepPixels;
+  ViewCenterX = PanCenterX(PressX, PanelWidth(), Context.ScaleAtStart);
   if (cursor.Y - centre.Y > kPanDeadZone)
-    p.PressY -= kPanStepPixels;
+    PressY -= kPanStepPixels;
   if (centre.Y - cursor.Y > kPanDeadZone)
-    p.PressY += kPanStepPixels;
-  ViewCenterY = (p.PressY - PanelHeight() / 2) * Context.ScaleAtStart - p.PressOffsetY +
-                p.SavedCenterY;
+    PressY += kPanStepPixels;
+  ViewCenterY = PanCenterY(PressY, PanelHeight(), Context.ScaleAtStart);
 }
 
 void DrawNavigatorButtons(const TFrameContext& Context) {
   const double w = PanelWidth(), h = PanelHeight();
   if (!ZoomInButtonTexture.Empty())
-    DrawZoomButton(ZoomInButtonTexture, false, ZoomInPressTick, w - 135, h - 115, w - 85,
-                   h - 165, ZoomInButtonRect);
+    DrawZoomButton(ZoomInButtonTexture, false, ZoomInPressTick, w - 135, h - 115, w - 85, h - 165,
+                   ZoomInButtonRect);
   if (!ZoomOutButtonTexture.Empty())
-    DrawZoomButton(ZoomOutButtonTexture, true, ZoomOutPressTick, w - 70, h - 115, w - 20,
-                   h - 165, ScreenElementRect);
+    DrawZoomButton(ZoomOutButtonTexture, true, ZoomOutPressTick, w - 70, h - 115, w - 20, h - 165,
+                   ScreenElementRect);
   if (!PanButtonTexture.Empty()) {
     PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
     std::int32_t alpha = 200;
     if (NavigatorZoomed ||
-        ((!CursorInside(PanButtonRect) || NavigatorPress.DragPanning ||
-          NavigatorPress.RulerDragging) &&
-         !NavigatorPress.PanButtonHeld)) {
+        ((!CursorOverScreenRect(PanButtonRect, CursorPos) || DragPanning || RulerDragging()) &&
+         !PanButtonHeld)) {
       alpha = 140;
-    } else if (NavigatorPress.MouseDownButton == 0 || NavigatorPress.PanButtonHeld) {
+    } else if (PressedButton() == 0 || PanButtonHeld) {
       alpha = 255;
       PanTowardsCursor(Context);
     }
@@ -327,7 +331,9 @@ void DrawStrip(double Top, double Bottom, TD3DColor Color) {
   VertexProcessor->Flush();
 }
 
-std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
+std::string TwoDigits(int Value) {
+  return (Value < 10 ? "0" : "") + std::to_string(Value);
+}
 
 // Today's date and the time now, local, as "M/d/yyyy hh:mm:ss AM".
 std::string NowText() {
@@ -337,7 +343,8 @@ std::string NowText() {
   const int hour = local.tm_hour;
   return std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
          std::to_string(local.tm_year + 1900) + " " + TwoDigits(hour % 12 == 0 ? 12 : hour % 12) +
-         ":" + TwoDigits(local.tm_min) + ":" + TwoDigits(local.tm_sec) + (hour < 12 ? " AM" : " PM");
+         ":" + TwoDigits(local.tm_min) + ":" + TwoDigits(local.tm_sec) +
+         (hour < 12 ? " AM" : " PM");
 }
 
 void DrawInfoBar() {
@@ -356,16 +363,15 @@ void DrawInfoBar() {
       DrawMapText(conditions, white, StatusFont, 0.1F, y, false, false);
   }
   const std::int64_t memory = InfoBarItems & 1 ? AvailableTextureMemoryMiB() : 0;
-  DrawMapText(InfoBarStatusText(InfoBarItems, memory, FramesPerSecond,
-                                static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)),
+  DrawMapText(InfoBarStatusText(InfoBarItems, memory, FramesPerSecond, static_cast<std::int32_t>(w),
+                                static_cast<std::int32_t>(h)),
               white, StatusFont, -0.4F, y, false, false);
 }
 
 }  // namespace
 
-std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB,
-                              std::int32_t Fps, std::int32_t PanelWidth,
-                              std::int32_t PanelHeight) {
+std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB, std::int32_t Fps,
+                              std::int32_t PanelWidth, std::int32_t PanelHeight) {
   std::string text;
   if (Items & 1)
     text = FormatFloat("###", static_cast<double>(TextureMemoryMiB)) + "MB ";
@@ -440,7 +446,7 @@ void DrawScreenElements(TFrameContext& Context, bool DrawNavigator) {
   if (s.ShowLegends)
     DrawLegends();
   if (DrawNavigator) {
-    if (s.ShowViewControls)
+    if (ShowViewControls)
       DrawNavigatorButtons(Context);
     if (s.ShowInfoBar)
       DrawInfoBar();

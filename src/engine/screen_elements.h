@@ -1,9 +1,10 @@
 #pragma once
 // The screen elements of a frame, drawn after the map overlays in panel space: the logo, the
 // layer labels with their time stamps and label-menu buttons, the legend strips, the navigator
-// buttons (zooming and panning while a button is held), the info bar and the night-mode dimming.
-// Every alpha goes through TitleFade. Screen units: X from -1 (panel left) to 1 (right), Y from
-// -1 (top) to 1 (bottom). Main thread only.
+// buttons (zooming and panning while a button is held, with the press state and switch of the
+// view navigation), the info bar and the night-mode dimming. Every alpha goes through TitleFade.
+// Screen units: X from -1 (panel left) to 1 (right), Y from -1 (top) to 1 (bottom). Main thread
+// only.
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ struct TLayerMapLabel {
   bool CustomPos = false;
   bool CustomFont = false;
   bool DrawnCustom = false;
-  std::string Text;  // prefix of local-radar labels (the site ids)
+  std::string Text;           // prefix of local-radar labels (the site ids)
   double PosX = 0, PosY = 0;  // screen units
 };
 
@@ -56,18 +57,7 @@ struct TScreenElementSettings {
   bool ShowLegends = true;
   bool LegendsVertical = false;
   std::uint8_t LegendAlpha = 255;
-  bool ShowViewControls = true;
   bool ShowInfoBar = true;
-};
-
-// The pointer's press state as the main window's mouse handling keeps it.
-struct TNavigatorPress {
-  bool DragPanning = false;
-  bool PanButtonHeld = false;
-  bool RulerDragging = false;  // a ruler path, line or circle handle is dragged
-  std::int32_t MouseDownButton = 3;  // 0 left, 1 right, 2 middle, 3 none
-  double PressX = 0, PressY = 0, PressOffsetX = 0, PressOffsetY = 0;
-  double SavedCenterX = 0, SavedCenterY = 0;
 };
 
 // What the screen elements read from the rest of the program each frame; unset hooks read as
@@ -79,12 +69,13 @@ struct TScreenElementSources {
   // One zoom step of a held navigator button: the scale clamped, storm-attribute overlaps
   // resolved.
   std::function<void(bool Outward)> NavigatorZoom;
-  std::function<bool()> MouseButtonDown;  // left or right button is down
+  std::function<bool()> MouseButtonDown;  // left or right button is down now
+  // The button of the pointer's press record: 0 left, 1 right, 2 middle, 3 none.
+  std::function<std::int32_t()> MouseDownButton;
 };
 
 extern TScreenElementSettings ScreenElementSettings;
 extern TScreenElementSources ScreenElementSources;
-extern TNavigatorPress NavigatorPress;
 extern std::vector<TLayerMapLabel> LayerMapLabels;
 extern bool UseBuiltInLogo;
 extern gfx::Texture CustomLogoTexture;
@@ -103,8 +94,8 @@ extern std::int32_t LabelButtonCategory, LabelButtonIndex;
 
 // The status part of the info bar: texture memory "512MB ", frame rate "20FPS ", panel size
 // "1008px 657px" (after "@ " when something precedes it), by the bits of Items.
-std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB,
-                              std::int32_t Fps, std::int32_t PanelWidth, std::int32_t PanelHeight);
+std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB, std::int32_t Fps,
+                              std::int32_t PanelWidth, std::int32_t PanelHeight);
 
 // A UTC time in local time as the labels show it: "M/d/yyyy hh:mm" (the time left out at exactly
 // midnight).
@@ -115,8 +106,7 @@ std::int64_t AvailableTextureMemoryMiB();
 
 // Loads the user's logo: with DefaultLogo the built-in one is shown; an existing LogoFile
 // replaces CustomLogoTexture (black made transparent), a missing one leaves it as it was.
-void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft,
-                    double LogoTop);
+void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft, double LogoTop);
 
 // The stage of the frame (FrameStages.ScreenStage).
 void DrawScreenElements(TFrameContext& Context, bool DrawNavigator);

@@ -11,7 +11,11 @@
 
 namespace sq {
 
+std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+
 namespace {
+
+constexpr std::int32_t kUserShapefileZ = 2;
 
 // Shape counts beyond this are no outline cache but a damaged file.
 constexpr std::int64_t kMaxOutlineShapes = 10000000;
@@ -66,13 +70,13 @@ bool ReadOutlinePoints(TTextFile& File, std::int64_t Count, std::vector<TMapPoin
   return true;
 }
 
-// The .shp record lies inside the file: shapelib would first allocate whatever size a damaged
-// index claims.
-bool RecordInsideFile(const SHPInfo& Handle, int Index) {
+// The .shp record lies inside the file as it really is (a cut-off download may be shorter than
+// its header says): shapelib would first allocate whatever size a damaged index claims.
+bool RecordInsideFile(const SHPInfo& Handle, int Index, std::uintmax_t FileBytes) {
   constexpr std::uint64_t kRecordHeaderBytes = 8;
   return std::uint64_t(Handle.panRecOffset[Index]) + Handle.panRecSize[Index] +
              kRecordHeaderBytes <=
-         Handle.nFileSize;
+         FileBytes;
 }
 
 // The part starts of an object, ascending and inside its vertices; always at least {0}.
@@ -106,8 +110,7 @@ TMapShapefileShape ReadShape(const SHPObject& Object) {
 
 // The group a record belongs to: 0 without attribute matching, else the first group whose value
 // equals the record's; -1 when none does.
-int GroupOfRecord(const std::vector<TMapShapefileShapeObject>& Groups, DBFHandle Dbf,
-                  int Record) {
+int GroupOfRecord(const std::vector<TMapShapefileShapeObject>& Groups, DBFHandle Dbf, int Record) {
   if (Groups.front().FieldIndex < 0)
     return 0;
   if (!Dbf || Record >= DBFGetRecordCount(Dbf))
@@ -189,8 +192,7 @@ std::int32_t LoadOutlineCache(const std::string& FileName) {
   std::string countText;
   while (file.ReadLine(line) && file.ReadLine(countText)) {
     std::int64_t index = 0, points = 0;
-    if (!TryStrToInt64(Trim(line), index) || !TryStrToInt64(Trim(countText), points) ||
-        points < 0)
+    if (!TryStrToInt64(Trim(line), index) || !TryStrToInt64(Trim(countText), points) || points < 0)
       break;  // the rest of the file cannot be aligned to shapes any more
     std::vector<TMapPoint> shape;
     TMapExtents shapeBounds;
@@ -268,10 +270,11 @@ void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFi
   }
   int shapeCount = 0;
   SHPGetInfo(shapefile.get(), &shapeCount, nullptr, nullptr, nullptr);
+  const std::uintmax_t fileBytes = std::filesystem::file_size(ShapeFile, error);
   std::int64_t vertices = 0;
-  for (int s = 0; s < shapeCount; ++s) {
+  for (int s = 0; s < shapeCount && !error; ++s) {
     const int group = GroupOfRecord(groups, table.get(), s);
-    if (group < 0 || !RecordInsideFile(*shapefile, s))
+    if (group < 0 || !RecordInsideFile(*shapefile, s, fileBytes))
       continue;
     const ShapeHandle object(SHPReadObject(shapefile.get(), s));
     if (!object || object->nParts > MaxShapefileParts)
@@ -283,6 +286,34 @@ void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFi
   }
   Layer->Groups = std::move(groups);
   Layer->Path = ShapeFile;
+}
+
+std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
+                                   bool Visible) {
+  if (!WeatherMap)
+    return -1;
+  auto layer = std::make_unique<TMapStyledShapefileLayer>();
+  layer->ZIndex = kUserShapefileZ;
+  layer->Visible = Visible;
+  layer->Fade = 1000;
+  layer->Opacity = 1000;
+  layer->Drawable = true;
+  LoadShapefileLayer(ShapeFile, StyleFile, layer.get());
+  const std::int32_t slot = WeatherMap->AddLayer(layer.get());
+  UserShapefileLayers.push_back(std::move(layer));
+  return slot;
+}
+
+void RemoveUserShapefileLayer(std::int32_t Slot) {
+  if (!WeatherMap || Slot < 0 || static_cast<std::size_t>(Slot) >= WeatherMap->Layers.size())
+    return;
+  TMapLayer* layer = WeatherMap->Layers[static_cast<std::size_t>(Slot)];
+  const auto owned = std::find_if(UserShapefileLayers.begin(), UserShapefileLayers.end(),
+                                  [&](const auto& held) { return held.get() == layer; });
+  if (owned == UserShapefileLayers.end())
+    return;
+  WeatherMap->Layers[static_cast<std::size_t>(Slot)] = nullptr;
+  UserShapefileLayers.erase(owned);
 }
 
 }  // namespace sq

@@ -5,6 +5,7 @@
 // optional style file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,8 @@ public:
 };
 
 // Limits on what one shapefile may bring into memory: a damaged or hostile file is capped.
-constexpr std::int32_t MaxShapefileParts = 100000;         // parts of one shape; more: skipped
-constexpr std::int64_t MaxShapefileVertices = 20000000;  // vertices of one layer; then stop
+constexpr std::int32_t MaxShapefileParts = 100000;       // parts of one shape; more: skipped
+constexpr std::int64_t MaxShapefileVertices = 10000000;  // vertices of one layer; then stop
 
 // The index of the first field whose trimmed name equals the trimmed Name; -1 when there is none
 // or no table is open.
@@ -75,5 +76,15 @@ std::vector<TMapShapefileShapeObject> ReadShapefileStyle(const std::string& Styl
 // Fills Layer (nothing happens when it is null) from the shapefile and its optional style file.
 void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
                         TMapStyledShapefileLayer* Layer);
+
+// The user's shapefile layers, owned here from their creation until their removal.
+extern std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+
+// Creates a user shapefile layer (z-index 2, faded in, drawable), adds it to WeatherMap and
+// loads the shapefile into it; gives its slot, or -1 when there is no layer list.
+std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
+                                   bool Visible);
+// Empties the slot of a user shapefile layer and frees the layer; other slots are ignored.
+void RemoveUserShapefileLayer(std::int32_t Slot);
 
 }  // namespace sq

@@ -92,8 +92,8 @@ void AddClippedPart(const std::vector<TMapPoint>& Points, std::size_t First, std
                     const TMapExtents& View, TStripWriter& Writer) {
   for (std::size_t i = First; i + 1 < End; ++i) {
     TClippedSegment c;
-    if (!ClipSegmentToRect(View.Left, View.Right, View.Bottom, View.Top, Points[i].X,
-                           -Points[i].Y, Points[i + 1].X, -Points[i + 1].Y, c))
+    if (!ClipSegmentToRect(View.Left, View.Right, View.Bottom, View.Top, Points[i].X, -Points[i].Y,
+                           Points[i + 1].X, -Points[i + 1].Y, c))
       continue;
     if (!Writer.Continues(c.CX0, c.CY0)) {
       Writer.Begin();

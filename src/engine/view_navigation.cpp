@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/hit_tests.h"
 #include "engine/render.h"
 
 namespace sq {
@@ -19,7 +20,6 @@ TMapPoint DragBoxAnchor;
 float DragBoxViewWidth = 0;
 TMapExtents DragBox;
 bool PanButtonHeld = false;
-bool ShowViewControls = true;
 
 double ClampZoom(double Zoom) {
   if (Zoom > MaxMapScale)
@@ -79,6 +79,19 @@ double DragBoxScale(const TMapExtents& Box, double Scale, double ViewWidth) {
 TMapExtents PanelMapExtents(int W, int H) {
   const TMapPoint topLeft = ScreenToMap(0, 0, 0, false);
   return {topLeft.X, topLeft.Y, ScreenToMap(W, 0, 0, false).X, ScreenToMap(0, H, 0, false).Y};
+}
+
+void PublishNavigatorPress(std::int32_t MouseButton) {
+  NavigatorPress.MouseDownButton = MouseButton;
+  NavigatorPress.DragPanning = DragPanning;
+  NavigatorPress.PanButtonHeld = PanButtonHeld;
+  NavigatorPress.RulerDragging = RulerPathDragging || RulerLineDragging || RulerCircleDragging;
+  NavigatorPress.PressX = PressX;
+  NavigatorPress.PressY = PressY;
+  NavigatorPress.PressOffsetX = PressOffsetX;
+  NavigatorPress.PressOffsetY = PressOffsetY;
+  NavigatorPress.SavedCenterX = SavedCenterX;
+  NavigatorPress.SavedCenterY = SavedCenterY;
 }
 
 }  // namespace sq

@@ -5,6 +5,7 @@
 // when they apply. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
@@ -36,7 +37,10 @@ extern TMapExtents DragBox;
 extern bool PanButtonHeld;
 // The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
 // elements, which draw the navigator.
-extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
+
+// Copies the press state into the screen elements' NavigatorPress, which the navigator's hold
+// actions read; the handlers call it after each change.
+void PublishNavigatorPress(std::int32_t MouseButton);
 
 // 18 above 18, 0.0003 below 0.0003, else Zoom.
 double ClampZoom(double Zoom);

@@ -167,13 +167,6 @@ TMapPoint ScreenToMapIn(int x, int y, int z, bool negateY, const TViewSnapshot& 
           e.Top + (e.Bottom - e.Top) * y / v.BackBufferHeight, 0};
 }
 
-TMapPoint Transform(const TMapPoint& p, const TMatrix44& m, double& w) {
-  const float x = float(p.X), y = float(p.Y), z = float(p.Z);
-  w = x * m[3] + y * m[7] + z * m[11] + m[15];
-  return {x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
-          x * m[2] + y * m[6] + z * m[10] + m[14]};
-}
-
 }  // namespace
 
 bool Is3DView() {
@@ -235,78 +228,15 @@ double ScaleByViewHeight(double distanceNmi) {
 }
 
 TMapPoint ProjectPoint(const TMapPoint& point, const TViewSnapshot& v) {
-  double w = 1;
-  TMapPoint p = Transform(point, v.WorldViewProjection, w);
-  if (w != 0) {
-    p.X /= w;
-    p.Y /= w;
-    p.Z /= w;
-  }
-  return {v.ViewportX + (1 + p.X) * v.ViewportWidth / 2,
-          v.ViewportY + (1 - p.Y) * v.ViewportHeight / 2,
-          v.ViewportMinZ + p.Z * (v.ViewportMaxZ - v.ViewportMinZ)};
+  const Vec3 p = Project({float(point.X), float(point.Y), float(point.Z)}, v.DeviceViewport,
+                         v.Projection, v.View, v.World);
+  return {p.x, p.y, p.z};
 }
 
 TMapPoint UnprojectPoint(const TMapPoint& point, const TViewSnapshot& v) {
-  TMatrix44 inverse;
-  if (!InvertMatrix(v.WorldViewProjection, inverse))
-    return {};
-  const double depth = v.ViewportMaxZ - v.ViewportMinZ;
-  const TMapPoint clip{2 * (point.X - v.ViewportX) / v.ViewportWidth - 1,
-                       1 - 2 * (point.Y - v.ViewportY) / v.ViewportHeight,
-                       depth != 0 ? (point.Z - v.ViewportMinZ) / depth : 0};
-  double w = 1;
-  TMapPoint p = Transform(clip, inverse, w);
-  if (w != 0) {
-    p.X /= w;
-    p.Y /= w;
-    p.Z /= w;
-  }
-  return p;
-}
-
-bool InvertMatrix(const TMatrix44& m, TMatrix44& out) {
-  // Cofactor expansion; row-vector or column-vector layout does not matter for the inverse.
-  std::array<double, 16> inv{};
-  const auto a = [&m](int i) { return double(m[i]); };
-  inv[0] = a(5) * a(10) * a(15) - a(5) * a(11) * a(14) - a(9) * a(6) * a(15) +
-           a(9) * a(7) * a(14) + a(13) * a(6) * a(11) - a(13) * a(7) * a(10);
-  inv[4] = -a(4) * a(10) * a(15) + a(4) * a(11) * a(14) + a(8) * a(6) * a(15) -
-           a(8) * a(7) * a(14) - a(12) * a(6) * a(11) + a(12) * a(7) * a(10);
-  inv[8] = a(4) * a(9) * a(15) - a(4) * a(11) * a(13) - a(8) * a(5) * a(15) +
-           a(8) * a(7) * a(13) + a(12) * a(5) * a(11) - a(12) * a(7) * a(9);
-  inv[12] = -a(4) * a(9) * a(14) + a(4) * a(10) * a(13) + a(8) * a(5) * a(14) -
-            a(8) * a(6) * a(13) - a(12) * a(5) * a(10) + a(12) * a(6) * a(9);
-  inv[1] = -a(1) * a(10) * a(15) + a(1) * a(11) * a(14) + a(9) * a(2) * a(15) -
-           a(9) * a(3) * a(14) - a(13) * a(2) * a(11) + a(13) * a(3) * a(10);
-  inv[5] = a(0) * a(10) * a(15) - a(0) * a(11) * a(14) - a(8) * a(2) * a(15) +
-           a(8) * a(3) * a(14) + a(12) * a(2) * a(11) - a(12) * a(3) * a(10);
-  inv[9] = -a(0) * a(9) * a(15) + a(0) * a(11) * a(13) + a(8) * a(1) * a(15) -
-           a(8) * a(3) * a(13) - a(12) * a(1) * a(11) + a(12) * a(3) * a(9);
-  inv[13] = a(0) * a(9) * a(14) - a(0) * a(10) * a(13) - a(8) * a(1) * a(14) +
-            a(8) * a(2) * a(13) + a(12) * a(1) * a(10) - a(12) * a(2) * a(9);
-  inv[2] = a(1) * a(6) * a(15) - a(1) * a(7) * a(14) - a(5) * a(2) * a(15) +
-           a(5) * a(3) * a(14) + a(13) * a(2) * a(7) - a(13) * a(3) * a(6);
-  inv[6] = -a(0) * a(6) * a(15) + a(0) * a(7) * a(14) + a(4) * a(2) * a(15) -
-           a(4) * a(3) * a(14) - a(12) * a(2) * a(7) + a(12) * a(3) * a(6);
-  inv[10] = a(0) * a(5) * a(15) - a(0) * a(7) * a(13) - a(4) * a(1) * a(15) +
-            a(4) * a(3) * a(13) + a(12) * a(1) * a(7) - a(12) * a(3) * a(5);
-  inv[14] = -a(0) * a(5) * a(14) + a(0) * a(6) * a(13) + a(4) * a(1) * a(14) -
-            a(4) * a(2) * a(13) - a(12) * a(1) * a(6) + a(12) * a(2) * a(5);
-  inv[3] = -a(1) * a(6) * a(11) + a(1) * a(7) * a(10) + a(5) * a(2) * a(11) -
-           a(5) * a(3) * a(10) - a(9) * a(2) * a(7) + a(9) * a(3) * a(6);
-  inv[7] = a(0) * a(6) * a(11) - a(0) * a(7) * a(10) - a(4) * a(2) * a(11) +
-           a(4) * a(3) * a(10) + a(8) * a(2) * a(7) - a(8) * a(3) * a(6);
-  inv[11] = -a(0) * a(5) * a(11) + a(0) * a(7) * a(9) + a(4) * a(1) * a(11) -
-            a(4) * a(3) * a(9) - a(8) * a(1) * a(7) + a(8) * a(3) * a(5);
-  inv[15] = a(0) * a(5) * a(10) - a(0) * a(6) * a(9) - a(4) * a(1) * a(10) +
-            a(4) * a(2) * a(9) + a(8) * a(1) * a(6) - a(8) * a(2) * a(5);
-  const double det = a(0) * inv[0] + a(1) * inv[4] + a(2) * inv[8] + a(3) * inv[12];
-  if (det == 0 || !std::isfinite(det))
-    return false;
-  for (int i = 0; i < 16; ++i)
-    out[i] = float(inv[i] / det);
-  return true;
+  const Vec3 p = Unproject({float(point.X), float(point.Y), float(point.Z)}, v.DeviceViewport,
+                           v.Projection, v.View, v.World);
+  return {p.x, p.y, p.z};
 }
 
 double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radius) {

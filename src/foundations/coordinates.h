@@ -7,9 +7,10 @@
 // image, rows growing southwards); world (column, -row: north up, the renderer's space); screen
 // (back-buffer pixels, rows growing downwards).
 
-#include <array>
 #include <mutex>
 #include <string>
+
+#include "foundations/matrix.h"
 
 namespace sq {
 
@@ -77,9 +78,6 @@ TMapPoint MapToGeo(long double x, long double y, bool negateY);
 TMapPoint MapPointToGeo(const TMapPoint& point, bool negateY);
 TMapExtents MapRectToGeo(const TRect& rect, bool negateY);
 
-// A 4x4 matrix in Direct3D's row-vector convention (v' = v * M), row-major.
-using TMatrix44 = std::array<float, 16>;
-
 // The view state that screen conversions read. The renderer publishes a fresh copy whenever the
 // view, the camera or the panel changes; other threads read a consistent copy.
 struct TViewSnapshot {
@@ -94,9 +92,8 @@ struct TViewSnapshot {
   bool Camera3D = false;
   TMapExtents CameraExtents;    // the camera's visible extents (world space)
   bool HasDevice = false;
-  TMatrix44 WorldViewProjection{};  // world * view * projection
-  int ViewportX = 0, ViewportY = 0, ViewportWidth = 0, ViewportHeight = 0;
-  float ViewportMinZ = 0, ViewportMaxZ = 1;
+  Matrix Projection, View, World;  // the camera's
+  Viewport DeviceViewport;
 };
 
 void PublishViewSnapshot(const TViewSnapshot& view);
@@ -113,10 +110,9 @@ TPoint NormalizedToScreen(double nx, double ny);
 double MapUnitsPerPixel();
 double ScaleByViewHeight(double distanceNmi);
 
-// Projection helpers of the 3D path (Direct3D's project / unproject through a viewport).
+// Direct3D's project / unproject of a point through the snapshot's viewport and matrices.
 TMapPoint ProjectPoint(const TMapPoint& point, const TViewSnapshot& view);
 TMapPoint UnprojectPoint(const TMapPoint& point, const TViewSnapshot& view);
-bool InvertMatrix(const TMatrix44& m, TMatrix44& inverse);
 
 // Geodesy and geometry.
 constexpr double NauticalMilesRadius = 3443.9;

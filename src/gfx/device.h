@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx/device_types.h"
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 #include "gfx/program.h"
 #include "gfx/render_surface.h"
 #include "gfx/texture.h"

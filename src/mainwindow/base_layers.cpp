@@ -10,6 +10,7 @@
 #include "engine/vertex_processor.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "mainwindow/program_settings.h"
 
 namespace sq {
 
@@ -37,12 +38,9 @@ constexpr double kStationLabelMaxScale = 1.0;
 constexpr std::array<const char*, 9> kBuoyDataSuffixes = {
     ".txt", ".drift", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"};
 
-// The device colour of a Windows colour value (red in the low byte) with that alpha.
-TD3DColor WindowsColorWithAlpha(std::uint32_t Color, std::uint8_t Alpha) {
-  return gfx::MakeDeviceColor(Alpha, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+TD3DColor OpaqueOf(TColorTriple Color) {
+  return TripleWithAlpha(255, Color);
 }
-
-TD3DColor OpaqueOf(TColorTriple Color) { return TripleWithAlpha(255, Color); }
 
 void RefreshLabelPixelSize() {
   const double size = MapUnitsPerPixel();
@@ -53,9 +51,8 @@ void RefreshLabelPixelSize() {
 // A labelled point item of kind 3: the round point sprite at a geographic position.
 TShapeItem& AddPoint(TMapShapeLayer& Layer, std::int32_t Object, const TMapPoint& Geo,
                      TColorTriple Color, double Size, std::int32_t Sprite) {
-  const std::int32_t index = Layer.AddShapeItem(Object, 1000, Color, Size,
-                                                GeoPointToMap(Geo, false), true, 0, Sprite, true,
-                                                false);
+  const std::int32_t index = Layer.AddShapeItem(
+      Object, 1000, Color, Size, GeoPointToMap(Geo, false), true, 0, Sprite, true, false);
   return Layer.Objects[static_cast<std::size_t>(Object)][static_cast<std::size_t>(index)];
 }
 
@@ -94,7 +91,7 @@ std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
 
 const std::vector<std::vector<TMapPoint>>* OutlineSet(TOutlineSet Set) {
   return static_cast<std::size_t>(Set) < CachedShapePoints.size() ? &CachedShapePoints[Set]
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 TIndexedShape NewOutlineRecord(TD3DColor Color) {
@@ -124,7 +121,7 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
   const auto* shapes = OutlineSet(Set);
   if (!shapes)
     return;
-  const TD3DColor color = WindowsColorWithAlpha(Color, Alpha);
+  const TD3DColor color = ColorToD3DColor(Color, Alpha);
   Layer->Shapes.reserve(shapes->size());
   for (const auto& shape : *shapes) {
     Layer->Shapes.push_back(NewOutlineRecord(color));
@@ -132,8 +129,7 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
   }
 }
 
-void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set,
-                      TFrameContext& Context) {
+void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set, TFrameContext& Context) {
   if (Layer && static_cast<std::size_t>(Set) < CachedShapeBounds.size())
     DrawIndexedShapeLayer(*Layer, CachedShapeBounds[Set], Context);
 }
@@ -182,8 +178,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   StationsLayer->Objects.resize(1);
   for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
     const TOriginalWeatherStation& station = OriginalWeatherStations[i];
-    TShapeItem& item =
-        AddPoint(*StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
+    TShapeItem& item = AddPoint(*StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
     SetLabel(item, std::string(station.Id), OpaqueOf(kSkyBlue), LabelFont, 5, 0);
     item.Label.MaxScale = kStationLabelMaxScale;
     item.Tag = static_cast<std::int32_t>(i);
@@ -195,7 +190,8 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   BuoysLayer->Objects.resize(Buoys.size());
   for (std::size_t j = 0; j < Buoys.size(); ++j) {
     const auto object = static_cast<std::int32_t>(j);
-    TShapeItem& marker = AddPoint(*BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
+    TShapeItem& marker =
+        AddPoint(*BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
     SetLabel(marker, UpperCase(std::string(Buoys[j].Id)), kOpaqueRed, LabelFont, 5, -3);
     marker.Visible = false;
     AddPoint(*BuoysLayer, object, Buoys[j].Position, kTeal, 8.0, PointSprite);
@@ -257,48 +253,52 @@ void BuoysPreDraw() {
       PlaceLabel(BuoysLayer->Objects[i][0], Buoys[i].Position, 7, 15);
 }
 
-void BuildStatesGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(StatesLayer.get(), StatesSet, Settings.StatesColor, Settings.StatesAlpha);
+void BuildStatesGeometry() {
+  BuildPerShape(StatesLayer.get(), StatesSet, ProgramSettings.StatesColor,
+                ProgramSettings.StatesAlpha);
 }
 
-void BuildCountiesGeometry(const TOutlineSettings& Settings) {
+void BuildCountiesGeometry() {
   if (!CountiesLayer)
     return;
   CountiesLayer->Shapes.clear();
   const auto* shapes = OutlineSet(CountiesSet);
   if (!shapes)
     return;
-  const TD3DColor color = WindowsColorWithAlpha(Settings.CountiesColor, Settings.CountiesAlpha);
+  const TD3DColor color =
+      ColorToD3DColor(ProgramSettings.CountiesColor, ProgramSettings.CountiesAlpha);
   CountiesLayer->Shapes.push_back(NewOutlineRecord(color));
   for (const auto& shape : *shapes)
     AddOutlineStrip(*CountiesLayer->Shapes.back().Geometry, shape, color);
 }
 
-void BuildDetailedCountiesGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(DetailedCountiesLayer.get(), DetailedCountiesSet, Settings.CountiesColor,
-                Settings.CountiesAlpha);
+void BuildDetailedCountiesGeometry() {
+  BuildPerShape(DetailedCountiesLayer.get(), DetailedCountiesSet, ProgramSettings.CountiesColor,
+                ProgramSettings.CountiesAlpha);
 }
 
-void BuildRoadsGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(RoadsLayer.get(), RoadsSet, Settings.RoadsColor, Settings.RoadsAlpha);
+void BuildRoadsGeometry() {
+  BuildPerShape(RoadsLayer.get(), RoadsSet, ProgramSettings.RoadsColor, ProgramSettings.RoadsAlpha);
 }
 
-void BuildCountriesGeometry(const TOutlineSettings& Settings) {
-  BuildPerShape(CountriesLayer.get(), CountriesSet, Settings.CountriesColor,
-                Settings.CountriesAlpha);
+void BuildCountriesGeometry() {
+  BuildPerShape(CountriesLayer.get(), CountriesSet, ProgramSettings.CountriesColor,
+                ProgramSettings.CountriesAlpha);
 }
 
-void UpdateShapeLayers(const TOutlineSettings& Settings, double Scale) {
+void UpdateShapeLayers() {
+  const TProgramSettings& settings = ProgramSettings;
+  const double scale = MapScale;
   if (CountriesLayer)
-    CountriesLayer->Visible = Settings.ShowCountries;
+    CountriesLayer->Visible = settings.ShowCountries;
   if (StatesLayer)
-    StatesLayer->Visible = Settings.ShowStates;
+    StatesLayer->Visible = settings.ShowStates;
   if (CountiesLayer)
-    CountiesLayer->Visible = Settings.ShowCounties && Scale > 0.55 && Scale < 2.3;
+    CountiesLayer->Visible = settings.ShowCounties && scale > 0.55 && scale < 2.3;
   if (DetailedCountiesLayer)
-    DetailedCountiesLayer->Visible = Settings.ShowCounties && Scale <= 0.55;
+    DetailedCountiesLayer->Visible = settings.ShowCounties && scale <= 0.55;
   if (RoadsLayer)
-    RoadsLayer->Visible = Settings.ShowRoads && Scale < 1.0;
+    RoadsLayer->Visible = settings.ShowRoads && scale < 1.0;
 }
 
 void DrawBorderLayers(TFrameContext& Context) {

@@ -3,10 +3,7 @@
 // buoys with labels kept a fixed number of pixels from their points, the five outline layers
 // (states, counties, detailed counties, roads, countries) filled from the installed outline
 // caches in the settings' colours and switched by settings and zoom, the hiding of buoys without
-// data, and the custom logo.
-//
-// Only forward declarations of engine types here, so that the unit can be used beside the
-// settings record.
+// data. The outline colours, alphas and switches come from ProgramSettings.
 
 #include <cstdint>
 #include <memory>
@@ -19,18 +16,6 @@ class TMapShapeLayer;
 class TMapIndexedShapeLayer;
 struct TFrameContext;
 struct TShapeCacheThreadRequestResults;
-struct TProgramSettings;
-
-// The settings the outline layers follow. Colours are Windows colour values (red in the low
-// byte).
-struct TOutlineSettings {
-  bool ShowStates = true, ShowCounties = true, ShowRoads = true, ShowCountries = true;
-  std::uint32_t StatesColor = 0, CountiesColor = 0, RoadsColor = 0, CountriesColor = 0;
-  std::uint8_t StatesAlpha = 255, CountiesAlpha = 255, RoadsAlpha = 255, CountriesAlpha = 255;
-};
-
-// The outline part of the settings record.
-TOutlineSettings OutlineSettingsOf(const TProgramSettings& Settings);
 
 // The outline sets by kind: the set index equals the kind because the files load in this order.
 enum TOutlineSet : int {
@@ -67,14 +52,15 @@ void BuoysPreDraw();
 
 // Each replaces its layer's geometry from its outline set in the settings' colour; needs the map
 // device. ApplySettings calls them in this order, then draws a frame.
-void BuildStatesGeometry(const TOutlineSettings& Settings);
-void BuildCountiesGeometry(const TOutlineSettings& Settings);
-void BuildDetailedCountiesGeometry(const TOutlineSettings& Settings);
-void BuildRoadsGeometry(const TOutlineSettings& Settings);
-void BuildCountriesGeometry(const TOutlineSettings& Settings);
+void BuildStatesGeometry();
+void BuildCountiesGeometry();
+void BuildDetailedCountiesGeometry();
+void BuildRoadsGeometry();
+void BuildCountriesGeometry();
 
-// Visibility of the outline layers for the settings and the map scale (map units per pixel).
-void UpdateShapeLayers(const TOutlineSettings& Settings, double Scale);
+// Visibility of the outline layers for the settings and MapScale (map units per pixel); called
+// after every change of the scale or of the boundary settings.
+void UpdateShapeLayers();
 
 // Draws the outline layers at the border layer's slot: detailed counties, counties, roads,
 // states, countries, each only when its outline set is loaded.

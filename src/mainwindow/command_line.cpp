@@ -3,6 +3,8 @@
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 
+#include <filesystem>
+
 namespace sq {
 
 namespace {
@@ -73,6 +75,26 @@ void ReadStartSwitches(const std::vector<std::string>& arguments, TStartSwitches
       ReadInteger(argument.substr(2), s.WindowHeightOverride);
     }
   }
+}
+
+TFirstPassArguments ReadFirstPassArguments(
+    const std::vector<std::string>& arguments,
+    const std::function<bool(const std::string&)>& fileExists) {
+  TFirstPassArguments pass;
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with("-placefile")) {
+      const TExplodeArray parts = Explode("|", argument);
+      const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
+      if (!source.empty() && (IsUrl(source) || fileExists(source)))
+        pass.Placefiles.push_back(source);
+    }
+    if (std::filesystem::path(argument).extension() == ".qzsettings") {
+      if (fileExists(argument))
+        pass.SettingsFile = argument;
+      break;
+    }
+  }
+  return pass;
 }
 
 }  // namespace sq

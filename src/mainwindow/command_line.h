@@ -3,6 +3,7 @@
 // job, read once while the main window is built. File arguments (settings, map and layer files,
 // placefiles) are read later, by the second start-up stage.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,16 @@ struct TStartSwitches {
 // One pass over every argument, index 0 (the program path) included, compared case-sensitively.
 // Later arguments overwrite earlier ones; a job field that is missing or no integer keeps its value.
 void ReadStartSwitches(const std::vector<std::string>& arguments, TStartSwitches& switches);
+
+// What the second start-up stage's first pass over the arguments does, in argument order: every
+// "-placefile|source" whose source is a URL or an existing file is loaded, until the first
+// ".qzsettings" argument, which is imported (when it exists) and ends the pass.
+struct TFirstPassArguments {
+  std::vector<std::string> Placefiles;
+  std::string SettingsFile;  // "" when none is imported
+};
+TFirstPassArguments ReadFirstPassArguments(
+    const std::vector<std::string>& arguments,
+    const std::function<bool(const std::string&)>& fileExists);
 
 }  // namespace sq

@@ -9,7 +9,8 @@
 
 namespace sq {
 
-// Links over the catalogue's globals; RadarSiteLayer gives the map's radar-site point layer.
+// Links over the catalogue's globals and the palettes; RadarSiteLayer gives the map's radar-site
+// point layer.
 TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> RadarSiteLayer);
 
 // A local radar site entry takes its product item's settings and applies the steering ones

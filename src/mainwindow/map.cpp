@@ -24,6 +24,7 @@
 #include "products/main_thread_call.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
+#include "products/radar_products.h"
 #include "tools/video_render.h"
 
 #include <QApplication>
@@ -250,7 +251,11 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
-  InstallImageProducts(MainWindowImageProductLinks([] { return RadarSitesLayer.get(); }));
+  TImageProductLinks imageLinks =
+      MainWindowImageProductLinks([] { return RadarSitesLayer.get(); });
+  imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
+  imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
+  InstallImageProducts(std::move(imageLinks));
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -552,22 +557,13 @@ void TFrmMap::SizeWindowForJob() {
     HeadBar->hide();
 }
 
-// One pass in argument order: placefile sources are loaded until the first settings file, which
-// is imported and ends the pass.
 void TFrmMap::LoadArgumentPlacefiles() {
-  for (const std::string& argument : arguments_) {
-    if (argument.starts_with("-placefile")) {
-      const TExplodeArray parts = Explode("|", argument);
-      const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
-      if (!source.empty() && (IsUrl(source) || std::filesystem::exists(source)))
-        LoadPlacefile(source, -1, false, true, false, false);
-    }
-    if (ExtensionOf(argument) == ".qzsettings") {
-      if (std::filesystem::exists(argument) && ImportSettingsFile(argument, false))
-        ApplySettings();
-      return;
-    }
-  }
+  const auto exists = [](const std::string& file) { return std::filesystem::exists(file); };
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, exists);
+  for (const std::string& source : pass.Placefiles)
+    LoadPlacefile(source, -1, false, true, false, false);
+  if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
+    ApplySettings();
 }
 
 // The placefile list: hidden entries stay listed, the others are loaded.
@@ -691,6 +687,7 @@ void TFrmMap::RadarStatusPageDownloaded() {
     makerMessage_ = ReadTextFile(message);
     std::filesystem::remove(message);
   }
+  ParseRadarStatusPage(CacheFolder + "RSM");
   if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
     return;
   const std::string feedFile = CacheFolder + "HomeAdvisories";

@@ -10,7 +10,7 @@ namespace sq {
 namespace {
 
 // Today's public hosts, one per service.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> ServiceHosts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> ServiceHosts{{
     {"nws-api", "https://api.weather.gov"},
     {"nws", "https://www.weather.gov"},
     {"radar", "https://radar.weather.gov"},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> ServiceH
     {"water", "https://water.noaa.gov"},
     {"firms", "https://firms.modaps.eosdis.nasa.gov"},
     {"ftp-nhc", "ftp://ftp.nhc.noaa.gov"},
+    {"geocoding", "https://www.mapquestapi.com"},
     {"gis", "https://mesonet.agron.iastate.edu"},
     {"warnings", "https://warnings.cod.edu"},
     {"alerts", "https://alerts.weather.gov"},

@@ -11,9 +11,7 @@ namespace sq {
 
 namespace {
 
-TImageRasterLayer* RasterLayerOf(TWeatherProductCategoryItem& Item) {
-  return dynamic_cast<TImageRasterLayer*>(Item.Layer.get());
-}
+TImageLayerData* LayerDataOf(TWeatherProductCategoryItem& Item) { return ImageLayerData(Item.Layer.get()); }
 
 int IntegerSetting(const TWeatherProductCategoryItem& Item, const std::string& Name) {
   return StrToInt(ItemSetting(Item, Name));
@@ -31,19 +29,10 @@ bool BooleanSetting(const TWeatherProductCategoryItem& Item, const std::string& 
   throw EConvertError("'" + text + "' is not a valid boolean value");
 }
 
-const TColorPalette* LastNamed(const std::vector<TMapColorPalette>* List, const std::string& Name) {
-  const TColorPalette* found = nullptr;
-  if (List)
-    for (const auto& palette : *List)
-      if (palette.Name == Name)
-        found = &palette.Colors;
-  return found;
-}
-
 }  // namespace
 
 void ApplyChromaKeySettings(TWeatherProductCategoryItem& Item) {
-  TImageRasterLayer* layer = RasterLayerOf(Item);
+  TImageLayerData* layer = LayerDataOf(Item);
   const int count = IntegerSetting(Item, "chromaKeyCount");
   std::vector<TChromaKey> keys(std::size_t(std::max(count, 0)));
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -69,16 +58,16 @@ void ApplyFilterSettings(TWeatherProductCategoryItem& Item) {
     if (filter >= 0 && filter <= 3)
       flags |= Bits[filter];
   }
-  if (TImageRasterLayer* layer = RasterLayerOf(Item))
+  if (TImageLayerData* layer = LayerDataOf(Item))
     layer->Flags = flags;
 }
 
 const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item, std::string_view SettingName) {
   const std::string name = ItemSetting(Item, SettingName);
   const TImageProductLinks& links = ImageProductLinks();
-  if (const TColorPalette* builtIn = LastNamed(links.BuiltInPalettes, name))
+  if (const TColorPalette* builtIn = NamedPalette(links.BuiltInPalettes, name))
     return builtIn;
-  return LastNamed(links.UserPalettes, name);
+  return NamedPalette(links.UserPalettes, name);
 }
 
 void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProductCategoryItem& PaletteItem,
@@ -86,7 +75,7 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProdu
                           bool Scaled, bool FullRange, const TProductCall& Call) {
   ApplyChromaKeySettings(Item);
   ApplyFilterSettings(Item);
-  TImageRasterLayer* layer = RasterLayerOf(Item);
+  TImageLayerData* layer = LayerDataOf(Item);
   if (!layer)
     return;
   layer->ColorMode = std::uint8_t(IntegerSetting(Item, "enchancementMode"));
@@ -112,23 +101,39 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProdu
   layer->Smoother.LookupTexture.reset();
   PaletteToTexture(layer->Palette, layer->Smoother.LookupTexture, Scaled, FullRange,
                    Call.DataMaximum, Call.DataMinimum);
+  // The loop drawer reads the lookup and top value from the animated layer itself.
+  if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(Item.Layer.get())) {
+    loop->LookupTexture = std::move(layer->Smoother.LookupTexture);
+    loop->MaxValue = layer->Smoother.MaxValue;
+  }
+}
+
+// The seven contour values; raises EConvertError at the first missing or malformed one, after
+// storing those before it.
+void ReadContour(const TWeatherProductCategoryItem& Item, TMapImageContour& Contour) {
+  Contour.Smoothing = BooleanSetting(Item, "contourSmoothing");
+  Contour.Borders = BooleanSetting(Item, "contourBorders");
+  Contour.DisplayRaster = BooleanSetting(Item, "contourDisplayRaster");
+  Contour.RolloverText = BooleanSetting(Item, "contourRolloverText");
+  Contour.Color = TColor(IntegerSetting(Item, "contourColor"));
+  Contour.Smoothness = IntegerSetting(Item, "contourSmoothness");
+  Contour.Step = std::uint8_t(IntegerSetting(Item, "contourStep"));
 }
 
 void ApplyContourSettings(TWeatherProductCategoryItem& Item) {
-  TImageRasterLayer* layer = RasterLayerOf(Item);
-  if (!layer)
-    return;
   try {
-    layer->UseContours = BooleanSetting(Item, "useContours");
-    TMapImageContour& contour = layer->Contour;
-    contour.Smoothing = BooleanSetting(Item, "contourSmoothing");
-    contour.Borders = BooleanSetting(Item, "contourBorders");
-    contour.DisplayRaster = BooleanSetting(Item, "contourDisplayRaster");
-    contour.RolloverText = BooleanSetting(Item, "contourRolloverText");
-    contour.Color = TColor(IntegerSetting(Item, "contourColor"));
-    contour.Smoothness = IntegerSetting(Item, "contourSmoothness");
-    contour.Step = std::uint8_t(IntegerSetting(Item, "contourStep"));
-    layer->DrawContours = layer->UseContours;
+    if (auto* layer = dynamic_cast<TImageRasterLayer*>(Item.Layer.get())) {
+      layer->UseContours = BooleanSetting(Item, "useContours");
+      ReadContour(Item, layer->Contour);
+      layer->DrawContours = layer->UseContours;
+    } else if (auto* loop = dynamic_cast<TImageAnimatedRasterLayer*>(Item.Layer.get())) {
+      loop->Contours.assign(1, TMapImageContour{});
+      loop->FluidContours = BooleanSetting(Item, "contourFluidAnimation");
+      loop->UseContours = BooleanSetting(Item, "useContours");
+      ReadContour(Item, loop->Contours.front());
+      loop->DrawContours = loop->UseContours &&
+                           (BooleanSetting(Item, "singleframe") || !loop->FluidContours);
+    }
   } catch (const EConvertError&) {
     // A product without contour keys keeps its contour fields.
   }

@@ -1,8 +1,5 @@
 #include "products/image_products.h"
 
-#include <stdexcept>
-
-#include "engine/map_types.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
 
@@ -10,7 +7,6 @@ namespace sq {
 
 namespace {
 TImageProductLinks Links;
-constexpr std::int32_t FadeInSteps = 10;
 }  // namespace
 
 void InstallImageProducts(TImageProductLinks NewLinks) {
@@ -21,18 +17,21 @@ void InstallImageProducts(TImageProductLinks NewLinks) {
 
 const TImageProductLinks& ImageProductLinks() { return Links; }
 
-std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+const TColorPalette* NamedPalette(const std::vector<TMapColorPalette>* List, std::string_view Name) {
+  const TColorPalette* found = nullptr;
+  if (List)
+    for (const auto& palette : *List)
+      if (palette.Name == Name)
+        found = &palette.Colors;
+  return found;
 }
 
-TImageRasterLayer& ItemRasterLayer(TWeatherProductCategoryItem& Item, bool& NewLayer) {
-  NewLayer = Item.Layer == nullptr;
-  if (NewLayer)
-    Item.Layer = std::make_unique<TImageRasterLayer>();
-  auto* layer = dynamic_cast<TImageRasterLayer*>(Item.Layer.get());
-  if (!layer)
-    throw std::logic_error("the item's layer is no raster layer");
-  return *layer;
+const TColorPalette* BuiltInPalette(std::string_view Name) {
+  return NamedPalette(Links.BuiltInPalettes, Name);
+}
+
+std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
 }
 
 void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextureFilter MagFilter) {
@@ -48,25 +47,6 @@ void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, doubl
   Layer.Right = std::max(a.X, b.X);
   Layer.Top = std::min(a.Y, b.Y);
   Layer.Bottom = std::max(a.Y, b.Y);
-}
-
-void PlaceImageLayer(TWeatherProductCategoryItem& Item, bool NewLayer, bool Visible) {
-  TMapLayer& layer = *Item.Layer;
-  if (Item.MapSlot == 0 && WeatherMap)
-    Item.MapSlot = WeatherMap->AddLayer(&layer);
-  if (NewLayer)
-    layer.ZIndex = Item.ZIndex;
-  layer.Visible = NewLayer || Visible;
-  if (!layer.Visible) {
-    layer.Fade = 0;
-    return;
-  }
-  if (Item.SilentUpdate && !NewLayer) {
-    layer.Fade = 1000;
-    return;
-  }
-  layer.Fade = 0;
-  FadeLayerOpacity(layer, 1000, FadeInSteps);
 }
 
 }  // namespace sq

@@ -1,7 +1,7 @@
 #pragma once
 // What the image product builders (radar, satellite and their display settings) take from the
-// main window, installed once by it, and the build steps every image product shares: the raster
-// layer of an item, its texture, and placing it on the map with its fade-in.
+// main window, installed once by it, and the build steps every image product shares: the
+// texture of a raster layer and its geographic rectangle.
 
 #include <array>
 #include <functional>
@@ -45,11 +45,13 @@ struct TImageProductLinks {
 void InstallImageProducts(TImageProductLinks Links);
 const TImageProductLinks& ImageProductLinks();
 
+// The colours of the last palette of List named Name; null when none (or no list).
+const TColorPalette* NamedPalette(const std::vector<TMapColorPalette>* List, std::string_view Name);
+// The same among the built-in palettes.
+const TColorPalette* BuiltInPalette(std::string_view Name);
+
 // The item's setting Name, through the installed reader.
 std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_view Name);
-
-// The item's raster layer, made when it has none (NewLayer tells which).
-TImageRasterLayer& ItemRasterLayer(TWeatherProductCategoryItem& Item, bool& NewLayer);
 
 // Converts the layer's source image into its pixels, makes and uploads the texture with the
 // filter pair, and lets the source image go.
@@ -57,10 +59,5 @@ void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextu
 
 // The rectangle of two geographic corners in map coordinates, left < right and top < bottom.
 void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2, double Lat2);
-
-// Registers the item's layer with the map when it has no slot yet, shows it on a first load or
-// when Visible, and fades it in over 10 steps unless a silent refresh keeps it at full fade; a
-// hidden layer gets fade 0.
-void PlaceImageLayer(TWeatherProductCategoryItem& Item, bool NewLayer, bool Visible);
 
 }  // namespace sq

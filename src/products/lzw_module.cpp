@@ -53,7 +53,9 @@ std::size_t TLZW::Decode(std::span<const std::uint8_t> Strip, std::span<std::uin
   Written_ = 0;
   Initialize();
   int previous = NoPrefix;
-  for (int code = ReadCode(); code >= 0 && code != EndCode; code = ReadCode()) {
+  // Output beyond the buffer is dropped, so decoding stops once the buffer is full.
+  for (int code = ReadCode(); code >= 0 && code != EndCode && Written_ < Output.size();
+       code = ReadCode()) {
     if (code == ClearCode) {
       Initialize();
       previous = NoPrefix;

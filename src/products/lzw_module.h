@@ -11,7 +11,8 @@ namespace sq {
 class TLZW {
 public:
   // Decodes one strip into Output. Stops at End of information, at a code that is not yet
-  // possible (a corrupt strip) or when the strip runs out; bytes beyond Output are dropped.
+  // possible (a corrupt strip), when the strip runs out or once Output is full (the rest of the
+  // string that filled it is dropped).
   // Gives the number of bytes written.
   std::size_t Decode(std::span<const std::uint8_t> Strip, std::span<std::uint8_t> Output);
 

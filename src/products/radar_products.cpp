@@ -29,35 +29,27 @@ const TColorPalette* ProductDataPalette(int product) {
   static constexpr std::array<const char*, LocalProducts> Names{
       "Simple Reflectivity", "Simple Reflectivity", "Simple Reflectivity", nullptr, nullptr,
       "Simple One Hour Precipitation", "Simple Storm Total Precipitation"};
-  const auto* list = ImageProductLinks().BuiltInPalettes;
-  if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)] || !list)
+  if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)])
     return nullptr;
-  for (const auto& palette : *list)
-    if (palette.Name == Names[std::size_t(product)])
-      return &palette.Colors;
-  return nullptr;
+  return BuiltInPalette(Names[std::size_t(product)]);
 }
 
 TTextureFilter LayerFilter(const TImageRasterLayer& layer) { return layer.Smoother.Filter; }
 
 void RequestNationalRadar(TWeatherProductCategoryItem& item, TProductCall&) {
-  if (!item.Layer)
-    item.MapSlot = 0;
   DownloadFile(item.URL, item.CacheFile + ".gif", true, NationalCategory, 0, ProductVisible, {},
                false);
 }
 
 void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   QImage image = LoadGifImage(item.CacheFile + ".gif");
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false, call);
   ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
-  call.NewLayer = newLayer;
-  PlaceImageLayer(item, newLayer, ProductVisible);
+  PresentProductLayer(item, call);
 }
 
 // "TLX" of "KTLX".
@@ -135,13 +127,12 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
   links.WriteSetting(item.Settings, "tagIdx", std::to_string(t));
   QImage image = LoadGifImage(site.CacheFile);
   const TWorldFile world = SiteWorldFile(site.CacheFile);
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(site, newLayer);
-  if (newLayer)
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(site, call);
+  if (call.NewLayer)
     ApplyContourSettings(site);
   if (links.CopyItemSettings)
     links.CopyItemSettings(item, site);
-  if (newLayer)
+  if (call.NewLayer)
     layer.ZIndex = site.ZIndex;
   const int width = image.width(), height = image.height();
   layer.SourceBitmap = std::move(image);
@@ -160,7 +151,7 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
     links.WriteSetting(item.Settings, "tagIdx", std::to_string(*links.LocalRadarRefreshSavedSite));
     *links.LocalRadarRefreshPending = false;
   }
-  PlaceImageLayer(site, newLayer, ProductVisible);
+  PresentProductLayer(site, call);
 }
 
 void BuildLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {

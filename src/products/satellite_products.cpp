@@ -48,13 +48,7 @@ void SetBox(TMapImageLayer& layer, const TGeoBox& box) {
   SetGeographicExtents(layer, box.West, box.South, box.East, box.North);
 }
 
-const TColorPalette* SimpleReflectivity() {
-  if (const auto* list = ImageProductLinks().BuiltInPalettes)
-    for (const auto& palette : *list)
-      if (palette.Name == "Simple Reflectivity")
-        return &palette.Colors;
-  return nullptr;
-}
+const TColorPalette* SimpleReflectivity() { return BuiltInPalette("Simple Reflectivity"); }
 
 void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall&) {
   DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, ProductItem, ProductVisible,
@@ -64,8 +58,7 @@ void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall&) {
 void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
   const int index = ProductItem;
   QImage image = LoadTiffImage(item.CacheFile + ".tif");
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, TTextureFilter::Linear, index == 2 ? SimpleReflectivity() : nullptr,
@@ -77,8 +70,7 @@ void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) 
   else
     ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
   SetBox(layer, UnitedStatesBox);
-  call.NewLayer = newLayer;
-  PlaceImageLayer(item, newLayer, ProductVisible);
+  PresentProductLayer(item, call);
 }
 
 void RequestGoes(TWeatherProductCategoryItem& item, TProductCall&) {
@@ -119,8 +111,7 @@ void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
     image = LoadTiffImage(GoesTiffFile(item, index));
   else
     LoadPngImage(item.CacheFile, image, false, 0, 0);
-  bool newLayer = false;
-  TImageRasterLayer& layer = ItemRasterLayer(item, newLayer);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, TTextureFilter::Linear, SimpleReflectivity(), false, false, call);
@@ -128,8 +119,7 @@ void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
     layer.TransparentColors = {{0, 0, 0, 0, 1}, {100, 100, 100, 0, 1}};
   ConvertAndUpload(layer, ChooseTextureFilter(1), TTextureFilter::Linear);
   SetBox(layer, box);
-  call.NewLayer = newLayer;
-  PlaceImageLayer(item, newLayer, ProductVisible);
+  PresentProductLayer(item, call);
 }
 
 }  // namespace

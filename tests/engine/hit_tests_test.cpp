@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/frame.h"
+#include "support/flat_view.h"
 
 namespace sq {
 namespace {
@@ -12,13 +13,7 @@ namespace {
 class HitTestsTest : public testing::Test {
 protected:
   void SetUp() override {
-    TViewSnapshot view;
-    view.MapScale = 1;
-    view.ViewCenterX = 400;
-    view.ViewCenterY = -300;
-    view.PanelWidth = view.BackBufferWidth = 800;
-    view.PanelHeight = view.BackBufferHeight = 600;
-    PublishViewSnapshot(view);
+    PublishViewSnapshot(sqtest::FlatView(1, 400, -300, 800, 600));
     SetActiveWorldFile(&world_, 800, 600);
   }
   void TearDown() override {
@@ -28,7 +23,7 @@ protected:
     RulerLinePoints = {};
     RulerCircleCenter = {};
     RulerCircleRadius = 0;
-    ShowViewControls = true;
+    ScreenElementSettings.ShowViewControls = true;
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).
@@ -98,9 +93,9 @@ TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
   CursorPos = {740, 420};
   EXPECT_FALSE(CursorOverPanButton());
   CursorPos = {740, 460};
-  ShowViewControls = false;
+  ScreenElementSettings.ShowViewControls = false;
   EXPECT_FALSE(CursorOverPanButton());
-  ShowViewControls = true;
+  ScreenElementSettings.ShowViewControls = true;
   ScreenElementRect = PanButtonRect;
   EXPECT_TRUE(CursorOverZoomOutButton());
   EXPECT_FALSE(CursorOverZoomInButton());

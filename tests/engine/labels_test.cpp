@@ -171,9 +171,8 @@ TEST_F(LabelerTest, OnlyTheNewestRunIsHandedOver) {
   labels = {TMapLabel{}};
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] {
-      return finished > 0 && runs.TakeResult(labels);
-    }));
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30),
+                              [&] { return finished > 0 && runs.TakeResult(labels); }));
   }
   EXPECT_TRUE(labels.empty());  // the national result, if computed, was dropped
   EXPECT_FALSE(runs.TakeResult(labels));

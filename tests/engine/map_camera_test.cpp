@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 
 namespace sq {
 namespace {
@@ -23,7 +23,7 @@ class MapCameraTest : public testing::Test {
   TMapCamera camera_;
 };
 
-void ExpectNear(gfx::Vec3 actual, gfx::Vec3 expected, float tolerance) {
+void ExpectNear(Vec3 actual, Vec3 expected, float tolerance) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -32,10 +32,10 @@ void ExpectNear(gfx::Vec3 actual, gfx::Vec3 expected, float tolerance) {
 TEST_F(MapCameraTest, FlatViewCoversTheBackBufferAtTheMapScale) {
   camera_.UpdateProjection();
   EXPECT_EQ(camera_.Extents, (TMapExtents{200, 100, 1800, -1100}));
-  EXPECT_EQ(camera_.View, gfx::Matrix::Identity());
+  EXPECT_EQ(camera_.View, Matrix::Identity());
   // The orthographic volume spans x 200..4040 and y -2060..100.
-  ExpectNear(gfx::TransformCoord({200, 100, 0}, camera_.Projection), {-1, 1, 0.5f}, 1e-5f);
-  ExpectNear(gfx::TransformCoord({4040, -2060, 0}, camera_.Projection), {1, -1, 0.5f}, 1e-5f);
+  ExpectNear(TransformCoord({200, 100, 0}, camera_.Projection), {-1, 1, 0.5f}, 1e-5f);
+  ExpectNear(TransformCoord({4040, -2060, 0}, camera_.Projection), {1, -1, 0.5f}, 1e-5f);
 }
 
 TEST_F(MapCameraTest, TurnsBeyondAFullCircleAreReset) {
@@ -52,29 +52,29 @@ TEST_F(MapCameraTest, TurnsBeyondAFullCircleAreReset) {
 TEST_F(MapCameraTest, TiltedViewLooksDownAtTheCentreFromAbove) {
   camera_.Is3D = true;
   camera_.UpdateProjection();
-  const gfx::Viewport viewport{0, 0, 1920, 1080, 0, 1};
+  const Viewport viewport{0, 0, 1920, 1080, 0, 1};
   // Straight down, the centre lands where the off-centre frustum puts it: the middle of the
   // panel's extents scaled to the near plane.
-  const gfx::Vec3 p = gfx::Project({1000, -500, 0}, viewport, camera_.Projection, camera_.View,
+  const Vec3 p = Project({1000, -500, 0}, viewport, camera_.Projection, camera_.View,
                                    camera_.World);
   EXPECT_GT(p.z, 0);
   EXPECT_LT(p.z, 1);
   camera_.Pitch = 0.4;
   camera_.UpdateView();
-  EXPECT_NEAR(gfx::Dot(camera_.Up, camera_.Look), 0, 1e-6);
-  EXPECT_NEAR(gfx::Dot(camera_.Right, camera_.Look), 0, 1e-6);
+  EXPECT_NEAR(Dot(camera_.Up, camera_.Look), 0, 1e-6);
+  EXPECT_NEAR(Dot(camera_.Right, camera_.Look), 0, 1e-6);
 }
 
 TEST_F(MapCameraTest, SwitchingTo3DAndBackRestoresTheFlatTransforms) {
   camera_.UpdateProjection();
-  const gfx::Matrix flat = camera_.Projection;
+  const Matrix flat = camera_.Projection;
   camera_.Is3D = true;
   camera_.Yaw = 0.5;
   camera_.UpdateProjection();
-  EXPECT_NE(camera_.View, gfx::Matrix::Identity());
+  EXPECT_NE(camera_.View, Matrix::Identity());
   camera_.Is3D = false;
   camera_.UpdateProjection();
-  EXPECT_EQ(camera_.View, gfx::Matrix::Identity());
+  EXPECT_EQ(camera_.View, Matrix::Identity());
   EXPECT_EQ(camera_.Projection, flat);
 }
 
@@ -103,12 +103,12 @@ TEST_P(ProjectionRoundTrip, UnprojectReturnsTheProjectedPoint) {
   camera_.Pitch = c.pitch;
   camera_.Roll = c.roll;
   camera_.UpdateProjection();
-  const gfx::Viewport viewport{0, 0, 1920, 1080, 0, 1};
-  for (gfx::Vec3 point : {gfx::Vec3{1000, -500, 0}, gfx::Vec3{700, -300, 0}, gfx::Vec3{1500, -900, 0}}) {
-    const gfx::Vec3 screen =
-        gfx::Project(point, viewport, camera_.Projection, camera_.View, camera_.World);
-    const gfx::Vec3 back =
-        gfx::Unproject(screen, viewport, camera_.Projection, camera_.View, camera_.World);
+  const Viewport viewport{0, 0, 1920, 1080, 0, 1};
+  for (Vec3 point : {Vec3{1000, -500, 0}, Vec3{700, -300, 0}, Vec3{1500, -900, 0}}) {
+    const Vec3 screen =
+        Project(point, viewport, camera_.Projection, camera_.View, camera_.World);
+    const Vec3 back =
+        Unproject(screen, viewport, camera_.Projection, camera_.View, camera_.World);
     ExpectNear(back, point, c.is3D ? 2.0f : 0.05f);  // depth precision of the far plane
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/hit_tests.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -33,6 +34,8 @@ protected:
   void TearDown() override {
     MapOverlayState = {};
     CursorPos = {};
+    RulerCircleCenter = {};
+    RulerCircleRadius = 0;
     MapFrameFixture::TearDown();
   }
   static int Red(gfx::DeviceColor c) { return Channel(c, 16); }
@@ -73,12 +76,12 @@ TEST_F(MapOverlaysTest, PickWithoutAnchorDrawsOnlyItsCrossHair) {
 }
 
 TEST_F(MapOverlaysTest, RulerCircleAtTheOriginIsNotDrawn) {
-  MapOverlayState.RulerCircleCenter = {0, 0, 0};
-  MapOverlayState.RulerCircleRadius = 30;
+  RulerCircleCenter = {0, 0, 0};
+  RulerCircleRadius = 30;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitPixels(), 0);
 
-  MapOverlayState.RulerCircleCenter = {100.5, -50.5, 0};
+  RulerCircleCenter = {100.5, -50.5, 0};
   RenderMapFrame(true, false, false);
   int top = 0;
   for (int y = 18; y <= 22; ++y)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/map_data.h"
+#include "engine/palette_texture.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -159,6 +160,65 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
   EXPECT_EQ(Pixel(175, 25), kBlue);  // value 150: the last entry
   EXPECT_EQ(Pixel(25, 75) & 0xFFFFFF, 0u);  // keyed out: the black background
   EXPECT_TRUE(layer.Pixels.empty());
+}
+
+// Data values in the red channel shaded on the graphics card through the palette's lookup.
+TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
+  ASSERT_TRUE(SmoothingShaderReady);
+  TImageRasterLayer layer;
+  layer.ColorMode = ColorModeRedData;
+  layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
+                           {{0, 255, 0, 255}, {0, 255, 0, 255}, false, 40},
+                           {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
+  layer.Smoother.MaxValue = 100;
+  PaletteToTexture(layer.Palette, layer.Smoother.LookupTexture, false, false, 0, 0);
+  QImage data = Filled(2, 1, QColor(40, 0, 0));
+  data.setPixelColor(1, 0, QColor(150, 0, 0));
+  layer.SourceBitmap = data;
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Point, TTextureFilter::Point);
+  layer.Right = 200;
+  layer.Bottom = 100;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  map_.AddLayer(&layer);
+  RenderMapFrame(true, false, false);
+  const gfx::DeviceColor left = Pixel(50, 50);
+  EXPECT_LE(Channel(left, 16), 2);
+  EXPECT_GE(Channel(left, 8), 253);
+  EXPECT_EQ(Pixel(150, 50), kBlue);  // beyond the last value: the last colour
+}
+
+// Frames of a loop become tiles of the texture's size; a smaller frame keeps its pixels and its
+// tile covers only the frame, which the loop drawer shows through the palette.
+TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
+  TImageAnimatedRasterLayer loop(TTextureFilter::Point, TTextureFilter::Point, 4, 2);
+  loop.Frames = {Filled(4, 2, QColor(100, 0, 0)), Filled(2, 1, QColor(100, 0, 0)),
+                 Filled(8, 4, QColor(100, 0, 0)), QImage()};
+  for (std::size_t f = 0; f < loop.Frames.size(); ++f)
+    loop.LoadFrame(f);
+  ASSERT_EQ(loop.Texture->Tiles.size(), 3u);  // the missing frame adds no tile
+  EXPECT_EQ(loop.Texture->Tiles[0].Extents, MakeMapExtents(0, 0, 1, 1));
+  EXPECT_EQ(loop.Texture->Tiles[1].Extents, MakeMapExtents(0, 0, 0.5, 0.5));
+  EXPECT_EQ(loop.Texture->Tiles[2].Extents, MakeMapExtents(0, 0, 1, 1));
+  EXPECT_EQ(loop.Texture->Tiles[1].MinFilter, TTextureFilter::Point);
+
+  TColorPalette palette;
+  palette.Entries = {{{0, 255, 0, 255}, {0, 255, 0, 255}, false, 0},
+                     {{0, 255, 0, 255}, {0, 255, 0, 255}, false, 200}};
+  PaletteToTexture(palette, loop.LookupTexture, false, false, 0, 0);
+  loop.MaxValue = 200;
+  TMapLayerAnimation animation(3, "loop");
+  loop.Animation = &animation;
+  loop.Right = 200;
+  loop.Bottom = 100;
+  loop.Visible = true;
+  loop.Fade = 1000;
+  map_.AddLayer(&loop);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(100, 50), kGreen);
+  loop.RecreateTexture();
+  EXPECT_TRUE(loop.Texture->Tiles.empty());
 }
 
 }  // namespace

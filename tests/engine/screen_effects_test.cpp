@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render.h"
+#include "engine/video_clock.h"
+#include "engine_fixture.h"
+
 namespace sq {
 namespace {
 
@@ -44,6 +48,50 @@ TEST(ScreenEffectsTest, TitleTextFadesInAndOut) {
                {6650, 127}, {6999, 0}, {7000, -1}};
   for (const auto& c : cases)
     EXPECT_EQ(TitleTextAlpha(c.E), c.Alpha) << c.E;
+}
+
+TEST(ScreenEffectsTest, ATitleEndsByItsClockWithoutScreenElements) {
+  TitleOverlayActive = true;
+  TitleOverlayStart = VideoTickCount() - 9000;
+  TFrameContext context;
+  DrawScreenEffects(context);
+  EXPECT_FALSE(TitleOverlayActive);
+}
+
+using ScreenEffectsFrameTest = EngineFixture;
+
+TEST_F(ScreenEffectsFrameTest, AnOpaqueFlashCoversThePanelAndEndsByTheClock) {
+  StartEngine();
+  BeginFrame();
+  StartScreenFlash();
+  ScreenFlashStart = EngineTickCount() - 1000;  // in the white hold
+  TFrameContext context;
+  DrawScreenEffects(context);
+  EXPECT_EQ(Pixel(3, 3), gfx::MakeDeviceColor(255, 255, 255, 255));
+  EXPECT_EQ(Pixel(kPanelWidth - 3, kPanelHeight - 3), gfx::MakeDeviceColor(255, 255, 255, 255));
+  EXPECT_TRUE(ScreenFlashActive);
+
+  BeginFrame();
+  ScreenFlashStart = EngineTickCount() - 3000;  // over
+  DrawScreenEffects(context);
+  EXPECT_FALSE(ScreenFlashActive);
+  EXPECT_EQ(Pixel(3, 3), kOpaqueBlack);
+}
+
+TEST_F(ScreenEffectsFrameTest, TitleBarsCoverTheTopAndBottomOnly) {
+  StartEngine();
+  BeginFrame();
+  MapDevice->Clear(kOpaqueRed);
+  TitleOverlayActive = true;
+  TitleOverlayText = "Title";
+  TitleOverlayStart = VideoTickCount() - 3000;  // bars at full height: 17.5 % of the panel each
+  TFrameContext context;
+  DrawScreenEffects(context);
+  TitleOverlayActive = false;
+  EXPECT_EQ(Pixel(100, 2), kOpaqueBlack);
+  EXPECT_EQ(Pixel(100, 19), kOpaqueRed);  // a bar is 17.5 pixels of the 100
+  EXPECT_EQ(Pixel(100, kPanelHeight / 2), kOpaqueRed);  // between the bars
+  EXPECT_EQ(Pixel(100, kPanelHeight - 2), kOpaqueBlack);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/view_navigation.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -15,12 +16,9 @@ TEST(InfoBarStatusText, ItemsByBit) {
     std::uint8_t items;
     const char* text;
   };
-  const Case cases[] = {{4, "1008px 657px"},
-                        {7, "512MB 20FPS @ 1008px 657px"},
-                        {2, "20FPS "},
-                        {1, "512MB "},
-                        {3, "512MB 20FPS "},
-                        {0, ""}};
+  const Case cases[] = {{4, "1008px 657px"}, {7, "512MB 20FPS @ 1008px 657px"},
+                        {2, "20FPS "},       {1, "512MB "},
+                        {3, "512MB 20FPS "}, {0, ""}};
   for (const Case& c : cases)
     EXPECT_EQ(InfoBarStatusText(c.items, 512, 20, 1008, 657), c.text) << int(c.items);
 }
@@ -39,7 +37,7 @@ protected:
     FrameStages.ScreenStage = DrawScreenElements;
     MapBackgroundColor = {255, 255, 255};
     ScreenElementSettings = {};
-    ScreenElementSettings.ShowViewControls = false;
+    ShowViewControls = false;
     ScreenElementSources = {};
     NightMode = false;
     InfoBarItems = 0;
@@ -52,6 +50,8 @@ protected:
     LabelButtonDown = false;
     NightMode = false;
     CursorPos = {};
+    ShowViewControls = true;
+    NavigatorZoomed = false;
     MapFrameFixture::TearDown();
   }
   static void FillWhite(gfx::Texture& texture, int width, int height) {
@@ -125,6 +125,58 @@ TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(PointerOverLabelButton);
   EXPECT_FALSE(LabelButtonDown);
+}
+
+TEST_F(ScreenElementsTest, LegendStripsFlowInRowsOrColumns) {
+  gfx::Texture legend;
+  FillWhite(legend, 8, 8);
+  ScreenElementSources.LegendTextures = [&] {
+    return std::vector<const gfx::Texture*>{&legend, nullptr, &legend};
+  };
+  const auto lastLeftPixel = [] { return (ScreenElementRect.A.X + 1) / 2 * kPanelWidth; };
+  // Side by side, a 200-pixel panel holds one strip per row: the second starts a new row.
+  RenderMapFrame(false, false, false);
+  EXPECT_NEAR(lastLeftPixel(), kPanelWidth - 429, 1e-9);
+  EXPECT_NEAR((ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 28 + 32, 1e-9);
+  // Stacked, a 100-pixel panel holds one strip per column: the second is 430 pixels further left.
+  ScreenElementSettings.LegendsVertical = true;
+  RenderMapFrame(false, false, false);
+  EXPECT_NEAR(lastLeftPixel(), kPanelWidth - 430 - 429, 1e-9);
+  EXPECT_NEAR((ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 32, 1e-9);
+  ScreenElementSettings.ShowLegends = false;
+  ScreenElementRect = {};
+  RenderMapFrame(false, false, false);
+  EXPECT_EQ(ScreenElementRect.A.X, 0);
+}
+
+TEST_F(ScreenElementsTest, HeldZoomButtonZoomsOnlyAfterItsDelay) {
+  ShowViewControls = true;
+  FillWhite(ZoomInButtonTexture, 4, 4);
+  int zooms = 0;
+  bool outward = true;
+  ScreenElementSources.NavigatorZoom = [&](bool out) {
+    ++zooms;
+    outward = out;
+  };
+  ScreenElementSources.MouseDownButton = [] { return 0; };
+  // The zoom-in button spans panel columns 65 to 115 and rows -65 to -15 of this small panel.
+  CursorPos = {90, -40};
+  ZoomInPressTick = EngineTickCount();
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(zooms, 0);
+  EXPECT_FALSE(NavigatorZoomed);
+
+  ZoomInPressTick = EngineTickCount() - 1000;
+  RenderMapFrame(true, false, false);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(zooms, 2);  // every frame while held
+  EXPECT_FALSE(outward);
+  EXPECT_TRUE(NavigatorZoomed);
+
+  NavigatorZoomed = false;
+  ScreenElementSources.MouseDownButton = [] { return 3; };  // released
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(zooms, 2);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ std::string MakeShapefile(const sqtest::TempDir& dir, const std::string& name,
 std::string LineFeature(const std::string& state, double lon, double lat1, double lat2) {
   return R"({"type":"Feature","properties":{"STATE_NAME":")" + state +
          R"("},"geometry":{"type":"LineString","coordinates":[[)" + std::to_string(lon) + "," +
-         std::to_string(lat1) + "],[" + std::to_string(lon) + "," + std::to_string(lat2) +
-         "]]}}";
+         std::to_string(lat1) + "],[" + std::to_string(lon) + "," + std::to_string(lat2) + "]]}}";
 }
 
 class OutlineCacheTest : public testing::Test {
@@ -100,7 +99,7 @@ TEST_F(OutlineCacheTest, DamagedFilesNeverWriteOutsideTheSet) {
     std::size_t filledShape;  // the one shape expected to hold points, or 99 for none
   };
   const Case cases[] = {
-      {"2\n7\n1\n10\n80\n1\n1\n20\n70\n", 1},  // index past the count: that shape is dropped
+      {"2\n7\n1\n10\n80\n1\n1\n20\n70\n", 1},   // index past the count: that shape is dropped
       {"2\n-1\n1\n10\n80\n0\n1\n20\n70\n", 0},  // negative index
       {"2\n0\n1\n10\n80\n1\n5\n20\n70\n", 0},   // point lines cut off at the end
       {"2\n0\n999999999999\n10\n80\n", 99},     // a count far beyond the file
@@ -160,10 +159,10 @@ protected:
 };
 
 TEST_F(ShapefileTest, StyleGroupsColourShapesByAttribute) {
-  const std::string shp = MakeShapefile(
-      dir_, "states",
-      LineFeature("Texas", 50.5, 80.5, 20.5) + "," + LineFeature("Ohio", 150.5, 80.5, 20.5) +
-          "," + LineFeature("Utah", 100.5, 80.5, 20.5));
+  const std::string shp = MakeShapefile(dir_, "states",
+                                        LineFeature("Texas", 50.5, 80.5, 20.5) + "," +
+                                            LineFeature("Ohio", 150.5, 80.5, 20.5) + "," +
+                                            LineFeature("Utah", 100.5, 80.5, 20.5));
   TMapStyledShapefileLayer layer;
   LoadShapefileLayer(shp,
                      Style("; state colours\r\nSTATUS: on\r\n"
@@ -265,6 +264,27 @@ TEST_F(ShapefileTest, BrokenOrMissingShapefileGivesNoGroups) {
   LoadShapefileLayer(broken.string(), "", nullptr);  // nothing to fill
 }
 
+TEST_F(ShapefileTest, ShapesCutOffByATruncatedFileAreLeftOut) {
+  const auto path = dir_ / "cut.shp";
+  SHPHandle handle = SHPCreate(path.string().c_str(), SHPT_ARC);
+  ASSERT_NE(handle, nullptr);
+  std::vector<double> xs(1000, 10.0), ys(1000);
+  for (int i = 0; i < 1000; ++i)
+    ys[i] = i / 20.0;
+  for (int shape = 0; shape < 3; ++shape) {
+    SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, 1000, xs.data(), ys.data(), nullptr);
+    SHPWriteObject(handle, -1, object);
+    SHPDestroyObject(object);
+  }
+  SHPClose(handle);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5000);
+
+  TMapStyledShapefileLayer layer;
+  LoadShapefileLayer(path.string(), "", &layer);
+  ASSERT_EQ(layer.Groups.size(), 1u);
+  EXPECT_EQ(layer.Groups[0].Shapes.size(), 2u);
+}
+
 TEST_F(ShapefileTest, ShapeWithTooManyPartsIsSkipped) {
   const auto path = (dir_ / "many.shp").string();
   SHPHandle handle = SHPCreate(path.c_str(), SHPT_ARC);
@@ -293,6 +313,34 @@ TEST_F(ShapefileTest, ShapeWithTooManyPartsIsSkipped) {
   ASSERT_EQ(layer.Groups.size(), 1u);
   ASSERT_EQ(layer.Groups[0].Shapes.size(), 1u);
   EXPECT_EQ(layer.Groups[0].Shapes[0].Points.size(), 2u);
+}
+
+TEST_F(ShapefileTest, FrameDrawsAShapefileLayerOfTheMap) {
+  const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
+  const std::int32_t slot = AddUserShapefileLayer(shp, "", true);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 40), gfx::MakeDeviceColor(255, 255, 255, 255));
+  RemoveUserShapefileLayer(slot);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 40), kOpaqueBlack);
+}
+
+TEST_F(ShapefileTest, UserLayerJoinsTheMapAndLeavesIt) {
+  const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
+  const std::int32_t slot = AddUserShapefileLayer(shp, "", true);
+  ASSERT_EQ(slot, 1);
+  const auto* layer = dynamic_cast<const TMapStyledShapefileLayer*>(map_.Layers[1]);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->ZIndex, 2);
+  EXPECT_TRUE(IsLayerDrawn(layer));
+  EXPECT_EQ(LayerAlpha(*layer), 1.0);
+  ASSERT_EQ(layer->Groups.size(), 1u);
+  EXPECT_EQ(layer->Groups[0].Shapes.size(), 1u);
+
+  RemoveUserShapefileLayer(0);  // not a shapefile layer: left alone
+  RemoveUserShapefileLayer(slot);
+  EXPECT_EQ(map_.Layers[1], nullptr);
+  EXPECT_TRUE(UserShapefileLayers.empty());
 }
 
 TEST(DbfFieldIndex, MatchesTrimmedNamesAndNeedsATable) {

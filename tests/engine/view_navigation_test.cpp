@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render.h"
+#include "support/flat_view.h"
 
 namespace sq {
 namespace {
@@ -79,13 +80,7 @@ TEST_F(ViewNavigationTest, ABoxOfNoWidthZoomsToTheLowerLimit) {
 }
 
 TEST_F(ViewNavigationTest, PanelExtentsComeFromTheScreenCorners) {
-  TViewSnapshot view;
-  view.MapScale = 2;
-  view.ViewCenterX = 4000;
-  view.ViewCenterY = -2000;
-  view.PanelWidth = view.BackBufferWidth = 800;
-  view.PanelHeight = view.BackBufferHeight = 600;
-  PublishViewSnapshot(view);
+  PublishViewSnapshot(sqtest::FlatView(2, 4000, -2000, 800, 600));
   EXPECT_EQ(PanelMapExtents(800, 600), (TMapExtents{3200, -1400, 4800, -2600}));
 }
 

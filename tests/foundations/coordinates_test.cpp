@@ -145,11 +145,14 @@ TEST_F(CoordinatesTest, BackBufferLargerThanPanelStretchesRightAndBottom) {
 TEST_F(CoordinatesTest, ProjectThenUnprojectRoundTrips) {
   TViewSnapshot view;
   view.HasCamera = view.Camera3D = view.HasDevice = true;
-  // A perspective-like matrix with a w term, so the divide matters.
-  view.WorldViewProjection = {0.9f, 0.1f, 0, 0, 0, 1.2f, 0.2f, 0.1f, 0, 0, 1.001f, 1,
-                              5, -3, -1, 4};
-  view.ViewportWidth = 640;
-  view.ViewportHeight = 480;
+  // A perspective projection, so the divide by w matters, and a shifted view.
+  view.Projection = PerspectiveOffCenterLH(-1, 1, -0.75f, 0.75f, 1, 100);
+  view.View = Matrix::Identity();
+  view.View.m[3][0] = 5;
+  view.View.m[3][1] = -3;
+  view.View.m[3][2] = 20;
+  view.World = Matrix::Identity();
+  view.DeviceViewport = {0, 0, 640, 480, 0, 1};
   const TMapPoint world{12, -7, 0.5};
   const TMapPoint screen = ProjectPoint(world, view);
   const TMapPoint back = UnprojectPoint(screen, view);

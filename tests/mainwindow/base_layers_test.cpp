@@ -11,6 +11,7 @@
 #include "engine/shape_cache.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "mainwindow/program_settings.h"
 #include "support/temp_dir.h"
 
 namespace sq {
@@ -42,7 +43,25 @@ void PublishScale(double scale) {
   PublishViewSnapshot(view);
 }
 
+// Keeps the settings record and the map scale of the test to the test.
+class SettingsScope {
+public:
+  SettingsScope() : settings_(ProgramSettings), scale_(MapScale) {
+    ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads =
+        ProgramSettings.ShowCountries = true;
+  }
+  ~SettingsScope() {
+    ProgramSettings = settings_;
+    MapScale = scale_;
+  }
+
+private:
+  TProgramSettings settings_;
+  double scale_;
+};
+
 TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
+  SettingsScope scope;
   CreateOutlineLayers();
   struct Case {
     double scale;
@@ -51,18 +70,19 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
   const Case cases[] = {{0.3, false, true, true},   {0.55, false, true, true},
                         {0.56, true, false, true},  {1.0, true, false, false},
                         {2.29, true, false, false}, {2.3, false, false, false}};
-  TOutlineSettings settings;
   for (const Case& c : cases) {
-    UpdateShapeLayers(settings, c.scale);
+    MapScale = c.scale;
+    UpdateShapeLayers();
     EXPECT_EQ(CountiesLayer->Visible, c.counties) << c.scale;
     EXPECT_EQ(DetailedCountiesLayer->Visible, c.detailed) << c.scale;
     EXPECT_EQ(RoadsLayer->Visible, c.roads) << c.scale;
     EXPECT_TRUE(StatesLayer->Visible);
     EXPECT_TRUE(CountriesLayer->Visible);
   }
-  settings.ShowCounties = settings.ShowStates = settings.ShowCountries = false;
+  ProgramSettings.ShowCounties = ProgramSettings.ShowStates = ProgramSettings.ShowCountries = false;
   for (const Case& c : cases) {
-    UpdateShapeLayers(settings, c.scale);
+    MapScale = c.scale;
+    UpdateShapeLayers();
     EXPECT_FALSE(CountiesLayer->Visible || DetailedCountiesLayer->Visible);
     EXPECT_FALSE(StatesLayer->Visible || CountriesLayer->Visible);
   }
@@ -164,17 +184,22 @@ protected:
     CachedShapeBounds.clear();
     LoadOutlineCaches(OutlineCacheRequests(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/"));
     CreateOutlineLayers();
+    border_.Visible = true;
+    border_.Fade = 1000;
+    BordersSlotIndex = map_.AddLayer(&border_);
+    FrameStages.BorderLayers = DrawBorderLayers;
   }
   void TearDown() override {
+    BordersSlotIndex = -1;
     ReleaseBaseLayers();
     CachedShapePoints = std::move(savedPoints_);
     CachedShapeBounds = std::move(savedBounds_);
     MapFrameFixture::TearDown();
   }
 
-  // Builds the outlines in red and draws a frame centred on the border at that scale; true
-  // when the border's row, within two pixels, is red at the panel's centre column.
-  bool BorderDrawn(const TOutlineSettings& settings, double scale) {
+  // Builds the outlines and draws a frame centred on the border at that scale; true when the
+  // border's row, within two pixels, is red at the panel's centre column.
+  bool BorderDrawn(double scale) {
     const TMapPoint centre = GeoToMap(-106, 41);
     MapScale = scale;
     ViewCenterX = centre.X;
@@ -183,13 +208,13 @@ protected:
     MapCamera->UpdateView();
     MapCamera->ApplyTransforms();
     PublishRenderView();
-    BuildStatesGeometry(settings);
-    BuildCountiesGeometry(settings);
-    BuildDetailedCountiesGeometry(settings);
-    BuildRoadsGeometry(settings);
-    BuildCountriesGeometry(settings);
-    UpdateShapeLayers(settings, scale);
-    Frame([](TFrameContext& context) { DrawBorderLayers(context); });
+    BuildStatesGeometry();
+    BuildCountiesGeometry();
+    BuildDetailedCountiesGeometry();
+    BuildRoadsGeometry();
+    BuildCountriesGeometry();
+    UpdateShapeLayers();
+    RenderMapFrame(true, false, false);
     const TPoint p = MapToScreen(centre.X, -centre.Y);
     EXPECT_EQ(Pixel(p.X, p.Y + 30), kOpaqueBlack) << "inside Colorado no outline runs";
     for (int dy = -2; dy <= 2; ++dy)
@@ -199,28 +224,30 @@ protected:
   }
 
   WorldAndViewScope scope_;
+  SettingsScope settings_;
+  TMapIndexedShapeLayer border_;  // the "Political Borders" layer whose slot draws the outlines
   std::vector<std::vector<std::vector<TMapPoint>>> savedPoints_;
   std::vector<std::vector<TMapExtents>> savedBounds_;
 };
 
 TEST_F(OutlineFrameTest, StateOutlineCrossesItsBorder) {
   ASSERT_EQ(CachedShapePoints.size(), 5u);
-  TOutlineSettings settings;
-  settings.ShowCounties = settings.ShowRoads = settings.ShowCountries = false;
-  settings.StatesColor = kWindowsRed;
-  EXPECT_TRUE(BorderDrawn(settings, 1.0));
-  EXPECT_TRUE(BorderDrawn(settings, 3.0));
-  settings.ShowStates = false;
-  EXPECT_FALSE(BorderDrawn(settings, 1.0));
+  ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = ProgramSettings.ShowCountries = false;
+  ProgramSettings.StatesColor = kWindowsRed;
+  ProgramSettings.StatesAlpha = 255;
+  EXPECT_TRUE(BorderDrawn(1.0));
+  EXPECT_TRUE(BorderDrawn(3.0));
+  ProgramSettings.ShowStates = false;
+  EXPECT_FALSE(BorderDrawn(1.0));
 }
 
 TEST_F(OutlineFrameTest, CountyOutlinesGiveWayByZoom) {
-  TOutlineSettings settings;
-  settings.ShowStates = settings.ShowRoads = settings.ShowCountries = false;
-  settings.CountiesColor = kWindowsRed;
-  EXPECT_TRUE(BorderDrawn(settings, 1.0));   // counties
-  EXPECT_TRUE(BorderDrawn(settings, 0.5));   // detailed counties, in the counties colour
-  EXPECT_FALSE(BorderDrawn(settings, 2.3));  // neither at the national scale
+  ProgramSettings.ShowStates = ProgramSettings.ShowRoads = ProgramSettings.ShowCountries = false;
+  ProgramSettings.CountiesColor = kWindowsRed;
+  ProgramSettings.CountiesAlpha = 255;
+  EXPECT_TRUE(BorderDrawn(1.0));   // counties
+  EXPECT_TRUE(BorderDrawn(0.5));   // detailed counties, in the counties colour
+  EXPECT_FALSE(BorderDrawn(2.3));  // neither at the national scale
 }
 
 }  // namespace

@@ -68,3 +68,33 @@ TEST(CommandLineTest, VideoJob) {
 
 }  // namespace
 }  // namespace sq
+
+namespace sq {
+namespace {
+
+TEST(CommandLineTest, FirstPassLoadsPlacefilesUntilTheFirstSettingsFile) {
+  const auto exists = [](const std::string& file) {
+    return file == "/home/u/storms.txt" || file == "/home/u/mine.qzsettings";
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> placefiles;
+    std::string settings;
+  } cases[] = {
+      {{"-placefile| http://example.invalid/pf.txt ", "-placefile|/home/u/storms.txt"},
+       {"http://example.invalid/pf.txt", "/home/u/storms.txt"}, ""},
+      {{"-placefile|/home/u/absent.txt", "-placefile", "-placefileftp://x"}, {}, ""},
+      {{"/home/u/mine.qzsettings", "/home/u/map.qzmap", "-placefile|/home/u/storms.txt"},
+       {}, "/home/u/mine.qzsettings"},
+      {{"/home/u/missing.qzsettings", "-placefile|/home/u/storms.txt"}, {}, ""},
+      {{"/home/u/MINE.QZSETTINGS", "-placefile|/home/u/storms.txt"}, {"/home/u/storms.txt"}, ""},
+  };
+  for (const auto& c : cases) {
+    const TFirstPassArguments pass = ReadFirstPassArguments(c.arguments, exists);
+    EXPECT_EQ(pass.Placefiles, c.placefiles) << c.arguments.front();
+    EXPECT_EQ(pass.SettingsFile, c.settings) << c.arguments.front();
+  }
+}
+
+}  // namespace
+}  // namespace sq

@@ -42,13 +42,8 @@ protected:
     ApplyPaletteSettings(item, item, TTextureFilter::Linear, dataPalette, false, false, call);
   }
 
-  static TImageRasterLayer& AttachRasterLayer(TWeatherProductCategoryItem& owner) {
-    owner.Layer = std::make_unique<TImageRasterLayer>();
-    return static_cast<TImageRasterLayer&>(*owner.Layer);
-  }
-
-  TWeatherProductCategoryItem item;
-  TImageRasterLayer& layer = AttachRasterLayer(item);
+  TWeatherProductCategoryItem item{.Layer = std::make_unique<TImageRasterLayer>()};
+  TImageRasterLayer& layer = dynamic_cast<TImageRasterLayer&>(*item.Layer);
   TProductCall call;
 };
 
@@ -168,6 +163,40 @@ TEST_F(DisplaySettingsTest, ContourSwitchesStopQuietlyAtABadValue) {
   EXPECT_TRUE(layer.Contour.Smoothing);  // read before the bad value
   EXPECT_TRUE(layer.DrawContours);       // never reached
   EXPECT_EQ(layer.Contour.Step, 17);
+}
+
+TEST_F(DisplaySettingsTest, AnimatedLayersDrawTracedLinesOnlyWithoutFluidContoursOrForOneFrame) {
+  struct Case {
+    const char* Use;
+    const char* Fluid;
+    const char* SingleFrame;
+    bool Expected;
+  };
+  const std::vector<Case> cases{{"-1", "-1", "0", false},
+                                {"-1", "-1", "-1", true},
+                                {"-1", "0", "0", true},
+                                {"0", "0", "-1", false}};
+  TWeatherProductCategoryItem loopItem{
+      .Settings = item.Settings,
+      .Layer = std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
+                                                           TTextureFilter::Linear, 4, 4)};
+  auto& loop = dynamic_cast<TImageAnimatedRasterLayer&>(*loopItem.Layer);
+  loop.Contours.resize(3);
+  for (const char* name : {"contourSmoothing", "contourBorders", "contourDisplayRaster",
+                           "contourRolloverText"})
+    SetLayerSetting(loopItem.Settings, name, "0", true, 4);
+  for (const char* name : {"contourColor", "contourSmoothness", "contourStep"})
+    SetLayerSetting(loopItem.Settings, name, "9", true, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Use) + c.Fluid + c.SingleFrame);
+    SetLayerSetting(loopItem.Settings, "useContours", c.Use, true, 4);
+    SetLayerSetting(loopItem.Settings, "contourFluidAnimation", c.Fluid, true, 4);
+    SetLayerSetting(loopItem.Settings, "singleframe", c.SingleFrame, true, 4);
+    ApplyContourSettings(loopItem);
+    EXPECT_EQ(loop.DrawContours, c.Expected);
+    ASSERT_EQ(loop.Contours.size(), 1u);
+    EXPECT_EQ(loop.Contours[0].Step, 9);
+  }
 }
 
 }  // namespace

@@ -307,6 +307,54 @@ TEST_F(ImageProductsTest, GoesFixedGeoTiffComesFromTheFileService) {
   EXPECT_DOUBLE_EQ(RasterOf(item)->Bottom, GeoToMap(-85.21, -16.03).Y);
 }
 
+// Every satellite product: where its image comes from and the rectangle it covers.
+TEST_F(ImageProductsTest, EverySatelliteProductLoadsItsImageOverItsArea) {
+  struct Case {
+    int Category, Item;
+    const char* Area;  // "customarea"
+    std::string Path;  // below the served folder
+    bool Tiff;
+    double West, East, South, North;
+  };
+  const std::string wms = "gis/cgi-bin/wms/goes/";
+  const std::vector<Case> cases{
+      {0, 1, "", "gis/data/gis/images/4326/sat/conus_goes_vis4km.tif", true, -126, -66, 24, 50},
+      {0, 2, "", "gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", true, -126, -66, 24, 50},
+      {0, 3, "", "gis/data/gis/images/4326/sat/conus_goes_wv4km.tif", true, -126, -66, 24, 50},
+      {7, 0, "0", "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif", true, -111.0, -28.98, -16.03, 65.99},
+      {7, 0, "", wms + "east_ir.cgi", false, -98.11, -39.65, 15.63, 60},
+      {7, 1, "0", "satellite-ftp/GIS/GOESeast/GoesEast04I3_latest.tif", true, -111.0, -28.98, -16.03, 65.99},
+      {7, 2, "0", wms + "east_vis.cgi", false, -98.11, -39.65, 15.63, 60},
+      {7, 3, "7", wms + "west_ir.cgi", false, -146.45, -98.11, 24.048, 60},
+      {7, 4, "0", "satellite-ftp/GIS/GOESwest/GoesWest04I3_latest.tif", true, -196.75, -85.21, -16.03, 65.99},
+      {7, 5, "", wms + "west_vis.cgi", false, -146.45, -98.11, 24.048, 60},
+      {7, 6, "", "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif", true, -111.0, -28.98, -16.03, 65.99},
+      {7, 7, "", "satellite-ftp/GIS/GOESwest/GoesWest1800RGB_latest.tif", true, -178.75, -103.21, -16.03, 65.99},
+      {7, 8, "", "gis/data/gis/images/4326/goes/GOES_PR_VIS.png", false, -77.0001224172, -58.6293342132, 9.0022121402, 26.4218224778},
+  };
+  QImage png(6, 4, QImage::Format_RGB888);
+  png.fill(QColor(120, 130, 140));
+  png.save(QString::fromStdString((served.path() / "goes.png").string()));
+  const std::string pngBytes = sqtest::ReadFile(served.path() / "goes.png");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Category) + "/" + std::to_string(c.Item) + " " + c.Area);
+    std::filesystem::remove_all(served.path() / "gis");
+    std::filesystem::remove_all(served.path() / "satellite-ftp");
+    Serve(c.Path, c.Tiff ? Fixture("sat.tif") : pngBytes);
+    SetSetting(c.Category, c.Item, "customarea", c.Area);
+    TWeatherProductCategoryItem& item = ProductCategories[std::size_t(c.Category)].Items[std::size_t(c.Item)];
+    Load(c.Category, c.Item, item);
+    ASSERT_NE(RasterOf(item), nullptr) << item.Status;
+    const TImageRasterLayer& layer = *RasterOf(item);
+    EXPECT_EQ(layer.Width, c.Tiff ? 8 : 6);
+    EXPECT_NEAR(layer.Left, GeoToMap(c.West, c.North).X, 1e-9);
+    EXPECT_NEAR(layer.Top, GeoToMap(c.West, c.North).Y, 1e-9);
+    EXPECT_NEAR(layer.Right, GeoToMap(c.East, c.South).X, 1e-9);
+    EXPECT_NEAR(layer.Bottom, GeoToMap(c.East, c.South).Y, 1e-9);
+    EXPECT_THAT(item.Status, StartsWith("Last Updated "));
+  }
+}
+
 TEST_F(ImageProductsTest, GoesPngThatIsAnErrorPageFails) {
   Serve("gis/cgi-bin/wms/goes/west_vis.cgi", "<html>502 Bad Gateway</html>");
   TWeatherProductCategoryItem& item = ProductCategories[7].Items[5];

@@ -3,7 +3,7 @@
 // spaces, clip depth 0..1. Pure CPU code with no GL state, so a copy of the camera's matrices
 // can project and unproject on any thread.
 
-namespace sq::gfx {
+namespace sq {
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;
@@ -42,4 +42,4 @@ Vec3 Project(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix&
 Vec3 Unproject(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
                const Matrix& world);
 
-}  // namespace sq::gfx
+}  // namespace sq

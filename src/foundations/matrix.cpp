@@ -1,8 +1,8 @@
-#include "gfx/matrix.h"
+#include "foundations/matrix.h"
 
 #include <cmath>
 
-namespace sq::gfx {
+namespace sq {
 
 Matrix Matrix::Identity() {
   Matrix r;
@@ -130,4 +130,4 @@ Vec3 Unproject(Vec3 v, const Viewport& vp, const Matrix& projection, const Matri
   return TransformCoord(clip, inverse);
 }
 
-}  // namespace sq::gfx
+}  // namespace sq

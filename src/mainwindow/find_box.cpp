@@ -1,0 +1,124 @@
+#include "mainwindow/find_box.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/camera_flights.h"
+#include "engine/frame.h"
+#include "engine/render.h"
+#include "engine/view_navigation.h"
+#include "foundations/globals.h"
+#include "foundations/numbers.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_interaction.h"
+#include "net/services.h"
+#include "products/download.h"
+
+namespace sq {
+
+bool FindBoxHasFocus = false;
+
+namespace {
+
+constexpr double FoundPlaceScale = 0.03;
+constexpr int FoundPlaceFlightMs = 1000;
+constexpr std::size_t GeocodeFieldCount = 8;
+
+std::string AnswerFile() { return CacheFolder + "response.geocode"; }
+
+}  // namespace
+
+std::string GeocodingRequestUrl(const std::string& Text, const std::string& AccountKey) {
+  const QByteArray location = QUrl::toPercentEncoding(QString::fromUtf8(Text.c_str()));
+  return ServiceBase("geocoding") + "/geocoding/v1/address?key=" + AccountKey +
+         "&outFormat=csv&location=" + location.toStdString();
+}
+
+std::string GeocodingAccountKey() {
+  const char* key = std::getenv("STORMQUILL_GEOCODING_KEY");
+  return key ? key : "";
+}
+
+bool ReadGeocodeAnswer(const std::string& FileName, TGeocodeResult& Result) {
+  try {
+    TTextFile file;
+    file.Open(FileName);
+    std::string line;
+    if (!file.ReadLine(line) || !file.ReadLine(line))
+      return false;
+    std::erase(line, '"');
+    const TExplodeArray fields = Explode(",", line);
+    if (fields.size() < GeocodeFieldCount)
+      return false;
+    Result.Latitude = StrToFloat(fields[6]);
+    Result.Longitude = StrToFloat(fields[7]);
+    Result.Title = fields[0] + " - " + fields[1] + " - " + fields[2] + " - " + fields[3];
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void SearchPlace(const std::string& Text) {
+  TMapInteractionHost& host = InteractionHost();
+  std::error_code error;
+  std::filesystem::remove(AnswerFile(), error);
+  DownloadFile(GeocodingRequestUrl(Text, GeocodingAccountKey()), AnswerFile(), false, -1, -1,
+               false, nullptr, false);
+  TGeocodeResult found;
+  if (!ReadGeocodeAnswer(AnswerFile(), found)) {
+    host.ShowMessage("Not Found");
+    return;
+  }
+  const TMapPoint place = GeoPointToMap(MakeMapPoint(found.Longitude, found.Latitude, 0), false);
+  if (CachedFrameMode) {
+    MapScale = FoundPlaceScale;
+    ViewCenterX = SavedCenterX = place.X;
+    ViewCenterY = SavedCenterY = -place.Y;
+    host.DrawFrame(true, true);
+  } else {
+    QueueCameraFlight(place, FoundPlaceFlightMs, false, FoundPlaceScale);
+    host.DrawFrame(true, false);
+  }
+  ShowTitleOverlay(found.Title, 1);
+}
+
+TFindBox::TFindBox(QWidget* Parent) : QWidget(Parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  Button7 = new QPushButton("Search", this);
+  Button7->setObjectName("Button7");
+  layout->addWidget(Edit1, 1);
+  layout->addWidget(Button7);
+  Edit1->installEventFilter(this);
+  connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+}
+
+bool TFindBox::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Edit1) {
+    if (Event->type() == QEvent::FocusIn)
+      FindBoxHasFocus = true;
+    else if (Event->type() == QEvent::FocusOut)
+      FindBoxHasFocus = false;
+    else if (Event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(Event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Button7Click();
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFindBox::Button7Click() { SearchPlace(Edit1->text().toUtf8().toStdString()); }
+
+}  // namespace sq

@@ -1,0 +1,194 @@
+#include "mainwindow/keyboard.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+
+#include "engine/render.h"
+#include "engine/screen_effects.h"
+#include "engine/view_navigation.h"
+#include "foundations/globals.h"
+#include "mainwindow/find_box.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/navigation.h"
+#include "mainwindow/pointer_tracking.h"
+#include "mainwindow/program_settings.h"
+
+namespace sq {
+
+std::string TypedKeys;
+
+namespace {
+
+struct TMenuShortcut {
+  int Key;
+  bool Alt;
+  const char* Item;
+};
+
+// The shortcuts the menu items carry while the menu bar is shown; first match wins.
+constexpr TMenuShortcut MenuShortcuts[] = {
+    {Qt::Key_G, false, "Start1"},           {Qt::Key_O, true, "t1"},
+    {Qt::Key_D, false, "DisplayStandardBackground1"}, {Qt::Key_B, false, "ShowControlBar1"},
+    {Qt::Key_P, false, "ImportPlacefile1"}, {Qt::Key_S, true, "Shapefiles1"},
+    {Qt::Key_S, false, "SaveMapAs1"},       {Qt::Key_O, false, "Options1"},
+};
+
+constexpr std::size_t LongestSequence = 22;
+// A central view of the contiguous states, for the sequence that jumps there.
+constexpr double SequenceViewLongitude = -97.5, SequenceViewLatitude = 38.5;
+constexpr double SequenceViewScale = 0.015;
+
+void RunMenuShortcut(const TKeyPress& Key) {
+  for (const TMenuShortcut& row : MenuShortcuts)
+    if (row.Key == Key.Key && (!row.Alt || Key.Alt)) {
+      InteractionHost().RunMenuCommand(row.Item);
+      return;
+    }
+}
+
+void TogglePointLayer(TMapShapeLayer* Layer, TPointLayerKind Kind) {
+  if (!Layer)
+    return;
+  Layer->Visible = !Layer->Visible;
+  InteractionHost().StyleLayerButton(Kind, Layer->Visible);
+}
+
+bool IsPlusKey(const TKeyPress& Key) { return Key.Key == Qt::Key_Plus || Key.Key == Qt::Key_Equal; }
+
+void RunMapCommand(const TKeyPress& Key) {
+  TMapInteractionHost& host = InteractionHost();
+  const int k = Key.Key;
+  if (Key.Ctrl && k == Qt::Key_1)
+    ProgramSettings.HideLayerSelector = !ProgramSettings.HideLayerSelector;
+  else if (Key.Ctrl && k == Qt::Key_2)
+    ProgramSettings.HideLoopControls = !ProgramSettings.HideLoopControls;
+  else if (Key.Ctrl && k == Qt::Key_3)
+    ProgramSettings.HideLegends = !ProgramSettings.HideLegends;
+  else if (k == Qt::Key_H)
+    ProgramSettings.HideAll = !ProgramSettings.HideAll;
+  else if (k == Qt::Key_X) {
+    if (MapCamera)
+      MapCamera->Yaw = MapCamera->Pitch = MapCamera->Roll = 0;
+  } else if (k == Qt::Key_C)
+    host.CollapseProductsPanel();
+  else if (k == Qt::Key_F11)
+    host.ToggleFullScreen();
+  else if (k == Qt::Key_M)
+    ShowNearestRadarLine = !ShowNearestRadarLine;
+  else if (k == Qt::Key_R)
+    TogglePointLayer(host.RadarSitesLayer(), TPointLayerKind::RadarSitePoints);
+  else if (k == Qt::Key_O && !Key.Ctrl)
+    TogglePointLayer(host.StationsLayer(), TPointLayerKind::StationPoints);
+  else if (k == Qt::Key_B && !Key.Ctrl)
+    TogglePointLayer(host.BuoysLayer(), TPointLayerKind::BuoyPoints);
+  else if (k == Qt::Key_L)
+    host.ShowLayerOrders();
+  else if (k == Qt::Key_S && !Key.Ctrl)
+    CountyProbeActive = !CountyProbeActive;
+  else if (IsPlusKey(Key))
+    KeyZoom(false);
+  else if (k == Qt::Key_Minus)
+    KeyZoom(true);
+}
+
+bool TypedEndsWith(const std::string& Sequence) {
+  return TypedKeys.size() >= Sequence.size() &&
+         UpperCase(TypedKeys.substr(TypedKeys.size() - Sequence.size())) == Sequence;
+}
+
+void JumpToSequenceView() {
+  TMapInteractionHost& host = InteractionHost();
+  MapScale = SequenceViewScale;
+  const TMapPoint centre = GeoToMap(SequenceViewLongitude, SequenceViewLatitude);
+  ViewCenterX = SavedCenterX = centre.X;
+  ViewCenterY = SavedCenterY = -centre.Y;
+  MouseDownButton = MouseNone;
+  host.UpdateShapeLayers();
+  host.StartLabeler(false);
+  host.DrawFrame(true, false);
+}
+
+}  // namespace
+
+TKeyPress KeyPressOf(const QKeyEvent& Event) {
+  const Qt::KeyboardModifiers m = Event.modifiers();
+  return {Event.key(), bool(m & Qt::ControlModifier), bool(m & Qt::AltModifier)};
+}
+
+bool TextBoxHasFocus() {
+  return FindBoxHasFocus || EditingText || InteractionHost().SideTextBoxFocused();
+}
+
+void ApplicationShortCut(const TKeyPress& Key) {
+  if (TextBoxHasFocus())
+    return;
+  TMapInteractionHost& host = InteractionHost();
+  if (Key.Ctrl && !host.MenuBarShown())
+    RunMenuShortcut(Key);
+  RunMapCommand(Key);
+  host.DrawFrame(true, false);
+  host.ArrangePanels();
+}
+
+void FormKeyDown(const TKeyPress& Key) {
+  if (FindBoxHasFocus)
+    return;
+  TypedKeys += char(Key.Key & 0xFF);
+  if (TypedKeys.size() > LongestSequence)
+    TypedKeys.erase(0, TypedKeys.size() - LongestSequence);
+  if (TypedEndsWith("QWMZBRT")) {
+    HiddenMessageIndex = RandomBelow(7);
+    StartScreenFlash();
+  }
+  if (TypedEndsWith("KPL4D"))
+    InteractionHost().ShowMessage("KPL4D");
+  if (TypedEndsWith("ZOQU82K5"))
+    ShowTitleOverlay("The Flood", 1);
+  if (TypedEndsWith("BRUMEKOLTASPEVIRN"))
+    ShowTitleOverlay("Tempestates Multae Sunt", 1);
+  if (TypedEndsWith("PLOVATUNKEMIRDOSBYLACK"))
+    JumpToSequenceView();
+}
+
+void FormKeyUp(const TKeyPress& Key) {
+  switch (Key.Key) {
+    case Qt::Key_Left: ArrowKeyPan(TArrowKey::Left); break;
+    case Qt::Key_Right: ArrowKeyPan(TArrowKey::Right); break;
+    case Qt::Key_Up: ArrowKeyPan(TArrowKey::Up); break;
+    case Qt::Key_Down: ArrowKeyPan(TArrowKey::Down); break;
+    default: break;
+  }
+  InteractionHost().DrawFrame(true, false);
+}
+
+TMapKeyFilter::TMapKeyFilter(QObject* Window, QObject* Panel)
+    : QObject(Window), window_(Window), mapPanel_(Panel) {}
+
+// The map panel, or the focused widget of the main window: a key travels from the focused widget
+// up to its parents, and only its first delivery counts.
+bool TMapKeyFilter::InMainWindow(QObject* Watched) const {
+  if (Watched == mapPanel_)
+    return true;
+  auto* widget = qobject_cast<QWidget*>(Watched);
+  return widget && widget == QApplication::focusWidget() && widget->window() == window_;
+}
+
+bool TMapKeyFilter::eventFilter(QObject* Watched, QEvent* Event) {
+  const QEvent::Type type = Event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && InMainWindow(Watched)) {
+    const TKeyPress key = KeyPressOf(*static_cast<QKeyEvent*>(Event));
+    if (type == QEvent::KeyPress) {
+      ApplicationShortCut(key);
+      FormKeyDown(key);
+    } else if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
+      FormKeyUp(key);
+    }
+  }
+  return QObject::eventFilter(Watched, Event);
+}
+
+}  // namespace sq

@@ -1,0 +1,60 @@
+#include "mainwindow/map_interaction.h"
+
+#include <QGuiApplication>
+
+#include <random>
+
+#include "engine/camera_flights.h"
+#include "engine/frame.h"
+#include "engine/map_types.h"
+#include "engine/render.h"
+#include "engine/screen_effects.h"
+#include "engine/screen_elements.h"
+#include "engine/view_navigation.h"
+#include "mainwindow/product_catalogue.h"
+
+namespace sq {
+
+namespace {
+
+TMapInteractionHost IdleHost;
+TMapInteractionHost* CurrentHost = &IdleHost;
+
+}  // namespace
+
+TMapInteractionHost& InteractionHost() { return *CurrentHost; }
+
+void InstallInteractionHost(TMapInteractionHost* Host) { CurrentHost = Host ? Host : &IdleHost; }
+
+TMapShapeLayer* CatalogueShapeLayer(int Category, int Item, bool VisibleOnly) {
+  TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
+  auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+  return layer && (layer->Visible || !VisibleOnly) ? layer : nullptr;
+}
+
+int RandomBelow(int Range) {
+  static std::minstd_rand generator{std::random_device{}()};
+  return std::uniform_int_distribution<int>(0, Range - 1)(generator);
+}
+
+void InstallMapInteractionStages() {
+  FrameStages.CameraFlights = [](TFrameContext& Context) {
+    return AdvanceCameraFlights(Context.FrameStart);
+  };
+  FrameStages.ScreenEffects = DrawScreenEffects;
+  CameraFlightEnded = [] {
+    TMapInteractionHost& host = InteractionHost();
+    host.StartLabeler(false);
+    host.UpdateShapeLayers();
+    host.RecordCameraEvent();
+  };
+  ScreenElementSources.NavigatorZoom = [](bool Outward) {
+    MapScale = ClampZoom(ZoomStep(Outward, 1));
+    InteractionHost().ResolveStormAttributeOverlaps();
+  };
+  ScreenElementSources.MouseButtonDown = [] {
+    return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
+  };
+}
+
+}  // namespace sq

@@ -1,0 +1,400 @@
+#include "mainwindow/pointer_tracking.h"
+
+#include <cmath>
+#include <memory>
+#include <span>
+
+#include "engine/animation.h"
+#include "engine/frame.h"
+#include "engine/hit_tests.h"
+#include "engine/map_line.h"
+#include "engine/map_types.h"
+#include "engine/render.h"
+#include "engine/video_clock.h"
+#include "engine/view_navigation.h"
+#include "foundations/colors.h"
+#include "foundations/map_data.h"
+#include "foundations/numbers.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/navigation.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_settings.h"
+
+namespace sq {
+
+bool ShowNearestRadarLine = false;
+int HoverCountyIndex = -1;
+
+namespace {
+
+const std::string Degree = "\xB0";  // in the program's 8-bit text
+constexpr int CountyOutlineSet = 1;
+constexpr std::uint32_t CountyPulsePeriodMs = 750;
+constexpr std::uint32_t DragLabelIntervalMs = 300;
+constexpr int TrackHoverPixels = 9;
+constexpr int BuoyHoverPixels = 6;
+constexpr int GpsHoverPixels = 10;
+constexpr int ShipPixels = 7;
+constexpr TColor HighlightColor = 0xF0CAA6;
+constexpr TColor ReconColor = 0xFF00FF;
+constexpr TColor GpsColor = 0xFF0000;
+constexpr TColor NearestRadarColor = 0xE6D8AD;
+constexpr std::uint8_t PanelOpacityOver = 220, PanelOpacityAway = 75;
+const TColorTriple White{255, 255, 255};
+
+// The running county pulse (the frame reads it through CountyPulseAnimations).
+std::unique_ptr<TMapCountyPulseAnimation> CountyPulse;
+
+std::string Hemisphere(double Value, const char* Negative, const char* Positive) {
+  return Value < 0 ? Negative : Positive;
+}
+
+std::string DegreesMinutesSeconds(double Value, const std::string& Letter) {
+  const double v = std::fabs(Value);
+  const double d = std::trunc(v);
+  const double m = (v - d) * 60;
+  const double s = (m - std::trunc(m)) * 60;
+  return FormatFloat("0" + Degree + " ", d) + FormatFloat("00 ", std::trunc(m)) + "'" +
+         FormatFloat("00", s) + "\" " + Letter;
+}
+
+bool FirstPointWithin(const TShapeItem& Item, int X, int Y, int Pixels) {
+  if (Item.Points.empty())
+    return false;
+  return WithinPixels(X, Y, ScreenOfMapPoint(Item.Points[0].X, Item.Points[0].Y), Pixels);
+}
+
+void TrackCountyHover(int X, int Y) {
+  TMapShapeLayer* counties = CatalogueShapeLayer(2, 2, false);
+  if (!counties)
+    return;
+  const int county = CountyAtWorldPoint(ScreenToMap(X, Y, 0, false));
+  if (county < 0)
+    return;
+  InteractionHost().EnableCountySelect();
+  if (county == HoverCountyIndex)
+    return;
+  auto pulse = std::make_unique<TMapCountyPulseAnimation>();
+  pulse->Period = CountyPulsePeriodMs;
+  const std::int32_t code = CountyFipsCodes[std::size_t(county)];
+  for (std::size_t i = 0; i < counties->Objects.size(); ++i)
+    if (!counties->Objects[i].empty() && counties->Objects[i][0].Tag == code)
+      pulse->Counties.push_back(std::uint32_t(i));
+  pulse->Start();
+  CountyPulseAnimations = {pulse.get()};
+  CountyPulse = std::move(pulse);
+  HoverCountyIndex = county;
+}
+
+// The ruler window's read-out of a figure the pointer changed, while the window is shown.
+void UpdateRulerWindow(int Tool) {
+  if (InteractionHost().RulerTool() >= 0)
+    InteractionHost().UpdateRulerDistances(Tool);
+}
+
+// The first hot point follows the pointer.
+void MoveFirstHotPoint(std::span<TRulerPoint> Points, const TMapPoint& Pointer) {
+  for (TRulerPoint& point : Points)
+    if (point.Hot) {
+      point.Position = {Pointer.X, Pointer.Y, point.Position.Z};
+      return;
+    }
+}
+
+void TrackRuler(int X, int Y) {
+  constexpr int Line = 0, Path = 1, Circle = 2;
+  const TMapPoint pointer = ScreenToMap(X, Y, 0, false);
+  if (RulerPathDragging) {
+    MoveFirstHotPoint(RulerPathPoints, pointer);
+    UpdateRulerWindow(Path);
+  } else {
+    HitTestRulerPath(X, Y);
+  }
+  if (RulerLineDragging) {
+    MoveFirstHotPoint(RulerLinePoints, pointer);
+    UpdateRulerWindow(Line);
+  } else {
+    HitTestRulerLine(X, Y);
+  }
+  if (RulerCircleDragging) {
+    if (RulerCenterHot)
+      RulerCircleCenter = {pointer.X, pointer.Y, RulerCircleCenter.Z};
+    else if (RulerRadiusHot)
+      RulerCircleRadius = float(pointer.X - RulerCircleCenter.X);
+    UpdateRulerWindow(Circle);
+  } else {
+    HitTestRulerCircle(X, Y);
+  }
+  const TMapPoint& first = RulerLinePoints[0].Position;
+  if ((first.X != 0 || first.Y != 0) && !RulerLineComplete) {
+    RulerLinePoints[1].Position = {pointer.X, pointer.Y, 0};
+    UpdateRulerWindow(Line);
+  }
+  if ((RulerCircleCenter.X != 0 || RulerCircleCenter.Y != 0) && !RulerCircleComplete) {
+    RulerCircleRadius = float(pointer.X - RulerCircleCenter.X);
+    UpdateRulerWindow(Circle);
+  }
+}
+
+void TrackRadarSites(TMapShapeLayer* RadarSites, int X, int Y) {
+  TMapInteractionHost& host = InteractionHost();
+  if (!RadarSites || !RadarSites->Visible) {
+    host.SetHandCursor(false);
+    return;
+  }
+  host.SetHandCursor(RadarSiteAt(X, Y) >= 0);
+  if (ShowNearestRadarLine)
+    ShowNearestRadar(*RadarSites, X, Y);
+  else if (RadarSites->Objects.size() > 1)
+    RadarSites->Objects.resize(1);
+}
+
+void TrackProductsPanel() {
+  TMapInteractionHost& host = InteractionHost();
+  TRect panel;
+  if (!host.ProductsPanelRect(panel))
+    return;
+  const TPoint p = host.ScreenCursor();
+  const bool over = panel.Left <= p.X && p.X <= panel.Right && panel.Top <= p.Y && p.Y <= panel.Bottom;
+  host.SetProductsPanelOpacity(over ? PanelOpacityOver : PanelOpacityAway);
+}
+
+}  // namespace
+
+std::string FormatCursorPosition(bool Short, double Longitude, double Latitude) {
+  const std::string lat = Hemisphere(Latitude, "S", "N");
+  const std::string lon = Hemisphere(Longitude, "W", "E");
+  if (Short)
+    return FormatFloat("0.000" + Degree + lat, std::fabs(Latitude)) + " " +
+           FormatFloat("0.000" + Degree + lon, std::fabs(Longitude));
+  if (ProgramSettings.TraditionalCoordinates)
+    return DegreesMinutesSeconds(Latitude, lat) + "  " + DegreesMinutesSeconds(Longitude, lon);
+  return FormatFloat("0.00000000" + Degree + " " + lat, std::fabs(Latitude)) + "    " +
+         FormatFloat("0.00000000" + Degree + " " + lon, std::fabs(Longitude));
+}
+
+std::string FormatLatLon(const TMapPoint& Point, bool Precise) {
+  const std::string digits = Precise ? "0.00000" : "0.0";
+  return FormatFloat(digits + Degree + " " + Hemisphere(Point.Y, "S", "N"), std::fabs(Point.Y)) +
+         "    " +
+         FormatFloat(digits + Degree + " " + Hemisphere(Point.X, "W", "E"), std::fabs(Point.X));
+}
+
+bool LabelBoxHit(const TPoint& S, int X, int Y) {
+  return S.X - 4 <= X && X <= S.X + 30 && S.Y - 4 <= Y && Y <= S.Y + 12;
+}
+
+int RadarSiteAt(int X, int Y) { return LabelBoxAt(RadarSites, X, Y); }
+
+int CountyAtWorldPoint(const TMapPoint& World) {
+  if (CachedShapePoints.size() <= std::size_t(CountyOutlineSet))
+    return -1;
+  const auto& outlines = CachedShapePoints[CountyOutlineSet];
+  const std::size_t count = std::min(outlines.size(), CountyFipsCodes.size());
+  std::vector<double> xs, ys;
+  for (std::size_t i = 0; i < count; ++i) {
+    xs.clear();
+    ys.clear();
+    for (const TMapPoint& p : outlines[i]) {
+      xs.push_back(p.X);
+      ys.push_back(-p.Y);
+    }
+    if (PointInPolygon(xs, ys, World))
+      return int(i);
+  }
+  return -1;
+}
+
+TNearestRadar NearestRadarSite(const TMapPoint& Geo) {
+  TNearestRadar nearest;
+  for (std::size_t i = 0; i < RadarSites.size(); ++i) {
+    const float miles = float(GreatCircleDistance(Geo, RadarSites[i].Position, StatuteMilesRadius));
+    if (nearest.Site < 0 || miles < nearest.Miles)
+      nearest = {int(i), miles};
+  }
+  return nearest;
+}
+
+void ShowNearestRadar(TMapShapeLayer& Layer, int X, int Y) {
+  TMapPoint c = ScreenToMap(X, Y, 0, false);
+  c.Y = -c.Y;
+  const TNearestRadar nearest = NearestRadarSite(MapPointToGeo(c, false));
+  if (nearest.Site < 0)
+    return;
+  const TMapPoint site = GeoPointToMap(RadarSites[std::size_t(nearest.Site)].Position, false);
+  if (Layer.Objects.size() < 2)
+    Layer.Objects.resize(2);
+  TShapeItem line;
+  line.Points = {{c.X, c.Y}, {site.X, site.Y}};
+  line.Kind = TShapeItem::KindPolyline;
+  line.Color = ColorToTriple(NearestRadarColor);
+  line.Size = 3.0;
+  line.Opacity = 900;
+  line.Antialias = true;
+  line.Visible = true;
+  line.HasLabel = true;
+  line.Label.Text = FormatFloat("0.##", nearest.Miles) + " Miles";
+  line.Label.Color = gfx::MakeDeviceColor(255, 255, 255, 255);
+  line.Label.BoxColor = gfx::MakeDeviceColor(255, 0, 0, 0);
+  line.Label.Boxed = true;
+  line.Label.FontIndex = HeavyFont15;
+  line.Label.X = (c.X + site.X) / 2 - 36 * MapUnitsPerPixel();
+  line.Label.Y = (c.Y + site.Y) / 2;
+  Layer.Objects[1] = {line};
+}
+
+void TrackBuoyHover(TMapShapeLayer& Layer, int X, int Y) {
+  bool marked = false;
+  const std::size_t count = std::min(Layer.Objects.size(), Buoys.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    TShapeObject& object = Layer.Objects[i];
+    if (object.size() < 2)
+      continue;
+    const TMapPoint& p = Buoys[i].Position;
+    const bool hover = !marked && object[1].Visible &&
+                       WithinPixels(X, Y, ScreenOfGeoPoint(p.X, p.Y), BuoyHoverPixels);
+    object[0].Visible = hover;
+    marked = marked || hover;
+  }
+}
+
+// Walks every item of every object; Mark learns whether the item is the first one whose first
+// point lies within 9 pixels of the pointer.
+template <typename MarkItem>
+void MarkFirstHoveredItem(TMapShapeLayer& Layer, int X, int Y, MarkItem Mark) {
+  bool found = false;
+  for (TShapeObject& object : Layer.Objects)
+    for (TShapeItem& item : object) {
+      const bool hover = !found && FirstPointWithin(item, X, Y, TrackHoverPixels);
+      item.HasLabel = hover;
+      Mark(item, hover);
+      found = found || hover;
+    }
+}
+
+void TrackReconHover(TMapShapeLayer& Layer, int X, int Y) {
+  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& item, bool hover) {
+    item.Color = ColorToTriple(hover ? HighlightColor : ReconColor);
+  });
+}
+
+void TrackRiverGaugeHover(TMapShapeLayer& Layer, int X, int Y) {
+  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& item, bool hover) {
+    item.Size = hover ? 1.0 : 8.0;
+    item.Color = hover ? White : ColorToTriple(TColor(item.Tag));
+  });
+}
+
+void TrackTropicalTrackHover(TMapShapeLayer& Layer, int X, int Y) {
+  for (TShapeObject& object : Layer.Objects) {
+    const TShapeItem* track = nullptr;
+    for (const TShapeItem& item : object)
+      if (item.Tag == -1)
+        track = &item;
+    int hovered = 0;
+    if (track)
+      for (std::size_t k = 0; k < track->Points.size(); ++k)
+        if (WithinPixels(X, Y, ScreenOfMapPoint(track->Points[k].X, track->Points[k].Y),
+                         TrackHoverPixels)) {
+          hovered = int(k) + 1;
+          break;
+        }
+    for (TShapeItem& item : object)
+      if (item.Tag == hovered)
+        item.Visible = true;
+      else if (item.Tag > 0)
+        item.Visible = false;
+  }
+}
+
+void TrackInvestHover(TMapShapeLayer& Layer, int X, int Y, bool ByLabel) {
+  constexpr std::size_t FirstHoverItem = 3;
+  for (TShapeObject& object : Layer.Objects) {
+    bool found = false;
+    for (std::size_t k = FirstHoverItem; k < object.size(); ++k) {
+      const bool hover = !found && FirstPointWithin(object[k], X, Y, TrackHoverPixels);
+      (ByLabel ? object[k].HasLabel : object[k].Visible) = hover;
+      found = found || hover;
+    }
+  }
+}
+
+bool ShipReportWithin(int Report, int X, int Y) {
+  const TMapPoint p = InteractionHost().ShipReportPosition(Report);
+  return WithinPixels(X, Y, ScreenOfGeoPoint(p.X, p.Y), ShipPixels);
+}
+
+void TrackShipHover(TMapShapeLayer& Layer, int X, int Y) {
+  bool marked = false;
+  const std::size_t count =
+      std::min(Layer.Objects.size(), std::size_t(std::max(InteractionHost().ShipReportCount(), 0)));
+  for (std::size_t i = 0; i < count; ++i) {
+    TShapeObject& object = Layer.Objects[i];
+    if (object.empty() || object[0].Tag < 0)
+      continue;
+    const bool hover = !marked && ShipReportWithin(int(i), X, Y);
+    object[0].Visible = hover;
+    marked = marked || hover;
+  }
+}
+
+void TrackGpsMarkHover(TMapShapeLayer& Layer, int X, int Y) {
+  if (Layer.Objects.empty() || Layer.Objects[0].size() < 2 || Layer.Objects[0][1].Points.empty())
+    return;
+  TShapeItem& mark = Layer.Objects[0][1];
+  mark.Color = ColorToTriple(FirstPointWithin(mark, X, Y, GpsHoverPixels) ? HighlightColor : GpsColor);
+}
+
+void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
+  if (IsRenderingVideo())
+    return;
+  TMapInteractionHost& host = InteractionHost();
+  if (LeftDown && RightDown)
+    UpdateDragBox(X, Y);
+  if (ProgramSettings.RedrawPanels)
+    host.RepaintProductsPanel();
+  host.HoverStormCell(host.StormCellUnderCursor());
+  host.UpdateStormAttributeShapes(true);
+  host.UpdateStormAttributeShapes(false);
+  if (CountyProbeActive)
+    TrackCountyHover(X, Y);
+  if (EngineTickCount() - PressTick >= DragLabelIntervalMs && MouseDownButton != MouseNone) {
+    PressTick = EngineTickCount();
+    host.StartLabeler(false);
+  }
+  TrackProductsPanel();
+  TrackRuler(X, Y);
+  if (DragPanning) {
+    host.HideRadarSelector();
+    ApplyDragUpdate(X, Y);
+  }
+  TrackRadarSites(host.RadarSitesLayer(), X, Y);
+  if (TMapShapeLayer* buoys = host.BuoysLayer(); buoys && buoys->Visible)
+    TrackBuoyHover(*buoys, X, Y);
+  if (TMapShapeLayer* ships = CatalogueShapeLayer(8, 2, true))
+    TrackShipHover(*ships, X, Y);
+  if (TMapShapeLayer* recon = CatalogueShapeLayer(6, 0, true))
+    TrackReconHover(*recon, X, Y);
+  if (TMapShapeLayer* gauges = CatalogueShapeLayer(4, 0, true))
+    TrackRiverGaugeHover(*gauges, X, Y);
+  for (int item : {1, 2})
+    if (TMapShapeLayer* tracks = CatalogueShapeLayer(6, item, true))
+      TrackTropicalTrackHover(*tracks, X, Y);
+  if (TMapShapeLayer* invest = CatalogueShapeLayer(6, 7, true))
+    TrackInvestHover(*invest, X, Y, false);
+  for (int item : {6, 8})
+    if (TMapShapeLayer* models = CatalogueShapeLayer(6, item, true))
+      TrackInvestHover(*models, X, Y, true);
+  if (TMapShapeLayer* overlay = host.OverlayLayer(); overlay && overlay->Visible)
+    TrackGpsMarkHover(*overlay, X, Y);
+  const TMapPoint world = ScreenToMap(X, Y, 0, false);
+  const TMapPoint geo = MapToGeo(world.X, -world.Y, false);
+  InfoBarText = FormatCursorPosition(false, geo.X, geo.Y);
+  CursorPos = {X, Y};
+  if (DragPanning && RandomBelow(4) == 1)
+    host.DrawFrame(true, false);
+}
+
+}  // namespace sq

@@ -1,0 +1,110 @@
+#include "mainwindow/find_box.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/screen_effects.h"
+#include "interaction_fixture.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+namespace sq {
+namespace {
+
+class MessageHost : public RecordingHost {
+public:
+  void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
+};
+
+class FindBoxTest : public InteractionFixture {
+protected:
+  void SetUp() override {
+    InteractionFixture::SetUp();
+    InstallInteractionHost(&messages_);
+    setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);
+    setenv("STORMQUILL_GEOCODING_KEY", "abc%2Bdef", 1);
+    previousCache_ = CacheFolder;
+    CacheFolder = cache_.path().string() + "/";
+    server_.server().Get("/geocoding/geocoding/v1/address",
+                         [this](const httplib::Request& request, httplib::Response& response) {
+                           location_ = request.get_param_value("location");
+                           key_ = request.get_param_value("key");
+                           if (answer_.empty())
+                             response.status = 404;
+                           else
+                             response.set_content(answer_, "text/csv");
+                         });
+  }
+  void TearDown() override {
+    unsetenv("STORMQUILL_SERVICE_BASE");
+    unsetenv("STORMQUILL_GEOCODING_KEY");
+    CacheFolder = previousCache_;
+    TitleOverlayActive = ScreenFlashActive = false;
+    CachedFrameMode = false;
+    InteractionFixture::TearDown();
+  }
+
+  MessageHost messages_;
+  sqtest::FixtureServer server_;
+  sqtest::TempDir cache_;
+  std::string previousCache_;
+  std::string answer_, location_, key_;
+};
+
+constexpr const char* OklahomaCity =
+    "\"City\",\"State\",\"Country\",\"County\",\"Street\",\"Postal\",\"Lat\",\"Lng\"\r\n"
+    "\"Oklahoma City\",\"OK\",\"US\",\"Oklahoma County\",\"\",\"\",\"35.25\",\"-97.5\"\r\n";
+
+TEST_F(FindBoxTest, AFoundPlaceIsFlownToInOneSecondWithItsTitle) {
+  answer_ = OklahomaCity;
+  SearchPlace("Oklahoma City, OK");
+  EXPECT_EQ(location_, "Oklahoma City, OK");
+  EXPECT_EQ(key_, "abc+def");
+  ASSERT_EQ(CameraFlights.size(), 1u);
+  const TMapPoint place = GeoToMap(-97.5, 35.25);
+  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.X, place.X);
+  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.Y, -place.Y);
+  EXPECT_EQ(CameraFlights[0].Duration, 1000);
+  EXPECT_EQ(CameraFlights[0].ToScale, 0.03);
+  EXPECT_TRUE(TitleOverlayActive);
+  EXPECT_EQ(TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
+  EXPECT_EQ(messages_.Count("message Not Found"), 0);
+}
+
+TEST_F(FindBoxTest, InSlowModeTheViewJumpsAtOnce) {
+  answer_ = OklahomaCity;
+  CachedFrameMode = true;
+  SearchPlace("okc");
+  EXPECT_TRUE(CameraFlights.empty());
+  EXPECT_EQ(MapScale, 0.03);
+  EXPECT_DOUBLE_EQ(ViewCenterX, -97.5);
+  EXPECT_DOUBLE_EQ(SavedCenterY, 35.25);
+}
+
+TEST_F(FindBoxTest, AnOldAnswerIsDeletedSoAFailedSearchIsNotFound) {
+  std::ofstream(CacheFolder + "response.geocode") << OklahomaCity;
+  SearchPlace("nowhere");  // the service answers 404
+  EXPECT_EQ(messages_.Count("message Not Found"), 1);
+  EXPECT_TRUE(CameraFlights.empty());
+  EXPECT_FALSE(TitleOverlayActive);
+}
+
+TEST_F(FindBoxTest, AnswersWithoutAPositionAreNotFound) {
+  const std::string file = CacheFolder + "answer";
+  const char* bad[] = {"header only\r\n", "h\r\n\"a\",\"b\",\"c\"\r\n",
+                       "h\r\n\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"north\",\"-97\"\r\n"};
+  TGeocodeResult result;
+  for (const char* text : bad) {
+    std::ofstream(file, std::ios::trunc) << text;
+    EXPECT_FALSE(ReadGeocodeAnswer(file, result)) << text;
+  }
+  EXPECT_FALSE(ReadGeocodeAnswer(CacheFolder + "missing", result));
+  std::ofstream(file, std::ios::trunc) << "h\n,,,,,,1.5,2.5\n";
+  ASSERT_TRUE(ReadGeocodeAnswer(file, result));
+  EXPECT_EQ(result.Title, " -  -  - ");  // empty names are still joined
+  EXPECT_EQ(result.Latitude, 1.5);
+  EXPECT_EQ(result.Longitude, 2.5);
+}
+
+}  // namespace
+}  // namespace sq

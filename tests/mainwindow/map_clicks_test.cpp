@@ -1,0 +1,224 @@
+#include "mainwindow/map_clicks.h"
+
+#include "engine/map_types.h"
+#include "foundations/map_data.h"
+#include "interaction_fixture.h"
+#include "mainwindow/navigation.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/user_lists.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+
+namespace sq {
+namespace {
+
+class ClickHost : public RecordingHost {
+public:
+  TMapShapeLayer* RadarSitesLayer() override { return &Radars; }
+  TMapShapeLayer* StationsLayer() override { return &Stations; }
+  int RulerTool() override { return Tool; }
+  void ShowRadarMenu(int Site, int, int) override { Calls.push_back("radar menu " + std::to_string(Site)); }
+  void SelectRadarSiteInHeadBar(int Site) override { Calls.push_back("select " + std::to_string(Site)); }
+  void ShowStationMenu(int, int, int) override { Calls.push_back("station menu"); }
+  void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
+  int ShipReportCount() override { return int(Ships.size()); }
+  TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
+  void ShowShipObservation(int Report) override { Calls.push_back("ship " + std::to_string(Report)); }
+  void OpenLocalStation(const std::string& Id) override { Calls.push_back("local " + Id); }
+  void PopupMapMenu(int, int, bool OnMarker) override {
+    Calls.push_back(OnMarker ? "map menu on marker" : "map menu");
+  }
+
+  TMapShapeLayer Radars, Stations;
+  std::vector<TMapPoint> Ships;
+  int Tool = -1;
+};
+
+class MapClicksTest : public InteractionFixture {
+protected:
+  void SetUp() override {
+    InteractionFixture::SetUp();
+    InstallInteractionHost(&clicks_);
+  }
+  void TearDown() override {
+    RulerLinePoints = {};
+    RulerLineComplete = false;
+    Markers.clear();
+    InteractionFixture::TearDown();
+  }
+
+  // Press and release at one point (an exact click).
+  void Click(int X, int Y, int Button) {
+    MapPanelMouseDown(PressAt(X, Y, Button));
+    DrawPanelMouseUp(X, Y, Button);
+  }
+
+  // Centres the view on a geographic position (it then shows at (400, 300)).
+  void CentreOn(const TMapPoint& Geo) {
+    const TMapPoint map = GeoPointToMap(Geo, false);
+    ViewCenterX = map.X;
+    ViewCenterY = -map.Y;
+    Publish();
+  }
+
+  ClickHost clicks_;
+};
+
+TEST_F(MapClicksTest, RangeCornersAreLimitedAndOrdered) {
+  TMapPoint first{-80, 30, 0}, second{-190, 45, 0};  // picked from south-east to north-west
+  OrderRangeCorners(first, second);
+  EXPECT_EQ(first, (TMapPoint{-180, 45, 0}));
+  EXPECT_EQ(second, (TMapPoint{-80, 30, 0}));
+}
+
+TEST_F(MapClicksTest, TheRulerLineTakesTwoClicksAndAThirdStartsAgain) {
+  clicks_.Tool = 0;
+  Click(100, 100, MouseLeft);
+  EXPECT_EQ(RulerLinePoints[0].Position, (TMapPoint{100, -100, 0}));
+  EXPECT_FALSE(RulerLineComplete);
+  Click(200, 150, MouseLeft);
+  EXPECT_EQ(RulerLinePoints[1].Position, (TMapPoint{200, -150, 0}));
+  EXPECT_TRUE(RulerLineComplete);
+  Click(300, 50, MouseLeft);
+  EXPECT_EQ(RulerLinePoints[0].Position, (TMapPoint{300, -50, 0}));
+  EXPECT_EQ(RulerLinePoints[1].Position, TMapPoint{});
+  EXPECT_FALSE(RulerLineComplete);
+}
+
+TEST_F(MapClicksTest, RadarSitesOpenTheMenuOrSelectTheSite) {
+  InitRadarSites();
+  MapScale = 0.01;  // a hundred pixels per degree: one site per label box
+  CentreOn(RadarSites[5].Position);
+  clicks_.Radars.Visible = true;
+  Click(410, 305, MouseLeft);
+  EXPECT_EQ(clicks_.Count("radar menu 5"), 1);
+  EXPECT_EQ(SweepSiteIndex, 5);
+  Click(410, 305, MouseRight);
+  EXPECT_EQ(clicks_.Count("select 5"), 1);
+  EXPECT_EQ(clicks_.Count("map menu"), 0);  // the site took the right click
+  clicks_.Radars.Visible = false;
+  Click(410, 305, MouseRight);
+  EXPECT_EQ(clicks_.Count("map menu"), 1);
+}
+
+TEST_F(MapClicksTest, StationsAnswerOnlyZoomedInAndRightClicksAlsoOpenTheMapMenu) {
+  CentreOn(OriginalWeatherStations[0].Position);
+  clicks_.Stations.Visible = true;
+  MapScale = 1.5;
+  Click(400, 300, MouseLeft);
+  EXPECT_EQ(clicks_.Count("local " + std::string(OriginalWeatherStations[0].Id)), 0);
+  MapScale = 0.01;
+  CentreOn(OriginalWeatherStations[0].Position);
+  Click(400, 300, MouseLeft);
+  EXPECT_EQ(clicks_.Count("local " + std::string(OriginalWeatherStations[0].Id)), 1);
+  Click(400, 300, MouseRight);
+  EXPECT_EQ(clicks_.Count("station menu"), 1);
+  EXPECT_EQ(clicks_.Count("map menu"), 1);
+}
+
+TEST_F(MapClicksTest, TheMapMenuFindsAMarkerWithinSevenPixels) {
+  Markers = {{{100, -100, 0}, "a"}, {{300, -300, 0}, "b"}};
+  Click(306, 293, MouseRight);
+  EXPECT_EQ(MarkerUnderCursor, 1);
+  EXPECT_EQ(clicks_.Count("map menu on marker"), 1);
+  EXPECT_EQ(MapMenuPoint, (TPoint{306, 293}));
+  Click(500, 500, MouseRight);
+  EXPECT_EQ(MarkerUnderCursor, -1);
+  // A drag that ends elsewhere is no click.
+  MapPanelMouseDown(PressAt(10, 10, MouseRight));
+  DrawPanelMouseUp(12, 10, MouseRight);
+  EXPECT_EQ(clicks_.Count("map menu"), 1);
+}
+
+TEST_F(MapClicksTest, StormReportPopupTexts) {
+  const struct {
+    int Kind;
+    const char* Type;
+    const char* Value;
+  } cases[] = {{0, "Hail Report", "Size (centi-inches): 175"},
+               {1, "Tornado Report", "F-Scale: 175"},
+               {2, "Wind Report", "Speed (MPH): 175"},
+               {7, "Storm Report", "Value: 175"}};
+  for (const auto& c : cases) {
+    const TStormReportTexts texts = StormReportPopupTexts(c.Kind, "175", "35.2", "-97.4", "");
+    EXPECT_EQ(texts.Type, c.Type);
+    EXPECT_EQ(texts.Value, c.Value);
+    EXPECT_EQ(texts.Position, "Position: 35.2\xB0, -97.4\xB0");
+    EXPECT_EQ(texts.Comments, "(none)");
+  }
+  EXPECT_EQ(StormReportPopupTexts(0, "1", "0", "0", "barn").Comments, "barn");
+}
+
+TEST_F(MapClicksTest, PopupsStayInsideThePanel) {
+  const struct {
+    TPoint S;
+    bool Shown;
+    TPoint TopLeft;
+  } cases[] = {{{100, 100}, true, {100, 100}},  {{750, 100}, true, {550, 100}},
+               {{100, 550}, true, {100, 450}},  {{750, 550}, true, {550, 450}},
+               {{0, 100}, false, {}},           {{100, 600}, false, {}}};
+  for (const auto& c : cases) {
+    TPoint topLeft;
+    EXPECT_EQ(PlacePopup(c.S, 200, 100, 800, 600, topLeft), c.Shown) << c.S.X << "," << c.S.Y;
+    if (c.Shown) {
+      EXPECT_EQ(topLeft, c.TopLeft);
+    }
+  }
+}
+
+TEST_F(MapClicksTest, RadarMenuChecksFollowTheLocalRadarLayers) {
+  LocalRadarItems[2][7].Layer = std::make_unique<TMapShapeLayer>();
+  const auto layers = LocalRadarLayersAt(7);
+  LocalRadarItems[2][7].Layer.reset();
+  for (std::size_t product = 0; product < layers.size(); ++product)
+    EXPECT_EQ(layers[product], product == 2) << product;
+  EXPECT_FALSE(LocalRadarLayersAt(-1)[0]);
+}
+
+TEST_F(MapClicksTest, TropicalAdvisoryAddress) {
+  EXPECT_TRUE(TropicalAdvisoryUrl(true, 5).ends_with("/data/hurricane_products/atlantic/storm_5/advisory.txt"));
+  EXPECT_TRUE(TropicalAdvisoryUrl(false, 12).ends_with("/eastern_pacific/storm_12/advisory.txt"));
+}
+
+TEST_F(MapClicksTest, TheTropicalAdvisoryIsDownloadedAndShown) {
+  sqtest::FixtureServer server;
+  sqtest::TempDir cache;
+  server.server().Get("/ftp-nhc/data/hurricane_products/atlantic/storm_7/advisory.txt",
+                      [](const httplib::Request&, httplib::Response& response) {
+                        response.set_content("HURRICANE SEVEN ADVISORY", "text/plain");
+                      });
+  setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
+  const std::string previousCache = CacheFolder;
+  CacheFolder = cache.path().string() + "/";
+  OpenTropicalAdvisory(true, 7);
+  OpenTropicalAdvisory(false, 7);  // fails: the earlier text shows again
+  CacheFolder = previousCache;
+  unsetenv("STORMQUILL_SERVICE_BASE");
+  EXPECT_EQ(clicks_.Count("message HURRICANE SEVEN ADVISORY\r\n"), 2);
+}
+
+TEST_F(MapClicksTest, ShipReportsWithAMarkAnswerLeftClicks) {
+  // Map (x, y) shows at screen (x, y): ships at longitude x, latitude -y.
+  clicks_.Ships = {{100, -100, 0}, {105, -100, 0}, {300, -300, 0}};
+  ProductCategories[8].Items.resize(3);
+  auto* item = CatalogueItem(8, 2);
+  ASSERT_NE(item, nullptr);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Visible = true;
+  layer->Objects.assign(3, TShapeObject(1));
+  for (TShapeObject& object : layer->Objects)
+    object[0].Visible = true;
+  layer->Objects[2][0].Tag = -1;
+  item->Layer = std::move(layer);
+  Click(102, 100, MouseLeft);
+  Click(300, 300, MouseLeft);
+  ProductCategories[8].Items.clear();
+  EXPECT_EQ(clicks_.Count("ship 0"), 1);
+  EXPECT_EQ(clicks_.Count("ship 1"), 1);  // every hit is shown in turn
+  EXPECT_EQ(clicks_.Count("ship 2"), 0);  // no mark on the map
+}
+
+}  // namespace
+}  // namespace sq

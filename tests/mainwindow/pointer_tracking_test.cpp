@@ -1,0 +1,122 @@
+#include "mainwindow/pointer_tracking.h"
+
+#include "engine/map_types.h"
+#include "foundations/map_data.h"
+#include "interaction_fixture.h"
+
+namespace sq {
+namespace {
+
+using PointerTrackingTest = InteractionFixture;
+
+TEST_F(PointerTrackingTest, PositionTextsInTheirThreeForms) {
+  EXPECT_EQ(FormatCursorPosition(true, -20.25, -10.5), "10.500\xB0S 20.250\xB0W");
+  EXPECT_EQ(FormatCursorPosition(true, 97.516, 35.468), "35.468\xB0N 97.516\xB0" "E");
+  EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5),
+            "10.50000000\xB0 S    20.25000000\xB0 W");
+  ProgramSettings.TraditionalCoordinates = true;
+  EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5),
+            "10\xB0 30 '00\" S  20\xB0 15 '00\" W");
+}
+
+TEST_F(PointerTrackingTest, ShortLatLonTexts) {
+  EXPECT_EQ(FormatLatLon({-97.5, 35.25, 0}, false), "35.3\xB0 N    97.5\xB0 W");
+  EXPECT_EQ(FormatLatLon({-97.5, 35.25, 0}, true), "35.25000\xB0 N    97.50000\xB0 W");
+  EXPECT_EQ(FormatLatLon({151.2, -33.9, 0}, false), "33.9\xB0 S    151.2\xB0 E");
+}
+
+TEST_F(PointerTrackingTest, RadarSiteLabelBox) {
+  const TPoint s{100, 100};
+  for (TPoint in : {TPoint{96, 96}, TPoint{130, 112}, TPoint{110, 100}})
+    EXPECT_TRUE(LabelBoxHit(s, in.X, in.Y));
+  for (TPoint out : {TPoint{95, 100}, TPoint{131, 100}, TPoint{100, 113}, TPoint{100, 95}})
+    EXPECT_FALSE(LabelBoxHit(s, out.X, out.Y));
+}
+
+TEST_F(PointerTrackingTest, TheNearestRadarLineEndsAtTheSite) {
+  InitRadarSites();
+  const TMapPoint site = RadarSites[10].Position;
+  const TNearestRadar nearest = NearestRadarSite(site);
+  EXPECT_EQ(nearest.Site, 10);
+  EXPECT_FLOAT_EQ(nearest.Miles, 0);
+
+  // The view centred on site 10: the pointer at the centre is on the site.
+  const TMapPoint map = GeoPointToMap(site, false);
+  ViewCenterX = map.X;
+  ViewCenterY = -map.Y;
+  Publish();
+  TMapShapeLayer layer;
+  layer.Objects.resize(1);
+  ShowNearestRadar(layer, 400, 300);
+  ASSERT_EQ(layer.Objects.size(), 2u);
+  ASSERT_EQ(layer.Objects[1].size(), 1u);
+  const TShapeItem& line = layer.Objects[1][0];
+  EXPECT_EQ(line.Label.Text, "0 Miles");
+  EXPECT_DOUBLE_EQ(line.Points[1].X, map.X);
+  EXPECT_TRUE(line.Visible && line.HasLabel && line.Label.Boxed);
+}
+
+TEST_F(PointerTrackingTest, OnlyTheFirstBuoyUnderThePointerShowsItsMark) {
+  MapScale = 1000;  // every buoy within a pixel of every other
+  Publish();
+  TMapShapeLayer layer;
+  layer.Objects.assign(3, TShapeObject(2));
+  for (TShapeObject& object : layer.Objects)
+    object[1].Visible = true;
+  layer.Objects[0][1].Visible = false;  // a buoy whose symbol is hidden has no hover mark
+  const TPoint s = ScreenOfGeoPoint(Buoys[1].Position.X, Buoys[1].Position.Y);
+  TrackBuoyHover(layer, s.X, s.Y);
+  EXPECT_FALSE(layer.Objects[0][0].Visible);
+  EXPECT_TRUE(layer.Objects[1][0].Visible);
+  EXPECT_FALSE(layer.Objects[2][0].Visible);
+}
+
+TShapeItem Tagged(int Tag, std::vector<TMapPoint2D> Points = {}) {
+  TShapeItem item;
+  item.Tag = Tag;
+  item.Visible = true;
+  item.Points = std::move(Points);
+  return item;
+}
+
+TEST_F(PointerTrackingTest, ATrackPointShowsItsOwnDetailsOnly) {
+  // Map (x, y) shows at screen (x, y) in this view.
+  TMapShapeLayer layer;
+  layer.Objects = {{Tagged(0), Tagged(-1, {{100, 100}, {200, 100}, {300, 100}}), Tagged(1),
+                    Tagged(2), Tagged(3), Tagged(4)}};
+  TrackTropicalTrackHover(layer, 302, 98);
+  const TShapeObject& object = layer.Objects[0];
+  EXPECT_TRUE(object[0].Visible);
+  EXPECT_FALSE(object[2].Visible || object[3].Visible || object[5].Visible);
+  EXPECT_TRUE(object[4].Visible);
+  TrackTropicalTrackHover(layer, 600, 500);
+  EXPECT_TRUE(object[0].Visible);
+  EXPECT_FALSE(object[4].Visible);
+}
+
+TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePointer) {
+  TMapShapeLayer gauges;
+  gauges.Objects = {{Tagged(0x0000FF, {{100, 100}}), Tagged(0x00FF00, {{104, 100}})}};
+  TrackRiverGaugeHover(gauges, 102, 100);
+  EXPECT_TRUE(gauges.Objects[0][0].HasLabel);
+  EXPECT_EQ(gauges.Objects[0][0].Size, 1.0);
+  EXPECT_FALSE(gauges.Objects[0][1].HasLabel);
+  EXPECT_EQ(gauges.Objects[0][1].Size, 8.0);
+  EXPECT_EQ(gauges.Objects[0][1].Color, ColorToTriple(0x00FF00));
+
+  TMapShapeLayer recon;
+  recon.Objects = {{Tagged(0, {{100, 100}})}, {Tagged(0, {{300, 300}})}};
+  TrackReconHover(recon, 300, 309);
+  EXPECT_FALSE(recon.Objects[0][0].HasLabel);
+  EXPECT_EQ(recon.Objects[0][0].Color, ColorToTriple(0xFF00FF));
+  EXPECT_TRUE(recon.Objects[1][0].HasLabel);
+}
+
+TEST_F(PointerTrackingTest, TheMoveWritesTheReadOutAndCursor) {
+  DrawPanelMouseMove(250, 100, false, false);
+  EXPECT_EQ(CursorPos, (TPoint{250, 100}));
+  EXPECT_EQ(InfoBarText, FormatCursorPosition(false, 250, -100));
+}
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,10 @@
+# The panel tests drive the windows through Qt's test helpers; the products panel test also
+# takes the layer-file text from the main window's layer settings unit.
+foreach(test panels_string_display_test panels_products_test panels_loop_controls_test)
+  if(TARGET ${test})
+    target_link_libraries(${test} PRIVATE Qt6::Test)
+  endif()
+endforeach()
+if(TARGET panels_products_test AND TARGET sq_mainwindow)
+  target_link_libraries(panels_products_test PRIVATE sq_mainwindow)
+endif()

@@ -1,0 +1,359 @@
+#include "panels/products.h"
+
+#include "engine/map_texture.h"
+#include "engine/map_types.h"
+#include "engine/placefile.h"
+#include "foundations/map_data.h"
+#include "foundations/numbers.h"
+#include "mainwindow/layer_settings.h"
+#include "panels/loop_controls.h"
+#include "panels/panel_application.h"
+#include "panels/product_list.h"
+#include "products/placefile_load.h"
+#include "products/product_assembly.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QMenu>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace sq {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+// The main window as the panel and product assembly see it: the whole catalogue, the local-radar
+// entries, a weather map, and a record of loads, statuses and removed loop rows.
+class TestHost : public TProductHost, public TProductPanelHost {
+public:
+  TestHost() {
+    for (int row = 0; row < ProductCategoryCount; ++row) {
+      TWeatherProductCategory category;
+      category.Caption = "Category " + std::to_string(row);
+      for (int col = 0; col < ProductCategoryItemCounts[std::size_t(row)]; ++col) {
+        TWeatherProductCategoryItem item;
+        item.Caption = "Item " + std::to_string(row) + "/" + std::to_string(col);
+        item.Filtering = row == 0;
+        category.Items.push_back(std::move(item));
+      }
+      Catalogue.push_back(std::move(category));
+    }
+    for (auto& product : Radar)
+      product.resize(RadarSites.size());
+    WeatherMap = &Map;
+    Map.AddLayer(nullptr);  // the background's slot
+  }
+  ~TestHost() override { WeatherMap = nullptr; }
+
+  // Catalogue.
+  TWeatherProductCategoryItem* CatalogueItem(int category, int item) override {
+    return IsCatalogueProduct(category, item)
+               ? &Catalogue[std::size_t(category)].Items[std::size_t(item)]
+               : nullptr;
+  }
+  TWeatherProductCategory* Category(int row) override {
+    return row >= 0 && row < ProductCategoryCount ? &Catalogue[std::size_t(row)] : nullptr;
+  }
+  TWeatherProductCategoryItem* LocalRadarEntry(int product, int site) override {
+    if (product < 0 || product >= int(Radar.size()) || site < 0 || site >= int(RadarSites.size()))
+      return nullptr;
+    return &Radar[std::size_t(product)][std::size_t(site)];
+  }
+  int CurrentRadarSite() const override { return CurrentSite; }
+  void LoadProduct(int category, int item, bool downloaded, bool visible) override {
+    if (!downloaded)
+      Loads.push_back({category, item});
+    ProductCategory = category;
+    ProductItem = item;
+    ProductDownloaded = downloaded;
+    ProductVisible = visible;
+    AssembleProduct();
+  }
+  std::string GetLayerSetting(int category, int item, const std::string& name) override {
+    return sq::GetLayerSetting(CatalogueItem(category, item)->Settings, name);
+  }
+  void SetLayerSetting(int category, int item, const std::string& name,
+                       const std::string& value) override {
+    sq::SetLayerSetting(CatalogueItem(category, item)->Settings, name, value, false, 0);
+  }
+  std::string LayerFileText(int category, int item) override {
+    return sq::LayerFileText({category, item}, CatalogueItem(category, item)->Settings);
+  }
+
+  // Status and progress repaint the panel's list, as the main window does.
+  void SetItemStatus(int category, int item, const std::string& text) override {
+    CatalogueItem(category, item)->Status = text;
+    Statuses[{category, item}].push_back(text);
+    if (FrmMapProducts)
+      FrmMapProducts->ProductList->update();
+  }
+  void SetItemProgress(bool busy, int position, int max, int category, int item) override {}
+  int AddLayerToMap(TMapLayer& layer) override { return Map.AddLayer(&layer); }
+  void UpdateItemButtons(int category, int item) override {
+    if (FrmMapProducts)
+      FrmMapProducts->UpdateItemButtons(category, item);
+  }
+  QMenu* ProductMenu(int category, int item) override {
+    return category == MenuCategory && item == MenuItem ? &Menu : nullptr;
+  }
+  void RecordCatalogueEvent(int category, int item) override { Events.push_back({category, item}); }
+  void RemoveAnimation(TMapLayerAnimation* const* reference) override {
+    if (FrmMapLoopControls)
+      FrmMapLoopControls->RemoveAnimation(reference);
+  }
+
+  std::vector<TWeatherProductCategory> Catalogue;
+  std::array<std::vector<TWeatherProductCategoryItem>, 9> Radar;
+  TWeatherMap Map;
+  int CurrentSite = 0;
+  std::vector<std::pair<int, int>> Loads, Events;
+  std::map<std::pair<int, int>, std::vector<std::string>> Statuses;
+  QMenu Menu;
+  int MenuCategory = -1, MenuItem = -1;
+};
+
+class ProductsPanelTest : public ::testing::Test, sqtest::WithPanelApplication {
+protected:
+  ProductsPanelTest() {
+    if (RadarSites.empty())
+      InitRadarSites();
+    InstallProductHost(&host);
+    // Every product of category 0 downloads one fixture file and builds a shape layer from it.
+    RegisterProductBranch(0, -1, {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                                    DownloadFile(server.url("/products/radar.gif"),
+                                                 (dir / "product").string(), true, ProductCategory,
+                                                 ProductItem, ProductVisible, nullptr, false);
+                                  },
+                                  [](TWeatherProductCategoryItem& item, TProductCall& call) {
+                                    ProductLayer<TMapShapeLayer>(item, call);
+                                    PresentProductLayer(item, call);
+                                  }});
+    panel.resize(272, 2000);
+    for (auto& group : panel.ProductList->Groups)
+      group.Collapsed = false;
+    panel.PlaceButtons();
+  }
+  ~ProductsPanelTest() override {
+    ShutdownDownloads();
+    RestartDownloads();
+    ClearProductBranches();
+    InstallProductHost(nullptr);
+    Placefiles.clear();
+  }
+
+  QPoint ButtonCentre(int row, int col) const {
+    return panel.ProductList->ButtonRect(row, col).center();
+  }
+  void ClickItem(int row, int col) { sqtest::Click(*panel.ProductList, ButtonCentre(row, col)); }
+  TWeatherProductCategoryItem& Item(int row, int col) { return *host.CatalogueItem(row, col); }
+  std::string ImageOf(const char* prefix, int row, int col) {
+    const QString name = QString(prefix) + QString::number(row) + "R" + QString::number(col);
+    return panel.ProductList->findChild<TItemImageButton*>(name)->Image();
+  }
+
+  sqtest::TempDir dir;
+  sqtest::FixtureServer server;
+  TestHost host;
+  TFrmMapProducts panel{host, nullptr};
+};
+
+TEST_F(ProductsPanelTest, ClickOnAnUnloadedItemLoadsItAndTheStatusFollowsTheDownload) {
+  ClickItem(0, 3);
+  EXPECT_THAT(host.Loads, ElementsAre(std::pair(0, 3)));
+  EXPECT_THAT(host.Events, ElementsAre(std::pair(0, 3)));
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return !Item(0, 3).Busy; }));
+
+  const auto& statuses = host.Statuses[{0, 3}];
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses.front(), "Downloading...");
+  EXPECT_THAT(statuses.back(), StartsWith("Last Updated "));
+  ASSERT_NE(Item(0, 3).Layer, nullptr);
+  EXPECT_TRUE(panel.IsItemLoaded(0, 3));
+  EXPECT_TRUE(panel.IsItemVisible(0, 3));
+  EXPECT_EQ(ImageOf("VC", 0, 3), "visible.bmp");
+  EXPECT_EQ(ImageOf("RC", 0, 3), "refresh.bmp");
+  EXPECT_EQ(ImageOf("RC", 0, 2), "refresh_grayed.bmp");
+}
+
+TEST_F(ProductsPanelTest, SecondClickFadesTheLayerOutAndAThirdShowsItAgain) {
+  host.MenuCategory = 0;
+  host.MenuItem = 1;
+  host.Menu.addAction("&Hide");
+  ClickItem(0, 1);
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return !Item(0, 1).Busy; }));
+  TMapLayer& layer = *Item(0, 1).Layer;
+  ASSERT_EQ(layer.Fade, 1000);
+
+  ClickItem(0, 1);
+  EXPECT_FALSE(layer.Visible);
+  EXPECT_EQ(layer.Fade, 0);
+  EXPECT_EQ(host.Menu.actions()[0]->text(), "&Show");
+  EXPECT_EQ(ImageOf("VC", 0, 1), "invisible.bmp");
+  EXPECT_THAT(host.Loads, ElementsAre(std::pair(0, 1)));  // no second load
+
+  ClickItem(0, 1);
+  EXPECT_TRUE(layer.Visible);
+  EXPECT_EQ(layer.Fade, 1000);
+  EXPECT_EQ(host.Menu.actions()[0]->text(), "&Hide");
+  EXPECT_EQ(ImageOf("VC", 0, 1), "visible.bmp");
+}
+
+TEST_F(ProductsPanelTest, ButtonNamesGiveRowAndColumn) {
+  for (const auto& [name, row, col] : std::vector<std::tuple<std::string, int, int>>{
+           {"RC3R12", 3, 12}, {"UC12R0", 12, 0}, {"MC1R6", 1, 6}, {"VC10R3", 10, 3}}) {
+    EXPECT_EQ(TFrmMapProducts::RowFromButtonName(name), row) << name;
+    EXPECT_EQ(TFrmMapProducts::ColFromButtonName(name), col) << name;
+  }
+  for (const std::string bad : {"RC", "RCxR1", "RC3R", "RC3Rx"})
+    EXPECT_THROW(TFrmMapProducts::RowFromButtonName(bad) + TFrmMapProducts::ColFromButtonName(bad),
+                 EConvertError)
+        << bad;
+}
+
+TEST_F(ProductsPanelTest, ImageButtonsFollowTheNameSchemeAndTheCatalogueFlags) {
+  EXPECT_EQ(RefreshButtons.size(), 74u);
+  EXPECT_EQ(VisibilityButtons.size(), 74u);
+  EXPECT_EQ(RadarSiteButtons.size(), 7u);
+  EXPECT_EQ(SmoothingButtons.size(), 5u);  // the items flagged for filtering
+  EXPECT_EQ(ProbeButtons.size(), 5u);      // category 10 and item (2, 2)
+  EXPECT_EQ(SettingsButtons[7]->objectName(), "CB7");
+  EXPECT_EQ(RadarSiteButtons[2]->objectName(), "LC1R2");
+  EXPECT_EQ(WarningsListButton->objectName(), "TC2R2");
+  EXPECT_EQ(StormListButton->objectName(), "SC3R0");
+
+  const QRect item = panel.ProductList->ButtonRect(4, 2);
+  TItemImageButton* refresh = panel.ProductList->findChild<TItemImageButton*>("RC4R2");
+  EXPECT_EQ(refresh->pos(), item.topLeft() + QPoint(11, 26));
+  panel.ProductList->SetCollapsed(4, true);
+  panel.PlaceButtons();
+  EXPECT_TRUE(refresh->isHidden());
+  EXPECT_FALSE(panel.ProductList->findChild<TItemImageButton*>("RC5R0")->isHidden());
+}
+
+TEST_F(ProductsPanelTest, HoverCounterReachesFullBlueIn18PaintsAndFallsBackIn29) {
+  sqtest::SendMouse(*panel.ProductList, QEvent::MouseMove, ButtonCentre(3, 1), Qt::NoButton);
+  const auto counter = [] {
+    for (const TFadeCounter& fade : FadeCounters)
+      if (fade.Row == 3 && fade.Col == 1)
+        return fade.Counter;
+    return -1;
+  };
+  for (int paint = 1; paint <= 18; ++paint) {
+    panel.StepFadeCounters();
+    EXPECT_EQ(counter() == 1000, paint == 18) << paint;
+  }
+  sqtest::SendMouse(*panel.ProductList, QEvent::MouseMove, QPoint(-5, -5), Qt::NoButton);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(panel.ProductList, &leave);
+  for (int paint = 1; paint <= 29; ++paint) {
+    panel.StepFadeCounters();
+    EXPECT_EQ(counter() == 0, paint == 29) << paint;
+  }
+}
+
+TEST_F(ProductsPanelTest, SavedLayerFileHasTheHeaderAndTheSettingsText) {
+  AddLayerSetting(Item(3, 2).Settings, 0, "zIndex", "5");
+  AddLayerSetting(Item(3, 2).Settings, 1, "Outlook Period", "Day 1");
+  const std::string file = (dir / "outlook.wlayer").string();
+  std::ofstream(file) << "older contents that are longer than the new ones";
+  panel.WriteLayerFile(3, 2, file);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "-W-3-2\r\n0|zIndex|5\r\n1|Outlook Period|Day 1");
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  EXPECT_THROW(panel.WriteLayerFile(3, 2, (dir / "missing" / "x.wlayer").string()), EInOutError);
+}
+
+TEST_F(ProductsPanelTest, LocalRadarClickUnloadsTheSiteOtherProductsAndLoadsForTheCurrentSite) {
+  RegisterProductBranch(1, -1, {[](TWeatherProductCategoryItem&, TProductCall&) {}, {}});
+  for (int col = 0; col < 7; ++col)
+    AddLayerSetting(Item(1, col).Settings, 0, "tagIdx", "0");
+  host.CurrentSite = 5;
+  host.Radar[2][5].Layer = std::make_unique<TMapShapeLayer>();
+  host.Radar[2][5].MapSlot = host.Map.AddLayer(host.Radar[2][5].Layer.get());
+  host.Radar[2][7].Layer = std::make_unique<TMapShapeLayer>();  // another site keeps its layer
+
+  ClickItem(1, 4);
+  EXPECT_EQ(host.Radar[2][5].Layer, nullptr);
+  EXPECT_EQ(host.Map.Layers[1], nullptr);
+  EXPECT_NE(host.Radar[2][7].Layer, nullptr);
+  EXPECT_EQ(host.GetLayerSetting(1, 4, "tagIdx"), "5");
+  const std::string& id = RadarSites[5].SiteId;
+  EXPECT_EQ(host.Radar[4][5].Caption, id.substr(1) + " Item 1/4");
+  EXPECT_THAT(host.Loads, ElementsAre(std::pair(1, 4)));
+}
+
+TEST_F(ProductsPanelTest, PlacefileGroupIsAddedNumberedFromZeroAndDeletedWhenEmpty) {
+  Placefiles.push_back(std::make_shared<TMapPlacefileLayer>("first.txt"));
+  Placefiles.push_back(nullptr);
+  Placefiles.push_back(std::make_shared<TMapPlacefileLayer>("second.txt"));
+  Placefiles.back()->Title = "Second";
+  panel.RebuildPlacefileCategory();
+  const auto& groups = panel.ProductList->Groups;
+  ASSERT_EQ(groups.size(), 13u);
+  EXPECT_EQ(groups.back().Caption, "Placefiles");
+  ASSERT_EQ(groups.back().Buttons.size(), 2u);
+  EXPECT_EQ(groups.back().Buttons[0].Caption, "first.txt");
+  EXPECT_EQ(groups.back().Buttons[1].Index, 1);
+  EXPECT_EQ(groups.back().Buttons[1].Caption, "Second");
+  EXPECT_EQ(FadeCounters.size(), 76u);
+
+  // A forced click beyond the placefiles records the event and changes nothing.
+  ForcedProductRow = 12;
+  ForcedProductCol = 2;
+  panel.ProductListButtonClicked(-1, -1);
+  ForcedProductRow = ForcedProductCol = -1;
+  EXPECT_THAT(host.Events, ElementsAre(std::pair(12, 2)));
+
+  Placefiles.clear();
+  panel.RebuildPlacefileCategory();
+  EXPECT_EQ(groups.size(), 12u);
+  EXPECT_EQ(FadeCounters.size(), 74u);
+}
+
+// Clearing an animated layer drops its loop row, and a loop that followed it is unlinked before
+// the animation is freed.
+TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) {
+  QWidget panel3;
+  QWidget scrollBox(&panel3);
+  scrollBox.resize(600, 200);
+  TFrmMapLoopControls loops(&panel3, &scrollBox, nullptr);
+  for (int col : {0, 1}) {
+    auto layer = std::make_unique<TMapAnimatedRasterLayer>();
+    layer->Animation = new TMapLayerAnimation(5, "Loop " + std::to_string(col));
+    Item(9, col).MapSlot = host.Map.AddLayer(layer.get());
+    Item(9, col).Layer = std::move(layer);
+  }
+  auto& master = dynamic_cast<TMapAnimatedRasterLayer&>(*Item(9, 0).Layer);
+  auto& follower = dynamic_cast<TMapAnimatedRasterLayer&>(*Item(9, 1).Layer);
+  loops.AddAnimation(&master.Animation);
+  loops.AddAnimation(&follower.Animation);
+  TLoopRow& second = const_cast<TLoopRow&>(loops.Rows()[1]);
+  second.Link->setChecked(true);
+  loops.LinkBoxClick(second);
+  ASSERT_EQ(follower.Animation->LinkedMaster(), master.Animation);
+
+  const int masterSlot = Item(9, 0).MapSlot;
+  panel.ClearLayer(9, 0);
+  EXPECT_EQ(Item(9, 0).Layer, nullptr);
+  EXPECT_EQ(host.Map.Layers[std::size_t(masterSlot)], nullptr);
+  ASSERT_EQ(loops.Rows().size(), 1u);
+  EXPECT_EQ(loops.Rows()[0].Reference, &follower.Animation);
+  EXPECT_EQ(follower.Animation->LinkedMaster(), nullptr);
+  follower.Animation->Start();
+  EXPECT_GE(GetAnimationFrame(*follower.Animation, 1), 0.0);
+  delete follower.Animation;
+  follower.Animation = nullptr;
+}
+
+}  // namespace
+}  // namespace sq
