@@ -10,6 +10,7 @@
 
 #include "engine/legend.h"
 #include "engine/legend_values.h"
+#include "panels/map_controls.h"
 
 namespace sq {
 namespace {
@@ -18,11 +19,6 @@ const QColor WindowGrey(128, 128, 128);  // the window's and the panels' grey
 const QColor EntryBox(30, 30, 30);       // the rounded box of an entry
 constexpr int WindowWidth = 450, OneEntryHeight = 72, MoreEntriesHeight = 102;
 constexpr int PanelTop = 5, PanelStep = 42, PanelHeight = 40;
-
-// The program's texts are Windows-1252; legend names and units stay within its Latin-1 part.
-QString LegendText(const std::string& Text) {
-  return QString::fromLatin1(Text.data(), qsizetype(Text.size()));
-}
 
 QFont LabelFont(const char* Family, int PointSize, bool Bold) {
   QFont font(QString::fromLatin1(Family));
@@ -153,11 +149,11 @@ void TFrmMapLegend::AddPanel(std::size_t Index) {
   auto* panel = new TLegendPanel(Content, entry.Layer);
   panel->setGeometry(3, PanelTop + PanelStep * int(Index), ScrollBox1->width() - 10, PanelHeight);
 
-  panel->NameLabel = WhiteLabel(panel, LegendText(LegendEntryCaption(entry)),
+  panel->NameLabel = WhiteLabel(panel, WidgetText(LegendEntryCaption(entry)),
                                 LabelFont("Calibri", 8, false), 5, 1);
   panel->NameLabel->setObjectName(QStringLiteral("N%1").arg(quintptr(entry.Layer)));
   const QLabel* units =
-      WhiteLabel(panel, LegendText(entry.Units), LabelFont("Arial", 9, true), 3, 15);
+      WhiteLabel(panel, WidgetText(entry.Units), LabelFont("Arial", 9, true), 3, 15);
   const int unitsWidth = entry.Units.empty() ? 0 : units->width();
   const int imageWidth = 417 - unitsWidth;
   auto* image = new QLabel(panel);
@@ -169,7 +165,7 @@ void TFrmMapLegend::AddPanel(std::size_t Index) {
     image->setPixmap(StripPicture(*palette, imageWidth));
     const std::vector<std::string> values = LegendValueLabels(*palette, entry.MinValue, entry.MaxValue);
     for (std::size_t i = 0; i < values.size(); ++i) {
-      QLabel* value = WhiteLabel(panel, LegendText(values[i]), LabelFont("Arial", 7, true),
+      QLabel* value = WhiteLabel(panel, WidgetText(values[i]), LabelFont("Arial", 7, true),
                                  int(i) * imageWidth / 4 + unitsWidth + 4, 25);
       if (i + 1 == values.size())
         value->move(value->x() - value->width() - 3, value->y());
@@ -222,7 +218,7 @@ void TFrmMapLegend::Timer1Timer() {
     if (caption.Entry >= EntryPanels.size())
       continue;
     QLabel* label = EntryPanels[caption.Entry]->NameLabel;
-    label->setText(LegendText(caption.Text));
+    label->setText(WidgetText(caption.Text));
     label->adjustSize();
   }
 }

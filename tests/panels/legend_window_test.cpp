@@ -3,27 +3,17 @@
 
 #include "panels/legend_window.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QPointer>
 #include <gtest/gtest.h>
 
 #include "engine/legend.h"
 #include "engine/raster_layers.h"
+#include "panels/panel_application.h"
 #include "support/temp_dir.h"
 
 namespace sq {
 namespace {
-
-QApplication& LegendApplication() {
-  static int argc = 1;
-  static char name[] = "legend_window_test";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);  // outlives the static widgets' teardown
-  return *app;
-}
 
 // A band of one colour from Value to the next stop.
 TColorPaletteEntry Stop(double Value, TD3DColor Color) {
@@ -47,10 +37,9 @@ QImage StripOf(const QWidget& Panel) {
   return {};
 }
 
-class LegendWindowTest : public testing::Test {
+class LegendWindowTest : public testing::Test, sqtest::WithPanelApplication {
 protected:
   LegendWindowTest() {
-    LegendApplication();
     window = std::make_unique<TFrmMapLegend>();
     window->Timer1->stop();  // ticks are driven by the tests
     window->ArrangePanels = [this] { ++arranged; };
