@@ -5,6 +5,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/map_texture.h"
+#include "engine/placefile_draw.h"
 #include "engine/render.h"
 #include "engine/shapefile_drawer.h"
 #include "foundations/map_data.h"
@@ -65,6 +66,8 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
     DrawShapeLayer(*shapes, Context);
   else if (const auto* shapefile = dynamic_cast<const TMapStyledShapefileLayer*>(&Layer))
     DrawShapefileLayer(*shapefile, Context);
+  else if (const auto* placefile = dynamic_cast<const TMapPlacefileLayer*>(&Layer))
+    DrawPlacefileLayer(*placefile, 1000, Context);
 }
 
 void DrawBorderSlot(TFrameContext& Context) {

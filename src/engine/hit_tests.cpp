@@ -86,7 +86,7 @@ int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
 }
 
 bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
-  if (!ScreenElementSettings.ShowViewControls)
+  if (!ShowViewControls)
     return false;
   const TPoint p1 = NormalizedToScreen(Rect.A.X, Rect.A.Y);
   const TPoint p2 = NormalizedToScreen(Rect.B.X, Rect.B.Y);

@@ -18,6 +18,7 @@
 namespace sq {
 
 TPlacefileHooks PlacefileHooks;
+TPlacefileLimits PlacefileLimits;
 std::string PlacefileCacheFolder;
 
 std::string PlacefileSlotFolder(std::int32_t Slot) {
@@ -28,7 +29,7 @@ namespace {
 
 constexpr TD3DColor White = gfx::MakeDeviceColor(255, 255, 255, 255);
 
-// A placefile read line by line (CR LF, LF or CR), each line cut off at MaxPlacefileLineLength
+// A placefile read line by line (CR LF, LF or CR), each line cut off at the line length limit
 // so that no line takes more memory than that.
 class TPlacefileLineReader {
 public:
@@ -39,6 +40,8 @@ public:
   TPlacefileLineReader& operator=(const TPlacefileLineReader&) = delete;
 
   bool IsOpen() const { return file_ != nullptr; }
+  // Bytes of the file read so far.
+  std::uint64_t Consumed() const { return consumed_; }
   void Close() {
     if (file_)
       std::fclose(file_);
@@ -65,11 +68,12 @@ public:
       const char* stop = start;
       while (stop != end && *stop != '\n' && *stop != '\r')
         ++stop;
-      const std::size_t room = MaxPlacefileLineLength - Line.size();
+      const std::size_t room = PlacefileLimits.LineLength - Line.size();
       const auto count = static_cast<std::size_t>(stop - start);
       Line.append(start, std::min(count, room));
       TooLong = TooLong || count > room;
       position_ += count;
+      consumed_ += count + (stop != end ? 1 : 0);
       if (stop != end) {
         skipLineFeed_ = *stop == '\r';
         ++position_;
@@ -92,6 +96,7 @@ private:
   std::FILE* file_;
   std::vector<char> buffer_;
   std::size_t position_ = 0, length_ = 0;
+  std::uint64_t consumed_ = 0;
   bool skipLineFeed_ = false;
 };
 
@@ -149,7 +154,9 @@ public:
     std::string raw;
     bool tooLong = false;
     while (result_ == TPlacefileParseResult::Placed && !stopped_ && Reader.ReadLine(raw, tooLong)) {
-      if (tooLong)
+      if (Reader.Consumed() > PlacefileLimits.Bytes)
+        Stop("Error: Placefile too large.");
+      else if (tooLong)
         layer_.LogError("Error: Line too long.", line_);
       else
         HandleLine(PreparePlacefileLine(raw));
@@ -171,13 +178,13 @@ private:
       HandleContent(Line);
       return;
     }
-    const std::string keyword = Line.substr(0, colon);
-    const std::string arguments = Line.substr(colon + 1);
+    const std::string keyword = UpperCase(Line.substr(0, colon));
     if (block_ != TBlock::None) {
-      if (SameText(keyword, "END"))
+      if (keyword == "END")
         EndBlock();
       return;
     }
+    const std::string arguments = Line.substr(colon + 1);
     static const TStatement statements[] = {
         {"END", &TPlacefileParser::End},
         {"TITLE", &TPlacefileParser::Title},
@@ -197,7 +204,7 @@ private:
         {"PLACE", &TPlacefileParser::Place},
     };
     for (const TStatement& statement : statements)
-      if (SameText(keyword, std::string(statement.Keyword))) {
+      if (keyword == statement.Keyword) {
         (this->*statement.Handler)(arguments);
         return;
       }
@@ -388,7 +395,7 @@ private:
     }
     if (auto* command = Append<TMapPlacefileDrawingCommand_Place>()) {
       command->Position = position;
-      command->Label = StripQuotes(Trim(fields[2]));
+      command->Label = PlacefileText(fields[2], false);
     }
   }
 
@@ -402,7 +409,7 @@ private:
   void HandleContent(const std::string& Line) {
     if (block_ == TBlock::None)
       return;
-    if (layer_.VertexCount >= MaxPlacefileVertices) {
+    if (layer_.VertexCount >= PlacefileLimits.Vertices) {
       Stop("Error: Too many vertices.");
       return;
     }
@@ -469,7 +476,8 @@ private:
       contours.push_back({{point.X, point.Y, polygonColor_}});
       return;
     }
-    if (point.X == firstPoint_.X && point.Y == firstPoint_.Y) {
+    // A return to the first point closes the contour; on an empty contour it starts one.
+    if (point.X == firstPoint_.X && point.Y == firstPoint_.Y && !contours.back().empty()) {
       contours.back().push_back({firstPoint_.X, firstPoint_.Y, contours.back().front().Color});
       contours.emplace_back();
       return;
@@ -521,7 +529,7 @@ private:
 
   template <class TCommand>
   TCommand* Append() {
-    if (layer_.Commands.size() >= MaxPlacefileCommands) {
+    if (layer_.Commands.size() >= PlacefileLimits.Commands) {
       Stop("Error: Too many drawing commands.");
       return nullptr;
     }
@@ -629,10 +637,11 @@ void TMapPlacefileLayer::OnMainThread(const std::function<void()>& work) {
 
 void TMapPlacefileLayer::ReleaseGraphics() {
   Textures.clear();
-  for (TPlacefileIconFile& file : IconFiles)
-    if (file.Loaded && file.SpriteIndex >= 0 &&
-        file.SpriteIndex < static_cast<std::int32_t>(PointSprites.size()))
-      PointSprites[file.SpriteIndex].Textures.clear();
+  for (TPlacefileIconFile& file : IconFiles) {
+    if (file.Loaded)
+      ReleasePlacefileSprite(file.SpriteIndex);
+    file = {};
+  }
   for (std::int32_t& font : Fonts) {
     if (font >= 0)
       FreeMapFont(font);
@@ -656,6 +665,8 @@ std::function<void()> TMapPlacefileLayer::RequestRefresh() const {
 
 void TMapPlacefileLayer::LogError(const std::string& Message, std::int64_t LineNumber) {
   const int systemError = errno;
+  if (ErrorCount++ >= PlacefileLimits.Messages)
+    return;
   ErrorLog += Message + " (Line " + std::to_string(LineNumber) + ") [" +
               std::to_string(systemError) + "]\r\n";
 }

@@ -168,8 +168,9 @@ public:
   // hand-over.
   std::function<void(const std::function<void()>&)> MainThread;
 
-  // Vertices held by the commands, for the memory cap.
+  // Vertices held by the commands and messages in ErrorLog, for the memory caps.
   std::int64_t VertexCount = 0;
+  std::size_t ErrorCount = 0;
   // The colour the parse was at, kept so that a resumed parse goes on in it.
   TD3DColor ParseColor = 0xFFFFFFFF;
 
@@ -209,10 +210,16 @@ extern TPlacefileHooks PlacefileHooks;
 extern std::string PlacefileCacheFolder;
 std::string PlacefileSlotFolder(std::int32_t Slot);
 
-// Limits against placefiles that would take unbounded memory.
-inline constexpr std::size_t MaxPlacefileLineLength = 1u << 20;
-inline constexpr std::size_t MaxPlacefileCommands = 2'000'000;
-inline constexpr std::int64_t MaxPlacefileVertices = 8'000'000;
+// Limits against placefiles that would take unbounded memory. A line beyond LineLength is an
+// error of that line; beyond the other limits the parse logs an error and keeps what it read.
+struct TPlacefileLimits {
+  std::size_t LineLength = 1u << 20;
+  std::uint64_t Bytes = 64u << 20;
+  std::size_t Commands = 2'000'000;
+  std::int64_t Vertices = 4'000'000;
+  std::size_t Messages = 1000;  // further messages are left out of the error log
+};
+extern TPlacefileLimits PlacefileLimits;
 inline constexpr std::int32_t MaxPlacefileFontPixels = 256;
 
 // The error log as the layer selector shows it: the caption "Parser errors for: " + Title and

@@ -25,6 +25,9 @@ constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg"
 constexpr std::size_t MaxCacheNameLength = 200;
 constexpr gfx::DeviceColor OpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
 
+// Sprite entries released by placefiles, ready for the next icon sheet.
+std::vector<std::int32_t> FreePlacefileSprites;
+
 // The path part of a resolved name: a URL without its query and fragment.
 std::string PathPart(const std::string& Resolved) {
   return IsUrl(Resolved) ? Resolved.substr(0, Resolved.find_first_of("?#")) : Resolved;
@@ -139,6 +142,28 @@ TPlacefileFileOutcome FetchIntoCache(TMapPlacefileLayer& Layer, const std::strin
 
 }  // namespace
 
+std::int32_t AcquirePlacefileSprite() {
+  while (!FreePlacefileSprites.empty()) {
+    const std::int32_t index = FreePlacefileSprites.back();
+    FreePlacefileSprites.pop_back();
+    // The engine may have been released and set up again since the entry was freed.
+    if (index < static_cast<std::int32_t>(PointSprites.size()) &&
+        PointSprites[index].Textures.empty())
+      return index;
+  }
+  TPointSprite sprite;
+  sprite.Index = static_cast<int>(PointSprites.size());
+  PointSprites.push_back(std::move(sprite));
+  return PointSprites.back().Index;
+}
+
+void ReleasePlacefileSprite(std::int32_t SpriteIndex) {
+  if (SpriteIndex < 0 || SpriteIndex >= static_cast<std::int32_t>(PointSprites.size()))
+    return;
+  PointSprites[SpriteIndex].Textures.clear();
+  FreePlacefileSprites.push_back(SpriteIndex);
+}
+
 std::string ResolvePlacefileFileName(const std::string& Source, const std::string& QuotedName) {
   const std::string name = StripQuotes(Trim(QuotedName));
   if (name.empty())
@@ -232,11 +257,10 @@ TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Numbe
     return TPlacefileFileOutcome::Failed;
   Layer.OnMainThread([&] {
     TPlacefileIconFile& file = Layer.IconFiles[Number - 1];
-    if (file.Loaded && file.SpriteIndex >= 0 &&
-        file.SpriteIndex < static_cast<std::int32_t>(PointSprites.size()))
-      PointSprites[file.SpriteIndex].Textures.clear();
-    TPointSprite sprite;
-    sprite.Index = static_cast<int>(PointSprites.size());
+    if (file.Loaded)
+      ReleasePlacefileSprite(file.SpriteIndex);
+    const std::int32_t index = AcquirePlacefileSprite();
+    TPointSprite& sprite = PointSprites[index];
     sprite.Width = static_cast<unsigned>(sheet.Width);
     sprite.Height = static_cast<unsigned>(sheet.Height);
     sprite.Flag1 = 1;
@@ -248,12 +272,11 @@ TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Numbe
           texture->Fill(reinterpret_cast<const std::uint8_t*>(pixels.data()), sheet.Width * 4);
         sprite.Textures.push_back(std::move(texture));
       }
-    PointSprites.push_back(std::move(sprite));
     file.Width = sheet.Width;
     file.Height = sheet.Height;
     file.HotX = std::min(HotX, Width);
     file.HotY = std::min(HotY, Height);
-    file.SpriteIndex = PointSprites.back().Index;
+    file.SpriteIndex = index;
     file.Loaded = true;
   });
   return TPlacefileFileOutcome::Done;

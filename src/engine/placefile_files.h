@@ -50,6 +50,12 @@ inline constexpr int MaxIconsPerSheet = 16384;
 bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefileIconSheet& Sheet,
                   std::string& Error);
 
+// The PointSprites entry for a new icon sheet: one that a placefile released before, or a new
+// one at the end, so that reloading placefiles does not grow the list. Main thread.
+std::int32_t AcquirePlacefileSprite();
+// Empties the sprite's textures and keeps the entry for the next icon sheet. Main thread.
+void ReleasePlacefileSprite(std::int32_t SpriteIndex);
+
 // ICONFILE: icon file Number (1..8) of the layer from Name, icons Width x Height with the hot
 // spot (HotX, HotY). ReadingFile and Line say where the parse is, for the resume snapshot.
 TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Number, int Width,

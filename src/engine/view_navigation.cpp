@@ -20,6 +20,7 @@ TMapPoint DragBoxAnchor;
 float DragBoxViewWidth = 0;
 TMapExtents DragBox;
 bool PanButtonHeld = false;
+bool ShowViewControls = true;
 
 double ClampZoom(double Zoom) {
   if (Zoom > MaxMapScale)
@@ -79,19 +80,6 @@ double DragBoxScale(const TMapExtents& Box, double Scale, double ViewWidth) {
 TMapExtents PanelMapExtents(int W, int H) {
   const TMapPoint topLeft = ScreenToMap(0, 0, 0, false);
   return {topLeft.X, topLeft.Y, ScreenToMap(W, 0, 0, false).X, ScreenToMap(0, H, 0, false).Y};
-}
-
-void PublishNavigatorPress(std::int32_t MouseButton) {
-  NavigatorPress.MouseDownButton = MouseButton;
-  NavigatorPress.DragPanning = DragPanning;
-  NavigatorPress.PanButtonHeld = PanButtonHeld;
-  NavigatorPress.RulerDragging = RulerPathDragging || RulerLineDragging || RulerCircleDragging;
-  NavigatorPress.PressX = PressX;
-  NavigatorPress.PressY = PressY;
-  NavigatorPress.PressOffsetX = PressOffsetX;
-  NavigatorPress.PressOffsetY = PressOffsetY;
-  NavigatorPress.SavedCenterX = SavedCenterX;
-  NavigatorPress.SavedCenterY = SavedCenterY;
 }
 
 }  // namespace sq

@@ -35,12 +35,10 @@ extern TMapExtents DragBox;
 
 // The navigator buttons.
 extern bool PanButtonHeld;
+extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
 // The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
 // elements, which draw the navigator.
 
-// Copies the press state into the screen elements' NavigatorPress, which the navigator's hold
-// actions read; the handlers call it after each change.
-void PublishNavigatorPress(std::int32_t MouseButton);
 
 // 18 above 18, 0.0003 below 0.0003, else Zoom.
 double ClampZoom(double Zoom);

@@ -6,6 +6,11 @@
 #include "engine/map_types.h"
 #include "engine/placefile.h"
 #include "engine/render.h"
+#include "engine/labels.h"
+#include "engine/map_overlays.h"
+#include "engine/screen_elements.h"
+#include "engine/shape_cache.h"
+#include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "gfx/map_panel.h"
@@ -69,10 +74,10 @@ std::array<std::string, 20> ModelRuns;
 bool WarningsIndexRequested = false;
 std::vector<std::string> HomeAlerts;
 
-int SmallFont12 = -1, HeavyFont15 = -1, PlacefileFont = -1, BoldFont17 = -1,
-    BoldFont19 = -1, LayerLabelFont = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
+int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1,
+    BoldFont19 = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
     MediumFont16 = -1, TitleFont42 = -1;
-int PointTexture = -1;
+int HomeTexture = -1;
 std::array<int, 37> WindBarbTextures{};
 int ImageryTileSlot = 0, WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
@@ -269,10 +274,17 @@ void TFrmMap::FormCreate() {
   InitTimer->SetEnabled(true);
   LoadHomeLocation(PerMachineFile(HomeFileName));
   InitRadarSites();
+  CreateBaseMap();
   ShowSplashStatus("Stormquill Initializing...");
   SetInitialView();
   MouseDownButton = 3;
   LoadMarkers(PerMachineFile(MarkersFileName));
+  ShowSplashStatus("Loading Shapefiles...");
+  LoadUserShapefiles(PerMachineFile(ShapefileListFileName),
+                     [](const TUserShapefile& entry, const std::string& path,
+                        const std::string& style) {
+                       return AddUserShapefileLayer(path, style, entry.Visible);
+                     });
   CloseSplash();
 
   LoadTimer->SetEnabled(true);
@@ -355,7 +367,11 @@ void TFrmMap::CreateMapPanel() {
     auto* panel = new gfx::MapPanelWindow;
     std::string error;
     panel->CreateContext(error);
-    panel->SetResizeHandler([] { UpdateMapViewport(); });
+    panel->SetResizeHandler([this] {
+      UpdateMapViewport();
+      if (MainWindowReady)
+        StartLabeler(false);
+    });
     panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
     DrawPanel = QWidget::createWindowContainer(panel, MapContent);
     surface_ = panel;
@@ -406,10 +422,12 @@ void TFrmMap::LoadIconTextures() {
   };
   for (const TIconSpec& icon : icons)
     *icon.Handle = LoadPointSprite(icon.File, icon.ColorKey, icon.Flags, icon.Flags);
-  for (const char* file :
-       {"data/map_art/sa/tornado/tornado.png", "data/map_art/csa/highpressure.png",
-        "data/map_art/csa/lowpressure.png", "data/map_art/home.png", "data/map_art/riverpt.png",
-        "data/map_art/FireIcon.png", "data/map_art/earthquake.png"})
+  for (const char* file : {"data/map_art/sa/tornado/tornado.png",
+                           "data/map_art/csa/highpressure.png", "data/map_art/csa/lowpressure.png"})
+    unused = LoadPointSprite(file, 0, false, false);
+  HomeTexture = LoadPointSprite("data/map_art/home.png", 0, false, false);
+  for (const char* file : {"data/map_art/riverpt.png", "data/map_art/FireIcon.png",
+                           "data/map_art/earthquake.png"})
     unused = LoadPointSprite(file, 0, false, false);
   unused = LoadPointSprite("data/map_art/tropical/td.png", OpaqueBlack, false, false);
   for (const char* file : {"data/map_art/tropical/ts.png", "data/map_art/tropical/h.png"})
@@ -505,6 +523,46 @@ void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Configuring Map...");
 }
 
+// The point layers, the outline layers and the frame stages that draw the base map.
+void TFrmMap::CreateBaseMap() {
+  CreatePointLayers(RadarSiteTexture, HeavyFont15);
+  try {
+    LoadOutlineCaches(OutlineCacheRequests(InstalledDataFolder));
+  } catch (const EInOutError& error) {
+    ShowMessage(error.what());
+  }
+  CreateOutlineLayers();
+  auto* borders = new TMapIndexedShapeLayer;
+  borders->ZIndex = 6;
+  borders->Fade = 1000;
+  bordersLayer_.reset(borders);
+  BordersSlotIndex = WeatherMap->AddLayer(borders);
+  borders->Visible = true;
+  FrameStages.BorderLayers = DrawBorderLayers;
+  FrameStages.MapOverlays = DrawMapOverlays;
+  FrameStages.ScreenStage = DrawScreenElements;
+  ScreenElementSources.HomeConditions = [] {
+    return HomeLocation.ConditionsReady ? HomeLocation.Conditions : std::string();
+  };
+  ScreenElementSources.MouseDownButton = [] { return MouseDownButton; };
+  labeler_.Finished = [this] {
+    QMetaObject::invokeMethod(this, [this] { LabelerDone(); }, Qt::QueuedConnection);
+  };
+}
+
+// Starts the city labeler on the current view; Synchronous waits for its labels.
+void TFrmMap::StartLabeler(bool synchronous) {
+  labeler_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
+                 synchronous);
+  if (synchronous)
+    LabelerDone();
+}
+
+void TFrmMap::LabelerDone() {
+  if (labeler_.TakeResult(MapOverlayState.MapLabels))
+    RenderMapFrame(true, false, false);
+}
+
 void TFrmMap::SetInitialView() {
   MapScale = ProgramSettings.DefaultZoom;
   const TMapPoint centre = GeoPointToMap(ProgramSettings.DefaultView, false);
@@ -514,8 +572,41 @@ void TFrmMap::SetInitialView() {
 }
 
 void TFrmMap::ApplySettingsToWindow() {
-  RenderTimer->SetInterval(RenderIntervalMs(ProgramSettings));
-  SetBackgroundColor(ProgramSettings.BackgroundColor);
+  const TProgramSettings& s = ProgramSettings;
+  RenderTimer->SetInterval(RenderIntervalMs(s));
+  SetBackgroundColor(s.BackgroundColor);
+  ShowViewControls = s.ShowViewControls;
+  ScreenElementSettings = {s.ShowLogo,
+                           s.LogoAlpha,
+                           s.ShowLayerLabels,
+                           s.LayerButtonsInLabels,
+                           s.OmitStatusInCustomLabels,
+                           s.LabelCaptionSpacing,
+                           s.LabelLineSpacing,
+                           s.ShowLegends && !s.HideLegends,
+                           s.LegendsVertical,
+                           s.LegendAlpha,
+                           s.ShowInfoBar};
+  InfoBarItems = InfoBarItemBits(s);
+  if (MapDevice)
+    LoadCustomLogo(s.DefaultLogo, s.LogoFile.substr(0, s.LogoFileLength), s.LogoLeft, s.LogoTop);
+  MapOverlayState.ShowCityLabels = s.ShowCityLabels;
+  MapOverlayState.CityLabelShadow = s.CityLabelShadow;
+  MapOverlayState.CityPointStyle = s.CityPointStyle;
+  MapOverlayState.SweepSlowness = s.SweepSlowness;
+  MapOverlayState.SweepColor = s.SweepColor;
+  MapOverlayState.ShowHome = s.ShowHome;
+  MapOverlayState.HomeDefined = HomeLocation.Defined;
+  MapOverlayState.HomePosition = HomeLocation.Position;
+  MapOverlayState.HomeTexture = HomeTexture;
+  if (MapDevice) {
+    BuildStatesGeometry();
+    BuildCountiesGeometry();
+    BuildDetailedCountiesGeometry();
+    BuildRoadsGeometry();
+    BuildCountriesGeometry();
+  }
+  UpdateShapeLayers();
 }
 
 void TFrmMap::HideForCommandLineJob() {
@@ -527,6 +618,8 @@ void TFrmMap::HideForCommandLineJob() {
 
 void TFrmMap::InitTimerTimer() {
   InitTimer->SetEnabled(false);
+  UpdateShapeLayers();
+  StartLabeler(false);
   RenderMapFrame(true, false, false);
 }
 
@@ -570,7 +663,9 @@ void TFrmMap::LoadArgumentPlacefiles() {
 void TFrmMap::LoadListedPlacefiles() {
   class ListHost final : public TPlacefileListHost {
   public:
-    void AddListedPlacefile(const std::string&, const std::string&) override {}
+    void AddListedPlacefile(const std::string& source, const std::string& title) override {
+      sq::AddListedPlacefile(source, title);
+    }
     void LoadPlacefile(const std::string& source) override {
       sq::LoadPlacefile(source, -1, false, true, false, false);
     }
@@ -892,6 +987,7 @@ void TFrmMap::ScrollStopTimer() {
     WheelCountSeen = WheelCount;
     return;
   }
+  StartLabeler(false);
   RenderMapFrame(true, true, false);
   WheelCount = 0;
   ScrollStop->SetEnabled(false);
@@ -914,6 +1010,7 @@ void TFrmMap::CMDTimerTimer() {
     CMDTimer->SetEnabled(true);
     return;
   }
+  StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(CmdRenderJob.OutputFile) == ".qzupload") {
     ConsoleMessage("*.qzupload file detected in output path. Reading FTP settings...");
@@ -945,6 +1042,7 @@ void TFrmMap::FormClose() {
   CloseMainThreadCalls();
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
+  labeler_.Finished = nullptr;
   LockRendering();
   ReleaseMapEngine();
   QApplication::exit(exitCode_);

@@ -3,6 +3,8 @@
 // timers that draw frames, refresh products and run command-line jobs, and the orderly close.
 
 #include "foundations/coordinates.h"
+#include "engine/labels.h"
+#include "engine/map_types.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/product_catalogue.h"
@@ -59,12 +61,13 @@ extern bool WarningsIndexRequested;  // the warnings index of this cycle has bee
 extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
-// the engine's drawing primitives).
-extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19,
-    LayerLabelFont, SemiBoldFont12, SemiBoldFont16, MediumFont16, TitleFont42;
+// the engine's drawing primitives, PlacefileFont and PointTexture to its placefile drawing).
+extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19, SemiBoldFont12,
+    SemiBoldFont16, MediumFont16, TitleFont42;
 
 // Point-sprite handles of the map icons (-1 when a file did not load).
 extern int PointTexture;
+extern int HomeTexture;
 extern std::array<int, 37> WindBarbTextures;  // 0, 5, ..., 180 knots
 
 // Layer slots of the background layers.
@@ -79,7 +82,6 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
-class TMapLayer;
 class TFrmSplash;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
@@ -148,6 +150,9 @@ private:
   bool CreateCustomBackground();
   void CreateStandardBackground();
   void SetInitialView();
+  void CreateBaseMap();
+  void StartLabeler(bool synchronous);
+  void LabelerDone();
   void ApplySettingsToWindow();
   void HideForCommandLineJob();
 
@@ -180,6 +185,8 @@ private:
   bool closing_ = false;
   int exitCode_ = 0;
   std::atomic<bool> indexBatchDone_{false};
+  TCityLabelerRuns labeler_;
+  std::unique_ptr<TMapIndexedShapeLayer> bordersLayer_;
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
   std::string gfsForecastHour_ = "00";

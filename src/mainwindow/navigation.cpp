@@ -108,7 +108,6 @@ void MapPanelMouseDown(const TPointerPress& Press) {
   const TPanelSize panel = PanelSize();
   RecordPressOffsets(Press.X, Press.Y, panel.W, panel.H);
   NavigatorZoomed = false;
-  PublishNavigatorPress(MouseDownButton);
 }
 
 void ApplyDragUpdate(int X, int Y) {
@@ -150,7 +149,6 @@ void FinishDragBox(int X, int Y) {
     SetSavedCentre();
   }
   DragBoxActive = false;
-  PublishNavigatorPress(MouseDownButton);
 }
 
 void NavigationReleaseSteps() {
@@ -171,7 +169,6 @@ void NavigationReleaseSteps() {
   DragPanning = false;
   MouseDownButton = MouseNone;
   NavigatorZoomed = false;
-  PublishNavigatorPress(MouseDownButton);
   host.UpdateShapeLayers();
 }
 
@@ -228,7 +225,6 @@ void ArrowKeyPan(TArrowKey Key) {
       break;
   }
   SetSavedCentre();
-  PublishNavigatorPress(MouseDownButton);
   if (RandomBelow(3) == 1)
     InteractionHost().StartLabeler(false);
   InteractionHost().RecordCameraEvent();

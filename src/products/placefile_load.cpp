@@ -55,7 +55,7 @@ public:
 
 private:
   void Execute() override {
-    HttpDownload(PlacefileRequestUrl(url_), localFile_, "", false, nullptr, slot_, true, nullptr);
+    HttpDownload(url_, localFile_, "", false, nullptr, slot_, true, nullptr);
     done_();
   }
 
@@ -92,7 +92,7 @@ public:
       std::error_code ignored;
       std::filesystem::create_directories(PlacefileCacheFolder, ignored);
       std::filesystem::remove(file, ignored);
-      HttpDownload(PlacefileRequestUrl(source_), file, "", false, nullptr, -1, false, nullptr);
+      HttpDownload(requestUrl_, file, "", false, nullptr, -1, false, nullptr);
       // A failed download leaves an empty placefile: the layer exists with no commands.
       if (FileSizeByName(file) < 0)
         WriteTextFile(file, "");
@@ -128,8 +128,11 @@ private:
       Placefiles.emplace_back();
       target = static_cast<std::int32_t>(Placefiles.size()) - 1;
     }
-    if (IsUrl(source_) && PlacefileLoadHooks.SetDialogStatus)
-      PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
+    if (IsUrl(source_)) {
+      requestUrl_ = PlacefileRequestUrl(source_);
+      if (PlacefileLoadHooks.SetDialogStatus)
+        PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
+    }
     // The slot's previous layer goes first, so that no layer is left in the map unowned.
     UnloadPlacefile(target, false);
     layer_ = std::make_shared<TMapPlacefileLayer>(source_);
@@ -164,6 +167,7 @@ private:
   }
 
   std::string source_;
+  std::string requestUrl_;  // made on the main thread, which owns the site box
   std::int32_t slot_;
   bool showErrors_, reload_, visible_, ignoreDuplicate_, threaded_;
   std::shared_ptr<TMapPlacefileLayer> layer_;
@@ -175,11 +179,11 @@ void InstallPlacefileDownloads() {
   PlacefileHooks.StartDownload = [](const std::string& Url, const std::string& LocalFile,
                                     std::int32_t Slot, std::function<void()> Done) {
     auto start = [&] {
-      StartPlacefileThread(
-          std::make_unique<TPlacefileFileDownload>(Url, LocalFile, Slot, std::move(Done)));
+      StartPlacefileThread(std::make_unique<TPlacefileFileDownload>(PlacefileRequestUrl(Url),
+                                                                    LocalFile, Slot, std::move(Done)));
     };
     // A parse on a loader thread starts its downloads through the main thread, which owns the
-    // thread list.
+    // thread list and the site box.
     if (IsMainThread())
       start();
     else
@@ -225,7 +229,10 @@ void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
       layer.LayerIndex < static_cast<std::int32_t>(WeatherMap->Layers.size()) &&
       WeatherMap->Layers[layer.LayerIndex] == &layer)
     WeatherMap->RemoveLayer(layer.LayerIndex);
-  layer.ReleaseGraphics();
+  // A layer that its loader thread is still parsing keeps its graphics until the loader frees
+  // it on the main thread; releasing them now would race with the parse.
+  if (!layer.MainThread)
+    layer.ReleaseGraphics();
   if (!KeepLayer)
     Placefiles[Slot].reset();
 }
@@ -256,6 +263,20 @@ void ReparseArrivedPlacefiles() {
     else if (result == TPlacefileParseResult::FormatError)
       UnloadPlacefile(static_cast<std::int32_t>(slot), true);
   }
+  // Each parse switched the timer off; a download that arrived meanwhile needs it again.
+  const bool arrived = std::any_of(Placefiles.begin(), Placefiles.end(), [](const auto& layer) {
+    return layer && layer->DownloadArrived->load();
+  });
+  if (arrived && PlacefileHooks.SetPlacefileTimer)
+    PlacefileHooks.SetPlacefileTimer(true);
+}
+
+void AddListedPlacefile(const std::string& Source, const std::string& Title) {
+  auto layer = std::make_shared<TMapPlacefileLayer>(Source);
+  layer->Disabled = true;
+  layer->Title = Title;
+  layer->Slot = static_cast<std::int32_t>(Placefiles.size());
+  Placefiles.push_back(std::move(layer));
 }
 
 void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension) {

@@ -63,6 +63,9 @@ std::string PlacefileDownloadFile(std::int32_t Slot);
 // PlacefileTimer).
 void ReparseArrivedPlacefiles();
 
+// A placefile of the list that was hidden: listed in a new slot, not loaded (Disabled).
+void AddListedPlacefile(const std::string& Source, const std::string& Title);
+
 // Records the extension a placefile file download was served with, for the layer in Slot.
 void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension);
 

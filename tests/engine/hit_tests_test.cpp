@@ -23,7 +23,7 @@ protected:
     RulerLinePoints = {};
     RulerCircleCenter = {};
     RulerCircleRadius = 0;
-    ScreenElementSettings.ShowViewControls = true;
+    ShowViewControls = true;
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).
@@ -93,9 +93,9 @@ TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
   CursorPos = {740, 420};
   EXPECT_FALSE(CursorOverPanButton());
   CursorPos = {740, 460};
-  ScreenElementSettings.ShowViewControls = false;
+  ShowViewControls = false;
   EXPECT_FALSE(CursorOverPanButton());
-  ScreenElementSettings.ShowViewControls = true;
+  ShowViewControls = true;
   ScreenElementRect = PanButtonRect;
   EXPECT_TRUE(CursorOverZoomOutButton());
   EXPECT_FALSE(CursorOverZoomInButton());

@@ -72,6 +72,17 @@ TEST_F(PlacefileDrawTest, APolygonAndALineShowAtTheirPixels) {
   EXPECT_EQ(Pixel(140, 75), kOpaqueBlack);
 }
 
+TEST_F(PlacefileDrawTest, APlacedLayerIsDrawnByTheFrame) {
+  auto layer = ParseText("Color: 0 0 255\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) +
+                         At(10, 90) + "End:\r\n");
+  ASSERT_EQ(map_.Layers[layer->LayerIndex], layer.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(20, 20), kBlue);
+  layer->Visible = false;
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
+}
+
 TEST_F(PlacefileDrawTest, ATriangleVertexColourCarriesToTheNextVertices) {
   auto layer = ParseText("Triangles:\r\n" + At(100, 10, ", 255, 0, 0") +
                          At(180, 10, ", 0, 0, 255") + At(100, 90) + "End:\r\n");

@@ -30,6 +30,7 @@ protected:
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
     PlacefileCacheFolder.clear();
+    PlacefileLimits = {};
   }
 
   std::string Write(const std::string& name, const std::string& text) {
@@ -243,6 +244,15 @@ TEST_F(PlacefileTest, PolygonContoursCloseAtTheBlocksFirstPoint) {
   EXPECT_FALSE(layer->Tesselator);
 }
 
+TEST_F(PlacefileTest, AReturnToTheFirstPointRightAfterAClosingStartsTheNextContour) {
+  auto layer = Parse("Polygon:\r\n30, -90\r\n30, -80\r\n20, -80\r\n30, -90\r\n30, -90\r\n"
+                     "25, -85\r\n25, -75\r\n30, -90\r\nEnd:\r\n");
+  const auto* polygon = CommandAt<Polygon>(*layer, 0);
+  ASSERT_TRUE(polygon);
+  EXPECT_EQ(polygon->Geometry.size(), 2u);
+  EXPECT_EQ(Messages(*layer), "");
+}
+
 TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
   auto layer = Parse("Polygon:\r\n30, -90\r\nnorth, west\r\nEnd:\r\n",
                      TPlacefileParseResult::FormatError);
@@ -251,12 +261,36 @@ TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
 }
 
 TEST_F(PlacefileTest, AnOverlongLineIsAnErrorOfThatLineOnly) {
-  std::string text = "Title: " + std::string(MaxPlacefileLineLength + 10, 'x') + "\r\n";
+  std::string text = "Title: " + std::string(PlacefileLimits.LineLength + 10, 'x') + "\r\n";
   text += "Color: 1 2 3\n";
   auto layer = Parse(text);
   EXPECT_EQ(Messages(*layer), "Error: Line too long. (Line 0)\r\n");
   EXPECT_TRUE(CommandAt<Color>(*layer, 0));
   EXPECT_EQ(layer->Title, "");
+}
+
+TEST_F(PlacefileTest, BeyondItsLimitsAPlacefileKeepsWhatWasReadAndSaysWhy) {
+  struct Case {
+    TPlacefileLimits limits;
+    std::string text;
+    std::size_t commands;
+    std::string errors;
+  };
+  const std::string colors = "Color: 1 2 3\r\nColor: 1 2 3\r\nColor: 1 2 3\r\nColor: 1 2 3\r\n";
+  const Case cases[] = {
+      {{.Commands = 3}, colors, 3, "Error: Too many drawing commands. (Line 3)\r\n"},
+      {{.Bytes = 30}, colors, 2, "Error: Placefile too large. (Line 2)\r\n"},
+      {{.Vertices = 2}, "Line: 1\r\n1, 1\r\n2, 2\r\n3, 3\r\nEnd:\r\n", 1,
+       "Error: Too many vertices. (Line 3)\r\n"},
+      {{.Messages = 2}, "Color: x\r\nColor: x\r\nColor: x\r\n", 0,
+       "Error: Color - bad data section. (Line 0)\r\nError: Color - bad data section. (Line 1)\r\n"},
+  };
+  for (const Case& c : cases) {
+    PlacefileLimits = c.limits;
+    auto layer = Parse(c.text);
+    EXPECT_EQ(layer->Commands.size(), c.commands) << c.text;
+    EXPECT_EQ(Messages(*layer), c.errors);
+  }
 }
 
 TEST_F(PlacefileTest, AMissingFileLeavesTheLayerAsItWas) {
@@ -367,6 +401,15 @@ TEST_F(IconSheetTest, ALocalIconFileLoadsAndItsCacheCopyGoes) {
   EXPECT_GE(file.SpriteIndex, 0);
   EXPECT_FALSE(std::filesystem::exists(PlacefileSlotFolder(0) + "icons.png"));
   EXPECT_EQ(Messages(*layer), "");
+
+  // A reloaded placefile takes the sprite entry its predecessor released.
+  const std::size_t sprites = PointSprites.size();
+  const std::int32_t index = file.SpriteIndex;
+  layer->ReleaseGraphics();
+  EXPECT_FALSE(layer->IconFiles[1].Loaded);
+  auto reloaded = Parse("IconFile: 1, 30, 30, 0, 0, \"icons.png\"\r\n");
+  EXPECT_EQ(reloaded->IconFiles[0].SpriteIndex, index);
+  EXPECT_EQ(PointSprites.size(), sprites);
 }
 
 }  // namespace

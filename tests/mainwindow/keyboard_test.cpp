@@ -142,12 +142,13 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   static char name[] = "keyboard_test";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
+  // Never destroyed: Qt's input devices must not be torn down by static destructors.
+  static auto* app = new QApplication(argc, argv);
   QWidget window;
   auto* box = new TFindBox(&window);
   auto* other = new QLineEdit(&window);
   TMapKeyFilter filter(&window, nullptr);
-  app.installEventFilter(&filter);
+  app->installEventFilter(&filter);
   window.show();
   QApplication::setActiveWindow(&window);
 
@@ -162,7 +163,7 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");
   EXPECT_EQ(TypedKeys, "R");
-  app.removeEventFilter(&filter);
+  app->removeEventFilter(&filter);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ protected:
     static char name[] = "map_panel_events_test";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: Qt's input devices must not be torn down by static destructors.
+    new QGuiApplication(argc, argv);
   }
 
   void Wheel(int Delta) {

@@ -1,6 +1,7 @@
 #pragma once
-// The test program's QApplication for the panel windows: the X display of xvfb-run when there
-// is one, else Qt's off-screen platform; and a pump for the download threads' hand-overs.
+// The test program's QApplication for the panel windows, on Qt's off-screen platform: the
+// panels need no real display, and hundreds of test processes started at once can be refused by
+// a shared X server. Also a pump for the download threads' hand-overs.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -15,8 +16,7 @@ inline QApplication& PanelApplication() {
   static int argc = 1;
   static char name[] = "panels_test";
   static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: Qt's input devices outlive a static application at exit.
   static QApplication* app = new QApplication(argc, argv);
   return *app;

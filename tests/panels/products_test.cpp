@@ -35,6 +35,8 @@ using ::testing::StartsWith;
 class TestHost : public TProductHost, public TProductPanelHost {
 public:
   TestHost() {
+    if (RadarSites.empty())
+      InitRadarSites();
     for (int row = 0; row < ProductCategoryCount; ++row) {
       TWeatherProductCategory category;
       category.Caption = "Category " + std::to_string(row);
@@ -123,8 +125,6 @@ public:
 class ProductsPanelTest : public ::testing::Test, sqtest::WithPanelApplication {
 protected:
   ProductsPanelTest() {
-    if (RadarSites.empty())
-      InitRadarSites();
     InstallProductHost(&host);
     // Every product of category 0 downloads one fixture file and builds a shape layer from it.
     RegisterProductBranch(0, -1, {[this](TWeatherProductCategoryItem&, TProductCall&) {

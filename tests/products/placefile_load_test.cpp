@@ -200,6 +200,22 @@ TEST_F(PlacefileLoadTest, AParseNeverTouchesAnotherSlotsCacheFiles) {
   EXPECT_TRUE(std::filesystem::exists(PlacefileSlotFolder(1) + "pending.png"));
 }
 
+TEST_F(PlacefileLoadTest, AHiddenListedPlacefileTakesASlotWithoutLoading) {
+  LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
+  AddListedPlacefile(FixturePlacefile("icons.txt"), "Remote icons");
+  ASSERT_EQ(Placefiles.size(), 2u);
+  const TMapPlacefileLayer& listed = *Placefiles[1];
+  EXPECT_EQ(listed.Slot, 1);
+  EXPECT_EQ(listed.Title, "Remote icons");
+  EXPECT_TRUE(listed.Disabled);
+  EXPECT_FALSE(listed.Drawable);
+  EXPECT_FALSE(listed.Visible);
+  EXPECT_TRUE(listed.Commands.empty());
+  LoadPlacefile(FixturePlacefile("icons.txt"), 1, false, true, true, false);  // shown again
+  EXPECT_FALSE(Placefiles[1]->Disabled);
+  EXPECT_TRUE(Placefiles[1]->Visible);
+}
+
 TEST_F(PlacefileLoadTest, TheServedExtensionIsKeptOnlyWhenItIsAnImageOne) {
   Placefiles = {std::make_shared<TMapPlacefileLayer>("a")};
   RecordPlacefileServerExt(0, "../../x");
