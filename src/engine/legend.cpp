@@ -78,8 +78,12 @@ std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer*
 void ClearLegendEntries() {
   const bool anyTexture = std::any_of(LegendEntries.begin(), LegendEntries.end(),
                                       [](const TQZLegendEntry& entry) { return entry.Texture != nullptr; });
-  if (anyTexture)
-    MapContextCurrent();
+  if (anyTexture && !MapContextCurrent()) {
+    // The device and its context are gone, and with them the textures' storage: there is no
+    // context left to delete the names in, so only the handles go.
+    for (TQZLegendEntry& entry : LegendEntries)
+      static_cast<void>(entry.Texture.release());
+  }
   LegendEntries.clear();
   LegendHasAnimatedLayer = false;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/raster_layers.h"
 #include "engine/screen_elements.h"
+#include "engine/view_navigation.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -132,7 +133,7 @@ protected:
     MapFrameFixture::SetUp();
     FrameStages.ScreenStage = DrawScreenElements;
     ScreenElementSettings = {};
-    ScreenElementSettings.ShowViewControls = false;
+    ShowViewControls = false;
     ScreenElementSettings.ShowLogo = false;
     ScreenElementSettings.ShowLayerLabels = false;
     ScreenElementSettings.ShowInfoBar = false;
@@ -142,6 +143,7 @@ protected:
   void TearDown() override {
     ClearLegendEntries();
     ScreenElementSources = {};
+    ShowViewControls = true;
     MapFrameFixture::TearDown();
   }
 };
@@ -168,6 +170,17 @@ TEST_F(LegendTextureTest, RenderedEntriesBecomeTexturesOnTheMap) {
   EXPECT_EQ(Pixel(10, 16), kRed);
   EXPECT_EQ(Pixel(100, 16), kOpaqueBlack);
   EXPECT_EQ(Pixel(100, 60), kOpaqueBlack);
+}
+
+TEST_F(LegendTextureTest, EntriesOutliveTheDevice) {
+  TMapShapeLayer outlook;
+  outlook.SetCustomLegend("outlook.bmp");
+  AppendLegendEntry(&outlook, "Outlook", true, "", 0, 0);
+  ASSERT_TRUE(SetLegendTexture(
+      LegendEntries[0], std::vector<TD3DColor>(LegendTextureWidth * LegendTextureHeight, kRed)));
+  ReleaseMapEngine();
+  ClearLegendEntries();
+  EXPECT_TRUE(LegendEntries.empty());
 }
 
 TEST(LegendTextureWithoutDevice, MakesNone) {
