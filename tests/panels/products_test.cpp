@@ -2,6 +2,7 @@
 
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "engine/render.h"
 #include "engine/placefile.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
@@ -408,6 +409,39 @@ TEST_F(ProductsPanelTest, OptionMenusWriteTheirSettingAndApplyIt) {
   EXPECT_EQ(host.GetLayerSetting(8, 1, "visIdx"), "7");
   EXPECT_EQ(fields[9]->text(), "Observed Weather");
   EXPECT_EQ(applied, 2);
+}
+
+TEST_F(ProductsPanelTest, RefreshHidesTheLayerWithAFadeUnlessTheItemUpdatesSilently) {
+  RegisterProductBranch(4, -1, {[](TWeatherProductCategoryItem&, TProductCall&) {}, {}});
+  for (const bool silent : {false, true}) {
+    TWeatherProductCategoryItem& item = Item(4, silent ? 1 : 0);
+    item.SilentUpdate = silent;
+    item.Layer = std::make_unique<TMapShapeLayer>();
+    item.Layer->Visible = true;
+    item.Layer->Fade = 1000;
+    panel.RefreshLayer(4, silent ? 1 : 0);
+    EXPECT_FALSE(item.Layer->Visible) << silent;
+    EXPECT_EQ(item.Layer->Fade, silent ? 1000 : 0) << silent;
+    EXPECT_FALSE(RenderLock) << silent;
+  }
+  EXPECT_THAT(host.Loads, ElementsAre(std::pair(4, 0), std::pair(4, 1)));
+  panel.RefreshLayer(4, 2);  // nothing loaded: left alone
+  EXPECT_EQ(host.Loads.size(), 2u);
+}
+
+TEST_F(ProductsPanelTest, ClearingALocalRadarClearsEveryProductOfTheCurrentSiteOnly) {
+  host.CurrentSite = 3;
+  for (int product : {0, 2, 6}) {
+    host.Radar[std::size_t(product)][3].Layer = std::make_unique<TMapShapeLayer>();
+    host.Radar[std::size_t(product)][3].Status = "Last Updated";
+  }
+  host.Radar[2][4].Layer = std::make_unique<TMapShapeLayer>();
+  panel.ClearLayer(1, 2);
+  for (int product : {0, 2, 6}) {
+    EXPECT_EQ(host.Radar[std::size_t(product)][3].Layer, nullptr) << product;
+    EXPECT_EQ(host.Radar[std::size_t(product)][3].Status, "") << product;
+  }
+  EXPECT_NE(host.Radar[2][4].Layer, nullptr);
 }
 
 }  // namespace
