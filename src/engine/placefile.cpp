@@ -689,10 +689,11 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
     ParseColor = White;
     ObjectDepth = 0;
   }
-  std::string skipped;
+  std::string line;
   bool tooLong = false;
-  for (std::int64_t i = 0; i < firstLine && reader.ReadLine(skipped, tooLong); ++i) {
-  }
+  std::int64_t skipped = 0;
+  while (skipped < firstLine && reader.ReadLine(line, tooLong))
+    ++skipped;
   TPlacefileParser parser(*this, reading, firstLine);
   const TPlacefileParseResult result = parser.Run(reader);
   reader.Close();

@@ -198,6 +198,8 @@ struct TPlacefileHooks {
   std::function<void(const std::string& Url, const std::string& LocalFile, std::int32_t Slot,
                      std::function<void()> Done)>
       StartDownload;
+  // Writes a TIFF icon sheet as a BMP file (raising on failure); without it TIFF sheets fail.
+  std::function<void(const std::string& TiffFile, const std::string& BitmapFile)> TiffToBitmap;
   // A parse placed the layer in the map (main thread): the placefile dialog's status and the
   // layer selector's placefile category follow.
   std::function<void(TMapPlacefileLayer& Layer)> LayerPlaced;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 
@@ -121,6 +122,23 @@ std::string FileToRead(const TMapPlacefileLayer& Layer, const std::string& Cache
   if (!IsPlacefileImageExtension(Layer.ServerExt))
     return CachePath;
   return fs::path(CachePath).replace_extension(LowerCase(Layer.ServerExt)).string();
+}
+
+// The icon sheet to read: TIFF sheets are first written as a BMP file beside them. Empty when a
+// TIFF sheet cannot be converted.
+std::string IconSheetToRead(const std::string& File) {
+  const std::string extension = LowerExtension(File);
+  if (extension != ".tif" && extension != ".tiff")
+    return File;
+  if (!PlacefileHooks.TiffToBitmap)
+    return {};
+  const std::string bitmap = fs::path(File).replace_extension(".bmp").string();
+  try {
+    PlacefileHooks.TiffToBitmap(File, bitmap);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return bitmap;
 }
 
 // Where a statement's file comes from: copied now, downloaded (parse interrupted), or at hand.
@@ -248,10 +266,13 @@ TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Numbe
     return fetched;
   TPlacefileIconSheet sheet;
   std::string error;
-  const bool cut = CutIconSheet(FileToRead(Layer, cachePath), Width, Height, sheet, error);
+  const std::string sheetFile = IconSheetToRead(FileToRead(Layer, cachePath));
+  const bool cut = !sheetFile.empty() && CutIconSheet(sheetFile, Width, Height, sheet, error);
   if (!IsUrl(resolved)) {
     std::error_code ignored;
     fs::remove(cachePath, ignored);
+    if (sheetFile != cachePath && !sheetFile.empty())
+      fs::remove(sheetFile, ignored);
   }
   if (!cut)
     return TPlacefileFileOutcome::Failed;

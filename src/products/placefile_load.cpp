@@ -9,6 +9,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
+#include "products/data.h"
 #include "products/download.h"
 #include "products/main_thread_call.h"
 
@@ -176,6 +177,10 @@ private:
 }  // namespace
 
 void InstallPlacefileDownloads() {
+  // Through libtiff: the program's own TIFF reader reads a plain RGB strip image as 1 x 1.
+  PlacefileHooks.TiffToBitmap = [](const std::string& TiffFile, const std::string& BitmapFile) {
+    TiffToBitmapFile(TiffFile, BitmapFile, true);
+  };
   PlacefileHooks.StartDownload = [](const std::string& Url, const std::string& LocalFile,
                                     std::int32_t Slot, std::function<void()> Done) {
     auto start = [&] {

@@ -32,7 +32,8 @@ extern TPlacefileLoadHooks PlacefileLoadHooks;
 // Loads placefiles on threads (the settings' PlacefilesAsync).
 extern bool PlacefilesAsync;
 
-// Makes placefile layers download their icon and image files through HttpDownload.
+// Makes placefile layers download their icon and image files through HttpDownload and read
+// TIFF icon sheets through the program's TIFF reader.
 void InstallPlacefileDownloads();
 
 // Url with "lat=", "&lon=" (the selected radar site, "000.000") and "&version=1.2" appended after

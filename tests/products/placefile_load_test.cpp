@@ -200,6 +200,14 @@ TEST_F(PlacefileLoadTest, AParseNeverTouchesAnotherSlotsCacheFiles) {
   EXPECT_TRUE(std::filesystem::exists(PlacefileSlotFolder(1) + "pending.png"));
 }
 
+TEST_F(PlacefileLoadTest, ATiffIconSheetIsReadThroughItsBitmap) {
+  LoadPlacefile(FixturePlacefile("tiff_icons.txt"), -1, false, true, false, false);
+  ASSERT_EQ(Placefiles.size(), 1u);
+  EXPECT_EQ(Placefiles[0]->ErrorLog, "");
+  EXPECT_TRUE(Placefiles[0]->IconFiles[0].Loaded);
+  EXPECT_EQ(Placefiles[0]->IconFiles[0].Width, 10);
+}
+
 TEST_F(PlacefileLoadTest, AHiddenListedPlacefileTakesASlotWithoutLoading) {
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
   AddListedPlacefile(FixturePlacefile("icons.txt"), "Remote icons");
