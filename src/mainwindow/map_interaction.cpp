@@ -13,7 +13,6 @@
 #include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
 #include "mainwindow/base_layers.h"
-#include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 
 namespace sq {
@@ -83,7 +82,6 @@ void InstallMapInteractionStages() {
   ScreenElementSources.MouseButtonDown = [] {
     return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
   };
-  ScreenElementSources.MouseDownButton = [] { return std::int32_t(MouseDownButton); };
 }
 
 }  // namespace sq

@@ -230,23 +230,4 @@ void ArrowKeyPan(TArrowKey Key) {
   InteractionHost().RecordCameraEvent();
 }
 
-TMapCityLabels::TMapCityLabels() {
-  // Called on the labeler's thread; the labels are taken on the main thread.
-  runs_.Finished = [this] { QMetaObject::invokeMethod(this, [this] { LabelerDone(); }); };
-}
-
-bool TMapCityLabels::StartLabeler(bool Synchronous) {
-  if (!ProgramSettings.ShowCityLabels)
-    return false;
-  runs_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
-              Synchronous);
-  if (Synchronous) {
-    LabelerDone();
-    InteractionHost().DrawFrame(true, false);
-  }
-  return true;
-}
-
-void TMapCityLabels::LabelerDone() { runs_.TakeResult(MapOverlayState.MapLabels); }
-
 }  // namespace sq

@@ -5,11 +5,7 @@
 // restarting the city labels after the view changed. Every handler does nothing while a video is
 // rendered. Main thread only.
 
-#include <QObject>
-
 #include <cstdint>
-
-#include "engine/labels.h"
 
 namespace sq {
 
@@ -59,22 +55,5 @@ void MapBackForward(bool Forward);
 void KeyZoom(bool Outward);
 // Key release of an arrow key: pans 15 × MapScale map units, not during a drag.
 void ArrowKeyPan(TArrowKey Key);
-
-// The city labels of the view: a labeler run after each view change, whose labels replace the
-// overlays' city labels on the main thread when it ends (the newest run wins).
-class TMapCityLabels final : public QObject {
-public:
-  TMapCityLabels();
-
-  // TFrmMap.StartLabeler: nothing (false) while city labels are off in the settings; else starts
-  // a run on the view as it is now, on its own thread, or with Synchronous here and now, after
-  // which a frame is drawn.
-  bool StartLabeler(bool Synchronous);
-  // TFrmMap.LabelerDone: takes the newest finished run's labels.
-  void LabelerDone();
-
-private:
-  TCityLabelerRuns runs_;
-};
 
 }  // namespace sq

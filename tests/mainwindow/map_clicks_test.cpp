@@ -33,6 +33,12 @@ public:
   TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
   void ShowShipObservation(int Report) override { Calls.push_back("ship " + std::to_string(Report)); }
   void OpenLocalStation(const std::string& Id) override { Calls.push_back("local " + Id); }
+  void ShowTextWindow(const std::string& Text, const std::string& Title) override {
+    Calls.push_back(Title + ": " + Text);
+  }
+  void ShowTropicalAdvisory(int System) override {
+    Calls.push_back("advisory " + std::to_string(System));
+  }
   void PopupMapMenu(int, int, bool OnMarker) override {
     Calls.push_back(OnMarker ? "map menu on marker" : "map menu");
   }
@@ -114,6 +120,41 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
   CachedShapePoints = savedOutlines;
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
   EXPECT_FALSE(CountyProbeActive);
+}
+
+TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
+  ProductCategories[3].Items.resize(4);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Visible = true;
+  TShapeItem item;
+  item.Description = "MD 1234";
+  item.Label.X = 200;
+  item.Label.Y = 100;
+  item.Label.MaxScale = 1.0;
+  layer->Objects = {{item}};
+  ProductCategories[3].Items[3].Layer = std::move(layer);
+  Click(240, 105, MouseLeft);  // inside the label's box: 7 left to 50 right, 10 up and down
+  Click(251, 105, MouseLeft);
+  MapScale = 1.5;
+  Click(240, 105, MouseLeft);  // the label is not shown this far out
+  ProductCategories[3].Items.clear();
+  EXPECT_EQ(clicks_.Count("Mesoscale Discussion: MD 1234"), 1);
+}
+
+TEST_F(MapClicksTest, ADoubleClickOnATropicalPointOpensThatSystemsAdvisory) {
+  ProductCategories[6].Items.resize(2);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Visible = true;
+  TShapeItem empty, point;
+  point.Points = {{300, 200}};
+  layer->Objects = {{point}, {empty, point}};
+  layer->Objects[0][0].Points = {{100, 100}};
+  ProductCategories[6].Items[1].Layer = std::move(layer);
+  CursorPos = {305, 195};
+  DrawPanelDblClick();
+  ProductCategories[6].Items.clear();
+  EXPECT_EQ(clicks_.Count("advisory 1"), 1);
+  EXPECT_EQ(clicks_.Count("advisory 0"), 0);
 }
 
 TEST_F(MapClicksTest, TheRulerLineTakesTwoClicksAndAThirdStartsAgain) {

@@ -1,7 +1,5 @@
 #include "mainwindow/navigation.h"
 
-#include "engine/labels.h"
-#include "engine/map_overlays.h"
 #include "engine/screen_elements.h"
 #include "engine/video_clock.h"
 #include "interaction_fixture.h"
@@ -142,25 +140,6 @@ TEST_F(NavigationTest, KeyZoomAtTheLimitStillRestartsLabelsAndRecords) {
   EXPECT_EQ(host_.Count("camera"), 1);
   MapBackForward(true);
   EXPECT_NEAR(MapScale, 17.5, 1e-12);
-}
-
-TEST_F(NavigationTest, CityLabelsOnlyWhenSwitchedOn) {
-  TWorldFile builtIn = BuiltInWorldFile();
-  SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
-  const TMapPoint centre = GeoToMap(-97.5, 35.5);  // Oklahoma City
-  ViewCenterX = centre.X;
-  ViewCenterY = -centre.Y;
-  Publish();
-  MapOverlayState.MapLabels.clear();
-  TMapCityLabels labels;
-  ProgramSettings.ShowCityLabels = false;
-  EXPECT_FALSE(labels.StartLabeler(true));
-  EXPECT_TRUE(MapOverlayState.MapLabels.empty());
-  ProgramSettings.ShowCityLabels = true;
-  EXPECT_TRUE(labels.StartLabeler(true));
-  EXPECT_FALSE(MapOverlayState.MapLabels.empty());
-  EXPECT_EQ(host_.Count("frame"), 1);
-  MapOverlayState.MapLabels.clear();
 }
 
 TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
