@@ -17,7 +17,13 @@
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
 #include "mainwindow/base_layers.h"
+#include "engine/camera_flights.h"
+#include "engine/screen_effects.h"
+#include "mainwindow/find_box.h"
+#include "mainwindow/keyboard.h"
 #include "mainwindow/layer_menus.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/map_panel_events.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
@@ -43,6 +49,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QCursor>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -162,8 +170,9 @@ public:
   double ViewCenterX() const override { return sq::ViewCenterX; }
   double ViewCenterY() const override { return sq::ViewCenterY; }
   double MapScale() const override { return sq::MapScale; }
-  void QueueCameraFlight(const TMapPoint& target, int, bool, double targetScale) override {
-    SetView(target.X, -target.Y, targetScale);
+  void QueueCameraFlight(const TMapPoint& target, int durationMs, bool zoomOutIn,
+                         double targetScale) override {
+    sq::QueueCameraFlight(target, durationMs, zoomOutIn, targetScale);
   }
   void SetView(double centerX, double centerY, double scale) override {
     sq::ViewCenterX = centerX;
@@ -214,6 +223,35 @@ public:
   }
   void ArrangePanels() override { window_.ArrangePanels(); }
   void FocusMainWindow() override { window_.activateWindow(); }
+
+private:
+  TFrmMap& window_;
+};
+
+// The main window's half of the map interaction: its timers, panels, menus and the map panel.
+class TFrmMap::InteractionHost final : public TMapInteractionHost {
+public:
+  explicit InteractionHost(TFrmMap& window) : window_(window) {}
+
+  void EnableScrollStop() override { window_.ScrollStop->SetEnabled(true); }
+  void StartLabeler(bool synchronous) override { window_.StartLabeler(synchronous); }
+  void ArrangePanels() override { window_.ArrangePanels(); }
+  void FocusMap() override { window_.DrawPanel->setFocus(); }
+  void SetHandCursor(bool hand) override {
+    window_.DrawPanel->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+  bool MenuBarShown() override { return window_.menuBar()->isVisible(); }
+  void ShowRadarMenu(int site, int x, int y) override {
+    if (window_.layerMenus_)
+      window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
+  }
+  void ShowTextWindow(const std::string& text, const std::string& title) override {
+    sq::ShowTextWindow(text, title, false);
+  }
+  TPoint ScreenCursor() override {
+    const QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+  }
 
 private:
   TFrmMap& window_;
@@ -374,6 +412,7 @@ void TFrmMap::CreateMapPanel() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   HeadBar = new QWidget(MapContent);
+  (new QHBoxLayout(HeadBar))->addWidget(new TFindBox(HeadBar));
   layout->addWidget(HeadBar);
   if (FullScreenStart)
     HeadBar->hide();
@@ -408,6 +447,9 @@ void TFrmMap::CreateMapPanel() {
         StartLabeler(false);
     });
     panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
+    mapEvents_ = std::make_unique<TMapPanelEvents>(*panel);
+    panel->SetEventHandler([this](QEvent* event) { return mapEvents_->Handle(event); });
+    qApp->installEventFilter(new TMapKeyFilter(this, panel));
     DrawPanel = QWidget::createWindowContainer(panel, MapContent);
     surface_ = panel;
   }
@@ -458,6 +500,7 @@ void TFrmMap::CreateFonts() {
     *font.Handle = CreateMapFont(font.Face, font.Height, 0, false, font.Weight);
   LayerLabelFont = CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize,
                                  0, false, 400);
+  TitleOverlayFont = TitleFont42;
 }
 
 void TFrmMap::LoadIconTextures() {
@@ -587,6 +630,9 @@ void TFrmMap::CreateBaseMap() {
   FrameStages.BorderLayers = DrawBorderLayers;
   FrameStages.MapOverlays = DrawMapOverlays;
   FrameStages.ScreenStage = DrawScreenElements;
+  interactionHost_ = std::make_unique<InteractionHost>(*this);
+  InstallInteractionHost(interactionHost_.get());
+  InstallMapInteractionStages();
   ScreenElementSources.HomeConditions = [] {
     return HomeLocation.ConditionsReady ? HomeLocation.Conditions : std::string();
   };
@@ -605,6 +651,7 @@ void TFrmMap::CreateLayerSelector() {
   auto* panel = new TFrmMapProducts(*panelHost_, this);
   layerMenus_ = new TLayerMenus(*panelHost_, {}, this);
   panelHost_->Menus = layerMenus_;
+  layerMenus_->LayerMenu->setTitle("Map Layers");
   menuBar()->addMenu(layerMenus_->LayerMenu);
   if (!JobIsHidden() && !ProgramSettings.HideLayerSelector)
     panel->show();
@@ -649,6 +696,8 @@ void TFrmMap::EnsureLoopControls() {
 
 // Starts the city labeler on the current view; Synchronous waits for its labels.
 void TFrmMap::StartLabeler(bool synchronous) {
+  if (!ProgramSettings.ShowCityLabels)
+    return;
   labeler_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
                  synchronous);
   if (synchronous)
@@ -741,6 +790,9 @@ void TFrmMap::SizeWindowForJob() {
     if (!sizeGiven)
       showMaximized();
     activateWindow();
+    ArrangePanels();
+    if (FrmMapProducts && FrmMapProducts->isVisible())
+      FrmMapProducts->raise();
     return;
   }
   if (sizeGiven)
@@ -1138,6 +1190,16 @@ void TFrmMap::CMDTimerTimer() {
   FinishJob(0);
 }
 
+void TFrmMap::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ArrangePanels();
+}
+
+void TFrmMap::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  ArrangePanels();
+}
+
 void TFrmMap::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
@@ -1153,6 +1215,7 @@ void TFrmMap::FormClose() {
   labeler_.Finished = nullptr;
   delete legendWindow_;
   legendWindow_ = nullptr;
+  InstallInteractionHost(nullptr);
   LockRendering();
   ReleaseMapEngine();
   QApplication::exit(exitCode_);

@@ -84,6 +84,7 @@ bool GuardPlacefileList(const std::filesystem::path& listFile);
 class TFormTimer;
 class TFrmMapLegend;
 class TLayerMenus;
+class TMapPanelEvents;
 class TFrmSplash;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
@@ -141,10 +142,13 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   class MapFileHost;
   class PanelHost;
+  class InteractionHost;
 
   void FormCreate();
   void FormClose();
@@ -202,6 +206,8 @@ private:
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;
   std::unique_ptr<PanelHost> panelHost_;
+  std::unique_ptr<InteractionHost> interactionHost_;
+  std::unique_ptr<TMapPanelEvents> mapEvents_;
   TLayerMenus* layerMenus_ = nullptr;
   std::unique_ptr<TMapIndexedShapeLayer> bordersLayer_;
   std::string makerMessage_;

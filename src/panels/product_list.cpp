@@ -93,8 +93,9 @@ void TProductList::paintEvent(QPaintEvent*) {
     const QRect header(bounds.left(), bounds.top(), bounds.width(), HeaderHeight);
     painter.fillRect(header, group.Color);
     painter.setPen(Qt::white);
+    // Captions are menu texts, where "&&" stands for one "&".
     painter.drawText(header.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     WidgetText(group.Caption));
+                     WidgetText(group.Caption).replace("&&", "&"));
     painter.drawText(header.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      group.Collapsed ? QStringLiteral("+") : QStringLiteral("-"));
     if (group.Collapsed || !OnDrawButton)

@@ -31,12 +31,14 @@ JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument,
   return {program.exitCode(), program.readAllStandardOutput().toStdString()};
 }
 
-std::string PixelAt(const std::string& file, int x, int y) {
+// The share of the image's pixels that are exactly the given colour.
+double ColourFraction(const std::string& file, const QString& colour) {
   QProcess convert;
-  convert.start("convert", {QString::fromStdString(file), "-format",
-                            QString("%[pixel:p{%1,%2}]").arg(x).arg(y), "info:"});
+  convert.start("convert", {QString::fromStdString(file), "-fill", "black", "+opaque", colour,
+                            "-fill", "white", "-opaque", colour, "-format", "%[fx:mean]",
+                            "info:"});
   convert.waitForFinished(20000);
-  return convert.readAllStandardOutput().toStdString();
+  return convert.readAllStandardOutput().toDouble();
 }
 
 std::string ReadWhole(const std::filesystem::path& file) {
@@ -118,7 +120,8 @@ TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos);
-  EXPECT_EQ(PixelAt(output, 320, 240), "srgb(0,255,0)");  // the mosaic's lime over Kansas
+  // The mosaic's lime covers most of a view centred on Kansas (outlines and labels lie on top).
+  EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
 }
 
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
