@@ -8,6 +8,7 @@
 
 #include <iostream>
 
+#include "headless_engine.h"
 #include "engine/frame.h"
 #include "engine/labels.h"
 #include "engine/map_overlays.h"
@@ -44,17 +45,10 @@ struct BaseMap {
   TMapIndexedShapeLayer border;  // its slot draws the outline layers
 
   bool Start() {
-    std::string error;
-    surface = gfx::HeadlessSurface::Create(kWidth, kHeight, error);
-    if (!surface) {
-      std::cerr << error << '\n';
-      return false;
-    }
-    InitMapEngine(*surface);
-    if (!MapDevice)
+    surface = StartHeadlessEngine(kWidth, kHeight);
+    if (!surface)
       return false;
     SetActiveWorldFile(&kWorld, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
-    MainWindowReady = true;
     map.AddLayer(nullptr);
     WeatherMap = &map;
     if (!AddBackground())

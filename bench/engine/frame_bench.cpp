@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 
+#include "headless_engine.h"
 #include "engine/frame.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
@@ -25,19 +26,12 @@ struct NationalView {
   std::vector<std::unique_ptr<TMapLayer>> layers;
 
   bool Start() {
-    std::string error;
-    surface = gfx::HeadlessSurface::Create(kWidth, kHeight, error);
-    if (!surface) {
-      std::cerr << error << '\n';
-      return false;
-    }
-    InitMapEngine(*surface);
-    if (!MapDevice)
+    surface = StartHeadlessEngine(kWidth, kHeight);
+    if (!surface)
       return false;
     ViewCenterX = 5100;
     ViewCenterY = -3200;
     MapScale = 2;
-    MainWindowReady = true;
     map.AddLayer(nullptr);
     WeatherMap = &map;
     std::mt19937 random(1);

@@ -219,7 +219,7 @@ RawLayout TargaLayout(const TopDownImage& image) {
   h.push_back(0);  // no image id
   h.push_back(0);  // no colour map
   h.push_back(2);  // uncompressed true colour
-  h.insert(h.end(), 5, 0);  // colour map specification
+  h.insert(h.end(), 5, 0);  // no colour map: its five bytes stay zero
   PutU16(h, 0);  // x origin
   PutU16(h, 0);  // y origin
   PutU16(h, static_cast<unsigned>(image.width));

@@ -1,0 +1,30 @@
+#pragma once
+// The map engine on an off-screen surface of the given size, for benchmarks of whole frames.
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "engine/frame.h"
+#include "engine/render.h"
+#include "gfx/render_surface.h"
+
+namespace sq {
+
+// The surface the engine draws into, or null (with the reason on standard error) when no
+// OpenGL context or device could be made.
+inline std::unique_ptr<gfx::HeadlessSurface> StartHeadlessEngine(int width, int height) {
+  std::string error;
+  auto surface = gfx::HeadlessSurface::Create(width, height, error);
+  if (!surface) {
+    std::cerr << error << '\n';
+    return nullptr;
+  }
+  InitMapEngine(*surface);
+  if (!MapDevice)
+    return nullptr;
+  MainWindowReady = true;
+  return surface;
+}
+
+}  // namespace sq
