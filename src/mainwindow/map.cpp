@@ -5,6 +5,7 @@
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/placefile.h"
+#include "engine/placefile_draw.h"
 #include "engine/render.h"
 #include "engine/labels.h"
 #include "engine/map_overlays.h"
@@ -576,6 +577,8 @@ void TFrmMap::ApplySettingsToWindow() {
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
   ShowViewControls = s.ShowViewControls;
+  PlacefileViewThreshold = s.PlacefileViewThreshold;
+  PlacefilesAsync = s.PlacefilesAsync;
   ScreenElementSettings = {s.ShowLogo,
                            s.LogoAlpha,
                            s.ShowLayerLabels,
@@ -684,6 +687,10 @@ void TFrmMap::ConnectPlacefiles() {
                               Qt::QueuedConnection);
   };
   InstallPlacefileDownloads();
+  PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
+    if (PlacefileLoadHooks.SetDialogStatus)
+      PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
+  };
 }
 
 void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }
