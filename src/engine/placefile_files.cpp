@@ -34,7 +34,7 @@ std::string PathPart(const std::string& Resolved) {
   return IsUrl(Resolved) ? Resolved.substr(0, Resolved.find_first_of("?#")) : Resolved;
 }
 
-// The extension of the last path piece, with its dot, in lower case; "" when there is none.
+// The extension of the last part of the path, with its dot, in lower case; "" when there is none.
 std::string LowerExtension(const std::string& Resolved) {
   const std::string path = PathPart(Resolved);
   const std::string name = path.substr(path.find_last_of("/\\") + 1);
