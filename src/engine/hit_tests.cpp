@@ -13,12 +13,6 @@ float RulerCircleRadius = 0;
 bool RulerCenterHot = false, RulerRadiusHot = false;
 bool RulerLineComplete = false, RulerCircleComplete = false;
 bool RulerPathDragging = false, RulerLineDragging = false, RulerCircleDragging = false;
-bool ModelRegionPickActive = false, SatelliteRangePickActive = false, ShowCrosshair = false;
-TMapPoint ModelRegionAnchor, ModelRegionCorner, SatelliteRangeAnchor, SatelliteRangeCorner,
-    SelectionAnchor, SelectionCorner;
-bool LabelPlacementActive = false;
-TPoint LabelPlacementTarget;
-int SweepSiteIndex = 0;
 
 namespace {
 

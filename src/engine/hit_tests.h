@@ -29,17 +29,6 @@ extern bool RulerCenterHot, RulerRadiusHot;
 extern bool RulerLineComplete, RulerCircleComplete;
 extern bool RulerPathDragging, RulerLineDragging, RulerCircleDragging;
 
-// Two-click area picks (corners are map points; (0, 0) is a corner not set yet): the head bar's
-// model region and satellite range and the products panel's range.
-extern bool ModelRegionPickActive, SatelliteRangePickActive, ShowCrosshair;
-extern TMapPoint ModelRegionAnchor, ModelRegionCorner, SatelliteRangeAnchor, SatelliteRangeCorner,
-    SelectionAnchor, SelectionCorner;
-// A layer label waiting to be placed by the next click: category and item of its layer.
-extern bool LabelPlacementActive;
-extern TPoint LabelPlacementTarget;
-// The radar site clicked last (the frame draws the sweep there).
-extern int SweepSiteIndex;
-
 // The handles' hit distance and that of storm cells, in pixels.
 constexpr int HandleHitPixels = 5;
 

@@ -72,8 +72,10 @@ std::vector<std::uint8_t> ResamplePixels(std::vector<std::uint8_t> Buffer, std::
 }
 
 void ShowOutOfTextureMemory() {
-  // OpenGL has no portable query of free texture memory: the amount is shown as 0.
-  const std::string text = std::string("Graphics Error #3: Out of Texture Memory\r\n") + "0" +
+  // Drivers without a memory query report 0.
+  const std::int64_t available = MapDevice ? MapDevice->AvailableTextureMemoryMiB() : 0;
+  const std::string text = std::string("Graphics Error #3: Out of Texture Memory\r\n") +
+                           std::to_string(available) +
                            "\r\nPlease restart Stormquill to free textures or clear the map\r\n"
                            "If you are experiencing this issue often, it's time to get a better "
                            "graphics card.";

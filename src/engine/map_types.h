@@ -161,6 +161,8 @@ public:
   TMapLayerAnimation* Animation = nullptr;      // owned by the layer's creator
   std::unique_ptr<gfx::Texture> LookupTexture;  // the palette's lookup texture
   double MaxValue = 0;                          // top data level, for the data shaders
+  std::vector<double> FrameTimes;               // UTC data time of each frame
+  TPoint CatalogueItem{-1, -1};                 // category and item owning the layer; -1: none
 };
 
 class TMapPlacefileLayer;  // engine/placefile.h

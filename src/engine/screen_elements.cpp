@@ -1,7 +1,5 @@
 #include "engine/screen_elements.h"
 
-#include <epoxy/gl.h>
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -362,7 +360,7 @@ void DrawInfoBar() {
     if (!conditions.empty())
       DrawMapText(conditions, white, StatusFont, 0.1F, y, false, false);
   }
-  const std::int64_t memory = InfoBarItems & 1 ? AvailableTextureMemoryMiB() : 0;
+  const std::int64_t memory = InfoBarItems & 1 && MapDevice ? MapDevice->AvailableTextureMemoryMiB() : 0;
   DrawMapText(InfoBarStatusText(InfoBarItems, memory, FramesPerSecond, static_cast<std::int32_t>(w),
                                 static_cast<std::int32_t>(h)),
               white, StatusFont, -0.4F, y, false, false);
@@ -403,15 +401,6 @@ std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours) {
     text += " " + TwoDigits(static_cast<int>(minuteOfDay / 60)) + ":" +
             TwoDigits(static_cast<int>(minuteOfDay % 60));
   return text;
-}
-
-std::int64_t AvailableTextureMemoryMiB() {
-  GLint kib[4] = {};
-  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
-    glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
-  else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
-    glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
-  return kib[0] / 1024;
 }
 
 void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft,

@@ -101,9 +101,6 @@ std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB,
 // midnight).
 std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours);
 
-// The free texture memory the driver reports, in MiB; 0 when it reports none.
-std::int64_t AvailableTextureMemoryMiB();
-
 // Loads the user's logo: with DefaultLogo the built-in one is shown; an existing LogoFile
 // replaces CustomLogoTexture (black made transparent), a missing one leaves it as it was.
 void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft, double LogoTop);

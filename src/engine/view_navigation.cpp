@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/hit_tests.h"
 #include "engine/render.h"
 
 namespace sq {

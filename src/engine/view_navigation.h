@@ -39,7 +39,6 @@ extern bool ShowViewControls;  // the settings' navigator switch, copied when se
 // The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
 // elements, which draw the navigator.
 
-
 // 18 above 18, 0.0003 below 0.0003, else Zoom.
 double ClampZoom(double Zoom);
 // The scale after Fraction of one zoom step from Scale: steps of 0.05 below 0.5, 0.2 up to 3.5,

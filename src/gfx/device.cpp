@@ -180,6 +180,15 @@ void Device::Present(int width, int height) {
   BindTarget();
 }
 
+std::int64_t Device::AvailableTextureMemoryMiB() const {
+  GLint kib[4] = {};
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+    glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
+  else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+    glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
+  return kib[0] / 1024;
+}
+
 std::vector<DeviceColor> Device::ReadPixels(int x, int y, int width, int height) const {
   if (width <= 0 || height <= 0) return {};
   std::vector<DeviceColor> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));

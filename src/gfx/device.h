@@ -69,6 +69,8 @@ class Device {
   void Present(int width, int height);
   // Device colours of a rectangle of the current render target, rows top first.
   std::vector<DeviceColor> ReadPixels(int x, int y, int width, int height) const;
+  // Free texture memory in MiB where the driver tells (NVIDIA and AMD extensions), else 0.
+  std::int64_t AvailableTextureMemoryMiB() const;
 
  private:
   explicit Device(RenderSurface& surface) : surface_(surface) {}

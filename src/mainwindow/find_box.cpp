@@ -91,7 +91,7 @@ void SearchPlace(const std::string& Text) {
   ShowTitleOverlay(found.Title, 1);
 }
 
-TFindBox::TFindBox(QWidget* Parent) : QWidget(Parent) {
+TFindBox::TFindBox(QWidget* Parent) : QGroupBox("Find on Map", Parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   Edit1 = new QLineEdit(this);
@@ -116,7 +116,7 @@ bool TFindBox::eventFilter(QObject* Watched, QEvent* Event) {
         Button7Click();
     }
   }
-  return QWidget::eventFilter(Watched, Event);
+  return QGroupBox::eventFilter(Watched, Event);
 }
 
 void TFindBox::Button7Click() { SearchPlace(Edit1->text().toUtf8().toStdString()); }

@@ -3,7 +3,7 @@
 // and the map flies to the first place it returns, whose name shows as a fading title. While the
 // box has the focus the one-key map commands and the hidden key sequences are off.
 
-#include <QWidget>
+#include <QGroupBox>
 
 #include <string>
 
@@ -32,8 +32,9 @@ bool ReadGeocodeAnswer(const std::string& FileName, TGeocodeResult& Result);
 // Button7Click: searches for Text and moves the map there, or says "Not Found".
 void SearchPlace(const std::string& Text);
 
-// The edit Edit1 and the button Button7 ("Search"); Enter in the edit searches.
-class TFindBox final : public QWidget {
+// The head bar's "Find on Map" group: the edit Edit1 and the button Button7 ("Search"); Enter in
+// the edit searches.
+class TFindBox final : public QGroupBox {
 public:
   explicit TFindBox(QWidget* Parent = nullptr);
 

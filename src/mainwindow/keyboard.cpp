@@ -168,23 +168,26 @@ void FormKeyUp(const TKeyPress& Key) {
 TMapKeyFilter::TMapKeyFilter(QObject* Window, QObject* Panel)
     : QObject(Window), window_(Window), mapPanel_(Panel) {}
 
-// The map panel, or the focused widget of the main window: a key travels from the focused widget
-// up to its parents, and only its first delivery counts.
+// A key travels from the focused widget up to its parents; only its first delivery counts. The
+// map panel's window gets its keys directly.
+bool TMapKeyFilter::FirstDelivery(QObject* Watched) const {
+  return Watched == mapPanel_ || (Watched->isWidgetType() && Watched == QApplication::focusWidget());
+}
+
 bool TMapKeyFilter::InMainWindow(QObject* Watched) const {
-  if (Watched == mapPanel_)
-    return true;
-  auto* widget = qobject_cast<QWidget*>(Watched);
-  return widget && widget == QApplication::focusWidget() && widget->window() == window_;
+  return Watched == mapPanel_ || static_cast<QWidget*>(Watched)->window() == window_;
 }
 
 bool TMapKeyFilter::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
-  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && InMainWindow(Watched)) {
-    const TKeyPress key = KeyPressOf(*static_cast<QKeyEvent*>(Event));
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && FirstDelivery(Watched)) {
+    const auto& keyEvent = *static_cast<QKeyEvent*>(Event);
+    const TKeyPress key = KeyPressOf(keyEvent);
     if (type == QEvent::KeyPress) {
       ApplicationShortCut(key);
-      FormKeyDown(key);
-    } else if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
+      if (InMainWindow(Watched))
+        FormKeyDown(key);
+    } else if (!keyEvent.isAutoRepeat() && InMainWindow(Watched)) {
       FormKeyUp(key);
     }
   }

@@ -36,9 +36,10 @@ void FormKeyDown(const TKeyPress& Key);
 // FormKeyUp: the arrow keys pan; every key draws a frame.
 void FormKeyUp(const TKeyPress& Key);
 
-// Installed on the application: hands every key typed into the main window (Window and its
-// children, the map panel included) to the three handlers above, once per key, and never
-// consumes it, so the focused control still gets it.
+// Installed on the application: hands every key, once, to the shortcut handler (application-wide,
+// as the side windows' keys count too) and the keys typed into the main window (Window and its
+// children, the map panel included) to the key-down and key-up handlers; it never consumes a key,
+// so the focused control still gets it.
 class TMapKeyFilter final : public QObject {
 public:
   TMapKeyFilter(QObject* Window, QObject* Panel);
@@ -47,6 +48,7 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  bool FirstDelivery(QObject* Watched) const;
   bool InMainWindow(QObject* Watched) const;
 
   QObject* window_;

@@ -4,6 +4,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "mainwindow/layer_settings.h"
+#include "mainwindow/map_clicks.h"
 #include "mainwindow/product_catalogue.h"
 #include "panels/map_controls.h"
 #include "panels/products.h"
@@ -470,6 +471,12 @@ void TLayerMenus::PlacefileCommand(const QString& Command, int N) {
 
 void TLayerMenus::PopupRadarMenu(int Site, const QPoint& GlobalPos) {
   RadarMenuSite = Site;
+  // The entry of the product the site shows is checked; "Nothing" when it shows none.
+  const auto shown = LocalRadarLayersAt(Site);
+  const auto first = std::find(shown.begin(), shown.end(), true);
+  RadarMenuButtons[first == shown.end() ? std::size_t(NothingProduct)
+                                        : std::size_t(first - shown.begin())]
+      ->setChecked(true);
   RadarMenu->popup(GlobalPos);
 }
 

@@ -16,7 +16,15 @@
 #include "foundations/map_data.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
+#include "engine/legend.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/layer_menus.h"
+#include "mainwindow/product_panel_host.h"
+#include "panels/legend_window.h"
+#include "panels/loop_controls.h"
+#include "panels/product_list.h"
+#include "panels/products.h"
+#include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
 #include "mainwindow/palettes.h"
@@ -36,7 +44,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -139,6 +149,10 @@ public:
     window_.LoadProduct(category, item, downloaded, visible);
   }
   void ClearMap() override {
+    if (window_.legendWindow_) {
+      window_.legendWindow_->Clear();
+      window_.legendWindow_->hide();
+    }
     for (auto& category : ProductCategories)
       for (auto& item : category.Items)
         UnloadItemLayer(item);
@@ -183,6 +197,26 @@ private:
     UnlockRendering();
   }
 
+  TFrmMap& window_;
+};
+
+// The main window's half of the layer selector's host: the view, the legend and the layout.
+class TFrmMap::PanelHost final : public TCatalogueProductPanelHost {
+public:
+  explicit PanelHost(TFrmMap& window) : window_(window) {}
+
+  int CurrentRadarSite() const override { return ProgramSettings.DefaultRadar; }
+  void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override {
+    window_.RenderMapFrame(drawNavigator, refreshCache, duringVideo);
+  }
+  void RemoveLegendEntry(TMapLayer& layer) override {
+    if (window_.legendWindow_)
+      window_.legendWindow_->RemoveEntry(&layer, false);
+  }
+  void ArrangePanels() override { window_.ArrangePanels(); }
+  void FocusMainWindow() override { window_.activateWindow(); }
+
+private:
   TFrmMap& window_;
 };
 
@@ -280,6 +314,7 @@ void TFrmMap::FormCreate() {
   SetInitialView();
   MouseDownButton = 3;
   LoadMarkers(PerMachineFile(MarkersFileName));
+  CreateLayerSelector();
   ShowSplashStatus("Loading Shapefiles...");
   LoadUserShapefiles(PerMachineFile(ShapefileListFileName),
                      [](const TUserShapefile& entry, const std::string& path,
@@ -379,6 +414,17 @@ void TFrmMap::CreateMapPanel() {
   }
   DrawPanel->setObjectName("DrawPanel");
   layout->addWidget(DrawPanel, 1);
+  Panel3 = new QWidget(MapContent);
+  auto* stripLayout = new QVBoxLayout(Panel3);
+  stripLayout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(Panel3);
+  scroll->setWidgetResizable(true);
+  ScrollBox1 = new QWidget;
+  ScrollBox1->setLayout(new QVBoxLayout);
+  scroll->setWidget(ScrollBox1);
+  stripLayout->addWidget(scroll);
+  Panel3->hide();
+  layout->addWidget(Panel3);
   if (surface_)
     InitMapEngine(*surface_, CityFontSettings());
   else
@@ -546,9 +592,60 @@ void TFrmMap::CreateBaseMap() {
     return HomeLocation.ConditionsReady ? HomeLocation.Conditions : std::string();
   };
   ScreenElementSources.MouseDownButton = [] { return MouseDownButton; };
+  ScreenElementSources.LegendTextures = LegendTextures;
+  legendWindow_ = new TFrmMapLegend(this);
   labeler_.Finished = [this] {
     QMetaObject::invokeMethod(this, [this] { LabelerDone(); }, Qt::QueuedConnection);
   };
+}
+
+// The layer selector panel over the map, the "Map Layers" menu and the long-text viewer.
+void TFrmMap::CreateLayerSelector() {
+  InstallTextWindow(this);
+  panelHost_ = std::make_unique<PanelHost>(*this);
+  auto* panel = new TFrmMapProducts(*panelHost_, this);
+  layerMenus_ = new TLayerMenus(*panelHost_, {}, this);
+  panelHost_->Menus = layerMenus_;
+  menuBar()->addMenu(layerMenus_->LayerMenu);
+  if (!JobIsHidden() && !ProgramSettings.HideLayerSelector)
+    panel->show();
+  ArrangePanels();
+}
+
+void TFrmMap::ArrangePanels() {
+  if (!FrmMapProducts || !DrawPanel)
+    return;
+  const int height = std::max(0, centralWidget()->height() - 165);
+  FrmMapProducts->setMaximumHeight(height);
+  FrmMapProducts->resize(FrmMapProducts->width(), height);
+  const QPoint corner = DrawPanel->mapToGlobal(QPoint(0, 0));
+  const int x = ProgramSettings.SelectorOnRight
+                    ? corner.x() + DrawPanel->width() - FrmMapProducts->width() - 10
+                    : corner.x() + 10;
+  FrmMapProducts->move(x, corner.y() + 10);
+  if (Panel3)
+    Panel3->setVisible(FrmMapLoopControls && !ProgramSettings.HideLoopControls &&
+                       ScrollBox1->layout() && ScrollBox1->layout()->count() > 0);
+}
+
+void TFrmMap::RepaintProductList() {
+  if (FrmMapProducts)
+    FrmMapProducts->ProductList->update();
+}
+
+void TFrmMap::UpdateItemButtons(int category, int item) {
+  if (FrmMapProducts)
+    FrmMapProducts->UpdateItemButtons(category, item);
+}
+
+void TFrmMap::UpdateCaptions() {
+  if (FrmMapProducts)
+    FrmMapProducts->UpdateCaptions();
+}
+
+void TFrmMap::EnsureLoopControls() {
+  if (!FrmMapLoopControls)
+    new TFrmMapLoopControls(Panel3, ScrollBox1, [this] { ArrangePanels(); }, this);
 }
 
 // Starts the city labeler on the current view; Synchronous waits for its labels.
@@ -586,7 +683,7 @@ void TFrmMap::ApplySettingsToWindow() {
                            s.OmitStatusInCustomLabels,
                            s.LabelCaptionSpacing,
                            s.LabelLineSpacing,
-                           s.ShowLegends && !s.HideLegends,
+                           s.ShowLegends,
                            s.LegendsVertical,
                            s.LegendAlpha,
                            s.ShowInfoBar};
@@ -898,6 +995,17 @@ void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
 
 int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
 
+void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {
+  TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  if (!entry || !entry->Layer || !entry->Layer->HasLegend || entry->Layer->InLegend ||
+      !legendWindow_)
+    return;
+  const bool underLabel = GetLayerSetting(category, item, "showLegendUnderLabel") == "-1";
+  legendWindow_->AddEntry(entry->Layer.get(), entry->Caption, underLabel,
+                          entry->HasUnits ? entry->Units : std::string(), float(dataMinimum),
+                          float(dataMaximum));
+}
+
 void TFrmMap::RenderTimerTimer() {
   if (GfsLoadPending && GfsRunListReady) {
     GfsLoadPending = false;
@@ -1050,6 +1158,8 @@ void TFrmMap::FormClose() {
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
   labeler_.Finished = nullptr;
+  delete legendWindow_;
+  legendWindow_ = nullptr;
   LockRendering();
   ReleaseMapEngine();
   QApplication::exit(exitCode_);

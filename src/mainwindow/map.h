@@ -82,6 +82,8 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
+class TFrmMapLegend;
+class TLayerMenus;
 class TFrmSplash;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
@@ -94,6 +96,8 @@ public:
   QWidget* MapContent = nullptr;
   QWidget* DrawPanel = nullptr;
   QWidget* HeadBar = nullptr;
+  QWidget* Panel3 = nullptr;       // the loop strip below the map
+  QWidget* ScrollBox1 = nullptr;   // the loop strip's rows
 
   TFormTimer* InitTimer = nullptr;
   TFormTimer* LoadTimer = nullptr;
@@ -115,6 +119,14 @@ public:
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
   int AddLayerToMap(TMapLayer& layer) override;
+  void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
+  void RepaintProductList() override;
+  void UpdateItemButtons(int category, int item) override;
+  void UpdateCaptions() override;
+  void EnsureLoopControls() override;
+
+  // Places the layer selector panel and the loop strip over the map panel.
+  void ArrangePanels();
 
   void RenderTimerTimer();
   void ProductUpdateTimer();
@@ -132,6 +144,7 @@ protected:
 
 private:
   class MapFileHost;
+  class PanelHost;
 
   void FormCreate();
   void FormClose();
@@ -153,6 +166,7 @@ private:
   void CreateBaseMap();
   void StartLabeler(bool synchronous);
   void LabelerDone();
+  void CreateLayerSelector();
   void ApplySettingsToWindow();
   void HideForCommandLineJob();
 
@@ -186,6 +200,9 @@ private:
   int exitCode_ = 0;
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
+  TFrmMapLegend* legendWindow_ = nullptr;
+  std::unique_ptr<PanelHost> panelHost_;
+  TLayerMenus* layerMenus_ = nullptr;
   std::unique_ptr<TMapIndexedShapeLayer> bordersLayer_;
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.

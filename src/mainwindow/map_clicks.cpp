@@ -6,6 +6,7 @@
 
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
+#include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
@@ -107,7 +108,7 @@ bool ClickRadarSite(int X, int Y, int Button) {
   const int site = RadarSiteAt(X, Y);
   if (site < 0)
     return false;
-  SweepSiteIndex = site;
+  MapOverlayState.SweepSiteIndex = site;
   if (Button == MouseLeft) {
     InteractionHost().ShowRadarMenu(site, X, Y);
     return false;
@@ -239,16 +240,23 @@ void StoreRange(TMapPoint First, TMapPoint Second, int Category, std::initialize
   }
 }
 
-// One click of a two-click pick; true when it was the second.
-bool PickCorner(TMapPoint& Anchor, TMapPoint& Corner, bool& Active) {
+// One click of a running two-click pick; true when it was the second, which ends the pick.
+bool PickCorner(TRegionPick& Pick) {
+  if (!Pick.Active)
+    return false;
   const TMapPoint c = ScreenToMap(CursorPos.X, CursorPos.Y, 0, false);
-  if (IsUnset(Anchor)) {
-    Anchor = c;
+  if (IsUnset(Pick.Anchor)) {
+    Pick.Anchor = c;
     return false;
   }
-  Corner = c;
-  Active = false;
+  Pick.Corner = c;
+  Pick.Active = false;
   return true;
+}
+
+// The second click of a range pick stores the geographic range on the given items.
+void StoreRange(const TRegionPick& Pick, int Category, std::initializer_list<int> Items) {
+  StoreRange(MapPointToGeo(Pick.Anchor, true), MapPointToGeo(Pick.Corner, true), Category, Items);
 }
 
 }  // namespace
@@ -293,21 +301,21 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
 void DrawPanelClick() {
   if (IsRenderingVideo())
     return;
-  if (ModelRegionPickActive && PickCorner(ModelRegionAnchor, ModelRegionCorner, ModelRegionPickActive)) {
-    ModelRegionAnchor = MapPointToGeo(ModelRegionAnchor, true);
-    ModelRegionCorner = MapPointToGeo(ModelRegionCorner, true);
+  TMapOverlayState& overlays = MapOverlayState;
+  if (PickCorner(overlays.ModelRegion)) {
+    // The head bar's model region command reads the corners as geographic points.
+    overlays.ModelRegion.Anchor = MapPointToGeo(overlays.ModelRegion.Anchor, true);
+    overlays.ModelRegion.Corner = MapPointToGeo(overlays.ModelRegion.Corner, true);
   }
-  if (SatelliteRangePickActive &&
-      PickCorner(SatelliteRangeAnchor, SatelliteRangeCorner, SatelliteRangePickActive))
-    StoreRange(MapPointToGeo(SatelliteRangeAnchor, true), MapPointToGeo(SatelliteRangeCorner, true),
-               7, {0, 1, 2, 3, 4, 5});
-  if (ShowCrosshair && PickCorner(SelectionAnchor, SelectionCorner, ShowCrosshair))
-    StoreRange(MapPointToGeo(SelectionAnchor, true), MapPointToGeo(SelectionCorner, true), 8, {1});
-  if (LabelPlacementActive) {
-    LabelPlacementActive = false;
+  if (PickCorner(overlays.SatelliteRange))
+    StoreRange(overlays.SatelliteRange, 7, {0, 1, 2, 3, 4, 5});
+  if (PickCorner(overlays.Selection))
+    StoreRange(overlays.Selection, 8, {1});
+  if (overlays.LabelPlacementActive) {
+    overlays.LabelPlacementActive = false;
     const TMapPoint p = ScreenToNormalized(CursorPos.X, CursorPos.Y);
     if (TWeatherProductCategoryItem* item =
-            CatalogueItem(LabelPlacementTarget.X, LabelPlacementTarget.Y)) {
+            CatalogueItem(overlays.LabelPlacementCategory, overlays.LabelPlacementItem)) {
       SetLayerSetting(item->Settings, "mapLabelCustomPos", "-1", true, BooleanSettingKind);
       SetLayerSetting(item->Settings, "mapLabelCustomPosStr",
                       FloatToStr(p.X) + "," + FloatToStr(p.Y), true, TextSettingKind);

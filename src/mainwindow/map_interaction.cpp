@@ -6,11 +6,13 @@
 
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
+#include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
+#include "mainwindow/base_layers.h"
 #include "mainwindow/product_catalogue.h"
 
 namespace sq {
@@ -21,6 +23,31 @@ TMapInteractionHost IdleHost;
 TMapInteractionHost* CurrentHost = &IdleHost;
 
 }  // namespace
+
+TMapShapeLayer* TMapInteractionHost::RadarSitesLayer() { return sq::RadarSitesLayer.get(); }
+TMapShapeLayer* TMapInteractionHost::StationsLayer() { return sq::StationsLayer.get(); }
+TMapShapeLayer* TMapInteractionHost::BuoysLayer() { return sq::BuoysLayer.get(); }
+TMapShapeLayer* TMapInteractionHost::OverlayLayer() { return MapOverlayState.OverlayLayer; }
+
+void TMapInteractionHost::DrawFrame(bool DrawNavigator, bool RefreshCache) {
+  RenderMapFrame(DrawNavigator, RefreshCache, false);
+}
+
+void TMapInteractionHost::SetRenderTimerInterval(int Milliseconds) {
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(Milliseconds);
+}
+
+void TMapInteractionHost::UpdateShapeLayers() { sq::UpdateShapeLayers(); }
+
+void TMapInteractionHost::ShowMessage(const std::string& Text) {
+  if (EngineHooks.ShowMessage)
+    EngineHooks.ShowMessage(Text);
+}
+
+int TMapInteractionHost::RulerTool() {
+  return MapOverlayState.RulerWindowVisible ? MapOverlayState.RulerTab : -1;
+}
 
 TMapInteractionHost& InteractionHost() { return *CurrentHost; }
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the map's pointer, key and find handlers need of the main window around them: the point
 // layers, the frame and the timers, the view's follow-up work, and the menus and windows a click
-// or a key opens. The main window derives from TMapInteractionHost and installs itself; every
-// operation has a default that does nothing, so a window that does not exist yet simply does not
-// open.
+// or a key opens. The main window derives from TMapInteractionHost and installs itself. The
+// layers, frames, timers, outline layers, messages and the ruler's tool default to the engine's
+// and the base map's own state; every other operation defaults to doing nothing, so a window that
+// does not exist yet simply does not open.
 
 #include <cstdint>
 #include <string>
@@ -22,23 +23,23 @@ public:
   virtual ~TMapInteractionHost() = default;
 
   // Point layers of the base map (null while they do not exist).
-  virtual TMapShapeLayer* RadarSitesLayer() { return nullptr; }
-  virtual TMapShapeLayer* StationsLayer() { return nullptr; }
-  virtual TMapShapeLayer* BuoysLayer() { return nullptr; }
-  virtual TMapShapeLayer* OverlayLayer() { return nullptr; }  // the GPS mark
+  virtual TMapShapeLayer* RadarSitesLayer();
+  virtual TMapShapeLayer* StationsLayer();
+  virtual TMapShapeLayer* BuoysLayer();
+  virtual TMapShapeLayer* OverlayLayer();  // the GPS mark
 
   // Frames, timers and the view's follow-up work.
-  virtual void DrawFrame(bool DrawNavigator, bool RefreshCache) {}
-  virtual void SetRenderTimerInterval(int Milliseconds) {}
+  virtual void DrawFrame(bool DrawNavigator, bool RefreshCache);
+  virtual void SetRenderTimerInterval(int Milliseconds);
   virtual void EnableScrollStop() {}
   virtual void StartLabeler(bool Synchronous) {}
-  virtual void UpdateShapeLayers() {}
+  virtual void UpdateShapeLayers();
   virtual void ResolveStormAttributeOverlaps() {}
   virtual void UpdateStormAttributeShapes(bool Hover) {}
   virtual void RecordCameraEvent() {}
   virtual void SetHandCursor(bool Hand) {}
   virtual void FocusMap() {}
-  virtual void ShowMessage(const std::string& Text) {}
+  virtual void ShowMessage(const std::string& Text);
 
   // Head bar and panels.
   virtual void StyleLayerButton(TPointLayerKind Kind, bool On) {}
@@ -80,7 +81,7 @@ public:
 
   // The ruler window's tool (0 line, 1 path, 2 circle), −1 while it is not shown; its distance
   // read-outs are recomputed after the map changed a figure.
-  virtual int RulerTool() { return -1; }
+  virtual int RulerTool();
   virtual void UpdateRulerDistances(int Tool) {}
 
   // Product lists of product assembly, as far as the handlers need them.

@@ -3,7 +3,7 @@
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
-#include "engine/labels.h"
+#include "engine/map_overlays.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -35,7 +35,7 @@ TPanelSize PanelSize() {
 // Step 5 of the press, in its order: the first test that holds makes the press no drag.
 bool PressStartsDrag(const TPointerPress& Press) {
   return !((Press.LeftDown && Press.RightDown) || CursorOverPanButton() ||
-           ModelRegionPickActive || CursorOverZoomInButton() || CursorOverZoomOutButton() ||
+           MapOverlayState.ModelRegion.Active || CursorOverZoomInButton() || CursorOverZoomOutButton() ||
            HitTestRulerPath(Press.X, Press.Y) || PointerOverLabelButton ||
            (RulerLineComplete && HitTestRulerLine(Press.X, Press.Y)) ||
            (RulerCircleComplete && HitTestRulerCircle(Press.X, Press.Y)));
@@ -228,14 +228,6 @@ void ArrowKeyPan(TArrowKey Key) {
   if (RandomBelow(3) == 1)
     InteractionHost().StartLabeler(false);
   InteractionHost().RecordCameraEvent();
-}
-
-bool StartCityLabeler(TCityLabelerRuns& Runs, bool Synchronous) {
-  if (!ProgramSettings.ShowCityLabels)
-    return false;
-  Runs.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
-             Synchronous);
-  return true;
 }
 
 }  // namespace sq

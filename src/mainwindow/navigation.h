@@ -9,8 +9,6 @@
 
 namespace sq {
 
-class TCityLabelerRuns;
-
 // Mouse buttons as the press record numbers them.
 enum TMouseButton : int { MouseLeft = 0, MouseRight = 1, MouseMiddle = 2, MouseNone = 3 };
 
@@ -57,9 +55,5 @@ void MapBackForward(bool Forward);
 void KeyZoom(bool Outward);
 // Key release of an arrow key: pans 15 × MapScale map units, not during a drag.
 void ArrowKeyPan(TArrowKey Key);
-
-// Restarts the city labels on the view as it is now unless they are switched off in the
-// settings; false when no labeler was started.
-bool StartCityLabeler(TCityLabelerRuns& Runs, bool Synchronous);
 
 }  // namespace sq

@@ -49,6 +49,11 @@ TFrmMapRadarSelector::TFrmMapRadarSelector(TFrmMapProducts& Panel, TProductPanel
   ListBox3 = list(376, "Currently Active:");
 }
 
+TFrmMapRadarSelector::~TFrmMapRadarSelector() {
+  if (FrmMapRadarSelector == this)
+    FrmMapRadarSelector = nullptr;
+}
+
 void TFrmMapRadarSelector::showEvent(QShowEvent*) {
   ChosenSite = -1;
   UpdateLists();

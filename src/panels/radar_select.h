@@ -16,6 +16,7 @@ class TFrmMapRadarSelector : public QWidget {
   Q_OBJECT
 public:
   TFrmMapRadarSelector(TFrmMapProducts& Panel, TProductPanelHost& Host, QWidget* Owner);
+  ~TFrmMapRadarSelector() override;
 
   // Refills the three lists and sets the width (551 with active sites, else 367).
   void UpdateLists();

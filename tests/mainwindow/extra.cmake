@@ -2,7 +2,10 @@
 if(TARGET mainwindow_product_catalogue_test)
   add_dependencies(mainwindow_product_catalogue_test default_layer_files)
 endif()
-# The key test types into real widgets (on Qt's offscreen platform: no display needed).
-if(TARGET mainwindow_keyboard_test)
-  target_link_libraries(mainwindow_keyboard_test PRIVATE Qt6::Test)
-endif()
+# The key and find-box tests type into real widgets (on Qt's offscreen platform: no display
+# needed).
+foreach(target mainwindow_keyboard_test mainwindow_find_box_test)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE Qt6::Test)
+  endif()
+endforeach()

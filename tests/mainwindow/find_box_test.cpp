@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "engine/screen_effects.h"
+#include "gui_application.h"
 #include "interaction_fixture.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
@@ -69,6 +73,17 @@ TEST_F(FindBoxTest, AFoundPlaceIsFlownToInOneSecondWithItsTitle) {
   EXPECT_TRUE(TitleOverlayActive);
   EXPECT_EQ(TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
   EXPECT_EQ(messages_.Count("message Not Found"), 0);
+}
+
+TEST_F(FindBoxTest, EnterInTheBoxSearches) {
+  answer_ = OklahomaCity;
+  TFindBox box;
+  box.show();
+  QTest::keyClicks(box.Edit1, "okc");
+  EXPECT_TRUE(location_.empty());
+  QTest::keyClick(box.Edit1, Qt::Key_Return);
+  EXPECT_EQ(location_, "okc");
+  EXPECT_EQ(CameraFlights.size(), 1u);
 }
 
 TEST_F(FindBoxTest, InSlowModeTheViewJumpsAtOnce) {

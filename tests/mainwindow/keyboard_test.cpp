@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "engine/map_types.h"
+#include "gui_application.h"
 #include "engine/screen_effects.h"
 #include "interaction_fixture.h"
 #include "mainwindow/find_box.h"
@@ -138,17 +139,11 @@ TEST_F(KeyboardTest, TheLongSequenceJumpsToItsView) {
 }
 
 TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
-  static int argc = 1;
-  static char name[] = "keyboard_test";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: Qt's input devices must not be torn down by static destructors.
-  static auto* app = new QApplication(argc, argv);
   QWidget window;
   auto* box = new TFindBox(&window);
   auto* other = new QLineEdit(&window);
   TMapKeyFilter filter(&window, nullptr);
-  app->installEventFilter(&filter);
+  qApp->installEventFilter(&filter);
   window.show();
   QApplication::setActiveWindow(&window);
 
@@ -163,7 +158,18 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");
   EXPECT_EQ(TypedKeys, "R");
-  app->removeEventFilter(&filter);
+
+  // A side window's keys reach the one-key commands, but not the typed sequences.
+  QWidget side;
+  auto* sideBox = new QLineEdit(&side);
+  side.show();
+  QApplication::setActiveWindow(&side);
+  sideBox->setFocus();
+  ASSERT_FALSE(FindBoxHasFocus);
+  QTest::keyClick(sideBox, Qt::Key_R);
+  EXPECT_FALSE(keys_.Radars.Visible);
+  EXPECT_EQ(TypedKeys, "R");
+  qApp->removeEventFilter(&filter);
 }
 
 }  // namespace

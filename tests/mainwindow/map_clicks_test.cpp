@@ -1,8 +1,10 @@
 #include "mainwindow/map_clicks.h"
 
+#include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
+#include "mainwindow/layer_settings.h"
 #include "mainwindow/navigation.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
@@ -23,10 +25,20 @@ public:
   void SelectRadarSiteInHeadBar(int Site) override { Calls.push_back("select " + std::to_string(Site)); }
   void ShowStationMenu(int, int, int) override { Calls.push_back("station menu"); }
   void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
+  bool ShowCountyAdvisories(int FipsCode) override {
+    Calls.push_back("county " + std::to_string(FipsCode));
+    return true;
+  }
   int ShipReportCount() override { return int(Ships.size()); }
   TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
   void ShowShipObservation(int Report) override { Calls.push_back("ship " + std::to_string(Report)); }
   void OpenLocalStation(const std::string& Id) override { Calls.push_back("local " + Id); }
+  void ShowTextWindow(const std::string& Text, const std::string& Title) override {
+    Calls.push_back(Title + ": " + Text);
+  }
+  void ShowTropicalAdvisory(int System) override {
+    Calls.push_back("advisory " + std::to_string(System));
+  }
   void PopupMapMenu(int, int, bool OnMarker) override {
     Calls.push_back(OnMarker ? "map menu on marker" : "map menu");
   }
@@ -73,6 +85,78 @@ TEST_F(MapClicksTest, RangeCornersAreLimitedAndOrdered) {
   EXPECT_EQ(second, (TMapPoint{-80, 30, 0}));
 }
 
+TEST_F(MapClicksTest, ASatelliteRangePickStoresOrderedCornersOnTheSatelliteItems) {
+  ProductCategories[7].Items.resize(6);
+  for (auto& item : ProductCategories[7].Items)
+    for (const char* name : {"ca1X", "ca1Y", "ca2X", "ca2Y"})
+      AddLayerSetting(item.Settings, 1, name, "0");
+  MapOverlayState.SatelliteRange = {true, {}, {}};
+  CursorPos = {100, 60};  // longitude 100, latitude -60: the south-east corner first
+  DrawPanelClick();
+  EXPECT_TRUE(MapOverlayState.SatelliteRange.Active);
+  CursorPos = {50, 20};
+  DrawPanelClick();
+  EXPECT_FALSE(MapOverlayState.SatelliteRange.Active);
+  const TLayerSettings& settings = ProductCategories[7].Items[5].Settings;
+  const std::string corners = GetLayerSetting(settings, "ca1X") + " " +
+                              GetLayerSetting(settings, "ca1Y") + " " +
+                              GetLayerSetting(settings, "ca2X") + " " +
+                              GetLayerSetting(settings, "ca2Y");
+  ProductCategories[7].Items.clear();
+  EXPECT_EQ(corners, "50 -20 100 -60");
+}
+
+TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe) {
+  const auto savedOutlines = CachedShapePoints;
+  CachedShapePoints = {{}, {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
+  ProductCategories[2].Items.resize(3);
+  ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  CountyProbeActive = true;
+  MapPanelMouseDown(PressAt(150, 150, MouseLeft));
+  DrawPanelMouseUp(154, 150, MouseLeft);  // more than 3 pixels from the press: no probe
+  EXPECT_TRUE(CountyProbeActive);
+  Click(150, 150, MouseLeft);
+  ProductCategories[2].Items.clear();
+  CachedShapePoints = savedOutlines;
+  EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
+  EXPECT_FALSE(CountyProbeActive);
+}
+
+TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
+  ProductCategories[3].Items.resize(4);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Visible = true;
+  TShapeItem item;
+  item.Description = "MD 1234";
+  item.Label.X = 200;
+  item.Label.Y = 100;
+  item.Label.MaxScale = 1.0;
+  layer->Objects = {{item}};
+  ProductCategories[3].Items[3].Layer = std::move(layer);
+  Click(240, 105, MouseLeft);  // inside the label's box: 7 left to 50 right, 10 up and down
+  Click(251, 105, MouseLeft);
+  MapScale = 1.5;
+  Click(240, 105, MouseLeft);  // the label is not shown this far out
+  ProductCategories[3].Items.clear();
+  EXPECT_EQ(clicks_.Count("Mesoscale Discussion: MD 1234"), 1);
+}
+
+TEST_F(MapClicksTest, ADoubleClickOnATropicalPointOpensThatSystemsAdvisory) {
+  ProductCategories[6].Items.resize(2);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Visible = true;
+  TShapeItem empty, point;
+  point.Points = {{300, 200}};
+  layer->Objects = {{point}, {empty, point}};
+  layer->Objects[0][0].Points = {{100, 100}};
+  ProductCategories[6].Items[1].Layer = std::move(layer);
+  CursorPos = {305, 195};
+  DrawPanelDblClick();
+  ProductCategories[6].Items.clear();
+  EXPECT_EQ(clicks_.Count("advisory 1"), 1);
+  EXPECT_EQ(clicks_.Count("advisory 0"), 0);
+}
+
 TEST_F(MapClicksTest, TheRulerLineTakesTwoClicksAndAThirdStartsAgain) {
   clicks_.Tool = 0;
   Click(100, 100, MouseLeft);
@@ -94,7 +178,7 @@ TEST_F(MapClicksTest, RadarSitesOpenTheMenuOrSelectTheSite) {
   clicks_.Radars.Visible = true;
   Click(410, 305, MouseLeft);
   EXPECT_EQ(clicks_.Count("radar menu 5"), 1);
-  EXPECT_EQ(SweepSiteIndex, 5);
+  EXPECT_EQ(MapOverlayState.SweepSiteIndex, 5);
   Click(410, 305, MouseRight);
   EXPECT_EQ(clicks_.Count("select 5"), 1);
   EXPECT_EQ(clicks_.Count("map menu"), 0);  // the site took the right click

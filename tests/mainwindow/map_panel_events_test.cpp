@@ -1,10 +1,10 @@
 #include "mainwindow/map_panel_events.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "gui_application.h"
 #include "interaction_fixture.h"
 
 namespace sq {
@@ -12,15 +12,6 @@ namespace {
 
 class MapPanelEventsTest : public InteractionFixture {
 protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "map_panel_events_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's input devices must not be torn down by static destructors.
-    new QGuiApplication(argc, argv);
-  }
-
   void Wheel(int Delta) {
     QWheelEvent event({10, 10}, {10, 10}, {}, {0, Delta}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);

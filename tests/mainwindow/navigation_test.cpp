@@ -1,6 +1,5 @@
 #include "mainwindow/navigation.h"
 
-#include "engine/labels.h"
 #include "engine/screen_elements.h"
 #include "engine/video_clock.h"
 #include "interaction_fixture.h"
@@ -141,12 +140,6 @@ TEST_F(NavigationTest, KeyZoomAtTheLimitStillRestartsLabelsAndRecords) {
   EXPECT_EQ(host_.Count("camera"), 1);
   MapBackForward(true);
   EXPECT_NEAR(MapScale, 17.5, 1e-12);
-}
-
-TEST_F(NavigationTest, NoLabelerWhileCityLabelsAreOff) {
-  TCityLabelerRuns runs;
-  ProgramSettings.ShowCityLabels = false;
-  EXPECT_FALSE(StartCityLabeler(runs, true));
 }
 
 TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {

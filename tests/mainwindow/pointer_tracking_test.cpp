@@ -1,8 +1,11 @@
 #include "mainwindow/pointer_tracking.h"
 
+#include "engine/animation.h"
 #include "engine/map_types.h"
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/product_catalogue.h"
 
 namespace sq {
 namespace {
@@ -110,6 +113,33 @@ TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePo
   EXPECT_FALSE(recon.Objects[0][0].HasLabel);
   EXPECT_EQ(recon.Objects[0][0].Color, ColorToTriple(0xFF00FF));
   EXPECT_TRUE(recon.Objects[1][0].HasLabel);
+}
+
+TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
+  // County outline 0 of the detailed set: map rows 100..200, columns 100..200.
+  const auto savedOutlines = CachedShapePoints;
+  CachedShapePoints = {{}, {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
+  EXPECT_EQ(CountyAtWorldPoint({150, -150, 0}), 0);
+  EXPECT_EQ(CountyAtWorldPoint({250, -150, 0}), -1);
+
+  ProductCategories[2].Items.resize(3);
+  auto layer = std::make_unique<TMapShapeLayer>();
+  layer->Objects = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
+  ProductCategories[2].Items[2].Layer = std::move(layer);
+  CountyProbeActive = true;
+  HoverCountyIndex = -1;
+  DrawPanelMouseMove(150, 150, false, false);
+  ASSERT_EQ(CountyPulseAnimations.size(), 1u);
+  const TMapCountyPulseAnimation* pulse = CountyPulseAnimations[0];
+  EXPECT_EQ(pulse->Counties, (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(pulse->Period, 750u);
+  EXPECT_EQ(HoverCountyIndex, 0);
+  DrawPanelMouseMove(160, 150, false, false);  // the same county: the pulse goes on
+  EXPECT_EQ(CountyPulseAnimations[0], pulse);
+
+  CountyProbeActive = false;
+  ProductCategories[2].Items.clear();
+  CachedShapePoints = savedOutlines;
 }
 
 TEST_F(PointerTrackingTest, TheMoveWritesTheReadOutAndCursor) {

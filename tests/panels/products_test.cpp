@@ -2,6 +2,7 @@
 
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "engine/render.h"
 #include "engine/placefile.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
@@ -9,12 +10,14 @@
 #include "panels/loop_controls.h"
 #include "panels/panel_application.h"
 #include "panels/product_list.h"
+#include "panels/radar_select.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QMenu>
 
 #include <gmock/gmock.h>
@@ -353,6 +356,92 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   EXPECT_GE(GetAnimationFrame(*follower.Animation, 1), 0.0);
   delete follower.Animation;
   follower.Animation = nullptr;
+}
+
+TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClickedSite) {
+  RegisterProductBranch(1, -1, {[](TWeatherProductCategoryItem&, TProductCall&) {}, {}});
+  AddLayerSetting(Item(1, 3).Settings, 0, "tagIdx", "0");
+  panel.ShowRadarSelector(10, 10, 3);
+  ASSERT_NE(FrmMapRadarSelector, nullptr);
+  EXPECT_EQ(FrmMapRadarSelector->ListBox2->count(), int(RadarSites.size()));
+  EXPECT_EQ(FrmMapRadarSelector->ListBox3->count(), 0);
+  EXPECT_EQ(FrmMapRadarSelector->width(), 367);
+
+  host.Radar[1][40].Layer = std::make_unique<TMapShapeLayer>();
+  host.Radar[0][90].Layer = std::make_unique<TMapShapeLayer>();
+  host.Radar[4][40].Layer = std::make_unique<TMapShapeLayer>();
+  FrmMapRadarSelector->UpdateLists();
+  ASSERT_EQ(FrmMapRadarSelector->ListBox3->count(), 2);
+  const auto line = [](int site) {
+    return QString::fromStdString(RadarSites[std::size_t(site)].SiteId + " - " +
+                                  RadarSites[std::size_t(site)].Place);
+  };
+  EXPECT_EQ(FrmMapRadarSelector->ListBox3->item(0)->text(), line(90));
+  EXPECT_EQ(FrmMapRadarSelector->ListBox3->item(1)->text(), line(40));
+  EXPECT_EQ(FrmMapRadarSelector->width(), 551);
+
+  FrmMapRadarSelector->ListBox2->setCurrentRow(12);
+  FrmMapRadarSelector->ListDoubleClicked(*FrmMapRadarSelector->ListBox2);
+  EXPECT_EQ(FrmMapRadarSelector->ChosenSite, 12);
+  EXPECT_EQ(host.GetLayerSetting(1, 3, "tagIdx"), "12");
+  EXPECT_EQ(host.Radar[3][12].Caption, RadarSites[12].SiteId.substr(1) + " Item 1/3");
+  EXPECT_THAT(host.Loads, ElementsAre(std::pair(1, 3)));
+  EXPECT_TRUE(FrmMapRadarSelector->isHidden());
+}
+
+TEST_F(ProductsPanelTest, OptionMenusWriteTheirSettingAndApplyIt) {
+  AddLayerSetting(Item(6, 8).Settings, 5, "Models, Late Models, or Ensembles", "0");
+  AddLayerSetting(Item(8, 1).Settings, 0, "visIdx", "0");
+  int applied = 0;
+  Item(6, 8).SettingsProc = [&] { ++applied; };
+  Item(8, 1).SettingsProc = [&] { ++applied; };
+
+  panel.InvestMenu->actions()[2]->trigger();
+  EXPECT_EQ(host.GetLayerSetting(6, 8, "Models, Late Models, or Ensembles"), "2");
+  EXPECT_TRUE(panel.InvestMenu->actions()[2]->isChecked());
+  EXPECT_FALSE(panel.InvestMenu->actions()[0]->isChecked());
+  EXPECT_TRUE(panel.ForecastModel->actions()[0]->isChecked());
+
+  const QList<QAction*> fields = panel.METARMenu2->actions();
+  ASSERT_EQ(fields.size(), 12);  // "Set Range...", a separator, ten fields
+  EXPECT_EQ(fields[0]->text(), "Set Range...");
+  fields[2 + 7]->trigger();
+  EXPECT_EQ(host.GetLayerSetting(8, 1, "visIdx"), "7");
+  EXPECT_EQ(fields[9]->text(), "Observed Weather");
+  EXPECT_EQ(applied, 2);
+}
+
+TEST_F(ProductsPanelTest, RefreshHidesTheLayerWithAFadeUnlessTheItemUpdatesSilently) {
+  RegisterProductBranch(4, -1, {[](TWeatherProductCategoryItem&, TProductCall&) {}, {}});
+  for (const bool silent : {false, true}) {
+    TWeatherProductCategoryItem& item = Item(4, silent ? 1 : 0);
+    item.SilentUpdate = silent;
+    item.Layer = std::make_unique<TMapShapeLayer>();
+    item.Layer->Visible = true;
+    item.Layer->Fade = 1000;
+    panel.RefreshLayer(4, silent ? 1 : 0);
+    EXPECT_FALSE(item.Layer->Visible) << silent;
+    EXPECT_EQ(item.Layer->Fade, silent ? 1000 : 0) << silent;
+    EXPECT_FALSE(RenderLock) << silent;
+  }
+  EXPECT_THAT(host.Loads, ElementsAre(std::pair(4, 0), std::pair(4, 1)));
+  panel.RefreshLayer(4, 2);  // nothing loaded: left alone
+  EXPECT_EQ(host.Loads.size(), 2u);
+}
+
+TEST_F(ProductsPanelTest, ClearingALocalRadarClearsEveryProductOfTheCurrentSiteOnly) {
+  host.CurrentSite = 3;
+  for (int product : {0, 2, 6}) {
+    host.Radar[std::size_t(product)][3].Layer = std::make_unique<TMapShapeLayer>();
+    host.Radar[std::size_t(product)][3].Status = "Last Updated";
+  }
+  host.Radar[2][4].Layer = std::make_unique<TMapShapeLayer>();
+  panel.ClearLayer(1, 2);
+  for (int product : {0, 2, 6}) {
+    EXPECT_EQ(host.Radar[std::size_t(product)][3].Layer, nullptr) << product;
+    EXPECT_EQ(host.Radar[std::size_t(product)][3].Status, "") << product;
+  }
+  EXPECT_NE(host.Radar[2][4].Layer, nullptr);
 }
 
 }  // namespace

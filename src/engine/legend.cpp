@@ -1,0 +1,137 @@
+#include "engine/legend.h"
+
+#include <algorithm>
+
+#include "engine/legend_values.h"
+#include "engine/raster_layers.h"
+#include "engine/render.h"
+
+namespace sq {
+
+std::vector<TQZLegendEntry> LegendEntries;
+bool LegendHasAnimatedLayer = false;
+std::function<void(TPoint CatalogueItem, TDateTime FrameTime)> LegendFrameTimeShown;
+
+namespace {
+
+// Textures are GL objects of the map panel's context.
+bool MapContextCurrent() {
+  return MapDevice && MapPanel && MapPanel->MakeCurrent();
+}
+
+// A looping layer whose entry shows the time of the frame on the map.
+const TMapAnimatedRasterLayer* LoopWithFrameTimes(const TMapLayer* Layer) {
+  const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(Layer);
+  if (!loop || !loop->TimeStamped || !loop->Animation || loop->FrameTimes.empty())
+    return nullptr;
+  return loop;
+}
+
+}  // namespace
+
+const TColorPalette* LayerLegendPalette(const TMapLayer& Layer) {
+  const auto* image = dynamic_cast<const TImageLayerData*>(&Layer);
+  return image ? &image->Palette : nullptr;
+}
+
+int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTexture,
+                      const std::string& Units, float MinValue, float MaxValue) {
+  if (!Layer)
+    return -1;
+  if (Layer->PaletteLegend) {
+    const TColorPalette* palette = LayerLegendPalette(*Layer);
+    if (!palette || palette->Entries.empty())
+      return -1;
+  }
+  TQZLegendEntry entry;
+  entry.Name = Name;
+  entry.Layer = Layer;
+  entry.Units = Units;
+  entry.MakeTexture = MakeTexture;
+  entry.MinValue = MinValue;
+  entry.MaxValue = MaxValue;
+  LegendEntries.push_back(std::move(entry));
+  if (dynamic_cast<const TMapAnimatedRasterLayer*>(Layer))
+    LegendHasAnimatedLayer = true;
+  Layer->InLegend = true;
+  return int(LegendEntries.size()) - 1;
+}
+
+std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer* Layer,
+                                                                bool OnlyFirst) {
+  const auto belongs = [Layer](const TQZLegendEntry& entry) { return entry.Layer == Layer; };
+  if (std::none_of(LegendEntries.begin(), LegendEntries.end(), belongs))
+    return std::nullopt;
+  std::vector<TQZLegendEntry> kept;
+  bool firstGone = false;
+  for (const TQZLegendEntry& entry : LegendEntries) {
+    if (belongs(entry) && !(OnlyFirst && firstGone)) {
+      firstGone = true;
+      continue;
+    }
+    kept.push_back(TQZLegendEntry{entry.Name, entry.Layer, entry.Units, entry.MakeTexture,
+                                  nullptr, entry.MaxValue, entry.MinValue});
+  }
+  return kept;
+}
+
+void ClearLegendEntries() {
+  const bool anyTexture = std::any_of(LegendEntries.begin(), LegendEntries.end(),
+                                      [](const TQZLegendEntry& entry) { return entry.Texture != nullptr; });
+  if (anyTexture && !MapContextCurrent()) {
+    // The device and its context are gone, and with them the textures' storage: there is no
+    // context left to delete the names in, so only the handles go.
+    for (TQZLegendEntry& entry : LegendEntries)
+      static_cast<void>(entry.Texture.release());
+  }
+  LegendEntries.clear();
+  LegendHasAnimatedLayer = false;
+}
+
+std::string LegendEntryCaption(const TQZLegendEntry& Entry) {
+  if (!Entry.Layer || !Entry.Layer->TimeStamped)
+    return Entry.Name;
+  return LegendTimedName(Entry.Name, Entry.Layer->DataTime);
+}
+
+std::vector<TLegendCaption> AnimatedLegendCaptions() {
+  std::vector<TLegendCaption> captions;
+  if (!LegendHasAnimatedLayer)
+    return captions;
+  for (std::size_t i = 0; i < LegendEntries.size(); ++i) {
+    const TMapAnimatedRasterLayer* loop = LoopWithFrameTimes(LegendEntries[i].Layer);
+    if (!loop)
+      continue;
+    const TDateTime time = LegendFrameTime(loop->FrameTimes, GetAnimationFrame(*loop->Animation, 1),
+                                           loop->Animation->Continuous);
+    if (loop->CatalogueItem.X >= 0 && loop->CatalogueItem.Y >= 0 && LegendFrameTimeShown)
+      LegendFrameTimeShown(loop->CatalogueItem, time);
+    captions.push_back({i, LegendTimedName(LegendEntries[i].Name, time)});
+  }
+  return captions;
+}
+
+bool SetLegendTexture(TQZLegendEntry& Entry, const std::vector<TD3DColor>& Pixels) {
+  if (Pixels.size() != std::size_t(LegendTextureWidth) * LegendTextureHeight || !MapContextCurrent())
+    return false;
+  std::vector<TD3DColor> keyed(Pixels);
+  std::replace(keyed.begin(), keyed.end(), LegendTextureKey, TD3DColor(0));
+  auto texture = std::make_unique<gfx::Texture>();
+  // Device colours are stored blue, green, red, alpha: the texture's byte order.
+  if (!texture->Create(LegendTextureWidth, LegendTextureHeight) ||
+      !texture->Fill(reinterpret_cast<const std::uint8_t*>(keyed.data()),
+                     LegendTextureWidth * int(sizeof(TD3DColor))))
+    return false;
+  Entry.Texture = std::move(texture);
+  return true;
+}
+
+std::vector<const gfx::Texture*> LegendTextures() {
+  std::vector<const gfx::Texture*> textures;
+  for (const TQZLegendEntry& entry : LegendEntries)
+    if (entry.Texture)
+      textures.push_back(entry.Texture.get());
+  return textures;
+}
+
+}  // namespace sq
