@@ -784,6 +784,12 @@ void TFrmMap::ConnectPlacefiles() {
                               Qt::QueuedConnection);
   };
   InstallPlacefileDownloads();
+  // Placefile servers hear of the site the user looks at (the site box's radar site).
+  PlacefileLoadHooks.SelectedRadarSite = [] {
+    const int site = ProgramSettings.DefaultRadar;
+    return site >= 0 && site < static_cast<int>(RadarSites.size()) ? RadarSites[site].SiteId
+                                                                    : std::string();
+  };
   PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
     if (PlacefileLoadHooks.SetDialogStatus)
       PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
