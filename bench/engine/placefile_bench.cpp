@@ -29,7 +29,8 @@ std::string GeneratePlacefile() {
     text += "Place: " + p + ", \"Town\"\r\n";
     text += "Object: " + p + "\r\nIcon: 0, 10, 0, 1, 1\r\nEnd:\r\n";
     text += "Line: 2, 0, \"Front\"\r\n" + p + "\r\n" + lat + ", -100.5\r\n30.5, -95.25\r\nEnd:\r\n";
-    text += "Triangles:\r\n" + p + "\r\n30.1, -95.1, 255, 0, 0\r\n30.2, -95.3, 0, 255, 0, 128\r\nEnd:\r\n";
+    text += "Triangles:\r\n" + p +
+            "\r\n30.1, -95.1, 255, 0, 0\r\n30.2, -95.3, 0, 255, 0, 128\r\nEnd:\r\n";
     if (i % 10 == 0)
       text += "Polygon:\r\n" + p + "\r\n30, -95\r\n31, -96\r\n" + p + "\r\nEnd:\r\n";
     text += "; a comment line\r\n";

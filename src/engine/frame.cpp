@@ -105,9 +105,10 @@ void DrawLayers(TFrameContext& context) {
 void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
   if (FrameStages.CameraFlights && FrameStages.CameraFlights(context))
     refreshCache = true;
-  context.PixelSpan = MapUnitsPerPixel();
   context.ScaleAtStart = MapScale;
   SetUpCamera(context);
+  // The camera publishes this frame's view; the span read before it would be the last frame's.
+  context.PixelSpan = MapUnitsPerPixel();
   FetchBackBuffer = false;  // the device's back buffer is always at hand
   const bool intoCache = CachedFrameMode && refreshCache && CacheTexture && !CacheTexture->Empty();
   MapDevice->SetRenderTarget(intoCache ? CacheTexture.get() : nullptr);

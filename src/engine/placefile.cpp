@@ -447,7 +447,8 @@ private:
   void ImageVertex(const TExplodeArray& Fields) {
     TPlacefileImageVertex vertex;
     if (Fields.size() < 3 || !ReadMapPoint(Fields[0], Fields[1], vertex.Position) ||
-        !ReadNumber(Fields[2], vertex.U) || (Fields.size() > 3 && !ReadNumber(Fields[3], vertex.V))) {
+        !ReadNumber(Fields[2], vertex.U) ||
+        (Fields.size() > 3 && !ReadNumber(Fields[3], vertex.V))) {
       Fatal("Error: Image - bad content datum.");
       return;
     }

@@ -66,7 +66,8 @@ private:
       threshold_ = t->Threshold;
     else if (const auto* c = dynamic_cast<const TMapPlacefileDrawingCommand_Color*>(&Command))
       color_ = c->Color;
-    else if (const auto* o = dynamic_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(&Command)) {
+    else if (const auto* o =
+                 dynamic_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(&Command)) {
       inObject_ = true;
       anchor_ = o->Anchor;
     } else if (dynamic_cast<const TMapPlacefileDrawingCommand_ObjectEnd*>(&Command))

@@ -34,7 +34,7 @@ std::string PathPart(const std::string& Resolved) {
   return IsUrl(Resolved) ? Resolved.substr(0, Resolved.find_first_of("?#")) : Resolved;
 }
 
-// The extension of the last path piece, with its dot, in lower case; "" when there is none.
+// The extension of the last part of the path, with its dot, in lower case; "" when there is none.
 std::string LowerExtension(const std::string& Resolved) {
   const std::string path = PathPart(Resolved);
   const std::string name = path.substr(path.find_last_of("/\\") + 1);
@@ -99,7 +99,8 @@ TPlacefileFileOutcome InterruptForDownload(TMapPlacefileLayer& Layer, const std:
                                            const std::string& ReadingFile, std::int64_t Line) {
   if (!PlacefileHooks.StartDownload)
     return TPlacefileFileOutcome::Failed;
-  const std::string snapshot = PlacefileSlotFolder(Layer.Slot) + "temp" + std::to_string(Layer.Slot);
+  const std::string snapshot =
+      PlacefileSlotFolder(Layer.Slot) + "temp" + std::to_string(Layer.Slot);
   std::error_code error;
   if (!fs::equivalent(ReadingFile, snapshot, error))
     fs::copy_file(ReadingFile, snapshot, fs::copy_options::overwrite_existing, error);
@@ -239,7 +240,8 @@ bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefile
     for (int c = 0; c < Sheet.Columns; ++c) {
       std::vector<std::uint32_t> icon(static_cast<std::size_t>(Sheet.Width) * Sheet.Height);
       for (int y = 0; y < Sheet.Height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r * Sheet.Height + y));
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(image.constScanLine(r * Sheet.Height + y));
         for (int x = 0; x < Sheet.Width; ++x) {
           const std::uint32_t pixel = row[c * Sheet.Width + x];
           icon[static_cast<std::size_t>(y) * Sheet.Width + x] =

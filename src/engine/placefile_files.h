@@ -22,7 +22,7 @@ enum class TPlacefileFileOutcome {
 // empty when the name is refused (empty, absolute, or holding a ".." step).
 std::string ResolvePlacefileFileName(const std::string& Source, const std::string& QuotedName);
 
-// The name a resolved file takes in the cache folder: its last path piece (a URL's query and
+// The name a resolved file takes in the cache folder: the last part of its path (a URL's query and
 // fragment dropped); empty when it is no plain file name with an image extension.
 std::string PlacefileCacheName(const std::string& Resolved);
 

@@ -5,6 +5,7 @@
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/placefile.h"
+#include "engine/placefile_draw.h"
 #include "engine/render.h"
 #include "engine/labels.h"
 #include "engine/map_overlays.h"
@@ -722,6 +723,8 @@ void TFrmMap::ApplySettingsToWindow() {
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
   ShowViewControls = s.ShowViewControls;
+  PlacefileViewThreshold = s.PlacefileViewThreshold;
+  PlacefilesAsync = s.PlacefilesAsync;
   ScreenElementSettings = {s.ShowLogo,
                            s.LogoAlpha,
                            s.ShowLayerLabels,
@@ -833,6 +836,16 @@ void TFrmMap::ConnectPlacefiles() {
                               Qt::QueuedConnection);
   };
   InstallPlacefileDownloads();
+  // Placefile servers hear of the site the user looks at (the site box's radar site).
+  PlacefileLoadHooks.SelectedRadarSite = [] {
+    const int site = ProgramSettings.DefaultRadar;
+    return site >= 0 && site < static_cast<int>(RadarSites.size()) ? RadarSites[site].SiteId
+                                                                    : std::string();
+  };
+  PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
+    if (PlacefileLoadHooks.SetDialogStatus)
+      PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
+  };
 }
 
 void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }

@@ -51,7 +51,10 @@ class TPlacefileFileDownload final : public TDownloadThread {
 public:
   TPlacefileFileDownload(std::string Url, std::string LocalFile, std::int32_t Slot,
                          std::function<void()> Done)
-      : url_(std::move(Url)), localFile_(std::move(LocalFile)), slot_(Slot), done_(std::move(Done)) {}
+      : url_(std::move(Url)),
+        localFile_(std::move(LocalFile)),
+        slot_(Slot),
+        done_(std::move(Done)) {}
   ~TPlacefileFileDownload() override { Join(); }
 
 private:
@@ -184,8 +187,8 @@ void InstallPlacefileDownloads() {
   PlacefileHooks.StartDownload = [](const std::string& Url, const std::string& LocalFile,
                                     std::int32_t Slot, std::function<void()> Done) {
     auto start = [&] {
-      StartPlacefileThread(std::make_unique<TPlacefileFileDownload>(PlacefileRequestUrl(Url),
-                                                                    LocalFile, Slot, std::move(Done)));
+      StartPlacefileThread(std::make_unique<TPlacefileFileDownload>(
+          PlacefileRequestUrl(Url), LocalFile, Slot, std::move(Done)));
     };
     // A parse on a loader thread starts its downloads through the main thread, which owns the
     // thread list and the site box.

@@ -147,6 +147,22 @@ TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) 
   EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);
 }
 
+TEST_F(PlacefileDrawTest, APlaceShowsItsMarkerInTheCurrentColourOnlyInsideTheView) {
+  SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
+  const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
+  ASSERT_GE(marker, 0);
+  RadarSiteTexture = PointTexture = marker;
+  auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(50, 50) + ", \"Town\"\r\n" +
+                         "Place: " + LatLon(0, 80) + ", \"Edge\"\r\n");
+  DrawFrame(*layer);
+  RadarSiteTexture = PointTexture = -1;
+  EXPECT_EQ(Pixel(50, 50), kRed);  // a marker 4 pixels square
+  EXPECT_EQ(Pixel(49, 49), kRed);
+  EXPECT_EQ(Pixel(53, 50), kOpaqueBlack);
+  EXPECT_EQ(Pixel(45, 50), kOpaqueBlack);
+  EXPECT_EQ(Pixel(1, 80), kOpaqueBlack);  // on the view's edge
+}
+
 TEST(ResolvePlacefilePositionTest, ObjectOffsetsArePixelsRightAndUp) {
   const TMapPoint anchor{100, 50, 0};
   EXPECT_EQ(ResolvePlacefilePosition({0, 10, 0}, true, anchor, 2), (TMapPoint{120, 50, 0}));

@@ -280,10 +280,15 @@ TEST_F(PlacefileTest, BeyondItsLimitsAPlacefileKeepsWhatWasReadAndSaysWhy) {
   const Case cases[] = {
       {{.Commands = 3}, colors, 3, "Error: Too many drawing commands. (Line 3)\r\n"},
       {{.Bytes = 30}, colors, 2, "Error: Placefile too large. (Line 2)\r\n"},
-      {{.Vertices = 2}, "Line: 1\r\n1, 1\r\n2, 2\r\n3, 3\r\nEnd:\r\n", 1,
+      {{.Vertices = 2},
+       "Line: 1\r\n1, 1\r\n2, 2\r\n3, 3\r\nEnd:\r\n",
+       1,
        "Error: Too many vertices. (Line 3)\r\n"},
-      {{.Messages = 2}, "Color: x\r\nColor: x\r\nColor: x\r\n", 0,
-       "Error: Color - bad data section. (Line 0)\r\nError: Color - bad data section. (Line 1)\r\n"},
+      {{.Messages = 2},
+       "Color: x\r\nColor: x\r\nColor: x\r\n",
+       0,
+       "Error: Color - bad data section. (Line 0)\r\n"
+       "Error: Color - bad data section. (Line 1)\r\n"},
   };
   for (const Case& c : cases) {
     PlacefileLimits = c.limits;
@@ -360,8 +365,9 @@ protected:
 
 TEST_F(IconSheetTest, ASheetIsCutRowByRow) {
   // Each 30 x 30 cell is filled with its own number as the red level.
-  const std::string sheet = SaveImage("sheet.png", 300, 60, QImage::Format_RGB32,
-                                      [](int x, int y) { return qRgb(1 + x / 30 + 10 * (y / 30), 0, 0); });
+  const std::string sheet = SaveImage("sheet.png", 300, 60, QImage::Format_RGB32, [](int x, int y) {
+    return qRgb(1 + x / 30 + 10 * (y / 30), 0, 0);
+  });
   TPlacefileIconSheet icons;
   std::string error;
   ASSERT_TRUE(CutIconSheet(sheet, 30, 30, icons, error)) << error;
@@ -382,10 +388,12 @@ TEST_F(IconSheetTest, BlackIsTransparentUnlessThePngHasAlpha) {
   auto half = [](int x, int) { return x < 2 ? qRgba(0, 0, 0, 255) : qRgba(9, 9, 9, 128); };
   TPlacefileIconSheet icons;
   std::string error;
-  ASSERT_TRUE(CutIconSheet(SaveImage("a.bmp", 4, 4, QImage::Format_RGB32, half), 4, 4, icons, error));
+  ASSERT_TRUE(
+      CutIconSheet(SaveImage("a.bmp", 4, 4, QImage::Format_RGB32, half), 4, 4, icons, error));
   EXPECT_EQ(icons.Icons[0][0], 0u);
   EXPECT_EQ(icons.Icons[0][3], 0xFF090909u);
-  ASSERT_TRUE(CutIconSheet(SaveImage("b.png", 4, 4, QImage::Format_ARGB32, half), 4, 4, icons, error));
+  ASSERT_TRUE(
+      CutIconSheet(SaveImage("b.png", 4, 4, QImage::Format_ARGB32, half), 4, 4, icons, error));
   EXPECT_EQ(icons.Icons[0][0], 0xFF000000u);
   EXPECT_EQ(icons.Icons[0][3], 0x80090909u);
 }

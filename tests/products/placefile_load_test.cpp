@@ -113,7 +113,8 @@ TEST_F(PlacefileLoadTest, TheSameSourceLoadsOnceAndComplainsOnlyWhenAsked) {
   LoadPlacefile("  " + upper + " ", -1, false, true, false, false);
   EXPECT_TRUE(messages_.empty());
   LoadPlacefile(source, -1, true, true, false, false);
-  EXPECT_EQ(messages_, std::vector<std::string>{"A placefile with the same source already exists!"});
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"A placefile with the same source already exists!"});
   EXPECT_EQ(Placefiles.size(), 1u);
   LoadPlacefile(source, -1, false, true, true, false);  // IgnoreDuplicate
   EXPECT_EQ(Placefiles.size(), 2u);
@@ -149,7 +150,8 @@ TEST_F(PlacefileLoadTest, UnloadingKeepsOrEmptiesTheSlot) {
 
 TEST_F(PlacefileLoadTest, TheNthLoadedPlacefileSkipsEmptySlots) {
   Placefiles = {std::make_shared<TMapPlacefileLayer>("a"), nullptr,
-                std::make_shared<TMapPlacefileLayer>("b"), std::make_shared<TMapPlacefileLayer>("c")};
+                std::make_shared<TMapPlacefileLayer>("b"),
+                std::make_shared<TMapPlacefileLayer>("c")};
   EXPECT_EQ(PlacefileSlotOf(0), 0);
   EXPECT_EQ(PlacefileSlotOf(1), 2);
   EXPECT_EQ(PlacefileSlotOf(5), 3);
@@ -160,7 +162,8 @@ TEST_F(PlacefileLoadTest, TheNthLoadedPlacefileSkipsEmptySlots) {
 TEST_F(PlacefileLoadTest, AThreadedLoadHandsItsDeviceWorkToTheMainThread) {
   PlacefilesAsync = true;
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
-  ASSERT_TRUE(sqtest::PumpUntil([] { return !Placefiles.empty() && Placefiles[0] && !Placefiles[0]->Pending; }));
+  ASSERT_TRUE(sqtest::PumpUntil(
+      [] { return !Placefiles.empty() && Placefiles[0] && !Placefiles[0]->Pending; }));
   const TMapPlacefileLayer& layer = *Placefiles[0];
   EXPECT_EQ(map_.Layers[layer.LayerIndex], &layer);
   EXPECT_GE(layer.Fonts[0], 0);
