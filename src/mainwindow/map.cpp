@@ -821,7 +821,10 @@ void TFrmMap::LoadListedPlacefiles() {
     void LoadPlacefile(const std::string& source) override {
       sq::LoadPlacefile(source, -1, false, true, false, false);
     }
-    void RebuildPlacefileCategory() override {}
+    void RebuildPlacefileCategory() override {
+      if (FrmMapProducts)
+        FrmMapProducts->RebuildPlacefileCategory();
+    }
   } host;
   sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
 }
@@ -845,6 +848,8 @@ void TFrmMap::ConnectPlacefiles() {
   PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
     if (PlacefileLoadHooks.SetDialogStatus)
       PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
+    if (FrmMapProducts)
+      FrmMapProducts->RebuildPlacefileCategory();
   };
 }
 
@@ -1052,6 +1057,10 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
 void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
 
 int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
+
+void TFrmMap::RecordPlacefileExtension(int slot, const std::string& extension) {
+  RecordPlacefileServerExt(slot, extension);
+}
 
 void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {
   TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);

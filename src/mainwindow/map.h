@@ -120,6 +120,7 @@ public:
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
   int AddLayerToMap(TMapLayer& layer) override;
+  void RecordPlacefileExtension(int slot, const std::string& extension) override;
   void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
   void RepaintProductList() override;
   void UpdateItemButtons(int category, int item) override;
