@@ -889,6 +889,9 @@ void TFrmMap::StartVideoJob() {
     return;
   }
   ConsoleMessage("Input File existent. Initializing...");
+  // No video renderer is built in: end the job rather than leave a hidden program waiting.
+  ConsoleMessage("Error: Video rendering is not available");
+  FinishJob(1);
 }
 
 void TFrmMap::OpenFileArguments() {

@@ -133,6 +133,18 @@ TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+TEST_F(ImageJobTest, VideoJobEndsWithAnErrorInsteadOfWaiting) {
+  const std::string config = (dir / "storm.qzvideoconfig").string();
+  std::ofstream(config) << "";
+  const JobRun missing = RunJob(dir, "-makevideo;" + (dir / "absent.qzvideoconfig").string() + ";1");
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_EQ(missing.console, "Checking Input File...\nError: Input File does not exist\n");
+  const JobRun present = RunJob(dir, "-makevideo;" + config + ";1");
+  EXPECT_NE(present.exitCode, 0);
+  EXPECT_EQ(present.console, "Checking Input File...\nInput File existent. Initializing...\n"
+                             "Error: Video rendering is not available\n");
+}
+
 TEST_F(ImageJobTest, UnwritableOutputFails) {
   const JobRun run = RunJob(dir, Job((dir / "no/such/folder/map.png").string(), 3, 1));
   EXPECT_NE(run.exitCode, 0);
