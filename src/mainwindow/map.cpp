@@ -161,6 +161,8 @@ public:
       window_.legendWindow_->Clear();
       window_.legendWindow_->hide();
     }
+    if (FrmMapLoopControls)
+      FrmMapLoopControls->ClearRows();
     for (auto& category : ProductCategories)
       for (auto& item : category.Items)
         UnloadItemLayer(item);
