@@ -180,6 +180,8 @@ public:
   void SetView(double centerX, double centerY, double scale) override {
     sq::ViewCenterX = centerX;
     sq::ViewCenterY = centerY;
+    SavedCenterX = centerX;
+    SavedCenterY = centerY;
     sq::MapScale = scale;
     PublishRenderView();
   }
@@ -717,6 +719,8 @@ void TFrmMap::SetInitialView() {
   const TMapPoint centre = GeoPointToMap(ProgramSettings.DefaultView, false);
   ViewCenterX = centre.X;
   ViewCenterY = -centre.Y;
+  SavedCenterX = ViewCenterX;
+  SavedCenterY = ViewCenterY;
   PublishRenderView();
 }
 

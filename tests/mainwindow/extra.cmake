@@ -9,3 +9,8 @@ foreach(target mainwindow_keyboard_test mainwindow_find_box_test)
     target_link_libraries(${target} PRIVATE Qt6::Test)
   endif()
 endforeach()
+# The whole main window in one process needs the installed data and QTest's event helpers.
+if(TARGET mainwindow_main_window_test)
+  target_link_libraries(mainwindow_main_window_test PRIVATE Qt6::Test)
+  add_dependencies(mainwindow_main_window_test default_layer_files)
+endif()

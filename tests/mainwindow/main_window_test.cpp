@@ -1,0 +1,82 @@
+// The whole program in one process on the test display: the main window starts, a click on
+// "National Radar" in the layer selector downloads the mosaic from the local server and puts it
+// on the map, and a drag on the map panel pans the view.
+
+#include "engine/frame.h"
+#include "engine/map_types.h"
+#include "engine/render.h"
+#include "foundations/coordinates.h"
+#include "mainwindow/map.h"
+#include "panels/products.h"
+
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace sq {
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < milliseconds)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return condition();
+}
+
+TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sqtest::TempDir served, data;
+  const auto mosaic = served / "radar/Conus/RadarImg/latest_radaronly.gif";
+  std::filesystem::create_directories(mosaic.parent_path());
+  std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
+  sqtest::FixtureServer server(served.path().string());
+  setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
+  setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
+  setenv("STORMQUILL_DATA", (data.path().string() + "/").c_str(), 1);
+
+  int argc = 1;
+  char name[] = "Stormquill";
+  char* argv[] = {name, nullptr};
+  // Never destroyed: Qt's input devices must not be torn down by static destructors.
+  auto* app = new QApplication(argc, argv);
+  (void)app;
+  auto* window = new TFrmMap({SQ_PROGRAM_DIR "/Stormquill"});
+  window->show();
+  ASSERT_TRUE(WaitFor([] { return MainWindowReady && FrmMapProducts && MapDevice; }));
+
+  FrmMapProducts->ProductListButtonClicked(0, 0);
+  const TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
+  ASSERT_TRUE(WaitFor([&radar] { return radar.Status.starts_with("Last Updated "); }))
+      << radar.Status;
+  ASSERT_NE(radar.Layer, nullptr);
+  EXPECT_TRUE(radar.Layer->Visible);
+  EXPECT_EQ(WeatherMap->Layers.at(std::size_t(radar.MapSlot)), radar.Layer.get());
+
+  // A left drag of 100 pixels to the right moves the centre 100 times the scale to the west.
+  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const double startX = ViewCenterX;
+  const double scale = MapScale;
+  QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseMove(panel, QPoint(350, 300));
+  QTest::mouseMove(panel, QPoint(400, 300));
+  QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
+  WaitFor([] { return false; }, 200);
+  EXPECT_NEAR(ViewCenterX, startX - 100 * scale, 2 * scale);
+
+  window->close();
+  WaitFor([] { return false; }, 100);
+  unsetenv("STORMQUILL_SERVICE_BASE");
+}
+
+}  // namespace
+}  // namespace sq
