@@ -866,8 +866,7 @@ void TFrmMap::StartGraphicJob() {
   ConsoleMessage("Loading layers...");
   if (!std::filesystem::exists(CmdRenderJob.InputFile)) {
     // Exporting an empty map would report success for a job that cannot do what it was asked.
-    ConsoleMessage("Error: Map file does not exist");
-    FinishJob(1);
+    FailJob("Error: Map file does not exist");
     return;
   }
   if (std::filesystem::exists(CmdRenderJob.OutputFile) &&
@@ -876,8 +875,7 @@ void TFrmMap::StartGraphicJob() {
   JobLayersLoaded = 0;
   const TMapFileResult opened = OpenMapFile(CmdRenderJob.InputFile, *mapFileHost_);
   if (opened.Outcome == TMapFileOpen::Refused) {
-    ConsoleMessage("Error: " + opened.Error);
-    FinishJob(1);
+    FailJob("Error: " + opened.Error);
     return;
   }
   ConsoleMessage(std::to_string(JobLayersRequested) + " layers loaded");
@@ -890,14 +888,12 @@ void TFrmMap::StartVideoJob() {
   JobRunsMinimized = CmdRenderJob.OutputMode < 2;
   ConsoleMessage("Checking Input File...");
   if (!std::filesystem::exists(CmdRenderJob.InputFile)) {
-    ConsoleMessage("Error: Input File does not exist");
-    FinishJob(1);
+    FailJob("Error: Input File does not exist");
     return;
   }
   ConsoleMessage("Input File existent. Initializing...");
   // No video renderer is built in: end the job rather than leave a hidden program waiting.
-  ConsoleMessage("Error: Video rendering is not available");
-  FinishJob(1);
+  FailJob("Error: Video rendering is not available");
 }
 
 void TFrmMap::OpenFileArguments() {
@@ -1054,6 +1050,11 @@ void TFrmMap::ConsoleMessage(const std::string& text) const {
     std::cout << text << std::endl;
 }
 
+void TFrmMap::FailJob(const std::string& message) {
+  ConsoleMessage(message);
+  FinishJob(1);
+}
+
 void TFrmMap::FinishJob(int exitCode) {
   exitCode_ = exitCode;
   close();
@@ -1205,14 +1206,12 @@ void TFrmMap::CMDTimerTimer() {
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(CmdRenderJob.OutputFile) == ".qzupload") {
     ConsoleMessage("*.qzupload file detected in output path. Reading FTP settings...");
-    ConsoleMessage("Error: FTP upload is not available");
-    FinishJob(1);
+    FailJob("Error: FTP upload is not available");
     return;
   }
   std::string error;
   if (!SaveMapImage(false, CmdRenderJob.FormatIndex, CmdRenderJob.OutputFile, error)) {
-    ConsoleMessage("Error: " + error);
-    FinishJob(1);
+    FailJob("Error: " + error);
     return;
   }
   ConsoleMessage("Graphic has been sucessfully rendered to:");

@@ -182,6 +182,8 @@ private:
   void RequestBuoyListing();
   void ConsoleMessage(const std::string& text) const;
   void FinishJob(int exitCode);
+  // Ends a command-line job with an error line on its console and exit status 1.
+  void FailJob(const std::string& message);
   void RefreshProduct(int category, int item);
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();
