@@ -508,24 +508,29 @@ void TFrmMap::CreateFonts() {
   TitleOverlayFont = TitleFont42;
 }
 
+// The map icons in the order of the sprite table, where product layers find the unnamed ones by
+// their position; a file that does not load leaves handle -1.
 void TFrmMap::LoadIconTextures() {
-  int unused = -1;
   const TIconSpec icons[] = {
-      {&RadarSiteTexture, "data/map_art/rpoint.png", 0, false},
-      {&PointTexture, "data/map_art/point.bmp", 0, false},
+      {&RadarSiteTexture, "rpoint.png", 0, false},
+      {&PointTexture, "point.bmp", 0, false},
+      {nullptr, "sa/tornado/tornado.png", 0, false},
+      {nullptr, "csa/highpressure.png", 0, false},
+      {nullptr, "csa/lowpressure.png", 0, false},
+      {&HomeTexture, "home.png", 0, false},
+      {nullptr, "riverpt.png", 0, false},
+      {nullptr, "FireIcon.png", 0, false},
+      {nullptr, "earthquake.png", 0, false},
+      {nullptr, "tropical/td.png", OpaqueBlack, false},
+      {nullptr, "tropical/ts.png", OpaqueBlack, true},
+      {nullptr, "tropical/h.png", OpaqueBlack, true},
   };
-  for (const TIconSpec& icon : icons)
-    *icon.Handle = LoadPointSprite(icon.File, icon.ColorKey, icon.Flags, icon.Flags);
-  for (const char* file : {"data/map_art/sa/tornado/tornado.png",
-                           "data/map_art/csa/highpressure.png", "data/map_art/csa/lowpressure.png"})
-    unused = LoadPointSprite(file, 0, false, false);
-  HomeTexture = LoadPointSprite("data/map_art/home.png", 0, false, false);
-  for (const char* file : {"data/map_art/riverpt.png", "data/map_art/FireIcon.png",
-                           "data/map_art/earthquake.png"})
-    unused = LoadPointSprite(file, 0, false, false);
-  unused = LoadPointSprite("data/map_art/tropical/td.png", OpaqueBlack, false, false);
-  for (const char* file : {"data/map_art/tropical/ts.png", "data/map_art/tropical/h.png"})
-    unused = LoadPointSprite(file, OpaqueBlack, true, true);
+  for (const TIconSpec& icon : icons) {
+    const int handle = LoadPointSprite(std::string("data/map_art/") + icon.File, icon.ColorKey,
+                                       icon.Flags, icon.Flags);
+    if (icon.Handle)
+      *icon.Handle = handle;
+  }
   for (std::size_t k = 0; k < WindBarbTextures.size(); ++k)
     WindBarbTextures[k] = LoadPointSprite(
         "data/map_art/wind_barbs/" + std::to_string(5 * k) + ".png", OpaqueBlack, true, true);
@@ -533,8 +538,7 @@ void TFrmMap::LoadIconTextures() {
   for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail",
                            "HeavyRain", "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado",
                            "TstormWind", "Wind", "WindDamage", "WindS", "Lightning"})
-    unused = LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
-  (void)unused;
+    LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
 }
 
 void TFrmMap::CreateBackgroundLayers() {
