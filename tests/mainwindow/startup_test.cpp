@@ -40,6 +40,25 @@ TEST(StartupTest, PlacefileListIsReplacedOnlyAboveTenMillionBytes) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.dat"));
 }
 
+// Whether a top-level window titled "Stormquill" of that process exists on the display (other
+// tests may show windows of the same title at the same time).
+bool ProgramWindowShown(qint64 pid) {
+  QProcess listing;
+  listing.start("xwininfo", {"-root", "-tree"});
+  listing.waitForFinished(5000);
+  for (const QByteArray& line : listing.readAllStandardOutput().split('\n')) {
+    if (!line.contains("\"Stormquill\""))
+      continue;
+    const QByteArray id = line.trimmed().split(' ').value(0);
+    QProcess property;
+    property.start("xprop", {"-id", QString::fromLatin1(id), "_NET_WM_PID"});
+    property.waitForFinished(5000);
+    if (property.readAllStandardOutput().trimmed().endsWith(" " + QByteArray::number(pid)))
+      return true;
+  }
+  return false;
+}
+
 // Starts the real program on the test display, waits for its window, then asks it to close.
 TEST(StartupTest, ProgramShowsItsWindowAndClosesCleanly) {
   if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -55,10 +74,7 @@ TEST(StartupTest, ProgramShowsItsWindowAndClosesCleanly) {
 
   bool windowSeen = false;
   for (int attempt = 0; attempt < 100 && !windowSeen; ++attempt) {
-    QProcess listing;
-    listing.start("xwininfo", {"-root", "-tree"});
-    listing.waitForFinished(5000);
-    windowSeen = listing.readAllStandardOutput().contains("\"Stormquill\"");
+    windowSeen = ProgramWindowShown(program.processId());
     if (!windowSeen)
       QThread::msleep(200);
   }
