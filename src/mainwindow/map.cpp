@@ -39,6 +39,7 @@
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/user_lists.h"
+#include "net/http_client.h"
 #include "net/services.h"
 #include "products/download.h"
 #include "products/main_thread_call.h"
@@ -1244,6 +1245,7 @@ void TFrmMap::FormClose() {
     return;
   closing_ = true;
   CloseMainThreadCalls();
+  SetTransfersClosed(true);
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
   labeler_.Finished = nullptr;

@@ -14,6 +14,8 @@ namespace {
 constexpr long StallSeconds = 35;
 constexpr long MaxRedirects = 10;
 
+std::atomic<bool> transfersClosed{false};
+
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -45,7 +47,7 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 
 int ReportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto& transfer = *static_cast<Transfer*>(user);
-  if (transfer.Request->Cancel && transfer.Request->Cancel->load())
+  if (transfersClosed || (transfer.Request->Cancel && transfer.Request->Cancel->load()))
     return 1;
   if (*transfer.Progress)
     (*transfer.Progress)(now, total);
@@ -112,6 +114,8 @@ struct FileCloser {
 };
 
 }  // namespace
+
+void SetTransfersClosed(bool closed) { transfersClosed = closed; }
 
 THttpResult HttpFetchToFile(const THttpRequest& request, const std::filesystem::path& target,
                             const THttpProgress& progress) {

@@ -32,6 +32,10 @@ struct THttpResult {
 // Progress of a running transfer: bytes so far and the expected total (0 when unknown).
 using THttpProgress = std::function<void(std::int64_t now, std::int64_t total)>;
 
+// Aborts every running and future transfer (true) at program end, so that no thread is left
+// waiting on a slow server; false lets transfers run again (tests).
+void SetTransfersClosed(bool closed);
+
 THttpResult HttpFetchToFile(const THttpRequest& request, const std::filesystem::path& target,
                             const THttpProgress& progress = {});
 THttpResult HttpFetchToMemory(const THttpRequest& request, std::string& body,

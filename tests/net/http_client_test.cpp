@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -112,6 +114,28 @@ TEST_F(HttpClientTest, OversizedAnswerFails) {
   request.MaxBytes = 5;
   std::string body;
   EXPECT_FALSE(HttpFetchToMemory(request, body).Ok);
+}
+
+TEST_F(HttpClientTest, ClosingTransfersAbortsAStalledOneAtOnce) {
+  server.server().Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == 0)
+        sink.write("x", 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return true;  // keeps the answer open, sending nothing more
+    });
+  });
+  std::thread closer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SetTransfersClosed(true);
+  });
+  std::string body;
+  const THttpResult result = HttpFetchToMemory(Get("/stall"), body);
+  closer.join();
+  SetTransfersClosed(false);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_NE(result.Error.find("aborted"), std::string::npos) << result.Error;  // not a time-out
+  EXPECT_TRUE(HttpFetchToMemory(Get("/net/hello.txt"), body).Ok);
 }
 
 TEST(ServicesTest, TestBaseRoutesEveryServiceUnderItsName) {
