@@ -21,6 +21,9 @@ packages=(
   gdal-bin ffmpeg imagemagick socat
 )
 
+# The data generator runs npm; machines that come with Node.js keep theirs.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
