@@ -7,6 +7,8 @@ import zlib
 
 import numpy as np
 
+from images import write_bmp
+
 ART = os.path.join("data", "map_art")
 
 
@@ -71,19 +73,6 @@ def write_png(path, canvas):
         f.write(chunk(b"IEND", b""))
 
 
-def write_bmp(path, canvas):
-    rgb = canvas.rgba()[..., :3]
-    height, width, _ = rgb.shape
-    stride = (width * 3 + 3) & ~3
-    rows = np.zeros((height, stride), dtype=np.uint8)
-    rows[:, :width * 3] = rgb[::-1, :, ::-1].reshape(height, width * 3)
-    with open(path, "wb") as f:
-        f.write(struct.pack("<2sIHHI", b"BM", 54 + rows.size, 0, 0, 54))
-        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, rows.size,
-                            2835, 2835, 0, 0))
-        f.write(rows.tobytes())
-
-
 def write_ppm(path, canvas):
     rgb = canvas.rgba()[..., :3]
     with open(path, "wb") as f:
@@ -106,7 +95,7 @@ class ArtWriter:
         if extension == ".png":
             write_png(path, canvas)
         elif extension == ".bmp":
-            write_bmp(path, canvas)
+            write_bmp(path, canvas.rgba()[..., :3])
         else:
             write_ppm(path + ".ppm", canvas)
             self.conversions.append(path)
