@@ -1,5 +1,7 @@
-// Parsing a generated 20 MB placefile of mixed statements (no device): throughput in bytes per
-// second and the heap memory the parsed layer holds.
+// Placefiles at scale: parsing a generated 20 MB placefile of mixed statements (throughput in
+// bytes per second and the heap memory the parsed layer holds), and a national-view frame at
+// 1920 x 1080 with and without that placefile in view.
+// Run from the program folder (the build folder), where the data shaders lie.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <string>
 
 #include "engine/placefile.h"
+#include "engine/placefile_draw.h"
+#include "headless_engine.h"
 
 namespace {
 
@@ -40,33 +44,72 @@ std::string GeneratePlacefile() {
 
 double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1 << 20); }
 
-void BM_ParsePlacefile(benchmark::State& state) {
-  static const sq::TWorldFile world = sq::BuiltInWorldFile();
-  sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
-  const std::filesystem::path folder =
+// The generated placefile on disk, in a scratch folder that also holds the placefile cache.
+struct BenchPlacefile {
+  std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("placefile_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  sq::PlacefileCacheFolder = (folder / "cache").string() + "/";
-  const std::string file = (folder / "bench.txt").string();
-  const std::string text = GeneratePlacefile();
-  std::ofstream(file, std::ios::binary) << text;
+  std::string file = (folder / "bench.txt").string();
+  std::string text = GeneratePlacefile();
 
+  BenchPlacefile() {
+    static const sq::TWorldFile world = sq::BuiltInWorldFile();
+    sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
+    std::filesystem::create_directories(folder);
+    sq::PlacefileCacheFolder = (folder / "cache").string() + "/";
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  ~BenchPlacefile() { std::filesystem::remove_all(folder); }
+};
+
+void BM_ParsePlacefile(benchmark::State& state) {
+  const BenchPlacefile placefile;
   double memory = 0;
   std::size_t commands = 0;
   for (auto _ : state) {
     const double before = HeapMegabytes();
-    sq::TMapPlacefileLayer layer(file);
-    layer.Parse(file);
+    sq::TMapPlacefileLayer layer(placefile.file);
+    layer.Parse(placefile.file);
     memory = HeapMegabytes() - before;
     commands = layer.Commands.size();
     benchmark::DoNotOptimize(layer.Commands.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
+  state.counters["file_MB"] = static_cast<double>(placefile.text.size()) / (1 << 20);
   state.counters["layer_MB"] = memory;
   state.counters["commands"] = static_cast<double>(commands);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ParsePlacefile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A national-view frame; with argument 1 the 20 MB placefile is placed in the map and in view.
+void BM_PlacefileFrame(benchmark::State& state) {
+  const BenchPlacefile placefile;
+  auto surface = sq::StartHeadlessEngine(1920, 1080);
+  if (!surface) {
+    state.SkipWithError("no headless OpenGL device");
+    return;
+  }
+  sq::TWeatherMap map;
+  map.AddLayer(nullptr);
+  sq::WeatherMap = &map;
+  sq::ViewCenterX = 5100;
+  sq::ViewCenterY = -3200;
+  sq::MapScale = 2;
+  sq::PlacefileFont = 0;
+  {
+    sq::TMapPlacefileLayer layer(placefile.file);
+    layer.ShowOnLoad = true;
+    if (state.range(0) == 1)
+      layer.Parse(placefile.file);
+    for (auto _ : state) {
+      sq::RenderMapFrame(true, false, false);
+      benchmark::DoNotOptimize(sq::MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
+    }
+    state.counters["commands"] = static_cast<double>(layer.Commands.size());
+    layer.ReleaseGraphics();
+  }
+  sq::WeatherMap = nullptr;
+  sq::ReleaseMapEngine();
+}
+BENCHMARK(BM_PlacefileFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

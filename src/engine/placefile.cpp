@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <limits>
-#include <numbers>
-#include <string_view>
+#include <fstream>
+#include <iterator>
 
+#include "engine/placefile_draw.h"
 #include "engine/placefile_files.h"
 #include "engine/render.h"
-#include "foundations/numbers.h"
-#include "gfx/device_types.h"
+#include "engine/tesselation.h"
+#include "foundations/termination.h"
 
 namespace sq {
 
@@ -25,589 +21,47 @@ std::string PlacefileSlotFolder(std::int32_t Slot) {
   return PlacefileCacheFolder + std::to_string(Slot) + "/";
 }
 
+// What a parse read, kept until the layer is placed: while an icon or image download runs the
+// parse waits here and goes on when it arrives.
+struct TPlacefilePendingParse {
+  struct TFetched {
+    TPlacefileIconSheet Sheet;  // an icon file's icons
+    std::string ImageFile;      // an image's file
+  };
+  std::string File;  // the placefile read
+  TPlacefileParseOutput Output;
+  std::size_t NextFile = 0;  // the first file request not fetched yet
+  std::vector<TFetched> Fetched;
+};
+
 namespace {
 
-constexpr TD3DColor White = gfx::MakeDeviceColor(255, 255, 255, 255);
-
-// A placefile read line by line (CR LF, LF or CR), each line cut off at the line length limit
-// so that no line takes more memory than that.
-class TPlacefileLineReader {
-public:
-  explicit TPlacefileLineReader(const std::string& FileName)
-      : file_(std::fopen(FileName.c_str(), "rb")), buffer_(1 << 16) {}
-  ~TPlacefileLineReader() { Close(); }
-  TPlacefileLineReader(const TPlacefileLineReader&) = delete;
-  TPlacefileLineReader& operator=(const TPlacefileLineReader&) = delete;
-
-  bool IsOpen() const { return file_ != nullptr; }
-  // Bytes of the file read so far.
-  std::uint64_t Consumed() const { return consumed_; }
-  void Close() {
-    if (file_)
-      std::fclose(file_);
-    file_ = nullptr;
-  }
-
-  // The next line; false at the end of the file. TooLong: the line was longer than the limit
-  // and Line holds only its beginning.
-  bool ReadLine(std::string& Line, bool& TooLong) {
-    Line.clear();
-    TooLong = false;
-    if (skipLineFeed_) {
-      skipLineFeed_ = false;
-      if (Available() && buffer_[position_] == '\n')
-        ++position_;
-    }
-    if (!Available())
-      return false;
-    for (;;) {
-      if (!Available())
-        return true;
-      const char* start = buffer_.data() + position_;
-      const char* end = buffer_.data() + length_;
-      const char* stop = start;
-      while (stop != end && *stop != '\n' && *stop != '\r')
-        ++stop;
-      const std::size_t room = PlacefileLimits.LineLength - Line.size();
-      const auto count = static_cast<std::size_t>(stop - start);
-      Line.append(start, std::min(count, room));
-      TooLong = TooLong || count > room;
-      position_ += count;
-      consumed_ += count + (stop != end ? 1 : 0);
-      if (stop != end) {
-        skipLineFeed_ = *stop == '\r';
-        ++position_;
-        return true;
-      }
-    }
-  }
-
-private:
-  bool Available() {
-    if (position_ < length_)
-      return true;
-    if (!file_)
-      return false;
-    length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    position_ = 0;
-    return length_ > 0;
-  }
-
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  std::size_t position_ = 0, length_ = 0;
-  std::uint64_t consumed_ = 0;
-  bool skipLineFeed_ = false;
-};
-
-bool ReadNumber(const std::string& Field, double& Value) {
-  return TryStrToFloat(Trim(Field), Value) && std::isfinite(Value);
+// One line of the error log: the message, " (Line ", its line, ") [", the system error, "]".
+std::string LogEntry(const TPlacefileMessage& Message) {
+  return Message.Text + " (Line " + std::to_string(Message.Line) + ") [" +
+         std::to_string(Message.SystemError) + "]\r\n";
 }
 
-bool ReadInteger(const std::string& Field, std::int32_t& Value) {
-  double number = 0;
-  if (!ReadNumber(Field, number) || std::fabs(number) > std::numeric_limits<std::int32_t>::max())
-    return false;
-  Value = static_cast<std::int32_t>(Round(number));
-  return true;
+// Each closed contour of more than two vertices becomes a triangle list of its own. Main thread:
+// the tessellator's stores are shared.
+void TessellatePolygon(TMapPlacefileDrawingCommand_Polygon& Polygon) {
+  TPolygonTesselator tesselator(Polygon.DefaultColor, GLU_TESS_WINDING_ODD_RULE);
+  for (std::size_t i = 0; i + 1 < Polygon.Contours.size(); ++i) {
+    if (Polygon.Contours[i].size() <= 2)
+      continue;
+    tesselator.BeginTesselation();
+    tesselator.BeginPolygon();
+    tesselator.BeginContour();
+    tesselator.AddContour(Polygon.Contours[i]);
+    tesselator.EndContour();
+    tesselator.EndPolygon();
+    Polygon.Geometry.push_back(tesselator.BuildTriangles());
+  }
+  Polygon.Contours.clear();
+  Polygon.Contours.shrink_to_fit();
 }
-
-bool ReadColorByte(const std::string& Field, std::int32_t& Value) {
-  return ReadInteger(Field, Value) && Value >= 0 && Value <= 255;
-}
-
-// Latitude and longitude fields as a map point.
-bool ReadMapPoint(const std::string& Latitude, const std::string& Longitude, TMapPoint& Point) {
-  double lat = 0, lon = 0;
-  if (!ReadNumber(Latitude, lat) || !ReadNumber(Longitude, lon))
-    return false;
-  Point = GeoPointToMap(MakeMapPoint(lon, lat, 0), false);
-  return true;
-}
-
-// The colour fields of a Triangles or Polygon vertex (fields 2 on): none, red green blue, or red
-// green blue alpha. False for an incomplete colour or a value outside 0..255.
-bool ReadVertexColor(const TExplodeArray& Fields, bool& HasColor, TD3DColor& Color) {
-  HasColor = Fields.size() >= 5;
-  if (Fields.size() == 2)
-    return true;
-  if (Fields.size() < 5)
-    return false;
-  std::int32_t r = 0, g = 0, b = 0, a = 255;
-  if (!ReadColorByte(Fields[2], r) || !ReadColorByte(Fields[3], g) ||
-      !ReadColorByte(Fields[4], b) || (Fields.size() >= 6 && !ReadColorByte(Fields[5], a)))
-    return false;
-  Color = gfx::MakeDeviceColor(a, r, g, b);
-  return true;
-}
-
-enum class TBlock { None, Line, Triangles, Image, Polygon };
-
-// One pass over a placefile: the statements and content lines of Parse.
-class TPlacefileParser {
-public:
-  TPlacefileParser(TMapPlacefileLayer& Layer, std::string FileName, std::int64_t FirstLine)
-      : layer_(Layer), fileName_(std::move(FileName)), line_(FirstLine) {}
-
-  // Reads from the current line to the end, or to a fatal error or an interruption.
-  TPlacefileParseResult Run(TPlacefileLineReader& Reader) {
-    std::string raw;
-    bool tooLong = false;
-    while (result_ == TPlacefileParseResult::Placed && !stopped_ && Reader.ReadLine(raw, tooLong)) {
-      if (Reader.Consumed() > PlacefileLimits.Bytes)
-        Stop("Error: Placefile too large.");
-      else if (tooLong)
-        layer_.LogError("Error: Line too long.", line_);
-      else
-        HandleLine(PreparePlacefileLine(raw));
-      ++line_;
-    }
-    return result_;
-  }
-
-private:
-  using THandler = void (TPlacefileParser::*)(const std::string& Arguments);
-  struct TStatement {
-    std::string_view Keyword;
-    THandler Handler;
-  };
-
-  void HandleLine(const std::string& Line) {
-    const auto colon = Line.find(':');
-    if (colon == std::string::npos) {
-      HandleContent(Line);
-      return;
-    }
-    const std::string keyword = UpperCase(Line.substr(0, colon));
-    if (block_ != TBlock::None) {
-      if (keyword == "END")
-        EndBlock();
-      return;
-    }
-    const std::string arguments = Line.substr(colon + 1);
-    static const TStatement statements[] = {
-        {"END", &TPlacefileParser::End},
-        {"TITLE", &TPlacefileParser::Title},
-        {"THRESHOLD", &TPlacefileParser::Threshold},
-        {"COLOR", &TPlacefileParser::Color},
-        {"REFRESH", &TPlacefileParser::Refresh},
-        {"REFRESHSECONDS", &TPlacefileParser::RefreshSeconds},
-        {"ICONFILE", &TPlacefileParser::IconFile},
-        {"ICON", &TPlacefileParser::Icon},
-        {"FONT", &TPlacefileParser::Font},
-        {"TEXT", &TPlacefileParser::Text},
-        {"OBJECT", &TPlacefileParser::Object},
-        {"LINE", &TPlacefileParser::Line},
-        {"TRIANGLES", &TPlacefileParser::Triangles},
-        {"IMAGE", &TPlacefileParser::Image},
-        {"POLYGON", &TPlacefileParser::Polygon},
-        {"PLACE", &TPlacefileParser::Place},
-    };
-    for (const TStatement& statement : statements)
-      if (keyword == statement.Keyword) {
-        (this->*statement.Handler)(arguments);
-        return;
-      }
-  }
-
-  // ---- Statements ----
-
-  void End(const std::string&) {
-    if (!Append<TMapPlacefileDrawingCommand_ObjectEnd>())
-      return;
-    if (--layer_.ObjectDepth < 0)
-      layer_.LogError("Warning: Apparently extraneous End: statement.", line_);
-  }
-
-  void Title(const std::string& Arguments) { layer_.Title = Trim(Arguments); }
-
-  void Threshold(const std::string& Arguments) {
-    double distance = 0;
-    if (!ReadNumber(Arguments, distance)) {
-      layer_.LogError("Error: Threshold - bad data section.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Threshold>())
-      command->Threshold = ScaleByViewHeight(distance);
-  }
-
-  void Color(const std::string& Arguments) {
-    std::string text = Trim(Arguments);
-    std::replace(text.begin(), text.end(), ',', ' ');
-    const TExplodeArray fields = Explode(" ", text);
-    std::int32_t r = 0, g = 0, b = 0;
-    if (fields.size() < 3 || !ReadColorByte(fields[0], r) || !ReadColorByte(fields[1], g) ||
-        !ReadColorByte(fields[2], b)) {
-      layer_.LogError("Error: Color - bad data section.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Color>()) {
-      command->Color = gfx::MakeDeviceColor(255, r, g, b);
-      layer_.ParseColor = command->Color;
-    }
-  }
-
-  void Refresh(const std::string& Arguments) {
-    if (!ReadInteger(Arguments, layer_.RefreshMinutes))
-      layer_.LogError("Error: Refresh - bad data section.", line_);
-  }
-
-  void RefreshSeconds(const std::string& Arguments) {
-    if (!ReadInteger(Arguments, layer_.RefreshSeconds))
-      layer_.LogError("Error: RefreshSeconds - bad data section.", line_);
-  }
-
-  void IconFile(const std::string& Arguments) {
-    const TExplodeArray fields = Explode(",", Arguments);
-    std::int32_t number = 0, width = 0, height = 0, hotX = 0, hotY = 0;
-    const bool valid = fields.size() >= 6 && ReadInteger(fields[0], number) && number >= 1 &&
-                       number <= 8 && ReadInteger(fields[1], width) &&
-                       ReadInteger(fields[2], height) && ReadInteger(fields[3], hotX) &&
-                       ReadInteger(fields[4], hotY) && width > 0 && height > 0;
-    const TPlacefileFileOutcome outcome =
-        valid ? LoadPlacefileIconFile(layer_, number, width, height, hotX, hotY, fields[5],
-                                      fileName_, line_)
-              : TPlacefileFileOutcome::Failed;
-    Finish(outcome, "Error: IconFile - error assembling icon.");
-  }
-
-  void Icon(const std::string& Arguments) {
-    TExplodeArray fields;
-    SplitPlacefileLine(Arguments, 5, fields);
-    double lat = 0, lon = 0, angle = 0;
-    std::int32_t file = 0, icon = 0;
-    if (fields.size() < 5 || !ReadNumber(fields[0], lat) || !ReadNumber(fields[1], lon) ||
-        !ReadNumber(fields[2], angle) || !ReadInteger(fields[3], file) ||
-        !ReadInteger(fields[4], icon)) {
-      layer_.LogError("Error: Icon - bad data section.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Icon>()) {
-      command->Position = StatementPosition(lat, lon);
-      command->Angle = angle * std::numbers::pi / 180;
-      command->FileNumber = file;
-      command->IconNumber = icon;
-      if (fields.size() > 5)
-        command->HoverText = PlacefileText(fields[5], false);
-    }
-  }
-
-  void Font(const std::string& Arguments) {
-    const TExplodeArray fields = Explode(",", Arguments);
-    std::int32_t number = 0, pixels = 0, flags = 0;
-    if (fields.size() < 4 || !ReadInteger(fields[0], number) || number < 1 || number > 8 ||
-        !ReadInteger(fields[1], pixels) || pixels < 1 || pixels > MaxPlacefileFontPixels ||
-        !ReadInteger(fields[2], flags)) {
-      layer_.LogError("Error: Font - error assembling font.", line_);
-      return;
-    }
-    const std::string face = StripQuotes(Trim(fields[3]));
-    std::int32_t& font = layer_.Fonts[number - 1];
-    layer_.OnMainThread([&] {
-      // A font number defined again replaces its font instead of leaving the old one behind.
-      if (font >= 0)
-        FreeMapFont(font);
-      font = CreateMapFont(face, -pixels, 0, flags == 2, flags == 1 ? 700 : 400);
-    });
-  }
-
-  void Text(const std::string& Arguments) {
-    TExplodeArray fields;
-    SplitPlacefileLine(Arguments, 4, fields);
-    double lat = 0, lon = 0;
-    std::int32_t font = 0;
-    if (fields.size() < 4 || !ReadNumber(fields[0], lat) || !ReadNumber(fields[1], lon) ||
-        !ReadInteger(fields[2], font)) {
-      layer_.LogError("Error: Text - bad data section.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Text>()) {
-      command->Position = StatementPosition(lat, lon);
-      command->FontNumber = font;
-      command->Text = PlacefileText(fields[3], true);
-      if (fields.size() > 4)
-        command->HoverText = PlacefileText(fields[4], true);
-    }
-  }
-
-  void Object(const std::string& Arguments) {
-    const TExplodeArray fields = Explode(",", Arguments);
-    TMapPoint anchor;
-    if (fields.size() < 2 || !ReadMapPoint(fields[0], fields[1], anchor)) {
-      layer_.LogError("Error: Object - error parsing statment.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_ObjectBegin>()) {
-      command->Anchor = anchor;
-      ++layer_.ObjectDepth;
-    }
-  }
-
-  void Line(const std::string& Arguments) {
-    TExplodeArray fields;
-    SplitPlacefileLine(Arguments, 2, fields);
-    std::int32_t width = 0, flags = 0;
-    const bool hasFlags = fields.size() > 1 && !Trim(fields[1]).empty();
-    if (!ReadInteger(fields[0], width) || (hasFlags && !ReadInteger(fields[1], flags))) {
-      layer_.LogError("Error: Line - bad data header.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Line>()) {
-      command->Width = width;
-      command->Flags = flags;
-      if (fields.size() > 2)
-        command->HoverText = PlacefileText(fields[2], true);
-      Open(TBlock::Line, command);
-    }
-  }
-
-  void Triangles(const std::string&) {
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Triangle>())
-      Open(TBlock::Triangles, command);
-  }
-
-  void Image(const std::string& Arguments) {
-    const TPlacefileFileOutcome outcome =
-        LoadPlacefileImage(layer_, Trim(Arguments), fileName_, line_);
-    if (outcome == TPlacefileFileOutcome::Done)
-      if (auto* command = Append<TMapPlacefileDrawingCommand_Image>()) {
-        command->TextureIndex = static_cast<std::int32_t>(layer_.Textures.size()) - 1;
-        Open(TBlock::Image, command);
-      }
-    Finish(outcome, "Error: Image - error assembling image.");
-  }
-
-  void Polygon(const std::string&) {
-    auto* command = Append<TMapPlacefileDrawingCommand_Polygon>();
-    if (!command)
-      return;
-    polygonColor_ = layer_.ParseColor;
-    hasFirstPoint_ = false;
-    Open(TBlock::Polygon, command);
-  }
-
-  void Place(const std::string& Arguments) {
-    const TExplodeArray fields = Explode(",", Arguments);
-    TMapPoint position;
-    if (fields.size() < 3 || !ReadMapPoint(fields[0], fields[1], position)) {
-      layer_.LogError("Error: Place - bad data section.", line_);
-      return;
-    }
-    if (auto* command = Append<TMapPlacefileDrawingCommand_Place>()) {
-      command->Position = position;
-      command->Label = PlacefileText(fields[2], false);
-    }
-  }
-
-  // ---- Blocks ----
-
-  void Open(TBlock Kind, TMapPlacefileDrawingCommand* Command) {
-    block_ = Kind;
-    blockCommand_ = Command;
-  }
-
-  void HandleContent(const std::string& Line) {
-    if (block_ == TBlock::None)
-      return;
-    if (layer_.VertexCount >= PlacefileLimits.Vertices) {
-      Stop("Error: Too many vertices.");
-      return;
-    }
-    const TExplodeArray fields = Explode(",", Line);
-    switch (block_) {
-      case TBlock::Line: LineVertex(fields); break;
-      case TBlock::Triangles: TriangleVertex(fields); break;
-      case TBlock::Image: ImageVertex(fields); break;
-      case TBlock::Polygon: PolygonVertex(fields); break;
-      case TBlock::None: break;
-    }
-  }
-
-  void LineVertex(const TExplodeArray& Fields) {
-    TMapPoint point;
-    if (Fields.size() < 2 || !ReadMapPoint(Fields[0], Fields[1], point)) {
-      layer_.LogError("Error: Line - bad content datum.", line_);
-      return;
-    }
-    static_cast<TMapPlacefileDrawingCommand_Line*>(blockCommand_)->Points.push_back(point);
-    ++layer_.VertexCount;
-  }
-
-  void TriangleVertex(const TExplodeArray& Fields) {
-    TPlacefileTriangleVertex vertex;
-    if (Fields.size() < 2 || !ReadMapPoint(Fields[0], Fields[1], vertex.Position) ||
-        !ReadVertexColor(Fields, vertex.HasColor, vertex.Color)) {
-      Fatal("Error: Triangle - bad content datum.");
-      return;
-    }
-    static_cast<TMapPlacefileDrawingCommand_Triangle*>(blockCommand_)->Vertices.push_back(vertex);
-    ++layer_.VertexCount;
-  }
-
-  void ImageVertex(const TExplodeArray& Fields) {
-    TPlacefileImageVertex vertex;
-    if (Fields.size() < 3 || !ReadMapPoint(Fields[0], Fields[1], vertex.Position) ||
-        !ReadNumber(Fields[2], vertex.U) ||
-        (Fields.size() > 3 && !ReadNumber(Fields[3], vertex.V))) {
-      Fatal("Error: Image - bad content datum.");
-      return;
-    }
-    static_cast<TMapPlacefileDrawingCommand_Image*>(blockCommand_)->Vertices.push_back(vertex);
-    ++layer_.VertexCount;
-  }
-
-  void PolygonVertex(const TExplodeArray& Fields) {
-    TMapPoint point;
-    bool hasColor = false;
-    TD3DColor color = 0;
-    if (Fields.size() < 2 || !ReadMapPoint(Fields[0], Fields[1], point) ||
-        !ReadVertexColor(Fields, hasColor, color)) {
-      layer_.LogError("Error: Polygon - bad content datum.", line_);
-      layer_.StatusText = "Format error.";
-      result_ = TPlacefileParseResult::FormatError;
-      return;
-    }
-    if (hasColor)
-      polygonColor_ = color;
-    auto& contours = static_cast<TMapPlacefileDrawingCommand_Polygon*>(blockCommand_)->Contours;
-    ++layer_.VertexCount;
-    if (!hasFirstPoint_) {
-      hasFirstPoint_ = true;
-      firstPoint_ = point;
-      contours.push_back({{point.X, point.Y, polygonColor_}});
-      return;
-    }
-    // A return to the first point closes the contour; on an empty contour it starts one.
-    if (point.X == firstPoint_.X && point.Y == firstPoint_.Y && !contours.back().empty()) {
-      contours.back().push_back({firstPoint_.X, firstPoint_.Y, contours.back().front().Color});
-      contours.emplace_back();
-      return;
-    }
-    contours.back().push_back({point.X, point.Y, polygonColor_});
-  }
-
-  void EndBlock() {
-    if (block_ == TBlock::Polygon)
-      TessellatePolygon(*static_cast<TMapPlacefileDrawingCommand_Polygon*>(blockCommand_));
-    block_ = TBlock::None;
-    blockCommand_ = nullptr;
-  }
-
-  // Each closed contour of more than two vertices becomes static geometry of its own.
-  void TessellatePolygon(TMapPlacefileDrawingCommand_Polygon& Command) {
-    layer_.OnMainThread([&] {
-      if (!layer_.Tesselator)
-        layer_.Tesselator =
-            std::make_unique<TPolygonTesselator>(polygonColor_, GLU_TESS_WINDING_ODD_RULE);
-      TPolygonTesselator& tesselator = *layer_.Tesselator;
-      for (std::size_t i = 0; i + 1 < Command.Contours.size(); ++i) {
-        if (Command.Contours[i].size() <= 2)
-          continue;
-        Command.Geometry.push_back(std::make_unique<TStaticVertexProcessor>(&MapDevice));
-        tesselator.BeginTesselation();
-        tesselator.SetVertexProcessor(Command.Geometry.back().get());
-        tesselator.BeginPolygon();
-        tesselator.BeginContour();
-        tesselator.AddContour(Command.Contours[i]);
-        tesselator.EndContour();
-        tesselator.EndPolygon();
-        tesselator.BuildStaticGeometry();
-      }
-    });
-    Command.Contours.clear();
-    Command.Contours.shrink_to_fit();
-  }
-
-  // ---- Helpers ----
-
-  // The position of an ICON or TEXT statement: converted, or inside an object the two numbers as
-  // they stand (second as X, first as Y).
-  TMapPoint StatementPosition(double First, double Second) const {
-    if (layer_.ObjectDepth > 0)
-      return MakeMapPoint(Second, First, 0);
-    return GeoPointToMap(MakeMapPoint(Second, First, 0), false);
-  }
-
-  template <class TCommand>
-  TCommand* Append() {
-    if (layer_.Commands.size() >= PlacefileLimits.Commands) {
-      Stop("Error: Too many drawing commands.");
-      return nullptr;
-    }
-    auto command = std::make_unique<TCommand>();
-    TCommand* raw = command.get();
-    layer_.Commands.push_back(std::move(command));
-    return raw;
-  }
-
-  void Finish(TPlacefileFileOutcome Outcome, const std::string& Message) {
-    if (Outcome == TPlacefileFileOutcome::Interrupted)
-      result_ = TPlacefileParseResult::Interrupted;
-    else if (Outcome == TPlacefileFileOutcome::Failed)
-      Fatal(Message);
-  }
-
-  void Fatal(const std::string& Message) {
-    layer_.LogError(Message, line_);
-    result_ = TPlacefileParseResult::Discarded;
-  }
-
-  // A placefile beyond the memory caps: what was read stays, the rest is left out.
-  void Stop(const std::string& Message) {
-    layer_.LogError(Message, line_);
-    stopped_ = true;
-  }
-
-  TMapPlacefileLayer& layer_;
-  std::string fileName_;
-  std::int64_t line_;
-  TPlacefileParseResult result_ = TPlacefileParseResult::Placed;
-  TBlock block_ = TBlock::None;
-  TMapPlacefileDrawingCommand* blockCommand_ = nullptr;
-  TD3DColor polygonColor_ = White;
-  bool hasFirstPoint_ = false;
-  TMapPoint firstPoint_;
-  bool stopped_ = false;
-};
 
 }  // namespace
-
-// ---- Text helpers ---------------------------------------------------------------------------
-
-void SplitPlacefileLine(const std::string& Text, std::int32_t JoinFrom, TExplodeArray& Fields) {
-  std::string marked = Text;
-  bool inQuotes = false;
-  for (std::size_t i = 0; i + 1 < marked.size(); ++i) {
-    if (marked[i] == '"')
-      inQuotes = !inQuotes;
-    else if (marked[i] == ',' && inQuotes)
-      marked[i] = '\x1E';
-  }
-  Fields = Explode(",", marked);
-  if (JoinFrom >= 0 && static_cast<std::size_t>(JoinFrom) < Fields.size())
-    for (std::size_t i = JoinFrom + 1; i < Fields.size(); ++i)
-      Fields[JoinFrom] += "," + Fields[i];
-  for (std::string& field : Fields)
-    std::replace(field.begin(), field.end(), '\x1E', ',');
-}
-
-std::string PreparePlacefileLine(const std::string& Line) {
-  std::string prepared = Line.substr(0, Line.find(';'));
-  std::replace(prepared.begin(), prepared.end(), '\x1C', '\x1D');
-  return Trim(prepared);
-}
-
-std::string PlacefileText(const std::string& Field, bool EmptyRule) {
-  std::string text = StripQuotes(Trim(Field));
-  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
-    text.replace(at, 2, "\r\n");
-  if (EmptyRule) {
-    const std::string trimmed = Trim(text);
-    if (trimmed == "\"\"" || trimmed == "\"\",")
-      return {};
-  }
-  return text;
-}
 
 std::string PlacefileErrorCaption(const TMapPlacefileLayer& Layer) {
   return "Parser errors for: " + Layer.Title;
@@ -649,11 +103,9 @@ void TMapPlacefileLayer::ReleaseGraphics() {
     font = -1;
   }
   for (auto& command : Commands)
-    if (auto* polygon = dynamic_cast<TMapPlacefileDrawingCommand_Polygon*>(command.get())) {
-      for (auto& geometry : polygon->Geometry)
-        geometry->Clear();
+    if (auto* polygon = dynamic_cast<TMapPlacefileDrawingCommand_Polygon*>(command.get()))
       polygon->Geometry.clear();
-    }
+  Drawing.reset();
 }
 
 std::function<void()> TMapPlacefileLayer::RequestRefresh() const {
@@ -665,46 +117,136 @@ std::function<void()> TMapPlacefileLayer::RequestRefresh() const {
 }
 
 void TMapPlacefileLayer::LogError(const std::string& Message, std::int64_t LineNumber) {
-  const int systemError = errno;
-  if (ErrorCount++ >= PlacefileLimits.Messages)
-    return;
-  ErrorLog += Message + " (Line " + std::to_string(LineNumber) + ") [" +
-              std::to_string(systemError) + "]\r\n";
+  ErrorLog += LogEntry({Message, LineNumber, errno});
 }
 
 TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
   if (PlacefileHooks.SetPlacefileTimer)
     PlacefileHooks.SetPlacefileTimer(false);
   DownloadArrived->store(false);
-  const bool resuming = !ResumeFile.empty() && FileSizeByName(ResumeFile) >= 0;
-  const std::string reading = resuming ? ResumeFile : FileName;
   StatusText.clear();
-  TPlacefileLineReader reader(reading);
-  if (!reader.IsOpen()) {
+  if (pending_ && !ResumeFile.empty())
+    return Resume();
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) {
     ResumeFile.clear();
     ResumeLine = -1;
     return TPlacefileParseResult::Missing;
   }
-  const std::int64_t firstLine = resuming ? std::max<std::int64_t>(ResumeLine, 0) : 0;
-  if (!resuming) {
-    ParseColor = White;
-    ObjectDepth = 0;
+  const TPlacefileParseOptions options{PlacefileLimits, [] { return TerminationRequested(); }};
+  pending_ = std::make_unique<TPlacefilePendingParse>();
+  pending_->File = FileName;
+  pending_->Output = ParsePlacefile(in, options);
+  if (pending_->Output.End == TPlacefileParseEnd::Cancelled) {
+    pending_.reset();
+    return TPlacefileParseResult::Cancelled;
   }
-  std::string line;
-  bool tooLong = false;
-  std::int64_t skipped = 0;
-  while (skipped < firstLine && reader.ReadLine(line, tooLong))
-    ++skipped;
-  TPlacefileParser parser(*this, reading, firstLine);
-  const TPlacefileParseResult result = parser.Run(reader);
-  reader.Close();
-  OnMainThread([this] { Tesselator.reset(); });
-  if (result != TPlacefileParseResult::Placed || !ResumeFile.empty())
-    return result == TPlacefileParseResult::Placed ? TPlacefileParseResult::Interrupted : result;
-  OnMainThread([this] { PlaceInMap(); });
+  return Resume();
+}
+
+TPlacefileParseResult TMapPlacefileLayer::Resume() {
+  TPlacefilePendingParse& parse = *pending_;
+  const auto& files = parse.Output.Files;
+  parse.Fetched.resize(files.size());
+  for (; parse.NextFile < files.size(); ++parse.NextFile) {
+    const TPlacefileFileRequest& request = files[parse.NextFile];
+    auto& fetched = parse.Fetched[parse.NextFile];
+    const bool icon = request.Kind == TPlacefileFileRequest::TKind::IconFile;
+    const TPlacefileFileOutcome outcome =
+        icon ? FetchPlacefileIconFile(*this, request, parse.File, fetched.Sheet)
+             : FetchPlacefileImage(*this, request, parse.File, fetched.ImageFile);
+    if (outcome == TPlacefileFileOutcome::Interrupted)
+      return TPlacefileParseResult::Interrupted;
+    if (outcome == TPlacefileFileOutcome::Failed)
+      return FailAt(request.Line, icon ? "Error: IconFile - error assembling icon."
+                                       : "Error: Image - error assembling image.");
+  }
+  return Conclude();
+}
+
+TPlacefileParseResult TMapPlacefileLayer::Conclude() {
+  TPlacefileParseOutput& output = pending_->Output;
+  if (output.Title)
+    Title = *output.Title;
+  if (output.RefreshMinutes)
+    RefreshMinutes = *output.RefreshMinutes;
+  if (output.RefreshSeconds)
+    RefreshSeconds = *output.RefreshSeconds;
+  if (output.End != TPlacefileParseEnd::Complete) {
+    AppendMessages();
+    const bool format = output.End == TPlacefileParseEnd::FormatError;
+    if (format)
+      StatusText = "Format error.";
+    pending_.reset();
+    return format ? TPlacefileParseResult::FormatError : TPlacefileParseResult::Discarded;
+  }
+  bool made = true;
+  std::int64_t failedLine = 0;
+  OnMainThread([&] {
+    made = MakeGraphics(failedLine);
+    if (!made)
+      return;
+    AppendMessages();
+    PlaceInMap();
+  });
+  if (!made)
+    return FailAt(failedLine, "Error: Image - error assembling image.");
+  pending_.reset();
   ResumeFile.clear();
   ResumeLine = -1;
   return TPlacefileParseResult::Placed;
+}
+
+TPlacefileParseResult TMapPlacefileLayer::FailAt(std::int64_t Line, const char* Message) {
+  const int systemError = errno;
+  TPlacefileParseOutput& output = pending_->Output;
+  std::erase_if(output.Messages, [&](const TPlacefileMessage& m) { return m.Line >= Line; });
+  if (output.Messages.size() < PlacefileLimits.Messages)
+    output.Messages.push_back({Message, Line, systemError});
+  AppendMessages();
+  pending_.reset();
+  ResumeFile.clear();
+  ResumeLine = -1;
+  return TPlacefileParseResult::Discarded;
+}
+
+void TMapPlacefileLayer::AppendMessages() {
+  for (const TPlacefileMessage& message : pending_->Output.Messages)
+    ErrorLog += LogEntry(message);
+}
+
+bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
+  TPlacefilePendingParse& parse = *pending_;
+  for (const TPlacefileFontRequest& font : parse.Output.Fonts) {
+    // A font number defined again replaces its font instead of leaving the old one behind.
+    std::int32_t& index = Fonts[font.Number - 1];
+    if (index >= 0)
+      FreeMapFont(index);
+    index = CreateMapFont(font.Face, -font.Pixels, 0, font.Flags == 2,
+                          font.Flags == 1 ? 700 : 400);
+  }
+  const auto firstTexture = static_cast<std::int32_t>(Textures.size());
+  const auto& files = parse.Output.Files;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].Kind == TPlacefileFileRequest::TKind::IconFile) {
+      InstallPlacefileIconFile(*this, files[i], parse.Fetched[i].Sheet);
+    } else if (!InstallPlacefileImage(*this, parse.Fetched[i].ImageFile)) {
+      FailedLine = files[i].Line;
+      return false;
+    }
+  }
+  for (auto& command : parse.Output.Commands) {
+    if (auto* threshold = dynamic_cast<TMapPlacefileDrawingCommand_Threshold*>(command.get()))
+      threshold->Threshold = ScaleByViewHeight(threshold->Miles);
+    else if (auto* image = dynamic_cast<TMapPlacefileDrawingCommand_Image*>(command.get()))
+      image->TextureIndex += firstTexture;
+    else if (auto* polygon = dynamic_cast<TMapPlacefileDrawingCommand_Polygon*>(command.get()))
+      TessellatePolygon(*polygon);
+  }
+  std::move(parse.Output.Commands.begin(), parse.Output.Commands.end(),
+            std::back_inserter(Commands));
+  Drawing.reset();
+  return true;
 }
 
 void TMapPlacefileLayer::PlaceInMap() {

@@ -1,11 +1,9 @@
 #pragma once
 // Placefiles: text files of drawing commands (places, icons, text, lines, coloured triangles,
 // filled polygons, georeferenced images) with display thresholds and a refresh interval. One
-// placefile becomes one TMapPlacefileLayer: Parse reads the file into a list of drawing commands,
-// loads the icon and image files it names and places the layer in the map.
-//
-// Placefiles come from strangers' servers: every statement is checked, a bad one becomes a line
-// of the layer's error log, and the sizes of lines, command lists and vertex lists are capped.
+// placefile becomes one TMapPlacefileLayer: Parse reads the file with the placefile parser,
+// fetches the icon and image files it names, then in one step on the main thread makes the
+// fonts, sprites, textures and polygon geometry and places the layer in the map.
 
 #include <array>
 #include <atomic>
@@ -16,98 +14,12 @@
 #include <vector>
 
 #include "engine/map_types.h"
-#include "engine/tesselation.h"
-#include "engine/vertex_processor.h"
+#include "engine/placefile_parser.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "gfx/texture.h"
 
 namespace sq {
-
-// ---- Drawing commands ----------------------------------------------------------------------
-
-// The base of the drawing commands; the drawer tests the class of each command.
-class TMapPlacefileDrawingCommand {
-public:
-  virtual ~TMapPlacefileDrawingCommand() = default;
-};
-
-// The commands that follow are drawn only while the map scale does not exceed Threshold.
-class TMapPlacefileDrawingCommand_Threshold : public TMapPlacefileDrawingCommand {
-public:
-  double Threshold = 0;
-};
-
-class TMapPlacefileDrawingCommand_Color : public TMapPlacefileDrawingCommand {
-public:
-  TD3DColor Color = 0;
-};
-
-class TMapPlacefileDrawingCommand_Icon : public TMapPlacefileDrawingCommand {
-public:
-  TMapPoint Position;  // map point; inside an object the statement's numbers (X second, Y first)
-  std::int32_t FileNumber = 0;
-  std::int32_t IconNumber = 0;
-  double Angle = 0;  // radians
-  std::string HoverText;
-};
-
-class TMapPlacefileDrawingCommand_ObjectBegin : public TMapPlacefileDrawingCommand {
-public:
-  TMapPoint Anchor;
-};
-
-class TMapPlacefileDrawingCommand_ObjectEnd : public TMapPlacefileDrawingCommand {};
-
-class TMapPlacefileDrawingCommand_Text : public TMapPlacefileDrawingCommand {
-public:
-  TMapPoint Position;  // as for icons
-  std::int32_t FontNumber = 0;
-  std::string Text;
-  std::string HoverText;
-};
-
-class TMapPlacefileDrawingCommand_Line : public TMapPlacefileDrawingCommand {
-public:
-  std::int32_t Width = 0;
-  std::int32_t Flags = 0;
-  std::string HoverText;
-  std::vector<TMapPoint> Points;
-};
-
-struct TPlacefileTriangleVertex {
-  TMapPoint Position;
-  bool HasColor = false;
-  TD3DColor Color = 0;
-};
-
-class TMapPlacefileDrawingCommand_Triangle : public TMapPlacefileDrawingCommand {
-public:
-  std::vector<TPlacefileTriangleVertex> Vertices;
-};
-
-struct TPlacefileImageVertex {
-  TMapPoint Position;
-  double U = 0, V = 0;
-};
-
-class TMapPlacefileDrawingCommand_Image : public TMapPlacefileDrawingCommand {
-public:
-  std::int32_t TextureIndex = 0;
-  std::vector<TPlacefileImageVertex> Vertices;
-};
-
-class TMapPlacefileDrawingCommand_Polygon : public TMapPlacefileDrawingCommand {
-public:
-  std::vector<std::unique_ptr<TStaticVertexProcessor>> Geometry;  // one per closed contour
-  std::vector<TPolygonTesselatorColorVertices> Contours;           // emptied when the block ends
-};
-
-class TMapPlacefileDrawingCommand_Place : public TMapPlacefileDrawingCommand {
-public:
-  TMapPoint Position;
-  std::string Label;
-};
 
 // ---- The layer ------------------------------------------------------------------------------
 
@@ -123,16 +35,20 @@ enum class TPlacefileParseResult {
   Interrupted,  // stopped for an icon or image download; parsed again when it arrives
   Missing,      // the file could not be opened; the layer is as it was
   Discarded,    // a fatal error: the owner must drop and free the layer
-  FormatError   // a bad polygon vertex: the owner unloads the slot keeping the layer
+  FormatError,  // a bad polygon vertex: the owner unloads the slot keeping the layer
+  Cancelled     // the program is ending: the layer is as it was
 };
+
+class TPlacefileDrawing;
+struct TPlacefilePendingParse;
 
 class TMapPlacefileLayer : public TMapLayer {
 public:
   explicit TMapPlacefileLayer(const std::string& ASource);
   ~TMapPlacefileLayer() override;
 
-  // Parses the local file (or the resume snapshot of an interrupted parse) into the layer and,
-  // when complete, places the layer in WeatherMap.
+  // Parses the local file into the layer and, when complete, places the layer in WeatherMap. A
+  // parse waiting for an icon or image download (ResumeFile set) goes on where it stopped.
   TPlacefileParseResult Parse(const std::string& FileName);
   // The completion routine of this layer's icon and image downloads; safe on any thread, also
   // after the layer was freed.
@@ -140,7 +56,6 @@ public:
   // Appends Message, " (Line ", LineNumber, ") [", the last system error, "]" and CR LF.
   void LogError(const std::string& Message, std::int64_t LineNumber);
 
-  std::unique_ptr<TPolygonTesselator> Tesselator;  // only while a parse tessellates
   std::int32_t RefreshMinutes = -1;
   std::int32_t RefreshSeconds = -1;
   TDateTime LastUpdated = 0;
@@ -161,31 +76,36 @@ public:
   std::array<TPlacefileIconFile, 8> IconFiles;  // numbered 1 to 8
   std::array<std::int32_t, 8> Fonts;            // numbered 1 to 8; -1 = not defined
   std::vector<std::unique_ptr<gfx::Texture>> Textures;
-  std::vector<std::unique_ptr<TMapPlacefileDrawingCommand>> Commands;
+  TPlacefileCommands Commands;
+  // The commands' vertex data, built on the first frame after the layer was placed.
+  mutable std::unique_ptr<TPlacefileDrawing> Drawing;
 
   // Runs work that creates device objects, tessellates or changes the map on the main thread.
   // Empty: at once (the parse runs on the main thread). The threaded loader installs its
   // hand-over.
   std::function<void(const std::function<void()>&)> MainThread;
 
-  // Vertices held by the commands and messages in ErrorLog, for the memory caps.
-  std::int64_t VertexCount = 0;
-  std::size_t ErrorCount = 0;
-  // The colour the parse was at, kept so that a resumed parse goes on in it.
-  TD3DColor ParseColor = 0xFFFFFFFF;
-
-  // Object nesting of the parse (OBJECT .. END), kept with the colour across a resumed parse.
-  std::int32_t ObjectDepth = 0;
-
   // Runs work through MainThread.
   void OnMainThread(const std::function<void()>& work);
-  // Frees the image textures, the icon sheets' sprite textures, the fonts and the polygon
-  // geometry (main thread).
+  // Frees the image textures, the icon sheets' sprite textures, the fonts, the polygon geometry
+  // and the vertex data (main thread).
   void ReleaseGraphics();
 
 private:
+  // Fetches the files the parse asked for, then finishes the parse.
+  TPlacefileParseResult Resume();
+  // Takes over what the parse read; a fatal or format error ends the parse there.
+  TPlacefileParseResult Conclude();
+  // A fatal error of a file statement at Line: the messages end with Message there.
+  TPlacefileParseResult FailAt(std::int64_t Line, const char* Message);
+  // Main thread: fonts, sprites, textures, polygon geometry and thresholds. False when an image
+  // cannot be made into a texture (FailedLine tells where).
+  bool MakeGraphics(std::int64_t& FailedLine);
+  void AppendMessages();
   // Empties the slot's cache folder and puts the layer into WeatherMap (main thread).
   void PlaceInMap();
+
+  std::unique_ptr<TPlacefilePendingParse> pending_;  // from the parse until the layer is placed
 };
 
 // ---- What the placefile code needs from the program around it -------------------------------
@@ -212,32 +132,11 @@ extern TPlacefileHooks PlacefileHooks;
 extern std::string PlacefileCacheFolder;
 std::string PlacefileSlotFolder(std::int32_t Slot);
 
-// Limits against placefiles that would take unbounded memory. A line beyond LineLength is an
-// error of that line; beyond the other limits the parse logs an error and keeps what it read.
-struct TPlacefileLimits {
-  std::size_t LineLength = 1u << 20;
-  std::uint64_t Bytes = 64u << 20;
-  std::size_t Commands = 2'000'000;
-  std::int64_t Vertices = 4'000'000;
-  std::size_t Messages = 1000;  // further messages are left out of the error log
-};
 extern TPlacefileLimits PlacefileLimits;
-inline constexpr std::int32_t MaxPlacefileFontPixels = 256;
 
 // The error log as the layer selector shows it: the caption "Parser errors for: " + Title and
 // the log, or "<No parser errors>" when it is empty.
 std::string PlacefileErrorCaption(const TMapPlacefileLayer& Layer);
 std::string PlacefileErrorText(const TMapPlacefileLayer& Layer);
-
-// Splits Text at commas outside double quotes; with JoinFrom >= 0, field JoinFrom gets every
-// later field appended after a ",". Quotes stay.
-void SplitPlacefileLine(const std::string& Text, std::int32_t JoinFrom, TExplodeArray& Fields);
-
-// A raw line as the parser reads it: cut at the first ";", character 28 made 29, trimmed.
-std::string PreparePlacefileLine(const std::string& Line);
-
-// A text field: trimmed, one pair of surrounding quotes removed, "\n" made a line break; with
-// EmptyRule a text of two quotes (and a comma) alone becomes empty.
-std::string PlacefileText(const std::string& Field, bool EmptyRule);
 
 }  // namespace sq

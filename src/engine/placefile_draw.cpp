@@ -6,88 +6,123 @@
 #include "engine/draw_primitives.h"
 #include "engine/render.h"
 #include "foundations/matrix.h"
+#include "foundations/termination.h"
 
 namespace sq {
 
 bool PlacefileViewThreshold = false;
 std::int32_t PointTexture = -1;
 std::int32_t PlacefileFont = -1;
+TPlacefileFrameLimits PlacefileFrameLimits;
 
 namespace {
 
 constexpr double HoverReachPixels = 7;
+// How far beyond the view an icon or a text may reach into it, in pixels.
+constexpr double ItemReachPixels = 256;
+// Items walked between two looks at a termination request.
+constexpr std::size_t TerminationCheckInterval = 4096;
 
 TD3DColor WithAlphaByte(TD3DColor Color, std::uint8_t Alpha) {
   return (Color & 0x00FFFFFF) | (static_cast<TD3DColor>(Alpha) << 24);
 }
 
-// The state of one walk over a layer's commands.
-class TPlacefileDrawer {
-public:
-  TPlacefileDrawer(const TMapPlacefileLayer& Layer, std::int32_t Alpha, TFrameContext& Context)
-      : layer_(Layer), context_(Context), u_(Context.PixelSpan),
-        alpha_(AlphaToByte(Alpha / 1000.0)), color_(WithAlphaByte(0xFFFFFFFF, alpha_)),
-        threshold_(ScaleByViewHeight(999)) {}
+bool ValidSprite(std::int32_t Index) {
+  return Index >= 0 && Index < static_cast<std::int32_t>(PointSprites.size()) &&
+         !PointSprites[Index].Textures.empty();
+}
 
-  void Run() {
-    const auto& commands = layer_.Commands;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const TMapPlacefileDrawingCommand* command = commands[i].get();
-      if (TakeState(*command))
-        continue;
-      if (PlacefileViewThreshold && MapScale > threshold_)
-        continue;
-      if (const auto* icon = dynamic_cast<const TMapPlacefileDrawingCommand_Icon*>(command))
-        DrawIcon(*icon);
-      else if (const auto* text = dynamic_cast<const TMapPlacefileDrawingCommand_Text*>(command))
-        DrawText(*text, i > 0 ? commands[i - 1].get() : nullptr);
-      else if (const auto* line = dynamic_cast<const TMapPlacefileDrawingCommand_Line*>(command))
-        DrawLine(*line);
-      else if (const auto* triangles =
-                   dynamic_cast<const TMapPlacefileDrawingCommand_Triangle*>(command))
-        DrawTriangles(*triangles);
-      else if (const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(command))
-        DrawImage(*image);
-      else if (const auto* polygon =
-                   dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(command))
-        DrawPolygon(*polygon);
-      else if (const auto* place = dynamic_cast<const TMapPlacefileDrawingCommand_Place*>(command))
-        DrawPlace(*place);
-    }
-    VertexProcessor->Flush();
-    if (hoverShown_)
-      DrawTextBox(MakeMapPoint(hoverPoint_.X, -hoverPoint_.Y, 0), hoverText_, 1000, context_);
+// One frame's walk over a layer's screen-placed items.
+class TPlacefileFrame {
+public:
+  TPlacefileFrame(const TMapPlacefileLayer& Layer, std::uint8_t Alpha, TFrameContext& Context)
+      : layer_(Layer), context_(Context), view_(MapCamera->Extents), u_(Context.PixelSpan),
+        alpha_(Alpha) {}
+
+  void Icon(const TMapPlacefileDrawingCommand_Icon& Icon, const TMapPoint& P) {
+    const TPlacefileIconFile* file =
+        Icon.FileNumber >= 1 && Icon.FileNumber <= 8 ? &layer_.IconFiles[Icon.FileNumber - 1]
+                                                     : nullptr;
+    if (!file || file->SpriteIndex < 0 ||
+        file->SpriteIndex >= static_cast<std::int32_t>(PointSprites.size()))
+      return;
+    const TPointSprite& sprite = PointSprites[file->SpriteIndex];
+    if (Icon.IconNumber < 1 || Icon.IconNumber > static_cast<std::int32_t>(sprite.Textures.size()))
+      return;
+    const gfx::Texture* texture = sprite.Textures[Icon.IconNumber - 1].get();
+    if (!texture || texture->Empty())
+      return;
+    const Vec3 screen =
+        Project({static_cast<float>(P.X), static_cast<float>(-P.Y), 0}, MapDevice->GetViewport(),
+                MapCamera->Projection, MapCamera->View, MapCamera->World);
+    const auto hotX = static_cast<float>(file->HotX), hotY = static_cast<float>(file->HotY);
+    IconSprite->SetTransform(Transformation2D(1, 1, hotX, hotY, static_cast<float>(Icon.Angle),
+                                              screen.x - hotX, screen.y - hotY));
+    IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
   }
 
-private:
-  // Threshold, colour and object commands change the state and draw nothing.
-  bool TakeState(const TMapPlacefileDrawingCommand& Command) {
-    if (const auto* t = dynamic_cast<const TMapPlacefileDrawingCommand_Threshold*>(&Command))
-      threshold_ = t->Threshold;
-    else if (const auto* c = dynamic_cast<const TMapPlacefileDrawingCommand_Color*>(&Command))
-      color_ = c->Color;
-    else if (const auto* o =
-                 dynamic_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(&Command)) {
-      inObject_ = true;
-      anchor_ = o->Anchor;
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_ObjectEnd*>(&Command))
-      inObject_ = false;
-    else
+  void Text(const TMapPlacefileDrawingCommand_Text& Text, const TMapPoint& P, TD3DColor Color) {
+    std::int32_t font = 0;
+    if (Text.FontNumber >= 1 && Text.FontNumber <= 8) {
+      const std::int32_t index = layer_.Fonts[Text.FontNumber - 1];
+      if (index >= 0 && index < static_cast<std::int32_t>(MapFonts.size()))
+        font = index;
+    }
+    DrawMapText(Text.Text, WithAlphaByte(0, alpha_), font, static_cast<float>(P.X + u_),
+                static_cast<float>(-(P.Y + u_)), false, true);
+    DrawMapText(Text.Text, Color, font, static_cast<float>(P.X), static_cast<float>(-P.Y), false,
+                true);
+  }
+
+  // Only strictly inside the view: a marker 4 pixels square and the label beside it.
+  bool Place(const TMapPlacefileDrawingCommand_Place& Place, TD3DColor Color) {
+    const auto x = static_cast<float>(Place.Position.X);
+    const auto y = static_cast<float>(Place.Position.Y);
+    if (!(view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom))
       return false;
+    VertexProcessor->SetColor(Color);
+    if (ValidSprite(PointTexture) && ValidSprite(RadarSiteTexture)) {
+      VertexProcessor->SetTexture(0, PointSprites[RadarSiteTexture].Textures.front().get(),
+                                  gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
+      DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
+    }
+    DrawLabelText(Place.Label, PlacefileFont, Color, static_cast<float>(x + 5 * u_),
+                  static_cast<float>(-(y + 3 * u_)), 0xFF000000, false, false, false);
     return true;
   }
 
-  TMapPoint Resolve(const TMapPoint& Position) const {
-    return ResolvePlacefilePosition(Position, inObject_, anchor_, u_);
+  void WideLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color) {
+    MapLineInterface->SetWidth(Line.Width);
+    MapLineInterface->SetColor(Color);
+    MapLineInterface->SetAntialias(false);
+    for (const TMapPoint& point : Line.Points)
+      MapLineInterface->AddPoint(point.X, -point.Y);
+    MapLineInterface->Draw();
   }
 
-  // The first command under the pointer shows its text at the pointer, once per frame.
-  void RememberHover(const std::string& Text) {
-    hoverShown_ = true;
-    hoverPoint_ = context_.CursorMapPoint;
-    hoverText_ = Text;
+  // Near enough to the view for something drawn there in pixels to show.
+  bool NearView(const TMapPoint& P) const {
+    const double reach = ItemReachPixels * u_;
+    return view_.Left - reach < P.X && P.X < view_.Right + reach && -view_.Top - reach < P.Y &&
+           P.Y < -view_.Bottom + reach;
   }
 
+  bool LineNearView(const TMapPlacefileDrawingCommand_Line& Line) const {
+    if (Line.Points.size() < 2)
+      return false;
+    const double reach = (ItemReachPixels + Line.Width) * u_;
+    double left = Line.Points.front().X, right = left, top = Line.Points.front().Y, bottom = top;
+    for (const TMapPoint& p : Line.Points) {
+      left = std::min(left, p.X);
+      right = std::max(right, p.X);
+      top = std::min(top, p.Y);
+      bottom = std::max(bottom, p.Y);
+    }
+    return left < view_.Right + reach && right > view_.Left - reach &&
+           top < -view_.Bottom + reach && bottom > -view_.Top - reach;
+  }
+
+  // The first item under the pointer shows its text at the pointer, once per frame.
   void HoverNear(const TMapPoint& P, const std::string& Text) {
     if (hoverShown_ || Text.empty())
       return;
@@ -97,85 +132,17 @@ private:
       RememberHover(Text);
   }
 
-  void DrawIcon(const TMapPlacefileDrawingCommand_Icon& Icon) {
-    const TMapPoint p = Resolve(Icon.Position);
-    HoverNear(p, Icon.HoverText);
-    if (Icon.FileNumber < 1 || Icon.FileNumber > 8 || !IconSprite || !MapCamera)
-      return;
-    const TPlacefileIconFile& file = layer_.IconFiles[Icon.FileNumber - 1];
-    if (file.SpriteIndex < 0 || file.SpriteIndex >= static_cast<std::int32_t>(PointSprites.size()))
-      return;
-    const TPointSprite& sprite = PointSprites[file.SpriteIndex];
-    if (Icon.IconNumber < 1 || Icon.IconNumber > static_cast<std::int32_t>(sprite.Textures.size()))
-      return;
-    const gfx::Texture* texture = sprite.Textures[Icon.IconNumber - 1].get();
-    if (!texture || texture->Empty())
-      return;
-    const Vec3 screen =
-        Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
-                     MapDevice->GetViewport(), MapCamera->Projection, MapCamera->View,
-                     MapCamera->World);
-    const float hotX = static_cast<float>(file.HotX), hotY = static_cast<float>(file.HotY);
-    IconSprite->Begin();
-    IconSprite->SetTransform(Transformation2D(1, 1, hotX, hotY,
-                                                   static_cast<float>(Icon.Angle),
-                                                   screen.x - hotX, screen.y - hotY));
-    IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
-    IconSprite->End();
-  }
-
-  void DrawText(const TMapPlacefileDrawingCommand_Text& Text,
-                const TMapPlacefileDrawingCommand* Previous) {
-    if (Previous && !dynamic_cast<const TMapPlacefileDrawingCommand_Text*>(Previous))
-      VertexProcessor->Flush();
-    std::int32_t font = 0;
-    if (Text.FontNumber >= 1 && Text.FontNumber <= 8) {
-      const std::int32_t index = layer_.Fonts[Text.FontNumber - 1];
-      if (index >= 0 && index < static_cast<std::int32_t>(MapFonts.size()))
-        font = index;
-    }
-    const TMapPoint p = Resolve(Text.Position);
-    DrawMapText(Text.Text, WithAlphaByte(0, alpha_), font, static_cast<float>(p.X + u_),
-                static_cast<float>(-(p.Y + u_)), false, true);
-    DrawMapText(Text.Text, color_, font, static_cast<float>(p.X), static_cast<float>(-p.Y), false,
-                true);
-    HoverNear(p, Text.HoverText);
-  }
-
-  void DrawLine(const TMapPlacefileDrawingCommand_Line& Line) {
-    if (Line.Points.size() < 2)
-      return;
-    if (Line.Width > 1) {
-      MapLineInterface->SetWidth(Line.Width);
-      MapLineInterface->SetColor(color_);
-      MapLineInterface->SetAntialias(false);
-      for (const TMapPoint& point : Line.Points)
-        MapLineInterface->AddPoint(point.X, -point.Y);
-      MapLineInterface->Draw();
-    } else {
-      VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
-      VertexProcessor->SetColor(color_);
-      VertexProcessor->BeginBatchReserve(gfx::PrimitiveType::LineStrip,
-                                         static_cast<int>(Line.Points.size()),
-                                         gfx::VertexFormat::Colored);
-      for (const TMapPoint& point : Line.Points)
-        VertexProcessor->AddColoredVertex(point.X, -point.Y, 0);
-      VertexProcessor->EndBatch();
-    }
-    HoverOnLine(Line);
-  }
-
   void HoverOnLine(const TMapPlacefileDrawingCommand_Line& Line) {
-    if (hoverShown_ || Line.HoverText.empty() || !MapCamera)
+    if (hoverShown_ || Line.HoverText.empty())
       return;
-    const TMapExtents& view = MapCamera->Extents;
     const TMapPoint& c = context_.CursorMapPoint;
     for (std::size_t j = 1; j < Line.Points.size(); ++j) {
       const TMapPoint& a = Line.Points[j - 1];
       const TMapPoint& b = Line.Points[j];
       const double w = std::fabs(b.X - a.X);
       auto inside = [&](const TMapPoint& p) {
-        return view.Left - w < p.X && p.X < view.Right + w && -view.Top < p.Y && p.Y < -view.Bottom;
+        return view_.Left - w < p.X && p.X < view_.Right + w && -view_.Top < p.Y &&
+               p.Y < -view_.Bottom;
       };
       if (!inside(a) && !inside(b))
         continue;
@@ -183,85 +150,34 @@ private:
       const double length2 = dx * dx + dy * dy;
       const double t =
           length2 > 0 ? std::clamp(((c.X - a.X) * dx + (c.Y - a.Y) * dy) / length2, 0.0, 1.0) : 0;
-      const double px = a.X + t * dx, py = a.Y + t * dy;
-      if (std::hypot(c.X - px, c.Y - py) <= HoverReachPixels * u_) {
+      if (std::hypot(c.X - (a.X + t * dx), c.Y - (a.Y + t * dy)) <= HoverReachPixels * u_) {
         RememberHover(Line.HoverText);
         return;
       }
     }
   }
 
-  void DrawTriangles(const TMapPlacefileDrawingCommand_Triangle& Triangles) {
-    VertexProcessor->SetColor(color_);
-    if (Triangles.Vertices.size() < 2)
-      return;
-    VertexProcessor->BeginBatchReserve(gfx::PrimitiveType::TriangleList,
-                                       static_cast<int>(Triangles.Vertices.size()),
-                                       gfx::VertexFormat::Colored);
-    for (const TPlacefileTriangleVertex& vertex : Triangles.Vertices) {
-      if (vertex.HasColor)
-        VertexProcessor->SetColor(vertex.Color);
-      VertexProcessor->AddColoredVertex(vertex.Position.X, -vertex.Position.Y, 0);
-    }
-    VertexProcessor->EndBatch();
+  void DrawHover() const {
+    if (hoverShown_)
+      DrawTextBox(MakeMapPoint(hoverPoint_.X, -hoverPoint_.Y, 0), hoverText_, 1000, context_);
   }
 
-  void DrawImage(const TMapPlacefileDrawingCommand_Image& Image) {
-    VertexProcessor->SetColor(color_);
-    if (Image.Vertices.size() < 2 || Image.TextureIndex < 0 ||
-        Image.TextureIndex >= static_cast<std::int32_t>(layer_.Textures.size()))
-      return;
-    VertexProcessor->SetTexture(0, layer_.Textures[Image.TextureIndex].get(),
-                                gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
-    VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Textured);
-    auto add = [](const TPlacefileImageVertex& v) {
-      VertexProcessor->AddTexturedVertex(v.Position.X, -v.Position.Y, v.U, v.V, 0);
-    };
-    add(Image.Vertices.front());
-    for (const TPlacefileImageVertex& vertex : Image.Vertices)
-      add(vertex);
-    VertexProcessor->EndBatch();
-    VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  TMapPoint Resolve(const TMapPoint& Position, const TMapPoint* Anchor) const {
+    return Anchor ? ResolvePlacefilePosition(Position, true, *Anchor, u_) : Position;
   }
 
-  void DrawPolygon(const TMapPlacefileDrawingCommand_Polygon& Polygon) {
-    for (const auto& geometry : Polygon.Geometry)
-      if (geometry)
-        geometry->Draw();
-  }
-
-  void DrawPlace(const TMapPlacefileDrawingCommand_Place& Place) {
-    if (!MapCamera)
-      return;
-    const TMapExtents& view = MapCamera->Extents;
-    const auto x = static_cast<float>(Place.Position.X);
-    const auto y = static_cast<float>(Place.Position.Y);
-    if (!(view.Left < x && x < view.Right && -view.Top < y && y < -view.Bottom))
-      return;
-    VertexProcessor->SetColor(color_);
-    const bool hasPoint = PointTexture >= 0 &&
-                          PointTexture < static_cast<std::int32_t>(PointSprites.size()) &&
-                          !PointSprites[PointTexture].Textures.empty();
-    const bool hasMarker = RadarSiteTexture >= 0 &&
-                           RadarSiteTexture < static_cast<std::int32_t>(PointSprites.size()) &&
-                           !PointSprites[RadarSiteTexture].Textures.empty();
-    if (hasPoint && hasMarker) {
-      VertexProcessor->SetTexture(0, PointSprites[RadarSiteTexture].Textures.front().get(),
-                                  gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
-      DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
-    }
-    DrawLabelText(Place.Label, PlacefileFont, color_, static_cast<float>(x + 5 * u_),
-                  static_cast<float>(-(y + 3 * u_)), 0xFF000000, false, false, false);
+private:
+  void RememberHover(const std::string& Text) {
+    hoverShown_ = true;
+    hoverPoint_ = context_.CursorMapPoint;
+    hoverText_ = Text;
   }
 
   const TMapPlacefileLayer& layer_;
   TFrameContext& context_;
+  const TMapExtents view_;
   const double u_;
   const std::uint8_t alpha_;
-  TD3DColor color_;
-  double threshold_;
-  bool inObject_ = false;
-  TMapPoint anchor_;
   bool hoverShown_ = false;
   TMapPoint hoverPoint_;
   std::string hoverText_;
@@ -276,14 +192,112 @@ TMapPoint ResolvePlacefilePosition(const TMapPoint& Position, bool InObject,
   return MakeMapPoint(Anchor.X + PixelSpan * Position.Y, Anchor.Y - PixelSpan * Position.X, 0);
 }
 
+TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32_t Alpha)
+    : alpha_(Alpha) {
+  double threshold = ScaleByViewHeight(999);
+  TD3DColor color = WithAlphaByte(0xFFFFFFFF, AlphaToByte(Alpha / 1000.0));
+  std::int32_t object = -1;
+  shapes_.Start();
+  for (const auto& command : Layer.Commands) {
+    const TMapPlacefileDrawingCommand* c = command.get();
+    if (const auto* t = dynamic_cast<const TMapPlacefileDrawingCommand_Threshold*>(c))
+      threshold = t->Threshold;
+    else if (const auto* k = dynamic_cast<const TMapPlacefileDrawingCommand_Color*>(c))
+      color = k->Color;
+    else if (const auto* o = dynamic_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(c)) {
+      object = static_cast<std::int32_t>(objects_.size());
+      objects_.push_back(o->Anchor);
+    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_ObjectEnd*>(c)) {
+      object = -1;
+    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Icon*>(c)) {
+      items_.push_back({c, threshold, color, TKind::Icon, object});
+    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Text*>(c)) {
+      items_.push_back({c, threshold, color, TKind::Text, object});
+    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Place*>(c)) {
+      items_.push_back({c, threshold, color, TKind::Place, object});
+    } else if (const auto* line = dynamic_cast<const TMapPlacefileDrawingCommand_Line*>(c)) {
+      if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
+        items_.push_back(
+            {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+    }
+    shapes_.Add(*c, color, threshold, Layer.Textures);
+  }
+  shapes_.Finish();
+}
+
+const TMapPoint* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
+  return Item.Object >= 0 ? &objects_[Item.Object] : nullptr;
+}
+
+void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& Context) {
+  VertexProcessor->Flush();
+  shapes_.Render(PlacefileViewThreshold, MapScale);
+  TPlacefileFrame frame(Layer, AlphaToByte(alpha_ / 1000.0), Context);
+  std::size_t drawn = 0, walked = 0;
+  IconSprite->Begin();
+  for (const TItem& item : items_) {
+    if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
+      break;
+    if (PlacefileViewThreshold && MapScale > item.Threshold)
+      continue;
+    if (item.Kind == TKind::HoverLine) {
+      frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command));
+      continue;
+    }
+    if (drawn >= PlacefileFrameLimits.Items)
+      break;
+    switch (item.Kind) {
+      case TKind::Icon: {
+        const auto& icon = *static_cast<const TMapPlacefileDrawingCommand_Icon*>(item.Command);
+        const TMapPoint p = frame.Resolve(icon.Position, AnchorOf(item));
+        if (!frame.NearView(p))
+          continue;
+        frame.Icon(icon, p);
+        frame.HoverNear(p, icon.HoverText);
+        break;
+      }
+      case TKind::Text: {
+        const auto& text = *static_cast<const TMapPlacefileDrawingCommand_Text*>(item.Command);
+        const TMapPoint p = frame.Resolve(text.Position, AnchorOf(item));
+        if (!frame.NearView(p))
+          continue;
+        frame.Text(text, p, item.Color);
+        frame.HoverNear(p, text.HoverText);
+        break;
+      }
+      case TKind::Place:
+        if (!frame.Place(*static_cast<const TMapPlacefileDrawingCommand_Place*>(item.Command),
+                         item.Color))
+          continue;
+        break;
+      case TKind::WideLine: {
+        const auto& line = *static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command);
+        if (!frame.LineNearView(line))
+          continue;
+        frame.WideLine(line, item.Color);
+        frame.HoverOnLine(line);
+        break;
+      }
+      case TKind::HoverLine: break;
+    }
+    ++drawn;
+  }
+  IconSprite->End();
+  VertexProcessor->Flush();
+  lastFrameItems_ = drawn;
+  frame.DrawHover();
+}
+
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
                         TFrameContext& Context) {
-  if (!VertexProcessor || !MapDevice)
+  if (!VertexProcessor || !MapDevice || !MapCamera || !IconSprite)
     return;
   TMapPoint cursor = ScreenToMap(CursorPos.X, CursorPos.Y, 0, false);
   cursor.Y = std::fabs(cursor.Y);
   Context.CursorMapPoint = cursor;
-  TPlacefileDrawer(Layer, Alpha, Context).Run();
+  if (!Layer.Drawing || Layer.Drawing->Alpha() != Alpha)
+    Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, Alpha);
+  Layer.Drawing->Render(Layer, Context);
 }
 
 }  // namespace sq

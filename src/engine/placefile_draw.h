@@ -1,13 +1,19 @@
 #pragma once
-// Drawing a placefile layer: its commands walked once per frame in file order, with display
-// thresholds, object-relative positions and the hover text of the first command under the
-// pointer. Main thread, inside a frame.
+// Drawing a placefile layer. Its map-fixed shapes become vertex buffers once, when the layer is
+// first drawn after it was placed; each frame then draws those in a few calls and walks only the
+// items placed in screen pixels (icons, texts, places and wide lines), skipping those off the
+// view and drawing at most PlacefileFrameLimits.Items of them, so that no placefile makes a frame
+// take long. The hover text of the first item under the pointer shows as a text box. Main thread,
+// inside a frame.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/frame.h"
 #include "engine/placefile.h"
+#include "engine/placefile_shapes.h"
 
 namespace sq {
 
@@ -17,6 +23,45 @@ extern bool PlacefileViewThreshold;
 // the main window creates for place markers and their labels; -1 until then.
 extern std::int32_t PointTexture;
 extern std::int32_t PlacefileFont;
+
+// The work of one frame on one placefile layer: screen-placed items drawn at most.
+struct TPlacefileFrameLimits {
+  std::size_t Items = 10000;
+};
+extern TPlacefileFrameLimits PlacefileFrameLimits;
+
+// The vertex data of one layer's commands and the list of its screen-placed items.
+class TPlacefileDrawing {
+public:
+  // Builds from the layer's commands with the layer alpha Alpha (0..1000). Main thread.
+  TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32_t Alpha);
+
+  void Render(const TMapPlacefileLayer& Layer, TFrameContext& Context);
+
+  std::int32_t Alpha() const { return alpha_; }
+  // Screen-placed items the last frame drew.
+  std::size_t LastFrameItems() const { return lastFrameItems_; }
+
+private:
+  enum class TKind : std::uint8_t { Icon, Text, Place, WideLine, HoverLine };
+  // One screen-placed command with the state in force at it (kept small: a placefile may hold
+  // millions).
+  struct TItem {
+    const TMapPlacefileDrawingCommand* Command;
+    double Threshold;
+    TD3DColor Color;
+    TKind Kind;
+    std::int32_t Object;  // index into objects_ when inside an object, else -1
+  };
+  // The anchor of an item inside an object, or null.
+  const TMapPoint* AnchorOf(const TItem& Item) const;
+
+  TPlacefileShapes shapes_;
+  std::vector<TItem> items_;
+  std::vector<TMapPoint> objects_;  // the anchors of the layer's objects
+  std::int32_t alpha_;
+  std::size_t lastFrameItems_ = 0;
+};
 
 // Draws the layer with Alpha 0..1000; sets Context.CursorMapPoint first.
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,

@@ -92,21 +92,14 @@ bool CopyIntoCache(const std::string& From, const std::string& To) {
   return !error;
 }
 
-// Stops the parse for a download of Url into Target: the placefile being read is kept as the
-// slot's resume snapshot and the parse goes on at Line when the download has arrived.
+// Stops the parse for a download of Url into Target: the parse waits with what it read and goes
+// on at Line when the download has arrived.
 TPlacefileFileOutcome InterruptForDownload(TMapPlacefileLayer& Layer, const std::string& Url,
                                            const std::string& Target,
                                            const std::string& ReadingFile, std::int64_t Line) {
   if (!PlacefileHooks.StartDownload)
     return TPlacefileFileOutcome::Failed;
-  const std::string snapshot =
-      PlacefileSlotFolder(Layer.Slot) + "temp" + std::to_string(Layer.Slot);
-  std::error_code error;
-  if (!fs::equivalent(ReadingFile, snapshot, error))
-    fs::copy_file(ReadingFile, snapshot, fs::copy_options::overwrite_existing, error);
-  if (error)
-    return TPlacefileFileOutcome::Failed;
-  Layer.ResumeFile = snapshot;
+  Layer.ResumeFile = ReadingFile;
   Layer.ResumeLine = Line;
   Layer.ServerExt.clear();
   PlacefileHooks.StartDownload(Url, Target, Layer.Slot, Layer.RequestRefresh());
@@ -253,85 +246,86 @@ bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefile
   return true;
 }
 
-TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Number, int Width,
-                                            int Height, int HotX, int HotY,
-                                            const std::string& Name,
-                                            const std::string& ReadingFile, std::int64_t Line) {
-  const std::string resolved = ResolvePlacefileFileName(Layer.Source, Name);
+TPlacefileFileOutcome FetchPlacefileIconFile(TMapPlacefileLayer& Layer,
+                                             const TPlacefileFileRequest& Request,
+                                             const std::string& ReadingFile,
+                                             TPlacefileIconSheet& Sheet) {
+  const std::string resolved = ResolvePlacefileFileName(Layer.Source, Request.Name);
   const std::string cacheName = resolved.empty() ? std::string() : PlacefileCacheName(resolved);
-  if (cacheName.empty() || Number < 1 || Number > 8)
+  if (cacheName.empty() || Request.Number < 1 || Request.Number > 8)
     return TPlacefileFileOutcome::Failed;
   const std::string cachePath = PlacefileSlotFolder(Layer.Slot) + cacheName;
   const TPlacefileFileOutcome fetched =
-      FetchIntoCache(Layer, resolved, cachePath, false, ReadingFile, Line);
+      FetchIntoCache(Layer, resolved, cachePath, false, ReadingFile, Request.Line);
   if (fetched != TPlacefileFileOutcome::Done)
     return fetched;
-  TPlacefileIconSheet sheet;
   std::string error;
   const std::string sheetFile = IconSheetToRead(FileToRead(Layer, cachePath));
-  const bool cut = !sheetFile.empty() && CutIconSheet(sheetFile, Width, Height, sheet, error);
+  const bool cut = !sheetFile.empty() &&
+                   CutIconSheet(sheetFile, Request.Width, Request.Height, Sheet, error);
   if (!IsUrl(resolved)) {
     std::error_code ignored;
     fs::remove(cachePath, ignored);
     if (sheetFile != cachePath && !sheetFile.empty())
       fs::remove(sheetFile, ignored);
   }
-  if (!cut)
-    return TPlacefileFileOutcome::Failed;
-  Layer.OnMainThread([&] {
-    TPlacefileIconFile& file = Layer.IconFiles[Number - 1];
-    if (file.Loaded)
-      ReleasePlacefileSprite(file.SpriteIndex);
-    const std::int32_t index = AcquirePlacefileSprite();
-    TPointSprite& sprite = PointSprites[index];
-    sprite.Width = static_cast<unsigned>(sheet.Width);
-    sprite.Height = static_cast<unsigned>(sheet.Height);
-    sprite.Flag1 = 1;
-    sprite.Flag2 = 1;
-    if (MapDevice)
-      for (const auto& pixels : sheet.Icons) {
-        auto texture = std::make_unique<gfx::Texture>();
-        if (texture->Create(sheet.Width, sheet.Height))
-          texture->Fill(reinterpret_cast<const std::uint8_t*>(pixels.data()), sheet.Width * 4);
-        sprite.Textures.push_back(std::move(texture));
-      }
-    file.Width = sheet.Width;
-    file.Height = sheet.Height;
-    file.HotX = std::min(HotX, Width);
-    file.HotY = std::min(HotY, Height);
-    file.SpriteIndex = index;
-    file.Loaded = true;
-  });
-  return TPlacefileFileOutcome::Done;
+  return cut ? TPlacefileFileOutcome::Done : TPlacefileFileOutcome::Failed;
 }
 
-TPlacefileFileOutcome LoadPlacefileImage(TMapPlacefileLayer& Layer, const std::string& Name,
-                                         const std::string& ReadingFile, std::int64_t Line) {
-  const std::string resolved = ResolvePlacefileFileName(Layer.Source, Name);
+void InstallPlacefileIconFile(TMapPlacefileLayer& Layer, const TPlacefileFileRequest& Request,
+                              const TPlacefileIconSheet& Sheet) {
+  TPlacefileIconFile& file = Layer.IconFiles[Request.Number - 1];
+  if (file.Loaded)
+    ReleasePlacefileSprite(file.SpriteIndex);
+  const std::int32_t index = AcquirePlacefileSprite();
+  TPointSprite& sprite = PointSprites[index];
+  sprite.Width = static_cast<unsigned>(Sheet.Width);
+  sprite.Height = static_cast<unsigned>(Sheet.Height);
+  sprite.Flag1 = 1;
+  sprite.Flag2 = 1;
+  if (MapDevice)
+    for (const auto& pixels : Sheet.Icons) {
+      auto texture = std::make_unique<gfx::Texture>();
+      if (texture->Create(Sheet.Width, Sheet.Height))
+        texture->Fill(reinterpret_cast<const std::uint8_t*>(pixels.data()), Sheet.Width * 4);
+      sprite.Textures.push_back(std::move(texture));
+    }
+  file.Width = Sheet.Width;
+  file.Height = Sheet.Height;
+  file.HotX = std::min(Request.HotX, Request.Width);
+  file.HotY = std::min(Request.HotY, Request.Height);
+  file.SpriteIndex = index;
+  file.Loaded = true;
+}
+
+TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
+                                          const TPlacefileFileRequest& Request,
+                                          const std::string& ReadingFile, std::string& File) {
+  const std::string resolved = ResolvePlacefileFileName(Layer.Source, Request.Name);
   const std::string extension = resolved.empty() ? std::string() : LowerExtension(resolved);
   if (!IsPlacefileImageExtension(extension))
     return TPlacefileFileOutcome::Failed;
   const std::string cachePath =
       PlacefileSlotFolder(Layer.Slot) + "tempimage" + std::to_string(Layer.Slot) + extension;
   const TPlacefileFileOutcome fetched =
-      FetchIntoCache(Layer, resolved, cachePath, true, ReadingFile, Line);
+      FetchIntoCache(Layer, resolved, cachePath, true, ReadingFile, Request.Line);
   if (fetched != TPlacefileFileOutcome::Done)
     return fetched;
-  const std::string file = FileToRead(Layer, cachePath);
-  QImageReader reader(QString::fromStdString(file));
+  File = FileToRead(Layer, cachePath);
+  QImageReader reader(QString::fromStdString(File));
   QSize size;
   std::string error;
-  if (!CheckImageFile(reader, size, error))
-    return TPlacefileFileOutcome::Failed;
-  bool loaded = true;
-  Layer.OnMainThread([&] {
-    auto texture = std::make_unique<gfx::Texture>();
-    int width = 0, height = 0;
-    if (MapDevice)
-      loaded = gfx::LoadTextureFromFile(*texture, file, OpaqueBlack, width, height);
-    Layer.Textures.push_back(std::move(texture));
-  });
-  return loaded ? TPlacefileFileOutcome::Done : TPlacefileFileOutcome::Failed;
+  return CheckImageFile(reader, size, error) ? TPlacefileFileOutcome::Done
+                                              : TPlacefileFileOutcome::Failed;
+}
+
+bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
+  auto texture = std::make_unique<gfx::Texture>();
+  int width = 0, height = 0;
+  const bool loaded =
+      !MapDevice || gfx::LoadTextureFromFile(*texture, File, OpaqueBlack, width, height);
+  Layer.Textures.push_back(std::move(texture));
+  return loaded;
 }
 
 }  // namespace sq

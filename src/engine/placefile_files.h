@@ -11,6 +11,7 @@
 namespace sq {
 
 class TMapPlacefileLayer;
+struct TPlacefileFileRequest;
 
 enum class TPlacefileFileOutcome {
   Done,         // the statement completed
@@ -56,15 +57,25 @@ std::int32_t AcquirePlacefileSprite();
 // Empties the sprite's textures and keeps the entry for the next icon sheet. Main thread.
 void ReleasePlacefileSprite(std::int32_t SpriteIndex);
 
-// ICONFILE: icon file Number (1..8) of the layer from Name, icons Width x Height with the hot
-// spot (HotX, HotY). ReadingFile and Line say where the parse is, for the resume snapshot.
-TPlacefileFileOutcome LoadPlacefileIconFile(TMapPlacefileLayer& Layer, int Number, int Width,
-                                            int Height, int HotX, int HotY,
-                                            const std::string& Name,
-                                            const std::string& ReadingFile, std::int64_t Line);
+// ICONFILE, off the main thread: fetches the icon sheet the request names into the slot's cache
+// folder (or starts its download) and cuts it into icons. ReadingFile is the placefile being
+// parsed, kept while the parse waits for a download.
+TPlacefileFileOutcome FetchPlacefileIconFile(TMapPlacefileLayer& Layer,
+                                             const TPlacefileFileRequest& Request,
+                                             const std::string& ReadingFile,
+                                             TPlacefileIconSheet& Sheet);
+// ICONFILE, main thread: icon file Request.Number of the layer becomes a sprite of the sheet's
+// icons with the request's hot spot.
+void InstallPlacefileIconFile(TMapPlacefileLayer& Layer, const TPlacefileFileRequest& Request,
+                              const TPlacefileIconSheet& Sheet);
 
-// IMAGE: a texture of the layer from Name; on Done the new entry of Textures is the last.
-TPlacefileFileOutcome LoadPlacefileImage(TMapPlacefileLayer& Layer, const std::string& Name,
-                                         const std::string& ReadingFile, std::int64_t Line);
+// IMAGE, off the main thread: fetches the image into the slot's cache folder (or starts its
+// download) and checks that it can be read; File receives the file to load.
+TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
+                                          const TPlacefileFileRequest& Request,
+                                          const std::string& ReadingFile, std::string& File);
+// IMAGE, main thread: appends the image's texture to the layer's Textures (an empty one when it
+// cannot be loaded, and then false).
+bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File);
 
 }  // namespace sq

@@ -208,6 +208,35 @@ void TPolygonTesselator::BuildStaticGeometry() {
   ReleaseTesselator();
 }
 
+std::vector<gfx::ColoredVertex> TPolygonTesselator::BuildTriangles() {
+  std::vector<gfx::ColoredVertex> triangles;
+  if (!Active)
+    return triangles;
+  TD3DColor color = DefaultColor;
+  std::vector<gfx::ColoredVertex> corners;
+  for (const auto& primitive : Output) {
+    corners.clear();
+    for (const auto& v : primitive.Vertices) {
+      FindStoredColor(v.X, v.Y, color);
+      corners.push_back({static_cast<float>(v.X), static_cast<float>(-v.Y), 0, color});
+    }
+    const auto add = [&](std::size_t a, std::size_t b, std::size_t c) {
+      triangles.insert(triangles.end(), {corners[a], corners[b], corners[c]});
+    };
+    const gfx::PrimitiveType kind = PrimitiveOf(primitive.Kind);
+    for (std::size_t i = 0; i + 2 < corners.size(); ++i)
+      if (kind == gfx::PrimitiveType::TriangleStrip)
+        i % 2 == 0 ? add(i, i + 1, i + 2) : add(i + 1, i, i + 2);
+      else if (kind == gfx::PrimitiveType::TriangleFan)
+        add(0, i + 1, i + 2);
+      else if (i % 3 == 0)
+        add(i, i + 1, i + 2);
+  }
+  Active = false;
+  ReleaseTesselator();
+  return triangles;
+}
+
 void TPolygonTesselator::Draw(std::int32_t Opacity) {
   if (Output.empty() || !VertexProcessor || !Active)
     return;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/device_types.h"
+
 class GLUtesselator;
 
 namespace sq {
@@ -65,6 +67,10 @@ public:
   // Copies Output into Target with the stored vertex colours (a vertex without one keeps the
   // colour set last), then ends the tessellation; the object is inactive afterwards.
   void BuildStaticGeometry();
+  // Output as one triangle list in world coordinates (row as -Y), each vertex in its stored
+  // colour (one without keeps the colour before it, at first DefaultColor), strips and fans cut
+  // into triangles of the same facing; then ends the tessellation as BuildStaticGeometry does.
+  std::vector<gfx::ColoredVertex> BuildTriangles();
   // Replays Output through the shared vertex processor and flushes it: each vertex in its stored
   // colour, else DefaultColor, with the alpha scaled by Opacity (0..1000).
   void Draw(std::int32_t Opacity);

@@ -116,7 +116,7 @@ std::string GroupThousands(const std::string& Digits) {
 
 }  // namespace
 
-bool TryStrToFloat(const std::string& Text, double& Value) {
+bool TryStrToFloat(std::string_view Text, double& Value) {
   std::string_view text = TrimBlanks(Text);
   if (!IsDecimalNumber(text)) return false;
   if (text.front() == '+') text.remove_prefix(1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace sq {
 
@@ -23,7 +24,7 @@ public:
 
 // Text to float: optional blanks around, optional sign, digits with an optional "." and an
 // optional exponent ("1.5e3"). No thousands separators, no "inf" or "nan".
-bool TryStrToFloat(const std::string& Text, double& Value);
+bool TryStrToFloat(std::string_view Text, double& Value);
 double StrToFloat(const std::string& Text);
 
 // Text to integer: optional leading blanks, optional sign, decimal digits, nothing after.

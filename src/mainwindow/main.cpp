@@ -1,5 +1,6 @@
 // Stormquill: the program entry.
 
+#include "foundations/termination.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
 
@@ -13,10 +14,19 @@
 namespace {
 
 // SIGTERM and SIGINT close the main window through the event loop, so that a session logout or
-// a script ends the program as orderly as the window's close button does.
+// a script ends the program as orderly as the window's close button does. Long work that keeps
+// the event loop waiting sees the termination request and stops early; should the program still
+// run TerminationGraceSeconds later, the alarm's default action ends it.
 int signalPipe[2] = {-1, -1};
+constexpr unsigned TerminationGraceSeconds = 5;
+volatile std::sig_atomic_t terminationSignalled = 0;
 
 void ForwardSignal(int) {
+  sq::RequestTermination();
+  if (!terminationSignalled) {
+    terminationSignalled = 1;
+    alarm(TerminationGraceSeconds);
+  }
   const char byte = 1;
   [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
+#include "foundations/termination.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -161,6 +162,43 @@ TEST_F(PlacefileDrawTest, APlaceShowsItsMarkerInTheCurrentColourOnlyInsideTheVie
   EXPECT_EQ(Pixel(53, 50), kOpaqueBlack);
   EXPECT_EQ(Pixel(45, 50), kOpaqueBlack);
   EXPECT_EQ(Pixel(1, 80), kOpaqueBlack);  // on the view's edge
+}
+
+TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVerticesOnce) {
+  SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
+  const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
+  ASSERT_GE(marker, 0);
+  RadarSiteTexture = PointTexture = marker;
+  auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(20, 50) + ", \"A\"\r\n" +
+                         "Place: " + LatLon(60, 50) + ", \"B\"\r\n" +
+                         "Place: " + LatLon(100, 50) + ", \"C\"\r\n" +
+                         "Triangles:\r\n" + At(150, 10) + At(190, 10) + At(150, 50) + "End:\r\n");
+  PlacefileFrameLimits.Items = 2;
+  DrawFrame(*layer);
+  PlacefileFrameLimits = {};
+  ASSERT_TRUE(layer->Drawing);
+  EXPECT_EQ(layer->Drawing->LastFrameItems(), 2u);
+  EXPECT_EQ(Pixel(20, 50), kRed);
+  EXPECT_EQ(Pixel(60, 50), kRed);
+  EXPECT_EQ(Pixel(100, 50), kOpaqueBlack);  // beyond this frame's share
+  EXPECT_EQ(Pixel(155, 15), kRed);          // map-fixed shapes are not counted
+  const TPlacefileDrawing* built = layer->Drawing.get();
+  DrawFrame(*layer);
+  RadarSiteTexture = PointTexture = -1;
+  EXPECT_EQ(layer->Drawing.get(), built);
+  EXPECT_EQ(Pixel(100, 50), kRed);
+}
+
+TEST_F(PlacefileDrawTest, AFrameStopsWalkingItsItemsWhenTheProgramIsEnding) {
+  std::string text = "Color: 255 0 0\r\n";
+  for (int i = 0; i < 10000; ++i)
+    text += "Text: " + LatLon(20 + i % 100, 50) + ", 1, \".\"\r\n";
+  auto layer = ParseText(text);
+  RequestTermination();
+  DrawFrame(*layer);
+  ResetTermination();
+  ASSERT_TRUE(layer->Drawing);
+  EXPECT_LT(layer->Drawing->LastFrameItems(), 10000u);
 }
 
 TEST(ResolvePlacefilePositionTest, ObjectOffsetsArePixelsRightAndUp) {

@@ -1,5 +1,6 @@
 // The placefile parser without a device: statements to commands and error texts, blocks,
-// object positions, the quoted split and the limits against hostile files.
+// object positions, the quoted split, the limits against hostile files, the requests a parse
+// hands on, and a parse that stops when the program is asked to end.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "engine/placefile.h"
 #include "engine/placefile_files.h"
+#include "foundations/termination.h"
 #include "support/temp_dir.h"
 
 namespace sq {
@@ -241,7 +243,6 @@ TEST_F(PlacefileTest, PolygonContoursCloseAtTheBlocksFirstPoint) {
   ASSERT_TRUE(polygon);
   EXPECT_EQ(polygon->Geometry.size(), 2u);
   EXPECT_TRUE(polygon->Contours.empty());
-  EXPECT_FALSE(layer->Tesselator);
 }
 
 TEST_F(PlacefileTest, AReturnToTheFirstPointRightAfterAClosingStartsTheNextContour) {
@@ -296,6 +297,64 @@ TEST_F(PlacefileTest, BeyondItsLimitsAPlacefileKeepsWhatWasReadAndSaysWhy) {
     EXPECT_EQ(layer->Commands.size(), c.commands) << c.text;
     EXPECT_EQ(Messages(*layer), c.errors);
   }
+}
+
+TEST_F(PlacefileTest, TheParserHandsOnFontAndFileStatementsAsRequestsWithTheirLines) {
+  const TPlacefileParseOutput output = ParsePlacefile(
+      "Title: Requests\r\n"
+      "Font: 2, 14, 1, \"Arial\"\r\n"
+      "IconFile: 3, 30, 20, 5, 6, \"icons/wind.png\"\r\n"
+      "Image: \"radar.gif\"\r\n35, -97, 0, 0\r\nEnd:\r\n"
+      "Font: 2, 0, 1, \"Arial\"\r\n",
+      {});
+  EXPECT_EQ(output.End, TPlacefileParseEnd::Complete);
+  EXPECT_EQ(output.Title, "Requests");
+  ASSERT_EQ(output.Fonts.size(), 1u);
+  EXPECT_EQ(output.Fonts[0].Line, 1);
+  EXPECT_EQ(output.Fonts[0].Number, 2);
+  EXPECT_EQ(output.Fonts[0].Pixels, 14);
+  EXPECT_EQ(output.Fonts[0].Face, "Arial");
+  ASSERT_EQ(output.Files.size(), 2u);
+  EXPECT_EQ(output.Files[0].Kind, TPlacefileFileRequest::TKind::IconFile);
+  EXPECT_EQ(output.Files[0].Line, 2);
+  EXPECT_EQ(output.Files[0].Number, 3);
+  EXPECT_EQ(output.Files[0].HotY, 6);
+  EXPECT_EQ(Trim(output.Files[0].Name), "\"icons/wind.png\"");
+  EXPECT_EQ(output.Files[1].Kind, TPlacefileFileRequest::TKind::Image);
+  EXPECT_EQ(output.Files[1].Line, 3);
+  ASSERT_EQ(output.Commands.size(), 1u);  // the image, its texture still to come
+  ASSERT_EQ(output.Messages.size(), 1u);
+  EXPECT_EQ(output.Messages[0].Text, "Error: Font - error assembling font.");
+  EXPECT_EQ(output.Messages[0].Line, 6);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "cache"));  // nothing fetched by the parser
+}
+
+TEST_F(PlacefileTest, AFileThatCannotBeReadEndsTheLogAtItsLine) {
+  auto layer = Parse("Color: x\r\nIconFile: 1, 30, 30, 0, 0, missing.png\r\nColor: y\r\n",
+                     Discarded);
+  EXPECT_EQ(Messages(*layer), "Error: Color - bad data section. (Line 0)\r\n"
+                              "Error: IconFile - error assembling icon. (Line 1)\r\n");
+}
+
+TEST_F(PlacefileTest, AParseStopsBetweenPiecesWhenAskedTo) {
+  const std::string colors = "Color: 1 2 3\r\nColor: 1 2 3\r\nColor: 1 2 3\r\nColor: 1 2 3\r\n";
+  int asked = 0;
+  TPlacefileParseOptions options;
+  options.Limits.ChunkBytes = 16;  // the first piece holds one whole line
+  options.Cancelled = [&] { return ++asked > 1; };
+  const TPlacefileParseOutput stopped = ParsePlacefile(colors, options);
+  EXPECT_EQ(stopped.End, TPlacefileParseEnd::Cancelled);
+  EXPECT_EQ(stopped.Commands.size(), 1u);
+  options.Cancelled = nullptr;
+  EXPECT_EQ(ParsePlacefile(colors, options).Commands.size(), 4u);
+}
+
+TEST_F(PlacefileTest, APendingTerminationStopsTheParseAndLeavesTheLayer) {
+  RequestTermination();
+  auto layer = Parse("Color: 1 2 3\r\n", TPlacefileParseResult::Cancelled);
+  ResetTermination();
+  EXPECT_TRUE(layer->Pending);
+  EXPECT_TRUE(layer->Commands.empty());
 }
 
 TEST_F(PlacefileTest, AMissingFileLeavesTheLayerAsItWas) {

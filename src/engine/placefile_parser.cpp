@@ -1,0 +1,683 @@
+#include "engine/placefile_parser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "foundations/numbers.h"
+
+namespace sq {
+
+namespace {
+
+constexpr TD3DColor White = gfx::MakeDeviceColor(255, 255, 255, 255);
+
+using TFields = std::vector<std::string_view>;
+
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
+
+std::string_view TrimView(std::string_view Text) {
+  while (!Text.empty() && IsBlank(Text.front()))
+    Text.remove_prefix(1);
+  while (!Text.empty() && IsBlank(Text.back()))
+    Text.remove_suffix(1);
+  return Text;
+}
+
+std::string_view StripQuotesView(std::string_view Text) {
+  if (Text.empty() || Text.front() != '"' || Text.back() != '"')
+    return Text;
+  return Text.size() == 1 ? std::string_view() : Text.substr(1, Text.size() - 2);
+}
+
+// Fields of Text between the separators (any of Separators); always at least one field.
+void SplitAt(std::string_view Text, std::string_view Separators, TFields& Fields) {
+  Fields.clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i)
+    if (Separators.find(Text[i]) != std::string_view::npos) {
+      Fields.push_back(Text.substr(start, i - start));
+      start = i + 1;
+    }
+  Fields.push_back(Text.substr(start));
+}
+
+// The quoted split: fields at commas outside double quotes (the last character is never taken
+// as quoted); with JoinFrom >= 0 field JoinFrom runs on to the end of the text, the later fields
+// staying as they are.
+void SplitQuoted(std::string_view Text, std::int32_t JoinFrom, TFields& Fields) {
+  Fields.clear();
+  std::vector<std::size_t> starts{0};
+  bool inQuotes = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const bool last = i + 1 == Text.size();
+    if (Text[i] == '"' && !last)
+      inQuotes = !inQuotes;
+    else if (Text[i] == ',' && (!inQuotes || last)) {
+      Fields.push_back(Text.substr(start, i - start));
+      start = i + 1;
+      starts.push_back(start);
+    }
+  }
+  Fields.push_back(Text.substr(start));
+  if (JoinFrom >= 0 && static_cast<std::size_t>(JoinFrom) < Fields.size())
+    Fields[JoinFrom] = Text.substr(starts[JoinFrom]);
+}
+
+bool ReadNumber(std::string_view Field, double& Value) {
+  return TryStrToFloat(Field, Value) && std::isfinite(Value);
+}
+
+bool ReadInteger(std::string_view Field, std::int32_t& Value) {
+  double number = 0;
+  if (!ReadNumber(Field, number) || std::fabs(number) > std::numeric_limits<std::int32_t>::max())
+    return false;
+  Value = static_cast<std::int32_t>(Round(number));
+  return true;
+}
+
+bool ReadColorByte(std::string_view Field, std::int32_t& Value) {
+  return ReadInteger(Field, Value) && Value >= 0 && Value <= 255;
+}
+
+// Latitude and longitude fields as a map point.
+bool ReadMapPoint(std::string_view Latitude, std::string_view Longitude, TMapPoint& Point) {
+  double lat = 0, lon = 0;
+  if (!ReadNumber(Latitude, lat) || !ReadNumber(Longitude, lon))
+    return false;
+  Point = GeoToMap(lon, lat);
+  return true;
+}
+
+// The colour fields of a Triangles or Polygon vertex (fields 2 on): none, red green blue, or red
+// green blue alpha. False for an incomplete colour or a value outside 0..255.
+bool ReadVertexColor(const TFields& Fields, bool& HasColor, TD3DColor& Color) {
+  HasColor = Fields.size() >= 5;
+  if (Fields.size() == 2)
+    return true;
+  if (Fields.size() < 5)
+    return false;
+  std::int32_t r = 0, g = 0, b = 0, a = 255;
+  if (!ReadColorByte(Fields[2], r) || !ReadColorByte(Fields[3], g) ||
+      !ReadColorByte(Fields[4], b) || (Fields.size() >= 6 && !ReadColorByte(Fields[5], a)))
+    return false;
+  Color = gfx::MakeDeviceColor(a, r, g, b);
+  return true;
+}
+
+bool KeywordIs(std::string_view Keyword, std::string_view Upper) {
+  if (Keyword.size() != Upper.size())
+    return false;
+  for (std::size_t i = 0; i < Keyword.size(); ++i) {
+    const char c = Keyword[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != Upper[i])
+      return false;
+  }
+  return true;
+}
+
+// The text read in pieces and cut into lines (CR LF, LF or CR). A line longer than the limit is
+// returned as too long, without its text, and never held in memory whole.
+class TLineSource {
+public:
+  TLineSource(std::istream& In, const TPlacefileParseOptions& Options)
+      : in_(In), options_(Options) {}
+
+  // The next line; false at the end of the text or when the parse was stopped.
+  bool Next(std::string_view& Line, bool& TooLong) {
+    TooLong = false;
+    std::size_t scanned = 0;
+    for (;;) {
+      if (skipLineFeed_ && begin_ < end_) {
+        skipLineFeed_ = false;
+        if (buffer_[begin_] == '\n') {
+          ++begin_;
+          ++consumed_;
+        }
+      }
+      const char* start = buffer_.data() + begin_;
+      const std::size_t available = end_ - begin_;
+      const char* stop = FindLineEnd(start + scanned, start + available);
+      if (stop) {
+        const auto length = static_cast<std::size_t>(stop - start);
+        TooLong = TooLong || length > options_.Limits.LineLength;
+        Line = TooLong ? std::string_view() : std::string_view(start, length);
+        skipLineFeed_ = *stop == '\r';
+        begin_ += length + 1;
+        consumed_ += length + 1;
+        return true;
+      }
+      if (available > options_.Limits.LineLength) {
+        TooLong = true;
+        consumed_ += available;
+        begin_ = end_;
+      }
+      scanned = end_ - begin_;
+      if (!Fill()) {
+        if (stopped_ || (end_ == begin_ && !TooLong))
+          return false;
+        TooLong = TooLong || end_ - begin_ > options_.Limits.LineLength;
+        Line = TooLong ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
+        consumed_ += end_ - begin_;
+        begin_ = end_;
+        return true;
+      }
+    }
+  }
+
+  std::uint64_t Consumed() const { return consumed_; }
+  bool Stopped() const { return stopped_; }
+
+private:
+  static const char* FindLineEnd(const char* From, const char* To) {
+    for (const char* p = From; p != To; ++p)
+      if (*p == '\n' || *p == '\r')
+        return p;
+    return nullptr;
+  }
+
+  // Keeps the unread rest and appends the next piece; false at the end or when stopped.
+  bool Fill() {
+    if (stopped_ || !in_)
+      return false;
+    if (options_.Cancelled && options_.Cancelled()) {
+      stopped_ = true;
+      return false;
+    }
+    const std::size_t rest = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
+    const std::size_t chunk = std::max<std::size_t>(options_.Limits.ChunkBytes, 1);
+    buffer_.resize(rest + chunk);
+    in_.read(buffer_.data() + rest, static_cast<std::streamsize>(chunk));
+    begin_ = 0;
+    end_ = rest + static_cast<std::size_t>(in_.gcount());
+    return end_ > rest;
+  }
+
+  std::istream& in_;
+  const TPlacefileParseOptions& options_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+  std::uint64_t consumed_ = 0;
+  bool skipLineFeed_ = false;
+  bool stopped_ = false;
+};
+
+enum class TBlock { None, Line, Triangles, Image, Polygon };
+
+// One pass over a placefile: the statements and content lines.
+class TPlacefileParser {
+public:
+  explicit TPlacefileParser(const TPlacefileParseOptions& Options)
+      : options_(Options), limits_(Options.Limits) {}
+
+  TPlacefileParseOutput Run(std::istream& In) {
+    TLineSource source(In, options_);
+    std::string_view raw;
+    bool tooLong = false;
+    while (out_.End == TPlacefileParseEnd::Complete && !stopped_ && source.Next(raw, tooLong)) {
+      if (source.Consumed() > limits_.Bytes)
+        Stop("Error: Placefile too large.");
+      else if (tooLong)
+        LogError("Error: Line too long.");
+      else
+        HandleLine(Prepare(raw));
+      ++line_;
+    }
+    if (source.Stopped())
+      out_.End = TPlacefileParseEnd::Cancelled;
+    return std::move(out_);
+  }
+
+private:
+  using THandler = void (TPlacefileParser::*)(std::string_view Arguments);
+  struct TStatement {
+    std::string_view Keyword;
+    THandler Handler;
+  };
+
+  // Cut at the first ";", character 28 made 29, trimmed.
+  std::string_view Prepare(std::string_view Raw) {
+    std::string_view line = TrimView(Raw.substr(0, Raw.find(';')));
+    if (line.find('\x1C') == std::string_view::npos)
+      return line;
+    prepared_.assign(line);
+    std::replace(prepared_.begin(), prepared_.end(), '\x1C', '\x1D');
+    return prepared_;
+  }
+
+  void HandleLine(std::string_view Line) {
+    const auto colon = Line.find(':');
+    if (colon == std::string_view::npos) {
+      HandleContent(Line);
+      return;
+    }
+    const std::string_view keyword = Line.substr(0, colon);
+    if (block_ != TBlock::None) {
+      if (KeywordIs(keyword, "END"))
+        EndBlock();
+      return;
+    }
+    static constexpr TStatement statements[] = {
+        {"END", &TPlacefileParser::End},
+        {"TITLE", &TPlacefileParser::Title},
+        {"THRESHOLD", &TPlacefileParser::Threshold},
+        {"COLOR", &TPlacefileParser::Color},
+        {"REFRESH", &TPlacefileParser::Refresh},
+        {"REFRESHSECONDS", &TPlacefileParser::RefreshSeconds},
+        {"ICONFILE", &TPlacefileParser::IconFile},
+        {"ICON", &TPlacefileParser::Icon},
+        {"FONT", &TPlacefileParser::Font},
+        {"TEXT", &TPlacefileParser::Text},
+        {"OBJECT", &TPlacefileParser::Object},
+        {"LINE", &TPlacefileParser::Line},
+        {"TRIANGLES", &TPlacefileParser::Triangles},
+        {"IMAGE", &TPlacefileParser::Image},
+        {"POLYGON", &TPlacefileParser::Polygon},
+        {"PLACE", &TPlacefileParser::Place},
+    };
+    for (const TStatement& statement : statements)
+      if (KeywordIs(keyword, statement.Keyword)) {
+        (this->*statement.Handler)(Line.substr(colon + 1));
+        return;
+      }
+  }
+
+  // ---- Statements ----
+
+  void End(std::string_view) {
+    if (!Append<TMapPlacefileDrawingCommand_ObjectEnd>())
+      return;
+    if (--objectDepth_ < 0)
+      LogError("Warning: Apparently extraneous End: statement.");
+  }
+
+  void Title(std::string_view Arguments) {
+    out_.Title = std::string(TrimView(Arguments));
+  }
+
+  void Threshold(std::string_view Arguments) {
+    double distance = 0;
+    if (!ReadNumber(Arguments, distance)) {
+      LogError("Error: Threshold - bad data section.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Threshold>())
+      command->Miles = distance;
+  }
+
+  void Color(std::string_view Arguments) {
+    SplitAt(TrimView(Arguments), ", ", fields_);
+    std::int32_t r = 0, g = 0, b = 0;
+    if (fields_.size() < 3 || !ReadColorByte(fields_[0], r) || !ReadColorByte(fields_[1], g) ||
+        !ReadColorByte(fields_[2], b)) {
+      LogError("Error: Color - bad data section.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Color>()) {
+      command->Color = gfx::MakeDeviceColor(255, r, g, b);
+      color_ = command->Color;
+    }
+  }
+
+  void Refresh(std::string_view Arguments) {
+    ReadOptionalInteger(Arguments, out_.RefreshMinutes, "Error: Refresh - bad data section.");
+  }
+
+  void RefreshSeconds(std::string_view Arguments) {
+    ReadOptionalInteger(Arguments, out_.RefreshSeconds,
+                        "Error: RefreshSeconds - bad data section.");
+  }
+
+  void IconFile(std::string_view Arguments) {
+    SplitAt(Arguments, ",", fields_);
+    TPlacefileFileRequest request;
+    const bool valid = fields_.size() >= 6 && ReadInteger(fields_[0], request.Number) &&
+                       request.Number >= 1 && request.Number <= 8 &&
+                       ReadInteger(fields_[1], request.Width) &&
+                       ReadInteger(fields_[2], request.Height) &&
+                       ReadInteger(fields_[3], request.HotX) &&
+                       ReadInteger(fields_[4], request.HotY) && request.Width > 0 &&
+                       request.Height > 0;
+    if (!valid) {
+      Fatal("Error: IconFile - error assembling icon.");
+      return;
+    }
+    request.Kind = TPlacefileFileRequest::TKind::IconFile;
+    request.Line = line_;
+    request.Name.assign(fields_[5]);
+    out_.Files.push_back(std::move(request));
+  }
+
+  void Icon(std::string_view Arguments) {
+    SplitQuoted(Arguments, 5, fields_);
+    double lat = 0, lon = 0, angle = 0;
+    std::int32_t file = 0, icon = 0;
+    if (fields_.size() < 5 || !ReadNumber(fields_[0], lat) || !ReadNumber(fields_[1], lon) ||
+        !ReadNumber(fields_[2], angle) || !ReadInteger(fields_[3], file) ||
+        !ReadInteger(fields_[4], icon)) {
+      LogError("Error: Icon - bad data section.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Icon>()) {
+      command->Position = StatementPosition(lat, lon);
+      command->Angle = angle * std::numbers::pi / 180;
+      command->FileNumber = file;
+      command->IconNumber = icon;
+      if (fields_.size() > 5)
+        command->HoverText = PlacefileText(fields_[5], false);
+    }
+  }
+
+  void Font(std::string_view Arguments) {
+    SplitAt(Arguments, ",", fields_);
+    TPlacefileFontRequest request;
+    if (fields_.size() < 4 || !ReadInteger(fields_[0], request.Number) || request.Number < 1 ||
+        request.Number > 8 || !ReadInteger(fields_[1], request.Pixels) || request.Pixels < 1 ||
+        request.Pixels > MaxPlacefileFontPixels || !ReadInteger(fields_[2], request.Flags)) {
+      LogError("Error: Font - error assembling font.");
+      return;
+    }
+    request.Line = line_;
+    request.Face.assign(StripQuotesView(TrimView(fields_[3])));
+    out_.Fonts.push_back(std::move(request));
+  }
+
+  void Text(std::string_view Arguments) {
+    SplitQuoted(Arguments, 4, fields_);
+    double lat = 0, lon = 0;
+    std::int32_t font = 0;
+    if (fields_.size() < 4 || !ReadNumber(fields_[0], lat) || !ReadNumber(fields_[1], lon) ||
+        !ReadInteger(fields_[2], font)) {
+      LogError("Error: Text - bad data section.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Text>()) {
+      command->Position = StatementPosition(lat, lon);
+      command->FontNumber = font;
+      command->Text = PlacefileText(fields_[3], true);
+      if (fields_.size() > 4)
+        command->HoverText = PlacefileText(fields_[4], true);
+    }
+  }
+
+  void Object(std::string_view Arguments) {
+    SplitAt(Arguments, ",", fields_);
+    TMapPoint anchor;
+    if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], anchor)) {
+      LogError("Error: Object - error parsing statment.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_ObjectBegin>()) {
+      command->Anchor = anchor;
+      ++objectDepth_;
+    }
+  }
+
+  void Line(std::string_view Arguments) {
+    SplitQuoted(Arguments, 2, fields_);
+    std::int32_t width = 0, flags = 0;
+    const bool hasFlags = fields_.size() > 1 && !TrimView(fields_[1]).empty();
+    if (!ReadInteger(fields_[0], width) || (hasFlags && !ReadInteger(fields_[1], flags))) {
+      LogError("Error: Line - bad data header.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Line>()) {
+      command->Width = width;
+      command->Flags = flags;
+      if (fields_.size() > 2)
+        command->HoverText = PlacefileText(fields_[2], true);
+      Open(TBlock::Line, command);
+    }
+  }
+
+  void Triangles(std::string_view) {
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Triangle>())
+      Open(TBlock::Triangles, command);
+  }
+
+  void Image(std::string_view Arguments) {
+    auto* command = Append<TMapPlacefileDrawingCommand_Image>();
+    if (!command)
+      return;
+    command->TextureIndex = images_++;
+    TPlacefileFileRequest request;
+    request.Kind = TPlacefileFileRequest::TKind::Image;
+    request.Line = line_;
+    request.Name.assign(TrimView(Arguments));
+    out_.Files.push_back(std::move(request));
+    Open(TBlock::Image, command);
+  }
+
+  void Polygon(std::string_view) {
+    auto* command = Append<TMapPlacefileDrawingCommand_Polygon>();
+    if (!command)
+      return;
+    command->DefaultColor = color_;
+    polygonColor_ = color_;
+    hasFirstPoint_ = false;
+    Open(TBlock::Polygon, command);
+  }
+
+  void Place(std::string_view Arguments) {
+    SplitAt(Arguments, ",", fields_);
+    TMapPoint position;
+    if (fields_.size() < 3 || !ReadMapPoint(fields_[0], fields_[1], position)) {
+      LogError("Error: Place - bad data section.");
+      return;
+    }
+    if (auto* command = Append<TMapPlacefileDrawingCommand_Place>()) {
+      command->Position = position;
+      command->Label = PlacefileText(fields_[2], false);
+    }
+  }
+
+  // ---- Blocks ----
+
+  void Open(TBlock Kind, TMapPlacefileDrawingCommand* Command) {
+    block_ = Kind;
+    blockCommand_ = Command;
+  }
+
+  void HandleContent(std::string_view Line) {
+    if (block_ == TBlock::None)
+      return;
+    if (vertices_ >= limits_.Vertices) {
+      Stop("Error: Too many vertices.");
+      return;
+    }
+    SplitAt(Line, ",", fields_);
+    switch (block_) {
+      case TBlock::Line: LineVertex(); break;
+      case TBlock::Triangles: TriangleVertex(); break;
+      case TBlock::Image: ImageVertex(); break;
+      case TBlock::Polygon: PolygonVertex(); break;
+      case TBlock::None: break;
+    }
+  }
+
+  void LineVertex() {
+    TMapPoint point;
+    if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], point)) {
+      LogError("Error: Line - bad content datum.");
+      return;
+    }
+    static_cast<TMapPlacefileDrawingCommand_Line*>(blockCommand_)->Points.push_back(point);
+    ++vertices_;
+  }
+
+  void TriangleVertex() {
+    TPlacefileTriangleVertex vertex;
+    if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], vertex.Position) ||
+        !ReadVertexColor(fields_, vertex.HasColor, vertex.Color)) {
+      Fatal("Error: Triangle - bad content datum.");
+      return;
+    }
+    static_cast<TMapPlacefileDrawingCommand_Triangle*>(blockCommand_)->Vertices.push_back(vertex);
+    ++vertices_;
+  }
+
+  void ImageVertex() {
+    TPlacefileImageVertex vertex;
+    if (fields_.size() < 3 || !ReadMapPoint(fields_[0], fields_[1], vertex.Position) ||
+        !ReadNumber(fields_[2], vertex.U) ||
+        (fields_.size() > 3 && !ReadNumber(fields_[3], vertex.V))) {
+      Fatal("Error: Image - bad content datum.");
+      return;
+    }
+    static_cast<TMapPlacefileDrawingCommand_Image*>(blockCommand_)->Vertices.push_back(vertex);
+    ++vertices_;
+  }
+
+  void PolygonVertex() {
+    TMapPoint point;
+    bool hasColor = false;
+    TD3DColor color = 0;
+    if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], point) ||
+        !ReadVertexColor(fields_, hasColor, color)) {
+      LogError("Error: Polygon - bad content datum.");
+      out_.End = TPlacefileParseEnd::FormatError;
+      return;
+    }
+    if (hasColor)
+      polygonColor_ = color;
+    auto& contours = static_cast<TMapPlacefileDrawingCommand_Polygon*>(blockCommand_)->Contours;
+    ++vertices_;
+    if (!hasFirstPoint_) {
+      hasFirstPoint_ = true;
+      firstPoint_ = point;
+      contours.push_back({{point.X, point.Y, polygonColor_}});
+      return;
+    }
+    // A return to the first point closes the contour; on an empty contour it starts one.
+    if (point.X == firstPoint_.X && point.Y == firstPoint_.Y && !contours.back().empty()) {
+      contours.back().push_back({firstPoint_.X, firstPoint_.Y, contours.back().front().Color});
+      contours.emplace_back();
+      return;
+    }
+    contours.back().push_back({point.X, point.Y, polygonColor_});
+  }
+
+  void EndBlock() {
+    block_ = TBlock::None;
+    blockCommand_ = nullptr;
+  }
+
+  // ---- Helpers ----
+
+  void ReadOptionalInteger(std::string_view Field, std::optional<std::int32_t>& Value,
+                           const char* Error) {
+    std::int32_t number = 0;
+    if (ReadInteger(Field, number))
+      Value = number;
+    else
+      LogError(Error);
+  }
+
+  // The position of an ICON or TEXT statement: converted, or inside an object the two numbers as
+  // they stand (second as X, first as Y).
+  TMapPoint StatementPosition(double First, double Second) const {
+    if (objectDepth_ > 0)
+      return MakeMapPoint(Second, First, 0);
+    return GeoToMap(Second, First);
+  }
+
+  template <class TCommand>
+  TCommand* Append() {
+    if (out_.Commands.size() >= limits_.Commands) {
+      Stop("Error: Too many drawing commands.");
+      return nullptr;
+    }
+    auto command = std::make_unique<TCommand>();
+    TCommand* raw = command.get();
+    out_.Commands.push_back(std::move(command));
+    return raw;
+  }
+
+  void LogError(const char* Message) {
+    const int systemError = errno;
+    if (out_.MessageCount++ < limits_.Messages)
+      out_.Messages.push_back({Message, line_, systemError});
+  }
+
+  void Fatal(const char* Message) {
+    LogError(Message);
+    out_.End = TPlacefileParseEnd::Fatal;
+  }
+
+  // A placefile beyond the limits: what was read stays, the rest is left out.
+  void Stop(const char* Message) {
+    LogError(Message);
+    stopped_ = true;
+  }
+
+  const TPlacefileParseOptions& options_;
+  const TPlacefileLimits& limits_;
+  TPlacefileParseOutput out_;
+  std::int64_t line_ = 0;
+  std::string prepared_;
+  TFields fields_;
+  TBlock block_ = TBlock::None;
+  TMapPlacefileDrawingCommand* blockCommand_ = nullptr;
+  TD3DColor color_ = White;
+  std::int32_t objectDepth_ = 0;
+  std::int64_t vertices_ = 0;
+  std::int32_t images_ = 0;
+  TD3DColor polygonColor_ = White;
+  bool hasFirstPoint_ = false;
+  TMapPoint firstPoint_;
+  bool stopped_ = false;
+};
+
+// A read-only stream over bytes in memory, without copying them.
+class TViewBuffer : public std::streambuf {
+public:
+  explicit TViewBuffer(std::string_view Text) {
+    char* begin = const_cast<char*>(Text.data());
+    setg(begin, begin, begin + Text.size());
+  }
+};
+
+}  // namespace
+
+TPlacefileParseOutput ParsePlacefile(std::istream& In, const TPlacefileParseOptions& Options) {
+  return TPlacefileParser(Options).Run(In);
+}
+
+TPlacefileParseOutput ParsePlacefile(std::string_view Text, const TPlacefileParseOptions& Options) {
+  TViewBuffer buffer(Text);
+  std::istream in(&buffer);
+  return ParsePlacefile(in, Options);
+}
+
+// ---- Text helpers ---------------------------------------------------------------------------
+
+void SplitPlacefileLine(const std::string& Text, std::int32_t JoinFrom, TExplodeArray& Fields) {
+  TFields views;
+  SplitQuoted(Text, JoinFrom, views);
+  Fields.assign(views.begin(), views.end());
+}
+
+std::string PreparePlacefileLine(const std::string& Line) {
+  std::string prepared(TrimView(std::string_view(Line).substr(0, Line.find(';'))));
+  std::replace(prepared.begin(), prepared.end(), '\x1C', '\x1D');
+  return prepared;
+}
+
+std::string PlacefileText(std::string_view Field, bool EmptyRule) {
+  std::string text(StripQuotesView(TrimView(Field)));
+  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
+    text.replace(at, 2, "\r\n");
+  if (EmptyRule) {
+    const std::string_view trimmed = TrimView(text);
+    if (trimmed == "\"\"" || trimmed == "\"\",")
+      return {};
+  }
+  return text;
+}
+
+}  // namespace sq

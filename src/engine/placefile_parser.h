@@ -1,0 +1,199 @@
+#pragma once
+// The placefile parser: placefile text in, plain data out. It reads a stream (or bytes) line by
+// line and returns the drawing commands in file order, the layer's title and refresh values,
+// the FONT, ICONFILE and IMAGE statements as requests with their line numbers, and the messages
+// of the error log. It opens no files and makes no fonts, sprites or textures: the layer turns
+// the requests into those on the main thread.
+//
+// Placefiles come from strangers' servers: every statement is checked, a bad one becomes a
+// message of its line, and the sizes of lines, files, command lists and vertex lists are capped.
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/tesselation.h"
+#include "foundations/coordinates.h"
+#include "foundations/globals.h"
+#include "gfx/device_types.h"
+
+namespace sq {
+
+// ---- Drawing commands ----------------------------------------------------------------------
+
+// The base of the drawing commands; the drawer tests the class of each command.
+class TMapPlacefileDrawingCommand {
+public:
+  virtual ~TMapPlacefileDrawingCommand() = default;
+};
+
+// The commands that follow are drawn only while the map scale does not exceed Threshold.
+class TMapPlacefileDrawingCommand_Threshold : public TMapPlacefileDrawingCommand {
+public:
+  double Miles = 0;      // the statement's number: nautical miles of view height
+  double Threshold = 0;  // the map scale of that view height, set when the layer is placed
+};
+
+class TMapPlacefileDrawingCommand_Color : public TMapPlacefileDrawingCommand {
+public:
+  TD3DColor Color = 0;
+};
+
+class TMapPlacefileDrawingCommand_Icon : public TMapPlacefileDrawingCommand {
+public:
+  TMapPoint Position;  // map point; inside an object the statement's numbers (X second, Y first)
+  std::int32_t FileNumber = 0;
+  std::int32_t IconNumber = 0;
+  double Angle = 0;  // radians
+  std::string HoverText;
+};
+
+class TMapPlacefileDrawingCommand_ObjectBegin : public TMapPlacefileDrawingCommand {
+public:
+  TMapPoint Anchor;
+};
+
+class TMapPlacefileDrawingCommand_ObjectEnd : public TMapPlacefileDrawingCommand {};
+
+class TMapPlacefileDrawingCommand_Text : public TMapPlacefileDrawingCommand {
+public:
+  TMapPoint Position;  // as for icons
+  std::int32_t FontNumber = 0;
+  std::string Text;
+  std::string HoverText;
+};
+
+class TMapPlacefileDrawingCommand_Line : public TMapPlacefileDrawingCommand {
+public:
+  std::int32_t Width = 0;
+  std::int32_t Flags = 0;
+  std::string HoverText;
+  std::vector<TMapPoint> Points;
+};
+
+struct TPlacefileTriangleVertex {
+  TMapPoint Position;
+  bool HasColor = false;
+  TD3DColor Color = 0;
+};
+
+class TMapPlacefileDrawingCommand_Triangle : public TMapPlacefileDrawingCommand {
+public:
+  std::vector<TPlacefileTriangleVertex> Vertices;
+};
+
+struct TPlacefileImageVertex {
+  TMapPoint Position;
+  double U = 0, V = 0;
+};
+
+class TMapPlacefileDrawingCommand_Image : public TMapPlacefileDrawingCommand {
+public:
+  std::int32_t TextureIndex = 0;  // into the layer's Textures: the IMAGE statements counted
+  std::vector<TPlacefileImageVertex> Vertices;
+};
+
+class TMapPlacefileDrawingCommand_Polygon : public TMapPlacefileDrawingCommand {
+public:
+  // One triangle list per closed contour (world coordinates, row as -Y, with the vertex
+  // colours), made from Contours when the layer is placed.
+  std::vector<std::vector<gfx::ColoredVertex>> Geometry;
+  std::vector<TPolygonTesselatorColorVertices> Contours;  // emptied once tessellated
+  TD3DColor DefaultColor = 0;  // the current colour at the POLYGON statement
+};
+
+class TMapPlacefileDrawingCommand_Place : public TMapPlacefileDrawingCommand {
+public:
+  TMapPoint Position;
+  std::string Label;
+};
+
+using TPlacefileCommands = std::vector<std::unique_ptr<TMapPlacefileDrawingCommand>>;
+
+// ---- What a parse returns ------------------------------------------------------------------
+
+// A FONT statement: font Number (1..8) of Pixels height, Flags 1 bold, 2 italic.
+struct TPlacefileFontRequest {
+  std::int64_t Line = 0;
+  std::int32_t Number = 0, Pixels = 0, Flags = 0;
+  std::string Face;
+};
+
+// An ICONFILE or IMAGE statement: the file Name as written. An icon file has its Number (1..8),
+// icon size and hot spot; an image's texture is the next entry of the layer's Textures.
+struct TPlacefileFileRequest {
+  enum class TKind { IconFile, Image };
+  TKind Kind = TKind::IconFile;
+  std::int64_t Line = 0;
+  std::int32_t Number = 0, Width = 0, Height = 0, HotX = 0, HotY = 0;
+  std::string Name;
+};
+
+// One message of the error log, with the system error code at the moment it was made.
+struct TPlacefileMessage {
+  std::string Text;
+  std::int64_t Line = 0;
+  int SystemError = 0;
+};
+
+enum class TPlacefileParseEnd {
+  Complete,     // the whole text was read (or as much as the limits allow)
+  Fatal,        // a statement that makes the layer unusable; its message is the last one
+  FormatError,  // a bad polygon vertex
+  Cancelled     // the caller asked the parse to stop
+};
+
+struct TPlacefileParseOutput {
+  TPlacefileParseEnd End = TPlacefileParseEnd::Complete;
+  // The last TITLE, REFRESH and REFRESHSECONDS values read, if any.
+  std::optional<std::string> Title;
+  std::optional<std::int32_t> RefreshMinutes, RefreshSeconds;
+  TPlacefileCommands Commands;
+  std::vector<TPlacefileFontRequest> Fonts;
+  std::vector<TPlacefileFileRequest> Files;
+  std::vector<TPlacefileMessage> Messages;  // at most Limits.Messages, in line order
+  std::size_t MessageCount = 0;             // also those left out
+};
+
+// Limits against placefiles that would take unbounded memory or time. A line beyond LineLength
+// is an error of that line; beyond Bytes, Commands or Vertices the parse logs an error and keeps
+// what it read. The text is read in pieces of ChunkBytes, between which a parse may be stopped.
+struct TPlacefileLimits {
+  std::size_t LineLength = 1u << 20;
+  std::uint64_t Bytes = 64u << 20;
+  std::size_t Commands = 2'000'000;
+  std::int64_t Vertices = 4'000'000;
+  std::size_t Messages = 1000;  // further messages are left out of the error log
+  std::size_t ChunkBytes = 1u << 20;
+};
+inline constexpr std::int32_t MaxPlacefileFontPixels = 256;
+
+struct TPlacefileParseOptions {
+  TPlacefileLimits Limits;
+  // Asked before each piece of text is read; true stops the parse (End Cancelled).
+  std::function<bool()> Cancelled;
+};
+
+// Parses placefile text. Positions are converted with the active world file.
+TPlacefileParseOutput ParsePlacefile(std::istream& In, const TPlacefileParseOptions& Options);
+TPlacefileParseOutput ParsePlacefile(std::string_view Text, const TPlacefileParseOptions& Options);
+
+// ---- Text helpers --------------------------------------------------------------------------
+
+// Splits Text at commas outside double quotes; with JoinFrom >= 0, field JoinFrom gets every
+// later field appended after a ",". Quotes stay.
+void SplitPlacefileLine(const std::string& Text, std::int32_t JoinFrom, TExplodeArray& Fields);
+
+// A raw line as the parser reads it: cut at the first ";", character 28 made 29, trimmed.
+std::string PreparePlacefileLine(const std::string& Line);
+
+// A text field: trimmed, one pair of surrounding quotes removed, "\n" made a line break; with
+// EmptyRule a text of two quotes (and a comma) alone becomes empty.
+std::string PlacefileText(std::string_view Field, bool EmptyRule);
+
+}  // namespace sq

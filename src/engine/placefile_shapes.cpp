@@ -1,0 +1,144 @@
+#include "engine/placefile_shapes.h"
+
+#include "engine/render.h"
+
+namespace sq {
+
+namespace {
+
+gfx::ColoredVertex Colored(const TMapPoint& Position, TD3DColor Color) {
+  return {static_cast<float>(Position.X), static_cast<float>(-Position.Y), 0, Color};
+}
+
+}  // namespace
+
+TPlacefileShapes::TPlacefileShapes() = default;
+TPlacefileShapes::~TPlacefileShapes() = default;
+
+void TPlacefileShapes::Start() {
+  colored_.clear();
+  textured_.clear();
+  runs_.clear();
+}
+
+void TPlacefileShapes::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color,
+                           double Threshold,
+                           const std::vector<std::unique_ptr<gfx::Texture>>& Textures) {
+  if (const auto* line = dynamic_cast<const TMapPlacefileDrawingCommand_Line*>(&Command)) {
+    if (line->Width <= 1)
+      AddLine(*line, Color, Threshold);
+  } else if (const auto* triangles =
+                 dynamic_cast<const TMapPlacefileDrawingCommand_Triangle*>(&Command)) {
+    AddTriangles(*triangles, Color, Threshold);
+  } else if (const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(&Command)) {
+    if (image->TextureIndex >= 0 && image->TextureIndex < static_cast<std::int32_t>(Textures.size()))
+      AddImage(*image, Color, Threshold, Textures[image->TextureIndex].get());
+  } else if (const auto* polygon =
+                 dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(&Command)) {
+    AddPolygon(*polygon, Threshold);
+  }
+}
+
+void TPlacefileShapes::Extend(const TRun& Run) {
+  if (Run.Count == 0)
+    return;
+  if (!runs_.empty()) {
+    TRun& last = runs_.back();
+    if (last.Threshold == Run.Threshold && last.Type == Run.Type &&
+        last.Textured == Run.Textured && last.Texture == Run.Texture &&
+        last.First + last.Count == Run.First) {
+      last.Count += Run.Count;
+      return;
+    }
+  }
+  runs_.push_back(Run);
+}
+
+// A line strip as a line list, so that lines of one colour or another share a draw call.
+void TPlacefileShapes::AddLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color,
+                               double Threshold) {
+  const std::size_t first = colored_.size();
+  for (std::size_t i = 1; i < Line.Points.size(); ++i) {
+    colored_.push_back(Colored(Line.Points[i - 1], Color));
+    colored_.push_back(Colored(Line.Points[i], Color));
+  }
+  Extend({Threshold, gfx::PrimitiveType::LineList, false, nullptr, first, colored_.size() - first});
+}
+
+// A vertex's colour carries on to the vertices after it that have none; vertices beyond the
+// last whole triangle are left out.
+void TPlacefileShapes::AddTriangles(const TMapPlacefileDrawingCommand_Triangle& Triangles,
+                                    TD3DColor Color, double Threshold) {
+  const std::size_t first = colored_.size();
+  const std::size_t used = Triangles.Vertices.size() / 3 * 3;
+  for (std::size_t i = 0; i < used; ++i) {
+    const TPlacefileTriangleVertex& vertex = Triangles.Vertices[i];
+    if (vertex.HasColor)
+      Color = vertex.Color;
+    colored_.push_back(Colored(vertex.Position, Color));
+  }
+  Extend({Threshold, gfx::PrimitiveType::TriangleList, false, nullptr, first, used});
+}
+
+// The image's vertices as a triangle strip that starts with its first vertex twice, cut into
+// triangles of the same facing.
+void TPlacefileShapes::AddImage(const TMapPlacefileDrawingCommand_Image& Image, TD3DColor Color,
+                                double Threshold, const gfx::Texture* Texture) {
+  if (Image.Vertices.size() < 2)
+    return;
+  std::vector<gfx::TexturedVertex> strip;
+  auto add = [&](const TPlacefileImageVertex& v) {
+    strip.push_back({static_cast<float>(v.Position.X), static_cast<float>(-v.Position.Y), 0,
+                     Color, static_cast<float>(v.U), static_cast<float>(v.V)});
+  };
+  add(Image.Vertices.front());
+  for (const TPlacefileImageVertex& vertex : Image.Vertices)
+    add(vertex);
+  const std::size_t first = textured_.size();
+  for (std::size_t k = 0; k + 2 < strip.size(); ++k) {
+    const bool odd = k % 2 == 1;
+    textured_.insert(textured_.end(),
+                     {strip[odd ? k + 1 : k], strip[odd ? k : k + 1], strip[k + 2]});
+  }
+  Extend({Threshold, gfx::PrimitiveType::TriangleList, true, Texture, first,
+          textured_.size() - first});
+}
+
+void TPlacefileShapes::AddPolygon(const TMapPlacefileDrawingCommand_Polygon& Polygon,
+                                  double Threshold) {
+  const std::size_t first = colored_.size();
+  for (const auto& triangles : Polygon.Geometry)
+    colored_.insert(colored_.end(), triangles.begin(), triangles.end());
+  Extend({Threshold, gfx::PrimitiveType::TriangleList, false, nullptr, first,
+          colored_.size() - first});
+}
+
+void TPlacefileShapes::Finish() {
+  coloredBuffer_.Upload(colored_.data(), colored_.size());
+  texturedBuffer_.Upload(textured_.data(), textured_.size());
+  colored_ = {};
+  textured_ = {};
+}
+
+void TPlacefileShapes::Render(bool UseThresholds, double Scale) const {
+  if (!MapDevice || runs_.empty())
+    return;
+  gfx::Device& device = *MapDevice;
+  device.SetProgram(nullptr);
+  for (int stage = 0; stage < gfx::kTextureStages; ++stage)
+    device.SetTexture(stage, nullptr);
+  for (const TRun& run : runs_) {
+    if (UseThresholds && Scale > run.Threshold)
+      continue;
+    device.SetTexture(0, run.Texture);
+    device.SetSamplerFilters(0, run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point,
+                             run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point);
+    const bool lines = run.Type == gfx::PrimitiveType::LineList;
+    device.Draw(run.Textured ? texturedBuffer_ : coloredBuffer_, run.Type,
+                static_cast<int>(run.First), static_cast<int>(run.Count / (lines ? 2 : 3)));
+  }
+  device.SetTexture(0, nullptr);
+  device.SetSamplerFilters(0, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+}
+
+}  // namespace sq
