@@ -16,10 +16,13 @@ namespace {
 // SIGTERM and SIGINT close the main window through the event loop, so that a session logout or
 // a script ends the program as orderly as the window's close button does. Long work that keeps
 // the event loop waiting sees the termination request and stops early; should the program still
-// run TerminationGraceSeconds later, the alarm's default action ends it.
+// run TerminationGraceSeconds later (an orderly close waits for download threads), an alarm ends
+// it with the status of a process ended by SIGTERM.
 int signalPipe[2] = {-1, -1};
-constexpr unsigned TerminationGraceSeconds = 5;
+constexpr unsigned TerminationGraceSeconds = 15;
 volatile std::sig_atomic_t terminationSignalled = 0;
+
+void EndAfterGrace(int) { _exit(128 + SIGTERM); }
 
 void ForwardSignal(int) {
   sq::RequestTermination();
@@ -42,6 +45,10 @@ void InstallSignalPipe() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  struct sigaction grace {};
+  grace.sa_handler = EndAfterGrace;
+  sigemptyset(&grace.sa_mask);
+  sigaction(SIGALRM, &grace, nullptr);
 }
 
 void CloseOnSignal(QApplication& app) {
