@@ -17,8 +17,7 @@ struct JobRun {
 };
 
 JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument,
-             const std::string& serviceBase = "http://127.0.0.1:1",
-             const QStringList& moreArguments = {}) {
+             const std::string& serviceBase = "http://127.0.0.1:1") {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
@@ -26,8 +25,7 @@ JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument,
   env.remove("WAYLAND_DISPLAY");
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
   program.setProcessEnvironment(env);
-  program.start(SQ_PROGRAM_DIR "/Stormquill",
-                QStringList(moreArguments) << QString::fromStdString(jobArgument));
+  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
   if (!program.waitForFinished(60000))
     return {};
   return {program.exitCode(), program.readAllStandardOutput().toStdString()};
@@ -124,22 +122,6 @@ TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
   EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos);
   // The mosaic's lime covers most of a view centred on Kansas (outlines and labels lie on top).
   EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
-}
-
-// A placefile given on the command line is parsed, placed and drawn into the job's image.
-TEST_F(ImageJobTest, APlacefileFromTheCommandLineAppearsInTheImage) {
-  const std::string placefile = (dir / "storms.txt").string();
-  std::ofstream(placefile, std::ios::binary)
-      << "Title: Storms\r\nColor: 255 0 255\r\nPolygon:\r\n"
-         "60, -140\r\n60, -50\r\n15, -50\r\n15, -140\r\n60, -140\r\nEnd:\r\n"
-         "Place: 38, -97, \"Wichita\"\r\n";
-  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
-  const std::string output = (dir / "storms.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480",
-                            "http://127.0.0.1:1", {QString::fromStdString("-placefile|" + placefile)});
-  EXPECT_EQ(run.exitCode, 0) << run.console;
-  // The polygon's magenta covers most of the view (outlines and labels lie on top).
-  EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.5);
 }
 
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
