@@ -80,6 +80,20 @@ void BM_ParsePlacefile(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePlacefile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The parser alone: placefile bytes to commands and requests, no files, no main-thread work.
+void BM_ParsePlacefileText(benchmark::State& state) {
+  const BenchPlacefile placefile;
+  std::size_t commands = 0;
+  for (auto _ : state) {
+    const sq::TPlacefileParseOutput output = sq::ParsePlacefile(placefile.text, {});
+    commands = output.Commands.size();
+    benchmark::DoNotOptimize(output.Commands.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
+  state.counters["commands"] = static_cast<double>(commands);
+}
+BENCHMARK(BM_ParsePlacefileText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // A national-view frame; with argument 1 the 20 MB placefile is placed in the map and in view.
 void BM_PlacefileFrame(benchmark::State& state) {
   const BenchPlacefile placefile;
@@ -100,6 +114,7 @@ void BM_PlacefileFrame(benchmark::State& state) {
     layer.ShowOnLoad = true;
     if (state.range(0) == 1)
       layer.Parse(placefile.file);
+    sq::RenderMapFrame(true, false, false);  // the first frame builds the layer's vertex data
     for (auto _ : state) {
       sq::RenderMapFrame(true, false, false);
       benchmark::DoNotOptimize(sq::MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
