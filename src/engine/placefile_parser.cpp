@@ -171,6 +171,8 @@ public:
 
   std::uint64_t Consumed() const { return consumed_; }
   bool Stopped() const { return stopped_; }
+  bool ReadFailed() const { return in_.bad(); }
+  int ReadError() const { return readError_; }
 
 private:
   static const char* FindLineEnd(const char* From, const char* To) {
@@ -192,7 +194,10 @@ private:
     std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
     const std::size_t chunk = std::max<std::size_t>(options_.Limits.ChunkBytes, 1);
     buffer_.resize(rest + chunk);
+    errno = 0;
     in_.read(buffer_.data() + rest, static_cast<std::streamsize>(chunk));
+    if (in_.bad())
+      readError_ = errno;
     begin_ = 0;
     end_ = rest + static_cast<std::size_t>(in_.gcount());
     return end_ > rest;
@@ -205,6 +210,7 @@ private:
   std::uint64_t consumed_ = 0;
   bool skipLineFeed_ = false;
   bool stopped_ = false;
+  int readError_ = 0;
 };
 
 enum class TBlock { None, Line, Triangles, Image, Polygon };
@@ -230,6 +236,8 @@ public:
     }
     if (source.Stopped())
       out_.End = TPlacefileParseEnd::Cancelled;
+    else if (source.ReadFailed())  // a folder given as the file, or an I/O error
+      LogError((std::string("Error: Cannot read the file: ") + std::strerror(source.ReadError())).c_str());
     return std::move(out_);
   }
 
