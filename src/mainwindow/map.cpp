@@ -214,6 +214,7 @@ public:
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
   bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
+  void StartRangeSelection() override { MapOverlayState.Selection = {true, {}, {}}; }
   // The advisory probe; the data probe of the other rows belongs to the model grids.
   void ProbeItem(int Row, int) override {
     if (Row == 2)
@@ -264,6 +265,7 @@ public:
       FrmMapRadarSelector->hide();
   }
   void FinishLabelButton() override { window_.FinishLabelButton(); }
+  void PopupMapMenu(int, int, bool OnMarker) override { window_.PopupMapMenu(OnMarker); }
   void ShowRadarMenu(int site, int x, int y) override {
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
@@ -374,6 +376,7 @@ void TFrmMap::FormCreate() {
   SetInitialView();
   MouseDownButton = 3;
   LoadMarkers(PerMachineFile(MarkersFileName));
+  ShowMarkers();
   CreateLayerSelector();
   ShowSplashStatus("Loading Shapefiles...");
   LoadUserShapefiles(PerMachineFile(ShapefileListFileName),

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 
 class QComboBox;
+class QAction;
 class QMenu;
 class QVBoxLayout;
 
@@ -217,6 +218,12 @@ private:
   void FinishLabelButton();
   TLayerMenuHooks LayerMenuHooks();
   TMapFileHost& MapFiles();
+  // The map's context menu: home location and markers.
+  void PopupMapMenu(bool onMarker);
+  void SetAsHome1Click();
+  void AddMarker1Click();
+  // The overlay draws the user's markers from the marker list.
+  void ShowMarkers();
   void ArrangeLoopStrip(bool hidden);
   void ArrangeLayerSelector(bool hidden);
   void ArrangeLegendWindow(bool hidden);
@@ -263,6 +270,8 @@ private:
   // The political borders layer, kept as an item so that the layer-order box lists it.
   TWeatherProductCategoryItem bordersItem_;
   QMenu* labelMenu_ = nullptr;  // the layer menu of an on-map label's button
+  QMenu* mapMenu_ = nullptr;    // the map's context menu
+  QAction* addMarker_ = nullptr;
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
   std::string gfsForecastHour_ = "00";
