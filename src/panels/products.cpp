@@ -6,7 +6,6 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
-#include "foundations/output_file.h"
 #include "panels/map_controls.h"
 #include "panels/product_list.h"
 #include "panels/radar_select.h"
@@ -912,7 +911,7 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
 }
 
 void TFrmMapProducts::WriteLayerFile(int Row, int Col, const std::string& FileName) {
-  ReplaceFile(FileName, host_.LayerFileText(Row, Col));
+  WriteTextFile(FileName, host_.LayerFileText(Row, Col));
 }
 
 void TFrmMapProducts::SaveLayerSettings(int Row, int Col) {
