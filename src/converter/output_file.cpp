@@ -45,6 +45,17 @@ void RemoveUnfinishedOutputs() noexcept {
 }
 
 TOutputFile::TOutputFile(std::filesystem::path Target) : target_(std::move(Target)) {
+  // A device or a named pipe given as the output is written to directly: renaming a file over
+  // it would replace it (as root, an output of /dev/null would replace /dev/null).
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(target_, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    file_ = std::fopen(target_.c_str(), "wb");
+    if (file_ == nullptr) {
+      throw std::runtime_error("cannot open " + target_.string());
+    }
+    return;
+  }
   std::string pattern = target_.string() + ".XXXXXX";
   const int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
@@ -66,8 +77,10 @@ TOutputFile::~TOutputFile() {
   ReleaseSlot(slot_);
   if (file_ != nullptr) {
     std::fclose(file_);
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+    if (!temporary_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary_, ignored);
+    }
   }
 }
 
@@ -82,13 +95,15 @@ void TOutputFile::Commit() {
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   std::error_code error;
-  if (flushed && closed) {
+  if (flushed && closed && !temporary_.empty()) {
     std::filesystem::rename(temporary_, target_, error);
   }
   ReleaseSlot(slot_);
   slot_ = -1;
   if (!flushed || !closed || error) {
-    std::filesystem::remove(temporary_, error);
+    if (!temporary_.empty()) {
+      std::filesystem::remove(temporary_, error);
+    }
     throw std::runtime_error("cannot write " + target_.string());
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An output file that appears whole or not at all: text goes to a temporary file beside the
 // target, which replaces the target only on Commit. A file never committed is removed, so a
-// failed conversion leaves no partial output behind.
+// failed conversion leaves no partial output behind. A target that exists and is not a
+// regular file (a device, a named pipe) is written to directly and never replaced.
 
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,7 @@ public:
 private:
   int slot_ = -1;  // where the temporary file's name is kept for RemoveUnfinishedOutputs
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path temporary_;  // empty when writing to the target directly
   std::FILE* file_ = nullptr;
 };
 
