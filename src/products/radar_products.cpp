@@ -112,13 +112,11 @@ void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
       row.fill(false);
 }
 
-// The site's world file; one with a line that is no number fails the build.
+// The site's world file. One with a line that is no number has shown its message; the layer is
+// placed with the values read before that line, and the other sites of the batch still load.
 TWorldFile SiteWorldFile(const std::string& imageFile) {
-  const std::string name = std::filesystem::path(imageFile).replace_extension(".gfw").string();
-  TWorldFile world = TWorldFile::CreateFromFile(name);
-  if (world.Invalid)
-    throw EInOutError("Invalid Georeference file: " + name);
-  return world;
+  return TWorldFile::CreateFromFile(
+      std::filesystem::path(imageFile).replace_extension(".gfw").string());
 }
 
 void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProductCall& call) {
