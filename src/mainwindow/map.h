@@ -129,6 +129,8 @@ public:
 
   // Places the layer selector panel and the loop strip over the map panel.
   void ArrangePanels();
+  // Brings the layer selector, when shown, back over the main window.
+  void RaiseLayerSelector();
 
   void RenderTimerTimer();
   void ProductUpdateTimer();
@@ -143,6 +145,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
