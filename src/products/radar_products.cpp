@@ -47,6 +47,7 @@ void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false, call);
+  layer.SetPaletteLegend();
   ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
   PresentProductLayer(item, call);
@@ -136,6 +137,7 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(site, item, ChooseTextureFilter(1), ProductDataPalette(product), false,
                        false, call);
+  layer.SetPaletteLegend();
   if (item.Filtering)
     ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   else

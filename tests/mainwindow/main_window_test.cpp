@@ -9,11 +9,11 @@
 #include "mainwindow/map.h"
 #include "panels/products.h"
 
+#include "event_pump.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -23,13 +23,7 @@
 namespace sq {
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < milliseconds)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return condition();
-}
+using sqtest::WaitFor;
 
 TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   if (qEnvironmentVariableIsEmpty("DISPLAY"))

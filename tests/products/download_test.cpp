@@ -350,15 +350,17 @@ TEST_F(DownloadTest, HttpDownloadPostsFormFieldsWithTheUserAgent) {
 }
 
 // Placefile servers get the header with no value, as the placefile clients have always sent it.
+// The test server reads a header without a value as no header; the client's own default would
+// arrive as "[*/*]".
 TEST_F(DownloadTest, HttpDownloadSendsAnEmptyAcceptHeader) {
   HttpDownload(server.url("/products/accept"), (dir / "inline.txt").string(), "", false, nullptr,
                -1, false, nullptr);
-  EXPECT_EQ(ReadFile(dir / "inline.txt"), "[]");
+  EXPECT_EQ(ReadFile(dir / "inline.txt"), "none");
   std::atomic<bool> done{false};
   HttpDownload(server.url("/products/accept"), (dir / "thread.txt").string(), "", true,
                [&done] { done = true; }, -1, false, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
-  EXPECT_EQ(ReadFile(dir / "thread.txt"), "[]");
+  EXPECT_EQ(ReadFile(dir / "thread.txt"), "none");
 }
 
 // Code that keeps an index finds nullptr once the thread has ended, with no later start needed.
