@@ -15,11 +15,8 @@
 #include "mainwindow/map.h"
 #include "panels/products.h"
 
-#include "event_pump.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
+#include "program_run.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -35,7 +32,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 
 namespace sq {
 namespace {
@@ -50,67 +46,28 @@ int SiteIndex(const std::string& id) {
 
 constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
 
-// One main window for the whole suite (the program has one per process), over a local server
-// whose requests are recorded.
+// The program's one main window, over the local server with a local radar site and an infrared
+// satellite image to serve besides the mosaic.
 class MainWindowLayersTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-      return;
-    served = new sqtest::TempDir;
-    data = new sqtest::TempDir;
+  void SetUp() override {
+    run = sqtest::ProgramRun::Get();
+    if (!run)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    window = run->Window();
     const std::string fixtures = std::string(SQ_FIXTURES_DIR) + "/raster/";
-    Serve("radar/Conus/RadarImg/latest_radaronly.gif", fixtures + "mosaic.gif");
     Serve("gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", fixtures + "sat.tif");
     Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", fixtures + "site.gif");
-    std::ofstream(served->path() / "radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", std::ios::binary)
+    std::ofstream(run->Served("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw"), std::ios::binary)
         << SiteWorldFile;
-    server = new sqtest::FixtureServer(served->path().string());
-    server->server().set_logger([](const httplib::Request& request, const httplib::Response&) {
-      std::lock_guard lock(requestsLock);
-      requests.push_back(request.path);
-    });
-    setenv("STORMQUILL_SERVICE_BASE", server->baseUrl().c_str(), 1);
-    setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
-    setenv("STORMQUILL_DATA", (data->path().string() + "/").c_str(), 1);
-    static int argc = 1;
-    static char name[] = "Stormquill";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's input devices must not be torn down by static destructors.
-    new QApplication(argc, argv);
-    window = new TFrmMap({SQ_PROGRAM_DIR "/Stormquill"});
-    window->show();
-    ready = WaitFor([] { return MainWindowReady && FrmMapProducts && MapDevice && MapPanel; });
-    // The start-up's second stage (window size, focus) has run.
-    WaitFor([] { return false; }, 500);
     // City names would lie over the pixels the tests read.
     MapOverlayState.ShowCityLabels = false;
   }
 
-  // The program's own close releases the map engine before the process ends.
-  static void TearDownTestSuite() {
-    if (!window)
-      return;
-    window->close();
-    WaitFor([] { return false; }, 100);
-    unsetenv("STORMQUILL_SERVICE_BASE");
-  }
-
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_TRUE(ready);
-  }
-
-  static void Serve(const std::string& path, const std::string& fixture) {
-    const auto file = served->path() / path;
+  void Serve(const std::string& path, const std::string& fixture) const {
+    const auto file = run->Served(path);
     std::filesystem::create_directories(file.parent_path());
-    std::filesystem::copy_file(fixture, file);
-  }
-
-  static bool Requested(const std::string& path) {
-    std::lock_guard lock(requestsLock);
-    return std::find(requests.begin(), requests.end(), path) != requests.end();
+    std::filesystem::copy_file(fixture, file, std::filesystem::copy_options::skip_existing);
   }
 
   // The top-level window at the centre of widget, as the display stacks them.
@@ -120,30 +77,26 @@ protected:
 
   // The share of a square of the panel around the map point (longitude, latitude) that has
   // the colour, in a frame drawn with the view centred there.
-  static double ColourShareAt(double longitude, double latitude, double scale,
-                              gfx::DeviceColor colour) {
+  static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
     const TMapPoint centre = GeoToMap(longitude, latitude);
     MapScale = scale;
     ViewCenterX = SavedCenterX = centre.X;
     ViewCenterY = SavedCenterY = -centre.Y;
-    window->RenderMapFrame(false, true, false);
+    const QImage frame = sqtest::ProgramRun::Frame();
     constexpr int Half = 10;
-    const int x = MapPanel->Width() / 2 - Half, y = MapPanel->Height() / 2 - Half;
-    const std::vector<gfx::DeviceColor> pixels = MapDevice->ReadPixels(x, y, 2 * Half, 2 * Half);
-    return double(std::count(pixels.begin(), pixels.end(), colour)) / double(pixels.size());
+    int matching = 0;
+    for (int y = frame.height() / 2 - Half; y < frame.height() / 2 + Half; ++y)
+      for (int x = frame.width() / 2 - Half; x < frame.width() / 2 + Half; ++x)
+        matching += frame.pixel(x, y) == colour ? 1 : 0;
+    return matching / double(4 * Half * Half);
   }
 
   static bool Loaded(const TWeatherProductCategoryItem& entry) {
     return entry.Layer && entry.Status.starts_with("Last Updated ");
   }
 
-  static inline sqtest::TempDir* served = nullptr;
-  static inline sqtest::TempDir* data = nullptr;
-  static inline sqtest::FixtureServer* server = nullptr;
-  static inline TFrmMap* window = nullptr;
-  static inline bool ready = false;
-  static inline std::mutex requestsLock;
-  static inline std::vector<std::string> requests;
+  sqtest::ProgramRun* run = nullptr;
+  TFrmMap* window = nullptr;
 };
 
 TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
@@ -206,16 +159,16 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
 
   const TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
   ASSERT_TRUE(WaitFor([&site] { return Loaded(site); })) << site.Status;
-  EXPECT_TRUE(Requested("/radar/ridge/RadarImg/N0R/TLX_N0R_0.gif"));
-  EXPECT_TRUE(Requested("/radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw"));
+  // Both files came from the server into the cache's local radar folder.
+  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gif"));
+  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gfw"));
   const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
                                   [&site](const auto& e) { return e.Layer == site.Layer.get(); });
   ASSERT_NE(entry, LegendEntries.end());
   EXPECT_EQ(entry->Name, "TLX Base Reflectivity");
   EXPECT_EQ(entry->Units, "dB");
   // The site image's left fifth is red (its world file puts it at 97.5 W, 35.5 N).
-  EXPECT_GT(ColourShareAt(-97.5 + 0.02, 35.5 - 0.05, 0.05, gfx::MakeDeviceColor(255, 255, 0, 0)),
-            0.6);
+  EXPECT_GT(ColourShareAt(-97.5 + 0.02, 35.5 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
 }
 
 TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverIt) {
@@ -232,7 +185,7 @@ TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverI
   ASSERT_NE(entry, LegendEntries.end());
   EXPECT_EQ(entry->Name, "National Radar (dB)");
   // Over Kansas both images cover the map; the mosaic's lime is what shows.
-  EXPECT_GT(ColourShareAt(-99, 38.5, 0.2, gfx::MakeDeviceColor(255, 0, 255, 0)), 0.6);
+  EXPECT_GT(ColourShareAt(-99, 38.5, 0.2, qRgb(0, 255, 0)), 0.6);
 }
 
 TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
@@ -249,7 +202,7 @@ TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
   });
   FrmMapProducts->SaveLayerSettings(0, 0);
   EXPECT_EQ(std::filesystem::path(folder.toStdString()),
-            std::filesystem::canonical(data->path()) / "layers");
+            std::filesystem::canonical(PerMachineDataFolder()) / "layers");
   EXPECT_GE(nameColumn, 250);
 }
 
