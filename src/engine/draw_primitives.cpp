@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/map_texture.h"
 #include "engine/render.h"
@@ -193,17 +194,27 @@ void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
   DrawTexturedCorners(corners);
 }
 
+namespace {
+
+// Layers of equal z are drawn in slot order, so that of two equal layers the one added later is
+// drawn over the other, whatever else the frame holds.
+std::pair<std::int32_t, std::int32_t> DrawKey(const TVisibleLayerEntry& Entry) {
+  return {Entry.ZOrder, Entry.LayerIndex};
+}
+
+}  // namespace
+
 void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo, std::int32_t Hi) {
   if (Lo < 0 || Hi >= static_cast<std::int32_t>(Entries.size()) || Lo >= Hi)
     return;
   const TVisibleLayerEntry pivot = Entries[Lo];
   std::int32_t l = Lo, r = Hi;
   while (r > l) {
-    while (Entries[r].ZOrder >= pivot.ZOrder && r > l)
+    while (DrawKey(Entries[r]) >= DrawKey(pivot) && r > l)
       --r;
     if (r != l)
       Entries[l++] = Entries[r];
-    while (Entries[l].ZOrder <= pivot.ZOrder && r > l)
+    while (DrawKey(Entries[l]) <= DrawKey(pivot) && r > l)
       ++l;
     if (r != l)
       Entries[r--] = Entries[l];

@@ -39,7 +39,8 @@ void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, 
 void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
                     TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex);
 
-// Ascending by ZOrder over Entries[Lo..Hi] (first-element-pivot quicksort).
+// Ascending by ZOrder over Entries[Lo..Hi], equal keys in LayerIndex order (first-element-pivot
+// quicksort).
 void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo, std::int32_t Hi);
 
 // The alpha of screen elements while the title overlay runs (fades out, hides, fades in).

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "gfx/glx_memory.h"
+
 #include <algorithm>
 
 namespace sq::gfx {
@@ -180,13 +182,17 @@ void Device::Present(int width, int height) {
   BindTarget();
 }
 
-std::int64_t Device::AvailableTextureMemoryMiB() const {
+std::optional<std::int64_t> Device::AvailableTextureMemoryMiB() const {
   GLint kib[4] = {};
-  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
     glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
-  else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+    return kib[0] / 1024;
+  }
+  if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
     glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
-  return kib[0] / 1024;
+    return kib[0] / 1024;
+  }
+  return GlxVideoMemoryMiB();
 }
 
 void Device::SetBlendMode(BlendMode mode) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,9 @@ class Device {
   void Present(int width, int height);
   // Device colours of a rectangle of the current render target, rows top first.
   std::vector<DeviceColor> ReadPixels(int x, int y, int width, int height) const;
-  // Free texture memory in MiB where the driver tells (NVIDIA and AMD extensions), else 0.
-  std::int64_t AvailableTextureMemoryMiB() const;
+  // Texture memory in MiB where the driver tells: the free memory of the NVIDIA and AMD
+  // extensions, or the video memory Mesa reports for a GLX context; nothing where none does.
+  std::optional<std::int64_t> AvailableTextureMemoryMiB() const;
 
  private:
   explicit Device(RenderSurface& surface) : surface_(surface) {}

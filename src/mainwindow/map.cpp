@@ -11,6 +11,7 @@
 #include "engine/map_overlays.h"
 #include "engine/screen_elements.h"
 #include "engine/shape_cache.h"
+#include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
@@ -56,12 +57,14 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QCursor>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <fstream>
 #include <iostream>
@@ -133,6 +136,17 @@ TCityFontSettings CityFontSettings() {
   fonts.Boldness = ProgramSettings.CityLabelBoldness;
   fonts.VarySize = ProgramSettings.CityLabelVarySize;
   return fonts;
+}
+
+// A message over the main window, wide enough for its title even when the text is one word.
+void ShowMessageBox(QWidget* owner, const std::string& text) {
+  constexpr int MinimumWidth = 320;
+  QMessageBox box(QMessageBox::Critical, "Stormquill", QString::fromLatin1(text.c_str()),
+                  QMessageBox::Ok, owner);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  box.exec();
 }
 
 struct TFontSpec {
@@ -211,7 +225,10 @@ public:
       window_.legendWindow_->RemoveEntry(&layer, false);
   }
   void ArrangePanels() override { window_.ArrangePanels(); }
-  void FocusMainWindow() override { window_.activateWindow(); }
+  void FocusMainWindow() override {
+    window_.activateWindow();
+    window_.RaiseLayerSelector();
+  }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
@@ -235,7 +252,10 @@ public:
   void EnableScrollStop() override { window_.ScrollStop->SetEnabled(true); }
   void StartLabeler(bool synchronous) override { window_.StartLabeler(synchronous); }
   void ArrangePanels() override { window_.ArrangePanels(); }
-  void FocusMap() override { window_.DrawPanel->setFocus(); }
+  void FocusMap() override {
+    window_.DrawPanel->setFocus();
+    window_.RaiseLayerSelector();
+  }
   void SetHandCursor(bool hand) override {
     window_.DrawPanel->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
   }
@@ -450,11 +470,11 @@ void TFrmMap::CreateMapPanel() {
     HeadBar->hide();
   setCentralWidget(MapContent);
 
-  EngineHooks.ShowMessage = [](const std::string& text) {
+  EngineHooks.ShowMessage = [this](const std::string& text) {
     if (JobIsHidden())
       std::cerr << text << '\n';
     else
-      QMessageBox::critical(nullptr, "Stormquill", QString::fromLatin1(text.c_str()));
+      ShowMessageBox(this, text);
   };
   EngineHooks.SetRenderTimerInterval = [this](int ms) { RenderTimer->SetInterval(ms); };
 
@@ -741,6 +761,27 @@ void TFrmMap::ArrangeLayerSelector(bool hidden) {
                     : corner.x() + 10;
   FrmMapProducts->move(x, corner.y() + 10);
   FrmMapProducts->setVisible(isVisible() && !hidden);
+  RaiseLayerSelector();
+}
+
+// The selector is a window of its own over the map. Shown before the main window had a window
+// of its own, it would not be tied to it, and a window manager would let the main window cover
+// it at the first click; so it is tied here, and whatever brings the main window to the front
+// (start-up, a click on the map, the keys that show panels) raises it again, also where no
+// window manager keeps tool windows above their owner.
+void TFrmMap::RaiseLayerSelector() {
+  if (!FrmMapProducts || !FrmMapProducts->isVisible())
+    return;
+  QWindow* selector = FrmMapProducts->windowHandle();
+  if (selector && windowHandle() && selector->transientParent() != windowHandle())
+    selector->setTransientParent(windowHandle());
+  FrmMapProducts->raise();
+}
+
+void TFrmMap::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    RaiseLayerSelector();
 }
 
 // The legend window sits centred at the bottom of the map while it has entries.
@@ -874,8 +915,8 @@ void TFrmMap::SizeWindowForJob() {
       showMaximized();
     activateWindow();
     ArrangePanels();
-    if (FrmMapProducts && FrmMapProducts->isVisible())
-      FrmMapProducts->raise();
+    // The map, not the find box, takes the keys at start-up.
+    DrawPanel->setFocus();
     return;
   }
   if (sizeGiven)
@@ -1156,15 +1197,14 @@ void TFrmMap::RecordPlacefileExtension(int slot, const std::string& extension) {
   RecordPlacefileServerExt(slot, extension);
 }
 
+// A hidden job shows no legend, and a video shows only those of local radars.
 void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {
-  TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
-  if (!entry || !entry->Layer || !entry->Layer->HasLegend || entry->Layer->InLegend ||
-      !legendWindow_)
+  if (!legendWindow_ || JobIsHidden() || (category != LocalRadarCategory && IsRenderingVideo()))
     return;
-  const bool underLabel = GetLayerSetting(category, item, "showLegendUnderLabel") == "-1";
-  legendWindow_->AddEntry(entry->Layer.get(), entry->Caption, underLabel,
-                          entry->HasUnits ? entry->Units : std::string(), float(dataMinimum),
-                          float(dataMaximum));
+  const std::optional<TItemLegend> legend = ItemLegend(category, item, dataMinimum, dataMaximum);
+  if (legend)
+    legendWindow_->AddEntry(legend->Layer, legend->Caption, legend->UnderLabel, legend->Units,
+                            legend->Minimum, legend->Maximum);
 }
 
 void TFrmMap::RenderTimerTimer() {
@@ -1286,6 +1326,9 @@ void TFrmMap::CMDTimerTimer() {
     CMDTimer->SetEnabled(true);
     return;
   }
+  // The layers may be ready before the camera has flown to the map file's view.
+  FinishCameraFlights();
+  RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(CmdRenderJob.OutputFile) == ".qzupload") {

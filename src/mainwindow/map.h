@@ -141,6 +141,8 @@ public:
   // Places the loop strip, the layer selector and the legend window around the map, each shown
   // unless its hide setting (or "hide all") is on.
   void ArrangePanels();
+  // Brings the layer selector, when shown, back over the main window.
+  void RaiseLayerSelector();
 
   // The main menu, the head bar's layer buttons and the layer-order box.
   QWidget* LayerOrderPanel = nullptr;
@@ -178,6 +180,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

@@ -46,6 +46,11 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
 struct Transfer {
   const THttpRequest* Request = nullptr;
   const THttpProgress* Progress = nullptr;
@@ -137,6 +142,12 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
     curl_easy_setopt(c, CURLOPT_USERAGENT, request.UserAgent.c_str());
   if (!request.Referer.empty())
     curl_easy_setopt(c, CURLOPT_REFERER, request.Referer.c_str());
+  HeaderList headers;
+  if (request.EmptyAccept) {
+    // "Accept;" is libcurl's spelling of a header sent with no value.
+    headers.reset(curl_slist_append(nullptr, "Accept;"));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  }
   if (request.Post) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.PostFields.c_str());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(request.PostFields.size()));

@@ -20,6 +20,7 @@ struct THttpRequest {
   std::string Referer;
   std::string PostFields;  // "name=value&..." sent as a form POST when Post is set
   bool Post = false;
+  bool EmptyAccept = false;  // send an empty Accept header instead of "*/*"
   std::int64_t MaxBytes = std::int64_t(2) << 30;  // larger bodies fail instead of filling memory or disk
   const std::atomic<bool>* Cancel = nullptr;      // set from another thread to abort the transfer
 };

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -915,11 +917,32 @@ void TFrmMapProducts::WriteLayerFile(int Row, int Col, const std::string& FileNa
   WriteTextFile(FileName, host_.LayerFileText(Row, Col));
 }
 
+namespace {
+
+// The user's layer files go to the per-machine layers folder: the installed one is read-only.
+QString UserLayersFolder() {
+  const std::filesystem::path folder = PerMachineDataFolder() + "layers";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return QString::fromStdString(folder.string());
+}
+
+// Wide enough that the file names and the other columns read in full.
+void MakeColumnsReadable(QFileDialog& Dialog) {
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setViewMode(QFileDialog::Detail);
+  Dialog.resize(std::max(Dialog.width(), 760), std::max(Dialog.height(), 480));
+  if (auto* view = Dialog.findChild<QTreeView*>())
+    view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+}  // namespace
+
 void TFrmMapProducts::SaveLayerSettings(int Row, int Col) {
-  QFileDialog dialog(this, QString(), QString::fromStdString(ProgramFolder() + "/layers"),
-                     "Storm Quill Layer Definition (*.wlayer)");
+  QFileDialog dialog(this, QString(), UserLayersFolder(), "Storm Quill Layer Definition (*.wlayer)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("wlayer");
+  MakeColumnsReadable(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   try {

@@ -27,9 +27,11 @@ constexpr std::size_t MaxUserAgentLength = 64;
 constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
                                                           ".bmp", ".tif", ".tiff"};
 
-// Guards the thread lists, the closing flag and the user agent.
+// Guards the thread lists, the ended threads, the closing flag and the user agent.
 std::mutex DownloadLock;
 bool DownloadsClosed = false;
+// Threads that have cleared their list entry on finishing, still to be joined.
+std::vector<std::shared_ptr<TDownloadThread>> EndedThreads;
 std::string PlacefileUserAgent;
 
 // Read and written on the main thread only.
@@ -85,6 +87,10 @@ THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::at
 
 THttpResult Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
                   const THttpProgress& progress) {
+  // Products keep their files in sub-folders of the cache that a fresh machine does not have yet.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(request.LocalFile).parent_path(),
+                                      ignored);
   THttpRequest http;
   http.Url = request.URL;
   http.Cancel = cancel;
@@ -127,29 +133,26 @@ void ReportFailure(const TFileDownloadRequest& request, const std::string& reaso
   });
 }
 
-// Joins and clears the entries of threads that have ended; returns the live list's new index.
-template <typename Thread>
-int AppendThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread,
-                 std::vector<std::shared_ptr<Thread>>& ended) {
-  for (auto& entry : list) {
-    if (entry && entry->Finished())
-      ended.push_back(std::exchange(entry, nullptr));
-  }
-  list.push_back(std::move(thread));
-  return int(list.size()) - 1;
-}
-
-// Starts thread and records it in list; -1 when the program is closing.
+// Records thread in list and starts it; a finishing thread sets its own entry to nullptr, so
+// that an index held elsewhere finds nullptr instead of an ended thread. Joins the threads that
+// have ended since. -1 when the program is closing.
 template <typename Thread>
 int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread) {
-  std::vector<std::shared_ptr<Thread>> ended;
+  std::vector<std::shared_ptr<TDownloadThread>> ended;
   int index = -1;
   {
     std::lock_guard lock(DownloadLock);
     if (DownloadsClosed)
       return -1;
-    thread->Start();
-    index = AppendThread(list, std::move(thread), ended);
+    ended.swap(EndedThreads);
+    list.push_back(thread);
+    index = int(list.size()) - 1;
+    Thread* self = thread.get();
+    thread->Start([&list, index, self] {
+      std::lock_guard finishing(DownloadLock);
+      if (std::size_t(index) < list.size() && list[std::size_t(index)].get() == self)
+        EndedThreads.push_back(std::exchange(list[std::size_t(index)], nullptr));
+    });
   }
   for (auto& entry : ended)
     entry->Join();
@@ -211,6 +214,7 @@ bool RunHttpDownload(const THttpDownloadJob& job, const std::atomic<bool>* cance
   http.Referer = job.Referer;
   http.Post = job.Post;
   http.PostFields = job.PostFields;
+  http.EmptyAccept = true;
   http.Cancel = cancel;
   const THttpResult result = HttpFetchToFile(http, job.LocalFile);
   if (!result.Ok)
@@ -275,8 +279,8 @@ TDownloadThread::~TDownloadThread() {
   Join();
 }
 
-void TDownloadThread::Start() {
-  Thread_ = std::thread([this] {
+void TDownloadThread::Start(std::function<void()> finishing) {
+  Thread_ = std::thread([this, finishing = std::move(finishing)] {
     try {
       Execute();
     } catch (...) {
@@ -284,6 +288,8 @@ void TDownloadThread::Start() {
       LogCaughtException("Download thread");
     }
     Finished_ = true;
+    if (finishing)
+      finishing();
   });
 }
 
@@ -434,6 +440,7 @@ void ShutdownDownloads() {
   {
     std::lock_guard lock(DownloadLock);
     DownloadsClosed = true;
+    threads.swap(EndedThreads);
     for (auto& entry : AsyncDownloads)
       if (entry)
         threads.push_back(std::exchange(entry, nullptr));

@@ -51,8 +51,9 @@ void SetDownloadHost(TDownloadHost* host);
 // characters; longer texts are cut).
 void SetPlacefileUserAgent(const std::string& userAgent);
 
-// A download thread: runs Execute once, can be cancelled (the running transfer aborts, later
-// requests and hand-overs are dropped) and is joined before it is freed.
+// A download thread: runs Execute once, then the finishing step it was started with; can be
+// cancelled (the running transfer aborts, later requests and hand-overs are dropped) and is
+// joined before it is freed.
 class TDownloadThread {
 public:
   TDownloadThread() = default;
@@ -60,7 +61,7 @@ public:
   TDownloadThread(const TDownloadThread&) = delete;
   TDownloadThread& operator=(const TDownloadThread&) = delete;
 
-  void Start();
+  void Start(std::function<void()> finishing = {});
   void Cancel();
   void Join();
   bool Finished() const { return Finished_.load(); }
@@ -94,7 +95,7 @@ private:
 };
 
 // The asynchronous batches and HTTP downloads started in this run; an index is the starting
-// call's result. Entries of threads that have ended are cleared (nullptr) as later ones start.
+// call's result. A thread sets its own entry to nullptr when it has finished.
 extern std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
 extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // HttpDownload threads
 

@@ -38,6 +38,17 @@ TEST(SortVisibleLayers, AscendingByKey) {
   SortVisibleLayers(empty, 0, -1);
 }
 
+// Equal keys follow the slots, whatever the pivots of the sort meet.
+TEST(SortVisibleLayers, EqualKeysInSlotOrder) {
+  std::vector<TVisibleLayerEntry> entries = {{1, 10}, {2, -3}, {3, 10}, {4, 6}, {5, 10},
+                                             {6, -1}, {7, 9},  {8, 10}, {9, 0}};
+  SortVisibleLayers(entries, 0, std::int32_t(entries.size()) - 1);
+  std::vector<int> drawOrder;
+  for (const auto& e : entries)
+    drawOrder.push_back(e.LayerIndex);
+  EXPECT_EQ(drawOrder, (std::vector<int>{2, 6, 9, 4, 7, 1, 3, 5, 8}));
+}
+
 std::uint32_t fakeClock = 0;
 std::uint32_t FakeClock() { return fakeClock; }
 int restoredInterval = 0;

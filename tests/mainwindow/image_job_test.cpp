@@ -124,6 +124,46 @@ TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
   EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
 }
 
+class ServedMosaicJobTest : public ImageJobTest {
+protected:
+  void SetUp() override {
+    const auto mosaic = served / "radar/Conus/RadarImg/latest_radaronly.gif";
+    std::filesystem::create_directories(mosaic.parent_path());
+    std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
+  }
+  JobRun RunMap(const std::string& text, const std::string& output) {
+    std::ofstream(mapFile, std::ios::binary) << text;
+    return RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480",
+                  server.baseUrl());
+  }
+
+  sqtest::TempDir served;
+  sqtest::FixtureServer server{served.path().string()};
+};
+
+// The mosaic arrives long before the camera's flight to the file's view over the Atlantic ends;
+// the image still shows that view, where the mosaic does not reach.
+TEST_F(ServedMosaicJobTest, ImageShowsTheMapFilesViewWhateverTheTiming) {
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  const std::string output = (dir / "atlantic.png").string();
+  const JobRun run = RunMap("C-40,30\r\nZ1\r\n-W-0-0\r\n" + settings + "$", output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos);
+  EXPECT_EQ(ColourFraction(output, "rgb(0,255,0)"), 0.0);
+}
+
+// A hand-written block with one setting of its item still builds the product, with the item's
+// defaults for the rest, without waiting for the time-out.
+TEST_F(ServedMosaicJobTest, BlockWithSomeSettingsMissingStillLoads) {
+  const std::string output = (dir / "partial.png").string();
+  const JobRun run = RunMap("C-97,38\r\nZ3.5\r\n-W-0-0\r\n0|zIndex|10$", output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.console.find("Timeout"), std::string::npos) << run.console;
+  EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
+}
+
 struct BadAnswerCase {
   const char* name;
   std::string body;  // served as the mosaic; empty: the mosaic redirects to a local file

@@ -213,20 +213,35 @@ TEST_F(ImageProductsTest, TricklingOrRedirectedDownloadFailsAtOnce) {
   SetTransferLimits(normal);
 }
 
-TEST_F(ImageProductsTest, WorldFileWithTextFailsTheSiteAndKeepsItsLayer) {
-  const int tlx = SiteIndex("KTLX");
+// A world file with a line that is no number shows its message; its site is placed with the
+// values read before that line and the next site of the batch still loads.
+TEST_F(ImageProductsTest, WorldFileWithTextShowsItsMessageAndTheOtherSitesStillLoad) {
+  std::vector<std::string> messages;
+  ShowMessageHook = [&messages](const std::string& text) { messages.push_back(text); };
+  const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX");
   Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gif", Fixture("site.gif"));
-  Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", SiteWorldFile);
-  SetSetting(1, 4, "tagIdx", std::to_string(tlx));
-  TWeatherProductCategoryItem& item = ProductCategories[1].Items[4];
-  Load(1, 4, item);
-  TWeatherProductCategoryItem& site = LocalRadarItems[4][std::size_t(tlx)];
-  ASSERT_NE(RasterOf(site), nullptr);
-  const double left = RasterOf(site)->Left;
   Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", "0.01\r\n0\r\n0\r\nnorth\r\n-90\r\n35.5\r\n");
-  Load(1, 4, item);
-  EXPECT_EQ(site.Status, ProductFailedStatus);
-  EXPECT_DOUBLE_EQ(RasterOf(site)->Left, left);
+  Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gfw", SiteWorldFile);
+  LocalRadarRequests[4][std::size_t(tlx)] = true;
+  LocalRadarRequests[4][std::size_t(box)] = true;
+  LocalRadarBatchLoad = true;
+  Load(1, 4, ProductCategories[1].Items[4]);
+  ShowMessageHook = nullptr;
+
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_THAT(messages[0], StartsWith("Invalid Georeference file: "));
+  EXPECT_NE(messages[0].find("TLX_N0V.gfw"), std::string::npos) << messages[0];
+  const TImageRasterLayer* bad = RasterOf(LocalRadarItems[4][std::size_t(tlx)]);
+  ASSERT_NE(bad, nullptr);
+  const TMapPoint origin = GeoToMap(-90, 35.5);
+  EXPECT_DOUBLE_EQ(bad->Left, origin.X);
+  EXPECT_DOUBLE_EQ(bad->Top, origin.Y);
+  EXPECT_DOUBLE_EQ(bad->Right, GeoToMap(-90 + 20 * 0.01, 35.5).X);
+  EXPECT_DOUBLE_EQ(bad->Bottom, origin.Y);  // the pixel height never read
+  const TImageRasterLayer* good = RasterOf(LocalRadarItems[4][std::size_t(box)]);
+  ASSERT_NE(good, nullptr);
+  EXPECT_DOUBLE_EQ(good->Bottom, GeoToMap(-97.5, 35.5 + 10 * -0.01).Y);
 }
 
 TEST_F(ImageProductsTest, BatchLoadOfThreeSitesMakesSixRequestsAndOneBuild) {
