@@ -19,8 +19,7 @@ Texture::~Texture() {
 
 int Texture::LiveCount() { return liveTextures; }
 
-bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
-                       const void* pixels) {
+bool Texture::Allocate(int width, int height, const std::function<void()>& specifyLevel) {
   Release();
   if (width <= 0 || height <= 0) return false;
   while (glGetError() != GL_NO_ERROR) {
@@ -30,8 +29,7 @@ bool Texture::Allocate(int width, int height, int internalFormat, unsigned forma
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
-               pixels);
+  specifyLevel();
   if (glGetError() != GL_NO_ERROR) {
     Release();
     return false;
@@ -41,8 +39,28 @@ bool Texture::Allocate(int width, int height, int internalFormat, unsigned forma
   return true;
 }
 
+bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
+                       const void* pixels) {
+  return Allocate(width, height, [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
+  });
+}
+
 bool Texture::Create(int width, int height) {
   return Allocate(width, height, GL_RGBA8, GL_BGRA, nullptr);
+}
+
+bool Texture::CreateCompressed(int width, int height, const std::uint8_t* blocks,
+                               std::size_t size) {
+  if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
+    Release();
+    return false;
+  }
+  return Allocate(width, height, [&] {
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0,
+                           static_cast<GLsizei>(size), blocks);
+  });
 }
 
 bool Texture::CreateRenderTarget(int width, int height) {

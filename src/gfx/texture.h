@@ -2,7 +2,9 @@
 // A texture with one level. The object is the stable handle that draw commands refer to; its GL
 // texture can be released (emptied) and created again while the handle stays where it is.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace sq::gfx {
 
@@ -17,6 +19,9 @@ class Texture {
   bool Create(int width, int height);
   // A texture that is also a render target of the device.
   bool CreateRenderTarget(int width, int height);
+  // An opaque texture of DXT1 (BC1) blocks, kept compressed: size bytes, 8 per 4 x 4 texels,
+  // rows of blocks top first. False when the device lacks the format or out of memory.
+  bool CreateCompressed(int width, int height, const std::uint8_t* blocks, std::size_t size);
   // A coverage mask sampled as white with the mask as alpha (glyph atlases).
   bool CreateMask(int width, int height, const std::uint8_t* coverage);
   // Fills the whole texture from rows of device colours (B, G, R, A bytes), top row first,
@@ -38,6 +43,8 @@ class Texture {
   unsigned Framebuffer() const { return framebuffer_; }
 
  private:
+  // A new one-level texture whose level specifyLevel gives to GL; false (and empty) on a GL error.
+  bool Allocate(int width, int height, const std::function<void()>& specifyLevel);
   bool Allocate(int width, int height, int internalFormat, unsigned format, const void* pixels);
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;

@@ -116,8 +116,6 @@ namespace {
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
 constexpr int LoopStripHeight = 39;
 constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
-// Pixels of exactly this colour are the transparent ocean of the standard background images.
-constexpr gfx::DeviceColor StandardBackgroundKey = 0xFF020514;
 
 const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
                                        ".ppm", ".dib", ".hdr", ".pfm"};
@@ -646,14 +644,15 @@ bool TFrmMap::CreateCustomBackground() {
   return true;
 }
 
+// The standard images come prepared by the data generator: already keyed (no pixel carries the
+// key colour) and block-compressed, so each goes to the device as stored, in one upload.
 void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Preparing textures...");
   const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
                             double right, double bottom) {
     auto* layer = new TMapRasterLayer;
     if (MapDevice) {
-      layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file,
-                                                     StandardBackgroundKey, mipLevels);
+      layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file, 0, mipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
       layer->Texture->Update();
     }
@@ -663,12 +662,12 @@ void TFrmMap::CreateStandardBackground() {
     layer->Bottom = bottom;
     return layer;
   };
-  auto* world = makeLayer(InstalledDataFolder + "background/BlueMarble_world.bmp", 1, -3, 21600,
+  auto* world = makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600,
                           10800);
   WorldBackgroundSlot = WeatherMap->AddLayer(world);
   world->Visible = true;
   auto* detail =
-      makeLayer(InstalledDataFolder + "background/BlueMarble.bmp", 0, -2, 8192, 4096);
+      makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
   DetailBackgroundSlot = WeatherMap->AddLayer(detail);
   detail->Visible = true;
   BaseWorldFile = BuiltInWorldFile();
