@@ -12,6 +12,8 @@
 
 #include <QMainWindow>
 
+class QDockWidget;
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -82,6 +84,7 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
+class TFrmAdvisoryList;
 class TFrmMapLegend;
 class TLayerMenus;
 class TMapPanelEvents;
@@ -112,6 +115,7 @@ public:
   TFormTimer* HomeTimer = nullptr;
   TFormTimer* LoadTimer2 = nullptr;
   TFormTimer* MsgTimer = nullptr;
+  TFormTimer* CountySelect = nullptr;  // pulses the counties of the selected advisories
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -130,9 +134,16 @@ public:
   // Places the layer selector panel and the loop strip over the map panel.
   void ArrangePanels();
 
+  // The advisory list, docked in TextListDock, and the advisory filter editor, made on first use.
+  void ShowAdvisoryList();
+  void ShowAdvisoryFilters();
+  TMapShapeLayer* CountyAdvisoryLayer() const;
+  QDockWidget* TextListDock = nullptr;
+
   void RenderTimerTimer();
   void ProductUpdateTimer();
   void Thread1Timer();
+  void CountySelectTimer();
   void ScrollStopTimer();
   void CMDTimerTimer();
   void PlacefileTimerTimer();
@@ -208,6 +219,7 @@ private:
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;
+  TFrmAdvisoryList* advisoryList_ = nullptr;
   std::unique_ptr<PanelHost> panelHost_;
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;
