@@ -366,11 +366,12 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
     if (Event == Release) {
       ToggleSmoothing(row, col);
       host_.RenderMapFrame(true, false, false);
-    }
-    if (Event == Leave || !IsItemLoaded(row, col))
+      Button.SetImage("smoothing_on_over.bmp");
+    } else if (Event == Leave) {
       UpdateSmoothingButtonImage(row, col);
-    else
+    } else if (loaded) {
       Button.SetImage(Event == Press ? "smoothing_on_down.bmp" : "smoothing_on_over.bmp");
+    }
   } else if (Kind == "probe") {
     if (Event == Leave)
       UpdateProbeButtonImage(row, col);

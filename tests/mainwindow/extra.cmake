@@ -14,3 +14,11 @@ if(TARGET mainwindow_main_window_test)
   target_link_libraries(mainwindow_main_window_test PRIVATE Qt6::Test)
   add_dependencies(mainwindow_main_window_test default_layer_files)
 endif()
+# The main window's commands and its full-screen start drive the whole program like the test
+# above.
+foreach(target mainwindow_main_window_commands_test mainwindow_main_window_fullscreen_test)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE Qt6::Test)
+    add_dependencies(${target} default_layer_files)
+  endif()
+endforeach()
