@@ -14,6 +14,7 @@
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "foundations/output_file.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
@@ -91,6 +92,7 @@ int WindowHeightOverride = -1;
 int MouseDownButton = 3;
 TCMDRenderJob CmdRenderJob;
 int JobLayersLoaded = 0;
+int JobLayersFailed = 0;
 std::int64_t JobStartTick = 0;
 TWorldFile BaseWorldFile;
 std::chrono::sys_seconds ModelRunTime;
@@ -316,8 +318,11 @@ bool GuardPlacefileList(const std::filesystem::path& listFile) {
   const auto size = std::filesystem::file_size(listFile, error);
   if (error || size <= PlacefileListLimit)
     return false;
-  std::filesystem::remove(listFile, error);
-  std::ofstream(listFile, std::ios::binary | std::ios::trunc);
+  try {
+    ReplaceFile(listFile, "");
+  } catch (const EInOutError&) {
+    LogCaughtException("Emptying the placefile list");
+  }
   return true;
 }
 
@@ -970,6 +975,7 @@ void TFrmMap::StartGraphicJob() {
       ExtensionOf(CmdRenderJob.OutputFile) != ".qzupload")
     ConsoleMessage("Warning: Output file will be overwritten");
   JobLayersLoaded = 0;
+  JobLayersFailed = 0;
   const TMapFileResult opened = OpenMapFile(CmdRenderJob.InputFile, *mapFileHost_);
   if (opened.Outcome == TMapFileOpen::Refused) {
     FailJob("Error: " + opened.Error);
@@ -1158,6 +1164,19 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
 }
 
 void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
+
+// A job names each failed layer in its transcript and stops waiting for it; otherwise the
+// console gets the reason behind the item's failure status.
+void TFrmMap::ProductFailed(int category, int item, const std::string& reason) {
+  ++JobLayersFailed;
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  const std::string line =
+      "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + reason;
+  if (CmdRenderJob.Active && CmdRenderJob.OutputMode == 1)
+    ConsoleMessage(line);
+  else
+    std::cerr << line << '\n';
+}
 
 int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
 
@@ -1352,7 +1371,7 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (JobLayersLoaded >= JobLayersRequested) {
+  if (JobLayersLoaded + JobLayersFailed >= JobLayersRequested) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }

@@ -48,6 +48,7 @@ extern int WindowHeightOverride;
 extern int MouseDownButton;  // 0 left, 1 right, 2 middle, 3 none
 extern TCMDRenderJob CmdRenderJob;
 extern int JobLayersLoaded;          // build phases finished since the job started
+extern int JobLayersFailed;          // downloads and builds failed since the job started
 extern std::int64_t JobStartTick;
 extern TWorldFile BaseWorldFile;
 extern std::chrono::sys_seconds ModelRunTime;
@@ -128,6 +129,7 @@ public:
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
+  void ProductFailed(int category, int item, const std::string& reason) override;
   int AddLayerToMap(TMapLayer& layer) override;
   void RecordPlacefileExtension(int slot, const std::string& extension) override;
   void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
