@@ -19,7 +19,10 @@
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
+#include "mainwindow/advisory_filters.h"
+#include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/county_selection.h"
 #include "engine/camera_flights.h"
 #include "engine/screen_effects.h"
 #include "mainwindow/find_box.h"
@@ -30,8 +33,10 @@
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
 #include "mainwindow/product_panel_host.h"
+#include "panels/advisory_list.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
+#include "panels/na_filter.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
 #include "panels/radar_select.h"
@@ -44,6 +49,7 @@
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/warning_product_links.h"
 #include "net/http_client.h"
 #include "net/services.h"
 #include "products/download.h"
@@ -51,6 +57,7 @@
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/radar_products.h"
+#include "products/warning_products.h"
 #include "tools/video_render.h"
 
 #include <QApplication>
@@ -58,6 +65,7 @@
 #include <QMessageBox>
 #include <QCursor>
 #include <QGridLayout>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -227,6 +235,14 @@ public:
     window_.activateWindow();
     window_.RaiseLayerSelector();
   }
+  void ShowTextList(int kind, bool) override {
+    if (kind == 1)
+      window_.ShowAdvisoryList();
+  }
+  void ShowItemOptions(int row, int col) override {
+    if (row == WarningsCategory && col == CountyAdvisoriesItem)
+      window_.ShowAdvisoryFilters();
+  }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
@@ -292,6 +308,14 @@ public:
   }
   void ShowTextWindow(const std::string& text, const std::string& title) override {
     sq::ShowTextWindow(text, title, false);
+  }
+  void EnableCountySelect() override { window_.CountySelect->SetEnabled(true); }
+  bool ShowCountyAdvisories(int fipsCode) override {
+    window_.ShowAdvisoryList();
+    return window_.advisoryList_->SelectCounty(fipsCode);
+  }
+  std::string ListedProductText(int category, int item, int index) override {
+    return category == WarningsCategory ? ListedWarningText(item, index) : std::string();
   }
   TPoint ScreenCursor() override {
     const QPoint p = QCursor::pos();
@@ -362,6 +386,7 @@ void TFrmMap::FormCreate() {
   HomeTimer = new TFormTimer(this, 300000, false, [this] { HomeTimerTimer(); });
   LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
   MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
+  CountySelect = new TFormTimer(this, 55, false, [this] { CountySelectTimer(); });
 
   if (FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -384,6 +409,12 @@ void TFrmMap::FormCreate() {
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
+  InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
+    // The county outline loader's end is picked up by Thread1 on the main thread.
+    Thread1->Tag = started ? 0 : 1;
+    if (started)
+      Thread1->SetEnabled(true);
+  }));
   LoadIconTextures();
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
@@ -1297,6 +1328,76 @@ void TFrmMap::Thread1Timer() {
   LoadProduct(2, 2, true, true);
 }
 
+void TFrmMap::CountySelectTimer() {
+  CountySelectTick(CountyAdvisoryLayer());
+  RenderMapFrame(true, false, false);
+}
+
+TMapShapeLayer* TFrmMap::CountyAdvisoryLayer() const {
+  TWeatherProductCategoryItem* counties = sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem);
+  return counties ? dynamic_cast<TMapShapeLayer*>(counties->Layer.get()) : nullptr;
+}
+
+void TFrmMap::ShowAdvisoryList() {
+  if (!advisoryList_) {
+    TAdvisoryListLinks links;
+    links.Shown = AdvisoryShownByFilter;
+    links.SelectAdvisories = [this](std::vector<std::string> ids) {
+      CountySelectionUpdating = true;
+      CountySelect->SetEnabled(true);
+      SelectedAdvisories = std::move(ids);
+      CountySelectionChanged = true;
+      CountySelectionUpdating = false;
+    };
+    links.OpenAdvisoryText = OpenAdvisoryText;
+    advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
+    TextListDock = new QDockWidget(advisoryList_->windowTitle(), this);
+    TextListDock->setObjectName("TextListDock");
+    TextListDock->setWidget(advisoryList_);
+    addDockWidget(Qt::BottomDockWidgetArea, TextListDock);
+  }
+  TextListDock->show();
+  advisoryList_->show();
+  RenderMapFrame(true, false, false);
+  TextListDock->raise();
+}
+
+void TFrmMap::ShowAdvisoryFilters() {
+  if (!FrmMapProductsAdvFilter) {
+    const auto file = PerMachineFile(AdvisoryFiltersFileName);
+    TAdvisoryFilterLinks links;
+    links.Filters = &AdvisoryFilters;
+    links.InUse = &AdvisoryFilterInUse;
+    links.Load = [file] { return ReadAdvisoryFilters(file); };
+    links.Save = [file](const std::vector<TAdvisoryFilter>& filters) {
+      try {
+        WriteAdvisoryFilters(file, filters);
+      } catch (const EInOutError& error) {
+        sq::ShowMessage(error.what());
+      }
+    };
+    links.Apply = [this] {
+      if (TMapShapeLayer* layer = CountyAdvisoryLayer())
+        ApplyAdvisoryFilter(*layer);
+    };
+    links.RefreshList = [this] {
+      if (advisoryList_)
+        advisoryList_->RefreshAdvisoryList();
+    };
+    links.StoreFilterName = [](const std::string& name) {
+      if (TWeatherProductCategoryItem* item = sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem))
+        sq::SetLayerSetting(item->Settings, "County Filter", name, true, 1);
+    };
+    links.ClipCounties = [this](bool clip) {
+      if (TMapShapeLayer* layer = CountyAdvisoryLayer())
+        layer->CullObjects = clip;
+    };
+    FrmMapProductsAdvFilter = new TFrmMapProductsAdvFilter(std::move(links), this);
+  }
+  FrmMapProductsAdvFilter->show();
+  FrmMapProductsAdvFilter->raise();
+}
+
 void TFrmMap::ScrollStopTimer() {
   if (WheelCount != WheelCountSeen) {
     WheelCountSeen = WheelCount;
@@ -1376,6 +1477,7 @@ void TFrmMap::FormClose() {
   SetTransfersClosed(true);
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
+  StopCountiesLoader();
   labeler_.Finished = nullptr;
   delete legendWindow_;
   legendWindow_ = nullptr;

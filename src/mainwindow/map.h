@@ -12,6 +12,7 @@
 
 #include <QMainWindow>
 
+class QDockWidget;
 class QComboBox;
 class QAction;
 class QMenu;
@@ -88,6 +89,7 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
+class TFrmAdvisoryList;
 class TFrmMapLegend;
 class TLayerMenus;
 class TLayerOrderBox;
@@ -120,6 +122,7 @@ public:
   TFormTimer* HomeTimer = nullptr;
   TFormTimer* LoadTimer2 = nullptr;
   TFormTimer* MsgTimer = nullptr;
+  TFormTimer* CountySelect = nullptr;  // pulses the counties of the selected advisories
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -167,9 +170,16 @@ public:
   // Rewrites the placefile list from the placefile slots.
   void SavePlacefileList();
 
+  // The advisory list, docked in TextListDock, and the advisory filter editor, made on first use.
+  void ShowAdvisoryList();
+  void ShowAdvisoryFilters();
+  TMapShapeLayer* CountyAdvisoryLayer() const;
+  QDockWidget* TextListDock = nullptr;
+
   void RenderTimerTimer();
   void ProductUpdateTimer();
   void Thread1Timer();
+  void CountySelectTimer();
   void ScrollStopTimer();
   void CMDTimerTimer();
   void PlacefileTimerTimer();
@@ -268,6 +278,7 @@ private:
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;
+  TFrmAdvisoryList* advisoryList_ = nullptr;
   std::unique_ptr<PanelHost> panelHost_;
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;

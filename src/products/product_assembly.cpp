@@ -117,6 +117,8 @@ void InstallProductHost(TProductHost* host) {
   SetDownloadHost(host);
 }
 
+TProductHost* InstalledProductHost() { return ProductHost; }
+
 void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call) {
   if (!item.Layer || !ProductHost)
     return;

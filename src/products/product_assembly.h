@@ -87,6 +87,8 @@ public:
 
 // Installs the host for the frame and the download service (nullptr: none). Main thread only.
 void InstallProductHost(TProductHost* host);
+// The installed host, or nullptr.
+TProductHost* InstalledProductHost();
 
 // Runs the current call (ProductCategory, ProductItem, ProductDownloaded, ProductVisible).
 void AssembleProduct();

@@ -3,6 +3,8 @@
 
 #include "foundations/coordinates.h"
 #include "mainwindow/program_settings.h"
+#include "products/feed_times.h"
+#include "products/warning_products.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -194,6 +196,39 @@ TEST_F(ServedMosaicJobTest, BlockWithSomeSettingsMissingStillLoads) {
       << run.console;
   EXPECT_EQ(run.console.find("Timeout"), std::string::npos) << run.console;
   EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
+}
+
+// A map file with the warnings item: the tornado warning's red outline is in the exported image
+// until a severe weather statement in a newer archive text cancels it.
+TEST_F(ImageJobTest, WarningPolygonsAppearUntilAStatementCancelsThem) {
+  sqtest::TempDir served;
+  sqtest::FixtureServer server(served.path().string());
+  const std::string fixtures = std::string(SQ_FIXTURES_DIR) + "/products/warnings/";
+  const auto serveWarnings = [&](const std::string& text) {
+    const sq::TDateTime now = sq::NowUTC();
+    for (int k = -1; k <= 7; ++k) {
+      const auto file = served / ("warnings" + sq::WarningsArchivePath(sq::AddHours(now, -k)));
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary)
+          << (k <= 0 ? text : "<html>The requested URL was not found on this server.</html>");
+    }
+  };
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-2-1.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "C-98,38\r\nZ3.5\r\n-W-2-1\r\n" << settings << "$";
+  const auto redShare = [&](const std::string& name) {
+    const std::string output = (dir / name).string();
+    const JobRun run = RunJob(
+        dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+    return ColourFraction(output, "rgb(255,0,0)");
+  };
+
+  serveWarnings(ReadWhole(fixtures + "tor_svr.txt"));
+  const double warned = redShare("warned.png");
+  EXPECT_GT(warned, 0.001);
+  serveWarnings(ReadWhole(fixtures + "svs_cancel.txt") + ReadWhole(fixtures + "tor_svr.txt"));
+  EXPECT_LT(redShare("cancelled.png"), warned / 10);
 }
 
 struct BadAnswerCase {
