@@ -14,3 +14,7 @@ if(TARGET mainwindow_main_window_test)
   target_link_libraries(mainwindow_main_window_test PRIVATE Qt6::Test)
   add_dependencies(mainwindow_main_window_test default_layer_files)
 endif()
+# The main window at rest needs the installed data too.
+if(TARGET mainwindow_idle_frames_test)
+  add_dependencies(mainwindow_idle_frames_test default_layer_files)
+endif()

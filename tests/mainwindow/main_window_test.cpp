@@ -11,25 +11,16 @@
 
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
+#include "whole_program.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace sq {
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < milliseconds)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return condition();
-}
+using sqtest::WaitFor;
 
 TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -39,18 +30,7 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   std::filesystem::create_directories(mosaic.parent_path());
   std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
   sqtest::FixtureServer server(served.path().string());
-  setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-  setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
-  setenv("STORMQUILL_DATA", (data.path().string() + "/").c_str(), 1);
-
-  int argc = 1;
-  char name[] = "Stormquill";
-  char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's input devices must not be torn down by static destructors.
-  auto* app = new QApplication(argc, argv);
-  (void)app;
-  auto* window = new TFrmMap({SQ_PROGRAM_DIR "/Stormquill"});
-  window->show();
+  TFrmMap* window = sqtest::StartMainWindow(server.baseUrl(), data.path());
   ASSERT_TRUE(WaitFor([] { return MainWindowReady && FrmMapProducts && MapDevice; }));
 
   FrmMapProducts->ProductListButtonClicked(0, 0);
@@ -70,11 +50,11 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   QTest::mouseMove(panel, QPoint(350, 300));
   QTest::mouseMove(panel, QPoint(400, 300));
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
-  WaitFor([] { return false; }, 200);
+  sqtest::Wait(200);
   EXPECT_NEAR(ViewCenterX, startX - 100 * scale, 2 * scale);
 
   window->close();
-  WaitFor([] { return false; }, 100);
+  sqtest::Wait(100);
   unsetenv("STORMQUILL_SERVICE_BASE");
 }
 
