@@ -1,6 +1,7 @@
 #include "converter/shape_converter.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -8,7 +9,7 @@
 
 #include <shapefil.h>
 
-#include "converter/output_file.h"
+#include "foundations/output_file.h"
 
 namespace sq {
 
@@ -50,6 +51,18 @@ void AppendFixed(std::string& Text, double Value) {
   Text.append(buffer, result.ptr);
 }
 
+// The shape's vertex lines. A vertex with a coordinate that is not a finite number (NaN or
+// infinity from a damaged file) is left out: it has no place on the map, and readers of the
+// text take only numbers.
+void AppendVertexLines(std::string& Text, const SHPObject& Shape) {
+  for (int vertex = 0; vertex < Shape.nVertices; ++vertex) {
+    const double x = Shape.padfX[vertex], y = Shape.padfY[vertex];
+    if (std::isfinite(x) && std::isfinite(y)) {
+      AppendVertexLine(Text, x, y);
+    }
+  }
+}
+
 }  // namespace
 
 void AppendVertexLine(std::string& Text, double X, double Y) {
@@ -83,9 +96,7 @@ void ConvertShapefile(const std::string& Shapefile, const std::string& OutputFil
                                 ? SHPReadObject(shapefile.get(), index)
                                 : nullptr);
     if (shape) {
-      for (int vertex = 0; vertex < shape->nVertices; ++vertex) {
-        AppendVertexLine(text, shape->padfX[vertex], shape->padfY[vertex]);
-      }
+      AppendVertexLines(text, *shape);
     }
     if (text.size() >= kFlushBytes) {
       output.Write(text);

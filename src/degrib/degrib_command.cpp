@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "converter/output_file.h"
+#include "foundations/output_file.h"
 #include "degrib/grib_message.h"
 
 namespace sq {
@@ -80,12 +80,11 @@ std::string WithoutCommas(std::string Text) {
   return Text;
 }
 
-void AppendMetadata(std::string& Text, TGribMessage& Message) {
+void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGribGrid& Grid) {
   const TGribDescription description = DescribeMessage(Message);
-  const TGribGrid grid = DecodeGrid(Message, true);
   double minimum = kMissingValue, maximum = kMissingValue;
   bool any = false;
-  for (const double value : grid.Values) {
+  for (const double value : Grid.Values) {
     if (value != kMissingValue) {
       minimum = any ? std::min(minimum, value) : value;
       maximum = any ? std::max(maximum, value) : value;
@@ -99,12 +98,12 @@ void AppendMetadata(std::string& Text, TGribMessage& Message) {
   AppendField(Text, "PDS-S4", "Forecast time in hours", ShortestText(description.ForecastHours));
   AppendField(Text, "PDS-S4", "Output grid", description.Name + " [" + description.Units + "]");
   AppendField(Text, "GDS", "Grid type", Message.Text("gridType"));
-  AppendField(Text, "GDS", "Nx", std::to_string(grid.Nx));
-  AppendField(Text, "GDS", "Ny", std::to_string(grid.Ny));
-  AppendField(Text, "GDS", "Lat1", ShortestText(grid.FirstLatitude));
-  AppendField(Text, "GDS", "Lon1", ShortestText(grid.FirstLongitude));
-  AppendField(Text, "GDS", "Lat2", ShortestText(grid.LastLatitude));
-  AppendField(Text, "GDS", "Lon2", ShortestText(grid.LastLongitude));
+  AppendField(Text, "GDS", "Nx", std::to_string(Grid.Nx));
+  AppendField(Text, "GDS", "Ny", std::to_string(Grid.Ny));
+  AppendField(Text, "GDS", "Lat1", ShortestText(Grid.FirstLatitude));
+  AppendField(Text, "GDS", "Lon1", ShortestText(Grid.FirstLongitude));
+  AppendField(Text, "GDS", "Lat2", ShortestText(Grid.LastLatitude));
+  AppendField(Text, "GDS", "Lon2", ShortestText(Grid.LastLongitude));
   AppendField(Text, "Info", "Field minimum value", ShortestText(minimum));
   AppendField(Text, "Info", "Field maximum value", ShortestText(maximum));
 }
@@ -112,21 +111,20 @@ void AppendMetadata(std::string& Text, TGribMessage& Message) {
 // One line per point: column and row (from 1), latitude, longitude (-180..180) and the value
 // right-aligned with two decimals in at least 8 characters, so readers can take the value
 // from the line's last 6 or 8 characters.
-void WriteCsvPoints(TOutputFile& Output, TGribMessage& Message) {
-  const TGribGrid grid = DecodeGrid(Message, true);
+void WriteCsvPoints(TOutputFile& Output, const TGribGrid& Grid) {
   std::string text;
   std::size_t point = 0;
-  for (int row = 0; row < grid.Ny; ++row) {
-    for (int column = 0; column < grid.Nx; ++column, ++point) {
-      const double longitude = grid.Longitudes[point] > 180 ? grid.Longitudes[point] - 360
-                                                            : grid.Longitudes[point];
+  for (int row = 0; row < Grid.Ny; ++row) {
+    for (int column = 0; column < Grid.Nx; ++column, ++point) {
+      const double longitude = Grid.Longitudes[point] > 180 ? Grid.Longitudes[point] - 360
+                                                            : Grid.Longitudes[point];
       text.append(std::to_string(column + 1)).append(", ").append(std::to_string(row + 1));
       text.append(", ");
-      AppendFixed(text, grid.Latitudes[point], 6);
+      AppendFixed(text, Grid.Latitudes[point], 6);
       text.append(", ");
       AppendFixed(text, longitude, 6);
       text.append(", ");
-      AppendFixed(text, grid.Values[point], 2, 8);
+      AppendFixed(text, Grid.Values[point], 2, 8);
       text.append("\r\n");
     }
     if (text.size() >= kFlushBytes) {
@@ -171,11 +169,13 @@ void Convert(const TDegribRequest& Request) {
   }
   std::string text;
   VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
+    // One decoding serves both outputs: the metadata's extremes come from the grid's values.
+    const TGribGrid grid = DecodeGrid(message, true);
     if (metadata) {
-      AppendMetadata(text, message);
+      AppendMetadata(text, message, grid);
     }
     if (csv) {
-      WriteCsvPoints(*csv, message);
+      WriteCsvPoints(*csv, grid);
     }
   });
   if (metadata) {

@@ -6,9 +6,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 #include <eccodes.h>
+
+#include "degrib/coded_values.h"
 
 namespace sq {
 
@@ -21,72 +24,117 @@ constexpr double kKilometresPerDegree = 111.2;
 
 // Where one message lies in its file.
 struct TMessageFrame {
-  std::size_t Start = 0;
-  std::size_t Length = 0;
+  std::uint64_t Start = 0;
+  std::uint64_t Length = 0;
+  int Edition = 0;
 };
 
-std::string ReadWholeFile(const std::string& File) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(File, error);
-  std::ifstream stream(File, std::ios::binary);
-  if (error || !stream) {
-    throw TDegribError("cannot open " + File);
+// A GRIB file read message by message: until the selected message only the few bytes that
+// frame each message are read (its indicator section and its end), and only a selected message
+// is read whole, so the memory and time of a request follow the message it asks for, not the
+// file.
+class TGribFile {
+public:
+  explicit TGribFile(const std::string& File) : name_(File) {
+    std::error_code error;
+    size_ = std::filesystem::file_size(File, error);
+    stream_.open(File, std::ios::binary);
+    if (error || !stream_) {
+      throw TDegribError("cannot open " + File);
+    }
   }
-  std::string bytes(std::size_t(size), '\0');
-  if (!stream.read(bytes.data(), std::streamsize(bytes.size()))) {
-    throw TDegribError("cannot read " + File);
-  }
-  return bytes;
-}
 
-std::uint64_t BigEndian(const std::string& Bytes, std::size_t Offset, int Count) {
-  std::uint64_t value = 0;
-  for (int index = 0; index < Count; ++index) {
-    value = value << 8 | std::uint8_t(Bytes[Offset + std::size_t(index)]);
+  // Finds the next message from Position: "GRIB", its edition and total length, and "7777" at
+  // its end. ecCodes' own file reader trusts the stated length and writes past its buffer when
+  // the length is impossibly small, so messages are framed here and handed over whole. False
+  // when no further message starts; throws TDegribError for a message that is cut short or
+  // whose length is damaged.
+  bool NextFrame(std::uint64_t Position, int Number, TMessageFrame& Frame) {
+    constexpr std::uint64_t kSmallestMessage = 16 + 4;  // indicator section and end section
+    for (;;) {
+      std::uint64_t start = 0;
+      if (!Find(Position, start)) {
+        return false;
+      }
+      auto damaged = [&](const char* Why) {
+        return TDegribError("message " + std::to_string(Number) + " at byte " +
+                            std::to_string(start) + " " + Why);
+      };
+      if (size_ - start < kSmallestMessage) {
+        throw damaged("is cut short");
+      }
+      char bytes[16];
+      Read(start, bytes, sizeof bytes);
+      const std::string_view indicator(bytes, sizeof bytes);
+      const int edition = std::uint8_t(indicator[7]);
+      if (edition != 1 && edition != 2) {
+        Position = start + 4;  // "GRIB" inside other bytes
+        continue;
+      }
+      const std::uint64_t length =
+          edition == 2 ? BigEndian(indicator, 8, 8) : BigEndian(indicator, 4, 3);
+      if (length < kSmallestMessage) {
+        throw damaged("states an impossible length");
+      }
+      if (length > size_ - start) {
+        throw damaged("is cut short");
+      }
+      char end[4];
+      Read(start + length - 4, end, sizeof end);
+      if (std::string_view(end, 4) != "7777") {
+        throw damaged("does not end where its length says");
+      }
+      Frame = {start, length, edition};
+      return true;
+    }
   }
-  return value;
-}
 
-// Finds the next message from Position: "GRIB", its edition and total length, and "7777" at
-// its end. ecCodes' own file reader trusts the stated length and writes past its buffer when
-// the length is impossibly small, so messages are framed here and handed over whole. False
-// when no further message starts; throws TDegribError for a message that is cut short or
-// whose length is damaged.
-bool NextMessageFrame(const std::string& Bytes, std::size_t Position, int Number,
-                      TMessageFrame& Frame) {
-  constexpr std::size_t kSmallestMessage = 16 + 4;  // indicator section and end section
-  for (;;) {
-    const std::size_t start = Bytes.find("GRIB", Position);
-    if (start == std::string::npos) {
-      return false;
+  // The bytes of a framed message. A message larger than the largest grid the decoder takes
+  // could need is refused before anything is allocated for it.
+  std::string ReadMessage(const TMessageFrame& Frame, int Number) {
+    if (Frame.Length > kMaxMessageBytes) {
+      throw TDegribError("message " + std::to_string(Number) + " is " +
+                         std::to_string(Frame.Length) + " bytes long, more than the decoder takes");
     }
-    auto damaged = [&](const char* Why) {
-      return TDegribError("message " + std::to_string(Number) + " at byte " +
-                          std::to_string(start) + " " + Why);
-    };
-    if (Bytes.size() - start < kSmallestMessage) {
-      throw damaged("is cut short");
-    }
-    const int edition = std::uint8_t(Bytes[start + 7]);
-    if (edition != 1 && edition != 2) {
-      Position = start + 4;  // "GRIB" inside other bytes
-      continue;
-    }
-    const std::uint64_t length =
-        edition == 2 ? BigEndian(Bytes, start + 8, 8) : BigEndian(Bytes, start + 4, 3);
-    if (length < kSmallestMessage) {
-      throw damaged("states an impossible length");
-    }
-    if (length > Bytes.size() - start) {
-      throw damaged("is cut short");
-    }
-    if (Bytes.compare(start + length - 4, 4, "7777") != 0) {
-      throw damaged("does not end where its length says");
-    }
-    Frame = {start, std::size_t(length)};
-    return true;
+    std::string bytes(std::size_t(Frame.Length), '\0');
+    Read(Frame.Start, bytes.data(), bytes.size());
+    return bytes;
   }
-}
+
+private:
+  // 64 bits for every point of the largest grid, and room for the other sections.
+  static constexpr std::uint64_t kMaxMessageBytes = std::uint64_t(kMaxPoints) * 8 + (1 << 20);
+  static constexpr std::size_t kScanBytes = 1 << 16;
+
+  void Read(std::uint64_t Offset, char* Bytes, std::size_t Count) {
+    stream_.clear();
+    stream_.seekg(std::streamoff(Offset));
+    if (!stream_.read(Bytes, std::streamsize(Count))) {
+      throw TDegribError("cannot read " + name_);
+    }
+  }
+
+  // The first "GRIB" at or after Position, scanning in pieces that overlap by three bytes so
+  // that a marker across two pieces is found.
+  bool Find(std::uint64_t Position, std::uint64_t& Found) {
+    std::string piece;
+    while (Position + 4 <= size_) {
+      piece.resize(std::size_t(std::min<std::uint64_t>(kScanBytes, size_ - Position)));
+      Read(Position, piece.data(), piece.size());
+      const std::size_t at = piece.find("GRIB");
+      if (at != std::string::npos) {
+        Found = Position + at;
+        return true;
+      }
+      Position += piece.size() - 3;
+    }
+    return false;
+  }
+
+  std::string name_;
+  std::ifstream stream_;
+  std::uint64_t size_ = 0;
+};
 
 std::string EccodesMessage(int Error) { return codes_get_error_message(Error); }
 
@@ -239,22 +287,27 @@ std::string TGribMessage::Text(const char* Key) const {
 
 void VisitMessages(const std::string& File, int Selection,
                    const std::function<void(TGribMessage&)>& Visit) {
-  const std::string bytes = ReadWholeFile(File);
+  TGribFile file(File);
   int number = 0;
-  std::size_t position = 0;
+  std::uint64_t position = 0;
   TMessageFrame frame;
-  while (NextMessageFrame(bytes, position, number + 1, frame)) {
+  while (file.NextFrame(position, number + 1, frame)) {
     ++number;
     position = frame.Start + frame.Length;
-    codes_handle* handle =
-        codes_handle_new_from_message(nullptr, bytes.data() + frame.Start, frame.Length);
+    if (Selection != 0 && Selection != number) {
+      continue;
+    }
+    // ecCodes reads the message in place: the bytes stay until the handle is gone.
+    const std::string bytes = file.ReadMessage(frame, number);
+    if (frame.Edition == 2) {
+      CheckCodedValues(bytes, number);
+    }
+    codes_handle* handle = codes_handle_new_from_message(nullptr, bytes.data(), bytes.size());
     if (handle == nullptr) {
       throw TDegribError(File + ": message " + std::to_string(number) + " cannot be decoded");
     }
     TGribMessage message(handle, number, long(frame.Start));
-    if (Selection == 0 || Selection == number) {
-      Visit(message);
-    }
+    Visit(message);
     if (Selection == number) {
       return;
     }

@@ -29,77 +29,6 @@ namespace {
 
 constexpr TD3DColor White = gfx::MakeDeviceColor(255, 255, 255, 255);
 
-// A placefile read line by line (CR LF, LF or CR), each line cut off at the line length limit
-// so that no line takes more memory than that.
-class TPlacefileLineReader {
-public:
-  explicit TPlacefileLineReader(const std::string& FileName)
-      : file_(std::fopen(FileName.c_str(), "rb")), buffer_(1 << 16) {}
-  ~TPlacefileLineReader() { Close(); }
-  TPlacefileLineReader(const TPlacefileLineReader&) = delete;
-  TPlacefileLineReader& operator=(const TPlacefileLineReader&) = delete;
-
-  bool IsOpen() const { return file_ != nullptr; }
-  // Bytes of the file read so far.
-  std::uint64_t Consumed() const { return consumed_; }
-  void Close() {
-    if (file_)
-      std::fclose(file_);
-    file_ = nullptr;
-  }
-
-  // The next line; false at the end of the file. TooLong: the line was longer than the limit
-  // and Line holds only its beginning.
-  bool ReadLine(std::string& Line, bool& TooLong) {
-    Line.clear();
-    TooLong = false;
-    if (skipLineFeed_) {
-      skipLineFeed_ = false;
-      if (Available() && buffer_[position_] == '\n')
-        ++position_;
-    }
-    if (!Available())
-      return false;
-    for (;;) {
-      if (!Available())
-        return true;
-      const char* start = buffer_.data() + position_;
-      const char* end = buffer_.data() + length_;
-      const char* stop = start;
-      while (stop != end && *stop != '\n' && *stop != '\r')
-        ++stop;
-      const std::size_t room = PlacefileLimits.LineLength - Line.size();
-      const auto count = static_cast<std::size_t>(stop - start);
-      Line.append(start, std::min(count, room));
-      TooLong = TooLong || count > room;
-      position_ += count;
-      consumed_ += count + (stop != end ? 1 : 0);
-      if (stop != end) {
-        skipLineFeed_ = *stop == '\r';
-        ++position_;
-        return true;
-      }
-    }
-  }
-
-private:
-  bool Available() {
-    if (position_ < length_)
-      return true;
-    if (!file_)
-      return false;
-    length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    position_ = 0;
-    return length_ > 0;
-  }
-
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  std::size_t position_ = 0, length_ = 0;
-  std::uint64_t consumed_ = 0;
-  bool skipLineFeed_ = false;
-};
-
 bool ReadNumber(const std::string& Field, double& Value) {
   return TryStrToFloat(Trim(Field), Value) && std::isfinite(Value);
 }
@@ -150,10 +79,10 @@ public:
       : layer_(Layer), fileName_(std::move(FileName)), line_(FirstLine) {}
 
   // Reads from the current line to the end, or to a fatal error or an interruption.
-  TPlacefileParseResult Run(TPlacefileLineReader& Reader) {
+  TPlacefileParseResult Run(TTextFile& Reader) {
     std::string raw;
     bool tooLong = false;
-    while (result_ == TPlacefileParseResult::Placed && !stopped_ && Reader.ReadLine(raw, tooLong)) {
+    while (result_ == TPlacefileParseResult::Placed && !stopped_ && NextLine(Reader, raw, tooLong)) {
       if (Reader.Consumed() > PlacefileLimits.Bytes)
         Stop("Error: Placefile too large.");
       else if (tooLong)
@@ -163,6 +92,17 @@ public:
       ++line_;
     }
     return result_;
+  }
+
+  // The next line of Reader; a read error (a folder given as the file) ends the file, noted in
+  // the layer's error log.
+  bool NextLine(TTextFile& Reader, std::string& Raw, bool& TooLong) {
+    try {
+      return Reader.ReadLine(Raw, TooLong);
+    } catch (const EInOutError& error) {
+      layer_.LogError(std::string("Error: ") + error.what(), line_);
+      return false;
+    }
   }
 
 private:
@@ -679,23 +619,26 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
   const bool resuming = !ResumeFile.empty() && FileSizeByName(ResumeFile) >= 0;
   const std::string reading = resuming ? ResumeFile : FileName;
   StatusText.clear();
-  TPlacefileLineReader reader(reading);
-  if (!reader.IsOpen()) {
+  TTextFile reader;
+  try {
+    reader.Open(reading);
+  } catch (const EInOutError&) {
     ResumeFile.clear();
     ResumeLine = -1;
     return TPlacefileParseResult::Missing;
   }
+  reader.SetLineLimit(PlacefileLimits.LineLength);
   const std::int64_t firstLine = resuming ? std::max<std::int64_t>(ResumeLine, 0) : 0;
   if (!resuming) {
     ParseColor = White;
     ObjectDepth = 0;
   }
+  TPlacefileParser parser(*this, reading, firstLine);
   std::string line;
   bool tooLong = false;
   std::int64_t skipped = 0;
-  while (skipped < firstLine && reader.ReadLine(line, tooLong))
+  while (skipped < firstLine && parser.NextLine(reader, line, tooLong))
     ++skipped;
-  TPlacefileParser parser(*this, reading, firstLine);
   const TPlacefileParseResult result = parser.Run(reader);
   reader.Close();
   OnMainThread([this] { Tesselator.reset(); });

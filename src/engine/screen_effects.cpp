@@ -9,6 +9,7 @@
 
 namespace sq {
 
+bool InvertFrameColors = false;
 int HiddenMessageIndex = 0;
 int TitleOverlayFont = -1;
 
@@ -68,6 +69,15 @@ void DrawTitleOverlay() {
   DrawMapText(TitleOverlayText, gfx::MakeDeviceColor(std::uint8_t(alpha), 255, 255, 255),
               TitleOverlayFont, 0.0f, TitleTextY, true, false);
   VertexProcessor->Flush();
+}
+
+// Opaque white drawn over everything with the inverting blend.
+void InvertFrame() {
+  VertexProcessor->Flush();
+  MapDevice->SetBlendMode(gfx::BlendMode::Invert);
+  DrawScreenStrip(gfx::MakeDeviceColor(255, 255, 255, 255), -1, -1, 1, 1);
+  VertexProcessor->Flush();
+  MapDevice->SetBlendMode(gfx::BlendMode::Alpha);
 }
 
 }  // namespace
@@ -132,13 +142,15 @@ void DrawScreenEffects(TFrameContext&) {
   // The title's clock (its flash at 250 ms, its end at 8700 ms) runs through TitleFade, which the
   // screen elements call; called here too, a title also ends in frames that draw none of them.
   TitleFade(0);
-  if (!ScreenFlashActive && !TitleOverlayActive)
+  if (!ScreenFlashActive && !TitleOverlayActive && !InvertFrameColors)
     return;
   SetScreenTransforms();
   if (ScreenFlashActive)
     DrawScreenFlash();
   if (TitleOverlayActive)
     DrawTitleOverlay();
+  if (InvertFrameColors)
+    InvertFrame();
 }
 
 }  // namespace sq

@@ -11,6 +11,8 @@
 
 namespace sq {
 
+// The whole frame is shown in inverted colours (the program's "-invert").
+extern bool InvertFrameColors;
 // Which hidden message the next flash shows (set together with the flash by the key handler).
 extern int HiddenMessageIndex;
 // Font handle of the title (the main window's "AdobeHeitiStd-Regular" 42); −1 draws no title text.
@@ -33,7 +35,7 @@ int TitleTextAlpha(std::uint32_t E);
 void SetScreenTransforms();
 
 // The frame stage: draws the flash, the hidden message and the title overlay, ending the flash
-// by the clock.
+// by the clock; then inverts the frame's colours when asked to.
 void DrawScreenEffects(TFrameContext& Context);
 
 }  // namespace sq

@@ -243,6 +243,13 @@ std::int64_t Device::AvailableTextureMemoryMiB() const {
   return kib[0] / 1024;
 }
 
+void Device::SetBlendMode(BlendMode mode) {
+  if (mode == BlendMode::Invert)
+    glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+  else
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 std::vector<DeviceColor> Device::ReadPixels(int x, int y, int width, int height) const {
   if (width <= 0 || height <= 0) return {};
   std::vector<DeviceColor> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));

@@ -62,6 +62,7 @@ class Device {
   // The program of the next draws; null selects the built-in stage: colour times the textures of
   // stages 0 and 2.
   void SetProgram(const Program* program);
+  void SetBlendMode(BlendMode mode);
   const Texture* GetTexture(int stage) const { return textures_[stage]; }
   const Program* GetProgram() const { return program_ == builtIn_.get() ? nullptr : program_; }
 

@@ -50,6 +50,10 @@ static_assert(sizeof(TexturedVertex) == 24 && sizeof(ColoredVertex) == 16 &&
 
 std::size_t VertexSize(VertexFormat format);
 
+// How drawn colours meet the target: blended by their alpha, or turning each target colour into
+// its inverse where an opaque white is drawn.
+enum class BlendMode { Alpha, Invert };
+
 enum class TextureFilter { None = 0, Point = 1, Linear = 2, Anisotropic = 3, PyramidalQuad = 6,
                            GaussianQuad = 7 };
 

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
+
 namespace sq::gfx {
 namespace {
 
@@ -14,7 +16,18 @@ constexpr GLenum kUploadUnit = GL_TEXTURE3;
 
 std::uint64_t TextureNamesGeneration() { return namesGeneration; }
 
-Texture::~Texture() { Release(); }
+namespace {
+std::atomic<int> liveTextures{0};
+}  // namespace
+
+Texture::Texture() { ++liveTextures; }
+
+Texture::~Texture() {
+  Release();
+  --liveTextures;
+}
+
+int Texture::LiveCount() { return liveTextures; }
 
 bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
                        const void* pixels) {
@@ -74,6 +87,11 @@ bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
                   bgra);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   return glGetError() == GL_NO_ERROR;
+}
+
+void Texture::Abandon() {
+  framebuffer_ = name_ = 0;
+  width_ = height_ = 0;
 }
 
 void Texture::Release() {

@@ -12,7 +12,7 @@ std::uint64_t TextureNamesGeneration();
 
 class Texture {
  public:
-  Texture() = default;
+  Texture();
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -28,6 +28,12 @@ class Texture {
   bool Fill(const std::uint8_t* bgra, int pitch);
   // Releases the GL texture; the handle stays valid and empty.
   void Release();
+  // The context that held the GL texture is gone, and its storage with it: forgets the names
+  // without a GL call, so that the handle can be freed. The handle stays valid and empty.
+  void Abandon();
+
+  // Texture handles alive in the process (tests check that none leak).
+  static int LiveCount();
 
   bool Empty() const { return name_ == 0; }
   int Width() const { return width_; }

@@ -277,9 +277,12 @@ void TLayerMenus::CategoryAboutToShow(int Category) {
       entry->setCheckable(false);
     } else {
       if (menu->isEmpty())
-        BuildLayerMenu(menu, item, false, Category);
+        BuildLayerMenu(menu, item, Category);
       menu->setTitle(entry->text());
       entry->setMenu(menu);
+      // The entry the menu shows carries the check mark of a loaded product.
+      entry->setCheckable(true);
+      entry->setChecked(true);
     }
   }
 }
@@ -293,16 +296,12 @@ void TLayerMenus::ProductEntryTriggered(int Category, int Item) {
   ForcedProductRow = ForcedProductCol = -1;
 }
 
-void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, bool Forced, int Category) {
+void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, int Category) {
   const int site = host_.CurrentRadarSite();
   const TWeatherProductCategoryItem* item = CategoryItem(Category, Item);
   if (!Menu || !item)
     return;
   Menu->clear();
-  if (!Forced) {
-    Menu->menuAction()->setCheckable(Category == LocalRadarCategory);
-    Menu->menuAction()->setChecked(true);
-  }
   const TMapLayer* layer = ProductLayerOf(Category, Item, site);
   const auto add = [&](QMenu* to, const QString& caption) {
     QAction* action = to->addAction(caption);

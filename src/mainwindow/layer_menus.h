@@ -97,8 +97,8 @@ public:
 
   // Refreshes the category captions (the menu's about-to-show).
   void LayerMenuPopup();
-  // Fills the product's sub-menu; Forced builds it for an on-map label's menu.
-  void BuildLayerMenu(QMenu* Menu, int Item, bool Forced, int Category);
+  // Fills the product's sub-menu (of its layer-menu entry or of its on-map label).
+  void BuildLayerMenu(QMenu* Menu, int Item, int Category);
   // The sub-menu of a loaded product, or nullptr.
   QMenu* ProductMenu(int Category, int Item) const;
   // Rebuilds "Placefiles..." from the placefile slots.

@@ -15,6 +15,7 @@
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "foundations/output_file.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
@@ -24,13 +25,16 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/keyboard.h"
 #include "mainwindow/layer_menus.h"
+#include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
+#include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
+#include "panels/radar_select.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
@@ -81,6 +85,7 @@ int WindowHeightOverride = -1;
 int MouseDownButton = 3;
 TCMDRenderJob CmdRenderJob;
 int JobLayersLoaded = 0;
+int JobLayersFailed = 0;
 std::int64_t JobStartTick = 0;
 TWorldFile BaseWorldFile;
 std::chrono::sys_seconds ModelRunTime;
@@ -107,6 +112,7 @@ TFrmMap* FrmMap = nullptr;
 namespace {
 
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
+constexpr int LoopStripHeight = 39;
 constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
 // Pixels of exactly this colour are the transparent ocean of the standard background images.
 constexpr gfx::DeviceColor StandardBackgroundKey = 0xFF020514;
@@ -158,20 +164,7 @@ public:
   void LoadProduct(int category, int item, bool downloaded, bool visible) override {
     window_.LoadProduct(category, item, downloaded, visible);
   }
-  void ClearMap() override {
-    if (window_.legendWindow_) {
-      window_.legendWindow_->Clear();
-      window_.legendWindow_->hide();
-    }
-    if (FrmMapLoopControls)
-      FrmMapLoopControls->ClearRows();
-    for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
-        UnloadItemLayer(item);
-    for (auto& product : LocalRadarItems)
-      for (auto& site : product)
-        UnloadItemLayer(site);
-  }
+  void ClearMap() override { window_.ClearMap(); }
   double ViewCenterX() const override { return sq::ViewCenterX; }
   double ViewCenterY() const override { return sq::ViewCenterY; }
   double MapScale() const override { return sq::MapScale; }
@@ -202,16 +195,6 @@ public:
   }
 
 private:
-  static void UnloadItemLayer(TWeatherProductCategoryItem& item) {
-    if (!item.Layer)
-      return;
-    LockRendering();
-    WeatherMap->RemoveLayer(item.MapSlot);
-    item.Layer.reset();
-    item.MapSlot = 0;
-    UnlockRendering();
-  }
-
   TFrmMap& window_;
 };
 
@@ -230,6 +213,15 @@ public:
   }
   void ArrangePanels() override { window_.ArrangePanels(); }
   void FocusMainWindow() override { window_.activateWindow(); }
+  void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
+  void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
+  void SavePlacefileList() override { window_.SavePlacefileList(); }
+  bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
+  // The advisory probe; the data probe of the other rows belongs to the model grids.
+  void ProbeItem(int Row, int) override {
+    if (Row == 2)
+      CountyProbeActive = !CountyProbeActive;
+  }
 
 private:
   TFrmMap& window_;
@@ -248,6 +240,33 @@ public:
     window_.DrawPanel->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
   }
   bool MenuBarShown() override { return window_.menuBar()->isVisible(); }
+  void RunMenuCommand(const std::string& Item) override { window_.RunMenuCommand(Item); }
+  void ShowLayerOrders() override { window_.ShowLayerOrders(); }
+  void ToggleFullScreen() override { window_.ToggleFullScreen(); }
+  void CollapseProductsPanel() override {
+    if (FrmMapProducts)
+      FrmMapProducts->CollapseAll();
+  }
+  void RepaintProductsPanel() override {
+    if (FrmMapProducts)
+      FrmMapProducts->repaint();
+  }
+  bool ProductsPanelRect(TRect& Rect) override {
+    if (!FrmMapProducts || !FrmMapProducts->isVisible())
+      return false;
+    const QRect r = FrmMapProducts->frameGeometry();
+    Rect = {r.left(), r.top(), r.right(), r.bottom()};
+    return true;
+  }
+  void SetProductsPanelOpacity(std::uint8_t Target) override {
+    if (FrmMapProducts)
+      FrmMapProducts->SetTargetOpacity(Target);
+  }
+  void HideRadarSelector() override {
+    if (FrmMapRadarSelector)
+      FrmMapRadarSelector->hide();
+  }
+  void FinishLabelButton() override { window_.FinishLabelButton(); }
   void ShowRadarMenu(int site, int x, int y) override {
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
@@ -276,8 +295,11 @@ bool GuardPlacefileList(const std::filesystem::path& listFile) {
   const auto size = std::filesystem::file_size(listFile, error);
   if (error || size <= PlacefileListLimit)
     return false;
-  std::filesystem::remove(listFile, error);
-  std::ofstream(listFile, std::ios::binary | std::ios::trunc);
+  try {
+    ReplaceFile(listFile, "");
+  } catch (const EInOutError&) {
+    LogCaughtException("Emptying the placefile list");
+  }
   return true;
 }
 
@@ -392,6 +414,7 @@ void TFrmMap::ReadCommandLine() {
   restoreDefaults_ = switches.RestoreDefaults;
   StandardBackgroundEnabled = switches.StandardBackgroundEnabled;
   InvertColors = switches.InvertColors;
+  InvertFrameColors = InvertColors;
   WindowWidthOverride = switches.WindowWidthOverride;
   WindowHeightOverride = switches.WindowHeightOverride;
   CmdRenderJob = switches.CmdRenderJob;
@@ -461,22 +484,30 @@ void TFrmMap::CreateMapPanel() {
     surface_ = panel;
   }
   DrawPanel->setObjectName("DrawPanel");
+  CreateLoopStrip(*layout);
   layout->addWidget(DrawPanel, 1);
-  Panel3 = new QWidget(MapContent);
-  auto* stripLayout = new QVBoxLayout(Panel3);
-  stripLayout->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(Panel3);
-  scroll->setWidgetResizable(true);
-  ScrollBox1 = new QWidget;
-  ScrollBox1->setLayout(new QVBoxLayout);
-  scroll->setWidget(ScrollBox1);
-  stripLayout->addWidget(scroll);
-  Panel3->hide();
-  layout->addWidget(Panel3);
   if (surface_)
     InitMapEngine(*surface_, CityFontSettings());
   else
     EngineHooks.ShowMessage("OpenGL Not Installed. Graphics error #1");
+}
+
+// The loop strip under the head bar: one row in view, the others scrolled to.
+void TFrmMap::CreateLoopStrip(QVBoxLayout& layout) {
+  Panel3 = new QWidget(MapContent);
+  Panel3->setFixedSize(NarrowLoopStrip, LoopStripHeight);
+  auto* stripLayout = new QVBoxLayout(Panel3);
+  stripLayout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(Panel3);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  ScrollBox1 = new QWidget;
+  ScrollBox1->setFixedWidth(NarrowLoopStrip - 2);
+  scroll->setWidget(ScrollBox1);
+  stripLayout->addWidget(scroll);
+  Panel3->hide();
+  layout.addWidget(Panel3, 0, Qt::AlignLeft);
 }
 
 void TFrmMap::ShowSplash() {
@@ -635,7 +666,8 @@ void TFrmMap::CreateBaseMap() {
   auto* borders = new TMapIndexedShapeLayer;
   borders->ZIndex = 6;
   borders->Fade = 1000;
-  bordersLayer_.reset(borders);
+  bordersItem_.Caption = "Political Borders";
+  bordersItem_.Layer.reset(borders);
   BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
   FrameStages.BorderLayers = DrawBorderLayers;
@@ -649,7 +681,12 @@ void TFrmMap::CreateBaseMap() {
   };
   ScreenElementSources.MouseDownButton = [] { return MouseDownButton; };
   ScreenElementSources.LegendTextures = LegendTextures;
+  ScreenElementSources.LabelItem = MapLabelItemState;
+  ScreenElementSources.MouseButtonDown = [] {
+    return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
+  };
   legendWindow_ = new TFrmMapLegend(this);
+  legendWindow_->ArrangePanels = [this] { ArrangePanels(); };
   labeler_.Finished = [this] {
     QMetaObject::invokeMethod(this, [this] { LabelerDone(); }, Qt::QueuedConnection);
   };
@@ -660,17 +697,38 @@ void TFrmMap::CreateLayerSelector() {
   InstallTextWindow(this);
   panelHost_ = std::make_unique<PanelHost>(*this);
   auto* panel = new TFrmMapProducts(*panelHost_, this);
-  layerMenus_ = new TLayerMenus(*panelHost_, {}, this);
+  layerMenus_ = new TLayerMenus(*panelHost_, LayerMenuHooks(), this);
   panelHost_->Menus = layerMenus_;
-  layerMenus_->LayerMenu->setTitle("Map Layers");
-  menuBar()->addMenu(layerMenus_->LayerMenu);
+  CreateMainMenu();
+  CreateHeadBarButtons();
+  CreateLayerOrderPanel();
   if (!JobIsHidden() && !ProgramSettings.HideLayerSelector)
     panel->show();
   ArrangePanels();
 }
 
 void TFrmMap::ArrangePanels() {
-  if (!FrmMapProducts || !DrawPanel)
+  if (!DrawPanel)
+    return;
+  const bool hideAll = ProgramSettings.HideAll;
+  ArrangeLoopStrip(hideAll || ProgramSettings.HideLoopControls);
+  ArrangeLayerSelector(hideAll || ProgramSettings.HideLayerSelector);
+  ArrangeLegendWindow(hideAll || ProgramSettings.HideLegends);
+}
+
+// The strip lies between the head bar and the map, shown while it has rows.
+void TFrmMap::ArrangeLoopStrip(bool hidden) {
+  if (!FrmMapLoopControls || !Panel3)
+    return;
+  const int rows = int(FrmMapLoopControls->Rows().size());
+  ScrollBox1->setMinimumHeight(rows * LoopRowSpacing + 1);
+  Panel3->setVisible(isVisible() && FrmMapLoopControls->Tag == 1 && !hidden);
+  Panel3->raise();
+  FrmMapLoopControls->hide();
+}
+
+void TFrmMap::ArrangeLayerSelector(bool hidden) {
+  if (!FrmMapProducts)
     return;
   const int height = std::max(0, centralWidget()->height() - 165);
   FrmMapProducts->setMaximumHeight(height);
@@ -680,9 +738,17 @@ void TFrmMap::ArrangePanels() {
                     ? corner.x() + DrawPanel->width() - FrmMapProducts->width() - 10
                     : corner.x() + 10;
   FrmMapProducts->move(x, corner.y() + 10);
-  if (Panel3)
-    Panel3->setVisible(FrmMapLoopControls && !ProgramSettings.HideLoopControls &&
-                       ScrollBox1->layout() && ScrollBox1->layout()->count() > 0);
+  FrmMapProducts->setVisible(isVisible() && !hidden);
+}
+
+// The legend window sits centred at the bottom of the map while it has entries.
+void TFrmMap::ArrangeLegendWindow(bool hidden) {
+  if (!legendWindow_)
+    return;
+  const QPoint bottom = DrawPanel->mapToGlobal(QPoint(DrawPanel->width() / 2, DrawPanel->height()));
+  legendWindow_->move(bottom.x() - legendWindow_->width() / 2,
+                      bottom.y() - legendWindow_->height() - 14);
+  legendWindow_->setVisible(isVisible() && !hidden && !LegendEntries.empty());
 }
 
 void TFrmMap::RepaintProductList() {
@@ -883,6 +949,7 @@ void TFrmMap::StartGraphicJob() {
       ExtensionOf(CmdRenderJob.OutputFile) != ".qzupload")
     ConsoleMessage("Warning: Output file will be overwritten");
   JobLayersLoaded = 0;
+  JobLayersFailed = 0;
   const TMapFileResult opened = OpenMapFile(CmdRenderJob.InputFile, *mapFileHost_);
   if (opened.Outcome == TMapFileOpen::Refused) {
     FailJob("Error: " + opened.Error);
@@ -923,8 +990,6 @@ void TFrmMap::OpenFileArguments() {
 }
 
 void TFrmMap::StartStatusTimers() {
-  if (CmdRenderJob.Active)
-    return;
   RadarStatusTimer();
   RadarStatus->SetEnabled(true);
   HomeTimerTimer();
@@ -1049,8 +1114,6 @@ void TFrmMap::HomeWeatherDownloaded() {
 }
 
 void TFrmMap::RequestBuoyListing() {
-  if (CmdRenderJob.Active)
-    return;
   DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1,
                -1, true, nullptr, false);
 }
@@ -1075,6 +1138,19 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
 }
 
 void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
+
+// A job names each failed layer in its transcript and stops waiting for it; otherwise the
+// console gets the reason behind the item's failure status.
+void TFrmMap::ProductFailed(int category, int item, const std::string& reason) {
+  ++JobLayersFailed;
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  const std::string line =
+      "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + reason;
+  if (CmdRenderJob.Active && CmdRenderJob.OutputMode == 1)
+    ConsoleMessage(line);
+  else
+    std::cerr << line << '\n';
+}
 
 int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
 
@@ -1201,7 +1277,7 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (JobLayersLoaded >= JobLayersRequested) {
+  if (JobLayersLoaded + JobLayersFailed >= JobLayersRequested) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }
@@ -1236,6 +1312,13 @@ void TFrmMap::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   ArrangePanels();
 }
+
+void TFrmMap::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ArrangePanels();
+}
+
+TMapFileHost& TFrmMap::MapFiles() { return *mapFileHost_; }
 
 void TFrmMap::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);

@@ -12,6 +12,10 @@
 
 #include <QMainWindow>
 
+class QComboBox;
+class QMenu;
+class QVBoxLayout;
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -43,6 +47,7 @@ extern int WindowHeightOverride;
 extern int MouseDownButton;  // 0 left, 1 right, 2 middle, 3 none
 extern TCMDRenderJob CmdRenderJob;
 extern int JobLayersLoaded;          // build phases finished since the job started
+extern int JobLayersFailed;          // downloads and builds failed since the job started
 extern std::int64_t JobStartTick;
 extern TWorldFile BaseWorldFile;
 extern std::chrono::sys_seconds ModelRunTime;
@@ -84,6 +89,8 @@ bool GuardPlacefileList(const std::filesystem::path& listFile);
 class TFormTimer;
 class TFrmMapLegend;
 class TLayerMenus;
+class TLayerOrderBox;
+struct TLayerMenuHooks;
 class TMapPanelEvents;
 class TFrmSplash;
 
@@ -119,6 +126,7 @@ public:
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
+  void ProductFailed(int category, int item, const std::string& reason) override;
   int AddLayerToMap(TMapLayer& layer) override;
   void RecordPlacefileExtension(int slot, const std::string& extension) override;
   void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
@@ -126,9 +134,35 @@ public:
   void UpdateItemButtons(int category, int item) override;
   void UpdateCaptions() override;
   void EnsureLoopControls() override;
+  void ApplyMapLabelSettings(int category, int item) override;
+  void RefreshLayerOrderPanel() override;
 
-  // Places the layer selector panel and the loop strip over the map panel.
+  // Places the loop strip, the layer selector and the legend window around the map, each shown
+  // unless its hide setting (or "hide all") is on.
   void ArrangePanels();
+
+  // The main menu, the head bar's layer buttons and the layer-order box.
+  QWidget* LayerOrderPanel = nullptr;
+  TLayerOrderBox* LayerOrderBox = nullptr;
+  QComboBox* LoopProductBox = nullptr;  // the radar loop's product
+  // "Layer Orders...": fills the box from the map's layers and shows or hides it.
+  void ShowLayerOrders();
+  // "Clear Map": unloads every product and placefile (placefiles stay listed, hidden), empties
+  // the labels, the legend and the loop strip. Raises on a failure part-way.
+  void ClearMap();
+  // The "Clear Map" command: ClearMap, "Error clearing map." on a failure, the layer-order box
+  // refilled when shown.
+  void ClearMapClick();
+  // "Full Screen  (F11)": no head bar, menu or border, the window over the whole screen; and
+  // back.
+  void ToggleFullScreen();
+  // Runs the main menu item of that name ("SaveMapAs1", "ShowControlBar1", ...), as a click on
+  // it would; nothing for an item the menu does not have.
+  void RunMenuCommand(const std::string& item);
+  // The radar loop's "Start": the loop product for the chosen product and the current site.
+  void StartRadarLoop();
+  // Rewrites the placefile list from the placefile slots.
+  void SavePlacefileList();
 
   void RenderTimerTimer();
   void ProductUpdateTimer();
@@ -144,6 +178,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -160,6 +195,7 @@ private:
   void ReadCommandLine();
   void SizeWindow();
   void CreateMapPanel();
+  void CreateLoopStrip(QVBoxLayout& layout);
   void ShowSplash();
   void CloseSplash();
   void CreateFonts();
@@ -172,6 +208,20 @@ private:
   void StartLabeler(bool synchronous);
   void LabelerDone();
   void CreateLayerSelector();
+  void CreateMainMenu();
+  void CreateHeadBarButtons();
+  void CreateLayerOrderPanel();
+  void SaveMapAs1Click();
+  void Open1Click();
+  void ImportPlacefile1Click();
+  void ShowStandardBackground(bool shown);
+  void ShowControlBar(bool shown);
+  void FinishLabelButton();
+  TLayerMenuHooks LayerMenuHooks();
+  TMapFileHost& MapFiles();
+  void ArrangeLoopStrip(bool hidden);
+  void ArrangeLayerSelector(bool hidden);
+  void ArrangeLegendWindow(bool hidden);
   void ApplySettingsToWindow();
   void HideForCommandLineJob();
 
@@ -212,7 +262,9 @@ private:
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;
   TLayerMenus* layerMenus_ = nullptr;
-  std::unique_ptr<TMapIndexedShapeLayer> bordersLayer_;
+  // The political borders layer, kept as an item so that the layer-order box lists it.
+  TWeatherProductCategoryItem bordersItem_;
+  QMenu* labelMenu_ = nullptr;  // the layer menu of an on-map label's button
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
   std::string gfsForecastHour_ = "00";

@@ -19,9 +19,6 @@ TFrmMapLoopControls* FrmMapLoopControls = nullptr;
 
 namespace {
 
-constexpr int RowSpacing = 38;
-constexpr int NarrowStrip = 582;
-constexpr int WideStrip = 600;
 
 TMapLayerAnimation* AnimationAt(TAnimationReference Reference) {
   return Reference ? *Reference : nullptr;
@@ -112,7 +109,7 @@ TFrmMapLoopControls::TFrmMapLoopControls(QWidget* Panel3, QWidget* ScrollBox1,
       arrangePanels_(std::move(ArrangePanels)) {
   setWindowTitle("Loop Controls");
   hide();
-  panel3_->resize(NarrowStrip, panel3_->height());
+  panel3_->setFixedWidth(NarrowLoopStrip);
   if (arrangePanels_)
     arrangePanels_();
   FrmMapLoopControls = this;
@@ -125,7 +122,7 @@ TFrmMapLoopControls::~TFrmMapLoopControls() {
 
 void TFrmMapLoopControls::SetPanelWidth() {
   if (rows_.size() > 1)
-    panel3_->resize(WideStrip, panel3_->height());
+    panel3_->setFixedWidth(WideLoopStrip);
 }
 
 void TFrmMapLoopControls::AddAnimation(TAnimationReference Reference) {
@@ -144,7 +141,7 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
   TLoopRow row;
   row.Reference = Reference;
   row.Panel = new QFrame(scrollBox_);
-  row.Panel->setGeometry(1, int(rows_.size()) * RowSpacing + 1, scrollBox_->width() - 2, 35);
+  row.Panel->setGeometry(1, int(rows_.size()) * LoopRowSpacing + 1, scrollBox_->width() - 2, 35);
   row.Panel->setStyleSheet("QFrame { background-color: rgb(30, 30, 30); border-radius: 6px; }");
   row.Link = new QCheckBox(row.Panel);
   row.Link->move(3, 8);
@@ -175,6 +172,7 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
     slider->setGeometry(left, 0, 90, 20);
     slider->setRange(maximum == 1000 ? 0 : 30, maximum);
     slider->setTickInterval(tick);
+    slider->setTickPosition(QSlider::TicksBelow);
     slider->setValue(std::clamp(position, slider->minimum(), slider->maximum()));
     slider->setToolTip(role);
     return slider;
@@ -252,7 +250,7 @@ void TFrmMapLoopControls::RemoveAnimation(TAnimationReference Reference) {
   if (kept.empty()) {
     Tag = 0;
     hide();
-    panel3_->resize(NarrowStrip, panel3_->height());
+    panel3_->setFixedWidth(NarrowLoopStrip);
     panel3_->hide();
   }
   SetPanelWidth();

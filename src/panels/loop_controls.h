@@ -22,6 +22,12 @@ namespace sq {
 
 using TAnimationReference = TMapLayerAnimation* const*;
 
+// Rows lie this many pixels apart; the strip is narrow with one row and wide (room for the
+// scroll bar) with more.
+constexpr int LoopRowSpacing = 38;
+constexpr int NarrowLoopStrip = 582;
+constexpr int WideLoopStrip = 600;
+
 // A player image: one of the five frame buttons, showing its picture by mouse state.
 class TLoopPlayerImage : public QLabel {
   Q_OBJECT

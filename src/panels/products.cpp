@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace sq {
 
@@ -366,11 +365,12 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
     if (Event == Release) {
       ToggleSmoothing(row, col);
       host_.RenderMapFrame(true, false, false);
-    }
-    if (Event == Leave || !IsItemLoaded(row, col))
+      Button.SetImage("smoothing_on_over.bmp");
+    } else if (Event == Leave) {
       UpdateSmoothingButtonImage(row, col);
-    else
+    } else if (loaded) {
       Button.SetImage(Event == Press ? "smoothing_on_down.bmp" : "smoothing_on_over.bmp");
+    }
   } else if (Kind == "probe") {
     if (Event == Leave)
       UpdateProbeButtonImage(row, col);
@@ -912,21 +912,7 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
 }
 
 void TFrmMapProducts::WriteLayerFile(int Row, int Col, const std::string& FileName) {
-  const std::string text = host_.LayerFileText(Row, Col);
-  // Written beside the target and renamed, so a failed write leaves any older file whole.
-  const std::string temporary = FileName + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-    if (!out.flush())
-      throw EInOutError("Could not write " + FileName);
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, FileName, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw EInOutError("Could not write " + FileName);
-  }
+  WriteTextFile(FileName, host_.LayerFileText(Row, Col));
 }
 
 void TFrmMapProducts::SaveLayerSettings(int Row, int Col) {

@@ -1,5 +1,6 @@
 #include "products/download.h"
 
+#include "foundations/globals.h"
 #include "net/http_client.h"
 #include "products/main_thread_call.h"
 
@@ -82,12 +83,12 @@ THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::at
   };
 }
 
-bool Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
-           const THttpProgress& progress) {
+THttpResult Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
+                  const THttpProgress& progress) {
   THttpRequest http;
   http.Url = request.URL;
   http.Cancel = cancel;
-  return HttpFetchToFile(http, request.LocalFile, progress).Ok;
+  return HttpFetchToFile(http, request.LocalFile, progress);
 }
 
 // The frame text of step i of a batch, for the product its last request carries: category 9,
@@ -115,12 +116,14 @@ void ReportCompleted(const TFileDownloadRequest& request, const std::atomic<bool
   });
 }
 
-void ReportFailure(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+// A request that failed: the product it carries, if any, stops waiting for its build.
+void ReportFailure(const TFileDownloadRequest& request, const std::string& reason,
+                   const std::atomic<bool>* cancel) {
   if (!CarriesProduct(request))
     return;
   ReportToHost(cancel, [&](TDownloadHost& host) {
     host.SetItemProgress(false, 0, 0, request.Category, request.Item);
-    host.ProductDownloadFailed(request.Category, request.Item);
+    host.ProductDownloadFailed(request.Category, request.Item, reason);
   });
 }
 
@@ -278,6 +281,7 @@ void TDownloadThread::Start() {
       Execute();
     } catch (...) {
       // An error ends the thread's work; nothing of it reaches other threads.
+      LogCaughtException("Download thread");
     }
     Finished_ = true;
   });
@@ -307,9 +311,10 @@ void TAsynchronousDownload::Execute() {
     const TFileDownloadRequest& request = Requests_[i];
     try {
       ReportFrameStatus(Requests_, i, cancel);
-      if (!Fetch(request, cancel, ProductProgress(request, cancel))) {
+      const THttpResult fetched = Fetch(request, cancel, ProductProgress(request, cancel));
+      if (!fetched.Ok) {
         if (!Cancelled())
-          ReportFailure(request, cancel);
+          ReportFailure(request, fetched.Error, cancel);
         continue;
       }
       ReportCompleted(request, cancel);
@@ -318,7 +323,10 @@ void TAsynchronousDownload::Execute() {
         request.Callback();
       RunOnMainThread([this] { DownloadDone(); }, cancel);
     } catch (...) {
-      // An error (a callback's or the build phase's) ends this request only.
+      // An error (a callback's or the build phase's) ends this request only; its product
+      // must not wait for a build that will not come.
+      if (!Cancelled())
+        ReportFailure(request, CaughtExceptionText(), cancel);
     }
   }
 }
@@ -371,8 +379,9 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
     return StartThread(AsyncDownloads, std::make_shared<TAsynchronousDownload>(requests));
   for (const auto& request : requests) {
     try {
-      if (!Fetch(request, nullptr, {})) {
-        ReportFailure(request, nullptr);
+      const THttpResult fetched = Fetch(request, nullptr, {});
+      if (!fetched.Ok) {
+        ReportFailure(request, fetched.Error, nullptr);
         continue;
       }
       if (request.Category >= 0 && request.Item >= 0)
@@ -381,6 +390,7 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
         });
     } catch (...) {
       // An error of the build phase ends this request only.
+      LogCaughtException("Download of " + request.URL);
     }
   }
   return -1;

@@ -35,8 +35,9 @@ public:
   virtual void LoadProduct(int category, int item, bool downloaded, bool visible) = 0;
   virtual void SetItemStatus(int category, int item, const std::string& text) = 0;
   virtual void SetItemProgress(bool busy, int position, int max, int category, int item) = 0;
-  // The file of a catalogue product could not be fetched; no build phase follows.
-  virtual void ProductDownloadFailed(int category, int item) = 0;
+  // The file of a catalogue product could not be fetched (reason says why); no build phase
+  // follows.
+  virtual void ProductDownloadFailed(int category, int item, const std::string& reason) = 0;
   // The newest buoy explorer window's file of this kind (1..9) has arrived.
   virtual void BuoyFileDownloaded(int kind) {}
   // A threaded HTTP download learnt the served document's extension for placefile slot Slot.

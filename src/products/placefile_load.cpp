@@ -279,12 +279,31 @@ void ReparseArrivedPlacefiles() {
     PlacefileHooks.SetPlacefileTimer(true);
 }
 
-void AddListedPlacefile(const std::string& Source, const std::string& Title) {
+namespace {
+
+std::shared_ptr<TMapPlacefileLayer> ListedPlacefile(const std::string& Source,
+                                                    const std::string& Title, std::int32_t Slot) {
   auto layer = std::make_shared<TMapPlacefileLayer>(Source);
   layer->Disabled = true;
   layer->Title = Title;
-  layer->Slot = static_cast<std::int32_t>(Placefiles.size());
-  Placefiles.push_back(std::move(layer));
+  layer->Slot = Slot;
+  return layer;
+}
+
+}  // namespace
+
+void AddListedPlacefile(const std::string& Source, const std::string& Title) {
+  Placefiles.push_back(
+      ListedPlacefile(Source, Title, static_cast<std::int32_t>(Placefiles.size())));
+}
+
+void DisablePlacefile(std::int32_t Slot) {
+  if (!IsSlot(Slot) || !Placefiles[Slot])
+    return;
+  const std::string source = Placefiles[Slot]->Source;
+  const std::string title = Placefiles[Slot]->Title;
+  UnloadPlacefile(Slot, false);
+  Placefiles[Slot] = ListedPlacefile(source, title, Slot);
 }
 
 void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension) {

@@ -67,6 +67,10 @@ void ReparseArrivedPlacefiles();
 // A placefile of the list that was hidden: listed in a new slot, not loaded (Disabled).
 void AddListedPlacefile(const std::string& Source, const std::string& Title);
 
+// Unloads the placefile in Slot and lists it there again, hidden and not loaded, with its source
+// and title. Nothing for an empty or missing slot.
+void DisablePlacefile(std::int32_t Slot);
+
 // Records the extension a placefile file download was served with, for the layer in Slot.
 void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension);
 

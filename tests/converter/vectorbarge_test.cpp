@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <regex>
 #include <sstream>
+
+#include <shapefil.h>
 
 #include "converter/program_run.h"
 #include "converter/shape_converter.h"
@@ -147,6 +150,42 @@ TEST(Vectorbarge, WritesNumbersAsPrintfFixedDoes) {
     std::snprintf(expected, sizeof expected, "%f %f \r\n", value, -value);
     EXPECT_EQ(line, expected);
   }
+}
+
+// A vertex whose coordinates are not finite numbers is left out; its shape keeps its "Shape"
+// line, so shapes stay aligned with the records of the table.
+TEST(Vectorbarge, LeavesOutVerticesThatAreNotFiniteNumbers) {
+  sqtest::TempDir folder;
+  const std::string shapefile = (folder / "damaged.shp").string();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<std::pair<double, double>>> shapes{
+      {{1, 2}, {nan, 3}, {4, inf}, {-inf, 5}, {5, 6}},
+      {{nan, nan}},
+      {{7, 8}}};
+  SHPHandle handle = SHPCreate(shapefile.c_str(), SHPT_ARC);
+  ASSERT_NE(handle, nullptr);
+  for (const auto& vertices : shapes) {
+    std::vector<double> x, y;
+    for (const auto& [vx, vy] : vertices) {
+      x.push_back(vx);
+      y.push_back(vy);
+    }
+    SHPObject* object =
+        SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
+    SHPWriteObject(handle, -1, object);
+    SHPDestroyObject(object);
+  }
+  SHPClose(handle);
+
+  const std::string output = (folder / "out.bshp").string();
+  const ProgramOutput run = RunProgram({sqtest::OurProgram("Vectorbarge"), shapefile, output});
+  EXPECT_EQ(run.Out, "Done");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(sqtest::ReadWholeFile(output),
+            "Shape\r\n1.000000 2.000000 \r\n5.000000 6.000000 \r\n"
+            "Shape\r\n"
+            "Shape\r\n7.000000 8.000000 \r\n");
 }
 
 struct FailureCase {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <sstream>
 
@@ -305,5 +307,140 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption", {"{grib}good.grib2", "-I", "-frobnicate"}},
         BadCase{"NoCommand", {"{grib}good.grib2"}}),
     [](const testing::TestParamInfo<BadCase>& Info) { return std::string(Info.param.Name); });
+
+// ---- packed data that disagrees with its grid -------------------------------------------------
+
+// A 40 × 30 grid with a bitmap (1,029 values, 171 missing points) repacked by grib_set.
+std::string Repacked(const sqtest::TempDir& Folder, const std::string& PackingType) {
+  GribSample sample;
+  sample.Nx = 40;
+  sample.Ny = 30;
+  const std::string plain = (Folder / "plain.grib2").string();
+  const std::string packed = (Folder / (PackingType + ".grib2")).string();
+  sqtest::WriteGribFile(plain, {sample});
+  const ProgramOutput repack =
+      RunProgram({"grib_set", "-r", "-s", "packingType=" + PackingType, plain, packed});
+  EXPECT_EQ(repack.ExitCode, 0) << repack.Err;
+  return packed;
+}
+
+// The offset of the first byte of a GRIB2 message's section Number.
+std::size_t SectionOffset(const std::string& Message, int Number) {
+  std::size_t position = 16;
+  while (std::uint8_t(Message.at(position + 4)) != Number) {
+    position += std::size_t(std::uint8_t(Message[position]) << 24 | std::uint8_t(Message[position + 1]) << 16 |
+                            std::uint8_t(Message[position + 2]) << 8 | std::uint8_t(Message[position + 3]));
+  }
+  return position;
+}
+
+std::uint32_t Crc32(std::string_view Bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char byte : Bytes) {
+    crc ^= std::uint8_t(byte);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+  }
+  return ~crc;
+}
+
+// One damaged byte (and, for PNG, the checksum that keeps libpng from noticing it).
+struct PackingCase {
+  const char* Name;
+  const char* PackingType;
+  std::function<void(std::string&)> Damage;
+  const char* Error;
+};
+
+void PrintTo(const PackingCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+// The JPEG 2000 codestream starts with its SIZ marker: width at byte 8, height at 12.
+void AddToCodestreamSize(std::string& Message, std::size_t Field, int Amount) {
+  const std::size_t siz = Message.find("\xff\x4f\xff\x51");
+  ASSERT_NE(siz, std::string::npos);
+  Message[siz + Field + 3] = char(Message[siz + Field + 3] + Amount);
+}
+
+// The PNG header chunk: width at byte 8 after its length, height at 12, checksum after both.
+void AddToPngWidth(std::string& Message, int Amount) {
+  const std::size_t chunk = Message.find("IHDR");
+  ASSERT_NE(chunk, std::string::npos);
+  Message[chunk + 7] = char(Message[chunk + 7] + Amount);
+  const std::uint32_t crc = Crc32(std::string_view(Message).substr(chunk, 17));
+  for (int index = 0; index < 4; ++index) {
+    Message[chunk + 17 + std::size_t(index)] = char(crc >> (24 - 8 * index));
+  }
+}
+
+// The data representation section's number of values, bytes 5 to 8.
+void AddToCodedValues(std::string& Message, int Amount) {
+  const std::size_t section = SectionOffset(Message, 5);
+  Message[section + 8] = char(Message[section + 8] + Amount);
+}
+
+class DegribPackedSize : public testing::TestWithParam<PackingCase> {};
+
+// ecCodes decodes the image's size into a buffer of the grid's size: more values write past
+// it (under AddressSanitizer a heap overflow, in a normal build a crash or an output from a
+// corrupted heap), fewer leave values unset. The message is refused before decoding, with
+// the decoder's error, and nothing is written; the undamaged file decodes.
+TEST_P(DegribPackedSize, RefusesPackedDataOfAnotherSizeThanTheGrid) {
+  sqtest::TempDir folder;
+  const std::string packed = Repacked(folder, GetParam().PackingType);
+  const std::string data = (folder / "good.dat").string();
+  const ProgramOutput good = Degrib({packed, "-Data", "-out", data});
+  ASSERT_EQ(good.ExitCode, 0) << good.Err;
+  EXPECT_EQ(ReadFloats(data).size(), 1200u);
+
+  std::string message = sqtest::ReadWholeFile(packed);
+  GetParam().Damage(message);
+  const std::string damaged = (folder / "damaged.grib2").string();
+  std::ofstream(damaged, std::ios::binary) << message;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{damaged, "-Data", "-out", (folder / "out.dat").string()},
+        std::vector<std::string>{damaged, "-C", "-Csv", "-out", (folder / "out.csv").string()},
+        std::vector<std::string>{damaged, "-P", "-pnt", "35,255"}}) {
+    const ProgramOutput run = Degrib(arguments);
+    EXPECT_EQ(run.ExitCode, 1) << arguments[1];
+    EXPECT_EQ(run.Err, std::string("degrib: message 1: ") + GetParam().Error + "\n") << arguments[1];
+    EXPECT_EQ(run.Out, "");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("out.")) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DegribPackedSize,
+    testing::Values(
+        PackingCase{"JpegWider", "grid_jpeg", [](std::string& M) { AddToCodestreamSize(M, 8, 1); },
+                    "the JPEG 2000 codestream holds 1030 values where the message has 1029"},
+        PackingCase{"JpegTaller", "grid_jpeg", [](std::string& M) { AddToCodestreamSize(M, 12, 1); },
+                    "the JPEG 2000 codestream holds 2058 values where the message has 1029"},
+        PackingCase{"JpegNarrower", "grid_jpeg", [](std::string& M) { AddToCodestreamSize(M, 8, -1); },
+                    "the JPEG 2000 codestream holds 1028 values where the message has 1029"},
+        PackingCase{"PngNarrower", "grid_png", [](std::string& M) { AddToPngWidth(M, -1); },
+                    "the PNG image holds 1028 values where the message has 1029"},
+        PackingCase{"PngWider", "grid_png", [](std::string& M) { AddToPngWidth(M, 1); },
+                    "the PNG image holds 1030 values where the message has 1029"},
+        PackingCase{"CcsdsMoreValues", "grid_ccsds", [](std::string& M) { AddToCodedValues(M, 1); },
+                    "the packed data codes 1030 values for a grid of 1029"},
+        PackingCase{"CcsdsFewerValues", "grid_ccsds", [](std::string& M) { AddToCodedValues(M, -1); },
+                    "the packed data codes 1028 values for a grid of 1029"}),
+    [](const testing::TestParamInfo<PackingCase>& Info) { return std::string(Info.param.Name); });
+
+// A request for the first message reads that message only: behind it lies a sparse gap of
+// 64 GiB that reading the whole file would have to allocate.
+TEST(Degrib, ReadsOnlyTheMessageAskedFor) {
+  sqtest::TempDir folder;
+  const std::string grib = (folder / "huge.grib2").string();
+  sqtest::WriteGribFile(grib, {GribSample{}});
+  std::filesystem::resize_file(grib, std::filesystem::file_size(grib) + (std::uintmax_t(64) << 30));
+  const std::string data = (folder / "first.dat").string();
+  const ProgramOutput run = Degrib({grib, "-Data", "-out", data, "-msg", "1"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(ReadFloats(data).size(), 24u);
+}
 
 }  // namespace

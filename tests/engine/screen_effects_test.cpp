@@ -94,5 +94,17 @@ TEST_F(ScreenEffectsFrameTest, TitleBarsCoverTheTopAndBottomOnly) {
   EXPECT_EQ(Pixel(100, kPanelHeight - 2), kOpaqueBlack);
 }
 
+TEST_F(ScreenEffectsFrameTest, InvertedFrameShowsEveryColourAsItsInverse) {
+  StartEngine();
+  BeginFrame();
+  MapDevice->Clear(kOpaqueRed);
+  InvertFrameColors = true;
+  TFrameContext context;
+  DrawScreenEffects(context);
+  InvertFrameColors = false;
+  EXPECT_EQ(Pixel(3, 3), gfx::MakeDeviceColor(255, 0, 255, 255));
+  EXPECT_EQ(Pixel(kPanelWidth - 3, kPanelHeight - 3), gfx::MakeDeviceColor(255, 0, 255, 255));
+}
+
 }  // namespace
 }  // namespace sq

@@ -14,7 +14,12 @@ if(TARGET mainwindow_main_window_test)
   target_link_libraries(mainwindow_main_window_test PRIVATE Qt6::Test)
   add_dependencies(mainwindow_main_window_test default_layer_files)
 endif()
-# The main window at rest needs the installed data too.
-if(TARGET mainwindow_idle_frames_test)
-  add_dependencies(mainwindow_idle_frames_test default_layer_files)
-endif()
+# The main window's commands and its full-screen start drive the whole program like the test
+# above.
+foreach(target mainwindow_main_window_commands_test mainwindow_main_window_fullscreen_test
+               mainwindow_idle_frames_test)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE Qt6::Test)
+    add_dependencies(${target} default_layer_files)
+  endif()
+endforeach()

@@ -7,34 +7,30 @@
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
-#include "mainwindow/map.h"
 
-#include "support/temp_dir.h"
-#include "whole_program.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
 namespace sq {
 namespace {
 
-using sqtest::Wait;
+using sqtest::Pause;
 using sqtest::WaitFor;
 
 TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+  if (!sqtest::ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  sqtest::TempDir data;
-  TFrmMap* window = sqtest::StartMainWindow("http://127.0.0.1:9", data.path());  // nothing answers
-  ASSERT_TRUE(WaitFor([] { return MainWindowReady && MapDevice && FramesDrawn() > 0; }));
+  ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
   InfoBarItems &= ~16;  // the info bar's clock would ask for a frame every second
   // Start-up work (labels, status texts) settles.
   ASSERT_TRUE(WaitFor([] {
-    Wait(300);
+    Pause(300);
     return !FrameNeeded();
   }));
 
   const std::uint64_t rested = FramesDrawn();
-  Wait(1500);
+  Pause(1500);
   EXPECT_EQ(FramesDrawn(), rested);
 
   // A layer appears without anyone drawing: the next tick shows it.
@@ -53,11 +49,8 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   const int slot = WeatherMap->AddLayer(&layer);
   ASSERT_TRUE(WaitFor([&] { return FramesDrawn() > rested; }, 2000));
   EXPECT_EQ(MapDevice->ReadPixels(120, 120, 1, 1)[0], gfx::MakeDeviceColor(255, 255, 0, 0));
-
   WeatherMap->RemoveLayer(slot);
-  window->close();
-  Wait(100);
-  unsetenv("STORMQUILL_SERVICE_BASE");
+  Pause(200);
 }
 
 }  // namespace

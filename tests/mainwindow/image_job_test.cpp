@@ -124,6 +124,55 @@ TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
   EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
 }
 
+struct BadAnswerCase {
+  const char* name;
+  std::string body;  // served as the mosaic; empty: the mosaic redirects to a local file
+};
+
+class BadProductJobTest : public ImageJobTest, public ::testing::WithParamInterface<BadAnswerCase> {};
+
+// A product whose download cannot be used fails at once: the job names it in its transcript,
+// stops waiting for it instead of sitting out its time-out, and exports what it has.
+TEST_P(BadProductJobTest, FailedLayerIsNamedAndNotWaitedFor) {
+  sqtest::TempDir served;
+  const std::string path = "/radar/Conus/RadarImg/latest_radaronly.gif";
+  sqtest::FixtureServer server(served.path().string());
+  if (GetParam().body.empty()) {
+    server.server().Get(path, [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file://" SQ_FIXTURES_DIR "/raster/mosaic.gif");
+    });
+  } else {
+    std::filesystem::create_directories((served / path.substr(1)).parent_path());
+    std::ofstream(served / path.substr(1), std::ios::binary) << GetParam().body;
+  }
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "-W-0-0\r\n" << settings << "$";
+  const std::string output = (dir / "radar.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 1), server.baseUrl());
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded\nWaiting for all layers to download...\n"
+                             "Error: Layer National Radar failed to load: "),
+            std::string::npos)
+      << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading. Proceeding..."),
+            std::string::npos);
+  EXPECT_EQ(run.console.find("Timeout of"), std::string::npos) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BadProductJobTest,
+    ::testing::Values(
+        BadAnswerCase{"ErrorPage", "<html><body>Service Unavailable</body></html>"},
+        BadAnswerCase{"TruncatedGif",
+                      [] {
+                        const std::string gif = ReadWhole(SQ_FIXTURES_DIR "/raster/mosaic.gif");
+                        return gif.substr(0, gif.size() / 2);
+                      }()},
+        BadAnswerCase{"HugeGif", std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
+        BadAnswerCase{"RedirectToLocalFile", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
   const std::string output = (dir / "map.png").string();
   const JobRun run =

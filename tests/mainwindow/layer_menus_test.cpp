@@ -185,7 +185,7 @@ TEST_F(LayerMenusWithPanelTest, RadarMenuProductLoadsItAndUnloadsTheOthersAtTheS
 TEST_F(LayerMenusWithPanelTest, ProductMenuCarriesTheLayerCommandsAndFollowsVisibility) {
   Load(Item(3, 2), 0);
   QMenu menu;
-  menus.BuildLayerMenu(&menu, 2, false, 3);
+  menus.BuildLayerMenu(&menu, 2, 3);
   QStringList captions;
   for (const QAction* action : menu.actions())
     captions << action->text();

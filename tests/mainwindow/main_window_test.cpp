@@ -9,9 +9,7 @@
 #include "mainwindow/map.h"
 #include "panels/products.h"
 
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
-#include "whole_program.h"
+#include "program_run.h"
 
 #include <QTest>
 #include <QWindow>
@@ -23,14 +21,8 @@ namespace {
 using sqtest::WaitFor;
 
 TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+  if (!sqtest::ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  sqtest::TempDir served, data;
-  const auto mosaic = served / "radar/Conus/RadarImg/latest_radaronly.gif";
-  std::filesystem::create_directories(mosaic.parent_path());
-  std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
-  sqtest::FixtureServer server(served.path().string());
-  TFrmMap* window = sqtest::StartMainWindow(server.baseUrl(), data.path());
   ASSERT_TRUE(WaitFor([] { return MainWindowReady && FrmMapProducts && MapDevice; }));
 
   FrmMapProducts->ProductListButtonClicked(0, 0);
@@ -50,12 +42,8 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   QTest::mouseMove(panel, QPoint(350, 300));
   QTest::mouseMove(panel, QPoint(400, 300));
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
-  sqtest::Wait(200);
+  WaitFor([] { return false; }, 200);
   EXPECT_NEAR(ViewCenterX, startX - 100 * scale, 2 * scale);
-
-  window->close();
-  sqtest::Wait(100);
-  unsetenv("STORMQUILL_SERVICE_BASE");
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ public:
     EXPECT_TRUE(IsMainThread());
     LastProgress[{category, item}] = {position, max};
   }
-  void ProductDownloadFailed(int category, int item) override {
+  void ProductDownloadFailed(int category, int item, const std::string& reason) override {
+    EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(IsMainThread());
     Failures.push_back({category, item});
   }

@@ -7,6 +7,7 @@
 #include "mainwindow/palettes.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_files.h"
+#include "net/http_client.h"
 #include "products/data.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sq {
 namespace {
@@ -166,6 +169,7 @@ TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
       {"truncated GIF", good.substr(0, good.size() / 2)},
       {"error page", "<html><body>Service Unavailable</body></html>"},
       {"empty screen", std::string("GIF89a\x00\x00\x00\x00\x00\x00\x00;", 14)},
+      {"60000 x 60000 screen", std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
   };
   Serve("radar/Conus/RadarImg/latest_radaronly.gif", good);
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
@@ -181,6 +185,32 @@ TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
     EXPECT_EQ(item.Layer.get(), layer);
     EXPECT_EQ(RasterOf(item)->Texture->Tiles.at(0).Texture.get(), texture);
   }
+}
+
+// Answers that will never make a product fail the build at once and free the item for its next
+// refresh: a body trickling in too fast for the stall rule ends at the overall time limit, and a
+// redirect to a local file is not followed.
+TEST_F(ImageProductsTest, TricklingOrRedirectedDownloadFailsAtOnce) {
+  const TTransferLimits normal = TransferLimits();
+  SetTransferLimits({1, std::chrono::milliseconds(1500)});
+  server.server().Get("/trickle.gif", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("image/gif", [](std::size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return sink.write("G", 1);  // 2 bytes a second, for as long as the client listens
+    });
+  });
+  server.server().Get("/to-file.gif", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("file://" + Fixtures.string() + "/mosaic.gif");
+  });
+  TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
+  for (const char* path : {"/trickle.gif", "/to-file.gif"}) {
+    SCOPED_TRACE(path);
+    item.URL = server.url(path);
+    Load(0, 0, item);
+    EXPECT_EQ(item.Status, ProductFailedStatus);
+    EXPECT_EQ(item.Layer, nullptr);
+  }
+  SetTransferLimits(normal);
 }
 
 TEST_F(ImageProductsTest, WorldFileWithTextFailsTheSiteAndKeepsItsLayer) {

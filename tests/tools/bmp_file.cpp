@@ -51,7 +51,7 @@ void Bitmap::SetPixel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t
   pixel[2] = r;
 }
 
-Bitmap ReadBmp(const std::filesystem::path& path) {
+void ReadBmp(const std::filesystem::path& path, Bitmap& bitmap) {
   const auto fail = [&](const std::string& why) {
     return std::runtime_error(path.string() + ": " + why);
   };
@@ -62,17 +62,16 @@ Bitmap ReadBmp(const std::filesystem::path& path) {
     throw fail("cannot open the file");
   if (size > MaxFileSize)
     throw fail("the file is too large");
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
-    throw fail("cannot read the file");
-  if (data.size() < FileHeaderSize + InfoHeaderSize || data[0] != 'B' || data[1] != 'M')
+  std::vector<std::uint8_t> headers(FileHeaderSize + InfoHeaderSize);
+  if (size < headers.size() || !file.read(reinterpret_cast<char*>(headers.data()), static_cast<std::streamsize>(headers.size())) ||
+      headers[0] != 'B' || headers[1] != 'M')
     throw fail("not a BMP file");
-  const std::uint32_t pixelOffset = Read32(data, 10);
-  const std::uint32_t headerSize = Read32(data, 14);
-  const auto width = static_cast<std::int32_t>(Read32(data, 18));
-  const auto height = static_cast<std::int32_t>(Read32(data, 22));
-  const int bitsPerPixel = Read16(data, 28);
-  const std::uint32_t compression = Read32(data, 30);
+  const std::uint32_t pixelOffset = Read32(headers, 10);
+  const std::uint32_t headerSize = Read32(headers, 14);
+  const auto width = static_cast<std::int32_t>(Read32(headers, 18));
+  const auto height = static_cast<std::int32_t>(Read32(headers, 22));
+  const int bitsPerPixel = Read16(headers, 28);
+  const std::uint32_t compression = Read32(headers, 30);
   if (headerSize < InfoHeaderSize)
     throw fail("unsupported BMP header");
   if (bitsPerPixel != 24 && bitsPerPixel != 32)
@@ -84,16 +83,22 @@ Bitmap ReadBmp(const std::filesystem::path& path) {
   const bool bottomUp = height > 0;
   const int rows = bottomUp ? height : -height;
   const std::size_t rowBytes = PaddedRowBytes(width, bitsPerPixel);
-  // Checked before allocating: the pixel rows must all lie inside the file.
-  if (pixelOffset > data.size() || (data.size() - pixelOffset) / rowBytes < static_cast<std::size_t>(rows))
+  // Checked before sizing the bitmap: the pixel rows must all lie inside the file.
+  if (pixelOffset > size || (size - pixelOffset) / rowBytes < static_cast<std::size_t>(rows))
     throw fail("the file is truncated");
 
-  Bitmap bitmap(width, rows, bitsPerPixel);
-  for (int y = 0; y < rows; ++y) {
-    const std::size_t source = pixelOffset + rowBytes * static_cast<std::size_t>(bottomUp ? rows - 1 - y : y);
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(source), bitmap.Stride(), bitmap.Pixel(0, y));
+  // The bitmap's pixel buffer is kept when the size stays the same, so reading frame after
+  // frame into one bitmap allocates nothing.
+  bitmap.Width = width;
+  bitmap.Height = rows;
+  bitmap.BitsPerPixel = bitsPerPixel;
+  bitmap.Pixels.resize(static_cast<std::size_t>(bitmap.Stride()) * static_cast<std::size_t>(rows));
+  file.seekg(pixelOffset);
+  for (int row = 0; row < rows; ++row) {
+    char* target = reinterpret_cast<char*>(bitmap.Pixel(0, bottomUp ? rows - 1 - row : row));
+    if (!file.read(target, bitmap.Stride()) || !file.ignore(static_cast<std::streamsize>(rowBytes) - bitmap.Stride()))
+      throw fail("cannot read the file");
   }
-  return bitmap;
 }
 
 void WriteBmp(const std::filesystem::path& path, const Bitmap& bitmap) {

@@ -27,9 +27,9 @@ struct Bitmap {
   sq::TMpegBitmap View() const { return {Width, Height, BitsPerPixel, Pixels.data(), Stride()}; }
 };
 
-// Reads a BI_RGB (or 32-bit BI_BITFIELDS) bitmap of 24 or 32 bits per pixel; throws
-// std::runtime_error naming the file and what is wrong with it.
-Bitmap ReadBmp(const std::filesystem::path& path);
+// Reads a BI_RGB (or 32-bit BI_BITFIELDS) bitmap of 24 or 32 bits per pixel into bitmap,
+// reusing its pixel buffer; throws std::runtime_error naming the file and what is wrong with it.
+void ReadBmp(const std::filesystem::path& path, Bitmap& bitmap);
 
 // Writes a bottom-up BI_RGB bitmap; throws std::runtime_error when the file cannot be written.
 void WriteBmp(const std::filesystem::path& path, const Bitmap& bitmap);

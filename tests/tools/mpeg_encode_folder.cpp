@@ -51,9 +51,10 @@ std::vector<fs::path> BitmapFiles(const fs::path& folder) {
 
 void Encode(const std::vector<fs::path>& files, std::ostream& output, int quantizer, int tolerance, int interval) {
   sq::TMpeg mpeg;
+  sqtest::Bitmap bitmap;  // one frame buffer for the whole video
   for (std::size_t n = 0; n < files.size(); ++n) {
     try {
-      const sqtest::Bitmap bitmap = sqtest::ReadBmp(files[n]);
+      sqtest::ReadBmp(files[n], bitmap);
       if (n == 0)
         mpeg.Init(bitmap.Width, bitmap.Height, quantizer, tolerance, ThirtyPicturesPerSecond, output);
       if (n % static_cast<std::size_t>(interval) == 0)

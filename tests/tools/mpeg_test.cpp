@@ -176,29 +176,49 @@ void ExpectDecodesCleanly(const fs::path& video) {
   EXPECT_EQ(decode.Output, "");
 }
 
-// Luma PSNR of each decoded picture against the bitmap it shows, by ffmpeg's psnr filter. Both
-// inputs are paired by picture number: an elementary stream carries no time stamps, and the ones
-// ffmpeg guesses for it have gaps.
-std::vector<double> LumaPsnr(const fs::path& folder, const fs::path& video, const std::vector<Bitmap>& shown) {
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "ref_%04zu.bmp", i);
-    sqtest::WriteBmp(folder / name, shown[i]);
+struct PicturePsnr {
+  double Y = 0, U = 0, V = 0;
+};
+
+void WriteBitmaps(const fs::path& folder, const std::string& prefix, const std::vector<Bitmap>& bitmaps) {
+  fs::create_directories(folder);
+  for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%04zu.bmp", prefix.c_str(), i);
+    sqtest::WriteBmp(folder / name, bitmaps[i]);
   }
+}
+
+// PSNR of each plane of each decoded picture against the bitmap it shows, by ffmpeg's psnr
+// filter, which converts the bitmaps as ffmpeg's own encoder does. Both inputs are paired by
+// picture number: an elementary stream carries no time stamps, and the ones ffmpeg guesses for
+// it have gaps.
+std::vector<PicturePsnr> Psnr(const fs::path& folder, const fs::path& video, const std::vector<Bitmap>& shown) {
+  WriteBitmaps(folder, "ref_", shown);
   const fs::path log = folder / "psnr.log";
   const RunResult run = RunCommand("ffmpeg -nostdin -v error -i " + Quoted(video) + " -framerate 30 -i " +
                             Quoted(folder / "ref_%04d.bmp") +
                             " -lavfi '[0:v]setpts=N/TB,format=yuv420p[a];[1:v]setpts=N/TB,format=yuv420p[b];[a][b]psnr=stats_file=" +
                             log.string() + "' -f null -");
   EXPECT_EQ(run.Exit, 0) << run.Output;
-  std::vector<double> values;
+  std::vector<PicturePsnr> values;
   std::ifstream stats(log);
-  for (std::string line; std::getline(stats, line);) {
-    const std::size_t at = line.find("psnr_y:");
-    if (at != std::string::npos)
-      values.push_back(std::strtod(line.c_str() + at + 7, nullptr));
-  }
+  const auto field = [](const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(key);
+    return at == std::string::npos ? NAN : std::strtod(line.c_str() + at + key.size(), nullptr);
+  };
+  for (std::string line; std::getline(stats, line);)
+    if (line.find("psnr_y:") != std::string::npos)
+      values.push_back({field(line, "psnr_y:"), field(line, "psnr_u:"), field(line, "psnr_v:")});
   return values;
+}
+
+// The mean chroma PSNR of a video's pictures.
+double MeanChromaPsnr(const std::vector<PicturePsnr>& pictures) {
+  double sum = 0;
+  for (const PicturePsnr& picture : pictures)
+    sum += (picture.U + picture.V) / 2;
+  return pictures.empty() ? 0 : sum / static_cast<double>(pictures.size());
 }
 
 // The luma PSNR floor at quantiser scale Q. An AC level stands for a step of Q × W / 8 in its
@@ -382,6 +402,21 @@ TEST(MpegLuminance, RoundsHalvesToEven) {
     EXPECT_EQ(sq::MpegLuminance(c.R, c.G, c.B), c.Y) << c.R << "," << c.G << "," << c.B;
 }
 
+// Studio range, as MPEG-1 decoders read chroma: the primaries reach 16 … 240, grey stays 128.
+TEST(MpegChrominance, UsesTheStudioRangeWithGreyAt128) {
+  struct Case {
+    int R, G, B, Cb, Cr;
+  } cases[] = {
+      {0, 0, 0, 128, 128},     {255, 255, 255, 128, 128}, {130, 131, 130, 128, 128},
+      {255, 0, 0, 90, 240},    {0, 255, 0, 54, 34},       {0, 0, 255, 240, 110},
+      {255, 255, 0, 16, 146},  {0, 255, 255, 166, 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sq::MpegCb(c.R, c.G, c.B), c.Cb) << c.R << "," << c.G << "," << c.B;
+    EXPECT_EQ(sq::MpegCr(c.R, c.G, c.B), c.Cr) << c.R << "," << c.G << "," << c.B;
+  }
+}
+
 // ---- stream syntax -----------------------------------------------------------------------------
 
 // A 16 × 16 picture whose three planes are all 128 (RGB 130, 131, 130): DC levels 128,
@@ -530,10 +565,10 @@ TEST(MpegDecode, RendererPatternHasItsTypesSizeRateAndQuality) {
   EXPECT_EQ(probe.Types, types);
   ExpectDecodesCleanly(video);
 
-  const std::vector<double> psnr = LumaPsnr(folder.path(), video, encoded.Shown);
+  const std::vector<PicturePsnr> psnr = Psnr(folder.path(), video, encoded.Shown);
   ASSERT_EQ(psnr.size(), encoded.Shown.size());
   for (std::size_t i = 0; i < psnr.size(); ++i)
-    EXPECT_GT(psnr[i], PsnrFloor(DefaultQuantizer)) << "picture " << i << " " << psnr[i];
+    EXPECT_GT(psnr[i].Y, PsnrFloor(DefaultQuantizer)) << "picture " << i << " " << psnr[i].Y;
 }
 
 // A panned scene: inside macroblocks find the motion (-3, -2) and are copied, so P pictures are a
@@ -551,10 +586,10 @@ TEST(MpegDecode, PannedSceneIsMotionCompensated) {
   EXPECT_LT(probe.Sizes[1], probe.Sizes[0] / 2);
   EXPECT_LT(probe.Sizes[2], probe.Sizes[0] / 2);
   ExpectDecodesCleanly(video);
-  const std::vector<double> psnr = LumaPsnr(folder.path(), video, encoded.Shown);
+  const std::vector<PicturePsnr> psnr = Psnr(folder.path(), video, encoded.Shown);
   ASSERT_EQ(psnr.size(), 3u);
   for (std::size_t i = 0; i < psnr.size(); ++i)
-    EXPECT_GT(psnr[i], PsnrFloor(DefaultQuantizer)) << "picture " << i << " " << psnr[i];
+    EXPECT_GT(psnr[i].Y, PsnrFloor(DefaultQuantizer)) << "picture " << i << " " << psnr[i].Y;
 }
 
 // Sizes that are no multiple of 16, odd, or a single pixel: the padding is coded and cropped. A
@@ -574,11 +609,51 @@ TEST(MpegDecode, OddSizesDecodeToTheirSize) {
     EXPECT_EQ(probe.Height, height);
     EXPECT_EQ(probe.Types, (std::vector<std::string>{"I", "P", "P"}));
     ExpectDecodesCleanly(video);
-    const std::vector<double> psnr = LumaPsnr(folder.path(), video, encoded.Shown);
+    const std::vector<PicturePsnr> psnr = Psnr(folder.path(), video, encoded.Shown);
     ASSERT_EQ(psnr.size(), 3u);
-    for (double value : psnr)
-      EXPECT_GT(value, PsnrFloor(DefaultQuantizer)) << value;
+    for (const PicturePsnr& value : psnr)
+      EXPECT_GT(value.Y, PsnrFloor(DefaultQuantizer)) << value.Y;
   }
+}
+
+// Saturated hues swept across the picture and moved 3 right and 2 down per frame: colour
+// strength shows fully in the chroma planes.
+Bitmap Hues(int width, int height, int t) {
+  Bitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double angle = 2 * M_PI * (x - 3 * t + 0.6 * (y - 2 * t)) / width;
+      bitmap.SetPixel(x, y, Clamp8(128 + 120 * std::cos(angle)), Clamp8(128 + 120 * std::cos(angle - 2.1)),
+                      Clamp8(128 + 120 * std::cos(angle + 2.1)));
+    }
+  return bitmap;
+}
+
+// At the same quantiser, intra pictures only, our chroma is within 1 dB of the chroma of
+// ffmpeg's own MPEG-1 encoder on the same frames. Chroma scaled over the full range instead
+// of the studio range that decoders assume would come out about 12 % too strong, and lose
+// about 10 dB.
+TEST(MpegDecode, ChromaIsAsFaithfulAsFfmpegsAtTheSameQuantiser) {
+  std::vector<Bitmap> frames;
+  for (int t = 0; t < 3; ++t) {
+    frames.push_back(Hues(128, 96, t));
+    frames.push_back(Panned(128, 96, t));
+  }
+  sqtest::TempDir folder;
+  const fs::path ours = folder / "ours.mpg", theirs = folder / "ffmpeg.mpg";
+  WriteFile(ours, Encode(frames, std::vector<Pic>(frames.size(), Pic::I)).Bytes);
+  WriteBitmaps(folder / "frames", "f", frames);
+  const RunResult encode = RunCommand("ffmpeg -nostdin -v error -framerate 30 -i " + Quoted(folder / "frames" / "f%04d.bmp") +
+                                      " -c:v mpeg1video -qscale:v " + std::to_string(DefaultQuantizer) +
+                                      " -g 1 -threads 1 -f mpeg1video " + Quoted(theirs));
+  ASSERT_EQ(encode.Exit, 0) << encode.Output;
+
+  const std::vector<PicturePsnr> ourPsnr = Psnr(folder.path(), ours, frames);
+  const std::vector<PicturePsnr> theirPsnr = Psnr(folder.path(), theirs, frames);
+  ASSERT_EQ(ourPsnr.size(), frames.size());
+  ASSERT_EQ(theirPsnr.size(), frames.size());
+  EXPECT_GE(MeanChromaPsnr(ourPsnr), MeanChromaPsnr(theirPsnr) - 1.0)
+      << "ours " << MeanChromaPsnr(ourPsnr) << " dB, ffmpeg's " << MeanChromaPsnr(theirPsnr) << " dB";
 }
 
 // ---- the output stream -------------------------------------------------------------------------
@@ -639,14 +714,7 @@ TEST(MpegOutput, EmptySequenceWritesNothing) {
 
 const std::string EncodeFolder = MPEG_ENCODE_FOLDER;
 
-void WriteFrames(const fs::path& folder, const std::vector<Bitmap>& frames) {
-  fs::create_directories(folder);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%03zu.bmp", i);
-    sqtest::WriteBmp(folder / name, frames[i]);
-  }
-}
+void WriteFrames(const fs::path& folder, const std::vector<Bitmap>& frames) { WriteBitmaps(folder, "frame", frames); }
 
 TEST(MpegEncodeFolder, EncodesTheFramesInNameOrder) {
   sqtest::TempDir temp;
@@ -677,10 +745,10 @@ TEST(MpegEncodeFolder, BadFoldersGiveAnErrorAndNoVideo) {
       {"empty", [](const fs::path& folder) { fs::create_directories(folder); }, "no .bmp files"},
       {"sizes", [](const fs::path& folder) {
          WriteFrames(folder, {MovingSquare(64, 48, 0), MovingSquare(64, 48, 1), MovingSquare(48, 48, 2)});
-       }, "frame002.bmp: Reelwright: Bitmap has different size"},
+       }, "frame0002.bmp: Reelwright: Bitmap has different size"},
       {"truncated", [](const fs::path& folder) {
          WriteFrames(folder, {MovingSquare(64, 48, 0), MovingSquare(64, 48, 1)});
-         fs::resize_file(folder / "frame001.bmp", 500);
+         fs::resize_file(folder / "frame0001.bmp", 500);
        }, "truncated"},
       {"16-bit", [](const fs::path& folder) {
          WriteFrames(folder, {Bitmap(64, 48, 16)});

@@ -65,6 +65,14 @@ std::uint8_t MpegLuminance(int R, int G, int B) {
   return static_cast<std::uint8_t>(value + 16);
 }
 
+// Studio-range chroma (16 … 240 for colours within the RGB cube), the scale every MPEG-1
+// decoder assumes: the 8-bit fixed-point matrix of ITU-R BT.601, each row summing to 0 so
+// that grey stays at 128 exactly. Chroma scaled over the full 0 … 255 range instead would come
+// out of every decoder about 12 % too strong.
+std::uint8_t MpegCb(int R, int G, int B) { return static_cast<std::uint8_t>(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128); }
+
+std::uint8_t MpegCr(int R, int G, int B) { return static_cast<std::uint8_t>(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128); }
+
 namespace {
 
 // The conversion for one pixel size, so that the compiler knows the step from pixel to pixel.
@@ -87,8 +95,8 @@ void Convert(const TMpegBitmap& Bitmap, TMpegImage& Image) {
     for (int c = 1; c < Bitmap.Width; c += 2, pixel += 2 * BytesPerPixel) {
       const std::uint8_t* next = pixel + BytesPerPixel;
       const int r = (pixel[2] + next[2]) >> 1, g = (pixel[1] + next[1]) >> 1, b = (pixel[0] + next[0]) >> 1;
-      cb[c / 2] = static_cast<std::uint8_t>((63 * b - 21 * r - 42 * g) / 128 + 128);
-      cr[c / 2] = static_cast<std::uint8_t>((63 * r - 53 * g - 10 * b) / 128 + 128);
+      cb[c / 2] = MpegCb(r, g, b);
+      cr[c / 2] = MpegCr(r, g, b);
     }
   }
 }

@@ -70,4 +70,9 @@ public:
 // The luminance of one pixel: round(0.2578125 R + 0.50703125 G + 0.09453125 B) + 16, halves to even.
 std::uint8_t MpegLuminance(int R, int G, int B);
 
+// The chrominance of one pixel in studio range (16 … 240): (112 B − 38 R − 74 G) ÷ 256 + 128
+// and (112 R − 94 G − 18 B) ÷ 256 + 128, rounded to nearest; grey gives 128.
+std::uint8_t MpegCb(int R, int G, int B);
+std::uint8_t MpegCr(int R, int G, int B);
+
 }  // namespace sq

@@ -1,0 +1,349 @@
+// The main window's menu bar, the head bar's layer buttons, the layer-order box, "Clear Map",
+// full screen and the on-map layer labels' hooks (members of TFrmMap).
+
+#include "mainwindow/map.h"
+
+#include "engine/frame.h"
+#include "engine/map_overlays.h"
+#include "engine/render.h"
+#include "engine/screen_elements.h"
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/layer_menus.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/map_files.h"
+#include "mainwindow/map_labels.h"
+#include "mainwindow/map_placefile_load.h"
+#include "mainwindow/program_files.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/user_lists.h"
+#include "panels/legend_window.h"
+#include "panels/loop_controls.h"
+#include "panels/map_controls.h"
+#include "panels/products.h"
+#include "products/placefile_load.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace sq {
+
+namespace {
+
+constexpr int LayerOrderPanelWidth = 220;
+constexpr int RadarLoopCategory = 9;
+constexpr int RadarLoopItem = 8;
+
+QAction* AddItem(QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Keys,
+                 std::function<void()> Run) {
+  QAction* action = Menu->addAction(Caption);
+  action->setObjectName(Name);
+  action->setShortcut(Keys);
+  QObject::connect(action, &QAction::triggered, Menu, std::move(Run));
+  return action;
+}
+
+QAction* AddCheckItem(QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Keys,
+                      std::function<void(bool)> Toggled) {
+  QAction* action = Menu->addAction(Caption);
+  action->setObjectName(Name);
+  action->setShortcut(Keys);
+  action->setCheckable(true);
+  action->setChecked(true);
+  QObject::connect(action, &QAction::triggered, Menu, std::move(Toggled));
+  return action;
+}
+
+QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
+  auto* button = new QPushButton(Caption, HeadBar);
+  // The map keeps the keyboard: a clicked button must not take the one-key commands.
+  button->setFocusPolicy(Qt::NoFocus);
+  static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1,
+                                                               button);
+  return button;
+}
+
+}  // namespace
+
+// ---- Menu bar -------------------------------------------------------------------------------
+
+void TFrmMap::CreateMainMenu() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu("File");
+  AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),
+          [this] { SaveMapAs1Click(); });
+  AddItem(file, "Open", "Open1", {}, [this] { Open1Click(); });
+  AddItem(file, "Exit", "Exit1", {}, [this] { close(); });
+
+  QMenu* view = bar->addMenu("View");
+  AddItem(view, "Full Screen  (F11)", "FullScreen1", {}, [this] { ToggleFullScreen(); });
+  AddCheckItem(view, "Display Standard Background", "DisplayStandardBackground1",
+               QKeySequence("Ctrl+D"), [this](bool shown) { ShowStandardBackground(shown); });
+  AddCheckItem(view, "Show Control Bar", "ShowControlBar1", QKeySequence("Ctrl+B"),
+               [this](bool shown) { ShowControlBar(shown); });
+
+  layerMenus_->LayerMenu->setTitle("Layers");
+  bar->addMenu(layerMenus_->LayerMenu);
+
+  QMenu* import = bar->addMenu("Import");
+  AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
+          [this] { ImportPlacefile1Click(); });
+  if (FullScreenStart)
+    bar->hide();
+}
+
+void TFrmMap::RunMenuCommand(const std::string& item) {
+  if (QAction* action = menuBar()->findChild<QAction*>(QString::fromStdString(item)))
+    action->trigger();
+}
+
+void TFrmMap::SaveMapAs1Click() {
+  const QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                    "Storm Quill Map (*.qzmap)");
+  RestoreWorkingFolder();
+  if (name.isEmpty())
+    return;
+  std::string file = name.toStdString();
+  if (std::filesystem::path(file).extension().empty())
+    file += ".qzmap";
+  try {
+    SaveMapFile(file, true, MapFiles());
+  } catch (const EInOutError& error) {
+    ShowMessage(error.what());
+  }
+}
+
+void TFrmMap::Open1Click() {
+  const QString name = QFileDialog::getOpenFileName(
+      this, QString(), QString(), "Storm Quill Layer (*.wlayer);;Storm Quill Map (*.qzmap)");
+  RestoreWorkingFolder();
+  const std::string file = name.toStdString();
+  const std::string extension = std::filesystem::path(file).extension().string();
+  if (extension == ".wlayer") {
+    OpenLayerFile(file, true, *this);
+  } else if (extension == ".qzmap") {
+    const TMapFileResult opened = OpenMapFile(file, MapFiles());
+    if (opened.Outcome == TMapFileOpen::Refused)
+      ShowMessage(opened.Error);
+  }
+}
+
+void TFrmMap::ImportPlacefile1Click() {
+  if (!FrmMapPlacefileLoad)
+    new TFrmMapPlacefileLoad(this);
+  FrmMapPlacefileLoad->show();
+  FrmMapPlacefileLoad->raise();
+}
+
+void TFrmMap::ShowStandardBackground(bool shown) {
+  for (const int slot : {WorldBackgroundSlot, DetailBackgroundSlot})
+    if (slot > 0 && slot < int(WeatherMap->Layers.size()) && WeatherMap->Layers[std::size_t(slot)])
+      WeatherMap->Layers[std::size_t(slot)]->Visible = shown;
+  RenderMapFrame(true, true, false);
+}
+
+void TFrmMap::ShowControlBar(bool shown) {
+  HeadBar->setVisible(shown);
+  HeadBar->raise();
+  ArrangePanels();
+}
+
+// The window over the whole screen without head bar, menu and border; and back.
+void TFrmMap::ToggleFullScreen() {
+  const bool toFullScreen = HeadBar->isVisible();
+  HeadBar->setVisible(!toFullScreen);
+  menuBar()->setVisible(!toFullScreen);
+  FullScreenStart = toFullScreen;
+  if (toFullScreen) {
+    showFullScreen();
+  } else {
+    // A window started with "-fullscreen" has no border until it leaves full screen.
+    if (windowFlags() & Qt::FramelessWindowHint)
+      setWindowFlag(Qt::FramelessWindowHint, false);
+    showMaximized();
+  }
+  ArrangePanels();
+}
+
+// What the layer menus' commands need of the window: label placement, the advisory probe and
+// the placefile dialog.
+TLayerMenuHooks TFrmMap::LayerMenuHooks() {
+  TLayerMenuHooks hooks;
+  hooks.PlaceCustomLabel = [](int category, int item) {
+    MapOverlayState.LabelPlacementCategory = category;
+    MapOverlayState.LabelPlacementItem = item;
+    MapOverlayState.LabelPlacementActive = true;
+  };
+  hooks.ToggleAdvisoryProbe = [] { return CountyProbeActive = !CountyProbeActive; };
+  hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
+  return hooks;
+}
+
+// ---- Head bar -------------------------------------------------------------------------------
+
+void TFrmMap::CreateHeadBarButtons() {
+  auto* layers = AddHeadBarButton(HeadBar, "Map Layers");
+  connect(layers, &QPushButton::clicked, this, [this] {
+    if (MainWindowReady)
+      layerMenus_->LayerMenu->popup(QCursor::pos());
+  });
+  auto* placefiles = AddHeadBarButton(HeadBar, "Placefiles...");
+  connect(placefiles, &QPushButton::clicked, this, [this] {
+    layerMenus_->BuildPlacefileMenu();
+    layerMenus_->PlacefileMenu->popup(QCursor::pos());
+  });
+  connect(AddHeadBarButton(HeadBar, "Layer Orders..."), &QPushButton::clicked, this,
+          [this] { ShowLayerOrders(); });
+  connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
+          [this] { ClearMapClick(); });
+
+  auto* loop = new QLabel("Radar Loop:", HeadBar);
+  static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1, loop);
+  LoopProductBox = new QComboBox(HeadBar);
+  LoopProductBox->setFocusPolicy(Qt::NoFocus);
+  for (int product = 0; product < LocalRadarProducts; ++product)
+    LoopProductBox->addItem(
+        WidgetText(ProductCategories[LocalRadarCategory].Items[std::size_t(product)].Caption));
+  static_cast<QHBoxLayout*>(HeadBar->layout())
+      ->insertWidget(HeadBar->layout()->count() - 1, LoopProductBox);
+  connect(AddHeadBarButton(HeadBar, "Start"), &QPushButton::clicked, this,
+          [this] { StartRadarLoop(); });
+}
+
+void TFrmMap::StartRadarLoop() {
+  const int site = ProgramSettings.DefaultRadar;
+  if (site < 0 || site >= RadarSiteCount || !CatalogueItem(RadarLoopCategory, RadarLoopItem))
+    return;
+  SetLayerSetting(RadarLoopCategory, RadarLoopItem, "prodIdx",
+                  std::to_string(LoopProductBox->currentIndex()));
+  SetLayerSetting(RadarLoopCategory, RadarLoopItem, "tagIdx", std::to_string(site));
+  LoadProduct(RadarLoopCategory, RadarLoopItem, false, true);
+}
+
+// ---- Layer order ----------------------------------------------------------------------------
+
+void TFrmMap::CreateLayerOrderPanel() {
+  LayerOrderPanel = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
+  LayerOrderPanel->setWindowTitle("Layer Orders");
+  auto* layout = new QVBoxLayout(LayerOrderPanel);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(new QLabel("Drag layers to change their drawing order (top: drawn last)",
+                               LayerOrderPanel));
+  static_cast<QLabel*>(layout->itemAt(0)->widget())->setWordWrap(true);
+  LayerOrderBox = new TLayerOrderBox(LayerOrderPanel);
+  LayerOrderBox->OnOrderChanged = [this] { RenderMapFrame(true, true, false); };
+  layout->addWidget(LayerOrderBox);
+  LayerOrderPanel->setFixedWidth(LayerOrderPanelWidth);
+  LayerOrderPanel->hide();
+}
+
+void TFrmMap::ShowLayerOrders() {
+  LayerOrderBox->Fill(FillLayerSortItems(&bordersItem_));
+  const QPoint corner = DrawPanel->mapToGlobal(QPoint(DrawPanel->width(), 0));
+  LayerOrderPanel->setFixedHeight(std::max(200, DrawPanel->height() / 2));
+  LayerOrderPanel->move(corner.x() - LayerOrderPanelWidth - 10, corner.y() + 10);
+  LayerOrderPanel->setVisible(!LayerOrderPanel->isVisible());
+  if (LayerOrderPanel->isVisible())
+    LayerOrderPanel->raise();
+  RenderMapFrame(true, true, false);
+}
+
+void TFrmMap::RefreshLayerOrderPanel() {
+  if (!LayerOrderPanel || !LayerOrderPanel->isVisible())
+    return;
+  ShowLayerOrders();
+  ShowLayerOrders();
+}
+
+// ---- Clear Map ------------------------------------------------------------------------------
+
+void TFrmMap::ClearMap() {
+  ClearLocalRadarRequests();
+  ClearMapLabels();
+  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot)
+    if (Placefiles[slot])
+      DisablePlacefile(std::int32_t(slot));
+  if (!FrmMapProducts)
+    throw std::runtime_error("no layer selector");
+  for (int category = 0; category < ProductCategoryCount; ++category) {
+    if (category == LocalRadarCategory)
+      continue;
+    for (int item = 0; item < ItemCount(category); ++item)
+      if (CatalogueItem(category, item)->Layer)
+        FrmMapProducts->ClearLayer(category, item);
+  }
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    for (int site = 0; site < RadarSiteCount; ++site)
+      FrmMapProducts->UnloadLocalRadar(product, site, true);
+    FrmMapProducts->UpdateItemButtons(LocalRadarCategory, product);
+  }
+  if (FrmMapLoopControls) {
+    FrmMapLoopControls->ClearRows();
+    FrmMapLoopControls->Tag = 0;
+    FrmMapLoopControls->hide();
+  }
+  if (legendWindow_) {
+    legendWindow_->Clear();
+    legendWindow_->hide();
+  }
+  UpdateLocalRadarLabels();
+  FrmMapProducts->RebuildPlacefileCategory();
+  Panel3->setFixedWidth(NarrowLoopStrip);
+  ArrangePanels();
+}
+
+void TFrmMap::ClearMapClick() {
+  try {
+    ClearMap();
+  } catch (const std::exception&) {
+    ShowMessage("Error clearing map.");
+  }
+  RefreshLayerOrderPanel();
+  RenderMapFrame(true, true, false);
+}
+
+// ---- Placefile list and labels --------------------------------------------------------------
+
+void TFrmMap::SavePlacefileList() {
+  std::vector<TPlacefileListEntry> entries;
+  for (const auto& layer : Placefiles)
+    if (layer)
+      entries.push_back(MakePlacefileListEntry(layer->Source, layer->Title, layer->Visible));
+  try {
+    sq::SavePlacefileList(PerMachineFile(PlacefileListFileName), entries);
+  } catch (const EInOutError& error) {
+    ShowMessage(error.what());
+  }
+}
+
+void TFrmMap::ApplyMapLabelSettings(int category, int item) {
+  sq::ApplyMapLabelSettings(category, item);
+}
+
+// A press on a layer label's button opens that product's layer menu once the button is up.
+void TFrmMap::FinishLabelButton() {
+  if (!LabelButtonDown)
+    return;
+  LabelButtonDown = false;
+  if (!labelMenu_) {
+    labelMenu_ = new QMenu(this);
+    // A closed menu releases a label button pressed meanwhile.
+    connect(labelMenu_, &QMenu::aboutToHide, this, [] { LabelButtonDown = false; });
+  }
+  layerMenus_->BuildLayerMenu(labelMenu_, LabelButtonIndex, LabelButtonCategory);
+  if (!labelMenu_->isEmpty())
+    labelMenu_->popup(QCursor::pos());
+}
+
+}  // namespace sq

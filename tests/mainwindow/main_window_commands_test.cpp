@@ -1,0 +1,219 @@
+// The main window's commands in the running program: the layer labels on the map, the
+// layer-order box opened with L and reordered by a drop, "Clear Map", full screen with F11 and
+// the keys that hide and show the panels.
+
+#include "engine/map_types.h"
+#include "engine/screen_elements.h"
+#include "mainwindow/keyboard.h"
+#include "mainwindow/layer_menus.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_settings.h"
+#include "panels/products.h"
+#include "products/placefile_load.h"
+
+#include "program_run.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace sq {
+namespace {
+
+using sqtest::Pause;
+using sqtest::ProgramRun;
+using sqtest::WaitFor;
+
+const TWeatherProductCategoryItem& NationalRadar() { return ProductCategories[0].Items[0]; }
+
+QWindow* MapPanelWindow() { return dynamic_cast<QWindow*>(MapPanel); }
+
+// A key typed on the map, with the keyboard focus away from every text box.
+void PressKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) {
+  FrmMap->DrawPanel->setFocus();
+  ASSERT_FALSE(TextBoxHasFocus());
+  QTest::keyClick(MapPanelWindow(), Key, Modifiers);
+  Pause(100);
+}
+
+void LoadNationalRadar() {
+  if (NationalRadar().Layer)
+    return;
+  FrmMapProducts->ProductListButtonClicked(0, 0);
+  ASSERT_TRUE(WaitFor([] { return NationalRadar().Status.starts_with("Last Updated "); }))
+      << NationalRadar().Status;
+}
+
+TMapPlacefileLayer* LoadBasicPlacefile(ProgramRun& Run) {
+  const auto file = Run.Served("basic.txt");
+  std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/placefiles/basic.txt", file,
+                             std::filesystem::copy_options::overwrite_existing);
+  LoadPlacefile(file.string(), -1, false, true, false, false);
+  const auto drawn = [] {
+    return std::any_of(Placefiles.begin(), Placefiles.end(),
+                       [](const auto& layer) { return layer && layer->Drawable && layer->Visible; });
+  };
+  EXPECT_TRUE(WaitFor(drawn));
+  return drawn() ? PlacefileAt(int(Placefiles.size()) - 1) : nullptr;
+}
+
+QPushButton* HeadBarButton(const QString& Caption) {
+  for (QPushButton* button : FrmMap->HeadBar->findChildren<QPushButton*>())
+    if (button->text() == Caption)
+      return button;
+  return nullptr;
+}
+
+// Pixels of the lower-left label area that are nearly white.
+int BrightLabelPixels(const QImage& Frame) {
+  const int height = Frame.height();
+  const int top = int((0.85 - 0.09 * (1 - height / 908.0) + 1) / 2 * height);
+  int bright = 0;
+  for (int y = std::max(0, top - 4); y < std::min(height, top + 40); ++y)
+    for (int x = 20; x < std::min(Frame.width(), 320); ++x) {
+      const QRgb p = Frame.pixel(x, y);
+      bright += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+    }
+  return bright;
+}
+
+TEST(MainWindowCommands, LoadedRadarShowsItsLabelAtTheLowerLeft) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  LoadNationalRadar();
+  ASSERT_EQ(LayerMapLabels.size(), 1u);
+  EXPECT_EQ(LayerMapLabels[0].Category, 0);
+  EXPECT_EQ(LayerMapLabels[0].Item, 0);
+
+  const QImage labelled = ProgramRun::Frame();
+  ScreenElementSettings.ShowLayerLabels = false;
+  const QImage plain = ProgramRun::Frame();
+  ScreenElementSettings.ShowLayerLabels = true;
+  EXPECT_GT(BrightLabelPixels(labelled), BrightLabelPixels(plain) + 40);
+}
+
+TEST(MainWindowCommands, KeyLOpensTheLayerOrderBoxAndADropReordersTheLayers) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  LoadNationalRadar();
+  TMapPlacefileLayer* placefile = LoadBasicPlacefile(*run);
+  ASSERT_NE(placefile, nullptr);
+  if (FrmMap->LayerOrderPanel->isVisible())
+    FrmMap->ShowLayerOrders();
+
+  PressKey(Qt::Key_L);
+  ASSERT_TRUE(FrmMap->LayerOrderPanel->isVisible());
+  const std::vector<std::string> lines = FrmMap->LayerOrderBox->Lines();
+  ASSERT_GE(lines.size(), 3u);  // the borders, the radar and the placefile
+  const auto radarLine = std::find(lines.begin(), lines.end(), NationalRadar().Caption);
+  ASSERT_NE(radarLine, lines.end());
+  ASSERT_NE(std::find(lines.begin(), lines.end(), "Basic"), lines.end());
+
+  // The radar's line dropped on the top line: the radar is drawn last, over everything else.
+  FrmMap->LayerOrderBox->LineDropped(int(radarLine - lines.begin()), 0);
+  EXPECT_EQ(FrmMap->LayerOrderBox->Lines().front(), NationalRadar().Caption);
+  const int top = int(lines.size()) - 1;
+  EXPECT_EQ(NationalRadar().Layer->ZIndex, top);
+  EXPECT_EQ(NationalRadar().ZIndex, top);
+  EXPECT_LT(placefile->ZIndex, top);
+  EXPECT_EQ(GetLayerSetting(NationalRadar().Settings, "zIndex"), std::to_string(top));
+
+  PressKey(Qt::Key_L);
+  EXPECT_FALSE(FrmMap->LayerOrderPanel->isVisible());
+}
+
+TEST(MainWindowCommands, ClearMapLeavesNoLayerLabelOrPlacefile) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  LoadNationalRadar();
+  ASSERT_NE(LoadBasicPlacefile(*run), nullptr);
+  const TMapLayer* radar = NationalRadar().Layer.get();
+
+  QPushButton* clear = HeadBarButton("Clear Map");
+  ASSERT_NE(clear, nullptr);
+  clear->click();
+  Pause(100);
+
+  for (const auto& category : ProductCategories)
+    for (const auto& item : category.Items)
+      EXPECT_EQ(item.Layer, nullptr) << item.Caption;
+  EXPECT_TRUE(LayerMapLabels.empty());
+  EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), radar), 0);
+  for (const auto& layer : Placefiles) {
+    ASSERT_NE(layer, nullptr);  // still listed, hidden and not loaded
+    EXPECT_FALSE(layer->Drawable);
+    EXPECT_FALSE(layer->Visible);
+    EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), layer.get()), 0);
+  }
+  EXPECT_FALSE(FrmMap->Panel3->isVisible());
+  EXPECT_LT(BrightLabelPixels(ProgramRun::Frame()), 40);
+}
+
+TEST(MainWindowCommands, F11SwitchesFullScreenOnAndOff) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(FrmMap->menuBar()->isVisible());
+  PressKey(Qt::Key_F11);
+  EXPECT_TRUE(FrmMap->isFullScreen());
+  EXPECT_FALSE(FrmMap->menuBar()->isVisible());
+  EXPECT_FALSE(FrmMap->HeadBar->isVisible());
+  PressKey(Qt::Key_F11);
+  EXPECT_FALSE(FrmMap->isFullScreen());
+  EXPECT_TRUE(FrmMap->menuBar()->isVisible());
+  EXPECT_TRUE(FrmMap->HeadBar->isVisible());
+}
+
+TEST(MainWindowCommands, KeysHideAndShowThePanelsTheyName) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  const struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    bool TProgramSettings::*Setting;
+  } cases[] = {
+      {Qt::Key_1, Qt::ControlModifier, &TProgramSettings::HideLayerSelector},
+      {Qt::Key_H, {}, &TProgramSettings::HideAll},
+  };
+  for (const auto& c : cases) {
+    PressKey(c.Key, c.Modifiers);
+    EXPECT_TRUE(ProgramSettings.*c.Setting);
+    EXPECT_FALSE(FrmMapProducts->isVisible());
+    PressKey(c.Key, c.Modifiers);
+    EXPECT_FALSE(ProgramSettings.*c.Setting);
+    EXPECT_TRUE(FrmMapProducts->isVisible());
+  }
+  const bool legendsHidden = ProgramSettings.HideLegends;
+  PressKey(Qt::Key_3, Qt::ControlModifier);
+  EXPECT_NE(ProgramSettings.HideLegends, legendsHidden);
+  PressKey(Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(ProgramSettings.HideLegends, legendsHidden);
+}
+
+TEST(MainWindowCommands, MenuShortcutRunsItsItemWithoutTheMenuBar) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  PressKey(Qt::Key_F11);
+  ASSERT_FALSE(FrmMap->menuBar()->isVisible());
+  QAction* background = FrmMap->menuBar()->findChild<QAction*>("DisplayStandardBackground1");
+  ASSERT_NE(background, nullptr);
+  ASSERT_TRUE(background->isChecked());
+  const TMapLayer* world = WeatherMap->Layers.at(std::size_t(WorldBackgroundSlot));
+  PressKey(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_FALSE(background->isChecked());
+  EXPECT_FALSE(world->Visible);
+  PressKey(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(background->isChecked());
+  EXPECT_TRUE(world->Visible);
+  PressKey(Qt::Key_F11);
+}
+
+}  // namespace
+}  // namespace sq

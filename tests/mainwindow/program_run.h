@@ -1,0 +1,113 @@
+#pragma once
+// The whole program in one process on the test display: a local server that serves the national
+// radar mosaic, the program and per-machine folders of the run, and the real main window, made
+// once per test program and shown.
+
+#include "engine/frame.h"
+#include "engine/render.h"
+#include "mainwindow/form_timer.h"
+#include "mainwindow/map.h"
+
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sqtest {
+
+// Runs the event loop until the condition holds or the time is up; gives the condition.
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < milliseconds)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return condition();
+}
+
+inline void Pause(int milliseconds) {
+  WaitFor([] { return false; }, milliseconds);
+}
+
+class ProgramRun {
+public:
+  // The run of this test program, started on first use with Stormquill's extra arguments; null
+  // when there is no display (the tests then skip).
+  static ProgramRun* Get(const std::vector<std::string>& arguments = {}) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+      return nullptr;
+    static ProgramRun* run = new ProgramRun(arguments);  // lives until the program ends
+    return run;
+  }
+
+  sq::TFrmMap* Window() const { return window_; }
+  // Closes the program's window, as the user would, before the test program ends.
+  static void Close() {
+    if (sq::FrmMap) {
+      sq::FrmMap->close();
+      Pause(100);
+    }
+  }
+  // A file in the folder the local server serves.
+  std::filesystem::path Served(const std::string& path) const { return served_ / path; }
+  std::string Url(const std::string& path) const { return server_->url("/" + path); }
+
+  // One frame drawn without the navigator, read back from the map's back buffer.
+  static QImage Frame() {
+    sq::RenderMapFrame(false, true, false);
+    const int width = sq::PresentRect.Right - sq::PresentRect.Left;
+    const int height = sq::PresentRect.Bottom - sq::PresentRect.Top;
+    const auto pixels = sq::MapDevice->ReadPixels(sq::PresentRect.Left, sq::PresentRect.Top,
+                                                  width, height);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.setPixel(x, y, pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+    return image;
+  }
+
+private:
+  explicit ProgramRun(const std::vector<std::string>& arguments) {
+    const auto mosaic = served_ / "radar/Conus/RadarImg/latest_radaronly.gif";
+    std::filesystem::create_directories(mosaic.parent_path());
+    std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
+    server_ = std::make_unique<FixtureServer>(served_.path().string());
+    setenv("STORMQUILL_SERVICE_BASE", server_->baseUrl().c_str(), 1);
+    setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
+    setenv("STORMQUILL_DATA", (data_.path().string() + "/").c_str(), 1);
+    // Never destroyed: Qt's input devices must not be torn down by static destructors.
+    new QApplication(argc_, argv_);
+    std::vector<std::string> all{SQ_PROGRAM_DIR "/Stormquill"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    window_ = new sq::TFrmMap(all);
+    window_->show();
+    WaitFor([] { return sq::MainWindowReady && sq::MapDevice && !sq::FrmMap->LoadTimer->Enabled(); });
+  }
+
+  TempDir served_, data_;
+  std::unique_ptr<FixtureServer> server_;
+  sq::TFrmMap* window_ = nullptr;
+  int argc_ = 1;
+  char name_[16] = "Stormquill";
+  char* argv_[2] = {name_, nullptr};
+};
+
+// The window is closed after the last test, while Qt and the engine still run.
+class ProgramRunEnvironment : public testing::Environment {
+public:
+  void TearDown() override { ProgramRun::Close(); }
+};
+
+inline testing::Environment* const ProgramRunCloser =
+    testing::AddGlobalTestEnvironment(new ProgramRunEnvironment);
+
+}  // namespace sqtest
