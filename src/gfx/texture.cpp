@@ -5,6 +5,16 @@
 #include <atomic>
 
 namespace sq::gfx {
+namespace {
+
+std::uint64_t namesGeneration = 0;
+
+// Uploads bind on a unit that draws never use, so the bindings of the drawing stages stay put.
+constexpr GLenum kUploadUnit = GL_TEXTURE3;
+
+}  // namespace
+
+std::uint64_t TextureNamesGeneration() { return namesGeneration; }
 
 namespace {
 std::atomic<int> liveTextures{0};
@@ -25,6 +35,8 @@ bool Texture::Allocate(int width, int height, const std::function<void()>& speci
   while (glGetError() != GL_NO_ERROR) {
   }
   glGenTextures(1, &name_);
+  ++namesGeneration;
+  glActiveTexture(kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -85,6 +97,7 @@ bool Texture::CreateMask(int width, int height, const std::uint8_t* coverage) {
 
 bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
   if (Empty()) return false;
+  glActiveTexture(kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
@@ -101,7 +114,10 @@ void Texture::Abandon() {
 
 void Texture::Release() {
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-  if (name_) glDeleteTextures(1, &name_);
+  if (name_) {
+    glDeleteTextures(1, &name_);
+    ++namesGeneration;
+  }
   framebuffer_ = name_ = 0;
   width_ = height_ = 0;
 }

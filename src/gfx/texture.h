@@ -8,6 +8,10 @@
 
 namespace sq::gfx {
 
+// Counts creations and releases of GL textures: a released name may come back for another
+// texture, so whoever remembers which names are bound forgets them when this changes.
+std::uint64_t TextureNamesGeneration();
+
 class Texture {
  public:
   Texture();

@@ -2,6 +2,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
+#include "engine/frame_demand.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/placefile.h"
@@ -871,6 +872,7 @@ void TFrmMap::SetInitialView() {
 
 void TFrmMap::ApplySettingsToWindow() {
   const TProgramSettings& s = ProgramSettings;
+  MarkFrameDirty();  // fonts, colours and outlines may all have changed
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
   ShowViewControls = s.ShowViewControls;
@@ -1004,7 +1006,10 @@ void TFrmMap::ConnectPlacefiles() {
   };
 }
 
-void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }
+void TFrmMap::PlacefileTimerTimer() {
+  ReparseArrivedPlacefiles();
+  MarkFrameDirty();  // a parse changes a layer's drawing without changing the layer list
+}
 
 void TFrmMap::StartGraphicJob() {
   JobRunsMinimized = CmdRenderJob.OutputMode < 2;
@@ -1242,7 +1247,9 @@ void TFrmMap::RenderTimerTimer() {
     GfsLoadPending = false;
     LoadProduct(10, 1, false, true);
   }
-  RenderMapFrame(true, false, false);
+  // At rest nothing is drawn: only a change or something moving by itself needs a frame.
+  if (FrameNeeded())
+    RenderMapFrame(true, false, false);
 }
 
 // The refresh pass: due placefiles, then catalogue products, then local radars.
