@@ -220,7 +220,7 @@ void AddScreenElements(TFingerprint& f) {
   if (InfoBarItems & kInfoFrameRate)
     f.Word(static_cast<std::uint32_t>(FramesPerSecond));
   if ((InfoBarItems & kInfoTextureMemory) && MapDevice)
-    f.Word(static_cast<std::uint64_t>(MapDevice->AvailableTextureMemoryMiB()));
+    f.Word(static_cast<std::uint64_t>(MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
   if (InfoBarItems & kInfoTime)  // the clock shows seconds
     f.Word(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                           std::chrono::system_clock::now().time_since_epoch())

@@ -123,14 +123,19 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
 TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
   ASSERT_TRUE(FrmMapProducts->isVisible());
   ASSERT_NE(FrmMapProducts->windowHandle(), nullptr);
-  EXPECT_EQ(FrmMapProducts->windowHandle()->transientParent(), window->windowHandle());
+  // The tie is made once the main window has a window of its own; on a busy machine that may
+  // come a little after the test starts.
+  EXPECT_TRUE(WaitFor([this] {
+    return FrmMapProducts->windowHandle()->transientParent() == window->windowHandle();
+  }));
   // The display itself records the tie, so that a window manager keeps the selector on top.
   QProcess xprop;
   xprop.start("xprop", {"-id", QString::number(FrmMapProducts->winId()), "WM_TRANSIENT_FOR"});
   xprop.waitForFinished(5000);
   EXPECT_TRUE(xprop.readAllStandardOutput().contains(
       QByteArray::number(qulonglong(window->winId()), 16)));
-  EXPECT_EQ(TopWindowOver(*FrmMapProducts), FrmMapProducts->windowHandle());
+  EXPECT_TRUE(WaitFor(
+      [] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
 
   auto* panel = dynamic_cast<QWindow*>(MapPanel);
   ASSERT_NE(panel, nullptr);
