@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench sanitize clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,5 +33,22 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSQ_BUILD_BENCH=ON -DSQ_BUILD_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer with leak detection (only
+# fontconfig's own leaks suppressed), then the threaded tests under ThreadSanitizer, each in a
+# build folder of its own.
+SANITIZER_TESTS ?= .
+THREADED_TESTS ?= download|main_thread_call|http_client|placefile_load|labels|fuzz_replay
+sanitize: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DSQ_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(SANITIZER_TESTS)'
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DSQ_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(THREADED_TESTS)'
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan

@@ -4,9 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sqbench {
 
@@ -29,14 +34,29 @@ inline const std::filesystem::path& ScratchFolder() {
 }
 
 // Runs Command through the shell once per iteration; output goes to /dev/null unless the
-// command redirects it. A failing command stops the benchmark with an error.
+// command redirects it. Reports the largest peak resident memory of one run (of the command and
+// what it starts) as "peak_MB". A failing command stops the benchmark with an error.
 inline void TimeCommand(benchmark::State& State, const std::string& Command) {
+  const std::string line = Command + " >/dev/null 2>&1";
+  long peakKilobytes = 0;
   for (auto _ : State) {
-    if (std::system((Command + " >/dev/null 2>&1").c_str()) != 0) {
+    // A copy of this process rather than a shared one (as vfork and posix_spawn make): a child
+    // sharing its parent's memory until exec would count the parent's peak as its own.
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       State.SkipWithError(("failed: " + Command).c_str());
       break;
     }
+    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
   }
+  State.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024;
 }
 
 }  // namespace sqbench

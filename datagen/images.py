@@ -1,6 +1,9 @@
 """The standard background: a world image of the whole globe and a detail image over the
 base map's area, land taken from the NASA earth image and clipped by a GSHHG land/water mask
-(lakes, the Great Lakes among them, count as water), water one plain ocean colour."""
+(lakes, the Great Lakes among them, count as water), water one plain ocean colour. Each is
+written twice: as a Windows bitmap (the reference image, also usable as a custom background)
+and as a DDS file of DXT1 blocks, which the program hands to the device as stored: no decoding,
+no colour keying (no pixel carries the key), an eighth of the memory of 32-bit pixels."""
 import os
 import struct
 import subprocess
@@ -94,6 +97,18 @@ def write_bmp(path, image):
         f.write(pixels.tobytes())
 
 
+def write_dxt1(bitmap, path):
+    """The bitmap block-compressed (DXT1, one level) into a DDS file."""
+    subprocess.run(["convert", bitmap, "-define", "dds:compression=dxt1",
+                    "-define", "dds:mipmaps=0", "DXT1:" + path], check=True)
+
+
+def write_background(folder, name, image):
+    bitmap = os.path.join(folder, name + ".bmp")
+    write_bmp(bitmap, image)
+    write_dxt1(bitmap, os.path.join(folder, name + ".dds"))
+
+
 def write_world_file(path):
     lines = [repr(PIXEL_WIDTH), "0", "0", repr(PIXEL_HEIGHT), "-180", "90"]
     with open(path, "w", encoding="ascii", newline="\r\n") as f:
@@ -113,12 +128,12 @@ def build(inputs, out_dir):
     mask = land_mask((-180.0, 180.0, -90.0, 90.0), WORLD_SIZE, out_dir)
     image = compose(earth, mask, pixel_centres(-180.0, 360.0 / width, width),
                     pixel_centres(90.0, -180.0 / height, height))
-    write_bmp(os.path.join(folder, "BlueMarble_world.bmp"), image)
+    write_background(folder, "BlueMarble_world", image)
 
     width, height = DETAIL_SIZE
     east, south = -180.0 + width * PIXEL_WIDTH, 90.0 + height * PIXEL_HEIGHT
     mask = land_mask((-180.0, east, south, 90.0), DETAIL_SIZE, out_dir)
     image = compose(earth, mask, pixel_centres(-180.0, PIXEL_WIDTH, width),
                     pixel_centres(90.0, PIXEL_HEIGHT, height))
-    write_bmp(os.path.join(folder, "BlueMarble.bmp"), image)
+    write_background(folder, "BlueMarble", image)
     write_world_file(os.path.join(folder, "BlueMarble.jgw"))

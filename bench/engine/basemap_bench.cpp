@@ -4,6 +4,8 @@
 // Run from the program folder (the build folder), where the data shaders and map data lie.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QImage>
 
 #include <iostream>
@@ -120,10 +122,13 @@ void RunFrames(benchmark::State& state, double scale) {
     return;
   }
   base.View(-96, 38, scale);
+  const std::uint64_t calls = MapDevice->DrawCalls();
   for (auto _ : state) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
+  state.counters["draw_calls"] = static_cast<double>(MapDevice->DrawCalls() - calls) /
+                                 static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["labels"] = static_cast<double>(MapOverlayState.MapLabels.size());
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

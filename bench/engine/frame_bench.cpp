@@ -3,6 +3,8 @@
 // Run from the program folder (the build folder), where the data shaders lie.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <iostream>
 #include <numbers>
@@ -157,10 +159,13 @@ void BM_NationalViewFrame(benchmark::State& state) {
     state.SkipWithError("no headless OpenGL device");
     return;
   }
+  const std::uint64_t calls = MapDevice->DrawCalls();
   for (auto _ : state) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
+  state.counters["draw_calls"] = static_cast<double>(MapDevice->DrawCalls() - calls) /
+                                 static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

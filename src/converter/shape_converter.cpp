@@ -9,7 +9,7 @@
 
 #include <shapefil.h>
 
-#include "converter/output_file.h"
+#include "foundations/output_file.h"
 
 namespace sq {
 

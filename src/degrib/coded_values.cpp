@@ -11,8 +11,8 @@ namespace sq {
 
 namespace {
 
-// Data representation templates whose packed data is an image or a CCSDS stream.
-constexpr int kJpeg2000 = 40, kPng = 41, kCcsds = 42;
+// Data representation templates whose packed data is an image.
+constexpr int kJpeg2000 = 40, kPng = 41;
 constexpr int kJpeg2000Local = 40000, kPngLocal = 40010;  // their numbers before WMO adopted them
 constexpr unsigned kNoBitmap = 255, kOwnBitmap = 0;
 
@@ -121,18 +121,16 @@ std::uint64_t BigEndian(std::string_view Bytes, std::size_t Offset, int Count) {
 
 void CheckCodedValues(std::string_view Message, int Number) {
   const TFirstField field = ReadFirstField(Message, Number);
-  const bool jpeg = field.Template == kJpeg2000 || field.Template == kJpeg2000Local;
-  const bool png = field.Template == kPng || field.Template == kPngLocal;
-  if (!jpeg && !png && field.Template != kCcsds) {
-    return;
-  }
   const std::string message = "message " + std::to_string(Number) + ": ";
+  // Section 5 counts the points that have a value: all of them, or those the bitmap marks.
   if (field.GridValues && *field.GridValues != field.CodedValues) {
     throw TDegribError(message + "the packed data codes " + std::to_string(field.CodedValues) +
                        " values for a grid of " + std::to_string(*field.GridValues));
   }
-  if (field.BitsPerValue == 0 || field.Template == kCcsds) {
-    return;  // a constant field decodes nothing; CCSDS data has no size of its own
+  const bool jpeg = field.Template == kJpeg2000 || field.Template == kJpeg2000Local;
+  const bool png = field.Template == kPng || field.Template == kPngLocal;
+  if ((!jpeg && !png) || field.BitsPerValue == 0) {
+    return;  // no image; a constant field decodes nothing
   }
   const char* kind = jpeg ? "JPEG 2000 codestream" : "PNG image";
   const std::optional<std::uint64_t> image = jpeg ? JpegImageValues(field.Data) : PngImageValues(field.Data);

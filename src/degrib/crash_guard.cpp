@@ -6,7 +6,7 @@
 #include <eccodes.h>
 #include <unistd.h>
 
-#include "converter/output_file.h"
+#include "foundations/output_file.h"
 
 namespace sq {
 

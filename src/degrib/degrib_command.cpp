@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "converter/output_file.h"
+#include "foundations/output_file.h"
 #include "degrib/grib_message.h"
 
 namespace sq {

@@ -18,6 +18,15 @@ void SetViewCentre(double X, double Y) {
   SavedCenterY = Y;
 }
 
+// The flight's last step: the view at its target, and the window told as for a user move.
+void LandFlight(TCameraFlight& Flight) {
+  MapScale = Flight.ToScale;
+  SetViewCentre(Flight.ToCenter.X, Flight.ToCenter.Y);
+  Flight.Active = false;
+  if (CameraFlightEnded)
+    CameraFlightEnded();
+}
+
 }  // namespace
 
 void QueueCameraFlight(const TMapPoint& Target, std::int32_t Duration, bool ZoomOutIn,
@@ -50,12 +59,8 @@ bool AdvanceCameraFlights(std::uint32_t FrameStart) {
       continue;
     const std::int64_t elapsed = std::int32_t(FrameStart - flight.StartTick);
     if (elapsed >= flight.Duration) {
-      MapScale = flight.ToScale;
-      SetViewCentre(flight.ToCenter.X, flight.ToCenter.Y);
-      flight.Active = false;
+      LandFlight(flight);
       ended = true;
-      if (CameraFlightEnded)
-        CameraFlightEnded();
       continue;
     }
     // A flight queued after this frame's clock was read starts from its beginning.
@@ -65,6 +70,12 @@ bool AdvanceCameraFlights(std::uint32_t FrameStart) {
     MapScale = FlightScale(flight, f, IsRenderingVideo());
   }
   return ended;
+}
+
+void FinishCameraFlights() {
+  for (TCameraFlight& flight : CameraFlights)
+    if (flight.Active)
+      LandFlight(flight);
 }
 
 }  // namespace sq

@@ -44,4 +44,7 @@ double FlightScale(const TCameraFlight& Flight, double F, bool RenderingVideo);
 // turn. True when a flight ended (the frame then refreshes its cache).
 bool AdvanceCameraFlights(std::uint32_t FrameStart);
 
+// Ends every active flight at once, in the order queued, with the view at its target.
+void FinishCameraFlights();
+
 }  // namespace sq

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/map_texture.h"
 #include "engine/render.h"
+#include "engine/shape_geometry.h"
 #include "engine/video_clock.h"
 
 namespace sq {
@@ -75,40 +77,6 @@ gfx::PixelRect Shifted(gfx::PixelRect r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-bool StrictlyInView(double x, double row) {
-  if (!MapCamera)
-    return false;
-  const TMapExtents& view = MapCamera->Extents;
-  return view.Left < x && x < view.Right && -view.Top < row && row < -view.Bottom;
-}
-
-gfx::PrimitiveType TriangleKind(std::uint8_t kind) {
-  if (kind == TShapeItem::KindTriangleStrip)
-    return PrimitiveType::TriangleStrip;
-  if (kind == TShapeItem::KindTriangleList)
-    return PrimitiveType::TriangleList;
-  return PrimitiveType::TriangleFan;
-}
-
-void AddPointsAsBatch(const std::vector<TMapPoint2D>& points, PrimitiveType type, TD3DColor color) {
-  VertexProcessor->SetColor(color);
-  VertexProcessor->BeginBatchReserve(type, static_cast<int>(points.size()), VertexFormat::Colored);
-  for (const auto& p : points)
-    VertexProcessor->AddColoredVertex(p.X, -p.Y, 0);
-  VertexProcessor->EndBatch();
-}
-
-// A textured triangle strip of four world corners taking the texture corners (0,0), (1,0),
-// (0,1), (1,1) in that order.
-void DrawTexturedCorners(const std::array<Vec3, 4>& corners) {
-  static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
-  for (int i = 0; i < 4; ++i)
-    VertexProcessor->AddTexturedVertex(corners[i].x, corners[i].y, uv[i][0], uv[i][1], 0);
-  VertexProcessor->EndBatch();
-  ClearStage0();
-}
-
 Vec3 PolarCorner(double x, double row, double distance, double degrees) {
   const double a = degrees * std::numbers::pi / 180;
   return {static_cast<float>(x + distance * std::cos(a)),
@@ -116,6 +84,13 @@ Vec3 PolarCorner(double x, double row, double distance, double degrees) {
 }
 
 }  // namespace
+
+bool PointStrictlyInView(double X, double Row) {
+  if (!MapCamera)
+    return false;
+  const TMapExtents& view = MapCamera->Extents;
+  return view.Left < X && X < view.Right && -view.Top < Row && Row < -view.Bottom;
+}
 
 void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,
                       double VMax) {
@@ -143,18 +118,18 @@ void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, 
   ClearStage0();
 }
 
-void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
-                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex) {
-  if (!VertexProcessor || SpriteIndex < 0 ||
-      static_cast<std::size_t>(SpriteIndex) >= PointSprites.size() || FrameIndex < 0)
-    return;
+bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
+                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex,
+                    TSpriteQuad& Quad) {
+  if (SpriteIndex < 0 || static_cast<std::size_t>(SpriteIndex) >= PointSprites.size() ||
+      FrameIndex < 0)
+    return false;
   const TPointSprite& sprite = PointSprites[SpriteIndex];
   if (sprite.Textures.size() < static_cast<std::size_t>(FrameIndex) + 1)
-    return;
+    return false;
   const double s = MapUnitsPerPixel();
-  VertexProcessor->SetColor(TripleWithAlpha(Alpha, Color));
-  const auto filter = sprite.Flag2 ? gfx::TextureFilter::Point : gfx::TextureFilter::Linear;
-  VertexProcessor->SetTexture(0, sprite.Textures[FrameIndex].get(), filter, filter);
+  Quad.Texture = sprite.Textures[FrameIndex].get();
+  Quad.Filter = sprite.Flag2 ? gfx::TextureFilter::Point : gfx::TextureFilter::Linear;
 
   double width, height;
   if (sprite.Flag1) {
@@ -167,12 +142,15 @@ void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
     width = height = Scale * s;
   }
 
-  if (Rotation == 0) {
-    DrawTexturedQuad(X - width / 2, Y - height / 2, X + width / 2, Y + height / 2, 1, 1);
-    return;
-  }
   std::array<Vec3, 4> corners;
-  if (sprite.Flag1) {
+  if (Rotation == 0) {
+    const double left = X - width / 2, right = X + width / 2;
+    const double top = Y - height / 2, bottom = Y + height / 2;  // rows, negated here
+    corners = {Vec3{static_cast<float>(left), static_cast<float>(-top), 0},
+               Vec3{static_cast<float>(right), static_cast<float>(-top), 0},
+               Vec3{static_cast<float>(left), static_cast<float>(-bottom), 0},
+               Vec3{static_cast<float>(right), static_cast<float>(-bottom), 0}};
+  } else if (sprite.Flag1) {
     const double turn = std::abs(Rotation % 360);
     const double r = std::hypot(width / 2, height / 2);
     const double offsets[4][2] = {{-width / 2, -height / 2},
@@ -190,8 +168,38 @@ void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
     for (int i = 0; i < 4; ++i)
       corners[i] = PolarCorner(X, Y, side / std::numbers::sqrt2, angles[i]);
   }
-  DrawTexturedCorners(corners);
+  static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  const TD3DColor color = TripleWithAlpha(Alpha, Color);
+  Quad.Corners.clear();
+  for (int i = 0; i < 4; ++i)
+    Quad.Corners.push_back({corners[i].x, corners[i].y, 0, color, uv[i][0], uv[i][1]});
+  return true;
 }
+
+void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
+                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex) {
+  TSpriteQuad quad;
+  if (!VertexProcessor ||
+      !SpriteIconQuad(SpriteIndex, Alpha, Rotation, Color, X, Y, Scale, FrameIndex, quad))
+    return;
+  VertexProcessor->SetColor(quad.Corners[0].color);
+  VertexProcessor->SetTexture(0, quad.Texture, quad.Filter, quad.Filter);
+  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  for (const gfx::TexturedVertex& v : quad.Corners)
+    VertexProcessor->AddTexturedVertex(v.x, v.y, v.u, v.v, 0);
+  VertexProcessor->EndBatch();
+  ClearStage0();
+}
+
+namespace {
+
+// Layers of equal z are drawn in slot order, so that of two equal layers the one added later is
+// drawn over the other, whatever else the frame holds.
+std::pair<std::int32_t, std::int32_t> DrawKey(const TVisibleLayerEntry& Entry) {
+  return {Entry.ZOrder, Entry.LayerIndex};
+}
+
+}  // namespace
 
 void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo, std::int32_t Hi) {
   if (Lo < 0 || Hi >= static_cast<std::int32_t>(Entries.size()) || Lo >= Hi)
@@ -199,11 +207,11 @@ void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo
   const TVisibleLayerEntry pivot = Entries[Lo];
   std::int32_t l = Lo, r = Hi;
   while (r > l) {
-    while (Entries[r].ZOrder >= pivot.ZOrder && r > l)
+    while (DrawKey(Entries[r]) >= DrawKey(pivot) && r > l)
       --r;
     if (r != l)
       Entries[l++] = Entries[r];
-    while (Entries[l].ZOrder <= pivot.ZOrder && r > l)
+    while (DrawKey(Entries[l]) <= DrawKey(pivot) && r > l)
       ++l;
     if (r != l)
       Entries[r--] = Entries[l];
@@ -246,6 +254,9 @@ void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor C
 }
 
 void FlushTextQueue() {
+  // One sprite batch for the whole queue: the texts go out in a few draws, still in order.
+  if (TextSprite)
+    TextSprite->Begin();
   for (const auto& call : TextDrawQueue) {
     if (call.Kind == TMapFontDrawCall::LabelText)
       DrawLabelText(call.Text, call.FontIndex, call.Color, call.X, call.Y, call.ShadowColor, false,
@@ -253,6 +264,8 @@ void FlushTextQueue() {
     else
       DrawMapText(call.Text, call.Color, call.FontIndex, call.X, call.Y, false, call.Centered);
   }
+  if (TextSprite)
+    TextSprite->End();
   TextDrawQueue.clear();
 }
 
@@ -349,67 +362,18 @@ void DrawTextBoxQueue(TFrameContext& Context) {
   Context.TextBoxCalls.clear();
 }
 
-void DrawShapeItem(const TShapeItem& Item, std::int32_t LayerOpacity, bool CullPoints,
-                   TFrameContext& Context) {
-  if (!VertexProcessor)
-    return;
-  if (Item.Fill && !Item.Fill->Output.empty())
-    Item.Fill->Draw(LayerOpacity);
-  const std::uint8_t alpha = AlphaByte(LayerOpacity * (Item.Opacity / 1000.0) / 1000.0 * 255);
-  const TD3DColor color = TripleWithAlpha(alpha, Item.Color);
-  const bool hidden = Item.MaxScale > 0 && Context.ScaleAtStart > Item.MaxScale;
-
-  if (!hidden) {
-    switch (Item.Kind) {
-      case TShapeItem::KindPolyline:
-      case TShapeItem::KindPolylineWithSprites:
-        if (!MapLineInterface)
-          break;
-        MapLineInterface->SetWidth(Item.Size);
-        MapLineInterface->SetColor(color);
-        MapLineInterface->SetAntialias(Item.Antialias);
-        for (const auto& p : Item.Points) {
-          MapLineInterface->AddPoint(p.X, -p.Y);
-          if (Item.Kind == TShapeItem::KindPolylineWithSprites)
-            DrawSpriteIcon(RadarSiteTexture, alpha, Item.Rotation, Item.Color, p.X, p.Y, Item.Size,
-                           0);
-        }
-        if (Item.Kind == TShapeItem::KindPolylineWithSprites)
-          VertexProcessor->Flush();  // the markers lie under the line
-        MapLineInterface->Draw();
-        break;
-      case TShapeItem::KindPoints:
-        if (Item.Size > 0)
-          AddPointsAsBatch(Item.Points, PrimitiveType::PointList, color);
-        break;
-      case TShapeItem::KindSprites:
-        if (Item.SpriteIndex < 0)
-          break;
-        for (const auto& p : Item.Points)
-          if (!CullPoints || StrictlyInView(p.X, p.Y))
-            DrawSpriteIcon(Item.SpriteIndex, alpha, Item.Rotation, Item.Color, p.X, p.Y, Item.Size,
-                           0);
-        break;
-      case TShapeItem::KindTriangleStrip:
-      case TShapeItem::KindTriangleList:
-      case TShapeItem::KindTriangleFan:
-        AddPointsAsBatch(Item.Points, TriangleKind(Item.Kind), color);
-        break;
-      default:
-        break;
-    }
-  }
-
+void QueueShapeItemLabel(const TShapeItem& Item, std::uint8_t Alpha, bool CullPoints,
+                         const TFrameContext& Context) {
   const TMapLabelEx& label = Item.Label;
   if (!Item.HasLabel || (label.MaxScale > 0 && Context.ScaleAtStart > label.MaxScale) ||
-      (CullPoints && !StrictlyInView(label.X, label.Y)))
+      (CullPoints && !PointStrictlyInView(label.X, label.Y)))
     return;
   const auto x = static_cast<float>(label.X), y = static_cast<float>(-label.Y);
   if (label.Boxed)
-    QueueLabelText(label.Text, label.FontIndex, WithAlpha(label.Color, alpha), x, y,
-                   WithAlpha(label.BoxColor, alpha), label.Style != 0);
+    QueueLabelText(label.Text, label.FontIndex, WithAlpha(label.Color, Alpha), x, y,
+                   WithAlpha(label.BoxColor, Alpha), label.Style != 0);
   else
-    QueueMapText(label.Text, WithAlpha(label.Color, alpha), label.FontIndex, x, y,
+    QueueMapText(label.Text, WithAlpha(label.Color, Alpha), label.FontIndex, x, y,
                  label.Style != 0);
 }
 
@@ -417,17 +381,9 @@ void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
                            const std::vector<TMapExtents>& ShapeBounds, TFrameContext& Context) {
   if (!Layer.Visible)
     return;
-  if (MapCamera) {
-    const TMapExtents& view = MapCamera->Extents;
-    const std::size_t count = std::min(Layer.Shapes.size(), ShapeBounds.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      const TIndexedShape& shape = Layer.Shapes[i];
-      const TMapExtents& b = ShapeBounds[i];
-      if (shape.Geometry && shape.Visible && -b.Top >= view.Bottom && -b.Bottom <= view.Top &&
-          b.Left <= view.Right && b.Right >= view.Left)
-        shape.Geometry->Draw();
-    }
-  }
+  TIndexedGeometry& geometry = KeptIndexedGeometry(Layer);
+  geometry.Update(Layer);
+  geometry.Draw(Layer, ShapeBounds);
   Context.SkipFlush = true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The pictures every layer drawer builds on: textured quads in map coordinates, point-sprite
 // icons, map text (directly or through the per-frame text queue), hover text boxes, the z-order
-// sort of the visible layers, the fade of screen elements under the title overlay, and the
-// drawers of shape items and indexed outline layers. Main thread, inside a frame; map
+// sort of the visible layers, the fade of screen elements under the title overlay, the labels of
+// shape items and the drawer of indexed outline layers. Main thread, inside a frame; map
 // coordinates are world space (column, -row) unless a parameter says rows.
 
 #include <cstdint>
@@ -35,11 +35,23 @@ void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, doub
                       double VMax);
 void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, double U1Max,
                           double V1Max, double U2Max, double V2Max);
+// The icon DrawSpriteIcon draws: its texture and filter and the corners of its triangle strip
+// (world units, taking the texture corners (0, 0), (1, 0), (0, 1), (1, 1) in that order).
+struct TSpriteQuad {
+  const gfx::Texture* Texture = nullptr;
+  gfx::TextureFilter Filter = gfx::TextureFilter::Linear;
+  std::vector<gfx::TexturedVertex> Corners;
+};
+// False when the sprite draws nothing (no such sprite or frame).
+bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
+                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex,
+                    TSpriteQuad& Quad);
 // X and Y: map column and row.
 void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
                     TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex);
 
-// Ascending by ZOrder over Entries[Lo..Hi] (first-element-pivot quicksort).
+// Ascending by ZOrder over Entries[Lo..Hi], equal keys in LayerIndex order (first-element-pivot
+// quicksort).
 void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo, std::int32_t Hi);
 
 // The alpha of screen elements while the title overlay runs (fades out, hides, fades in).
@@ -60,9 +72,12 @@ void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_
 // Draws every text box of the frame in order and empties the list.
 void DrawTextBoxQueue(TFrameContext& Context);
 
-// One shape item with its fill and label; LayerOpacity 0..1000.
-void DrawShapeItem(const TShapeItem& Item, std::int32_t LayerOpacity, bool CullPoints,
-                   TFrameContext& Context);
+// Queues the item's label unless its maximum scale hides it or, with CullPoints, its point is not
+// strictly inside the view; Alpha replaces the alpha of its colours.
+void QueueShapeItemLabel(const TShapeItem& Item, std::uint8_t Alpha, bool CullPoints,
+                         const TFrameContext& Context);
+// X and Row (a map column and row) lie strictly inside the view.
+bool PointStrictlyInView(double X, double Row);
 // The layer's shapes whose bounds (map columns and rows, one per shape: the outline set's
 // cached bounds) meet or touch the view.
 void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "engine/draw_primitives.h"
+#include "engine/frame_demand.h"
 #include "engine/frame_layers.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
+#include "engine/shape_geometry.h"
 #include "engine/video_clock.h"
 
 namespace sq {
@@ -103,6 +105,7 @@ void DrawLayers(TFrameContext& context) {
 }
 
 void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
+  NoteFrameDrawing();
   if (FrameStages.CameraFlights && FrameStages.CameraFlights(context))
     refreshCache = true;
   context.ScaleAtStart = MapScale;
@@ -170,6 +173,7 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
   }
   if (FrameStages.ReleaseQueuedTextures)
     FrameStages.ReleaseQueuedTextures();
+  PruneKeptGeometry();
   if (MapCamera)
     PrevViewExtents = MapCamera->Extents;
   CountFrameTime(systemStart);

@@ -7,6 +7,7 @@
 #include "engine/map_texture.h"
 #include "engine/placefile_draw.h"
 #include "engine/render.h"
+#include "engine/shape_geometry.h"
 #include "engine/shapefile_drawer.h"
 #include "foundations/map_data.h"
 
@@ -116,6 +117,20 @@ void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext
     VertexProcessor->Flush();
 }
 
+namespace {
+
+// The objects with their alphas (alphaOf(index)), as the kept geometry takes them.
+template <class AlphaOf>
+std::vector<TShapeObjectRef> ObjectRefs(const std::vector<TShapeObject>& Objects, AlphaOf alphaOf) {
+  std::vector<TShapeObjectRef> refs;
+  refs.reserve(Objects.size());
+  for (std::size_t o = 0; o < Objects.size(); ++o)
+    refs.push_back({Objects[o], alphaOf(o)});
+  return refs;
+}
+
+}  // namespace
+
 void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& Context) {
   UnbindTextures();
   if (!Layer.Animation || !Layer.Animation->FrameInRange())
@@ -127,24 +142,35 @@ void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& 
   if (!frame)
     return;
   const std::int32_t alpha = AlphaToPermille(LayerAlpha(Layer));
+  TShapeGeometry& geometry = KeptShapeGeometry(Layer);
+  geometry.Update(ObjectRefs(*frame, [alpha](std::size_t) { return alpha; }), Context);
+  geometry.Draw(false, [](std::size_t) { return true; });
   for (const auto& object : *frame)
     for (const auto& item : object)
       if (item.Visible)
-        DrawShapeItem(item, alpha, false, Context);
+        QueueShapeItemLabel(item, ItemAlphaByte(item, alpha), false, Context);
 }
 
 void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
   UnbindTextures();
+  auto objectShown = [&](std::size_t o) {
+    return !Layer.CullObjects || o >= Layer.ObjectBounds.size() ||
+           ObjectInView(Layer.ObjectBounds[o]);
+  };
+  TShapeGeometry& geometry = KeptShapeGeometry(Layer);
+  geometry.Update(
+      ObjectRefs(Layer.Objects, [&](std::size_t o) { return Layer.ObjectAlpha(o); }), Context);
+  geometry.Draw(Layer.CullPoints, objectShown);
   const TShapeItem* hovered = nullptr;
   std::int32_t lastAlpha = 0;
   for (std::size_t o = 0; o < Layer.Objects.size(); ++o) {
-    if (Layer.CullObjects && o < Layer.ObjectBounds.size() && !ObjectInView(Layer.ObjectBounds[o]))
+    if (!objectShown(o))
       continue;
     const std::int32_t alpha = Layer.ObjectAlpha(o);
     for (const auto& item : Layer.Objects[o]) {
       if (!item.Visible)
         continue;
-      DrawShapeItem(item, alpha, Layer.CullPoints, Context);
+      QueueShapeItemLabel(item, ItemAlphaByte(item, alpha), Layer.CullPoints, Context);
       lastAlpha = alpha;
       if (!hovered && HoverMatches(item, Context))
         hovered = &item;

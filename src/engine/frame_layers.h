@@ -1,8 +1,8 @@
 #pragma once
 // How the frame draws one visible layer: the class of the layer decides (raster layers as one
 // quad per texture tile, animated raster and shape layers by their current frame, the border
-// layer's slot as the outline layers, shape layers item by item with the hover text box, user
-// shapefile layers by style group). Kinds without a drawer here draw nothing.
+// layer's slot as the outline layers, shape layers from their kept geometry with labels and the
+// hover text box, user shapefile layers by style group). Kinds without a drawer here draw nothing.
 
 #include <cstdint>
 

@@ -82,7 +82,8 @@ void ClearLegendEntries() {
     // The device and its context are gone, and with them the textures' storage: there is no
     // context left to delete the names in, so only the handles go.
     for (TQZLegendEntry& entry : LegendEntries)
-      static_cast<void>(entry.Texture.release());
+      if (entry.Texture)
+        entry.Texture->Abandon();
   }
   LegendEntries.clear();
   LegendHasAnimatedLayer = false;

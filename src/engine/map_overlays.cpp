@@ -96,6 +96,9 @@ void DrawCityLabels(const TFrameContext& Context) {
   const TRect view = GetViewRect();
   const double offset = (view.Right - view.Left) / 1500.0 * 5;
   const double span = Context.PixelSpan;
+  // The names go out as one sprite batch at the end of the loop.
+  if (TextSprite)
+    TextSprite->Begin();
   for (const TMapLabel& label : s.MapLabels) {
     if (!label.Visible)
       continue;
@@ -118,6 +121,8 @@ void DrawCityLabels(const TFrameContext& Context) {
       VertexProcessor->AddColoredVertex(x, y, 0);
     }
   }
+  if (TextSprite)
+    TextSprite->End();
   if (s.CityPointStyle == 0)
     VertexProcessor->EndBatch();
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/shape_geometry.h"
 #include "gfx/image_texture.h"
 
 namespace sq {
@@ -149,6 +150,7 @@ void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFo
 
 void ReleaseMapEngine() {
   if (MapPanel) MapPanel->MakeCurrent();
+  ReleaseKeptGeometry();
   MapLineInterface.reset();
   VertexProcessor.reset();
   SmoothingShader.reset();

@@ -360,7 +360,8 @@ void DrawInfoBar() {
     if (!conditions.empty())
       DrawMapText(conditions, white, StatusFont, 0.1F, y, false, false);
   }
-  const std::int64_t memory = InfoBarItems & 1 && MapDevice ? MapDevice->AvailableTextureMemoryMiB() : 0;
+  const std::optional<std::int64_t> memory =
+      InfoBarItems & 1 && MapDevice ? MapDevice->AvailableTextureMemoryMiB() : std::nullopt;
   DrawMapText(InfoBarStatusText(InfoBarItems, memory, FramesPerSecond, static_cast<std::int32_t>(w),
                                 static_cast<std::int32_t>(h)),
               white, StatusFont, -0.4F, y, false, false);
@@ -368,11 +369,11 @@ void DrawInfoBar() {
 
 }  // namespace
 
-std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB, std::int32_t Fps,
-                              std::int32_t PanelWidth, std::int32_t PanelHeight) {
+std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> TextureMemoryMiB,
+                              std::int32_t Fps, std::int32_t PanelWidth, std::int32_t PanelHeight) {
   std::string text;
-  if (Items & 1)
-    text = FormatFloat("###", static_cast<double>(TextureMemoryMiB)) + "MB ";
+  if (Items & 1 && TextureMemoryMiB)
+    text = FormatFloat("###", static_cast<double>(*TextureMemoryMiB)) + "MB ";
   if (Items & 2)
     text += std::to_string(Fps) + "FPS ";
   if (Items & 4) {

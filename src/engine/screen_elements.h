@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,10 @@ extern bool LabelButtonDown;
 extern std::int32_t LabelButtonCategory, LabelButtonIndex;
 
 // The status part of the info bar: texture memory "512MB ", frame rate "20FPS ", panel size
-// "1008px 657px" (after "@ " when something precedes it), by the bits of Items.
-std::string InfoBarStatusText(std::uint8_t Items, std::int64_t TextureMemoryMiB, std::int32_t Fps,
-                              std::int32_t PanelWidth, std::int32_t PanelHeight);
+// "1008px 657px" (after "@ " when something precedes it), by the bits of Items. The memory is
+// left out where the driver does not tell it.
+std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> TextureMemoryMiB,
+                              std::int32_t Fps, std::int32_t PanelWidth, std::int32_t PanelHeight);
 
 // A UTC time in local time as the labels show it: "M/d/yyyy hh:mm" (the time left out at exactly
 // midnight).

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/render.h"
+#include "gfx/retained_mesh.h"
 
 namespace sq {
 
@@ -249,6 +250,20 @@ void TPolygonTesselator::Draw(std::int32_t Opacity) {
     VertexProcessor->EndBatch();
   }
   VertexProcessor->Flush();
+}
+
+void TPolygonTesselator::AppendTriangles(std::int32_t Opacity,
+                                         std::vector<gfx::ColoredVertex>& Triangles) const {
+  if (Output.empty() || !Active)
+    return;
+  std::vector<gfx::ColoredVertex> vertices;
+  for (const auto& primitive : Output) {
+    vertices.clear();
+    for (const auto& v : primitive.Vertices)
+      vertices.push_back({static_cast<float>(v.X), static_cast<float>(-v.Y), 0,
+                          ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity)});
+    gfx::AppendAsTriangleList(PrimitiveOf(primitive.Kind), vertices, Triangles);
+  }
 }
 
 void TPolygonTesselator::EndTesselation() { ReleaseTesselator(); }

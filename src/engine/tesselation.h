@@ -74,6 +74,9 @@ public:
   // Replays Output through the shared vertex processor and flushes it: each vertex in its stored
   // colour, else DefaultColor, with the alpha scaled by Opacity (0..1000).
   void Draw(std::int32_t Opacity);
+  // What Draw draws, as separate triangles in Output's order (strips and fans taken apart with
+  // their winding kept), appended to Triangles (world units: rows negated).
+  void AppendTriangles(std::int32_t Opacity, std::vector<gfx::ColoredVertex>& Triangles) const;
   // Deletes the GLU handle and empties the vertex stores; Output stays drawable.
   void EndTesselation();
   void ReleaseTesselator();

@@ -26,6 +26,21 @@ int PrimitivesFor(gfx::PrimitiveType type, int vertices) {
 
 float Single(double value) { return static_cast<float>(value); }
 
+bool IsList(gfx::PrimitiveType type) {
+  return type == gfx::PrimitiveType::PointList || type == gfx::PrimitiveType::LineList ||
+         type == gfx::PrimitiveType::TriangleList;
+}
+
+// Two recorded batches that differ only in their vertices.
+bool DrawsAlike(const TVertexProcessor::TIndexedCommand& a,
+                const TVertexProcessor::TIndexedCommand& b) {
+  return a.VertexFormat == b.VertexFormat && a.PrimitiveType == b.PrimitiveType &&
+         a.Textures == b.Textures && a.PixelShader == b.PixelShader &&
+         a.MinFilter == b.MinFilter && a.MagFilter == b.MagFilter &&
+         a.ConstantName1 == b.ConstantName1 && a.ConstantName2 == b.ConstantName2 &&
+         a.ConstantValue1 == b.ConstantValue1 && a.ConstantValue2 == b.ConstantValue2;
+}
+
 }  // namespace
 
 TVertexProcessor::TVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef,
@@ -174,11 +189,27 @@ void TVertexProcessor::ApplyCommand(const TIndexedCommand& command) {
 
 void TVertexProcessor::Flush() {
   if (device_ && UploadBuffers()) {
-    for (const TIndexedCommand& command : commands_) {
+    // Consecutive commands that draw alike go out as one call of several ranges.
+    std::vector<int> firsts, counts;
+    for (std::size_t i = 0; i < commands_.size();) {
+      const TIndexedCommand& command = commands_[i];
+      firsts.clear();
+      counts.clear();
+      for (; i < commands_.size() && DrawsAlike(commands_[i], command); ++i) {
+        const int count =
+            gfx::VerticesForPrimitives(commands_[i].PrimitiveType, commands_[i].PrimitiveCount);
+        if (IsList(command.PrimitiveType) && !firsts.empty() &&
+            firsts.back() + counts.back() == commands_[i].StartVertex) {
+          counts.back() += count;
+        } else {
+          firsts.push_back(commands_[i].StartVertex);
+          counts.push_back(count);
+        }
+      }
       const auto& buffer = buffers_[FormatIndex(command.VertexFormat)];
       if (!buffer) continue;
       ApplyCommand(command);
-      device_->Draw(*buffer, command.PrimitiveType, command.StartVertex, command.PrimitiveCount);
+      device_->DrawRanges(*buffer, command.PrimitiveType, firsts, counts);
     }
   }
   if (!DiscardAfterFlush) return;

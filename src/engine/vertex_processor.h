@@ -60,6 +60,8 @@ class TVertexProcessor {
   gfx::PrimitiveType CurrentPrimitiveType() const { return currentType_; }
   gfx::VertexFormat CurrentVertexFormat() const { return currentFormat_; }
   const std::vector<TIndexedCommand>& Commands() const { return commands_; }
+  // The coloured vertices recorded (a kept processor keeps them after its flushes).
+  const std::vector<gfx::ColoredVertex>& ColoredVertices() const { return colored_; }
 
   const bool DiscardAfterFlush;
   gfx::DeviceColor CurrentColor = 0;

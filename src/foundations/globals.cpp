@@ -1,5 +1,7 @@
 #include "foundations/globals.h"
 
+#include "foundations/output_file.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -209,6 +212,8 @@ TTextFile& TTextFile::operator=(TTextFile&& Other) noexcept {
     buffer_ = std::move(Other.buffer_);
     position_ = std::exchange(Other.position_, 0);
     length_ = std::exchange(Other.length_, 0);
+    lineLimit_ = Other.lineLimit_;
+    consumed_ = std::exchange(Other.consumed_, 0);
   }
   return *this;
 }
@@ -221,6 +226,7 @@ void TTextFile::Open(const std::string& FileName) {
   name_ = FileName;
   buffer_.resize(1 << 16);
   position_ = length_ = 0;
+  consumed_ = 0;
 }
 
 void TTextFile::Close() {
@@ -241,19 +247,32 @@ bool TTextFile::Fill() {
 bool TTextFile::Eof() { return !Fill(); }
 
 bool TTextFile::ReadLine(std::string& Line) {
+  bool tooLong = false;
+  std::string line;
+  if (!ReadLine(line, tooLong)) return false;
+  if (tooLong) throw EInOutError("Line too long in \"" + name_ + "\"");
+  Line = std::move(line);
+  return true;
+}
+
+bool TTextFile::ReadLine(std::string& Line, bool& TooLong) {
+  TooLong = false;
   if (!Fill()) return false;
   std::string line;
   while (Fill()) {
     const char* start = buffer_.data() + position_;
     const char* end = buffer_.data() + length_;
     const char* stop = std::find_if(start, end, [](char c) { return c == '\n' || c == '\r'; });
-    line.append(start, stop);
-    position_ += stop - start;
+    const auto count = static_cast<std::size_t>(stop - start);
+    const std::size_t room = lineLimit_ - std::min(lineLimit_, line.size());
+    line.append(start, std::min(count, room));
+    TooLong = TooLong || count > room;
+    Advance(count);
     if (stop == end) continue;
-    char terminator = *stop;
-    ++position_;
+    const char terminator = *stop;
+    Advance(1);
     // CR LF is one line end, even when the LF lies in the next buffer load.
-    if (terminator == '\r' && Fill() && buffer_[position_] == '\n') ++position_;
+    if (terminator == '\r' && Fill() && buffer_[position_] == '\n') Advance(1);
     break;
   }
   Line = std::move(line);
@@ -278,9 +297,9 @@ void ReadTextFileLine(const std::string& FileName, int LineIndex, std::string& L
 }
 
 void WriteTextFile(const std::string& FileName, const std::string& Text) {
-  TFileHandle file = OpenFile(FileName, "wb");
-  WriteAll(file.get(), FileName, Text.data(), Text.size());
-  CloseFile(std::move(file), FileName);
+  TOutputFile file(FileName);
+  file.Write(Text);
+  file.Commit();
 }
 
 bool AssignTextFileIfExists(TTextFile& F, const std::string& FileName, bool ShowError) {
@@ -435,33 +454,21 @@ struct ZipFileCloser {
   void operator()(zip_file_t* File) const { zip_fclose(File); }
 };
 
-// Writes one entry to Target through a temporary name, so a failed extraction never leaves a
-// partial file under the real name. Returns the bytes written.
+// Writes one entry to Target as a whole file, so a failed extraction never leaves a partial
+// file under the real name. Returns the bytes written.
 std::uint64_t ExtractEntry(zip_t* Archive, zip_uint64_t Index, const fs::path& Target, std::uint64_t MaxBytes) {
   std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(Archive, Index, 0));
   if (!entry) throw EInOutError("Cannot read archive entry: " + std::string(zip_strerror(Archive)));
-  fs::path partial = Target;
-  partial += ".part";
-  TFileHandle out = OpenFile(partial.string(), "wb");
+  TOutputFile out(Target);
   std::uint64_t written = 0;
   std::vector<char> buffer(1 << 16);
-  try {
-    for (zip_int64_t got; (got = zip_fread(entry.get(), buffer.data(), buffer.size())) != 0;) {
-      if (got < 0) throw EInOutError("Damaged archive entry: " + Target.filename().string());
-      written += static_cast<std::uint64_t>(got);
-      if (written > MaxBytes) throw EInOutError("Archive entry too large: " + Target.filename().string());
-      WriteAll(out.get(), partial.string(), buffer.data(), static_cast<std::size_t>(got));
-    }
-    CloseFile(std::move(out), partial.string());
-    std::error_code error;
-    fs::rename(partial, Target, error);
-    if (error) throw EInOutError("Cannot write \"" + Target.string() + "\": " + error.message());
-  } catch (...) {
-    out.reset();
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    throw;
+  for (zip_int64_t got; (got = zip_fread(entry.get(), buffer.data(), buffer.size())) != 0;) {
+    if (got < 0) throw EInOutError("Damaged archive entry: " + Target.filename().string());
+    written += static_cast<std::uint64_t>(got);
+    if (written > MaxBytes) throw EInOutError("Archive entry too large: " + Target.filename().string());
+    out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
+  out.Commit();
   return written;
 }
 
@@ -550,6 +557,23 @@ void ShowMessage(const std::string& Message) {
     std::cerr << Message << '\n';
 }
 std::function<void(const std::string&, const std::string&)> ShowTextHook;
+
+std::string CaughtExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void LogCaughtException(const std::string& Context) {
+  static std::mutex lineLock;  // one whole line per report, also from download threads
+  const std::string line = Context + ": " + CaughtExceptionText() + "\n";
+  std::lock_guard lock(lineLock);
+  std::cerr << line << std::flush;
+}
 
 std::string PreformattedPart(const std::string& Text) {
   std::string upper = UpperCase(Text);

@@ -98,18 +98,32 @@ public:
   bool IsOpen() const { return file_ != nullptr; }
   // True when no line is left.
   bool Eof();
-  // The next line without its line end; false (Line unchanged) at the end of the file.
+  // The next line without its line end (CR LF, LF or CR); false (Line unchanged) at the end of
+  // the file. EInOutError for a line longer than the line limit.
   bool ReadLine(std::string& Line);
+  // The same, but a line longer than the limit gives its first LineLimit characters with
+  // TooLong set (the rest of it is skipped), so that no line takes more memory than that.
+  bool ReadLine(std::string& Line, bool& TooLong);
+  // The longest line taken whole; 64 MiB unless set.
+  void SetLineLimit(std::size_t MaxLength) { lineLimit_ = MaxLength; }
+  // Bytes of the file read so far, line ends included.
+  std::uint64_t Consumed() const { return consumed_; }
   void Close();
 
 private:
   bool Fill();
+  void Advance(std::size_t Count) {
+    position_ += Count;
+    consumed_ += Count;
+  }
 
   std::FILE* file_ = nullptr;
   std::string name_;
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
+  std::size_t lineLimit_ = std::size_t(64) << 20;
+  std::uint64_t consumed_ = 0;
 };
 
 // The whole file with CR LF after every line, the last included; "" when the file does not
@@ -228,6 +242,14 @@ std::string TimeZoneAbbreviation();
 
 // The name of the user running the program; "" on failure.
 std::string GetCurrentUserName();
+
+// The message of the exception being handled ("unknown error" for one that carries none). Call
+// only inside a catch block.
+std::string CaughtExceptionText();
+
+// Writes Context, ": " and the exception being handled to the console (standard error): how a
+// handler that goes on after an error tells what it swallowed. Call only inside a catch block.
+void LogCaughtException(const std::string& Context);
 
 // Marks checks that have no other handling; does nothing (a place for a debugger breakpoint).
 inline void DebugBreakpoint() {}

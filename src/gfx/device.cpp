@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "gfx/glx_memory.h"
+
 #include <algorithm>
 
 namespace sq::gfx {
@@ -76,9 +78,11 @@ bool Device::Initialise(int width, int height, std::string& error) {
   for (int stage = 0; stage < kTextureStages; ++stage) {
     glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    SetSamplerFilters(stage, TextureFilter::Point, TextureFilter::Point);
+    glSamplerParameteri(samplers_[stage], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(samplers_[stage], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glBindSampler(stage, samplers_[stage]);
   }
+  applied_.textureNames = TextureNamesGeneration();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   // Rows are stored top first, so window coordinates run as Direct3D's screen coordinates:
@@ -109,6 +113,7 @@ void Device::BindTarget() {
 void Device::SetRenderTarget(const Texture* target) {
   renderTarget_ = target && target->Framebuffer() ? target : nullptr;
   BindTarget();
+  ++transformsSerial_;  // the pixel size follows the viewport
 }
 
 void Device::Clear(DeviceColor color) {
@@ -118,6 +123,8 @@ void Device::Clear(DeviceColor color) {
 }
 
 void Device::SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection) {
+  if (world == world_ && view == view_ && projection == projection_) return;
+  ++transformsSerial_;
   world_ = world;
   view_ = view;
   projection_ = projection;
@@ -128,37 +135,86 @@ void Device::SetTexture(int stage, const Texture* texture) {
 }
 
 void Device::SetSamplerFilters(int stage, TextureFilter mag, TextureFilter min) {
-  if (stage < 0 || stage >= kTextureStages) return;
-  glSamplerParameteri(samplers_[stage], GL_TEXTURE_MAG_FILTER, GlFilter(mag));
-  glSamplerParameteri(samplers_[stage], GL_TEXTURE_MIN_FILTER, GlFilter(min));
+  if (stage >= 0 && stage < kTextureStages) filters_[stage] = {mag, min};
 }
 
 void Device::SetProgram(const Program* program) { program_ = program ? program : builtIn_.get(); }
+
+void Device::ApplyTransforms() {
+  ProgramTransforms& sent = programTransforms_[program_->Id()];
+  if (sent.sent == transformsSerial_) return;
+  if (sent.sent == 0) {
+    sent.transform = program_->Location("Transform");
+    sent.pixelSize = program_->Location("PixelSize");
+  }
+  const Matrix transform = world_ * view_ * projection_;
+  glUniformMatrix4fv(sent.transform, 1, GL_FALSE, &transform.m[0][0]);
+  glUniform2f(sent.pixelSize, 1.0f / viewport_.width, 1.0f / viewport_.height);
+  sent.sent = transformsSerial_;
+}
+
+void Device::ApplyState(const VertexBuffer& buffer) {
+  if (applied_.program != program_->Id()) {
+    applied_.program = program_->Id();
+    glUseProgram(program_->Name());
+  }
+  ApplyTransforms();
+  if (applied_.textureNames != TextureNamesGeneration()) {
+    // A name bound before may have been deleted (unbinding it) and handed out again.
+    applied_.textures.fill(~0u);
+    applied_.textureNames = TextureNamesGeneration();
+  }
+  for (int stage = 0; stage < kTextureStages; ++stage) {
+    const GLuint name = TextureUsable(textures_[stage]) ? textures_[stage]->Name() : 0;
+    if (applied_.textures[stage] != name) {
+      glActiveTexture(GL_TEXTURE0 + stage);
+      glBindTexture(GL_TEXTURE_2D, name);
+      applied_.textures[stage] = name;
+    }
+    if (!(applied_.filters[stage] == filters_[stage])) {
+      glSamplerParameteri(samplers_[stage], GL_TEXTURE_MAG_FILTER, GlFilter(filters_[stage].mag));
+      glSamplerParameteri(samplers_[stage], GL_TEXTURE_MIN_FILTER, GlFilter(filters_[stage].min));
+      applied_.filters[stage] = filters_[stage];
+    }
+  }
+  if (program_ == builtIn_.get()) {
+    program_->SetInt("UseStage0", TextureUsable(textures_[0]));
+    program_->SetInt("UseStage2", TextureUsable(textures_[2]));
+    program_->SetInt("Stage2FromTex1", buffer.Format() == VertexFormat::DualTextured);
+  }
+  glBindVertexArray(buffer.VertexArray());
+}
 
 void Device::Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex,
                   int primitiveCount) {
   const int count = VerticesForPrimitives(type, primitiveCount);
   if (count <= 0 || startVertex < 0 || static_cast<size_t>(startVertex + count) > buffer.Count())
     return;
-  const GLuint program = program_->Name();
-  glUseProgram(program);
-  const Matrix transform = world_ * view_ * projection_;
-  glUniformMatrix4fv(glGetUniformLocation(program, "Transform"), 1, GL_FALSE, &transform.m[0][0]);
-  glUniform2f(glGetUniformLocation(program, "PixelSize"), 1.0f / viewport_.width,
-              1.0f / viewport_.height);
-  for (int stage = 0; stage < kTextureStages; ++stage) {
-    glActiveTexture(GL_TEXTURE0 + stage);
-    glBindTexture(GL_TEXTURE_2D, TextureUsable(textures_[stage]) ? textures_[stage]->Name() : 0);
-  }
-  if (program_ == builtIn_.get()) {
-    glUniform1i(glGetUniformLocation(program, "UseStage0"), TextureUsable(textures_[0]));
-    glUniform1i(glGetUniformLocation(program, "UseStage2"), TextureUsable(textures_[2]));
-    glUniform1i(glGetUniformLocation(program, "Stage2FromTex1"),
-                buffer.Format() == VertexFormat::DualTextured);
-  }
-  glBindVertexArray(buffer.VertexArray());
+  ApplyState(buffer);
   glDrawArrays(GlPrimitive(type), startVertex, count);
-  glBindVertexArray(0);
+  ++drawCalls_;
+}
+
+void Device::DrawRanges(const VertexBuffer& buffer, PrimitiveType type,
+                        const std::vector<int>& firsts, const std::vector<int>& counts) {
+  // Ranges that do not lie in the buffer are left out.
+  std::vector<GLint> first;
+  std::vector<GLsizei> count;
+  for (std::size_t i = 0; i < std::min(firsts.size(), counts.size()); ++i) {
+    if (firsts[i] < 0 || counts[i] <= 0 ||
+        static_cast<std::size_t>(firsts[i]) + static_cast<std::size_t>(counts[i]) > buffer.Count())
+      continue;
+    first.push_back(firsts[i]);
+    count.push_back(counts[i]);
+  }
+  if (first.empty()) return;
+  ApplyState(buffer);
+  if (first.size() == 1)
+    glDrawArrays(GlPrimitive(type), first[0], count[0]);
+  else
+    glMultiDrawArrays(GlPrimitive(type), first.data(), count.data(),
+                      static_cast<GLsizei>(first.size()));
+  ++drawCalls_;
 }
 
 void Device::Present(int width, int height) {
@@ -180,13 +236,17 @@ void Device::Present(int width, int height) {
   BindTarget();
 }
 
-std::int64_t Device::AvailableTextureMemoryMiB() const {
+std::optional<std::int64_t> Device::AvailableTextureMemoryMiB() const {
   GLint kib[4] = {};
-  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
     glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
-  else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+    return kib[0] / 1024;
+  }
+  if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
     glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
-  return kib[0] / 1024;
+    return kib[0] / 1024;
+  }
+  return GlxVideoMemoryMiB();
 }
 
 void Device::SetBlendMode(BlendMode mode) {

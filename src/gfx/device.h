@@ -2,11 +2,16 @@
 // The device: one OpenGL context's drawing state in the shape the map engine asks of a Direct3D 9
 // device. It draws into a screen-sized back buffer and presents the panel's rectangle of it.
 // Render states are fixed at creation: alpha blending (source alpha, inverse source alpha),
-// Direct3D's counter-clockwise culling, no depth test, points of one pixel.
+// Direct3D's counter-clockwise culling, no depth test, points of one pixel. What a draw binds
+// (program, transforms, textures, sampler filters) is stated by the setters and applied at the
+// draw, only where it differs from what the context already holds.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/device_types.h"
@@ -64,19 +69,41 @@ class Device {
 
   // Draws primitiveCount primitives from the buffer starting at startVertex.
   void Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex, int primitiveCount);
+  // Draws the vertex ranges (first vertex, vertex count) of the buffer as separate primitives
+  // of that type in one call.
+  void DrawRanges(const VertexBuffer& buffer, PrimitiveType type, const std::vector<int>& firsts,
+                  const std::vector<int>& counts);
+  // Draw calls made since the device was created.
+  std::uint64_t DrawCalls() const { return drawCalls_; }
 
   // Copies the back buffer's top-left width x height pixels to the window and shows them; done
   // when it returns. Headless surfaces keep the frame in the back buffer.
   void Present(int width, int height);
   // Device colours of a rectangle of the current render target, rows top first.
   std::vector<DeviceColor> ReadPixels(int x, int y, int width, int height) const;
-  // Free texture memory in MiB where the driver tells (NVIDIA and AMD extensions), else 0.
-  std::int64_t AvailableTextureMemoryMiB() const;
+  // Texture memory in MiB where the driver tells: the free memory of the NVIDIA and AMD
+  // extensions, or the video memory Mesa reports for a GLX context; nothing where none does.
+  std::optional<std::int64_t> AvailableTextureMemoryMiB() const;
 
  private:
+  // What the context holds, so that a draw sends only what changed.
+  struct Applied {
+    std::uint64_t program = 0;  // Program::Id
+    std::array<unsigned, kTextureStages> textures{};
+    std::array<SamplerFilters, kTextureStages> filters{};
+    std::uint64_t textureNames = 0;  // TextureNamesGeneration when the textures were bound
+  };
+  // Locations of the vertex stage's uniforms and the transforms last sent to one program.
+  struct ProgramTransforms {
+    int transform = -1, pixelSize = -1;
+    std::uint64_t sent = 0;  // transformsSerial_ of the values it holds; 0: none yet
+  };
   explicit Device(RenderSurface& surface) : surface_(surface) {}
   bool Initialise(int width, int height, std::string& error);
   void BindTarget();
+  // Binds the program, transforms, textures and filters for a draw from buffer.
+  void ApplyState(const VertexBuffer& buffer);
+  void ApplyTransforms();
 
   RenderSurface& surface_;
   Texture backBuffer_;
@@ -87,8 +114,13 @@ class Device {
   std::unique_ptr<Program> builtIn_;
   const Program* program_ = nullptr;
   const Texture* textures_[kTextureStages] = {};
+  std::array<SamplerFilters, kTextureStages> filters_{};
   unsigned samplers_[kTextureStages] = {};
   int maxTextureSize_ = 0;
+  Applied applied_;
+  std::uint64_t transformsSerial_ = 1;  // grows whenever the transforms or the viewport change
+  std::unordered_map<std::uint64_t, ProgramTransforms> programTransforms_;  // by Program::Id
+  std::uint64_t drawCalls_ = 0;
 };
 
 // Keeps the device's transforms, textures and program and puts them back when it goes: the

@@ -57,4 +57,11 @@ enum class BlendMode { Alpha, Invert };
 enum class TextureFilter { None = 0, Point = 1, Linear = 2, Anisotropic = 3, PyramidalQuad = 6,
                            GaussianQuad = 7 };
 
+// The magnification and minification filters of one texture stage.
+struct SamplerFilters {
+  TextureFilter mag = TextureFilter::Point;
+  TextureFilter min = TextureFilter::Point;
+  friend bool operator==(const SamplerFilters&, const SamplerFilters&) = default;
+};
+
 }  // namespace sq::gfx

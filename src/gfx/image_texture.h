@@ -1,5 +1,6 @@
 #pragma once
-// Textures from image files (PNG, BMP, JPEG and the other formats Qt reads).
+// Textures from image files (PNG, BMP, JPEG and the other formats Qt reads), and DDS files of
+// DXT1 blocks, which stay compressed on the device.
 
 #include <string>
 
@@ -9,8 +10,9 @@
 namespace sq::gfx {
 
 // Loads the file into texture at the file's size. Pixels equal to colorKey (compared with their
-// alpha; 0 = no key) become transparent black. Width and height receive the file's size. False,
-// with the texture empty, when the file cannot be read or the texture cannot be made.
+// alpha; 0 = no key) become transparent black; a DXT1 file with no key is uploaded as stored.
+// Width and height receive the file's size. False, with the texture empty, when the file cannot
+// be read or the texture cannot be made.
 bool LoadTextureFromFile(Texture& texture, const std::string& fileName, DeviceColor colorKey,
                          int& width, int& height);
 

@@ -1,19 +1,16 @@
 #include "gfx/image_writers.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "foundations/globals.h"
+#include "foundations/output_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <system_error>
 #include <vector>
 
 // libjpeg's header needs FILE and size_t declared before it.
@@ -24,66 +21,6 @@ namespace sq::gfx {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string ErrnoText(int code) { return std::generic_category().message(code); }
-
-// The image's file being written: a temporary file beside the target, renamed onto it by Commit
-// and removed when the writing fails.
-class PendingFile {
- public:
-  explicit PendingFile(const std::string& target) : target_(target) {}
-  ~PendingFile() {
-    if (file_) std::fclose(file_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  bool Open(std::string& error) {
-    static std::atomic<unsigned> serial{0};
-    const std::string name = target_ + "." + std::to_string(::getpid()) + "-" +
-                             std::to_string(serial++) + ".tmp";
-    // Created new (never through an existing name), with the permissions the umask allows.
-    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-      error = "Cannot create a file beside " + target_ + ": " + ErrnoText(errno);
-      return false;
-    }
-    temporary_ = name;
-    file_ = ::fdopen(descriptor, "wb");
-    if (!file_) {
-      error = "Cannot write " + target_ + ": " + ErrnoText(errno);
-      ::close(descriptor);
-      return false;
-    }
-    return true;
-  }
-
-  std::FILE* Stream() const { return file_; }
-
-  bool Commit(std::string& error) {
-    errno = EIO;  // what a write error already flagged reports
-    const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
-    const int writeError = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!written || !closed) {
-      error = "Cannot write " + target_ + ": " + ErrnoText(written ? errno : writeError);
-      return false;
-    }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      error = "Cannot replace " + target_ + ": " + ErrnoText(errno);
-      return false;
-    }
-    temporary_.clear();
-    return true;
-  }
-
- private:
-  std::string target_;
-  std::string temporary_;
-  std::FILE* file_ = nullptr;
-};
 
 // Little-endian header fields.
 void PutU16(Bytes& out, unsigned value) {
@@ -436,9 +373,15 @@ bool SaveImageFile(const TopDownImage& image, int formatIndex, const std::string
   }
   const auto format = static_cast<ImageFileFormat>(formatIndex);
   if (!CheckImage(image, format, error)) return false;
-  PendingFile file(fileName);
-  return file.Open(error) && WriteFormat(image, format, file.Stream(), error) &&
-         file.Commit(error);
+  try {
+    TOutputFile file(fileName);
+    if (!WriteFormat(image, format, file.Stream(), error)) return false;
+    file.Commit();
+  } catch (const EInOutError& failure) {
+    error = failure.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sq::gfx

@@ -31,8 +31,12 @@ void AddStrip(std::vector<ColoredVertex>& out, ScreenPoint p, ScreenPoint q, flo
 }  // namespace
 
 void LineDrawer::Draw(const std::vector<ScreenPoint>& points, DeviceColor color) {
+  Append(points, color);
+  Flush();
+}
+
+void LineDrawer::Append(const std::vector<ScreenPoint>& points, DeviceColor color) {
   if (points.size() < 2) return;
-  vertices_.clear();
   const float half = std::max(width_, 0.0f) / 2;
   const float core = antialias_ ? std::max(half - 0.5f, 0.0f) : half;
   const DeviceColor clear = color & 0x00FFFFFF;
@@ -47,13 +51,21 @@ void LineDrawer::Draw(const std::vector<ScreenPoint>& points, DeviceColor color)
     AddStrip(vertices_, p, q, nx, ny, core, half + 0.5f, color, clear);
     AddStrip(vertices_, p, q, nx, ny, -core, -half - 0.5f, color, clear);
   }
-  if (vertices_.empty() || !buffer_.Upload(vertices_.data(), vertices_.size())) return;
+}
+
+void LineDrawer::Flush() {
+  if (vertices_.empty()) return;
+  if (!buffer_.Upload(vertices_.data(), vertices_.size())) {
+    vertices_.clear();
+    return;
+  }
   ScopedDeviceState saved(device_);
   for (int stage = 0; stage < kTextureStages; ++stage) device_.SetTexture(stage, nullptr);
   device_.SetProgram(nullptr);
   device_.SetTransforms(Matrix::Identity(), Matrix::Identity(),
                         ScreenPixelProjection(device_.GetViewport(), false));
   device_.Draw(buffer_, PrimitiveType::TriangleList, 0, static_cast<int>(vertices_.size() / 3));
+  vertices_.clear();
 }
 
 }  // namespace sq::gfx

@@ -22,6 +22,10 @@ class LineDrawer {
   bool Antialias() const { return antialias_; }
   // Draws the open polyline through the points (pixel centres at whole coordinates).
   void Draw(const std::vector<ScreenPoint>& points, DeviceColor color);
+  // Adds the polyline with the current width and antialiasing to those the next Flush draws.
+  void Append(const std::vector<ScreenPoint>& points, DeviceColor color);
+  // Draws every appended polyline in one call, in the order they were appended.
+  void Flush();
 
  private:
   Device& device_;

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <bit>
+
 namespace sq::gfx {
 namespace {
 
@@ -82,26 +84,66 @@ std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std
   return program;
 }
 
+Program::Program(unsigned name) : name_(name) {
+  static std::uint64_t made = 0;
+  id_ = ++made;
+}
+
 Program::~Program() { glDeleteProgram(name_); }
 
+Program::Uniform& Program::Find(const std::string& name) const {
+  auto found = uniforms_.find(name);
+  if (found == uniforms_.end()) {
+    Uniform uniform;
+    uniform.location = glGetUniformLocation(name_, name.c_str());
+    found = uniforms_.emplace(name, uniform).first;
+  }
+  return found->second;
+}
+
+int Program::Location(const std::string& name) const { return Find(name).location; }
+
 template <class Setter>
-bool Program::SetUniform(const std::string& name, Setter set) const {
-  const GLint location = glGetUniformLocation(name_, name.c_str());
-  if (location < 0) return false;
+void Program::Send(int location, Setter set) const {
+  // Separate program objects (OpenGL 4.1) set a program's uniforms without binding it.
+  static const bool direct =
+      epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
+  if (direct) {
+    set(name_, location, true);
+    return;
+  }
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
   glUseProgram(name_);
-  set(location);
+  set(name_, location, false);
   glUseProgram(static_cast<GLuint>(current));
+}
+
+template <class Setter>
+bool Program::SetValue(const std::string& name, std::uint32_t bits, Setter set) const {
+  Uniform& uniform = Find(name);
+  if (uniform.location < 0) return false;
+  if (uniform.sent && uniform.bits == bits) return true;
+  Send(uniform.location, set);
+  uniform.sent = true;
+  uniform.bits = bits;
   return true;
 }
 
 bool Program::SetFloat(const std::string& name, float value) const {
-  return SetUniform(name, [value](GLint location) { glUniform1f(location, value); });
+  return SetValue(name, std::bit_cast<std::uint32_t>(value),
+                  [value](GLuint program, GLint location, bool direct) {
+                    direct ? glProgramUniform1f(program, location, value)
+                           : glUniform1f(location, value);
+                  });
 }
 
 bool Program::SetInt(const std::string& name, int value) const {
-  return SetUniform(name, [value](GLint location) { glUniform1i(location, value); });
+  return SetValue(name, std::bit_cast<std::uint32_t>(value),
+                  [value](GLuint program, GLint location, bool direct) {
+                    direct ? glProgramUniform1i(program, location, value)
+                           : glUniform1i(location, value);
+                  });
 }
 
 }  // namespace sq::gfx

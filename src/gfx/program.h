@@ -3,8 +3,10 @@
 // sources read `in vec4 vColor; in vec2 vTex0; in vec2 vTex1;` and the samplers `Stage0`,
 // `Stage1`, `Stage2` (texture units 0 to 2), and write `out vec4 FragColor`.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace sq::gfx {
 
@@ -16,18 +18,35 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Set a uniform by name; false when the program has no such uniform.
+  // Set a uniform by name; false when the program has no such uniform. A value equal to the
+  // one set last is not sent again.
   bool SetFloat(const std::string& name, float value) const;
   bool SetInt(const std::string& name, int value) const;
+  // The uniform's location (looked up once per name), -1 when the program has none.
+  int Location(const std::string& name) const;
 
   unsigned Name() const { return name_; }
+  // Unique among all programs ever made, unlike GL names, which come back after deletion.
+  std::uint64_t Id() const { return id_; }
 
  private:
-  explicit Program(unsigned name) : name_(name) {}
-  // Runs set(location) with this program bound, then binds the previous one again.
+  // A uniform's location and the bits of the value last sent to it.
+  struct Uniform {
+    int location = -1;
+    bool sent = false;
+    std::uint32_t bits = 0;
+  };
+  explicit Program(unsigned name);
+  Uniform& Find(const std::string& name) const;
+  // Runs set(location) on this program without disturbing the bound program.
   template <class Setter>
-  bool SetUniform(const std::string& name, Setter set) const;
+  void Send(int location, Setter set) const;
+  // Sends the value (its bits given for the comparison with the last one) through set.
+  template <class Setter>
+  bool SetValue(const std::string& name, std::uint32_t bits, Setter set) const;
   unsigned name_;
+  std::uint64_t id_;
+  mutable std::unordered_map<std::string, Uniform> uniforms_;
 };
 
 }  // namespace sq::gfx

@@ -4,6 +4,7 @@ namespace sq::gfx {
 
 void Sprite::Begin() {
   transform_ = Matrix::Identity();
+  if (depth_++ > 0) return;
   vertices_.clear();
   runs_.clear();
 }
@@ -39,6 +40,7 @@ void Sprite::DrawQuad(const Texture& texture, float x0, float y0, float x1, floa
 }
 
 void Sprite::End() {
+  if (depth_ == 0 || --depth_ > 0) return;
   if (vertices_.empty() || !buffer_.Upload(vertices_.data(), vertices_.size())) return;
   ScopedDeviceState saved(device_);
   device_.SetProgram(nullptr);

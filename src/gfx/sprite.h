@@ -1,6 +1,7 @@
 #pragma once
 // A sprite batch: textured rectangles in screen pixels, each placed through a 2D affine
-// transform (Transformation2D), queued between Begin and End and drawn at End.
+// transform (Transformation2D), queued between Begin and End and drawn at End. Begin and End
+// nest: an inner pair adds to the outer batch, which draws everything in one go at its End.
 
 #include <vector>
 
@@ -44,6 +45,7 @@ class Sprite {
   Matrix transform_ = Matrix::Identity();
   std::vector<TexturedVertex> vertices_;
   std::vector<Run> runs_;
+  int depth_ = 0;
 };
 
 }  // namespace sq::gfx

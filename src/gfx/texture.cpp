@@ -2,23 +2,46 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
+
 namespace sq::gfx {
+namespace {
 
-Texture::~Texture() { Release(); }
+std::uint64_t namesGeneration = 0;
 
-bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
-                       const void* pixels) {
+// Uploads bind on a unit that draws never use, so the bindings of the drawing stages stay put.
+constexpr GLenum kUploadUnit = GL_TEXTURE3;
+
+}  // namespace
+
+std::uint64_t TextureNamesGeneration() { return namesGeneration; }
+
+namespace {
+std::atomic<int> liveTextures{0};
+}  // namespace
+
+Texture::Texture() { ++liveTextures; }
+
+Texture::~Texture() {
+  Release();
+  --liveTextures;
+}
+
+int Texture::LiveCount() { return liveTextures; }
+
+bool Texture::Allocate(int width, int height, const std::function<void()>& specifyLevel) {
   Release();
   if (width <= 0 || height <= 0) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
   glGenTextures(1, &name_);
+  ++namesGeneration;
+  glActiveTexture(kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
-               pixels);
+  specifyLevel();
   if (glGetError() != GL_NO_ERROR) {
     Release();
     return false;
@@ -28,8 +51,28 @@ bool Texture::Allocate(int width, int height, int internalFormat, unsigned forma
   return true;
 }
 
+bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
+                       const void* pixels) {
+  return Allocate(width, height, [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
+  });
+}
+
 bool Texture::Create(int width, int height) {
   return Allocate(width, height, GL_RGBA8, GL_BGRA, nullptr);
+}
+
+bool Texture::CreateCompressed(int width, int height, const std::uint8_t* blocks,
+                               std::size_t size) {
+  if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
+    Release();
+    return false;
+  }
+  return Allocate(width, height, [&] {
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0,
+                           static_cast<GLsizei>(size), blocks);
+  });
 }
 
 bool Texture::CreateRenderTarget(int width, int height) {
@@ -54,6 +97,7 @@ bool Texture::CreateMask(int width, int height, const std::uint8_t* coverage) {
 
 bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
   if (Empty()) return false;
+  glActiveTexture(kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
@@ -63,9 +107,17 @@ bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
   return glGetError() == GL_NO_ERROR;
 }
 
+void Texture::Abandon() {
+  framebuffer_ = name_ = 0;
+  width_ = height_ = 0;
+}
+
 void Texture::Release() {
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-  if (name_) glDeleteTextures(1, &name_);
+  if (name_) {
+    glDeleteTextures(1, &name_);
+    ++namesGeneration;
+  }
   framebuffer_ = name_ = 0;
   width_ = height_ = 0;
 }

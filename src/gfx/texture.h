@@ -2,13 +2,19 @@
 // A texture with one level. The object is the stable handle that draw commands refer to; its GL
 // texture can be released (emptied) and created again while the handle stays where it is.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace sq::gfx {
 
+// Counts creations and releases of GL textures: a released name may come back for another
+// texture, so whoever remembers which names are bound forgets them when this changes.
+std::uint64_t TextureNamesGeneration();
+
 class Texture {
  public:
-  Texture() = default;
+  Texture();
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -17,6 +23,9 @@ class Texture {
   bool Create(int width, int height);
   // A texture that is also a render target of the device.
   bool CreateRenderTarget(int width, int height);
+  // An opaque texture of DXT1 (BC1) blocks, kept compressed: size bytes, 8 per 4 x 4 texels,
+  // rows of blocks top first. False when the device lacks the format or out of memory.
+  bool CreateCompressed(int width, int height, const std::uint8_t* blocks, std::size_t size);
   // A coverage mask sampled as white with the mask as alpha (glyph atlases).
   bool CreateMask(int width, int height, const std::uint8_t* coverage);
   // Fills the whole texture from rows of device colours (B, G, R, A bytes), top row first,
@@ -24,6 +33,12 @@ class Texture {
   bool Fill(const std::uint8_t* bgra, int pitch);
   // Releases the GL texture; the handle stays valid and empty.
   void Release();
+  // The context that held the GL texture is gone, and its storage with it: forgets the names
+  // without a GL call, so that the handle can be freed. The handle stays valid and empty.
+  void Abandon();
+
+  // Texture handles alive in the process (tests check that none leak).
+  static int LiveCount();
 
   bool Empty() const { return name_ == 0; }
   int Width() const { return width_; }
@@ -32,6 +47,8 @@ class Texture {
   unsigned Framebuffer() const { return framebuffer_; }
 
  private:
+  // A new one-level texture whose level specifyLevel gives to GL; false (and empty) on a GL error.
+  bool Allocate(int width, int height, const std::function<void()>& specifyLevel);
   bool Allocate(int width, int height, int internalFormat, unsigned format, const void* pixels);
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;

@@ -30,7 +30,7 @@ int VerticesForPrimitives(PrimitiveType type, int primitives) {
   return 0;
 }
 
-VertexBuffer::VertexBuffer(VertexFormat format) : format_(format) {
+VertexBuffer::VertexBuffer(VertexFormat format, Usage usage) : format_(format), usage_(usage) {
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &buffer_);
   glBindVertexArray(vertexArray_);
@@ -63,8 +63,12 @@ bool VertexBuffer::Upload(const void* vertices, std::size_t count) {
   }
   const auto bytes = static_cast<GLsizeiptr>(count * VertexSize(format_));
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-  glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+  if (usage_ == Usage::Static) {
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STATIC_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+  }
   if (glGetError() != GL_NO_ERROR) {
     count_ = 0;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
-// A dynamic vertex buffer of one vertex format. Each upload orphans the old storage, so a buffer
-// refilled every frame never waits for the draws still reading the previous contents.
+// A vertex buffer of one vertex format. A streamed buffer is refilled every frame: each upload
+// orphans the old storage, so it never waits for the draws still reading the previous contents.
+// A static buffer is filled once and drawn many times.
 
 #include <cstddef>
 
@@ -10,7 +11,8 @@ namespace sq::gfx {
 
 class VertexBuffer {
  public:
-  explicit VertexBuffer(VertexFormat format);
+  enum class Usage { Stream, Static };
+  explicit VertexBuffer(VertexFormat format, Usage usage = Usage::Stream);
   ~VertexBuffer();
   VertexBuffer(const VertexBuffer&) = delete;
   VertexBuffer& operator=(const VertexBuffer&) = delete;
@@ -24,6 +26,7 @@ class VertexBuffer {
 
  private:
   VertexFormat format_;
+  Usage usage_;
   unsigned vertexArray_ = 0;
   unsigned buffer_ = 0;
   std::size_t count_ = 0;

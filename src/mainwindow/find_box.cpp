@@ -96,6 +96,8 @@ TFindBox::TFindBox(QWidget* Parent) : QGroupBox("Find on Map", Parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
+  // Only a click puts the caret here: the one-key map commands keep the keyboard otherwise.
+  Edit1->setFocusPolicy(Qt::ClickFocus);
   Button7 = new QPushButton("Search", this);
   Button7->setObjectName("Button7");
   layout->addWidget(Edit1, 1);

@@ -151,6 +151,21 @@ bool ReadDefaultLayerSettings(TCatalogueIndex Index, TLayerSettings& Settings) {
   }
 }
 
+void AddMissingDefaultSettings(TCatalogueIndex Index, TLayerSettings& Settings) {
+  TLayerSettings defaults;
+  if (!ReadDefaultLayerSettings(Index, defaults))
+    return;
+  for (TLayerDefinition& setting : defaults) {
+    std::string_view name = setting.Name;
+    if (name.starts_with('-'))
+      name.remove_prefix(1);
+    const bool present = std::any_of(Settings.begin(), Settings.end(),
+                                     [&](const TLayerDefinition& s) { return NameMatches(s, name); });
+    if (!present)
+      Settings.push_back(std::move(setting));
+  }
+}
+
 void MakeCurrentSettingsDefault(TCatalogueIndex Index, const TLayerSettings& Settings) {
   ReplaceFile(WritableTwin(DefaultLayerFileName(Index)),
               LayerSettingsToText(Settings) + std::string(LineBreak));

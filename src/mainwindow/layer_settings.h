@@ -99,6 +99,11 @@ std::string DefaultLayerFileName(TCatalogueIndex Index);
 // text is malformed.
 bool ReadDefaultLayerSettings(TCatalogueIndex Index, TLayerSettings& Settings);
 
+// Appends, in file order, every setting of the item's default layer file that Settings lacks
+// (names compared as GetLayerSetting does), so that settings written by hand or by an older
+// version still carry every value the item reads. Without a readable default file nothing changes.
+void AddMissingDefaultSettings(TCatalogueIndex Index, TLayerSettings& Settings);
+
 // "Make Current Settings Default": writes the settings' text form and one CR LF to the
 // item's default layer file (its writable twin). Raises EInOutError.
 void MakeCurrentSettingsDefault(TCatalogueIndex Index, const TLayerSettings& Settings);

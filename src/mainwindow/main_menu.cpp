@@ -10,6 +10,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/form_timer.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
@@ -28,6 +29,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -311,6 +313,84 @@ void TFrmMap::ClearMapClick() {
   }
   RefreshLayerOrderPanel();
   RenderMapFrame(true, true, false);
+}
+
+// ---- Map menu: home location and markers ---------------------------------------------------
+
+void TFrmMap::PopupMapMenu(bool onMarker) {
+  if (!mapMenu_) {
+    mapMenu_ = new QMenu(this);
+    connect(mapMenu_->addAction("Set As Home Location"), &QAction::triggered, this,
+            [this] { SetAsHome1Click(); });
+    connect(mapMenu_->addAction("Show/Hide Home Location"), &QAction::triggered, this, [this] {
+      ProgramSettings.ShowHome = !ProgramSettings.ShowHome;
+      MapOverlayState.ShowHome = ProgramSettings.ShowHome;
+      RenderMapFrame(true, true, false);
+    });
+    addMarker_ = mapMenu_->addAction("Add Marker");
+    connect(addMarker_, &QAction::triggered, this, [this] { AddMarker1Click(); });
+  }
+  addMarker_->setText(onMarker ? "Remove Marker" : "Add Marker");
+  mapMenu_->popup(QCursor::pos());
+}
+
+void TFrmMap::SetAsHome1Click() {
+  const TMapPoint geo = MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true);
+  const auto file = PerMachineFile(HomeFileName);
+  try {
+    SaveHomeLocation(file, geo, NearestZoneCode(geo.X, geo.Y));
+  } catch (const EInOutError& error) {
+    ShowMessage(error.what());
+    return;
+  }
+  LoadHomeLocation(file);
+  ProgramSettings.ShowHome = true;
+  MapOverlayState.ShowHome = true;
+  MapOverlayState.HomeDefined = HomeLocation.Defined;
+  MapOverlayState.HomePosition = HomeLocation.Position;
+  RenderMapFrame(true, true, false);
+  // The home weather and alerts of the new place are fetched at once.
+  HomeTimer->SetInterval(50);
+  RadarStatusTimer();
+}
+
+// "Add Marker" asks for a name and places the marker where the menu was opened; "Remove Marker"
+// removes the marker that was under the pointer.
+void TFrmMap::AddMarker1Click() {
+  EditingText = true;
+  if (addMarker_->text().contains("Add")) {
+    const TMapPoint at = ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false);
+    for (;;) {
+      bool accepted = false;
+      const QString name =
+          QInputDialog::getText(this, "New Marker", "Please enter the name of your new marker:",
+                                QLineEdit::Normal, QString(), &accepted);
+      if (!accepted)
+        break;
+      const std::string text = TextFromWidget(name);
+      if (IsValidMarkerName(text)) {
+        AddMarker(at, text);
+        break;
+      }
+      ShowMessage("Please enter a valid marker name");
+    }
+  } else {
+    RemoveMarker(MarkerUnderCursor);
+  }
+  EditingText = false;
+  try {
+    SaveMarkers(PerMachineFile(MarkersFileName));
+  } catch (const EInOutError& error) {
+    ShowMessage(error.what());
+  }
+  ShowMarkers();
+  RenderMapFrame(true, true, false);
+}
+
+void TFrmMap::ShowMarkers() {
+  MapOverlayState.Markers.clear();
+  for (const TMapMarker& marker : Markers)
+    MapOverlayState.Markers.push_back({marker.Position, marker.Name});
 }
 
 // ---- Placefile list and labels --------------------------------------------------------------

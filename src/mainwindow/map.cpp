@@ -2,6 +2,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
+#include "engine/frame_demand.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/placefile.h"
@@ -11,13 +12,18 @@
 #include "engine/map_overlays.h"
 #include "engine/screen_elements.h"
 #include "engine/shape_cache.h"
+#include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "foundations/output_file.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
+#include "mainwindow/advisory_filters.h"
+#include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/county_selection.h"
 #include "engine/camera_flights.h"
 #include "engine/screen_effects.h"
 #include "mainwindow/find_box.h"
@@ -28,8 +34,10 @@
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
 #include "mainwindow/product_panel_host.h"
+#include "panels/advisory_list.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
+#include "panels/na_filter.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
 #include "panels/radar_select.h"
@@ -42,6 +50,7 @@
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/warning_product_links.h"
 #include "net/http_client.h"
 #include "net/services.h"
 #include "products/download.h"
@@ -49,18 +58,22 @@
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/radar_products.h"
+#include "products/warning_products.h"
 #include "tools/video_render.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QCursor>
+#include <QGridLayout>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <fstream>
 #include <iostream>
@@ -83,6 +96,7 @@ int WindowHeightOverride = -1;
 int MouseDownButton = 3;
 TCMDRenderJob CmdRenderJob;
 int JobLayersLoaded = 0;
+int JobLayersFailed = 0;
 std::int64_t JobStartTick = 0;
 TWorldFile BaseWorldFile;
 std::chrono::sys_seconds ModelRunTime;
@@ -111,8 +125,6 @@ namespace {
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
 constexpr int LoopStripHeight = 39;
 constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
-// Pixels of exactly this colour are the transparent ocean of the standard background images.
-constexpr gfx::DeviceColor StandardBackgroundKey = 0xFF020514;
 
 const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
                                        ".ppm", ".dib", ".hdr", ".pfm"};
@@ -131,6 +143,17 @@ TCityFontSettings CityFontSettings() {
   fonts.Boldness = ProgramSettings.CityLabelBoldness;
   fonts.VarySize = ProgramSettings.CityLabelVarySize;
   return fonts;
+}
+
+// A message over the main window, wide enough for its title even when the text is one word.
+void ShowMessageBox(QWidget* owner, const std::string& text) {
+  constexpr int MinimumWidth = 320;
+  QMessageBox box(QMessageBox::Critical, "Stormquill", QString::fromLatin1(text.c_str()),
+                  QMessageBox::Ok, owner);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  box.exec();
 }
 
 struct TFontSpec {
@@ -209,11 +232,23 @@ public:
       window_.legendWindow_->RemoveEntry(&layer, false);
   }
   void ArrangePanels() override { window_.ArrangePanels(); }
-  void FocusMainWindow() override { window_.activateWindow(); }
+  void FocusMainWindow() override {
+    window_.activateWindow();
+    window_.RaiseLayerSelector();
+  }
+  void ShowTextList(int kind, bool) override {
+    if (kind == 1)
+      window_.ShowAdvisoryList();
+  }
+  void ShowItemOptions(int row, int col) override {
+    if (row == WarningsCategory && col == CountyAdvisoriesItem)
+      window_.ShowAdvisoryFilters();
+  }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
   bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
+  void StartRangeSelection() override { MapOverlayState.Selection = {true, {}, {}}; }
   // The advisory probe; the data probe of the other rows belongs to the model grids.
   void ProbeItem(int Row, int) override {
     if (Row == 2)
@@ -232,7 +267,10 @@ public:
   void EnableScrollStop() override { window_.ScrollStop->SetEnabled(true); }
   void StartLabeler(bool synchronous) override { window_.StartLabeler(synchronous); }
   void ArrangePanels() override { window_.ArrangePanels(); }
-  void FocusMap() override { window_.DrawPanel->setFocus(); }
+  void FocusMap() override {
+    window_.DrawPanel->setFocus();
+    window_.RaiseLayerSelector();
+  }
   void SetHandCursor(bool hand) override {
     window_.DrawPanel->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
   }
@@ -264,12 +302,21 @@ public:
       FrmMapRadarSelector->hide();
   }
   void FinishLabelButton() override { window_.FinishLabelButton(); }
+  void PopupMapMenu(int, int, bool OnMarker) override { window_.PopupMapMenu(OnMarker); }
   void ShowRadarMenu(int site, int x, int y) override {
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
   }
   void ShowTextWindow(const std::string& text, const std::string& title) override {
     sq::ShowTextWindow(text, title, false);
+  }
+  void EnableCountySelect() override { window_.CountySelect->SetEnabled(true); }
+  bool ShowCountyAdvisories(int fipsCode) override {
+    window_.ShowAdvisoryList();
+    return window_.advisoryList_->SelectCounty(fipsCode);
+  }
+  std::string ListedProductText(int category, int item, int index) override {
+    return category == WarningsCategory ? ListedWarningText(item, index) : std::string();
   }
   TPoint ScreenCursor() override {
     const QPoint p = QCursor::pos();
@@ -292,8 +339,11 @@ bool GuardPlacefileList(const std::filesystem::path& listFile) {
   const auto size = std::filesystem::file_size(listFile, error);
   if (error || size <= PlacefileListLimit)
     return false;
-  std::filesystem::remove(listFile, error);
-  std::ofstream(listFile, std::ios::binary | std::ios::trunc);
+  try {
+    ReplaceFile(listFile, "");
+  } catch (const EInOutError&) {
+    LogCaughtException("Emptying the placefile list");
+  }
   return true;
 }
 
@@ -337,6 +387,7 @@ void TFrmMap::FormCreate() {
   HomeTimer = new TFormTimer(this, 300000, false, [this] { HomeTimerTimer(); });
   LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
   MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
+  CountySelect = new TFormTimer(this, 55, false, [this] { CountySelectTimer(); });
 
   if (FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -359,6 +410,12 @@ void TFrmMap::FormCreate() {
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
+  InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
+    // The county outline loader's end is picked up by Thread1 on the main thread.
+    Thread1->Tag = started ? 0 : 1;
+    if (started)
+      Thread1->SetEnabled(true);
+  }));
   LoadIconTextures();
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
@@ -374,6 +431,7 @@ void TFrmMap::FormCreate() {
   SetInitialView();
   MouseDownButton = 3;
   LoadMarkers(PerMachineFile(MarkersFileName));
+  ShowMarkers();
   CreateLayerSelector();
   ShowSplashStatus("Loading Shapefiles...");
   LoadUserShapefiles(PerMachineFile(ShapefileListFileName),
@@ -442,11 +500,11 @@ void TFrmMap::CreateMapPanel() {
     HeadBar->hide();
   setCentralWidget(MapContent);
 
-  EngineHooks.ShowMessage = [](const std::string& text) {
+  EngineHooks.ShowMessage = [this](const std::string& text) {
     if (JobIsHidden())
       std::cerr << text << '\n';
     else
-      QMessageBox::critical(nullptr, "Stormquill", QString::fromLatin1(text.c_str()));
+      ShowMessageBox(this, text);
   };
   EngineHooks.SetRenderTimerInterval = [this](int ms) { RenderTimer->SetInterval(ms); };
 
@@ -618,14 +676,15 @@ bool TFrmMap::CreateCustomBackground() {
   return true;
 }
 
+// The standard images come prepared by the data generator: already keyed (no pixel carries the
+// key colour) and block-compressed, so each goes to the device as stored, in one upload.
 void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Preparing textures...");
   const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
                             double right, double bottom) {
     auto* layer = new TMapRasterLayer;
     if (MapDevice) {
-      layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file,
-                                                     StandardBackgroundKey, mipLevels);
+      layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file, 0, mipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
       layer->Texture->Update();
     }
@@ -635,12 +694,12 @@ void TFrmMap::CreateStandardBackground() {
     layer->Bottom = bottom;
     return layer;
   };
-  auto* world = makeLayer(InstalledDataFolder + "background/BlueMarble_world.bmp", 1, -3, 21600,
+  auto* world = makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600,
                           10800);
   WorldBackgroundSlot = WeatherMap->AddLayer(world);
   world->Visible = true;
   auto* detail =
-      makeLayer(InstalledDataFolder + "background/BlueMarble.bmp", 0, -2, 8192, 4096);
+      makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
   DetailBackgroundSlot = WeatherMap->AddLayer(detail);
   detail->Visible = true;
   BaseWorldFile = BuiltInWorldFile();
@@ -733,6 +792,27 @@ void TFrmMap::ArrangeLayerSelector(bool hidden) {
                     : corner.x() + 10;
   FrmMapProducts->move(x, corner.y() + 10);
   FrmMapProducts->setVisible(isVisible() && !hidden);
+  RaiseLayerSelector();
+}
+
+// The selector is a window of its own over the map. Shown before the main window had a window
+// of its own, it would not be tied to it, and a window manager would let the main window cover
+// it at the first click; so it is tied here, and whatever brings the main window to the front
+// (start-up, a click on the map, the keys that show panels) raises it again, also where no
+// window manager keeps tool windows above their owner.
+void TFrmMap::RaiseLayerSelector() {
+  if (!FrmMapProducts || !FrmMapProducts->isVisible())
+    return;
+  QWindow* selector = FrmMapProducts->windowHandle();
+  if (selector && windowHandle() && selector->transientParent() != windowHandle())
+    selector->setTransientParent(windowHandle());
+  FrmMapProducts->raise();
+}
+
+void TFrmMap::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    RaiseLayerSelector();
 }
 
 // The legend window sits centred at the bottom of the map while it has entries.
@@ -792,6 +872,7 @@ void TFrmMap::SetInitialView() {
 
 void TFrmMap::ApplySettingsToWindow() {
   const TProgramSettings& s = ProgramSettings;
+  MarkFrameDirty();  // fonts, colours and outlines may all have changed
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
   ShowViewControls = s.ShowViewControls;
@@ -866,8 +947,8 @@ void TFrmMap::SizeWindowForJob() {
       showMaximized();
     activateWindow();
     ArrangePanels();
-    if (FrmMapProducts && FrmMapProducts->isVisible())
-      FrmMapProducts->raise();
+    // The map, not the find box, takes the keys at start-up.
+    DrawPanel->setFocus();
     return;
   }
   if (sizeGiven)
@@ -925,7 +1006,10 @@ void TFrmMap::ConnectPlacefiles() {
   };
 }
 
-void TFrmMap::PlacefileTimerTimer() { ReparseArrivedPlacefiles(); }
+void TFrmMap::PlacefileTimerTimer() {
+  ReparseArrivedPlacefiles();
+  MarkFrameDirty();  // a parse changes a layer's drawing without changing the layer list
+}
 
 void TFrmMap::StartGraphicJob() {
   JobRunsMinimized = CmdRenderJob.OutputMode < 2;
@@ -939,6 +1023,7 @@ void TFrmMap::StartGraphicJob() {
       ExtensionOf(CmdRenderJob.OutputFile) != ".qzupload")
     ConsoleMessage("Warning: Output file will be overwritten");
   JobLayersLoaded = 0;
+  JobLayersFailed = 0;
   const TMapFileResult opened = OpenMapFile(CmdRenderJob.InputFile, *mapFileHost_);
   if (opened.Outcome == TMapFileOpen::Refused) {
     FailJob("Error: " + opened.Error);
@@ -1128,21 +1213,33 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
 
 void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
 
+// A job names each failed layer in its transcript and stops waiting for it; otherwise the
+// console gets the reason behind the item's failure status.
+void TFrmMap::ProductFailed(int category, int item, const std::string& reason) {
+  ++JobLayersFailed;
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  const std::string line =
+      "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + reason;
+  if (CmdRenderJob.Active && CmdRenderJob.OutputMode == 1)
+    ConsoleMessage(line);
+  else
+    std::cerr << line << '\n';
+}
+
 int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
 
 void TFrmMap::RecordPlacefileExtension(int slot, const std::string& extension) {
   RecordPlacefileServerExt(slot, extension);
 }
 
+// A hidden job shows no legend, and a video shows only those of local radars.
 void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {
-  TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
-  if (!entry || !entry->Layer || !entry->Layer->HasLegend || entry->Layer->InLegend ||
-      !legendWindow_)
+  if (!legendWindow_ || JobIsHidden() || (category != LocalRadarCategory && IsRenderingVideo()))
     return;
-  const bool underLabel = GetLayerSetting(category, item, "showLegendUnderLabel") == "-1";
-  legendWindow_->AddEntry(entry->Layer.get(), entry->Caption, underLabel,
-                          entry->HasUnits ? entry->Units : std::string(), float(dataMinimum),
-                          float(dataMaximum));
+  const std::optional<TItemLegend> legend = ItemLegend(category, item, dataMinimum, dataMaximum);
+  if (legend)
+    legendWindow_->AddEntry(legend->Layer, legend->Caption, legend->UnderLabel, legend->Units,
+                            legend->Minimum, legend->Maximum);
 }
 
 void TFrmMap::RenderTimerTimer() {
@@ -1150,7 +1247,9 @@ void TFrmMap::RenderTimerTimer() {
     GfsLoadPending = false;
     LoadProduct(10, 1, false, true);
   }
-  RenderMapFrame(true, false, false);
+  // At rest nothing is drawn: only a change or something moving by itself needs a frame.
+  if (FrameNeeded())
+    RenderMapFrame(true, false, false);
 }
 
 // The refresh pass: due placefiles, then catalogue products, then local radars.
@@ -1236,6 +1335,76 @@ void TFrmMap::Thread1Timer() {
   LoadProduct(2, 2, true, true);
 }
 
+void TFrmMap::CountySelectTimer() {
+  CountySelectTick(CountyAdvisoryLayer());
+  RenderMapFrame(true, false, false);
+}
+
+TMapShapeLayer* TFrmMap::CountyAdvisoryLayer() const {
+  TWeatherProductCategoryItem* counties = sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem);
+  return counties ? dynamic_cast<TMapShapeLayer*>(counties->Layer.get()) : nullptr;
+}
+
+void TFrmMap::ShowAdvisoryList() {
+  if (!advisoryList_) {
+    TAdvisoryListLinks links;
+    links.Shown = AdvisoryShownByFilter;
+    links.SelectAdvisories = [this](std::vector<std::string> ids) {
+      CountySelectionUpdating = true;
+      CountySelect->SetEnabled(true);
+      SelectedAdvisories = std::move(ids);
+      CountySelectionChanged = true;
+      CountySelectionUpdating = false;
+    };
+    links.OpenAdvisoryText = OpenAdvisoryText;
+    advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
+    TextListDock = new QDockWidget(advisoryList_->windowTitle(), this);
+    TextListDock->setObjectName("TextListDock");
+    TextListDock->setWidget(advisoryList_);
+    addDockWidget(Qt::BottomDockWidgetArea, TextListDock);
+  }
+  TextListDock->show();
+  advisoryList_->show();
+  RenderMapFrame(true, false, false);
+  TextListDock->raise();
+}
+
+void TFrmMap::ShowAdvisoryFilters() {
+  if (!FrmMapProductsAdvFilter) {
+    const auto file = PerMachineFile(AdvisoryFiltersFileName);
+    TAdvisoryFilterLinks links;
+    links.Filters = &AdvisoryFilters;
+    links.InUse = &AdvisoryFilterInUse;
+    links.Load = [file] { return ReadAdvisoryFilters(file); };
+    links.Save = [file](const std::vector<TAdvisoryFilter>& filters) {
+      try {
+        WriteAdvisoryFilters(file, filters);
+      } catch (const EInOutError& error) {
+        sq::ShowMessage(error.what());
+      }
+    };
+    links.Apply = [this] {
+      if (TMapShapeLayer* layer = CountyAdvisoryLayer())
+        ApplyAdvisoryFilter(*layer);
+    };
+    links.RefreshList = [this] {
+      if (advisoryList_)
+        advisoryList_->RefreshAdvisoryList();
+    };
+    links.StoreFilterName = [](const std::string& name) {
+      if (TWeatherProductCategoryItem* item = sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem))
+        sq::SetLayerSetting(item->Settings, "County Filter", name, true, 1);
+    };
+    links.ClipCounties = [this](bool clip) {
+      if (TMapShapeLayer* layer = CountyAdvisoryLayer())
+        layer->CullObjects = clip;
+    };
+    FrmMapProductsAdvFilter = new TFrmMapProductsAdvFilter(std::move(links), this);
+  }
+  FrmMapProductsAdvFilter->show();
+  FrmMapProductsAdvFilter->raise();
+}
+
 void TFrmMap::ScrollStopTimer() {
   if (WheelCount != WheelCountSeen) {
     WheelCountSeen = WheelCount;
@@ -1251,7 +1420,7 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (JobLayersLoaded >= JobLayersRequested) {
+  if (JobLayersLoaded + JobLayersFailed >= JobLayersRequested) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }
@@ -1264,6 +1433,9 @@ void TFrmMap::CMDTimerTimer() {
     CMDTimer->SetEnabled(true);
     return;
   }
+  // The layers may be ready before the camera has flown to the map file's view.
+  FinishCameraFlights();
+  RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(CmdRenderJob.OutputFile) == ".qzupload") {
@@ -1312,6 +1484,7 @@ void TFrmMap::FormClose() {
   SetTransfersClosed(true);
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
+  StopCountiesLoader();
   labeler_.Finished = nullptr;
   delete legendWindow_;
   legendWindow_ = nullptr;

@@ -12,7 +12,9 @@
 
 #include <QMainWindow>
 
+class QDockWidget;
 class QComboBox;
+class QAction;
 class QMenu;
 class QVBoxLayout;
 
@@ -47,6 +49,7 @@ extern int WindowHeightOverride;
 extern int MouseDownButton;  // 0 left, 1 right, 2 middle, 3 none
 extern TCMDRenderJob CmdRenderJob;
 extern int JobLayersLoaded;          // build phases finished since the job started
+extern int JobLayersFailed;          // downloads and builds failed since the job started
 extern std::int64_t JobStartTick;
 extern TWorldFile BaseWorldFile;
 extern std::chrono::sys_seconds ModelRunTime;
@@ -86,6 +89,7 @@ std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
 bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
+class TFrmAdvisoryList;
 class TFrmMapLegend;
 class TLayerMenus;
 class TLayerOrderBox;
@@ -118,6 +122,7 @@ public:
   TFormTimer* HomeTimer = nullptr;
   TFormTimer* LoadTimer2 = nullptr;
   TFormTimer* MsgTimer = nullptr;
+  TFormTimer* CountySelect = nullptr;  // pulses the counties of the selected advisories
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -125,6 +130,7 @@ public:
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
   void CountLoadedLayer() override;
+  void ProductFailed(int category, int item, const std::string& reason) override;
   int AddLayerToMap(TMapLayer& layer) override;
   void RecordPlacefileExtension(int slot, const std::string& extension) override;
   void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
@@ -138,6 +144,8 @@ public:
   // Places the loop strip, the layer selector and the legend window around the map, each shown
   // unless its hide setting (or "hide all") is on.
   void ArrangePanels();
+  // Brings the layer selector, when shown, back over the main window.
+  void RaiseLayerSelector();
 
   // The main menu, the head bar's layer buttons and the layer-order box.
   QWidget* LayerOrderPanel = nullptr;
@@ -162,9 +170,16 @@ public:
   // Rewrites the placefile list from the placefile slots.
   void SavePlacefileList();
 
+  // The advisory list, docked in TextListDock, and the advisory filter editor, made on first use.
+  void ShowAdvisoryList();
+  void ShowAdvisoryFilters();
+  TMapShapeLayer* CountyAdvisoryLayer() const;
+  QDockWidget* TextListDock = nullptr;
+
   void RenderTimerTimer();
   void ProductUpdateTimer();
   void Thread1Timer();
+  void CountySelectTimer();
   void ScrollStopTimer();
   void CMDTimerTimer();
   void PlacefileTimerTimer();
@@ -175,6 +190,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -217,6 +233,12 @@ private:
   void FinishLabelButton();
   TLayerMenuHooks LayerMenuHooks();
   TMapFileHost& MapFiles();
+  // The map's context menu: home location and markers.
+  void PopupMapMenu(bool onMarker);
+  void SetAsHome1Click();
+  void AddMarker1Click();
+  // The overlay draws the user's markers from the marker list.
+  void ShowMarkers();
   void ArrangeLoopStrip(bool hidden);
   void ArrangeLayerSelector(bool hidden);
   void ArrangeLegendWindow(bool hidden);
@@ -256,6 +278,7 @@ private:
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;
+  TFrmAdvisoryList* advisoryList_ = nullptr;
   std::unique_ptr<PanelHost> panelHost_;
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;
@@ -263,6 +286,8 @@ private:
   // The political borders layer, kept as an item so that the layer-order box lists it.
   TWeatherProductCategoryItem bordersItem_;
   QMenu* labelMenu_ = nullptr;  // the layer menu of an on-map label's button
+  QMenu* mapMenu_ = nullptr;    // the map's context menu
+  QAction* addMarker_ = nullptr;
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
   std::string gfsForecastHour_ = "00";

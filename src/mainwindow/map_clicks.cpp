@@ -21,6 +21,7 @@
 #include "mainwindow/pointer_tracking.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/map_labels.h"
 #include "net/services.h"
 #include "products/download.h"
 
@@ -319,6 +320,8 @@ void DrawPanelClick() {
       SetLayerSetting(item->Settings, "mapLabelCustomPos", "-1", true, BooleanSettingKind);
       SetLayerSetting(item->Settings, "mapLabelCustomPosStr",
                       FloatToStr(p.X) + "," + FloatToStr(p.Y), true, TextSettingKind);
+      // The label moves there at once, not only when its product is built again.
+      ApplyMapLabelSettings(overlays.LabelPlacementCategory, overlays.LabelPlacementItem);
     }
   }
   InteractionHost().FocusMap();

@@ -101,13 +101,16 @@ std::optional<std::pair<int, int>> HeaderNumbers(const std::string& Line) {
   }
 }
 
-TLayerSettings BlockSettings(const std::string& Block, const std::string& Header) {
+// The block's settings, completed by the item's defaults for the keys the block lacks.
+TLayerSettings BlockSettings(const std::string& Block, const std::string& Header,
+                             TCatalogueIndex Item) {
   TLayerSettings settings;
   try {
     LayerSettingsFromText(settings, Block);
   } catch (const EConvertError& error) {
     throw TRefusal("Block " + Header + ": " + error.what());
   }
+  AddMissingDefaultSettings(Item, settings);
   return settings;
 }
 
@@ -125,7 +128,8 @@ std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess
       return std::nullopt;
     if (!IsCatalogueItem(Catalogue, {numbers->first, numbers->second}))
       throw TRefusal("Block " + header + " names no catalogue item");
-    return TMapFileBlock{false, numbers->first, numbers->second, BlockSettings(Block, header)};
+    return TMapFileBlock{false, numbers->first, numbers->second,
+                         BlockSettings(Block, header, {numbers->first, numbers->second})};
   }
   if (Block.size() < 2 || Block[1] != 'R')
     return std::nullopt;
@@ -136,7 +140,8 @@ std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess
   int products = std::min(LocalRadarProductRows, Catalogue.ItemCount(LocalRadarCategory));
   if (product < 0 || product >= products || site < 0 || site >= RadarSiteCount)
     throw TRefusal("Block " + header + " names no radar product and site");
-  return TMapFileBlock{true, product, site, BlockSettings(Block, header)};
+  return TMapFileBlock{true, product, site,
+                       BlockSettings(Block, header, {LocalRadarCategory, product})};
 }
 
 TMapFileContents ReadMapFileText(const std::string& FileText, const TCatalogueAccess& Catalogue) {

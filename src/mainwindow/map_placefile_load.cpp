@@ -56,9 +56,9 @@ TFrmMapPlacefileLoad::~TFrmMapPlacefileLoad() {
 }
 
 void TFrmMapPlacefileLoad::Button1Click() {
-  if (!FrmMapUtils || FrmMapUtils->PlaceOpen->exec() != QDialog::Accepted)
+  if (!FrmMapUtils || FrmMapUtils->PlaceOpen()->exec() != QDialog::Accepted)
     return;
-  const QStringList files = FrmMapUtils->PlaceOpen->selectedFiles();
+  const QStringList files = FrmMapUtils->PlaceOpen()->selectedFiles();
   if (!files.isEmpty())
     Edit1->setText(files.first());
 }

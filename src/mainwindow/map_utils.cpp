@@ -1,39 +1,38 @@
 #include "mainwindow/map_utils.h"
 
-#include <QFileDialog>
-
 namespace sq {
 
 TFrmMapUtils* FrmMapUtils = nullptr;
 
-namespace {
-
-QFileDialog* MakeDialog(const QString& title, QFileDialog::AcceptMode mode) {
-  auto* dialog = new QFileDialog(nullptr, title);
-  dialog->setAcceptMode(mode);
-  return dialog;
-}
-
-}  // namespace
-
-TFrmMapUtils::TFrmMapUtils()
-    : spd1(MakeDialog("Select location", QFileDialog::AcceptSave)),
-      OpenDialog1(MakeDialog({}, QFileDialog::AcceptOpen)),
-      SaveDialog1(MakeDialog({}, QFileDialog::AcceptSave)),
-      GeoreferenceDialog(MakeDialog("Select Georeference file", QFileDialog::AcceptOpen)),
-      OpenDialog2(MakeDialog({}, QFileDialog::AcceptOpen)),
-      SaveDialog2(MakeDialog({}, QFileDialog::AcceptSave)),
-      OpenDialog3(MakeDialog({}, QFileDialog::AcceptOpen)),
-      PlaceOpen(MakeDialog("Load Placefile...", QFileDialog::AcceptOpen)) {
-  FrmMapUtils = this;
-}
+TFrmMapUtils::TFrmMapUtils() { FrmMapUtils = this; }
 
 TFrmMapUtils::~TFrmMapUtils() {
-  for (QFileDialog* dialog : {spd1, OpenDialog1, SaveDialog1, GeoreferenceDialog, OpenDialog2,
-                              SaveDialog2, OpenDialog3, PlaceOpen})
-    delete dialog;
   if (FrmMapUtils == this)
     FrmMapUtils = nullptr;
+}
+
+QFileDialog* TFrmMapUtils::Dialog(Slot slot, const char* title, QFileDialog::AcceptMode mode) {
+  std::unique_ptr<QFileDialog>& dialog = dialogs_[slot];
+  if (!dialog) {
+    dialog = std::make_unique<QFileDialog>(nullptr, title);
+    dialog->setAcceptMode(mode);
+  }
+  return dialog.get();
+}
+
+QFileDialog* TFrmMapUtils::spd1() {
+  return Dialog(Spd1, "Select location", QFileDialog::AcceptSave);
+}
+QFileDialog* TFrmMapUtils::OpenDialog1() { return Dialog(Open1, "", QFileDialog::AcceptOpen); }
+QFileDialog* TFrmMapUtils::SaveDialog1() { return Dialog(Save1, "", QFileDialog::AcceptSave); }
+QFileDialog* TFrmMapUtils::GeoreferenceDialog() {
+  return Dialog(Georeference, "Select Georeference file", QFileDialog::AcceptOpen);
+}
+QFileDialog* TFrmMapUtils::OpenDialog2() { return Dialog(Open2, "", QFileDialog::AcceptOpen); }
+QFileDialog* TFrmMapUtils::SaveDialog2() { return Dialog(Save2, "", QFileDialog::AcceptSave); }
+QFileDialog* TFrmMapUtils::OpenDialog3() { return Dialog(Open3, "", QFileDialog::AcceptOpen); }
+QFileDialog* TFrmMapUtils::PlaceOpen() {
+  return Dialog(Placefile, "Load Placefile...", QFileDialog::AcceptOpen);
 }
 
 }  // namespace sq

@@ -1,10 +1,13 @@
 #pragma once
 // The hidden holder of the file dialogs that several windows share, so that each dialog keeps
-// its folder and choices between uses.
+// its folder and choices between uses. Each dialog is made on its first use: a run that never
+// opens one (a command-line job) makes none, so nothing lists the working folder and no dialog
+// state is written at exit.
 
+#include <QFileDialog>
 #include <QObject>
 
-class QFileDialog;
+#include <memory>
 
 namespace sq {
 
@@ -14,14 +17,20 @@ public:
   TFrmMapUtils();
   ~TFrmMapUtils() override;
 
-  QFileDialog* spd1;                // capture: save the map as an image
-  QFileDialog* OpenDialog1;
-  QFileDialog* SaveDialog1;
-  QFileDialog* GeoreferenceDialog;  // a custom background's world file
-  QFileDialog* OpenDialog2;
-  QFileDialog* SaveDialog2;
-  QFileDialog* OpenDialog3;
-  QFileDialog* PlaceOpen;           // a placefile from disk
+  QFileDialog* spd1();                // capture: save the map as an image
+  QFileDialog* OpenDialog1();
+  QFileDialog* SaveDialog1();
+  QFileDialog* GeoreferenceDialog();  // a custom background's world file
+  QFileDialog* OpenDialog2();
+  QFileDialog* SaveDialog2();
+  QFileDialog* OpenDialog3();
+  QFileDialog* PlaceOpen();           // a placefile from disk
+
+private:
+  enum Slot { Spd1, Open1, Save1, Georeference, Open2, Save2, Open3, Placefile, SlotCount };
+  QFileDialog* Dialog(Slot slot, const char* title, QFileDialog::AcceptMode mode);
+
+  std::unique_ptr<QFileDialog> dialogs_[SlotCount];
 };
 
 extern TFrmMapUtils* FrmMapUtils;

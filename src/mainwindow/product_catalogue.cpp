@@ -1,5 +1,6 @@
 #include "mainwindow/product_catalogue.h"
 
+#include "foundations/numbers.h"
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/map.h"
 #include "net/services.h"
@@ -265,6 +266,28 @@ TWeatherProductCategoryItem* StatusEntry(int Category, int Item) {
   return &LocalRadarItems[std::size_t(Item)][std::size_t(index)];
 }
 
+std::optional<TItemLegend> ItemLegend(int Category, int Item, double DataMinimum,
+                                      double DataMaximum) {
+  const TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
+  const bool localRadar = Category == LocalRadarCategory;
+  const TWeatherProductCategoryItem* owner = localRadar ? StatusEntry(Category, Item) : item;
+  if (!item || !owner || !owner->Layer || !owner->Layer->HasLegend || owner->Layer->InLegend)
+    return std::nullopt;
+  const bool showsUnits = !localRadar && item->HasUnits;
+  TItemLegend legend;
+  legend.Layer = owner->Layer.get();
+  legend.Caption = owner->Caption.empty() ? item->Caption : owner->Caption;
+  if (showsUnits) {
+    legend.Caption += " (" + item->Units + ")";
+    legend.Minimum = float(DataMinimum);
+    legend.Maximum = float(DataMaximum);
+  }
+  if (showsUnits || localRadar)
+    legend.Units = item->Units;
+  legend.UnderLabel = GetLayerSetting(item->Settings, "showLegendUnderLabel") != "0";
+  return legend;
+}
+
 bool SetItemStatus(int Category, int Item, const std::string& Text) {
   TWeatherProductCategoryItem* entry = StatusEntry(Category, Item);
   if (entry)
@@ -338,6 +361,13 @@ int TCatalogueHost::ItemCount(int category) const {
   return category >= 0 && category < ProductCategoryCount
              ? int(ProductCategories[std::size_t(category)].Items.size())
              : 0;
+}
+
+void TCatalogueHost::ApplyItemZIndex(int category, int item) {
+  TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  int zIndex = 0;
+  if (entry && entry->Layer && TryStrToInt(sq::GetLayerSetting(entry->Settings, "zIndex"), zIndex))
+    entry->Layer->ZIndex = zIndex;
 }
 
 TLayerSettings& TCatalogueHost::ItemSettings(int category, int item) {

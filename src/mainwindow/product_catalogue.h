@@ -11,6 +11,7 @@
 #include <QDate>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace sq {
@@ -47,6 +48,22 @@ TWeatherProductCategoryItem* CatalogueItem(int Category, int Item);
 // radar the site entry of its "tagIdx" setting. nullptr when any of them is out of range.
 TWeatherProductCategoryItem* StatusEntry(int Category, int Item);
 
+// The legend entry that a finished build gives an item's layer: for a local radar the layer of
+// the site entry of its "tagIdx", captioned by that entry, with the item's units beside the
+// legend and the palette's range; for other items the item's own layer, captioned by the item
+// with its units in brackets and the data range when it shows units. Nothing when that layer is
+// missing, defines no legend or already has its entry.
+struct TItemLegend {
+  TMapLayer* Layer = nullptr;
+  std::string Caption;
+  std::string Units;
+  float Minimum = 0;
+  float Maximum = 0;
+  bool UnderLabel = false;  // "showLegendUnderLabel" is not "0"
+};
+std::optional<TItemLegend> ItemLegend(int Category, int Item, double DataMinimum,
+                                      double DataMaximum);
+
 // Store a status text or download progress; false (nothing stored) out of range. The main
 // window repaints the layer selector's list after a true result.
 bool SetItemStatus(int Category, int Item, const std::string& Text);
@@ -72,6 +89,9 @@ public:
                        const std::string& value) override;
   int ItemCount(int category) const override;
   TLayerSettings& ItemSettings(int category, int item) override;
+  // The item's layer (when it has one) takes the item's "zIndex" setting as its z-order key; a
+  // value that is no integer leaves the key as it was.
+  void ApplyItemZIndex(int category, int item) override;
 
   // Repaints the layer selector's product list after a status or progress change.
   virtual void RepaintProductList() {}

@@ -4,10 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
-#include <unistd.h>
 
 namespace sq {
 
@@ -39,19 +36,6 @@ std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Cou
   return bytes;
 }
 
-// Writes all of Bytes to Descriptor and flushes it to the disk.
-bool WriteAll(int Descriptor, std::string_view Bytes) {
-  while (!Bytes.empty()) {
-    ssize_t written = ::write(Descriptor, Bytes.data(), Bytes.size());
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    Bytes.remove_prefix(std::size_t(written));
-  }
-  return ::fsync(Descriptor) == 0;
-}
-
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const fs::path& FileName, std::uintmax_t MaxBytes) {
@@ -60,25 +44,6 @@ std::optional<std::string> ReadWholeFile(const fs::path& FileName, std::uintmax_
 
 std::optional<std::string> ReadFileHead(const fs::path& FileName, std::size_t Count) {
   return ReadUpTo(FileName, Count, false);
-}
-
-void ReplaceFile(const fs::path& FileName, std::string_view Bytes) {
-  std::error_code error;
-  if (FileName.has_parent_path())
-    fs::create_directories(FileName.parent_path(), error);
-  std::string temporary = FileName.string() + ".tmp-XXXXXX";
-  int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0)
-    RaiseFileError("cannot write", FileName);
-  // mkstemp makes the file owner-only; give it the usual permissions of a user's file.
-  bool written = ::fchmod(descriptor, 0644) == 0 && WriteAll(descriptor, Bytes);
-  bool closed = ::close(descriptor) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), FileName.c_str()) != 0) {
-    int saved = errno;
-    std::remove(temporary.c_str());
-    errno = saved;
-    RaiseFileError("cannot write", FileName);
-  }
 }
 
 std::string_view TRecordReader::Field(std::size_t Offset, std::size_t Size) const {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundations/globals.h"
+#include "foundations/output_file.h"  // ReplaceFile, the program's one way to store a file
 
 namespace sq {
 
@@ -24,11 +25,6 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& FileName,
 // At most Count bytes from the start of the file, or nothing when it does not exist. Raises
 // EInOutError when it cannot be read.
 std::optional<std::string> ReadFileHead(const std::filesystem::path& FileName, std::size_t Count);
-
-// Replaces the file's contents: the bytes go to a temporary file beside it, which is renamed
-// over the old file only when fully written, so a failed write leaves the old file whole.
-// Missing parent folders are created. Raises EInOutError.
-void ReplaceFile(const std::filesystem::path& FileName, std::string_view Bytes);
 
 // Reads fields at fixed offsets of a record; reads past the end raise std::out_of_range.
 class TRecordReader {

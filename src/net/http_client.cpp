@@ -1,20 +1,40 @@
 #include "net/http_client.h"
 
+#include "foundations/globals.h"
+#include "foundations/output_file.h"
+
 #include <curl/curl.h>
 
-#include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
+#include <string_view>
 
 namespace sq {
 
 namespace {
 
-constexpr long StallSeconds = 35;
 constexpr long MaxRedirects = 10;
 
 std::atomic<bool> transfersClosed{false};
+
+std::mutex limitsLock;  // guards limits
+TTransferLimits limits;
+
+// The scheme of an absolute address in lower case; "" for a relative one.
+std::string SchemeOf(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0)
+    return {};
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return {};
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return std::isalpha(static_cast<unsigned char>(scheme.front())) ? scheme : std::string();
+}
 
 void InitCurlOnce() {
   static std::once_flag once;
@@ -26,13 +46,49 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
 struct Transfer {
   const THttpRequest* Request = nullptr;
   const THttpProgress* Progress = nullptr;
   std::function<bool(const char*, std::size_t)> Sink;
+  CURL* Curl = nullptr;
   std::int64_t Received = 0;
   bool TooLarge = false;
+  long HeaderStatus = 0;        // the status line of the answer whose headers are arriving
+  std::string RefusedRedirect;  // a Location that would have left https, when one came
 };
+
+// Watches each answer's headers, and stops the transfer before a redirect leaves https.
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    const auto blank = line.find(' ');
+    transfer.HeaderStatus = blank == std::string_view::npos ? 0 : std::atol(line.data() + blank + 1);
+    return line.size();
+  }
+  constexpr std::string_view Location = "location:";
+  if (transfer.HeaderStatus / 100 != 3 || line.size() < Location.size())
+    return line.size();
+  for (std::size_t i = 0; i < Location.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != Location[i])
+      return line.size();
+  std::string target(line.substr(Location.size()));
+  const auto first = target.find_first_not_of(" \t");
+  const auto last = target.find_last_not_of(" \t\r\n");
+  target = first == std::string::npos ? std::string() : target.substr(first, last - first + 1);
+  char* current = nullptr;
+  curl_easy_getinfo(transfer.Curl, CURLINFO_EFFECTIVE_URL, &current);
+  if (current && !IsRedirectAllowed(current, target)) {
+    transfer.RefusedRedirect = target;
+    return 0;  // aborts the transfer
+  }
+  return line.size();
+}
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
@@ -63,16 +119,22 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
     result.Error = "cannot start a transfer";
     return result;
   }
-  Transfer transfer{&request, &progress, std::move(sink)};
   CURL* c = curl.get();
+  Transfer transfer;
+  transfer.Request = &request;
+  transfer.Progress = &progress;
+  transfer.Sink = std::move(sink);
+  transfer.Curl = c;
+  const TTransferLimits limit = TransferLimits();
   curl_easy_setopt(c, CURLOPT_URL, request.Url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, MaxRedirects);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, StallSeconds);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limit.StallSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limit.StallSeconds);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(limit.Total.count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
@@ -80,10 +142,18 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
     curl_easy_setopt(c, CURLOPT_USERAGENT, request.UserAgent.c_str());
   if (!request.Referer.empty())
     curl_easy_setopt(c, CURLOPT_REFERER, request.Referer.c_str());
+  HeaderList headers;
+  if (request.EmptyAccept) {
+    // "Accept;" is libcurl's spelling of a header sent with no value.
+    headers.reset(curl_slist_append(nullptr, "Accept;"));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  }
   if (request.Post) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.PostFields.c_str());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(request.PostFields.size()));
   }
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ReportProgress);
@@ -98,6 +168,8 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
 
   if (transfer.TooLarge)
     result.Error = "the answer is larger than allowed";
+  else if (!transfer.RefusedRedirect.empty())
+    result.Error = "refused a redirect from a secure address to " + transfer.RefusedRedirect;
   else if (code != CURLE_OK)
     result.Error = curl_easy_strerror(code);
   else if (result.Status >= 400)
@@ -109,47 +181,53 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
   return result;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 void SetTransfersClosed(bool closed) { transfersClosed = closed; }
 
+void SetTransferLimits(const TTransferLimits& newLimits) {
+  std::lock_guard lock(limitsLock);
+  limits = newLimits;
+}
+
+TTransferLimits TransferLimits() {
+  std::lock_guard lock(limitsLock);
+  return limits;
+}
+
+bool IsRedirectAllowed(const std::string& fromUrl, const std::string& location) {
+  const std::string from = SchemeOf(fromUrl);
+  const std::string to = SchemeOf(location);
+  const bool secure = from == "https" || from == "ftps";
+  return !(secure && (to == "http" || to == "ftp"));
+}
+
 THttpResult HttpFetchToFile(const THttpRequest& request, const std::filesystem::path& target,
                             const THttpProgress& progress) {
-  const auto cannotWrite = [&target] {
-    THttpResult result;
-    result.Error = "cannot write " + target.string();
-    return result;
-  };
-  std::string temporary = target.string() + ".part-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0)
-    return cannotWrite();
-  std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "wb"));
-  if (!file) {
-    close(fd);
-    std::filesystem::remove(temporary);
-    return cannotWrite();
-  }
-  THttpResult result = Perform(request, progress, [&file](const char* data, std::size_t size) {
-    return std::fwrite(data, 1, size, file.get()) == size;
-  });
-  const bool written = std::fflush(file.get()) == 0;
-  file.reset();
-  std::error_code error;
-  if (result.Ok && written)
-    std::filesystem::rename(temporary, target, error);
-  if (!result.Ok || !written || error) {
-    std::filesystem::remove(temporary, error);
-    if (result.Ok) {
+  try {
+    TOutputFile file(target);
+    std::string writeError;  // no exception may cross libcurl's C frames
+    THttpResult result = Perform(request, progress, [&](const char* data, std::size_t size) {
+      try {
+        file.Write(std::string_view(data, size));
+        return true;
+      } catch (const EInOutError& error) {
+        writeError = error.what();
+        return false;
+      }
+    });
+    if (!writeError.empty()) {
       result.Ok = false;
-      result.Error = "cannot write " + target.string();
+      result.Error = writeError;
     }
+    if (result.Ok)
+      file.Commit();
+    return result;
+  } catch (const EInOutError& error) {
+    THttpResult result;
+    result.Error = error.what();
+    return result;
   }
-  return result;
 }
 
 THttpResult HttpFetchToMemory(const THttpRequest& request, std::string& body,

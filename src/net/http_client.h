@@ -1,10 +1,12 @@
 #pragma once
-// One HTTP(S) or FTP transfer over libcurl with the program's rules: 35 s stall time-out,
-// redirects followed only to http, https and ftp, no cookies, the given user agent and referer.
+// One HTTP(S) or FTP transfer over libcurl with the program's rules: 35 s stall time-out and an
+// overall time limit, redirects followed only to http, https and ftp and never from https down
+// to http or ftp, no cookies, the given user agent and referer.
 // A transfer that fails (connection error, time-out, status >= 400, empty body) is a failure and
 // leaves the target file as it was: the body goes to a temporary name and is renamed on success.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@ struct THttpRequest {
   std::string Referer;
   std::string PostFields;  // "name=value&..." sent as a form POST when Post is set
   bool Post = false;
+  bool EmptyAccept = false;  // send an empty Accept header instead of "*/*"
   std::int64_t MaxBytes = std::int64_t(2) << 30;  // larger bodies fail instead of filling memory or disk
   const std::atomic<bool>* Cancel = nullptr;      // set from another thread to abort the transfer
 };
@@ -28,6 +31,21 @@ struct THttpResult {
   std::string FinalUrl;   // the address after redirects
   std::string Error;      // why it failed, for logs
 };
+
+// How long a transfer may take: StallSeconds without a byte received (and to connect) or Total
+// in all, whatever trickles in meanwhile.
+struct TTransferLimits {
+  long StallSeconds = 35;
+  std::chrono::milliseconds Total = std::chrono::minutes(10);
+};
+
+// The limits of every transfer started from now on (tests shorten them).
+void SetTransferLimits(const TTransferLimits& limits);
+TTransferLimits TransferLimits();
+
+// Whether a redirect from an address to the Location target may be followed: never from https
+// (or ftps) down to plain http or ftp. A relative Location keeps the scheme.
+bool IsRedirectAllowed(const std::string& fromUrl, const std::string& location);
 
 // Progress of a running transfer: bytes so far and the expected total (0 when unknown).
 using THttpProgress = std::function<void(std::int64_t now, std::int64_t total)>;

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,11 +25,11 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace sq {
 
@@ -913,28 +914,35 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
 }
 
 void TFrmMapProducts::WriteLayerFile(int Row, int Col, const std::string& FileName) {
-  const std::string text = host_.LayerFileText(Row, Col);
-  // Written beside the target and renamed, so a failed write leaves any older file whole.
-  const std::string temporary = FileName + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-    if (!out.flush())
-      throw EInOutError("Could not write " + FileName);
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, FileName, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw EInOutError("Could not write " + FileName);
-  }
+  WriteTextFile(FileName, host_.LayerFileText(Row, Col));
 }
 
+namespace {
+
+// The user's layer files go to the per-machine layers folder: the installed one is read-only.
+QString UserLayersFolder() {
+  const std::filesystem::path folder = PerMachineDataFolder() + "layers";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return QString::fromStdString(folder.string());
+}
+
+// Wide enough that the file names and the other columns read in full.
+void MakeColumnsReadable(QFileDialog& Dialog) {
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setViewMode(QFileDialog::Detail);
+  Dialog.resize(std::max(Dialog.width(), 760), std::max(Dialog.height(), 480));
+  if (auto* view = Dialog.findChild<QTreeView*>())
+    view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+}  // namespace
+
 void TFrmMapProducts::SaveLayerSettings(int Row, int Col) {
-  QFileDialog dialog(this, QString(), QString::fromStdString(ProgramFolder() + "/layers"),
-                     "Storm Quill Layer Definition (*.wlayer)");
+  QFileDialog dialog(this, QString(), UserLayersFolder(), "Storm Quill Layer Definition (*.wlayer)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("wlayer");
+  MakeColumnsReadable(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   try {

@@ -3,6 +3,9 @@
 #include <gif_lib.h>
 #include <tiffio.h>
 
+#include <QBuffer>
+
+#include "foundations/output_file.h"
 #include "products/png_unit.h"
 #include "products/tiffbmp.h"
 
@@ -286,8 +289,13 @@ void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile
     tiff.LoadFromFile(TiffFile);
     bitmap = tiff.Image;
   }
-  if (!bitmap.isNull())
-    bitmap.save(QString::fromStdString(BitmapFile), "BMP");
+  if (bitmap.isNull())
+    return;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  bitmap.save(&buffer, "BMP");
+  ReplaceFile(BitmapFile, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,

@@ -80,7 +80,11 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProdu
     return;
   layer->ColorMode = std::uint8_t(IntegerSetting(Item, "enchancementMode"));
   layer->Smoother.Filter = TextureFilter;
-  if (layer->ColorMode == ColorModeSource)
+  const TColorPalette* colors = FindPalette(Item, "colorPal");
+  // The legend strip shows the item's palette, also for an image drawn in its own colours.
+  if (colors)
+    CopyPalette(*colors, layer->Palette);
+  if (layer->ColorMode == ColorModeSource || !colors)
     return;
   if (!SmoothingShaderReady) {
     if (layer->ColorMode == ColorModeDataValue)
@@ -88,10 +92,6 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProdu
     else if (layer->ColorMode == ColorModeRedData)
       layer->ColorMode = ColorModePaletteOffset;
   }
-  const TColorPalette* colors = FindPalette(Item, "colorPal");
-  if (!colors)
-    return;
-  CopyPalette(*colors, layer->Palette);
   if (layer->ColorMode == ColorModePalette || layer->ColorMode == ColorModeDataValue) {
     const TColorPalette* remap = DataPalette ? DataPalette : FindPalette(PaletteItem, "dataPal");
     layer->Smoother.ValuePalette = remap ? *remap : TColorPalette{};

@@ -1,5 +1,6 @@
 #include "products/download.h"
 
+#include "foundations/globals.h"
 #include "net/http_client.h"
 #include "products/main_thread_call.h"
 
@@ -26,9 +27,11 @@ constexpr std::size_t MaxUserAgentLength = 64;
 constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
                                                           ".bmp", ".tif", ".tiff"};
 
-// Guards the thread lists, the closing flag and the user agent.
+// Guards the thread lists, the ended threads, the closing flag and the user agent.
 std::mutex DownloadLock;
 bool DownloadsClosed = false;
+// Threads that have cleared their list entry on finishing, still to be joined.
+std::vector<std::shared_ptr<TDownloadThread>> EndedThreads;
 std::string PlacefileUserAgent;
 
 // Read and written on the main thread only.
@@ -82,12 +85,16 @@ THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::at
   };
 }
 
-bool Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
-           const THttpProgress& progress) {
+THttpResult Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
+                  const THttpProgress& progress) {
+  // Products keep their files in sub-folders of the cache that a fresh machine does not have yet.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(request.LocalFile).parent_path(),
+                                      ignored);
   THttpRequest http;
   http.Url = request.URL;
   http.Cancel = cancel;
-  return HttpFetchToFile(http, request.LocalFile, progress).Ok;
+  return HttpFetchToFile(http, request.LocalFile, progress);
 }
 
 // The frame text of step i of a batch, for the product its last request carries: category 9,
@@ -115,38 +122,37 @@ void ReportCompleted(const TFileDownloadRequest& request, const std::atomic<bool
   });
 }
 
-void ReportFailure(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+// A request that failed: the product it carries, if any, stops waiting for its build.
+void ReportFailure(const TFileDownloadRequest& request, const std::string& reason,
+                   const std::atomic<bool>* cancel) {
   if (!CarriesProduct(request))
     return;
   ReportToHost(cancel, [&](TDownloadHost& host) {
     host.SetItemProgress(false, 0, 0, request.Category, request.Item);
-    host.ProductDownloadFailed(request.Category, request.Item);
+    host.ProductDownloadFailed(request.Category, request.Item, reason);
   });
 }
 
-// Joins and clears the entries of threads that have ended; returns the live list's new index.
-template <typename Thread>
-int AppendThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread,
-                 std::vector<std::shared_ptr<Thread>>& ended) {
-  for (auto& entry : list) {
-    if (entry && entry->Finished())
-      ended.push_back(std::exchange(entry, nullptr));
-  }
-  list.push_back(std::move(thread));
-  return int(list.size()) - 1;
-}
-
-// Starts thread and records it in list; -1 when the program is closing.
+// Records thread in list and starts it; a finishing thread sets its own entry to nullptr, so
+// that an index held elsewhere finds nullptr instead of an ended thread. Joins the threads that
+// have ended since. -1 when the program is closing.
 template <typename Thread>
 int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread) {
-  std::vector<std::shared_ptr<Thread>> ended;
+  std::vector<std::shared_ptr<TDownloadThread>> ended;
   int index = -1;
   {
     std::lock_guard lock(DownloadLock);
     if (DownloadsClosed)
       return -1;
-    thread->Start();
-    index = AppendThread(list, std::move(thread), ended);
+    ended.swap(EndedThreads);
+    list.push_back(thread);
+    index = int(list.size()) - 1;
+    Thread* self = thread.get();
+    thread->Start([&list, index, self] {
+      std::lock_guard finishing(DownloadLock);
+      if (std::size_t(index) < list.size() && list[std::size_t(index)].get() == self)
+        EndedThreads.push_back(std::exchange(list[std::size_t(index)], nullptr));
+    });
   }
   for (auto& entry : ended)
     entry->Join();
@@ -208,6 +214,7 @@ bool RunHttpDownload(const THttpDownloadJob& job, const std::atomic<bool>* cance
   http.Referer = job.Referer;
   http.Post = job.Post;
   http.PostFields = job.PostFields;
+  http.EmptyAccept = true;
   http.Cancel = cancel;
   const THttpResult result = HttpFetchToFile(http, job.LocalFile);
   if (!result.Ok)
@@ -272,14 +279,17 @@ TDownloadThread::~TDownloadThread() {
   Join();
 }
 
-void TDownloadThread::Start() {
-  Thread_ = std::thread([this] {
+void TDownloadThread::Start(std::function<void()> finishing) {
+  Thread_ = std::thread([this, finishing = std::move(finishing)] {
     try {
       Execute();
     } catch (...) {
       // An error ends the thread's work; nothing of it reaches other threads.
+      LogCaughtException("Download thread");
     }
     Finished_ = true;
+    if (finishing)
+      finishing();
   });
 }
 
@@ -307,9 +317,10 @@ void TAsynchronousDownload::Execute() {
     const TFileDownloadRequest& request = Requests_[i];
     try {
       ReportFrameStatus(Requests_, i, cancel);
-      if (!Fetch(request, cancel, ProductProgress(request, cancel))) {
+      const THttpResult fetched = Fetch(request, cancel, ProductProgress(request, cancel));
+      if (!fetched.Ok) {
         if (!Cancelled())
-          ReportFailure(request, cancel);
+          ReportFailure(request, fetched.Error, cancel);
         continue;
       }
       ReportCompleted(request, cancel);
@@ -318,7 +329,10 @@ void TAsynchronousDownload::Execute() {
         request.Callback();
       RunOnMainThread([this] { DownloadDone(); }, cancel);
     } catch (...) {
-      // An error (a callback's or the build phase's) ends this request only.
+      // An error (a callback's or the build phase's) ends this request only; its product
+      // must not wait for a build that will not come.
+      if (!Cancelled())
+        ReportFailure(request, CaughtExceptionText(), cancel);
     }
   }
 }
@@ -371,8 +385,9 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
     return StartThread(AsyncDownloads, std::make_shared<TAsynchronousDownload>(requests));
   for (const auto& request : requests) {
     try {
-      if (!Fetch(request, nullptr, {})) {
-        ReportFailure(request, nullptr);
+      const THttpResult fetched = Fetch(request, nullptr, {});
+      if (!fetched.Ok) {
+        ReportFailure(request, fetched.Error, nullptr);
         continue;
       }
       if (request.Category >= 0 && request.Item >= 0)
@@ -381,6 +396,7 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
         });
     } catch (...) {
       // An error of the build phase ends this request only.
+      LogCaughtException("Download of " + request.URL);
     }
   }
   return -1;
@@ -424,6 +440,7 @@ void ShutdownDownloads() {
   {
     std::lock_guard lock(DownloadLock);
     DownloadsClosed = true;
+    threads.swap(EndedThreads);
     for (auto& entry : AsyncDownloads)
       if (entry)
         threads.push_back(std::exchange(entry, nullptr));

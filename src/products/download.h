@@ -35,8 +35,9 @@ public:
   virtual void LoadProduct(int category, int item, bool downloaded, bool visible) = 0;
   virtual void SetItemStatus(int category, int item, const std::string& text) = 0;
   virtual void SetItemProgress(bool busy, int position, int max, int category, int item) = 0;
-  // The file of a catalogue product could not be fetched; no build phase follows.
-  virtual void ProductDownloadFailed(int category, int item) = 0;
+  // The file of a catalogue product could not be fetched (reason says why); no build phase
+  // follows.
+  virtual void ProductDownloadFailed(int category, int item, const std::string& reason) = 0;
   // The newest buoy explorer window's file of this kind (1..9) has arrived.
   virtual void BuoyFileDownloaded(int kind) {}
   // A threaded HTTP download learnt the served document's extension for placefile slot Slot.
@@ -50,8 +51,9 @@ void SetDownloadHost(TDownloadHost* host);
 // characters; longer texts are cut).
 void SetPlacefileUserAgent(const std::string& userAgent);
 
-// A download thread: runs Execute once, can be cancelled (the running transfer aborts, later
-// requests and hand-overs are dropped) and is joined before it is freed.
+// A download thread: runs Execute once, then the finishing step it was started with; can be
+// cancelled (the running transfer aborts, later requests and hand-overs are dropped) and is
+// joined before it is freed.
 class TDownloadThread {
 public:
   TDownloadThread() = default;
@@ -59,7 +61,7 @@ public:
   TDownloadThread(const TDownloadThread&) = delete;
   TDownloadThread& operator=(const TDownloadThread&) = delete;
 
-  void Start();
+  void Start(std::function<void()> finishing = {});
   void Cancel();
   void Join();
   bool Finished() const { return Finished_.load(); }
@@ -93,7 +95,7 @@ private:
 };
 
 // The asynchronous batches and HTTP downloads started in this run; an index is the starting
-// call's result. Entries of threads that have ended are cleared (nullptr) as later ones start.
+// call's result. A thread sets its own entry to nullptr when it has finished.
 extern std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
 extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // HttpDownload threads
 

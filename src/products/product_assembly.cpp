@@ -6,7 +6,6 @@
 #include <QTime>
 
 #include <chrono>
-#include <exception>
 #include <map>
 #include <utility>
 
@@ -59,7 +58,7 @@ void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, int categ
 
 // A download that failed, a build that raised or a request that started nothing: the item stops
 // being busy, keeps its layer, shows the failure and is tried again on its next refresh.
-void FailProduct(TProductHost& host, int category, int item) {
+void FailProduct(TProductHost& host, int category, int item, const std::string& reason) {
   TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
   if (!entry)
     return;
@@ -69,6 +68,7 @@ void FailProduct(TProductHost& host, int category, int item) {
   host.SetItemStatus(category, item, ProductFailedStatus);
   host.RenderMapFrame(true, true, false);
   host.UpdateItemButtons(category, item);
+  host.ProductFailed(category, item, reason);
 }
 
 void FinishCall(TProductHost& host, const TProductCall& call) {
@@ -100,8 +100,8 @@ void FinishCall(TProductHost& host, const TProductCall& call) {
 
 }  // namespace
 
-void TProductHost::ProductDownloadFailed(int category, int item) {
-  FailProduct(*this, category, item);
+void TProductHost::ProductDownloadFailed(int category, int item, const std::string& reason) {
+  FailProduct(*this, category, item, reason);
 }
 
 void RegisterProductBranch(int category, int item, TProductBranch branch) {
@@ -116,6 +116,8 @@ void InstallProductHost(TProductHost* host) {
   ProductHost = host;
   SetDownloadHost(host);
 }
+
+TProductHost* InstalledProductHost() { return ProductHost; }
 
 void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call) {
   if (!item.Layer || !ProductHost)
@@ -159,14 +161,15 @@ void AssembleProduct() {
       if (phase)
         phase(*entry, call);
     }
-  } catch (const std::exception&) {
-    FailProduct(host, category, item);
+  } catch (...) {
+    FailProduct(host, category, item, CaughtExceptionText());
     return;
   }
   if (call.SkipFinishingSteps)
     return;
-  if (!ProductDownloaded && !IsProductDownloadPending(category, item)) {
-    FailProduct(host, category, item);
+  // A request that started no download, and was not settled by a synchronous one, fails here.
+  if (!ProductDownloaded && entry->Busy && !IsProductDownloadPending(category, item)) {
+    FailProduct(host, category, item, "no download was started");
     return;
   }
   FinishCall(host, call);

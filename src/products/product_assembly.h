@@ -78,12 +78,17 @@ public:
   virtual void RefreshLayerOrderPanel() {}
   // One more build phase has finished (the command-line job counts them).
   virtual void CountLoadedLayer() {}
+  // The product's download or build failed (reason says why); it has stopped being busy and is
+  // tried again on its next refresh. A command-line job stops waiting for it.
+  virtual void ProductFailed(int category, int item, const std::string& reason) {}
 
-  void ProductDownloadFailed(int category, int item) final;
+  void ProductDownloadFailed(int category, int item, const std::string& reason) final;
 };
 
 // Installs the host for the frame and the download service (nullptr: none). Main thread only.
 void InstallProductHost(TProductHost* host);
+// The installed host, or nullptr.
+TProductHost* InstalledProductHost();
 
 // Runs the current call (ProductCategory, ProductItem, ProductDownloaded, ProductVisible).
 void AssembleProduct();

@@ -47,6 +47,7 @@ void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false, call);
+  layer.SetPaletteLegend();
   ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
   PresentProductLayer(item, call);
@@ -112,13 +113,11 @@ void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
       row.fill(false);
 }
 
-// The site's world file; one with a line that is no number fails the build.
+// The site's world file. One with a line that is no number has shown its message; the layer is
+// placed with the values read before that line, and the other sites of the batch still load.
 TWorldFile SiteWorldFile(const std::string& imageFile) {
-  const std::string name = std::filesystem::path(imageFile).replace_extension(".gfw").string();
-  TWorldFile world = TWorldFile::CreateFromFile(name);
-  if (world.Invalid)
-    throw EInOutError("Invalid Georeference file: " + name);
-  return world;
+  return TWorldFile::CreateFromFile(
+      std::filesystem::path(imageFile).replace_extension(".gfw").string());
 }
 
 void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProductCall& call) {
@@ -138,6 +137,7 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
   layer.SourceBitmap = std::move(image);
   ApplyPaletteSettings(site, item, ChooseTextureFilter(1), ProductDataPalette(product), false,
                        false, call);
+  layer.SetPaletteLegend();
   if (item.Filtering)
     ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   else

@@ -383,8 +383,9 @@ class DegribPackedSize : public testing::TestWithParam<PackingCase> {};
 
 // ecCodes decodes the image's size into a buffer of the grid's size: more values write past
 // it (under AddressSanitizer a heap overflow, in a normal build a crash or an output from a
-// corrupted heap), fewer leave values unset. The message is refused before decoding, with
-// the decoder's error, and nothing is written; the undamaged file decodes.
+// corrupted heap), fewer leave values unset; a grid point without a coded value stops the
+// process in the point probe. The message is refused before decoding, with the decoder's
+// error, and nothing is written; the undamaged file decodes.
 TEST_P(DegribPackedSize, RefusesPackedDataOfAnotherSizeThanTheGrid) {
   sqtest::TempDir folder;
   const std::string packed = Repacked(folder, GetParam().PackingType);
@@ -427,6 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
         PackingCase{"CcsdsMoreValues", "grid_ccsds", [](std::string& M) { AddToCodedValues(M, 1); },
                     "the packed data codes 1030 values for a grid of 1029"},
         PackingCase{"CcsdsFewerValues", "grid_ccsds", [](std::string& M) { AddToCodedValues(M, -1); },
+                    "the packed data codes 1028 values for a grid of 1029"},
+        PackingCase{"SimpleFewerValues", "grid_simple", [](std::string& M) { AddToCodedValues(M, -1); },
                     "the packed data codes 1028 values for a grid of 1029"}),
     [](const testing::TestParamInfo<PackingCase>& Info) { return std::string(Info.param.Name); });
 

@@ -47,6 +47,22 @@ TEST_F(CameraFlightsTest, ZoomOutThenInFromCloseUp) {
   EXPECT_EQ(ended_, 1);
 }
 
+// A job that exports before the flights are over lands them first: the last one queued decides.
+TEST_F(CameraFlightsTest, FinishingLandsEveryActiveFlightAtItsTarget) {
+  QueueCameraFlight({300, 500, 0}, 800, true, 0.25);
+  QueueCameraFlight({700, 900, 0}, 800, false, 2.0);
+  AdvanceCameraFlights(10100);
+  FinishCameraFlights();
+  EXPECT_DOUBLE_EQ(ViewCenterX, 700);
+  EXPECT_DOUBLE_EQ(ViewCenterY, -900);
+  EXPECT_DOUBLE_EQ(SavedCenterY, -900);
+  EXPECT_DOUBLE_EQ(MapScale, 2.0);
+  EXPECT_EQ(ended_, 2);
+  EXPECT_FALSE(AdvanceCameraFlights(10200));  // nothing left to fly
+  FinishCameraFlights();
+  EXPECT_EQ(ended_, 2);
+}
+
 TEST_F(CameraFlightsTest, LinearScaleFromFarOutOrWhileAVideoRenders) {
   TCameraFlight flight;
   flight.FromScale = 1.0;

@@ -38,6 +38,17 @@ TEST(SortVisibleLayers, AscendingByKey) {
   SortVisibleLayers(empty, 0, -1);
 }
 
+// Equal keys follow the slots, whatever the pivots of the sort meet.
+TEST(SortVisibleLayers, EqualKeysInSlotOrder) {
+  std::vector<TVisibleLayerEntry> entries = {{1, 10}, {2, -3}, {3, 10}, {4, 6}, {5, 10},
+                                             {6, -1}, {7, 9},  {8, 10}, {9, 0}};
+  SortVisibleLayers(entries, 0, std::int32_t(entries.size()) - 1);
+  std::vector<int> drawOrder;
+  for (const auto& e : entries)
+    drawOrder.push_back(e.LayerIndex);
+  EXPECT_EQ(drawOrder, (std::vector<int>{2, 6, 9, 4, 7, 1, 3, 5, 8}));
+}
+
 std::uint32_t fakeClock = 0;
 std::uint32_t FakeClock() { return fakeClock; }
 int restoredInterval = 0;
@@ -79,12 +90,22 @@ protected:
     EXPECT_TRUE(image.save(QString::fromStdString(file)));
     return LoadPointSprite(file, 0, false, false);
   }
+  // The item as the only item of a shape layer whose alpha is LayerOpacity (0..1000).
+  static void DrawItemAsLayer(const TShapeItem& item, int layerOpacity, bool cullPoints,
+                              TFrameContext& context) {
+    TMapShapeLayer layer;
+    layer.Visible = true;
+    layer.Fade = layerOpacity;
+    layer.CullPoints = cullPoints;
+    layer.Objects = {{item}};
+    DrawShapeLayer(layer, context);
+  }
 };
 
 TEST_F(PrimitivesTest, ShapeItemAlphaIsLayerTimesItemOpacity) {
   TShapeItem item = RectangleItem(10, 10, 50, 50, kRedTriple);
   item.Opacity = 500;
-  Frame([&](TFrameContext& c) { DrawShapeItem(item, 500, false, c); });
+  Frame([&](TFrameContext& c) { DrawItemAsLayer(item, 500, false, c); });
   EXPECT_NEAR(Channel(Pixel(30, 30), 16), 64, 1);  // alpha Round(63.75)
 }
 
@@ -104,7 +125,7 @@ TEST_F(PrimitivesTest, ItemBeyondItsMaxScaleKeepsFillAndLabel) {
   item.Label.FontIndex = StatusFont;
   std::size_t queued = 0;
   Frame([&](TFrameContext& c) {
-    DrawShapeItem(item, 1000, false, c);
+    DrawItemAsLayer(item, 1000, false, c);
     queued = TextDrawQueue.size();
   });
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);                          // geometry hidden
@@ -115,19 +136,20 @@ TEST_F(PrimitivesTest, ItemBeyondItsMaxScaleKeepsFillAndLabel) {
 TEST_F(PrimitivesTest, PointsNeedASizeButTheirLabelIsQueuedAnyway) {
   TShapeItem item;
   item.Kind = TShapeItem::KindPoints;
+  item.Visible = true;
   item.Opacity = 1000;
   item.Color = kRedTriple;
   item.Points = {{20, 20}, {21, 20}};
   item.HasLabel = true;
   item.Label.Boxed = true;
   Frame([&](TFrameContext& c) {
-    DrawShapeItem(item, 1000, false, c);
+    DrawItemAsLayer(item, 1000, false, c);
     EXPECT_EQ(TextDrawQueue.size(), 1u);
     EXPECT_EQ(TextDrawQueue[0].Kind, TMapFontDrawCall::LabelText);
   });
   EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
   item.Size = 1;
-  Frame([&](TFrameContext& c) { DrawShapeItem(item, 1000, false, c); });
+  Frame([&](TFrameContext& c) { DrawItemAsLayer(item, 1000, false, c); });
   EXPECT_EQ(Pixel(20, 20), kRed);
 }
 
@@ -162,14 +184,15 @@ TEST_F(PrimitivesTest, CulledSpritesOnTheViewEdgeAreSkipped) {
   const int sprite = LoadSprite(4, 4);
   TShapeItem item;
   item.Kind = TShapeItem::KindSprites;
+  item.Visible = true;
   item.SpriteIndex = sprite;
   item.Size = 1;
   item.Opacity = 1000;
   item.Color = {255, 255, 255};
   item.Points = {{0, 50}};  // exactly on the left edge
-  Frame([&](TFrameContext& c) { DrawShapeItem(item, 1000, true, c); });
+  Frame([&](TFrameContext& c) { DrawItemAsLayer(item, 1000, true, c); });
   EXPECT_EQ(LitWidth(50), 0);
-  Frame([&](TFrameContext& c) { DrawShapeItem(item, 1000, false, c); });
+  Frame([&](TFrameContext& c) { DrawItemAsLayer(item, 1000, false, c); });
   EXPECT_EQ(LitWidth(50), 2);  // the half inside the view
 }
 

@@ -179,8 +179,10 @@ TEST_F(LegendTextureTest, EntriesOutliveTheDevice) {
   ASSERT_TRUE(SetLegendTexture(
       LegendEntries[0], std::vector<TD3DColor>(LegendTextureWidth * LegendTextureHeight, kRed)));
   ReleaseMapEngine();
+  const int handles = gfx::Texture::LiveCount();
   ClearLegendEntries();
   EXPECT_TRUE(LegendEntries.empty());
+  EXPECT_EQ(gfx::Texture::LiveCount(), handles - 1);  // the entry's handle is freed, not leaked
 }
 
 TEST(LegendTextureWithoutDevice, MakesNone) {

@@ -364,6 +364,13 @@ TEST_F(PlacefileTest, AMissingFileLeavesTheLayerAsItWas) {
   EXPECT_FALSE(layer.Drawable);
 }
 
+TEST_F(PlacefileTest, AFolderGivenAsTheFileReadsAsEmptyAndSaysWhy) {
+  TMapPlacefileLayer layer(dir_.path().string());
+  EXPECT_EQ(layer.Parse(dir_.path().string()), TPlacefileParseResult::Placed);
+  EXPECT_TRUE(layer.Commands.empty());
+  EXPECT_EQ(Messages(layer).rfind("Error: Cannot read", 0), 0u) << Messages(layer);
+}
+
 TEST_F(PlacefileTest, TheErrorWindowShowsTheLogOrNoErrors) {
   auto clean = Parse("Title: Clean\r\n");
   EXPECT_EQ(PlacefileErrorCaption(*clean), "Parser errors for: Clean");

@@ -23,6 +23,13 @@ TEST(InfoBarStatusText, ItemsByBit) {
     EXPECT_EQ(InfoBarStatusText(c.items, 512, 20, 1008, 657), c.text) << int(c.items);
 }
 
+// A driver that does not tell its memory leaves the field out rather than show "MB" alone.
+TEST(InfoBarStatusText, UnknownMemoryIsLeftOut) {
+  EXPECT_EQ(InfoBarStatusText(7, std::nullopt, 20, 1008, 657), "20FPS @ 1008px 657px");
+  EXPECT_EQ(InfoBarStatusText(5, std::nullopt, 20, 1008, 657), "1008px 657px");
+  EXPECT_EQ(InfoBarStatusText(1, std::nullopt, 20, 1008, 657), "");
+}
+
 TEST(LabelTimeText, LocalDateAndTimeWithoutMidnight) {
   EXPECT_EQ(LabelTimeText(45000.5, 0), "3/15/2023 12:00");
   EXPECT_EQ(LabelTimeText(45000.5, -5), "3/15/2023 07:00");

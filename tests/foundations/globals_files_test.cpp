@@ -42,6 +42,35 @@ TEST(ReadTextFile, JoinsCrLfSplitAcrossBufferLoads) {
   EXPECT_EQ(ReadTextFile(Write(dir / "t.txt", first + "\r\ny")), first + "\r\ny\r\n");
 }
 
+// Lines beyond the limit come cut, flagged, and the rest of them skipped; the plain read
+// refuses them, so that no caller takes a line of unbounded length unawares.
+TEST(TTextFile, LinesBeyondTheLimitAreCutAndFlagged) {
+  sqtest::TempDir dir;
+  const std::string file = Write(dir / "long.txt", "short\r\n" + std::string(100000, 'x') + "\rnext");
+  TTextFile reader;
+  reader.Open(file);
+  reader.SetLineLimit(10);
+  std::string line;
+  bool tooLong = true;
+  ASSERT_TRUE(reader.ReadLine(line, tooLong));
+  EXPECT_EQ(line, "short");
+  EXPECT_FALSE(tooLong);
+  ASSERT_TRUE(reader.ReadLine(line, tooLong));
+  EXPECT_EQ(line, "xxxxxxxxxx");
+  EXPECT_TRUE(tooLong);
+  ASSERT_TRUE(reader.ReadLine(line, tooLong));
+  EXPECT_EQ(line, "next");
+  EXPECT_FALSE(tooLong);
+  EXPECT_EQ(reader.Consumed(), 7u + 100001u + 4u);
+  EXPECT_FALSE(reader.ReadLine(line, tooLong));
+
+  TTextFile plain;
+  plain.Open(file);
+  plain.SetLineLimit(10);
+  ASSERT_TRUE(plain.ReadLine(line));
+  EXPECT_THROW(plain.ReadLine(line), EInOutError);
+}
+
 TEST(ReadTextFileLine, GivesTheLastLineOfAShorterFile) {
   sqtest::TempDir dir;
   std::string file = Write(dir / "t.txt", "first\nsecond\nthird\n");

@@ -267,6 +267,29 @@ TEST(BackgroundTest, WorldImageCoversTheGlobe) {
   }
 }
 
+// The prepared forms the program loads: DDS files of one level of DXT1 blocks, as large as the
+// bitmaps, and whole.
+TEST(BackgroundTest, PreparedImagesAreDxt1OfTheBitmapsSizes) {
+  for (const char* name : {"BlueMarble", "BlueMarble_world"}) {
+    const Bitmap bitmap = Bitmap::Read(kBackground / (std::string(name) + ".bmp"));
+    const auto dds = kBackground / (std::string(name) + ".dds");
+    std::ifstream in(dds, std::ios::binary);
+    unsigned char header[128] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    auto u32 = [&](int at) {
+      return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24;
+    };
+    ASSERT_TRUE(in) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "DDS ") << name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 84, 4), "DXT1") << name;
+    EXPECT_EQ(u32(16), bitmap.Width) << name;
+    EXPECT_EQ(u32(12), bitmap.Height) << name;
+    EXPECT_EQ(std::filesystem::file_size(dds),
+              128u + static_cast<std::uintmax_t>(bitmap.Width) * bitmap.Height / 2)
+        << name;
+  }
+}
+
 // The standard output of a command (ecCodes tools), or nothing when it fails.
 std::optional<std::string> CommandOutput(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

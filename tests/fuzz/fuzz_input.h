@@ -9,12 +9,24 @@
 
 namespace sqfuzz {
 
+// The folder's name in fixed storage, so that the exit handler can still read it after the
+// program's other objects are gone.
+inline char FolderName[4096];
+
+inline void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(FolderName, ignored);
+}
+
+// Created on first use and removed when the process exits normally.
 inline const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "sqfuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (pattern.size() >= sizeof FolderName || mkdtemp(pattern.data()) == nullptr) {
       std::abort();
     }
+    pattern.copy(FolderName, pattern.size());
+    std::atexit(RemoveFolder);
     return std::filesystem::path(pattern);
   }();
   return folder;

@@ -10,13 +10,11 @@ foreach(target mainwindow_keyboard_test mainwindow_find_box_test)
   endif()
 endforeach()
 # The whole main window in one process needs the installed data and QTest's event helpers.
-if(TARGET mainwindow_main_window_test)
-  target_link_libraries(mainwindow_main_window_test PRIVATE Qt6::Test)
-  add_dependencies(mainwindow_main_window_test default_layer_files)
-endif()
-# The main window's commands and its full-screen start drive the whole program like the test
-# above.
-foreach(target mainwindow_main_window_commands_test mainwindow_main_window_fullscreen_test)
+# The main window's commands, its full-screen start, its layers and its frames at rest drive the
+# whole program the same way.
+foreach(target mainwindow_main_window_test mainwindow_main_window_commands_test
+        mainwindow_main_window_fullscreen_test mainwindow_main_window_layers_test
+        mainwindow_idle_frames_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
     add_dependencies(${target} default_layer_files)

@@ -1,13 +1,22 @@
 // Command-line image jobs run the real program with no display at all, as a script or a
 // scheduled task would, and check its console lines, exit status and output file.
 
+#include "foundations/coordinates.h"
+#include "mainwindow/program_settings.h"
+#include "products/feed_times.h"
+#include "products/warning_products.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -16,13 +25,20 @@ struct JobRun {
   std::string console;
 };
 
+// Home: the user's home folder of the run, the test's own one when empty; the per-user
+// folders (configuration, cache, data) then default to places under it.
 JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument,
-             const std::string& serviceBase = "http://127.0.0.1:1") {
+             const std::string& serviceBase = "http://127.0.0.1:1", const std::string& home = "") {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
+  if (!home.empty()) {
+    env.insert("HOME", QString::fromStdString(home));
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+      env.remove(folder);
+  }
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
   program.setProcessEnvironment(env);
   program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
@@ -39,6 +55,24 @@ double ColourFraction(const std::string& file, const QString& colour) {
                             "info:"});
   convert.waitForFinished(20000);
   return convert.readAllStandardOutput().toDouble();
+}
+
+// The pixels of an image file as ImageMagick reads it: rows of red, green and blue bytes.
+std::vector<unsigned char> RgbPixels(const std::string& file) {
+  QProcess convert;
+  convert.start("convert", {QString::fromStdString(file), "-depth", "8", "rgb:-"});
+  convert.waitForFinished(60000);
+  const QByteArray bytes = convert.readAllStandardOutput();
+  return {bytes.begin(), bytes.end()};
+}
+
+// Red, green and blue of one pixel of a 24-bit bottom-up Windows bitmap, row counted from the top.
+std::array<int, 3> BitmapPixel(std::ifstream& bitmap, int width, int height, int column, int row) {
+  const std::streamoff stride = (width * 3 + 3) / 4 * 4;
+  bitmap.seekg(54 + (height - 1 - row) * stride + column * 3);
+  unsigned char bgr[3] = {};
+  bitmap.read(reinterpret_cast<char*>(bgr), 3);
+  return {bgr[2], bgr[1], bgr[0]};
 }
 
 std::string ReadWhole(const std::filesystem::path& file) {
@@ -124,6 +158,128 @@ TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
   EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
 }
 
+class ServedMosaicJobTest : public ImageJobTest {
+protected:
+  void SetUp() override {
+    const auto mosaic = served / "radar/Conus/RadarImg/latest_radaronly.gif";
+    std::filesystem::create_directories(mosaic.parent_path());
+    std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
+  }
+  JobRun RunMap(const std::string& text, const std::string& output) {
+    std::ofstream(mapFile, std::ios::binary) << text;
+    return RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480",
+                  server.baseUrl());
+  }
+
+  sqtest::TempDir served;
+  sqtest::FixtureServer server{served.path().string()};
+};
+
+// The mosaic arrives long before the camera's flight to the file's view over the Atlantic ends;
+// the image still shows that view, where the mosaic does not reach.
+TEST_F(ServedMosaicJobTest, ImageShowsTheMapFilesViewWhateverTheTiming) {
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  const std::string output = (dir / "atlantic.png").string();
+  const JobRun run = RunMap("C-40,30\r\nZ1\r\n-W-0-0\r\n" + settings + "$", output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos);
+  EXPECT_EQ(ColourFraction(output, "rgb(0,255,0)"), 0.0);
+}
+
+// A hand-written block with one setting of its item still builds the product, with the item's
+// defaults for the rest, without waiting for the time-out.
+TEST_F(ServedMosaicJobTest, BlockWithSomeSettingsMissingStillLoads) {
+  const std::string output = (dir / "partial.png").string();
+  const JobRun run = RunMap("C-97,38\r\nZ3.5\r\n-W-0-0\r\n0|zIndex|10$", output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.console.find("Timeout"), std::string::npos) << run.console;
+  EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
+}
+
+// A map file with the warnings item: the tornado warning's red outline is in the exported image
+// until a severe weather statement in a newer archive text cancels it.
+TEST_F(ImageJobTest, WarningPolygonsAppearUntilAStatementCancelsThem) {
+  sqtest::TempDir served;
+  sqtest::FixtureServer server(served.path().string());
+  const std::string fixtures = std::string(SQ_FIXTURES_DIR) + "/products/warnings/";
+  const auto serveWarnings = [&](const std::string& text) {
+    const sq::TDateTime now = sq::NowUTC();
+    for (int k = -1; k <= 7; ++k) {
+      const auto file = served / ("warnings" + sq::WarningsArchivePath(sq::AddHours(now, -k)));
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary)
+          << (k <= 0 ? text : "<html>The requested URL was not found on this server.</html>");
+    }
+  };
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-2-1.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "C-98,38\r\nZ3.5\r\n-W-2-1\r\n" << settings << "$";
+  const auto redShare = [&](const std::string& name) {
+    const std::string output = (dir / name).string();
+    const JobRun run = RunJob(
+        dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+    return ColourFraction(output, "rgb(255,0,0)");
+  };
+
+  serveWarnings(ReadWhole(fixtures + "tor_svr.txt"));
+  const double warned = redShare("warned.png");
+  EXPECT_GT(warned, 0.001);
+  serveWarnings(ReadWhole(fixtures + "svs_cancel.txt") + ReadWhole(fixtures + "tor_svr.txt"));
+  EXPECT_LT(redShare("cancelled.png"), warned / 10);
+}
+
+struct BadAnswerCase {
+  const char* name;
+  std::string body;  // served as the mosaic; empty: the mosaic redirects to a local file
+};
+
+class BadProductJobTest : public ImageJobTest, public ::testing::WithParamInterface<BadAnswerCase> {};
+
+// A product whose download cannot be used fails at once: the job names it in its transcript,
+// stops waiting for it instead of sitting out its time-out, and exports what it has.
+TEST_P(BadProductJobTest, FailedLayerIsNamedAndNotWaitedFor) {
+  sqtest::TempDir served;
+  const std::string path = "/radar/Conus/RadarImg/latest_radaronly.gif";
+  sqtest::FixtureServer server(served.path().string());
+  if (GetParam().body.empty()) {
+    server.server().Get(path, [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file://" SQ_FIXTURES_DIR "/raster/mosaic.gif");
+    });
+  } else {
+    std::filesystem::create_directories((served / path.substr(1)).parent_path());
+    std::ofstream(served / path.substr(1), std::ios::binary) << GetParam().body;
+  }
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "-W-0-0\r\n" << settings << "$";
+  const std::string output = (dir / "radar.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 1), server.baseUrl());
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded\nWaiting for all layers to download...\n"
+                             "Error: Layer National Radar failed to load: "),
+            std::string::npos)
+      << run.console;
+  EXPECT_NE(run.console.find("All layers have finished downloading. Proceeding..."),
+            std::string::npos);
+  EXPECT_EQ(run.console.find("Timeout of"), std::string::npos) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BadProductJobTest,
+    ::testing::Values(
+        BadAnswerCase{"ErrorPage", "<html><body>Service Unavailable</body></html>"},
+        BadAnswerCase{"TruncatedGif",
+                      [] {
+                        const std::string gif = ReadWhole(SQ_FIXTURES_DIR "/raster/mosaic.gif");
+                        return gif.substr(0, gif.size() / 2);
+                      }()},
+        BadAnswerCase{"HugeGif", std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
+        BadAnswerCase{"RedirectToLocalFile", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
   const std::string output = (dir / "map.png").string();
   const JobRun run =
@@ -143,6 +299,60 @@ TEST_F(ImageJobTest, VideoJobEndsWithAnErrorInsteadOfWaiting) {
   EXPECT_NE(present.exitCode, 0);
   EXPECT_EQ(present.console, "Checking Input File...\nInput File existent. Initializing...\n"
                              "Error: Video rendering is not available\n");
+}
+
+// A job leaves the user's folders as they were: it writes its output and the program's data
+// folder, nothing else (no dialog state, no file listings of the working folder).
+TEST_F(ImageJobTest, JobWritesNothingIntoTheHomeFolder) {
+  sqtest::TempDir home;
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 0), "http://127.0.0.1:1", home.path().string());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(output));
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+    written.push_back(entry.path().string());
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// The standard background of a job's map at the default view, compared point by point with the
+// generator's reference bitmap of the detail image, whose pixels are map pixels. The compressed
+// form the program draws keeps colours within a few levels; labels and outlines cover the rest.
+TEST_F(ImageJobTest, StandardBackgroundShowsTheReferenceImageAtItsMapPoints) {
+  constexpr int kWidth = 640, kHeight = 480, kTolerance = 8;
+  const std::string output = (dir / "view.png").string();
+  ASSERT_EQ(RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;" +
+                            std::to_string(kWidth) + ";" + std::to_string(kHeight))
+                .exitCode,
+            0);
+  const std::vector<unsigned char> drawn = RgbPixels(output);
+  ASSERT_EQ(drawn.size(), std::size_t{kWidth * kHeight * 3});
+
+  std::ifstream reference(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/background/BlueMarble.bmp",
+                          std::ios::binary);
+  const sq::TWorldFile world = sq::BuiltInWorldFile();
+  const sq::TProgramSettings settings = sq::DefaultProgramSettings();
+  const auto centreX =
+      static_cast<double>((settings.DefaultView.X - world.OriginX) / world.PixelWidth);
+  const auto centreY =
+      static_cast<double>((settings.DefaultView.Y - world.OriginY) / world.PixelHeight);
+  int points = 0, matching = 0;
+  for (int y = 10; y < kHeight; y += 20) {
+    for (int x = 10; x < kWidth; x += 20) {
+      const int column = static_cast<int>(centreX + (x + 0.5 - kWidth / 2) * settings.DefaultZoom);
+      const int row = static_cast<int>(centreY + (y + 0.5 - kHeight / 2) * settings.DefaultZoom);
+      const std::array<int, 3> expected = BitmapPixel(reference, 8192, 4096, column, row);
+      const unsigned char* pixel = &drawn[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+      bool near = true;
+      for (int channel = 0; channel < 3; ++channel)
+        near = near && std::abs(pixel[channel] - expected[channel]) <= kTolerance;
+      ++points;
+      matching += near;
+    }
+  }
+  // A background that is missing, or moved by three screen pixels, matches at about three points
+  // in four or fewer.
+  EXPECT_GT(matching, points * 85 / 100) << matching << " of " << points;
 }
 
 TEST_F(ImageJobTest, UnwritableOutputFails) {

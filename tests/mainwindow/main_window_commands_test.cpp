@@ -9,6 +9,10 @@
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_settings.h"
 #include "panels/products.h"
+#include "engine/map_overlays.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/user_lists.h"
 #include "products/placefile_load.h"
 
 #include "program_run.h"
@@ -213,6 +217,37 @@ TEST(MainWindowCommands, MenuShortcutRunsItsItemWithoutTheMenuBar) {
   EXPECT_TRUE(background->isChecked());
   EXPECT_TRUE(world->Visible);
   PressKey(Qt::Key_F11);
+}
+
+QAction* MapMenuEntry(const QString& Caption) {
+  for (QAction* action : FrmMap->findChildren<QAction*>())
+    if (action->text() == Caption)
+      return action;
+  return nullptr;
+}
+
+TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
+  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, false);
+  QAction* home = MapMenuEntry("Set As Home Location");
+  ASSERT_NE(home, nullptr);
+  ASSERT_NE(MapMenuEntry("Add Marker"), nullptr);
+  home->trigger();
+  EXPECT_TRUE(HomeLocation.Defined);
+  EXPECT_FALSE(HomeLocation.ZoneCode.empty());
+  EXPECT_TRUE(MapOverlayState.ShowHome);
+  EXPECT_TRUE(MapOverlayState.HomeDefined);
+
+  Markers = {{ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), "Here"}};
+  MarkerUnderCursor = 0;
+  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, true);
+  QAction* remove = MapMenuEntry("Remove Marker");
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_TRUE(Markers.empty());
+  EXPECT_TRUE(MapOverlayState.Markers.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "mainwindow/map_clicks.h"
 
+#include "engine/screen_elements.h"
+
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "foundations/map_data.h"
@@ -104,6 +106,25 @@ TEST_F(MapClicksTest, ASatelliteRangePickStoresOrderedCornersOnTheSatelliteItems
                               GetLayerSetting(settings, "ca2Y");
   ProductCategories[7].Items.clear();
   EXPECT_EQ(corners, "50 -20 100 -60");
+}
+
+TEST_F(MapClicksTest, APlacedLabelMovesToTheClickAtOnce) {
+  ProductCategories[3].Items.resize(1);
+  LayerMapLabels.clear();
+  MapOverlayState.LabelPlacementActive = true;
+  MapOverlayState.LabelPlacementCategory = 3;
+  MapOverlayState.LabelPlacementItem = 0;
+  CursorPos = {100, 60};
+  DrawPanelClick();
+  EXPECT_FALSE(MapOverlayState.LabelPlacementActive);
+  EXPECT_EQ(GetLayerSetting(ProductCategories[3].Items[0].Settings, "mapLabelCustomPos"), "-1");
+  ASSERT_EQ(LayerMapLabels.size(), 1u);
+  EXPECT_TRUE(LayerMapLabels[0].CustomPos);
+  const TMapPoint at = ScreenToNormalized(100, 60);
+  EXPECT_NEAR(LayerMapLabels[0].PosX, at.X, 1e-6);
+  EXPECT_NEAR(LayerMapLabels[0].PosY, at.Y, 1e-6);
+  LayerMapLabels.clear();
+  ProductCategories[3].Items.clear();
 }
 
 TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe) {

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "catalogue_fake.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/record_files.h"
 #include "support/temp_dir.h"
@@ -65,6 +67,7 @@ protected:
     SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     ProgramSettings = DefaultProgramSettings();
     ProgramSettings.SmoothCamera = false;
+    ProgramFolders = {temp_ / "program", temp_ / "machine"};
   }
 
   TMapFileResult Open(const std::string& Text) {
@@ -124,6 +127,19 @@ TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
   EXPECT_FALSE(LocalRadarBatchLoad);
   EXPECT_FALSE(LocalRadarRequests[0][12]);
   EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "40"}}));
+}
+
+// Blocks written by hand or by an older version take the default layer file's values for the
+// keys they lack, in the default file's order after their own.
+TEST_F(MapFiles, MissingKeysTakeTheItemsDefaults) {
+  ReplaceFile(InstalledFile(DefaultLayerFileName({3, 0})),
+             "0|zIndex|55\r\n0|updateMins|2\r\n4|-autoUpdate|-1\r\n");
+  ReplaceFile(InstalledFile(DefaultLayerFileName({1, 0})), "0|zIndex|15\r\n0|tagIdx|-1\r\n");
+  ASSERT_EQ(Open("-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|0$-R-0-12\r\n0|tagIdx|12$").Outcome,
+            TMapFileOpen::Opened);
+  EXPECT_EQ((host_.settings[{3, 0}]),
+            (TLayerSettings{{0, "zIndex", "25"}, {4, "autoUpdate", "0"}, {0, "updateMins", "2"}}));
+  EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "12"}, {0, "zIndex", "15"}}));
 }
 
 TEST_F(MapFiles, ABlockNamingWhatDoesNotExistRefusesTheWholeFile) {

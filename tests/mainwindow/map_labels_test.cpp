@@ -12,7 +12,7 @@
 namespace sq {
 namespace {
 
-class MapLabels : public testing::Test {
+class OnMapLabels : public testing::Test {
 protected:
   void SetUp() override {
     InitRadarSites();
@@ -36,7 +36,7 @@ protected:
   }
 };
 
-TEST_F(MapLabels, ALabelIsMadeUnlessTheSettingsSayNo) {
+TEST_F(OnMapLabels, ALabelIsMadeUnlessTheSettingsSayNo) {
   const struct {
     TLayerSettings Settings;
     bool Made;
@@ -58,7 +58,7 @@ TEST_F(MapLabels, ALabelIsMadeUnlessTheSettingsSayNo) {
   }
 }
 
-TEST_F(MapLabels, AnExistingLabelIsRestyledAndPlacedAgain) {
+TEST_F(OnMapLabels, AnExistingLabelIsRestyledAndPlacedAgain) {
   ApplyMapLabelSettings(2, 1);
   ProductCategories[2].Items[1].Settings = {{4, "showMapLabel", "0"},
                                             {3, "mapLabelColor", "255"},
@@ -75,7 +75,7 @@ TEST_F(MapLabels, AnExistingLabelIsRestyledAndPlacedAgain) {
   EXPECT_FALSE(label.CustomFont);
 }
 
-TEST_F(MapLabels, LocalRadarLabelsNameTheirSitesAndGoWithTheLastOne) {
+TEST_F(OnMapLabels, LocalRadarLabelsNameTheirSitesAndGoWithTheLastOne) {
   const int box = SiteIndex("KBOX"), okx = SiteIndex("KOKX");
   ASSERT_GE(box, 0);
   ASSERT_GE(okx, 0);
@@ -103,7 +103,7 @@ TEST_F(MapLabels, LocalRadarLabelsNameTheirSitesAndGoWithTheLastOne) {
   EXPECT_TRUE(LayerMapLabels.empty());
 }
 
-TEST_F(MapLabels, AFreedLabelLeavesTheOthers) {
+TEST_F(OnMapLabels, AFreedLabelLeavesTheOthers) {
   ApplyMapLabelSettings(0, 0);
   ApplyMapLabelSettings(4, 1);
   FreeMapLabel(0, 0);
@@ -113,7 +113,7 @@ TEST_F(MapLabels, AFreedLabelLeavesTheOthers) {
   EXPECT_TRUE(LayerMapLabels.empty());
 }
 
-TEST_F(MapLabels, ALabelShowsItsItemsCaptionStatusAndDataTime) {
+TEST_F(OnMapLabels, ALabelShowsItsItemsCaptionStatusAndDataTime) {
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[1];
   item.Caption = "Radar";
   item.Status = "Last Updated 12:00";

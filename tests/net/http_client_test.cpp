@@ -138,6 +138,46 @@ TEST_F(HttpClientTest, ClosingTransfersAbortsAStalledOneAtOnce) {
   EXPECT_TRUE(HttpFetchToMemory(Get("/net/hello.txt"), body).Ok);
 }
 
+// A body that trickles in fast enough for the stall rule still ends at the overall limit.
+TEST_F(HttpClientTest, TrickleEndsAtTheOverallTimeLimit) {
+  server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return sink.write("x", 1);  // 2 bytes a second, for as long as the client listens
+    });
+  });
+  const TTransferLimits normal = TransferLimits();
+  SetTransferLimits({1, std::chrono::milliseconds(1200)});
+  const auto target = dir / "trickle.txt";
+  const THttpResult result = HttpFetchToFile(Get("/trickle"), target);
+  SetTransferLimits(normal);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_NE(result.Error.find("Timeout"), std::string::npos) << result.Error;
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+struct RedirectCase {
+  const char* from;
+  const char* location;
+  bool allowed;
+};
+
+TEST(RedirectTest, SecureAddressesAreNeverLeftForPlainOnes) {
+  const RedirectCase cases[] = {
+      {"https://a.example/x", "http://b.example/y", false},
+      {"HTTPS://a.example/x", "ftp://b.example/y", false},
+      {"ftps://a.example/x", "HTTP://b.example/y", false},
+      {"https://a.example/x", "https://b.example/y", true},
+      {"https://a.example/x", "/relative/y", true},
+      {"https://a.example/x", "//b.example/y", true},
+      {"http://a.example/x", "https://b.example/y", true},
+      {"http://a.example/x", "http://b.example/y", true},
+      {"http://a.example/x", "ftp://b.example/y", true},
+  };
+  for (const RedirectCase& c : cases)
+    EXPECT_EQ(IsRedirectAllowed(c.from, c.location), c.allowed) << c.from << " -> " << c.location;
+}
+
 TEST(ServicesTest, TestBaseRoutesEveryServiceUnderItsName) {
   ::setenv("STORMQUILL_SERVICE_BASE", "http://127.0.0.1:8080", 1);
   EXPECT_EQ(ServiceUrl("spc", "/products/outlook/day1otlk.html"),

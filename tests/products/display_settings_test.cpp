@@ -140,7 +140,7 @@ TEST_F(DisplaySettingsTest, PaletteLookupAndPrecedence) {
   Set("colorPal", "Shared");
   Apply();
   EXPECT_EQ(layer.ColorMode, ColorModeSource);
-  EXPECT_EQ(layer.Palette, OneEntry(50));  // mode 0 keeps what the layer held
+  EXPECT_EQ(layer.Palette, OneEntry(30));  // mode 0 still takes the palette its legend shows
 }
 
 TEST_F(DisplaySettingsTest, ContourSwitchesStopQuietlyAtABadValue) {

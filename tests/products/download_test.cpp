@@ -48,7 +48,8 @@ public:
     EXPECT_TRUE(IsMainThread());
     LastProgress[{category, item}] = {position, max};
   }
-  void ProductDownloadFailed(int category, int item) override {
+  void ProductDownloadFailed(int category, int item, const std::string& reason) override {
+    EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(IsMainThread());
     Failures.push_back({category, item});
   }
@@ -87,6 +88,10 @@ protected:
     server.server().Get("/products/evil.exe", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("not an image", "application/octet-stream");
     });
+    server.server().Get("/products/accept", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.has_header("Accept") ? "[" + req.get_header_value("Accept") + "]" : "none",
+                      "text/plain");
+    });
     server.server().Post("/products/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("User-Agent"), "text/plain");
     });
@@ -123,11 +128,11 @@ protected:
     return request;
   }
 
-  // Waits until the batch started as index has ended and its hand-overs have run.
+  // Waits until the batch started as index has ended (it then clears its own entry) and its
+  // hand-overs have run.
   void WaitFor(int index) {
     ASSERT_GE(index, 0);
-    const auto batch = AsyncDownloads.at(std::size_t(index));
-    ASSERT_TRUE(PumpUntil([&] { return batch->Finished(); }));
+    ASSERT_TRUE(PumpUntil([&] { return AsyncDownloads.at(std::size_t(index)) == nullptr; }));
   }
 
   // Port 1 takes no connections without root rights: the connection is refused at once.
@@ -330,8 +335,7 @@ TEST_F(DownloadTest, FailedHttpDownloadSavesNothingAndDoesNotCallBack) {
   const int index = HttpDownload(server.url("/products/missing.png"), (dir / "icons.png").string(),
                                  "", true, [&calledBack] { calledBack = true; }, 0, true, nullptr);
   ASSERT_GE(index, 0);
-  const auto thread = AsyncHttpDownloads.at(std::size_t(index));
-  ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+  ASSERT_TRUE(PumpUntil([&] { return AsyncHttpDownloads.at(std::size_t(index)) == nullptr; }));
   EXPECT_FALSE(calledBack);
   EXPECT_THAT(sqtest::FileNames(dir.path()), IsEmpty());
 }
@@ -344,6 +348,36 @@ TEST_F(DownloadTest, HttpDownloadPostsFormFieldsWithTheUserAgent) {
   EXPECT_EQ(ReadFile(dir / "answer.txt"),
             "site=KBOX&name=a%20b%26c|Stormquill/2.0 " + std::string(64 - 15, 'x'));
   SetPlacefileUserAgent("");
+}
+
+// Placefile servers get the header with no value, as the placefile clients have always sent it.
+// The test server reads a header without a value as no header; the client's own default would
+// arrive as "[*/*]".
+TEST_F(DownloadTest, HttpDownloadSendsAnEmptyAcceptHeader) {
+  HttpDownload(server.url("/products/accept"), (dir / "inline.txt").string(), "", false, nullptr,
+               -1, false, nullptr);
+  EXPECT_EQ(ReadFile(dir / "inline.txt"), "none");
+  std::atomic<bool> done{false};
+  HttpDownload(server.url("/products/accept"), (dir / "thread.txt").string(), "", true,
+               [&done] { done = true; }, -1, false, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  EXPECT_EQ(ReadFile(dir / "thread.txt"), "none");
+}
+
+// Code that keeps an index finds nullptr once the thread has ended, with no later start needed.
+TEST_F(DownloadTest, FinishedThreadsClearTheirOwnEntries) {
+  const int batch = DownloadFile(server.url("/products/radar.gif"), (dir / "r.gif").string(), true,
+                                 -1, -1, true, nullptr, false);
+  const int http = HttpDownload(server.url("/products/radar.gif"), (dir / "h.gif").string(), "",
+                                true, nullptr, -1, false, nullptr);
+  ASSERT_GE(batch, 0);
+  ASSERT_GE(http, 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    return AsyncDownloads.at(std::size_t(batch)) == nullptr &&
+           AsyncHttpDownloads.at(std::size_t(http)) == nullptr;
+  }));
+  EXPECT_TRUE(std::filesystem::exists(dir / "r.gif"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "h.gif"));
 }
 
 TEST_F(DownloadTest, ShutdownDuringATransferEndsTheThreadWithoutReports) {

@@ -7,6 +7,7 @@
 #include "mainwindow/palettes.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_files.h"
+#include "net/http_client.h"
 #include "products/data.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sq {
 namespace {
@@ -166,6 +169,7 @@ TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
       {"truncated GIF", good.substr(0, good.size() / 2)},
       {"error page", "<html><body>Service Unavailable</body></html>"},
       {"empty screen", std::string("GIF89a\x00\x00\x00\x00\x00\x00\x00;", 14)},
+      {"60000 x 60000 screen", std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
   };
   Serve("radar/Conus/RadarImg/latest_radaronly.gif", good);
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
@@ -183,20 +187,61 @@ TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
   }
 }
 
-TEST_F(ImageProductsTest, WorldFileWithTextFailsTheSiteAndKeepsItsLayer) {
-  const int tlx = SiteIndex("KTLX");
+// Answers that will never make a product fail the build at once and free the item for its next
+// refresh: a body trickling in too fast for the stall rule ends at the overall time limit, and a
+// redirect to a local file is not followed.
+TEST_F(ImageProductsTest, TricklingOrRedirectedDownloadFailsAtOnce) {
+  const TTransferLimits normal = TransferLimits();
+  SetTransferLimits({1, std::chrono::milliseconds(1500)});
+  server.server().Get("/trickle.gif", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("image/gif", [](std::size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return sink.write("G", 1);  // 2 bytes a second, for as long as the client listens
+    });
+  });
+  server.server().Get("/to-file.gif", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("file://" + Fixtures.string() + "/mosaic.gif");
+  });
+  TWeatherProductCategoryItem& item = ProductCategories[0].Items[0];
+  for (const char* path : {"/trickle.gif", "/to-file.gif"}) {
+    SCOPED_TRACE(path);
+    item.URL = server.url(path);
+    Load(0, 0, item);
+    EXPECT_EQ(item.Status, ProductFailedStatus);
+    EXPECT_EQ(item.Layer, nullptr);
+  }
+  SetTransferLimits(normal);
+}
+
+// A world file with a line that is no number shows its message; its site is placed with the
+// values read before that line and the next site of the batch still loads.
+TEST_F(ImageProductsTest, WorldFileWithTextShowsItsMessageAndTheOtherSitesStillLoad) {
+  std::vector<std::string> messages;
+  ShowMessageHook = [&messages](const std::string& text) { messages.push_back(text); };
+  const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX");
   Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gif", Fixture("site.gif"));
-  Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", SiteWorldFile);
-  SetSetting(1, 4, "tagIdx", std::to_string(tlx));
-  TWeatherProductCategoryItem& item = ProductCategories[1].Items[4];
-  Load(1, 4, item);
-  TWeatherProductCategoryItem& site = LocalRadarItems[4][std::size_t(tlx)];
-  ASSERT_NE(RasterOf(site), nullptr);
-  const double left = RasterOf(site)->Left;
   Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", "0.01\r\n0\r\n0\r\nnorth\r\n-90\r\n35.5\r\n");
-  Load(1, 4, item);
-  EXPECT_EQ(site.Status, ProductFailedStatus);
-  EXPECT_DOUBLE_EQ(RasterOf(site)->Left, left);
+  Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gfw", SiteWorldFile);
+  LocalRadarRequests[4][std::size_t(tlx)] = true;
+  LocalRadarRequests[4][std::size_t(box)] = true;
+  LocalRadarBatchLoad = true;
+  Load(1, 4, ProductCategories[1].Items[4]);
+  ShowMessageHook = nullptr;
+
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_THAT(messages[0], StartsWith("Invalid Georeference file: "));
+  EXPECT_NE(messages[0].find("TLX_N0V.gfw"), std::string::npos) << messages[0];
+  const TImageRasterLayer* bad = RasterOf(LocalRadarItems[4][std::size_t(tlx)]);
+  ASSERT_NE(bad, nullptr);
+  const TMapPoint origin = GeoToMap(-90, 35.5);
+  EXPECT_DOUBLE_EQ(bad->Left, origin.X);
+  EXPECT_DOUBLE_EQ(bad->Top, origin.Y);
+  EXPECT_DOUBLE_EQ(bad->Right, GeoToMap(-90 + 20 * 0.01, 35.5).X);
+  EXPECT_DOUBLE_EQ(bad->Bottom, origin.Y);  // the pixel height never read
+  const TImageRasterLayer* good = RasterOf(LocalRadarItems[4][std::size_t(box)]);
+  ASSERT_NE(good, nullptr);
+  EXPECT_DOUBLE_EQ(good->Bottom, GeoToMap(-97.5, 35.5 + 10 * -0.01).Y);
 }
 
 TEST_F(ImageProductsTest, BatchLoadOfThreeSitesMakesSixRequestsAndOneBuild) {

@@ -1,0 +1,108 @@
+#pragma once
+// The geometry of shape items kept from frame to frame: built when the items, their alphas or
+// what their look depends on (the zoom band of their maximum scales, the pixel size of icons)
+// change, and drawn in a few calls per primitive kind, leaving out items off view.
+//
+// Within a layer the kinds are drawn in this order: fills and triangle items, the markers of
+// polylines with sprites, wide or antialiased lines, thin lines, points, sprite icons; items of
+// one kind keep their order. Labels are queued every frame.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/frame.h"
+#include "engine/map_line.h"
+#include "engine/map_types.h"
+#include "gfx/retained_mesh.h"
+
+namespace sq {
+
+// One shape object as a layer hands it over: its items and its alpha (0..1000).
+struct TShapeObjectRef {
+  std::span<const TShapeItem> Items;
+  std::int32_t Alpha = 1000;
+};
+
+class TShapeGeometry {
+ public:
+  // Builds the geometry again when the objects' content or look differs from the last build.
+  void Update(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
+  // Draws the geometry of the objects for which ObjectShown(index) holds; with CullPoints the
+  // icons whose point is not strictly inside the view are left out.
+  template <class ObjectShown>
+  void Draw(bool CullPoints, ObjectShown objectShown) const;
+
+  std::uint64_t Fingerprint() const { return fingerprint_; }
+  // Times the geometry was built (for tests and benchmarks).
+  std::uint64_t Builds() const { return builds_; }
+
+ private:
+  struct TWideLine {
+    std::vector<TMapLineInterface::TLinePoint> Points;  // world units
+    gfx::Bounds Box;
+    gfx::DeviceColor Color = 0;
+    float Width = 1;
+    bool Antialias = false;
+    std::int32_t Object = 0;
+  };
+  // An icon of a sprite item, which the point cull tests by its point.
+  struct TIcon {
+    double X = 0, Row = 0;
+    std::int32_t Object = 0;
+  };
+  void Build(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
+  void DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const;
+
+  std::uint64_t fingerprint_ = 0;
+  std::uint64_t builds_ = 0;
+  std::size_t objectCount_ = 0;
+  // Range tags: an object's index times two, or an index into icons_ times two plus one.
+  std::unique_ptr<gfx::RetainedMesh> under_, over_;  // below and above the wide lines
+  std::vector<TWideLine> wideLines_;
+  std::vector<TIcon> icons_;
+  mutable std::vector<bool> shown_;
+};
+
+// The pre-built outlines of an indexed shape layer gathered into one retained mesh: built when
+// the shapes' geometry or colours change, drawn in one call per primitive kind, each shape
+// still culled by its bounds and left out while not Visible.
+class TIndexedGeometry {
+ public:
+  void Update(const TMapIndexedShapeLayer& Layer);
+  // Bounds: one per shape (map columns and rows); a shape is drawn when they meet or touch the
+  // view.
+  void Draw(const TMapIndexedShapeLayer& Layer, const std::vector<TMapExtents>& Bounds) const;
+  std::uint64_t Builds() const { return builds_; }
+
+ private:
+  std::uint64_t fingerprint_ = 0;
+  std::uint64_t builds_ = 0;
+  std::unique_ptr<gfx::RetainedMesh> mesh_;
+};
+
+// The kept geometry of each layer, made on first use.
+TShapeGeometry& KeptShapeGeometry(const TMapLayer& Layer);
+TIndexedGeometry& KeptIndexedGeometry(const TMapIndexedShapeLayer& Layer);
+// Drops the kept geometry of shape layers no longer in WeatherMap (after each frame).
+void PruneKeptGeometry();
+// Drops all kept geometry (before the device goes).
+void ReleaseKeptGeometry();
+
+// Round(LayerOpacity x Opacity / 1000 / 1000 x 255): the alpha byte of an item.
+std::uint8_t ItemAlphaByte(const TShapeItem& Item, std::int32_t LayerOpacity);
+
+// The content fingerprint of the objects as the geometry depends on it.
+std::uint64_t ShapeObjectsFingerprint(const std::vector<TShapeObjectRef>& Objects,
+                                      const TFrameContext& Context);
+
+template <class ObjectShown>
+void TShapeGeometry::Draw(bool CullPoints, ObjectShown objectShown) const {
+  shown_.assign(objectCount_, false);
+  for (std::size_t o = 0; o < objectCount_; ++o)
+    shown_[o] = objectShown(o);
+  DrawMeshes(CullPoints, shown_);
+}
+
+}  // namespace sq

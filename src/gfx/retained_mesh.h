@@ -1,0 +1,147 @@
+#pragma once
+// Geometry built once and drawn every frame. Vertices of each format are uploaded once into a
+// static buffer; they are grouped into parts, each drawn with one primitive type, format,
+// stage-0 texture and filter pair, in the order the parts were begun. A part holds ranges (one
+// primitive each: a strip, a fan, or a piece of a list) with a box, so a draw leaves out the
+// ranges the caller finds off view and sends the rest of a part in one call.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "gfx/device.h"
+
+namespace sq::gfx {
+
+// An axis-aligned box in world units; empty until a point is included.
+struct Bounds {
+  // The box that meets every other.
+  static Bounds Everything();
+  float left = std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  float top = -std::numeric_limits<float>::infinity();
+
+  void Include(float x, float y);
+  void Include(const Bounds& other);
+  bool Empty() const { return left > right || bottom > top; }
+  // Overlaps or touches other.
+  bool Meets(const Bounds& other) const;
+};
+
+// How one part is drawn.
+struct PartState {
+  VertexFormat format = VertexFormat::Colored;
+  PrimitiveType type = PrimitiveType::TriangleList;
+  const Texture* texture = nullptr;  // stage 0; null draws the vertex colours alone
+  SamplerFilters filters;
+  friend bool operator==(const PartState&, const PartState&) = default;
+};
+
+// Appends the triangles of a triangle list, strip or fan to a triangle list, in their drawing
+// order and with the winding the device sees (a strip's odd triangles run the other way).
+template <class Vertex>
+void AppendAsTriangleList(PrimitiveType type, const std::vector<Vertex>& vertices,
+                          std::vector<Vertex>& triangles) {
+  const std::size_t n = vertices.size();
+  if (type == PrimitiveType::TriangleList) {
+    triangles.insert(triangles.end(), vertices.begin(), vertices.begin() + (n - n % 3));
+    return;
+  }
+  for (std::size_t i = 0; i + 3 <= n; ++i) {
+    if (type == PrimitiveType::TriangleStrip) {
+      triangles.push_back(vertices[i % 2 ? i + 1 : i]);
+      triangles.push_back(vertices[i % 2 ? i : i + 1]);
+    } else {
+      triangles.push_back(vertices[0]);
+      triangles.push_back(vertices[i + 1]);
+    }
+    triangles.push_back(vertices[i + 2]);
+  }
+}
+
+class RetainedMesh {
+ public:
+  struct Range {
+    int first = 0, count = 0;
+    Bounds box;
+    std::int32_t tag = 0;  // the caller's number, handed back to its visibility test
+  };
+  struct Part {
+    PartState state;
+    std::vector<Range> ranges;
+    Bounds box;  // of all its ranges
+  };
+
+  RetainedMesh() = default;
+  RetainedMesh(const RetainedMesh&) = delete;
+  RetainedMesh& operator=(const RetainedMesh&) = delete;
+
+  // The following ranges go to a part of that state: the last part when it has the same state,
+  // else a new one.
+  void Begin(const PartState& state);
+  // Appends one range of vertices of the current part's format (ignored when the size of Vertex
+  // does not match it, or with fewer vertices than one primitive needs).
+  template <class Vertex>
+  void AddRange(const std::vector<Vertex>& vertices, const Bounds& box, std::int32_t tag);
+  // Uploads the vertices into static buffers and frees the copies; call once, after the last
+  // range. False when a buffer could not be filled (nothing is drawn then).
+  bool Upload();
+
+  // Draws every part in order with the built-in program and no textures on stages 1 and 2,
+  // leaving out parts and ranges whose box does not meet area and ranges for which
+  // visible(range) is false; the kept ranges of a part go out in one call.
+  template <class Visible>
+  void Draw(Device& device, const Bounds& area, Visible visible) const;
+
+  const std::vector<Part>& Parts() const { return parts_; }
+  std::size_t VertexCount() const { return vertexCount_; }
+  bool Uploaded() const { return uploaded_; }
+
+ private:
+  void AddBytes(const void* vertices, std::size_t count, std::size_t vertexSize, const Bounds& box,
+                std::int32_t tag);
+  void DrawPart(Device& device, const Part& part, const std::vector<int>& firsts,
+                const std::vector<int>& counts) const;
+
+  std::vector<Part> parts_;
+  std::array<std::vector<unsigned char>, 3> bytes_;      // per format, until uploaded
+  std::array<std::unique_ptr<VertexBuffer>, 3> buffers_;  // per format, after upload
+  std::size_t vertexCount_ = 0;
+  bool uploaded_ = false;
+  mutable std::vector<int> firsts_, counts_;  // scratch of Draw
+};
+
+template <class Vertex>
+void RetainedMesh::AddRange(const std::vector<Vertex>& vertices, const Bounds& box,
+                            std::int32_t tag) {
+  AddBytes(vertices.data(), vertices.size(), sizeof(Vertex), box, tag);
+}
+
+template <class Visible>
+void RetainedMesh::Draw(Device& device, const Bounds& area, Visible visible) const {
+  if (!uploaded_) return;
+  for (const Part& part : parts_) {
+    if (!part.box.Meets(area)) continue;
+    firsts_.clear();
+    counts_.clear();
+    const bool list = part.state.type == PrimitiveType::PointList ||
+                      part.state.type == PrimitiveType::LineList ||
+                      part.state.type == PrimitiveType::TriangleList;
+    for (const Range& range : part.ranges) {
+      if (!range.box.Meets(area) || !visible(range)) continue;
+      // Neighbouring pieces of a list are one piece.
+      if (list && !firsts_.empty() && firsts_.back() + counts_.back() == range.first)
+        counts_.back() += range.count;
+      else {
+        firsts_.push_back(range.first);
+        counts_.push_back(range.count);
+      }
+    }
+    DrawPart(device, part, firsts_, counts_);
+  }
+}
+
+}  // namespace sq::gfx

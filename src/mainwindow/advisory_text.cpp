@@ -1,0 +1,57 @@
+#include "mainwindow/advisory_text.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
+#include <filesystem>
+
+#include "foundations/globals.h"
+#include "mainwindow/map.h"
+#include "net/services.h"
+#include "products/download.h"
+
+namespace sq {
+
+namespace {
+
+std::atomic<int> AdvisoryTextRequests{0};
+
+void ShowDownloadedAdvisory(const std::string& File) {
+  const std::string document = ReadTextFile(File);
+  std::error_code error;
+  std::filesystem::remove(File, error);
+  ShowTextWindow(AdvisoryDescription(document), "Advisory Text", false);
+}
+
+}  // namespace
+
+bool IsAdvisoryDocumentUrl(const std::string& Url) {
+  return (Url.starts_with("http://") || Url.starts_with("https://")) && IsKnownServiceUrl(Url);
+}
+
+std::string AdvisoryDescription(const std::string& Document) {
+  const std::string open = "<description>", close = "</description>";
+  const std::size_t start = Document.find(open);
+  if (start == std::string::npos)
+    return Document;
+  const std::size_t end = Document.find(close, start + open.size());
+  if (end == std::string::npos)
+    return Document;
+  return Document.substr(start + open.size(), end - start - open.size());
+}
+
+void OpenAdvisoryText(const std::string& Url) {
+  if (!IsAdvisoryDocumentUrl(Url))
+    return;
+  const std::string folder = CacheFolder + "advisories/";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string file = folder + "text" + std::to_string(++AdvisoryTextRequests) + ".dat";
+  DownloadFile(Url, file, true, -1, -1, false, [file] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [file] { ShowDownloadedAdvisory(file); },
+                              Qt::QueuedConnection);
+  }, true);
+}
+
+}  // namespace sq

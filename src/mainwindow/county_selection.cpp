@@ -1,0 +1,54 @@
+#include "mainwindow/county_selection.h"
+
+#include <memory>
+
+#include "engine/animation.h"
+#include "engine/map_types.h"
+#include "products/warning_products.h"
+
+namespace sq {
+
+std::vector<std::string> SelectedAdvisories;
+bool CountySelectionChanged = false;
+bool CountySelectionUpdating = false;
+
+namespace {
+
+constexpr std::uint32_t PulsePeriodMs = 750;
+
+std::unique_ptr<TMapCountyPulseAnimation> SelectionPulse;
+
+std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties) {
+  std::vector<std::uint32_t> objects;
+  for (const std::string& id : SelectedAdvisories) {
+    const int index = CountyAdvisoryIndex(id);
+    if (index < 0)
+      continue;
+    for (const std::int32_t code : CountyAdvisories[std::size_t(index)].Areas)
+      for (std::size_t k = 0; k < Counties.Objects.size(); ++k)
+        for (const TShapeItem& item : Counties.Objects[k])
+          if (item.Tag == code)
+            objects.push_back(std::uint32_t(k));
+  }
+  return objects;
+}
+
+}  // namespace
+
+void CountySelectTick(TMapShapeLayer* Counties) {
+  if (CountySelectionUpdating || !Counties)
+    return;
+  if (CountyPulseAnimations.empty() || !CountyPulseAnimations.front()) {
+    SelectionPulse = std::make_unique<TMapCountyPulseAnimation>();
+    SelectionPulse->Period = PulsePeriodMs;
+    SelectionPulse->Start();
+    CountyPulseAnimations = {SelectionPulse.get()};
+    return;
+  }
+  if (SelectedAdvisories.empty() || !CountySelectionChanged)
+    return;
+  CountyPulseAnimations.front()->Counties = SelectedCountyObjects(*Counties);
+  CountySelectionChanged = false;
+}
+
+}  // namespace sq

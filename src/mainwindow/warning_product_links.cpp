@@ -1,0 +1,35 @@
+#include "mainwindow/warning_product_links.h"
+
+#include "mainwindow/advisory_filters.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/program_settings.h"
+
+namespace sq {
+
+TWarningProductLinks MainWindowWarningProductLinks(std::function<void(bool Started)> CountiesLoaderRunning) {
+  TWarningProductLinks links;
+  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
+    return GetLayerSetting(settings, name);
+  };
+  links.WarningLabelFont = SemiBoldFont12;
+  links.WatchTitleFont = SemiBoldFont16;
+  links.WatchTimesFont = MediumFont16;
+  links.AdvisoryColor = [](int code) {
+    return code >= 0 && code < AdvisoryColorCount ? AdvisoryColor(code) : UnknownAdvisoryColor;
+  };
+  links.AdvisoryShown = AdvisoryShownByFilter;
+  links.CountiesFolder = ModelCacheFolder + "counties/";
+  links.WarningsIndexRequested = [] { return WarningsIndexRequested; };
+  links.CountiesLoaderRunning = std::move(CountiesLoaderRunning);
+  return links;
+}
+
+std::string ListedWarningText(int Item, int Index) {
+  const auto& list = Item == WarningsItem ? PolygonWarnings : SignificantWeatherAdvisories;
+  if ((Item != WarningsItem && Item != StatementsItem) || Index < 0 || std::size_t(Index) >= list.size())
+    return {};
+  return list[std::size_t(Index)].Text;
+}
+
+}  // namespace sq

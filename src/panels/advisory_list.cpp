@@ -1,0 +1,111 @@
+#include "panels/advisory_list.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+#include "foundations/map_data.h"
+#include "panels/map_controls.h"
+#include "products/warning_products.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+
+struct TColumn {
+  const char* Caption;
+  int Width;
+};
+constexpr std::array<TColumn, 5> Columns{{{"Type", 140},
+                                         {"Effective", 150},
+                                         {"Expires", 150},
+                                         {"Location", 200},
+                                         {"Description (Double Click To Show Message)", 300}}};
+
+}  // namespace
+
+TFrmAdvisoryList::TFrmAdvisoryList(TAdvisoryListLinks Links, QWidget* Owner)
+    : QWidget(Owner, Qt::Tool), links_(std::move(Links)) {
+  setWindowTitle("Current Weather Advisories");
+  resize(600, 200);
+  AdvisoryList = new TSortListView(this);
+  AdvisoryList->setObjectName("ListAdv");
+  AdvisoryList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  AdvisoryList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  AdvisoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  AdvisoryList->setColumnCount(int(Columns.size()));
+  QStringList captions;
+  for (const TColumn& column : Columns)
+    captions << column.Caption;
+  AdvisoryList->setHeaderLabels(captions);
+  for (std::size_t i = 0; i < Columns.size(); ++i)
+    AdvisoryList->header()->resizeSection(int(i), Columns[i].Width);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(AdvisoryList);
+  connect(AdvisoryList, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+  connect(AdvisoryList, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* row) { RowDoubleClicked(row); });
+  RefreshAdvisoryList();
+}
+
+void TFrmAdvisoryList::RefreshAdvisoryList() {
+  const QSignalBlocker quiet(AdvisoryList);
+  AdvisoryList->clear();
+  for (const TWeatherAdvisory& advisory : CountyAdvisories) {
+    if (links_.Shown && !links_.Shown(advisory.Event))
+      continue;
+    auto* row = new QTreeWidgetItem(AdvisoryList);
+    const std::array<std::string, 5> texts{AdvisoryName(advisory.Event), advisory.Effective,
+                                           advisory.Expires, advisory.AreaDesc, advisory.Summary};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      row->setText(int(i), WidgetText(texts[i]));
+    row->setData(0, IdRole, QString::fromStdString(advisory.Id));
+  }
+}
+
+std::string TFrmAdvisoryList::RowId(const QTreeWidgetItem& Row) {
+  return Row.data(0, IdRole).toString().toStdString();
+}
+
+bool TFrmAdvisoryList::SelectCounty(int FipsCode) {
+  bool found = false;
+  const QSignalBlocker quiet(AdvisoryList);
+  AdvisoryList->clearSelection();
+  for (int i = 0; i < AdvisoryList->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = AdvisoryList->topLevelItem(i);
+    const int index = CountyAdvisoryIndex(RowId(*row));
+    if (index < 0)
+      continue;
+    const auto& areas = CountyAdvisories[std::size_t(index)].Areas;
+    if (std::find(areas.begin(), areas.end(), FipsCode) != areas.end()) {
+      row->setSelected(true);
+      AdvisoryList->scrollToItem(row);
+      found = true;
+    }
+  }
+  SelectionChanged();
+  return found;
+}
+
+void TFrmAdvisoryList::SelectionChanged() {
+  std::vector<std::string> ids;
+  for (int i = 0; i < AdvisoryList->topLevelItemCount(); ++i)
+    if (const QTreeWidgetItem* row = AdvisoryList->topLevelItem(i); row->isSelected())
+      if (CountyAdvisoryIndex(RowId(*row)) >= 0)
+        ids.push_back(RowId(*row));
+  if (links_.SelectAdvisories)
+    links_.SelectAdvisories(std::move(ids));
+}
+
+void TFrmAdvisoryList::RowDoubleClicked(QTreeWidgetItem* Row) {
+  if (!Row || CountyAdvisoryIndex(RowId(*Row)) < 0 || !links_.OpenAdvisoryText)
+    return;
+  links_.OpenAdvisoryText(RowId(*Row));
+}
+
+}  // namespace sq

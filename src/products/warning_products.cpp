@@ -1,0 +1,738 @@
+#include "products/warning_products.h"
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "foundations/globals.h"
+#include "net/services.h"
+#include "products/download.h"
+#include "products/main_thread_call.h"
+#include "products/product_assembly.h"
+
+namespace sq {
+
+std::vector<TPolygonWarning> PolygonWarnings;
+std::vector<TPolygonWarning> SignificantWeatherAdvisories;
+std::vector<TPolygonWatch> PolygonWatches;
+std::vector<TWeatherAdvisory> CountyAdvisories;
+int LastWarningsHour = -1;
+int ExpiryCheckCounter = -1;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int ArchiveHours = 7;
+constexpr int WarningsExpiryPeriod = 30;
+constexpr int StatementsExpiryPeriod = 300;
+constexpr int ExpiryCounterLimit = 32760;
+constexpr int OddWindingRule = 100130;
+constexpr std::uint8_t EmergencyFillAlpha = 145;
+constexpr int WatchTimesOffsetPixels = 14;
+constexpr std::int32_t CountyOpacity = 650;
+constexpr const char* LegacyMode = "Use Legacy Mode (not recommended)";
+constexpr const char* NoWarningsStatus = "No current severe weather warnings.";
+constexpr const char* NotFoundPage = "was not found on this server";
+
+TWarningProductLinks Links;
+
+std::string ReadWholeFile(const std::string& FileName) {
+  std::ifstream in(FileName, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+}
+
+bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  const std::string value = Trim(Setting(Item, Name));
+  std::int64_t number = 0;
+  return SameText(value, "true") || (TryStrToInt64(value, number) && number != 0);
+}
+
+TColor ColorSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  std::int64_t value = 0;
+  return TryStrToInt64(Trim(Setting(Item, Name)), value) ? TColor(value) : TColor(0);
+}
+
+void RenderFrame() {
+  if (TProductHost* host = InstalledProductHost())
+    host->RenderMapFrame(true, false, false);
+}
+
+void SetStatus(int Item, const std::string& Text) {
+  if (TProductHost* host = InstalledProductHost())
+    host->SetItemStatus(WarningsCategory, Item, Text);
+}
+
+// Registers a layer that is shown at once, without fading in, whatever the call asked.
+void ShowAtOnce(TWeatherProductCategoryItem& Item, int ItemIndex) {
+  TProductHost* host = InstalledProductHost();
+  if (!host || !Item.Layer)
+    return;
+  if (Item.MapSlot == 0)
+    Item.MapSlot = host->AddLayerToMap(*Item.Layer);
+  host->ApplyItemZIndex(WarningsCategory, ItemIndex);
+  Item.Layer->Visible = true;
+  Item.Layer->Fade = 1000;
+}
+
+// ---- Shapes ---------------------------------------------------------------------------------
+
+struct TGeoBox {
+  double West = std::numeric_limits<double>::max(), East = -std::numeric_limits<double>::max();
+  double South = std::numeric_limits<double>::max(), North = -std::numeric_limits<double>::max();
+  void Add(double X, double Y) {
+    West = std::min(West, X);
+    East = std::max(East, X);
+    South = std::min(South, Y);
+    North = std::max(North, Y);
+  }
+  TMapPoint CentreOnMap() const { return GeoToMap(West + (East - West) / 2, South + (North - South) / 2); }
+};
+
+TGeoBox BoxOf(const std::vector<TMapPoint>& Corners) {
+  TGeoBox box;
+  for (const TMapPoint& p : Corners)
+    box.Add(p.X, p.Y);
+  return box;
+}
+
+// The corners in map coordinates, the first again at the end.
+std::vector<TMapPoint2D> ClosedOutline(const std::vector<TMapPoint>& Corners) {
+  std::vector<TMapPoint2D> points;
+  for (const TMapPoint& corner : Corners) {
+    const TMapPoint p = GeoToMap(corner.X, corner.Y);
+    points.push_back({p.X, p.Y});
+  }
+  if (!points.empty())
+    points.push_back(points.front());
+  return points;
+}
+
+std::shared_ptr<TPolygonTesselator> FilledOutline(const std::vector<TMapPoint2D>& Outline,
+                                                  TD3DColor Color) {
+  auto fill = std::make_shared<TPolygonTesselator>(Color, OddWindingRule);
+  fill->BeginTesselation();
+  fill->BeginPolygon();
+  fill->BeginContour();
+  for (const TMapPoint2D& p : Outline)
+    fill->AddVertex(Color, false, p.X, p.Y, 0);
+  fill->EndContour();
+  fill->EndPolygon();
+  fill->EndTesselation();
+  return fill;
+}
+
+TColor WarningKindColor(std::uint8_t Kind, TColor StatementColor) {
+  switch (Kind) {
+  case TornadoWarning: return 0x0000FF;
+  case SevereThunderstormWarning: return 0x00FFFF;
+  case FlashFloodWarning: return 0x00FF00;
+  case SpecialMarineWarning: return 0xFF0000;
+  default: return StatementColor;
+  }
+}
+
+TShapeObject WarningObject(const TPolygonWarning& Warning, int Index, TColor StatementColor,
+                           int LabelFont) {
+  TShapeItem under;
+  under.Points = ClosedOutline(Warning.Points);
+  under.Color = MakeColorTriple(0, 0, 0);
+  under.Size = 6.0;
+  under.Opacity = 1000;
+  under.Kind = TShapeItem::KindPolylineWithSprites;
+  under.Antialias = under.Visible = under.HasLabel = true;
+  under.Tag = -1;
+  TShapeItem line = under;
+  line.Color = ColorToTriple(WarningKindColor(Warning.Kind, StatementColor));
+  line.Size = 3.5;
+  line.Tag = Index;
+  line.Label.Text = WarningKindName(Warning.Kind) + "\r\nUntil " + Warning.ExpiresText;
+  const TMapPoint centre = BoxOf(Warning.Points).CentreOnMap();
+  line.Label.X = centre.X;
+  line.Label.Y = centre.Y;
+  line.Label.Boxed = true;
+  line.Label.BoxColor = ColorToD3DColor(0, 255);
+  line.Label.FontIndex = LabelFont;
+  line.Label.MaxScale = 0.2;
+  line.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+  const std::string text = UpperCase(Warning.Text);
+  const bool emergency = text.find("TORNADO EMERGENCY") != std::string::npos;
+  if (emergency)
+    under.Fill = FilledOutline(under.Points, TripleToD3DColor(EmergencyFillAlpha, line.Color));
+  if (emergency || text.find("REPORTED A TORNADO") != std::string::npos) {
+    under.Size = 7.0;
+    line.Size = 2.0;
+  }
+  return {std::move(under), std::move(line)};
+}
+
+TColor WatchColor(const TWeatherProductCategoryItem& Item, std::uint8_t Kind) {
+  return ColorSetting(Item, Kind == 1 ? "Severe Thunderstorm Watch Color" : "Tornado Watch Color");
+}
+
+bool WatchShaded(const TWeatherProductCategoryItem& Item, const TPolygonWatch& Watch) {
+  return SettingOn(Item, "Always Shade") || (SettingOn(Item, "Shade PDS Watches") && Watch.PDS);
+}
+
+std::uint8_t ShadeAlpha(const TWeatherProductCategoryItem& Item) {
+  std::int64_t alpha = 0;
+  TryStrToInt64(Trim(Setting(Item, "Shade Alpha")), alpha);
+  return std::uint8_t(std::clamp<std::int64_t>(alpha, 0, 255));
+}
+
+void OffsetWatchLabels(TMapShapeLayer& Layer) {
+  const double offset = WatchTimesOffsetPixels * MapUnitsPerPixel();
+  for (std::size_t i = 0; i < PolygonWatches.size() && i < Layer.Objects.size(); ++i)
+    if (TShapeObject& object = Layer.Objects[i]; object.size() > 1)
+      object[1].Label.Y = object[0].Label.Y + offset;
+}
+
+// ---- County outlines ------------------------------------------------------------------------
+
+std::uint8_t CountyItemKind(std::uint8_t PrimitiveType) {
+  switch (PrimitiveType) {
+  case 4: return TShapeItem::KindTriangleList;
+  case 5: return TShapeItem::KindTriangleStrip;
+  case 6: return TShapeItem::KindTriangleFan;
+  default: return TShapeItem::KindPolyline;
+  }
+}
+
+// True when the triangle a, b, c turns clockwise on the screen (north up), the winding the
+// map engine draws; the other winding is culled.
+bool ClockwiseOnScreen(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
+  return (B.X - A.X) * (B.Y - C.Y) - (A.Y - B.Y) * (C.X - B.X) > 0;
+}
+
+// The part's vertices turned so that every triangle is drawn: the outline files do not fix a
+// winding. Lists are turned triangle by triangle, fans by their rim; strips are kept.
+std::vector<TMapPoint> DrawableWinding(const TCountyOutlinePart& Part) {
+  std::vector<TMapPoint> v = Part.Vertices;
+  if (Part.PrimitiveType == 4) {
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+      if (!ClockwiseOnScreen(v[i], v[i + 1], v[i + 2]))
+        std::swap(v[i + 1], v[i + 2]);
+  } else if (Part.PrimitiveType == 6 && v.size() >= 3 && !ClockwiseOnScreen(v[0], v[1], v[2])) {
+    std::reverse(v.begin() + 1, v.end());
+  }
+  return v;
+}
+
+bool AppendCountyObject(const std::string& FileName, const TWeatherAdvisory& Advisory,
+                        std::int32_t AreaCode, TColor Color, TCountyObjects& Result) {
+  std::error_code error;
+  if (!fs::is_regular_file(FileName, error))
+    return false;
+  TShapeObject object;
+  TGeoBox box;
+  for (const TCountyOutlinePart& part : ParseCountyOutline(ReadWholeFile(FileName))) {
+    TShapeItem& item = object.emplace_back();
+    for (const TMapPoint& v : DrawableWinding(part)) {
+      const TMapPoint p = GeoPointToMap(v, false);
+      item.Points.push_back({p.X, p.Y});
+      box.Add(v.X, v.Y);
+    }
+    item.Color = ColorToTriple(Color);
+    item.Opacity = CountyOpacity;
+    item.Kind = CountyItemKind(part.PrimitiveType);
+    item.Visible = true;
+    item.Tag = AreaCode;
+    item.Group = Advisory.Event;
+  }
+  if (object.empty())
+    return false;
+  Result.Objects.push_back(std::move(object));
+  Result.Bounds.push_back({GeoToMap(box.West, 0).X, GeoToMap(0, box.South).Y,
+                           GeoToMap(box.East, 0).X, GeoToMap(0, box.North).Y});
+  return true;
+}
+
+std::string CountiesProgressText(int N, int Count) {
+  return "Processing " + std::to_string(N) + " out of " + std::to_string(Count);
+}
+
+// The county outline loader: builds the objects of the advisories of one feed on a thread of its
+// own, reports progress on the main thread and leaves its result for the main thread to take.
+class TCountiesLoader {
+public:
+  ~TCountiesLoader() { Stop(); }
+
+  bool Running() const { return thread_.joinable() && !done_; }
+  bool HasResult() const { return thread_.joinable() && done_; }
+
+  void Start(std::vector<TWeatherAdvisory> Advisories, std::string Folder,
+             std::function<TColor(int)> Color) {
+    Stop();
+    cancel_ = false;
+    done_ = false;
+    advisories_ = std::move(Advisories);
+    thread_ = std::thread([this, folder = std::move(Folder), color = std::move(Color)] {
+      const int count = int(advisories_.size());
+      result_ = LoadCountyObjects(advisories_, folder, color, [&](int n) {
+        RunOnMainThread([&] { SetStatus(CountyAdvisoriesItem, CountiesProgressText(n, count)); },
+                        &cancel_);
+      }, &cancel_);
+      done_ = true;
+      RunOnMainThread([] {
+        if (Links.CountiesLoaderRunning)
+          Links.CountiesLoaderRunning(false);
+      }, &cancel_);
+    });
+  }
+
+  // The advisories and their objects, once the thread has ended; the loader is idle afterwards.
+  std::pair<std::vector<TWeatherAdvisory>, TCountyObjects> Take() {
+    Stop();
+    return {std::move(advisories_), std::move(result_)};
+  }
+
+  void Stop() {
+    cancel_ = true;
+    WakeMainThreadWaiters();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+private:
+  std::thread thread_;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> done_{false};
+  std::vector<TWeatherAdvisory> advisories_;
+  TCountyObjects result_;
+};
+
+TCountiesLoader CountiesLoader;
+
+// ---- Legacy warnings ------------------------------------------------------------------------
+
+// The end of a legacy warning: its hour and minute UTC on the day that puts it nearest to now.
+TDateTime NearestTimeOfDay(int Hour, int Minute, TDateTime NowUtc) {
+  const TCivilTime now = DecodeCivilTime(NowUtc);
+  TDateTime time = EncodeCivilTime(now.Year, now.Month, now.Day, Hour, Minute);
+  if (time < NowUtc - 0.5)
+    time = AddDays(time, 1);
+  else if (time > NowUtc + 0.5)
+    time = AddDays(time, -1);
+  return time;
+}
+
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock) {
+  std::vector<TPolygonWarning> warnings;
+  const std::string shp = Folder + "warnings.shp", dbf = Folder + "warnings.dbf";
+  std::error_code error;
+  if (!fs::exists(shp, error) || !fs::exists(dbf, error))
+    return warnings;
+  const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(shp.c_str(), "rb"), SHPClose);
+  const std::unique_ptr<DBFInfo, decltype(&DBFClose)> table(DBFOpen(dbf.c_str(), "rb"), DBFClose);
+  if (!shapes)
+    return warnings;
+  int count = 0;
+  SHPGetInfo(shapes.get(), &count, nullptr, nullptr, nullptr);
+  const int records = table ? DBFGetRecordCount(table.get()) : 0;
+  const auto field = [&](int record, int index) -> std::string {
+    if (!table || record >= records || index >= DBFGetFieldCount(table.get()))
+      return {};
+    const char* value = DBFReadStringAttribute(table.get(), record, index);
+    return value ? value : "";
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(SHPReadObject(shapes.get(), i),
+                                                                        SHPDestroyObject);
+    TPolygonWarning& warning = warnings.emplace_back();
+    if (shape)
+      for (int v = 0; v < shape->nVertices; ++v)
+        warning.Points.push_back({shape->padfX[v], shape->padfY[v], 0});
+    const std::string kind = field(i, 3);
+    warning.Kind = kind == "SMW" ? SpecialMarineWarning
+                   : kind == "FFW" ? FlashFloodWarning
+                   : kind == "SVR" ? SevereThunderstormWarning
+                                   : TornadoWarning;
+    warning.Text = field(i, 6);
+    const std::string expires = field(i, 1);
+    int hour = 0, minute = 0;
+    if (expires.size() >= 8 && TryStrToInt(expires.substr(4, 2), hour) &&
+        TryStrToInt(expires.substr(6, 2), minute) && hour < 24 && minute < 60) {
+      warning.Expires = NearestTimeOfDay(hour, minute, Clock.NowUtc);
+      warning.ExpiresText = FormatLongTime(AddHours(warning.Expires, Clock.OffsetHours));
+      warning.Shown = Clock.NowUtc <= warning.Expires;
+    }
+  }
+  return warnings;
+}
+
+// ---- Branches -------------------------------------------------------------------------------
+
+std::string WarningsFolder(const TWeatherProductCategoryItem& Item) {
+  return Item.CacheFile + "advisories/warnings/";
+}
+
+TFileDownloadRequest Request(std::string Url, std::string File) {
+  TFileDownloadRequest request;
+  request.URL = std::move(Url);
+  request.LocalFile = std::move(File);
+  request.Visible = ProductVisible;
+  return request;
+}
+
+void StartBatch(TFileDownloadRequestArray Requests, int Item) {
+  Requests.back().Category = WarningsCategory;
+  Requests.back().Item = Item;
+  DownloadFiles(Requests, true);
+}
+
+// The listing is recent enough to judge by: written after the start of the current hour.
+bool FreshIndex(const std::string& IndexFile) {
+  using namespace std::chrono;
+  std::error_code error;
+  const auto written = fs::last_write_time(IndexFile, error);
+  if (error)
+    return false;
+  const auto now = system_clock::now();
+  const auto sinceHourStart = now - floor<hours>(now);
+  return written > fs::file_time_type::clock::now() - sinceHourStart;
+}
+
+void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const std::string folder = WarningsFolder(Item);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (SettingOn(Item, LegacyMode)) {
+    TFileDownloadRequestArray requests;
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+      requests.push_back(Request(ServiceUrl("gis", std::string("/regsci/gis/shapefiles/allwarn") + extension),
+                                 folder + "warnings" + extension));
+    StartBatch(std::move(requests), WarningsItem);
+    return;
+  }
+  const TDateTime now = NowUTC();
+  const int hour = DecodeCivilTime(now).Hour;
+  const bool wholeArchive = LastWarningsHour != hour || LastWarningsHour < 0;
+  TFileDownloadRequestArray requests;
+  for (int k = 0; k < (wholeArchive ? ArchiveHours : 1); ++k) {
+    const std::string file = folder + "w" + std::to_string(k) + ".txt";
+    if (wholeArchive)
+      fs::remove(file, error);
+    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file));
+  }
+  const std::string indexFile = Item.CacheFile + "warnings_index";
+  if (Links.WarningsIndexRequested && Links.WarningsIndexRequested() && FreshIndex(indexFile)) {
+    const std::string listing = ReadWholeFile(indexFile);
+    std::erase_if(requests, [&](const TFileDownloadRequest& r) {
+      return !WarningsIndexLists(listing, r.URL);
+    });
+  }
+  LastWarningsHour = hour;
+  if (requests.empty()) {
+    // Nothing to fetch: the item is done until its next refresh.
+    SetStatus(WarningsItem, NoWarningsStatus);
+    Item.Busy = false;
+    Item.LastTick = TickCount64();
+    Call.SkipFinishingSteps = true;
+    return;
+  }
+  StartBatch(std::move(requests), WarningsItem);
+}
+
+void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  const TFeedClock clock = CurrentFeedClock();
+  PolygonWarnings = SettingOn(Item, LegacyMode)
+                        ? LoadLegacyWarnings(WarningsFolder(Item), clock)
+                        : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
+  BuildWarningsLayer(layer, PolygonWarnings, 0, Links.WarningLabelFont);
+  layer.PreDraw = [&layer] { ExpirePolygons(layer, PolygonWarnings, WarningsExpiryPeriod, NowUTC()); };
+  Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
+  PresentProductLayer(Item, Call);
+}
+
+bool UsesAviationWatches(const TWeatherProductCategoryItem& Item) {
+  return SettingOn(Item, "Use Aviation Watches");
+}
+
+void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall&) {
+  const std::string url = UsesAviationWatches(Item)
+                              ? ServiceUrl("tgftp", "/pub/data/raw/ww/wwus60.kwns.sev.spc.txt")
+                              : ServiceUrl("spc", "/watches.xml");
+  DownloadFile(url, Item.CacheFile + "watches.xml", true, WarningsCategory, WatchesItem,
+               ProductVisible, {}, false);
+}
+
+void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const std::string text = ReadWholeFile(Item.CacheFile + "watches.xml");
+  const TFeedClock clock = CurrentFeedClock();
+  // A feed that is no document raises before anything is replaced.
+  std::vector<TPolygonWatch> watches =
+      UsesAviationWatches(Item) ? ParseWatchBulletin(text, clock) : ParseWatchFeed(text, clock);
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  PolygonWatches = std::move(watches);
+  BuildWatchesLayer(layer, PolygonWatches, Item);
+  layer.PreDraw = [&layer] { OffsetWatchLabels(layer); };
+  Item.SettingsProc = [&Item] { ApplyWatchDisplaySettings(Item); };
+  PresentProductLayer(Item, Call);
+}
+
+void RequestFeedItem(TWeatherProductCategoryItem& Item, TProductCall&) {
+  std::error_code error;
+  fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
+  DownloadFile(Item.URL, Item.CacheFile, true, WarningsCategory, ProductItem, false, {}, false);
+}
+
+// Puts a feed's advisories and their county objects in place, together, so that object and
+// advisory always come from the same feed.
+void InstallCounties(TWeatherProductCategoryItem& Item, TMapShapeLayer& Layer,
+                     std::vector<TWeatherAdvisory> Advisories, TCountyObjects Counties) {
+  LockRendering();
+  CountyAdvisories = std::move(Advisories);
+  Layer.Objects = std::move(Counties.Objects);
+  Layer.ObjectBounds = std::move(Counties.Bounds);
+  Layer.UseObjectOpacity = true;
+  Layer.ObjectOpacity.assign(Layer.Objects.size(), 1000);
+  UnlockRendering();
+  Layer.CullObjects = false;
+  Layer.PreDraw = [&Layer] { BlinkCountyAdvisories(Layer); };
+  Item.LastTick = TickCount64();
+  ApplyAdvisoryFilter(Layer);
+  Item.ZIndex = 5;
+  Layer.ZIndex = 10;
+  ShowAtOnce(Item, CountyAdvisoriesItem);
+}
+
+void BuildCounties(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  if (CountiesLoader.HasResult()) {
+    auto [advisories, counties] = CountiesLoader.Take();
+    InstallCounties(Item, layer, std::move(advisories), std::move(counties));
+    return;
+  }
+  if (CountiesLoader.Running())
+    return;  // the feed that has just arrived is read at the next refresh
+  // Every build reads the newest feed, so the advisories never go stale within a run.
+  std::vector<TWeatherAdvisory> advisories = ParseCapFeed(ReadWholeFile(Item.CacheFile));
+  if (SettingOn(Item, "Load asynchronously")) {
+    CountiesLoader.Start(std::move(advisories), Links.CountiesFolder, Links.AdvisoryColor);
+    if (Links.CountiesLoaderRunning)
+      Links.CountiesLoaderRunning(true);
+    return;
+  }
+  const int count = int(advisories.size());
+  TCountyObjects counties = LoadCountyObjects(
+      advisories, Links.CountiesFolder, Links.AdvisoryColor,
+      [count](int n) { SetStatus(CountyAdvisoriesItem, CountiesProgressText(n, count)); }, nullptr);
+  InstallCounties(Item, layer, std::move(advisories), std::move(counties));
+}
+
+void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  SignificantWeatherAdvisories = ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
+  BuildWarningsLayer(layer, SignificantWeatherAdvisories, ColorSetting(Item, "Color"),
+                     Links.WarningLabelFont);
+  layer.PreDraw = [&layer] {
+    ExpirePolygons(layer, SignificantWeatherAdvisories, StatementsExpiryPeriod, NowUTC());
+  };
+  ShowAtOnce(Item, StatementsItem);
+}
+
+}  // namespace
+
+void InstallWarningProducts(TWarningProductLinks NewLinks) {
+  Links = std::move(NewLinks);
+  RegisterProductBranch(WarningsCategory, WatchesItem, {RequestWatches, BuildWatches});
+  RegisterProductBranch(WarningsCategory, WarningsItem, {RequestWarnings, BuildWarnings});
+  RegisterProductBranch(WarningsCategory, CountyAdvisoriesItem, {RequestFeedItem, BuildCounties});
+  RegisterProductBranch(WarningsCategory, StatementsItem, {RequestFeedItem, BuildStatements});
+}
+
+std::string WarningsArchivePath(TDateTime Hour) {
+  const TCivilTime t = DecodeCivilTime(Hour);
+  const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return "/warnings_" + std::to_string(t.Year) + two(t.Month) + two(t.Day) + "_" + two(t.Hour) + ".txt";
+}
+
+bool WarningsIndexLists(const std::string& Listing, const std::string& ArchivePath) {
+  const std::string name = ArchivePath.substr(ArchivePath.find_last_of('/') + 1);
+  return Listing.find(name) != std::string::npos;
+}
+
+std::string ReadHourlyWarningTexts(const std::string& Folder) {
+  std::string joined;
+  for (int k = 0; k < ArchiveHours; ++k) {
+    const std::string text = ReadWholeFile(Folder + "w" + std::to_string(k) + ".txt");
+    if (text.find(NotFoundPage) == std::string::npos)
+      joined += text;
+  }
+  return joined;
+}
+
+void BuildWarningsLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List,
+                        TColor StatementColor, int LabelFont) {
+  std::vector<TShapeObject> objects(List.size());
+  for (std::size_t i = 0; i < List.size(); ++i)
+    if (List[i].Shown && !List[i].Points.empty())
+      objects[i] = WarningObject(List[i], int(i), StatementColor, LabelFont);
+  LockRendering();
+  Layer.Objects = std::move(objects);
+  UnlockRendering();
+}
+
+void BuildWatchesLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWatch>& Watches,
+                       const TWeatherProductCategoryItem& Item) {
+  const bool aviation = UsesAviationWatches(Item);
+  std::vector<TShapeObject> objects(Watches.size());
+  for (std::size_t i = 0; i < Watches.size(); ++i) {
+    const TPolygonWatch& watch = Watches[i];
+    if (watch.Points.empty())
+      continue;
+    const TColorTriple color = ColorToTriple(WatchColor(Item, watch.Kind));
+    TShapeItem outline;
+    outline.Points = ClosedOutline(watch.Points);
+    outline.Kind = TShapeItem::KindPolyline;
+    outline.Color = color;
+    outline.Size = aviation ? 2.0 : 4.0;
+    outline.Antialias = aviation;
+    outline.Opacity = 1000;
+    outline.Visible = outline.HasLabel = true;
+    const TMapPoint centre = BoxOf(watch.Points).CentreOnMap();
+    outline.Label.Text = watch.Title;
+    outline.Label.X = centre.X;
+    outline.Label.Y = centre.Y;
+    outline.Label.Color = MakeD3DColor(255, color);
+    outline.Label.BoxColor = ColorToD3DColor(0, 255);
+    outline.Label.Boxed = true;
+    outline.Label.FontIndex = Links.WatchTitleFont;
+    outline.Label.MaxScale = 2.0;
+    if (WatchShaded(Item, watch))
+      outline.Fill = FilledOutline(outline.Points, TripleToD3DColor(ShadeAlpha(Item), color));
+    TShapeItem corners = outline;
+    corners.Fill.reset();
+    corners.Points.pop_back();
+    corners.Kind = TShapeItem::KindPoints;
+    corners.Size = 2.0;
+    corners.Antialias = true;
+    corners.Label.Text = "  Effective " + watch.IssuedText + "\r\n  Expires " + watch.ExpiresText;
+    corners.Label.Y = centre.Y + WatchTimesOffsetPixels * MapUnitsPerPixel();
+    corners.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+    corners.Label.FontIndex = Links.WatchTimesFont;
+    corners.Label.MaxScale = 1.0;
+    objects[i] = {std::move(outline), std::move(corners)};
+  }
+  LockRendering();
+  Layer.Objects = std::move(objects);
+  UnlockRendering();
+}
+
+void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
+  auto* layer = dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+  if (!layer)
+    return;
+  const bool labels = SettingOn(Item, "Show Text When Zoomed In");
+  for (std::size_t i = 0; i < PolygonWarnings.size() && i < layer->Objects.size(); ++i) {
+    TShapeObject& object = layer->Objects[i];
+    if (object.size() < 2)
+      continue;
+    static constexpr std::array<std::pair<const char*, const char*>, 4> kinds{{
+        {"Tornado Warning Color", "Show Tornado Warnings"},
+        {"Severe Thunderstorm Warning Color", "Show Severe Thunderstorm Warnings"},
+        {"Flash Flood Warning Color", "Show Flash Flood Warnings"},
+        {"Special Marine Warning Color", "Show Special Marine Warnings"},
+    }};
+    const auto& [color, show] = kinds[std::min<std::size_t>(PolygonWarnings[i].Kind, 3)];
+    object[1].Color = ColorToTriple(ColorSetting(Item, color));
+    object[0].Visible = object[1].Visible = SettingOn(Item, show);
+    object[1].HasLabel = labels;
+  }
+  RenderFrame();
+}
+
+void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
+  auto* layer = dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+  if (!layer)
+    return;
+  const bool labels = SettingOn(Item, "Show Text When Zoomed In");
+  for (std::size_t i = 0; i < PolygonWatches.size() && i < layer->Objects.size(); ++i) {
+    TShapeObject& object = layer->Objects[i];
+    if (object.size() < 2)
+      continue;
+    const TPolygonWatch& watch = PolygonWatches[i];
+    const TColorTriple color = ColorToTriple(WatchColor(Item, watch.Kind));
+    const bool shown = SettingOn(Item, watch.Kind == 1 ? "Show Severe Thunderstorm Watches"
+                                                        : "Show Tornado Watches");
+    for (TShapeItem& item : object) {
+      item.Color = color;
+      item.Visible = shown;
+      item.HasLabel = labels;
+    }
+    object[0].Label.Color = MakeD3DColor(255, color);
+    if (WatchShaded(Item, watch)) {
+      const auto fill = FilledOutline(object[0].Points, TripleToD3DColor(ShadeAlpha(Item), color));
+      LockRendering();
+      object[0].Fill = fill;
+      UnlockRendering();
+    }
+  }
+  RenderFrame();
+}
+
+void ApplyAdvisoryFilter(TMapShapeLayer& Layer) {
+  for (TShapeObject& object : Layer.Objects)
+    for (TShapeItem& item : object)
+      item.Visible = !Links.AdvisoryShown || Links.AdvisoryShown(item.Group);
+  RenderFrame();
+}
+
+void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
+                    TDateTime NowUtc) {
+  if (++ExpiryCheckCounter > ExpiryCounterLimit)
+    ExpiryCheckCounter = 0;
+  if (ExpiryCheckCounter % Period != 0)
+    return;
+  for (TShapeObject& object : Layer.Objects) {
+    if (object.size() < 2 || object[1].Tag < 0 || std::size_t(object[1].Tag) >= List.size() ||
+        List[std::size_t(object[1].Tag)].Expires > NowUtc)
+      continue;
+    for (TShapeItem& item : object)
+      item.Visible = false;
+  }
+}
+
+TCountyObjects LoadCountyObjects(const std::vector<TWeatherAdvisory>& Advisories,
+                                 const std::string& Folder,
+                                 const std::function<TColor(int)>& AdvisoryColor,
+                                 const std::function<void(int)>& Progress,
+                                 const std::atomic<bool>* Cancel) {
+  TCountyObjects result;
+  for (std::size_t n = 0; n < Advisories.size(); ++n) {
+    if (Cancel && *Cancel)
+      break;
+    const TWeatherAdvisory& advisory = Advisories[n];
+    const TColor color = AdvisoryColor ? AdvisoryColor(advisory.Event) : TColor(0);
+    for (const std::int32_t code : advisory.Areas)
+      AppendCountyObject(Folder + CountyOutlineFileName(code), advisory, code, color, result);
+    if (Progress)
+      Progress(int(n + 1));
+  }
+  return result;
+}
+
+void StopCountiesLoader() { CountiesLoader.Stop(); }
+
+int CountyAdvisoryIndex(const std::string& Id) {
+  const auto found = std::find_if(CountyAdvisories.begin(), CountyAdvisories.end(),
+                                  [&](const TWeatherAdvisory& a) { return a.Id == Id; });
+  return found == CountyAdvisories.end() ? -1 : int(found - CountyAdvisories.begin());
+}
+
+}  // namespace sq

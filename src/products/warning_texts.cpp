@@ -1,0 +1,289 @@
+#include "products/warning_texts.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sq {
+
+namespace {
+
+const std::string LineEnd = "\r\n";
+const std::string LatLonMark = "LAT...LON";
+const std::string StatementSeparator = std::string(57, '-');
+constexpr char StartOfProduct = '\x01';
+constexpr std::size_t StatementLine = 3;  // the product code line ("SVSOAX")
+constexpr std::size_t VtecTimeLength = 12;      // yymmddThhnnZ
+constexpr std::size_t OfficeColumn = 7, OfficeLength = 8;  // "KOAX.SV." of the VTEC line
+
+bool Contains(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+bool IsStatement(const TExplodeArray& Lines) {
+  return Lines.size() > StatementLine && Lines[StatementLine].starts_with("SVS");
+}
+
+int DigitsAt(const std::string& Text, std::size_t Position, std::size_t Count) {
+  return StrToInt(Text.substr(Position, Count));
+}
+
+// The product up to and including the "Z" of its first "Z/"; EConvertError when there is none.
+std::string VtecHead(const std::string& Product) {
+  const std::size_t mark = Product.find("Z/");
+  if (mark == std::string::npos)
+    throw EConvertError("No VTEC line");
+  return Product.substr(0, mark + 1);
+}
+
+// The end time of a VTEC head: its last 12 characters, yymmddThhnnZ, in UTC.
+TDateTime VtecEndTime(const std::string& Head) {
+  if (Head.size() < VtecTimeLength)
+    throw EConvertError("Short VTEC line");
+  const std::string stamp = Head.substr(Head.size() - VtecTimeLength);
+  if (stamp[6] != 'T')
+    throw EConvertError("Bad VTEC time");
+  return EncodeCivilTime(2000 + DigitsAt(stamp, 0, 2), DigitsAt(stamp, 2, 2), DigitsAt(stamp, 4, 2),
+                         DigitsAt(stamp, 7, 2), DigitsAt(stamp, 9, 2));
+}
+
+// The event identity of a VTEC head: ".0123" + "KOAX.SV.".
+std::string VtecKey(const std::string& Head) {
+  std::string reversed(Head.rbegin(), Head.rend());
+  const std::size_t firstDot = reversed.find('.');
+  if (firstDot == std::string::npos)
+    throw EConvertError("Bad VTEC line");
+  reversed = Trim(reversed.substr(firstDot + 1));
+  const std::size_t nextDot = reversed.find('.');
+  if (nextDot == std::string::npos)
+    throw EConvertError("Bad VTEC line");
+  const std::string event = reversed.substr(0, nextDot + 1);
+  const std::size_t lastBreak = Head.find_last_of("\r\n");
+  const std::string lastLine =
+      Trim(lastBreak == std::string::npos ? Head : Head.substr(lastBreak + 1));
+  if (lastLine.size() < OfficeColumn + OfficeLength)
+    throw EConvertError("Short VTEC line");
+  return Trim(std::string(event.rbegin(), event.rend())) + lastLine.substr(OfficeColumn, OfficeLength);
+}
+
+// The kind by the first phenomenon code the product names; false when it names none.
+bool WarningKindOf(const std::string& Product, std::uint8_t& Kind) {
+  constexpr std::array<std::pair<const char*, TWarningKind>, 4> codes{{
+      {".SV.", SevereThunderstormWarning},
+      {".TO.", TornadoWarning},
+      {".FF.", FlashFloodWarning},
+      {".MA.", SpecialMarineWarning},
+  }};
+  for (const auto& [code, kind] : codes)
+    if (Contains(Product, code)) {
+      Kind = kind;
+      return true;
+    }
+  return false;
+}
+
+std::string AfterLatLon(const std::string& Text) {
+  const std::size_t mark = Text.find(LatLonMark);
+  return mark == std::string::npos ? std::string() : Text.substr(mark + LatLonMark.size());
+}
+
+void SetExpiry(TPolygonWarning& Warning, TDateTime Expires, const TFeedClock& Clock) {
+  Warning.Expires = Expires;
+  Warning.Shown = Clock.NowUtc <= Expires;
+  Warning.ExpiresText = FormatLongTime(AddHours(Expires, Clock.OffsetHours));
+}
+
+void FillWarning(TPolygonWarning& Warning, const std::string& Product, const TFeedClock& Clock) {
+  Warning.Points = LatLonPolygon(Product);
+  const std::string head = VtecHead(Product);
+  SetExpiry(Warning, VtecEndTime(head), Clock);
+  Warning.Key = VtecKey(head);
+  if (!WarningKindOf(Product, Warning.Kind))
+    Warning.Shown = false;
+}
+
+bool IsWarningProduct(const std::string& Product) {
+  if (Trim(Product).empty() || !Contains(Product, LatLonMark) || !Contains(Product, "Z/"))
+    return false;
+  const TExplodeArray lines = Explode(LineEnd, Explode("$$", Product)[0]);
+  return !IsStatement(lines) && std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return Contains(l, "CANCELLED...");
+  });
+}
+
+// Lets one severe weather statement cancel, show or reshape the warnings it names.
+void ApplyStatement(const std::string& Product, std::vector<TPolygonWarning>& Warnings,
+                    const TFeedClock& Clock) {
+  const TExplodeArray segments = Explode("$$", Product);
+  int found = -1;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::string& segment = segments[i];
+    if (!Contains(segment, "Z/"))
+      continue;
+    std::string key;
+    try {
+      key = VtecKey(VtecHead(segment));
+    } catch (const EConvertError&) {
+      continue;
+    }
+    for (std::size_t j = 0; j < Warnings.size(); ++j) {
+      TPolygonWarning& warning = Warnings[j];
+      if (warning.Key != key)
+        continue;
+      if (Contains(segment, "CANCELLED")) {
+        warning.Shown = false;
+        found = int(j);
+      } else if (Contains(segment, LatLonMark)) {
+        found = int(j);
+        if (i == 1 && Clock.NowUtc <= warning.Expires && !warning.Ended)
+          warning.Shown = true;
+        if (std::vector<TMapPoint> polygon = LatLonPolygon(segment); !polygon.empty())
+          warning.Points = std::move(polygon);
+      }
+    }
+  }
+  if (found < 0)
+    return;
+  TPolygonWarning& warning = Warnings[std::size_t(found)];
+  warning.Text = Product + LineEnd + StatementSeparator + LineEnd + warning.Text;
+  if (!warning.Shown)
+    warning.Ended = true;
+}
+
+// The end time of a statement's zone line ("...-161830-"): day, hour and minute UTC of this
+// month, or of the next when the day has passed.
+TDateTime ZoneLineEndTime(const TExplodeArray& Lines, const TFeedClock& Clock) {
+  constexpr std::size_t ZoneLine = 8;
+  if (Lines.size() <= ZoneLine)
+    throw EConvertError("No zone line");
+  const std::string& line =
+      Trim(Lines[ZoneLine]).empty() && Lines.size() > ZoneLine + 1 ? Lines[ZoneLine + 1] : Lines[ZoneLine];
+  const TExplodeArray pieces = Explode("-", line);
+  if (pieces.size() < 2)
+    throw EConvertError("No end time on the zone line");
+  const std::string stamp = Trim(pieces[pieces.size() - 2]);
+  if (stamp.size() != 6 || !std::all_of(stamp.begin(), stamp.end(), IsDigitChar))
+    throw EConvertError("Bad end time on the zone line");
+  const TCivilTime now = DecodeCivilTime(Clock.NowUtc);
+  const int day = DigitsAt(stamp, 0, 2);
+  int year = now.Year, month = now.Month;
+  if (day < now.Day && ++month > 12) {
+    month = 1;
+    ++year;
+  }
+  return EncodeCivilTime(year, month, day, DigitsAt(stamp, 2, 2), DigitsAt(stamp, 4, 2));
+}
+
+}  // namespace
+
+std::string WarningKindName(std::uint8_t Kind) {
+  switch (Kind) {
+  case TornadoWarning: return "Tornado Warning";
+  case SevereThunderstormWarning: return "Severe Thunderstorm Warning";
+  case FlashFloodWarning: return "Flash Flood Warning";
+  case SpecialMarineWarning: return "Special Marine Warning";
+  default: return "Significant Weather Advisory";
+  }
+}
+
+bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
+
+std::string ExtractLatLonNumbers(const std::string& Text) {
+  const auto isSpace = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
+  const auto first = std::find_if(Text.begin(), Text.end(), IsDigitChar);
+  const auto last = std::find_if(first, Text.end(),
+                                 [&](char c) { return !IsDigitChar(c) && !isSpace(c); });
+  std::string result;
+  bool gap = false;
+  for (auto c = first; c != last; ++c) {
+    if (!IsDigitChar(*c)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !result.empty())
+      result += ' ';
+    gap = false;
+    result += *c;
+  }
+  return result;
+}
+
+std::vector<TMapPoint> LatLonPolygon(const std::string& Text) {
+  const TExplodeArray tokens = Explode(" ", ExtractLatLonNumbers(Trim(AfterLatLon(Text))));
+  std::vector<TMapPoint> corners;
+  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
+    int latitude = 0, longitude = 0;
+    if (TryStrToInt(Trim(tokens[i]), latitude) && TryStrToInt(Trim(tokens[i + 1]), longitude))
+      corners.push_back({-longitude / 100.0, latitude / 100.0, 0});
+  }
+  return corners;
+}
+
+std::string NormalizeLineEnds(const std::string& Text) {
+  std::string result;
+  result.reserve(Text.size() + Text.size() / 16);
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == '\r') {
+      if (Text.compare(i, 3, "\r\r\n") == 0)
+        i += 2;
+      else if (Text.compare(i, 2, "\r\n") == 0)
+        ++i;
+      result += LineEnd;
+    } else if (c == '\n') {
+      result += LineEnd;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
+                                               const TFeedClock& Clock) {
+  const TExplodeArray products = Explode(std::string(1, StartOfProduct), NormalizeLineEnds(JoinedTexts));
+  std::vector<TPolygonWarning> warnings;
+  for (const std::string& product : products) {
+    if (!IsWarningProduct(product))
+      continue;
+    TPolygonWarning& warning = warnings.emplace_back();
+    warning.Text = product;
+    try {
+      FillWarning(warning, product, Clock);
+    } catch (const EConvertError&) {
+      warning.Shown = false;
+    }
+  }
+  for (const std::string& product : products)
+    if (IsStatement(Explode(LineEnd, product)))
+      ApplyStatement(product, warnings, Clock);
+  return warnings;
+}
+
+std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock) {
+  const std::string text = NormalizeLineEnds(Page);
+  const std::size_t pre = text.find("<pre>");
+  // The page's text starts after "<pre>" and the line break that follows it.
+  const std::size_t start = pre == std::string::npos ? 5 : pre + 6;
+  TExplodeArray blocks =
+      Explode("</pre>" + LineEnd + "<hr>" + LineEnd + "<pre>", start < text.size() ? text.substr(start) : "");
+  std::string& last = blocks.back();
+  if (const std::size_t end = last.find("$$"); end != std::string::npos)
+    last.resize(end + 2);
+  std::vector<TPolygonWarning> statements;
+  for (const std::string& block : blocks) {
+    if (Trim(block).empty() || !Contains(block, LatLonMark))
+      continue;
+    TPolygonWarning& statement = statements.emplace_back();
+    statement.Text = block;
+    statement.Kind = SignificantWeatherStatement;
+    try {
+      statement.Points = LatLonPolygon(block);
+      SetExpiry(statement, ZoneLineEndTime(Explode(LineEnd, block), Clock), Clock);
+    } catch (const EConvertError&) {
+      statement.Shown = false;
+    }
+  }
+  return statements;
+}
+
+}  // namespace sq

@@ -1,0 +1,62 @@
+#pragma once
+// The polygon warnings and significant weather statements read from raw text products: the
+// tornado, severe thunderstorm, flash flood and special marine warnings of the hourly warning
+// archives (with the severe weather statements that cancel or reshape them), and the statements
+// of the national text-product page. Plain functions from the downloaded text to records.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundations/coordinates.h"
+#include "products/feed_times.h"
+
+namespace sq {
+
+struct TPolygonWarning {
+  std::vector<TMapPoint> Points;  // corners in degrees: X longitude (west negative), Y latitude
+  std::string Text;               // the product; statements about it are put in front
+  std::string ExpiresText;        // the end time in local time, long time format
+  std::string Key;                // "." + event number + office + "." + phenomenon + "."
+  TDateTime Expires = 0;          // UTC
+  bool Shown = false;             // drawn
+  bool Ended = false;             // a statement hid it for good
+  std::uint8_t Kind = 0;          // a TWarningKind
+};
+
+enum TWarningKind : std::uint8_t {
+  TornadoWarning = 0,
+  SevereThunderstormWarning = 1,
+  FlashFloodWarning = 2,
+  SpecialMarineWarning = 3,
+  SignificantWeatherStatement = 4
+};
+
+// "Tornado Warning", ..., and "Significant Weather Advisory" for any other kind.
+std::string WarningKindName(std::uint8_t Kind);
+
+// True for a decimal digit.
+bool IsDigitChar(char C);
+
+// The numbers of a "LAT...LON" block (Text starts after the 9 characters "LAT...LON"): from the
+// first digit up to the first character that is neither a digit nor a line end or blank, the
+// digit runs joined by single blanks. "" when there is no digit.
+std::string ExtractLatLonNumbers(const std::string& Text);
+
+// The polygon of the first "LAT...LON" block of Text: pairs of latitude and west longitude in
+// hundredths of a degree; a pair that is not two numbers is skipped, an odd last number dropped.
+std::vector<TMapPoint> LatLonPolygon(const std::string& Text);
+
+// Text with every line end (CR CR LF, CR LF, LF or CR) as CR LF.
+std::string NormalizeLineEnds(const std::string& Text);
+
+// The warnings of the joined hourly archive texts (newest hour first), with the severe weather
+// statements applied. Products are separated by the start-of-product character $01.
+std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
+                                               const TFeedClock& Clock);
+
+// The statements with a "LAT...LON" block of the national text-product page (kind 4, end time
+// from the zone line's "ddhhnn" of this or the next month).
+std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock);
+
+}  // namespace sq

@@ -1,0 +1,184 @@
+// Shape layers drawn from geometry kept between frames: few draw calls, the same pixels as item
+// by item, rebuilt when the items change, items off view left out and drawn again when the view
+// comes back to them. And when the render timer needs a frame at all.
+#include "engine/shape_geometry.h"
+
+#include "engine/frame_demand.h"
+#include "engine/frame_layers.h"
+#include "engine/map_overlays.h"
+#include "map_frame_fixture.h"
+
+namespace sq {
+namespace {
+
+class ShapeGeometryTest : public MapFrameFixture {
+protected:
+  void TearDown() override {
+    MapOverlayState = {};
+    MapFrameFixture::TearDown();
+  }
+
+  // A layer of many small squares, each 2 x 2 pixels with its own colour, in rows of 50.
+  static std::unique_ptr<TMapShapeLayer> GridLayer(int count, int zIndex) {
+    auto layer = std::make_unique<TMapShapeLayer>();
+    layer->Visible = true;
+    layer->Fade = 1000;
+    layer->ZIndex = zIndex;
+    for (int i = 0; i < count; ++i) {
+      const double x = 2 * (i % 50) + 50, y = 2 * (i / 50) + 10;
+      layer->Objects.push_back(
+          {RectangleItem(x, y, x + 2, y + 2, GridColor(i))});
+    }
+    return layer;
+  }
+  static TColorTriple GridColor(int i) {
+    return {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(i * 3)};
+  }
+  static gfx::DeviceColor Opaque(TColorTriple c) { return TripleWithAlpha(255, c); }
+
+  static TShapeItem Line(std::vector<TMapPoint2D> points, TColorTriple color, double width) {
+    TShapeItem item;
+    item.Kind = TShapeItem::KindPolyline;
+    item.Visible = true;
+    item.Opacity = 1000;
+    item.Size = width;
+    item.Color = color;
+    item.Points = std::move(points);
+    return item;
+  }
+};
+
+TEST_F(ShapeGeometryTest, ALayerOfManyItemsDrawsInAFewCallsWithEachItemsColour) {
+  auto layer = GridLayer(1000, 1);
+  layer->Objects.push_back({Line({{40, 60}, {160, 60}}, kRedTriple, 1)});
+  layer->Objects.push_back({Line({{40, 70}, {160, 70}}, kBlueTriple, 3)});
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  const std::uint64_t before = MapDevice->DrawCalls();
+  RenderMapFrame(true, false, false);
+  // Triangles, thin lines and wide lines: three calls for the layer, a handful for the frame.
+  EXPECT_LE(MapDevice->DrawCalls() - before, 6u);
+  for (int i : {0, 1, 49, 50, 777, 999}) {
+    const int x = 2 * (i % 50) + 50, y = 2 * (i / 50) + 10;
+    EXPECT_EQ(Pixel(x, y), Opaque(GridColor(i))) << i;
+  }
+  EXPECT_EQ(Pixel(100, 60), kRed);
+  EXPECT_EQ(Pixel(100, 70), kBlue);
+  EXPECT_EQ(Pixel(100, 71), kBlue);  // three pixels wide
+}
+
+TEST_F(ShapeGeometryTest, ZOrderBetweenLayersHoldsWhateverTheirKinds) {
+  auto lines = std::make_unique<TMapShapeLayer>();
+  lines->Visible = true;
+  lines->Fade = 1000;
+  lines->ZIndex = 3;
+  lines->Objects = {{Line({{10, 50}, {190, 50}}, kBlueTriple, 1)},
+                    {Line({{100, 5}, {100, 95}}, kBlueTriple, 4)}};
+  auto fills = RectangleLayer(20, 20, 180, 80, kRedTriple, 2);
+  map_.AddLayer(lines.get());
+  map_.AddLayer(fills.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(60, 50), kBlue);  // the line layer above the fill layer
+  EXPECT_EQ(Pixel(100, 30), kBlue);
+  EXPECT_EQ(Pixel(60, 30), kRed);
+
+  lines->ZIndex = 1;  // now below: the fill covers both lines inside the rectangle
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(60, 50), kRed);
+  EXPECT_EQ(Pixel(100, 30), kRed);
+  EXPECT_EQ(Pixel(100, 10), kBlue);  // outside the rectangle the wide line shows
+}
+
+TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRebuilt) {
+  auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
+  map_.AddLayer(layer.get());
+  TFrameContext context;
+  context.ScaleAtStart = MapScale;
+  auto refs = [&] {
+    return std::vector<TShapeObjectRef>{{layer->Objects[0], 1000}};
+  };
+  TShapeGeometry geometry;
+  geometry.Update(refs(), context);
+  geometry.Update(refs(), context);
+  EXPECT_EQ(geometry.Builds(), 1u);
+
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 50), kRed);
+  layer->Objects[0][0].Color = kBlueTriple;  // changed in place, nothing told
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 50), kBlue);
+  layer->Objects[0][0].Points[1].X = 40;  // the first triangle shrinks
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(80, 25), kOpaqueBlack);
+  geometry.Update(refs(), context);
+  EXPECT_EQ(geometry.Builds(), 2u);
+}
+
+TEST_F(ShapeGeometryTest, ALayerOffViewIsLeftOutAndDrawnWhenTheViewComesBack) {
+  auto layer = GridLayer(100, 1);  // columns 50..150, rows 10..14
+  map_.AddLayer(layer.get());
+  ViewCenterX = 5000;  // far east: nothing of the layer in view
+  RenderMapFrame(true, false, false);
+  const std::uint64_t before = MapDevice->DrawCalls();
+  RenderMapFrame(true, false, false);
+  const std::uint64_t offView = MapDevice->DrawCalls() - before;
+  ViewCenterX = kPanelWidth / 2.0;
+  RenderMapFrame(true, false, false);
+  const std::uint64_t start = MapDevice->DrawCalls();
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(MapDevice->DrawCalls() - start, offView + 1);  // the layer's one call
+  EXPECT_EQ(Pixel(50, 10), Opaque(GridColor(0)));
+  EXPECT_EQ(Pixel(148, 12), Opaque(GridColor(99)));
+}
+
+TEST_F(ShapeGeometryTest, CulledObjectsAndPointsFollowTheViewItemByItem) {
+  auto layer = GridLayer(3, 1);
+  layer->CullObjects = true;
+  layer->ObjectBounds = {MakeMapExtents(50, 10, 52, 12), MakeMapExtents(-30, 10, -20, 12),
+                         MakeMapExtents(54, 10, 56, 12)};
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 10), Opaque(GridColor(0)));
+  EXPECT_EQ(Pixel(52, 10), kOpaqueBlack);  // its bounds say: off view
+  EXPECT_EQ(Pixel(54, 10), Opaque(GridColor(2)));
+}
+
+TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
+  auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_FALSE(FrameNeeded());
+  const std::uint64_t drawn = FramesDrawn();
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"fade", [&] { layer->Fade = 500; }},
+      {"hidden", [&] { layer->Visible = false; }},
+      {"z-order", [&] { layer->ZIndex = 7; }},
+      {"item colour", [&] { layer->Objects[0][0].Color = kBlueTriple; }},
+      {"layer added", [&] { map_.AddLayer(nullptr); }},
+      {"pan", [&] { ViewCenterX += 1; }},
+      {"zoom", [&] { MapScale = 1.5; }},
+      {"pointer", [&] { CursorPos = {3, 4}; }},
+      {"city labels", [&] { MapOverlayState.MapLabels.push_back({"Town", {1, 2, 0}, 5, 0, true}); }},
+      {"marked dirty", [] { MarkFrameDirty(); }}};
+  for (const auto& [name, change] : changes) {
+    change();
+    EXPECT_TRUE(FrameNeeded()) << name;
+    RenderMapFrame(true, false, false);
+    EXPECT_FALSE(FrameNeeded()) << name;
+  }
+  EXPECT_EQ(FramesDrawn(), drawn + changes.size());
+
+  ScreenFlashActive = true;  // moves by itself
+  EXPECT_TRUE(FrameNeeded());
+  ScreenFlashActive = false;
+  layer->PreDraw = [] {};
+  EXPECT_TRUE(FrameNeeded());
+  layer->PreDraw = nullptr;
+  RenderMapFrame(true, false, false);
+  EXPECT_FALSE(FrameNeeded());
+}
+
+}  // namespace
+}  // namespace sq

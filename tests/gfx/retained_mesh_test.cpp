@@ -1,0 +1,115 @@
+// Geometry kept in static buffers and drawn a part per call, and the device's state applied only
+// where it changed, which must never leave a stale binding behind.
+#include "gfx/retained_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include "headless_device.h"
+
+namespace sq::gfx {
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+constexpr DeviceColor kRed = MakeDeviceColor(255, 255, 0, 0);
+constexpr DeviceColor kGreen = MakeDeviceColor(255, 0, 255, 0);
+constexpr DeviceColor kBlack = kOpaqueBlack;
+
+class RetainedMeshTest : public HeadlessDeviceTest {
+ protected:
+  void SetUp() override {
+    StartDevice(kWidth, kHeight);
+    device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
+                           OrthoOffCenterLH(0, kWidth, -kHeight, 0, -1, 1));
+    device_->Clear(kBlack);
+  }
+  // A clockwise square of side 8 with its top-left corner at pixel (x, y).
+  static std::vector<ColoredVertex> Square(float x, float y, DeviceColor color) {
+    return {{x, -y, 0, color}, {x + 8, -y, 0, color}, {x, -y - 8, 0, color},
+            {x + 8, -y, 0, color}, {x + 8, -y - 8, 0, color}, {x, -y - 8, 0, color}};
+  }
+  static Bounds BoxOf(const std::vector<ColoredVertex>& vertices) {
+    Bounds box;
+    for (const auto& v : vertices) box.Include(v.x, v.y);
+    return box;
+  }
+};
+
+TEST(AppendAsTriangleList, StripsAndFansKeepTheirOrderAndWinding) {
+  const std::vector<int> four = {0, 1, 2, 3};
+  const std::pair<PrimitiveType, std::vector<int>> cases[] = {
+      {PrimitiveType::TriangleList, {0, 1, 2}},  // the odd vertex is left out
+      {PrimitiveType::TriangleStrip, {0, 1, 2, 2, 1, 3}},
+      {PrimitiveType::TriangleFan, {0, 1, 2, 0, 2, 3}}};
+  for (const auto& [type, expected] : cases) {
+    std::vector<int> out;
+    AppendAsTriangleList(type, four, out);
+    EXPECT_EQ(out, expected) << static_cast<int>(type);
+  }
+}
+
+TEST_F(RetainedMeshTest, PartsDrawInOneCallEachAndLeaveOutRangesOffTheArea) {
+  RetainedMesh mesh;
+  mesh.Begin({VertexFormat::Colored, PrimitiveType::TriangleList});
+  const auto a = Square(4, 4, kRed), b = Square(20, 4, kGreen), c = Square(36, 4, kRed);
+  mesh.AddRange(a, BoxOf(a), 0);
+  mesh.AddRange(b, BoxOf(b), 1);
+  mesh.AddRange(c, BoxOf(c), 2);
+  mesh.Begin({VertexFormat::Colored, PrimitiveType::LineStrip});
+  const std::vector<ColoredVertex> line = {{2, -30, 0, kGreen}, {60, -30, 0, kGreen}};
+  mesh.AddRange(line, BoxOf(line), 3);
+  ASSERT_TRUE(mesh.Upload());
+  EXPECT_EQ(mesh.Parts().size(), 2u);
+
+  const std::uint64_t before = device_->DrawCalls();
+  mesh.Draw(*device_, Bounds::Everything(), [](const RetainedMesh::Range& r) { return r.tag != 1; });
+  EXPECT_EQ(device_->DrawCalls() - before, 2u);
+  EXPECT_EQ(Pixel(8, 8), kRed);
+  EXPECT_EQ(Pixel(24, 8), kBlack);  // left out by the caller
+  EXPECT_EQ(Pixel(40, 8), kRed);
+  EXPECT_EQ(Pixel(30, 30), kGreen);
+
+  device_->Clear(kBlack);
+  Bounds left;  // only the first square's columns
+  left.Include(0, 0);
+  left.Include(12, -48);
+  mesh.Draw(*device_, left, [](const RetainedMesh::Range&) { return true; });
+  EXPECT_EQ(Pixel(8, 8), kRed);
+  EXPECT_EQ(Pixel(40, 8), kBlack);
+  EXPECT_EQ(Pixel(30, 30), kGreen);  // the line reaches into the area
+}
+
+TEST_F(RetainedMeshTest, ATextureReleasedAndMadeAgainIsBoundAgain) {
+  auto solid = [](Texture& texture, DeviceColor color) {
+    const DeviceColor texels[4] = {color, color, color, color};
+    ASSERT_TRUE(texture.Create(2, 2));
+    ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels), 8));
+  };
+  const DeviceColor white = MakeDeviceColor(255, 255, 255, 255);
+  const std::vector<TexturedVertex> quad{{0, 0, 0, white, 0, 0},
+                                         {16, 0, 0, white, 1, 0},
+                                         {0, -16, 0, white, 0, 1},
+                                         {16, -16, 0, white, 1, 1}};
+  VertexBuffer buffer(VertexFormat::Textured);
+  ASSERT_TRUE(buffer.Upload(quad.data(), quad.size()));
+  Texture first;
+  solid(first, kRed);
+  device_->SetTexture(0, &first);
+  device_->Draw(buffer, PrimitiveType::TriangleStrip, 0, 2);
+  EXPECT_EQ(Pixel(8, 8), kRed);
+  first.Release();
+  Texture second;  // very likely the same GL name as the first
+  solid(second, kGreen);
+  device_->SetTexture(0, &second);
+  device_->Draw(buffer, PrimitiveType::TriangleStrip, 0, 2);
+  EXPECT_EQ(Pixel(8, 8), kGreen);
+  // Filters and transforms changed between draws reach the next draw.
+  device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
+                         OrthoOffCenterLH(-16, kWidth - 16, -kHeight, 0, -1, 1));
+  device_->Clear(kBlack);
+  device_->Draw(buffer, PrimitiveType::TriangleStrip, 0, 2);
+  EXPECT_EQ(Pixel(8, 8), kBlack);
+  EXPECT_EQ(Pixel(24, 8), kGreen);
+}
+
+}  // namespace
+}  // namespace sq::gfx

@@ -1,0 +1,236 @@
+// The whole program in one process on the test display, as a user meets it: the layer selector
+// stays over the map, the map has the keys at start-up, local radars download from the local
+// server and draw with their legend, product layers follow their z-order, and the file and
+// message boxes are usable.
+
+#include "engine/legend.h"
+#include "engine/map_overlays.h"
+#include "engine/render.h"
+#include "engine/view_navigation.h"
+#include "foundations/coordinates.h"
+#include "gfx/device.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/find_box.h"
+#include "mainwindow/layer_menus.h"
+#include "mainwindow/map.h"
+#include "panels/products.h"
+
+#include "program_run.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace sq {
+namespace {
+
+using sqtest::WaitFor;
+
+int SiteIndex(const std::string& id) {
+  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+                                  [&](const TWSR88DRadar& s) { return s.SiteId == id; });
+  return int(found - RadarSites.begin());
+}
+
+constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
+
+// The program's one main window, over the local server with a local radar site and an infrared
+// satellite image to serve besides the mosaic.
+class MainWindowLayersTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    run = sqtest::ProgramRun::Get();
+    if (!run)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    window = run->Window();
+    const std::string fixtures = std::string(SQ_FIXTURES_DIR) + "/raster/";
+    Serve("gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", fixtures + "sat.tif");
+    Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", fixtures + "site.gif");
+    std::ofstream(run->Served("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw"), std::ios::binary)
+        << SiteWorldFile;
+    // City names would lie over the pixels the tests read.
+    MapOverlayState.ShowCityLabels = false;
+  }
+
+  void Serve(const std::string& path, const std::string& fixture) const {
+    const auto file = run->Served(path);
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(fixture, file, std::filesystem::copy_options::skip_existing);
+  }
+
+  // The top-level window at the centre of widget, as the display stacks them.
+  static QWindow* TopWindowOver(const QWidget& widget) {
+    return QGuiApplication::topLevelAt(widget.mapToGlobal(widget.rect().center()));
+  }
+
+  // The share of a square of the panel around the map point (longitude, latitude) that has
+  // the colour, in a frame drawn with the view centred there.
+  static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
+    const TMapPoint centre = GeoToMap(longitude, latitude);
+    MapScale = scale;
+    ViewCenterX = SavedCenterX = centre.X;
+    ViewCenterY = SavedCenterY = -centre.Y;
+    const QImage frame = sqtest::ProgramRun::Frame();
+    constexpr int Half = 10;
+    int matching = 0;
+    for (int y = frame.height() / 2 - Half; y < frame.height() / 2 + Half; ++y)
+      for (int x = frame.width() / 2 - Half; x < frame.width() / 2 + Half; ++x)
+        matching += frame.pixel(x, y) == colour ? 1 : 0;
+    return matching / double(4 * Half * Half);
+  }
+
+  static bool Loaded(const TWeatherProductCategoryItem& entry) {
+    return entry.Layer && entry.Status.starts_with("Last Updated ");
+  }
+
+  sqtest::ProgramRun* run = nullptr;
+  TFrmMap* window = nullptr;
+};
+
+TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
+  const auto* find = window->findChild<QLineEdit*>("Edit1");
+  ASSERT_NE(find, nullptr);
+  EXPECT_FALSE(find->hasFocus());
+  EXPECT_FALSE(FindBoxHasFocus);
+  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  ASSERT_NE(panel, nullptr);
+  // R toggles the radar sites: the key reached the map, not the find box.
+  ASSERT_NE(RadarSitesLayer, nullptr);
+  const bool sitesShown = RadarSitesLayer->Visible;
+  WaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
+  if (QWidget* focused = QApplication::focusWidget())
+    QTest::keyClick(focused, Qt::Key_R);
+  else
+    QTest::keyClick(panel, Qt::Key_R);
+  WaitFor([] { return false; }, 100);
+  EXPECT_TRUE(find->text().isEmpty());
+  EXPECT_NE(RadarSitesLayer->Visible, sitesShown);
+  QTest::keyClick(panel, Qt::Key_R);
+}
+
+TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  ASSERT_NE(FrmMapProducts->windowHandle(), nullptr);
+  // The tie is made once the main window has a window of its own; on a busy machine that may
+  // come a little after the test starts.
+  EXPECT_TRUE(WaitFor([this] {
+    return FrmMapProducts->windowHandle()->transientParent() == window->windowHandle();
+  }));
+  // The display itself records the tie, so that a window manager keeps the selector on top.
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(FrmMapProducts->winId()), "WM_TRANSIENT_FOR"});
+  xprop.waitForFinished(5000);
+  EXPECT_TRUE(xprop.readAllStandardOutput().contains(
+      QByteArray::number(qulonglong(window->winId()), 16)));
+  EXPECT_TRUE(WaitFor(
+      [] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
+
+  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  ASSERT_NE(panel, nullptr);
+  window->raise();
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(TopWindowOver(*FrmMapProducts), FrmMapProducts->windowHandle());
+
+  // Ctrl+1 hides the selector and shows it again, over the map.
+  for (int press = 0; press < 2; ++press) {
+    window->raise();
+    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+    WaitFor([] { return false; }, 300);
+  }
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  EXPECT_EQ(TopWindowOver(*FrmMapProducts), FrmMapProducts->windowHandle());
+}
+
+TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
+  const int tlx = SiteIndex("KTLX");
+  auto* menus = window->findChild<TLayerMenus*>();
+  ASSERT_NE(menus, nullptr);
+  menus->PopupRadarMenu(tlx, QPoint(10, 10));
+  menus->RadarMenu->hide();
+  menus->RadarMenuButtons.at(0)->trigger();  // "Base Reflectivity"
+
+  const TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
+  ASSERT_TRUE(WaitFor([&site] { return Loaded(site); })) << site.Status;
+  // Both files came from the server into the cache's local radar folder.
+  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gif"));
+  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gfw"));
+  const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
+                                  [&site](const auto& e) { return e.Layer == site.Layer.get(); });
+  ASSERT_NE(entry, LegendEntries.end());
+  EXPECT_EQ(entry->Name, "TLX Base Reflectivity");
+  EXPECT_EQ(entry->Units, "dB");
+  // The site image's left fifth is red (its world file puts it at 97.5 W, 35.5 N).
+  EXPECT_GT(ColourShareAt(-97.5 + 0.02, 35.5 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
+}
+
+TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverIt) {
+  FrmMapProducts->ProductListButtonClicked(0, 2);  // Infrared Satellite
+  const TWeatherProductCategoryItem& satellite = ProductCategories[0].Items[2];
+  ASSERT_TRUE(WaitFor([&satellite] { return Loaded(satellite); })) << satellite.Status;
+  FrmMapProducts->ProductListButtonClicked(0, 0);  // National Radar
+  const TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
+  ASSERT_TRUE(WaitFor([&radar] { return Loaded(radar); })) << radar.Status;
+  EXPECT_EQ(radar.Layer->ZIndex, 10);
+  EXPECT_EQ(satellite.Layer->ZIndex, 10);
+  const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
+                                  [&radar](const auto& e) { return e.Layer == radar.Layer.get(); });
+  ASSERT_NE(entry, LegendEntries.end());
+  EXPECT_EQ(entry->Name, "National Radar (dB)");
+  // Over Kansas both images cover the map; the mosaic's lime is what shows.
+  EXPECT_GT(ColourShareAt(-99, 38.5, 0.2, qRgb(0, 255, 0)), 0.6);
+}
+
+TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
+  QString folder;
+  int nameColumn = 0;
+  QTimer::singleShot(300, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    folder = dialog->directory().absolutePath();
+    if (const auto* view = dialog->findChild<QTreeView*>())
+      nameColumn = view->header()->sectionSize(0);
+    dialog->reject();
+  });
+  FrmMapProducts->SaveLayerSettings(0, 0);
+  EXPECT_EQ(std::filesystem::path(folder.toStdString()),
+            std::filesystem::canonical(PerMachineDataFolder()) / "layers");
+  EXPECT_GE(nameColumn, 250);
+}
+
+TEST_F(MainWindowLayersTest, NotFoundMessageShowsItsWholeTitle) {
+  QSize size;
+  QString title;
+  QTimer::singleShot(300, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    size = box->size();
+    title = box->windowTitle();
+    box->accept();
+  });
+  auto* find = window->findChild<QLineEdit*>("Edit1");
+  ASSERT_NE(find, nullptr);
+  find->setText("Nowhere At All");
+  QTest::keyClick(find, Qt::Key_Return);
+  find->clear();
+  window->DrawPanel->setFocus();
+  EXPECT_EQ(title, "Stormquill");
+  EXPECT_GE(size.width(), 320);
+}
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,188 @@
+#include "products/warning_texts.h"
+
+#include "products/test_application.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace sq {
+namespace {
+
+const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
+
+const TFeedClock Clock2009{EncodeCivilTime(2009, 6, 15, 23, 10), -5};
+
+std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
+
+// One raw product as the archive holds it.
+std::string Raw(const std::string& codeLine, const std::string& body) {
+  return "\x01\r\r\n123 \r\r\nWUUS53 KOAX 152300\r\r\n" + codeLine + "\r\r\n" + body + "\r\r\n$$\r\r\n";
+}
+
+std::string Warning(const std::string& phenomena, const std::string& latLon,
+                    const std::string& extra = "") {
+  return Raw("SVROAX", "NEC055-160000-\r\r\n/O.NEW.KOAX.SV.W.0123.090615T2300Z-090616T0000Z/\r\r\n" +
+                           phenomena + "\r\r\n" + extra + "LAT...LON " + latLon +
+                           "\r\r\nTIME...MOT...LOC 2300Z 240DEG 25KT 4110 9600");
+}
+
+TEST(ExtractLatLonNumbers, StopsAtTheFirstWordAfterTheNumbers) {
+  EXPECT_EQ(ExtractLatLonNumbers(" 4123 9612 4110 9590\r\n  4099 9600 4123 9612\r\nTIME...MOT...LOC 2300Z"),
+            "4123 9612 4110 9590 4099 9600 4123 9612");
+  EXPECT_EQ(ExtractLatLonNumbers("\r\n  12 34\r\n"), "12 34");
+  EXPECT_EQ(ExtractLatLonNumbers("no numbers"), "");
+  EXPECT_EQ(ExtractLatLonNumbers(""), "");
+}
+
+TEST(LatLonPolygon, GivesWestLongitudesAndDropsAnOddLastNumber) {
+  const auto corners =
+      LatLonPolygon("LAT...LON 4123 9612 4110 9590\r\n4099 9600 4123 9612\r\nTIME...MOT...LOC 4000 9000");
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_DOUBLE_EQ(corners[0].X, -96.12);
+  EXPECT_DOUBLE_EQ(corners[0].Y, 41.23);
+  EXPECT_DOUBLE_EQ(corners[1].X, -95.90);
+  EXPECT_DOUBLE_EQ(corners[2].Y, 40.99);
+  EXPECT_EQ(LatLonPolygon("LAT...LON 4123 9612 4110").size(), 1u);
+}
+
+TEST(LatLonPolygon, NumbersTooLargeAreSkippedNeverPlacedAtZero) {
+  const auto corners = LatLonPolygon("LAT...LON 4123 99999999999999 4110 9590");
+  ASSERT_EQ(corners.size(), 1u);
+  EXPECT_DOUBLE_EQ(corners[0].X, -95.90);
+}
+
+TEST(ParseWarningTexts, ReadsKeyEndTimeKindAndPolygon) {
+  const auto warnings = ParseWarningTexts(Warning("", "4123 9612 4110 9590 4099 9600"), Clock2009);
+  ASSERT_EQ(warnings.size(), 1u);
+  const TPolygonWarning& w = warnings[0];
+  EXPECT_EQ(w.Key, ".0123KOAX.SV.");
+  EXPECT_DOUBLE_EQ(w.Expires, EncodeCivilTime(2009, 6, 16, 0, 0));
+  EXPECT_EQ(w.ExpiresText, "7:00:00 PM");  // 00:00 UTC at -5 hours: the day before
+  EXPECT_EQ(w.Kind, SevereThunderstormWarning);
+  EXPECT_TRUE(w.Shown);
+  EXPECT_FALSE(w.Ended);
+  EXPECT_EQ(w.Points.size(), 3u);
+}
+
+TEST(ParseWarningTexts, KindFollowsTheFirstCodeOfAFixedOrder) {
+  struct Case {
+    std::string text;
+    int kind;
+    bool shown;
+  } cases[] = {{"SEE .TO. AND .SV.", SevereThunderstormWarning, true},
+               {".TO.", TornadoWarning, true},
+               {".FF.", FlashFloodWarning, true},
+               {".MA.", SpecialMarineWarning, true},
+               {"NONE", TornadoWarning, false}};
+  for (const Case& c : cases) {
+    // The VTEC line itself names ".SV."; a product without it shows what the text alone gives.
+    std::string product = Warning(c.text, "4123 9612 4110 9590");
+    product.replace(product.find("KOAX.SV.W"), 9, "KOAX.XX.W");
+    const auto warnings = ParseWarningTexts(product, Clock2009);
+    ASSERT_EQ(warnings.size(), 1u) << c.text;
+    EXPECT_EQ(warnings[0].Kind, c.kind) << c.text;
+    EXPECT_EQ(warnings[0].Shown, c.shown) << c.text;
+  }
+}
+
+TEST(ParseWarningTexts, ExpiredAndUnreadableWarningsStayListedButHidden) {
+  const TFeedClock later{EncodeCivilTime(2009, 6, 16, 0, 1), 0};
+  ASSERT_EQ(ParseWarningTexts(Warning("", "4123 9612"), later).size(), 1u);
+  EXPECT_FALSE(ParseWarningTexts(Warning("", "4123 9612"), later)[0].Shown);
+  std::string bad = Warning("", "4123 9612");
+  bad.replace(bad.find("090616T0000Z"), 12, "0906xxT0000Z");
+  const auto warnings = ParseWarningTexts(bad, Clock2009);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_FALSE(warnings[0].Shown);
+}
+
+TEST(ParseWarningTexts, SkipsProductsWithoutPolygonOrMarkedCancelled) {
+  EXPECT_TRUE(ParseWarningTexts(Raw("SVROAX", "/O.NEW.KOAX.SV.W.0123.090615T2300Z-090616T0000Z/"),
+                                Clock2009).empty());
+  EXPECT_TRUE(ParseWarningTexts(Warning("THE WARNING IS CANCELLED...", "4123 9612"), Clock2009).empty());
+  EXPECT_TRUE(ParseWarningTexts("", Clock2009).empty());
+}
+
+TEST(ParseWarningTexts, StatementCancelsItsWarningForGood) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), -6};
+  const std::string tor = Fixture("tor_svr.txt");
+  const std::string svs = Fixture("svs_cancel.txt");
+  auto warnings = ParseWarningTexts(tor, clock);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].Key, ".0042KICT.TO.");
+  EXPECT_EQ(warnings[0].Kind, TornadoWarning);
+  EXPECT_EQ(warnings[0].Points.size(), 4u);
+  EXPECT_EQ(warnings[1].Key, ".0043KTOP.SV.");
+  EXPECT_TRUE(warnings[0].Shown && warnings[1].Shown);
+
+  // Newest hour first: the statement arrives in the newer file.
+  warnings = ParseWarningTexts(svs + tor, clock);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_FALSE(warnings[0].Shown);
+  EXPECT_TRUE(warnings[0].Ended);
+  EXPECT_EQ(warnings[0].Text.find("\r\n125 "), 0u) << "the statement is put in front";
+  EXPECT_NE(warnings[0].Text.find(std::string(57, '-')), std::string::npos);
+  EXPECT_TRUE(warnings[1].Shown);
+
+  // A later statement with a new polygon does not bring a cancelled warning back.
+  std::string reshape = svs;
+  reshape.replace(reshape.find("O.CAN"), 5, "O.CON");
+  reshape.replace(reshape.find("HAS BEEN CANCELLED"), 18, "REMAINS IN EFFECT.");
+  warnings = ParseWarningTexts(svs + reshape + tor, clock);
+  EXPECT_FALSE(warnings[0].Shown);
+}
+
+TEST(ParseWarningTexts, StatementReshapesAWarning) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
+  std::string statement = Fixture("svs_cancel.txt");
+  statement.replace(statement.find("O.CAN"), 5, "O.CON");
+  statement.replace(statement.find("HAS BEEN CANCELLED"), 18, "REMAINS IN EFFECT.");
+  statement.replace(statement.find("3900 9900 3900 9700 3700 9700 3700 9900"), 39,
+                    "3850 9850 3850 9750 3750 9750 3750 9850");
+  const auto warnings = ParseWarningTexts(statement + Fixture("tor_svr.txt"), clock);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_TRUE(warnings[0].Shown);
+  ASSERT_EQ(warnings[0].Points.size(), 4u);
+  EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 38.5);
+}
+
+TEST(NormalizeLineEnds, EveryLineEndBecomesCrLf) {
+  EXPECT_EQ(NormalizeLineEnds("a\r\r\nb\nc\rd\r\ne"), "a\r\nb\r\nc\r\nd\r\ne");
+}
+
+TEST(ParseStatementsPage, ReadsEachBlockWithItsZoneLineEndTime) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 16, 18, 0), -6};
+  const auto statements = ParseStatementsPage(Fixture("sps.html"), clock);
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_EQ(statements[0].Kind, SignificantWeatherStatement);
+  EXPECT_DOUBLE_EQ(statements[0].Expires, EncodeCivilTime(2026, 12, 16, 18, 30));
+  EXPECT_TRUE(statements[0].Shown);
+  EXPECT_EQ(statements[0].ExpiresText, "12:30:00 PM");
+  EXPECT_EQ(statements[0].Points.size(), 4u);
+  EXPECT_TRUE(statements[0].Key.empty());
+  // Day 01 read on the 16th of December is the first of January of the next year.
+  EXPECT_DOUBLE_EQ(statements[1].Expires, EncodeCivilTime(2027, 1, 1, 1, 30));
+  EXPECT_EQ(statements[1].Points.size(), 3u);
+  // A zone line without an end time leaves the statement hidden.
+  EXPECT_FALSE(statements[2].Shown);
+  EXPECT_EQ(statements[2].Text.substr(statements[2].Text.size() - 2), "$$");
+}
+
+TEST(ParseStatementsPage, DayBeyondTheNextMonthsEndIsHidden) {
+  // Read on 31 January, day 30 of a zone line lies in February, which has no 30th.
+  const TFeedClock clock{EncodeCivilTime(2026, 1, 31, 12, 0), 0};
+  std::string page = Fixture("sps.html");
+  page.replace(page.find("161830"), 6, "301830");
+  EXPECT_FALSE(ParseStatementsPage(page, clock)[0].Shown);
+  page.replace(page.find("301830"), 6, "311830");
+  EXPECT_TRUE(ParseStatementsPage(page, clock)[0].Shown);
+}
+
+TEST(ParseStatementsPage, PagesWithoutStatementsGiveNone) {
+  EXPECT_TRUE(ParseStatementsPage("", Clock2009).empty());
+  EXPECT_TRUE(ParseStatementsPage("<html><pre>\r\nno statements\r\n</pre>", Clock2009).empty());
+}
+
+}  // namespace
+}  // namespace sq
