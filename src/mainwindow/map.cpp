@@ -33,6 +33,7 @@
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
+#include "mainwindow/model_product_links.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
@@ -407,6 +408,10 @@ void TFrmMap::FormCreate() {
   imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
+  InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* layer) {
+    if (legendWindow_)
+      legendWindow_->RemoveEntry(layer, false);
+  }));
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -1243,10 +1248,7 @@ void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double d
 }
 
 void TFrmMap::RenderTimerTimer() {
-  if (GfsLoadPending && GfsRunListReady) {
-    GfsLoadPending = false;
-    LoadProduct(10, 1, false, true);
-  }
+  LoadDeferredGfsProducts();
   // At rest nothing is drawn: only a change or something moving by itself needs a frame.
   if (FrameNeeded())
     RenderMapFrame(true, false, false);
