@@ -12,6 +12,7 @@
 #include "products/degrib_bridge.h"
 #include "products/display_settings.h"
 #include "products/image_products.h"
+#include "products/marine_products.h"
 #include "products/product_assembly.h"
 
 namespace sq {
@@ -611,6 +612,7 @@ void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
 
 void InstallModelProducts(TModelProductLinks NewLinks) {
   Links = std::move(NewLinks);
+  RegisterMarineProducts();
   for (int category : {10, 11}) {
     RegisterProductBranch(category, NdfdItem, {RequestNdfd, BuildNdfd});
     for (int item = 1; item <= 3; ++item)

@@ -46,7 +46,8 @@ struct TModelProductLinks {
   std::function<TRunTime()> NowUtc;
 };
 
-// Installs the links and registers the branches of categories 10 and 11.
+// Installs the links and registers the branches of categories 10 and 11 and of the marine
+// grids.
 void InstallModelProducts(TModelProductLinks Links);
 const TModelProductLinks& ModelProductLinks();
 

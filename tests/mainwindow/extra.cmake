@@ -25,3 +25,8 @@ if(TARGET mainwindow_model_job_test)
   target_link_libraries(mainwindow_model_job_test PRIVATE PkgConfig::ECCODES)
   add_dependencies(mainwindow_model_job_test degrib default_layer_files)
 endif()
+# The probe test writes a GRIB2 file through ecCodes and probes it with the built degrib.
+if(TARGET mainwindow_model_probe_test)
+  target_link_libraries(mainwindow_model_probe_test PRIVATE PkgConfig::ECCODES)
+  add_dependencies(mainwindow_model_probe_test degrib)
+endif()

@@ -76,9 +76,10 @@ protected:
                         });
   }
 
-  sqtest::JobRun RunMap(const std::string& block, const std::string& output) {
+  sqtest::JobRun RunMap(const std::string& block, const std::string& output,
+                        const std::string& view = "C-97,38\r\nZ3.5\r\n") {
     const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-" + block + ".wlayer");
-    std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-" << block << "\r\n" << settings << "$";
+    std::ofstream(mapFile, std::ios::binary) << view << "-W-" << block << "\r\n" << settings << "$";
     return sqtest::RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;40;1;640;480",
                           server.baseUrl());
   }
@@ -120,6 +121,28 @@ TEST_F(ModelJobTest, TruncatedDownloadFailsTheLayer) {
             std::string::npos)
       << run.console;
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
+}
+
+// A wave height grid of 5 m everywhere (one point missing) is drawn over the ocean in the
+// "Wave Height" palette's colour of level 50.
+TEST_F(ModelJobTest, WaveHeightGridIsDrawnInItsPalette) {
+  sqtest::GribSample sample;
+  sample.Nx = 72;
+  sample.Ny = 31;
+  sample.FirstLatitude = 75;
+  sample.LastLatitude = -75;
+  sample.FirstLongitude = 0;
+  sample.LastLongitude = 355;
+  sample.Values.assign(std::size_t(sample.Nx * sample.Ny), 5.0);
+  sample.Values[100] = 9999;
+  const auto wave = served / "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2";
+  std::filesystem::create_directories(wave.parent_path());
+  std::ofstream(wave, std::ios::binary) << sqtest::EncodeGribMessage(sample);
+  const std::string output = (dir / "waves.png").string();
+  const sqtest::JobRun run = RunMap("5-1", output, "C-40,30\r\nZ3.5\r\n");
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(255,255,0)"), 0.5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "products/feed_times.h"
+#include "products/marine_products.h"
 #include "products/model_grid_texts.h"
 
 namespace {
@@ -149,6 +150,15 @@ TEST(GridTextureSideTest, PowerOfTwoAboveTheSize) {
   EXPECT_EQ(sq::GridTextureSide(255), 256u);
   EXPECT_EQ(sq::GridTextureSide(1440), 2048u);
   EXPECT_EQ(sq::GridTextureSide(1), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarineTest, SeaSurfaceTemperatureIsYesterdaysFolderInUtc) {
+  EXPECT_EQ(sq::SeaSurfaceTemperaturePath(sq::EncodeCivilTime(2012, 3, 1, 0, 30)),
+            "/pub/data/nccf/com/gfs/prod/sst.20120229/rtgssthr_grb_0.5.grib2");
 }
 
 }  // namespace
