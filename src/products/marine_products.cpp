@@ -50,15 +50,15 @@ void RemoveFiles(std::initializer_list<std::string> Files) {
     std::filesystem::remove(file, error);
 }
 
-void RequestMarine(TWeatherProductCategoryItem& Item, TProductCall&) {
-  const int index = ProductItem;
+void RequestMarine(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int index = Call.Item;
   std::string url = Item.URL;
   std::string file = Item.CacheFile;
   if (index == 0)
     url = ServiceUrl("ftpprd", SeaSurfaceTemperaturePath(NowUTC()));
   else if (index == SeaIceItem)
     file += ".gif";
-  DownloadFile(url, file, true, MarineCategory, index, ProductVisible, {}, false);
+  DownloadFile(url, file, true, MarineCategory, index, Call.Visible, {}, false);
 }
 
 // The grid's rectangle from its metadata: the points' rows widened by half a row at each end,
@@ -70,7 +70,7 @@ void PlaceGlobalGrid(TMapImageLayer& Layer, const TGribMetadata& Meta) {
 }
 
 void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  const int index = ProductItem;
+  const int index = Call.Item;
   const TMarineGrid& grid = GridOf(index);
   const std::string csv = WithExtension(Item.CacheFile, ".csv");
   const std::string metadata = WithExtension(Item.CacheFile, ".txt");

@@ -57,14 +57,14 @@ int IntegerSetting(const TWeatherProductCategoryItem& Item, const char* Name) {
   return StrToInt(Setting(Item, Name));
 }
 
-void WriteSetting(const char* Name, const std::string& Value) {
+void WriteSetting(const TProductCall& Call, const char* Name, const std::string& Value) {
   if (TProductHost* host = InstalledProductHost())
-    host->SetLayerSetting(ProductCategory, ProductItem, Name, Value);
+    host->SetLayerSetting(Call.Category, Call.Item, Name, Value);
 }
 
-void ShowStatus(const std::string& Text) {
+void ShowStatus(const TProductCall& Call, const std::string& Text) {
   if (TProductHost* host = InstalledProductHost())
-    host->SetItemStatus(ProductCategory, ProductItem, Text);
+    host->SetItemStatus(Call.Category, Call.Item, Text);
 }
 
 std::string IndexFile(const std::string& Model, const std::string& Name) {
@@ -166,12 +166,13 @@ private:
   bool done_ = false;
 };
 
-std::unique_ptr<TModelGridLayer> NewGridLayer(const TGribMetadata& Meta, bool SingleFrame) {
+std::unique_ptr<TModelGridLayer> NewGridLayer(const TGribMetadata& Meta, bool SingleFrame,
+                                              const TProductCall& Call) {
   const TTextureFilter filter = ChooseTextureFilter(1);
   auto layer = std::make_unique<TModelGridLayer>(filter, filter, GridTextureSide(Meta.Nx),
                                                  GridTextureSide(Meta.Ny));
   layer->SingleGrid = SingleFrame;
-  layer->CatalogueItem = {ProductCategory, ProductItem};
+  layer->CatalogueItem = {Call.Category, Call.Item};
   layer->DataTime = Meta.ValidTime();
   layer->TimeStamped = Meta.ReferenceKnown;
   return layer;
@@ -296,12 +297,12 @@ bool GfsWaitsForRunList(TWeatherProductCategoryItem& Item, int ItemIndex, TProdu
   if (ItemIndex != 1 || !Links.GfsRunListArrived || Links.GfsRunListArrived())
     return false;
   if (Links.DeferGfsLoad)
-    Links.DeferGfsLoad(ProductCategory);
+    Links.DeferGfsLoad(Call.Category);
   Item.Busy = false;
-  ShowStatus("Waiting for the model run list...");
+  ShowStatus(Call, "Waiting for the model run list...");
   Call.SkipFinishingSteps = true;
   if (TProductHost* host = InstalledProductHost())
-    host->UpdateItemButtons(ProductCategory, ProductItem);
+    host->UpdateItemButtons(Call.Category, Call.Item);
   return true;
 }
 
@@ -322,7 +323,7 @@ TModelFiles ProductFiles(const TWeatherProductCategoryItem& Item, TGridModel Mod
 }
 
 void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  const int itemIndex = ProductItem;
+  const int itemIndex = Call.Item;
   if (GfsWaitsForRunList(Item, itemIndex, Call))
     return;
   const TModelTraits& traits = Traits(itemIndex);
@@ -351,35 +352,37 @@ void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     request.URL = ServiceUrl("nomads", ModelRequestPath(traits.Model, hours[std::size_t(i)], i, level,
                                                         variable, area, run));
     request.LocalFile = single ? ModelGridFile(folder) : ModelFrameFile(folder, k);
-    request.Visible = ProductVisible;
+    request.Visible = Call.Visible;
     requests.push_back(std::move(request));
   }
   EnsureFolder(requests.back().LocalFile);
-  requests.back().Category = ProductCategory;
-  requests.back().Item = ProductItem;
+  requests.back().Category = Call.Category;
+  requests.back().Item = Call.Item;
   DownloadFiles(requests, true);
 }
 
 // Palette mode of the model's palette file: -1 none, 0 the fill item's palette decides, 1 the
 // palette's own range, 2 and above the data's range.
-int ApplyPaletteFile(const TWeatherProductCategoryItem& Item, const TModelFiles& Files) {
+int ApplyPaletteFile(const TWeatherProductCategoryItem& Item, const TModelFiles& Files,
+                     const TProductCall& Call) {
   std::error_code error;
   if (!SwitchSetting(Item, "autoSettings") || !std::filesystem::exists(Files.Palettes, error))
     return -1;
   const TExplodeArray fields = Explode("|", IndexLine(Files.Palettes, IntegerSetting(Item, "productIdx")));
   if (fields.size() < 2)
     return -1;
-  WriteSetting("colorPal", fields[0]);
+  WriteSetting(Call, "colorPal", fields[0]);
   int mode = -1;
   return TryStrToInt(fields[1], mode) ? mode : -1;
 }
 
-bool FullRangeFor(int Mode, const TWeatherProductCategoryItem& Item, double Minimum, double Maximum) {
+bool FullRangeFor(int Mode, const TWeatherProductCategoryItem& Item, int ItemIndex, double Minimum,
+                  double Maximum) {
   if (Mode < 0)
     return SwitchSetting(Item, "scalePalette");
   if (Mode == 0) {
     TProductHost* host = InstalledProductHost();
-    const TWeatherProductCategoryItem* fill = host ? host->CatalogueItem(10, ProductItem) : nullptr;
+    const TWeatherProductCategoryItem* fill = host ? host->CatalogueItem(10, ItemIndex) : nullptr;
     const TColorPalette* palette = fill ? FindPalette(*fill, "colorPal") : nullptr;
     return palette && !palette->Entries.empty() &&
            (palette->Entries.front().Value > Minimum || palette->Entries.back().Value < Maximum);
@@ -402,21 +405,21 @@ void PlaceModelLayer(TModelGridLayer& Layer, const TModelTraits& Traits, const T
 }
 
 void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  const int itemIndex = ProductItem;
+  const int itemIndex = Call.Item;
   if (GfsWaitsForRunList(Item, itemIndex, Call))
     return;
   const TModelTraits& traits = Traits(itemIndex);
   const std::string folder = ModelFolderName(traits.Model);
   const bool gfs = traits.Model == TGridModel::Gfs;
   const bool single = SwitchSetting(Item, "singleframe");
-  const int mode = ApplyPaletteFile(Item, ProductFiles(Item, traits.Model));
+  const int mode = ApplyPaletteFile(Item, ProductFiles(Item, traits.Model), Call);
 
   const std::string firstFile = single ? ModelGridFile(folder) : ModelFrameFile(folder, 0);
   TGribMetadata meta = DecodeMetadata(firstFile, 0, CacheFile("gribmeta.txt"));
   Item.Units = meta.Units;
   Item.HasUnits = Item.HasUnits || !gfs;
 
-  TLayerSwap swap(Item, NewGridLayer(meta, single));
+  TLayerSwap swap(Item, NewGridLayer(meta, single, Call));
   TModelGridLayer& layer = swap.Layer();
   ApplyContourSettings(Item);
   layer.RecreateTexture();
@@ -432,7 +435,7 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     Call.DataMinimum = minimum;
     Call.DataMaximum = maximum;
     ApplyGridDisplay(Item, layer, BuiltInPalette("Simple Reflectivity"),
-                     FullRangeFor(mode, Item, minimum, maximum), Call);
+                     FullRangeFor(mode, Item, itemIndex, minimum, maximum), Call);
     AddFrame(layer, 0, meta, 0, {!gfs, true, true, minimum, maximum});
     StartAnimation(layer, 1, traits.SingleName);
     layer.ProbeBase = 0;
@@ -445,7 +448,7 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     layer.FrameTimes.assign(std::size_t(n), layer.DataTime);
     for (int k = n - 1; k >= 0; --k) {
       if (!gfs && n > 1)
-        ShowStatus("Analyzing... (" + std::to_string(int(std::lround(100.0 * (n - 1 - k) / (n - 1)))) + "%)");
+        ShowStatus(Call, "Analyzing... (" + std::to_string(int(std::lround(100.0 * (n - 1 - k) / (n - 1)))) + "%)");
       if (k >= 1) {
         frames[std::size_t(k)] = DecodeMetadata(ModelFrameFile(folder, k), 0,
                                                 CacheFile("gribmeta" + std::to_string(k) + ".txt"));
@@ -457,9 +460,9 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     }
     Call.DataMinimum = minimum;
     Call.DataMaximum = maximum;
-    ApplyGridDisplay(Item, layer, nullptr, FullRangeFor(mode, Item, minimum, maximum), Call);
+    ApplyGridDisplay(Item, layer, nullptr, FullRangeFor(mode, Item, itemIndex, minimum, maximum), Call);
     for (int k = n - 1; k >= 0; --k) {
-      ShowStatus("Processing frame " + std::to_string(n - 1 - k) + " of " + std::to_string(n - 1));
+      ShowStatus(Call, "Processing frame " + std::to_string(n - 1 - k) + " of " + std::to_string(n - 1));
       // NAM and RAP frames all lie on the first file's grid.
       const TGribMetadata& grid = gfs ? frames[std::size_t(k)] : meta;
       DecodeData(ModelFrameFile(folder, k), 1);
@@ -506,11 +509,11 @@ std::string NdfdSector(const TWeatherProductCategoryItem& Item) {
   return code;
 }
 
-void RequestNdfd(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string path = NdfdRequestPath(NdfdSector(Item), NdfdElementFile(Item));
   EnsureFolder(ModelGridFile("ndfd"));
-  DownloadFile(ServiceUrl("tgftp", path), ModelGridFile("ndfd"), true, ProductCategory, ProductItem,
-               ProductVisible, {}, false);
+  DownloadFile(ServiceUrl("tgftp", path), ModelGridFile("ndfd"), true, Call.Category, Call.Item,
+               Call.Visible, {}, false);
 }
 
 void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -523,14 +526,14 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     throw EInOutError("The NDFD file holds no forecast time");
   if (SwitchSetting(Item, "autoSettings")) {
     const TNdfdPaletteChoice choice = NdfdPaletteFor(NdfdElementFile(Item));
-    WriteSetting("colorPal", choice.Palette);
+    WriteSetting(Call, "colorPal", choice.Palette);
     if (choice.NoScale)
-      WriteSetting("scalePalette", "0");
+      WriteSetting(Call, "scalePalette", "0");
   }
   const TGribMetadata meta = DecodeMetadata(gridFile, n, CacheFile("gribmeta.txt"));
   ReadModelGridIndex(IndexFile("ndfd", sector + ".dat"), meta.Nx, meta.Ny);
   const bool single = SwitchSetting(Item, "singleframe");
-  TLayerSwap swap(Item, NewGridLayer(meta, single));
+  TLayerSwap swap(Item, NewGridLayer(meta, single, Call));
   TModelGridLayer& layer = swap.Layer();
   ApplyContourSettings(Item);
   layer.RecreateTexture();
