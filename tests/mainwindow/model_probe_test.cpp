@@ -148,7 +148,8 @@ TEST(ModelProbeTest, ProbeOfARealGridShowsGribGetDataValue) {
   const std::string point = sq::FloatToStr(latitude) + "," + sq::FloatToStr(longitude - 360);
   const auto message = sq::ModelProbeMessage(subject, kWhere, [&](const std::string& name) {
     const sq::TRunResult run =
-        sq::RunAndCapture({SQ_PROGRAM_DIR "/degrib", (dir / name).string(), "-P", "-pnt", point});
+        sq::RunAndCapture({SQ_PROGRAM_DIR "/degrib", (dir / name).string(), "-P", "-pnt", point},
+                          std::chrono::seconds(30));
     return std::optional<std::string>(run.Output);
   });
   ASSERT_TRUE(message.has_value());
