@@ -21,6 +21,7 @@
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
 #include "mainwindow/advisory_filters.h"
+#include "mainwindow/head_bar.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
@@ -281,6 +282,14 @@ public:
   bool MenuBarShown() override { return window_.menuBar()->isVisible(); }
   void RunMenuCommand(const std::string& Item) override { window_.RunMenuCommand(Item); }
   void ShowLayerOrders() override { window_.ShowLayerOrders(); }
+  void StyleLayerButton(TPointLayerKind Kind, bool On) override {
+    if (HeadBarControls)
+      HeadBarControls->StyleLayerButton(Kind, On);
+  }
+  void SelectRadarSiteInHeadBar(int Site) override {
+    if (HeadBarControls)
+      HeadBarControls->SelectRadarSite(Site);
+  }
   void ToggleFullScreen() override { window_.ToggleFullScreen(); }
   void CollapseProductsPanel() override {
     if (FrmMapProducts)
@@ -447,6 +456,7 @@ void TFrmMap::FormCreate() {
   LoadMarkers(PerMachineFile(MarkersFileName));
   ShowMarkers();
   CreateLayerSelector();
+  HeadBarControls->Initialise();
   ShowSplashStatus("Loading Shapefiles...");
   LoadUserShapefiles(PerMachineFile(ShapefileListFileName),
                      [](const TUserShapefile& entry, const std::string& path,
@@ -510,8 +520,11 @@ void TFrmMap::CreateMapPanel() {
   HeadBar = new QWidget(MapContent);
   (new QHBoxLayout(HeadBar))->addWidget(new TFindBox(HeadBar));
   layout->addWidget(HeadBar);
+  HeadBarControls = new THeadBarControls(MapContent);
+  layout->addWidget(HeadBarControls);
   if (FullScreenStart)
     HeadBar->hide();
+  HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
   EngineHooks.ShowMessage = [this](const std::string& text) {

@@ -30,3 +30,7 @@ if(TARGET mainwindow_model_probe_test)
   target_link_libraries(mainwindow_model_probe_test PRIVATE PkgConfig::ECCODES)
   add_dependencies(mainwindow_model_probe_test degrib)
 endif()
+# The head bar test reads the installed model index lists of the program folder.
+if(TARGET mainwindow_model_choice_test)
+  add_dependencies(mainwindow_model_choice_test default_layer_files)
+endif()

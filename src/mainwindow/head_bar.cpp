@@ -1,0 +1,322 @@
+#include "mainwindow/head_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/map_overlays.h"
+#include "foundations/map_data.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
+#include "panels/map_controls.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int GoesCategory = 7;
+constexpr int GoesRangeItems = 6;
+constexpr int GfsFullCoverage = 19;
+constexpr int ProductListWidth = 340;
+
+std::vector<std::string> ListLines(const std::string& File) {
+  std::vector<std::string> lines = Explode("\r\n", ReadTextFile(File));
+  while (!lines.empty() && lines.back().empty())
+    lines.pop_back();
+  return lines;
+}
+
+std::string Text(const QComboBox* Box) { return Box->currentText().toStdString(); }
+
+// Fills the box with Lines and selects Wanted when it is among them, else entry Fallback.
+void Fill(QComboBox* Box, const std::vector<std::string>& Lines, const std::string& Wanted, int Fallback) {
+  const QSignalBlocker quiet(Box);
+  Box->clear();
+  for (const std::string& line : Lines)
+    Box->addItem(WidgetText(line));
+  const int found = Box->findText(WidgetText(Wanted));
+  Box->setCurrentIndex(found >= 0 ? found : std::min(Fallback, Box->count() - 1));
+}
+
+QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
+  auto* label = new QLabel(Caption, Parent);
+  label->setFrameShape(QFrame::Panel);
+  label->setStyleSheet("color: red");
+  return label;
+}
+
+TMapShapeLayer* PointLayer(TPointLayerKind Kind) {
+  switch (Kind) {
+  case TPointLayerKind::RadarSitePoints: return RadarSitesLayer.get();
+  case TPointLayerKind::StationPoints: return StationsLayer.get();
+  case TPointLayerKind::BuoyPoints: return BuoysLayer.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 0, 4, 0);
+  auto label = [&](const char* Caption) {
+    auto* text = new QLabel(Caption, this);
+    text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(text);
+  };
+  auto add = [&](QWidget* widget) {
+    widget->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(widget);
+    return widget;
+  };
+  label("Current Radar:");
+  RadarSiteBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  RadarSiteBox->addItem("KBOX");
+  RadarBtn = SwitchLabel("Radars (R)", this);
+  ObsBtn = SwitchLabel("Stations (O)", this);
+  BuoysBtn = SwitchLabel("Buoys (B)", this);
+  for (QLabel* button : {RadarBtn, ObsBtn, BuoysBtn}) {
+    add(button)->installEventFilter(this);
+  }
+  label("GOES Range:");
+  FullSatellite = static_cast<QRadioButton*>(add(new QRadioButton("Full Sat.", this)));
+  CustomSatellite = static_cast<QRadioButton*>(add(new QRadioButton("Custom", this)));
+  FullSatellite->setChecked(true);
+  CustomSatelliteButton = static_cast<QPushButton*>(add(new QPushButton("Custom", this)));
+  row->addSpacing(12);
+  label("Model Data:");
+  ModelBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  for (const char* model : {"NDFD", "GFS", "NAM", "RAP"})
+    ModelBox->addItem(model);
+  RegionBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  RegionChoice = static_cast<QRadioButton*>(add(new QRadioButton(this)));
+  RegionChoice->setChecked(true);
+  CustomRegion = static_cast<QRadioButton*>(add(new QRadioButton("Custom", this)));
+  CustomRegionButton = static_cast<QPushButton*>(add(new QPushButton("Custom", this)));
+  ProductBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  ProductBox->setMinimumContentsLength(10);
+  ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  label("Out to Hr:");
+  HourBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  HourBox->addItem("00");
+  label("Model run:");
+  RunBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  RunBox->addItem("Latest");
+  AnimationBox = static_cast<QCheckBox*>(add(new QCheckBox("Animation", this)));
+  ContoursBox = static_cast<QCheckBox*>(add(new QCheckBox("Contours", this)));
+  ContoursBox->setEnabled(false);
+  LoadButton = static_cast<QPushButton*>(add(new QPushButton("Load", this)));
+  row->addStretch(1);
+
+  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [](const QString& id) {
+    for (std::size_t site = 0; site < RadarSites.size(); ++site)
+      if (RadarSites[site].SiteId == id.toStdString())
+        MapOverlayState.SweepSiteIndex = std::int32_t(site);
+  });
+  connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });
+  connect(CustomSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(true); });
+  connect(CustomSatelliteButton, &QPushButton::clicked, this,
+          [] { MapOverlayState.SatelliteRange = {true, {}, {}}; });
+  connect(CustomRegionButton, &QPushButton::clicked, this,
+          [] { MapOverlayState.ModelRegion = {true, {}, {}}; });
+  connect(ModelBox, &QComboBox::currentIndexChanged, this, [this] { ModelChanged(); });
+  connect(RegionBox, &QComboBox::currentIndexChanged, this, [this] { RegionChanged(); });
+  connect(ProductBox, &QComboBox::currentIndexChanged, this, [this] { ProductChanged(); });
+  connect(HourBox, &QComboBox::currentIndexChanged, this, [this] { HourOrAnimationChanged(); });
+  connect(AnimationBox, &QCheckBox::clicked, this, [this] { HourOrAnimationChanged(); });
+  connect(LoadButton, &QPushButton::clicked, this, [this] { LoadChoice(); });
+}
+
+std::string THeadBarControls::IndexFile(const std::string& Name) const {
+  return ProgramFolder() + "/data/model_indices/" + Name;
+}
+
+THeadBarControls* HeadBarControls = nullptr;
+
+void THeadBarControls::Initialise() {
+  std::vector<std::string> sites;
+  for (const TWSR88DRadar& site : RadarSites)
+    sites.push_back(site.SiteId);
+  std::sort(sites.begin(), sites.end());
+  Fill(RadarSiteBox, sites, "KBOX", 0);
+  for (TPointLayerKind kind :
+       {TPointLayerKind::RadarSitePoints, TPointLayerKind::StationPoints, TPointLayerKind::BuoyPoints})
+    if (const TMapShapeLayer* layer = PointLayer(kind))
+      StyleLayerButton(kind, layer->Visible);
+  Fill(RegionBox, ListLines(IndexFile("regions.dat")), "", 1);
+  ModelChanged();
+}
+
+void THeadBarControls::FollowVisibilityOf(QWidget* Bar) {
+  followed_ = Bar;
+  setHidden(Bar->isHidden());
+  Bar->installEventFilter(this);
+}
+
+bool THeadBarControls::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == followed_ && (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
+    setVisible(Event->type() == QEvent::ShowToParent);
+  if (Event->type() == QEvent::MouseButtonPress) {
+    if (Watched == RadarBtn)
+      ToggleLayer(TPointLayerKind::RadarSitePoints);
+    else if (Watched == ObsBtn)
+      ToggleLayer(TPointLayerKind::StationPoints);
+    else if (Watched == BuoysBtn)
+      ToggleLayer(TPointLayerKind::BuoyPoints);
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void THeadBarControls::ToggleLayer(TPointLayerKind Kind) {
+  TMapShapeLayer* layer = PointLayer(Kind);
+  if (!layer)
+    return;
+  layer->Visible = !layer->Visible;
+  StyleLayerButton(Kind, layer->Visible);
+  if (FrmMap)
+    FrmMap->RenderMapFrame(true, false, false);
+}
+
+void THeadBarControls::StyleLayerButton(TPointLayerKind Kind, bool On) {
+  QLabel* button = Kind == TPointLayerKind::RadarSitePoints ? RadarBtn
+                   : Kind == TPointLayerKind::StationPoints ? ObsBtn
+                                                            : BuoysBtn;
+  button->setStyleSheet(On ? "color: lime" : "color: red");
+  button->setFrameShadow(On ? QFrame::Sunken : QFrame::Raised);
+}
+
+void THeadBarControls::SelectRadarSite(int Site) {
+  if (Site >= 0 && std::size_t(Site) < RadarSites.size())
+    RadarSiteBox->setCurrentText(WidgetText(RadarSites[std::size_t(Site)].SiteId));
+}
+
+void THeadBarControls::SetGoesRange(bool Custom) {
+  for (int item = 0; item < GoesRangeItems; ++item)
+    if (TWeatherProductCategoryItem* entry = CatalogueItem(GoesCategory, item))
+      SetLayerSetting(entry->Settings, "customarea", Custom ? "-1" : "0", false, 4);
+}
+
+void THeadBarControls::ModelChanged() {
+  const int model = ModelBox->currentIndex();
+  ContoursBox->setEnabled(model != ChoiceNdfd);
+  const std::string region = Text(RegionBox);
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  if (model == ChoiceNdfd) {
+    Fill(RunBox, {"Latest"}, "", 0);
+    RunBox->setEnabled(false);
+    CustomRegion->setEnabled(false);
+    Fill(RegionBox, ListLines(IndexFile("regions.dat")), region, 1);
+    RegionChanged();
+  } else if (model == ChoiceGfs) {
+    RunBox->setEnabled(true);
+    std::vector<std::string> runs{ModelRunLatest};
+    runs.insert(runs.end(), ModelRuns.begin(), ModelRuns.end());
+    Fill(RunBox, runs, Text(RunBox), 0);
+    CustomRegion->setEnabled(true);
+    Fill(HourBox, ListLines(IndexFile("gfs/hours.dat")), "", 0);
+    zeroHourCaptions_ = !AnimationBox->isChecked();
+    Fill(ProductBox, ListLines(IndexFile(zeroHourCaptions_ ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")), "", 0);
+    std::vector<std::string> regions = ListLines(IndexFile("regions.dat"));
+    regions.push_back("Full coverage");
+    Fill(RegionBox, regions, region, 0);
+  } else {
+    const std::string folder = model == ChoiceNam ? "nam/" : "rap/";
+    CustomRegion->setEnabled(false);
+    RunBox->setEnabled(true);
+    Fill(RegionBox, {"Full coverage"}, region, 0);
+    Fill(ProductBox, ListLines(IndexFile(folder + "captions.dat")), "", 0);
+    Fill(HourBox, ListLines(IndexFile(folder + "hours.dat")), "", 0);
+    Fill(RunBox, model == ChoiceNam ? NamRunList(now) : RapRunList(now), "", 0);
+  }
+  if (!CustomRegion->isEnabled())
+    RegionChoice->setChecked(true);
+  ProductBox->view()->setMinimumWidth(model == ChoiceNdfd ? ProductBox->width() : ProductListWidth);
+}
+
+void THeadBarControls::RegionChanged() {
+  if (ModelBox->currentIndex() != ChoiceNdfd)
+    return;
+  const int region = std::clamp(RegionBox->currentIndex(), 0, int(NdfdSectorCodes.size()) - 1);
+  const TNdfdProducts products = NdfdRegionProducts(ListLines(IndexFile("ndfd/ndfd.dat")),
+                                                    ListLines(IndexFile("ndfd/product_names.dat")),
+                                                    NdfdSectorCodes[std::size_t(region)]);
+  ndfdProductFiles_ = products.Files;
+  Fill(ProductBox, products.Captions, Text(ProductBox), 0);
+  if (ProductBox->count() > 0)
+    ProductChanged();
+}
+
+void THeadBarControls::ProductChanged() {
+  const int product = ProductBox->currentIndex();
+  if (ModelBox->currentIndex() != ChoiceNdfd || product < 0 || std::size_t(product) >= ndfdProductFiles_.size())
+    return;
+  const std::string hours = IndexFile("ndfd/hours/" + ndfdProductFiles_[std::size_t(product)] + ".dat");
+  std::error_code error;
+  if (!std::filesystem::exists(hours, error))
+    return;
+  const std::vector<std::string> lines = ListLines(hours);
+  if (!lines.empty())
+    Fill(HourBox, lines, Text(HourBox), int(lines.size()) - 1);
+}
+
+void THeadBarControls::HourOrAnimationChanged() {
+  if (ModelBox->currentIndex() != ChoiceGfs)
+    return;
+  const bool wanted = GfsZeroHourCaptionsWanted(AnimationBox->isChecked(), HourBox->currentIndex());
+  if (wanted == zeroHourCaptions_)
+    return;
+  zeroHourCaptions_ = wanted;
+  Fill(ProductBox, ListLines(IndexFile(wanted ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")),
+       Text(ProductBox), 0);
+}
+
+TModelChoice THeadBarControls::Choice() const {
+  TModelChoice choice;
+  choice.Model = ModelBox->currentIndex();
+  choice.Region = RegionBox->currentIndex();
+  if (choice.Model == ChoiceGfs && RegionBox->currentText() == "Full coverage")
+    choice.Region = GfsFullCoverage;
+  choice.Product = std::max(ProductBox->currentIndex(), 0);
+  choice.Hour = std::max(HourBox->currentIndex(), 0);
+  choice.RunIndex = RunBox->currentIndex();
+  choice.RunText = Text(RunBox);
+  choice.Animation = AnimationBox->isChecked();
+  choice.Contours = ContoursBox->isEnabled() && ContoursBox->isChecked();
+  choice.CustomArea = CustomRegion->isChecked();
+  const TRegionPick& pick = MapOverlayState.ModelRegion;
+  choice.Anchor = {pick.Anchor.X, pick.Anchor.Y};
+  choice.Corner = {pick.Corner.X, pick.Corner.Y};
+  choice.ZeroHourCaptions = zeroHourCaptions_;
+  return choice;
+}
+
+void THeadBarControls::StoreModelChoice(int Category) {
+  const TModelChoice choice = Choice();
+  TWeatherProductCategoryItem* item = CatalogueItem(Category, choice.Model);
+  if (!item)
+    return;
+  for (const auto& [name, value] : ModelChoiceSettings(choice))
+    SetLayerSetting(item->Settings, name, value, false, 0);
+}
+
+void THeadBarControls::LoadChoice() {
+  const TModelChoice choice = Choice();
+  if (const std::string problem = ModelChoiceProblem(choice); !problem.empty()) {
+    ShowMessage(problem);
+    return;
+  }
+  const int category = ModelChoiceCategory(choice);
+  StoreModelChoice(category);
+  LoadProduct(category, choice.Model, false, true);
+}
+
+}  // namespace sq

@@ -1,0 +1,67 @@
+#pragma once
+// The head bar's quick controls: the current radar site, the point-layer switches "Radars (R)",
+// "Stations (O)" and "Buoys (B)", the GOES range ("Full Sat." / "Custom") and the "Model Data"
+// group, where the user picks a forecast grid product and loads it. The model choice reaches
+// product assembly only through the item settings "Load" writes (StoreModelChoice).
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/model_choice.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace sq {
+
+class THeadBarControls : public QWidget {
+  Q_OBJECT
+public:
+  explicit THeadBarControls(QWidget* Parent);
+
+  // The first fill, once the radar sites and the catalogue exist: the sites, "Northeast" and
+  // the NDFD products.
+  void Initialise();
+  // Shows a point layer switch as on (lime) or off (red).
+  void StyleLayerButton(TPointLayerKind Kind, bool On);
+  void SelectRadarSite(int Site);
+  // Shown and hidden with Bar (the head bar's first row).
+  void FollowVisibilityOf(QWidget* Bar);
+  // The choice the controls show.
+  TModelChoice Choice() const;
+  // Writes the choice into the settings of (Category, model).
+  void StoreModelChoice(int Category);
+  // "Load": stores the choice and loads the item; a custom area without a pick is refused.
+  void LoadChoice();
+
+  QComboBox *RadarSiteBox, *ModelBox, *RegionBox, *ProductBox, *HourBox, *RunBox;
+  QLabel *RadarBtn, *BuoysBtn, *ObsBtn;
+  QRadioButton *FullSatellite, *CustomSatellite, *RegionChoice, *CustomRegion;
+  QCheckBox *AnimationBox, *ContoursBox;
+  QPushButton *CustomSatelliteButton, *CustomRegionButton, *LoadButton;
+
+private:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void ModelChanged();
+  void RegionChanged();
+  void ProductChanged();
+  void HourOrAnimationChanged();
+  void ToggleLayer(TPointLayerKind Kind);
+  void SetGoesRange(bool Custom);
+  std::string IndexFile(const std::string& Name) const;
+
+  QWidget* followed_ = nullptr;
+  std::vector<std::string> ndfdProductFiles_;
+  bool zeroHourCaptions_ = false;
+};
+
+// The main window's head bar controls, once made.
+extern THeadBarControls* HeadBarControls;
+
+}  // namespace sq

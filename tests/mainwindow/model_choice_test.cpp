@@ -1,0 +1,141 @@
+// The head bar's model group: the settings "Load" writes, its refusals, the NDFD products of a
+// region, the NAM and RAP run lists, and the boxes of the real controls as the model changes.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "foundations/map_data.h"
+#include "mainwindow/head_bar.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/model_choice.h"
+#include "mainwindow/product_catalogue.h"
+
+namespace {
+
+using namespace std::chrono;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+sq::TRunTime Utc(int Year, unsigned Month, unsigned Day, int Hour) {
+  return sys_days(year(Year) / month(Month) / day(Day)) + hours(Hour);
+}
+
+TEST(ModelChoiceTest, GfsWritesRunAreaAndCaptionSetWithCornersClamped) {
+  sq::TModelChoice choice;
+  choice.Model = sq::ChoiceGfs;
+  choice.Region = 19;
+  choice.Product = 3;
+  choice.Hour = 2;
+  choice.RunIndex = 2;
+  choice.RunText = "2026030100";
+  choice.Animation = true;
+  choice.CustomArea = true;
+  choice.Anchor = {200, 95};
+  choice.Corner = {-185.5, 30.25};
+  EXPECT_EQ(sq::ModelChoiceSettings(choice),
+            (Settings{{"regionIdx", "19"}, {"productIdx", "3"}, {"timeIdx", "2"}, {"singleframe", "0"},
+                      {"modelrun", "2026030100"}, {"customarea", "-1"}, {"ca1X", "180"}, {"ca1Y", "90"},
+                      {"ca2X", "-180"}, {"ca2Y", "30.25"}, {"listtag1", "0"}}));
+  EXPECT_EQ(sq::ModelChoiceCategory(choice), 10);
+  choice.Contours = true;
+  EXPECT_EQ(sq::ModelChoiceCategory(choice), 11);
+}
+
+TEST(ModelChoiceTest, NdfdWritesOnlyWhereAndWhenAndNeverContours) {
+  sq::TModelChoice choice;
+  choice.Region = 4;
+  choice.Product = 1;
+  choice.Hour = 7;
+  choice.Contours = true;
+  EXPECT_EQ(sq::ModelChoiceSettings(choice),
+            (Settings{{"regionIdx", "4"}, {"productIdx", "1"}, {"timeIdx", "7"}, {"singleframe", "-1"}}));
+  EXPECT_EQ(sq::ModelChoiceCategory(choice), 10);
+}
+
+TEST(ModelChoiceTest, NewestRunIsZeroAndACustomAreaNeedsAPick) {
+  sq::TModelChoice choice;
+  choice.Model = sq::ChoiceNam;
+  choice.RunText = "Latest (12Z)";
+  EXPECT_EQ(sq::ModelChoiceSettings(choice).back(), (std::pair<std::string, std::string>{"modelrun", "0"}));
+  choice.CustomArea = true;
+  EXPECT_EQ(sq::ModelChoiceProblem(choice), "Custom area not defined.");
+  choice.Anchor = {-100, 40};  // the first click of a pick is enough
+  EXPECT_EQ(sq::ModelChoiceProblem(choice), "");
+}
+
+TEST(ModelChoiceTest, NdfdProductsOfTheRegionWithTheirCaptions) {
+  const std::vector<std::string> listing{"AR.conus", "ds.temp.bin", "ds.odd.bin", "AR.neast", "ds.sky.bin"};
+  const std::vector<std::string> names{"Temperature|ds.temp.bin", "Sky Cover|ds.sky.bin"};
+  const sq::TNdfdProducts conus = sq::NdfdRegionProducts(listing, names, "conus");
+  EXPECT_EQ(conus.Files, (std::vector<std::string>{"ds.temp.bin", "ds.odd.bin"}));
+  EXPECT_EQ(conus.Captions, (std::vector<std::string>{"Temperature", "ds.odd.bin"}));
+  EXPECT_EQ(sq::NdfdRegionProducts(listing, names, "neast").Captions, std::vector<std::string>{"Sky Cover"});
+  EXPECT_TRUE(sq::NdfdRegionProducts(listing, names, "hawaii").Files.empty());
+}
+
+TEST(ModelChoiceTest, RunListsOfNamAndRap) {
+  const std::vector<std::string> nam = sq::NamRunList(Utc(2026, 3, 1, 5));
+  ASSERT_EQ(nam.size(), 71u);
+  EXPECT_EQ(nam[0], "Latest (0Z)");
+  EXPECT_EQ(nam[1], "2026022818");
+  EXPECT_EQ(sq::NamRunList(Utc(2026, 3, 1, 2))[0], "Latest (18Z)");
+  const std::vector<std::string> rap = sq::RapRunList(Utc(2026, 3, 1, 1));
+  ASSERT_EQ(rap.size(), 13u);
+  EXPECT_EQ(rap[0], "Latest (23Z)");
+  EXPECT_EQ(rap[1], "2026022822");
+}
+
+TEST(ModelChoiceTest, GfsCaptionsOfHourZeroOnlyWithoutAnimation) {
+  EXPECT_TRUE(sq::GfsZeroHourCaptionsWanted(false, 0));
+  EXPECT_FALSE(sq::GfsZeroHourCaptionsWanted(true, 0));
+  EXPECT_FALSE(sq::GfsZeroHourCaptionsWanted(false, 1));
+}
+
+class HeadBarTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
+    static int argc = 1;
+    static char name[] = "head_bar_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+      new QApplication(argc, argv);
+    sq::InitRadarSites();
+    sq::BuildProductCatalogue(QDate(2026, 3, 1));
+  }
+  void SetUp() override { controls.Initialise(); }
+
+  sq::THeadBarControls controls{nullptr};
+};
+
+TEST_F(HeadBarTest, NdfdStartsOnNortheastAndModelsOfferTheirOwnLists) {
+  EXPECT_EQ(controls.RegionBox->currentText(), "Northeast");
+  EXPECT_GT(controls.ProductBox->count(), 0);
+  EXPECT_FALSE(controls.RunBox->isEnabled());
+  controls.ModelBox->setCurrentIndex(sq::ChoiceNam);
+  EXPECT_EQ(controls.RegionBox->count(), 1);
+  EXPECT_EQ(controls.RegionBox->currentText(), "Full coverage");
+  EXPECT_TRUE(controls.RunBox->currentText().startsWith("Latest ("));
+  EXPECT_FALSE(controls.CustomRegion->isEnabled());
+  // Back to NDFD: "Full coverage" is no region there, so "Northeast" is chosen.
+  controls.ModelBox->setCurrentIndex(sq::ChoiceNdfd);
+  EXPECT_EQ(controls.RegionBox->count(), 19);
+  EXPECT_EQ(controls.RegionBox->currentText(), "Northeast");
+}
+
+TEST_F(HeadBarTest, LoadWritesTheChoiceIntoTheItemSettings) {
+  controls.ModelBox->setCurrentIndex(sq::ChoiceGfs);
+  controls.RegionBox->setCurrentIndex(controls.RegionBox->findText("Full coverage"));
+  controls.HourBox->setCurrentIndex(3);
+  controls.StoreModelChoice(10);
+  const sq::TLayerSettings& settings = sq::CatalogueItem(10, 1)->Settings;
+  EXPECT_EQ(sq::GetLayerSetting(settings, "regionIdx"), "19");
+  EXPECT_EQ(sq::GetLayerSetting(settings, "timeIdx"), "3");
+  EXPECT_EQ(sq::GetLayerSetting(settings, "modelrun"), "0");
+  EXPECT_EQ(sq::GetLayerSetting(settings, "listtag1"), "0");  // hour 3 shows the 6-hour captions
+}
+
+}  // namespace
