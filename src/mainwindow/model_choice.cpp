@@ -34,8 +34,9 @@ int ModelChoiceCategory(const TModelChoice& Choice) {
 }
 
 std::string ModelChoiceProblem(const TModelChoice& Choice) {
+  // A request needs the area's two corners: a pick of one corner is no area yet.
   const TMapPoint2D unset{0, 0};
-  if (Choice.CustomArea && Choice.Anchor == unset && Choice.Corner == unset)
+  if (Choice.CustomArea && (Choice.Anchor == unset || Choice.Corner == unset))
     return "Custom area not defined.";
   return {};
 }

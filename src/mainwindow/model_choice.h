@@ -31,7 +31,7 @@ struct TModelChoice {
 // The category "Load" fills: contours (11) for a model other than NDFD with "Contours", else 10.
 int ModelChoiceCategory(const TModelChoice& Choice);
 
-// "Custom area not defined." when the custom area is chosen and neither corner was picked; empty
+// "Custom area not defined." when the custom area is chosen and a corner was not picked; empty
 // when the choice can load.
 std::string ModelChoiceProblem(const TModelChoice& Choice);
 

@@ -62,7 +62,9 @@ TEST(ModelChoiceTest, NewestRunIsZeroAndACustomAreaNeedsAPick) {
   EXPECT_EQ(sq::ModelChoiceSettings(choice).back(), (std::pair<std::string, std::string>{"modelrun", "0"}));
   choice.CustomArea = true;
   EXPECT_EQ(sq::ModelChoiceProblem(choice), "Custom area not defined.");
-  choice.Anchor = {-100, 40};  // the first click of a pick is enough
+  choice.Anchor = {-100, 40};  // the first click of a pick is no area yet
+  EXPECT_EQ(sq::ModelChoiceProblem(choice), "Custom area not defined.");
+  choice.Corner = {-90, 35};
   EXPECT_EQ(sq::ModelChoiceProblem(choice), "");
 }
 
