@@ -3,34 +3,16 @@
 
 #include "products/warning_products.h"
 
-#include "engine/map_frame_fixture.h"
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/county_selection.h"
 #include "mainwindow/layer_settings.h"
-#include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_files.h"
-#include "mainwindow/program_settings.h"
 #include "mainwindow/warning_product_links.h"
-#include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
-
-#include <gtest/gtest.h>
+#include "products/served_catalogue_fixture.h"
 
 namespace sq {
 namespace {
 
 const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
-
-// Near the colour, allowing for blending at line edges.
-::testing::AssertionResult Near(gfx::DeviceColor Actual, int R, int G, int B, int Slack = 40) {
-  const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
-  if (std::abs(r - R) <= Slack && std::abs(g - G) <= Slack && std::abs(b - B) <= Slack)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not near "
-                                       << R << "," << G << "," << B;
-}
 
 std::string DayHourMinute(TDateTime Time) {
   const TCivilTime t = DecodeCivilTime(Time);
@@ -38,29 +20,14 @@ std::string DayHourMinute(TDateTime Time) {
   return two(t.Day) + two(t.Hour) + two(t.Minute);
 }
 
-class WarningProductsTest : public MapFrameFixture {
+class WarningProductsTest : public ServedCatalogueFixture {
 protected:
-  class Host : public TCatalogueHost {
-  public:
-    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
-  };
-
   void SetUp() override {
-    MapFrameFixture::SetUp();
-    sqtest::TestApplication();
-    sqtest::WaitUntilListening(server.server());
-    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
+    ServedCatalogueFixture::SetUp();
     ModelCacheFolder = outlines.path().string() + "/";
     std::filesystem::create_directories(outlines / "counties");
     for (const char* county : {"20001.wcounty", "06001.wcounty"})
       std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
-    world = BuiltInWorldFile();
-    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
-    ProgramSettings = DefaultProgramSettings();
-    BuildProductCatalogue(QDate(2026, 12, 16));
-    InstallProductHost(&host);
     ResetAdvisoryFilters();
     LastWarningsHour = -1;
     InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
@@ -70,24 +37,10 @@ protected:
   }
   void TearDown() override {
     StopCountiesLoader();
-    ShutdownDownloads();
-    RestartDownloads();
-    ClearProductBranches();
-    InstallProductHost(nullptr);
-    unsetenv("STORMQUILL_SERVICE_BASE");
-    for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
-        item.Layer.reset();
     CountyPulseAnimations.clear();
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
+    ServedCatalogueFixture::TearDown();
   }
 
-  void Serve(const std::string& path, const std::string& bytes) {
-    const auto file = served.path() / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
   // The current hour's archive file (and the next, should the hour turn meanwhile) holds Text;
   // the older hours hold the server's "not found" page.
   void ServeWarnings(const std::string& Text) {
@@ -101,29 +54,12 @@ protected:
   TWeatherProductCategoryItem& Item(int item) { return ProductCategories[2].Items[std::size_t(item)]; }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
 
-  void Load(int item) {
-    host.LoadProduct(2, item, false, true);
-    ASSERT_TRUE(sqtest::PumpUntil([&] { return !Item(item).Busy; }));
-  }
+  void Load(int item) { LoadAndWait(2, item, Item(item)); }
   void SetSetting(int item, const std::string& name, const std::string& value) {
     SetLayerSetting(Item(item).Settings, name, value, true, 1);
   }
 
-  // The view fitted so that the box of 2 x 2 degrees west..west+2, south..south+2 spans the
-  // panel's middle 80 pixels both ways (x 60..140, y 10..90); gives the panel pixel of a place.
-  TPoint FitView(double West, double South) {
-    const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    MapScale = (b.X - a.X) / 80;
-    ViewCenterX = (a.X + b.X) / 2;
-    ViewCenterY = -(a.Y + b.Y) / 2;
-    RenderMapFrame(true, false, false);
-    return {60, 10};
-  }
-
-  sqtest::TempDir cache, served, outlines;
-  sqtest::FixtureServer server{served.path().string()};
-  Host host;
-  TWorldFile world;
+  sqtest::TempDir outlines;
   bool loaderEnded = false;
 };
 
@@ -134,20 +70,20 @@ TEST_F(WarningProductsTest, WarningPolygonIsDrawnInItsKindsColourUntilAStatement
   EXPECT_EQ(Item(1).Status.rfind("Last Updated ", 0), 0u) << Item(1).Status;
   // The tornado warning spans 99..97 W and 37..39 N: its west edge is the panel column 60.
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 255, 0, 0));
-  EXPECT_TRUE(Near(Pixel(100, 10), 255, 0, 0));
-  EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0)) << "only the outline is drawn";
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(100, 10), 255, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0)) << "only the outline is drawn";
   // The severe thunderstorm warning spans 96..94 W.
   FitView(-96, 37);
-  EXPECT_TRUE(Near(Pixel(140, 50), 255, 255, 0));
+  EXPECT_TRUE(NearColour(Pixel(140, 50), 255, 255, 0));
 
   ServeWarnings(Fixture("svs_cancel.txt") + Fixture("tor_svr.txt"));
   Load(1);
   EXPECT_FALSE(PolygonWarnings[0].Shown);
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
   FitView(-96, 37);
-  EXPECT_TRUE(Near(Pixel(140, 50), 255, 255, 0));
+  EXPECT_TRUE(NearColour(Pixel(140, 50), 255, 255, 0));
 }
 
 TEST_F(WarningProductsTest, ShowSettingsAndColoursApplyByKind) {
@@ -155,22 +91,22 @@ TEST_F(WarningProductsTest, ShowSettingsAndColoursApplyByKind) {
   SetSetting(1, "Tornado Warning Color", "16711680");  // blue
   Load(1);
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 255));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 255));
   SetSetting(1, "Show Tornado Warnings", "0");
   Item(1).SettingsProc();
   RenderMapFrame(true, false, false);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
 }
 
 TEST_F(WarningProductsTest, WarningExpiresWithinThirtyChecks) {
   ServeWarnings(Fixture("tor_svr.txt"));
   Load(1);
   FitView(-99, 37);
-  ASSERT_TRUE(Near(Pixel(60, 50), 255, 0, 0));
+  ASSERT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   PolygonWarnings[0].Expires = NowUTC() - 1.0 / 1440;
   for (int frame = 0; frame < 30; ++frame)
     RenderMapFrame(true, false, false);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
   EXPECT_FALSE(Layer(1).Objects[0][1].Visible);
   EXPECT_TRUE(Layer(1).Objects[1][1].Visible);
 }
@@ -195,9 +131,9 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   EXPECT_NE(Layer(0).Objects[0][0].Fill, nullptr) << "the PDS watch is shaded";
   EXPECT_EQ(Layer(0).Objects[1][0].Fill, nullptr);
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 255, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   // Shading: the watch colour at alpha 60 over black.
-  EXPECT_TRUE(Near(Pixel(80, 70), 60, 0, 0, 12));
+  EXPECT_TRUE(NearColour(Pixel(80, 70), 60, 0, 0, 12));
   const double title = Layer(0).Objects[0][0].Label.Y;
   EXPECT_DOUBLE_EQ(Layer(0).Objects[0][1].Label.Y, title + 14 * MapUnitsPerPixel());
 }
@@ -222,7 +158,7 @@ TEST_F(WarningProductsTest, StatementsAreDrawnInTheirColourUntilTheirZoneLineTim
   EXPECT_TRUE(Item(3).Layer->Visible);
   // The first statement spans 98..96 W and 36..38 N; "Color" 33023 is orange.
   FitView(-98, 36);
-  EXPECT_TRUE(Near(Pixel(60, 50), 255, 128, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 128, 0));
 }
 
 TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndEachRefresh) {
@@ -241,7 +177,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   ASSERT_GT(tornado.R + tornado.G + tornado.B, 100);
   FitView(-99, 37);
   // County 20001 fills 99..97 W, 37..39 N at opacity 650.
-  EXPECT_TRUE(Near(Pixel(100, 50), tornado.R * 65 / 100, tornado.G * 65 / 100, tornado.B * 65 / 100, 12));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), tornado.R * 65 / 100, tornado.G * 65 / 100, tornado.B * 65 / 100, 12));
 
   TAdvisoryFilter noTornadoes = DefaultAdvisoryFilter();
   noTornadoes.ReadOnly = false;
@@ -250,7 +186,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   AdvisoryFilterInUse = 1;
   ApplyAdvisoryFilter(Layer(2));
   RenderMapFrame(true, false, false);
-  EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0));
   EXPECT_FALSE(Layer(2).Objects[1][0].Visible) << "an unlisted event is hidden by user filters";
 
   // A refresh reads the new feed: the advisories do not go stale for the run.
