@@ -116,7 +116,7 @@ std::string RangeFile(const TWeatherProductCategoryItem& Item, std::size_t I) {
   return StormReportsFolder(Item) + "stormreports" + std::to_string(I) + ".dat";
 }
 
-void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const int mode = IntSetting(Item, "Report Mode", 0);
   const TDateTime today = NowLocal();
   std::error_code error;
@@ -131,7 +131,7 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall&) {
       TFileDownloadRequest& request = requests.emplace_back();
       request.URL = ServiceUrl("spc", StormReportDayPath(day, today));
       request.LocalFile = RangeFile(Item, requests.size() - 1);
-      request.Visible = ProductVisible;
+      request.Visible = Call.Visible;
       fs::remove(request.LocalFile, error);
     }
     StormReportRangeFiles = int(requests.size());
@@ -150,7 +150,7 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall&) {
     path = StormReportDayPath(*day, today);
   }
   Item.URL = ServiceUrl("spc", path);
-  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, StormReportsItem, ProductVisible, {},
+  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, StormReportsItem, Call.Visible, {},
                false);
 }
 
@@ -180,14 +180,14 @@ void BuildStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 // ---- Outlooks -------------------------------------------------------------------------------
 
-void RequestOutlook(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   // Periods 0..2 are the day 1..3 bulletins. There is no public service for the compiled
   // outlook of period 3: it and any other value take day 1.
   int period = IntSetting(Item, "Outlook Period", 0);
   if (period < 0 || period > 2)
     period = 0;
   Item.URL = ServiceUrl("spc", "/products/outlook/KWNSPTSDY" + std::to_string(period + 1) + ".txt");
-  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, OutlooksItem, ProductVisible, {}, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, OutlooksItem, Call.Visible, {}, false);
 }
 
 void BuildOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -284,7 +284,7 @@ void RemoveDiscussionPages(const std::string& Folder) {
 void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::remove(Item.CacheFile, error);
-  DownloadFile(Item.URL, Item.CacheFile, false, -1, -1, ProductVisible, {}, false);
+  DownloadFile(Item.URL, Item.CacheFile, false, -1, -1, Call.Visible, {}, false);
   const std::string folder = Folder(Item.CacheFile);
   RemoveDiscussionPages(folder);
   const std::vector<std::string> pages =
@@ -292,7 +292,7 @@ void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (pages.empty()) {
     // Nothing to fetch: the layer is rebuilt (empty) at once.
     if (TProductHost* host = InstalledProductHost())
-      host->LoadProduct(SevereCategory, DiscussionsItem, true, ProductVisible);
+      host->LoadProduct(SevereCategory, DiscussionsItem, true, Call.Visible);
     Call.SkipFinishingSteps = true;
     return;
   }
@@ -301,7 +301,7 @@ void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     TFileDownloadRequest& request = requests.emplace_back();
     request.URL = pages[n];
     request.LocalFile = DiscussionPage(folder, n);
-    request.Visible = ProductVisible;
+    request.Visible = Call.Visible;
   }
   // The build follows the last page, so that a refresh shows the discussions it fetched.
   requests.back().Category = SevereCategory;
@@ -346,8 +346,8 @@ TShapeItem DiscussionItem(const TDiscussion& Discussion) {
 
 // ---- Local storm reports --------------------------------------------------------------------
 
-void RequestLocalStormReports(TWeatherProductCategoryItem& Item, TProductCall&) {
-  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, LocalStormReportsItem, ProductVisible,
+void RequestLocalStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, LocalStormReportsItem, Call.Visible,
                {}, false);
 }
 
@@ -392,13 +392,13 @@ TShapeObject LsrObject(const TLocalStormReport& Report, const SHPObject& Shape) 
 
 // ---- Storm attributes -----------------------------------------------------------------------
 
-void RequestStormAttributes(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TFileDownloadRequestArray requests;
   for (const char* extension : {".dbf", ".shp", ".shx"}) {
     TFileDownloadRequest& request = requests.emplace_back();
     request.URL = Item.URL + extension;
     request.LocalFile = Item.CacheFile + "sa" + extension;
-    request.Visible = ProductVisible;
+    request.Visible = Call.Visible;
   }
   requests.back().Category = SevereCategory;
   requests.back().Item = StormAttributesItem;

@@ -1,6 +1,6 @@
 #include "products/image_products.h"
 
-#include "products/served_catalogue_fixture.h"
+#include "engine/map_frame_fixture.h"
 #include "mainwindow/image_product_links.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
@@ -11,9 +11,8 @@
 #include "products/data.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
+#include "products/served_catalogue_fixture.h"
 #include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,24 +38,27 @@ TImageRasterLayer* RasterOf(const TWeatherProductCategoryItem& item) {
   return dynamic_cast<TImageRasterLayer*>(item.Layer.get());
 }
 
-// The catalogue, its product host and the image branches over a served folder that each test
-// fills, with the map engine drawing into a headless panel of 200 x 100 pixels.
+// The image branches over a served folder that each test fills, with the map engine drawing
+// into a headless panel of 200 x 100 pixels.
 class ImageProductsTest : public ServedCatalogueFixture {
 protected:
-  ImageProductsTest() : ServedCatalogueFixture(QDate(2024, 3, 1)) {}
-
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
     std::filesystem::create_directories(cache / "local_radarimg");
+    InitRadarSites();
+    BuildBuiltInPalettes();
+    StartCatalogue(QDate(2024, 3, 1));
     ClearLocalRadarRequests();
     InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
   }
+  void TearDown() override {
+    for (auto& row : LocalRadarItems)
+      for (auto& site : row)
+        site.Layer.reset();
+    ServedCatalogueFixture::TearDown();
+  }
 
   static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
-
-  void Load(int category, int item, TWeatherProductCategoryItem& busyEntry) {
-    LoadAndWait(category, item, busyEntry);
-  }
 
   // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
   gfx::DeviceColor ColourInLayer(const TMapImageLayer& layer, double fx, double fy) {
@@ -67,11 +69,6 @@ protected:
     const int x = int(kPanelWidth / 2 + (fx - 0.5) * (layer.Right - layer.Left) / MapScale);
     const int y = int(kPanelHeight / 2 + (fy - 0.5) * (layer.Bottom - layer.Top) / MapScale);
     return Pixel(x, y);
-  }
-
-  void SetSetting(int category, int item, const std::string& name, const std::string& value) {
-    SetLayerSetting(ProductCategories[std::size_t(category)].Items[std::size_t(item)].Settings,
-                    name, value, true, 1);
   }
 
   TMapShapeLayer sitePoints;

@@ -1,26 +1,25 @@
 #pragma once
-// The catalogue, its product host and the service table pointed at a local server whose folder
-// each test fills, with the map engine drawing into a headless panel of 200 x 100 pixels. The
-// product tests derive from it and install their own branches.
+// The catalogue and its product host over a local HTTP server whose folder each test fills, with
+// the map engine drawing into a headless panel (MapFrameFixture). Products are loaded as a click
+// loads them and checked by their layers and pixels. A test fixture derives from this one, adds
+// the product branches it needs in SetUp and clears their state in TearDown.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/map_frame_fixture.h"
-#include "foundations/map_data.h"
+#include "foundations/coordinates.h"
+#include "mainwindow/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/palettes.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_files.h"
-#include "mainwindow/program_settings.h"
 #include "products/download.h"
-#include "products/product_assembly.h"
 #include "products/test_application.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace sq {
 
@@ -31,10 +30,8 @@ protected:
     int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
   };
 
-  explicit ServedCatalogueFixture(QDate CatalogueDay = QDate(2026, 12, 16)) : catalogueDay_(CatalogueDay) {}
-
-  void SetUp() override {
-    MapFrameFixture::SetUp();
+  // CatalogueDate picks the catalogue's dated entries (seasonal items).
+  void StartCatalogue(QDate CatalogueDate) {
     sqtest::TestApplication();
     sqtest::WaitUntilListening(server.server());
     setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
@@ -42,21 +39,18 @@ protected:
     CacheFolder = cache.path().string() + "/";
     world = BuiltInWorldFile();
     SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
-    ProgramSettings = DefaultProgramSettings();
-    InitRadarSites();
-    BuildBuiltInPalettes();
-    BuildProductCatalogue(catalogueDay_);
+    BuildProductCatalogue(CatalogueDate);
     InstallProductHost(&host);
   }
+
+  void SetUp() override { MapFrameFixture::SetUp(); }
+
   void TearDown() override {
     ShutdownDownloads();
     RestartDownloads();
     ClearProductBranches();
     InstallProductHost(nullptr);
     unsetenv("STORMQUILL_SERVICE_BASE");
-    for (auto& row : LocalRadarItems)
-      for (auto& site : row)
-        site.Layer.reset();
     for (auto& category : ProductCategories)
       for (auto& item : category.Items)
         item.Layer.reset();
@@ -64,17 +58,27 @@ protected:
     MapFrameFixture::TearDown();
   }
 
-  // Serves Bytes at Path (below the server's root, e.g. "spc/...").
+  // Puts Bytes on the server at Path (relative to the served folder).
   void Serve(const std::string& Path, const std::string& Bytes) {
     const auto file = served.path() / Path;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << Bytes;
   }
 
-  // Loads a product as a click does and waits for its build phase.
-  void LoadAndWait(int Category, int Item, const TWeatherProductCategoryItem& BusyEntry) {
-    host.LoadProduct(Category, Item, false, true);
-    ASSERT_TRUE(sqtest::PumpUntil([&] { return !BusyEntry.Busy; }));
+  TWeatherProductCategoryItem& Item(int Category, int Index) {
+    return ProductCategories[std::size_t(Category)].Items[std::size_t(Index)];
+  }
+
+  // Loads a product as a click does and waits until Entry (the item, or the local radar site
+  // that carries it) is no longer busy.
+  void Load(int Category, int Index, const TWeatherProductCategoryItem& Entry) {
+    host.LoadProduct(Category, Index, false, true);
+    ASSERT_TRUE(sqtest::PumpUntil([&] { return !Entry.Busy; }));
+  }
+  void Load(int Category, int Index) { Load(Category, Index, Item(Category, Index)); }
+
+  void SetSetting(int Category, int Index, const std::string& Name, const std::string& Value) {
+    SetLayerSetting(Item(Category, Index).Settings, Name, Value, true, 1);
   }
 
   // The view fitted so that the box of 2 x 2 degrees West..West+2, South..South+2 spans the
@@ -91,9 +95,6 @@ protected:
   sqtest::FixtureServer server{served.path().string()};
   Host host;
   TWorldFile world;
-
-private:
-  QDate catalogueDay_;
 };
 
 // Near the colour, allowing for blending at line edges.

@@ -4,7 +4,9 @@
 #include "products/severe_products.h"
 
 #include "converter/program_run.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/map_data.h"
+#include "mainwindow/palettes.h"
+#include "mainwindow/program_settings.h"
 #include "mainwindow/severe_weather.h"
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"
@@ -26,16 +28,20 @@ class SevereProductsTest : public ServedCatalogueFixture {
 protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
+    ProgramSettings = DefaultProgramSettings();
+    InitRadarSites();
+    BuildBuiltInPalettes();
+    StartCatalogue(QDate(2026, 12, 16));
     ConverterFolder = SQ_PROGRAM_DIR;
     StormReportColors = {};
     InstallSevereProducts(MainWindowSevereProductLinks([this] { attributesBuilt = true; }));
   }
 
-  TWeatherProductCategoryItem& Item(int item) { return ProductCategories[3].Items[std::size_t(item)]; }
+  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(SevereCategory, item); }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
-  void Load(int item) { LoadAndWait(SevereCategory, item, Item(item)); }
+  void Load(int item) { ServedCatalogueFixture::Load(SevereCategory, item); }
   void SetSetting(int item, const std::string& name, const std::string& value) {
-    SetLayerSetting(Item(item).Settings, name, value, true, 1);
+    ServedCatalogueFixture::SetSetting(SevereCategory, item, name, value);
   }
 
   sqtest::TempDir work;

@@ -3,11 +3,19 @@
 
 #include "products/warning_products.h"
 
+#include "engine/map_frame_fixture.h"
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/county_selection.h"
 #include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_files.h"
+#include "mainwindow/program_settings.h"
 #include "mainwindow/warning_product_links.h"
 #include "products/served_catalogue_fixture.h"
+#include "products/test_application.h"
+
+#include <gtest/gtest.h>
 
 namespace sq {
 namespace {
@@ -28,6 +36,8 @@ protected:
     std::filesystem::create_directories(outlines / "counties");
     for (const char* county : {"20001.wcounty", "06001.wcounty"})
       std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
+    ProgramSettings = DefaultProgramSettings();
+    StartCatalogue(QDate(2026, 12, 16));
     ResetAdvisoryFilters();
     LastWarningsHour = -1;
     InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
@@ -51,12 +61,12 @@ protected:
   }
   static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
 
-  TWeatherProductCategoryItem& Item(int item) { return ProductCategories[2].Items[std::size_t(item)]; }
+  // Every item of these tests is one of category 2.
+  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(2, item); }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
-
-  void Load(int item) { LoadAndWait(2, item, Item(item)); }
+  void Load(int item) { ServedCatalogueFixture::Load(2, item); }
   void SetSetting(int item, const std::string& name, const std::string& value) {
-    SetLayerSetting(Item(item).Settings, name, value, true, 1);
+    ServedCatalogueFixture::SetSetting(2, item, name, value);
   }
 
   sqtest::TempDir outlines;
