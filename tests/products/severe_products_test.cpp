@@ -302,6 +302,12 @@ TEST(StormCones, ArrivalLabelsCountFromTheCellsSpeed) {
 TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAbove) {
   TWorldFile world = BuiltInWorldFile();
   SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+  TViewSnapshot view;
+  view.MapScale = 2;
+  view.BackBufferWidth = view.PanelWidth = 200;
+  view.BackBufferHeight = view.PanelHeight = 100;
+  PublishViewSnapshot(view);
+  ASSERT_DOUBLE_EQ(MapUnitsPerPixel(), 2);
   const TDateTime noon = EncodeCivilTime(2026, 12, 16, 12, 0);
   TStormAttribute cell;
   cell.MapPosition = GeoToMap(-97, 36);
