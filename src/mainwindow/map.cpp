@@ -1,5 +1,6 @@
 #include "mainwindow/map.h"
 
+#include "engine/background.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -116,7 +117,7 @@ int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1,
     MediumFont16 = -1, TitleFont42 = -1;
 int HomeTexture = -1;
 std::array<int, 37> WindBarbTextures{};
-int ImageryTileSlot = 0, WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
+int WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
 TFrmMap* FrmMap = nullptr;
 
@@ -938,6 +939,8 @@ void TFrmMap::LoadTimerTimer() {
   OpenFileArguments();
   StartStatusTimers();
   RequestBuoyListing();
+  if (ProgramSettings.OrthoAutoLoad)
+    t1Click();
 }
 
 void TFrmMap::SizeWindowForJob() {
@@ -1485,6 +1488,7 @@ void TFrmMap::FormClose() {
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
   StopCountiesLoader();
+  StopTileManager();
   labeler_.Finished = nullptr;
   delete legendWindow_;
   legendWindow_ = nullptr;
