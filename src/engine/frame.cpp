@@ -16,6 +16,7 @@ TFrameStages FrameStages;
 bool MainWindowReady = false;
 TPoint CursorPos;
 std::int32_t BordersSlotIndex = -1;
+std::int32_t ImageryTileSlot = 0;
 bool FetchBackBuffer = true;
 bool CachedFrameMode = false;
 std::unique_ptr<gfx::Texture> CacheTexture;

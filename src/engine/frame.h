@@ -63,6 +63,8 @@ extern TFrameStages FrameStages;
 extern bool MainWindowReady;
 extern TPoint CursorPos;  // pointer position in panel pixels, kept by the main window
 extern std::int32_t BordersSlotIndex;  // slot of the border layer; -1 while there is none
+// Slot of the imagery layer, after which the background imagery tiles are drawn; 0 while none.
+extern std::int32_t ImageryTileSlot;
 extern bool FetchBackBuffer;
 extern bool CachedFrameMode;
 extern std::unique_ptr<gfx::Texture> CacheTexture;

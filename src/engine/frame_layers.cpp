@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/background.h"
 #include "engine/contour_layer.h"
 #include "engine/draw_primitives.h"
 #include "engine/map_texture.h"
@@ -79,6 +80,8 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
     DrawShapefileLayer(*shapefile, Context);
   else if (const auto* placefile = dynamic_cast<const TMapPlacefileLayer*>(&Layer))
     DrawPlacefileLayer(*placefile, 1000, Context);
+  if (Slot == ImageryTileSlot && Slot > 0)
+    DrawBackgroundImagery(Context);
 }
 
 void DrawBorderSlot(TFrameContext& Context) {

@@ -17,6 +17,7 @@
 #include "mainwindow/map_files.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_placefile_load.h"
+#include "mainwindow/menu_items.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/user_lists.h"
@@ -42,12 +43,6 @@
 
 namespace sq {
 
-namespace {
-
-constexpr int LayerOrderPanelWidth = 220;
-constexpr int RadarLoopCategory = 9;
-constexpr int RadarLoopItem = 8;
-
 QAction* AddItem(QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Keys,
                  std::function<void()> Run) {
   QAction* action = Menu->addAction(Caption);
@@ -58,15 +53,21 @@ QAction* AddItem(QMenu* Menu, const char* Caption, const char* Name, const QKeyS
 }
 
 QAction* AddCheckItem(QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Keys,
-                      std::function<void(bool)> Toggled) {
+                      std::function<void(bool)> Toggled, bool Checked) {
   QAction* action = Menu->addAction(Caption);
   action->setObjectName(Name);
   action->setShortcut(Keys);
   action->setCheckable(true);
-  action->setChecked(true);
+  action->setChecked(Checked);
   QObject::connect(action, &QAction::triggered, Menu, std::move(Toggled));
   return action;
 }
+
+namespace {
+
+constexpr int LayerOrderPanelWidth = 220;
+constexpr int RadarLoopCategory = 9;
+constexpr int RadarLoopItem = 8;
 
 QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
   auto* button = new QPushButton(Caption, HeadBar);
@@ -91,8 +92,10 @@ void TFrmMap::CreateMainMenu() {
 
   QMenu* view = bar->addMenu("View");
   AddItem(view, "Full Screen  (F11)", "FullScreen1", {}, [this] { ToggleFullScreen(); });
+  CreateImageryItems(view);
   AddCheckItem(view, "Display Standard Background", "DisplayStandardBackground1",
                QKeySequence("Ctrl+D"), [this](bool shown) { ShowStandardBackground(shown); });
+  CreateWindowItems(view);
   AddCheckItem(view, "Show Control Bar", "ShowControlBar1", QKeySequence("Ctrl+B"),
                [this](bool shown) { ShowControlBar(shown); });
 
@@ -102,6 +105,8 @@ void TFrmMap::CreateMainMenu() {
   QMenu* import = bar->addMenu("Import");
   AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
           [this] { ImportPlacefile1Click(); });
+  CreateOptionsMenu();
+  CreateHelpMenu();
   if (FullScreenStart)
     bar->hide();
 }

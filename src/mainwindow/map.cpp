@@ -1,5 +1,6 @@
 #include "mainwindow/map.h"
 
+#include "engine/background.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -121,7 +122,7 @@ int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1,
     MediumFont16 = -1, TitleFont42 = -1;
 int HomeTexture = -1;
 std::array<int, 37> WindBarbTextures{};
-int ImageryTileSlot = 0, WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
+int WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
 TFrmMap* FrmMap = nullptr;
 
@@ -984,6 +985,8 @@ void TFrmMap::LoadTimerTimer() {
   OpenFileArguments();
   StartStatusTimers();
   RequestBuoyListing();
+  if (ProgramSettings.OrthoAutoLoad)
+    t1Click();
 }
 
 void TFrmMap::SizeWindowForJob() {
@@ -1528,6 +1531,7 @@ void TFrmMap::FormClose() {
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
   StopCountiesLoader();
+  StopTileManager();
   labeler_.Finished = nullptr;
   delete legendWindow_;
   legendWindow_ = nullptr;

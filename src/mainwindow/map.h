@@ -78,7 +78,7 @@ extern int HomeTexture;
 extern std::array<int, 37> WindBarbTextures;  // 0, 5, ..., 180 knots
 
 // Layer slots of the background layers.
-extern int ImageryTileSlot, WorldBackgroundSlot, DetailBackgroundSlot;
+extern int WorldBackgroundSlot, DetailBackgroundSlot;
 
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
@@ -236,6 +236,19 @@ private:
   void ImportPlacefile1Click();
   void ShowStandardBackground(bool shown);
   void ShowControlBar(bool shown);
+  // The imagery items of "View", the "Options" and "Help" menus and "Upgrade to QZV3".
+  void CreateImageryItems(QMenu* view);
+  void CreateWindowItems(QMenu* view);
+  void CreateOptionsMenu();
+  void CreateHelpMenu();
+  // "Load Orthoimagery" / "Unload Orthoimagery".
+  void t1Click();
+  void SetDisplaySize();
+  void SetStayOnTop(bool onTop);
+  void ToggleSlowMode();
+  void ToggleNightMode();
+  void QuickTour1Click();
+  void ShowAnnouncement();
   void FinishLabelButton();
   TLayerMenuHooks LayerMenuHooks();
   TMapFileHost& MapFiles();

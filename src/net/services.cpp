@@ -10,7 +10,7 @@ namespace sq {
 namespace {
 
 // Today's public hosts, one per service.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> ServiceHosts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> ServiceHosts{{
     {"nws-api", "https://api.weather.gov"},
     {"nws", "https://www.weather.gov"},
     {"radar", "https://radar.weather.gov"},
@@ -37,6 +37,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> ServiceH
     {"polar", "https://polar.ncep.noaa.gov"},
     {"madis", "https://madis-data.ncep.noaa.gov"},
     {"radar-status", "https://radar3pub.ncep.noaa.gov"},
+    {"imagery-wms", "https://onearth.jpl.nasa.gov"},
+    {"imagery-arcgis", "https://raster.nationalmap.gov"},
+    {"product-web", "https://stormquill.org"},
 }};
 
 std::string_view TestBase() {

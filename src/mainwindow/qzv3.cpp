@@ -1,0 +1,115 @@
+#include "mainwindow/qzv3.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#include "net/services.h"
+
+namespace sq {
+
+TFrmQZV3* FrmQZV3 = nullptr;
+
+namespace {
+
+QLabel* AddLabel(QWidget* Form, const QString& Text, const QRect& Box, int PointSize,
+                 const QString& Style) {
+  auto* label = new QLabel(Text, Form);
+  label->setGeometry(Box);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  QFont font("Arial", PointSize, QFont::Bold);
+  label->setFont(font);
+  label->setStyleSheet(Style);
+  return label;
+}
+
+QPushButton* AddButton(QWidget* Form, const QString& Caption, const QRect& Box) {
+  auto* button = new QPushButton(Caption, Form);
+  button->setGeometry(Box);
+  button->setFont(QFont("Arial", 16, QFont::Bold));
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+// The announcement's theme: deep garnet windows and buttons with light text.
+QPalette GarnetPalette() {
+  QPalette palette;
+  const QColor garnet(96, 18, 32), dark(48, 8, 16), light(240, 228, 230);
+  palette.setColor(QPalette::Window, garnet);
+  palette.setColor(QPalette::WindowText, light);
+  palette.setColor(QPalette::Base, dark);
+  palette.setColor(QPalette::AlternateBase, garnet);
+  palette.setColor(QPalette::Text, light);
+  palette.setColor(QPalette::Button, garnet.lighter(130));
+  palette.setColor(QPalette::ButtonText, light);
+  palette.setColor(QPalette::Highlight, QColor(200, 60, 80));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  return palette;
+}
+
+}  // namespace
+
+QString TFrmQZV3::SuccessorAddress() {
+  return QString::fromStdString(ServiceUrl("product-web", "/qzv3"));
+}
+
+TFrmQZV3::TFrmQZV3(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName("FrmQZV3");
+  setWindowTitle("Upgrade to QZV3");
+  setFixedSize(693, 438);
+  setFont(QFont("Tahoma", 11));
+  AddLabel(this,
+           "Stormquill is deprecated software to be replaced by a state-of-the-art, modern product "
+           "in late 2015",
+           {175, 199, 347, 50}, 13, "color: white;");
+  AddLabel(this, "Go to " + SuccessorAddress() + " to learn more", {231, 268, 226, 26}, 15,
+           "color: white; background: navy;")
+      ->setWordWrap(false);
+  AddLabel(this, "(Site will launch in late summer 2015)", {215, 300, 266, 24}, 14,
+           "color: white;");
+  auto* title = AddLabel(this, "QZV3", {0, 8, 697, 161}, 48, "color: white;");
+  title->setWordWrap(false);
+  connect(AddButton(this, "Website", {160, 376, 193, 49}), &QPushButton::clicked, this,
+          [this] { sBitBtn1Click(); });
+  connect(AddButton(this, "Close", {359, 376, 163, 49}), &QPushButton::clicked, this,
+          [this] { sButton1Click(); });
+  if (const QScreen* screen = QApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFrmQZV3::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (!skinActive_) {
+    savedPalette_ = QApplication::palette();
+    QApplication::setPalette(GarnetPalette());
+    skinActive_ = true;
+  }
+}
+
+void TFrmQZV3::hideEvent(QHideEvent* Event) {
+  if (skinActive_) {
+    QApplication::setPalette(savedPalette_);
+    skinActive_ = false;
+  }
+  QWidget::hideEvent(Event);
+}
+
+void TFrmQZV3::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient background(0, 0, 0, height());
+  background.setColorAt(0, QColor(20, 30, 90));
+  background.setColorAt(1, QColor(96, 18, 32));
+  painter.fillRect(rect(), background);
+}
+
+void TFrmQZV3::sBitBtn1Click() { QDesktopServices::openUrl(QUrl(SuccessorAddress())); }
+
+void TFrmQZV3::sButton1Click() { close(); }
+
+}  // namespace sq

@@ -1,0 +1,219 @@
+// The main window's imagery and window items of "View", the "Options" and "Help" menus and
+// "Upgrade to QZV3" (members of TFrmMap).
+
+#include "mainwindow/map.h"
+
+#include "engine/background.h"
+#include "engine/frame.h"
+#include "engine/map_camera.h"
+#include "engine/map_overlays.h"
+#include "engine/render.h"
+#include "engine/screen_elements.h"
+#include "foundations/globals.h"
+#include "mainwindow/form_timer.h"
+#include "mainwindow/menu_items.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/qzv3.h"
+#include "net/services.h"
+#include "panels/legend_window.h"
+#include "panels/products.h"
+
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+namespace sq {
+
+namespace {
+
+// The imagery items that only work while imagery is loaded.
+constexpr const char* ImageryChoiceItems[] = {"UpdateOrthoimagery1", "CloseupImageryType1"};
+
+// The whole number the user typed: nothing when the box was cancelled, and a value that is no
+// whole number is nothing too.
+std::optional<int> AskNumber(QWidget* Parent, const char* Title, const char* Prompt,
+                             const char* Default, bool& Cancelled) {
+  bool accepted = false;
+  const QString text = QInputDialog::getText(Parent, Title, Prompt, QLineEdit::Normal, Default,
+                                             &accepted);
+  Cancelled = Cancelled || !accepted;
+  int value = 0;
+  if (!accepted || !TryStrToInt(text.trimmed().toStdString(), value) || value <= 0)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void TFrmMap::CreateImageryItems(QMenu* view) {
+  QAction* load = AddItem(view, "Load Orthoimagery", "t1", QKeySequence("Ctrl+Alt+O"),
+                          [this] { t1Click(); });
+  load->setData(0);  // the loaded state
+  QAction* display = AddCheckItem(view, "Display Orthoimagery", "UpdateOrthoimagery1", {},
+                                  [this](bool shown) {
+                                    ImageryChoice.Display = shown;
+                                    RenderMapFrame(true, true, false);
+                                  });
+  display->setEnabled(false);
+
+  QMenu* closeup = view->addMenu("Closeup imagery type");
+  closeup->menuAction()->setObjectName("CloseupImageryType1");
+  closeup->setEnabled(false);
+  auto* sources = new QActionGroup(closeup);
+  QAction* naip = AddCheckItem(closeup, "NAIP", "NAIP1", {}, [](bool on) {
+    ImageryChoice.Naip = on;
+    ImageryChoice.Hro = !on;
+  });
+  QAction* hro = AddCheckItem(
+      closeup, "HRO", "HRO1", {},
+      [](bool on) {
+        ImageryChoice.Hro = on;
+        ImageryChoice.Naip = !on;
+      },
+      false);
+  sources->addAction(naip);
+  sources->addAction(hro);
+  closeup->addAction("------")->setEnabled(false);
+  AddCheckItem(closeup, "DRG", "DRG1", {}, [](bool on) { ImageryChoice.Drg = on; }, false);
+}
+
+void TFrmMap::t1Click() {
+  QAction* load = menuBar()->findChild<QAction*>("t1");
+  const bool loaded = load->data().toInt() == 1;
+  if (loaded) {
+    load->setText("Load Orthoimagery");
+    load->setData(0);
+    StopTileManager();
+  } else {
+    load->setText("Unload Orthoimagery");
+    load->setData(1);
+    TImageryStart start;
+    start.TileFolder = BackgroundCacheFolder;
+    start.OrthoFolder = CacheFolder;
+    start.BmngOnly = ProgramSettings.OrthoBmngOnly;
+    start.Month = ProgramSettings.BmngMonth;
+    StartTileManager(start);
+  }
+  for (const char* name : ImageryChoiceItems)
+    if (QAction* item = menuBar()->findChild<QAction*>(name))
+      item->setEnabled(!loaded);
+  RenderMapFrame(true, true, false);
+}
+
+void TFrmMap::CreateWindowItems(QMenu* view) {
+  AddItem(view, "Set Display Size...", "SetDisplaySize1", {}, [this] { SetDisplaySize(); });
+  AddCheckItem(view, "Stay on Top", "StayOnTop1", {}, [this](bool on) { SetStayOnTop(on); }, false);
+}
+
+// Both boxes are answered before either value applies; Cancel in either changes nothing.
+void TFrmMap::SetDisplaySize() {
+  bool cancelled = false;
+  const std::optional<int> width =
+      AskNumber(this, "Set Screen Width", "Please enter screen width:", "1280", cancelled);
+  const std::optional<int> height =
+      AskNumber(this, "Set Screen Height", "Please enter screen height:", "720", cancelled);
+  if (cancelled)
+    return;
+  const QSize frame = size() - centralWidget()->size();
+  const QSize client(width.value_or(centralWidget()->width()),
+                     height ? *height + (HeadBar->isVisible() ? HeadBar->height() : 0)
+                            : centralWidget()->height());
+  showNormal();
+  resize(client + frame);
+}
+
+void TFrmMap::SetStayOnTop(bool onTop) {
+  for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrmMapProducts),
+                          static_cast<QWidget*>(legendWindow_)})
+    if (window) {
+      const bool shown = window->isVisible();
+      window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+      if (shown)
+        window->show();
+    }
+}
+
+void TFrmMap::CreateOptionsMenu() {
+  QMenu* options = menuBar()->addMenu("Options");
+  AddItem(options, "Slow Mode", "SlowMode1", {}, [this] { ToggleSlowMode(); });
+  AddItem(options, "Night Mode", "Button2", {}, [this] { ToggleNightMode(); });
+  AddCheckItem(
+      options, "Radar Sweep Effect", "RadarSweepEffect1", {},
+      [](bool on) { MapOverlayState.RadarSweepOn = on; }, false);
+  AddCheckItem(options, "Auto-Update Layers", "AutoUpdateLayers1", {},
+               [this](bool on) { ProductUpdate->SetEnabled(on); });
+}
+
+// The cached frame is kept when the mode goes off; a cache the device cannot make leaves the
+// mode off.
+void TFrmMap::ToggleSlowMode() {
+  SetCachedFrameMode(!CachedFrameMode);
+  if (QAction* item = menuBar()->findChild<QAction*>("SlowMode1"))
+    item->setText(CachedFrameMode ? "Fast Mode" : "Slow Mode");
+}
+
+void TFrmMap::ToggleNightMode() {
+  QAction* item = menuBar()->findChild<QAction*>("Button2");
+  NightMode = item->text().contains("Night");
+  item->setText(NightMode ? "Day Mode" : "Night Mode");
+  RenderMapFrame(true, true, false);
+}
+
+void TFrmMap::CreateHelpMenu() {
+  QMenu* help = menuBar()->addMenu("Help");
+  AddItem(help, "Quick Tour", "QuickTour1", {}, [this] { QuickTour1Click(); });
+  QMenu* debug = help->addMenu("Debug");
+  AddItem(debug, "Debug Info", "DebugInfo1", {}, [this] {
+    if (!MapDevice)
+      return;
+    const std::string size = std::to_string(MapDevice->MaxTextureSize());
+    QMessageBox::information(this, QString(), QString::fromStdString(
+        std::string("PF: ") + (QuadFiltersSupported ? "True" : "False") +
+        " MagLin: True MTW: " + size + " MTH: " + size + " MaxPrimitiveCount: " +
+        std::to_string(std::numeric_limits<std::int32_t>::max())));
+  });
+  AddCheckItem(debug, "3D", "N3D1", {}, [this](bool on) {
+    if (!MapCamera)
+      return;
+    MapCamera->Is3D = on;
+    MapCamera->UpdateProjection();
+    RenderMapFrame(true, true, false);
+  }, false);
+  AddItem(debug, "Menu List Variables", "MenuListVariables1", {}, [this] {
+    QMessageBox::information(this, QString(), QString::fromStdString(
+        std::to_string(menuBar()->actions().size()) + " " +
+        std::to_string(MapOverlayState.SweepSiteIndex)));
+  });
+  AddItem(debug, "Meta-Debug", "MetaDebug1", {}, [this] {
+    // Exercises the error reporting: the raised error is reported and the program goes on.
+    try {
+      throw std::runtime_error("Meta-Debug test exception");
+    } catch (const std::exception& error) {
+      QMessageBox::warning(this, QString(), error.what());
+    }
+  });
+  QAction* upgrade = menuBar()->addAction("Upgrade to QZV3");
+  upgrade->setObjectName("UpgradetoQZV31");
+  connect(upgrade, &QAction::triggered, this, [this] { ShowAnnouncement(); });
+}
+
+// The tour opens in the user's browser, and only when asked for.
+void TFrmMap::QuickTour1Click() {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(ServiceUrl("product-web", "/inguide.html"))));
+}
+
+void TFrmMap::ShowAnnouncement() {
+  if (!FrmQZV3)
+    FrmQZV3 = new TFrmQZV3(this);
+  FrmQZV3->show();
+  FrmQZV3->raise();
+}
+
+}  // namespace sq

@@ -1,0 +1,127 @@
+// The main window's View, Options and Help items in the running program: loading and unloading
+// the background imagery, display size, Slow and Night Mode, and the announcement screen.
+
+#include "engine/background.h"
+#include "engine/frame.h"
+#include "engine/screen_elements.h"
+#include "mainwindow/qzv3.h"
+
+#include "program_run.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace sq {
+namespace {
+
+using sqtest::Pause;
+using sqtest::ProgramRun;
+
+QAction* MenuItem(const char* Name) { return FrmMap->menuBar()->findChild<QAction*>(Name); }
+
+TEST(MainWindowMenus, LoadOrthoimageryStartsAndStopsTheTilesAndEnablesItsChoices) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QAction* load = MenuItem("t1");
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load->text(), "Load Orthoimagery");
+  EXPECT_FALSE(MenuItem("UpdateOrthoimagery1")->isEnabled());
+  FrmMap->RunMenuCommand("t1");
+  EXPECT_NE(TileManager, nullptr);
+  EXPECT_EQ(load->text(), "Unload Orthoimagery");
+  EXPECT_TRUE(MenuItem("UpdateOrthoimagery1")->isEnabled());
+  EXPECT_TRUE(MenuItem("CloseupImageryType1")->isEnabled());
+  Pause(600);  // a manager cycle over the real view
+  FrmMap->RunMenuCommand("t1");
+  EXPECT_EQ(TileManager, nullptr);
+  EXPECT_EQ(load->text(), "Load Orthoimagery");
+  EXPECT_FALSE(MenuItem("CloseupImageryType1")->isEnabled());
+}
+
+TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->RunMenuCommand("SlowMode1");
+  EXPECT_TRUE(CachedFrameMode);
+  EXPECT_EQ(MenuItem("SlowMode1")->text(), "Fast Mode");
+  FrmMap->RunMenuCommand("SlowMode1");
+  EXPECT_FALSE(CachedFrameMode);
+  EXPECT_NE(CacheTexture, nullptr);
+  EXPECT_EQ(MenuItem("SlowMode1")->text(), "Slow Mode");
+
+  FrmMap->RunMenuCommand("Button2");
+  EXPECT_TRUE(NightMode);
+  EXPECT_EQ(MenuItem("Button2")->text(), "Day Mode");
+  FrmMap->RunMenuCommand("Button2");
+  EXPECT_FALSE(NightMode);
+  EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
+}
+
+// Answers the input boxes of "Set Display Size..." in turn: a text, or nothing to cancel.
+void AnswerInputBoxes(std::vector<std::optional<QString>> Answers) {
+  auto remaining = std::make_shared<std::vector<std::optional<QString>>>(std::move(Answers));
+  auto* timer = new QTimer(FrmMap);
+  QObject::connect(timer, &QTimer::timeout, timer, [remaining, timer] {
+    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (!box || remaining->empty())
+      return;
+    const std::optional<QString> answer = remaining->front();
+    remaining->erase(remaining->begin());
+    if (answer) {
+      box->setTextValue(*answer);
+      box->accept();
+    } else {
+      box->reject();
+    }
+    if (remaining->empty())
+      timer->deleteLater();
+  });
+  timer->start(50);
+}
+
+TEST(MainWindowMenus, SetDisplaySizeAppliesWholeNumbersAndCancelChangesNothing) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QWidget* client = FrmMap->centralWidget();
+  AnswerInputBoxes({QString("1100"), QString("820")});
+  FrmMap->RunMenuCommand("SetDisplaySize1");
+  Pause(300);
+  EXPECT_EQ(client->width(), 1100);
+  EXPECT_EQ(client->height(), 820 + FrmMap->HeadBar->height());
+
+  AnswerInputBoxes({QString("800"), std::nullopt});
+  FrmMap->RunMenuCommand("SetDisplaySize1");
+  Pause(300);
+  EXPECT_EQ(client->width(), 1100) << "a cancelled box changes nothing";
+
+  AnswerInputBoxes({QString("wide"), QString("850")});
+  FrmMap->RunMenuCommand("SetDisplaySize1");
+  Pause(300);
+  EXPECT_EQ(client->width(), 1100) << "a width that is no number is ignored";
+  EXPECT_EQ(client->height(), 850 + FrmMap->HeadBar->height());
+  FrmMap->showMaximized();
+  Pause(200);
+}
+
+TEST(MainWindowMenus, AnnouncementThemesTheApplicationOnlyWhileShown) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const QColor window = QApplication::palette().color(QPalette::Window);
+  FrmMap->RunMenuCommand("UpgradetoQZV31");
+  ASSERT_NE(FrmQZV3, nullptr);
+  EXPECT_TRUE(FrmQZV3->isVisible());
+  EXPECT_EQ(FrmQZV3->size(), QSize(693, 438));
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), window);
+  FrmQZV3->hide();  // closed other than by "Close"
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), window);
+  FrmMap->RunMenuCommand("UpgradetoQZV31");
+  EXPECT_TRUE(FrmQZV3->isVisible());
+  FrmQZV3->close();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), window);
+}
+
+}  // namespace
+}  // namespace sq
