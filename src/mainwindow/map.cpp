@@ -1,5 +1,7 @@
 #include "mainwindow/map.h"
 
+#include "products/animation_loops.h"
+
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -243,6 +245,8 @@ public:
   void ShowItemOptions(int row, int col) override {
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
+    else if (row == AnimationLoopCategory)
+      window_.ShowLoopSettings(col);
   }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }

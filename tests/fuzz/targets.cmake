@@ -7,4 +7,6 @@ set(SQ_FUZZ_TARGETS
   placefile_fuzz:sq_engine:placefile
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
-  alert_feed_fuzz:sq_products:alert_feed)
+  alert_feed_fuzz:sq_products:alert_feed
+  surface_analysis_fuzz:sq_products:surface_analysis
+  local_radar_index_fuzz:sq_products:local_radar_index)
