@@ -226,6 +226,17 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
   DownloadFiles(requests, true);
 }
 
+// The times of a loop's frames: a fixed start's follow from its settings (its frames may come
+// from the disk, with no request in this run), the latest frames' from their request.
+std::vector<TDateTime> ArchiveFrameTimes(int item, const TLoopSettings& s) {
+  if (s.Latest)
+    return PendingFrameTimes[std::size_t(item)];
+  std::vector<TDateTime> times;
+  for (int k = 0; k < s.FrameCount; ++k)
+    times.push_back(ArchiveFrame(item, s, k, 0).Time);
+  return times;
+}
+
 // ---- Build phase ----------------------------------------------------------------------------
 
 // Reads frames 0 .. count - 1 in order and hands each to Give; a frame that cannot be read
@@ -364,7 +375,7 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
   call.NewLayer = true;  // every build shows the loop and fades it in
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(entry), "");
-  SetFrameTimes(layer, PendingFrameTimes[std::size_t(item)], std::size_t(s.FrameCount));
+  SetFrameTimes(layer, ArchiveFrameTimes(item, s), std::size_t(s.FrameCount));
   if (!layer.Palette.Entries.empty())
     layer.SetPaletteLegend();
   SetGeographicExtents(layer, -126, 50, -66, 24);

@@ -84,17 +84,22 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
         << LoopCaption() << " at frame " << frame;
   }
 
-  // The map shows the frame the strip stopped at.
-  FrmMapLoopControls->PlayerReleased(*row.Images[TLoopPlayerImage::End]);
+  // The map shows the frame the strip stopped at: the newest red, the oldest blue.
+  const auto share = [](int red, int green, int blue) {
+    const QImage frame = sqtest::ProgramRun::Frame();
+    int count = 0;
+    for (int y = 0; y < frame.height(); y += 4)
+      for (int x = 0; x < frame.width(); x += 4) {
+        const QRgb c = frame.pixel(x, y);
+        count += qRed(c) == red && qGreen(c) == green && qBlue(c) == blue;
+      }
+    return double(count) / double((frame.height() / 4) * (frame.width() / 4));
+  };
   layer.Animation->Pause(0);
-  const TMapPoint middle = GeoToMap(-96, 37);
-  MapScale = (layer.Right - layer.Left) / 400;
-  ViewCenterX = middle.X;
-  ViewCenterY = -middle.Y;
-  const QImage frame = sqtest::ProgramRun::Frame();
-  const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
-  EXPECT_GT(qRed(centre), 200);
-  EXPECT_LT(qGreen(centre), 60);
+  EXPECT_GT(share(255, 0, 0), 0.1);
+  layer.Animation->Pause(2);
+  EXPECT_GT(share(0, 0, 255), 0.1);
+  EXPECT_EQ(share(255, 0, 0), 0.0);
 }
 
 }  // namespace

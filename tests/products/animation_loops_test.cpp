@@ -189,6 +189,9 @@ TEST_F(AnimationLoopsTest, FixedStartLoopReusesItsFrames) {
   Load(9, 0, Loop(0));
   EXPECT_THAT(Loop(0).Status, StartsWith("Last Updated "));
   EXPECT_EQ(ColourOfFrame(0, 1), kRed);
+  EXPECT_THAT(RasterLoop(0).FrameTimes,
+              ::testing::ElementsAre(::testing::DoubleNear(Utc(2012, 5, 1, 1, 5), 1e-6),
+                                     ::testing::DoubleNear(Utc(2012, 5, 1, 1, 0), 1e-6)));
 }
 
 constexpr const char* LoopWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
