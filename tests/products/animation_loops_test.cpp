@@ -3,7 +3,10 @@
 #include "engine/animation.h"
 #include "engine/raster_layers.h"
 #include "products/feed_times.h"
-#include "products/image_products_fixture.h"
+#include "mainwindow/image_product_links.h"
+#include "mainwindow/palettes.h"
+#include "products/image_products.h"
+#include "products/served_catalogue_fixture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -96,8 +99,17 @@ std::string Png(QColor colour) {
   return bytes.toStdString();
 }
 
-class AnimationLoopsTest : public ImageProductsTest {
+// The image branches, the surface analysis and the loops over a served folder.
+class AnimationLoopsTest : public ServedCatalogueFixture {
 protected:
+  void SetUp() override {
+    ServedCatalogueFixture::SetUp();
+    InitRadarSites();
+    BuildBuiltInPalettes();
+    StartCatalogue(QDate(2024, 3, 1));
+    InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
+  }
+
   TWeatherProductCategoryItem& Loop(int item) { return ProductCategories[9].Items[std::size_t(item)]; }
   TImageAnimatedRasterLayer& RasterLoop(int item) {
     return dynamic_cast<TImageAnimatedRasterLayer&>(*Loop(item).Layer);
@@ -111,6 +123,8 @@ protected:
       if (!frames[k].empty())
         Serve("gis" + RadarArchiveFrame(false, int(k), 1, 0, 0, NowUTC()).Path, frames[k]);
   }
+
+  TMapShapeLayer sitePoints;
 
   gfx::DeviceColor ColourOfFrame(int item, int frame) {
     TImageAnimatedRasterLayer& layer = RasterLoop(item);
@@ -214,7 +228,7 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
     std::snprintf(name, sizeof name, "TLX_%04d%02d%02d_%02d%02d_N0R.gif", t.Year, t.Month, t.Day,
                   t.Hour, t.Minute);
     page += std::string("<a href=\"") + name + "\">" + name + "</a>\n";
-    Serve(std::string("radar/ridge/RadarImg/N0R/TLX/") + name, Fixture("site.gif"));
+    Serve(std::string("radar/ridge/RadarImg/N0R/TLX/") + name, sqtest::ReadFile(std::filesystem::path(SQ_FIXTURES_DIR) / "raster/site.gif"));
   }
   Serve("radar/ridge/RadarImg/N0R/TLX/index.html", page);
   Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", LoopWorldFile);

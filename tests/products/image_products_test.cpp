@@ -1,7 +1,5 @@
 #include "products/image_products.h"
 
-#include "products/image_products_fixture.h"
-
 #include "engine/map_frame_fixture.h"
 #include "mainwindow/image_product_links.h"
 #include "mainwindow/map.h"
@@ -13,9 +11,8 @@
 #include "products/data.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
+#include "products/served_catalogue_fixture.h"
 #include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,6 +37,31 @@ int SiteIndex(const std::string& id) {
 TImageRasterLayer* RasterOf(const TWeatherProductCategoryItem& item) {
   return dynamic_cast<TImageRasterLayer*>(item.Layer.get());
 }
+
+// The image branches over a served folder that each test fills, with the map engine drawing
+// into a headless panel of 200 x 100 pixels.
+class ImageProductsTest : public ServedCatalogueFixture {
+protected:
+  void SetUp() override {
+    ServedCatalogueFixture::SetUp();
+    std::filesystem::create_directories(cache / "local_radarimg");
+    InitRadarSites();
+    BuildBuiltInPalettes();
+    StartCatalogue(QDate(2024, 3, 1));
+    ClearLocalRadarRequests();
+    InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
+  }
+  void TearDown() override {
+    for (auto& row : LocalRadarItems)
+      for (auto& site : row)
+        site.Layer.reset();
+    ServedCatalogueFixture::TearDown();
+  }
+
+  static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
+
+  TMapShapeLayer sitePoints;
+};
 
 constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
 
