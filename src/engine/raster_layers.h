@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "engine/contour.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "foundations/colors.h"
@@ -115,6 +116,7 @@ public:
   // The frame times and the owning catalogue item are the base layer's, which the legend reads.
   std::vector<QImage> Frames;
   std::vector<TMapImageContour> Contours;    // one per frame; entry 0 holds the settings
+  std::vector<TContourVertices> FrameContours;  // traced lines per texture tile, map positions
   bool FluidContours = false;
   std::uint32_t TextureWidth = 0, TextureHeight = 0;
   TTextureFilter MinFilter = TTextureFilter::Linear, MagFilter = TTextureFilter::Linear;

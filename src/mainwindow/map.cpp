@@ -23,6 +23,7 @@
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
 #include "mainwindow/advisory_filters.h"
+#include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/county_selection.h"
@@ -35,6 +36,7 @@
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
+#include "mainwindow/model_product_links.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
@@ -53,6 +55,8 @@
 #include "mainwindow/splash.h"
 #include "mainwindow/user_lists.h"
 #include "mainwindow/warning_product_links.h"
+#include "mainwindow/severe_weather.h"
+#include "panels/sr_info.h"
 #include "net/http_client.h"
 #include "net/services.h"
 #include "products/download.h"
@@ -238,13 +242,18 @@ public:
     window_.activateWindow();
     window_.RaiseLayerSelector();
   }
-  void ShowTextList(int kind, bool) override {
+  void ShowTextList(int kind, bool rebuild) override {
     if (kind == 1)
       window_.ShowAdvisoryList();
+    else
+      window_.ShowStormAttributeList(rebuild);
   }
+  bool StormAttributeListCurrent() const override { return sq::StormAttributeListCurrent; }
   void ShowItemOptions(int row, int col) override {
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
+    else if (row == SevereCategory)
+      window_.ShowSevereOptions(col);
     else if (row == AnimationLoopCategory)
       window_.ShowLoopSettings(col);
   }
@@ -253,10 +262,12 @@ public:
   void SavePlacefileList() override { window_.SavePlacefileList(); }
   bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
   void StartRangeSelection() override { MapOverlayState.Selection = {true, {}, {}}; }
-  // The advisory probe; the data probe of the other rows belongs to the model grids.
-  void ProbeItem(int Row, int) override {
+  // The advisory probe of row 2; the data probe of a forecast grid item in the other rows.
+  void ProbeItem(int Row, int Col) override {
     if (Row == 2)
       CountyProbeActive = !CountyProbeActive;
+    else if (Row == 10 || Row == 11)
+      SetDataProbe(Row, Col, !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
   }
 
 private:
@@ -325,6 +336,17 @@ public:
   TPoint ScreenCursor() override {
     const QPoint p = QCursor::pos();
     return {p.x(), p.y()};
+  }
+  void ResolveStormAttributeOverlaps() override { ResolveStormCellOverlaps(); }
+  void UpdateStormAttributeShapes(bool buildCones) override { UpdateStormCellShapes(buildCones); }
+  int StormReportUnderCursor() override { return StormReportAtPoint(CursorPos); }
+  int StormCellUnderCursor() override { return StormCellAtPoint(CursorPos); }
+  void ToggleStormCellPin(int cell) override { sq::ToggleStormCellPin(cell); }
+  void HoverStormCell(int cell) override { sq::HoverStormCell(cell); }
+  void ShowStormReportPopup(int report) override { window_.ShowStormReportPopup(report); }
+  void CloseMapPopups() override {
+    if (FrmMapSrInfo)
+      FrmMapSrInfo->hide();
   }
 
 private:
@@ -411,6 +433,16 @@ void TFrmMap::FormCreate() {
   imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
+  InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* layer) {
+    if (legendWindow_)
+      legendWindow_->RemoveEntry(layer, false);
+  }));
+  DataProbeDisarmed = [this](int category, int item) {
+    if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(category, item) : nullptr)
+      for (QAction* action : menu->actions())
+        if (action->text() == "&End Probe")
+          action->setText("&Probe Data");
+  };
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -421,6 +453,7 @@ void TFrmMap::FormCreate() {
       Thread1->SetEnabled(true);
   }));
   LoadIconTextures();
+  InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -603,12 +636,12 @@ void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
       {&RadarSiteTexture, "rpoint.png", 0, false},
       {&PointTexture, "point.bmp", 0, false},
-      {nullptr, "sa/tornado/tornado.png", 0, false},
+      {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {nullptr, "csa/highpressure.png", 0, false},
       {nullptr, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
       {nullptr, "riverpt.png", 0, false},
-      {nullptr, "FireIcon.png", 0, false},
+      {&LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
       {nullptr, "earthquake.png", 0, false},
       {nullptr, "tropical/td.png", OpaqueBlack, false},
       {nullptr, "tropical/ts.png", OpaqueBlack, true},
@@ -627,7 +660,7 @@ void TFrmMap::LoadIconTextures() {
   for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail",
                            "HeavyRain", "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado",
                            "TstormWind", "Wind", "WindDamage", "WindS", "Lightning"})
-    LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
+    LsrIconTextures[name] = LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
 }
 
 void TFrmMap::CreateBackgroundLayers() {
@@ -1247,10 +1280,7 @@ void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double d
 }
 
 void TFrmMap::RenderTimerTimer() {
-  if (GfsLoadPending && GfsRunListReady) {
-    GfsLoadPending = false;
-    LoadProduct(10, 1, false, true);
-  }
+  LoadDeferredGfsProducts();
   // At rest nothing is drawn: only a change or something moving by itself needs a frame.
   if (FrameNeeded())
     RenderMapFrame(true, false, false);
