@@ -403,10 +403,14 @@ void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
   if (f < 0 || static_cast<std::size_t>(f) >= tiles.size())
     return;
   const double fraction = Context.CurrentFrameValue - f;
-  const bool blend = layer->Animation->Continuous && fraction <= 1 &&
+  // A loop in its source colours has no palette lookup: its tiles are drawn as they are.
+  const bool shaded = layer->LookupTexture != nullptr;
+  const bool blend = shaded && layer->Animation->Continuous && fraction <= 1 &&
                      static_cast<std::size_t>(f) + 1 < tiles.size();
   const auto maxValue = static_cast<float>(std::nearbyint(layer->MaxValue));
-  if (blend)
+  if (!shaded)
+    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+  else if (blend)
     VertexProcessor->SetShader(InterpolationShader, "maxVal", maxValue, "zCoefficient", fraction);
   else
     VertexProcessor->SetShader(SmoothingShader, "maxVal", maxValue, "", -1);

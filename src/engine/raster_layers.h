@@ -113,12 +113,11 @@ public:
   // and row repeated (the tile's extents then cover only the frame), a larger one scaled down.
   void LoadFrame(std::size_t FrameIndex);
 
+  // The frame times and the owning catalogue item are the base layer's, which the legend reads.
   std::vector<QImage> Frames;
-  std::vector<double> FrameTimes;            // UTC, days since 1899-12-30
   std::vector<TMapImageContour> Contours;    // one per frame; entry 0 holds the settings
   std::vector<TContourVertices> FrameContours;  // traced lines per texture tile, map positions
   bool FluidContours = false;
-  TPoint CatalogueItem{-1, -1};              // category and item of the owning catalogue entry
   std::uint32_t TextureWidth = 0, TextureHeight = 0;
   TTextureFilter MinFilter = TTextureFilter::Linear, MagFilter = TTextureFilter::Linear;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow/image_product_links.h"
 
 #include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/palettes.h"
 #include "mainwindow/product_catalogue.h"
@@ -37,6 +38,7 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
   links.RadarSiteLayer = std::move(RadarSiteLayer);
+  links.PressureLabelFont = [] { return SemiBoldFont12; };
   return links;
 }
 

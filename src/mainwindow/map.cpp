@@ -1,5 +1,7 @@
 #include "mainwindow/map.h"
 
+#include "products/animation_loops.h"
+
 #include "engine/background.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
@@ -252,8 +254,10 @@ public:
   void ShowItemOptions(int row, int col) override {
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
-    if (row == SevereCategory)
+    else if (row == SevereCategory)
       window_.ShowSevereOptions(col);
+    else if (row == AnimationLoopCategory)
+      window_.ShowLoopSettings(col);
   }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }

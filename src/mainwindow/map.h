@@ -139,6 +139,7 @@ public:
   void UpdateItemButtons(int category, int item) override;
   void UpdateCaptions() override;
   void EnsureLoopControls() override;
+  void AddLoopAnimation(TMapLayerAnimation* const* Reference) override;
   void ApplyMapLabelSettings(int category, int item) override;
   void RefreshLayerOrderPanel() override;
 
@@ -174,6 +175,8 @@ public:
   // The advisory list, docked in TextListDock, and the advisory filter editor, made on first use.
   void ShowAdvisoryList();
   void ShowAdvisoryFilters();
+  // The loop settings window for loop item Item, made on first use.
+  void ShowLoopSettings(int Item);
   TMapShapeLayer* CountyAdvisoryLayer() const;
   // The storm attribute list (docked with the advisory list), the option dialogs of the storm
   // products (category 3) and the storm report popup, made on first use.

@@ -313,16 +313,23 @@ TAsynchronousDownload::~TAsynchronousDownload() {
 
 void TAsynchronousDownload::Execute() {
   const std::atomic<bool>* cancel = &Cancelled();
+  bool anyArrived = false;
   for (std::size_t i = 0; i < Requests_.size() && !Cancelled(); ++i) {
     const TFileDownloadRequest& request = Requests_[i];
     try {
       ReportFrameStatus(Requests_, i, cancel);
       const THttpResult fetched = Fetch(request, cancel, ProductProgress(request, cancel));
+      if (!fetched.Ok && request.BuildAfterFailure && anyArrived && !Cancelled()) {
+        CurrentRequest_ = request;
+        RunOnMainThread([this] { DownloadDone(); }, cancel);
+        continue;
+      }
       if (!fetched.Ok) {
         if (!Cancelled())
           ReportFailure(request, fetched.Error, cancel);
         continue;
       }
+      anyArrived = true;
       ReportCompleted(request, cancel);
       CurrentRequest_ = request;
       if (request.Callback && !Cancelled())

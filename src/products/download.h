@@ -25,6 +25,9 @@ struct TFileDownloadRequest {
   bool Visible = false;   // passed on to the build phase
   std::string PostFields;  // "name=value" pairs joined by ","; carried, not sent
   std::function<void()> Callback;  // runs on the download thread after the file has arrived
+  // The last request of a batch of frames: its build phase runs even when this file fails, as
+  // long as an earlier file of the batch arrived.
+  bool BuildAfterFailure = false;
 };
 using TFileDownloadRequestArray = std::vector<TFileDownloadRequest>;
 

@@ -1,7 +1,9 @@
 #include "products/image_products.h"
 
+#include "products/animation_loops.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
+#include "products/surface_analysis.h"
 
 namespace sq {
 
@@ -13,6 +15,8 @@ void InstallImageProducts(TImageProductLinks NewLinks) {
   Links = std::move(NewLinks);
   RegisterRadarProducts();
   RegisterSatelliteProducts();
+  RegisterSurfaceAnalysisProduct();
+  RegisterAnimationLoops();
 }
 
 const TImageProductLinks& ImageProductLinks() { return Links; }

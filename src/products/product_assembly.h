@@ -72,6 +72,9 @@ public:
   // Pauses the animation of loop item's layer at the frame shown, when the layer is an
   // animated raster layer (called while a video is rendered).
   virtual void PauseLoopAnimation(int item) {}
+  // Gives the animation held at Reference (a loop layer's animation field) a row on the loop
+  // strip.
+  virtual void AddLoopAnimation(TMapLayerAnimation* const* Reference) {}
   virtual void ApplyItemZIndex(int category, int item) {}
   // Appends layer to the weather map and gives its slot.
   virtual int AddLayerToMap(TMapLayer& layer) = 0;

@@ -332,6 +332,7 @@ protected:
     layer_.Visible = true;
     layer_.Fade = 1000;
     layer_.MaxValue = 255;
+    layer_.LookupTexture = std::make_unique<gfx::Texture>();  // a loop of data levels
     layer_.Left = 0;
     layer_.Top = 0;
     layer_.Right = 200;
@@ -375,6 +376,16 @@ TEST_F(AnimatedRasterTest, ContinuousLoopsBlendTowardsTheNextFrame) {
 
   animation_.Continuous = false;
   EXPECT_EQ(DrawnAt(1.4).PixelShader, SmoothingShader);
+}
+
+// A loop in its source colours has no palette lookup: its frames are drawn as they are, one at
+// a time.
+TEST_F(AnimatedRasterTest, LoopWithoutLookupDrawsItsFramesPlain) {
+  layer_.LookupTexture.reset();
+  const auto& drawn = DrawnAt(2.4);
+  EXPECT_EQ(drawn.PixelShader, nullptr);
+  EXPECT_EQ(drawn.Textures[0], layer_.Texture->Tiles[2].Texture.get());
+  EXPECT_EQ(drawn.VertexFormat, gfx::VertexFormat::Textured);
 }
 
 TEST(AnimationFrameIndex, RoundedOrTruncatedAndClampedToTheFrames) {

@@ -9,4 +9,6 @@ set(SQ_FUZZ_TARGETS
   watch_feeds_fuzz:sq_products:watch_feeds
   alert_feed_fuzz:sq_products:alert_feed
   severe_texts_fuzz:sq_products:severe_texts
-  grib_metadata_fuzz:sq_products:grib_metadata)
+  grib_metadata_fuzz:sq_products:grib_metadata
+  surface_analysis_fuzz:sq_products:surface_analysis
+  local_radar_index_fuzz:sq_products:local_radar_index)

@@ -371,3 +371,41 @@ TEST_F(ImageJobTest, UnwritableOutputFails) {
 }
 
 }  // namespace
+
+// The surface analysis from its coded bulletin: the high's symbol and pressure lie where its
+// position code says and the low's where its own says; nothing is drawn at a spot no element
+// names.
+TEST_F(ImageJobTest, SurfaceAnalysisCentresAppearWhereTheirCodesSay) {
+  sqtest::TempDir served;
+  const auto bulletin = served / "wpc/discussions/codsus_hr";
+  std::filesystem::create_directories(bulletin.parent_path());
+  std::ofstream(bulletin, std::ios::binary)
+      << "CODED SURFACE FRONTAL POSITIONS\r\nVALID 121800Z\r\nHIGHS 1030 3800970\r\n"
+         "LOWS 998 3600900\r\n$$\r\n";
+  sqtest::FixtureServer server(served.path().string());
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-4.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-4\r\n" << settings << "$";
+  const std::string output = (dir / "analysis.png").string();
+  const JobRun run = RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), std::size_t(640 * 480 * 3));
+  // Pixels near (x, y) whose colour is close to the given one.
+  const auto near = [&](int x0, int y0, int r, int g, int b) {
+    int count = 0;
+    for (int y = y0 - 20; y <= y0 + 40; ++y)
+      for (int x = x0 - 20; x <= x0 + 20; ++x) {
+        const unsigned char* p = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+        count += std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+      }
+    return count;
+  };
+  // 60 map columns and rows a degree at 3.5 map units a pixel: 7 degrees east is 120 pixels,
+  // 2 degrees south 34 pixels.
+  EXPECT_GT(near(320, 240, 40, 90, 230), 20);   // the high, in blue
+  EXPECT_GT(near(440, 274, 220, 30, 30), 20);   // the low, in red
+  EXPECT_EQ(near(200, 150, 40, 90, 230), 0);
+}

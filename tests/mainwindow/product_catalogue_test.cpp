@@ -86,7 +86,7 @@ TEST_F(ProductCatalogueTest, SourcesAndCacheFilesFollowTheTable) {
   EXPECT_EQ(ProductCategories[2].Items[0].URL, "");
   EXPECT_EQ(ProductCategories[2].Items[0].CacheFile, "/cache/");
   EXPECT_EQ(ProductCategories[9].Items[3].URL, "");
-  EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "");
+  EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "/cache/animations/loop3/");
   EXPECT_TRUE(ProductCategories[9].Items[8].KeepLegend);
   EXPECT_EQ(ProductCategories[4].Items[5].URL,
             std::string(TestBase) + "/fire/data/fireptdata/modis_fire_last7_2012_061_conus_shapefile.zip");

@@ -8,3 +8,7 @@ endforeach()
 if(TARGET panels_products_test AND TARGET sq_mainwindow)
   target_link_libraries(panels_products_test PRIVATE sq_mainwindow)
 endif()
+# The loop settings window stores through the main window's layer settings unit.
+if(TARGET panels_loop_settings_test AND TARGET sq_mainwindow)
+  target_link_libraries(panels_loop_settings_test PRIVATE sq_mainwindow)
+endif()

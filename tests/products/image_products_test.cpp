@@ -60,17 +60,6 @@ protected:
 
   static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
 
-  // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
-  gfx::DeviceColor ColourInLayer(const TMapImageLayer& layer, double fx, double fy) {
-    MapScale = (layer.Right - layer.Left) / kPanelWidth;
-    ViewCenterX = (layer.Left + layer.Right) / 2;
-    ViewCenterY = -(layer.Top + layer.Bottom) / 2;
-    RenderMapFrame(true, false, false);
-    const int x = int(kPanelWidth / 2 + (fx - 0.5) * (layer.Right - layer.Left) / MapScale);
-    const int y = int(kPanelHeight / 2 + (fy - 0.5) * (layer.Bottom - layer.Top) / MapScale);
-    return Pixel(x, y);
-  }
-
   TMapShapeLayer sitePoints;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/map_frame_fixture.h"
 #include "foundations/coordinates.h"
@@ -28,6 +29,10 @@ protected:
   class Host : public TCatalogueHost {
   public:
     int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
+    void AddLoopAnimation(TMapLayerAnimation* const* reference) override {
+      LoopRows.push_back(reference);
+    }
+    std::vector<TMapLayerAnimation* const*> LoopRows;  // the loop strip's rows, in order
   };
 
   // CatalogueDate picks the catalogue's dated entries (seasonal items).
@@ -52,8 +57,14 @@ protected:
     InstallProductHost(nullptr);
     unsetenv("STORMQUILL_SERVICE_BASE");
     for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
+      for (auto& item : category.Items) {
+        // Loop animations belong to the code that made their layer.
+        if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(item.Layer.get()))
+          delete loop->Animation;
+        if (auto* loop = dynamic_cast<TMapAnimatedShapeLayer*>(item.Layer.get()))
+          delete loop->Animation;
         item.Layer.reset();
+      }
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
   }
@@ -79,6 +90,17 @@ protected:
 
   void SetSetting(int Category, int Index, const std::string& Name, const std::string& Value) {
     SetLayerSetting(Item(Category, Index).Settings, Name, Value, true, 1);
+  }
+
+  // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
+  gfx::DeviceColor ColourInLayer(const TMapImageLayer& Layer, double Fx, double Fy) {
+    MapScale = (Layer.Right - Layer.Left) / kPanelWidth;
+    ViewCenterX = (Layer.Left + Layer.Right) / 2;
+    ViewCenterY = -(Layer.Top + Layer.Bottom) / 2;
+    RenderMapFrame(true, false, false);
+    const int x = int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / MapScale);
+    const int y = int(kPanelHeight / 2 + (Fy - 0.5) * (Layer.Bottom - Layer.Top) / MapScale);
+    return Pixel(x, y);
   }
 
   // The view fitted so that the box of 2 x 2 degrees West..West+2, South..South+2 spans the

@@ -1,0 +1,256 @@
+#include "products/surface_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "engine/render.h"
+#include "foundations/numbers.h"
+#include "products/image_products.h"
+#include "products/product_assembly.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int FirstFrontKeyword = 2;
+constexpr double PressureLabelOffset = 20;  // pixels from a symbol's centre to its label's
+constexpr int AnalysisCategory = 0, AnalysisItem = 4;
+constexpr std::size_t PositionCodeLength = 7;
+// A continuation line may hold this character, which the bulletins use as a filler.
+constexpr char Filler = char(0x91);
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+      ++end;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    start = line.find_first_not_of(" \t", start);
+    if (start == std::string_view::npos)
+      break;
+    std::size_t end = line.find_first_of(" \t", start);
+    if (end == std::string_view::npos)
+      end = line.size();
+    tokens.push_back(line.substr(start, end - start));
+    start = end;
+  }
+  return tokens;
+}
+
+std::string WithoutFiller(std::string_view line) {
+  std::string text;
+  text.reserve(line.size());
+  for (char c : line)
+    if (c != Filler)
+      text += c;
+  return text;
+}
+
+bool AllDigits(std::string_view token) {
+  for (char c : token)
+    if (c < '0' || c > '9')
+      return false;
+  return !token.empty();
+}
+
+void AddFront(const std::vector<std::string_view>& tokens, int keyword, TSurfaceAnalysis& analysis) {
+  TCSAFront front;
+  front.FrontType = keyword - FirstFrontKeyword;
+  for (std::size_t t = 1; t < tokens.size(); ++t) {
+    TMapPoint point;
+    if (tokens[t].size() > 1 && DecodeAnalysisPoint(tokens[t], point))
+      front.Points.push_back(point);
+  }
+  if (front.Points.size() >= 2)
+    analysis.Fronts.push_back(std::move(front));
+}
+
+void AddCentres(const std::vector<std::string_view>& tokens, int keyword,
+                TSurfaceAnalysis& analysis) {
+  for (std::size_t t = 1; t + 1 < tokens.size(); t += 2) {
+    TPressureCentre centre;
+    centre.Kind = keyword;
+    if (!AllDigits(tokens[t]) || !TryStrToInt(std::string(tokens[t]), centre.Pressure) ||
+        !DecodeAnalysisPoint(tokens[t + 1], centre.Position))
+      continue;
+    analysis.Centres.push_back(centre);
+  }
+}
+
+TMapPoint2D MapPointOf(const TMapPoint& geographic) {
+  const TMapPoint p = GeoToMap(geographic.X, geographic.Y);
+  return {p.X, p.Y};
+}
+
+TShapeItem FrontItem(const TCSAFront& front) {
+  TShapeItem line;
+  for (const TMapPoint& point : front.Points)
+    line.Points.push_back(MapPointOf(point));
+  line.Color = FrontColor(front.FrontType);
+  line.Size = FrontWidth(front.FrontType);
+  line.SpriteIndex = -1;
+  line.Opacity = 1000;
+  line.Kind = TShapeItem::KindPolyline;
+  line.Antialias = true;
+  line.Visible = true;
+  return line;
+}
+
+TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, bool antialias) {
+  TShapeItem sprite;
+  const TMapPoint2D at = MapPointOf(centre.Position);
+  sprite.Points = {at};
+  sprite.Color = MakeColorTriple(255, 255, 255);
+  sprite.Size = 1.0;
+  sprite.Opacity = 1000;
+  sprite.Kind = TShapeItem::KindSprites;
+  sprite.SpriteIndex = centre.Kind == 0 ? HighPressureSprite : LowPressureSprite;
+  sprite.Antialias = antialias;
+  sprite.Visible = true;
+  // The pressure is written under the symbol, in the symbol's colour.
+  sprite.HasLabel = true;
+  sprite.Label.Text = std::to_string(centre.Pressure);
+  sprite.Label.X = at.X;
+  sprite.Label.Y = at.Y;
+  sprite.Label.Style = 1;
+  sprite.Label.FontIndex = labelFont;
+  sprite.Label.Color = centre.Kind == 0 ? ColorToD3DColor(0xFF0000, 255)   // blue (BGR)
+                                        : ColorToD3DColor(0x0000FF, 255);  // red
+  return sprite;
+}
+
+}  // namespace
+
+bool IsSurfaceAnalysisKeyword(std::string_view Line) { return SurfaceAnalysisKeywordIndex(Line) >= 0; }
+
+int SurfaceAnalysisKeywordIndex(std::string_view Text) {
+  for (int k = 0; k < int(std::size(SurfaceAnalysisKeywords)); ++k)
+    if (Text.find(SurfaceAnalysisKeywords[k]) != std::string_view::npos)
+      return k;
+  return -1;
+}
+
+bool DecodeAnalysisPoint(std::string_view Token, TMapPoint& Point) {
+  if (Token.size() != PositionCodeLength || !AllDigits(Token))
+    return false;
+  const double latitude = std::stoi(std::string(Token.substr(0, 3))) / 10.0;
+  const double longitude = std::stoi(std::string(Token.substr(3))) / 10.0;
+  // All zeros is no position a bulletin gives; it would put the element at 0 N 0 E.
+  if (latitude > 90 || longitude > 180 || (latitude == 0 && longitude == 0))
+    return false;
+  Point = {-longitude, latitude, 0};
+  return true;
+}
+
+void ParseAnalysisLine(std::string_view Line, TSurfaceAnalysis& Analysis) {
+  const std::vector<std::string_view> tokens = Tokens(Line);
+  if (tokens.empty())
+    return;
+  const int keyword = SurfaceAnalysisKeywordIndex(tokens.front());
+  if (keyword >= FirstFrontKeyword)
+    AddFront(tokens, keyword, Analysis);
+  else if (keyword >= 0)
+    AddCentres(tokens, keyword, Analysis);
+}
+
+TSurfaceAnalysis ParseSurfaceAnalysis(std::string_view Text) {
+  TSurfaceAnalysis analysis;
+  const std::vector<std::string_view> lines = SplitLines(Text);
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].find("VALID") == std::string_view::npos)
+    ++i;
+  ++i;
+  while (i < lines.size()) {
+    std::string joined = WithoutFiller(lines[i]);
+    if (!IsSurfaceAnalysisKeyword(joined))
+      break;
+    for (++i; i < lines.size(); ++i) {
+      const std::string next = WithoutFiller(lines[i]);
+      if (IsSurfaceAnalysisKeyword(next) || next.find("$$") != std::string::npos)
+        break;
+      joined += " " + next;
+    }
+    ParseAnalysisLine(joined, analysis);
+  }
+  return analysis;
+}
+
+TColorTriple FrontColor(std::int32_t FrontType) {
+  static constexpr std::array<std::array<std::uint8_t, 3>, 5> Colors{
+      {{0, 0, 255}, {255, 0, 0}, {148, 0, 211}, {0, 255, 0}, {204, 102, 0}}};
+  const auto& c = Colors[std::size_t(std::clamp(FrontType, 0, 4))];
+  return MakeColorTriple(c[0], c[1], c[2]);
+}
+
+double FrontWidth(std::int32_t FrontType) {
+  static constexpr std::array<double, 5> Widths{4.0, 4.0, 3.5, 3.0, 2.0};
+  return Widths[std::size_t(std::clamp(FrontType, 0, 4))];
+}
+
+std::vector<TShapeObject> SurfaceAnalysisObjects(const TSurfaceAnalysis& Analysis,
+                                                 std::int32_t LabelFont, bool OneCentreObject) {
+  std::vector<TShapeObject> objects;
+  for (const TCSAFront& front : Analysis.Fronts)
+    objects.push_back({FrontItem(front)});
+  if (OneCentreObject) {
+    TShapeObject centres;
+    for (const TPressureCentre& centre : Analysis.Centres)
+      centres.push_back(CentreItem(centre, LabelFont, false));
+    objects.push_back(std::move(centres));
+  } else {
+    for (const TPressureCentre& centre : Analysis.Centres)
+      objects.push_back({CentreItem(centre, LabelFont, true)});
+  }
+  return objects;
+}
+
+void PlacePressureLabels(std::vector<TShapeObject>& Objects, double PixelSpan) {
+  for (TShapeObject& object : Objects)
+    for (TShapeItem& item : object)
+      if (item.Kind == TShapeItem::KindSprites && item.HasLabel && !item.Points.empty()) {
+        item.Label.X = item.Points.front().X;
+        item.Label.Y = item.Points.front().Y + PressureLabelOffset * PixelSpan;
+      }
+}
+
+namespace {
+
+void RequestSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall&) {
+  DownloadFile(item.URL, item.CacheFile, true, AnalysisCategory, AnalysisItem, ProductVisible, {},
+               false);
+}
+
+void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(item.CacheFile, ignored))
+    throw EInOutError("File not found: " + item.CacheFile);
+  const TSurfaceAnalysis analysis = ParseSurfaceAnalysis(ReadTextFile(item.CacheFile));
+  const auto& fontOf = ImageProductLinks().PressureLabelFont;
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(item, call);
+  layer.Objects = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
+  layer.PreDraw = [&layer] { PlacePressureLabels(layer.Objects, MapScale); };
+  layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
+  PresentProductLayer(item, call);
+}
+
+}  // namespace
+
+void RegisterSurfaceAnalysisProduct() {
+  RegisterProductBranch(AnalysisCategory, AnalysisItem, {RequestSurfaceAnalysis, BuildSurfaceAnalysis});
+}
+
+}  // namespace sq
