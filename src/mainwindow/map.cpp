@@ -33,6 +33,7 @@
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
+#include "mainwindow/observation_product_links.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
@@ -41,6 +42,7 @@
 #include "panels/product_list.h"
 #include "panels/products.h"
 #include "panels/radar_select.h"
+#include "panels/ship_observations.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
@@ -315,6 +317,17 @@ public:
     window_.ShowAdvisoryList();
     return window_.advisoryList_->SelectCounty(fipsCode);
   }
+  int ShipReportCount() override { return int(ShipObservations.size()); }
+  void ShowShipObservation(int report) override {
+    if (!FrmMapShipObs)
+      FrmMapShipObs = new TFrmMapShipObs(&window_);
+    FrmMapShipObs->ShowObservation(report);
+  }
+  TMapPoint ShipReportPosition(int report) override {
+    return report >= 0 && std::size_t(report) < ShipObservations.size()
+               ? ShipObservations[std::size_t(report)].Position
+               : TMapPoint{};
+  }
   std::string ListedProductText(int category, int item, int index) override {
     return category == WarningsCategory ? ListedWarningText(item, index) : std::string();
   }
@@ -417,6 +430,7 @@ void TFrmMap::FormCreate() {
       Thread1->SetEnabled(true);
   }));
   LoadIconTextures();
+  InstallObservationProducts(MainWindowObservationProductLinks());
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -603,9 +617,9 @@ void TFrmMap::LoadIconTextures() {
       {nullptr, "csa/highpressure.png", 0, false},
       {nullptr, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
-      {nullptr, "riverpt.png", 0, false},
-      {nullptr, "FireIcon.png", 0, false},
-      {nullptr, "earthquake.png", 0, false},
+      {&RiverGaugeSprite, "riverpt.png", 0, false},
+      {&FireSprite, "FireIcon.png", 0, false},
+      {&EarthquakeSprite, "earthquake.png", 0, false},
       {nullptr, "tropical/td.png", OpaqueBlack, false},
       {nullptr, "tropical/ts.png", OpaqueBlack, true},
       {nullptr, "tropical/h.png", OpaqueBlack, true},

@@ -57,9 +57,7 @@ std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Na
 }
 
 bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  const std::string value = Trim(Setting(Item, Name));
-  std::int64_t number = 0;
-  return SameText(value, "true") || (TryStrToInt64(value, number) && number != 0);
+  return SwitchIsOn(Setting(Item, Name));
 }
 
 TColor ColorSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {

@@ -7,4 +7,9 @@ set(SQ_FUZZ_TARGETS
   placefile_fuzz:sq_engine:placefile
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
-  alert_feed_fuzz:sq_products:alert_feed)
+  alert_feed_fuzz:sq_products:alert_feed
+  metar_csv_fuzz:sq_products:metar_csv
+  ship_observations_fuzz:sq_products:ship_observations
+  satellite_winds_fuzz:sq_products:satellite_winds
+  earthquakes_fuzz:sq_products:earthquakes
+  observation_tables_fuzz:sq_products:observation_tables)

@@ -101,8 +101,8 @@ TEST_F(ProductCatalogueTest, VelocityProductsHaveNoFilteringOrUnits) {
 }
 
 TEST(FireDetectionsPathTest, DayOfTheYearHasThreeDigits) {
-  EXPECT_THAT(FireDetectionsPath(QDate(2023, 1, 1)), HasSubstr("_2012_001_conus"));
-  EXPECT_THAT(FireDetectionsPath(QDate(2024, 12, 31)), HasSubstr("_2012_366_conus"));
+  EXPECT_THAT(FireDetectionsPath(QDate(2023, 1, 1)), HasSubstr("_2023_001_conus"));
+  EXPECT_THAT(FireDetectionsPath(QDate(2024, 12, 31)), HasSubstr("_2024_366_conus"));
 }
 
 TEST(SurfaceObservationPathTest, ProvidersAndVariablesInRequestOrder) {
