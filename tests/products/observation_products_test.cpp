@@ -3,19 +3,12 @@
 
 #include "products/observation_products.h"
 
-#include "engine/map_frame_fixture.h"
-#include "mainwindow/layer_settings.h"
-#include "mainwindow/map.h"
 #include "mainwindow/observation_product_links.h"
 #include "mainwindow/palettes.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"
-#include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
+#include "products/served_catalogue_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,71 +26,42 @@ const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / 
   return ::testing::AssertionSuccess();
 }
 
-class ObservationProductsTest : public MapFrameFixture {
+class ObservationProductsTest : public ServedCatalogueFixture {
 protected:
-  class Host : public TCatalogueHost {
-  public:
-    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
-    void ProductFailed(int, int, const std::string& reason) override { failure = reason; }
-    std::string failure;
-  };
-
   void SetUp() override {
-    MapFrameFixture::SetUp();
-    sqtest::TestApplication();
-    sqtest::WaitUntilListening(server.server());
-    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
+    ServedCatalogueFixture::SetUp();
+    StartCatalogue(QDate::currentDate());
     ConverterFolder = SQ_PROGRAM_DIR;
-    world = BuiltInWorldFile();
-    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     ProgramSettings = DefaultProgramSettings();
     BuildBuiltInPalettes();
-    BuildProductCatalogue(QDate::currentDate());
-    InstallProductHost(&host);
     EarthquakeSprite = LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/earthquake.png", 0, false, false);
     RadarSiteTexture = LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/rpoint.png", 0, false, false);
     InstallObservationProducts(MainWindowObservationProductLinks());
   }
   void TearDown() override {
-    ShutdownDownloads();
-    RestartDownloads();
-    ClearProductBranches();
-    InstallProductHost(nullptr);
-    unsetenv("STORMQUILL_SERVICE_BASE");
     ConverterFolder.clear();
-    for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
-        item.Layer.reset();
     EarthquakeSprite = -1;
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
+    ServedCatalogueFixture::TearDown();
   }
 
-  void Serve(const std::string& path, const std::string& fixture) {
-    const auto file = served.path() / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::filesystem::copy_file(Fixtures / fixture, file, std::filesystem::copy_options::overwrite_existing);
+  void ServeFixture(const std::string& Path, const std::string& Fixture) {
+    Serve(Path, sqtest::ReadFile(Fixtures / Fixture));
   }
-
-  TWeatherProductCategoryItem& Item(int category, int item) {
-    return ProductCategories[std::size_t(category)].Items[std::size_t(item)];
+  TMapShapeLayer& Layer(int Category, int Index) {
+    return dynamic_cast<TMapShapeLayer&>(*Item(Category, Index).Layer);
   }
-  TMapShapeLayer& Layer(int category, int item) {
-    return dynamic_cast<TMapShapeLayer&>(*Item(category, item).Layer);
-  }
-  void Load(int category, int item) {
-    host.LoadProduct(category, item, false, true);
-    ASSERT_TRUE(sqtest::PumpUntil([&] { return !Item(category, item).Busy; }));
-    ASSERT_EQ(Item(category, item).Status.rfind("Last Updated ", 0), 0u) << Item(category, item).Status << ": " << host.failure;
-    for (int frame = 0; frame < 12; ++frame)  // the fade-in
+  // Loads the product, checks that it built and draws the frames of its fade-in.
+  void LoadBuilt(int Category, int Index) {
+    Load(Category, Index);
+    ASSERT_EQ(Item(Category, Index).Status.rfind("Last Updated ", 0), 0u) << Item(Category, Index).Status;
+    for (int frame = 0; frame < 12; ++frame)
       RenderMapFrame(true, false, false);
   }
-  void SetSetting(int category, int item, const std::string& name, const std::string& value) {
-    SetLayerSetting(Item(category, item).Settings, name, value, true, 1);
-    if (Item(category, item).SettingsProc)
-      Item(category, item).SettingsProc();
+  // Sets the setting and runs the item's settings procedure, as the option menus do.
+  void ApplySetting(int Category, int Index, const std::string& Name, const std::string& Value) {
+    SetSetting(Category, Index, Name, Value);
+    if (Item(Category, Index).SettingsProc)
+      Item(Category, Index).SettingsProc();
   }
 
   // The view fitted so that the 2 x 2 degree box from (West, South) spans panel columns 60..140
@@ -130,25 +94,21 @@ protected:
     return false;
   }
 
-  sqtest::TempDir cache, served;
-  sqtest::FixtureServer server{served.path().string()};
-  Host host;
-  TWorldFile world;
 };
 
 TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
-  Serve("madis/cgi-bin/textXmlRqt", "METAR.txt");
+  ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
   const TD3DColor seventy = TripleToD3DColor(255, D3DColorToTriple(PaletteColorAt(AirTemperaturePalette, true, 70)));
   FitView(-98.5, 36.5);
   const TPoint wichita = PanelPixel(-97.43, 37.65, -98.5, 36.5);
   EXPECT_FALSE(ColourNear(wichita, seventy));
-  Load(8, 0);
+  LoadBuilt(8, 0);
   TMapShapeLayer& layer = Layer(8, 0);
   ASSERT_EQ(layer.Objects.size(), 3u);
   EXPECT_EQ(layer.Objects[0][0].Label.Text, "70");
   FitView(-98.5, 36.5);
   EXPECT_TRUE(ColourNear(wichita, seventy));
-  SetSetting(8, 0, "visIdx", "1");  // wind barbs: the text goes
+  ApplySetting(8, 0, "visIdx", "1");  // wind barbs: the text goes
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(ColourNear(wichita, seventy));
   EXPECT_TRUE(layer.Objects[0][1].Visible);
@@ -165,7 +125,7 @@ TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEnco
   links.StationAccount = "public user";
   links.StationPassword = "p@ss";
   InstallObservationProducts(links);
-  SetLayerSetting(Item(8, 1).Settings, "ca1X", "-100", true, 1);
+  SetSetting(8, 1, "ca1X", "-100");
   const std::string url = StationObservationUrl(true, Item(8, 1));
   EXPECT_NE(url.find("rdr=http%3A%2F%2Fpublic%2520user%3Ap%2540ss%40127.0.0.1"), std::string::npos) << url;
   EXPECT_NE(url.find("&time=0&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=24&lonll=-100"
@@ -218,9 +178,9 @@ TEST(StationPlotRulesTest, NumbersFollowTheRoundingFormatAndColdTemperaturesAreG
 }
 
 TEST_F(ObservationProductsTest, OnlyTheLatestHoursShipsAreShownUntilTheSettingIsOff) {
-  Serve("ndbc/data/realtime2/ship_obs.txt", "ship_obs.txt");
-  Load(8, 2);
-  ASSERT_EQ(ShipObservations.size(), 3u) << Item(8, 2).URL;
+  ServeFixture("ndbc/data/realtime2/ship_obs.txt", "ship_obs.txt");
+  LoadBuilt(8, 2);
+  ASSERT_EQ(ShipObservations.size(), 3u);
   TMapShapeLayer& layer = Layer(8, 2);
   ASSERT_EQ(layer.Objects.size(), 3u);
   const auto dotShown = [&](std::size_t i) { return layer.Objects[i][1].Visible; };
@@ -228,17 +188,17 @@ TEST_F(ObservationProductsTest, OnlyTheLatestHoursShipsAreShownUntilTheSettingIs
   EXPECT_TRUE(dotShown(0) && dotShown(1) && hoverable(0) && hoverable(1));
   EXPECT_FALSE(dotShown(2) || hoverable(2)) << "the 11 UTC report is older than the newest hour";
   EXPECT_FALSE(layer.Objects[0][0].Visible) << "rings show only under the pointer";
-  SetSetting(8, 2, "Only Show Latest Reports", "0");
+  ApplySetting(8, 2, "Only Show Latest Reports", "0");
   EXPECT_TRUE(Layer(8, 2).Objects[2][1].Visible);
   EXPECT_EQ(Layer(8, 2).Objects[2][0].Tag, 2);
 }
 
 TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeAndFiltered) {
-  Serve("usgs/earthquakes/catalogs/eqs1day-M0.txt", "eqs1day-M0.txt");
+  ServeFixture("usgs/earthquakes/catalogs/eqs1day-M0.txt", "eqs1day-M0.txt");
   FitView(-98.5, 36.5);
   const TPoint quake = PanelPixel(-97.5, 37.5, -98.5, 36.5);
   EXPECT_FALSE(LitNear(quake));
-  Load(4, 6);
+  LoadBuilt(4, 6);
   ASSERT_EQ(Layer(4, 6).Objects.size(), 1u);
   const TShapeObject& quakes = Layer(4, 6).Objects[0];
   ASSERT_EQ(quakes.size(), 2u);
@@ -246,8 +206,8 @@ TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeA
   EXPECT_EQ(quakes[0].Label.HoverText, "Time: 12/16/2026 11:30:00 AM UTC\r\nMagnitude: 2.0\r\nDepth: 7.1\r\nNST: 25");
   FitView(-98.5, 36.5);
   EXPECT_TRUE(LitNear(quake));
-  SetLayerSetting(Item(4, 6).Settings, "Magnitude filter", "1.5", true, 1);
-  Load(4, 6);
+  SetSetting(4, 6, "Magnitude filter", "1.5");
+  LoadBuilt(4, 6);
   EXPECT_EQ(Layer(4, 6).Objects[0].size(), 1u);
 }
 
@@ -259,8 +219,8 @@ TEST(EarthquakeColourTest, ByAgeInMinutes) {
 }
 
 TEST_F(ObservationProductsTest, RiverGaugesComeFromTheTableInsideTheArchive) {
-  Serve("water/ahps/shapefiles/national_shapefile_obs.zip", "river_obs.zip");
-  Load(4, 0);
+  ServeFixture("water/ahps/shapefiles/national_shapefile_obs.zip", "river_obs.zip");
+  LoadBuilt(4, 0);
   const TShapeObject& gauges = Layer(4, 0).Objects.at(0);
   ASSERT_EQ(gauges.size(), 2u);  // the gauge without an observed value is left out
   EXPECT_EQ(gauges[0].Color, ColorToTriple(0x0099FF));
@@ -271,9 +231,9 @@ TEST_F(ObservationProductsTest, RiverGaugesComeFromTheTableInsideTheArchive) {
 
 TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHoverText) {
   const QDate today = QDate::currentDate();
-  Serve("fire" + FireDetectionsPath(today.year(), today.dayOfYear()), "fire_obs.zip");
-  SetLayerSetting(Item(4, 5).Settings, "Only show past 24hr detections", "0", true, 4);
-  Load(4, 5);
+  ServeFixture("fire" + FireDetectionsPath(today.year(), today.dayOfYear()), "fire_obs.zip");
+  SetSetting(4, 5, "Only show past 24hr detections", "0");
+  LoadBuilt(4, 5);
   const TShapeObject& fires = Layer(4, 5).Objects.at(0);
   ASSERT_EQ(fires.size(), 2u);
   EXPECT_EQ(fires[0].Label.HoverText,
