@@ -23,6 +23,7 @@
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/buoy_explorer_windows.h"
 #include "mainwindow/county_selection.h"
 #include "engine/camera_flights.h"
 #include "engine/screen_effects.h"
@@ -318,6 +319,7 @@ public:
     return window_.advisoryList_->SelectCounty(fipsCode);
   }
   int ShipReportCount() override { return int(ShipObservations.size()); }
+  void OpenBuoyExplorer(int buoy) override { OpenBuoyExplorerWindow(&window_, buoy); }
   void ShowShipObservation(int report) override {
     if (!FrmMapShipObs)
       FrmMapShipObs = new TFrmMapShipObs(&window_);
@@ -1200,6 +1202,8 @@ void TFrmMap::HomeWeatherDownloaded() {
   HomeLocation.Conditions = HomeConditionsText(ReadTextFile(CacheFolder + "homeweather.METAR"));
   HomeLocation.ConditionsReady = true;
 }
+
+void TFrmMap::BuoyFileDownloaded(int kind) { ReportBuoyFile(kind); }
 
 void TFrmMap::RequestBuoyListing() {
   DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1,

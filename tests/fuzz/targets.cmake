@@ -12,4 +12,5 @@ set(SQ_FUZZ_TARGETS
   ship_observations_fuzz:sq_products:ship_observations
   satellite_winds_fuzz:sq_products:satellite_winds
   earthquakes_fuzz:sq_products:earthquakes
-  observation_tables_fuzz:sq_products:observation_tables)
+  observation_tables_fuzz:sq_products:observation_tables
+  buoy_records_fuzz:sq_products:buoy_records)
