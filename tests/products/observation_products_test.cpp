@@ -116,6 +116,19 @@ TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
   EXPECT_FALSE(layer.Objects[2][1].Visible) << "a station without wind shows no barb";
 }
 
+TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
+  ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
+  LoadBuilt(8, 0);
+  const std::size_t fonts = MapFonts.size();
+  const int font = Layer(8, 0).Objects[0][0].Label.FontIndex;
+  LoadBuilt(8, 0);
+  EXPECT_EQ(MapFonts.size(), fonts);
+  EXPECT_EQ(Layer(8, 0).Objects[0][0].Label.FontIndex, font);
+  SetSetting(8, 0, "fontSize", "20");  // another size is another font
+  LoadBuilt(8, 0);
+  EXPECT_EQ(MapFonts.size(), fonts + 1);
+}
+
 TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEncodedAddress) {
   TWeatherProductCategoryItem& metar = Item(8, 0);
   const std::string plain = StationObservationUrl(false, metar);
