@@ -89,7 +89,7 @@ TEST_F(ProductCatalogueTest, SourcesAndCacheFilesFollowTheTable) {
   EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "");
   EXPECT_TRUE(ProductCategories[9].Items[8].KeepLegend);
   EXPECT_EQ(ProductCategories[4].Items[5].URL,
-            std::string(TestBase) + "/fire/data/fireptdata/modis_fire_last7_2012_061_conus_shapefile.zip");
+            std::string(TestBase) + "/fire/data/fireptdata/modis_fire_last7_2024_061_conus_shapefile.zip");
 }
 
 TEST_F(ProductCatalogueTest, VelocityProductsHaveNoFilteringOrUnits) {
