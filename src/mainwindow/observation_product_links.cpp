@@ -9,10 +9,11 @@
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/palettes.h"
+#include "mainwindow/severe_weather.h"
 
 namespace sq {
 
-int RiverGaugeSprite = -1, FireSprite = -1, EarthquakeSprite = -1;
+int RiverGaugeSprite = -1, EarthquakeSprite = -1;
 
 namespace {
 
@@ -52,7 +53,8 @@ TObservationProductLinks MainWindowObservationProductLinks() {
   links.LabelFont = BoldFont15;
   links.DotSprite = RadarSiteTexture;
   links.RiverGaugeSprite = RiverGaugeSprite;
-  links.FireSprite = FireSprite;
+  const auto fire = LsrIconTextures.find("FireIcon");
+  links.FireSprite = fire == LsrIconTextures.end() ? -1 : fire->second;
   links.EarthquakeSprite = EarthquakeSprite;
   links.WindBarbSprites = WindBarbTextures;
   links.StationAccount = StationAccountSetting();

@@ -7,8 +7,9 @@
 
 namespace sq {
 
-// Point-sprite handles of the point product icons, set when the map icons load (-1: none).
-extern int RiverGaugeSprite, FireSprite, EarthquakeSprite;
+// Point-sprite handles of the river gauge and earthquake icons, set when the map icons load
+// (-1: none); the fire icon is the storm report icon "FireIcon".
+extern int RiverGaugeSprite, EarthquakeSprite;
 
 // The account of the surface-observation service: STORMQUILL_STATION_ACCOUNT and
 // STORMQUILL_STATION_PASSWORD, both empty when unset.

@@ -11,6 +11,7 @@
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/feed_times.h"
+#include "products/item_settings.h"
 #include "products/product_assembly.h"
 
 namespace sq {
@@ -51,7 +52,7 @@ std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Na
 }
 
 bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return SwitchIsOn(Setting(Item, Name));
+  return SettingTextIsTrue(Setting(Item, Name));
 }
 
 TWeatherProductCategoryItem* ItemOf(int Category, int Item) {

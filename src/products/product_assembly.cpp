@@ -2,7 +2,6 @@
 
 #include "engine/video_clock.h"
 #include "foundations/globals.h"
-#include "foundations/numbers.h"
 
 #include <QTime>
 
@@ -135,12 +134,6 @@ void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& 
   }
   if (!layer.Visible)
     layer.Fade = 0;
-}
-
-bool SwitchIsOn(const std::string& Value) {
-  const std::string value = Trim(Value);
-  std::int64_t number = 0;
-  return SameText(value, "true") || (TryStrToInt64(value, number) && number != 0);
 }
 
 std::int64_t TickCount64() {

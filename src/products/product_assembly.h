@@ -114,10 +114,6 @@ Layer& ProductLayer(TWeatherProductCategoryItem& item, TProductCall& call) {
 // silently and the layer existed.
 void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call);
 
-// A switch setting's text read as on: "true" in any letter case or a non-zero integer, blanks
-// around ignored.
-bool SwitchIsOn(const std::string& Value);
-
 // Milliseconds of a monotonic clock: the tick count kept in LastTick.
 std::int64_t TickCount64();
 

@@ -8,6 +8,7 @@ set(SQ_FUZZ_TARGETS
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
   alert_feed_fuzz:sq_products:alert_feed
+  severe_texts_fuzz:sq_products:severe_texts
   metar_csv_fuzz:sq_products:metar_csv
   ship_observations_fuzz:sq_products:ship_observations
   satellite_winds_fuzz:sq_products:satellite_winds
