@@ -1,5 +1,6 @@
 #include "mainwindow/base_layers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "mainwindow/program_settings.h"
+#include "products/buoy_records.h"
 
 namespace sq {
 
@@ -35,8 +37,6 @@ constexpr std::int32_t kRadarLayerZ = 25;
 constexpr std::int32_t kOutlineLayerZ = 6;
 constexpr double kStationLabelMaxScale = 1.0;
 
-constexpr std::array<const char*, 9> kBuoyDataSuffixes = {
-    ".txt", ".drift", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"};
 
 TD3DColor OpaqueOf(TColorTriple Color) {
   return TripleWithAlpha(255, Color);
@@ -325,13 +325,9 @@ void MarkBuoysWithData(const std::string& StatusFile) {
     // An unreadable listing counts as empty, like a missing one.
   }
   for (std::size_t i = 0; i < BuoysLayer->Objects.size() && i < Buoys.size(); ++i) {
-    const std::string id = UpperCase(std::string(Buoys[i].Id));
-    bool hasData = false;
-    for (const char* suffix : kBuoyDataSuffixes)
-      if (listing.find(id + suffix) != std::string::npos) {
-        hasData = true;
-        break;
-      }
+    const bool hasData = std::any_of(
+        BuoyFileExtensions.begin(), BuoyFileExtensions.end(),
+        [&](const char* extension) { return BuoyFileListed(listing, Buoys[i].Id, extension); });
     if (!hasData)
       for (TShapeItem& item : BuoysLayer->Objects[i])
         item.Visible = false;

@@ -28,6 +28,7 @@
 #include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/buoy_explorer_windows.h"
 #include "mainwindow/county_selection.h"
 #include "engine/camera_flights.h"
 #include "engine/screen_effects.h"
@@ -39,6 +40,7 @@
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
 #include "mainwindow/model_product_links.h"
+#include "mainwindow/observation_product_links.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
@@ -47,6 +49,7 @@
 #include "panels/product_list.h"
 #include "panels/products.h"
 #include "panels/radar_select.h"
+#include "panels/ship_observations.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
@@ -340,6 +343,18 @@ public:
     window_.ShowAdvisoryList();
     return window_.advisoryList_->SelectCounty(fipsCode);
   }
+  int ShipReportCount() override { return int(ShipObservations.size()); }
+  void OpenBuoyExplorer(int buoy) override { OpenBuoyExplorerWindow(&window_, buoy); }
+  void ShowShipObservation(int report) override {
+    if (!FrmMapShipObs)
+      FrmMapShipObs = new TFrmMapShipObs(&window_);
+    FrmMapShipObs->ShowObservation(report);
+  }
+  TMapPoint ShipReportPosition(int report) override {
+    return report >= 0 && std::size_t(report) < ShipObservations.size()
+               ? ShipObservations[std::size_t(report)].Position
+               : TMapPoint{};
+  }
   std::string ListedProductText(int category, int item, int index) override {
     return category == WarningsCategory ? ListedWarningText(item, index) : std::string();
   }
@@ -464,6 +479,7 @@ void TFrmMap::FormCreate() {
   }));
   LoadIconTextures();
   InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
+  InstallObservationProducts(MainWindowObservationProductLinks());
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -654,9 +670,9 @@ void TFrmMap::LoadIconTextures() {
       {nullptr, "csa/highpressure.png", 0, false},
       {nullptr, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
-      {nullptr, "riverpt.png", 0, false},
+      {&RiverGaugeSprite, "riverpt.png", 0, false},
       {&LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
-      {nullptr, "earthquake.png", 0, false},
+      {&EarthquakeSprite, "earthquake.png", 0, false},
       {nullptr, "tropical/td.png", OpaqueBlack, false},
       {nullptr, "tropical/ts.png", OpaqueBlack, true},
       {nullptr, "tropical/h.png", OpaqueBlack, true},
@@ -1239,6 +1255,8 @@ void TFrmMap::HomeWeatherDownloaded() {
   HomeLocation.Conditions = HomeConditionsText(ReadTextFile(CacheFolder + "homeweather.METAR"));
   HomeLocation.ConditionsReady = true;
 }
+
+void TFrmMap::BuoyFileDownloaded(int kind) { ReportBuoyFile(kind); }
 
 void TFrmMap::RequestBuoyListing() {
   DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1,

@@ -134,6 +134,7 @@ public:
   void ProductFailed(int category, int item, const std::string& reason) override;
   int AddLayerToMap(TMapLayer& layer) override;
   void RecordPlacefileExtension(int slot, const std::string& extension) override;
+  void BuoyFileDownloaded(int kind) override;
   void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
   void RepaintProductList() override;
   void UpdateItemButtons(int category, int item) override;

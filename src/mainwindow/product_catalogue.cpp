@@ -4,6 +4,7 @@
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/map.h"
 #include "net/services.h"
+#include "products/observation_products.h"
 #include "products/product_assembly.h"
 
 #include <QByteArray>
@@ -109,7 +110,7 @@ const std::array<TItemDefinition, 74> ItemDefinitions{{
     {7, 8, "GOES Central Carribean Visible", "gis", "/data/gis/images/4326/goes/GOES_PR_VIS.png", "GOES.png", F, "", 0},
     {8, 0, "METAR Observations", "madis", "", "METAR.txt", O, "", 0},
     {8, 1, "Non-METAR Observations", "madis", "", "METAR_R.txt", O, "", 0},
-    {8, 2, "Ship Observations", "ndbc", "/data/realtime2/ship_obs.txt", "GoesEast_IR.tif", 0, "", 0},
+    {8, 2, "Ship Observations", "ndbc", "/data/realtime2/ship_obs.txt", "ship_obs.txt", 0, "", 0},
     {9, 0, "Radar Loop", "", "", "animations/loop0/", O | F | U, "dB", 0},
     {9, 1, "IR Satellite Loop", "", "", "animations/loop1/", O | F, "", 0},
     {9, 2, "Visible Satellite Loop", "", "", "animations/loop2/", O | F, "", 0},
@@ -129,24 +130,6 @@ const std::array<TItemDefinition, 74> ItemDefinitions{{
     {11, 3, "RAP Model Data", "", "", nullptr, F | U, "", 0},
 }};
 
-// Surface-observation providers and variables, in request order.
-constexpr std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
-constexpr std::array<std::string_view, 81> NonMetarProviders{
-    "ALL-MESO",  "ALL-HFMTR", "ASOS-HFM",  "OTHER-HFM",  "SAO",       "MARITIME",   "COOP",
-    "CRN",       "HCN",       "NEPP",      "UrbaNet",    "AFA",       "AIRNow",     "AKDOT",
-    "AK-Meso",   "APG",       "APRSWXNET", "ARLFRD",     "AWS",       "AWX",        "CA-Hydro",
-    "CAIC",      "CODOT",     "CO_E-470",  "DCNet",      "DEOS",      "EDW",        "DDMET",
-    "FL-Meso",   "FLDOT",     "GADOT",     "GLDNWS",     "GLOBE",     "GoMOOS",     "GPSMET",
-    "HADS",      "IADOT",     "IEM",       "INDOT",      "INTERNET",  "ITD",        "KYTC-RWIS",
-    "KSDOT",     "LCRA",      "LSU-JSU",   "MAP",        "MDDOT",     "MEDOT",      "MesoWest",
-    "MISC",      "MNDOT",     "MOComAgNet", "MQT-Meso",  "NC-ECONet", "NDDOT",      "NEDOR",
-    "NERRS",     "NHDOT",     "NJWxNet",   "NonFedAWOS", "NOS-NWLON", "NOS-PORTS",  "NVDOT",
-    "NWS-COOP",  "OHDOT",     "OK-Meso",   "PCDINPE",    "RAWS",      "RDMTR",      "SFWMD",
-    "UDFCD",     "VADOT",     "VTDOT",     "WIDOT",      "WT-Meso",   "WVDOT",      "WxFlow",
-    "WXforYou",  "WYDOT",     "UrbaNet",   "OTHER-MTR"};
-constexpr std::array<std::string_view, 10> MetarVariables{"TD", "RH",  "ALTSE", "T",      "DD",
-                                                          "FF", "LAT", "LON",   "FFGUST", "PRESWEA"};
-
 // Applies the settings that steer an item; reading stops at the first malformed value.
 void ApplyCatalogueItemSettings(TWeatherProductCategoryItem& item) {
   const TLayerSteering steering = ReadLayerSteering(item.Settings, item.Layer != nullptr);
@@ -165,7 +148,7 @@ std::string SourceUrl(const TItemDefinition& definition, const QDate& today) {
     return {};
   if (definition.Category == 4 && definition.Item == 5)
     return ServiceUrl(definition.Service, FireDetectionsPath(today));
-  if (definition.Category == 8)
+  if (definition.Category == 8 && definition.Item <= 1)
     return ServiceUrl(definition.Service, SurfaceObservationPath(definition.Item == 1));
   return ServiceUrl(definition.Service, definition.Path);
 }
@@ -199,12 +182,6 @@ const TItemDefinition& DefinitionOf(int category, int item) {
 
 std::string Encoded(std::string_view text) {
   return QByteArray::fromRawData(text.data(), qsizetype(text.size())).toPercentEncoding().toStdString();
-}
-
-template <typename Names>
-void AppendKeys(std::string& query, std::string_view key, const Names& names) {
-  for (const auto name : names)
-    query += "&" + std::string(key) + "=" + std::string(name);
 }
 
 }  // namespace
@@ -306,10 +283,7 @@ bool SetItemProgress(bool Downloading, int Position, int Max, int Category, int 
 }
 
 std::string FireDetectionsPath(const QDate& Day) {
-  char dayOfYear[8];
-  std::snprintf(dayOfYear, sizeof dayOfYear, "%03d", Day.dayOfYear());
-  return "/data/fireptdata/modis_fire_last7_2012_" + std::string(dayOfYear) +
-         "_conus_shapefile.zip";
+  return sq::FireDetectionsPath(Day.year(), Day.dayOfYear());
 }
 
 std::string SurfaceObservationPath(bool NonMetar) {
@@ -320,10 +294,10 @@ std::string SurfaceObservationPath(bool NonMetar) {
            "&latll=0.0&lonll=0.0&latur=90.0&lonur=0.0&stanam=&stasel=0&pvdrsel=1&varsel=1"
            "&qcsel=0&xml=2&csvmiss=0";
   if (NonMetar)
-    AppendKeys(query, "pvd", NonMetarProviders);
+    AppendQueryKeys(query, "pvd", NonMetarProviders);
   else
-    AppendKeys(query, "pvd", MetarProviders);
-  AppendKeys(query, "nvars",
+    AppendQueryKeys(query, "pvd", MetarProviders);
+  AppendQueryKeys(query, "nvars",
              NonMetar ? std::span(MetarVariables).first(9) : std::span(MetarVariables));
   return "/cgi-bin/textXmlRqt?" + query;
 }

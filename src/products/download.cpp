@@ -442,6 +442,17 @@ std::string ServerDocumentExtension(const std::string& finalUrl) {
   return accepted ? extension : std::string();
 }
 
+void CancelAsyncDownload(int index) {
+  std::shared_ptr<TAsynchronousDownload> batch;
+  {
+    std::lock_guard lock(DownloadLock);
+    if (index >= 0 && std::size_t(index) < AsyncDownloads.size())
+      batch = AsyncDownloads[std::size_t(index)];
+  }
+  if (batch)
+    batch->Cancel();
+}
+
 void ShutdownDownloads() {
   std::vector<std::shared_ptr<TDownloadThread>> threads;
   {

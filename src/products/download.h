@@ -129,6 +129,10 @@ int HttpDownload(const std::string& url, const std::string& localFile, const std
 // of the accepted image extensions; empty otherwise.
 std::string ServerDocumentExtension(const std::string& finalUrl);
 
+// Asks the asynchronous batch with that index to stop (its running transfer aborts and nothing
+// more is handed over); nothing for an index that has no running batch.
+void CancelAsyncDownload(int index);
+
 // Cancels every download thread, drops their pending hand-overs and waits for them to end.
 // Called by the main window before it frees the catalogue and the map; later calls start nothing.
 void ShutdownDownloads();

@@ -11,4 +11,10 @@ set(SQ_FUZZ_TARGETS
   severe_texts_fuzz:sq_products:severe_texts
   grib_metadata_fuzz:sq_products:grib_metadata
   surface_analysis_fuzz:sq_products:surface_analysis
-  local_radar_index_fuzz:sq_products:local_radar_index)
+  local_radar_index_fuzz:sq_products:local_radar_index
+  metar_csv_fuzz:sq_products:metar_csv
+  ship_observations_fuzz:sq_products:ship_observations
+  satellite_winds_fuzz:sq_products:satellite_winds
+  earthquakes_fuzz:sq_products:earthquakes
+  observation_tables_fuzz:sq_products:observation_tables
+  buoy_records_fuzz:sq_products:buoy_records)

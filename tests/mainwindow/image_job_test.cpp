@@ -409,3 +409,46 @@ TEST_F(ImageJobTest, SurfaceAnalysisCentresAppearWhereTheirCodesSay) {
   EXPECT_GT(near(440, 274, 220, 30, 30), 20);   // the low, in red
   EXPECT_EQ(near(200, 150, 40, 90, 230), 0);
 }
+
+// The station plots and the earthquakes through a map file: the program downloads both from the
+// local server and the exported image shows the station's temperature in its palette colour
+// beside the station and the quake's rings at the quake, both in a view centred on the station.
+TEST_F(ImageJobTest, StationPlotAndEarthquakeAppearAtTheirPlaces) {
+  sqtest::TempDir served;
+  const std::filesystem::path fixtures = std::string(SQ_FIXTURES_DIR) + "/products/observations";
+  std::filesystem::create_directories(served / "madis/cgi-bin");
+  std::filesystem::copy_file(fixtures / "METAR.txt", served / "madis/cgi-bin/textXmlRqt");
+  std::filesystem::create_directories(served / "usgs/earthquakes/catalogs");
+  // 0.5 degrees east and south of the station: 60 pixels at 120 pixels a degree.
+  std::ofstream(served / "usgs/earthquakes/catalogs/eqs1day-M0.txt", std::ios::binary)
+      << "Src,Eqid,Version,Datetime,Lat,Lon,Magnitude,Depth,NST,Region\r\n"
+         "ci,1,1,\"Wednesday, December 16, 2026 11:30:00 UTC\",37.15,-96.93,4.0,7.1,25,\"Kansas\"\r\n";
+  sqtest::FixtureServer server(served.path().string());
+  const std::string layers = std::string(SQ_PROGRAM_DIR) + "/layers/";
+  std::ofstream(mapFile, std::ios::binary) << "C-97.43,37.65\r\nZ0.5\r\n-W-8-0\r\n"
+                                           << ReadWhole(layers + "W-8-0.wlayer") << "$-W-4-6\r\n"
+                                           << ReadWhole(layers + "W-4-6.wlayer") << "$";
+  const std::string output = (dir / "observations.png").string();
+  const JobRun run = RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("2 layers loaded"), std::string::npos) << run.console;
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
+  const auto anyPixel = [&](int left, int top, int right, int bottom, auto&& test) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const unsigned char* p = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+        if (test(p[0], p[1], p[2]))
+          return true;
+      }
+    return false;
+  };
+  // "70" in the air temperature palette's orange for 70 F, right of and below the centre.
+  const auto orange = [](int r, int g, int b) { return r > 200 && g > 100 && g < 200 && b < 60; };
+  EXPECT_TRUE(anyPixel(320, 240, 350, 260, orange));
+  EXPECT_FALSE(anyPixel(250, 170, 300, 230, orange)) << "nothing of that colour elsewhere";
+  // The quake's grey-tinted red rings around (380, 300).
+  const auto ring = [](int r, int g, int b) { return r > 150 && g < 60 && b < 60; };
+  EXPECT_TRUE(anyPixel(374, 294, 386, 306, ring));
+}

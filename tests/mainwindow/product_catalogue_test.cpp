@@ -89,7 +89,7 @@ TEST_F(ProductCatalogueTest, SourcesAndCacheFilesFollowTheTable) {
   EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "/cache/animations/loop3/");
   EXPECT_TRUE(ProductCategories[9].Items[8].KeepLegend);
   EXPECT_EQ(ProductCategories[4].Items[5].URL,
-            std::string(TestBase) + "/fire/data/fireptdata/modis_fire_last7_2012_061_conus_shapefile.zip");
+            std::string(TestBase) + "/fire/data/fireptdata/modis_fire_last7_2024_061_conus_shapefile.zip");
 }
 
 TEST_F(ProductCatalogueTest, VelocityProductsHaveNoFilteringOrUnits) {
@@ -101,8 +101,8 @@ TEST_F(ProductCatalogueTest, VelocityProductsHaveNoFilteringOrUnits) {
 }
 
 TEST(FireDetectionsPathTest, DayOfTheYearHasThreeDigits) {
-  EXPECT_THAT(FireDetectionsPath(QDate(2023, 1, 1)), HasSubstr("_2012_001_conus"));
-  EXPECT_THAT(FireDetectionsPath(QDate(2024, 12, 31)), HasSubstr("_2012_366_conus"));
+  EXPECT_THAT(FireDetectionsPath(QDate(2023, 1, 1)), HasSubstr("_2023_001_conus"));
+  EXPECT_THAT(FireDetectionsPath(QDate(2024, 12, 31)), HasSubstr("_2024_366_conus"));
 }
 
 TEST(SurfaceObservationPathTest, ProvidersAndVariablesInRequestOrder) {

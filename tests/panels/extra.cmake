@@ -12,3 +12,7 @@ endif()
 if(TARGET panels_loop_settings_test AND TARGET sq_mainwindow)
   target_link_libraries(panels_loop_settings_test PRIVATE sq_mainwindow)
 endif()
+# The buoy explorer test takes the built-in palettes from the main window's palette unit.
+if(TARGET panels_buoy_explorer_test AND TARGET sq_mainwindow)
+  target_link_libraries(panels_buoy_explorer_test PRIVATE sq_mainwindow)
+endif()

@@ -7,10 +7,14 @@ endif()
 # the map engine on a headless surface.
 foreach(test products_image_products_test products_display_settings_test
              products_warning_products_test products_animation_loops_test
-             products_severe_products_test)
+             products_severe_products_test products_observation_products_test)
   if(TARGET ${test})
     sq_optional_libs(window_lib sq_mainwindow)
     target_link_libraries(${test} PRIVATE ${window_lib})
     add_dependencies(${test} default_layer_files map_engine_shaders)
   endif()
 endforeach()
+# The river and fire tables go through the real table converter.
+if(TARGET products_observation_products_test)
+  add_dependencies(products_observation_products_test Tableferry)
+endif()

@@ -1,0 +1,50 @@
+#include "mainwindow/buoy_explorer_windows.h"
+
+#include <QPointer>
+
+#include <vector>
+
+#include "mainwindow/map.h"
+#include "mainwindow/palettes.h"
+#include "panels/buoy_explorer.h"
+
+namespace sq {
+
+namespace {
+
+std::vector<QPointer<TFrmMapBuoy>> ExplorerWindows;
+
+TBuoyExplorerLinks ExplorerLinks() {
+  return {CacheFolder, [](const std::string& name) -> const TColorPalette* {
+            for (const TMapColorPalette& palette : BuiltInPalettes)
+              if (palette.Name == name)
+                return &palette.Colors;
+            return nullptr;
+          }};
+}
+
+}  // namespace
+
+void OpenBuoyExplorerWindow(QWidget* Owner, int Buoy) {
+  auto* window = new TFrmMapBuoy(ExplorerLinks(), Owner);
+  window->OpenStation(Buoy);
+  // Earlier windows close (their downloads stop) and are freed once control is back in the
+  // event loop, so a list fill running in one of them sees that it is gone and stops.
+  for (const QPointer<TFrmMapBuoy>& earlier : ExplorerWindows)
+    if (earlier) {
+      earlier->close();
+      earlier->deleteLater();
+    }
+  ExplorerWindows = {window};
+}
+
+void ReportBuoyFile(int Kind) {
+  if (TFrmMapBuoy* window = NewestBuoyExplorer())
+    window->FileDownloaded(Kind);
+}
+
+TFrmMapBuoy* NewestBuoyExplorer() {
+  return ExplorerWindows.empty() ? nullptr : ExplorerWindows.back().data();
+}
+
+}  // namespace sq

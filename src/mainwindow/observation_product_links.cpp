@@ -1,0 +1,65 @@
+#include "mainwindow/observation_product_links.h"
+
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "engine/draw_primitives.h"
+#include "engine/render.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/palettes.h"
+#include "mainwindow/severe_weather.h"
+
+namespace sq {
+
+int RiverGaugeSprite = -1, EarthquakeSprite = -1;
+
+namespace {
+
+constexpr int PlotFontWeight = 700;
+
+std::string EnvironmentText(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value ? value : "";
+}
+
+// One device font per face and height for the whole run, so that rebuilding the station plots
+// at every refresh adds nothing to the font table.
+int PlotFont(const std::string& Face, int Height) {
+  static std::map<std::pair<std::string, int>, int> fonts;
+  const auto key = std::make_pair(Face, Height);
+  if (const auto found = fonts.find(key);
+      found != fonts.end() && std::size_t(found->second) < MapFonts.size() && MapFonts[std::size_t(found->second)].Font)
+    return found->second;
+  const int font = CreateMapFont(Face, Height, 0, false, PlotFontWeight);
+  fonts[key] = font;
+  return font;
+}
+
+}  // namespace
+
+std::string StationAccountSetting() { return EnvironmentText("STORMQUILL_STATION_ACCOUNT"); }
+std::string StationPasswordSetting() { return EnvironmentText("STORMQUILL_STATION_PASSWORD"); }
+
+TObservationProductLinks MainWindowObservationProductLinks() {
+  TObservationProductLinks links;
+  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
+    return GetLayerSetting(settings, name);
+  };
+  links.TemperatureColor = [](double value) { return PaletteColorAt(AirTemperaturePalette, true, value); };
+  links.WindSpeedColor = [](double value) { return PaletteColorAt(WindSpeedPalette, true, value); };
+  links.PlotFont = PlotFont;
+  links.LabelFont = BoldFont15;
+  links.DotSprite = RadarSiteTexture;
+  links.RiverGaugeSprite = RiverGaugeSprite;
+  const auto fire = LsrIconTextures.find("FireIcon");
+  links.FireSprite = fire == LsrIconTextures.end() ? -1 : fire->second;
+  links.EarthquakeSprite = EarthquakeSprite;
+  links.WindBarbSprites = WindBarbTextures;
+  links.StationAccount = StationAccountSetting();
+  links.StationPassword = StationPasswordSetting();
+  return links;
+}
+
+}  // namespace sq

@@ -1,0 +1,21 @@
+#pragma once
+// What the observation products take from the main window: its settings reader, the air
+// temperature and wind speed palettes, the plot and label fonts, the map icons, and the
+// surface-observation account from the environment.
+
+#include "products/observation_products.h"
+
+namespace sq {
+
+// Point-sprite handles of the river gauge and earthquake icons, set when the map icons load
+// (-1: none); the fire icon is the storm report icon "FireIcon".
+extern int RiverGaugeSprite, EarthquakeSprite;
+
+// The account of the surface-observation service: STORMQUILL_STATION_ACCOUNT and
+// STORMQUILL_STATION_PASSWORD, both empty when unset.
+std::string StationAccountSetting();
+std::string StationPasswordSetting();
+
+TObservationProductLinks MainWindowObservationProductLinks();
+
+}  // namespace sq

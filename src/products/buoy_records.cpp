@@ -1,0 +1,171 @@
+#include "products/buoy_records.h"
+
+#include <cctype>
+#include <optional>
+#include <sstream>
+
+#include "foundations/numbers.h"
+#include "products/feed_times.h"
+#include "products/observation_records.h"
+
+namespace sq {
+
+namespace {
+
+constexpr std::size_t HeaderLines = 2;
+
+using TColumns = std::vector<std::string>;
+
+TColumns BlankSeparated(std::string_view Line) {
+  TColumns columns;
+  std::istringstream in{std::string(Line)};
+  for (std::string column; in >> column;)
+    columns.push_back(std::move(column));
+  return columns;
+}
+
+const std::string& Column(const TColumns& Columns, std::size_t Index) {
+  static const std::string none;
+  return Index < Columns.size() ? Columns[Index] : none;
+}
+
+std::optional<int> Whole(const std::string& Text) {
+  int value = 0;
+  return TryStrToInt(Text, value) ? std::optional<int>(value) : std::nullopt;
+}
+
+// Columns 0..4 as year, month, day, hour, minute; with HourMinute column 3 is "hhmm".
+std::optional<TDateTime> LineTime(const TColumns& c, bool HourMinute) {
+  const std::string& hhmm = Column(c, 3);
+  const auto year = Whole(Column(c, 0)), month = Whole(Column(c, 1)), day = Whole(Column(c, 2));
+  const auto hour = HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(0, 2)) : std::nullopt) : Whole(hhmm);
+  const auto minute = HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(2, 2)) : std::nullopt)
+                                 : Whole(Column(c, 4));
+  if (!year || !month || !day || !hour || !minute)
+    return std::nullopt;
+  try {
+    return EncodeCivilTime(*year, *month, *day, *hour, *minute);
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
+}
+
+// Fill(columns, time) for every observation line whose time reads.
+template <typename Record, typename Filler>
+std::vector<Record> ParseFile(std::string_view Text, bool HourMinute, Filler Fill) {
+  std::vector<Record> records;
+  const auto lines = TextLines(Text);
+  for (std::size_t i = HeaderLines; i < lines.size(); ++i) {
+    const TColumns columns = BlankSeparated(lines[i]);
+    if (const auto time = LineTime(columns, HourMinute))
+      records.push_back(Fill(columns, *time));
+  }
+  return records;
+}
+
+std::string Marked(const std::string& Text, const char* Missing) {
+  return Text == Missing ? "MM" : Text;
+}
+
+bool FileNameCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+}
+
+}  // namespace
+
+bool BuoyFileListed(std::string_view Listing, std::string_view Id, std::string_view Extension) {
+  const std::string name = UpperCase(std::string(Id)) + std::string(Extension);
+  for (std::size_t at = Listing.find(name); at != std::string_view::npos;
+       at = Listing.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    const bool startsName = at == 0 || !FileNameCharacter(Listing[at - 1]);
+    const bool endsName = end == Listing.size() || !FileNameCharacter(Listing[end]);
+    if (startsName && endsName)
+      return true;
+  }
+  return false;
+}
+
+std::vector<TSMDStruct> ParseStandardMeteorological(std::string_view Text, bool Drifting) {
+  return ParseFile<TSMDStruct>(Text, Drifting, [Drifting](const TColumns& c, TDateTime time) {
+    TSMDStruct r;
+    r.Time = time;
+    if (Drifting) {
+      r.TideOrLocation = Column(c, 4) + " " + Column(c, 5);
+      r.WindDir = Column(c, 6);
+      r.WindSpeed = Column(c, 7);
+      r.Gust = Column(c, 8);
+      r.Pressure = Column(c, 9);
+      r.PressureTendency = Column(c, 10);
+      r.AirTemp = Column(c, 11);
+      r.WaterTemp = Column(c, 12);
+      return r;
+    }
+    r.WindDir = Column(c, 5);
+    r.WindSpeed = Column(c, 6);
+    r.Gust = Column(c, 7);
+    r.WaveHeight = Column(c, 8);
+    r.DominantPeriod = Column(c, 9);
+    r.AveragePeriod = Column(c, 10);
+    r.MeanWaveDir = Column(c, 11);
+    r.Pressure = Column(c, 12);
+    r.AirTemp = Column(c, 13);
+    r.WaterTemp = Column(c, 14);
+    r.DewPoint = Column(c, 15);
+    r.Visibility = Column(c, 16);
+    r.PressureTendency = Column(c, 17);
+    r.TideOrLocation = Column(c, 18);
+    return r;
+  });
+}
+
+std::vector<TCWINDStruct> ParseContinuousWinds(std::string_view Text) {
+  return ParseFile<TCWINDStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+    const std::string gustTime = Trim(Column(c, 9));
+    return TCWINDStruct{Marked(Column(c, 6), "99.0"), Marked(Column(c, 8), "99.0"),
+                        Marked(Column(c, 5), "999"), Marked(Column(c, 7), "999"),
+                        Marked(gustTime.size() >= 2 ? gustTime.substr(gustTime.size() - 2) : gustTime, "99"),
+                        time};
+  });
+}
+
+std::vector<TSWDStruct> ParseSpectralWaves(std::string_view Text) {
+  return ParseFile<TSWDStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+    return TSWDStruct{Column(c, 5),  Column(c, 6),  Column(c, 7),  Column(c, 9),  Column(c, 8),
+                      Column(c, 10), Column(c, 11), Column(c, 12), Column(c, 13), Column(c, 14),
+                      time};
+  });
+}
+
+std::vector<TADCPStruct> ParseOceanCurrents(std::string_view Text) {
+  return ParseFile<TADCPStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+    TADCPStruct r;
+    r.Time = time;
+    const std::size_t levels = c.size() > 5 ? (c.size() - 5) / 3 : 0;
+    for (std::size_t i = 0; i < levels; ++i)
+      r.Levels.push_back({c[5 + 3 * i], c[6 + 3 * i], c[7 + 3 * i]});
+    return r;
+  });
+}
+
+std::vector<TOceanStruct> ParseOceanographic(std::string_view Text) {
+  return ParseFile<TOceanStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+    return TOceanStruct{Column(c, 5),  Column(c, 6),  Column(c, 7),  Column(c, 8),
+                        Column(c, 9),  Column(c, 10), Column(c, 11), Column(c, 12),
+                        Column(c, 13), Column(c, 14), time};
+  });
+}
+
+std::vector<TDARTStruct> ParseTsunameter(std::string_view Text) {
+  return ParseFile<TDARTStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+    return TDARTStruct{time, Column(c, 7)};
+  });
+}
+
+std::vector<TSRADStruct> ParseSolarRadiation(std::string_view Text) {
+  return ParseFile<TSRADStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+    return TSRADStruct{time, Column(c, 5)};
+  });
+}
+
+}  // namespace sq

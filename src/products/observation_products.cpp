@@ -1,0 +1,481 @@
+#include "products/observation_products.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "foundations/numbers.h"
+#include "net/services.h"
+#include "products/converter_bridge.h"
+#include "products/download.h"
+#include "products/feed_times.h"
+#include "products/item_settings.h"
+#include "products/product_assembly.h"
+
+namespace sq {
+
+std::vector<TShipObservation> ShipObservations;
+
+const std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
+const std::array<std::string_view, 81> NonMetarProviders{
+    "ALL-MESO",  "ALL-HFMTR", "ASOS-HFM",  "OTHER-HFM",  "SAO",       "MARITIME",   "COOP",
+    "CRN",       "HCN",       "NEPP",      "UrbaNet",    "AFA",       "AIRNow",     "AKDOT",
+    "AK-Meso",   "APG",       "APRSWXNET", "ARLFRD",     "AWS",       "AWX",        "CA-Hydro",
+    "CAIC",      "CODOT",     "CO_E-470",  "DCNet",      "DEOS",      "EDW",        "DDMET",
+    "FL-Meso",   "FLDOT",     "GADOT",     "GLDNWS",     "GLOBE",     "GoMOOS",     "GPSMET",
+    "HADS",      "IADOT",     "IEM",       "INDOT",      "INTERNET",  "ITD",        "KYTC-RWIS",
+    "KSDOT",     "LCRA",      "LSU-JSU",   "MAP",        "MDDOT",     "MEDOT",      "MesoWest",
+    "MISC",      "MNDOT",     "MOComAgNet", "MQT-Meso",  "NC-ECONet", "NDDOT",      "NEDOR",
+    "NERRS",     "NHDOT",     "NJWxNet",   "NonFedAWOS", "NOS-NWLON", "NOS-PORTS",  "NVDOT",
+    "NWS-COOP",  "OHDOT",     "OK-Meso",   "PCDINPE",    "RAWS",      "RDMTR",      "SFWMD",
+    "UDFCD",     "VADOT",     "VTDOT",     "WIDOT",      "WT-Meso",   "WVDOT",      "WxFlow",
+    "WXforYou",  "WYDOT",     "UrbaNet",   "OTHER-MTR"};
+const std::array<std::string_view, 10> MetarVariables{"TD", "RH",  "ALTSE", "T",      "DD",
+                                                      "FF", "LAT", "LON",   "FFGUST", "PRESWEA"};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TColor Grey = 0x808080;
+constexpr TColor White = 0xFFFFFF;
+constexpr double PaletteFloor = 5;  // values below it are drawn grey
+constexpr double WindColourFactor = 1.3;
+constexpr double RiverLabelOffsetPixels = 10;
+
+TObservationProductLinks Links;
+
+std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+}
+
+bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return SettingTextIsTrue(Setting(Item, Name));
+}
+
+TWeatherProductCategoryItem* ItemOf(int Category, int Item) {
+  TProductHost* host = InstalledProductHost();
+  return host ? host->CatalogueItem(Category, Item) : nullptr;
+}
+
+void RenderFrame() {
+  if (TProductHost* host = InstalledProductHost())
+    host->RenderMapFrame(true, false, false);
+}
+
+std::string ReadWholeText(const std::string& FileName) {
+  return fs::exists(FileName) ? ReadTextFile(FileName) : std::string();
+}
+
+TD3DColor Opaque(TD3DColor Color) { return TripleToD3DColor(255, D3DColorToTriple(Color)); }
+
+TD3DColor TemperatureColor(double Value) {
+  return Links.TemperatureColor ? Opaque(Links.TemperatureColor(Value)) : ColorToD3DColor(White, 255);
+}
+TD3DColor WindColor(double Mph) {
+  return Links.WindSpeedColor ? Opaque(Links.WindSpeedColor(Mph * WindColourFactor))
+                              : ColorToD3DColor(White, 255);
+}
+TD3DColor FlooredColor(double Value) {
+  return Value >= PaletteFloor ? TemperatureColor(Value) : ColorToD3DColor(Grey, 255);
+}
+
+// One point item at P with the fields every point product shares.
+TShapeItem PointItem(const TMapPoint& P, std::uint8_t Kind, TColor Color, double Size) {
+  TShapeItem item;
+  item.Points = {{P.X, P.Y}};
+  item.Kind = Kind;
+  item.Color = ColorToTriple(Color);
+  item.Size = Size;
+  item.Opacity = 1000;
+  item.Antialias = true;
+  item.Visible = true;
+  item.Label.X = P.X;
+  item.Label.Y = P.Y;
+  return item;
+}
+
+TShapeItem SpriteItem(const TMapPoint& P, int Sprite, TColor Color, double Size) {
+  TShapeItem item = PointItem(P, TShapeItem::KindSprites, Color, Size);
+  item.SpriteIndex = Sprite;
+  return item;
+}
+
+void HoverText(TShapeItem& Item, std::string Text) {
+  Item.Label.HoverEnabled = true;
+  Item.Label.HoverText = std::move(Text);
+}
+
+// ---- Station plots ---------------------------------------------------------------------------
+
+std::string PlotNumber(const std::string& Format, double Value) {
+  const std::string text = FormatFloat(Format, Value);
+  return text.empty() ? "0" : text;  // "#.#" hides every digit of 0
+}
+
+TShapeItem TextElement(const TMapPoint& P, std::string Text, TD3DColor Color, bool Missing, int Font) {
+  TShapeItem item = PointItem(P, TShapeItem::KindPoints, White, 1.0);
+  item.HasLabel = true;
+  item.Label.Text = std::move(Text);
+  item.Label.Color = Color;
+  item.Label.FontIndex = Font;
+  item.Tag = Missing ? 1 : 0;
+  return item;
+}
+
+std::string WindTooltip(const TDMETAR& Station, double Mph) {
+  std::string text = Station.StationId + " at " + FormatDateTime(Station.Time) + " UTC\r\nWind: " +
+                     FormatFloat("0.0mph", Mph) + " (" + std::to_string(Station.WindDirection) + "\xB0)";
+  if (Station.WindGust != MissingValue)
+    text += "\r\nGust:" + FormatFloat("0.0mph", MpsToMph(Station.WindGust));
+  return text;
+}
+
+TShapeObject StationPlot(const TDMETAR& s, const std::string& Format, int Font) {
+  const TMapPoint p = GeoToMap(s.Longitude, s.Latitude);
+  const bool noWind = s.WindSpeed == MissingValue, noGust = s.WindGust == MissingValue;
+  const double mph = MpsToMph(s.WindSpeed), gust = MpsToMph(s.WindGust);
+  const auto number = [&](double v) { return PlotNumber(Format, v); };
+  const TD3DColor white = ColorToD3DColor(White, 255);
+
+  TShapeItem barb = SpriteItem(p, Links.WindBarbSprites[std::size_t(WindBarbIndex(mph))],
+                               TripleToColor(D3DColorToTriple(WindColor(mph))), 1.0);
+  barb.Rotation = s.WindDirection;
+  barb.Tag = noWind ? 1 : 0;
+  HoverText(barb, WindTooltip(s, mph));
+
+  const double chill = WindChill(s.Temperature, mph);
+  const double heat = HeatIndex(s.Temperature, s.Humidity);
+  const bool chillShown = s.Temperature >= -45 && s.Temperature <= 45 && mph >= 3;
+  const bool heatShown = s.Temperature >= 80 && heat >= 80 && s.Humidity != MissingValue;
+  return {
+      TextElement(p, number(s.Temperature), FlooredColor(s.Temperature), s.Temperature == MissingValue, Font),
+      std::move(barb),
+      TextElement(p, number(s.DewPoint), FlooredColor(s.DewPoint), s.DewPoint == MissingValue, Font),
+      TextElement(p, number(s.Humidity) + "%", FlooredColor(s.Humidity), s.Humidity == MissingValue, Font),
+      TextElement(p, number(s.Altimeter), white, s.Altimeter == MissingValue, Font),
+      TextElement(p, number(mph), WindColor(mph), noWind, Font),
+      TextElement(p, number(gust), WindColor(gust), noGust, Font),
+      TextElement(p, s.Weather, white, Trim(s.Weather).empty(), Font),
+      TextElement(p, number(chill), FlooredColor(chill), !chillShown, Font),
+      TextElement(p, number(heat), TemperatureColor(heat), !heatShown, Font),
+  };
+}
+
+std::string EncodedText(const std::string& Text) {
+  return QByteArray::fromStdString(Text).toPercentEncoding().toStdString();
+}
+
+// The directory script's address with the account in it, when there is one.
+std::string DirectoryAddress() {
+  std::string base = ServiceBase("madis");
+  if (!Links.StationAccount.empty()) {
+    const std::size_t scheme = base.find("://");
+    const std::size_t at = scheme == std::string::npos ? 0 : scheme + 3;
+    base.insert(at, EncodedText(Links.StationAccount) + ":" + EncodedText(Links.StationPassword) + "@");
+  }
+  return base + "/madisPublic1/cgi-bin/madisXmlPublicDir?";
+}
+
+void RequestStations(TWeatherProductCategoryItem& Item, TProductCall&) {
+  const bool nonMetar = ProductItem == NonMetarItem;
+  DownloadFile(StationObservationUrl(nonMetar, Item), Item.CacheFile, true,
+               SurfaceObservationsCategory, ProductItem, ProductVisible, {}, false);
+}
+
+// The plot font, made once per face and size (rebuilding the layer reuses it).
+int StationPlotFont(const TWeatherProductCategoryItem& Item) {
+  int size = 0;
+  std::string face = Trim(Setting(Item, "fontName"));
+  if (!TryStrToInt(Trim(Setting(Item, "fontSize")), size) || size <= 0 || size > 72)
+    size = 14;
+  if (face.empty())
+    face = "Arial";
+  return Links.PlotFont ? Links.PlotFont(face, size) : 0;
+}
+
+void BuildStations(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  std::string format = Setting(Item, "roundingFormat");
+  if (format.empty())
+    format = "#.#";
+  std::vector<TShapeObject> objects =
+      StationPlotObjects(ParseMetarCsv(ReadWholeText(Item.CacheFile)), format, StationPlotFont(Item));
+  LockRendering();
+  layer.Objects = std::move(objects);
+  UnlockRendering();
+  layer.CullPoints = true;
+  Item.SettingsProc = ApplyStationPlotVariable;
+  ApplyStationPlotVariable();
+  PresentProductLayer(Item, Call);
+}
+
+// ---- Ships -----------------------------------------------------------------------------------
+
+void RequestPlainFile(TWeatherProductCategoryItem& Item, TProductCall&) {
+  std::error_code error;
+  fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
+  DownloadFile(Item.URL, Item.CacheFile, true, ProductCategory, ProductItem, true, {}, false);
+}
+
+void BuildShips(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  ProductLayer<TMapShapeLayer>(Item, Call);
+  ShipObservations = ParseShipObservations(ReadWholeText(Item.CacheFile));
+  Item.SettingsProc = RefreshShipObservationLayer;
+  RefreshShipObservationLayer();
+  PresentProductLayer(Item, Call);
+}
+
+// ---- Point products --------------------------------------------------------------------------
+
+void InstallObject(TWeatherProductCategoryItem& Item, TProductCall& Call, TShapeObject Object) {
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  LockRendering();
+  layer.Objects = {std::move(Object)};
+  UnlockRendering();
+}
+
+// The converter's text of the table extracted from the item's archive into the archive's own
+// folder, the first whose name ends with NameEnd; "" when there is none or it does not convert.
+std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::string& NameEnd) {
+  const std::string folder = fs::path(Item.CacheFile).parent_path().string() + "/";
+  std::string first;
+  UnzipFiles(Item.CacheFile, folder, "*" + NameEnd, first, false);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string table = entry.path().string();
+    if (!LowerCase(entry.path().filename().string()).ends_with(NameEnd))
+      continue;
+    const std::string text = RunTableConverter(table, fs::path(table).replace_extension(".bdbf").string());
+    fs::remove(table, error);
+    return text == "Error" ? std::string() : text;
+  }
+  return {};
+}
+
+void OffsetRiverLabels(TMapShapeLayer& Layer) {
+  const double offset = RiverLabelOffsetPixels * MapUnitsPerPixel();
+  for (TShapeObject& object : Layer.Objects)
+    for (TShapeItem& item : object)
+      if (!item.Points.empty())
+        item.Label.X = item.Points.front().X + offset;
+}
+
+void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  InstallObject(Item, Call, RiverGaugeObject(ParseRiverGauges(ExtractedTable(Item, "national_shapefile_obs.dbf"))));
+  auto& layer = dynamic_cast<TMapShapeLayer&>(*Item.Layer);
+  layer.PreDraw = [&layer] { OffsetRiverLabels(layer); };
+  PresentProductLayer(Item, Call);
+}
+
+void BuildWinds(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const bool waterVapour = ProductItem % 2 == 0;
+  if (fs::exists(Item.CacheFile))
+    InstallObject(Item, Call, SatelliteWindObject(ParseSatelliteWinds(ReadWholeText(Item.CacheFile)), waterVapour));
+  else
+    ProductLayer<TMapShapeLayer>(Item, Call);
+  PresentProductLayer(Item, Call);
+}
+
+void RequestFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  RecreateFolder(fs::path(Item.CacheFile).parent_path().string());
+  const TCivilTime today = DecodeCivilTime(NowLocal());
+  const int dayOfYear = int(std::floor(NowLocal() - EncodeCivilTime(today.Year, 1, 1, 0, 0))) + 1;
+  Item.URL = ServiceUrl("fire", FireDetectionsPath(today.Year, dayOfYear));
+  RequestPlainFile(Item, Call);
+}
+
+void BuildFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  InstallObject(Item, Call,
+                FireDetectionObject(ParseFireDetections(ExtractedTable(Item, ".dbf")),
+                                    SettingOn(Item, "Only show past 24hr detections"), NowUTC()));
+  Item.Layer->PreDraw = nullptr;
+  PresentProductLayer(Item, Call);
+}
+
+void BuildEarthquakes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  double filter = 0;
+  TryStrToFloat(Trim(Setting(Item, "Magnitude filter")), filter);
+  InstallObject(Item, Call, EarthquakeObject(ParseEarthquakes(ReadWholeText(Item.CacheFile)), filter, NowUTC()));
+  Item.Layer->PreDraw = nullptr;
+  PresentProductLayer(Item, Call);
+}
+
+}  // namespace
+
+void AppendQueryKeys(std::string& Query, std::string_view Key, std::span<const std::string_view> Names) {
+  for (const std::string_view name : Names)
+    Query += "&" + std::string(Key) + "=" + std::string(name);
+}
+
+void InstallObservationProducts(TObservationProductLinks NewLinks) {
+  Links = std::move(NewLinks);
+  RegisterProductBranch(SurfaceObservationsCategory, MetarItem, {RequestStations, BuildStations});
+  RegisterProductBranch(SurfaceObservationsCategory, NonMetarItem, {RequestStations, BuildStations});
+  RegisterProductBranch(SurfaceObservationsCategory, ShipItem, {RequestPlainFile, BuildShips});
+  RegisterProductBranch(MiscellaneousCategory, RiverItem, {RequestPlainFile, BuildRiver});
+  for (int item = 1; item <= 4; ++item)
+    RegisterProductBranch(MiscellaneousCategory, item, {RequestPlainFile, BuildWinds});
+  RegisterProductBranch(MiscellaneousCategory, FireItem, {RequestFire, BuildFire});
+  RegisterProductBranch(MiscellaneousCategory, EarthquakeItem, {RequestPlainFile, BuildEarthquakes});
+}
+
+std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryItem& Item) {
+  std::string query = "/cgi-bin/textXmlRqt?rdr=" + EncodedText(DirectoryAddress()) + "&time=" +
+                      EncodedText(Trim(Setting(Item, "time")));
+  if (NonMetar) {
+    const auto area = [&](std::string_view name) { return EncodedText(Trim(Setting(Item, name))); };
+    query += "&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=" + area("ca2Y") +
+             "&lonll=" + area("ca1X") + "&latur=" + area("ca1Y") + "&lonur=" + area("ca2X") +
+             "&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=1&xml=2&csvmiss=0";
+    AppendQueryKeys(query, "pvd", NonMetarProviders);
+    AppendQueryKeys(query, "nvars", std::span(MetarVariables).first(9));
+  } else {
+    query += "&minbck=-90&minfwd=0&recwin=3&dfltrsel=0&state=MA&latll=0.0&lonll=0.0&latur=90.0"
+             "&lonur=0.0&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=0&xml=2&csvmiss=0";
+    AppendQueryKeys(query, "pvd", MetarProviders);
+    AppendQueryKeys(query, "nvars", MetarVariables);
+  }
+  return ServiceUrl("madis", query);
+}
+
+std::string FireDetectionsPath(int Year, int DayOfYear) {
+  char day[8];
+  std::snprintf(day, sizeof day, "%03d", std::clamp(DayOfYear, 0, 999));
+  return "/data/fireptdata/modis_fire_last7_" + std::to_string(Year) + "_" + day + "_conus_shapefile.zip";
+}
+
+int WindBarbIndex(double Speed) {
+  if (!(Speed >= 0))
+    return 0;
+  return Speed >= 180 ? 36 : int(Speed / 5);
+}
+
+std::vector<TShapeObject> StationPlotObjects(const std::vector<TDMETAR>& Observations,
+                                             const std::string& RoundingFormat, int FontIndex) {
+  std::vector<TShapeObject> objects;
+  objects.reserve(Observations.size());
+  for (const TDMETAR& station : Observations)
+    objects.push_back(StationPlot(station, RoundingFormat, FontIndex));
+  return objects;
+}
+
+void ApplyStationPlotVariable() {
+  for (const int index : {MetarItem, NonMetarItem}) {
+    TWeatherProductCategoryItem* item = ItemOf(SurfaceObservationsCategory, index);
+    auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+    int element = 0;
+    if (!layer || !TryStrToInt(Trim(Setting(*item, "visIdx")), element))
+      continue;
+    for (TShapeObject& object : layer->Objects)
+      for (std::size_t j = 0; j < object.size(); ++j)
+        object[j].Visible = int(j) == element && object[j].Tag == 0;
+  }
+  RenderFrame();
+}
+
+void RefreshShipObservationLayer() {
+  TWeatherProductCategoryItem* item = ItemOf(SurfaceObservationsCategory, ShipItem);
+  auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+  if (!layer)
+    return;
+  const bool latestOnly = SettingOn(*item, "Only Show Latest Reports");
+  std::vector<TShapeObject> objects;
+  objects.reserve(ShipObservations.size());
+  for (std::size_t i = 0; i < ShipObservations.size(); ++i) {
+    const TShipObservation& ship = ShipObservations[i];
+    const TMapPoint p = GeoToMap(ship.Position.X, ship.Position.Y);
+    const bool shown = !latestOnly || ship.Latest;
+    TShapeItem ring = SpriteItem(p, Links.DotSprite, 0x0000FF, 9.0);
+    ring.Visible = false;
+    ring.Tag = shown ? int(i) : -1;
+    TShapeItem dot = SpriteItem(p, Links.DotSprite, 0xCDFAFF, 5.0);
+    dot.Visible = shown;
+    dot.Tag = int(i);
+    objects.push_back({std::move(ring), std::move(dot)});
+  }
+  LockRendering();
+  layer->Objects = std::move(objects);
+  UnlockRendering();
+  RenderFrame();
+}
+
+TShapeObject RiverGaugeObject(const std::vector<TRiverGauge>& Gauges) {
+  TShapeObject object;
+  for (const TRiverGauge& gauge : Gauges) {
+    const TColor color = RiverGaugeColor(gauge);
+    TShapeItem item = SpriteItem(GeoToMap(gauge.Longitude, gauge.Latitude), Links.RiverGaugeSprite, color, 8.0);
+    item.Tag = std::int32_t(color);
+    item.HasLabel = false;
+    item.Label.Text = gauge.Name + "\r\nObservation: " + gauge.Observed + gauge.Unit +
+                      "\r\nFlood Stage: " + gauge.FloodStage + gauge.Unit;
+    item.Label.Color = ColorToD3DColor(0x00FF00, 255);
+    item.Label.FontIndex = Links.LabelFont;
+    item.Label.X += RiverLabelOffsetPixels * MapUnitsPerPixel();
+    object.push_back(std::move(item));
+  }
+  return object;
+}
+
+TShapeObject SatelliteWindObject(const std::vector<TSatelliteWind>& Winds, bool WaterVapour) {
+  TShapeObject object;
+  for (const TSatelliteWind& wind : Winds) {
+    if (wind.WaterVapour != WaterVapour)
+      continue;
+    const TColor color = Links.TemperatureColor
+                             ? TripleToColor(D3DColorToTriple(Links.TemperatureColor(wind.Pressure - 200)))
+                             : White;
+    TShapeItem item = SpriteItem(GeoToMap(wind.Longitude, wind.Latitude),
+                                 Links.WindBarbSprites[std::size_t(WindBarbIndex(wind.Speed))], color, 1.0);
+    item.Rotation = wind.Direction;
+    object.push_back(std::move(item));
+  }
+  return object;
+}
+
+TShapeObject FireDetectionObject(const std::vector<TFireDetection>& Fires, bool Past24Hours,
+                                 TDateTime NowUtc) {
+  TShapeObject object;
+  for (const TFireDetection& fire : Fires) {
+    if (Past24Hours && std::abs(NowUtc - fire.Time) > 1)
+      continue;
+    TShapeItem item = SpriteItem(GeoToMap(fire.Longitude, fire.Latitude), Links.FireSprite, White, 1.0);
+    HoverText(item, "Time: " + FormatDateTime(fire.Time) + " GMT\r\nBrightness temperature (F): " +
+                        FormatFloat("0.0", KelvinToFahrenheit(fire.BrightnessK)) +
+                        "\r\nSatellite source: " + fire.Satellite + "\r\nConfidence: " +
+                        fire.Confidence + "%");
+    object.push_back(std::move(item));
+  }
+  return object;
+}
+
+TColor EarthquakeColor(double AgeMinutes) {
+  if (AgeMinutes <= 1)
+    return 0xFF00FF;
+  if (AgeMinutes <= 6)
+    return 0x0000FF;
+  if (AgeMinutes <= 12)
+    return 0x55FFFF;
+  return 0xC8C8C8;
+}
+
+TShapeObject EarthquakeObject(const std::vector<TEarthquake>& Quakes, double MagnitudeFilter,
+                              TDateTime NowUtc) {
+  TShapeObject object;
+  for (const TEarthquake& quake : Quakes) {
+    if (MagnitudeFilter > quake.Magnitude)
+      continue;
+    const double ageMinutes = std::abs(NowUtc - quake.Time) * 24 * 60;
+    TShapeItem item = SpriteItem(GeoToMap(quake.Longitude, quake.Latitude), Links.EarthquakeSprite,
+                                 EarthquakeColor(ageMinutes), quake.Magnitude * 1.35 + 6);
+    HoverText(item, "Time: " + FormatDateTime(quake.Time) + " UTC\r\nMagnitude: " +
+                        FormatFloat("0.0", quake.Magnitude) + "\r\nDepth: " +
+                        FormatFloat("0.0", quake.Depth) + "\r\nNST: " + quake.StationCount);
+    object.push_back(std::move(item));
+  }
+  return object;
+}
+
+}  // namespace sq

@@ -1,0 +1,12 @@
+// Feeds arbitrary text to the reader of the earthquake list.
+
+#include <cstdint>
+#include <string_view>
+
+#include "products/observation_records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  const std::string_view text(reinterpret_cast<const char*>(Data), Size);
+  sq::ParseEarthquakes(text);
+  return 0;
+}

@@ -1,0 +1,13 @@
+// Feeds arbitrary text to the readers of the river gauge and fire detection tables.
+
+#include <cstdint>
+#include <string_view>
+
+#include "products/observation_records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  const std::string_view text(reinterpret_cast<const char*>(Data), Size);
+  sq::ParseRiverGauges(text);
+  sq::ParseFireDetections(text);
+  return 0;
+}
