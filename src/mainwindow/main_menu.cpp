@@ -9,6 +9,7 @@
 #include "engine/screen_elements.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/layer_menus.h"
@@ -16,6 +17,7 @@
 #include "mainwindow/map_files.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_placefile_load.h"
+#include "mainwindow/map_video.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/user_lists.h"
@@ -101,6 +103,9 @@ void TFrmMap::CreateMainMenu() {
   QMenu* import = bar->addMenu("Import");
   AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
           [this] { ImportPlacefile1Click(); });
+  Automation = new TAutomation(*this, *videoHost_);
+  Automation->ApplySettings();
+  Automation->CreateMenu(*bar);
   if (FullScreenStart)
     bar->hide();
 }
@@ -139,6 +144,7 @@ void TFrmMap::Open1Click() {
     if (opened.Outcome == TMapFileOpen::Refused)
       ShowMessage(opened.Error);
   }
+  Automation->RecordMapStateEvent();
 }
 
 void TFrmMap::ImportPlacefile1Click() {
@@ -189,6 +195,9 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
   };
   hooks.ToggleAdvisoryProbe = [] { return CountyProbeActive = !CountyProbeActive; };
   hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
+  hooks.RecordRadarMenuEvent = [](int product, int site) {
+    Automation->RecordRadarMenuEvent(product, site);
+  };
   return hooks;
 }
 
@@ -207,6 +216,8 @@ void TFrmMap::CreateHeadBarButtons() {
   });
   connect(AddHeadBarButton(HeadBar, "Layer Orders..."), &QPushButton::clicked, this,
           [this] { ShowLayerOrders(); });
+  connect(AddHeadBarButton(HeadBar, "Capture Map"), &QPushButton::clicked, this,
+          [] { Automation->CaptureMapClick(); });
   connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
           [this] { ClearMapClick(); });
 
