@@ -1,7 +1,5 @@
 #include "products/warning_products.h"
 
-#include <shapefil.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -317,74 +315,17 @@ private:
 
 TCountiesLoader CountiesLoader;
 
-// ---- Legacy warnings ------------------------------------------------------------------------
-
-// The end of a legacy warning: its hour and minute UTC on the day that puts it nearest to now.
-TDateTime NearestTimeOfDay(int Hour, int Minute, TDateTime NowUtc) {
-  const TCivilTime now = DecodeCivilTime(NowUtc);
-  TDateTime time = EncodeCivilTime(now.Year, now.Month, now.Day, Hour, Minute);
-  if (time < NowUtc - 0.5)
-    time = AddDays(time, 1);
-  else if (time > NowUtc + 0.5)
-    time = AddDays(time, -1);
-  return time;
-}
-
-std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock) {
-  std::vector<TPolygonWarning> warnings;
-  const std::string shp = Folder + "warnings.shp", dbf = Folder + "warnings.dbf";
-  std::error_code error;
-  if (!fs::exists(shp, error) || !fs::exists(dbf, error))
-    return warnings;
-  const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(shp.c_str(), "rb"), SHPClose);
-  const std::unique_ptr<DBFInfo, decltype(&DBFClose)> table(DBFOpen(dbf.c_str(), "rb"), DBFClose);
-  if (!shapes)
-    return warnings;
-  int count = 0;
-  SHPGetInfo(shapes.get(), &count, nullptr, nullptr, nullptr);
-  const int records = table ? DBFGetRecordCount(table.get()) : 0;
-  const auto field = [&](int record, int index) -> std::string {
-    if (!table || record >= records || index >= DBFGetFieldCount(table.get()))
-      return {};
-    const char* value = DBFReadStringAttribute(table.get(), record, index);
-    return value ? value : "";
-  };
-  for (int i = 0; i < count; ++i) {
-    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(SHPReadObject(shapes.get(), i),
-                                                                        SHPDestroyObject);
-    TPolygonWarning& warning = warnings.emplace_back();
-    if (shape)
-      for (int v = 0; v < shape->nVertices; ++v)
-        warning.Points.push_back({shape->padfX[v], shape->padfY[v], 0});
-    const std::string kind = field(i, 3);
-    warning.Kind = kind == "SMW" ? SpecialMarineWarning
-                   : kind == "FFW" ? FlashFloodWarning
-                   : kind == "SVR" ? SevereThunderstormWarning
-                                   : TornadoWarning;
-    warning.Text = field(i, 6);
-    const std::string expires = field(i, 1);
-    int hour = 0, minute = 0;
-    if (expires.size() >= 8 && TryStrToInt(expires.substr(4, 2), hour) &&
-        TryStrToInt(expires.substr(6, 2), minute) && hour < 24 && minute < 60) {
-      warning.Expires = NearestTimeOfDay(hour, minute, Clock.NowUtc);
-      warning.ExpiresText = FormatLongTime(AddHours(warning.Expires, Clock.OffsetHours));
-      warning.Shown = Clock.NowUtc <= warning.Expires;
-    }
-  }
-  return warnings;
-}
-
 // ---- Branches -------------------------------------------------------------------------------
 
 std::string WarningsFolder(const TWeatherProductCategoryItem& Item) {
   return Item.CacheFile + "advisories/warnings/";
 }
 
-TFileDownloadRequest Request(std::string Url, std::string File) {
+TFileDownloadRequest Request(std::string Url, std::string File, bool Visible) {
   TFileDownloadRequest request;
   request.URL = std::move(Url);
   request.LocalFile = std::move(File);
-  request.Visible = ProductVisible;
+  request.Visible = Visible;
   return request;
 }
 
@@ -414,7 +355,7 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     TFileDownloadRequestArray requests;
     for (const char* extension : {".shp", ".shx", ".dbf"})
       requests.push_back(Request(ServiceUrl("gis", std::string("/regsci/gis/shapefiles/allwarn") + extension),
-                                 folder + "warnings" + extension));
+                                 folder + "warnings" + extension, Call.Visible));
     StartBatch(std::move(requests), WarningsItem);
     return;
   }
@@ -426,7 +367,7 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     const std::string file = folder + "w" + std::to_string(k) + ".txt";
     if (wholeArchive)
       fs::remove(file, error);
-    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file));
+    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file, Call.Visible));
   }
   const std::string indexFile = Item.CacheFile + "warnings_index";
   if (Links.WarningsIndexRequested && Links.WarningsIndexRequested() && FreshIndex(indexFile)) {
@@ -463,12 +404,12 @@ bool UsesAviationWatches(const TWeatherProductCategoryItem& Item) {
   return SettingOn(Item, "Use Aviation Watches");
 }
 
-void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string url = UsesAviationWatches(Item)
                               ? ServiceUrl("tgftp", "/pub/data/raw/ww/wwus60.kwns.sev.spc.txt")
                               : ServiceUrl("spc", "/watches.xml");
   DownloadFile(url, Item.CacheFile + "watches.xml", true, WarningsCategory, WatchesItem,
-               ProductVisible, {}, false);
+               Call.Visible, {}, false);
 }
 
 void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -485,10 +426,10 @@ void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   PresentProductLayer(Item, Call);
 }
 
-void RequestFeedItem(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestFeedItem(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
-  DownloadFile(Item.URL, Item.CacheFile, true, WarningsCategory, ProductItem, false, {}, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, WarningsCategory, Call.Item, false, {}, false);
 }
 
 // Puts a feed's advisories and their county objects in place, together, so that object and
