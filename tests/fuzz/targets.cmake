@@ -8,4 +8,5 @@ set(SQ_FUZZ_TARGETS
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
   alert_feed_fuzz:sq_products:alert_feed
+  severe_texts_fuzz:sq_products:severe_texts
   sequence_fuzz:sq_tools:sequence)
