@@ -9,7 +9,7 @@ packages=(
   # program libraries
   qt6-base-dev libqt6opengl6-dev libxkbcommon-dev qt6-serialport-dev libgl-dev libepoxy-dev libegl-dev libgbm-dev
   libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libfreetype-dev libfontconfig-dev
-  libcurl4-openssl-dev libgif-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libzip-dev
+  libcurl4-openssl-dev libssl-dev libgif-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libzip-dev
   zlib1g-dev libpugixml-dev libshp-dev libeccodes-dev libsecret-1-dev
   # fonts standing in for the Windows fonts
   fonts-crosextra-carlito fonts-liberation2 fonts-comic-neue fonts-dejavu-core
@@ -18,7 +18,7 @@ packages=(
   python3 python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
-  gdal-bin ffmpeg imagemagick socat zip
+  gdal-bin ffmpeg imagemagick socat zip python3-pyftpdlib
 )
 
 # The data generator runs npm; machines that come with Node.js keep theirs.

@@ -108,10 +108,11 @@ public:
   void RadarMenuChoice(int Product, int Site);
   // Runs the product sub-menu command Entry (by its caption) for (Category, Item).
   void RunProductCommand(QAction& Entry, int Category, int Item);
+  // A product entry of the layer menu: the layer selector's button for (Category, Item).
+  void ProductEntryTriggered(int Category, int Item);
 
 private:
   void CategoryAboutToShow(int Category);
-  void ProductEntryTriggered(int Category, int Item);
   void PlacefileCommand(const QString& Command, int N);
 
   TProductPanelHost& host_;

@@ -10,6 +10,7 @@
 #include "engine/screen_elements.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/layer_menus.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_placefile_load.h"
 #include "mainwindow/menu_items.h"
+#include "mainwindow/map_video.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/user_lists.h"
@@ -106,6 +108,9 @@ void TFrmMap::CreateMainMenu() {
   AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
           [this] { ImportPlacefile1Click(); });
   CreateOptionsMenu();
+  Automation = new TAutomation(*this, *videoHost_);
+  Automation->ApplySettings();
+  Automation->CreateMenu(*bar);
   CreateHelpMenu();
   if (FullScreenStart)
     bar->hide();
@@ -145,6 +150,7 @@ void TFrmMap::Open1Click() {
     if (opened.Outcome == TMapFileOpen::Refused)
       ShowMessage(opened.Error);
   }
+  Automation->RecordMapStateEvent();
 }
 
 void TFrmMap::ImportPlacefile1Click() {
@@ -196,6 +202,9 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
   hooks.ToggleAdvisoryProbe = [] { return CountyProbeActive = !CountyProbeActive; };
   hooks.SetDataProbe = SetDataProbe;
   hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
+  hooks.RecordRadarMenuEvent = [](int product, int site) {
+    Automation->RecordRadarMenuEvent(product, site);
+  };
   return hooks;
 }
 
@@ -214,6 +223,8 @@ void TFrmMap::CreateHeadBarButtons() {
   });
   connect(AddHeadBarButton(HeadBar, "Layer Orders..."), &QPushButton::clicked, this,
           [this] { ShowLayerOrders(); });
+  connect(AddHeadBarButton(HeadBar, "Capture Map"), &QPushButton::clicked, this,
+          [] { Automation->CaptureMapClick(); });
   connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
           [this] { ClearMapClick(); });
 

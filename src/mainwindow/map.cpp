@@ -27,6 +27,7 @@
 #include "mainwindow/head_bar.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
+#include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/buoy_explorer_windows.h"
 #include "mainwindow/county_selection.h"
@@ -39,6 +40,8 @@
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
+#include "mainwindow/map_video.h"
+#include "tools/upload.h"
 #include "mainwindow/model_product_links.h"
 #include "mainwindow/observation_product_links.h"
 #include "mainwindow/product_panel_host.h"
@@ -143,6 +146,23 @@ const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return CmdRenderJob.Active && CmdRenderJob.OutputMode < 2; }
 
+// The off-screen frame of a hidden job: the size given on the command line, else a video job's
+// configured size, else 1024 x 768.
+QSize HeadlessJobSize() {
+  QSize size(1024, 768);
+  if (!CmdRenderJob.IsGraphic) {
+    TVideoConfiguration config;
+    try {
+      LoadVideoConfiguration(CmdRenderJob.InputFile, config);
+      size = QSize(config.Width, config.Height);
+    } catch (const EInOutError&) {
+      // The job start reports the unreadable file.
+    }
+  }
+  return QSize(WindowWidthOverride > 0 ? WindowWidthOverride : size.width(),
+               WindowHeightOverride > 0 ? WindowHeightOverride : size.height());
+}
+
 std::string ExtensionOf(const std::string& fileName) {
   return std::filesystem::path(fileName).extension().string();
 }
@@ -235,6 +255,9 @@ public:
   explicit PanelHost(TFrmMap& window) : window_(window) {}
 
   int CurrentRadarSite() const override { return ProgramSettings.DefaultRadar; }
+  void RecordCatalogueEvent(int category, int item) override {
+    Automation->RecordCatalogueEvent(category, item);
+  }
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override {
     window_.RenderMapFrame(drawNavigator, refreshCache, duringVideo);
   }
@@ -285,6 +308,7 @@ public:
   explicit InteractionHost(TFrmMap& window) : window_(window) {}
 
   void EnableScrollStop() override { window_.ScrollStop->SetEnabled(true); }
+  void RecordCameraEvent() override { Automation->RecordCameraEvent(); }
   void StartLabeler(bool synchronous) override { window_.StartLabeler(synchronous); }
   void ArrangePanels() override { window_.ArrangePanels(); }
   void FocusMap() override {
@@ -399,7 +423,9 @@ bool GuardPlacefileList(const std::filesystem::path& listFile) {
 }
 
 TFrmMap::TFrmMap(std::vector<std::string> arguments)
-    : arguments_(std::move(arguments)), mapFileHost_(std::make_unique<MapFileHost>(*this)) {
+    : arguments_(std::move(arguments)),
+      mapFileHost_(std::make_unique<MapFileHost>(*this)),
+      videoHost_(std::make_unique<TMapVideoHost>(*this)) {
   FrmMap = this;
   setWindowTitle("Stormquill");
   setMinimumSize(1016, 768);
@@ -506,7 +532,11 @@ void TFrmMap::FormCreate() {
   CloseSplash();
 
   LoadTimer->SetEnabled(true);
-  ApplySettingsToMainWindow = [this](const TProgramSettings&) { ApplySettingsToWindow(); };
+  ApplySettingsToMainWindow = [this](const TProgramSettings&) {
+    ApplySettingsToWindow();
+    if (Automation)
+      Automation->ApplySettings();
+  };
   ApplySettings();
   HideForCommandLineJob();
   MainWindowReady = true;
@@ -578,8 +608,9 @@ void TFrmMap::CreateMapPanel() {
   if (JobIsHidden()) {
     // No window to draw in (and perhaps no display at all): the frame goes to an off-screen
     // surface of exactly the requested size.
-    const int width = WindowWidthOverride > 0 ? WindowWidthOverride : 1024;
-    const int height = WindowHeightOverride > 0 ? WindowHeightOverride : 768;
+    const QSize size = HeadlessJobSize();
+    const int width = size.width();
+    const int height = size.height();
     std::string error;
     headlessSurface_ = gfx::HeadlessSurface::Create(width, height, error);
     if (headlessSurface_)
@@ -597,7 +628,9 @@ void TFrmMap::CreateMapPanel() {
     });
     panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
     mapEvents_ = std::make_unique<TMapPanelEvents>(*panel);
-    panel->SetEventHandler([this](QEvent* event) { return mapEvents_->Handle(event); });
+    panel->SetEventHandler([this](QEvent* event) {
+      return (Automation && Automation->HandleMapEvent(event)) || mapEvents_->Handle(event);
+    });
     qApp->installEventFilter(new TMapKeyFilter(this, panel));
     DrawPanel = QWidget::createWindowContainer(panel, MapContent);
     surface_ = panel;
@@ -1112,8 +1145,15 @@ void TFrmMap::StartVideoJob() {
     return;
   }
   ConsoleMessage("Input File existent. Initializing...");
-  // No video renderer is built in: end the job rather than leave a hidden program waiting.
-  FailJob("Error: Video rendering is not available");
+  TVideoConfiguration config;
+  try {
+    LoadVideoConfiguration(CmdRenderJob.InputFile, config);
+  } catch (const EInOutError& error) {
+    FailJob(std::string("Error: ") + error.what());
+    return;
+  }
+  if (!StartVideoRendering(config, *videoHost_))
+    FinishJob(1);
 }
 
 void TFrmMap::OpenFileArguments() {
@@ -1506,9 +1546,19 @@ void TFrmMap::CMDTimerTimer() {
   RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
-  if (ExtensionOf(CmdRenderJob.OutputFile) == ".qzupload") {
-    ConsoleMessage("*.qzupload file detected in output path. Reading FTP settings...");
-    FailJob("Error: FTP upload is not available");
+  if (ExtensionOf(CmdRenderJob.OutputFile) == UploadSettingsExtension) {
+    const std::string temporary = CmdRenderJob.OutputFile + "temp";
+    const bool uploaded = UploadRenderedOutput(
+        CmdRenderJob.OutputFile, temporary, [this](const std::string& text) { ConsoleMessage(text); },
+        [this, &temporary] {
+          ConsoleMessage("Exporting graphic to temporary location...");
+          std::string error;
+          if (SaveMapImage(false, CmdRenderJob.FormatIndex, temporary, error))
+            return true;
+          ConsoleMessage("Error: " + error);
+          return false;
+        });
+    FinishJob(uploaded ? 0 : 1);
     return;
   }
   std::string error;
@@ -1548,6 +1598,7 @@ void TFrmMap::FormClose() {
   if (closing_)
     return;
   closing_ = true;
+  StopVideoRendering();
   CloseMainThreadCalls();
   SetTransfersClosed(true);
   ShutdownDownloads();

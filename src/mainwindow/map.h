@@ -97,6 +97,7 @@ class TLayerOrderBox;
 struct TLayerMenuHooks;
 class TMapPanelEvents;
 class TFrmSplash;
+class TMapVideoHost;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
@@ -206,6 +207,7 @@ protected:
   void moveEvent(QMoveEvent* event) override;
 
 private:
+  friend class TMapVideoHost;
   class MapFileHost;
   class PanelHost;
   class InteractionHost;
@@ -292,6 +294,7 @@ private:
 
   std::vector<std::string> arguments_;
   std::unique_ptr<MapFileHost> mapFileHost_;
+  std::unique_ptr<TMapVideoHost> videoHost_;
   std::unique_ptr<gfx::RenderSurface> headlessSurface_;
   gfx::RenderSurface* surface_ = nullptr;
   TFrmSplash* splash_ = nullptr;

@@ -237,4 +237,49 @@ TMapFileResult OpenMapFile(const fs::path& FileName, TMapFileHost& Host) {
   return {TMapFileOpen::Opened, {}};
 }
 
+TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host) {
+  TMapFileContents contents;
+  try {
+    contents = ReadMapFileText(MapText, Host);
+  } catch (const TRefusal& error) {
+    return {TMapFileOpen::Refused, error.what()};
+  }
+  JobLayersRequested = 0;
+  ClearLocalRadarRequests();
+  for (const TMapFileBlock& block : contents.Blocks) {
+    if (block.LocalRadar) {
+      LocalRadarRequests[std::size_t(block.First)][std::size_t(block.Second)] = true;
+      Host.ItemSettings(LocalRadarCategory, block.First) = block.Settings;
+      continue;
+    }
+    Host.ItemSettings(block.First, block.Second) = block.Settings;
+    const TWeatherProductCategoryItem* item = CatalogueItem(block.First, block.Second);
+    if (item && item->Layer) {
+      if (item->SettingsProc)
+        item->SettingsProc();
+    } else {
+      Host.LoadProduct(block.First, block.Second, false, true);
+      ++JobLayersRequested;
+    }
+  }
+  LocalRadarBatchLoad = true;
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    const auto& sites = LocalRadarRequests[std::size_t(product)];
+    const auto first = std::find(sites.begin(), sites.end(), true);
+    if (first == sites.end())
+      continue;
+    const auto site = std::size_t(first - sites.begin());
+    const bool shown = LocalRadarItems[std::size_t(product)][site].Layer != nullptr;
+    const std::string tagged =
+        GetLayerSetting(Host.ItemSettings(LocalRadarCategory, product), "tagIdx");
+    if (!shown && tagged == std::to_string(site)) {
+      Host.LoadProduct(LocalRadarCategory, product, false, true);
+      ++JobLayersRequested;
+    }
+  }
+  ClearLocalRadarRequests();
+  LocalRadarBatchLoad = false;
+  return {TMapFileOpen::Opened, {}};
+}
+
 }  // namespace sq

@@ -64,4 +64,11 @@ struct TMapFileResult {
 // read refuses the file and leaves the map as it was. A missing file changes nothing.
 TMapFileResult OpenMapFile(const std::filesystem::path& FileName, TMapFileHost& Host);
 
+// Brings the map to a recorded map state (a map file's text without view lines) without clearing
+// it: each named item takes the block's settings and is loaded when it has no layer (a loaded
+// one re-applies its settings); a local-radar product is loaded for its first named site when
+// that is the product's "tagIdx" site and the product has no layer. Checked whole first, as a
+// map file is: a refused text changes nothing. JobLayersRequested counts the loads started.
+TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host);
+
 }  // namespace sq

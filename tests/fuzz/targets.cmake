@@ -17,4 +17,5 @@ set(SQ_FUZZ_TARGETS
   satellite_winds_fuzz:sq_products:satellite_winds
   earthquakes_fuzz:sq_products:earthquakes
   observation_tables_fuzz:sq_products:observation_tables
-  buoy_records_fuzz:sq_products:buoy_records)
+  buoy_records_fuzz:sq_products:buoy_records
+  sequence_fuzz:sq_tools:sequence)

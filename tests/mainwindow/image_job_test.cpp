@@ -5,10 +5,14 @@
 #include "mainwindow/program_settings.h"
 #include "products/feed_times.h"
 #include "products/warning_products.h"
+#include "tools/upload.h"
+#include "tools/video_configuration.h"
 #include "job_run.h"
 #include "support/fixture_server.h"
+#include "support/ftp_server.h"
 #include "support/temp_dir.h"
 
+#include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -298,16 +302,164 @@ TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(ImageJobTest, VideoJobEndsWithAnErrorInsteadOfWaiting) {
-  const std::string config = (dir / "storm.qzvideoconfig").string();
-  std::ofstream(config) << "";
+// Video jobs ("-makevideo"): the configuration's map or sequence played into a video file.
+class VideoJobTest : public ImageJobTest {
+protected:
+  JobRun RunVideo(sq::TVideoFormat format, const std::string& output, int width = 160,
+                  int height = 120, const std::string& source = "") {
+    sq::TVideoConfiguration config;
+    config.Format = format;
+    config.Width = static_cast<std::uint16_t>(width);
+    config.Height = static_cast<std::uint16_t>(height);
+    config.MapLengthSeconds = 0;  // 30 frames
+    config.SourcePath = source.empty() ? mapFile : source;
+    config.OutputPath = output;
+    sq::SaveVideoConfiguration(configFile, config);
+    return RunJob(dir, "-makevideo;" + configFile + ";1", serviceBase);
+  }
+
+  std::string configFile = (dir / "storm.qzvideoconfig").string();
+  std::string serviceBase = "http://127.0.0.1:1";
+};
+
+std::string Probe(const std::vector<QString>& arguments) {
+  QProcess probe;
+  probe.start("ffprobe", QStringList(arguments.begin(), arguments.end()));
+  probe.waitForFinished(60000);
+  return probe.readAllStandardOutput().simplified().replace(" ", "").toStdString();
+}
+
+// One letter per decoded picture (ffprobe ends each line with a comma).
+std::string PictureTypes(const std::string& file) {
+  std::string types = Probe({"-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=pict_type", "-of", "csv=p=0", QString::fromStdString(file)});
+  std::erase(types, ',');
+  return types;
+}
+
+TEST_F(VideoJobTest, MissingConfigurationFails) {
   const JobRun missing = RunJob(dir, "-makevideo;" + (dir / "absent.qzvideoconfig").string() + ";1");
   EXPECT_NE(missing.exitCode, 0);
   EXPECT_EQ(missing.console, "Checking Input File...\nError: Input File does not exist\n");
-  const JobRun present = RunJob(dir, "-makevideo;" + config + ";1");
-  EXPECT_NE(present.exitCode, 0);
-  EXPECT_EQ(present.console, "Checking Input File...\nInput File existent. Initializing...\n"
-                             "Error: Video rendering is not available\n");
+}
+
+// A map file of length 0 s plays 30 frames, each an I or P picture and a repeat.
+TEST_F(VideoJobTest, MpegJobWritesEveryFrameAsTwoPicturesThatDecode) {
+  const std::string output = (dir / "map.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_TRUE(run.console.starts_with(
+      "Checking Input File...\nInput File existent. Initializing...\n"
+      "Video Dimensions set. W: 160 H: 120\nBegin Rendering...\nRendering frame 0 out of 30\n"))
+      << run.console;
+  EXPECT_TRUE(run.console.ends_with("Rendering frame 29 out of 30\nRendering complete.\nClosing...\n"))
+      << run.console;
+  std::string expected;
+  for (int frame = 0; frame < 30; ++frame)
+    expected += std::string(frame % 10 == 0 && frame > 1 ? "P" : "I") + "P";
+  EXPECT_EQ(PictureTypes(output), expected);
+  EXPECT_EQ(Probe({"-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
+                   "csv=p=0", QString::fromStdString(output)}),
+            "mpeg1video,160,120");
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", QString::fromStdString(output), "-f",
+                          "null", "-"});
+  decode.waitForFinished(60000);
+  EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
+}
+
+TEST_F(VideoJobTest, GifJobHasEveryFrame) {
+  const std::string output = (dir / "map.gif").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Gif, output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(Probe({"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                   "-of", "csv=p=0", QString::fromStdString(output)}),
+            "30");
+}
+
+// The whole road: the national mosaic downloaded from the local server is in the video's frames.
+TEST_F(VideoJobTest, LayersOfTheMapFileAppearInTheVideo) {
+  sqtest::TempDir served;
+  const auto mosaic = served / "radar/Conus/RadarImg/latest_radaronly.gif";
+  std::filesystem::create_directories(mosaic.parent_path());
+  std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
+  sqtest::FixtureServer server(served.path().string());
+  serviceBase = server.baseUrl();
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-0\r\n" << settings << "$";
+  const std::string output = (dir / "radar.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 320, 240);
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::string frame = (dir / "last.png").string();
+  QProcess extract;
+  extract.start("ffmpeg", {"-v", "error", "-sseof", "-0.1", "-i", QString::fromStdString(output),
+                           "-frames:v", "1", QString::fromStdString(frame)});
+  extract.waitForFinished(60000);
+  const QImage image(QString::fromStdString(frame));
+  ASSERT_FALSE(image.isNull());
+  int lime = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      lime += qGreen(pixel) > 200 && qRed(pixel) < 90 && qBlue(pixel) < 90;
+    }
+  EXPECT_GT(lime, image.width() * image.height() / 2);
+}
+
+// A sequence: each step shows for its recorded 50 ms (two frames of 33 ms); a step naming no
+// catalogue item is passed over with one message, and the end step ends the run.
+TEST_F(VideoJobTest, SequenceStepsPlayForTheirRecordedTimes) {
+  const std::string sequence = (dir / "show.qzsequence").string();
+  std::ofstream(sequence, std::ios::binary) << "M,1000,1,0,0\x1e" "C,1050,99,0\x1e" "E,1100\x1e";
+  const std::string output = (dir / "show.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("Current Step Interval: 50ms"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("Error: Sequence step names no catalogue item 99-0"), std::string::npos)
+      << run.console;
+  EXPECT_EQ(PictureTypes(output), "IPIPIPIPIP");
+}
+
+TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {
+  const std::string output = (dir / "wide.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 5000, 64);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.console.find("Error: MPEG videos can be at most 4095 pixels wide and high"),
+            std::string::npos)
+      << run.console;
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// An upload target: the image goes to the FTP server under the settings' remote name, through
+// a temporary file beside the settings file that is gone afterwards.
+TEST_F(ImageJobTest, UploadTargetSendsTheImageToTheFtpServer) {
+  sqtest::TempDir served;
+  std::filesystem::create_directories(served / "maps");
+  sqtest::FtpServer server(served.path(), "mapper", "s3cret");
+  ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
+  const std::string upload = (dir / "site.qzupload").string();
+  setenv("STORMQUILL_DATA", (dir / "data").c_str(), 1);  // the key the job will read
+  sq::SaveUploadSettings(upload, {server.host(), "maps", "mapper", "s3cret", "latest.png"});
+  unsetenv("STORMQUILL_DATA");
+  const JobRun run = RunJob(dir, Job(upload, 3, 1));
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("FTP connection sucessful\nExporting graphic to temporary location...\n"
+                             "Uploading graphic to web server by means of FTP...\nProgress: "),
+            std::string::npos)
+      << run.console;
+  EXPECT_TRUE(run.console.ends_with("Graphic successfully rendered and uploaded. Closing...\n"));
+  EXPECT_NE(Identify("png", (served / "maps/latest.png").string()).find(" 64x48 "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(upload + "temp"));
+}
+
+TEST_F(ImageJobTest, UnreachableFtpServerEndsTheJobWithoutAnImage) {
+  const std::string upload = (dir / "site.qzupload").string();
+  std::ofstream(upload, std::ios::binary) << "127.0.0.1:1|maps|u|p|latest.png\r\n";
+  const JobRun run = RunJob(dir, Job(upload, 3, 1));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_TRUE(run.console.ends_with("Testing FTP Connection...\nFTP connection failed. Closing...\n"))
+      << run.console;
+  EXPECT_FALSE(std::filesystem::exists(upload + "temp"));
 }
 
 // A job leaves the user's folders as they were: it writes its output and the program's data

@@ -1,4 +1,4 @@
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 
 #include <bit>
 #include <cerrno>

@@ -1,0 +1,146 @@
+#include "mainwindow/map_video.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "engine/animation.h"
+#include "engine/camera_flights.h"
+#include "engine/render.h"
+#include "gfx/render_surface.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/form_timer.h"
+#include "mainwindow/layer_menus.h"
+#include "mainwindow/map.h"
+#include "mainwindow/program_settings.h"
+#include "panels/products.h"
+#include "tools/upload.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int LoopCategory = 9;
+
+void CheckCatalogueItem(int Category, int Item) {
+  if (!CatalogueItem(Category, Item))
+    throw ESequenceStep("Sequence step names no catalogue item " + std::to_string(Category) +
+                        "-" + std::to_string(Item));
+}
+
+}  // namespace
+
+void TMapVideoHost::VideoStatus(const std::string& Text) {
+  if (CmdRenderJob.Active && CmdRenderJob.OutputMode == 1)
+    std::cout << Text << std::endl;
+  else if (ShowStatus)
+    ShowStatus(Text);
+}
+
+void TMapVideoHost::SizeMapForVideo(int Width, int Height) {
+  if (window_.headlessSurface_) {
+    // The back buffer keeps its size; a video larger than it is captured scaled.
+    auto& surface = static_cast<gfx::HeadlessSurface&>(*window_.headlessSurface_);
+    surface.Resize(std::min(Width, surface.ScreenWidth()), std::min(Height, surface.ScreenHeight()));
+    UpdateMapViewport();
+    return;
+  }
+  const QSize panel = window_.DrawPanel->size();
+  if (panel == QSize(Width, Height))
+    return;
+  window_.showNormal();
+  window_.move(0, 0);
+  window_.resize(window_.size() + QSize(Width, Height) - panel);
+}
+
+void TMapVideoHost::SetMapInputEnabled(bool Enabled) {
+  window_.DrawPanel->setEnabled(Enabled);
+  if (FrmMapProducts)
+    FrmMapProducts->setEnabled(Enabled);
+  window_.ProductUpdate->SetEnabled(Enabled);
+}
+
+bool TMapVideoHost::OpenVideoMapFile(const std::string& FileName, std::string& Error) {
+  JobLayersLoaded = 0;
+  JobLayersFailed = 0;
+  const TMapFileResult opened = OpenMapFile(FileName, window_.MapFiles());
+  Error = opened.Error;
+  return opened.Outcome != TMapFileOpen::Refused;
+}
+
+bool TMapVideoHost::VideoLayersReady() {
+  return JobLayersLoaded + JobLayersFailed >= JobLayersRequested;
+}
+
+// One frame further in playback order: positions count down and wrap to the last frame.
+void TMapVideoHost::AdvanceLoops() {
+  for (int item = 0; item < window_.ItemCount(LoopCategory); ++item) {
+    const TWeatherProductCategoryItem* entry = CatalogueItem(LoopCategory, item);
+    auto* layer = entry ? dynamic_cast<TMapAnimatedRasterLayer*>(entry->Layer.get()) : nullptr;
+    if (!layer || !layer->Animation || layer->Animation->FrameCount == 0)
+      continue;
+    const auto count = static_cast<std::int64_t>(layer->Animation->FrameCount);
+    const auto frame = static_cast<std::int64_t>(std::lround(GetAnimationFrame(*layer->Animation, 1))) - 1;
+    layer->Animation->Pause(((frame % count) + count) % count);
+  }
+}
+
+int TMapVideoHost::MpegQuantization() { return ProgramSettings.MpegQuantization; }
+int TMapVideoHost::MpegMotionTolerance() { return ProgramSettings.MpegMotionTolerance; }
+
+// An uploaded video closes the program, as a finished job does; a failed upload keeps an
+// interactive program open with its message.
+void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Written) {
+  bool succeeded = Written;
+  if (Written && IsUploadTarget(Config.OutputPath)) {
+    succeeded = UploadRenderedOutput(Config.OutputPath, VideoOutputFile(Config),
+                                     [this](const std::string& text) { VideoStatus(text); },
+                                     [] { return true; });
+    if (succeeded || CmdRenderJob.Active) {
+      window_.FinishJob(succeeded ? 0 : 1);
+      return;
+    }
+  }
+  if (!CmdRenderJob.Active)
+    return;
+  VideoStatus("Closing...");
+  window_.FinishJob(succeeded ? 0 : 1);
+}
+
+void TMapVideoHost::MoveCamera(double Scale, double CenterX, double CenterY, int FlightMs) {
+  if (!std::isfinite(Scale) || Scale <= 0)
+    throw ESequenceStep("Sequence step has no usable map scale");
+  if (FlightMs > 0)
+    QueueCameraFlight(TMapPoint{CenterX, -CenterY, 0}, FlightMs, true, Scale);
+  else
+    window_.MapFiles().SetView(CenterX, CenterY, Scale);
+}
+
+void TMapVideoHost::ClickCatalogueProduct(int Category, int Item) {
+  CheckCatalogueItem(Category, Item);
+  if (window_.layerMenus_)
+    window_.layerMenus_->ProductEntryTriggered(Category, Item);
+}
+
+void TMapVideoHost::ChooseRadarProduct(int Product, int Site) {
+  if (Product < 0 || Product >= LocalRadarProductRows || Site < 0 || Site >= RadarSiteCount)
+    throw ESequenceStep("Sequence step names no radar product " + std::to_string(Product) +
+                        " at site " + std::to_string(Site));
+  if (window_.layerMenus_)
+    window_.layerMenus_->RadarMenuChoice(Product, Site);
+}
+
+void TMapVideoHost::RestoreMapState(const std::string& MapText) {
+  const TMapFileResult restored = sq::RestoreMapState(MapText, window_.MapFiles());
+  if (restored.Outcome == TMapFileOpen::Refused)
+    throw ESequenceStep(restored.Error);
+}
+
+TMapFileHost& TMapVideoHost::MapFiles() { return window_.MapFiles(); }
+
+void TMapVideoHost::SequenceStepDone() {
+  UpdateShapeLayers();
+  window_.StartLabeler(false);
+}
+
+}  // namespace sq

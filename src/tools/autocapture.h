@@ -1,0 +1,29 @@
+#pragma once
+// The AutoCapture folder: frames "QZAutoCapture<n>.bmp" (n = 0, 1, ...), the count file
+// "QZAutoCapture" written when AutoCapture ends, and the video "QZAutoCapture.mpeg" made from
+// the frames.
+
+#include <filesystem>
+#include <string>
+
+namespace sq {
+
+inline constexpr const char* AutoCaptureCountFile = "QZAutoCapture";
+inline constexpr const char* AutoCaptureVideoFile = "QZAutoCapture.mpeg";
+
+std::string AutoCaptureFrameFile(int Frame);
+
+// The image format number of a file name's extension, compared in lower case: ".bmp" 0, ".jpg" 1,
+// ".tga" 2, ".png" 3, ".dds" 4, ".ppm" 5, ".dib" 6, ".hdr" 7, ".pfm" 8, anything else 0.
+int ImageFormatFromExtension(const std::string& Extension);
+
+// Makes the folder's video from the frames its count file lists: missing and unreadable frames
+// are passed over, a frame identical to the one before is dropped, every 16th picture written
+// (the 1st, 17th, ...) is intra-coded and the others predicted, and each picture is followed by
+// Repeats pictures that repeat it. Frames of another size than the first are scaled to it. A
+// folder without a count file gets an empty video. Gives the number of frames coded; raises
+// EInOutError or EMpegError when the video cannot be written.
+int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer,
+                              int MotionTolerance, int Repeats);
+
+}  // namespace sq

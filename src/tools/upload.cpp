@@ -1,0 +1,96 @@
+#include "tools/upload.h"
+
+#include <cmath>
+
+#include "foundations/globals.h"
+#include "foundations/record_files.h"
+#include "net/password_protection.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int ProgressEventStep = 7;
+
+std::string FirstLine(const std::string& Text) {
+  return Text.substr(0, Text.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& FileName) {
+  const std::optional<std::string> text = ReadWholeFile(FileName);
+  if (!text)
+    return std::nullopt;
+  const std::vector<std::string> fields = Explode("|", FirstLine(*text));
+  if (fields.size() < 5)
+    return std::nullopt;
+  return TUploadSettings{fields[0], fields[1], fields[2], UnprotectPassword(fields[3]), fields[4]};
+}
+
+void SaveUploadSettings(const std::filesystem::path& FileName, const TUploadSettings& Settings) {
+  for (const std::string* field : {&Settings.Host, &Settings.Directory, &Settings.User,
+                                   &Settings.Password, &Settings.RemoteName})
+    if (field->find_first_of("|\r\n") != std::string::npos)
+      throw EInOutError("FTP settings may not contain \"|\" or line breaks");
+  std::string password;
+  try {
+    password = ProtectPassword(Settings.Password);
+  } catch (const EPasswordProtection& error) {
+    throw EInOutError(error.what());
+  }
+  ReplaceFile(FileName, Settings.Host + "|" + Settings.Directory + "|" + Settings.User + "|" +
+                            password + "|" + Settings.RemoteName + "\r\n");
+}
+
+std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std::int64_t Total) {
+  if (Event % ProgressEventStep != 0)
+    return std::nullopt;
+  const double share = Total > 0 ? static_cast<double>(Sent) / static_cast<double>(Total) : 1.0;
+  return "Progress: " + std::to_string(std::lround(share * 100)) + "%";
+}
+
+bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
+                          const std::function<void(const std::string&)>& Status,
+                          const std::function<bool()>& Prepare) {
+  Status("*.qzupload file detected in output path. Reading FTP settings...");
+  std::optional<TUploadSettings> settings;
+  try {
+    settings = ReadUploadSettings(SettingsFile);
+  } catch (const EInOutError& error) {
+    Status(std::string("ERROR: ") + error.what());
+    return false;
+  }
+  if (!settings) {
+    Status(std::filesystem::exists(SettingsFile)
+               ? "ERROR: Output .qzupload file is not a valid FTP settings file."
+               : "ERROR: Output .qzupload file does not exist.");
+    return false;
+  }
+  Status("Testing FTP Connection...");
+  if (!TestFTPConnection(settings->Login())) {
+    Status("FTP connection failed. Closing...");
+    return false;
+  }
+  Status("FTP connection sucessful");
+  if (!Prepare())
+    return false;
+  Status("Uploading graphic to web server by means of FTP...");
+  int event = 0;
+  try {
+    FTPUploadFile(settings->Login(), settings->Directory, LocalFile, settings->RemoteName,
+                  [&](std::int64_t sent, std::int64_t total) {
+                    if (const auto line = UploadProgressLine(event++, sent, total))
+                      Status(*line);
+                  });
+  } catch (const EFtpError& error) {
+    Status(std::string("Error: ") + error.what());
+    return false;
+  }
+  Status("Graphic successfully rendered and uploaded. Closing...");
+  std::error_code ignored;
+  std::filesystem::remove(LocalFile, ignored);
+  return true;
+}
+
+}  // namespace sq

@@ -1,0 +1,48 @@
+#pragma once
+// FTP upload settings (".qzupload": one line of five fields joined by "|": host, directory, user,
+// protected password, remote file name, ended by CR LF) and the upload that ends a command-line
+// job or a video run whose output path names such a file.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "net/ftp_upload.h"
+
+namespace sq {
+
+struct TUploadSettings {
+  std::string Host;
+  std::string Directory;
+  std::string User;
+  std::string Password;  // in clear, in memory only
+  std::string RemoteName;
+
+  TFtpLogin Login() const { return {Host, User, Password}; }
+  bool operator==(const TUploadSettings&) const = default;
+};
+
+// The file's settings, the password unprotected; nothing when the file is missing or its first
+// line has fewer than five fields. Raises EInOutError when it cannot be read.
+std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& FileName);
+
+// Writes the one-line file with the password protected. Raises EInOutError when a field holds
+// "|" or a line break (it would change the fields) or the file cannot be written.
+void SaveUploadSettings(const std::filesystem::path& FileName, const TUploadSettings& Settings);
+
+// The "Progress: " line of the upload progress event number Event (counted from 0), or nothing:
+// every 7th event reports the share of bytes sent, an empty file counting as all sent.
+std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std::int64_t Total);
+
+// Uploads LocalFile with the settings of SettingsFile and reports each step through Status:
+// reading the settings, testing the connection, the progress, and the end. Prepare runs after a
+// successful connection test and before the upload (a graphics job renders its image there); it
+// gives false when there is nothing to upload. The local file is deleted after a successful
+// upload. False, with the reason said, when anything fails.
+bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
+                          const std::function<void(const std::string&)>& Status,
+                          const std::function<bool()>& Prepare);
+
+}  // namespace sq

@@ -1,0 +1,64 @@
+#pragma once
+// "Configure Video Rendering": edits the video configuration, saves and loads it as a
+// ".qzvideoconfig" file, builds the "-makevideo" command line of a saved configuration and starts
+// a rendering run.
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+#include "tools/cmd_builder.h"
+#include "tools/video_configuration.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+namespace sq {
+
+class TFrmVideo final : public QDialog {
+public:
+  using TStart = std::function<bool(const TVideoConfiguration&)>;
+  TFrmVideo(QWidget* Owner, TStart Start);
+
+  // Form to record and back.
+  TVideoConfiguration FormToRecord() const;
+  void RecordToForm(const TVideoConfiguration& Config);
+  // The configuration file of the command-line group, once saved or loaded here.
+  void SaveConfiguration(const std::string& FileName);
+  void LoadConfiguration(const std::string& FileName);
+  void RebuildCommandLine();
+  void SetStatus(const std::string& Text);
+
+  QCheckBox* CustomInterval = nullptr;
+  QSpinBox* CustomIntervalMs = nullptr;
+  QCheckBox* SmoothCamera = nullptr;
+  QSpinBox* SmoothingMs = nullptr;
+  QCheckBox* IgnoreLoading = nullptr;
+  QSpinBox* MapLengthSeconds = nullptr;
+  QSpinBox* VideoWidth = nullptr;
+  QSpinBox* VideoHeight = nullptr;
+  QComboBox* Format = nullptr;
+  QLineEdit* SourcePath = nullptr;
+  QLineEdit* UploadPath = nullptr;
+  QLineEdit* OutputPath = nullptr;
+  QCheckBox* GenerateCommandLine = nullptr;
+  TVisibilityChoice Visibility;
+  QLineEdit* CommandLine = nullptr;
+  QLabel* Status = nullptr;
+
+protected:
+  void showEvent(QShowEvent* Event) override;
+
+private:
+  void BrowseInto(QLineEdit* Box, const QString& Filter);
+
+  TStart start_;
+  std::string configurationFile_;
+};
+
+}  // namespace sq

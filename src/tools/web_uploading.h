@@ -1,0 +1,29 @@
+#pragma once
+// The "Web Uploading" window: the FTP settings of uploads, tested and saved to a ".qzupload" file.
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace sq {
+
+struct TUploadSettings;
+
+class TFrmWebUpload final : public QDialog {
+public:
+  explicit TFrmWebUpload(QWidget* Owner);
+
+  TUploadSettings Settings() const;
+  // "Test FTP Connection": the message that the test gives.
+  QString TestConnection() const;
+  // Writes the settings file; an empty text when it is written, else why not.
+  QString SaveTo(const std::string& FileName) const;
+
+  QLineEdit* Host = nullptr;
+  QLineEdit* Directory = nullptr;
+  QLineEdit* Username = nullptr;
+  QLineEdit* Password = nullptr;
+  QLineEdit* FileName = nullptr;
+};
+
+}  // namespace sq

@@ -1,0 +1,70 @@
+// The AutoCapture folder's video: frames listed by the count file, duplicates dropped, intra
+// pictures for the 1st and 17th frame written, each followed by its repeats.
+
+#include "tools/autocapture.h"
+
+#include "support/temp_dir.h"
+
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFrame(const fs::path& folder, int n, int shade) {
+  QImage frame(48, 32, QImage::Format_RGB32);
+  frame.fill(qRgb(shade, 255 - shade, 90));
+  ASSERT_TRUE(frame.save(QString::fromStdString((folder / sq::AutoCaptureFrameFile(n)).string()), "BMP"));
+}
+
+std::string PictureTypes(const fs::path& file) {
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "frame=pict_type", "-of", "csv=p=0",
+                          QString::fromStdString(file.string())});
+  probe.waitForFinished(60000);
+  return probe.readAllStandardOutput().simplified().replace(" ", "").replace(",", "").toStdString();
+}
+
+TEST(AutoCaptureTest, FormatNumberFollowsTheExtension) {
+  const std::pair<const char*, int> cases[] = {{".bmp", 0}, {".JPG", 1}, {".tga", 2}, {".png", 3},
+                                               {".dds", 4}, {".ppm", 5}, {".dib", 6}, {".hdr", 7},
+                                               {".pfm", 8}, {".gif", 0}, {"", 0}};
+  for (const auto& [extension, format] : cases)
+    EXPECT_EQ(sq::ImageFormatFromExtension(extension), format) << extension;
+}
+
+TEST(AutoCaptureTest, TwentyChangedFramesGiveIntraPicturesAtTheFirstAndSeventeenth) {
+  sqtest::TempDir dir;
+  for (int n = 0; n < 20; ++n)
+    WriteFrame(dir.path(), n, n * 10);
+  std::ofstream(dir / sq::AutoCaptureCountFile) << "20";
+  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 2), 20);
+  std::string expected;
+  for (int n = 0; n < 20; ++n)
+    expected += std::string(n % 16 == 0 ? "I" : "P") + "PP";
+  EXPECT_EQ(PictureTypes(dir / sq::AutoCaptureVideoFile), expected);
+}
+
+TEST(AutoCaptureTest, IdenticalAndMissingFramesAreDropped) {
+  sqtest::TempDir dir;
+  WriteFrame(dir.path(), 0, 10);
+  WriteFrame(dir.path(), 1, 10);  // the same pixels
+  WriteFrame(dir.path(), 3, 50);  // frame 2 is missing
+  std::ofstream(dir / sq::AutoCaptureCountFile) << " 4\r\n";
+  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 0), 2);
+  EXPECT_EQ(PictureTypes(dir / sq::AutoCaptureVideoFile), "IP");
+}
+
+TEST(AutoCaptureTest, FolderWithoutCountFileGetsAnEmptyVideo) {
+  sqtest::TempDir dir;
+  WriteFrame(dir.path(), 0, 10);
+  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 0), 0);
+  EXPECT_EQ(fs::file_size(dir / sq::AutoCaptureVideoFile), 0u);
+}
+
+}  // namespace
