@@ -18,6 +18,7 @@
 #include "mainwindow/map_placefile_load.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/tropical_controls.h"
 #include "mainwindow/user_lists.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
@@ -101,6 +102,7 @@ void TFrmMap::CreateMainMenu() {
   QMenu* import = bar->addMenu("Import");
   AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
           [this] { ImportPlacefile1Click(); });
+  tropical_->AddMenus(*bar);
   if (FullScreenStart)
     bar->hide();
 }
@@ -209,6 +211,8 @@ void TFrmMap::CreateHeadBarButtons() {
           [this] { ShowLayerOrders(); });
   connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
           [this] { ClearMapClick(); });
+  connect(AddHeadBarButton(HeadBar, "Set Cyclone"), &QPushButton::clicked, this,
+          [this] { tropical_->SelectActiveCyclone(false, -1); });
 
   auto* loop = new QLabel("Radar Loop:", HeadBar);
   static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1, loop);

@@ -50,6 +50,7 @@
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/tropical_controls.h"
 #include "mainwindow/warning_product_links.h"
 #include "net/http_client.h"
 #include "net/services.h"
@@ -307,6 +308,10 @@ public:
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
   }
+  void ShowTropicalMenu(int System, int, int) override {
+    window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
+  }
+  void ShowTropicalAdvisory(int System) override { window_.tropical_->ShowTropicalAdvisory(System); }
   void ShowTextWindow(const std::string& text, const std::string& title) override {
     sq::ShowTextWindow(text, title, false);
   }
@@ -416,6 +421,7 @@ void TFrmMap::FormCreate() {
     if (started)
       Thread1->SetEnabled(true);
   }));
+  InstallTropicalProducts(MainWindowTropicalProductLinks());
   LoadIconTextures();
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
@@ -601,14 +607,14 @@ void TFrmMap::LoadIconTextures() {
       {&PointTexture, "point.bmp", 0, false},
       {nullptr, "sa/tornado/tornado.png", 0, false},
       {nullptr, "csa/highpressure.png", 0, false},
-      {nullptr, "csa/lowpressure.png", 0, false},
+      {&LowPressureSprite, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
       {nullptr, "riverpt.png", 0, false},
       {nullptr, "FireIcon.png", 0, false},
       {nullptr, "earthquake.png", 0, false},
-      {nullptr, "tropical/td.png", OpaqueBlack, false},
-      {nullptr, "tropical/ts.png", OpaqueBlack, true},
-      {nullptr, "tropical/h.png", OpaqueBlack, true},
+      {&DepressionSprite, "tropical/td.png", OpaqueBlack, false},
+      {&StormSprite, "tropical/ts.png", OpaqueBlack, true},
+      {&HurricaneSprite, "tropical/h.png", OpaqueBlack, true},
   };
   for (const TIconSpec& icon : icons) {
     const int handle = LoadPointSprite(std::string("data/map_art/") + icon.File, icon.ColorKey,
@@ -727,6 +733,7 @@ void TFrmMap::CreateBaseMap() {
   FrameStages.MapOverlays = DrawMapOverlays;
   FrameStages.ScreenStage = DrawScreenElements;
   interactionHost_ = std::make_unique<InteractionHost>(*this);
+  tropical_ = new TTropicalControls(*this);
   InstallInteractionHost(interactionHost_.get());
   InstallMapInteractionStages();
   ScreenElementSources.HomeConditions = [] {
@@ -1126,6 +1133,7 @@ void TFrmMap::RadarStatusPageDownloaded() {
 // The newest GFS run, once the production folder listing of a cycle has arrived.
 void TFrmMap::LoadTimer2Timer() {
   if (indexBatchDone_.exchange(false)) {
+    tropical_->IndexesArrived();
     const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
     const TModelRunTime run = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));

@@ -96,6 +96,7 @@ class TLayerOrderBox;
 struct TLayerMenuHooks;
 class TMapPanelEvents;
 class TFrmSplash;
+class TTropicalControls;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
@@ -291,6 +292,7 @@ private:
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
   std::string gfsForecastHour_ = "00";
+  TTropicalControls* tropical_ = nullptr;  // owned by the window
 };
 
 extern TFrmMap* FrmMap;

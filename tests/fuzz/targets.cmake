@@ -7,4 +7,6 @@ set(SQ_FUZZ_TARGETS
   placefile_fuzz:sq_engine:placefile
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
-  alert_feed_fuzz:sq_products:alert_feed)
+  alert_feed_fuzz:sq_products:alert_feed
+  tropical_feeds_fuzz:sq_products:tropical_feeds
+  atcf_decks_fuzz:sq_products:atcf_decks)

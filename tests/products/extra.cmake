@@ -10,3 +10,10 @@ foreach(test products_image_products_test products_display_settings_test
     add_dependencies(${test} default_layer_files map_engine_shaders)
   endif()
 endforeach()
+# The tropical products run the real converters on their archives, through the main window's
+# catalogue and links.
+if(TARGET products_tropical_products_test)
+  sq_optional_libs(window_lib sq_mainwindow)
+  target_link_libraries(products_tropical_products_test PRIVATE ${window_lib})
+  add_dependencies(products_tropical_products_test Vectorbarge Tableferry default_layer_files map_engine_shaders)
+endif()
