@@ -1,7 +1,11 @@
 #include "products/warning_texts.h"
 
+#include <shapefil.h>
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <memory>
 
 namespace sq {
 
@@ -284,6 +288,65 @@ std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const 
     }
   }
   return statements;
+}
+
+namespace {
+
+// The end of a legacy warning: its hour and minute UTC on the day that puts it nearest to now.
+TDateTime NearestTimeOfDay(int Hour, int Minute, TDateTime NowUtc) {
+  const TCivilTime now = DecodeCivilTime(NowUtc);
+  TDateTime time = EncodeCivilTime(now.Year, now.Month, now.Day, Hour, Minute);
+  if (time < NowUtc - 0.5)
+    time = AddDays(time, 1);
+  else if (time > NowUtc + 0.5)
+    time = AddDays(time, -1);
+  return time;
+}
+
+}  // namespace
+
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock) {
+  std::vector<TPolygonWarning> warnings;
+  const std::string shp = Folder + "warnings.shp", dbf = Folder + "warnings.dbf";
+  std::error_code error;
+  if (!std::filesystem::exists(shp, error) || !std::filesystem::exists(dbf, error))
+    return warnings;
+  const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(shp.c_str(), "rb"), SHPClose);
+  const std::unique_ptr<DBFInfo, decltype(&DBFClose)> table(DBFOpen(dbf.c_str(), "rb"), DBFClose);
+  if (!shapes)
+    return warnings;
+  int count = 0;
+  SHPGetInfo(shapes.get(), &count, nullptr, nullptr, nullptr);
+  const int records = table ? DBFGetRecordCount(table.get()) : 0;
+  const auto field = [&](int record, int index) -> std::string {
+    if (!table || record >= records || index >= DBFGetFieldCount(table.get()))
+      return {};
+    const char* value = DBFReadStringAttribute(table.get(), record, index);
+    return value ? value : "";
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(SHPReadObject(shapes.get(), i),
+                                                                        SHPDestroyObject);
+    TPolygonWarning& warning = warnings.emplace_back();
+    if (shape)
+      for (int v = 0; v < shape->nVertices; ++v)
+        warning.Points.push_back({shape->padfX[v], shape->padfY[v], 0});
+    const std::string kind = field(i, 3);
+    warning.Kind = kind == "SMW" ? SpecialMarineWarning
+                   : kind == "FFW" ? FlashFloodWarning
+                   : kind == "SVR" ? SevereThunderstormWarning
+                                   : TornadoWarning;
+    warning.Text = field(i, 6);
+    const std::string expires = field(i, 1);
+    int hour = 0, minute = 0;
+    if (expires.size() >= 8 && TryStrToInt(expires.substr(4, 2), hour) &&
+        TryStrToInt(expires.substr(6, 2), minute) && hour < 24 && minute < 60) {
+      warning.Expires = NearestTimeOfDay(hour, minute, Clock.NowUtc);
+      warning.ExpiresText = FormatLongTime(AddHours(warning.Expires, Clock.OffsetHours));
+      warning.Shown = Clock.NowUtc <= warning.Expires;
+    }
+  }
+  return warnings;
 }
 
 }  // namespace sq

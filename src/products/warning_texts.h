@@ -59,4 +59,9 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
 // from the zone line's "ddhhnn" of this or the next month).
 std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock);
 
+// The warnings of the national shapefile (Folder + "warnings.shp" and ".dbf"): the shape's
+// vertices, the kind from field 3, the text from field 6 and the end from field 1's hour and
+// minute (characters 5-8) on the day nearest to now. Empty when either file is missing.
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock);
+
 }  // namespace sq

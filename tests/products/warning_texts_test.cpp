@@ -1,8 +1,10 @@
 #include "products/warning_texts.h"
 
 #include "products/test_application.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 #include <filesystem>
 
@@ -182,6 +184,60 @@ TEST(ParseStatementsPage, DayBeyondTheNextMonthsEndIsHidden) {
 TEST(ParseStatementsPage, PagesWithoutStatementsGiveNone) {
   EXPECT_TRUE(ParseStatementsPage("", Clock2009).empty());
   EXPECT_TRUE(ParseStatementsPage("<html><pre>\r\nno statements\r\n</pre>", Clock2009).empty());
+}
+
+// A legacy warnings shapefile of one polygon per row: fields 0..6 as the national file orders
+// them, the end "hhnn" at characters 5-8 of field 1, the kind in field 3, the text in field 6.
+void WriteLegacyWarnings(const std::filesystem::path& Folder,
+                         const std::vector<std::pair<std::string, std::string>>& EndAndKind) {
+  const std::string base = (Folder / "warnings").string();
+  SHPHandle shapes = SHPCreate(base.c_str(), SHPT_POLYGON);
+  DBFHandle table = DBFCreate(base.c_str());
+  for (int field = 0; field < 7; ++field)
+    DBFAddField(table, ("F" + std::to_string(field)).c_str(), FTString, 16, 0);
+  for (int row = 0; row < int(EndAndKind.size()); ++row) {
+    double x[] = {-99, -97, -97, -99}, y[] = {39, 39, 37, 39};
+    SHPObject* shape = SHPCreateSimpleObject(SHPT_POLYGON, 4, x, y, nullptr);
+    SHPWriteObject(shapes, -1, shape);
+    SHPDestroyObject(shape);
+    DBFWriteStringAttribute(table, row, 1, EndAndKind[std::size_t(row)].first.c_str());
+    DBFWriteStringAttribute(table, row, 3, EndAndKind[std::size_t(row)].second.c_str());
+    DBFWriteStringAttribute(table, row, 6, ("warning " + std::to_string(row)).c_str());
+  }
+  SHPClose(shapes);
+  DBFClose(table);
+}
+
+TEST(LoadLegacyWarnings, ReadsShapesKindsTextsAndSetsShownUntilTheirEnd) {
+  sqtest::TempDir folder;
+  WriteLegacyWarnings(folder.path(), {{"20260330", "SVR"}, {"20261930", "TOR"}, {"2026xx30", "FFW"},
+                                      {"20261500", "SMW"}});
+  // At 20:00 UTC on a month's last day 03:30 lies more than half a day back, so it is tomorrow's,
+  // in the next month; 19:30 ended half an hour ago; 15:00 five hours ago.
+  const TFeedClock clock{EncodeCivilTime(2026, 1, 31, 20, 0), -5};
+  const auto warnings = LoadLegacyWarnings(folder.path().string() + "/", clock);
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_EQ(warnings[0].Kind, SevereThunderstormWarning);
+  EXPECT_EQ(warnings[0].Points.size(), 4u);
+  EXPECT_DOUBLE_EQ(warnings[0].Points[1].X, -97);
+  EXPECT_EQ(warnings[0].Text, "warning 0");
+  EXPECT_TRUE(warnings[0].Shown);
+  EXPECT_DOUBLE_EQ(warnings[0].Expires, EncodeCivilTime(2026, 2, 1, 3, 30));
+  EXPECT_EQ(warnings[1].Kind, TornadoWarning);
+  EXPECT_FALSE(warnings[1].Shown);
+  EXPECT_DOUBLE_EQ(warnings[1].Expires, EncodeCivilTime(2026, 1, 31, 19, 30));
+  EXPECT_EQ(warnings[2].Kind, FlashFloodWarning);
+  EXPECT_FALSE(warnings[2].Shown) << "an unreadable end is not drawn";
+  EXPECT_EQ(warnings[3].Kind, SpecialMarineWarning);
+  EXPECT_FALSE(warnings[3].Shown);
+}
+
+TEST(LoadLegacyWarnings, MissingFilesGiveNoWarnings) {
+  sqtest::TempDir folder;
+  EXPECT_TRUE(LoadLegacyWarnings(folder.path().string() + "/", Clock2009).empty());
+  WriteLegacyWarnings(folder.path(), {{"20260330", "SVR"}});
+  std::filesystem::remove(folder.path() / "warnings.dbf");
+  EXPECT_TRUE(LoadLegacyWarnings(folder.path().string() + "/", Clock2009).empty());
 }
 
 }  // namespace
