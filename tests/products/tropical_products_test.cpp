@@ -4,19 +4,12 @@
 
 #include "products/tropical_products.h"
 
-#include "engine/map_frame_fixture.h"
-#include "mainwindow/layer_settings.h"
-#include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tropical_controls.h"
 #include "products/active_cyclones.h"
 #include "products/converter_bridge.h"
 #include "products/invest_products.h"
-#include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
+#include "products/served_catalogue_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,27 +37,14 @@ const std::string AdvisoryFeed =
     "<strong>Max sustained winds:</strong> 50 mph<br />\n<strong>Moving:</strong> N<br />\n"
     "<strong>Min pressure:</strong> 998 mb<br />\n]]></description>";
 
-class TropicalProductsTest : public MapFrameFixture {
+class TropicalProductsTest : public ServedCatalogueFixture {
 protected:
-  class Host : public TCatalogueHost {
-  public:
-    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
-  };
-
   void SetUp() override {
-    MapFrameFixture::SetUp();
-    sqtest::TestApplication();
-    sqtest::WaitUntilListening(server.server());
-    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
+    ServedCatalogueFixture::SetUp();
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
     ConverterFolder = SQ_PROGRAM_DIR;
-    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
-    world = BuiltInWorldFile();
-    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     ProgramSettings = DefaultProgramSettings();
-    BuildProductCatalogue(QDate(2026, 12, 16));
-    InstallProductHost(&host);
+    StartCatalogue(QDate(2026, 12, 16));
     InstallTropicalProducts(MainWindowTropicalProductLinks());
     ActiveCyclonesKnown = false;
     ActiveCyclones.clear();
@@ -78,33 +58,14 @@ protected:
     Serve("nhc/gtwo/two.zip", sqtest::ReadFile(Fixtures / "two.zip"));
   }
   void TearDown() override {
-    ShutdownDownloads();
-    RestartDownloads();
-    ClearProductBranches();
-    InstallProductHost(nullptr);
-    unsetenv("STORMQUILL_SERVICE_BASE");
     unsetenv("STORMQUILL_HOME");
     ConverterFolder.clear();
-    for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
-        item.Layer.reset();
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
+    ServedCatalogueFixture::TearDown();
   }
 
-  void Serve(const std::string& path, const std::string& bytes) {
-    const auto file = served.path() / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-
-  TWeatherProductCategoryItem& Item(int item) { return ProductCategories[6].Items[std::size_t(item)]; }
+  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(TropicalCategory, item); }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
-
-  void Load(int item) {
-    host.LoadProduct(6, item, false, true);
-    ASSERT_TRUE(sqtest::PumpUntil([&] { return !Item(item).Busy; }));
-  }
+  void Load(int item) { ServedCatalogueFixture::Load(TropicalCategory, item); }
 
   // The view fitted so that the box of 2 x 2 degrees west..west+2, south..south+2 spans the
   // panel's middle 80 pixels both ways (x 60..140, y 10..90).
@@ -123,10 +84,6 @@ protected:
     return {int(std::lround(60 + (Longitude - West) * 40)), int(std::lround(90 - (Latitude - South) * 40))};
   }
 
-  sqtest::TempDir cache, served;
-  sqtest::FixtureServer server{served.path().string()};
-  Host host;
-  TWorldFile world;
 };
 
 TEST_F(TropicalProductsTest, NoActiveSystemsIsSaidAndNothingIsFetched) {
@@ -204,8 +161,8 @@ TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
 }
 
 TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {
-  SetLayerSetting(Item(WindRadiiItem).Settings, "shade", "true", true, 1);
-  SetLayerSetting(Item(WindRadiiItem).Settings, "Shade Alpha", "100", true, 1);
+  SetSetting(TropicalCategory, WindRadiiItem, "shade", "true");
+  SetSetting(TropicalCategory, WindRadiiItem, "Shade Alpha", "100");
   for (const int item : {WindHistoryItem, WindRadiiItem, ForecastRadiiItem}) {
     Load(item);
     ASSERT_TRUE(Item(item).Layer) << item;
