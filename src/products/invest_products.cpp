@@ -140,9 +140,9 @@ void DownloadListing(const std::string& Path, const std::string& File) {
 }
 
 void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  if (ProductItem == ForecastModelsItem && RequireActiveSystems(Item, Call))
+  if (Call.Item == ForecastModelsItem && RequireActiveSystems(Item, Call))
     return;
-  if (ProductItem != InvestModelsItem)
+  if (Call.Item != InvestModelsItem)
     InvestSystems.clear();
   const std::string folder = InvestFolder();
   std::error_code error;
@@ -151,12 +151,10 @@ void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   DownloadListing("/atcf/aid_public/", folder + "invest.fcst.idx");
   const std::vector<TDeckRequest> decks = BuildInvestRequests(
       folder, ReadWhole(folder + "invest.idx"), ReadWhole(folder + "invest.fcst.idx"), std::floor(NowUTC()));
-  const int item = ProductItem;
-  const bool visible = ProductVisible;
   if (decks.empty()) {
     // The decks already in the folder are current: build from them at once.
     if (TProductHost* host = InstalledProductHost())
-      host->LoadProduct(TropicalCategory, item, true, visible);
+      host->LoadProduct(TropicalCategory, Call.Item, true, Call.Visible);
     Call.SkipFinishingSteps = true;
     return;
   }
@@ -167,8 +165,8 @@ void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     request.LocalFile = deck.File;
   }
   requests.back().Category = TropicalCategory;
-  requests.back().Item = item;
-  requests.back().Visible = visible;
+  requests.back().Item = Call.Item;
+  requests.back().Visible = Call.Visible;
   DownloadFiles(requests, true);
 }
 

@@ -168,11 +168,11 @@ std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Na
   return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
 }
 
-TFileDownloadRequest Request(const std::string& Path, const std::string& File) {
+TFileDownloadRequest Request(const std::string& Path, const std::string& File, bool Visible) {
   TFileDownloadRequest request;
   request.URL = ServiceUrl("nhc", Path);
   request.LocalFile = File;
-  request.Visible = ProductVisible;
+  request.Visible = Visible;
   return request;
 }
 
@@ -182,20 +182,21 @@ void EnsureActiveCyclones() {
   if (ActiveCyclonesKnown)
     return;
   const std::string atlantic = Links.CacheFolder + "advat", pacific = Links.CacheFolder + "advep";
-  DownloadFiles({Request("/index-at.xml", atlantic), Request("/index-ep.xml", pacific)}, false);
+  DownloadFiles({Request("/index-at.xml", atlantic, true), Request("/index-ep.xml", pacific, true)}, false);
   SetActiveCyclones(ReadCycloneIndexes(atlantic, pacific));
 }
 
 // One request per active system (Path gives its service path, File its local file), the last
 // carrying the item's build phase.
-void RequestPerSystem(std::string (*Path)(const TActiveCyclone&), std::string (*File)(const TActiveCyclone&)) {
+void RequestPerSystem(const TProductCall& Call, std::string (*Path)(const TActiveCyclone&),
+                      std::string (*File)(const TActiveCyclone&)) {
   std::error_code error;
   fs::create_directories(Folder(""), error);
   TFileDownloadRequestArray requests;
   for (const TActiveCyclone& cyclone : ActiveCyclones)
-    requests.push_back(Request(Path(cyclone), File(cyclone)));
+    requests.push_back(Request(Path(cyclone), File(cyclone), Call.Visible));
   requests.back().Category = TropicalCategory;
-  requests.back().Item = ProductItem;
+  requests.back().Item = Call.Item;
   DownloadFiles(requests, true);
 }
 
@@ -244,7 +245,7 @@ void AnimateActiveSystems(TMapShapeLayer& Layer) {
 
 void RequestActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (!RequireActiveSystems(Item, Call))
-    RequestPerSystem(BestTrackPath, BestTrackArchive);
+    RequestPerSystem(Call, BestTrackPath, BestTrackArchive);
 }
 
 std::optional<TAdvisoryFix> DownloadAdvisoryFix(const TActiveCyclone& Cyclone) {
@@ -298,7 +299,7 @@ void RequestForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) 
   std::error_code error;
   fs::create_directories(Folder(""), error);
   DownloadFile(ServiceUrl("nhc", ForecastPath(*cyclone)),
-               ForecastArchive(*cyclone), true, TropicalCategory, ForecastPathItem, ProductVisible,
+               ForecastArchive(*cyclone), true, TropicalCategory, ForecastPathItem, Call.Visible,
                nullptr, true);
 }
 
@@ -325,7 +326,7 @@ void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void RequestTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (!RequireActiveSystems(Item, Call))
-    RequestPerSystem(ForecastPath, ForecastArchive);
+    RequestPerSystem(Call, ForecastPath, ForecastArchive);
 }
 
 void BuildTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -376,11 +377,11 @@ void RequestWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TActiveCyclone* cyclone = SelectedActiveCyclone();
   if (!cyclone)
     return;  // no system chosen: nothing to fetch
-  const TRadiiSource& source = RadiiSourceOf(ProductItem);
+  const TRadiiSource& source = RadiiSourceOf(Call.Item);
   std::error_code error;
   fs::create_directories(Folder(""), error);
   DownloadFile(ServiceUrl("nhc", source.Path(*cyclone)),
-               source.Archive(*cyclone), true, TropicalCategory, ProductItem, ProductVisible,
+               source.Archive(*cyclone), true, TropicalCategory, Call.Item, Call.Visible,
                nullptr, false);
 }
 
@@ -396,13 +397,13 @@ void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TShapeObject> objects;
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
-    const TRadiiSource& source = RadiiSourceOf(ProductItem);
+    const TRadiiSource& source = RadiiSourceOf(Call.Item);
     const std::string folder = Folder(source.Folder);
     ExtractInto(source.Archive(*cyclone), folder, source.Mask);
     TConvertedShapes rings;
     std::vector<TExplodeArray> records;
     if (ConvertShapefile(FindSystemFile(folder, cyclone->Code, source.ShapeSuffix), rings, records))
-      objects = WindRadiiObjects(rings, records, ProductItem == ForecastRadiiItem, ShadeAlphaSetting(Item));
+      objects = WindRadiiObjects(rings, records, Call.Item == ForecastRadiiItem, ShadeAlphaSetting(Item));
   }
   InstallObjects(layer, std::move(objects));
   PresentProductLayer(Item, Call);
@@ -410,10 +411,10 @@ void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 // ---- 6/9 Formation outlook, 6/0 recon -------------------------------------------------------
 
-void RequestItemFile(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestItemFile(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
-  DownloadFile(Item.URL, Item.CacheFile, true, TropicalCategory, ProductItem, ProductVisible, nullptr, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, TropicalCategory, Call.Item, Call.Visible, nullptr, false);
 }
 
 // The last polygon shapefile of the folder in name order (the outlook areas).
@@ -543,8 +544,8 @@ bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
   Item.LastTick = TickCount64();
   Call.SkipFinishingSteps = true;
   if (TProductHost* host = InstalledProductHost()) {
-    host->SetItemStatus(TropicalCategory, ProductItem, NoCyclonesStatus);
-    host->ProductFailed(TropicalCategory, ProductItem, NoCyclonesStatus);
+    host->SetItemStatus(TropicalCategory, Call.Item, NoCyclonesStatus);
+    host->ProductFailed(TropicalCategory, Call.Item, NoCyclonesStatus);
   }
   return true;
 }
