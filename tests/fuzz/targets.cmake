@@ -8,5 +8,6 @@ set(SQ_FUZZ_TARGETS
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
   alert_feed_fuzz:sq_products:alert_feed
+  severe_texts_fuzz:sq_products:severe_texts
   tropical_feeds_fuzz:sq_products:tropical_feeds
   atcf_decks_fuzz:sq_products:atcf_decks)

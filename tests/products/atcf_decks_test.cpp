@@ -2,6 +2,7 @@
 
 #include "products/atcf_decks.h"
 
+#include "products/atcf_deck_lines.h"
 #include "products/feed_times.h"
 #include "support/temp_dir.h"
 
@@ -9,27 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 
 namespace sq {
 namespace {
 
-// One deck line in the ATCF columns; Long adds the gust, heading, speed and name columns.
 std::string Deck(const char* Tech, const char* Run, int Tau, const char* Lat, const char* Lon, const char* Wind,
-                 const char* Pressure, bool Long = false, const char* Name = "ANDREA") {
-  char text[200];
-  std::snprintf(text, sizeof text, "AL, 01, %10s, %2s, %4s, %3d, %4s, %5s, %3s, %4s, TS", Run, "03", Tech, Tau,
-                Lat, Lon, Wind, Pressure);
-  std::string line = text;
-  if (Long) {
-    line.resize(160, ' ');
-    line.replace(114, 3, " 45");
-    line.replace(139, 3, " 45");
-    line.replace(144, 3, " 10");
-    line.replace(149, std::strlen(Name), Name);
-  }
-  return line;
+                 const char* Pressure, bool Long = false) {
+  return sqtest::AtcfDeckLine(Tech, Run, Tau, Lat, Lon, Wind, Pressure, Long);
 }
 
 TEST(AtcfCoordinate, TenthsWithHemisphere) {

@@ -9,9 +9,14 @@
 #include "products/active_cyclones.h"
 #include "products/converter_bridge.h"
 #include "products/invest_products.h"
+#include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace sq {
 namespace {
@@ -227,6 +232,97 @@ TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
   EXPECT_EQ(SelectedActiveCyclone(), nullptr);
   SetActiveCyclones({a, b});
   EXPECT_EQ(ActiveCycloneIndex, 1) << "an empty refresh does not lose the choice";
+}
+
+// "YYYYMMDDHH" of a UTC time.
+std::string AtcfStamp(TDateTime Time) {
+  const TCivilTime t = DecodeCivilTime(Time);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour);
+  return text;
+}
+
+void WriteGzip(const std::filesystem::path& File, const std::string& Text) {
+  std::filesystem::create_directories(File.parent_path());
+  gzFile out = gzopen(File.c_str(), "wb");
+  gzwrite(out, Text.data(), unsigned(Text.size()));
+  gzclose(out);
+}
+
+// Today's decks of the active storm 01 and of invest 90, listed in the ATCF folders.
+class InvestProductsTest : public TropicalProductsTest {
+protected:
+  void SetUp() override {
+    TropicalProductsTest::SetUp();
+    InvestSystems.clear();
+    const TCivilTime today = DecodeCivilTime(NowUTC());
+    const TDateTime latest = EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
+    const std::string run = AtcfStamp(latest), previous = AtcfStamp(AddHours(latest, -6));
+    const std::string year = run.substr(0, 4), day = run.substr(0, 4) + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
+    for (const auto& [number, name] : {std::pair{"01", "ANDREA"}, std::pair{"90", "INVEST"}}) {
+      const std::string code = std::string("al") + number + year;
+      Serve("ftp-nhc/atcf/btk/b" + code + ".dat",
+            sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name, number) + "\n" +
+                sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name, number) + "\n");
+      std::string aids;
+      for (const std::string& r : {previous, run})
+        for (const char* tech : {"CARQ", "OFCL", "AVNO", "AP01"})
+          for (const int tau : {0, 12})
+            aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000", false, name,
+                                         number) + "\n";
+      WriteGzip(served / ("ftp-nhc/atcf/aid_public/a" + code + ".dat.gz"), aids);
+      btk += "<a href=\"b" + code + ".dat\">b" + code + ".dat</a> " + day + " 00:10 1K\n";
+      aid += "<a href=\"a" + code + ".dat.gz\">a" + code + ".dat.gz</a> " + day + " 00:10 1K\n";
+    }
+    Serve("ftp-nhc/atcf/btk/index.html", btk);
+    Serve("ftp-nhc/atcf/aid_public/index.html", aid);
+  }
+  std::string btk, aid;
+};
+
+TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
+  const auto stale = cache / "tropical/invest/bal051999.dat";
+  std::filesystem::create_directories(stale.parent_path());
+  std::ofstream(stale) << "old set";
+  Load(ForecastModelsItem);
+  ASSERT_TRUE(Item(ForecastModelsItem).Layer);
+  EXPECT_FALSE(std::filesystem::exists(stale)) << "decks of an older set are cleared";
+  ASSERT_EQ(InvestSystems.size(), 1u);
+  EXPECT_EQ(InvestSystems[0].Number, 1);
+  const TMapShapeLayer& layer = Layer(ForecastModelsItem);
+  ASSERT_EQ(layer.Objects.size(), 5u);  // two models of each run and the ensemble member
+  int shown = 0;
+  for (const TShapeObject& object : layer.Objects) {
+    ASSERT_GE(object.size(), 3u + 2);
+    shown += object[0].Visible;
+    EXPECT_EQ(object[0].Visible, object[0].Group == 0);
+  }
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(layer.Objects[0][0].Color, MakeColorTriple(250, 60, 60));
+  EXPECT_EQ(layer.Objects[1][0].Color, MakeColorTriple(0, 220, 0));
+  EXPECT_EQ(layer.Objects[4][0].Color, MakeColorTriple(255, 0, 255)) << "the ensemble member";
+  EXPECT_EQ(layer.Objects[4][2].Label.Text, "AP01");
+  SetSetting(TropicalCategory, ForecastModelsItem, "Models, Late Models, or Ensembles", "2");
+  Item(ForecastModelsItem).SettingsProc();
+  EXPECT_TRUE(layer.Objects[4][0].Visible);
+  EXPECT_FALSE(layer.Objects[0][0].Visible);
+}
+
+TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecksPresent) {
+  Load(InvestSystemsItem);
+  ASSERT_TRUE(Item(InvestSystemsItem).Layer);
+  ASSERT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u) << "only the invest is drawn";
+  const TShapeObject& invest = Layer(InvestSystemsItem).Objects[0];
+  EXPECT_EQ(invest[0].Points.size(), 2u);
+  EXPECT_EQ(invest[1].Points.size(), 1u) << "dots at every position but the last";
+  EXPECT_EQ(invest[2].SpriteIndex, LowPressureSprite);
+  EXPECT_NE(invest[4].Label.Text.find("INVEST 90 at "), std::string::npos) << invest[4].Label.Text;
+  // The same listings again: nothing is fetched, the build reads the decks already there.
+  std::filesystem::remove_all(served / "ftp-nhc/atcf/btk");
+  Serve("ftp-nhc/atcf/btk/index.html", btk);
+  Load(InvestSystemsItem);
+  EXPECT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u);
+  EXPECT_EQ(Item(InvestSystemsItem).Status.rfind("Last Updated ", 0), 0u) << Item(InvestSystemsItem).Status;
 }
 
 }  // namespace
