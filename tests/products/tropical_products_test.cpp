@@ -8,6 +8,7 @@
 #include "mainwindow/tropical_controls.h"
 #include "products/active_cyclones.h"
 #include "products/converter_bridge.h"
+#include "products/feed_times.h"
 #include "products/invest_products.h"
 #include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
@@ -168,6 +169,8 @@ TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
 TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {
   SetSetting(TropicalCategory, WindRadiiItem, "shade", "true");
   SetSetting(TropicalCategory, WindRadiiItem, "Shade Alpha", "100");
+  for (const int item : {WindHistoryItem, ForecastRadiiItem})
+    SetSetting(TropicalCategory, item, "shade", "0");
   for (const int item : {WindHistoryItem, WindRadiiItem, ForecastRadiiItem}) {
     Load(item);
     ASSERT_TRUE(Item(item).Layer) << item;
