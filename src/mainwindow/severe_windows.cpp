@@ -49,6 +49,7 @@ TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
       Window.RenderMapFrame(true, false, false);
     }
   };
+  links.Editing = [](bool editing) { EditingText = editing; };
   return links;
 }
 

@@ -62,6 +62,7 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
   timer_->setInterval(100);
   connect(timer_, &QTimer::timeout, this, [this] { UpdateControls(); });
   timer_->start();
+  TrackTextEditing(*this, links_.Editing);
 }
 
 void TFrmMapProductsCv::showEvent(QShowEvent* Event) {

@@ -75,6 +75,7 @@ TFrmMapProductsLSR::TFrmMapProductsLSR(TProductOptionLinks Links, QWidget* Owner
   connect(HoursEdit, &QSpinBox::valueChanged, this,
           [this](int hours) { links_.Set("hoursFilter", std::to_string(hours), -1); });
   connect(DoneButton, &QPushButton::clicked, this, [this] { close(); });
+  TrackTextEditing(*this, links_.Editing);
 }
 
 void TFrmMapProductsLSR::showEvent(QShowEvent* Event) {

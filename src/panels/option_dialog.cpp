@@ -1,7 +1,31 @@
 #include "panels/option_dialog.h"
 
+#include <QAbstractSpinBox>
+#include <QEvent>
+#include <QLineEdit>
+
 
 namespace sq {
+
+namespace {
+
+class TEditingFilter : public QObject {
+public:
+  TEditingFilter(QObject* Owner, std::function<void(bool)> Editing)
+      : QObject(Owner), editing_(std::move(Editing)) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)
+      editing_(Event->type() == QEvent::FocusIn);
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  std::function<void(bool)> editing_;
+};
+
+}  // namespace
 
 std::string BooleanText(bool Value) { return Value ? "-1" : "0"; }
 
@@ -9,6 +33,16 @@ void StyleOptionDialog(QWidget& Dialog, const char* Caption) {
   Dialog.setWindowTitle(Caption);
   Dialog.setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                         Qt::WindowTitleHint);
+}
+
+void TrackTextEditing(QWidget& Dialog, const std::function<void(bool)>& Editing) {
+  if (!Editing)
+    return;
+  auto* filter = new TEditingFilter(&Dialog, Editing);
+  for (QLineEdit* edit : Dialog.findChildren<QLineEdit*>())
+    edit->installEventFilter(filter);
+  for (QAbstractSpinBox* spin : Dialog.findChildren<QAbstractSpinBox*>())
+    spin->installEventFilter(filter);
 }
 
 }  // namespace sq

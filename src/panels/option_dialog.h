@@ -20,6 +20,8 @@ struct TProductOptionLinks {
   std::function<void()> Rebuild;
   // Fades the item's layer out, a frame per step (nothing when it has no layer).
   std::function<void()> FadeOut;
+  // A text box of the dialog took (true) or lost (false) the focus: one-key shortcuts pause.
+  std::function<void(bool Editing)> Editing;
 };
 
 // "-1" and "0".
@@ -27,5 +29,8 @@ std::string BooleanText(bool Value);
 
 // Stays on top, single border without system buttons, centred on its owner when shown.
 void StyleOptionDialog(QWidget& Dialog, const char* Caption);
+
+// Reports the focus of every text box and spin box of the dialog to Editing.
+void TrackTextEditing(QWidget& Dialog, const std::function<void(bool)>& Editing);
 
 }  // namespace sq

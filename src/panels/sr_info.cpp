@@ -12,6 +12,8 @@ TFrmMapSrInfo* FrmMapSrInfo = nullptr;
 
 namespace {
 
+constexpr const char* CloseStyle = "color: %1; font: bold 13px Tahoma; background: grey; border: 2px solid white";
+
 QLabel* CentredLabel(QWidget* Owner, const char* Text, int Y, int Height) {
   auto* label = new QLabel(Text, Owner);
   label->setGeometry(8, Y, 162, Height);
@@ -38,7 +40,7 @@ TFrmMapSrInfo::TFrmMapSrInfo(QWidget* Owner)
   Panel1 = new QLabel("Close", this);
   Panel1->setGeometry(49, 241, 76, 22);
   Panel1->setAlignment(Qt::AlignCenter);
-  Panel1->setStyleSheet("color: white; font: bold 13px Tahoma; background: grey; border: 2px solid white");
+  Panel1->setStyleSheet(QString(CloseStyle).arg("white"));
   Panel1->installEventFilter(this);
 }
 
@@ -58,12 +60,24 @@ void TFrmMapSrInfo::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(rect(), 12, 12);
 }
 
+// The close panel answers the mouse: nearly black while pressed, the button face while the
+// pointer is on it, white otherwise; the release closes the popup.
 bool TFrmMapSrInfo::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == Panel1 && Event->type() == QEvent::MouseButtonRelease) {
+  if (Watched != Panel1)
+    return QWidget::eventFilter(Watched, Event);
+  const auto caption = [this](const QColor& Colour) {
+    Panel1->setStyleSheet(QString(CloseStyle).arg(Colour.name()));
+  };
+  switch (Event->type()) {
+  case QEvent::MouseButtonPress: caption(QColor(1, 0, 0)); return true;
+  case QEvent::Enter: caption(palette().color(QPalette::Button)); return false;
+  case QEvent::Leave: caption(Qt::white); return false;
+  case QEvent::MouseButtonRelease:
+    caption(Qt::white);
     hide();
     return true;
+  default: return false;
   }
-  return QWidget::eventFilter(Watched, Event);
 }
 
 }  // namespace sq

@@ -128,6 +128,7 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
   timer_->setInterval(100);
   connect(timer_, &QTimer::timeout, this, [this] { UpdateControls(); });
   timer_->start();
+  TrackTextEditing(*this, links_.Editing);
 }
 
 void TFrmMapProductsSr::showEvent(QShowEvent* Event) {

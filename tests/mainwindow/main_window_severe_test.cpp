@@ -2,7 +2,9 @@
 // option dialogs opened from the selector's options button, the storm attribute list from the
 // text-list button, and the storm report popup from a click on a report.
 
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -96,8 +98,18 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   EXPECT_TRUE(FrmMapSrInfo->isVisible());
   EXPECT_EQ(FrmMapSrInfo->srtype->text(), "Tornado Report");
   EXPECT_EQ(FrmMapSrInfo->srtext->text(), "Barn down, trees down");
+  const QPointF inside(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, FrmMapSrInfo->Panel1->mapToGlobal(inside),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(FrmMapSrInfo->Panel1, &press);
+  EXPECT_TRUE(FrmMapSrInfo->Panel1->styleSheet().contains("#010000")) << "pressed: nearly black";
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, FrmMapSrInfo->Panel1->mapToGlobal(inside),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(FrmMapSrInfo->Panel1, &release);
+  EXPECT_FALSE(FrmMapSrInfo->isVisible()) << "\"Close\" closes the popup";
+  InteractionHost().ShowStormReportPopup(0);
   InteractionHost().CloseMapPopups();
-  EXPECT_FALSE(FrmMapSrInfo->isVisible());
+  EXPECT_FALSE(FrmMapSrInfo->isVisible()) << "the next press on the map closes it";
 
   ClickOptions(3, 1);
   ASSERT_NE(FrmMapProductsSr, nullptr);

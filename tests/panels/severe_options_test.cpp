@@ -2,6 +2,8 @@
 // stores, and whether "Done" reloads, rebuilds or does neither.
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ namespace {
 struct FakeItem {
   std::map<std::string, std::string> settings;
   int reloads = 0, rebuilds = 0, fades = 0;
+  bool editing = false;
 
   TProductOptionLinks Links() {
     TProductOptionLinks links;
@@ -43,6 +46,7 @@ struct FakeItem {
     links.Reload = [this] { ++reloads; };
     links.Rebuild = [this] { ++rebuilds; };
     links.FadeOut = [this] { ++fades; };
+    links.Editing = [this](bool on) { editing = on; };
     return links;
   }
 };
@@ -140,6 +144,11 @@ TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) 
   dialog.MagnitudeEntered();
   EXPECT_EQ(item.settings["magFilter"], "70");
   ShowMessageHook = nullptr;
+  QFocusEvent focusIn(QEvent::FocusIn), focusOut(QEvent::FocusOut);
+  QCoreApplication::sendEvent(dialog.MagnitudeEdit, &focusIn);
+  EXPECT_TRUE(item.editing) << "a text box with the focus pauses the one-key shortcuts";
+  QCoreApplication::sendEvent(dialog.MagnitudeEdit, &focusOut);
+  EXPECT_FALSE(item.editing);
   dialog.HoursEdit->setValue(3);
   EXPECT_EQ(item.settings["hoursFilter"], "3");
 }
