@@ -22,6 +22,7 @@
 #include "mainwindow/menu_items.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/tropical_controls.h"
 #include "mainwindow/user_lists.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
@@ -227,6 +228,8 @@ void TFrmMap::CreateHeadBarButtons() {
           [] { Automation->CaptureMapClick(); });
   connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
           [this] { ClearMapClick(); });
+  connect(AddHeadBarButton(HeadBar, "Set Cyclone"), &QPushButton::clicked, this,
+          [this] { tropical_->SelectActiveCyclone(false, -1); });
 
   auto* loop = new QLabel("Radar Loop:", HeadBar);
   static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1, loop);

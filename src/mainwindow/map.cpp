@@ -62,6 +62,7 @@
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/tropical_controls.h"
 #include "mainwindow/warning_product_links.h"
 #include "mainwindow/severe_weather.h"
 #include "panels/sr_info.h"
@@ -359,6 +360,10 @@ public:
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
   }
+  void ShowTropicalMenu(int System, int, int) override {
+    window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
+  }
+  void ShowTropicalAdvisory(int System) override { window_.tropical_->ShowTropicalAdvisory(System); }
   void ShowTextWindow(const std::string& text, const std::string& title) override {
     sq::ShowTextWindow(text, title, false);
   }
@@ -503,6 +508,7 @@ void TFrmMap::FormCreate() {
     if (started)
       Thread1->SetEnabled(true);
   }));
+  InstallTropicalProducts(MainWindowTropicalProductLinks());
   LoadIconTextures();
   InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
   InstallObservationProducts(MainWindowObservationProductLinks());
@@ -701,14 +707,14 @@ void TFrmMap::LoadIconTextures() {
       {&PointTexture, "point.bmp", 0, false},
       {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {nullptr, "csa/highpressure.png", 0, false},
-      {nullptr, "csa/lowpressure.png", 0, false},
+      {&LowPressureSprite, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
       {&RiverGaugeSprite, "riverpt.png", 0, false},
       {&LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
       {&EarthquakeSprite, "earthquake.png", 0, false},
-      {nullptr, "tropical/td.png", OpaqueBlack, false},
-      {nullptr, "tropical/ts.png", OpaqueBlack, true},
-      {nullptr, "tropical/h.png", OpaqueBlack, true},
+      {&DepressionSprite, "tropical/td.png", OpaqueBlack, false},
+      {&StormSprite, "tropical/ts.png", OpaqueBlack, true},
+      {&HurricaneSprite, "tropical/h.png", OpaqueBlack, true},
   };
   for (const TIconSpec& icon : icons) {
     const int handle = LoadPointSprite(std::string("data/map_art/") + icon.File, icon.ColorKey,
@@ -827,6 +833,7 @@ void TFrmMap::CreateBaseMap() {
   FrameStages.MapOverlays = DrawMapOverlays;
   FrameStages.ScreenStage = DrawScreenElements;
   interactionHost_ = std::make_unique<InteractionHost>(*this);
+  tropical_ = new TTropicalControls(*this);
   InstallInteractionHost(interactionHost_.get());
   InstallMapInteractionStages();
   ScreenElementSources.HomeConditions = [] {
@@ -1235,6 +1242,7 @@ void TFrmMap::RadarStatusPageDownloaded() {
 // The newest GFS run, once the production folder listing of a cycle has arrived.
 void TFrmMap::LoadTimer2Timer() {
   if (indexBatchDone_.exchange(false)) {
+    tropical_->IndexesArrived();
     const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
     const TModelRunTime run = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));

@@ -98,6 +98,7 @@ struct TLayerMenuHooks;
 class TMapPanelEvents;
 class TFrmSplash;
 class TMapVideoHost;
+class TTropicalControls;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
@@ -319,6 +320,7 @@ private:
   std::string makerMessage_;
   // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
   std::string gfsForecastHour_ = "00";
+  TTropicalControls* tropical_ = nullptr;  // owned by the window
 };
 
 extern TFrmMap* FrmMap;

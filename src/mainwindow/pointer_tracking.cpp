@@ -301,11 +301,10 @@ void TrackTropicalTrackHover(TMapShapeLayer& Layer, int X, int Y) {
           hovered = int(k) + 1;
           break;
         }
+    // Only the hidden value labels follow the pointer: a track line's Tag is its system's index.
     for (TShapeItem& item : object)
-      if (item.Tag == hovered)
-        item.Visible = true;
-      else if (item.Tag > 0)
-        item.Visible = false;
+      if (item.Tag > 0 && item.HasLabel)
+        item.Visible = item.Tag == hovered;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "mainwindow/menu_items.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/qzv3.h"
+#include "mainwindow/tropical_controls.h"
 #include "net/services.h"
 #include "panels/legend_window.h"
 #include "panels/products.h"
@@ -169,6 +170,7 @@ void TFrmMap::ToggleNightMode() {
 void TFrmMap::CreateHelpMenu() {
   QMenu* help = menuBar()->addMenu("Help");
   AddItem(help, "Quick Tour", "QuickTour1", {}, [this] { QuickTour1Click(); });
+  tropical_->AddHelpItems(*help);
   QMenu* debug = help->addMenu("Debug");
   AddItem(debug, "Debug Info", "DebugInfo1", {}, [this] {
     if (!MapDevice)
@@ -186,6 +188,7 @@ void TFrmMap::CreateHelpMenu() {
     MapCamera->UpdateProjection();
     RenderMapFrame(true, true, false);
   }, false);
+  tropical_->AddDebugItems(*debug);
   AddItem(debug, "Menu List Variables", "MenuListVariables1", {}, [this] {
     QMessageBox::information(this, QString(), QString::fromStdString(
         std::to_string(menuBar()->actions().size()) + " " +

@@ -369,6 +369,14 @@ bool IsProductDownloadPending(int category, int item) {
   });
 }
 
+bool IsAsyncDownloadRunning(int index) {
+  std::lock_guard lock(DownloadLock);
+  if (index < 0 || std::size_t(index) >= AsyncDownloads.size())
+    return false;
+  const auto& entry = AsyncDownloads[std::size_t(index)];
+  return entry && !entry->Finished();
+}
+
 int DownloadFile(const std::string& url, const std::string& localFile, bool async, int category,
                  int item, bool visible, std::function<void()> callback, bool deleteFirst) {
   if (deleteFirst) {

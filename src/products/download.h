@@ -104,6 +104,8 @@ extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // Htt
 
 // True while an asynchronous batch whose last request carries (category, item) has not ended.
 bool IsProductDownloadPending(int category, int item);
+// True while the asynchronous batch that DownloadFiles started as index has not ended.
+bool IsAsyncDownloadRunning(int index);
 
 // One request; DeleteFirst removes an existing LocalFile first. The result is DownloadFiles's.
 int DownloadFile(const std::string& url, const std::string& localFile, bool async, int category,

@@ -18,4 +18,6 @@ set(SQ_FUZZ_TARGETS
   earthquakes_fuzz:sq_products:earthquakes
   observation_tables_fuzz:sq_products:observation_tables
   buoy_records_fuzz:sq_products:buoy_records
-  sequence_fuzz:sq_tools:sequence)
+  sequence_fuzz:sq_tools:sequence
+  tropical_feeds_fuzz:sq_products:tropical_feeds
+  atcf_decks_fuzz:sq_products:atcf_decks)

@@ -522,6 +522,53 @@ TEST_F(ImageJobTest, UnwritableOutputFails) {
   EXPECT_NE(run.console.find("Error: "), std::string::npos);
 }
 
+// A job's map with the forecast path and the tropical watches and warnings of the active system
+// of the served advisory index: the cone, the yellow track, a category symbol and the hurricane
+// warning line appear where the fixture archive puts them.
+TEST_F(ImageJobTest, ForecastConeTrackSymbolAndWarningsOfTheActiveSystem) {
+  sqtest::TempDir served;
+  const std::string tropical = std::string(SQ_FIXTURES_DIR) + "/products/tropical/";
+  std::filesystem::create_directories(served / "nhc/gis/forecast/archive");
+  std::filesystem::copy_file(tropical + "al012013_5day_latest.zip",
+                             served / "nhc/gis/forecast/archive/al012013_5day_latest.zip");
+  std::ofstream(served / "nhc/index-at.xml")
+      << "<rss xmlns:nhc=\"https://www.nhc.noaa.gov\"><channel><item><title>Summary</title><nhc:Cyclone>"
+         "<nhc:type>Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>"
+         "<nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item></channel></rss>";
+  sqtest::FixtureServer server(served.path().string());
+  std::string text = "C-87,27\r\nZ1\r\n";
+  for (const char* item : {"2", "5"})
+    text += std::string("-W-6-") + item + "\r\n" +
+            ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-6-" + item + ".wlayer") + "$";
+  std::ofstream(mapFile, std::ios::binary) << text;
+  const std::string output = (dir / "tropical.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("2 layers loaded"), std::string::npos) << run.console;
+  const std::vector<unsigned char> pixels = RgbPixels(output);
+  ASSERT_EQ(pixels.size(), std::size_t{640 * 480 * 3});
+  const sq::TWorldFile world = sq::BuiltInWorldFile();
+  // Whether a pixel within Reach pixels of the place is within Slack of the colour.
+  const auto near = [&](double lon, double lat, std::array<int, 3> colour, int reach, int slack) {
+    const auto column = [&](double x) { return (x - double(world.OriginX)) / double(world.PixelWidth); };
+    const auto row = [&](double y) { return (y - double(world.OriginY)) / double(world.PixelHeight); };
+    const int cx = int(std::lround(320 + column(lon) - column(-87))), cy = int(std::lround(240 + row(lat) - row(27)));
+    for (int y = std::max(cy - reach, 0); y <= std::min(cy + reach, 479); ++y)
+      for (int x = std::max(cx - reach, 0); x <= std::min(cx + reach, 639); ++x) {
+        const unsigned char* p = &pixels[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+        if (std::abs(p[0] - colour[0]) <= slack && std::abs(p[1] - colour[1]) <= slack &&
+            std::abs(p[2] - colour[2]) <= slack)
+          return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(near(-88.75, 24.25, {166, 202, 240}, 2, 60)) << "the cone's south-west edge";
+  EXPECT_FALSE(near(-90.5, 23.0, {166, 202, 240}, 2, 60)) << "outside the cone";
+  EXPECT_TRUE(near(-87.15, 26.6, {255, 255, 0}, 2, 40)) << "the track between 12 and 24 hours";
+  EXPECT_TRUE(near(-86.8, 27.2, {255, 200, 60}, 10, 25)) << "the category-1 symbol at 24 hours";
+  EXPECT_TRUE(near(-86.0, 30.15, {255, 0, 0}, 3, 40)) << "the hurricane warning line";
+}
+
 }  // namespace
 
 // The surface analysis from its coded bulletin: the high's symbol and pressure lie where its

@@ -74,10 +74,13 @@ TEST_F(PointerTrackingTest, OnlyTheFirstBuoyUnderThePointerShowsItsMark) {
   EXPECT_FALSE(layer.Objects[2][0].Visible);
 }
 
+// Items tagged above 0 are value labels unless they have points (a track line's Tag is its
+// system's index).
 TShapeItem Tagged(int Tag, std::vector<TMapPoint2D> Points = {}) {
   TShapeItem item;
   item.Tag = Tag;
   item.Visible = true;
+  item.HasLabel = Tag > 0 && Points.empty();
   item.Points = std::move(Points);
   return item;
 }
@@ -95,6 +98,16 @@ TEST_F(PointerTrackingTest, ATrackPointShowsItsOwnDetailsOnly) {
   TrackTropicalTrackHover(layer, 600, 500);
   EXPECT_TRUE(object[0].Visible);
   EXPECT_FALSE(object[4].Visible);
+}
+
+TEST_F(PointerTrackingTest, ASecondSystemsTrackLineStaysWhileThePointerMoves) {
+  TMapShapeLayer layer;
+  layer.Objects = {{Tagged(2, {{100, 100}, {200, 100}}), Tagged(-1, {{100, 100}, {200, 100}}),
+                    Tagged(1), Tagged(2)}};
+  for (const int x : {102, 202, 600}) {
+    TrackTropicalTrackHover(layer, x, 100);
+    EXPECT_TRUE(layer.Objects[0][0].Visible) << x;
+  }
 }
 
 TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePointer) {

@@ -1,6 +1,7 @@
 # The panel tests drive the windows through Qt's test helpers; the products panel test also
 # takes the layer-file text from the main window's layer settings unit.
-foreach(test panels_string_display_test panels_products_test panels_loop_controls_test)
+foreach(test panels_string_display_test panels_products_test panels_loop_controls_test
+             panels_cyclone_picker_test)
   if(TARGET ${test})
     target_link_libraries(${test} PRIVATE Qt6::Test)
   endif()

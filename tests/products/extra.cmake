@@ -18,3 +18,10 @@ endforeach()
 if(TARGET products_observation_products_test)
   add_dependencies(products_observation_products_test Tableferry)
 endif()
+# The tropical products run the real converters on their archives, through the main window's
+# catalogue and links.
+if(TARGET products_tropical_products_test)
+  sq_optional_libs(window_lib sq_mainwindow)
+  target_link_libraries(products_tropical_products_test PRIVATE ${window_lib})
+  add_dependencies(products_tropical_products_test Vectorbarge Tableferry default_layer_files map_engine_shaders)
+endif()

@@ -1,0 +1,175 @@
+#include "mainwindow/tropical_controls.h"
+
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <filesystem>
+
+#include "foundations/globals.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/pointer_tracking.h"
+#include "mainwindow/product_catalogue.h"
+#include "net/services.h"
+#include "panels/cyclone_picker.h"
+#include "products/active_cyclones.h"
+#include "products/download.h"
+
+namespace sq {
+
+namespace {
+
+constexpr const char* OverrideDefault = "1 al012013 ANDREA STORM 0 0 0 0 0 0 0 0";
+
+// The items drawn for the selected system alone; they follow a new selection.
+constexpr int SelectedSystemItems[] = {ForecastPathItem, WindHistoryItem, WindRadiiItem,
+                                       ForecastRadiiItem, 6};
+
+QString WidgetText(const std::string& Text) { return QString::fromLatin1(Text.c_str()); }
+
+void ReloadSelectedSystemItems() {
+  for (const int item : SelectedSystemItems) {
+    const TWeatherProductCategoryItem* entry = CatalogueItem(TropicalCategory, item);
+    if (entry && entry->Layer && !entry->Busy)
+      LoadProduct(TropicalCategory, item, false, entry->Layer->Visible);
+  }
+}
+
+}  // namespace
+
+TTropicalProductLinks MainWindowTropicalProductLinks() {
+  TTropicalProductLinks links;
+  links.CacheFolder = CacheFolder;
+  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
+    return GetLayerSetting(settings, name);
+  };
+  links.FormatPosition = [](const TMapPoint& p) { return FormatLatLon(p, false); };
+  links.OutlookLabelFont = BoldFont19;
+  return links;
+}
+
+void ShowCycloneTextProduct(const TActiveCycloneTextProduct& Product) {
+  const bool address = Product.URL.starts_with("http://") || Product.URL.starts_with("https://");
+  if (!address) {
+    ShowTextWindow(Product.URL, Product.Caption, false);
+    return;
+  }
+  if (!IsKnownServiceUrl(Product.URL)) {
+    ShowMessage("The text product's address is not on a known service host: " + Product.URL);
+    return;
+  }
+  const std::string file = CacheFolder + "tropical/localstatement.advisory";
+  std::error_code error;
+  std::filesystem::create_directories(CacheFolder + "tropical", error);
+  std::filesystem::remove(file, error);
+  DownloadFile(Product.URL, file, false, -1, -1, true, nullptr, false);
+  ShowTextWindow(ReadTextFile(file), Product.Caption, true);
+}
+
+TTropicalControls::TTropicalControls(QWidget& Window) : QObject(&Window), window_(Window) {}
+
+void TTropicalControls::AddHelpItems(QMenu& Help) {
+  QAction* about = Help.addAction("About");
+  about->setObjectName("About1");
+  connect(about, &QAction::triggered, this, &TTropicalControls::ShowAbout);
+}
+
+void TTropicalControls::AddDebugItems(QMenu& Debug) {
+  QAction* override = Debug.addAction("Active Cyclone Override");
+  override->setObjectName("ActiveCycloneOverride1");
+  connect(override, &QAction::triggered, this, &TTropicalControls::AskOverride);
+}
+
+void TTropicalControls::SelectActiveCyclone(bool Apply, int Index) {
+  if (!FrmMapCyclonePicker)
+    FrmMapCyclonePicker = new TFrmMapCyclonePicker(
+        {[this] { SelectActiveCyclone(true, -1); }, [this] { return StartIndexRefresh(); }}, &window_);
+  if (!Apply) {
+    FrmMapCyclonePicker->show();
+    FrmMapCyclonePicker->raise();
+    return;
+  }
+  if (Index < 0) {
+    SelectActiveCycloneIndex(FrmMapCyclonePicker->SelectedLine());
+  } else {
+    SelectActiveCycloneIndex(Index);
+    FrmMapCyclonePicker->SelectLine(Index);
+  }
+  ReloadSelectedSystemItems();
+}
+
+void TTropicalControls::ApplyOverride(const std::string& Line) {
+  std::vector<TActiveCyclone> list;
+  if (std::optional<TActiveCyclone> cyclone = CycloneFromOverride(Line))
+    list.push_back(std::move(*cyclone));
+  overridden_ = true;
+  SetActiveCyclones(std::move(list));
+  SelectActiveCycloneIndex(0);
+}
+
+void TTropicalControls::AskOverride() {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(&window_, "Cyclone Override", "Enter new cyclone code:",
+                                               QLineEdit::Normal, OverrideDefault, &ok);
+  if (!ok)
+    return;
+  try {
+    ApplyOverride(answer.toStdString());
+  } catch (const EConvertError& error) {
+    ShowMessage(error.what());
+  }
+}
+
+void TTropicalControls::IndexesArrived() {
+  if (!overridden_)
+    SetActiveCyclones(ReadCycloneIndexes(CacheFolder + "advat", CacheFolder + "advep"));
+}
+
+int TTropicalControls::StartIndexRefresh() {
+  const auto request = [](const char* path, const char* file) {
+    TFileDownloadRequest r;
+    r.URL = ServiceUrl("nhc", path);
+    r.LocalFile = CacheFolder + file;
+    r.Visible = true;
+    return r;
+  };
+  const int batch = DownloadFiles({request("/index-at.xml", "advat"), request("/index-ep.xml", "advep")}, true);
+  return batch;
+}
+
+void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
+  if (System < 0 || std::size_t(System) >= ActiveCyclones.size())
+    return;
+  if (!tropicalMenu_)
+    tropicalMenu_ = new QMenu(&window_);
+  tropicalMenu_->clear();
+  connect(tropicalMenu_->addAction("Set As Active Cyclone"), &QAction::triggered, this,
+          [this, System] { SelectActiveCyclone(true, System); });
+  QMenu* products = tropicalMenu_->addMenu("NHC Text Products");
+  const auto& list = ActiveCyclones[std::size_t(System)].TextProducts;
+  for (std::size_t k = 0; k < list.size(); ++k)
+    connect(products->addAction(WidgetText(list[k].Caption)), &QAction::triggered, this, [System, k] {
+      // The list may have been refreshed while the menu was open.
+      if (std::size_t(System) < ActiveCyclones.size() && k < ActiveCyclones[std::size_t(System)].TextProducts.size())
+        ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
+    });
+  tropicalMenu_->popup(At);
+}
+
+void TTropicalControls::ShowTropicalAdvisory(int System) {
+  if (System >= 0 && std::size_t(System) < ActiveCyclones.size())
+    OpenTropicalAdvisory(ActiveCyclones[std::size_t(System)].Atlantic,
+                         ActiveCyclones[std::size_t(System)].StormNumber);
+}
+
+void TTropicalControls::ShowAbout() {
+  if (!FrmAbout)
+    FrmAbout = new TFrmAbout(&window_);
+  FrmAbout->move(window_.geometry().center() - FrmAbout->rect().center());
+  FrmAbout->show();
+}
+
+}  // namespace sq

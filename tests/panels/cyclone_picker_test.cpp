@@ -1,0 +1,71 @@
+// The active storm chooser: its list, its confirming actions and its "Refresh List" button.
+
+#include "panels/cyclone_picker.h"
+
+#include "panels/panel_application.h"
+#include "products/active_cyclones.h"
+#include "products/download.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace sq {
+namespace {
+
+TActiveCyclone Cyclone(const std::string& Code, const std::string& Name) {
+  TActiveCyclone cyclone;
+  cyclone.Code = Code;
+  cyclone.Name = Name;
+  return cyclone;
+}
+
+class CyclonePickerTest : public ::testing::Test, sqtest::WithPanelApplication {
+protected:
+  void SetUp() override { SetActiveCyclones({}); }
+
+  int applied = 0;
+  int refreshBatch = -1;
+  TFrmMapCyclonePicker picker{{[this] { ++applied; }, [this] { return refreshBatch; }}, nullptr};
+};
+
+TEST_F(CyclonePickerTest, AnEmptyListSaysSoAndSelectsNoSystem) {
+  picker.show();
+  ASSERT_EQ(picker.ListBox1->count(), 1);
+  EXPECT_EQ(picker.ListBox1->item(0)->text(), NoCyclonesLine);
+  EXPECT_EQ(picker.SelectedLine(), -1);
+  // A double click on that line applies nothing, and closes the chooser.
+  emit picker.ListBox1->itemDoubleClicked(picker.ListBox1->item(0));
+  EXPECT_EQ(applied, 0);
+  EXPECT_FALSE(picker.isVisible());
+}
+
+TEST_F(CyclonePickerTest, ListsTheSystemsAndSelectsTheActiveOne) {
+  SetActiveCyclones({Cyclone("al012013", "TROPICAL STORM ANDREA"), Cyclone("ep022013", "HURRICANE BARBARA")});
+  SelectActiveCycloneIndex(1);
+  picker.show();
+  ASSERT_EQ(picker.ListBox1->count(), 2);
+  EXPECT_EQ(picker.ListBox1->item(1)->text(), "HURRICANE BARBARA");
+  EXPECT_EQ(picker.SelectedLine(), 1);
+  QTest::keyClick(&picker, Qt::Key_Return);
+  EXPECT_EQ(applied, 1);
+  EXPECT_FALSE(picker.isVisible());
+}
+
+TEST_F(CyclonePickerTest, RefreshListIsUsableAgainWhenItsDownloadEnds) {
+  // A batch against a port nobody listens on ends with a failure.
+  refreshBatch = DownloadFile("http://127.0.0.1:1/index-at.xml", "/nonexistent/advat", true, -1, -1, true,
+                              nullptr, false);
+  ASSERT_GE(refreshBatch, 0);
+  picker.show();
+  QTest::mouseClick(picker.Button2, Qt::LeftButton);
+  EXPECT_EQ(picker.Button2->text(), "Downloading...");
+  EXPECT_FALSE(picker.Button2->isEnabled());
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return picker.Button2->isEnabled(); }));
+  EXPECT_EQ(picker.Button2->text(), "Refresh List");
+}
+
+}  // namespace
+}  // namespace sq

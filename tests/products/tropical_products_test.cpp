@@ -1,0 +1,332 @@
+// The tropical products of category 6 on the whole road: the advisory index and the GIS
+// archives (made with ogr2ogr and zip) served by a local server, extracted, converted by the
+// real converter programs, built into their layers and drawn by the map engine.
+
+#include "products/tropical_products.h"
+
+#include "mainwindow/program_settings.h"
+#include "mainwindow/tropical_controls.h"
+#include "products/active_cyclones.h"
+#include "products/converter_bridge.h"
+#include "products/feed_times.h"
+#include "products/invest_products.h"
+#include "products/atcf_deck_lines.h"
+#include "products/served_catalogue_fixture.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace sq {
+namespace {
+
+const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/tropical";
+
+::testing::AssertionResult Near(gfx::DeviceColor Actual, int R, int G, int B, int Slack = 40) {
+  const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
+  if (std::abs(r - R) <= Slack && std::abs(g - G) <= Slack && std::abs(b - B) <= Slack)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not near " << R << ","
+                                       << G << "," << B;
+}
+
+const std::string Index = R"(<rss version="2.0" xmlns:nhc="https://www.nhc.noaa.gov"><channel>
+<item><title>Summary for Tropical Storm Andrea (AT1/AL012013)</title>
+<nhc:Cyclone><nhc:type>Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>
+<nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item>
+</channel></rss>)";
+
+const std::string AdvisoryFeed =
+    "<description><![CDATA[\n<strong>Location:</strong> 25.0&deg;N 88.0&deg;W<br />\n"
+    "<strong>Max sustained winds:</strong> 50 mph<br />\n<strong>Moving:</strong> N<br />\n"
+    "<strong>Min pressure:</strong> 998 mb<br />\n]]></description>";
+
+class TropicalProductsTest : public ServedCatalogueFixture {
+protected:
+  void SetUp() override {
+    ServedCatalogueFixture::SetUp();
+    setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
+    ConverterFolder = SQ_PROGRAM_DIR;
+    ProgramSettings = DefaultProgramSettings();
+    StartCatalogue(QDate(2026, 12, 16));
+    InstallTropicalProducts(MainWindowTropicalProductLinks());
+    ActiveCyclonesKnown = false;
+    ActiveCyclones.clear();
+    Serve("nhc/index-at.xml", Index);
+    Serve("nhc/nhc_at1.xml", AdvisoryFeed);
+    for (const char* archive : {"gis/forecast/archive/al012013_5day_latest.zip",
+                                "gis/forecast/archive/al012013_fcst_latest.zip",
+                                "gis/best_track/al012013_best_track.zip"})
+      Serve(std::string("nhc/") + archive,
+            sqtest::ReadFile(Fixtures / std::filesystem::path(archive).filename()));
+    Serve("nhc/gtwo/two.zip", sqtest::ReadFile(Fixtures / "two.zip"));
+  }
+  void TearDown() override {
+    unsetenv("STORMQUILL_HOME");
+    ConverterFolder.clear();
+    ServedCatalogueFixture::TearDown();
+  }
+
+  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(TropicalCategory, item); }
+  TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
+  void Load(int item) { ServedCatalogueFixture::Load(TropicalCategory, item); }
+
+  // The view fitted so that the box of 2 x 2 degrees west..west+2, south..south+2 spans the
+  // panel's middle 80 pixels both ways (x 60..140, y 10..90).
+  void FitView(double West, double South) {
+    const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
+    MapScale = (b.X - a.X) / 80;
+    ViewCenterX = (a.X + b.X) / 2;
+    ViewCenterY = -(a.Y + b.Y) / 2;
+    for (auto& item : ProductCategories[6].Items)
+      if (item.Layer && item.Layer->PreDraw)
+        item.Layer->PreDraw();
+    RenderMapFrame(true, false, false);
+  }
+  // The panel pixel of a place in the fitted view.
+  static TPoint PixelOf(double West, double South, double Longitude, double Latitude) {
+    return {int(std::lround(60 + (Longitude - West) * 40)), int(std::lround(90 - (Latitude - South) * 40))};
+  }
+
+};
+
+TEST_F(TropicalProductsTest, NoActiveSystemsIsSaidAndNothingIsFetched) {
+  Serve("nhc/index-at.xml", "<rss><channel></channel></rss>");
+  Load(ForecastPathItem);
+  EXPECT_EQ(Item(ForecastPathItem).Status, NoCyclonesStatus);
+  EXPECT_FALSE(Item(ForecastPathItem).Layer);
+}
+
+TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  const TMapShapeLayer& layer = Layer(ForecastPathItem);
+  ASSERT_EQ(layer.Objects.size(), 2u);  // the track and one cone shape
+  const TShapeObject& track = layer.Objects[0];
+  // Five kept positions (hour 72 is left out), taken from the newest advisory's table although
+  // the archive's first entry is another file.
+  EXPECT_EQ(track[0].Points.size(), 5u);
+  ASSERT_EQ(track.size(), 2u + 2 * 5);
+  EXPECT_EQ(track[2].Opacity, 0) << "the current position's symbol is not shown";
+  EXPECT_EQ(track[3].Tag, 1);
+  EXPECT_EQ(track[9].Tag, 4);
+  EXPECT_NE(track[5].Label.Text.find("TROPICAL STORM ANDREA"), std::string::npos) << track[5].Label.Text;
+  EXPECT_NE(track[5].Label.Text.find("Gust: 75mph (65 knots)"), std::string::npos) << track[5].Label.Text;
+  EXPECT_EQ(track[4].Label.Text, " 2:00 PM Wed EDT");
+
+  // Track and cone in the view of 90..88 W, 24..26 N: the cone's first edge runs from 89 W
+  // 24.5 N to 88.5 W 24 N; the track leaves 88 W 25 N northwards.
+  FitView(-90, 24);
+  const TPoint cone = PixelOf(-90, 24, -88.75, 24.25);
+  EXPECT_TRUE(Near(Pixel(cone.X, cone.Y), 166, 202, 240, 70));
+  const TPoint track12 = PixelOf(-90, 24, -87.75, 25.5);
+  EXPECT_TRUE(Near(Pixel(track12.X, track12.Y), 255, 255, 0));
+  // The 24-hour symbol (category 1 art) at 86.8 W 27.2 N.
+  FitView(-88, 26);
+  const TPoint symbol = PixelOf(-88, 26, -86.8, 27.2);
+  bool art = false;
+  for (int dx = -8; dx <= 8 && !art; ++dx)
+    for (int dy = -8; dy <= 8 && !art; ++dy)
+      art = Near(Pixel(symbol.X + dx, symbol.Y + dy), 255, 200, 60, 20);
+  EXPECT_TRUE(art) << "no category-1 symbol near the 24-hour position";
+}
+
+TEST_F(TropicalProductsTest, WatchAndWarningLinesInTheirKindsColours) {
+  Load(TropicalWarningsItem);
+  ASSERT_TRUE(Item(TropicalWarningsItem).Layer);
+  const TMapShapeLayer& layer = Layer(TropicalWarningsItem);
+  ASSERT_EQ(layer.Objects.size(), 1u);
+  const TShapeObject& lines = layer.Objects[0];
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].Color, ColorToTriple(0x0000FF));
+  EXPECT_EQ(lines[0].Size, 7.5);
+  EXPECT_EQ(lines[1].Color, ColorToTriple(0xF0CAA6));
+  EXPECT_EQ(lines[2].Color, ColorToTriple(0));
+  EXPECT_EQ(lines[2].Size, 4.0);
+  FitView(-87, 29);
+  const TPoint hwr = PixelOf(-87, 29, -86.0, 30.15);
+  EXPECT_TRUE(Near(Pixel(hwr.X, hwr.Y), 255, 0, 0));
+}
+
+TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
+  Load(ActiveSystemsItem);
+  ASSERT_TRUE(Item(ActiveSystemsItem).Layer);
+  const TMapShapeLayer& layer = Layer(ActiveSystemsItem);
+  ASSERT_EQ(layer.Objects.size(), 1u);
+  const TShapeObject& object = layer.Objects[0];
+  EXPECT_EQ(object[0].Points.size(), 4u);  // three best-track positions (the invest row left out) and the advisory
+  EXPECT_EQ(object[2].Tag, -2);
+  ASSERT_EQ(object[2].Points.size(), 1u);
+  EXPECT_EQ(object[2].Points[0].X, object[0].Points.back().X);
+  ASSERT_EQ(object.size(), 3u + 4);
+  EXPECT_EQ(object[6].Tag, 4);
+  EXPECT_NE(object[6].Label.Text.find("As of latest advisory"), std::string::npos);
+  EXPECT_NE(object[3].Label.Text.find("Wind: 35mph (30 knots)"), std::string::npos) << object[3].Label.Text;
+}
+
+TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {
+  SetSetting(TropicalCategory, WindRadiiItem, "shade", "true");
+  SetSetting(TropicalCategory, WindRadiiItem, "Shade Alpha", "100");
+  for (const int item : {WindHistoryItem, ForecastRadiiItem})
+    SetSetting(TropicalCategory, item, "shade", "0");
+  for (const int item : {WindHistoryItem, WindRadiiItem, ForecastRadiiItem}) {
+    Load(item);
+    ASSERT_TRUE(Item(item).Layer) << item;
+    const TMapShapeLayer& layer = Layer(item);
+    ASSERT_EQ(layer.Objects.size(), 2u) << item;
+    ASSERT_EQ(layer.Objects[1].size(), 4u) << item;
+    EXPECT_EQ(layer.Objects[1][0].Color, ColorToTriple(0x00FFFF));
+    EXPECT_EQ(layer.Objects[1][1].Color, ColorToTriple(0x0000FF));
+    EXPECT_EQ(layer.Objects[1][2].Color, ColorToTriple(0xFF00FF));
+    EXPECT_EQ(layer.Objects[1][3].Color, ColorToTriple(0xFFFFFF)) << "an unknown band is white";
+    EXPECT_EQ(layer.Objects[0][0].Color, ColorToTriple(0));
+    const auto& ring = layer.Objects[1][0].Points;
+    EXPECT_EQ(ring.front().X == ring.back().X && ring.front().Y == ring.back().Y, true) << item;
+    EXPECT_EQ(layer.Objects[0][0].Fill != nullptr, item == WindRadiiItem) << item;
+  }
+  EXPECT_EQ(Layer(ForecastRadiiItem).Objects[1][0].Points.size(), 6u) << "the written ring and its first point again";
+}
+
+TEST_F(TropicalProductsTest, FormationOutlookAreasPartByPartInProbabilityColours) {
+  Load(FormationOutlookItem);
+  ASSERT_TRUE(Item(FormationOutlookItem).Layer);
+  const TMapShapeLayer& layer = Layer(FormationOutlookItem);
+  ASSERT_EQ(layer.Objects.size(), 3u);
+  ASSERT_EQ(layer.Objects[0].size(), 2u) << "two parts, two outlines";
+  EXPECT_EQ(layer.Objects[0][0].Color, MakeColorTriple(255, 102, 0));
+  EXPECT_EQ(layer.Objects[0][0].Label.Text, "30%");
+  EXPECT_TRUE(layer.Objects[0][0].Fill);
+  EXPECT_EQ(layer.Objects[1][0].Color, MakeColorTriple(204, 0, 0));
+  EXPECT_EQ(layer.Objects[2][0].Color, MakeColorTriple(255, 255, 0));
+  // No joining line between the parts: the middle of 86 W .. 80 W stays dark.
+  FitView(-84, 20);
+  EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0, 10));
+}
+
+TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
+  Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
+        "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 048 003 00\n"
+        "212630 xxxxN 08531W 6969 03127 0051 +091 +082 270045 047 048 003 00\n");
+  Load(ReconItem);
+  ASSERT_TRUE(Item(ReconItem).Layer);
+  const TMapShapeLayer& layer = Layer(ReconItem);
+  ASSERT_EQ(layer.Objects.size(), 1u);
+  ASSERT_EQ(layer.Objects[0].size(), 1u) << "the line whose position fails has no point";
+  const TMapPoint expected = GeoToMap(-85.5, 25.2);
+  EXPECT_NEAR(layer.Objects[0][0].Points[0].X, expected.X, 1e-6);
+  EXPECT_NEAR(layer.Objects[0][0].Points[0].Y, expected.Y, 1e-6);
+}
+
+TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
+  TActiveCyclone a, b;
+  a.Code = "al012013";
+  b.Code = "al022013";
+  SetActiveCyclones({a, b});
+  SelectActiveCycloneIndex(1);
+  SetActiveCyclones({b});
+  EXPECT_EQ(ActiveCycloneIndex, 0);
+  EXPECT_EQ(SelectedActiveCyclone()->Code, "al022013");
+  SetActiveCyclones({a, b});
+  EXPECT_EQ(ActiveCycloneIndex, 1);
+  SetActiveCyclones({});
+  EXPECT_EQ(ActiveCycloneIndex, -1);
+  EXPECT_EQ(SelectedActiveCyclone(), nullptr);
+  SetActiveCyclones({a, b});
+  EXPECT_EQ(ActiveCycloneIndex, 1) << "an empty refresh does not lose the choice";
+}
+
+// "YYYYMMDDHH" of a UTC time.
+std::string AtcfStamp(TDateTime Time) {
+  const TCivilTime t = DecodeCivilTime(Time);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour);
+  return text;
+}
+
+void WriteGzip(const std::filesystem::path& File, const std::string& Text) {
+  std::filesystem::create_directories(File.parent_path());
+  gzFile out = gzopen(File.c_str(), "wb");
+  gzwrite(out, Text.data(), unsigned(Text.size()));
+  gzclose(out);
+}
+
+// Today's decks of the active storm 01 and of invest 90, listed in the ATCF folders.
+class InvestProductsTest : public TropicalProductsTest {
+protected:
+  void SetUp() override {
+    TropicalProductsTest::SetUp();
+    InvestSystems.clear();
+    const TCivilTime today = DecodeCivilTime(NowUTC());
+    const TDateTime latest = EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
+    const std::string run = AtcfStamp(latest), previous = AtcfStamp(AddHours(latest, -6));
+    const std::string year = run.substr(0, 4), day = run.substr(0, 4) + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
+    for (const auto& [number, name] : {std::pair{"01", "ANDREA"}, std::pair{"90", "INVEST"}}) {
+      const std::string code = std::string("al") + number + year;
+      Serve("ftp-nhc/atcf/btk/b" + code + ".dat",
+            sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name, number) + "\n" +
+                sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name, number) + "\n");
+      std::string aids;
+      for (const std::string& r : {previous, run})
+        for (const char* tech : {"CARQ", "OFCL", "AVNO", "AP01"})
+          for (const int tau : {0, 12})
+            aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000", false, name,
+                                         number) + "\n";
+      WriteGzip(served / ("ftp-nhc/atcf/aid_public/a" + code + ".dat.gz"), aids);
+      btk += "<a href=\"b" + code + ".dat\">b" + code + ".dat</a> " + day + " 00:10 1K\n";
+      aid += "<a href=\"a" + code + ".dat.gz\">a" + code + ".dat.gz</a> " + day + " 00:10 1K\n";
+    }
+    Serve("ftp-nhc/atcf/btk/index.html", btk);
+    Serve("ftp-nhc/atcf/aid_public/index.html", aid);
+  }
+  std::string btk, aid;
+};
+
+TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
+  const auto stale = cache / "tropical/invest/bal051999.dat";
+  std::filesystem::create_directories(stale.parent_path());
+  std::ofstream(stale) << "old set";
+  Load(ForecastModelsItem);
+  ASSERT_TRUE(Item(ForecastModelsItem).Layer);
+  EXPECT_FALSE(std::filesystem::exists(stale)) << "decks of an older set are cleared";
+  ASSERT_EQ(InvestSystems.size(), 1u);
+  EXPECT_EQ(InvestSystems[0].Number, 1);
+  const TMapShapeLayer& layer = Layer(ForecastModelsItem);
+  ASSERT_EQ(layer.Objects.size(), 5u);  // two models of each run and the ensemble member
+  int shown = 0;
+  for (const TShapeObject& object : layer.Objects) {
+    ASSERT_GE(object.size(), 3u + 2);
+    shown += object[0].Visible;
+    EXPECT_EQ(object[0].Visible, object[0].Group == 0);
+  }
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(layer.Objects[0][0].Color, MakeColorTriple(250, 60, 60));
+  EXPECT_EQ(layer.Objects[1][0].Color, MakeColorTriple(0, 220, 0));
+  EXPECT_EQ(layer.Objects[4][0].Color, MakeColorTriple(255, 0, 255)) << "the ensemble member";
+  EXPECT_EQ(layer.Objects[4][2].Label.Text, "AP01");
+  SetSetting(TropicalCategory, ForecastModelsItem, "Models, Late Models, or Ensembles", "2");
+  Item(ForecastModelsItem).SettingsProc();
+  EXPECT_TRUE(layer.Objects[4][0].Visible);
+  EXPECT_FALSE(layer.Objects[0][0].Visible);
+}
+
+TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecksPresent) {
+  Load(InvestSystemsItem);
+  ASSERT_TRUE(Item(InvestSystemsItem).Layer);
+  ASSERT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u) << "only the invest is drawn";
+  const TShapeObject& invest = Layer(InvestSystemsItem).Objects[0];
+  EXPECT_EQ(invest[0].Points.size(), 2u);
+  EXPECT_EQ(invest[1].Points.size(), 1u) << "dots at every position but the last";
+  EXPECT_EQ(invest[2].SpriteIndex, LowPressureSprite);
+  EXPECT_NE(invest[4].Label.Text.find("INVEST 90 at "), std::string::npos) << invest[4].Label.Text;
+  // The same listings again: nothing is fetched, the build reads the decks already there.
+  std::filesystem::remove_all(served / "ftp-nhc/atcf/btk");
+  Serve("ftp-nhc/atcf/btk/index.html", btk);
+  Load(InvestSystemsItem);
+  EXPECT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u);
+  EXPECT_EQ(Item(InvestSystemsItem).Status.rfind("Last Updated ", 0), 0u) << Item(InvestSystemsItem).Status;
+}
+
+}  // namespace
+}  // namespace sq
