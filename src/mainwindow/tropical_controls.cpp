@@ -2,7 +2,7 @@
 
 #include <QInputDialog>
 #include <QMenu>
-#include <QMenuBar>
+#include <QMenu>
 #include <QWidget>
 
 #include <filesystem>

@@ -11,7 +11,6 @@
 #include "products/tropical_products.h"
 
 class QMenu;
-class QMenuBar;
 class QWidget;
 
 namespace sq {
