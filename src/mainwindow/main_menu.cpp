@@ -18,10 +18,12 @@
 #include "mainwindow/map_placefile_load.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/tool_windows.h"
 #include "mainwindow/user_lists.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/map_controls.h"
+#include "panels/options.h"
 #include "panels/products.h"
 #include "products/placefile_load.h"
 
@@ -101,6 +103,7 @@ void TFrmMap::CreateMainMenu() {
   QMenu* import = bar->addMenu("Import");
   AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
           [this] { ImportPlacefile1Click(); });
+  AddToolWindowMenus(*this, *bar);
   if (FullScreenStart)
     bar->hide();
 }
@@ -209,6 +212,8 @@ void TFrmMap::CreateHeadBarButtons() {
           [this] { ShowLayerOrders(); });
   connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
           [this] { ClearMapClick(); });
+  connect(AddHeadBarButton(HeadBar, "Measure"), &QPushButton::clicked, this,
+          [this] { ShowRulerWindow(*this); });
 
   auto* loop = new QLabel("Radar Loop:", HeadBar);
   static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1, loop);
@@ -325,6 +330,8 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
     connect(mapMenu_->addAction("Show/Hide Home Location"), &QAction::triggered, this, [this] {
       ProgramSettings.ShowHome = !ProgramSettings.ShowHome;
       MapOverlayState.ShowHome = ProgramSettings.ShowHome;
+      if (FrmOptions)
+        FrmOptions->LoadSettings();
       RenderMapFrame(true, true, false);
     });
     addMarker_ = mapMenu_->addAction("Add Marker");

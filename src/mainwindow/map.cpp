@@ -41,6 +41,7 @@
 #include "panels/product_list.h"
 #include "panels/products.h"
 #include "panels/radar_select.h"
+#include "panels/ruler.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
@@ -49,6 +50,7 @@
 #include "mainwindow/program_settings.h"
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
+#include "mainwindow/tool_windows.h"
 #include "mainwindow/user_lists.h"
 #include "mainwindow/warning_product_links.h"
 #include "net/http_client.h"
@@ -244,6 +246,7 @@ public:
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
   }
+  void EditLayerSettings(int Row, int Col) override { sq::EditLayerSettings(window_, Row, Col); }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
@@ -302,6 +305,11 @@ public:
       FrmMapRadarSelector->hide();
   }
   void FinishLabelButton() override { window_.FinishLabelButton(); }
+  void ShowGpsReadout(const TPoint& at) override { sq::ShowGpsReadout(window_, at); }
+  void UpdateRulerDistances(int tool) override {
+    if (FrmMapRuler)
+      FrmMapRuler->UpdateDistances(tool);
+  }
   void PopupMapMenu(int, int, bool OnMarker) override { window_.PopupMapMenu(OnMarker); }
   void ShowRadarMenu(int site, int x, int y) override {
     if (window_.layerMenus_)
