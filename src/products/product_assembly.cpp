@@ -37,11 +37,11 @@ std::string LastUpdatedStatus() {
 }
 
 // Entry steps shared by both phases.
-void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, int category, int item,
-               TProductCall& call) {
+void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, TProductCall& call) {
+  const int category = call.Category, item = call.Item;
   host.EnsureLoopControls();
   RestoreWorkingFolder();
-  if (!ProductDownloaded)
+  if (!call.Downloaded)
     entry.Busy = true;
   host.ApplyMapLabelSettings(category, item);
   if (category == LocalRadarCategory && host.GetLayerSetting(category, item, "tagIdx") == "-1") {
@@ -50,7 +50,7 @@ void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, int categ
   }
   host.UpdateCaptions();
   entry.ListBuilt = false;
-  if (!ProductDownloaded)
+  if (!call.Downloaded)
     host.SetItemStatus(category, item, "Downloading...");
   else if (!(category == 2 && item == 1))  // the warnings build writes its own progress texts
     host.SetItemStatus(category, item, "Processing...");
@@ -72,13 +72,12 @@ void FailProduct(TProductHost& host, int category, int item, const std::string& 
 }
 
 void FinishCall(TProductHost& host, const TProductCall& call) {
-  const int category = ProductCategory;
-  const int item = ProductItem;
+  const int category = call.Category, item = call.Item;
   TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
   if (!entry)
     return;
   host.RenderMapFrame(true, true, false);
-  if (ProductDownloaded) {
+  if (call.Downloaded) {
     if (category == LoopCategory && IsRenderingVideo())
       host.PauseLoopAnimation(item);
     entry->Busy = false;
@@ -92,7 +91,7 @@ void FinishCall(TProductHost& host, const TProductCall& call) {
     host.AddItemLegend(category, item, call.DataMinimum, call.DataMaximum);
   }
   host.UpdateItemButtons(category, item);
-  if (ProductDownloaded) {
+  if (call.Downloaded) {
     host.RefreshLayerOrderPanel();
     host.CountLoadedLayer();
   }
@@ -125,8 +124,8 @@ void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& 
   TMapLayer& layer = *item.Layer;
   if (item.MapSlot == 0)
     item.MapSlot = ProductHost->AddLayerToMap(layer);
-  ProductHost->ApplyItemZIndex(ProductCategory, ProductItem);
-  layer.Visible = call.NewLayer || ProductVisible;
+  ProductHost->ApplyItemZIndex(call.Category, call.Item);
+  layer.Visible = call.NewLayer || call.Visible;
   if (call.NewLayer || !item.SilentUpdate) {
     for (int step = 1; step <= FadeSteps; ++step) {
       layer.Fade = step * (1000 / FadeSteps);
@@ -146,18 +145,21 @@ void AssembleProduct() {
   if (!ProductHost)
     return;
   TProductHost& host = *ProductHost;
-  const int category = ProductCategory;
-  const int item = ProductItem;
+  TProductCall call;
+  call.Category = ProductCategory;
+  call.Item = ProductItem;
+  call.Downloaded = ProductDownloaded;
+  call.Visible = ProductVisible;
+  const int category = call.Category, item = call.Item;
   TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
   if (!entry)
     return;
-  TProductCall call;
-  EnterCall(host, *entry, category, item, call);
-  if (!ProductDownloaded && !entry->Layer)
+  EnterCall(host, *entry, call);
+  if (!call.Downloaded && !entry->Layer)
     entry->MapSlot = 0;  // the next build registers the layer anew
   try {
     if (const TProductBranch* branch = FindBranch(category, item)) {
-      const TProductPhase& phase = ProductDownloaded ? branch->Build : branch->Request;
+      const TProductPhase& phase = call.Downloaded ? branch->Build : branch->Request;
       if (phase)
         phase(*entry, call);
     }
@@ -168,7 +170,7 @@ void AssembleProduct() {
   if (call.SkipFinishingSteps)
     return;
   // A request that started no download, and was not settled by a synchronous one, fails here.
-  if (!ProductDownloaded && entry->Busy && !IsProductDownloadPending(category, item)) {
+  if (!call.Downloaded && entry->Busy && !IsProductDownloadPending(category, item)) {
     FailProduct(host, category, item, "no download was started");
     return;
   }

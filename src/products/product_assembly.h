@@ -18,8 +18,9 @@
 
 namespace sq {
 
-// The values of the current call, written by LoadProduct just before each AssembleProduct. A
-// nested call overwrites them and the outer call continues with the values it left.
+// The values of the current call, written by LoadProduct just before each AssembleProduct, which
+// copies them into its call record at once: a nested call overwrites these globals, while the
+// outer call goes on with its own record.
 extern int ProductCategory;
 extern int ProductItem;
 extern bool ProductDownloaded;  // false: request phase; true: build phase
@@ -28,8 +29,12 @@ extern bool ProductVisible;     // the built layer is to be shown
 // The status an item shows when its download failed or its build raised an error.
 inline constexpr const char* ProductFailedStatus = "Error: Data Source is Down";
 
-// Flags of one call, cleared at its entry; branches set them.
+// One call: what it assembles, and flags cleared at its entry that branches set.
 struct TProductCall {
+  int Category = 0;
+  int Item = 0;
+  bool Downloaded = false;  // false: request phase; true: build phase
+  bool Visible = false;     // the built layer is to be shown
   bool NoSiteChosen = false;  // a local-radar product had no site yet ("tagIdx" was "-1")
   bool KeepStatus = false;    // the finishing steps keep the branch's own status text
   bool NewLayer = false;      // the item had no layer before this build

@@ -36,8 +36,8 @@ const TColorPalette* ProductDataPalette(int product) {
 
 TTextureFilter LayerFilter(const TImageRasterLayer& layer) { return layer.Smoother.Filter; }
 
-void RequestNationalRadar(TWeatherProductCategoryItem& item, TProductCall&) {
-  DownloadFile(item.URL, item.CacheFile + ".gif", true, NationalCategory, 0, ProductVisible, {},
+void RequestNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
+  DownloadFile(item.URL, item.CacheFile + ".gif", true, NationalCategory, 0, call.Visible, {},
                false);
 }
 
@@ -77,7 +77,7 @@ void AddressMarkedSites(const TWeatherProductCategoryItem& item, int product) {
 
 void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   const TImageProductLinks& links = ImageProductLinks();
-  const int product = ProductItem;
+  const int product = call.Item;
   const int current = CurrentSite(item);
   if (!call.NoSiteChosen && !*links.LocalRadarBatchLoad && current >= 0)
     (*links.LocalRadarRequests)[std::size_t(product)][std::size_t(current)] = true;
@@ -98,7 +98,7 @@ void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
     TFileDownloadRequest image;
     image.URL = site.URL;
     image.LocalFile = site.CacheFile;
-    image.Visible = ProductVisible;
+    image.Visible = call.Visible;
     requests.push_back(image);
   }
   if (!requests.empty()) {
@@ -155,7 +155,7 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
 }
 
 void BuildLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int product = ProductItem;
+  const int product = call.Item;
   AddressMarkedSites(item, product);
   for (int t = 0; t < RadarSiteCount; ++t)
     if (LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])

@@ -50,13 +50,13 @@ void SetBox(TMapImageLayer& layer, const TGeoBox& box) {
 
 const TColorPalette* SimpleReflectivity() { return BuiltInPalette("Simple Reflectivity"); }
 
-void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall&) {
-  DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, ProductItem, ProductVisible,
+void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
+  DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, call.Item, call.Visible,
                {}, false);
 }
 
 void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int index = ProductItem;
+  const int index = call.Item;
   QImage image = LoadTiffImage(item.CacheFile + ".tif");
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
@@ -73,15 +73,15 @@ void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) 
   PresentProductLayer(item, call);
 }
 
-void RequestGoes(TWeatherProductCategoryItem& item, TProductCall&) {
-  const int index = ProductItem;
+void RequestGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
+  const int index = call.Item;
   std::string url;
   if (UsesGoesTiff(item, index) || index == 8)
     url = item.URL;
   else
     url = ServiceUrl("gis", GoesMapServicePath(index, GoesBoundingBox(item, index)));
   const std::string file = UsesGoesTiff(item, index) ? GoesTiffFile(item, index) : item.CacheFile;
-  DownloadFile(url, file, true, GoesCategory, index, ProductVisible, {}, false);
+  DownloadFile(url, file, true, GoesCategory, index, call.Visible, {}, false);
 }
 
 TGeoBox GoesBox(const TWeatherProductCategoryItem& item, int index) {
@@ -104,7 +104,7 @@ TGeoBox GoesBox(const TWeatherProductCategoryItem& item, int index) {
 }
 
 void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int index = ProductItem;
+  const int index = call.Item;
   const TGeoBox box = GoesBox(item, index);
   QImage image;
   if (UsesGoesTiff(item, index))

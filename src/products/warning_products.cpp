@@ -321,11 +321,11 @@ std::string WarningsFolder(const TWeatherProductCategoryItem& Item) {
   return Item.CacheFile + "advisories/warnings/";
 }
 
-TFileDownloadRequest Request(std::string Url, std::string File) {
+TFileDownloadRequest Request(std::string Url, std::string File, bool Visible) {
   TFileDownloadRequest request;
   request.URL = std::move(Url);
   request.LocalFile = std::move(File);
-  request.Visible = ProductVisible;
+  request.Visible = Visible;
   return request;
 }
 
@@ -355,7 +355,7 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     TFileDownloadRequestArray requests;
     for (const char* extension : {".shp", ".shx", ".dbf"})
       requests.push_back(Request(ServiceUrl("gis", std::string("/regsci/gis/shapefiles/allwarn") + extension),
-                                 folder + "warnings" + extension));
+                                 folder + "warnings" + extension, Call.Visible));
     StartBatch(std::move(requests), WarningsItem);
     return;
   }
@@ -367,7 +367,7 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     const std::string file = folder + "w" + std::to_string(k) + ".txt";
     if (wholeArchive)
       fs::remove(file, error);
-    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file));
+    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file, Call.Visible));
   }
   const std::string indexFile = Item.CacheFile + "warnings_index";
   if (Links.WarningsIndexRequested && Links.WarningsIndexRequested() && FreshIndex(indexFile)) {
@@ -404,12 +404,12 @@ bool UsesAviationWatches(const TWeatherProductCategoryItem& Item) {
   return SettingOn(Item, "Use Aviation Watches");
 }
 
-void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string url = UsesAviationWatches(Item)
                               ? ServiceUrl("tgftp", "/pub/data/raw/ww/wwus60.kwns.sev.spc.txt")
                               : ServiceUrl("spc", "/watches.xml");
   DownloadFile(url, Item.CacheFile + "watches.xml", true, WarningsCategory, WatchesItem,
-               ProductVisible, {}, false);
+               Call.Visible, {}, false);
 }
 
 void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -426,10 +426,10 @@ void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   PresentProductLayer(Item, Call);
 }
 
-void RequestFeedItem(TWeatherProductCategoryItem& Item, TProductCall&) {
+void RequestFeedItem(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
-  DownloadFile(Item.URL, Item.CacheFile, true, WarningsCategory, ProductItem, false, {}, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, WarningsCategory, Call.Item, false, {}, false);
 }
 
 // Puts a feed's advisories and their county objects in place, together, so that object and

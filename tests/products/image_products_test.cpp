@@ -11,9 +11,8 @@
 #include "products/data.h"
 #include "products/radar_products.h"
 #include "products/satellite_products.h"
+#include "products/served_catalogue_fixture.h"
 #include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,60 +38,27 @@ TImageRasterLayer* RasterOf(const TWeatherProductCategoryItem& item) {
   return dynamic_cast<TImageRasterLayer*>(item.Layer.get());
 }
 
-// The catalogue, its product host and the image branches over a served folder that each test
-// fills, with the map engine drawing into a headless panel of 200 x 100 pixels.
-class ImageProductsTest : public MapFrameFixture {
+// The image branches over a served folder that each test fills, with the map engine drawing
+// into a headless panel of 200 x 100 pixels.
+class ImageProductsTest : public ServedCatalogueFixture {
 protected:
-  class Host : public TCatalogueHost {
-  public:
-    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
-  };
-
   void SetUp() override {
-    MapFrameFixture::SetUp();
-    sqtest::TestApplication();
-    sqtest::WaitUntilListening(server.server());
-    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
+    ServedCatalogueFixture::SetUp();
     std::filesystem::create_directories(cache / "local_radarimg");
-    world = BuiltInWorldFile();
-    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     InitRadarSites();
     BuildBuiltInPalettes();
-    BuildProductCatalogue(QDate(2024, 3, 1));
+    StartCatalogue(QDate(2024, 3, 1));
     ClearLocalRadarRequests();
-    InstallProductHost(&host);
     InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
   }
   void TearDown() override {
-    ShutdownDownloads();
-    RestartDownloads();
-    ClearProductBranches();
-    InstallProductHost(nullptr);
-    unsetenv("STORMQUILL_SERVICE_BASE");
     for (auto& row : LocalRadarItems)
       for (auto& site : row)
         site.Layer.reset();
-    for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
-        item.Layer.reset();
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
+    ServedCatalogueFixture::TearDown();
   }
 
-  void Serve(const std::string& path, const std::string& bytes) {
-    const auto file = served.path() / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
   static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
-
-  // Loads a product as a click does and waits for its build phase.
-  void Load(int category, int item, TWeatherProductCategoryItem& busyEntry) {
-    host.LoadProduct(category, item, false, true);
-    ASSERT_TRUE(sqtest::PumpUntil([&] { return !busyEntry.Busy; }));
-  }
 
   // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
   gfx::DeviceColor ColourInLayer(const TMapImageLayer& layer, double fx, double fy) {
@@ -105,16 +71,6 @@ protected:
     return Pixel(x, y);
   }
 
-  void SetSetting(int category, int item, const std::string& name, const std::string& value) {
-    SetLayerSetting(ProductCategories[std::size_t(category)].Items[std::size_t(item)].Settings,
-                    name, value, true, 1);
-  }
-
-  sqtest::TempDir cache;
-  sqtest::TempDir served;
-  sqtest::FixtureServer server{served.path().string()};
-  Host host;
-  TWorldFile world;
   TMapShapeLayer sitePoints;
 };
 

@@ -226,8 +226,29 @@ TEST_F(ProductAssemblyTest, SynchronousDownloadOfTheOwnItemFinishesTheCallAsABui
   EXPECT_EQ(builds, 1);
   EXPECT_FALSE(host.Item(6, 0).Busy);
   EXPECT_THAT(host.Item(6, 0).Status, StartsWith("Last Updated "));
-  // The nested build and the outer call, which continues as a build, both finish.
-  EXPECT_EQ(settingsApplied, 2);
+  // The nested build finishes once; the outer call ends as the request it was.
+  EXPECT_EQ(settingsApplied, 1);
+  EXPECT_EQ(host.LayersLoaded, 1);
+}
+
+TEST_F(ProductAssemblyTest, LoadStartedInsideABuildDoesNotTakeOverTheBuildsFinishingSteps) {
+  RegisterProductBranch(6, 1, {[this](TWeatherProductCategoryItem&, TProductCall& call) {
+                                 DownloadFile(server.url("/products/radar.gif"),
+                                              (dir / "first").string(), true, 6, 1, call.Visible,
+                                              nullptr, false);
+                               },
+                               [this](TWeatherProductCategoryItem&, TProductCall&) {
+                                 host.LoadProduct(6, 2, false, true);
+                               }});
+  RegisterProductBranch(6, 2, {[this](TWeatherProductCategoryItem&, TProductCall& call) {
+                                 DownloadFile(server.url("/products/radar.gif"),
+                                              (dir / "second").string(), true, 6, 2, call.Visible,
+                                              nullptr, false);
+                               },
+                               {}});
+  Load(6, 1);
+  EXPECT_THAT(host.Item(6, 1).Status, StartsWith("Last Updated "));
+  ASSERT_TRUE(PumpUntil([&] { return !host.Item(6, 2).Busy; }));
   EXPECT_EQ(host.LayersLoaded, 2);
 }
 

@@ -12,9 +12,8 @@
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/warning_product_links.h"
+#include "products/served_catalogue_fixture.h"
 #include "products/test_application.h"
-#include "support/fixture_server.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,29 +37,16 @@ std::string DayHourMinute(TDateTime Time) {
   return two(t.Day) + two(t.Hour) + two(t.Minute);
 }
 
-class WarningProductsTest : public MapFrameFixture {
+class WarningProductsTest : public ServedCatalogueFixture {
 protected:
-  class Host : public TCatalogueHost {
-  public:
-    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
-  };
-
   void SetUp() override {
-    MapFrameFixture::SetUp();
-    sqtest::TestApplication();
-    sqtest::WaitUntilListening(server.server());
-    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
+    ServedCatalogueFixture::SetUp();
     ModelCacheFolder = outlines.path().string() + "/";
     std::filesystem::create_directories(outlines / "counties");
     for (const char* county : {"20001.wcounty", "06001.wcounty"})
       std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
-    world = BuiltInWorldFile();
-    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     ProgramSettings = DefaultProgramSettings();
-    BuildProductCatalogue(QDate(2026, 12, 16));
-    InstallProductHost(&host);
+    StartCatalogue(QDate(2026, 12, 16));
     ResetAdvisoryFilters();
     LastWarningsHour = -1;
     InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
@@ -70,24 +56,10 @@ protected:
   }
   void TearDown() override {
     StopCountiesLoader();
-    ShutdownDownloads();
-    RestartDownloads();
-    ClearProductBranches();
-    InstallProductHost(nullptr);
-    unsetenv("STORMQUILL_SERVICE_BASE");
-    for (auto& category : ProductCategories)
-      for (auto& item : category.Items)
-        item.Layer.reset();
     CountyPulseAnimations.clear();
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
+    ServedCatalogueFixture::TearDown();
   }
 
-  void Serve(const std::string& path, const std::string& bytes) {
-    const auto file = served.path() / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
   // The current hour's archive file (and the next, should the hour turn meanwhile) holds Text;
   // the older hours hold the server's "not found" page.
   void ServeWarnings(const std::string& Text) {
@@ -98,15 +70,12 @@ protected:
   }
   static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
 
-  TWeatherProductCategoryItem& Item(int item) { return ProductCategories[2].Items[std::size_t(item)]; }
+  // Every item of these tests is one of category 2.
+  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(2, item); }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
-
-  void Load(int item) {
-    host.LoadProduct(2, item, false, true);
-    ASSERT_TRUE(sqtest::PumpUntil([&] { return !Item(item).Busy; }));
-  }
+  void Load(int item) { ServedCatalogueFixture::Load(2, item); }
   void SetSetting(int item, const std::string& name, const std::string& value) {
-    SetLayerSetting(Item(item).Settings, name, value, true, 1);
+    ServedCatalogueFixture::SetSetting(2, item, name, value);
   }
 
   // The view fitted so that the box of 2 x 2 degrees west..west+2, south..south+2 spans the
@@ -120,10 +89,7 @@ protected:
     return {60, 10};
   }
 
-  sqtest::TempDir cache, served, outlines;
-  sqtest::FixtureServer server{served.path().string()};
-  Host host;
-  TWorldFile world;
+  sqtest::TempDir outlines;
   bool loaderEnded = false;
 };
 

@@ -1,0 +1,88 @@
+#pragma once
+// The catalogue and its product host over a local HTTP server whose folder each test fills, with
+// the map engine drawing into a headless panel (MapFrameFixture). Products are loaded as a click
+// loads them and checked by their layers and pixels. A test fixture derives from this one, adds
+// the product branches it needs in SetUp and clears their state in TearDown.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/map_frame_fixture.h"
+#include "foundations/coordinates.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_files.h"
+#include "products/download.h"
+#include "products/test_application.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+namespace sq {
+
+class ServedCatalogueFixture : public MapFrameFixture {
+protected:
+  class Host : public TCatalogueHost {
+  public:
+    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
+  };
+
+  // CatalogueDate picks the catalogue's dated entries (seasonal items).
+  void StartCatalogue(QDate CatalogueDate) {
+    sqtest::TestApplication();
+    sqtest::WaitUntilListening(server.server());
+    setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
+    ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
+    CacheFolder = cache.path().string() + "/";
+    world = BuiltInWorldFile();
+    SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    BuildProductCatalogue(CatalogueDate);
+    InstallProductHost(&host);
+  }
+
+  void SetUp() override { MapFrameFixture::SetUp(); }
+
+  void TearDown() override {
+    ShutdownDownloads();
+    RestartDownloads();
+    ClearProductBranches();
+    InstallProductHost(nullptr);
+    unsetenv("STORMQUILL_SERVICE_BASE");
+    for (auto& category : ProductCategories)
+      for (auto& item : category.Items)
+        item.Layer.reset();
+    SetActiveWorldFile(nullptr, 0, 0);
+    MapFrameFixture::TearDown();
+  }
+
+  // Puts Bytes on the server at Path (relative to the served folder).
+  void Serve(const std::string& Path, const std::string& Bytes) {
+    const auto file = served.path() / Path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << Bytes;
+  }
+
+  TWeatherProductCategoryItem& Item(int Category, int Index) {
+    return ProductCategories[std::size_t(Category)].Items[std::size_t(Index)];
+  }
+
+  // Loads a product as a click does and waits until Entry (the item, or the local radar site
+  // that carries it) is no longer busy.
+  void Load(int Category, int Index, const TWeatherProductCategoryItem& Entry) {
+    host.LoadProduct(Category, Index, false, true);
+    ASSERT_TRUE(sqtest::PumpUntil([&] { return !Entry.Busy; }));
+  }
+  void Load(int Category, int Index) { Load(Category, Index, Item(Category, Index)); }
+
+  void SetSetting(int Category, int Index, const std::string& Name, const std::string& Value) {
+    SetLayerSetting(Item(Category, Index).Settings, Name, Value, true, 1);
+  }
+
+  sqtest::TempDir cache, served;
+  sqtest::FixtureServer server{served.path().string()};
+  Host host;
+  TWorldFile world;
+};
+
+}  // namespace sq
