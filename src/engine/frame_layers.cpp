@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/contour_layer.h"
 #include "engine/draw_primitives.h"
 #include "engine/map_texture.h"
 #include "engine/placefile_draw.h"
@@ -13,14 +14,21 @@
 
 namespace sq {
 
-namespace {
-
 // Shape layers draw without textures: the device's stages and the processor's stage 0 are unset.
 void UnbindTextures() {
   VertexProcessor->Flush();
   MapDevice->SetTexture(0, nullptr);
   MapDevice->SetTexture(1, nullptr);
   VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None, gfx::TextureFilter::None);
+}
+
+namespace {
+
+// A data loop (forecast grids): its fill unless contours replace it, then its contours.
+void DrawDataLoopLayer(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
+  if (ContourLayerShowsRaster(Layer))
+    DrawAnimatedRasterLayer(Layer, Context);
+  DrawLayerContours(Layer, Context);
 }
 
 bool ObjectInView(const TMapExtents& bounds) {
@@ -57,6 +65,8 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
     return;
   if (const auto* raster = dynamic_cast<const TMapRasterLayer*>(&Layer))
     DrawRasterLayer(*raster, Context);
+  else if (const auto* grid = dynamic_cast<const TImageAnimatedRasterLayer*>(&Layer))
+    DrawDataLoopLayer(*grid, Context);
   else if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(&Layer))
     DrawAnimatedRasterLayer(*loop, Context);
   else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))

@@ -13,6 +13,9 @@ namespace sq {
 
 void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context);
 
+// Clears the texture stages so that plain coloured geometry draws untextured.
+void UnbindTextures();
+
 // CurrentFrameValue and CurrentFrameIndex of an animated raster layer with that many frames:
 // the position truncated (continuous loops) or rounded, clamped to the frames.
 void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t Frames,

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "engine/contour.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "foundations/colors.h"
@@ -115,6 +116,7 @@ public:
   std::vector<QImage> Frames;
   std::vector<double> FrameTimes;            // UTC, days since 1899-12-30
   std::vector<TMapImageContour> Contours;    // one per frame; entry 0 holds the settings
+  std::vector<TContourVertices> FrameContours;  // traced lines per texture tile, map positions
   bool FluidContours = false;
   TPoint CatalogueItem{-1, -1};              // category and item of the owning catalogue entry
   std::uint32_t TextureWidth = 0, TextureHeight = 0;

@@ -10,6 +10,7 @@
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "mainwindow/find_box.h"
+#include "mainwindow/model_probe.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
@@ -137,6 +138,8 @@ void ApplicationShortCut(const TKeyPress& Key) {
 void FormKeyDown(const TKeyPress& Key) {
   if (FindBoxHasFocus)
     return;
+  if (Key.Key == Qt::Key_P)
+    ProbeKeyHeld = true;
   TypedKeys += char(Key.Key & 0xFF);
   if (TypedKeys.size() > LongestSequence)
     TypedKeys.erase(0, TypedKeys.size() - LongestSequence);
@@ -155,6 +158,8 @@ void FormKeyDown(const TKeyPress& Key) {
 }
 
 void FormKeyUp(const TKeyPress& Key) {
+  if (Key.Key == Qt::Key_P)
+    ProbeKeyHeld = false;
   switch (Key.Key) {
     case Qt::Key_Left: ArrowKeyPan(TArrowKey::Left); break;
     case Qt::Key_Right: ArrowKeyPan(TArrowKey::Right); break;

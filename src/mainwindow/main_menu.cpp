@@ -2,6 +2,7 @@
 // full screen and the on-map layer labels' hooks (members of TFrmMap).
 
 #include "mainwindow/map.h"
+#include "mainwindow/model_probe.h"
 
 #include "engine/frame.h"
 #include "engine/map_overlays.h"
@@ -191,6 +192,7 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
     MapOverlayState.LabelPlacementActive = true;
   };
   hooks.ToggleAdvisoryProbe = [] { return CountyProbeActive = !CountyProbeActive; };
+  hooks.SetDataProbe = SetDataProbe;
   hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
   return hooks;
 }

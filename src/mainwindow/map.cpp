@@ -21,6 +21,7 @@
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
 #include "mainwindow/advisory_filters.h"
+#include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/county_selection.h"
@@ -33,6 +34,7 @@
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
+#include "mainwindow/model_product_links.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
@@ -252,10 +254,12 @@ public:
   void SavePlacefileList() override { window_.SavePlacefileList(); }
   bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
   void StartRangeSelection() override { MapOverlayState.Selection = {true, {}, {}}; }
-  // The advisory probe; the data probe of the other rows belongs to the model grids.
-  void ProbeItem(int Row, int) override {
+  // The advisory probe of row 2; the data probe of a forecast grid item in the other rows.
+  void ProbeItem(int Row, int Col) override {
     if (Row == 2)
       CountyProbeActive = !CountyProbeActive;
+    else if (Row == 10 || Row == 11)
+      SetDataProbe(Row, Col, !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
   }
 
 private:
@@ -415,6 +419,16 @@ void TFrmMap::FormCreate() {
   imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
+  InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* layer) {
+    if (legendWindow_)
+      legendWindow_->RemoveEntry(layer, false);
+  }));
+  DataProbeDisarmed = [this](int category, int item) {
+    if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(category, item) : nullptr)
+      for (QAction* action : menu->actions())
+        if (action->text() == "&End Probe")
+          action->setText("&Probe Data");
+  };
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -1251,10 +1265,7 @@ void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double d
 }
 
 void TFrmMap::RenderTimerTimer() {
-  if (GfsLoadPending && GfsRunListReady) {
-    GfsLoadPending = false;
-    LoadProduct(10, 1, false, true);
-  }
+  LoadDeferredGfsProducts();
   // At rest nothing is drawn: only a change or something moving by itself needs a frame.
   if (FrameNeeded())
     RenderMapFrame(true, false, false);

@@ -15,6 +15,7 @@
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
 #include "mainwindow/layer_settings.h"
+#include "mainwindow/model_probe.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/navigation.h"
@@ -278,6 +279,8 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
     ProbeCounty(X, Y);
   NavigationReleaseSteps();
   handled = EditRuler(X, Y, Button, exactClick) || handled;
+  if (Button == MouseLeft)
+    ProbeModelGrid(X, Y);
   RestoreWorkingFolder();
   if (exactClick)
     if (const int report = host.StormReportUnderCursor(); report >= 0)

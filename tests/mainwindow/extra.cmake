@@ -20,3 +20,13 @@ foreach(target mainwindow_main_window_test mainwindow_main_window_commands_test
     add_dependencies(${target} default_layer_files)
   endif()
 endforeach()
+# The model job test writes its GRIB2 fields through ecCodes; the job decodes them with degrib.
+if(TARGET mainwindow_model_job_test)
+  target_link_libraries(mainwindow_model_job_test PRIVATE PkgConfig::ECCODES)
+  add_dependencies(mainwindow_model_job_test degrib default_layer_files)
+endif()
+# The probe test writes a GRIB2 file through ecCodes and probes it with the built degrib.
+if(TARGET mainwindow_model_probe_test)
+  target_link_libraries(mainwindow_model_probe_test PRIVATE PkgConfig::ECCODES)
+  add_dependencies(mainwindow_model_probe_test degrib)
+endif()

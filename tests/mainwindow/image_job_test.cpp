@@ -5,6 +5,7 @@
 #include "mainwindow/program_settings.h"
 #include "products/feed_times.h"
 #include "products/warning_products.h"
+#include "job_run.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -20,42 +21,9 @@
 
 namespace {
 
-struct JobRun {
-  int exitCode = -1;
-  std::string console;
-};
-
-// Home: the user's home folder of the run, the test's own one when empty; the per-user
-// folders (configuration, cache, data) then default to places under it.
-JobRun RunJob(const sqtest::TempDir& dir, const std::string& jobArgument,
-             const std::string& serviceBase = "http://127.0.0.1:1", const std::string& home = "") {
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
-  if (!home.empty()) {
-    env.insert("HOME", QString::fromStdString(home));
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-      env.remove(folder);
-  }
-  env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
-  program.setProcessEnvironment(env);
-  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
-  if (!program.waitForFinished(60000))
-    return {};
-  return {program.exitCode(), program.readAllStandardOutput().toStdString()};
-}
-
-// The share of the image's pixels that are exactly the given colour.
-double ColourFraction(const std::string& file, const QString& colour) {
-  QProcess convert;
-  convert.start("convert", {QString::fromStdString(file), "-fill", "black", "+opaque", colour,
-                            "-fill", "white", "-opaque", colour, "-format", "%[fx:mean]",
-                            "info:"});
-  convert.waitForFinished(20000);
-  return convert.readAllStandardOutput().toDouble();
-}
+using sqtest::ColourFraction;
+using sqtest::JobRun;
+using sqtest::RunJob;
 
 // The pixels of an image file as ImageMagick reads it: rows of red, green and blue bytes.
 std::vector<unsigned char> RgbPixels(const std::string& file) {

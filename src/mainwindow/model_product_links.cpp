@@ -1,0 +1,46 @@
+#include "mainwindow/model_product_links.h"
+
+#include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
+#include "panels/loop_controls.h"
+
+namespace sq {
+
+bool GfsContourLoadPending = false;
+
+TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend) {
+  TModelProductLinks links;
+  links.IndexFolder = ProgramFolder() + "/data/model_indices/";
+  links.CacheFolder = CacheFolder;
+  links.GfsRunListArrived = [] { return ModelRunLatest != "Latest"; };
+  links.GfsRunTime = [] { return ModelRunTime; };
+  links.DeferGfsLoad = [](int category) {
+    (category == 11 ? GfsContourLoadPending : GfsLoadPending) = true;
+  };
+  links.AddLoopRow = [](TMapLayerAnimation* const* reference) {
+    if (FrmMapLoopControls)
+      FrmMapLoopControls->AddAnimation(reference);
+  };
+  links.RemoveLoopRow = [](TMapLayerAnimation* const* reference) {
+    if (FrmMapLoopControls)
+      FrmMapLoopControls->RemoveAnimation(reference);
+  };
+  links.RemoveLegend = std::move(RemoveLegend);
+  links.NowUtc = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
+  return links;
+}
+
+void LoadDeferredGfsProducts() {
+  if (!GfsRunListReady)
+    return;
+  if (GfsLoadPending) {
+    GfsLoadPending = false;
+    LoadProduct(10, 1, false, true);
+  }
+  if (GfsContourLoadPending) {
+    GfsContourLoadPending = false;
+    LoadProduct(11, 1, false, true);
+  }
+}
+
+}  // namespace sq

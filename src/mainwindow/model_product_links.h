@@ -1,0 +1,20 @@
+#pragma once
+// What the forecast grid products take from the main window: the installed index tables, the
+// model cache, the GFS run list and its deferred loads, the loop strip and the legend.
+
+#include <functional>
+
+#include "products/model_grids.h"
+
+namespace sq {
+
+// A GFS load of the contour category waits for the run list, like GfsLoadPending for the fills.
+extern bool GfsContourLoadPending;
+
+// The links of the main window; RemoveLegend drops a layer's legend entry.
+TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend);
+
+// Loads the GFS items that waited for the run list, once it has arrived.
+void LoadDeferredGfsProducts();
+
+}  // namespace sq

@@ -1,0 +1,126 @@
+#include "products/marine_products.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "net/services.h"
+#include "products/data.h"
+#include "products/degrib_bridge.h"
+#include "products/display_settings.h"
+#include "products/feed_times.h"
+#include "products/image_products.h"
+#include "products/model_grid_texts.h"
+#include "products/product_assembly.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int MarineCategory = 5;
+constexpr int SeaIceItem = 5;
+constexpr int SeaIceColumnShift = 2160;
+
+struct TMarineGrid {
+  const char* Palette;
+  int ValueWidth;
+  bool FlipRows, Mirror;
+  double Scale;
+  int NoData;
+};
+
+const TMarineGrid& GridOf(int Item) {
+  static const TMarineGrid grids[] = {
+      {"Water Temperature", 6, false, true, 1.0, 0},
+      {"Wave Height", 8, true, false, 10.0, 9999},
+      {"Wave Height", 8, true, false, 10.0, 9999},
+      {"Wave Height", 8, true, false, 10.0, 9999},
+      {"Wave Height", 8, true, false, 2.23693629, 9999},  // metres per second to miles per hour
+  };
+  return grids[std::clamp(Item, 0, 4)];
+}
+
+std::string WithExtension(const std::string& File, const char* Extension) {
+  return std::filesystem::path(File).replace_extension(Extension).string();
+}
+
+void RemoveFiles(std::initializer_list<std::string> Files) {
+  std::error_code error;
+  for (const std::string& file : Files)
+    std::filesystem::remove(file, error);
+}
+
+void RequestMarine(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int index = Call.Item;
+  std::string url = Item.URL;
+  std::string file = Item.CacheFile;
+  if (index == 0)
+    url = ServiceUrl("ftpprd", SeaSurfaceTemperaturePath(NowUTC()));
+  else if (index == SeaIceItem)
+    file += ".gif";
+  DownloadFile(url, file, true, MarineCategory, index, Call.Visible, {}, false);
+}
+
+// The grid's rectangle from its metadata: the points' rows widened by half a row at each end,
+// and all longitudes (the rasteriser turns a grid starting at 0° to start at -180°).
+void PlaceGlobalGrid(TMapImageLayer& Layer, const TGribMetadata& Meta) {
+  const double south = std::min(Meta.Lat1, Meta.Lat2), north = std::max(Meta.Lat1, Meta.Lat2);
+  const double halfRow = Meta.Ny > 1 ? (north - south) / (Meta.Ny - 1) / 2 : 0;
+  SetGeographicExtents(Layer, -180, std::max(south - halfRow, -90.0), 180, std::min(north + halfRow, 90.0));
+}
+
+void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int index = Call.Item;
+  const TMarineGrid& grid = GridOf(index);
+  const std::string csv = WithExtension(Item.CacheFile, ".csv");
+  const std::string metadata = WithExtension(Item.CacheFile, ".txt");
+  RunDegribProgram({Item.CacheFile, "-C", "-Csv", "-out", csv}, {csv, metadata});
+  const TGribMetadata meta = ParseGribMetadata(ReadTextFile(metadata));
+  if (meta.Nx <= 0 || meta.Ny <= 0)
+    throw EInOutError("Decoder failed: no grid in " + std::filesystem::path(Item.CacheFile).filename().string());
+  QImage image = RasterizeCsvGrid(meta.Nx, meta.Ny, csv, grid.ValueWidth, grid.FlipRows, grid.Mirror,
+                                  grid.Scale, grid.NoData);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
+  ApplyContourSettings(Item);
+  layer.SourceBitmap = std::move(image);
+  const TTextureFilter filter = index == 0 ? TTextureFilter::Linear : ChooseTextureFilter(1);
+  ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), BuiltInPalette(grid.Palette), false, false, Call);
+  // Points without a value (green 1) show the map below.
+  layer.TransparentColors.push_back({0, 1, 0, 0, 0});
+  ConvertAndUpload(layer, filter, filter);
+  PlaceGlobalGrid(layer, meta);
+  PresentProductLayer(Item, Call);
+  if (index == 0)
+    RemoveFiles({csv});
+  else
+    RemoveFiles({Item.CacheFile, csv, metadata});
+}
+
+void BuildSeaIce(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  QImage image = LoadGifImage(Item.CacheFile + ".gif");
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
+  ApplyContourSettings(Item);
+  layer.SourceBitmap = std::move(image);
+  ApplyPaletteSettings(Item, Item, TTextureFilter::Linear, BuiltInPalette("Sea Ice"), false, false, Call);
+  layer.ColumnShift = SeaIceColumnShift;
+  ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
+  SetGeographicExtents(layer, -180, -90, 180, 90);
+  PresentProductLayer(Item, Call);
+}
+
+}  // namespace
+
+std::string SeaSurfaceTemperaturePath(TDateTime TodayUtc) {
+  const TCivilTime day = DecodeCivilTime(AddHours(TodayUtc, -24));
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d", day.Year, day.Month, day.Day);
+  return std::string("/pub/data/nccf/com/gfs/prod/sst.") + stamp + "/rtgssthr_grb_0.5.grib2";
+}
+
+void RegisterMarineProducts() {
+  for (int item = 0; item < SeaIceItem; ++item)
+    RegisterProductBranch(MarineCategory, item, {RequestMarine, BuildMarineGrid});
+  RegisterProductBranch(MarineCategory, SeaIceItem, {RequestMarine, BuildSeaIce});
+}
+
+}  // namespace sq

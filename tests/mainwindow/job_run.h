@@ -1,0 +1,51 @@
+#pragma once
+// A command-line job of the real program with no display at all, as a script or a scheduled
+// task would run it, and the colours of the image it wrote.
+
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <string>
+
+namespace sqtest {
+
+struct JobRun {
+  int exitCode = -1;
+  std::string console;
+};
+
+// Home: the user's home folder of the run, the test's own one when empty; the per-user
+// folders (configuration, cache, data) then default to places under it.
+inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
+                    const std::string& serviceBase = "http://127.0.0.1:1", const std::string& home = "") {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  if (!home.empty()) {
+    env.insert("HOME", QString::fromStdString(home));
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+      env.remove(folder);
+  }
+  env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  program.setProcessEnvironment(env);
+  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
+  if (!program.waitForFinished(60000))
+    return {};
+  return {program.exitCode(), program.readAllStandardOutput().toStdString()};
+}
+
+// The share of the image's pixels that are exactly the given colour.
+inline double ColourFraction(const std::string& file, const QString& colour) {
+  QProcess convert;
+  convert.start("convert", {QString::fromStdString(file), "-fill", "black", "+opaque", colour,
+                            "-fill", "white", "-opaque", colour, "-format", "%[fx:mean]",
+                            "info:"});
+  convert.waitForFinished(20000);
+  return convert.readAllStandardOutput().toDouble();
+}
+
+}  // namespace sqtest

@@ -1,0 +1,148 @@
+// Forecast grids end to end in a command-line job: the map file asks for a model item, the
+// program waits for the GFS run list, fetches the field from the local model service, decodes it
+// with degrib, rasterises it and draws it with its palette.
+
+#include "degrib/grib_samples.h"
+#include "job_run.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono;
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Stamp(sys_seconds time) {
+  const auto day = floor<days>(time);
+  const year_month_day date{day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u%02ld", int(date.year()), unsigned(date.month()),
+                unsigned(date.day()), long(floor<hours>(time - day).count()));
+  return text;
+}
+
+// A field over the United States: the western half at the field's minimum, the eastern half at
+// its maximum, one point missing.
+std::string UnitedStatesField() {
+  sqtest::GribSample sample;
+  sample.Nx = 36;
+  sample.Ny = 20;
+  sample.FirstLatitude = 55;
+  sample.LastLatitude = 17;
+  sample.FirstLongitude = 230;
+  sample.LastLongitude = 300;
+  for (long row = 0; row < sample.Ny; ++row)
+    for (long column = 0; column < sample.Nx; ++column)
+      sample.Values.push_back(row == 3 && column == 3 ? 9999 : column < sample.Nx / 2 ? 250 : 300);
+  return sqtest::EncodeGribMessage(sample);
+}
+
+class ModelJobTest : public testing::Test {
+protected:
+  void SetUp() override {
+    // The production folder lists the last days' runs and each run folder its forecast files.
+    std::string runs;
+    const auto now = floor<seconds>(system_clock::now());
+    for (int back = -12; back <= 96; back += 6)
+      runs += "gfs." + Stamp(floor<hours>(now) - hours(back)) + "/\n";
+    server.server().Get("/ftpprd/pub/data/nccf/com/gfs/prod/",
+                        [runs](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(runs, "text/html");
+                        });
+    server.server().Get(R"(/nomads/pub/data/nccf/com/gfs/prod/gfs\.\d+/master/)",
+                        [](const httplib::Request&, httplib::Response& res) {
+                          std::string files;
+                          for (const char* hour : {"00", "06", "12", "18"})
+                            files += std::string("gfs.t") + hour + "z.mastergrb2f00\n";
+                          res.set_content(files, "text/html");
+                        });
+    server.server().Get("/nomads/cgi-bin/filter_gfs_hd.pl",
+                        [this](const httplib::Request& req, httplib::Response& res) {
+                          std::lock_guard lock(mutex);
+                          queries.push_back(req.target);
+                          res.set_content(field, "application/octet-stream");
+                        });
+  }
+
+  sqtest::JobRun RunMap(const std::string& block, const std::string& output,
+                        const std::string& view = "C-97,38\r\nZ3.5\r\n") {
+    const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-" + block + ".wlayer");
+    std::ofstream(mapFile, std::ios::binary) << view << "-W-" << block << "\r\n" << settings << "$";
+    return sqtest::RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;40;1;640;480",
+                          server.baseUrl());
+  }
+
+  sqtest::TempDir dir;
+  sqtest::TempDir served;
+  sqtest::FixtureServer server{served.path().string()};
+  std::string mapFile = (dir / "model.qzmap").string();
+  std::string field = UnitedStatesField();
+  std::mutex mutex;
+  std::vector<std::string> queries;
+};
+
+// The "Air Temperature" palette spread over the field's range: its first colour (black) at the
+// minimum, its last at the maximum.
+TEST_F(ModelJobTest, GfsFieldIsDrawnInItsPaletteColours) {
+  const std::string output = (dir / "gfs.png").string();
+  const sqtest::JobRun run = RunMap("10-1", output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("Timeout"), std::string::npos) << run.console;
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_NE(queries[0].find("file=gfs.t"), std::string::npos) << queries[0];
+  EXPECT_NE(queries[0].find("&lev_2_m_above_ground=on&var_TMP=on&subregion=&leftlon=-121.554"),
+            std::string::npos)
+      << queries[0];
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.2);
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,0,0)"), 0.2);
+}
+
+// A decoder that cannot read the download fails the layer: the job names it and draws nothing
+// in its place.
+TEST_F(ModelJobTest, TruncatedDownloadFailsTheLayer) {
+  field.resize(field.size() / 2);
+  const std::string output = (dir / "bad.png").string();
+  const sqtest::JobRun run = RunMap("10-1", output);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("Error: Layer GFS Model Data failed to load: Decoder failed"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
+}
+
+// A wave height grid of 5 m everywhere (one point missing) is drawn over the ocean in the
+// "Wave Height" palette's colour of level 50.
+TEST_F(ModelJobTest, WaveHeightGridIsDrawnInItsPalette) {
+  sqtest::GribSample sample;
+  sample.Nx = 72;
+  sample.Ny = 31;
+  sample.FirstLatitude = 75;
+  sample.LastLatitude = -75;
+  sample.FirstLongitude = 0;
+  sample.LastLongitude = 355;
+  sample.Values.assign(std::size_t(sample.Nx * sample.Ny), 5.0);
+  sample.Values[100] = 9999;
+  const auto wave = served / "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2";
+  std::filesystem::create_directories(wave.parent_path());
+  std::ofstream(wave, std::ios::binary) << sqtest::EncodeGribMessage(sample);
+  const std::string output = (dir / "waves.png").string();
+  const sqtest::JobRun run = RunMap("5-1", output, "C-40,30\r\nZ3.5\r\n");
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(255,255,0)"), 0.5);
+}
+
+}  // namespace
