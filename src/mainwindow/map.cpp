@@ -55,6 +55,8 @@
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/user_lists.h"
 #include "mainwindow/warning_product_links.h"
+#include "mainwindow/severe_weather.h"
+#include "panels/sr_info.h"
 #include "net/http_client.h"
 #include "net/services.h"
 #include "products/download.h"
@@ -240,13 +242,18 @@ public:
     window_.activateWindow();
     window_.RaiseLayerSelector();
   }
-  void ShowTextList(int kind, bool) override {
+  void ShowTextList(int kind, bool rebuild) override {
     if (kind == 1)
       window_.ShowAdvisoryList();
+    else
+      window_.ShowStormAttributeList(rebuild);
   }
+  bool StormAttributeListCurrent() const override { return sq::StormAttributeListCurrent; }
   void ShowItemOptions(int row, int col) override {
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
+    if (row == SevereCategory)
+      window_.ShowSevereOptions(col);
   }
   void EditLayerSettings(int Row, int Col) override { sq::EditLayerSettings(window_, Row, Col); }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
@@ -333,6 +340,17 @@ public:
   TPoint ScreenCursor() override {
     const QPoint p = QCursor::pos();
     return {p.x(), p.y()};
+  }
+  void ResolveStormAttributeOverlaps() override { ResolveStormCellOverlaps(); }
+  void UpdateStormAttributeShapes(bool buildCones) override { UpdateStormCellShapes(buildCones); }
+  int StormReportUnderCursor() override { return StormReportAtPoint(CursorPos); }
+  int StormCellUnderCursor() override { return StormCellAtPoint(CursorPos); }
+  void ToggleStormCellPin(int cell) override { sq::ToggleStormCellPin(cell); }
+  void HoverStormCell(int cell) override { sq::HoverStormCell(cell); }
+  void ShowStormReportPopup(int report) override { window_.ShowStormReportPopup(report); }
+  void CloseMapPopups() override {
+    if (FrmMapSrInfo)
+      FrmMapSrInfo->hide();
   }
 
 private:
@@ -439,6 +457,7 @@ void TFrmMap::FormCreate() {
       Thread1->SetEnabled(true);
   }));
   LoadIconTextures();
+  InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
   RestoreWorkingFolder();
   ModelRunTime = NextModelRunTime(
       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -621,12 +640,12 @@ void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
       {&RadarSiteTexture, "rpoint.png", 0, false},
       {&PointTexture, "point.bmp", 0, false},
-      {nullptr, "sa/tornado/tornado.png", 0, false},
+      {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {nullptr, "csa/highpressure.png", 0, false},
       {nullptr, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
       {nullptr, "riverpt.png", 0, false},
-      {nullptr, "FireIcon.png", 0, false},
+      {&LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
       {nullptr, "earthquake.png", 0, false},
       {nullptr, "tropical/td.png", OpaqueBlack, false},
       {nullptr, "tropical/ts.png", OpaqueBlack, true},
@@ -645,7 +664,7 @@ void TFrmMap::LoadIconTextures() {
   for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail",
                            "HeavyRain", "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado",
                            "TstormWind", "Wind", "WindDamage", "WindS", "Lightning"})
-    LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
+    LsrIconTextures[name] = LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
 }
 
 void TFrmMap::CreateBackgroundLayers() {

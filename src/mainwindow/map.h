@@ -90,6 +90,7 @@ bool GuardPlacefileList(const std::filesystem::path& listFile);
 
 class TFormTimer;
 class TFrmAdvisoryList;
+class TFrmStormAttributes;
 class TFrmMapLegend;
 class TLayerMenus;
 class TLayerOrderBox;
@@ -174,6 +175,11 @@ public:
   void ShowAdvisoryList();
   void ShowAdvisoryFilters();
   TMapShapeLayer* CountyAdvisoryLayer() const;
+  // The storm attribute list (docked with the advisory list), the option dialogs of the storm
+  // products (category 3) and the storm report popup, made on first use.
+  void ShowStormAttributeList(bool Rebuild);
+  void ShowSevereOptions(int Item);
+  void ShowStormReportPopup(int Report);
   QDockWidget* TextListDock = nullptr;
 
   void RenderTimerTimer();
@@ -279,6 +285,8 @@ private:
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;
   TFrmAdvisoryList* advisoryList_ = nullptr;
+  TFrmStormAttributes* stormList_ = nullptr;
+  QDockWidget* stormListDock_ = nullptr;
   std::unique_ptr<PanelHost> panelHost_;
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;

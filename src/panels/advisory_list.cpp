@@ -1,7 +1,5 @@
 #include "panels/advisory_list.h"
 
-#include <QHeaderView>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -16,11 +14,7 @@ namespace {
 
 constexpr int IdRole = Qt::UserRole;
 
-struct TColumn {
-  const char* Caption;
-  int Width;
-};
-constexpr std::array<TColumn, 5> Columns{{{"Type", 140},
+constexpr std::array<TListColumn, 5> Columns{{{"Type", 140},
                                          {"Effective", 150},
                                          {"Expires", 150},
                                          {"Location", 200},
@@ -32,21 +26,7 @@ TFrmAdvisoryList::TFrmAdvisoryList(TAdvisoryListLinks Links, QWidget* Owner)
     : QWidget(Owner, Qt::Tool), links_(std::move(Links)) {
   setWindowTitle("Current Weather Advisories");
   resize(600, 200);
-  AdvisoryList = new TSortListView(this);
-  AdvisoryList->setObjectName("ListAdv");
-  AdvisoryList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  AdvisoryList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  AdvisoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  AdvisoryList->setColumnCount(int(Columns.size()));
-  QStringList captions;
-  for (const TColumn& column : Columns)
-    captions << column.Caption;
-  AdvisoryList->setHeaderLabels(captions);
-  for (std::size_t i = 0; i < Columns.size(); ++i)
-    AdvisoryList->header()->resizeSection(int(i), Columns[i].Width);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(AdvisoryList);
+  AdvisoryList = CreateReportList(*this, "ListAdv", Columns);
   connect(AdvisoryList, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(AdvisoryList, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* row) { RowDoubleClicked(row); });

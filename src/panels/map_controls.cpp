@@ -1,6 +1,7 @@
 #include "panels/map_controls.h"
 
 #include <QHeaderView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,25 @@ int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2
   const int compared = QString::localeAwareCompare(first.toLower(), second.toLower());
   const int sign = (compared > 0) - (compared < 0);
   return Ascending ? sign : -sign;
+}
+
+TSortListView* CreateReportList(QWidget& Owner, const char* Name, std::span<const TListColumn> Columns) {
+  auto* list = new TSortListView(&Owner);
+  list->setObjectName(Name);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setColumnCount(int(Columns.size()));
+  QStringList captions;
+  for (const TListColumn& column : Columns)
+    captions << column.Caption;
+  list->setHeaderLabels(captions);
+  for (std::size_t i = 0; i < Columns.size(); ++i)
+    list->header()->resizeSection(int(i), Columns[i].Width);
+  auto* layout = new QVBoxLayout(&Owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(list);
+  return list;
 }
 
 }  // namespace sq

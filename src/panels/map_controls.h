@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,15 @@ public:
 // user's locale, ignoring case; -1, 0 or 1, negated while the view sorts descending.
 int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2,
                         int ColumnIndex, bool Ascending);
+
+// A column of a report list: its caption and width in pixels.
+struct TListColumn {
+  const char* Caption;
+  int Width;
+};
+
+// A read-only report list named Name that fills Owner: several whole rows selectable, with the
+// given columns.
+TSortListView* CreateReportList(QWidget& Owner, const char* Name, std::span<const TListColumn> Columns);
 
 }  // namespace sq

@@ -13,6 +13,7 @@
 #include "foundations/globals.h"
 #include "net/services.h"
 #include "products/download.h"
+#include "products/item_settings.h"
 #include "products/main_thread_call.h"
 #include "products/product_assembly.h"
 
@@ -55,9 +56,7 @@ std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Na
 }
 
 bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  const std::string value = Trim(Setting(Item, Name));
-  std::int64_t number = 0;
-  return SameText(value, "true") || (TryStrToInt64(value, number) && number != 0);
+  return SettingTextIsTrue(Setting(Item, Name));
 }
 
 TColor ColorSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {

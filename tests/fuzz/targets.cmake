@@ -7,4 +7,5 @@ set(SQ_FUZZ_TARGETS
   placefile_fuzz:sq_engine:placefile
   warning_texts_fuzz:sq_products:warning_texts
   watch_feeds_fuzz:sq_products:watch_feeds
-  alert_feed_fuzz:sq_products:alert_feed)
+  alert_feed_fuzz:sq_products:alert_feed
+  severe_texts_fuzz:sq_products:severe_texts)

@@ -14,7 +14,8 @@ endforeach()
 # whole program the same way.
 foreach(target mainwindow_main_window_test mainwindow_main_window_commands_test
         mainwindow_main_window_fullscreen_test mainwindow_main_window_layers_test
-        mainwindow_idle_frames_test mainwindow_main_window_tools_test)
+        mainwindow_idle_frames_test mainwindow_main_window_severe_test
+        mainwindow_main_window_tools_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
     add_dependencies(${target} default_layer_files)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,46 @@ TEST_F(ImageJobTest, WarningPolygonsAppearUntilAStatementCancelsThem) {
   EXPECT_GT(warned, 0.001);
   serveWarnings(ReadWhole(fixtures + "svs_cancel.txt") + ReadWhole(fixtures + "tor_svr.txt"));
   EXPECT_LT(redShare("cancelled.png"), warned / 10);
+}
+
+// A map file with the storm reports and the convective outlook: the report's triangle and the
+// outlook's outline are in the exported image at the pixels their coordinates give.
+TEST_F(ImageJobTest, StormReportAndOutlookAppearAtTheirPlaces) {
+  sqtest::TempDir served;
+  sqtest::FixtureServer server(served.path().string());
+  const auto serve = [&](const std::string& path, const std::string& text) {
+    const auto file = served / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  serve("spc/climo/reports/last3hours.csv",
+        "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n1830,EF1,Here,A,OK,36.00,-97.00,x\r\n");
+  serve("spc/products/outlook/KWNSPTSDY1.txt",
+        "... CATEGORICAL ...\n\nSLGT   35009800 37009800 37009600 35009600\n       35009800\n&&\n");
+  const std::string layers = std::string(SQ_PROGRAM_DIR) + "/layers/";
+  std::ofstream(mapFile, std::ios::binary)
+      << "C-97,36\r\nZ0.5\r\n-W-3-1\r\n" << ReadWhole(layers + "W-3-1.wlayer") << "$-W-3-2\r\n"
+      << ReadWhole(layers + "W-3-2.wlayer") << "$";
+  const std::string output = (dir / "severe.png").string();
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("2 layers loaded"), std::string::npos) << run.console;
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+  const auto pixel = [&](int x, int y) {
+    const std::size_t at = (std::size_t(y) * 640 + std::size_t(x)) * 3;
+    return std::array<int, 3>{rgb[at], rgb[at + 1], rgb[at + 2]};
+  };
+  // 0.5 map units per pixel: a degree of longitude is its map units over 0.5 pixels.
+  const sq::TWorldFile world = sq::BuiltInWorldFile();
+  sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
+  const int degree = int(std::lround((sq::GeoToMap(-97, 36).X - sq::GeoToMap(-98, 36).X) / 0.5));
+  sq::SetActiveWorldFile(nullptr, 0, 0);
+  EXPECT_EQ(pixel(320, 227), (std::array<int, 3>{255, 0, 0})) << "the tornado report's triangle, above the city label";
+  const auto west = pixel(320 - degree, 300);
+  EXPECT_LT(std::abs(west[0] - 0) + std::abs(west[1] - 139) + std::abs(west[2] - 0), 60)
+      << "the SLGT outline's west side: " << west[0] << "," << west[1] << "," << west[2];
 }
 
 struct BadAnswerCase {

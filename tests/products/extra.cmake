@@ -1,9 +1,12 @@
 # The bridge tests start the real converters from the build.
 add_dependencies(products_converter_bridge_test Vectorbarge Tableferry)
+if(TARGET products_severe_products_test)
+  add_dependencies(products_severe_products_test Vectorbarge Tableferry)
+endif()
 # The image product roads run through the main window's catalogue, settings and palettes, with
 # the map engine on a headless surface.
 foreach(test products_image_products_test products_display_settings_test
-             products_warning_products_test)
+             products_warning_products_test products_severe_products_test)
   if(TARGET ${test})
     sq_optional_libs(window_lib sq_mainwindow)
     target_link_libraries(${test} PRIVATE ${window_lib})

@@ -19,6 +19,8 @@
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 namespace sq {
 
 class ServedCatalogueFixture : public MapFrameFixture {
@@ -79,10 +81,29 @@ protected:
     SetLayerSetting(Item(Category, Index).Settings, Name, Value, true, 1);
   }
 
+  // The view fitted so that the box of 2 x 2 degrees West..West+2, South..South+2 spans the
+  // panel's middle 80 pixels both ways (x 60..140, y 10..90).
+  void FitView(double West, double South) {
+    const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
+    MapScale = (b.X - a.X) / 80;
+    ViewCenterX = (a.X + b.X) / 2;
+    ViewCenterY = -(a.Y + b.Y) / 2;
+    RenderMapFrame(true, false, false);
+  }
+
   sqtest::TempDir cache, served;
   sqtest::FixtureServer server{served.path().string()};
   Host host;
   TWorldFile world;
 };
+
+// Near the colour, allowing for blending at line edges.
+inline ::testing::AssertionResult NearColour(gfx::DeviceColor Actual, int R, int G, int B, int Slack = 40) {
+  const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
+  if (std::abs(r - R) <= Slack && std::abs(g - G) <= Slack && std::abs(b - B) <= Slack)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not near "
+                                       << R << "," << G << "," << B;
+}
 
 }  // namespace sq

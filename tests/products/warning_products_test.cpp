@@ -22,15 +22,6 @@ namespace {
 
 const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
 
-// Near the colour, allowing for blending at line edges.
-::testing::AssertionResult Near(gfx::DeviceColor Actual, int R, int G, int B, int Slack = 40) {
-  const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
-  if (std::abs(r - R) <= Slack && std::abs(g - G) <= Slack && std::abs(b - B) <= Slack)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not near "
-                                       << R << "," << G << "," << B;
-}
-
 std::string DayHourMinute(TDateTime Time) {
   const TCivilTime t = DecodeCivilTime(Time);
   const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
@@ -78,17 +69,6 @@ protected:
     ServedCatalogueFixture::SetSetting(2, item, name, value);
   }
 
-  // The view fitted so that the box of 2 x 2 degrees west..west+2, south..south+2 spans the
-  // panel's middle 80 pixels both ways (x 60..140, y 10..90); gives the panel pixel of a place.
-  TPoint FitView(double West, double South) {
-    const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    MapScale = (b.X - a.X) / 80;
-    ViewCenterX = (a.X + b.X) / 2;
-    ViewCenterY = -(a.Y + b.Y) / 2;
-    RenderMapFrame(true, false, false);
-    return {60, 10};
-  }
-
   sqtest::TempDir outlines;
   bool loaderEnded = false;
 };
@@ -100,20 +80,20 @@ TEST_F(WarningProductsTest, WarningPolygonIsDrawnInItsKindsColourUntilAStatement
   EXPECT_EQ(Item(1).Status.rfind("Last Updated ", 0), 0u) << Item(1).Status;
   // The tornado warning spans 99..97 W and 37..39 N: its west edge is the panel column 60.
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 255, 0, 0));
-  EXPECT_TRUE(Near(Pixel(100, 10), 255, 0, 0));
-  EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0)) << "only the outline is drawn";
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(100, 10), 255, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0)) << "only the outline is drawn";
   // The severe thunderstorm warning spans 96..94 W.
   FitView(-96, 37);
-  EXPECT_TRUE(Near(Pixel(140, 50), 255, 255, 0));
+  EXPECT_TRUE(NearColour(Pixel(140, 50), 255, 255, 0));
 
   ServeWarnings(Fixture("svs_cancel.txt") + Fixture("tor_svr.txt"));
   Load(1);
   EXPECT_FALSE(PolygonWarnings[0].Shown);
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
   FitView(-96, 37);
-  EXPECT_TRUE(Near(Pixel(140, 50), 255, 255, 0));
+  EXPECT_TRUE(NearColour(Pixel(140, 50), 255, 255, 0));
 }
 
 TEST_F(WarningProductsTest, ShowSettingsAndColoursApplyByKind) {
@@ -121,22 +101,22 @@ TEST_F(WarningProductsTest, ShowSettingsAndColoursApplyByKind) {
   SetSetting(1, "Tornado Warning Color", "16711680");  // blue
   Load(1);
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 255));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 255));
   SetSetting(1, "Show Tornado Warnings", "0");
   Item(1).SettingsProc();
   RenderMapFrame(true, false, false);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
 }
 
 TEST_F(WarningProductsTest, WarningExpiresWithinThirtyChecks) {
   ServeWarnings(Fixture("tor_svr.txt"));
   Load(1);
   FitView(-99, 37);
-  ASSERT_TRUE(Near(Pixel(60, 50), 255, 0, 0));
+  ASSERT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   PolygonWarnings[0].Expires = NowUTC() - 1.0 / 1440;
   for (int frame = 0; frame < 30; ++frame)
     RenderMapFrame(true, false, false);
-  EXPECT_TRUE(Near(Pixel(60, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
   EXPECT_FALSE(Layer(1).Objects[0][1].Visible);
   EXPECT_TRUE(Layer(1).Objects[1][1].Visible);
 }
@@ -161,9 +141,9 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   EXPECT_NE(Layer(0).Objects[0][0].Fill, nullptr) << "the PDS watch is shaded";
   EXPECT_EQ(Layer(0).Objects[1][0].Fill, nullptr);
   FitView(-99, 37);
-  EXPECT_TRUE(Near(Pixel(60, 50), 255, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   // Shading: the watch colour at alpha 60 over black.
-  EXPECT_TRUE(Near(Pixel(80, 70), 60, 0, 0, 12));
+  EXPECT_TRUE(NearColour(Pixel(80, 70), 60, 0, 0, 12));
   const double title = Layer(0).Objects[0][0].Label.Y;
   EXPECT_DOUBLE_EQ(Layer(0).Objects[0][1].Label.Y, title + 14 * MapUnitsPerPixel());
 }
@@ -188,7 +168,7 @@ TEST_F(WarningProductsTest, StatementsAreDrawnInTheirColourUntilTheirZoneLineTim
   EXPECT_TRUE(Item(3).Layer->Visible);
   // The first statement spans 98..96 W and 36..38 N; "Color" 33023 is orange.
   FitView(-98, 36);
-  EXPECT_TRUE(Near(Pixel(60, 50), 255, 128, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 128, 0));
 }
 
 TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndEachRefresh) {
@@ -207,7 +187,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   ASSERT_GT(tornado.R + tornado.G + tornado.B, 100);
   FitView(-99, 37);
   // County 20001 fills 99..97 W, 37..39 N at opacity 650.
-  EXPECT_TRUE(Near(Pixel(100, 50), tornado.R * 65 / 100, tornado.G * 65 / 100, tornado.B * 65 / 100, 12));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), tornado.R * 65 / 100, tornado.G * 65 / 100, tornado.B * 65 / 100, 12));
 
   TAdvisoryFilter noTornadoes = DefaultAdvisoryFilter();
   noTornadoes.ReadOnly = false;
@@ -216,7 +196,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   AdvisoryFilterInUse = 1;
   ApplyAdvisoryFilter(Layer(2));
   RenderMapFrame(true, false, false);
-  EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0));
   EXPECT_FALSE(Layer(2).Objects[1][0].Visible) << "an unlisted event is hidden by user filters";
 
   // A refresh reads the new feed: the advisories do not go stale for the run.

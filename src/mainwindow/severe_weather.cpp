@@ -1,0 +1,81 @@
+#include "mainwindow/severe_weather.h"
+
+#include <vector>
+
+#include "engine/draw_primitives.h"
+#include "engine/hit_tests.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/palettes.h"
+
+namespace sq {
+
+int TornadoTexture = -1;
+std::map<std::string, int> LsrIconTextures;
+bool StormAttributeListCurrent = false;
+
+namespace {
+
+const TColorPalette* ConePaletteOf() {
+  for (const TMapColorPalette& palette : BuiltInPalettes)
+    if (palette.Name == "Smooth Reflectivity")
+      return &palette.Colors;
+  return nullptr;
+}
+
+}  // namespace
+
+TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttributesBuilt) {
+  TSevereProductLinks links;
+  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
+    return GetLayerSetting(settings, name);
+  };
+  links.CellStyle = {RadarSiteTexture, TornadoTexture};
+  links.ConeLabelFont = SmallFont12;
+  links.OutlookLabelFont = BoldFont17;
+  links.DiscussionLabelFont = SemiBoldFont16;
+  links.LsrLabelFont = SemiBoldFont12;
+  links.PlainMarkerSprite = RadarSiteTexture;
+  links.LsrSprite = [](const std::string& icon) {
+    const auto found = LsrIconTextures.find(icon);
+    return found == LsrIconTextures.end() ? -1 : found->second;
+  };
+  links.StormAttributesBuilt = std::move(StormAttributesBuilt);
+  if (const TColorPalette* palette = ConePaletteOf())
+    SetStormConePalette(*palette);
+  return links;
+}
+
+int StormReportAtPoint(const TPoint& Cursor) {
+  const TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, StormReportsItem);
+  if (!item || !item->Layer || !item->Layer->Visible || StormReports.empty())
+    return -1;
+  std::vector<TStormReportMark> marks;
+  for (const TStormReport& report : StormReports)
+    marks.push_back({report.Kind, report.Longitude, report.Latitude});
+  const TStormReportSettings settings = StormReportSettingsOf(*item);
+  return StormReportAt(marks, {settings.Size, settings.ShowHail, settings.ShowWind, settings.ShowTornado},
+                       Cursor);
+}
+
+int StormCellAtPoint(const TPoint& Cursor) {
+  const TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, StormAttributesItem);
+  if (!item || !item->Layer || !item->Layer->Visible)
+    return -1;
+  std::vector<TMapPoint> cells;
+  for (const TStormAttribute& cell : StormAttributes)
+    cells.push_back(cell.MapPosition);
+  return StormCellAt(cells, Cursor);
+}
+
+void ToggleStormCellPin(int Cell) {
+  if (Cell >= 0 && std::size_t(Cell) < StormAttributes.size())
+    StormAttributes[std::size_t(Cell)].ConeShown = !StormAttributes[std::size_t(Cell)].ConeShown;
+}
+
+void HoverStormCell(int Cell) {
+  for (std::size_t i = 0; i < StormAttributes.size(); ++i)
+    StormAttributes[i].Hovered = int(i) == Cell;
+}
+
+}  // namespace sq

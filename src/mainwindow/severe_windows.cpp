@@ -1,0 +1,120 @@
+// The main window's windows of the severe weather products: the storm attribute list docked in
+// the text-list dock, the three option dialogs and the storm report popup.
+
+#include <QDockWidget>
+
+#include "engine/camera_flights.h"
+#include "engine/hit_tests.h"
+#include "engine/render.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/pointer_tracking.h"
+#include "mainwindow/severe_weather.h"
+#include "panels/cv_select.h"
+#include "panels/lsr_settings.h"
+#include "panels/sr_info.h"
+#include "panels/sr_select.h"
+#include "panels/storm_list.h"
+
+namespace sq {
+
+namespace {
+
+constexpr int FadeStep = 100;
+constexpr int CellFlightMs = 500;
+
+TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
+  TProductOptionLinks links;
+  links.Get = [Item](const std::string& name) {
+    const TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item);
+    return item ? GetLayerSetting(item->Settings, name) : std::string();
+  };
+  links.Set = [Item](const std::string& name, const std::string& value, int addKind) {
+    if (TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item))
+      SetLayerSetting(item->Settings, name, value, addKind >= 0, std::uint8_t(std::max(addKind, 0)));
+  };
+  links.Reload = [Item] { LoadProduct(SevereCategory, Item, false, true); };
+  links.Rebuild = [&Window, Item] {
+    if (TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item); item && Item == OutlooksItem)
+      BuildConvectiveOutlookLayer(*item);
+    Window.RenderMapFrame(true, false, false);
+  };
+  links.FadeOut = [&Window, Item] {
+    TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item);
+    if (!item || !item->Layer)
+      return;
+    for (int fade = item->Layer->Fade / FadeStep * FadeStep; fade >= 0; fade -= FadeStep) {
+      item->Layer->Fade = fade;
+      Window.RenderMapFrame(true, false, false);
+    }
+  };
+  return links;
+}
+
+template <typename Dialog>
+void ShowDialog(Dialog*& Form, TFrmMap& Window, int Item) {
+  if (!Form)
+    Form = new Dialog(OptionLinks(Window, Item), &Window);
+  Form->show();
+  Form->raise();
+}
+
+}  // namespace
+
+void TFrmMap::ShowStormAttributeList(bool Rebuild) {
+  const bool built = !stormList_;
+  if (built) {
+    TStormListLinks links;
+    links.FormatPosition = [](const TMapPoint& geo) { return FormatLatLon(geo, true); };
+    links.OpenCell = [this](int cell) {
+      QueueCameraFlight(StormAttributes[std::size_t(cell)].MapPosition, CellFlightMs, true, MapScale);
+      StormAttributes[std::size_t(cell)].ConeShown = true;
+      UpdateStormCellShapes(true);
+      RenderMapFrame(true, false, false);
+    };
+    stormList_ = new TFrmStormAttributes(std::move(links), this);
+    stormListDock_ = new QDockWidget(stormList_->windowTitle(), this);
+    stormListDock_->setObjectName("StormAttributesDock");
+    stormListDock_->setWidget(stormList_);
+    addDockWidget(Qt::BottomDockWidgetArea, stormListDock_);
+    if (TextListDock)
+      tabifyDockWidget(TextListDock, stormListDock_);
+  }
+  if (built || Rebuild) {
+    stormList_->RebuildRows();
+    StormAttributeListCurrent = true;
+  }
+  stormListDock_->show();
+  stormList_->show();
+  RenderMapFrame(true, false, false);
+  stormListDock_->raise();
+}
+
+void TFrmMap::ShowSevereOptions(int Item) {
+  switch (Item) {
+  case StormReportsItem: ShowDialog(FrmMapProductsSr, *this, Item); break;
+  case OutlooksItem: ShowDialog(FrmMapProductsCv, *this, Item); break;
+  case LocalStormReportsItem: ShowDialog(FrmMapProductsLSR, *this, Item); break;
+  default: break;
+  }
+}
+
+void TFrmMap::ShowStormReportPopup(int Report) {
+  if (Report < 0 || std::size_t(Report) >= StormReports.size() || !DrawPanel)
+    return;
+  const TStormReport& report = StormReports[std::size_t(Report)];
+  if (!FrmMapSrInfo)
+    FrmMapSrInfo = new TFrmMapSrInfo(this);
+  const TStormReportTexts texts =
+      StormReportPopupTexts(report.Kind, report.Magnitude, report.Lat, report.Lon, report.Comments);
+  FrmMapSrInfo->ShowReport(texts.Type, texts.Value, texts.Position, texts.Comments);
+  TPoint corner;
+  if (!PlacePopup(ScreenOfGeoPoint(report.Longitude, report.Latitude), FrmMapSrInfo->width(),
+                  FrmMapSrInfo->height(), DrawPanel->width(), DrawPanel->height(), corner))
+    return;
+  FrmMapSrInfo->move(DrawPanel->mapToGlobal(QPoint(corner.X, corner.Y)));
+  FrmMapSrInfo->show();
+}
+
+}  // namespace sq

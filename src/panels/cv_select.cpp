@@ -1,0 +1,99 @@
+#include "panels/cv_select.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "foundations/numbers.h"
+#include "products/item_settings.h"
+
+namespace sq {
+
+TFrmMapProductsCv* FrmMapProductsCv = nullptr;
+
+TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
+    : QWidget(Owner), links_(std::move(Links)) {
+  StyleOptionDialog(*this, "Convective Outlook Options");
+  CurrentOutlooks = new QRadioButton("Current Outlooks", this);
+  PeriodList = new QComboBox(this);
+  PeriodList->addItems({"Day 1", "Day 2", "Day 3"});
+  Categorical = new QRadioButton("Categorical", this);
+  Probabilistic = new QRadioButton("Probabilistic:", this);
+  ProbabilityList = new QComboBox(this);
+  ProbabilityList->addItems({"Tornado", "Hail", "Wind"});
+  auto* kinds = new QButtonGroup(this);
+  kinds->addButton(Categorical);
+  kinds->addButton(Probabilistic);
+  DoneButton = new QPushButton("Done", this);
+  DoneButton->setDefault(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(CurrentOutlooks);
+  auto* form = new QFormLayout;
+  form->addRow("Outlook Period:", PeriodList);
+  form->addRow(Categorical);
+  form->addRow(Probabilistic, ProbabilityList);
+  layout->addLayout(form);
+  layout->addWidget(DoneButton);
+
+  connect(CurrentOutlooks, &QRadioButton::clicked, this, [this] {
+    links_.Set("Current Outlooks", BooleanText(CurrentOutlooks->isChecked()), -1);
+    outlookChanged_ = true;
+  });
+  connect(PeriodList, &QComboBox::activated, this, [this](int index) {
+    links_.Set("Outlook Period", std::to_string(index), -1);
+    outlookChanged_ = true;
+  });
+  for (QRadioButton* kind : {Categorical, Probabilistic})
+    connect(kind, &QRadioButton::clicked, this, [this] {
+      links_.Set("Categorical", BooleanText(Categorical->isChecked()), -1);
+      viewChanged_ = true;
+    });
+  connect(ProbabilityList, &QComboBox::activated, this, [this](int index) {
+    links_.Set("Probablistic Mode", std::to_string(std::max(index, 0)), -1);
+    viewChanged_ = true;
+  });
+  connect(DoneButton, &QPushButton::clicked, this, [this] { Done(); });
+  timer_ = new QTimer(this);
+  timer_->setInterval(100);
+  connect(timer_, &QTimer::timeout, this, [this] { UpdateControls(); });
+  timer_->start();
+}
+
+void TFrmMapProductsCv::showEvent(QShowEvent* Event) {
+  outlookChanged_ = viewChanged_ = false;
+  const auto index = [this](const char* name, int count) {
+    int value = 0;
+    return TryStrToInt(links_.Get(name), value) && value >= 0 && value < count ? value : 0;
+  };
+  CurrentOutlooks->setChecked(SettingTextIsTrue(links_.Get("Current Outlooks")));
+  PeriodList->setCurrentIndex(index("Outlook Period", 3));
+  ProbabilityList->setCurrentIndex(index("Probablistic Mode", 3));
+  const bool categorical = SettingTextIsTrue(links_.Get("Categorical"));
+  Categorical->setChecked(categorical);
+  Probabilistic->setChecked(!categorical);
+  UpdateControls();
+  QWidget::showEvent(Event);
+}
+
+void TFrmMapProductsCv::UpdateControls() {
+  const bool dayOne = PeriodList->currentIndex() <= 0;
+  ProbabilityList->setVisible(dayOne);
+  ProbabilityList->setEnabled(dayOne && Probabilistic->isChecked());
+  Probabilistic->setText(dayOne ? "Probabilistic:" : "Probabilistic");
+}
+
+void TFrmMapProductsCv::Done() {
+  if (outlookChanged_)
+    links_.Reload();
+  else if (viewChanged_)
+    links_.Rebuild();
+  outlookChanged_ = viewChanged_ = false;
+  close();
+}
+
+}  // namespace sq

@@ -1,0 +1,31 @@
+#pragma once
+// What the product option dialogs of the storm products need of the main window: the item's
+// settings, and the reload, rebuild and redraw that follow a change. Each dialog writes every
+// change at once; there is no cancel.
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace sq {
+
+struct TProductOptionLinks {
+  std::function<std::string(const std::string& Name)> Get;
+  // Changes a setting the item has; with AddKind >= 0 adds it with that kind when missing.
+  std::function<void(const std::string& Name, const std::string& Value, int AddKind)> Set;
+  // Downloads and builds the product again (LoadProduct, visible).
+  std::function<void()> Reload;
+  // Rebuilds the layer from what was parsed, or redraws the markers, then draws a frame.
+  std::function<void()> Rebuild;
+  // Fades the item's layer out, a frame per step (nothing when it has no layer).
+  std::function<void()> FadeOut;
+};
+
+// "-1" and "0".
+std::string BooleanText(bool Value);
+
+// Stays on top, single border without system buttons, centred on its owner when shown.
+void StyleOptionDialog(QWidget& Dialog, const char* Caption);
+
+}  // namespace sq

@@ -1,0 +1,69 @@
+#include "panels/sr_info.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
+#include "panels/map_controls.h"
+
+namespace sq {
+
+TFrmMapSrInfo* FrmMapSrInfo = nullptr;
+
+namespace {
+
+QLabel* CentredLabel(QWidget* Owner, const char* Text, int Y, int Height) {
+  auto* label = new QLabel(Text, Owner);
+  label->setGeometry(8, Y, 162, Height);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label->setStyleSheet("color: white; font: bold 13px Tahoma; background: transparent");
+  return label;
+}
+
+}  // namespace
+
+TFrmMapSrInfo::TFrmMapSrInfo(QWidget* Owner)
+    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedSize(178, 272);
+  srtype = CentredLabel(this, "Storm Report", 8, 20);
+  srvalue = CentredLabel(this, "Value: ", 30, 20);
+  srpos = CentredLabel(this, "Position: ", 52, 20);
+  CentredLabel(this, "Comments: ", 74, 20);
+  srtext = new QLabel(this);
+  srtext->setGeometry(8, 94, 162, 135);
+  srtext->setWordWrap(true);
+  srtext->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  srtext->setStyleSheet("color: white; font: 11px Arial; background: grey");
+  Panel1 = new QLabel("Close", this);
+  Panel1->setGeometry(49, 241, 76, 22);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setStyleSheet("color: white; font: bold 13px Tahoma; background: grey; border: 2px solid white");
+  Panel1->installEventFilter(this);
+}
+
+void TFrmMapSrInfo::ShowReport(const std::string& Type, const std::string& Value,
+                               const std::string& Position, const std::string& Comments) {
+  srtype->setText(WidgetText(Type));
+  srvalue->setText(WidgetText(Value));
+  srpos->setText(WidgetText(Position));
+  srtext->setText(WidgetText(Comments));
+}
+
+void TFrmMapSrInfo::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(128, 128, 128));
+  painter.drawRoundedRect(rect(), 12, 12);
+}
+
+bool TFrmMapSrInfo::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Panel1 && Event->type() == QEvent::MouseButtonRelease) {
+    hide();
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+}  // namespace sq

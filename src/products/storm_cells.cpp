@@ -1,0 +1,286 @@
+#include "products/storm_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/hit_tests.h"
+#include "engine/render.h"
+#include "foundations/colors.h"
+#include "foundations/numbers.h"
+#include "products/feed_times.h"
+
+namespace sq {
+
+std::vector<TStormAttribute> StormAttributes;
+
+namespace {
+
+constexpr double ConeHalfAngle = 15;
+constexpr double PointerConeHalfAngle = 11;
+constexpr int OverlapTolerance = 10;
+constexpr double PointerLabelPixels = 9;
+constexpr std::int32_t ConeFillOpacity = 500;
+
+TColorPalette& ConePalette() {
+  static TColorPalette palette;
+  return palette;
+}
+
+int WholeNumberOr0(const std::string& Text) {
+  int value = 0;
+  return TryStrToInt(Trim(Text), value) ? value : 0;
+}
+
+int Heading(const std::string& Direction) {
+  int h = WholeNumberOr0(Direction);
+  if (h > 360)
+    h %= 360;
+  return std::abs(h);
+}
+
+int SegmentCount(int Dbz) {
+  for (int c = 1; c <= 5; ++c)
+    if (Dbz <= 15 + 10 * c)
+      return c;
+  return 6;
+}
+
+TMapPoint2D Flat(const TMapPoint& P) { return {P.X, P.Y}; }
+
+// Positive when a, b, c turn clockwise on the screen (map rows grow downwards), the winding the
+// device draws.
+double ScreenTurn(const TMapPoint2D& A, const TMapPoint2D& B, const TMapPoint2D& C) {
+  return (B.X - A.X) * (C.Y - A.Y) - (B.Y - A.Y) * (C.X - A.X);
+}
+
+// A triangle strip of two rails (a0, a1, b0, b1 or a, b, c) ordered so that the device draws it.
+std::vector<TMapPoint2D> DrawableStrip(std::vector<TMapPoint2D> Points) {
+  if (Points.size() >= 3 && ScreenTurn(Points[0], Points[1], Points[2]) < 0) {
+    if (Points.size() == 3)
+      std::swap(Points[1], Points[2]);
+    else
+      for (std::size_t i = 0; i + 2 < Points.size(); i += 4) {
+        std::swap(Points[i], Points[i + 2]);
+        std::swap(Points[i + 1], Points[i + 3]);
+      }
+  }
+  return Points;
+}
+
+TShapeItem FilledPart(std::vector<TMapPoint2D> Points, std::uint8_t Kind, int Dbz) {
+  TShapeItem item;
+  item.Kind = Kind;
+  item.Points = std::move(Points);
+  item.Color = D3DColorToTriple(PaletteColorAt(ConePalette(), false, Dbz));
+  item.Opacity = ConeFillOpacity;
+  item.Visible = true;
+  item.MaxScale = 1.7;
+  return item;
+}
+
+TShapeItem Outline(std::vector<TMapPoint2D> Points) {
+  TShapeItem item;
+  item.Kind = TShapeItem::KindPolyline;
+  item.Points = std::move(Points);
+  item.Size = 2;
+  item.Color = MakeColorTriple(255, 255, 255);
+  item.Antialias = item.Visible = true;
+  item.Opacity = 1000;
+  item.MaxScale = 1.7;
+  return item;
+}
+
+void StyleConeLabel(TMapLabelEx& Label, int Font) {
+  Label.MaxScale = 0.4;
+  Label.FontIndex = Font;
+  Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+  Label.Boxed = true;
+  Label.BoxColor = ColorToD3DColor(0, 200);
+}
+
+// The label item that follows the pointer inside a cone; hidden until the pointer enters.
+TShapeItem PointerLabelItem(int Font) {
+  TShapeItem item;
+  item.Kind = TShapeItem::KindPoints;
+  item.Visible = true;
+  item.Opacity = 1000;
+  StyleConeLabel(item.Label, Font);
+  return item;
+}
+
+double MilesBetween(const TMapPoint& MapA, const TMapPoint& MapB) {
+  return GreatCircleDistance(MapPointToGeo(MapA, false), MapPointToGeo(MapB, false),
+                             StatuteMilesRadius);
+}
+
+bool InsideTriangle(const TMapPoint2D& P, const TMapPoint2D& A, const TMapPoint2D& B,
+                    const TMapPoint2D& C) {
+  const double d1 = ScreenTurn(A, B, P), d2 = ScreenTurn(B, C, P), d3 = ScreenTurn(C, A, P);
+  const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+  return !(negative && positive);
+}
+
+// Step(cell, object) for every cell whose object holds its marker.
+template <typename Step>
+void ForEachCellObject(TMapShapeLayer& Layer, Step step) {
+  for (std::size_t i = 0; i < StormAttributes.size() && i < Layer.Objects.size(); ++i)
+    if (!Layer.Objects[i].empty())
+      step(StormAttributes[i], Layer.Objects[i]);
+}
+
+}  // namespace
+
+void SetStormConePalette(const TColorPalette& Palette) { ConePalette() = Palette; }
+
+std::vector<TShapeObject> StormCellObjects(const std::vector<TStormAttribute>& Cells,
+                                           const TStormCellStyle& Style) {
+  std::vector<TShapeObject> objects(Cells.size());
+  for (std::size_t i = 0; i < Cells.size(); ++i) {
+    const TStormAttribute& cell = Cells[i];
+    const bool tornado = cell.Tvs != "NONE";
+    TShapeItem marker;
+    marker.Kind = TShapeItem::KindSprites;
+    marker.Points = {Flat(cell.MapPosition)};
+    marker.SpriteIndex = tornado ? Style.TornadoSprite : Style.PointSprite;
+    marker.Size = tornado ? 30.0 : 5.0;
+    marker.Color = ColorToTriple(0x0000FF);
+    marker.Opacity = 1000;
+    marker.Antialias = true;
+    marker.Visible = !(cell.HailSize == "0.00" || cell.Direction == "NEW");
+    objects[i].push_back(std::move(marker));
+  }
+  return objects;
+}
+
+std::string ArrivalTimeText(double Miles, double Speed, TDateTime Now) {
+  if (!(Speed > 0) || !std::isfinite(Miles))
+    return {};
+  const TCivilTime t = DecodeCivilTime(Now + double(Round(Miles / Speed * 3600)) / 86400.0);
+  const int hour12 = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
+  return std::to_string(hour12) + ":" + (t.Minute < 10 ? "0" : "") + std::to_string(t.Minute) +
+         (t.Hour < 12 ? " AM" : " PM");
+}
+
+std::vector<TShapeItem> StormConeItems(const TStormAttribute& Cell, int LabelFont, TDateTime Now) {
+  const TMapPoint p = Cell.MapPosition;
+  const int h = Heading(Cell.Direction), d = WholeNumberOr0(Cell.MaxDbz);
+  std::vector<TShapeItem> items;
+  if (!(Cell.Speed > 0)) {
+    // A cell without motion: a filled circle (a fan about its centre) and its rim.
+    std::vector<TMapPoint2D> rim;
+    for (int b = 0; b <= 360; ++b)
+      rim.push_back(Flat(DestinationPoint(p, StillCellRadiusMiles, b)));
+    std::vector<TMapPoint2D> fan{Flat(p)};
+    fan.insert(fan.end(), rim.begin(), rim.end());
+    if (fan.size() >= 3 && ScreenTurn(fan[0], fan[1], fan[2]) < 0)
+      std::reverse(fan.begin() + 1, fan.end());
+    items.push_back(FilledPart(std::move(fan), TShapeItem::KindTriangleFan, d));
+    items.push_back(Outline(std::move(rim)));
+    return items;
+  }
+  const auto left = [&](double r) { return DestinationPoint(p, r, h - ConeHalfAngle); };
+  const auto right = [&](double r) { return DestinationPoint(p, r, h + ConeHalfAngle); };
+  const int count = SegmentCount(d);
+  std::vector<TShapeItem> outlines;
+  for (int k = 0; k < count; ++k) {
+    const double nearR = ConeSegmentMiles * k, farR = ConeSegmentMiles * (k + 1);
+    const TMapPoint l0 = left(nearR), l1 = left(farR), r0 = right(nearR), r1 = right(farR);
+    if (k == 0) {
+      items.push_back(FilledPart(DrawableStrip({Flat(p), Flat(l1), Flat(r1)}),
+                                 TShapeItem::KindTriangleStrip, d));
+      outlines.push_back(Outline({Flat(p), Flat(l1), Flat(r1), Flat(p)}));
+    } else {
+      items.push_back(FilledPart(DrawableStrip({Flat(l0), Flat(l1), Flat(r0), Flat(r1)}),
+                                 TShapeItem::KindTriangleStrip, d - 5 * k));
+      outlines.push_back(Outline({Flat(r0), Flat(r1), Flat(l1), Flat(l0)}));
+    }
+    TShapeItem& outline = outlines.back();
+    const TMapPoint mid{(l1.X + r1.X) / 2, (l1.Y + r1.Y) / 2, 0};
+    outline.HasLabel = true;
+    outline.Label.X = mid.X;
+    outline.Label.Y = mid.Y;
+    outline.Label.Text = ArrivalTimeText(MilesBetween(p, mid), Cell.Speed, Now);
+    StyleConeLabel(outline.Label, LabelFont);
+  }
+  items.insert(items.end(), std::make_move_iterator(outlines.begin()),
+               std::make_move_iterator(outlines.end()));
+  items.push_back(PointerLabelItem(LabelFont));
+  return items;
+}
+
+void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int LabelFont) {
+  const TDateTime now = NowLocal();
+  LockRendering();
+  ForEachCellObject(Layer, [&](const TStormAttribute& cell, TShapeObject& object) {
+    object[0].Color = cell.Hovered ? ColorToTriple(0x0000FF) : MakeColorTriple(255, 255, 255);
+    if (!BuildCones)
+      return;
+    object.resize(1);
+    if (cell.ConeShown) {
+      std::vector<TShapeItem> cone = StormConeItems(cell, LabelFont, now);
+      object.insert(object.end(), std::make_move_iterator(cone.begin()),
+                    std::make_move_iterator(cone.end()));
+      object[0].Visible = true;
+    }
+  });
+  UnlockRendering();
+}
+
+void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
+  const std::size_t count = std::min(StormAttributes.size(), Layer.Objects.size());
+  std::vector<TPoint> screen(count);
+  for (std::size_t i = 0; i < count; ++i)
+    screen[i] = ScreenOfMapPoint(StormAttributes[i].MapPosition.X, StormAttributes[i].MapPosition.Y);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j == i || StormAttributes[i].Direction == "NEW" || StormAttributes[j].Direction == "NEW" ||
+          Layer.Objects[i].empty() || Layer.Objects[j].empty() ||
+          !WithinTolerance(screen[i].X, screen[j].X, OverlapTolerance) ||
+          !WithinTolerance(screen[i].Y, screen[j].Y, OverlapTolerance))
+        continue;
+      if (WholeNumberOr0(StormAttributes[i].MaxDbz) > WholeNumberOr0(StormAttributes[j].MaxDbz)) {
+        Layer.Objects[j][0].Visible = false;
+        Layer.Objects[i][0].Visible = true;
+      } else {
+        Layer.Objects[i][0].Visible = false;
+        Layer.Objects[j][0].Visible = true;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (!Layer.Objects[i].empty() && (StormAttributes[i].ConeShown || StormAttributes[i].Tvs != "NONE"))
+      Layer.Objects[i][0].Visible = true;
+}
+
+void FilterSmallStorms(TMapShapeLayer& Layer, bool On) {
+  LockRendering();
+  ForEachCellObject(Layer, [&](const TStormAttribute& cell, TShapeObject& object) {
+    object[0].Visible = !On || !(cell.HailSize == "0.00" || cell.Direction == "NEW");
+    if (On)
+      object.resize(1);
+  });
+  UnlockRendering();
+}
+
+void AnimateStormCellCones(TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now) {
+  ForEachCellObject(Layer, [&](const TStormAttribute& cell, TShapeObject& object) {
+    if (object.size() < 4 || object.size() % 2 != 0 || !(cell.Speed > 0))
+      return;  // no cone: a bare marker or the circle of a cell without motion
+    const double reach = double(object.size() - 2) / 2 * ConeSegmentMiles;
+    const int h = Heading(cell.Direction);
+    const TMapPoint2D a = Flat(cell.MapPosition);
+    const TMapPoint2D b = Flat(DestinationPoint(cell.MapPosition, reach, h - PointerConeHalfAngle));
+    const TMapPoint2D c = Flat(DestinationPoint(cell.MapPosition, reach, h + PointerConeHalfAngle));
+    TShapeItem& label = object.back();
+    const bool inside = InsideTriangle(Flat(Pointer), a, b, c);
+    label.HasLabel = inside;
+    if (!inside)
+      return;
+    label.Label.Text = ArrivalTimeText(MilesBetween(cell.MapPosition, Pointer), cell.Speed, Now);
+    label.Label.X = Pointer.X;
+    label.Label.Y = Pointer.Y - PointerLabelPixels * MapUnitsPerPixel();
+  });
+}
+
+}  // namespace sq
