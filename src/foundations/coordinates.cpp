@@ -3,6 +3,7 @@
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -242,11 +243,14 @@ TMapPoint UnprojectPoint(const TMapPoint& point, const TViewSnapshot& v) {
 double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radius) {
   const double lon1 = p1.X * DegToRad, lat1 = p1.Y * DegToRad;
   const double lon2 = p2.X * DegToRad, lat2 = p2.Y * DegToRad;
-  const double c = std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
-                   std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
-                   std::sin(lat1) * std::sin(lat2);
-  // atan2 form of arccos: rounding that pushes c slightly past 1 gives NaN, not a wild angle.
-  return radius * std::atan2(std::sqrt((1 + c) * (1 - c)), c);
+  if (p1.X == p2.X && p1.Y == p2.Y)
+    return 0;
+  // Rounding can push the cosine of nearly identical points just past 1, whose arccos is NaN.
+  const double c = std::clamp(std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
+                                  std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
+                                  std::sin(lat1) * std::sin(lat2),
+                              -1.0, 1.0);
+  return radius * std::acos(c);
 }
 
 TMapPoint DestinationPoint(const TMapPoint& point, double distance, double bearing) {

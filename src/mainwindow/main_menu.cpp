@@ -22,11 +22,13 @@
 #include "mainwindow/menu_items.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/tool_windows.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/user_lists.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/map_controls.h"
+#include "panels/options.h"
 #include "panels/products.h"
 #include "products/placefile_load.h"
 
@@ -112,6 +114,7 @@ void TFrmMap::CreateMainMenu() {
   Automation = new TAutomation(*this, *videoHost_);
   Automation->ApplySettings();
   Automation->CreateMenu(*bar);
+  AddToolWindowMenus(*this, *bar);
   CreateHelpMenu();
   if (FullScreenStart)
     bar->hide();
@@ -230,6 +233,8 @@ void TFrmMap::CreateHeadBarButtons() {
           [this] { ClearMapClick(); });
   connect(AddHeadBarButton(HeadBar, "Set Cyclone"), &QPushButton::clicked, this,
           [this] { tropical_->SelectActiveCyclone(false, -1); });
+  connect(AddHeadBarButton(HeadBar, "Measure"), &QPushButton::clicked, this,
+          [this] { ShowRulerWindow(*this); });
 
   auto* loop = new QLabel("Radar Loop:", HeadBar);
   static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1, loop);
@@ -346,6 +351,8 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
     connect(mapMenu_->addAction("Show/Hide Home Location"), &QAction::triggered, this, [this] {
       ProgramSettings.ShowHome = !ProgramSettings.ShowHome;
       MapOverlayState.ShowHome = ProgramSettings.ShowHome;
+      if (FrmOptions)
+        FrmOptions->LoadSettings();
       RenderMapFrame(true, true, false);
     });
     addMarker_ = mapMenu_->addAction("Add Marker");

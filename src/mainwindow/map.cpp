@@ -52,6 +52,7 @@
 #include "panels/product_list.h"
 #include "panels/products.h"
 #include "panels/radar_select.h"
+#include "panels/ruler.h"
 #include "panels/ship_observations.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
@@ -61,6 +62,7 @@
 #include "mainwindow/program_settings.h"
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
+#include "mainwindow/tool_windows.h"
 #include "mainwindow/user_lists.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/warning_product_links.h"
@@ -286,6 +288,7 @@ public:
     else if (row == AnimationLoopCategory)
       window_.ShowLoopSettings(col);
   }
+  void EditLayerSettings(int Row, int Col) override { sq::EditLayerSettings(window_, Row, Col); }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
@@ -355,6 +358,11 @@ public:
       FrmMapRadarSelector->hide();
   }
   void FinishLabelButton() override { window_.FinishLabelButton(); }
+  void ShowGpsReadout(const TPoint& at) override { sq::ShowGpsReadout(window_, at); }
+  void UpdateRulerDistances(int tool) override {
+    if (FrmMapRuler)
+      FrmMapRuler->UpdateDistances(tool);
+  }
   void PopupMapMenu(int, int, bool OnMarker) override { window_.PopupMapMenu(OnMarker); }
   void ShowRadarMenu(int site, int x, int y) override {
     if (window_.layerMenus_)

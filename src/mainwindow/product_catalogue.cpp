@@ -265,6 +265,14 @@ std::optional<TItemLegend> ItemLegend(int Category, int Item, double DataMinimum
   return legend;
 }
 
+void ApplyLayerSettings(TWeatherProductCategoryItem& Item) {
+  ApplyCatalogueItemSettings(Item);
+  if (!Item.Layer)
+    return;
+  if (const std::optional<int> opacity = ReadLayerSteering(Item.Settings, true).Opacity)
+    Item.Layer->Opacity = *opacity;
+}
+
 bool SetItemStatus(int Category, int Item, const std::string& Text) {
   TWeatherProductCategoryItem* entry = StatusEntry(Category, Item);
   if (entry)

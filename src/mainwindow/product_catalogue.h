@@ -64,6 +64,10 @@ struct TItemLegend {
 std::optional<TItemLegend> ItemLegend(int Category, int Item, double DataMinimum,
                                       double DataMaximum);
 
+// Applies the settings that steer the item (update rate, z-order, silent and automatic update)
+// and its layer's opacity; reading stops silently at the first value that does not convert.
+void ApplyLayerSettings(TWeatherProductCategoryItem& Item);
+
 // Store a status text or download progress; false (nothing stored) out of range. The main
 // window repaints the layer selector's list after a true result.
 bool SetItemStatus(int Category, int Item, const std::string& Text);

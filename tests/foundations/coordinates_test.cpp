@@ -165,8 +165,18 @@ TEST_F(CoordinatesTest, GreatCircleAndPlanarDistances) {
   EXPECT_DOUBLE_EQ(PlanarDistance(0, 3, 0, 4), 5);
   const double quarter = GreatCircleDistance({0, 0, 0}, {90, 0, 0}, StatuteMilesRadius);
   EXPECT_NEAR(quarter, StatuteMilesRadius * std::numbers::pi / 2, 1e-6);
-  // The law of cosines loses precision for tiny distances; a point to itself stays near 0.
-  EXPECT_NEAR(GreatCircleDistance({-97, 35, 0}, {-97, 35, 0}, NauticalMilesRadius), 0, 1e-3);
+}
+
+TEST_F(CoordinatesTest, IdenticalAndNearlyIdenticalPointsAreZeroApartNeverNaN) {
+  EXPECT_EQ(GreatCircleDistance({-97, 35, 0}, {-97, 35, 0}, NauticalMilesRadius), 0);
+  // Points a hair apart, where the law of cosines' cosine rounds to just above 1.
+  for (const double step : {1e-12, 1e-10, 1e-9}) {
+    const double d = GreatCircleDistance({-90, 30, 0}, {-90 + step, 30 + step, 0},
+                                         StatuteMilesRadius);
+    EXPECT_FALSE(std::isnan(d)) << step;
+    EXPECT_GE(d, 0) << step;
+    EXPECT_LT(d, 1e-3) << step;
+  }
 }
 
 TEST_F(CoordinatesTest, DestinationPointGoesEastAndWrapsTheDateLine) {

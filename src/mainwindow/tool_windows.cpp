@@ -1,0 +1,161 @@
+#include "mainwindow/tool_windows.h"
+
+#include "engine/render.h"
+#include "engine/screen_elements.h"
+#include "foundations/globals.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/map.h"
+#include "mainwindow/palettes.h"
+#include "mainwindow/program_files.h"
+#include "mainwindow/user_lists.h"
+#include "panels/gps_display.h"
+#include "panels/map_layerdefeditor.h"
+#include "panels/options.h"
+#include "panels/palette_editor.h"
+#include "panels/products.h"
+#include "panels/ruler.h"
+#include "panels/shapefiles.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+namespace sq {
+
+namespace {
+
+// The bar's menu of that title; a new one at the end when there is none.
+QMenu* MenuTitled(QMenuBar& Bar, const QString& Title) {
+  for (QAction* action : Bar.actions())
+    if (action->menu() && action->text() == Title)
+      return action->menu();
+  return Bar.addMenu(Title);
+}
+
+QAction* AddMenuItem(QMenu* Menu, const char* Caption, const char* Name,
+                     const QKeySequence& Keys, std::function<void()> Run) {
+  QAction* action = Menu->addAction(Caption);
+  action->setObjectName(Name);
+  action->setShortcut(Keys);
+  QObject::connect(action, &QAction::triggered, Menu, std::move(Run));
+  return action;
+}
+
+template <typename TWindow>
+void ShowAndRaise(TWindow* Window) {
+  Window->show();
+  Window->raise();
+  Window->activateWindow();
+}
+
+TOptionsHooks OptionsHooks(TFrmMap& Window) {
+  TOptionsHooks hooks;
+  hooks.UpdateShapeLayers = [] { UpdateShapeLayers(); };
+  hooks.DrawFrame = [&Window] { Window.RenderMapFrame(true, true, false); };
+  hooks.CollapseSelector = [] {
+    if (FrmMapProducts)
+      FrmMapProducts->CollapseAll();
+  };
+  hooks.HideDeadBuoys = [](bool hideDead) {
+    if (hideDead)
+      MarkBuoysWithData(CacheFolder + "Buoys.status");
+    else
+      ShowAllBuoys();
+  };
+  hooks.LoadCustomLogo = [] {
+    const TProgramSettings& s = ProgramSettings;
+    LoadCustomLogo(s.DefaultLogo, s.LogoFile.substr(0, s.LogoFile.find('\0')), s.LogoLeft,
+                   s.LogoTop);
+  };
+  hooks.SaveMarkers = [] { SaveMarkers(PerMachineFile(MarkersFileName)); };
+  hooks.ImageryCacheFolder = BackgroundCacheFolder;
+  return hooks;
+}
+
+}  // namespace
+
+void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
+  AddMenuItem(MenuTitled(Bar, "Import"), "Shapefiles...", "Shapefiles1",
+              QKeySequence("Ctrl+Alt+S"), [&Window] {
+                if (!FrmMapShapefiles)
+                  new TFrmMapShapefiles(
+                      &Window,
+                      [] {
+                        try {
+                          SaveUserShapefiles(PerMachineFile(ShapefileListFileName));
+                        } catch (const std::exception& error) {
+                          ShowMessage(std::string("Error: ") + error.what());
+                        }
+                      },
+                      [&Window] { Window.RenderMapFrame(true, false, false); });
+                ShowAndRaise(FrmMapShapefiles);
+              });
+  QMenu* options = MenuTitled(Bar, "Options");
+  AddMenuItem(options, "Palette Editor", "PaletteEditor1", {}, [&Window] {
+    if (!FrmMapPaletteEditor)
+      new TFrmMapPaletteEditor(&Window, UserPaletteFolder());
+    ShowAndRaise(FrmMapPaletteEditor);
+  });
+  AddMenuItem(options, "Settings", "Options1", QKeySequence("Ctrl+O"), [&Window] {
+    if (!FrmOptions)
+      new TFrmOptions(&Window, OptionsHooks(Window));
+    ShowAndRaise(FrmOptions);
+  });
+
+  QAction* start = AddMenuItem(MenuTitled(Bar, "GPS"), "Start", "Start1", QKeySequence("Ctrl+G"),
+                               [] {
+                                 if (FrmGPS->IsGPSRunning())
+                                   FrmGPS->StopGPS();
+                                 else
+                                   FrmGPS->StartGPS("", -1);
+                               });
+  // The readout exists, hidden, from the start: the map draws its mark and track.
+  new TFrmGPS(
+      &Window, [&Window] { Window.RenderMapFrame(true, false, false); },
+      [start](const QString& caption) { start->setText(caption); },
+      [](const TMapPoint& at) {
+        ViewCenterX = at.X;
+        ViewCenterY = -at.Y;
+        PublishRenderView();
+      });
+}
+
+void ShowGpsReadout(TFrmMap& Window, const TPoint& At) {
+  if (!FrmGPS)
+    return;
+  // Beside the mark, inside the map panel.
+  const QRect panel(Window.DrawPanel->mapToGlobal(QPoint(0, 0)), Window.DrawPanel->size());
+  QPoint corner = Window.DrawPanel->mapToGlobal(QPoint(At.X + 12, At.Y + 12));
+  corner.setX(std::clamp(corner.x(), panel.left(), std::max(panel.left(), panel.right() - FrmGPS->width())));
+  corner.setY(std::clamp(corner.y(), panel.top(), std::max(panel.top(), panel.bottom() - FrmGPS->height())));
+  FrmGPS->move(corner);
+  ShowAndRaise(FrmGPS);
+}
+
+void ShowRulerWindow(TFrmMap& Window) {
+  if (!FrmMapRuler)
+    new TFrmMapRuler(&Window, [&Window] { Window.RenderMapFrame(true, false, false); });
+  ShowAndRaise(FrmMapRuler);
+}
+
+void EditLayerSettings(TFrmMap& Window, int Category, int Item) {
+  if (!IsCatalogueProduct(Category, Item))
+    return;
+  if (!FrmMapProductsLayerDefinitionsEditor) {
+    TLayerEditorHooks hooks;
+    hooks.ApplyLayerSettings = [&Window](int category, int item) {
+      ApplyLayerSettings(ProductCategories[std::size_t(category)].Items[std::size_t(item)]);
+      Window.ApplyItemZIndex(category, item);
+      Window.RenderMapFrame(true, false, false);
+    };
+    hooks.ApplyMapLabelSettings = [&Window](int category, int item) {
+      Window.ApplyMapLabelSettings(category, item);
+    };
+    new TFrmMapProductsLayerDefinitionsEditor(&Window, std::move(hooks));
+  }
+  FrmMapProductsLayerDefinitionsEditor->EditLayer(Category, Item);
+  FrmMapProductsLayerDefinitionsEditor->activateWindow();
+}
+
+}  // namespace sq

@@ -1,0 +1,224 @@
+// The side windows in the running program, opened from where the user opens them: the ruler from
+// "Measure", the layer settings editor from a layer's settings button, the palette editor,
+// settings and shapefile list from the menu, and the GPS readout fed through a pseudo-terminal.
+// Each shows its effect on the map's pixels where it has one.
+
+#include "engine/hit_tests.h"
+#include "engine/map_overlays.h"
+#include "engine/shape_cache.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/user_lists.h"
+#include "panels/gps_display.h"
+#include "panels/map_layerdefeditor.h"
+#include "panels/options.h"
+#include "panels/palette_editor.h"
+#include "panels/products.h"
+#include "panels/ruler.h"
+#include "panels/shapefiles.h"
+
+#include "program_run.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sq {
+namespace {
+
+using sqtest::Pause;
+using sqtest::ProgramRun;
+using sqtest::WaitFor;
+
+QPushButton* HeadBarButton(const QString& Caption) {
+  for (QPushButton* button : FrmMap->HeadBar->findChildren<QPushButton*>())
+    if (button->text() == Caption)
+      return button;
+  return nullptr;
+}
+
+bool White(const QImage& Frame, int X, int Y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    const QRgb p = Frame.pixel(X, Y + dy);
+    if (qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220)
+      return true;
+  }
+  return false;
+}
+
+int DifferentPixels(const QImage& A, const QImage& B) {
+  int different = 0;
+  for (int y = 0; y < std::min(A.height(), B.height()); ++y)
+    for (int x = 0; x < std::min(A.width(), B.width()); ++x)
+      different += A.pixel(x, y) != B.pixel(x, y);
+  return different;
+}
+
+TEST(MainWindowTools, MeasureOpensTheRulerWhoseLineIsDrawnAndMeasured) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QPushButton* measure = HeadBarButton("Measure");
+  ASSERT_NE(measure, nullptr);
+  measure->click();
+  ASSERT_TRUE(WaitFor([] { return FrmMapRuler && FrmMapRuler->isVisible(); }));
+  FrmMapRuler->RulerControl->setCurrentIndex(0);
+  EXPECT_EQ(InteractionHost().RulerTool(), 0);
+  RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
+  RulerLinePoints[1].Position = ScreenToMap(600, 300, 0, false);
+  InteractionHost().UpdateRulerDistances(0);
+  const double miles = RulerLineLength(RulerUnitRadius(0));
+  EXPECT_GT(miles, 0);
+  EXPECT_EQ(FrmMapRuler->Results[0]->text().toStdString(), RulerLengthText(miles, 0));
+  EXPECT_TRUE(White(ProgramRun::Frame(), 400, 300));
+  FrmMapRuler->ClearAllButton->click();
+  EXPECT_FALSE(White(ProgramRun::Frame(), 400, 300));
+  EXPECT_EQ(FrmMapRuler->Results[0]->text(), "0.00 Miles");
+  FrmMapRuler->hide();
+}
+
+TEST(MainWindowTools, SettingsButtonOfALayerOpensTheEditorWhoseAlphaFadesTheLayer) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
+  if (!radar.Layer) {
+    FrmMapProducts->ProductListButtonClicked(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return radar.Status.starts_with("Last Updated "); })) << radar.Status;
+  }
+  TItemImageButton* settings = nullptr;
+  for (TItemImageButton* button : FrmMapProducts->findChildren<TItemImageButton*>())
+    if (button->Row == 0 && button->Col == 0 && button->Image().starts_with("settings"))
+      settings = button;
+  ASSERT_NE(settings, nullptr);
+  const QImage shown = ProgramRun::Frame();
+  settings->OnRelease(*settings);
+  auto* editor = FrmMapProductsLayerDefinitionsEditor;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->windowTitle().toStdString(), "Layer Settings: " + radar.Caption);
+  editor->UpdateRateSpin->setValue(90);
+  EXPECT_EQ(GetLayerSetting(radar.Settings, "updateMins"), "1.5");
+  editor->AlphaBar->setValue(0);
+  EXPECT_EQ(radar.Layer->Opacity, 0);
+  EXPECT_GT(DifferentPixels(shown, ProgramRun::Frame()), 1000);
+  editor->AlphaBar->setValue(1000);
+  editor->DoneButton->click();
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_DOUBLE_EQ(radar.UpdateMinutes, 1.5);
+}
+
+TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->RunMenuCommand("PaletteEditor1");
+  ASSERT_NE(FrmMapPaletteEditor, nullptr);
+  EXPECT_TRUE(FrmMapPaletteEditor->isVisible());
+  EXPECT_EQ(FrmMapPaletteEditor->InternalList->count(), int(BuiltInPalettes.size()));
+  FrmMapPaletteEditor->close();
+
+  FrmMap->RunMenuCommand("Options1");
+  ASSERT_NE(FrmOptions, nullptr);
+  EXPECT_TRUE(FrmOptions->isVisible());
+  const bool counties = ProgramSettings.ShowCounties;
+  FrmOptions->ShowCountiesCheck->setChecked(!counties);
+  EXPECT_EQ(ProgramSettings.ShowCounties, !counties);
+  FrmOptions->ShowCountiesCheck->setChecked(counties);
+  FrmOptions->RepaintBar->setValue(25);
+  FrmOptions->close();
+  EXPECT_EQ(ProgramSettings.RepaintRate, 25);
+
+  // A line through the view centre, added through the list.
+  const auto file = run->Served("cross.shp");
+  SHPHandle shp = SHPCreate(file.string().c_str(), SHPT_ARC);
+  const TMapPoint centre = MapPointToGeo({ViewCenterX, -ViewCenterY, 0}, false);
+  double x[] = {centre.X - 5, centre.X + 5}, y[] = {centre.Y, centre.Y};
+  SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
+  SHPWriteObject(shp, -1, line);
+  SHPDestroyObject(line);
+  SHPClose(shp);
+  // The radar of an earlier test would cover the line (user shapefiles lie below products).
+  TMapLayer* radar = ProductCategories[0].Items[0].Layer.get();
+  if (radar)
+    radar->Visible = false;
+  const QImage before = ProgramRun::Frame();
+  FrmMap->RunMenuCommand("Shapefiles1");
+  ASSERT_NE(FrmMapShapefiles, nullptr);
+  EXPECT_TRUE(FrmMapShapefiles->isVisible());
+  FrmMapShapefiles->PathEdit->setText(QString::fromStdString(file.string()));
+  FrmMapShapefiles->LoadNewShapefile();
+  ASSERT_EQ(FrmMapShapefiles->ShapefileList->count(), 1);
+  FrmMapShapefiles->Done();
+  EXPECT_FALSE(FrmMapShapefiles->isVisible());
+  EXPECT_GT(DifferentPixels(before, ProgramRun::Frame()), 100);
+  EXPECT_NE(UserShapefileLayer(UserShapefiles.back()), nullptr);
+  if (radar)
+    radar->Visible = true;
+}
+
+TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmGPS, nullptr);
+  QProcess socat;
+  const QString gps = QString::fromStdString(run->Served("gps").string());
+  const QString peer = QString::fromStdString(run->Served("gps-peer").string());
+  socat.start("socat", {"pty,raw,echo=0,link=" + gps, "pty,raw,echo=0,link=" + peer});
+  ASSERT_TRUE(socat.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(gps) && QFile::exists(peer); }));
+  const int fd = ::open(peer.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+
+  const QImage before = ProgramRun::Frame();
+  FrmGPS->StartGPS(gps.toStdString(), 6);
+  ASSERT_TRUE(FrmGPS->IsGPSRunning());
+  QAction* start = FrmMap->findChild<QAction*>("Start1");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->text(), "Stop");
+  // A fix at the view centre.
+  const TMapPoint centre = MapPointToGeo({ViewCenterX, -ViewCenterY, 0}, false);
+  const auto nmea = [](double Degrees, char Positive, char Negative) {
+    const double a = std::fabs(Degrees);
+    const int whole = int(a);
+    char text[40];
+    std::snprintf(text, sizeof text, "%d%07.4f,%c", whole, (a - whole) * 60, Degrees < 0 ? Negative : Positive);
+    return std::string(text);
+  };
+  const std::string sentence = "$GPGLL," + nmea(centre.Y, 'N', 'S') + "," +
+                               nmea(centre.X, 'E', 'W') + ",120000,A\r\n";
+  ASSERT_EQ(::write(fd, sentence.data(), sentence.size()), ssize_t(sentence.size()));
+  ASSERT_TRUE(WaitFor([] { return MapOverlayState.GpsTrack.size() == 1; }));
+  EXPECT_GT(DifferentPixels(before, ProgramRun::Frame()), 20);
+
+  InteractionHost().ShowGpsReadout({400, 300});
+  EXPECT_TRUE(FrmGPS->isVisible());
+  FrmGPS->hide();
+  FrmMap->RunMenuCommand("Start1");  // stops the reader
+  EXPECT_FALSE(FrmGPS->IsGPSRunning());
+  EXPECT_EQ(start->text(), "Start");
+  ::close(fd);
+  socat.kill();
+  socat.waitForFinished();
+}
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,191 @@
+// The settings dialog: controls against the settings record, its actions, settings files in and
+// out, and the imagery cache folder cleared without following links.
+
+#include "panels/options.h"
+
+#include "foundations/globals.h"
+#include "mainwindow/program_files.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/record_files.h"
+#include "support/temp_dir.h"
+
+#include "panel_application.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace sq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& File) { return ReadWholeFile(File).value_or(""); }
+
+class OptionsTest : public testing::Test, sqtest::WithPanelApplication {
+protected:
+  OptionsTest() {
+    ProgramFolders = {temp_ / "program", temp_ / "machine"};
+    fs::create_directories(temp_ / "machine");
+    ProgramSettings = DefaultProgramSettings();
+    ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
+  }
+  ~OptionsTest() override {
+    ShowMessageHook = nullptr;
+    ProgramFolders = {};
+  }
+
+  TOptionsHooks Hooks() {
+    TOptionsHooks hooks;
+    hooks.UpdateShapeLayers = [this] { ++outlineUpdates_; };
+    hooks.DrawFrame = [this] { ++frames_; };
+    hooks.OpenFileName = [this](const std::string&, const std::string&) { return openName_; };
+    hooks.SaveFileName = [this](const std::string&) { return saveName_; };
+    hooks.Confirm = [](const std::string&) { return true; };
+    hooks.ImageryCacheFolder = temp_ / "machine" / "background_cache";
+    return hooks;
+  }
+
+  sqtest::TempDir temp_;
+  std::vector<std::string> messages_;
+  std::string openName_, saveName_;
+  int outlineUpdates_ = 0, frames_ = 0;
+};
+
+TEST_F(OptionsTest, RepaintRateIsTakenOnlyOnClose) {
+  TFrmOptions options(nullptr, Hooks());
+  options.RepaintBar->setValue(35);
+  EXPECT_EQ(options.RepaintLabel->text(), "Repaint Rate: 35 FPS");
+  EXPECT_EQ(ProgramSettings.RepaintRate, DefaultProgramSettings().RepaintRate);
+  for (QPushButton* button : options.findChildren<QPushButton*>())
+    if (button->text() == "Default Repaint Rate")
+      button->click();
+  EXPECT_EQ(options.RepaintBar->value(), 20);
+  options.show();  // showing reloads the controls from the record
+  options.RepaintBar->setValue(35);
+  options.close();
+  EXPECT_EQ(ProgramSettings.RepaintRate, 35);
+  TProgramSettings written;
+  ASSERT_EQ(ReadSettingsRecord(WritableTwin(SettingsFileName), written), TSettingsReadResult::Read);
+  EXPECT_EQ(written.RepaintRate, 35);
+}
+
+TEST_F(OptionsTest, CountiesSwitchActsAtOnceAndBytesStayBytes) {
+  TFrmOptions options(nullptr, Hooks());
+  const bool before = ProgramSettings.ShowCounties;
+  options.ShowCountiesCheck->setChecked(!before);
+  EXPECT_EQ(ProgramSettings.ShowCounties, !before);
+  EXPECT_EQ(outlineUpdates_, 1);
+  EXPECT_GE(frames_, 1);
+  options.LegendAlphaSpin->setValue(300);
+  EXPECT_EQ(options.LegendAlphaSpin->value(), 255);
+}
+
+TEST_F(OptionsTest, ResetColorsPaintsTornadoWarningRedAndWatchYellow) {
+  TFrmOptions options(nullptr, Hooks());
+  ProgramSettings.AdvisoryColors.fill({});
+  options.ResetAdvisoryColors();
+  const auto colorOf = [&](const char* name) {
+    const auto rows = options.AdvisoryList->findItems(name, Qt::MatchExactly);
+    return rows.isEmpty() ? QColor() : rows[0]->background(1).color();
+  };
+  EXPECT_EQ(colorOf("TornadoWarning"), QColor(255, 0, 0));
+  EXPECT_EQ(colorOf("TornadoWatch"), QColor(255, 255, 0));
+}
+
+TEST_F(OptionsTest, LongBackgroundPathIsStoredWholeAndShownWhole) {
+  const fs::path deep = temp_ / std::string(120, 'a') / std::string(120, 'b');
+  fs::create_directories(deep);
+  const fs::path image = deep / (std::string(300 - deep.string().size() - 5, 'c') + ".bmp");
+  std::ofstream(image) << "x";
+  const fs::path world = temp_ / "world.jgw";
+  std::ofstream(world) << "1\n0\n0\n-1\n0\n0\n";
+  ASSERT_EQ(image.string().size(), 300u);
+  TFrmOptions options(nullptr, Hooks());
+  options.CustomBackgroundRadio->setChecked(true);
+  options.BackgroundImageEdit->setText(QString::fromStdString(image.string()));
+  options.GeoreferenceEdit->setText(QString::fromStdString(world.string()));
+  options.UpdateBackgroundClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ProgramSettings.BackgroundImage, image.string());
+  EXPECT_EQ(ProgramSettings.BackgroundImageLength, 44);
+  EXPECT_FALSE(ProgramSettings.DefaultBackground);
+  options.BackgroundImageEdit->clear();
+  options.LoadSettings();
+  EXPECT_EQ(options.BackgroundImageEdit->text().toStdString(), image.string());
+}
+
+TEST_F(OptionsTest, LogoWithNoPathKeepsTheDefaultLogo) {
+  TFrmOptions options(nullptr, Hooks());
+  options.DefaultLogoRadio->setChecked(true);
+  options.LogoPathEdit->clear();
+  options.LogoTopEdit->setText("top");
+  options.UpdateLogoClick();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[0], "Image file path invalid");
+  EXPECT_EQ(messages_[1], "Invalid logo coordinates");
+  EXPECT_TRUE(ProgramSettings.DefaultLogo);
+}
+
+TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {
+  ProgramSettings.RepaintRate = 33;
+  WriteSettingsFile();
+  const std::string before = ReadFile(WritableTwin(SettingsFileName));
+  openName_ = (temp_ / "short.qzsettings").string();
+  std::ofstream(openName_, std::ios::binary) << std::string(SettingsRecordSize - 1, '\x01');
+  TFrmOptions options(nullptr, Hooks());
+  options.ApplySettingsFromFile();
+  EXPECT_EQ(ProgramSettings.RepaintRate, 33);
+  EXPECT_EQ(ReadFile(WritableTwin(SettingsFileName)), before);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("nothing was changed"), std::string::npos);
+
+  // A whole record exported and imported again comes back field for field.
+  saveName_ = (temp_ / "out.qzsettings").string();
+  options.RepaintBar->setValue(41);
+  options.SaveSettingsToFile();
+  EXPECT_EQ(ReadFile(saveName_).size(), SettingsRecordSize);
+  ProgramSettings.RepaintRate = 5;
+  openName_ = saveName_;
+  options.ApplySettingsFromFile();
+  EXPECT_EQ(ProgramSettings.RepaintRate, 41);
+  EXPECT_EQ(options.RepaintBar->value(), 41);
+
+  saveName_ = (temp_ / "no-such-folder" / "x.qzsettings").string();
+  options.SaveSettingsToFile();
+  EXPECT_TRUE(messages_.back().starts_with("Error"));
+}
+
+TEST(ClearCacheFolder, EmptiesTheFolderButFollowsNoLink) {
+  sqtest::TempDir temp;
+  const fs::path cache = temp / "cache", outside = temp / "outside";
+  fs::create_directories(cache / "tiles" / "7");
+  fs::create_directories(outside);
+  std::ofstream(cache / "tiles" / "7" / "a.jpg") << "x";
+  std::ofstream(outside / "keep.txt") << "x";
+  fs::create_directory_symlink(outside, cache / "link");
+  fs::create_symlink(outside / "keep.txt", cache / "file-link");
+  EXPECT_TRUE(ClearCacheFolder(cache));
+  EXPECT_TRUE(fs::is_directory(cache));
+  EXPECT_TRUE(fs::is_empty(cache));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+
+  // The cache folder itself a link: nothing is deleted through it.
+  const fs::path linked = temp / "linked-cache";
+  fs::create_directory_symlink(outside, linked);
+  EXPECT_FALSE(ClearCacheFolder(linked));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_FALSE(ClearCacheFolder(""));
+}
+
+}  // namespace
+}  // namespace sq
