@@ -129,11 +129,13 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
     return FrmMapProducts->windowHandle()->transientParent() == window->windowHandle();
   }));
   // The display itself records the tie, so that a window manager keeps the selector on top.
-  QProcess xprop;
-  xprop.start("xprop", {"-id", QString::number(FrmMapProducts->winId()), "WM_TRANSIENT_FOR"});
-  xprop.waitForFinished(5000);
-  EXPECT_TRUE(xprop.readAllStandardOutput().contains(
-      QByteArray::number(qulonglong(window->winId()), 16)));
+  EXPECT_TRUE(WaitFor([this] {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(FrmMapProducts->winId()), "WM_TRANSIENT_FOR"});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains(
+        QByteArray::number(qulonglong(window->winId()), 16));
+  }));
   EXPECT_TRUE(WaitFor(
       [] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
 
@@ -141,17 +143,18 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
   ASSERT_NE(panel, nullptr);
   window->raise();
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
-  WaitFor([] { return false; }, 300);
-  EXPECT_EQ(TopWindowOver(*FrmMapProducts), FrmMapProducts->windowHandle());
+  const auto selectorOnTop = [] {
+    return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle();
+  };
+  EXPECT_TRUE(WaitFor(selectorOnTop));
 
   // Ctrl+1 hides the selector and shows it again, over the map.
-  for (int press = 0; press < 2; ++press) {
+  for (const bool shown : {false, true}) {
     window->raise();
     QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
-    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(WaitFor([shown] { return FrmMapProducts->isVisible() == shown; }));
   }
-  ASSERT_TRUE(FrmMapProducts->isVisible());
-  EXPECT_EQ(TopWindowOver(*FrmMapProducts), FrmMapProducts->windowHandle());
+  EXPECT_TRUE(WaitFor(selectorOnTop));
 }
 
 TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
