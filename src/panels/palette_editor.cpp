@@ -272,20 +272,15 @@ fs::path TFrmMapPaletteEditor::FileOf(const std::string& Name) const {
   return folder_ / (Name + ".qzpal");
 }
 
-void TFrmMapPaletteEditor::ChooseInternal(int Row) {
-  editingUser_ = false;
-  editedRow_ = Row;
-  SelectedStop = HotStop = -1;
-  if (const TMapColorPalette* palette = Edited())
-    setWindowTitle(QString::fromStdString("Color Palette Editor: " + palette->Name));
-  MinSpin->setValue(0);
-  MaxSpin->setValue(100);
-  FullRedraw();
-}
+void TFrmMapPaletteEditor::ChooseInternal(int Row) { Choose(false, Row); }
 
 void TFrmMapPaletteEditor::ChooseUser(int Row) {
   SaveUserPalettes();
-  editingUser_ = true;
+  Choose(true, Row);
+}
+
+void TFrmMapPaletteEditor::Choose(bool User, int Row) {
+  editingUser_ = User;
   editedRow_ = Row;
   SelectedStop = HotStop = -1;
   if (const TMapColorPalette* palette = Edited())

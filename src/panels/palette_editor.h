@@ -101,6 +101,8 @@ protected:
   void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+  // Makes a built-in (User false) or user palette the edited one, its values reset to 0..100.
+  void Choose(bool User, int Row);
   void StopRedraw();
   // The palette chosen in the user list, or null.
   const TMapColorPalette* ChosenUserPalette() const;
