@@ -1,6 +1,6 @@
 #include "mainwindow/advisory_filters.h"
 
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 
 namespace sq {
 

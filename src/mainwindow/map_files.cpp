@@ -6,7 +6,7 @@
 
 #include "foundations/globals.h"
 #include "mainwindow/program_settings.h"
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 #include "mainwindow/text_fields.h"
 
 namespace sq {

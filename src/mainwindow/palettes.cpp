@@ -5,7 +5,7 @@
 
 #include "foundations/globals.h"
 #include "mainwindow/program_files.h"
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 #include "mainwindow/text_fields.h"
 
 namespace sq {

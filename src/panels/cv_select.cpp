@@ -58,10 +58,7 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
     viewChanged_ = true;
   });
   connect(DoneButton, &QPushButton::clicked, this, [this] { Done(); });
-  timer_ = new QTimer(this);
-  timer_->setInterval(100);
-  connect(timer_, &QTimer::timeout, this, [this] { UpdateControls(); });
-  timer_->start();
+  timer_ = StartControlUpdates(*this, [this] { UpdateControls(); });
   TrackTextEditing(*this, links_.Editing);
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 
 namespace sq {
@@ -43,6 +44,14 @@ void TrackTextEditing(QWidget& Dialog, const std::function<void(bool)>& Editing)
     edit->installEventFilter(filter);
   for (QAbstractSpinBox* spin : Dialog.findChildren<QAbstractSpinBox*>())
     spin->installEventFilter(filter);
+}
+
+QTimer* StartControlUpdates(QWidget& Dialog, const std::function<void()>& Update) {
+  auto* timer = new QTimer(&Dialog);
+  timer->setInterval(100);
+  QObject::connect(timer, &QTimer::timeout, &Dialog, Update);
+  timer->start();
+  return timer;
 }
 
 }  // namespace sq

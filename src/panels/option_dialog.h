@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class QTimer;
+
 namespace sq {
 
 struct TProductOptionLinks {
@@ -32,5 +34,8 @@ void StyleOptionDialog(QWidget& Dialog, const char* Caption);
 
 // Reports the focus of every text box and spin box of the dialog to Editing.
 void TrackTextEditing(QWidget& Dialog, const std::function<void(bool)>& Editing);
+
+// A timer of the dialog that runs Update every 100 ms (enabling controls by their state), started.
+QTimer* StartControlUpdates(QWidget& Dialog, const std::function<void()>& Update);
 
 }  // namespace sq

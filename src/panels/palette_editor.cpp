@@ -3,7 +3,7 @@
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 #include "mainwindow/palettes.h"
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -124,10 +124,7 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
   DoneButton->setDefault(true);
   layout->addWidget(DoneButton);
   connect(DoneButton, &QPushButton::clicked, this, [this] { Done(); });
-  timer_ = new QTimer(this);
-  timer_->setInterval(100);
-  connect(timer_, &QTimer::timeout, this, [this] { UpdateControls(); });
-  timer_->start();
+  timer_ = StartControlUpdates(*this, [this] { UpdateControls(); });
   TrackTextEditing(*this, links_.Editing);
 }
 

@@ -10,7 +10,7 @@
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 #include "support/temp_dir.h"
 
 namespace sq {

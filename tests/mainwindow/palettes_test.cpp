@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "mainwindow/program_files.h"
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 #include "mainwindow/text_fields.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundations/globals.h"
 #include "mainwindow/palettes.h"
-#include "mainwindow/record_files.h"
+#include "foundations/record_files.h"
 #include "support/temp_dir.h"
 
 #include "panel_application.h"
