@@ -70,9 +70,9 @@ void DegribDataFirstOf24(benchmark::State& State) {
 }
 
 void DegribCsv(benchmark::State& State) {
-  sqbench::TimeCommand(State, Degrib("-in " + GlobalField().string() + " -out " +
-                                     (sqbench::ScratchFolder() / "global.csv").string() +
-                                     " -C -Csv"));
+  sqbench::TimeCommand(State,
+                       Degrib("-in " + GlobalField().string() + " -out " +
+                              (sqbench::ScratchFolder() / "global.csv").string() + " -C -Csv"));
 }
 
 void GribGetData(benchmark::State& State) {

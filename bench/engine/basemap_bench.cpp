@@ -134,19 +134,13 @@ void RunFrames(benchmark::State& state, double scale) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_BaseMapNationalFrame(benchmark::State& state) {
-  RunFrames(state, 2.0);
-}
+void BM_BaseMapNationalFrame(benchmark::State& state) { RunFrames(state, 2.0); }
 BENCHMARK(BM_BaseMapNationalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_BaseMapCountyZoomFrame(benchmark::State& state) {
-  RunFrames(state, 1.0);
-}
+void BM_BaseMapCountyZoomFrame(benchmark::State& state) { RunFrames(state, 1.0); }
 BENCHMARK(BM_BaseMapCountyZoomFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_BaseMapDetailedCountiesFrame(benchmark::State& state) {
-  RunFrames(state, 0.5);
-}
+void BM_BaseMapDetailedCountiesFrame(benchmark::State& state) { RunFrames(state, 0.5); }
 BENCHMARK(BM_BaseMapDetailedCountiesFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)

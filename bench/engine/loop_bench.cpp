@@ -35,7 +35,8 @@ QImage MakeFrame(int k) {
   image.fill(Qt::black);
   for (int y = 0; y < kFrameHeight; ++y) {
     uchar* row = image.scanLine(y);
-    for (int x = (k * 120) % kFrameWidth; x < std::min(kFrameWidth, (k * 120) % kFrameWidth + 800); ++x) {
+    for (int x = (k * 120) % kFrameWidth; x < std::min(kFrameWidth, (k * 120) % kFrameWidth + 800);
+         ++x) {
       row[x * 3] = uchar(40 + 8 * k);
       row[x * 3 + 1] = uchar(200 - 5 * k);
       row[x * 3 + 2] = uchar(y * 255 / kFrameHeight);

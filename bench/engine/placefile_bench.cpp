@@ -125,6 +125,11 @@ void BM_PlacefileFrame(benchmark::State& state) {
   sq::WeatherMap = nullptr;
   sq::ReleaseMapEngine();
 }
-BENCHMARK(BM_PlacefileFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PlacefileFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 }  // namespace

@@ -9,11 +9,12 @@ namespace {
 
 // A started engine on a headless 1920 x 1080 screen whose panel covers all of it.
 class HeadlessEngine {
- public:
+public:
   HeadlessEngine() {
     std::string error;
     surface_ = gfx::HeadlessSurface::Create(1920, 1080, error);
-    if (!surface_) return;
+    if (!surface_)
+      return;
     EngineHooks.ShowMessage = [](const std::string&) {};  // shader files are not needed here
     InitMapEngine(*surface_);
     ViewCenterX = 960;
@@ -27,7 +28,7 @@ class HeadlessEngine {
   // Waits until the device has finished everything it was given.
   void Finish() const { benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1)); }
 
- private:
+private:
   std::unique_ptr<gfx::HeadlessSurface> surface_;
 };
 

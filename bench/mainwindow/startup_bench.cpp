@@ -89,8 +89,7 @@ double PeakResidentMb(qint64 pid) {
 
 // Starts the window program and returns when Done says its screen pixels are there (or after
 // the time limit); the process is left running for the caller to read and end.
-bool LaunchUntil(QProcess& program, const std::function<bool(const QImage&)>& done,
-                 int limitMs) {
+bool LaunchUntil(QProcess& program, const std::function<bool(const QImage&)>& done, int limitMs) {
   program.setProcessEnvironment(ProgramEnvironment());
   program.start(QString::fromStdString(kProgram), {});
   QElapsedTimer clock;
@@ -124,7 +123,8 @@ void BM_WindowToFirstMapFrame(benchmark::State& state) {
   QImage atRest;
   {
     QProcess program;
-    LaunchUntil(program, [&](const QImage& sample) { return sample != blank; }, 60000);
+    LaunchUntil(
+        program, [&](const QImage& sample) { return sample != blank; }, 60000);
     QThread::msleep(4000);
     atRest = MapSample();
     EndProgram(program);
@@ -134,8 +134,8 @@ void BM_WindowToFirstMapFrame(benchmark::State& state) {
     QProcess program;
     QElapsedTimer clock;
     clock.start();
-    const bool drawn =
-        LaunchUntil(program, [&](const QImage& sample) { return sample == atRest; }, 60000);
+    const bool drawn = LaunchUntil(
+        program, [&](const QImage& sample) { return sample == atRest; }, 60000);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     peakMb = std::max(peakMb, PeakResidentMb(program.processId()));
     EndProgram(program);
@@ -146,9 +146,6 @@ void BM_WindowToFirstMapFrame(benchmark::State& state) {
   }
   state.counters["peak_MB"] = peakMb;
 }
-BENCHMARK(BM_WindowToFirstMapFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
+BENCHMARK(BM_WindowToFirstMapFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace

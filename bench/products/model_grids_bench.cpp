@@ -17,7 +17,8 @@ namespace {
 constexpr int kColumns = 1440, kRows = 721, kLevels = 20;
 
 double FieldValue(long Row, long Column) {
-  return 250 + 40 * std::cos((90 - Row * 0.25) * M_PI / 180) + 5 * std::sin(Column * 0.25 * M_PI / 45);
+  return 250 + 40 * std::cos((90 - Row * 0.25) * M_PI / 180) +
+         5 * std::sin(Column * 0.25 * M_PI / 45);
 }
 
 sq::TFltFile Field() {
@@ -34,15 +35,16 @@ const std::filesystem::path& FieldTiff() {
     const std::filesystem::path folder = sqbench::ScratchFolder();
     {
       std::ofstream asc(folder / "field.asc");
-      asc << "ncols " << kColumns << "\nnrows " << kRows << "\nxllcorner -0.5\nyllcorner -0.5\ncellsize 1\n";
+      asc << "ncols " << kColumns << "\nnrows " << kRows
+          << "\nxllcorner -0.5\nyllcorner -0.5\ncellsize 1\n";
       for (int r = kRows - 1; r >= 0; --r) {
         for (int c = 0; c < kColumns; ++c)
           asc << FieldValue(r, c) << ' ';
         asc << '\n';
       }
     }
-    const std::string command = "gdal_translate -q -of GTiff " + (folder / "field.asc").string() + " " +
-                                (folder / "field.tif").string();
+    const std::string command = "gdal_translate -q -of GTiff " + (folder / "field.asc").string() +
+                                " " + (folder / "field.tif").string();
     if (std::system(command.c_str()) != 0)
       return std::filesystem::path();
     return folder / "field.tif";
@@ -97,10 +99,11 @@ void DecodeRasteriseUpload(benchmark::State& State) {
       State.SkipWithError("degrib failed");
       break;
     }
-    sq::TImageAnimatedRasterLayer layer(sq::TTextureFilter::Linear, sq::TTextureFilter::Linear, 2048, 1024);
+    sq::TImageAnimatedRasterLayer layer(sq::TTextureFilter::Linear, sq::TTextureFilter::Linear,
+                                        2048, 1024);
     layer.ColorMode = sq::ColorModeRedData;
-    layer.Frames.push_back(sq::RasterizeGrid(kColumns, kRows, data, layer.Grid, 9999, 0, false, true, true,
-                                             210, 290, 255, false));
+    layer.Frames.push_back(sq::RasterizeGrid(kColumns, kRows, data, layer.Grid, 9999, 0, false,
+                                             true, true, 210, 290, 255, false));
     layer.LoadFrame(0);
     benchmark::DoNotOptimize(sq::MapDevice->ReadPixels(0, 0, 1, 1));
   }

@@ -39,10 +39,12 @@ std::vector<std::uint8_t> Scene(int t) {
     for (int x = 0; x < Width; ++x) {
       const int u = x - 3 * t, v = y - 2 * t;
       std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * Width + x) * 3];
-      const bool line = (u % 97 + 97) % 97 == 0 || (v % 61 + 61) % 61 == 0 || ((u + v) % 151 + 151) % 151 < 2;
+      const bool line =
+          (u % 97 + 97) % 97 == 0 || (v % 61 + 61) % 61 == 0 || ((u + v) % 151 + 151) % 151 < 2;
       p[0] = line ? 30 : static_cast<std::uint8_t>(100 + 40 * std::sin(v / 23.0));
       p[1] = line ? 30 : static_cast<std::uint8_t>(120 + 50 * std::cos((u + v) / 41.0));
-      p[2] = line ? 30 : static_cast<std::uint8_t>(128 + 60 * std::sin(u / 37.0) * std::cos(v / 29.0));
+      p[2] =
+          line ? 30 : static_cast<std::uint8_t>(128 + 60 * std::sin(u / 37.0) * std::cos(v / 29.0));
     }
   return pixels;
 }
@@ -53,8 +55,10 @@ sq::TMpegBitmap View(const std::vector<std::uint8_t>& pixels) {
 
 void Report(benchmark::State& state, const CountingBuffer& output) {
   state.SetItemsProcessed(state.iterations());
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["bytes_per_picture"] = static_cast<double>(output.Bytes) / static_cast<double>(state.iterations());
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bytes_per_picture"] =
+      static_cast<double>(output.Bytes) / static_cast<double>(state.iterations());
 }
 
 void BM_IPicture(benchmark::State& state) {

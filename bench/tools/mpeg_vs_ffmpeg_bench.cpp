@@ -19,8 +19,9 @@ const std::filesystem::path& FrameFolder() {
   static const std::filesystem::path folder = [] {
     const std::filesystem::path path = sqbench::ScratchFolder() / "frames";
     std::filesystem::create_directories(path);
-    const std::string command = "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1280x720:rate=30 -frames:v " +
-                                std::to_string(Frames) + " -pix_fmt bgr24 " + (path / "f%04d.bmp").string();
+    const std::string command =
+        "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1280x720:rate=30 -frames:v " +
+        std::to_string(Frames) + " -pix_fmt bgr24 " + (path / "f%04d.bmp").string();
     if (std::system(command.c_str()) != 0)
       std::fprintf(stderr, "cannot make the frames: %s\n", command.c_str());
     return path;
@@ -48,11 +49,14 @@ double PsnrField(const std::string& summary, const std::string& key) {
 
 // Pictures are paired by number: an elementary stream carries no time stamps.
 void ReportVideo(benchmark::State& state, const std::filesystem::path& video) {
-  const std::string summary =
-      Output("ffmpeg -nostdin -i " + video.string() + " -framerate 30 -i " + (FrameFolder() / "f%04d.bmp").string() +
-             " -lavfi '[0:v]setpts=N/TB,format=yuv420p[a];[1:v]setpts=N/TB,format=yuv420p[b];[a][b]psnr' -f null -");
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(Frames) * static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  const std::string summary = Output(
+      "ffmpeg -nostdin -i " + video.string() + " -framerate 30 -i " +
+      (FrameFolder() / "f%04d.bmp").string() +
+      " -lavfi '[0:v]setpts=N/TB,format=yuv420p[a];[1:v]setpts=N/TB,format=yuv420p[b];[a][b]psnr' "
+      "-f null -");
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(Frames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   std::error_code error;
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(video, error));
   state.counters["psnr_y"] = PsnrField(summary, " y:");
@@ -60,18 +64,22 @@ void ReportVideo(benchmark::State& state, const std::filesystem::path& video) {
 }
 
 void Ours(benchmark::State& state, int interval) {
-  const std::filesystem::path video = sqbench::ScratchFolder() / ("ours" + std::to_string(interval) + ".mpg");
-  sqbench::TimeCommand(state, std::string(MPEG_ENCODE_FOLDER) + " " + FrameFolder().string() + " " + video.string() +
-                                  " " + std::to_string(Quantiser) + " " + std::to_string(MotionTolerance) + " " +
-                                  std::to_string(interval));
+  const std::filesystem::path video =
+      sqbench::ScratchFolder() / ("ours" + std::to_string(interval) + ".mpg");
+  sqbench::TimeCommand(state, std::string(MPEG_ENCODE_FOLDER) + " " + FrameFolder().string() + " " +
+                                  video.string() + " " + std::to_string(Quantiser) + " " +
+                                  std::to_string(MotionTolerance) + " " + std::to_string(interval));
   ReportVideo(state, video);
 }
 
 void Ffmpeg(benchmark::State& state, int interval) {
-  const std::filesystem::path video = sqbench::ScratchFolder() / ("ffmpeg" + std::to_string(interval) + ".mpg");
-  sqbench::TimeCommand(state, "ffmpeg -nostdin -y -v error -framerate 30 -i " + (FrameFolder() / "f%04d.bmp").string() +
-                                  " -c:v mpeg1video -qscale:v " + std::to_string(Quantiser) + " -g " +
-                                  std::to_string(interval) + " -bf 0 -threads 1 -f mpeg1video " + video.string());
+  const std::filesystem::path video =
+      sqbench::ScratchFolder() / ("ffmpeg" + std::to_string(interval) + ".mpg");
+  sqbench::TimeCommand(state, "ffmpeg -nostdin -y -v error -framerate 30 -i " +
+                                  (FrameFolder() / "f%04d.bmp").string() +
+                                  " -c:v mpeg1video -qscale:v " + std::to_string(Quantiser) +
+                                  " -g " + std::to_string(interval) +
+                                  " -bf 0 -threads 1 -f mpeg1video " + video.string());
   ReportVideo(state, video);
 }
 

@@ -6,5 +6,6 @@
 #include "converter/shape_converter.h"
 
 int main(int argc, char** argv) {
-  return sq::FinishConverterRun(sq::RunVectorbarge(std::vector<std::string>(argv + 1, argv + argc)));
+  return sq::FinishConverterRun(
+      sq::RunVectorbarge(std::vector<std::string>(argv + 1, argv + argc)));
 }

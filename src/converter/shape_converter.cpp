@@ -40,14 +40,15 @@ std::uint64_t ShapeFileBytes(SHPInfo& Handle) {
 bool RecordInsideFile(const SHPInfo& Handle, int Index, std::uint64_t FileBytes) {
   constexpr std::uint64_t kRecordHeaderBytes = 8;
   return std::uint64_t(Handle.panRecOffset[Index]) + Handle.panRecSize[Index] +
-             kRecordHeaderBytes <= FileBytes;
+             kRecordHeaderBytes <=
+         FileBytes;
 }
 
 void AppendFixed(std::string& Text, double Value) {
   // "%f" of the largest double has 309 integer digits.
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value,
-                                    std::chars_format::fixed, 6);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 6);
   Text.append(buffer, result.ptr);
 }
 

@@ -18,12 +18,12 @@ constexpr unsigned kNoBitmap = 255, kOwnBitmap = 0;
 
 // What the sections of a message's first field say about its values.
 struct TFirstField {
-  std::uint64_t GridPoints = 0;              // section 3
-  std::optional<std::uint64_t> GridValues;   // points less those the bitmap marks missing
-  std::uint64_t CodedValues = 0;             // section 5
+  std::uint64_t GridPoints = 0;             // section 3
+  std::optional<std::uint64_t> GridValues;  // points less those the bitmap marks missing
+  std::uint64_t CodedValues = 0;            // section 5
   int Template = -1;
   int BitsPerValue = 0;
-  std::string_view Data;                     // section 7 after its header
+  std::string_view Data;  // section 7 after its header
 };
 
 // The points a bitmap marks present among the first Points bits; none when the bitmap is
@@ -133,7 +133,8 @@ void CheckCodedValues(std::string_view Message, int Number) {
     return;  // no image; a constant field decodes nothing
   }
   const char* kind = jpeg ? "JPEG 2000 codestream" : "PNG image";
-  const std::optional<std::uint64_t> image = jpeg ? JpegImageValues(field.Data) : PngImageValues(field.Data);
+  const std::optional<std::uint64_t> image =
+      jpeg ? JpegImageValues(field.Data) : PngImageValues(field.Data);
   if (!image) {
     throw TDegribError(message + "the " + kind + " has no valid size header");
   }

@@ -34,7 +34,8 @@ int ParseMessageNumber(const std::string& Text) {
 
 bool ParseDouble(std::string_view Text, double& Value) {
   const auto result = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return result.ec == std::errc() && result.ptr == Text.data() + Text.size() && std::isfinite(Value);
+  return result.ec == std::errc() && result.ptr == Text.data() + Text.size() &&
+         std::isfinite(Value);
 }
 
 void ParsePoint(const std::string& Text, TDegribRequest& Request) {
@@ -116,8 +117,8 @@ void WriteCsvPoints(TOutputFile& Output, const TGribGrid& Grid) {
   std::size_t point = 0;
   for (int row = 0; row < Grid.Ny; ++row) {
     for (int column = 0; column < Grid.Nx; ++column, ++point) {
-      const double longitude = Grid.Longitudes[point] > 180 ? Grid.Longitudes[point] - 360
-                                                            : Grid.Longitudes[point];
+      const double longitude =
+          Grid.Longitudes[point] > 180 ? Grid.Longitudes[point] - 360 : Grid.Longitudes[point];
       text.append(std::to_string(column + 1)).append(", ").append(std::to_string(row + 1));
       text.append(", ");
       AppendFixed(text, Grid.Latitudes[point], 6);
@@ -214,8 +215,9 @@ void WriteData(const TDegribRequest& Request) {
 }
 
 std::string Inventory(const TDegribRequest& Request) {
-  std::string text = "MsgNum, Byte, GRIB-Version, Element, Description, Level, Reference, "
-                     "Forecast-Hours\r\n";
+  std::string text =
+      "MsgNum, Byte, GRIB-Version, Element, Description, Level, Reference, "
+      "Forecast-Hours\r\n";
   VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
     const TGribDescription description = DescribeMessage(message);
     text.append(std::to_string(message.Number())).append(", ");
@@ -325,16 +327,10 @@ TConverterRun RunDegrib(const std::vector<std::string>& Arguments) {
   try {
     const TDegribRequest request = ParseDegribArguments(Arguments);
     switch (request.Action) {
-      case TAction::Convert:
-        Convert(request);
-        return {};
-      case TAction::Data:
-        WriteData(request);
-        return {};
-      case TAction::Inventory:
-        return {Inventory(request), 0, {}};
-      case TAction::Probe:
-        return {Probe(request), 0, {}};
+      case TAction::Convert: Convert(request); return {};
+      case TAction::Data: WriteData(request); return {};
+      case TAction::Inventory: return {Inventory(request), 0, {}};
+      case TAction::Probe: return {Probe(request), 0, {}};
     }
   } catch (const std::exception& error) {
     return {{}, 1, std::string("degrib: ") + error.what()};

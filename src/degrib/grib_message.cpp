@@ -367,8 +367,8 @@ TGribDescription DescribeMessage(const TGribMessage& Message) {
   description.Name = Message.Text("name");
   description.Units = Message.Text("units");
   description.Level = Message.Text("level") + " " + Message.Text("typeOfLevel");
-  description.ForecastHours = HoursOf(Message.LongOr("forecastTime", 0),
-                                      Message.LongOr("indicatorOfUnitOfTimeRange", 1));
+  description.ForecastHours =
+      HoursOf(Message.LongOr("forecastTime", 0), Message.LongOr("indicatorOfUnitOfTimeRange", 1));
 
   const long date = Message.LongOr("dataDate", 19700101);
   const long time = Message.LongOr("dataTime", 0);
@@ -401,12 +401,12 @@ double NearestValue(TGribMessage& Message, double Latitude, double Longitude) {
   double stepKilometres = 0;
   const std::string gridType = Message.Text("gridType");
   if (gridType == "regular_ll" || gridType == "rotated_ll") {
-    stepKilometres = kKilometresPerDegree *
-                     std::max(Message.Double("iDirectionIncrementInDegrees"),
-                              Message.Double("jDirectionIncrementInDegrees"));
+    stepKilometres =
+        kKilometresPerDegree * std::max(Message.Double("iDirectionIncrementInDegrees"),
+                                        Message.Double("jDirectionIncrementInDegrees"));
   } else {
-    stepKilometres = std::max(Message.LongOr("DxInMetres", 0), Message.LongOr("DyInMetres", 0)) /
-                     1000.0;
+    stepKilometres =
+        std::max(Message.LongOr("DxInMetres", 0), Message.LongOr("DyInMetres", 0)) / 1000.0;
   }
   if (stepKilometres > 0 && distance > stepKilometres) {
     return kMissingValue;

@@ -27,7 +27,7 @@ public:
   TGribMessage(const TGribMessage&) = delete;
   TGribMessage& operator=(const TGribMessage&) = delete;
 
-  int Number() const { return number_; }  // counted from 1
+  int Number() const { return number_; }   // counted from 1
   long Offset() const { return offset_; }  // byte offset of the message in its file
   codes_handle* Handle() const { return handle_; }
 
@@ -56,7 +56,7 @@ struct TGribGrid {
   int Nx = 0;
   int Ny = 0;
   std::vector<double> Values;
-  std::vector<double> Latitudes;   // filled when asked for, same order
+  std::vector<double> Latitudes;  // filled when asked for, same order
   std::vector<double> Longitudes;
   double FirstLatitude = 0, FirstLongitude = 0;  // first and last point as the message stores them
   double LastLatitude = 0, LastLongitude = 0;

@@ -58,8 +58,8 @@ std::unique_ptr<std::uint32_t[]> DecodeTile(const std::string& File, bool Leaf) 
   image = image.convertToFormat(QImage::Format_RGB32);
   auto pixels = std::make_unique<std::uint32_t[]>(std::size_t(TileTexels) * TileTexels);
   for (int row = 0; row < TileTexels; ++row) {
-    const auto* source = reinterpret_cast<const std::uint32_t*>(
-        image.constScanLine(std::min(row, expected - 1)));
+    const auto* source =
+        reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(row, expected - 1)));
     std::uint32_t* target = pixels.get() + std::size_t(row) * TileTexels;
     for (int column = 0; column < TileTexels; ++column) {
       const std::uint32_t rgb = source[std::min(column, expected - 1)] & 0x00FFFFFFu;
@@ -110,8 +110,8 @@ int TileLevel(double LonSpan, int PanelWidth) {
 
 std::string TileCacheFileName(const TTileSpec& Tile, int Month, bool Drg) {
   const std::string folder = Tile.Size > 1 ? std::string(MonthName(Month)) + "/"
-                             : Drg          ? "DRG/"
-                                            : "LS/";
+                             : Drg         ? "DRG/"
+                                           : "LS/";
   return folder + "X" + Fixed3(Tile.X) + "Y" + Fixed3(Tile.Y) + "W" + Fixed3(Tile.Size) + ".jpg";
 }
 
@@ -122,10 +122,11 @@ std::string TileUrl(const TTileSpec& Tile, int Month, bool Drg) {
            format(box.North);
   };
   if (Tile.Size >= 2)
-    return ServiceUrl("imagery-wms",
-                      "/wms.cgi?request=GetMap&layers=BMNG&srs=EPSG:4326&format=image/jpeg&styles=" +
-                          std::string(MonthName(Month)) + "&width=480&height=480&bbox=" +
-                          joined([](double v) { return std::to_string(std::lround(v)); }));
+    return ServiceUrl(
+        "imagery-wms",
+        "/wms.cgi?request=GetMap&layers=BMNG&srs=EPSG:4326&format=image/jpeg&styles=" +
+            std::string(MonthName(Month)) + "&width=480&height=480&bbox=" +
+            joined([](double v) { return std::to_string(std::lround(v)); }));
   if (Drg)
     return ServiceUrl("imagery-arcgis",
                       "/ArcGIS/rest/services/DRG/TNM_Digital_Raster_Graphics/MapServer/export?"
@@ -141,8 +142,8 @@ std::string TileUrl(const TTileSpec& Tile, int Month, bool Drg) {
 std::string OrthoImageUrl(double West, double South, double East, double North, int Width,
                           int Height, bool Naip, bool Hro) {
   const std::string view = "&bbox=" + FloatToStr(West) + "," + FloatToStr(South) + "," +
-                           FloatToStr(East) + "," + FloatToStr(North) + "&size=" +
-                           std::to_string(Width) + "," + std::to_string(Height);
+                           FloatToStr(East) + "," + FloatToStr(North) +
+                           "&size=" + std::to_string(Width) + "," + std::to_string(Height);
   if (Hro)
     return ServiceUrl("imagery-arcgis",
                       "/ArcGIS/rest/services/Orthoimagery/USGS_EDC_Ortho_HRO/MapServer/export?"
@@ -304,7 +305,8 @@ void TTileManager::RequestTiles(TQuadTile& Tile, const TViewSpans& View) {
   }
   if (Tile.DecodeFailures >= MaxDecodeFailures)
     return;
-  if (FileExists(start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg))) {
+  if (FileExists(start_.TileFolder +
+                 TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg))) {
     Tile.LoadRequested = true;
     return;
   }
@@ -417,8 +419,9 @@ void TTileManager::RequestOrthoImage() {
   const double west = bottomLeft.X, south = bottomLeft.Y, east = topRight.X, north = topRight.Y;
   if (!(west >= -125 && east <= -66.8 && south <= 50 && north >= 24))
     return;
-  const std::string url = OrthoImageUrl(west, south, east, north, snapshot.PanelWidth,
-                                        snapshot.PanelHeight, ImageryChoice.Naip, ImageryChoice.Hro);
+  const std::string url =
+      OrthoImageUrl(west, south, east, north, snapshot.PanelWidth, snapshot.PanelHeight,
+                    ImageryChoice.Naip, ImageryChoice.Hro);
   if (url.empty())
     return;
   orthoPending_ = true;
@@ -430,8 +433,8 @@ void TTileManager::RequestOrthoImage() {
     orthoBackOff_ = 0;
     orthoArrived_ = true;
   } else {
-    orthoBackOff_ = std::min(orthoBackOff_ ? orthoBackOff_ * 2 : OrthoFirstBackOffMs,
-                             OrthoMaxBackOffMs);
+    orthoBackOff_ =
+        std::min(orthoBackOff_ ? orthoBackOff_ * 2 : OrthoFirstBackOffMs, OrthoMaxBackOffMs);
     orthoRetryAfter_ = EngineTickCount() + orthoBackOff_;
     orthoState_ = 0;
   }

@@ -93,9 +93,9 @@ public:
   float FracX = 1, FracY = 1;  // texture coordinates of the east and south edges
   TMapExtents Extents;         // map coordinates (image space), clipped to the globe
 
-  std::atomic<bool> Ready{false};        // the cache file has been decoded (or failed to)
-  std::atomic<bool> InView{false};       // wanted by the latest request pass
-  std::atomic<bool> InRange{false};      // inside the keep range of the latest keep pass
+  std::atomic<bool> Ready{false};    // the cache file has been decoded (or failed to)
+  std::atomic<bool> InView{false};   // wanted by the latest request pass
+  std::atomic<bool> InRange{false};  // inside the keep range of the latest keep pass
   std::atomic<bool> LoadRequested{false};
   std::atomic<std::uint32_t> LastSeen{0};
   std::atomic<int> DecodeFailures{0};

@@ -36,10 +36,12 @@ void Conrec(TContourVertices& Output, const TMatrix& D, int ILow, const std::vec
   int sh[5];
   for (int j = JHigh - 1; j >= JLow; --j) {
     for (int i = ILow; i <= IHigh - 1; ++i) {
-      if (D[std::size_t(i)].size() <= std::size_t(j + 1) || D[std::size_t(i + 1)].size() <= std::size_t(j + 1))
+      if (D[std::size_t(i)].size() <= std::size_t(j + 1) ||
+          D[std::size_t(i + 1)].size() <= std::size_t(j + 1))
         continue;
-      const double corners[4] = {D[std::size_t(i)][std::size_t(j)], D[std::size_t(i + 1)][std::size_t(j)],
-                                 D[std::size_t(i + 1)][std::size_t(j + 1)], D[std::size_t(i)][std::size_t(j + 1)]};
+      const double corners[4] = {
+          D[std::size_t(i)][std::size_t(j)], D[std::size_t(i + 1)][std::size_t(j)],
+          D[std::size_t(i + 1)][std::size_t(j + 1)], D[std::size_t(i)][std::size_t(j + 1)]};
       if (std::any_of(std::begin(corners), std::end(corners), Missing))
         continue;
       const double dmin = *std::min_element(std::begin(corners), std::end(corners));
@@ -61,24 +63,73 @@ void Conrec(TContourVertices& Output, const TMatrix& D, int ILow, const std::vec
           }
           sh[m] = h[m] > 0 ? 1 : h[m] < 0 ? -1 : 0;
         }
-        auto xsect = [&](int p1, int p2) { return (h[p2] * xh[p1] - h[p1] * xh[p2]) / (h[p2] - h[p1]); };
-        auto ysect = [&](int p1, int p2) { return (h[p2] * yh[p1] - h[p1] * yh[p2]) / (h[p2] - h[p1]); };
+        auto xsect = [&](int p1, int p2) {
+          return (h[p2] * xh[p1] - h[p1] * xh[p2]) / (h[p2] - h[p1]);
+        };
+        auto ysect = [&](int p1, int p2) {
+          return (h[p2] * yh[p1] - h[p1] * yh[p2]) / (h[p2] - h[p1]);
+        };
         for (int m = 1; m <= 4; ++m) {
           const int m1 = m, m2 = 0, m3 = m != 4 ? m + 1 : 1;
           const int kind = CaseTable[sh[m1] + 1][sh[m2] + 1][sh[m3] + 1];
           double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
           switch (kind) {
-          case 0: continue;
-          case 1: x1 = xh[m1]; y1 = yh[m1]; x2 = xh[m2]; y2 = yh[m2]; break;
-          case 2: x1 = xh[m2]; y1 = yh[m2]; x2 = xh[m3]; y2 = yh[m3]; break;
-          case 3: x1 = xh[m3]; y1 = yh[m3]; x2 = xh[m1]; y2 = yh[m1]; break;
-          case 4: x1 = xh[m1]; y1 = yh[m1]; x2 = xsect(m2, m3); y2 = ysect(m2, m3); break;
-          case 5: x1 = xh[m2]; y1 = yh[m2]; x2 = xsect(m3, m1); y2 = ysect(m3, m1); break;
-          case 6: x1 = xh[m3]; y1 = yh[m3]; x2 = xsect(m1, m2); y2 = ysect(m1, m2); break;
-          case 7: x1 = xsect(m1, m2); y1 = ysect(m1, m2); x2 = xsect(m2, m3); y2 = ysect(m2, m3); break;
-          case 8: x1 = xsect(m2, m3); y1 = ysect(m2, m3); x2 = xsect(m3, m1); y2 = ysect(m3, m1); break;
-          case 9: x1 = xsect(m3, m1); y1 = ysect(m3, m1); x2 = xsect(m1, m2); y2 = ysect(m1, m2); break;
-          default: continue;
+            case 0: continue;
+            case 1:
+              x1 = xh[m1];
+              y1 = yh[m1];
+              x2 = xh[m2];
+              y2 = yh[m2];
+              break;
+            case 2:
+              x1 = xh[m2];
+              y1 = yh[m2];
+              x2 = xh[m3];
+              y2 = yh[m3];
+              break;
+            case 3:
+              x1 = xh[m3];
+              y1 = yh[m3];
+              x2 = xh[m1];
+              y2 = yh[m1];
+              break;
+            case 4:
+              x1 = xh[m1];
+              y1 = yh[m1];
+              x2 = xsect(m2, m3);
+              y2 = ysect(m2, m3);
+              break;
+            case 5:
+              x1 = xh[m2];
+              y1 = yh[m2];
+              x2 = xsect(m3, m1);
+              y2 = ysect(m3, m1);
+              break;
+            case 6:
+              x1 = xh[m3];
+              y1 = yh[m3];
+              x2 = xsect(m1, m2);
+              y2 = ysect(m1, m2);
+              break;
+            case 7:
+              x1 = xsect(m1, m2);
+              y1 = ysect(m1, m2);
+              x2 = xsect(m2, m3);
+              y2 = ysect(m2, m3);
+              break;
+            case 8:
+              x1 = xsect(m2, m3);
+              y1 = ysect(m2, m3);
+              x2 = xsect(m3, m1);
+              y2 = ysect(m3, m1);
+              break;
+            case 9:
+              x1 = xsect(m3, m1);
+              y1 = ysect(m3, m1);
+              x2 = xsect(m1, m2);
+              y2 = ysect(m1, m2);
+              break;
+            default: continue;
           }
           Output.push_back({x1, y1, z});
           Output.push_back({x2, y2, z});
@@ -126,7 +177,8 @@ TContourVertices TraceGridContours(const TFltFile& Grid, int LevelCount) {
 TGridLocations ReadGridLocations(const std::string& FileName, int Columns, int Rows) {
   std::error_code error;
   const auto size = std::filesystem::file_size(FileName, error);
-  const std::uint64_t expected = std::uint64_t(std::max(Columns, 0)) * std::uint64_t(std::max(Rows, 0)) * 8;
+  const std::uint64_t expected =
+      std::uint64_t(std::max(Columns, 0)) * std::uint64_t(std::max(Rows, 0)) * 8;
   if (error || expected == 0 || size != expected)
     throw EInOutError("The grid locations " + FileName + " do not fit the grid");
   TGridLocations locations{Columns, Rows, std::vector<float>(std::size_t(expected / 4))};
@@ -192,8 +244,10 @@ void PlaceContoursOnGrid(TContourVertices& Vertices, const TGridLocations& Locat
   const auto at = [&](int row, int column, int part) {
     row = std::clamp(row, 0, Locations.Rows - 1);
     column = std::clamp(column, 0, Locations.Columns - 1);
-    return double(Locations.LatLon[(std::size_t(row) * std::size_t(Locations.Columns) + std::size_t(column)) * 2 +
-                                   std::size_t(part)]);
+    return double(
+        Locations
+            .LatLon[(std::size_t(row) * std::size_t(Locations.Columns) + std::size_t(column)) * 2 +
+                    std::size_t(part)]);
   };
   for (TMapPoint& p : Vertices) {
     const double q = std::clamp((Width - 1) - p.X, 0.0, double(Locations.Columns - 1));

@@ -47,13 +47,14 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   VertexProcessor->EndBatch();
   VertexProcessor->Flush();
   std::size_t labels = 0;
-  for (std::size_t i = 0; i + 1 < vertices.size() && labels < kMaxLabels; i += 2 * kSegmentsPerLabel) {
+  for (std::size_t i = 0; i + 1 < vertices.size() && labels < kMaxLabels;
+       i += 2 * kSegmentsPerLabel) {
     const double x = (vertices[i].X + vertices[i + 1].X) / 2;
     const double y = (vertices[i].Y + vertices[i + 1].Y) / 2;
     if (!PointStrictlyInView(x, -y))
       continue;
-    QueueMapText(FormatFloat("0.#", vertices[i].Z), RGBAToD3DColor(255, 255, 255, alpha), BoldFont15,
-                 float(x), float(y), true);
+    QueueMapText(FormatFloat("0.#", vertices[i].Z), RGBAToD3DColor(255, 255, 255, alpha),
+                 BoldFont15, float(x), float(y), true);
     ++labels;
   }
 }

@@ -49,7 +49,7 @@ gfx::Font* FontAt(std::int32_t index) {
 // A world position on the screen, through the text matrices and the device viewport.
 Vec3 ProjectText(double x, double y) {
   return Project({static_cast<float>(x), static_cast<float>(y), 0}, MapDevice->GetViewport(),
-                      TextProjection, TextView, TextWorld);
+                 TextProjection, TextView, TextWorld);
 }
 
 gfx::PixelRect PanelRect(int left, int top) {

@@ -8,7 +8,7 @@
 namespace sq {
 
 class TFingerprint {
- public:
+public:
   void Word(std::uint64_t word) {
     hash_ = (hash_ ^ (word + 0x9E3779B97F4A7C15ull + (hash_ << 6) + (hash_ >> 2))) *
             0xFF51AFD7ED558CCDull;
@@ -31,7 +31,7 @@ class TFingerprint {
   void Pointer(const void* pointer) { Word(reinterpret_cast<std::uintptr_t>(pointer)); }
   std::uint64_t Value() const { return hash_; }
 
- private:
+private:
   std::uint64_t hash_ = 0x84222325CBF29CE4ull;
 };
 

@@ -23,7 +23,7 @@ std::unique_ptr<gfx::Texture> CacheTexture;
 TMapExtents CacheExtents;
 TMapExtents PrevViewExtents;
 Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
-            TextWorld = Matrix::Identity();
+       TextWorld = Matrix::Identity();
 std::int32_t FramesPerSecond = 0;
 double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
 

@@ -61,7 +61,7 @@ extern TFrameStages FrameStages;
 
 // Frame state kept from call to call.
 extern bool MainWindowReady;
-extern TPoint CursorPos;  // pointer position in panel pixels, kept by the main window
+extern TPoint CursorPos;               // pointer position in panel pixels, kept by the main window
 extern std::int32_t BordersSlotIndex;  // slot of the border layer; -1 while there is none
 // Slot of the imagery layer, after which the background imagery tiles are drawn; 0 while none.
 extern std::int32_t ImageryTileSlot;

@@ -147,7 +147,8 @@ void AddOverlays(TFingerprint& f) {
     f.Text(marker.Name);
   }
   AddPoint(f, s.HomePosition);
-  f.Word(static_cast<std::uint32_t>(s.HomeTexture) | (std::uint64_t{static_cast<std::uint32_t>(s.RulerTab)} << 32));
+  f.Word(static_cast<std::uint32_t>(s.HomeTexture) |
+         (std::uint64_t{static_cast<std::uint32_t>(s.RulerTab)} << 32));
   f.Word(static_cast<std::uint32_t>(s.LabelPlacementCategory) |
          (std::uint64_t{static_cast<std::uint32_t>(s.LabelPlacementItem)} << 32));
   f.Word(s.SweepSiteIndex);

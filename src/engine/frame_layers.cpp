@@ -171,8 +171,8 @@ void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
            ObjectInView(Layer.ObjectBounds[o]);
   };
   TShapeGeometry& geometry = KeptShapeGeometry(Layer);
-  geometry.Update(
-      ObjectRefs(Layer.Objects, [&](std::size_t o) { return Layer.ObjectAlpha(o); }), Context);
+  geometry.Update(ObjectRefs(Layer.Objects, [&](std::size_t o) { return Layer.ObjectAlpha(o); }),
+                  Context);
   geometry.Draw(Layer.CullPoints, objectShown);
   const TShapeItem* hovered = nullptr;
   std::int32_t lastAlpha = 0;

@@ -15,9 +15,7 @@ std::function<void(TPoint CatalogueItem, TDateTime FrameTime)> LegendFrameTimeSh
 namespace {
 
 // Textures are GL objects of the map panel's context.
-bool MapContextCurrent() {
-  return MapDevice && MapPanel && MapPanel->MakeCurrent();
-}
+bool MapContextCurrent() { return MapDevice && MapPanel && MapPanel->MakeCurrent(); }
 
 // A looping layer whose entry shows the time of the frame on the map.
 const TMapAnimatedRasterLayer* LoopWithFrameTimes(const TMapLayer* Layer) {
@@ -69,15 +67,16 @@ std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer*
       firstGone = true;
       continue;
     }
-    kept.push_back(TQZLegendEntry{entry.Name, entry.Layer, entry.Units, entry.MakeTexture,
-                                  nullptr, entry.MaxValue, entry.MinValue});
+    kept.push_back(TQZLegendEntry{entry.Name, entry.Layer, entry.Units, entry.MakeTexture, nullptr,
+                                  entry.MaxValue, entry.MinValue});
   }
   return kept;
 }
 
 void ClearLegendEntries() {
-  const bool anyTexture = std::any_of(LegendEntries.begin(), LegendEntries.end(),
-                                      [](const TQZLegendEntry& entry) { return entry.Texture != nullptr; });
+  const bool anyTexture =
+      std::any_of(LegendEntries.begin(), LegendEntries.end(),
+                  [](const TQZLegendEntry& entry) { return entry.Texture != nullptr; });
   if (anyTexture && !MapContextCurrent()) {
     // The device and its context are gone, and with them the textures' storage: there is no
     // context left to delete the names in, so only the handles go.
@@ -113,7 +112,8 @@ std::vector<TLegendCaption> AnimatedLegendCaptions() {
 }
 
 bool SetLegendTexture(TQZLegendEntry& Entry, const std::vector<TD3DColor>& Pixels) {
-  if (Pixels.size() != std::size_t(LegendTextureWidth) * LegendTextureHeight || !MapContextCurrent())
+  if (Pixels.size() != std::size_t(LegendTextureWidth) * LegendTextureHeight ||
+      !MapContextCurrent())
     return false;
   std::vector<TD3DColor> keyed(Pixels);
   std::replace(keyed.begin(), keyed.end(), LegendTextureKey, TD3DColor(0));

@@ -30,7 +30,7 @@ struct TQZLegendEntry {
   std::string Units;
   bool MakeTexture = false;
   std::unique_ptr<gfx::Texture> Texture;  // the entry as the map shows it; null until rendered
-  float MaxValue = 0, MinValue = 0;        // 0 and 0: the palette's range
+  float MaxValue = 0, MinValue = 0;       // 0 and 0: the palette's range
 };
 
 extern std::vector<TQZLegendEntry> LegendEntries;

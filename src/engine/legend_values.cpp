@@ -21,7 +21,8 @@ std::vector<TD3DColor> LegendStripRow(const TColorPalette& Palette, int Width) {
   return row;
 }
 
-std::vector<std::string> LegendValueLabels(const TColorPalette& Palette, float MinValue, float MaxValue) {
+std::vector<std::string> LegendValueLabels(const TColorPalette& Palette, float MinValue,
+                                           float MaxValue) {
   double low = MinValue, high = MaxValue;
   if (MinValue == 0 && MaxValue == 0 && !Palette.Entries.empty()) {
     low = Palette.Entries.front().Value;
@@ -71,8 +72,9 @@ std::string LegendTimedName(const std::string& Name, TDateTime DataTime) {
   const year_month_day date(day);
   const hh_mm_ss time(floor<minutes>(moment - day));
   char text[64];
-  std::snprintf(text, sizeof text, " %u/%u/%d %02d:%02d UTC", unsigned(date.month()), unsigned(date.day()),
-                int(date.year()), int(time.hours().count()), int(time.minutes().count()));
+  std::snprintf(text, sizeof text, " %u/%u/%d %02d:%02d UTC", unsigned(date.month()),
+                unsigned(date.day()), int(date.year()), int(time.hours().count()),
+                int(time.minutes().count()));
   return Name + text;
 }
 

@@ -20,7 +20,8 @@ std::vector<TD3DColor> LegendStripRow(const TColorPalette& Palette, int Width);
 // The five labels under the strip, for MinValue .. MaxValue when either is not 0, else for the
 // palette's first .. last values: whole numbers when the range is 5 or more, else "0.0000"
 // below a range of 0.02 and "0.00" otherwise.
-std::vector<std::string> LegendValueLabels(const TColorPalette& Palette, float MinValue, float MaxValue);
+std::vector<std::string> LegendValueLabels(const TColorPalette& Palette, float MinValue,
+                                           float MaxValue);
 
 // The window's opacity after one timer tick: a tenth of the way towards 240 with the pointer
 // over the window, 45 without (rounded halves to even, so it rests 5 short of the target).

@@ -22,7 +22,8 @@ double MapPanelWidth() { return MapPanel ? MapPanel->Width() : 0; }
 double MapPanelHeight() { return MapPanel ? MapPanel->Height() : 0; }
 
 void ResetBeyondFullTurn(double& angle) {
-  if (angle > 2 * std::numbers::pi || angle < -2 * std::numbers::pi) angle = 0;
+  if (angle > 2 * std::numbers::pi || angle < -2 * std::numbers::pi)
+    angle = 0;
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ void TMapCamera::UpdateProjection() {
   UpdateExtents();
   World = Matrix::Identity();
   const double w = MapPanelWidth(), h = MapPanelHeight();
-  if (w <= 0 || h <= 0) return;  // no panel area yet: the transforms stay as they were
+  if (w <= 0 || h <= 0)
+    return;  // no panel area yet: the transforms stay as they were
   if (Is3D) {
     Projection = PerspectiveOffCenterLH(
         static_cast<float>(Extents.Left), static_cast<float>(Extents.Right),
@@ -52,8 +54,7 @@ void TMapCamera::UpdateProjection() {
   const double right = Extents.Left + (Extents.Right - Extents.Left) * BackBufferWidth / w;
   const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * BackBufferHeight / h;
   Projection = OrthoOffCenterLH(static_cast<float>(Extents.Left), static_cast<float>(right),
-                                     static_cast<float>(bottom), static_cast<float>(Extents.Top),
-                                     -1, 1);
+                                static_cast<float>(bottom), static_cast<float>(Extents.Top), -1, 1);
 }
 
 void TMapCamera::UpdateView() {
@@ -62,7 +63,7 @@ void TMapCamera::UpdateView() {
     return;
   }
   const Vec3 eye{static_cast<float>(ViewCenterX), static_cast<float>(ViewCenterY),
-                      static_cast<float>(-1267 * MapScale)};
+                 static_cast<float>(-1267 * MapScale)};
   ResetBeyondFullTurn(Yaw);
   ResetBeyondFullTurn(Pitch);
   ResetBeyondFullTurn(Roll);
@@ -82,7 +83,8 @@ void TMapCamera::UpdateView() {
 }
 
 void TMapCamera::ApplyTransforms() {
-  if (MapDevice) MapDevice->SetTransforms(World, View, Projection);
+  if (MapDevice)
+    MapDevice->SetTransforms(World, View, Projection);
   PublishRenderView();
 }
 

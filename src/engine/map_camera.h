@@ -8,7 +8,7 @@
 namespace sq {
 
 class TMapCamera {
- public:
+public:
   TMapCamera() = default;  // 2D, angles 0
 
   void UpdateExtents();

@@ -5,7 +5,8 @@ namespace sq {
 TMapLineInterface::TMapLineInterface(gfx::Device* device,
                                      const std::unique_ptr<TVertexProcessor>* vertexProcessorRef)
     : VertexProcessorRef(vertexProcessorRef), device_(device) {
-  if (device_) Line = std::make_unique<gfx::LineDrawer>(*device_);
+  if (device_)
+    Line = std::make_unique<gfx::LineDrawer>(*device_);
 }
 
 void TMapLineInterface::SetMatrices(const Matrix& world, const Matrix& view,
@@ -25,7 +26,8 @@ void TMapLineInterface::Draw() {
     processor->SetColor(Color);
     processor->BeginBatchReserve(gfx::PrimitiveType::LineStrip, static_cast<int>(Points.size()),
                                  gfx::VertexFormat::Colored);
-    for (const TLinePoint& p : Points) processor->AddColoredVertex(p.X, p.Y, 0);
+    for (const TLinePoint& p : Points)
+      processor->AddColoredVertex(p.X, p.Y, 0);
     processor->EndBatch();
   } else if (Line) {
     Line->SetWidth(static_cast<float>(Width));
@@ -46,7 +48,8 @@ bool PointInPolygon(const std::vector<double>& xs, const std::vector<double>& ys
                     const TMapPoint& point) {
   bool inside = false;
   const std::size_t n = std::min(xs.size(), ys.size());
-  if (n == 0) return false;
+  if (n == 0)
+    return false;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     if ((ys[j] > point.Y) != (ys[i] > point.Y) &&
         point.X < (xs[j] - xs[i]) * (point.Y - ys[i]) / (ys[j] - ys[i]) + xs[i])

@@ -13,7 +13,7 @@
 namespace sq {
 
 class TMapLineInterface {
- public:
+public:
   // vertexProcessorRef refers to the variable holding the batcher of thin lines (null: every
   // line goes to the line drawer). Without a device no line drawer exists and wide lines are
   // not drawn.
@@ -23,8 +23,7 @@ class TMapLineInterface {
   void SetColor(gfx::DeviceColor color) { Color = color; }
   void SetWidth(double width) { Width = width; }
   void SetAntialias(bool flag) { Antialias = flag; }
-  void SetMatrices(const Matrix& world, const Matrix& view,
-                   const Matrix& projection);
+  void SetMatrices(const Matrix& world, const Matrix& view, const Matrix& projection);
   void AddPoint(double x, double y);
   // Draws the collected points as one open polyline and empties the list.
   void Draw();
@@ -37,11 +36,10 @@ class TMapLineInterface {
   gfx::DeviceColor Color = 0;
   double Width = 1.0;
   bool Antialias = false;
-  Matrix World = Matrix::Identity(), View = Matrix::Identity(),
-              Projection = Matrix::Identity();
+  Matrix World = Matrix::Identity(), View = Matrix::Identity(), Projection = Matrix::Identity();
   std::vector<TLinePoint> Points;
 
- private:
+private:
   gfx::Device* device_;
 };
 

@@ -25,9 +25,7 @@ constexpr TColorTriple kHandleRed{0, 0, 255};
 constexpr TColorTriple kWhiteTriple{255, 255, 255};
 constexpr double kSweepLength = 250;  // map units
 
-bool IsUnset(const TMapPoint& P) {
-  return P.X == 0 && P.Y == 0;
-}
+bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
 
 void Line(double Width, bool Antialias, TD3DColor Color) {
   MapLineInterface->SetWidth(Width);
@@ -154,7 +152,7 @@ void DrawGps() {
   const TMapPoint2D& p = mark[0].Points[0];
   const Vec3 at =
       Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0}, MapDevice->GetViewport(),
-                   MapCamera->Projection, MapCamera->View, MapCamera->World);
+              MapCamera->Projection, MapCamera->View, MapCamera->World);
   IconSprite->Begin();
   DrawGpsSprite(mark[0], at, 0.8F);
   DrawGpsSprite(mark[1], at, 0.6F);

@@ -73,8 +73,7 @@ std::vector<std::uint8_t> ResamplePixels(std::vector<std::uint8_t> Buffer, std::
 
 void ShowOutOfTextureMemory() {
   // Drivers without a memory query report 0.
-  const std::int64_t available =
-      MapDevice ? MapDevice->AvailableTextureMemoryMiB().value_or(0) : 0;
+  const std::int64_t available = MapDevice ? MapDevice->AvailableTextureMemoryMiB().value_or(0) : 0;
   const std::string text = std::string("Graphics Error #3: Out of Texture Memory\r\n") +
                            std::to_string(available) +
                            "\r\nPlease restart Stormquill to free textures or clear the map\r\n"

@@ -222,8 +222,7 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
     std::int32_t& index = Fonts[font.Number - 1];
     if (index >= 0)
       FreeMapFont(index);
-    index = CreateMapFont(font.Face, -font.Pixels, 0, font.Flags == 2,
-                          font.Flags == 1 ? 700 : 400);
+    index = CreateMapFont(font.Face, -font.Pixels, 0, font.Flags == 2, font.Flags == 1 ? 700 : 400);
   }
   const auto firstTexture = static_cast<std::int32_t>(Textures.size());
   const auto& files = parse.Output.Files;

@@ -36,13 +36,16 @@ bool ValidSprite(std::int32_t Index) {
 class TPlacefileFrame {
 public:
   TPlacefileFrame(const TMapPlacefileLayer& Layer, std::uint8_t Alpha, TFrameContext& Context)
-      : layer_(Layer), context_(Context), view_(MapCamera->Extents), u_(Context.PixelSpan),
+      : layer_(Layer),
+        context_(Context),
+        view_(MapCamera->Extents),
+        u_(Context.PixelSpan),
         alpha_(Alpha) {}
 
   void Icon(const TMapPlacefileDrawingCommand_Icon& Icon, const TMapPoint& P) {
-    const TPlacefileIconFile* file =
-        Icon.FileNumber >= 1 && Icon.FileNumber <= 8 ? &layer_.IconFiles[Icon.FileNumber - 1]
-                                                     : nullptr;
+    const TPlacefileIconFile* file = Icon.FileNumber >= 1 && Icon.FileNumber <= 8
+                                         ? &layer_.IconFiles[Icon.FileNumber - 1]
+                                         : nullptr;
     if (!file || file->SpriteIndex < 0 ||
         file->SpriteIndex >= static_cast<std::int32_t>(PointSprites.size()))
       return;

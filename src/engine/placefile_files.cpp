@@ -261,8 +261,8 @@ TPlacefileFileOutcome FetchPlacefileIconFile(TMapPlacefileLayer& Layer,
     return fetched;
   std::string error;
   const std::string sheetFile = IconSheetToRead(FileToRead(Layer, cachePath));
-  const bool cut = !sheetFile.empty() &&
-                   CutIconSheet(sheetFile, Request.Width, Request.Height, Sheet, error);
+  const bool cut =
+      !sheetFile.empty() && CutIconSheet(sheetFile, Request.Width, Request.Height, Sheet, error);
   if (!IsUrl(resolved)) {
     std::error_code ignored;
     fs::remove(cachePath, ignored);
@@ -316,7 +316,7 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
   QSize size;
   std::string error;
   return CheckImageFile(reader, size, error) ? TPlacefileFileOutcome::Done
-                                              : TPlacefileFileOutcome::Failed;
+                                             : TPlacefileFileOutcome::Failed;
 }
 
 bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {

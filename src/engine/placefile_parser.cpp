@@ -161,7 +161,8 @@ public:
         if (stopped_ || (end_ == begin_ && !TooLong))
           return false;
         TooLong = TooLong || end_ - begin_ > options_.Limits.LineLength;
-        Line = TooLong ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
+        Line =
+            TooLong ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
         consumed_ += end_ - begin_;
         begin_ = end_;
         return true;
@@ -237,7 +238,8 @@ public:
     if (source.Stopped())
       out_.End = TPlacefileParseEnd::Cancelled;
     else if (source.ReadFailed())  // a folder given as the file, or an I/O error
-      LogError((std::string("Error: Cannot read the file: ") + std::strerror(source.ReadError())).c_str());
+      LogError((std::string("Error: Cannot read the file: ") + std::strerror(source.ReadError()))
+                   .c_str());
     return std::move(out_);
   }
 
@@ -304,9 +306,7 @@ private:
       LogError("Warning: Apparently extraneous End: statement.");
   }
 
-  void Title(std::string_view Arguments) {
-    out_.Title = std::string(TrimView(Arguments));
-  }
+  void Title(std::string_view Arguments) { out_.Title = std::string(TrimView(Arguments)); }
 
   void Threshold(std::string_view Arguments) {
     double distance = 0;
@@ -344,13 +344,11 @@ private:
   void IconFile(std::string_view Arguments) {
     SplitAt(Arguments, ",", fields_);
     TPlacefileFileRequest request;
-    const bool valid = fields_.size() >= 6 && ReadInteger(fields_[0], request.Number) &&
-                       request.Number >= 1 && request.Number <= 8 &&
-                       ReadInteger(fields_[1], request.Width) &&
-                       ReadInteger(fields_[2], request.Height) &&
-                       ReadInteger(fields_[3], request.HotX) &&
-                       ReadInteger(fields_[4], request.HotY) && request.Width > 0 &&
-                       request.Height > 0;
+    const bool valid =
+        fields_.size() >= 6 && ReadInteger(fields_[0], request.Number) && request.Number >= 1 &&
+        request.Number <= 8 && ReadInteger(fields_[1], request.Width) &&
+        ReadInteger(fields_[2], request.Height) && ReadInteger(fields_[3], request.HotX) &&
+        ReadInteger(fields_[4], request.HotY) && request.Width > 0 && request.Height > 0;
     if (!valid) {
       Fatal("Error: IconFile - error assembling icon.");
       return;

@@ -31,7 +31,8 @@ void TPlacefileShapes::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor
                  dynamic_cast<const TMapPlacefileDrawingCommand_Triangle*>(&Command)) {
     AddTriangles(*triangles, Color, Threshold);
   } else if (const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(&Command)) {
-    if (image->TextureIndex >= 0 && image->TextureIndex < static_cast<std::int32_t>(Textures.size()))
+    if (image->TextureIndex >= 0 &&
+        image->TextureIndex < static_cast<std::int32_t>(Textures.size()))
       AddImage(*image, Color, Threshold, Textures[image->TextureIndex].get());
   } else if (const auto* polygon =
                  dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(&Command)) {
@@ -44,9 +45,8 @@ void TPlacefileShapes::Extend(const TRun& Run) {
     return;
   if (!runs_.empty()) {
     TRun& last = runs_.back();
-    if (last.Threshold == Run.Threshold && last.Type == Run.Type &&
-        last.Textured == Run.Textured && last.Texture == Run.Texture &&
-        last.First + last.Count == Run.First) {
+    if (last.Threshold == Run.Threshold && last.Type == Run.Type && last.Textured == Run.Textured &&
+        last.Texture == Run.Texture && last.First + last.Count == Run.First) {
       last.Count += Run.Count;
       return;
     }
@@ -88,8 +88,8 @@ void TPlacefileShapes::AddImage(const TMapPlacefileDrawingCommand_Image& Image, 
     return;
   std::vector<gfx::TexturedVertex> strip;
   auto add = [&](const TPlacefileImageVertex& v) {
-    strip.push_back({static_cast<float>(v.Position.X), static_cast<float>(-v.Position.Y), 0,
-                     Color, static_cast<float>(v.U), static_cast<float>(v.V)});
+    strip.push_back({static_cast<float>(v.Position.X), static_cast<float>(-v.Position.Y), 0, Color,
+                     static_cast<float>(v.U), static_cast<float>(v.V)});
   };
   add(Image.Vertices.front());
   for (const TPlacefileImageVertex& vertex : Image.Vertices)
@@ -131,7 +131,8 @@ void TPlacefileShapes::Render(bool UseThresholds, double Scale) const {
     if (UseThresholds && Scale > run.Threshold)
       continue;
     device.SetTexture(0, run.Texture);
-    device.SetSamplerFilters(0, run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point,
+    device.SetSamplerFilters(0,
+                             run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point,
                              run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point);
     const bool lines = run.Type == gfx::PrimitiveType::LineList;
     device.Draw(run.Textured ? texturedBuffer_ : coloredBuffer_, run.Type,

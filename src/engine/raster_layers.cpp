@@ -60,8 +60,7 @@ KeyResult ApplyKeys(const TImageLayerData& layer, const QImage& rows, int sx, in
     if (!(layer.Flags & ImageFlagNoise) || !inside)
       continue;
     const bool left = sx > 0 && KeyMatches(pixel - 3, key);
-    if (left || KeyMatches(pixel + 3, key) ||
-        KeyMatches(rows.constScanLine(y - 1) + sx * 3, key) ||
+    if (left || KeyMatches(pixel + 3, key) || KeyMatches(rows.constScanLine(y - 1) + sx * 3, key) ||
         KeyMatches(rows.constScanLine(y + 1) + sx * 3, key)) {
       alpha = 0;
       result = KeyResult::NeighbourMatched;
@@ -79,27 +78,25 @@ void SetColor(std::uint8_t* out, TD3DColor color) {
 void ColorPixel(const TImageLayerData& layer, const std::uint8_t* bgr, int offset,
                 std::uint8_t* out) {
   switch (layer.ColorMode) {
-  case ColorModePaletteOffset:
-    SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2] + offset));
-    break;
-  case ColorModePalette:
-    SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2]));
-    break;
-  case ColorModeDataValue: {
-    const TD3DColor source = RGBAToD3DColor(bgr[2], bgr[1], bgr[0], 255);
-    const auto value = PaletteValueOf(layer.Smoother.ValuePalette, source);
-    out[0] = out[1] = 0;
-    out[2] = std::uint8_t(std::clamp<std::int64_t>(value, 0, 255));
-    break;
-  }
-  case ColorModeRedData:
-    out[0] = layer.KeepBlueGreen ? bgr[0] : 0;
-    out[1] = layer.KeepBlueGreen ? bgr[1] : 0;
-    out[2] = bgr[2];
-    break;
-  default:
-    for (int c = 0; c < 3; ++c)
-      out[c] = std::uint8_t(bgr[c] + offset);
+    case ColorModePaletteOffset:
+      SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2] + offset));
+      break;
+    case ColorModePalette: SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2])); break;
+    case ColorModeDataValue: {
+      const TD3DColor source = RGBAToD3DColor(bgr[2], bgr[1], bgr[0], 255);
+      const auto value = PaletteValueOf(layer.Smoother.ValuePalette, source);
+      out[0] = out[1] = 0;
+      out[2] = std::uint8_t(std::clamp<std::int64_t>(value, 0, 255));
+      break;
+    }
+    case ColorModeRedData:
+      out[0] = layer.KeepBlueGreen ? bgr[0] : 0;
+      out[1] = layer.KeepBlueGreen ? bgr[1] : 0;
+      out[2] = bgr[2];
+      break;
+    default:
+      for (int c = 0; c < 3; ++c)
+        out[c] = std::uint8_t(bgr[c] + offset);
   }
 }
 
@@ -128,8 +125,8 @@ std::array<double, 2 * KernelRadius + 1> GaussianKernel(double sigma) {
   std::array<double, 2 * KernelRadius + 1> weights;
   double sum = 0;
   for (int k = -KernelRadius; k <= KernelRadius; ++k) {
-    const double w = std::exp(-(k * k) / (2 * sigma * sigma)) /
-                     (std::sqrt(2 * std::numbers::pi) * sigma);
+    const double w =
+        std::exp(-(k * k) / (2 * sigma * sigma)) / (std::sqrt(2 * std::numbers::pi) * sigma);
     weights[std::size_t(k + KernelRadius)] = w;
     sum += w;
   }
@@ -218,7 +215,8 @@ TImageRasterLayer::TImageRasterLayer() {
 }
 
 void BindRasterDataShaders(const TImageLayerData& Layer) {
-  if (!VertexProcessor || (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))
+  if (!VertexProcessor ||
+      (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))
     return;
   VertexProcessor->SetShader(SmoothingShader, "maxVal",
                              static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)), "", -1);
@@ -236,7 +234,9 @@ TImageAnimatedRasterLayer::TImageAnimatedRasterLayer(TTextureFilter AMinFilter,
                                                      TTextureFilter AMagFilter,
                                                      std::uint32_t ATextureWidth,
                                                      std::uint32_t ATextureHeight)
-    : TextureWidth(ATextureWidth), TextureHeight(ATextureHeight), MinFilter(AMinFilter),
+    : TextureWidth(ATextureWidth),
+      TextureHeight(ATextureHeight),
+      MinFilter(AMinFilter),
       MagFilter(AMagFilter) {
   RecreateTexture();
 }
@@ -263,7 +263,8 @@ void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex) {
   tile.Extents = MakeMapExtents(0, 0, 1, 1);
   const bool fits = width <= TextureWidth && height <= TextureHeight;
   if (fits && (width != TextureWidth || height != TextureHeight))
-    tile.Extents = MakeMapExtents(0, 0, double(width) / TextureWidth, double(height) / TextureHeight);
+    tile.Extents =
+        MakeMapExtents(0, 0, double(width) / TextureWidth, double(height) / TextureHeight);
   std::vector<std::uint8_t> texels =
       ResamplePixels(std::move(Pixels), width, height, TextureWidth, TextureHeight, 4, fits);
   Pixels.clear();

@@ -31,10 +31,10 @@ struct TChromaKey {
 
 // Bits of TImageLayerData::Flags.
 enum : std::uint8_t {
-  ImageFlagNoise = 1,        // also clear pixels next to a keyed colour
-  ImageFlagInfrared = 2,     // infrared enhancement
-  ImageFlagWaterVapor = 4,   // contrast stretch
-  ImageFlagLandMask = 8,     // land becomes transparent
+  ImageFlagNoise = 1,       // also clear pixels next to a keyed colour
+  ImageFlagInfrared = 2,    // infrared enhancement
+  ImageFlagWaterVapor = 4,  // contrast stretch
+  ImageFlagLandMask = 8,    // land becomes transparent
 };
 
 // How source pixels become layer pixels.
@@ -115,7 +115,7 @@ public:
 
   // The frame times and the owning catalogue item are the base layer's, which the legend reads.
   std::vector<QImage> Frames;
-  std::vector<TMapImageContour> Contours;    // one per frame; entry 0 holds the settings
+  std::vector<TMapImageContour> Contours;       // one per frame; entry 0 holds the settings
   std::vector<TContourVertices> FrameContours;  // traced lines per texture tile, map positions
   bool FluidContours = false;
   std::uint32_t TextureWidth = 0, TextureHeight = 0;

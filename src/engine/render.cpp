@@ -23,8 +23,8 @@ std::vector<TMapFont> MapFonts;
 int StatusFont = -1, CityFontSmall = -1, CityFontMedium = -1, CityFontLarge = -1;
 std::unique_ptr<gfx::Font> MessageFont;
 std::vector<TPointSprite> PointSprites;
-gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture,
-    ZoomInButtonTexture, ZoomOutButtonTexture, WinterTexture;
+gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture, ZoomInButtonTexture,
+    ZoomOutButtonTexture, WinterTexture;
 bool QuadFiltersSupported = false;
 int GridLevelMax = 255;
 std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
@@ -57,8 +57,7 @@ void ShowMessage(const std::string& text) {
     std::cerr << text << '\n';
 }
 
-void LoadArtTexture(gfx::Texture& texture, const std::string& fileName,
-                    gfx::DeviceColor colorKey) {
+void LoadArtTexture(gfx::Texture& texture, const std::string& fileName, gfx::DeviceColor colorKey) {
   int width = 0, height = 0;
   if (std::filesystem::exists(fileName))
     gfx::LoadTextureFromFile(texture, fileName, colorKey, width, height);
@@ -76,12 +75,14 @@ std::shared_ptr<gfx::Program> CompileDataShader(const std::string& fileName) {
   } else {
     log = fileName + ": cannot open the file";
   }
-  if (!program) ShowMessage(log);
+  if (!program)
+    ShowMessage(log);
   return program;
 }
 
 void SetRenderTimerInterval(int milliseconds) {
-  if (EngineHooks.SetRenderTimerInterval) EngineHooks.SetRenderTimerInterval(milliseconds);
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(milliseconds);
 }
 
 }  // namespace
@@ -149,16 +150,17 @@ void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFo
 }
 
 void ReleaseMapEngine() {
-  if (MapPanel) MapPanel->MakeCurrent();
+  if (MapPanel)
+    MapPanel->MakeCurrent();
   ReleaseKeptGeometry();
   MapLineInterface.reset();
   VertexProcessor.reset();
   SmoothingShader.reset();
   InterpolationShader.reset();
   SmoothingShaderReady = ContourShaderReady = false;
-  for (gfx::Texture* texture : {&LogoTexture, &LabelMenuTexture, &GradientTexture,
-                                &PanButtonTexture, &ZoomInButtonTexture, &ZoomOutButtonTexture,
-                                &WinterTexture})
+  for (gfx::Texture* texture :
+       {&LogoTexture, &LabelMenuTexture, &GradientTexture, &PanButtonTexture, &ZoomInButtonTexture,
+        &ZoomOutButtonTexture, &WinterTexture})
     texture->Release();
   PointSprites.clear();
   MapFonts.clear();
@@ -174,9 +176,11 @@ void ReleaseMapEngine() {
 }
 
 void UpdateMapViewport() {
-  if (!MapPanel) return;
+  if (!MapPanel)
+    return;
   PresentRect = {0, 0, MapPanel->Width(), MapPanel->Height()};
-  if (MapDevice && MapCamera) MapCamera->UpdateProjection();
+  if (MapDevice && MapCamera)
+    MapCamera->UpdateProjection();
   PublishRenderView();
 }
 
@@ -205,9 +209,10 @@ void PublishRenderView() {
 }
 
 void PresentBackgroundFrame() {
-  if (!MapDevice || !MapPanel || !MapPanel->MakeCurrent()) return;
-  MapDevice->Clear(gfx::MakeDeviceColor(255, MapBackgroundColor.R, MapBackgroundColor.G,
-                                        MapBackgroundColor.B));
+  if (!MapDevice || !MapPanel || !MapPanel->MakeCurrent())
+    return;
+  MapDevice->Clear(
+      gfx::MakeDeviceColor(255, MapBackgroundColor.R, MapBackgroundColor.G, MapBackgroundColor.B));
   MapDevice->Present(PresentRect.Right, PresentRect.Bottom);
 }
 
@@ -223,17 +228,18 @@ int CreateMapFont(const std::string& faceName, int height, int width, bool itali
 }
 
 void FreeMapFont(int index) {
-  if (index >= 0 && index < static_cast<int>(MapFonts.size())) MapFonts[index].Font.reset();
+  if (index >= 0 && index < static_cast<int>(MapFonts.size()))
+    MapFonts[index].Font.reset();
 }
 
 void CreateCityFonts(const TCityFontSettings& settings) {
   const int weight = settings.Boldness * 100;
   const int size = settings.Size;
-  CityFontSmall = CreateMapFont(settings.Face, settings.VarySize ? size - 2 : size, 0, false,
-                                weight);
+  CityFontSmall =
+      CreateMapFont(settings.Face, settings.VarySize ? size - 2 : size, 0, false, weight);
   CityFontMedium = CreateMapFont(settings.Face, size, 0, false, weight);
-  CityFontLarge = CreateMapFont(settings.Face, settings.VarySize ? size + 3 : size, 0, false,
-                                weight);
+  CityFontLarge =
+      CreateMapFont(settings.Face, settings.VarySize ? size + 3 : size, 0, false, weight);
 }
 
 int LoadPointSprite(const std::string& fileName, gfx::DeviceColor colorKey, bool flag1,
@@ -265,7 +271,8 @@ void StartScreenFlash() {
 }
 
 void ShowTitleOverlay(const std::string& text, std::uint8_t mode) {
-  if (EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo()) return;
+  if (EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo())
+    return;
   SetRenderTimerInterval(kFlashTimerInterval);
   TitleOverlayMode = mode;
   TitleOverlayStart = EngineTickCount();

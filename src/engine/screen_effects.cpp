@@ -48,7 +48,8 @@ void DrawScreenFlash() {
       RestoreRenderInterval();
   }
   VertexProcessor->Flush();
-  if (!MessageFont || TitleOverlayActive || !HiddenMessageShown(EngineTickCount() - ScreenFlashStart))
+  if (!MessageFont || TitleOverlayActive ||
+      !HiddenMessageShown(EngineTickCount() - ScreenFlashStart))
     return;
   gfx::PixelRect rect{0, 0, MapPanel->Width(), MapPanel->Height()};
   MessageFont->DrawText(nullptr, HiddenMessageText(HiddenMessageIndex), rect,
@@ -130,9 +131,9 @@ int TitleTextAlpha(std::uint32_t E) {
 void SetScreenTransforms() {
   const double panelWidth = std::max(MapPanel->Width(), 1);
   const double panelHeight = std::max(MapPanel->Height(), 1);
-  TextProjection = OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
-                                         float(2 * MapDevice->BackBufferHeight() / panelHeight - 1),
-                                         -1, -1, 1);
+  TextProjection =
+      OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
+                       float(2 * MapDevice->BackBufferHeight() / panelHeight - 1), -1, -1, 1);
   TextView = Matrix::Identity();
   TextWorld = Matrix::Identity();
   MapDevice->SetTransforms(TextWorld, TextView, TextProjection);

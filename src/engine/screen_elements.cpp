@@ -40,12 +40,8 @@ constexpr double kPanDeadZone = 0.02;
 constexpr int kPanStepPixels = 20;
 
 // Panel sizes, never zero.
-double PanelWidth() {
-  return std::max(MapPanel ? MapPanel->Width() : 1, 1);
-}
-double PanelHeight() {
-  return std::max(MapPanel ? MapPanel->Height() : 1, 1);
-}
+double PanelWidth() { return std::max(MapPanel ? MapPanel->Width() : 1, 1); }
+double PanelHeight() { return std::max(MapPanel ? MapPanel->Height() : 1, 1); }
 
 TMapPoint2D Normalized(double X, double Y) {
   return {-1 + 2 * X / PanelWidth(), -1 + 2 * Y / PanelHeight()};
@@ -82,7 +78,7 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
 void SetScreenTransforms() {
   const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
   TextProjection = OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
-                                         static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
+                                    static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
   TextView = Matrix::Identity();
   TextWorld = Matrix::Identity();
   MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
@@ -125,9 +121,7 @@ std::string TimeLine(const TLabelItemState& State) {
   return LabelTimeText(State.LabelTime, UtcOffsetHours(true)) + " " + TimeZoneAbbreviation();
 }
 
-bool ShowsTime(const TLabelItemState& State) {
-  return State.TimeStamped && !State.Busy;
-}
+bool ShowsTime(const TLabelItemState& State) { return State.TimeStamped && !State.Busy; }
 
 void DrawLabel(const std::string& Text, std::int32_t Font, TD3DColor Color, double X, double Y) {
   DrawLabelText(Text, Font, Color, static_cast<float>(X), static_cast<float>(Y), kOpaqueBlack,
@@ -244,13 +238,9 @@ void DrawLegends() {
   }
 }
 
-bool RulerDragging() {
-  return RulerPathDragging || RulerLineDragging || RulerCircleDragging;
-}
+bool RulerDragging() { return RulerPathDragging || RulerLineDragging || RulerCircleDragging; }
 
-bool NavigatorBusy() {
-  return DragPanning || PanButtonHeld || RulerDragging();
-}
+bool NavigatorBusy() { return DragPanning || PanButtonHeld || RulerDragging(); }
 
 std::int32_t PressedButton() {
   return ScreenElementSources.MouseDownButton ? ScreenElementSources.MouseDownButton() : 3;
@@ -329,9 +319,7 @@ void DrawStrip(double Top, double Bottom, TD3DColor Color) {
   VertexProcessor->Flush();
 }
 
-std::string TwoDigits(int Value) {
-  return (Value < 10 ? "0" : "") + std::to_string(Value);
-}
+std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
 
 // Today's date and the time now, local, as "M/d/yyyy hh:mm:ss AM".
 std::string NowText() {

@@ -47,8 +47,8 @@ void HashSprite(TFingerprint& hasher, std::int32_t index) {
 }
 
 void HashItem(TFingerprint& hasher, const TShapeItem& item, const TFrameContext& context) {
-  hasher.Word(item.Kind | (std::uint64_t{item.Visible} << 8) | (std::uint64_t{item.Antialias} << 9) |
-              (std::uint64_t{Hidden(item, context)} << 10) |
+  hasher.Word(item.Kind | (std::uint64_t{item.Visible} << 8) |
+              (std::uint64_t{item.Antialias} << 9) | (std::uint64_t{Hidden(item, context)} << 10) |
               (std::uint64_t{item.Color.R} << 16) | (std::uint64_t{item.Color.G} << 24) |
               (std::uint64_t{item.Color.B} << 32));
   hasher.Word(static_cast<std::uint32_t>(item.Opacity) |
@@ -214,9 +214,8 @@ void ReleaseKeptGeometry() {
 }
 
 std::uint8_t ItemAlphaByte(const TShapeItem& Item, std::int32_t LayerOpacity) {
-  return static_cast<std::uint8_t>(
-      std::clamp(std::nearbyint(LayerOpacity * (Item.Opacity / 1000.0) / 1000.0 * 255), 0.0,
-                 255.0));
+  return static_cast<std::uint8_t>(std::clamp(
+      std::nearbyint(LayerOpacity * (Item.Opacity / 1000.0) / 1000.0 * 255), 0.0, 255.0));
 }
 
 std::uint64_t ShapeObjectsFingerprint(const std::vector<TShapeObjectRef>& Objects,
@@ -260,15 +259,16 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
       item.Fill->AppendTriangles(alpha, triangles);
     if (!Hidden(item, Context) && IsTriangleKind(item.Kind) && item.Points.size() >= 2) {
       const TD3DColor color = TripleWithAlpha(ItemAlphaByte(item, alpha), item.Color);
-      gfx::AppendAsTriangleList(TriangleKind(item.Kind),
-                                ColoredPoints(item, color), triangles);
+      gfx::AppendAsTriangleList(TriangleKind(item.Kind), ColoredPoints(item, color), triangles);
     }
     under_->AddRange(triangles, BoundsOf(triangles), tag(o));
   });
 
   // Icons: the markers of polylines under the lines, sprite items over everything.
   auto addIcon = [&](gfx::RetainedMesh& mesh, const TSpriteQuad& quad, std::int32_t rangeTag) {
-    mesh.Begin({VertexFormat::Textured, PrimitiveType::TriangleStrip, quad.Texture,
+    mesh.Begin({VertexFormat::Textured,
+                PrimitiveType::TriangleStrip,
+                quad.Texture,
                 {quad.Filter, quad.Filter}});
     mesh.AddRange(quad.Corners, BoundsOf(quad.Corners), rangeTag);
   };
@@ -277,8 +277,8 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
     if (item.Kind != TShapeItem::KindPolylineWithSprites || Hidden(item, Context))
       return;
     for (const auto& p : item.Points)
-      if (SpriteIconQuad(RadarSiteTexture, ItemAlphaByte(item, alpha), item.Rotation, item.Color, p.X,
-                         p.Y, item.Size, 0, quad))
+      if (SpriteIconQuad(RadarSiteTexture, ItemAlphaByte(item, alpha), item.Rotation, item.Color,
+                         p.X, p.Y, item.Size, 0, quad))
         addIcon(*under_, quad, tag(o));
   });
 
@@ -309,7 +309,8 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
     if (item.Kind != TShapeItem::KindPoints || Hidden(item, Context) || item.Size <= 0 ||
         item.Points.size() < 2)
       return;
-    const auto vertices = ColoredPoints(item, TripleWithAlpha(ItemAlphaByte(item, alpha), item.Color));
+    const auto vertices =
+        ColoredPoints(item, TripleWithAlpha(ItemAlphaByte(item, alpha), item.Color));
     over_->AddRange(vertices, BoundsOf(vertices), tag(o));
   });
 

@@ -26,7 +26,7 @@ struct TShapeObjectRef {
 };
 
 class TShapeGeometry {
- public:
+public:
   // Builds the geometry again when the objects' content or look differs from the last build.
   void Update(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
   // Draws the geometry of the objects for which ObjectShown(index) holds; with CullPoints the
@@ -38,7 +38,7 @@ class TShapeGeometry {
   // Times the geometry was built (for tests and benchmarks).
   std::uint64_t Builds() const { return builds_; }
 
- private:
+private:
   struct TWideLine {
     std::vector<TMapLineInterface::TLinePoint> Points;  // world units
     gfx::Bounds Box;
@@ -69,14 +69,14 @@ class TShapeGeometry {
 // the shapes' geometry or colours change, drawn in one call per primitive kind, each shape
 // still culled by its bounds and left out while not Visible.
 class TIndexedGeometry {
- public:
+public:
   void Update(const TMapIndexedShapeLayer& Layer);
   // Bounds: one per shape (map columns and rows); a shape is drawn when they meet or touch the
   // view.
   void Draw(const TMapIndexedShapeLayer& Layer, const std::vector<TMapExtents>& Bounds) const;
   std::uint64_t Builds() const { return builds_; }
 
- private:
+private:
   std::uint64_t fingerprint_ = 0;
   std::uint64_t builds_ = 0;
   std::unique_ptr<gfx::RetainedMesh> mesh_;

@@ -35,10 +35,10 @@ bool IsList(gfx::PrimitiveType type) {
 bool DrawsAlike(const TVertexProcessor::TIndexedCommand& a,
                 const TVertexProcessor::TIndexedCommand& b) {
   return a.VertexFormat == b.VertexFormat && a.PrimitiveType == b.PrimitiveType &&
-         a.Textures == b.Textures && a.PixelShader == b.PixelShader &&
-         a.MinFilter == b.MinFilter && a.MagFilter == b.MagFilter &&
-         a.ConstantName1 == b.ConstantName1 && a.ConstantName2 == b.ConstantName2 &&
-         a.ConstantValue1 == b.ConstantValue1 && a.ConstantValue2 == b.ConstantValue2;
+         a.Textures == b.Textures && a.PixelShader == b.PixelShader && a.MinFilter == b.MinFilter &&
+         a.MagFilter == b.MagFilter && a.ConstantName1 == b.ConstantName1 &&
+         a.ConstantName2 == b.ConstantName2 && a.ConstantValue1 == b.ConstantValue1 &&
+         a.ConstantValue2 == b.ConstantValue2;
 }
 
 }  // namespace
@@ -46,7 +46,8 @@ bool DrawsAlike(const TVertexProcessor::TIndexedCommand& a,
 TVertexProcessor::TVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef,
                                    bool discardAfterFlush)
     : DiscardAfterFlush(discardAfterFlush) {
-  if (!deviceRef) throw std::invalid_argument("VertexProcessor Error #1: Device is nil.");
+  if (!deviceRef)
+    throw std::invalid_argument("VertexProcessor Error #1: Device is nil.");
   device_ = deviceRef->get();
 }
 
@@ -89,10 +90,12 @@ void TVertexProcessor::AddVertex(std::vector<Vertex>& array, gfx::VertexFormat f
   const int f = FormatIndex(format);
   if (counts_[f] >= MaxVertices) {
     // A kept processor is never emptied, so it has no room left: the vertex is dropped.
-    if (!DiscardAfterFlush) return;
+    if (!DiscardAfterFlush)
+      return;
     SplitOpenBatch();
   }
-  if (array.size() <= static_cast<std::size_t>(counts_[f])) array.resize(counts_[f] + 1);
+  if (array.size() <= static_cast<std::size_t>(counts_[f]))
+    array.resize(counts_[f] + 1);
   array[counts_[f]] = vertex;
   ++counts_[f];
 }
@@ -136,7 +139,8 @@ void TVertexProcessor::EndBatch() {
   if (currentFormat_ == gfx::VertexFormat::Colored)
     counts_[f] = std::max(counts_[f], static_cast<int>(colored_.size()));
   const int vertices = counts_[f] - batchStart_[f];
-  if (vertices < 2) return;
+  if (vertices < 2)
+    return;
   TIndexedCommand command;
   command.StartVertex = batchStart_[f];
   command.PrimitiveCount = PrimitivesFor(currentType_, vertices);
@@ -157,23 +161,29 @@ bool TVertexProcessor::UploadBuffers() {
   const void* data[kFormats] = {textured_.data(), colored_.data(), dualTextured_.data()};
   const std::size_t sizes[kFormats] = {textured_.size(), colored_.size(), dualTextured_.size()};
   for (int f = 0; f < kFormats; ++f) {
-    if (sizes[f] == 0 || (!DiscardAfterFlush && buffers_[f])) continue;
+    if (sizes[f] == 0 || (!DiscardAfterFlush && buffers_[f]))
+      continue;
     if (!buffers_[f])
       buffers_[f] = std::make_unique<gfx::VertexBuffer>(static_cast<gfx::VertexFormat>(f));
-    if (buffers_[f]->Upload(data[f], sizes[f])) continue;
-    if (DiscardAfterFlush) return false;
+    if (buffers_[f]->Upload(data[f], sizes[f]))
+      continue;
+    if (DiscardAfterFlush)
+      return false;
     buffers_[f].reset();  // a kept processor tries again at the next flush
   }
   return true;
 }
 
 void TVertexProcessor::ApplyCommand(const TIndexedCommand& command) {
-  for (int stage = 0; stage < 3; ++stage) device_->SetTexture(stage, command.Textures[stage]);
+  for (int stage = 0; stage < 3; ++stage)
+    device_->SetTexture(stage, command.Textures[stage]);
   if (SmoothingShaderReady) {
     if (const gfx::Program* program = command.PixelShader.get()) {
       if (ContourShaderReady && command.ConstantName1 == "texW") {
-        program->SetInt(command.ConstantName1, static_cast<int>(std::lrint(command.ConstantValue1)));
-        program->SetInt(command.ConstantName2, static_cast<int>(std::lrint(command.ConstantValue2)));
+        program->SetInt(command.ConstantName1,
+                        static_cast<int>(std::lrint(command.ConstantValue1)));
+        program->SetInt(command.ConstantName2,
+                        static_cast<int>(std::lrint(command.ConstantValue2)));
       } else {
         if (!command.ConstantName1.empty() && command.ConstantValue1 > -1)
           program->SetFloat(command.ConstantName1, command.ConstantValue1);
@@ -207,12 +217,14 @@ void TVertexProcessor::Flush() {
         }
       }
       const auto& buffer = buffers_[FormatIndex(command.VertexFormat)];
-      if (!buffer) continue;
+      if (!buffer)
+        continue;
       ApplyCommand(command);
       device_->DrawRanges(*buffer, command.PrimitiveType, firsts, counts);
     }
   }
-  if (!DiscardAfterFlush) return;
+  if (!DiscardAfterFlush)
+    return;
   commands_.clear();
   textured_.clear();
   colored_.clear();
@@ -226,19 +238,23 @@ TStaticVertexProcessor::TStaticVertexProcessor(const std::unique_ptr<gfx::Device
 }
 
 void TStaticVertexProcessor::BeginBatch(gfx::PrimitiveType type, gfx::VertexFormat format) {
-  if (CurrentBlock >= 0) Blocks[CurrentBlock]->BeginBatch(type, format);
+  if (CurrentBlock >= 0)
+    Blocks[CurrentBlock]->BeginBatch(type, format);
 }
 
 void TStaticVertexProcessor::SetColor(gfx::DeviceColor color) {
-  if (CurrentBlock >= 0) Blocks[CurrentBlock]->SetColor(color);
+  if (CurrentBlock >= 0)
+    Blocks[CurrentBlock]->SetColor(color);
 }
 
 void TStaticVertexProcessor::EndBatch() {
-  if (CurrentBlock >= 0) Blocks[CurrentBlock]->EndBatch();
+  if (CurrentBlock >= 0)
+    Blocks[CurrentBlock]->EndBatch();
 }
 
 void TStaticVertexProcessor::AddVertex(double x, double y, double z) {
-  if (CurrentBlock < 0) return;
+  if (CurrentBlock < 0)
+    return;
   if (BlockVertexCount == TVertexProcessor::MaxVertices) {
     TVertexProcessor& full = *Blocks[CurrentBlock];
     full.EndBatch();
@@ -255,7 +271,8 @@ void TStaticVertexProcessor::AddVertex(double x, double y, double z) {
 }
 
 void TStaticVertexProcessor::Draw() {
-  for (auto& block : Blocks) block->Flush();
+  for (auto& block : Blocks)
+    block->Flush();
 }
 
 void TStaticVertexProcessor::Clear() {

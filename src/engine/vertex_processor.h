@@ -14,7 +14,7 @@
 namespace sq {
 
 class TVertexProcessor {
- public:
+public:
   // Vertices an array may hold between two flushes: its length never reaches 32768.
   static constexpr int MaxVertices = 32767;
 
@@ -66,7 +66,7 @@ class TVertexProcessor {
   const bool DiscardAfterFlush;
   gfx::DeviceColor CurrentColor = 0;
 
- private:
+private:
   static constexpr int kFormats = 3;
   // Stores one vertex of the format, splitting the open batch when its array is full.
   template <class Vertex>
@@ -97,7 +97,7 @@ class TVertexProcessor {
 // Geometry that stays the same between frames: keep-mode processors of at most 32767 vertices
 // each, uploaded once and drawn by every Draw.
 class TStaticVertexProcessor {
- public:
+public:
   explicit TStaticVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef);
 
   void BeginBatch(gfx::PrimitiveType type, gfx::VertexFormat format);
@@ -113,7 +113,7 @@ class TStaticVertexProcessor {
   int CurrentBlock = 0;
   int BlockVertexCount = 0;
 
- private:
+private:
   const std::unique_ptr<gfx::Device>* deviceRef_;
 };
 

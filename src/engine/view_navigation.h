@@ -19,12 +19,12 @@ constexpr double MaxMapScale = 18;
 extern double SavedCenterX, SavedCenterY;
 
 // The press record.
-extern int PressX, PressY;         // panel position of the last press
-extern std::uint32_t PressTick;    // tick count of the last press (re-stamped by label restarts)
-extern double PressScale;          // MapScale at the press
+extern int PressX, PressY;       // panel position of the last press
+extern std::uint32_t PressTick;  // tick count of the last press (re-stamped by label restarts)
+extern double PressScale;        // MapScale at the press
 extern double PressOffsetX, PressOffsetY;
-extern bool DragPanning;           // the press started a drag of the map
-extern bool RotateDrag;            // Ctrl was down: the drag turns the camera
+extern bool DragPanning;  // the press started a drag of the map
+extern bool RotateDrag;   // Ctrl was down: the drag turns the camera
 extern double PressYaw, PressPitch, PressRoll;
 
 // The two-button zoom box (world units).

@@ -36,13 +36,9 @@ TD3DColor ColorToD3DColor(TColor Color, std::uint8_t Alpha) {
   return TripleToD3DColor(Alpha, ColorToTriple(Color));
 }
 
-TColor D3DColorToColor(TD3DColor Color) {
-  return TripleToColor(D3DColorToTriple(Color));
-}
+TColor D3DColorToColor(TD3DColor Color) { return TripleToColor(D3DColorToTriple(Color)); }
 
-TD3DColor QuadToD3DColor(TColorQuad Quad) {
-  return RGBAToD3DColor(Quad.R, Quad.G, Quad.B, Quad.A);
-}
+TD3DColor QuadToD3DColor(TColorQuad Quad) { return RGBAToD3DColor(Quad.R, Quad.G, Quad.B, Quad.A); }
 
 TColorQuad D3DColorToQuad(TD3DColor Color) {
   return TColorQuad{std::uint8_t(Color), std::uint8_t(Color >> 8), std::uint8_t(Color >> 16),

@@ -60,7 +60,14 @@ std::string WindChillText(const std::string& Temperature, const std::string& Win
 std::string FormatNumberText(const std::string& Pattern, const std::string& Text);
 
 // Observation value kinds and the unit choices of FormatObservationValue.
-enum TObservationKind { okText = -1, okSpeed = 0, okTemperature = 1, okPressure = 2, okDistance = 3, okDirection = 4 };
+enum TObservationKind {
+  okText = -1,
+  okSpeed = 0,
+  okTemperature = 1,
+  okPressure = 2,
+  okDistance = 3,
+  okDirection = 4
+};
 
 // A feed value (m/s, degrees C, hPa, metres or degrees of direction) in the chosen unit with
 // its suffix ("22.4 mph", "270° (W)"). "MM" or blank gives "N/A", "VRB" "Variable"; an

@@ -61,9 +61,10 @@ void TWorldFile::LoadFromFile(const std::string& fileName) {
   const auto lines = ReadSixLines(fileName);
   // Lines 2 and 3 (rotation) are not used; the order of conversion decides which values a bad
   // file leaves behind.
-  const std::pair<long double*, const std::string*> fields[] = {
-      {&OriginX, &lines[4]}, {&OriginY, &lines[5]}, {&PixelWidth, &lines[0]},
-      {&PixelHeight, &lines[3]}};
+  const std::pair<long double*, const std::string*> fields[] = {{&OriginX, &lines[4]},
+                                                                {&OriginY, &lines[5]},
+                                                                {&PixelWidth, &lines[0]},
+                                                                {&PixelHeight, &lines[3]}};
   for (const auto& [target, line] : fields) {
     double value = 0;
     if (!TryStrToFloat(*line, value)) {
@@ -246,10 +247,11 @@ double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radi
   if (p1.X == p2.X && p1.Y == p2.Y)
     return 0;
   // Rounding can push the cosine of nearly identical points just past 1, whose arccos is NaN.
-  const double c = std::clamp(std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
-                                  std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
-                                  std::sin(lat1) * std::sin(lat2),
-                              -1.0, 1.0);
+  const double c =
+      std::clamp(std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
+                     std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
+                     std::sin(lat1) * std::sin(lat2),
+                 -1.0, 1.0);
   return radius * std::acos(c);
 }
 

@@ -81,16 +81,16 @@ TMapExtents MapRectToGeo(const TRect& rect, bool negateY);
 // The view state that screen conversions read. The renderer publishes a fresh copy whenever the
 // view, the camera or the panel changes; other threads read a consistent copy.
 struct TViewSnapshot {
-  double MapScale = 1;          // map units per screen pixel
-  double ViewCenterX = 0;       // world space
+  double MapScale = 1;     // map units per screen pixel
+  double ViewCenterX = 0;  // world space
   double ViewCenterY = 0;
   int BackBufferWidth = 0;
   int BackBufferHeight = 0;
-  int PanelWidth = 0;           // the draw panel's client size
+  int PanelWidth = 0;  // the draw panel's client size
   int PanelHeight = 0;
   bool HasCamera = false;
   bool Camera3D = false;
-  TMapExtents CameraExtents;    // the camera's visible extents (world space)
+  TMapExtents CameraExtents;  // the camera's visible extents (world space)
   bool HasDevice = false;
   Matrix Projection, View, World;  // the camera's
   Viewport DeviceViewport;

@@ -37,17 +37,21 @@ namespace fs = std::filesystem;
 
 TExplodeArray Explode(const std::string& Separator, const std::string& Text) {
   TExplodeArray pieces;
-  if (Separator.empty()) return {Text};
+  if (Separator.empty())
+    return {Text};
   std::size_t start = 0;
-  for (std::size_t found; (found = Text.find(Separator, start)) != std::string::npos; start = found + Separator.size())
+  for (std::size_t found; (found = Text.find(Separator, start)) != std::string::npos;
+       start = found + Separator.size())
     pieces.push_back(Text.substr(start, found - start));
   pieces.push_back(Text.substr(start));
   return pieces;
 }
 
 std::string StripQuotes(const std::string& Text) {
-  if (Text.empty() || Text.front() != '"' || Text.back() != '"') return Text;
-  if (Text.size() == 1) return "";
+  if (Text.empty() || Text.front() != '"' || Text.back() != '"')
+    return Text;
+  if (Text.size() == 1)
+    return "";
   return Text.substr(1, Text.size() - 2);
 }
 
@@ -57,7 +61,8 @@ std::string CollapseSpaces(const std::string& Text, int MaxRun) {
     const std::string run(k, ' ');
     std::string next;
     std::size_t start = 0;
-    for (std::size_t found; (found = result.find(run, start)) != std::string::npos; start = found + k)
+    for (std::size_t found; (found = result.find(run, start)) != std::string::npos;
+         start = found + k)
       next += result.substr(start, found - start) + ' ';
     next += result.substr(start);
     result = std::move(next);
@@ -77,28 +82,34 @@ std::string RemoveDotSteps(const std::string& Path) {
   bool folder = !Path.empty() && Path.back() == '/';
   std::vector<std::string> steps;
   for (const std::string& step : Explode("/", Path)) {
-    if (step.empty() || step == ".") continue;
+    if (step.empty() || step == ".")
+      continue;
     if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
+      if (!steps.empty())
+        steps.pop_back();
       continue;
     }
     steps.push_back(step);
   }
   std::string result = rooted ? "/" : "";
-  for (std::size_t i = 0; i < steps.size(); ++i) result += (i ? "/" : "") + steps[i];
-  if (folder && !steps.empty()) result += '/';
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    result += (i ? "/" : "") + steps[i];
+  if (folder && !steps.empty())
+    result += '/';
   return result;
 }
 
 }  // namespace
 
 std::string CombinePathOrUrl(const std::string& BaseFile, const std::string& Relative) {
-  if (IsUrl(Relative)) return Relative;
+  if (IsUrl(Relative))
+    return Relative;
   std::string base = BaseFile, relative = Relative;
   std::replace(base.begin(), base.end(), '\\', '/');
   std::replace(relative.begin(), relative.end(), '\\', '/');
   std::string folder = base.substr(0, base.find_last_of("/:") + 1);
-  if (!relative.empty() && relative.front() == '/' && !IsUrl(folder)) return RemoveDotSteps(relative);
+  if (!relative.empty() && relative.front() == '/' && !IsUrl(folder))
+    return RemoveDotSteps(relative);
 
   std::string joined = folder + relative;
   // The scheme and host of a URL stay as they are; only its path is normalised.
@@ -106,18 +117,24 @@ std::string CombinePathOrUrl(const std::string& BaseFile, const std::string& Rel
   if (IsUrl(joined)) {
     std::size_t scheme = joined.find("://");
     pathStart = scheme == std::string::npos ? 0 : joined.find('/', scheme + 3);
-    if (pathStart == std::string::npos) return joined;
+    if (pathStart == std::string::npos)
+      return joined;
   }
   return joined.substr(0, pathStart) + RemoveDotSteps(joined.substr(pathStart));
 }
 
-double StrToFloatOrZero(const std::string& Text) { return Trim(Text).empty() ? 0.0 : StrToFloat(Text); }
+double StrToFloatOrZero(const std::string& Text) {
+  return Trim(Text).empty() ? 0.0 : StrToFloat(Text);
+}
 
-std::int64_t StrToInt64OrZero(const std::string& Text) { return Trim(Text).empty() ? 0 : StrToInt64(Text); }
+std::int64_t StrToInt64OrZero(const std::string& Text) {
+  return Trim(Text).empty() ? 0 : StrToInt64(Text);
+}
 
 int DateFieldOf(int Index, const std::string& DateText) {
   TExplodeArray pieces = Explode("/", DateText);
-  if (Index < 0 || Index >= static_cast<int>(pieces.size())) return 0;
+  if (Index < 0 || Index >= static_cast<int>(pieces.size()))
+    return 0;
   std::string piece = pieces[Index];
   piece = piece.substr(0, piece.find(' '));
   int value = 0;
@@ -125,11 +142,13 @@ int DateFieldOf(int Index, const std::string& DateText) {
 }
 
 TMapPoint ParseLatLonCode(const std::string& Code) {
-  if (Code.size() != 8 || !std::all_of(Code.begin(), Code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (Code.size() != 8 ||
+      !std::all_of(Code.begin(), Code.end(), [](char c) { return c >= '0' && c <= '9'; }))
     throw EConvertError("'" + Code + "' is not a position code");
   double latitude = StrToFloat(Code.substr(0, 4)) / 100;
   double longitude = StrToFloat(Code.substr(4, 4)) / 100;
-  if (longitude < 40) longitude += 100;
+  if (longitude < 40)
+    longitude += 100;
   return MakeMapPoint(-longitude, latitude, 0);
 }
 
@@ -138,26 +157,32 @@ int ZeroIfAbove(int Value, int Limit) { return Value > Limit ? 0 : Value; }
 std::string Trim(const std::string& Text) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::size_t first = 0, last = Text.size();
-  while (first < last && blank(Text[first])) ++first;
-  while (last > first && blank(Text[last - 1])) --last;
+  while (first < last && blank(Text[first]))
+    ++first;
+  while (last > first && blank(Text[last - 1]))
+    --last;
   return Text.substr(first, last - first);
 }
 
 std::string UpperCase(const std::string& Text) {
   std::string result = Text;
   for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   return result;
 }
 
 std::string LowerCase(const std::string& Text) {
   std::string result = Text;
   for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   return result;
 }
 
-bool SameText(const std::string& A, const std::string& B) { return A.size() == B.size() && UpperCase(A) == UpperCase(B); }
+bool SameText(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && UpperCase(A) == UpperCase(B);
+}
 
 std::string MonthAbbreviation(int N) {
   static const std::array<const char*, 12> names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -185,7 +210,8 @@ using TFileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 TFileHandle OpenFile(const std::string& FileName, const char* Mode) {
   TFileHandle file(std::fopen(FileName.c_str(), Mode));
-  if (!file) throw EInOutError(SystemErrorText("Cannot open", FileName, errno));
+  if (!file)
+    throw EInOutError(SystemErrorText("Cannot open", FileName, errno));
   return file;
 }
 
@@ -195,7 +221,8 @@ void WriteAll(std::FILE* File, const std::string& FileName, const char* Data, st
 }
 
 void CloseFile(TFileHandle File, const std::string& FileName) {
-  if (std::fclose(File.release()) != 0) throw EInOutError(SystemErrorText("Cannot write", FileName, errno));
+  if (std::fclose(File.release()) != 0)
+    throw EInOutError(SystemErrorText("Cannot write", FileName, errno));
 }
 
 }  // namespace
@@ -221,7 +248,8 @@ TTextFile& TTextFile::operator=(TTextFile&& Other) noexcept {
 void TTextFile::Open(const std::string& FileName) {
   Close();
   std::FILE* file = std::fopen(FileName.c_str(), "rb");
-  if (!file) throw EInOutError(SystemErrorText("Cannot open", FileName, errno));
+  if (!file)
+    throw EInOutError(SystemErrorText("Cannot open", FileName, errno));
   file_ = file;
   name_ = FileName;
   buffer_.resize(1 << 16);
@@ -230,17 +258,21 @@ void TTextFile::Open(const std::string& FileName) {
 }
 
 void TTextFile::Close() {
-  if (file_) std::fclose(file_);
+  if (file_)
+    std::fclose(file_);
   file_ = nullptr;
   position_ = length_ = 0;
 }
 
 bool TTextFile::Fill() {
-  if (position_ < length_) return true;
-  if (!file_) return false;
+  if (position_ < length_)
+    return true;
+  if (!file_)
+    return false;
   length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   position_ = 0;
-  if (length_ == 0 && std::ferror(file_)) throw EInOutError(SystemErrorText("Cannot read", name_, errno));
+  if (length_ == 0 && std::ferror(file_))
+    throw EInOutError(SystemErrorText("Cannot read", name_, errno));
   return length_ > 0;
 }
 
@@ -249,15 +281,18 @@ bool TTextFile::Eof() { return !Fill(); }
 bool TTextFile::ReadLine(std::string& Line) {
   bool tooLong = false;
   std::string line;
-  if (!ReadLine(line, tooLong)) return false;
-  if (tooLong) throw EInOutError("Line too long in \"" + name_ + "\"");
+  if (!ReadLine(line, tooLong))
+    return false;
+  if (tooLong)
+    throw EInOutError("Line too long in \"" + name_ + "\"");
   Line = std::move(line);
   return true;
 }
 
 bool TTextFile::ReadLine(std::string& Line, bool& TooLong) {
   TooLong = false;
-  if (!Fill()) return false;
+  if (!Fill())
+    return false;
   std::string line;
   while (Fill()) {
     const char* start = buffer_.data() + position_;
@@ -268,11 +303,13 @@ bool TTextFile::ReadLine(std::string& Line, bool& TooLong) {
     line.append(start, std::min(count, room));
     TooLong = TooLong || count > room;
     Advance(count);
-    if (stop == end) continue;
+    if (stop == end)
+      continue;
     const char terminator = *stop;
     Advance(1);
     // CR LF is one line end, even when the LF lies in the next buffer load.
-    if (terminator == '\r' && Fill() && buffer_[position_] == '\n') Advance(1);
+    if (terminator == '\r' && Fill() && buffer_[position_] == '\n')
+      Advance(1);
     break;
   }
   Line = std::move(line);
@@ -281,11 +318,13 @@ bool TTextFile::ReadLine(std::string& Line, bool& TooLong) {
 
 std::string ReadTextFile(const std::string& FileName) {
   std::error_code error;
-  if (!fs::exists(FileName, error)) return "";
+  if (!fs::exists(FileName, error))
+    return "";
   TTextFile file;
   file.Open(FileName);
   std::string text, line;
-  while (file.ReadLine(line)) text += line + "\r\n";
+  while (file.ReadLine(line))
+    text += line + "\r\n";
   return text;
 }
 
@@ -293,7 +332,8 @@ void ReadTextFileLine(const std::string& FileName, int LineIndex, std::string& L
   TTextFile file;
   file.Open(FileName);
   std::string line;
-  for (int index = 0; index <= LineIndex && file.ReadLine(line); ++index) Line = line;
+  for (int index = 0; index <= LineIndex && file.ReadLine(line); ++index)
+    Line = line;
 }
 
 void WriteTextFile(const std::string& FileName, const std::string& Text) {
@@ -316,16 +356,19 @@ bool AssignTextFileIfExists(TTextFile& F, const std::string& FileName, bool Show
 
 std::int64_t FileSizeByName(const std::string& FileName) {
   struct stat info {};
-  if (FileName.empty() || ::stat(FileName.c_str(), &info) != 0) return -1;
+  if (FileName.empty() || ::stat(FileName.c_str(), &info) != 0)
+    return -1;
   return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
 std::int32_t FileSizeByStream(const std::string& FileName) {
   std::FILE* raw = std::fopen(FileName.c_str(), "rb");
-  if (!raw) return -1;
+  if (!raw)
+    return -1;
   TFileHandle file(raw);
   struct stat info {};
-  if (::fstat(::fileno(raw), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) return -1;
+  if (::fstat(::fileno(raw), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
+    return -1;
   return static_cast<std::int32_t>(info.st_size);
 }
 
@@ -339,13 +382,15 @@ std::string EnvironmentValue(const char* Name) {
 }
 
 std::string WithoutTrailingSlash(std::string Path) {
-  while (Path.size() > 1 && Path.back() == '/') Path.pop_back();
+  while (Path.size() > 1 && Path.back() == '/')
+    Path.pop_back();
   return Path;
 }
 
 // A folder that must never be deleted as a whole: empty, or the root of the file system.
 bool IsUnsafeToDelete(const std::string& Folder) {
-  if (Trim(Folder).empty()) return true;
+  if (Trim(Folder).empty())
+    return true;
   std::error_code error;
   fs::path full = fs::absolute(Folder, error).lexically_normal();
   return error || full == full.root_path();
@@ -354,21 +399,26 @@ bool IsUnsafeToDelete(const std::string& Folder) {
 }  // namespace
 
 std::string GetSpecialFolder(int CSIDL) {
-  if (CSIDL != CSIDL_COMMON_APPDATA) return "";
+  if (CSIDL != CSIDL_COMMON_APPDATA)
+    return "";
   std::string dataHome = EnvironmentValue("XDG_DATA_HOME");
-  if (!dataHome.empty() && dataHome.front() == '/') return WithoutTrailingSlash(dataHome);
+  if (!dataHome.empty() && dataHome.front() == '/')
+    return WithoutTrailingSlash(dataHome);
   std::string home = EnvironmentValue("HOME");
   if (home.empty()) {
-    struct passwd entry {}, *found = nullptr;
+    struct passwd entry {
+    }, *found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) home = found->pw_dir;
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+      home = found->pw_dir;
   }
   return home.empty() ? "" : WithoutTrailingSlash(home) + "/.local/share";
 }
 
 std::string PerMachineDataFolder() {
   std::string folder = EnvironmentValue("STORMQUILL_DATA");
-  if (folder.empty()) folder = GetSpecialFolder(CSIDL_COMMON_APPDATA) + "/StormquillV2/data";
+  if (folder.empty())
+    folder = GetSpecialFolder(CSIDL_COMMON_APPDATA) + "/StormquillV2/data";
   return WithoutTrailingSlash(folder) + "/";
 }
 
@@ -383,16 +433,19 @@ std::string ProgramFolder() {
 }
 
 bool DeleteFolder(const std::string& Folder, bool EmptyFirst) {
-  if (IsUnsafeToDelete(Folder)) return false;
+  if (IsUnsafeToDelete(Folder))
+    return false;
   std::error_code error;
-  if (!fs::is_directory(Folder, error)) return false;
+  if (!fs::is_directory(Folder, error))
+    return false;
   // With no recycle bin every deletion is for good, so emptying first changes nothing.
   fs::remove_all(Folder, error);
   return !error;
 }
 
 bool RecreateFolder(const std::string& Folder) {
-  if (IsUnsafeToDelete(Folder)) return false;
+  if (IsUnsafeToDelete(Folder))
+    return false;
   std::error_code error;
   fs::remove_all(Folder, error);
   fs::create_directories(Folder, error);
@@ -432,7 +485,8 @@ bool MatchesMask(const std::string& Name, const std::string& Mask) {
       return false;
     }
   }
-  while (m < mask.size() && mask[m] == '*') ++m;
+  while (m < mask.size() && mask[m] == '*')
+    ++m;
   return m == mask.size();
 }
 
@@ -440,9 +494,11 @@ bool MatchesMask(const std::string& Name, const std::string& Mask) {
 // outside the target folder (absolute, a drive, or a ".." step).
 std::string SafeEntryFileName(std::string EntryName) {
   std::replace(EntryName.begin(), EntryName.end(), '\\', '/');
-  if (EntryName.empty() || EntryName.front() == '/' || EntryName.find(':') != std::string::npos) return "";
+  if (EntryName.empty() || EntryName.front() == '/' || EntryName.find(':') != std::string::npos)
+    return "";
   for (const std::string& step : Explode("/", EntryName))
-    if (step == "..") return "";
+    if (step == "..")
+      return "";
   std::string name = EntryName.substr(EntryName.rfind('/') + 1);
   return name == "." ? "" : name;
 }
@@ -456,16 +512,20 @@ struct ZipFileCloser {
 
 // Writes one entry to Target as a whole file, so a failed extraction never leaves a partial
 // file under the real name. Returns the bytes written.
-std::uint64_t ExtractEntry(zip_t* Archive, zip_uint64_t Index, const fs::path& Target, std::uint64_t MaxBytes) {
+std::uint64_t ExtractEntry(zip_t* Archive, zip_uint64_t Index, const fs::path& Target,
+                           std::uint64_t MaxBytes) {
   std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(Archive, Index, 0));
-  if (!entry) throw EInOutError("Cannot read archive entry: " + std::string(zip_strerror(Archive)));
+  if (!entry)
+    throw EInOutError("Cannot read archive entry: " + std::string(zip_strerror(Archive)));
   TOutputFile out(Target);
   std::uint64_t written = 0;
   std::vector<char> buffer(1 << 16);
   for (zip_int64_t got; (got = zip_fread(entry.get(), buffer.data(), buffer.size())) != 0;) {
-    if (got < 0) throw EInOutError("Damaged archive entry: " + Target.filename().string());
+    if (got < 0)
+      throw EInOutError("Damaged archive entry: " + Target.filename().string());
     written += static_cast<std::uint64_t>(got);
-    if (written > MaxBytes) throw EInOutError("Archive entry too large: " + Target.filename().string());
+    if (written > MaxBytes)
+      throw EInOutError("Archive entry too large: " + Target.filename().string());
     out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
   out.Commit();
@@ -481,7 +541,8 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
   std::error_code error;
   fs::path archivePath = fs::absolute(ArchiveFile, error);
   fs::path folder = fs::absolute(Folder, error);
-  if (!fs::is_regular_file(archivePath, error)) return;
+  if (!fs::is_regular_file(archivePath, error))
+    return;
   if (!fs::exists(folder, error)) {
     fs::create_directory(folder, error);
   } else if (WipeFirst) {
@@ -491,7 +552,9 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
 
   int openError = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
-  if (!archive) throw EInOutError("Cannot open archive \"" + ArchiveFile + "\" (libzip error " + std::to_string(openError) + ")");
+  if (!archive)
+    throw EInOutError("Cannot open archive \"" + ArchiveFile + "\" (libzip error " +
+                      std::to_string(openError) + ")");
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0 || static_cast<std::uint64_t>(count) > Limits.MaxEntries)
     throw EInOutError("Archive \"" + ArchiveFile + "\" holds too many entries");
@@ -502,17 +565,23 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
     const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
     std::string entryName = rawName ? rawName : "";
     std::string name = SafeEntryFileName(entryName);
-    if (index == 0 && count > 1) FirstName = name;
-    if (name.empty()) continue;
-    if (std::none_of(masks.begin(), masks.end(), [&](const std::string& mask) { return MatchesMask(name, mask); }))
+    if (index == 0 && count > 1)
+      FirstName = name;
+    if (name.empty())
+      continue;
+    if (std::none_of(masks.begin(), masks.end(),
+                     [&](const std::string& mask) { return MatchesMask(name, mask); }))
       continue;
     total += ExtractEntry(archive.get(), index, folder / name,
-                          std::min(Limits.MaxEntryBytes, Limits.MaxTotalBytes - std::min(total, Limits.MaxTotalBytes)));
+                          std::min(Limits.MaxEntryBytes,
+                                   Limits.MaxTotalBytes - std::min(total, Limits.MaxTotalBytes)));
   }
 }
 
 void MarkLoopDownloaded(int LoopNumber) {
-  WriteTextFile(PerMachineDataFolder() + "map_cache/animations/loop" + std::to_string(LoopNumber) + "/du", "");
+  WriteTextFile(
+      PerMachineDataFolder() + "map_cache/animations/loop" + std::to_string(LoopNumber) + "/du",
+      "");
 }
 
 void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFile) {
@@ -524,7 +593,8 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
   std::string block;
   auto appendFloat = [&block](double Value) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(Value));
-    for (int shift = 0; shift < 32; shift += 8) block += static_cast<char>((bits >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+      block += static_cast<char>((bits >> shift) & 0xFF);
   };
   auto flush = [&] {
     WriteAll(out.get(), OutFile, block.data(), block.size());
@@ -533,10 +603,12 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
   try {
     while (csv.ReadLine(line)) {
       TExplodeArray fields = Explode(",", line);
-      if (fields.size() < 4) throw EConvertError("Missing columns in \"" + line + "\"");
+      if (fields.size() < 4)
+        throw EConvertError("Missing columns in \"" + line + "\"");
       appendFloat(StrToFloat(fields[2]));
       appendFloat(StrToFloat(fields[3]));
-      if (block.size() >= (1 << 16)) flush();
+      if (block.size() >= (1 << 16))
+        flush();
     }
   } catch (...) {
     flush();  // what was converted stays
@@ -578,16 +650,21 @@ void LogCaughtException(const std::string& Context) {
 std::string PreformattedPart(const std::string& Text) {
   std::string upper = UpperCase(Text);
   std::size_t open = upper.find("<PRE>");
-  if (open == std::string::npos) return "";
+  if (open == std::string::npos)
+    return "";
   std::size_t start = open + 5;
   std::size_t close = upper.find("</PRE>", start);
-  if (close == std::string::npos) return "";
+  if (close == std::string::npos)
+    return "";
   return Trim(Text.substr(start, close - start));
 }
 
 void ShowTextWindow(const std::string& Text, const std::string& Caption, bool OnlyPre) {
   std::string shown = OnlyPre ? PreformattedPart(Text) : Text;
-  if (ShowTextHook) ShowTextHook(shown, Caption); else std::cerr << Caption << '\n' << shown << '\n';
+  if (ShowTextHook)
+    ShowTextHook(shown, Caption);
+  else
+    std::cerr << Caption << '\n' << shown << '\n';
 }
 
 TDateTime NowUTC() {
@@ -616,25 +693,29 @@ struct TZoneOffsets {
 TZoneOffsets LocalZoneOffsets() {
   tzset();
   std::time_t now = std::time(nullptr);
-  std::tm today {};
+  std::tm today{};
   localtime_r(&now, &today);
-  TZoneOffsets offsets {today.tm_gmtoff, today.tm_gmtoff};
+  TZoneOffsets offsets{today.tm_gmtoff, today.tm_gmtoff};
   bool haveStandard = !today.tm_isdst, haveDaylight = today.tm_isdst > 0;
   // Probe mid-January and mid-July: one lies in each season in either hemisphere.
   for (int month : {0, 6}) {
-    std::tm probe {};
+    std::tm probe{};
     probe.tm_year = today.tm_year;
     probe.tm_mon = month;
     probe.tm_mday = 15;
     probe.tm_hour = 12;
     probe.tm_isdst = -1;
     std::time_t when = std::mktime(&probe);
-    std::tm local {};
-    if (when == -1 || !localtime_r(&when, &local)) continue;
-    if (local.tm_isdst > 0 && !haveDaylight) offsets.Daylight = local.tm_gmtoff, haveDaylight = true;
-    if (local.tm_isdst == 0 && !haveStandard) offsets.Standard = local.tm_gmtoff, haveStandard = true;
+    std::tm local{};
+    if (when == -1 || !localtime_r(&when, &local))
+      continue;
+    if (local.tm_isdst > 0 && !haveDaylight)
+      offsets.Daylight = local.tm_gmtoff, haveDaylight = true;
+    if (local.tm_isdst == 0 && !haveStandard)
+      offsets.Standard = local.tm_gmtoff, haveStandard = true;
   }
-  if (!haveDaylight) offsets.Daylight = offsets.Standard;
+  if (!haveDaylight)
+    offsets.Daylight = offsets.Standard;
   return offsets;
 }
 
@@ -649,15 +730,18 @@ int UtcOffsetHours(bool WithDaylight) {
 std::string TimeZoneAbbreviation() {
   tzset();
   std::time_t now = std::time(nullptr);
-  std::tm local {};
-  if (!localtime_r(&now, &local) || !local.tm_zone) return "";
+  std::tm local{};
+  if (!localtime_r(&now, &local) || !local.tm_zone)
+    return "";
   return std::string(local.tm_zone).substr(0, 32);
 }
 
 std::string GetCurrentUserName() {
-  struct passwd entry {}, *found = nullptr;
+  struct passwd entry {
+  }, *found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found) return "";
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    return "";
   return std::string(found->pw_name).substr(0, 254);
 }
 
@@ -674,7 +758,8 @@ public:
   TDescriptor& operator=(const TDescriptor&) = delete;
   int Get() const { return fd_; }
   void Reset() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
     fd_ = -1;
   }
 
@@ -708,16 +793,19 @@ pid_t StartProgram(const std::vector<std::string>& Arguments, int OutputFd) {
   posix_spawnattr_setsigmask(&setup.Attributes, &signals);
   sigaddset(&signals, SIGPIPE);
   posix_spawnattr_setsigdefault(&setup.Attributes, &signals);
-  posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&setup.Attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.Actions, OutputFd, STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&setup.Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
   std::vector<char*> argv;
-  for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : Arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &setup.Actions, &setup.Attributes, argv.data(), environ) != 0) return -1;
+  if (posix_spawnp(&pid, argv[0], &setup.Actions, &setup.Attributes, argv.data(), environ) != 0)
+    return -1;
   return pid;
 }
 
@@ -726,29 +814,35 @@ pid_t StartProgram(const std::vector<std::string>& Arguments, int OutputFd) {
 bool DrainPipe(int Fd, std::string* Output, std::chrono::steady_clock::time_point Deadline) {
   char buffer[1 << 16];
   for (bool first = true;; first = false) {
-    if (!first && std::chrono::steady_clock::now() >= Deadline) return true;
+    if (!first && std::chrono::steady_clock::now() >= Deadline)
+      return true;
     ssize_t got = ::read(Fd, buffer, sizeof buffer);
     if (got > 0) {
       if (Output && Output->size() < MaxCapturedOutput)
         Output->append(buffer, std::min<std::size_t>(got, MaxCapturedOutput - Output->size()));
       continue;
     }
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR)
+      continue;
     return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }
 
-TRunResult RunProgram(const std::vector<std::string>& Arguments, std::chrono::milliseconds TimeLimit, bool Capture) {
+TRunResult RunProgram(const std::vector<std::string>& Arguments,
+                      std::chrono::milliseconds TimeLimit, bool Capture) {
   using Clock = std::chrono::steady_clock;
   TRunResult result;
-  if (Arguments.empty() || Arguments.front().empty()) return result;
+  if (Arguments.empty() || Arguments.front().empty())
+    return result;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return result;
   TDescriptor readEnd(fds[0]), writeEnd(fds[1]);
   ::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK);
   pid_t pid = StartProgram(Arguments, writeEnd.Get());
   writeEnd.Reset();  // the child holds the only write end now, so its end closes the pipe
-  if (pid <= 0) return result;
+  if (pid <= 0)
+    return result;
   result.Started = true;
 
   std::string* output = Capture ? &result.Output : nullptr;
@@ -757,41 +851,50 @@ TRunResult RunProgram(const std::vector<std::string>& Arguments, std::chrono::mi
   int status = 0;
   for (;;) {
     pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended < 0 && errno == ECHILD) {  // reaped elsewhere (SIGCHLD ignored): its exit code is lost
-      if (pipeOpen) DrainPipe(readEnd.Get(), output, deadline);
+    if (ended < 0 &&
+        errno == ECHILD) {  // reaped elsewhere (SIGCHLD ignored): its exit code is lost
+      if (pipeOpen)
+        DrainPipe(readEnd.Get(), output, deadline);
       return result;
     }
     if (ended == pid) {
-      if (pipeOpen) DrainPipe(readEnd.Get(), output, deadline);  // what it wrote before ending
+      if (pipeOpen)
+        DrainPipe(readEnd.Get(), output, deadline);  // what it wrote before ending
       break;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       ::kill(-pid, SIGKILL);  // the whole group: the program and whatever it started
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-      if (pipeOpen) DrainPipe(readEnd.Get(), output, deadline);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (pipeOpen)
+        DrainPipe(readEnd.Get(), output, deadline);
       result.TimedOut = true;
       return result;
     }
     int step = static_cast<int>(std::min<std::int64_t>(left.count(), 10));
     if (pipeOpen) {
-      pollfd watch {readEnd.Get(), POLLIN, 0};
-      if (::poll(&watch, 1, step) > 0) pipeOpen = DrainPipe(readEnd.Get(), output, deadline);
+      pollfd watch{readEnd.Get(), POLLIN, 0};
+      if (::poll(&watch, 1, step) > 0)
+        pipeOpen = DrainPipe(readEnd.Get(), output, deadline);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(step));
     }
   }
-  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  if (WIFEXITED(status))
+    result.ExitCode = WEXITSTATUS(status);
   return result;
 }
 
 }  // namespace
 
-TRunResult RunAndCapture(const std::vector<std::string>& Arguments, std::chrono::milliseconds TimeLimit) {
+TRunResult RunAndCapture(const std::vector<std::string>& Arguments,
+                         std::chrono::milliseconds TimeLimit) {
   return RunProgram(Arguments, TimeLimit, true);
 }
 
-TRunResult RunAndWait(const std::vector<std::string>& Arguments, std::chrono::milliseconds TimeLimit) {
+TRunResult RunAndWait(const std::vector<std::string>& Arguments,
+                      std::chrono::milliseconds TimeLimit) {
   return RunProgram(Arguments, TimeLimit, false);
 }
 

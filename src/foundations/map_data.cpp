@@ -141,7 +141,8 @@ constexpr std::array<std::string_view, AdvisoryEventCount> kAdvisoryNames = {
 std::string WithoutBlanks(std::string_view text) {
   std::string result;
   for (char c : text) {
-    if (c != ' ') result += c;
+    if (c != ' ')
+      result += c;
   }
   return result;
 }
@@ -149,9 +150,11 @@ std::string WithoutBlanks(std::string_view text) {
 }  // namespace
 
 int LandMaskIndex(double latitude, double longitude) {
-  if (!(latitude >= -90.0 && latitude < 90.0) || !std::isfinite(longitude)) return -1;
+  if (!(latitude >= -90.0 && latitude < 90.0) || !std::isfinite(longitude))
+    return -1;
   double lon = std::fmod(longitude, 360.0);
-  if (lon < 0) lon += 360.0;
+  if (lon < 0)
+    lon += 360.0;
   const int row = static_cast<int>(std::trunc((latitude + 90.0) * 2.0));
   const int column = static_cast<int>(std::trunc(lon * 2.0));
   return row * LandMaskColumns + column;
@@ -174,13 +177,15 @@ void InitRadarSites() {
 std::uint8_t AdvisoryCodeOf(std::string_view eventName) {
   const std::string wanted = WithoutBlanks(eventName);
   for (std::size_t code = 0; code < kAdvisoryNames.size(); ++code) {
-    if (WithoutBlanks(kAdvisoryNames[code]) == wanted) return static_cast<std::uint8_t>(code);
+    if (WithoutBlanks(kAdvisoryNames[code]) == wanted)
+      return static_cast<std::uint8_t>(code);
   }
   return UnknownAdvisoryCode;
 }
 
 std::string AdvisoryName(int code) {
-  if (code < 0 || code >= AdvisoryEventCount) return {};
+  if (code < 0 || code >= AdvisoryEventCount)
+    return {};
   return std::string(kAdvisoryNames[static_cast<std::size_t>(code)]);
 }
 

@@ -13,28 +13,37 @@ bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 std::string_view TrimBlanks(std::string_view Text) {
-  while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
-  while (!Text.empty() && IsBlank(Text.back())) Text.remove_suffix(1);
+  while (!Text.empty() && IsBlank(Text.front()))
+    Text.remove_prefix(1);
+  while (!Text.empty() && IsBlank(Text.back()))
+    Text.remove_suffix(1);
   return Text;
 }
 
 // True when Text is exactly: sign? digits ("." digits?)? | "." digits, then (e sign? digits)?
 bool IsDecimalNumber(std::string_view Text) {
   std::size_t i = 0;
-  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) ++i;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+    ++i;
   std::size_t mantissaDigits = 0;
-  while (i < Text.size() && IsDigit(Text[i])) ++i, ++mantissaDigits;
+  while (i < Text.size() && IsDigit(Text[i]))
+    ++i, ++mantissaDigits;
   if (i < Text.size() && Text[i] == '.') {
     ++i;
-    while (i < Text.size() && IsDigit(Text[i])) ++i, ++mantissaDigits;
+    while (i < Text.size() && IsDigit(Text[i]))
+      ++i, ++mantissaDigits;
   }
-  if (mantissaDigits == 0) return false;
+  if (mantissaDigits == 0)
+    return false;
   if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
     ++i;
-    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) ++i;
+    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+      ++i;
     std::size_t exponentDigits = 0;
-    while (i < Text.size() && IsDigit(Text[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return false;
+    while (i < Text.size() && IsDigit(Text[i]))
+      ++i, ++exponentDigits;
+    if (exponentDigits == 0)
+      return false;
   }
   return i == Text.size();
 }
@@ -50,21 +59,26 @@ struct TDecimal {
 TDecimal ToDecimal(double Value) {
   TDecimal result;
   result.Negative = std::signbit(Value);
-  if (Value == 0) return result;
+  if (Value == 0)
+    return result;
   char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific, 14).ptr;
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value),
+                           std::chars_format::scientific, 14)
+                 .ptr;
   std::string_view text(buffer, end - buffer);  // d.dddddddddddddde+XX
   std::size_t e = text.find('e');
   result.Digits = std::string(1, text[0]) + std::string(text.substr(2, e - 2));
   result.Exponent = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
-  while (!result.Digits.empty() && result.Digits.back() == '0') result.Digits.pop_back();
+  while (!result.Digits.empty() && result.Digits.back() == '0')
+    result.Digits.pop_back();
   return result;
 }
 
 // Rounds Number to Places digits after the decimal point, halves away from zero.
 void RoundDecimal(TDecimal& Number, int Places) {
   int keep = Number.Exponent + Places;
-  if (keep >= static_cast<int>(Number.Digits.size())) return;
+  if (keep >= static_cast<int>(Number.Digits.size()))
+    return;
   if (keep < 0) {
     Number.Digits.clear();
     return;
@@ -73,7 +87,8 @@ void RoundDecimal(TDecimal& Number, int Places) {
   Number.Digits.resize(keep);
   if (up) {
     int i = keep - 1;
-    while (i >= 0 && Number.Digits[i] == '9') Number.Digits[i--] = '0';
+    while (i >= 0 && Number.Digits[i] == '9')
+      Number.Digits[i--] = '0';
     if (i >= 0) {
       ++Number.Digits[i];
     } else {
@@ -81,11 +96,13 @@ void RoundDecimal(TDecimal& Number, int Places) {
       ++Number.Exponent;
     }
   }
-  while (!Number.Digits.empty() && Number.Digits.back() == '0') Number.Digits.pop_back();
+  while (!Number.Digits.empty() && Number.Digits.back() == '0')
+    Number.Digits.pop_back();
 }
 
 std::string NonFiniteText(double Value) {
-  if (std::isnan(Value)) return "NAN";
+  if (std::isnan(Value))
+    return "NAN";
   return Value < 0 ? "-INF" : "INF";
 }
 
@@ -95,7 +112,10 @@ std::string PatternLiteral(std::string_view Text) {
   char quote = 0;
   for (char c : Text) {
     if (quote) {
-      if (c == quote) quote = 0; else result += c;
+      if (c == quote)
+        quote = 0;
+      else
+        result += c;
     } else if (c == '\'' || c == '"') {
       quote = c;
     } else {
@@ -108,7 +128,8 @@ std::string PatternLiteral(std::string_view Text) {
 std::string GroupThousands(const std::string& Digits) {
   std::string result;
   for (std::size_t i = 0; i < Digits.size(); ++i) {
-    if (i > 0 && (Digits.size() - i) % 3 == 0) result += ',';
+    if (i > 0 && (Digits.size() - i) % 3 == 0)
+      result += ',';
     result += Digits[i];
   }
   return result;
@@ -118,43 +139,53 @@ std::string GroupThousands(const std::string& Digits) {
 
 bool TryStrToFloat(std::string_view Text, double& Value) {
   std::string_view text = TrimBlanks(Text);
-  if (!IsDecimalNumber(text)) return false;
-  if (text.front() == '+') text.remove_prefix(1);
+  if (!IsDecimalNumber(text))
+    return false;
+  if (text.front() == '+')
+    text.remove_prefix(1);
   double parsed = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return false;
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+    return false;
   Value = parsed;
   return true;
 }
 
 double StrToFloat(const std::string& Text) {
   double value = 0;
-  if (!TryStrToFloat(Text, value)) throw EConvertError("'" + Text + "' is not a valid floating point value");
+  if (!TryStrToFloat(Text, value))
+    throw EConvertError("'" + Text + "' is not a valid floating point value");
   return value;
 }
 
 bool TryStrToInt64(const std::string& Text, std::int64_t& Value) {
   std::string_view text = Text;
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
   bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
-  if (text.size() <= std::size_t(hasSign) || !IsDigit(text[hasSign])) return false;
-  if (text.front() == '+') text.remove_prefix(1);
+  if (text.size() <= std::size_t(hasSign) || !IsDigit(text[hasSign]))
+    return false;
+  if (text.front() == '+')
+    text.remove_prefix(1);
   std::int64_t parsed = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (error != std::errc() || end != text.data() + text.size())
+    return false;
   Value = parsed;
   return true;
 }
 
 std::int64_t StrToInt64(const std::string& Text) {
   std::int64_t value = 0;
-  if (!TryStrToInt64(Text, value)) throw EConvertError("'" + Text + "' is not a valid integer value");
+  if (!TryStrToInt64(Text, value))
+    throw EConvertError("'" + Text + "' is not a valid integer value");
   return value;
 }
 
 bool TryStrToInt(const std::string& Text, int& Value) {
   std::int64_t wide = 0;
-  if (!TryStrToInt64(Text, wide) || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+  if (!TryStrToInt64(Text, wide) || wide < std::numeric_limits<int>::min() ||
+      wide > std::numeric_limits<int>::max())
     return false;
   Value = static_cast<int>(wide);
   return true;
@@ -162,28 +193,33 @@ bool TryStrToInt(const std::string& Text, int& Value) {
 
 int StrToInt(const std::string& Text) {
   int value = 0;
-  if (!TryStrToInt(Text, value)) throw EConvertError("'" + Text + "' is not a valid integer value");
+  if (!TryStrToInt(Text, value))
+    throw EConvertError("'" + Text + "' is not a valid integer value");
   return value;
 }
 
 std::int64_t Round(double Value) {
   double rounded = std::nearbyint(Value);  // the default rounding mode: halves to even
   // 2^63 is exactly representable; every double below it converts without overflow.
-  if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
+  if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 ||
+      rounded >= 9223372036854775808.0)
     throw EInvalidOp("Invalid floating point operation");
   return static_cast<std::int64_t>(rounded);
 }
 
 std::string FloatToStr(double Value) {
-  if (!std::isfinite(Value)) return NonFiniteText(Value);
+  if (!std::isfinite(Value))
+    return NonFiniteText(Value);
   TDecimal number = ToDecimal(Value);
-  if (number.Digits.empty()) return "0";
+  if (number.Digits.empty())
+    return "0";
   std::string result = number.Negative ? "-" : "";
   const std::string& d = number.Digits;
   int e = number.Exponent;
   if (e > 15 || e < -3) {
     result += d[0];
-    if (d.size() > 1) result += "." + d.substr(1);
+    if (d.size() > 1)
+      result += "." + d.substr(1);
     result += "E" + std::to_string(e - 1);
   } else if (e <= 0) {
     result += "0." + std::string(-e, '0') + d;
@@ -196,25 +232,32 @@ std::string FloatToStr(double Value) {
 }
 
 std::string FormatFloat(const std::string& Pattern, double Value) {
-  if (!std::isfinite(Value)) return NonFiniteText(Value);
+  if (!std::isfinite(Value))
+    return NonFiniteText(Value);
   // Split the pattern into literal prefix, digit section and literal suffix.
   constexpr std::string_view placeholders = "0#.,";
   std::size_t first = Pattern.find_first_of(placeholders.data(), 0, placeholders.size());
-  if (first == std::string::npos) return PatternLiteral(Pattern);
+  if (first == std::string::npos)
+    return PatternLiteral(Pattern);
   std::size_t last = first;
-  while (last < Pattern.size() && placeholders.find(Pattern[last]) != std::string_view::npos) ++last;
+  while (last < Pattern.size() && placeholders.find(Pattern[last]) != std::string_view::npos)
+    ++last;
   std::string_view section = std::string_view(Pattern).substr(first, last - first);
   std::size_t point = section.find('.');
   std::string_view integerPart = section.substr(0, point);
-  std::string_view fractionPart = point == std::string_view::npos ? std::string_view() : section.substr(point + 1);
+  std::string_view fractionPart =
+      point == std::string_view::npos ? std::string_view() : section.substr(point + 1);
 
   int minIntegerDigits = 0;
-  for (char c : integerPart) minIntegerDigits += c == '0';
+  for (char c : integerPart)
+    minIntegerDigits += c == '0';
   bool grouped = integerPart.find(',') != std::string_view::npos;
   int maxFraction = 0, minFraction = 0;
   for (char c : fractionPart) {
-    if (c == '0') minFraction = ++maxFraction;
-    else if (c == '#') ++maxFraction;
+    if (c == '0')
+      minFraction = ++maxFraction;
+    else if (c == '#')
+      ++maxFraction;
   }
 
   TDecimal number = ToDecimal(Value);
@@ -224,10 +267,12 @@ std::string FormatFloat(const std::string& Pattern, double Value) {
 
   std::string integerDigits;
   if (!d.empty() && e > 0)
-    integerDigits = e >= static_cast<int>(d.size()) ? d + std::string(e - d.size(), '0') : d.substr(0, e);
+    integerDigits =
+        e >= static_cast<int>(d.size()) ? d + std::string(e - d.size(), '0') : d.substr(0, e);
   if (static_cast<int>(integerDigits.size()) < minIntegerDigits)
     integerDigits.insert(0, minIntegerDigits - integerDigits.size(), '0');
-  if (grouped) integerDigits = GroupThousands(integerDigits);
+  if (grouped)
+    integerDigits = GroupThousands(integerDigits);
 
   std::string fractionDigits;
   if (!d.empty()) {
@@ -236,14 +281,18 @@ std::string FormatFloat(const std::string& Pattern, double Value) {
       fractionDigits += index >= 0 && index < static_cast<int>(d.size()) ? d[index] : '0';
     }
   }
-  while (static_cast<int>(fractionDigits.size()) > minFraction && !fractionDigits.empty() && fractionDigits.back() == '0')
+  while (static_cast<int>(fractionDigits.size()) > minFraction && !fractionDigits.empty() &&
+         fractionDigits.back() == '0')
     fractionDigits.pop_back();
-  if (static_cast<int>(fractionDigits.size()) < minFraction) fractionDigits.append(minFraction - fractionDigits.size(), '0');
+  if (static_cast<int>(fractionDigits.size()) < minFraction)
+    fractionDigits.append(minFraction - fractionDigits.size(), '0');
 
   std::string digits = integerDigits;
-  if (!fractionDigits.empty()) digits += "." + fractionDigits;
+  if (!fractionDigits.empty())
+    digits += "." + fractionDigits;
   std::string result = PatternLiteral(std::string_view(Pattern).substr(0, first));
-  if (number.Negative && !d.empty()) result += '-';
+  if (number.Negative && !d.empty())
+    result += '-';
   result += digits;
   result += PatternLiteral(std::string_view(Pattern).substr(last));
   return result;

@@ -21,9 +21,12 @@ std::string FirstDigitRun(const std::string& Text) {
 // (but the multiplication sign D7), and S, OE, Z with caron and Y with diaeresis.
 char AnsiLowerChar(char C) {
   unsigned char c = static_cast<unsigned char>(C);
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char>(c + 0x20);
-  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<char>(c + 0x10);
-  if (c == 0x9F) return static_cast<char>(0xFF);
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return static_cast<char>(c + 0x20);
+  if (c == 0x8A || c == 0x8C || c == 0x8E)
+    return static_cast<char>(c + 0x10);
+  if (c == 0x9F)
+    return static_cast<char>(0xFF);
   return C;
 }
 
@@ -43,7 +46,8 @@ std::string WindGustText(const std::string& WindGroup) {
   std::size_t gust = WindGroup.find('G');
   std::string digits;
   if (gust != std::string::npos)
-    std::copy_if(WindGroup.begin() + gust + 1, WindGroup.end(), std::back_inserter(digits), IsDigit);
+    std::copy_if(WindGroup.begin() + gust + 1, WindGroup.end(), std::back_inserter(digits),
+                 IsDigit);
   return digits.empty() ? "NA" : digits;
 }
 
@@ -57,8 +61,10 @@ std::string WindDirectionText(const std::string& WindGroup) {
 std::string ProperCase(const std::string& Text) {
   std::string result = Text;
   for (std::size_t i = 0; i < result.size(); ++i) {
-    if (i > 0 && IsAsciiLetter(Text[i - 1])) result[i] = AnsiLowerChar(Text[i]);
-    else if (Text[i] >= 'a' && Text[i] <= 'z') result[i] = static_cast<char>(Text[i] - 'a' + 'A');
+    if (i > 0 && IsAsciiLetter(Text[i - 1]))
+      result[i] = AnsiLowerChar(Text[i]);
+    else if (Text[i] >= 'a' && Text[i] <= 'z')
+      result[i] = static_cast<char>(Text[i] - 'a' + 'A');
   }
   return result;
 }

@@ -16,7 +16,8 @@ namespace {
   throw EInOutError(What + " " + FileName.string() + ": " + std::strerror(errno));
 }
 
-std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Count, bool WholeOnly) {
+std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Count,
+                                    bool WholeOnly) {
   std::error_code error;
   if (!fs::exists(FileName, error))
     return std::nullopt;
@@ -106,9 +107,7 @@ char* TRecordWriter::Field(std::size_t Offset, std::size_t Size) {
   return bytes_.data() + Offset;
 }
 
-void TRecordWriter::U8(std::size_t Offset, std::uint8_t Value) {
-  *Field(Offset, 1) = char(Value);
-}
+void TRecordWriter::U8(std::size_t Offset, std::uint8_t Value) { *Field(Offset, 1) = char(Value); }
 
 void TRecordWriter::I32(std::size_t Offset, std::int32_t Value) {
   StoreLittleEndian(Field(Offset, 4), Value);

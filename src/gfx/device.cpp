@@ -62,7 +62,8 @@ std::unique_ptr<Device> Device::Create(RenderSurface& surface, int width, int he
     return nullptr;
   }
   std::unique_ptr<Device> device(new Device(surface));
-  if (!device->Initialise(width, height, error)) return nullptr;
+  if (!device->Initialise(width, height, error))
+    return nullptr;
   return device;
 }
 
@@ -72,7 +73,8 @@ bool Device::Initialise(int width, int height, std::string& error) {
     return false;
   }
   builtIn_ = Program::Compile(kBuiltInFragment, error);
-  if (!builtIn_) return false;
+  if (!builtIn_)
+    return false;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   glGenSamplers(kTextureStages, samplers_);
   for (int stage = 0; stage < kTextureStages; ++stage) {
@@ -123,7 +125,8 @@ void Device::Clear(DeviceColor color) {
 }
 
 void Device::SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection) {
-  if (world == world_ && view == view_ && projection == projection_) return;
+  if (world == world_ && view == view_ && projection == projection_)
+    return;
   ++transformsSerial_;
   world_ = world;
   view_ = view;
@@ -131,18 +134,21 @@ void Device::SetTransforms(const Matrix& world, const Matrix& view, const Matrix
 }
 
 void Device::SetTexture(int stage, const Texture* texture) {
-  if (stage >= 0 && stage < kTextureStages) textures_[stage] = texture;
+  if (stage >= 0 && stage < kTextureStages)
+    textures_[stage] = texture;
 }
 
 void Device::SetSamplerFilters(int stage, TextureFilter mag, TextureFilter min) {
-  if (stage >= 0 && stage < kTextureStages) filters_[stage] = {mag, min};
+  if (stage >= 0 && stage < kTextureStages)
+    filters_[stage] = {mag, min};
 }
 
 void Device::SetProgram(const Program* program) { program_ = program ? program : builtIn_.get(); }
 
 void Device::ApplyTransforms() {
   ProgramTransforms& sent = programTransforms_[program_->Id()];
-  if (sent.sent == transformsSerial_) return;
+  if (sent.sent == transformsSerial_)
+    return;
   if (sent.sent == 0) {
     sent.transform = program_->Location("Transform");
     sent.pixelSize = program_->Location("PixelSize");
@@ -207,7 +213,8 @@ void Device::DrawRanges(const VertexBuffer& buffer, PrimitiveType type,
     first.push_back(firsts[i]);
     count.push_back(counts[i]);
   }
-  if (first.empty()) return;
+  if (first.empty())
+    return;
   ApplyState(buffer);
   if (first.size() == 1)
     glDrawArrays(GlPrimitive(type), first[0], count[0]);
@@ -257,7 +264,8 @@ void Device::SetBlendMode(BlendMode mode) {
 }
 
 std::vector<DeviceColor> Device::ReadPixels(int x, int y, int width, int height) const {
-  if (width <= 0 || height <= 0) return {};
+  if (width <= 0 || height <= 0)
+    return {};
   std::vector<DeviceColor> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   glBindFramebuffer(GL_READ_FRAMEBUFFER,
                     (renderTarget_ ? *renderTarget_ : backBuffer_).Framebuffer());
@@ -272,12 +280,14 @@ ScopedDeviceState::ScopedDeviceState(Device& device)
       view_(device.View()),
       projection_(device.Projection()),
       program_(device.GetProgram()) {
-  for (int stage = 0; stage < kTextureStages; ++stage) textures_[stage] = device.GetTexture(stage);
+  for (int stage = 0; stage < kTextureStages; ++stage)
+    textures_[stage] = device.GetTexture(stage);
 }
 
 ScopedDeviceState::~ScopedDeviceState() {
   device_.SetTransforms(world_, view_, projection_);
-  for (int stage = 0; stage < kTextureStages; ++stage) device_.SetTexture(stage, textures_[stage]);
+  for (int stage = 0; stage < kTextureStages; ++stage)
+    device_.SetTexture(stage, textures_[stage]);
   device_.SetProgram(program_);
 }
 

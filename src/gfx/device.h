@@ -29,7 +29,7 @@ constexpr int kTextureStages = 3;
 bool OpenGLAvailable(RenderSurface& surface);
 
 class Device {
- public:
+public:
   // Creates the device on the surface (its context made current) with a back buffer of that
   // size. Null, with the reason in error, when the context lacks OpenGL 3.3 or the back buffer
   // cannot be made.
@@ -85,7 +85,7 @@ class Device {
   // extensions, or the video memory Mesa reports for a GLX context; nothing where none does.
   std::optional<std::int64_t> AvailableTextureMemoryMiB() const;
 
- private:
+private:
   // What the context holds, so that a draw sends only what changed.
   struct Applied {
     std::uint64_t program = 0;  // Program::Id
@@ -109,8 +109,7 @@ class Device {
   Texture backBuffer_;
   const Texture* renderTarget_ = nullptr;
   Viewport viewport_;
-  Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(),
-         projection_ = Matrix::Identity();
+  Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(), projection_ = Matrix::Identity();
   std::unique_ptr<Program> builtIn_;
   const Program* program_ = nullptr;
   const Texture* textures_[kTextureStages] = {};
@@ -126,13 +125,13 @@ class Device {
 // Keeps the device's transforms, textures and program and puts them back when it goes: the
 // sprite and line drawers draw in screen pixels without disturbing the caller's state.
 class ScopedDeviceState {
- public:
+public:
   explicit ScopedDeviceState(Device& device);
   ~ScopedDeviceState();
   ScopedDeviceState(const ScopedDeviceState&) = delete;
   ScopedDeviceState& operator=(const ScopedDeviceState&) = delete;
 
- private:
+private:
   Device& device_;
   Matrix world_, view_, projection_;
   const Texture* textures_[kTextureStages];

@@ -54,8 +54,14 @@ std::size_t VertexSize(VertexFormat format);
 // its inverse where an opaque white is drawn.
 enum class BlendMode { Alpha, Invert };
 
-enum class TextureFilter { None = 0, Point = 1, Linear = 2, Anisotropic = 3, PyramidalQuad = 6,
-                           GaussianQuad = 7 };
+enum class TextureFilter {
+  None = 0,
+  Point = 1,
+  Linear = 2,
+  Anisotropic = 3,
+  PyramidalQuad = 6,
+  GaussianQuad = 7
+};
 
 // The magnification and minification filters of one texture stage.
 struct SamplerFilters {

@@ -29,7 +29,8 @@ struct FreeTypeLibrary {
 struct FaceHandle {
   FT_Face face = nullptr;
   ~FaceHandle() {
-    if (face) FT_Done_Face(face);
+    if (face)
+      FT_Done_Face(face);
   }
 };
 
@@ -37,7 +38,8 @@ struct FaceHandle {
 // it lacks the asked-for weight or slant (then synthesised).
 bool MatchFace(const std::string& name, int weight, bool italic, std::string& file, int& index,
                bool& embolden, bool& oblique) {
-  if (!FcInit()) return false;
+  if (!FcInit())
+    return false;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
@@ -47,12 +49,15 @@ bool MatchFace(const std::string& name, int weight, bool italic, std::string& fi
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
-  if (!match) return false;
+  if (!match)
+    return false;
   FcChar8* path = nullptr;
   int matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
   const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-  if (found) file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  if (found)
+    file = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
+    index = 0;
   FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
   FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
   FcPatternDestroy(match);
@@ -68,9 +73,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
+    if (text[i] != '\r' && text[i] != '\n')
+      continue;
     lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      ++i;
     start = i + 1;
   }
   lines.push_back(text.substr(start));
@@ -104,7 +111,8 @@ std::unique_ptr<Font> Font::Create(Device& device, const std::string& faceName, 
     return nullptr;
   }
   std::unique_ptr<Font> font(new Font(device));
-  if (!font->Rasterise(face.face, embolden, oblique, error)) return nullptr;
+  if (!font->Rasterise(face.face, embolden, oblique, error))
+    return nullptr;
   return font;
 }
 
@@ -119,12 +127,16 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
   std::vector<std::vector<unsigned char>> bitmaps(256);
   int x = kPadding, y = kPadding, shelf = 0;
   for (int c = 32; c < 256; ++c) {
-    if (c == 127) continue;
+    if (c == 127)
+      continue;
     if (FT_Load_Char(face, CodePoint(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) != 0)
       continue;
-    if (embolden) FT_GlyphSlot_Embolden(face->glyph);
-    if (oblique) FT_GlyphSlot_Oblique(face->glyph);
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+    if (embolden)
+      FT_GlyphSlot_Embolden(face->glyph);
+    if (oblique)
+      FT_GlyphSlot_Oblique(face->glyph);
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+      continue;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     Glyph& g = glyphs_[c];
     g.advance = Pixels(face->glyph->advance.x);
@@ -132,7 +144,8 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
     g.top = face->glyph->bitmap_top;
     g.width = static_cast<int>(bitmap.width);
     g.height = static_cast<int>(bitmap.rows);
-    if (g.width > kAtlasWidth - 2 * kPadding) g.width = kAtlasWidth - 2 * kPadding;
+    if (g.width > kAtlasWidth - 2 * kPadding)
+      g.width = kAtlasWidth - 2 * kPadding;
     if (x + g.width + kPadding > kAtlasWidth) {
       x = kPadding;
       y += shelf + kPadding;
@@ -158,9 +171,9 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
   for (int c = 0; c < 256; ++c) {
     const Glyph& g = glyphs_[c];
     for (int row = 0; row < g.height; ++row)
-      std::copy_n(bitmaps[c].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
-                  atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth +
-                      g.atlasX);
+      std::copy_n(
+          bitmaps[c].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
+          atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth + g.atlasX);
   }
   if (!atlas_.CreateMask(kAtlasWidth, atlasHeight, atlas.data())) {
     error = "cannot create the glyph atlas";
@@ -171,7 +184,8 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
 
 int Font::TextWidth(std::string_view line) const {
   int width = 0;
-  for (unsigned char c : line) width += glyphs_[c].advance;
+  for (unsigned char c : line)
+    width += glyphs_[c].advance;
   return width;
 }
 
@@ -180,7 +194,8 @@ int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsig
   const std::vector<std::string_view> lines = SplitLines(text);
   const int height = lineHeight_ * static_cast<int>(lines.size());
   int widest = 0;
-  for (std::string_view line : lines) widest = std::max(widest, TextWidth(line));
+  for (std::string_view line : lines)
+    widest = std::max(widest, TextWidth(line));
   int top = rect.top;
   if (format & TextBottom)
     top = rect.bottom - height;
@@ -218,13 +233,16 @@ int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsig
       float u0 = g.atlasX / aw, v0 = g.atlasY / ah;
       float u1 = (g.atlasX + g.width) / aw, v1 = (g.atlasY + g.height) / ah;
       pen += g.advance;
-      if (g.width == 0 || g.height == 0) continue;
+      if (g.width == 0 || g.height == 0)
+        continue;
       if (clip) {
         // Cut the glyph's quad and its texture coordinates to the rectangle.
         auto cut = [](float& a0, float& a1, float& t0, float& t1, float lo, float hi) {
           const float span = a1 - a0, tspan = t1 - t0;
-          if (a0 < lo) t0 += (lo - a0) / span * tspan, a0 = lo;
-          if (a1 > hi) t1 -= (a1 - hi) / span * tspan, a1 = hi;
+          if (a0 < lo)
+            t0 += (lo - a0) / span * tspan, a0 = lo;
+          if (a1 > hi)
+            t1 -= (a1 - hi) / span * tspan, a1 = hi;
           return a1 > a0;
         };
         if (!cut(x0, x1, u0, u1, static_cast<float>(rect.left), static_cast<float>(rect.right)) ||
@@ -235,7 +253,8 @@ int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsig
     }
     baseline += lineHeight_;
   }
-  if (own) own->End();
+  if (own)
+    own->End();
   return height;
 }
 

@@ -26,7 +26,7 @@ enum TextFormat : unsigned {
 };
 
 class Font {
- public:
+public:
   // height: cell height in pixels (negative: character height); width 0: the face's own aspect;
   // weight 100..900 (400 normal, 700 bold). Null with the reason in error when no face loads.
   static std::unique_ptr<Font> Create(Device& device, const std::string& faceName, int height,
@@ -44,7 +44,7 @@ class Font {
   // Width in pixels of one line of text.
   int TextWidth(std::string_view line) const;
 
- private:
+private:
   struct Glyph {
     int advance = 0;
     int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline

@@ -32,7 +32,8 @@ bool ReadDxt1File(const std::string& fileName, int& width, int& height,
       !(LittleEndian32(header + 80) & kDdsFourCcFlag) || std::memcmp(header + 84, "DXT1", 4) != 0)
     return false;
   const std::uint32_t h = LittleEndian32(header + 12), w = LittleEndian32(header + 16);
-  if (w == 0 || h == 0 || w > kMaxDxt1Side || h > kMaxDxt1Side) return false;
+  if (w == 0 || h == 0 || w > kMaxDxt1Side || h > kMaxDxt1Side)
+    return false;
   blocks.resize(std::size_t((w + 3) / 4) * ((h + 3) / 4) * 8);
   if (!in.read(reinterpret_cast<char*>(blocks.data()), std::streamsize(blocks.size())))
     return false;
@@ -44,13 +45,15 @@ bool ReadDxt1File(const std::string& fileName, int& width, int& height,
 bool LoadDecodedImage(Texture& texture, const std::string& fileName, DeviceColor colorKey,
                       int& width, int& height) {
   QImage image(QString::fromStdString(fileName));
-  if (image.isNull()) return false;
+  if (image.isNull())
+    return false;
   image = image.convertToFormat(QImage::Format_ARGB32);
   if (colorKey != 0) {
     for (int y = 0; y < image.height(); ++y) {
       auto* row = reinterpret_cast<DeviceColor*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x)
-        if (row[x] == colorKey) row[x] = 0;
+        if (row[x] == colorKey)
+          row[x] = 0;
     }
   }
   width = image.width();
@@ -68,10 +71,9 @@ bool LoadTextureFromFile(Texture& texture, const std::string& fileName, DeviceCo
   std::vector<std::uint8_t> blocks;
   int w = 0, h = 0;
   // Keying needs the pixels, so a key sends even a block file through the image reader.
-  const bool loaded =
-      colorKey == 0 && ReadDxt1File(fileName, w, h, blocks)
-          ? texture.CreateCompressed(w, h, blocks.data(), blocks.size())
-          : LoadDecodedImage(texture, fileName, colorKey, w, h);
+  const bool loaded = colorKey == 0 && ReadDxt1File(fileName, w, h, blocks)
+                          ? texture.CreateCompressed(w, h, blocks.data(), blocks.size())
+                          : LoadDecodedImage(texture, fileName, colorKey, w, h);
   if (!loaded) {
     texture.Release();
     return false;

@@ -31,7 +31,9 @@ void PutU32(Bytes& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8)
     out.push_back(static_cast<unsigned char>((value >> shift) & 0xFF));
 }
-void PutText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void PutText(Bytes& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 
 unsigned char Red(DeviceColor color) { return static_cast<unsigned char>((color >> 16) & 0xFF); }
 unsigned char Green(DeviceColor color) { return static_cast<unsigned char>((color >> 8) & 0xFF); }
@@ -70,7 +72,8 @@ void PutRgbe(float red, float green, float blue, unsigned char* out) {
 
 void PutFloat(float value, unsigned char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
 }
 
 // One image row in the format's pixel bytes; bytes past the pixels (row padding) are left as
@@ -91,7 +94,8 @@ void PackRow(const TopDownImage& image, int y, PixelBytes kind, unsigned char* o
         out[0] = b;
         out[1] = g;
         out[2] = r;
-        if (kind == PixelBytes::BgrOpaqueAlpha) out[3] = 0xFF;
+        if (kind == PixelBytes::BgrOpaqueAlpha)
+          out[3] = 0xFF;
         break;
       case PixelBytes::RgbFloat:
         PutFloat(r / 255.0f, out);
@@ -139,26 +143,26 @@ RawLayout BitmapLayout(const TopDownImage& image) {
   PutU32(h, 40);            // info header size
   PutU32(h, static_cast<std::uint32_t>(image.width));
   PutU32(h, static_cast<std::uint32_t>(image.height));  // positive: bottom row first
-  PutU16(h, 1);             // planes
-  PutU16(h, 24);            // bits per pixel
-  PutU32(h, 0);             // no compression
+  PutU16(h, 1);                                         // planes
+  PutU16(h, 24);                                        // bits per pixel
+  PutU32(h, 0);                                         // no compression
   PutU32(h, imageSize);
-  PutU32(h, 2835);          // 72 dots per inch, as pixels per metre
+  PutU32(h, 2835);  // 72 dots per inch, as pixels per metre
   PutU32(h, 2835);
-  PutU32(h, 0);             // colours used
-  PutU32(h, 0);             // important colours
+  PutU32(h, 0);  // colours used
+  PutU32(h, 0);  // important colours
   return {std::move(h), PixelBytes::Bgr, true, 4};
 }
 
 // Truevision Targa, uncompressed true colour, 24 bits, top row first.
 RawLayout TargaLayout(const TopDownImage& image) {
   Bytes h;
-  h.push_back(0);  // no image id
-  h.push_back(0);  // no colour map
-  h.push_back(2);  // uncompressed true colour
+  h.push_back(0);           // no image id
+  h.push_back(0);           // no colour map
+  h.push_back(2);           // uncompressed true colour
   h.insert(h.end(), 5, 0);  // no colour map: its five bytes stay zero
-  PutU16(h, 0);  // x origin
-  PutU16(h, 0);  // y origin
+  PutU16(h, 0);             // x origin
+  PutU16(h, 0);             // y origin
   PutU16(h, static_cast<unsigned>(image.width));
   PutU16(h, static_cast<unsigned>(image.height));
   h.push_back(24);
@@ -178,9 +182,10 @@ RawLayout DirectDrawLayout(const TopDownImage& image) {
   PutU32(h, static_cast<std::uint32_t>(image.height));
   PutU32(h, static_cast<std::uint32_t>(image.width));
   PutU32(h, static_cast<std::uint32_t>(image.width) * 4);  // pitch
-  PutU32(h, 0);  // depth
-  PutU32(h, 0);  // mipmap count
-  for (int i = 0; i < 11; ++i) PutU32(h, 0);
+  PutU32(h, 0);                                            // depth
+  PutU32(h, 0);                                            // mipmap count
+  for (int i = 0; i < 11; ++i)
+    PutU32(h, 0);
   PutU32(h, 32);  // pixel format size
   PutU32(h, kRgb | kAlphaPixels);
   PutU32(h, 0);  // no FourCC
@@ -190,7 +195,8 @@ RawLayout DirectDrawLayout(const TopDownImage& image) {
   PutU32(h, 0x000000FF);
   PutU32(h, 0xFF000000);
   PutU32(h, kTexture);
-  for (int i = 0; i < 4; ++i) PutU32(h, 0);  // caps 2 to 4, reserved
+  for (int i = 0; i < 4; ++i)
+    PutU32(h, 0);  // caps 2 to 4, reserved
   return {std::move(h), PixelBytes::BgrOpaqueAlpha, false, 1};
 }
 
@@ -215,8 +221,8 @@ RawLayout FloatMapLayout(const TopDownImage& image) {
 // Radiance RGBE with flat scanlines, top row first.
 RawLayout RadianceLayout(const TopDownImage& image) {
   Bytes h;
-  PutText(h, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(image.height) +
-                 " +X " + std::to_string(image.width) + "\n");
+  PutText(h, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(image.height) + " +X " +
+                 std::to_string(image.width) + "\n");
   return {std::move(h), PixelBytes::Rgbe, false, 1};
 }
 
@@ -327,7 +333,8 @@ bool CheckImage(const TopDownImage& image, ImageFileFormat format, std::string& 
     error = "The image is empty";
     return false;
   }
-  const auto count = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
+  const auto count =
+      static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
   if (image.pixels.size() != count) {
     error = "The image has " + std::to_string(image.pixels.size()) + " pixels, not " +
             std::to_string(count);
@@ -372,10 +379,12 @@ bool SaveImageFile(const TopDownImage& image, int formatIndex, const std::string
     return false;
   }
   const auto format = static_cast<ImageFileFormat>(formatIndex);
-  if (!CheckImage(image, format, error)) return false;
+  if (!CheckImage(image, format, error))
+    return false;
   try {
     TOutputFile file(fileName);
-    if (!WriteFormat(image, format, file.Stream(), error)) return false;
+    if (!WriteFormat(image, format, file.Stream(), error))
+      return false;
     file.Commit();
   } catch (const EInOutError& failure) {
     error = failure.what();

@@ -12,8 +12,17 @@
 namespace sq::gfx {
 
 // The file formats by their stored number; the number is what jobs and captures pass around.
-enum class ImageFileFormat { Bmp = 0, Jpeg = 1, Tga = 2, Png = 3, Dds = 4, Ppm = 5, Dib = 6,
-                             Hdr = 7, Pfm = 8 };
+enum class ImageFileFormat {
+  Bmp = 0,
+  Jpeg = 1,
+  Tga = 2,
+  Png = 3,
+  Dds = 4,
+  Ppm = 5,
+  Dib = 6,
+  Hdr = 7,
+  Pfm = 8
+};
 constexpr int kImageFileFormatCount = 9;
 
 // Device colours of a width x height image, row after row with the TOP row first and no gaps

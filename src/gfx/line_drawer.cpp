@@ -13,8 +13,10 @@ struct Corner {
 
 // Adds a triangle clockwise on the screen, the winding the device keeps.
 void AddTriangle(std::vector<ColoredVertex>& out, Corner a, Corner b, Corner c) {
-  if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
-  for (const Corner& k : {a, b, c}) out.push_back({k.x, k.y, 0, k.color});
+  if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0)
+    std::swap(b, c);
+  for (const Corner& k : {a, b, c})
+    out.push_back({k.x, k.y, 0, k.color});
 }
 
 // The quad along the segment between the signed offsets from and to off its centre line.
@@ -36,7 +38,8 @@ void LineDrawer::Draw(const std::vector<ScreenPoint>& points, DeviceColor color)
 }
 
 void LineDrawer::Append(const std::vector<ScreenPoint>& points, DeviceColor color) {
-  if (points.size() < 2) return;
+  if (points.size() < 2)
+    return;
   const float half = std::max(width_, 0.0f) / 2;
   const float core = antialias_ ? std::max(half - 0.5f, 0.0f) : half;
   const DeviceColor clear = color & 0x00FFFFFF;
@@ -44,23 +47,28 @@ void LineDrawer::Append(const std::vector<ScreenPoint>& points, DeviceColor colo
     const ScreenPoint p = points[i - 1], q = points[i];
     const float dx = q.x - p.x, dy = q.y - p.y;
     const float length = std::sqrt(dx * dx + dy * dy);
-    if (length == 0) continue;
+    if (length == 0)
+      continue;
     const float nx = -dy / length, ny = dx / length;
-    if (core > 0) AddStrip(vertices_, p, q, nx, ny, -core, core, color, color);
-    if (!antialias_) continue;
+    if (core > 0)
+      AddStrip(vertices_, p, q, nx, ny, -core, core, color, color);
+    if (!antialias_)
+      continue;
     AddStrip(vertices_, p, q, nx, ny, core, half + 0.5f, color, clear);
     AddStrip(vertices_, p, q, nx, ny, -core, -half - 0.5f, color, clear);
   }
 }
 
 void LineDrawer::Flush() {
-  if (vertices_.empty()) return;
+  if (vertices_.empty())
+    return;
   if (!buffer_.Upload(vertices_.data(), vertices_.size())) {
     vertices_.clear();
     return;
   }
   ScopedDeviceState saved(device_);
-  for (int stage = 0; stage < kTextureStages; ++stage) device_.SetTexture(stage, nullptr);
+  for (int stage = 0; stage < kTextureStages; ++stage)
+    device_.SetTexture(stage, nullptr);
   device_.SetProgram(nullptr);
   device_.SetTransforms(Matrix::Identity(), Matrix::Identity(),
                         ScreenPixelProjection(device_.GetViewport(), false));

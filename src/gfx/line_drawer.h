@@ -13,7 +13,7 @@ struct ScreenPoint {
 };
 
 class LineDrawer {
- public:
+public:
   explicit LineDrawer(Device& device) : device_(device), buffer_(VertexFormat::Colored) {}
 
   void SetWidth(float width) { width_ = width; }
@@ -27,7 +27,7 @@ class LineDrawer {
   // Draws every appended polyline in one call, in the order they were appended.
   void Flush();
 
- private:
+private:
   Device& device_;
   VertexBuffer buffer_;
   std::vector<ColoredVertex> vertices_;

@@ -22,7 +22,8 @@ MapPanelWindow::MapPanelWindow(QWindow* parent) : QWindow(parent) {
 }
 
 MapPanelWindow::~MapPanelWindow() {
-  if (context_) context_->doneCurrent();
+  if (context_)
+    context_->doneCurrent();
 }
 
 bool MapPanelWindow::CreateContext(std::string& error) {
@@ -63,20 +64,24 @@ unsigned MapPanelWindow::DefaultFramebuffer() const {
 }
 
 void MapPanelWindow::SwapBuffers() {
-  if (context_) context_->swapBuffers(this);
+  if (context_)
+    context_->swapBuffers(this);
 }
 
 bool MapPanelWindow::event(QEvent* event) {
-  if (eventHandler_ && eventHandler_(event)) return true;
+  if (eventHandler_ && eventHandler_(event))
+    return true;
   return QWindow::event(event);
 }
 
 void MapPanelWindow::exposeEvent(QExposeEvent*) {
-  if (isExposed() && exposeHandler_) exposeHandler_();
+  if (isExposed() && exposeHandler_)
+    exposeHandler_();
 }
 
 void MapPanelWindow::resizeEvent(QResizeEvent*) {
-  if (resizeHandler_) resizeHandler_();
+  if (resizeHandler_)
+    resizeHandler_();
 }
 
 }  // namespace sq::gfx

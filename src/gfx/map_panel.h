@@ -16,7 +16,7 @@ class QOpenGLContext;
 namespace sq::gfx {
 
 class MapPanelWindow final : public QWindow, public RenderSurface {
- public:
+public:
   explicit MapPanelWindow(QWindow* parent = nullptr);
   ~MapPanelWindow() override;
 
@@ -40,12 +40,12 @@ class MapPanelWindow final : public QWindow, public RenderSurface {
   unsigned DefaultFramebuffer() const override;
   void SwapBuffers() override;
 
- protected:
+protected:
   bool event(QEvent* event) override;
   void exposeEvent(QExposeEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
- private:
+private:
   std::unique_ptr<QOpenGLContext> context_;
   std::function<void()> resizeHandler_, exposeHandler_;
   std::function<bool(QEvent*)> eventHandler_;

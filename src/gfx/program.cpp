@@ -41,11 +41,14 @@ bool CompileStage(GLuint shader, const std::string& source, std::string& log) {
   GLint ok = GL_FALSE, length = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  if (ok == GL_TRUE) return true;
+  if (ok == GL_TRUE)
+    return true;
   std::string messages(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) glGetShaderInfoLog(shader, length, nullptr, messages.data());
+  if (length > 0)
+    glGetShaderInfoLog(shader, length, nullptr, messages.data());
   log += messages.c_str();
-  if (log.empty()) log = "shader compilation failed";
+  if (log.empty())
+    log = "shader compilation failed";
   return false;
 }
 
@@ -68,7 +71,8 @@ std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std
     if (linked != GL_TRUE) {
       glGetProgramiv(name, GL_INFO_LOG_LENGTH, &length);
       std::string messages(static_cast<size_t>(length > 0 ? length : 0), '\0');
-      if (length > 0) glGetProgramInfoLog(name, length, nullptr, messages.data());
+      if (length > 0)
+        glGetProgramInfoLog(name, length, nullptr, messages.data());
       log = messages.empty() ? "program link failed" : messages.c_str();
       glDeleteProgram(name);
       name = 0;
@@ -76,7 +80,8 @@ std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std
   }
   glDeleteShader(vertex);
   glDeleteShader(fragment);
-  if (name == 0) return nullptr;
+  if (name == 0)
+    return nullptr;
   std::unique_ptr<Program> program(new Program(name));
   // The samplers read texture units 0 to 2 whatever the source calls first.
   for (int stage = 0; stage < 3; ++stage)
@@ -122,8 +127,10 @@ void Program::Send(int location, Setter set) const {
 template <class Setter>
 bool Program::SetValue(const std::string& name, std::uint32_t bits, Setter set) const {
   Uniform& uniform = Find(name);
-  if (uniform.location < 0) return false;
-  if (uniform.sent && uniform.bits == bits) return true;
+  if (uniform.location < 0)
+    return false;
+  if (uniform.sent && uniform.bits == bits)
+    return true;
   Send(uniform.location, set);
   uniform.sent = true;
   uniform.bits = bits;

@@ -11,7 +11,7 @@
 namespace sq::gfx {
 
 class Program {
- public:
+public:
   // Compiles and links; on failure returns null and leaves the compiler's messages in log.
   static std::unique_ptr<Program> Compile(const std::string& fragmentSource, std::string& log);
   ~Program();
@@ -29,7 +29,7 @@ class Program {
   // Unique among all programs ever made, unlike GL names, which come back after deletion.
   std::uint64_t Id() const { return id_; }
 
- private:
+private:
   // A uniform's location and the bits of the value last sent to it.
   struct Uniform {
     int location = -1;

@@ -10,8 +10,8 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int screenWidth, int sc
     error = "EGL has no surfaceless platform";
     return nullptr;
   }
-  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                                nullptr);
+  EGLDisplay display =
+      eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
     error = "cannot open the surfaceless EGL display";
     return nullptr;
@@ -22,9 +22,13 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int screenWidth, int sc
     error = "EGL cannot bind OpenGL";
     return nullptr;
   }
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               3,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               3,
                                EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
   surface->context_ = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (surface->context_ == EGL_NO_CONTEXT) {
     surface->context_ = nullptr;
@@ -38,7 +42,8 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int screenWidth, int sc
 }
 
 HeadlessSurface::~HeadlessSurface() {
-  if (!display_) return;
+  if (!display_)
+    return;
   if (context_) {
     if (eglGetCurrentContext() == context_)
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -8,7 +8,7 @@ namespace sq::gfx {
 
 // An OpenGL 3.3 core context together with the surface the device presents to.
 class RenderSurface {
- public:
+public:
   virtual ~RenderSurface() = default;
   // Makes the context current on the calling thread; false when that fails.
   virtual bool MakeCurrent() = 0;
@@ -31,7 +31,7 @@ class RenderSurface {
 // the size given at creation; its presented area starts at that size and stands in for the
 // panel's size, which the owner can change.
 class HeadlessSurface final : public RenderSurface {
- public:
+public:
   // Null, with the reason in error, when no such context can be made.
   static std::unique_ptr<HeadlessSurface> Create(int screenWidth, int screenHeight,
                                                  std::string& error);
@@ -48,7 +48,7 @@ class HeadlessSurface final : public RenderSurface {
   void SwapBuffers() override {}
   void Resize(int width, int height);
 
- private:
+private:
   HeadlessSurface() = default;
   void* display_ = nullptr;
   void* context_ = nullptr;

@@ -19,23 +19,25 @@ void Bounds::Include(float x, float y) {
 }
 
 void Bounds::Include(const Bounds& other) {
-  if (other.Empty()) return;
+  if (other.Empty())
+    return;
   Include(other.left, other.bottom);
   Include(other.right, other.top);
 }
 
 bool Bounds::Meets(const Bounds& other) const {
-  return left <= other.right && right >= other.left && bottom <= other.top &&
-         top >= other.bottom;
+  return left <= other.right && right >= other.left && bottom <= other.top && top >= other.bottom;
 }
 
 void RetainedMesh::Begin(const PartState& state) {
-  if (parts_.empty() || !(parts_.back().state == state)) parts_.push_back({state, {}});
+  if (parts_.empty() || !(parts_.back().state == state))
+    parts_.push_back({state, {}});
 }
 
 void RetainedMesh::AddBytes(const void* vertices, std::size_t count, std::size_t vertexSize,
                             const Bounds& box, std::int32_t tag) {
-  if (parts_.empty() || uploaded_) return;
+  if (parts_.empty() || uploaded_)
+    return;
   const PartState& state = parts_.back().state;
   if (vertexSize != VertexSize(state.format) ||
       count < static_cast<std::size_t>(VerticesForPrimitives(state.type, 1)))
@@ -50,7 +52,8 @@ void RetainedMesh::AddBytes(const void* vertices, std::size_t count, std::size_t
 }
 
 bool RetainedMesh::Upload() {
-  if (uploaded_) return true;
+  if (uploaded_)
+    return true;
   uploaded_ = true;
   bool filled = true;
   for (std::size_t f = 0; f < bytes_.size(); ++f) {
@@ -70,7 +73,8 @@ bool RetainedMesh::Upload() {
 void RetainedMesh::DrawPart(Device& device, const Part& part, const std::vector<int>& firsts,
                             const std::vector<int>& counts) const {
   const auto& buffer = buffers_[static_cast<std::size_t>(part.state.format)];
-  if (firsts.empty() || !buffer) return;
+  if (firsts.empty() || !buffer)
+    return;
   device.SetProgram(nullptr);
   device.SetTexture(0, part.state.texture);
   device.SetTexture(1, nullptr);

@@ -63,7 +63,7 @@ void AppendAsTriangleList(PrimitiveType type, const std::vector<Vertex>& vertice
 }
 
 class RetainedMesh {
- public:
+public:
   struct Range {
     int first = 0, count = 0;
     Bounds box;
@@ -100,14 +100,14 @@ class RetainedMesh {
   std::size_t VertexCount() const { return vertexCount_; }
   bool Uploaded() const { return uploaded_; }
 
- private:
+private:
   void AddBytes(const void* vertices, std::size_t count, std::size_t vertexSize, const Bounds& box,
                 std::int32_t tag);
   void DrawPart(Device& device, const Part& part, const std::vector<int>& firsts,
                 const std::vector<int>& counts) const;
 
   std::vector<Part> parts_;
-  std::array<std::vector<unsigned char>, 3> bytes_;      // per format, until uploaded
+  std::array<std::vector<unsigned char>, 3> bytes_;       // per format, until uploaded
   std::array<std::unique_ptr<VertexBuffer>, 3> buffers_;  // per format, after upload
   std::size_t vertexCount_ = 0;
   bool uploaded_ = false;
@@ -122,16 +122,19 @@ void RetainedMesh::AddRange(const std::vector<Vertex>& vertices, const Bounds& b
 
 template <class Visible>
 void RetainedMesh::Draw(Device& device, const Bounds& area, Visible visible) const {
-  if (!uploaded_) return;
+  if (!uploaded_)
+    return;
   for (const Part& part : parts_) {
-    if (!part.box.Meets(area)) continue;
+    if (!part.box.Meets(area))
+      continue;
     firsts_.clear();
     counts_.clear();
     const bool list = part.state.type == PrimitiveType::PointList ||
                       part.state.type == PrimitiveType::LineList ||
                       part.state.type == PrimitiveType::TriangleList;
     for (const Range& range : part.ranges) {
-      if (!range.box.Meets(area) || !visible(range)) continue;
+      if (!range.box.Meets(area) || !visible(range))
+        continue;
       // Neighbouring pieces of a list are one piece.
       if (list && !firsts_.empty() && firsts_.back() + counts_.back() == range.first)
         counts_.back() += range.count;

@@ -4,14 +4,16 @@ namespace sq::gfx {
 
 void Sprite::Begin() {
   transform_ = Matrix::Identity();
-  if (depth_++ > 0) return;
+  if (depth_++ > 0)
+    return;
   vertices_.clear();
   runs_.clear();
 }
 
 void Sprite::Draw(const Texture& texture, const PixelRect* source, ScreenPointF center,
                   ScreenPointF position, DeviceColor color) {
-  if (texture.Empty()) return;
+  if (texture.Empty())
+    return;
   const PixelRect r = source ? *source : PixelRect{0, 0, texture.Width(), texture.Height()};
   const float x0 = position.x - center.x, y0 = position.y - center.y;
   const float w = static_cast<float>(texture.Width()), h = static_cast<float>(texture.Height());
@@ -22,7 +24,8 @@ void Sprite::Draw(const Texture& texture, const PixelRect* source, ScreenPointF 
 
 void Sprite::DrawQuad(const Texture& texture, float x0, float y0, float x1, float y1, float u0,
                       float v0, float u1, float v1, DeviceColor color) {
-  if (texture.Empty()) return;
+  if (texture.Empty())
+    return;
   if (runs_.empty() || runs_.back().texture != &texture)
     runs_.push_back({&texture, static_cast<int>(vertices_.size()), 0});
   auto corner = [&](float x, float y, float u, float v) {
@@ -40,8 +43,10 @@ void Sprite::DrawQuad(const Texture& texture, float x0, float y0, float x1, floa
 }
 
 void Sprite::End() {
-  if (depth_ == 0 || --depth_ > 0) return;
-  if (vertices_.empty() || !buffer_.Upload(vertices_.data(), vertices_.size())) return;
+  if (depth_ == 0 || --depth_ > 0)
+    return;
+  if (vertices_.empty() || !buffer_.Upload(vertices_.data(), vertices_.size()))
+    return;
   ScopedDeviceState saved(device_);
   device_.SetProgram(nullptr);
   device_.SetTexture(1, nullptr);

@@ -18,7 +18,7 @@ struct PixelRect {
 };
 
 class Sprite {
- public:
+public:
   explicit Sprite(Device& device) : device_(device), buffer_(VertexFormat::Textured) {}
 
   void Begin();
@@ -35,7 +35,7 @@ class Sprite {
   void End();
   Device& GetDevice() const { return device_; }
 
- private:
+private:
   struct Run {
     const Texture* texture;
     int first, count;

@@ -31,7 +31,8 @@ int Texture::LiveCount() { return liveTextures; }
 
 bool Texture::Allocate(int width, int height, const std::function<void()>& specifyLevel) {
   Release();
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0)
+    return false;
   while (glGetError() != GL_NO_ERROR) {
   }
   glGenTextures(1, &name_);
@@ -76,7 +77,8 @@ bool Texture::CreateCompressed(int width, int height, const std::uint8_t* blocks
 }
 
 bool Texture::CreateRenderTarget(int width, int height) {
-  if (!Create(width, height)) return false;
+  if (!Create(width, height))
+    return false;
   glGenFramebuffers(1, &framebuffer_);
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
@@ -84,19 +86,22 @@ bool Texture::CreateRenderTarget(int width, int height) {
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
   const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, previous);
-  if (!complete) Release();
+  if (!complete)
+    Release();
   return complete;
 }
 
 bool Texture::CreateMask(int width, int height, const std::uint8_t* coverage) {
-  if (!Allocate(width, height, GL_R8, GL_RED, coverage)) return false;
+  if (!Allocate(width, height, GL_R8, GL_RED, coverage))
+    return false;
   const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   return true;
 }
 
 bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
-  if (Empty()) return false;
+  if (Empty())
+    return false;
   glActiveTexture(kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -113,7 +118,8 @@ void Texture::Abandon() {
 }
 
 void Texture::Release() {
-  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (framebuffer_)
+    glDeleteFramebuffers(1, &framebuffer_);
   if (name_) {
     glDeleteTextures(1, &name_);
     ++namesGeneration;

@@ -13,7 +13,7 @@ namespace sq::gfx {
 std::uint64_t TextureNamesGeneration();
 
 class Texture {
- public:
+public:
   Texture();
   ~Texture();
   Texture(const Texture&) = delete;
@@ -46,7 +46,7 @@ class Texture {
   unsigned Name() const { return name_; }
   unsigned Framebuffer() const { return framebuffer_; }
 
- private:
+private:
   // A new one-level texture whose level specifyLevel gives to GL; false (and empty) on a GL error.
   bool Allocate(int width, int height, const std::function<void()>& specifyLevel);
   bool Allocate(int width, int height, int internalFormat, unsigned format, const void* pixels);

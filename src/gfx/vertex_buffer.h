@@ -10,7 +10,7 @@
 namespace sq::gfx {
 
 class VertexBuffer {
- public:
+public:
   enum class Usage { Stream, Static };
   explicit VertexBuffer(VertexFormat format, Usage usage = Usage::Stream);
   ~VertexBuffer();
@@ -24,7 +24,7 @@ class VertexBuffer {
   std::size_t Count() const { return count_; }
   unsigned VertexArray() const { return vertexArray_; }
 
- private:
+private:
   VertexFormat format_;
   Usage usage_;
   unsigned vertexArray_ = 0;

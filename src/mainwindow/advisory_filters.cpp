@@ -61,12 +61,14 @@ std::optional<std::vector<TAdvisoryFilter>> ReadAdvisoryFilters(const std::files
   if (!bytes)
     return std::nullopt;
   std::vector<TAdvisoryFilter> filters;
-  for (std::size_t at = 0; at + AdvisoryFilterRecordSize <= bytes->size(); at += AdvisoryFilterRecordSize)
+  for (std::size_t at = 0; at + AdvisoryFilterRecordSize <= bytes->size();
+       at += AdvisoryFilterRecordSize)
     filters.push_back(AdvisoryFilterFromRecord(bytes->substr(at, AdvisoryFilterRecordSize)));
   return filters;
 }
 
-void WriteAdvisoryFilters(const std::filesystem::path& File, const std::vector<TAdvisoryFilter>& Filters) {
+void WriteAdvisoryFilters(const std::filesystem::path& File,
+                          const std::vector<TAdvisoryFilter>& Filters) {
   std::string bytes;
   for (const TAdvisoryFilter& filter : Filters)
     bytes += AdvisoryFilterRecord(filter);

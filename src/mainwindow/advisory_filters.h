@@ -46,6 +46,7 @@ TAdvisoryFilter AdvisoryFilterFromRecord(const std::string& Record);
 // file does not exist. EInOutError when it cannot be read.
 std::optional<std::vector<TAdvisoryFilter>> ReadAdvisoryFilters(const std::filesystem::path& File);
 // Rewrites the file whole with every filter; a failed write leaves the old file. EInOutError.
-void WriteAdvisoryFilters(const std::filesystem::path& File, const std::vector<TAdvisoryFilter>& Filters);
+void WriteAdvisoryFilters(const std::filesystem::path& File,
+                          const std::vector<TAdvisoryFilter>& Filters);
 
 }  // namespace sq

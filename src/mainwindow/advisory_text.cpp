@@ -48,10 +48,14 @@ void OpenAdvisoryText(const std::string& Url) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::string file = folder + "text" + std::to_string(++AdvisoryTextRequests) + ".dat";
-  DownloadFile(Url, file, true, -1, -1, false, [file] {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [file] { ShowDownloadedAdvisory(file); },
-                              Qt::QueuedConnection);
-  }, true);
+  DownloadFile(
+      Url, file, true, -1, -1, false,
+      [file] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [file] { ShowDownloadedAdvisory(file); },
+            Qt::QueuedConnection);
+      },
+      true);
 }
 
 }  // namespace sq

@@ -100,14 +100,15 @@ void TAutomation::ApplySettings() {
 
 void TAutomation::CaptureMapClick() {
   QString filter;
-  const QString name = QFileDialog::getSaveFileName(&window_, "Select location", QString(),
-                                                    CaptureFilter, &filter);
+  const QString name =
+      QFileDialog::getSaveFileName(&window_, "Select location", QString(), CaptureFilter, &filter);
   RestoreWorkingFolder();
   if (name.isEmpty())
     return;
   const std::string file = WithExtension(name, ".bmp");
   std::string error;
-  if (!SaveMapImage(true, ImageFormatFromExtension(std::filesystem::path(file).extension().string()),
+  if (!SaveMapImage(true,
+                    ImageFormatFromExtension(std::filesystem::path(file).extension().string()),
                     file, error))
     ShowMessage("Cannot save the map image: " + error);
 }
@@ -139,7 +140,8 @@ void TAutomation::AutoCaptureClick() {
 
 void TAutomation::ACTimerTimer() {
   std::string error;
-  const auto frame = std::filesystem::path(autoCaptureFolder_) / AutoCaptureFrameFile(autoCaptureFrame_);
+  const auto frame =
+      std::filesystem::path(autoCaptureFolder_) / AutoCaptureFrameFile(autoCaptureFrame_);
   if (SaveMapImage(true, 0, frame.string(), error))
     ++autoCaptureFrame_;
   else
@@ -264,17 +266,10 @@ void TAutomation::PlaySequenceStep() {
         videoHost_.MoveCamera(step->Scale, step->CenterX, step->CenterY, PlaybackFlightMs);
         window_.RenderMapFrame(true, false, false);
         break;
-      case 'C':
-        videoHost_.ClickCatalogueProduct(step->First, step->Second);
-        break;
-      case 'R':
-        videoHost_.ChooseRadarProduct(step->First, step->Second);
-        break;
-      case 'S':
-        videoHost_.RestoreMapState(step->MapText);
-        break;
-      default:
-        break;
+      case 'C': videoHost_.ClickCatalogueProduct(step->First, step->Second); break;
+      case 'R': videoHost_.ChooseRadarProduct(step->First, step->Second); break;
+      case 'S': videoHost_.RestoreMapState(step->MapText); break;
+      default: break;
     }
     videoHost_.SequenceStepDone();
   } catch (const ESequenceStep& error) {
@@ -294,10 +289,8 @@ bool TAutomation::HandleMapEvent(QEvent* Event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::Wheel:
-      return true;
-    default:
-      return false;
+    case QEvent::Wheel: return true;
+    default: return false;
   }
 }
 

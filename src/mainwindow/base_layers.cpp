@@ -37,10 +37,7 @@ constexpr std::int32_t kRadarLayerZ = 25;
 constexpr std::int32_t kOutlineLayerZ = 6;
 constexpr double kStationLabelMaxScale = 1.0;
 
-
-TD3DColor OpaqueOf(TColorTriple Color) {
-  return TripleWithAlpha(255, Color);
-}
+TD3DColor OpaqueOf(TColorTriple Color) { return TripleWithAlpha(255, Color); }
 
 void RefreshLabelPixelSize() {
   const double size = MapUnitsPerPixel();

@@ -11,11 +11,11 @@ namespace sq {
 
 // An unattended image ("-makegraphic") or video ("-makevideo") job.
 struct TCMDRenderJob {
-  std::string InputFile;   // map file of a graphic job, video configuration of a video job
+  std::string InputFile;  // map file of a graphic job, video configuration of a video job
   std::string OutputFile;
-  int FormatIndex = 0;     // 0..8: bmp, jpg, tga, png, dds, ppm, dib, hdr, pfm
+  int FormatIndex = 0;  // 0..8: bmp, jpg, tga, png, dds, ppm, dib, hdr, pfm
   int TimeoutSeconds = 0;
-  int OutputMode = 0;      // 0 silent, 1 console, 2 and more visible
+  int OutputMode = 0;  // 0 silent, 1 console, 2 and more visible
   bool Active = false;
   bool IsGraphic = false;
 };
@@ -31,7 +31,8 @@ struct TStartSwitches {
 };
 
 // One pass over every argument, index 0 (the program path) included, compared case-sensitively.
-// Later arguments overwrite earlier ones; a job field that is missing or no integer keeps its value.
+// Later arguments overwrite earlier ones; a job field that is missing or no integer keeps its
+// value.
 void ReadStartSwitches(const std::vector<std::string>& arguments, TStartSwitches& switches);
 
 // What the second start-up stage's first pass over the arguments does, in argument order: every

@@ -71,8 +71,8 @@ void SearchPlace(const std::string& Text) {
   TMapInteractionHost& host = InteractionHost();
   std::error_code error;
   std::filesystem::remove(AnswerFile(), error);
-  DownloadFile(GeocodingRequestUrl(Text, GeocodingAccountKey()), AnswerFile(), false, -1, -1,
-               false, nullptr, false);
+  DownloadFile(GeocodingRequestUrl(Text, GeocodingAccountKey()), AnswerFile(), false, -1, -1, false,
+               nullptr, false);
   TGeocodeResult found;
   if (!ReadGeocodeAnswer(AnswerFile(), found)) {
     host.ShowMessage("Not Found");

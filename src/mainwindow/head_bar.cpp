@@ -38,7 +38,8 @@ std::vector<std::string> ListLines(const std::string& File) {
 std::string Text(const QComboBox* Box) { return Box->currentText().toStdString(); }
 
 // Fills the box with Lines and selects Wanted when it is among them, else entry Fallback.
-void Fill(QComboBox* Box, const std::vector<std::string>& Lines, const std::string& Wanted, int Fallback) {
+void Fill(QComboBox* Box, const std::vector<std::string>& Lines, const std::string& Wanted,
+          int Fallback) {
   const QSignalBlocker quiet(Box);
   Box->clear();
   for (const std::string& line : Lines)
@@ -56,9 +57,9 @@ QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
 
 TMapShapeLayer* PointLayer(TPointLayerKind Kind) {
   switch (Kind) {
-  case TPointLayerKind::RadarSitePoints: return RadarSitesLayer.get();
-  case TPointLayerKind::StationPoints: return StationsLayer.get();
-  case TPointLayerKind::BuoyPoints: return BuoysLayer.get();
+    case TPointLayerKind::RadarSitePoints: return RadarSitesLayer.get();
+    case TPointLayerKind::StationPoints: return StationsLayer.get();
+    case TPointLayerKind::BuoyPoints: return BuoysLayer.get();
   }
   return nullptr;
 }
@@ -124,10 +125,12 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   });
   connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });
   connect(CustomSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(true); });
-  connect(CustomSatelliteButton, &QPushButton::clicked, this,
-          [] { MapOverlayState.SatelliteRange = {true, {}, {}}; });
-  connect(CustomRegionButton, &QPushButton::clicked, this,
-          [] { MapOverlayState.ModelRegion = {true, {}, {}}; });
+  connect(CustomSatelliteButton, &QPushButton::clicked, this, [] {
+    MapOverlayState.SatelliteRange = {true, {}, {}};
+  });
+  connect(CustomRegionButton, &QPushButton::clicked, this, [] {
+    MapOverlayState.ModelRegion = {true, {}, {}};
+  });
   connect(ModelBox, &QComboBox::currentIndexChanged, this, [this] { ModelChanged(); });
   connect(RegionBox, &QComboBox::currentIndexChanged, this, [this] { RegionChanged(); });
   connect(ProductBox, &QComboBox::currentIndexChanged, this, [this] { ProductChanged(); });
@@ -148,8 +151,8 @@ void THeadBarControls::Initialise() {
     sites.push_back(site.SiteId);
   std::sort(sites.begin(), sites.end());
   Fill(RadarSiteBox, sites, "KBOX", 0);
-  for (TPointLayerKind kind :
-       {TPointLayerKind::RadarSitePoints, TPointLayerKind::StationPoints, TPointLayerKind::BuoyPoints})
+  for (TPointLayerKind kind : {TPointLayerKind::RadarSitePoints, TPointLayerKind::StationPoints,
+                               TPointLayerKind::BuoyPoints})
     if (const TMapShapeLayer* layer = PointLayer(kind))
       StyleLayerButton(kind, layer->Visible);
   Fill(RegionBox, ListLines(IndexFile("regions.dat")), "", 1);
@@ -163,7 +166,8 @@ void THeadBarControls::FollowVisibilityOf(QWidget* Bar) {
 }
 
 bool THeadBarControls::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == followed_ && (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
+  if (Watched == followed_ &&
+      (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
     setVisible(Event->type() == QEvent::ShowToParent);
   if (Event->type() == QEvent::MouseButtonPress) {
     if (Watched == RadarBtn)
@@ -224,7 +228,9 @@ void THeadBarControls::ModelChanged() {
     CustomRegion->setEnabled(true);
     Fill(HourBox, ListLines(IndexFile("gfs/hours.dat")), "", 0);
     zeroHourCaptions_ = !AnimationBox->isChecked();
-    Fill(ProductBox, ListLines(IndexFile(zeroHourCaptions_ ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")), "", 0);
+    Fill(ProductBox,
+         ListLines(IndexFile(zeroHourCaptions_ ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")),
+         "", 0);
     std::vector<std::string> regions = ListLines(IndexFile("regions.dat"));
     regions.push_back("Full coverage");
     Fill(RegionBox, regions, region, 0);
@@ -257,9 +263,11 @@ void THeadBarControls::RegionChanged() {
 
 void THeadBarControls::ProductChanged() {
   const int product = ProductBox->currentIndex();
-  if (ModelBox->currentIndex() != ChoiceNdfd || product < 0 || std::size_t(product) >= ndfdProductFiles_.size())
+  if (ModelBox->currentIndex() != ChoiceNdfd || product < 0 ||
+      std::size_t(product) >= ndfdProductFiles_.size())
     return;
-  const std::string hours = IndexFile("ndfd/hours/" + ndfdProductFiles_[std::size_t(product)] + ".dat");
+  const std::string hours =
+      IndexFile("ndfd/hours/" + ndfdProductFiles_[std::size_t(product)] + ".dat");
   std::error_code error;
   if (!std::filesystem::exists(hours, error))
     return;

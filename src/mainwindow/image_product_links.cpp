@@ -8,7 +8,8 @@
 
 namespace sq {
 
-void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item, TWeatherProductCategoryItem& Site) {
+void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item,
+                            TWeatherProductCategoryItem& Site) {
   LayerSettingsFromText(Site.Settings, LayerSettingsToText(Item.Settings));
   const TLayerSteering steering = ReadLayerSteering(Site.Settings, Site.Layer != nullptr);
   if (steering.UpdateMinutes)

@@ -15,6 +15,7 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
 
 // A local radar site entry takes its product item's settings and applies the steering ones
 // (refresh minutes, z-index, opacity, silent and automatic updates) to itself and its layer.
-void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item, TWeatherProductCategoryItem& Site);
+void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item,
+                            TWeatherProductCategoryItem& Site);
 
 }  // namespace sq

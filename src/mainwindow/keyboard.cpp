@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/view_navigation.h"
@@ -32,10 +31,14 @@ struct TMenuShortcut {
 
 // The shortcuts the menu items carry while the menu bar is shown; first match wins.
 constexpr TMenuShortcut MenuShortcuts[] = {
-    {Qt::Key_G, false, "Start1"},           {Qt::Key_O, true, "t1"},
-    {Qt::Key_D, false, "DisplayStandardBackground1"}, {Qt::Key_B, false, "ShowControlBar1"},
-    {Qt::Key_P, false, "ImportPlacefile1"}, {Qt::Key_S, true, "Shapefiles1"},
-    {Qt::Key_S, false, "SaveMapAs1"},       {Qt::Key_O, false, "Options1"},
+    {Qt::Key_G, false, "Start1"},
+    {Qt::Key_O, true, "t1"},
+    {Qt::Key_D, false, "DisplayStandardBackground1"},
+    {Qt::Key_B, false, "ShowControlBar1"},
+    {Qt::Key_P, false, "ImportPlacefile1"},
+    {Qt::Key_S, true, "Shapefiles1"},
+    {Qt::Key_S, false, "SaveMapAs1"},
+    {Qt::Key_O, false, "Options1"},
 };
 
 constexpr std::size_t LongestSequence = 22;
@@ -176,7 +179,8 @@ TMapKeyFilter::TMapKeyFilter(QObject* Window, QObject* Panel)
 // A key travels from the focused widget up to its parents; only its first delivery counts. The
 // map panel's window gets its keys directly.
 bool TMapKeyFilter::FirstDelivery(QObject* Watched) const {
-  return Watched == mapPanel_ || (Watched->isWidgetType() && Watched == QApplication::focusWidget());
+  return Watched == mapPanel_ ||
+         (Watched->isWidgetType() && Watched == QApplication::focusWidget());
 }
 
 bool TMapKeyFilter::InMainWindow(QObject* Watched) const {

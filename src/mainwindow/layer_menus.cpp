@@ -24,15 +24,19 @@ std::vector<TMapLayerSortItem> LayerSortItems;
 
 namespace {
 
-int ItemCount(int Category) {
-  return int(ProductCategories[std::size_t(Category)].Items.size());
-}
+int ItemCount(int Category) { return int(ProductCategories[std::size_t(Category)].Items.size()); }
 
 constexpr int NothingProduct = 9;
-const char* const RadarProductCaptions[] = {
-    "Base Reflectivity",      "Composite Reflectivity", "Long-Range Reflectivity",
-    "Storm Relative Velocity", "Base Velocity",         "1-Hour Rainfall",
-    "Storm Total Rainfall",   "Vertically Integrated Liquid", "Echo Tops", "Nothing"};
+const char* const RadarProductCaptions[] = {"Base Reflectivity",
+                                            "Composite Reflectivity",
+                                            "Long-Range Reflectivity",
+                                            "Storm Relative Velocity",
+                                            "Base Velocity",
+                                            "1-Hour Rainfall",
+                                            "Storm Total Rainfall",
+                                            "Vertically Integrated Liquid",
+                                            "Echo Tops",
+                                            "Nothing"};
 
 std::string SiteIdOf(int Site) {
   return Site >= 0 && Site < int(RadarSites.size()) ? RadarSites[std::size_t(Site)].SiteId
@@ -66,8 +70,8 @@ bool UsesPointFilter(const TMapLayer* Layer) {
 std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* BordersItem) {
   LayerSortItems.clear();
   if (BordersItem && BordersItem->Layer)
-    LayerSortItems.push_back({[BordersItem] { return BordersItem->Layer.get(); },
-                              BordersItem->Caption, 0, 0, false});
+    LayerSortItems.push_back(
+        {[BordersItem] { return BordersItem->Layer.get(); }, BordersItem->Caption, 0, 0, false});
   for (int category = 0; category < ProductCategoryCount; ++category) {
     if (category == LocalRadarCategory)
       continue;
@@ -83,17 +87,16 @@ std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* Borders
     for (int site = 0; site < RadarSiteCount; ++site) {
       const auto& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
       if (entry.Layer)
-        LayerSortItems.push_back({[product, site] {
-                                    return LocalRadarItems[std::size_t(product)][std::size_t(site)]
-                                        .Layer.get();
-                                  },
-                                  entry.Caption, 0, 0, false});
+        LayerSortItems.push_back(
+            {[product, site] {
+               return LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer.get();
+             },
+             entry.Caption, 0, 0, false});
     }
   for (const auto& placefile : Placefiles)
     if (placefile && placefile->Drawable)
-      LayerSortItems.push_back({[weak = std::weak_ptr<TMapPlacefileLayer>(placefile)]() -> TMapLayer* {
-                                  return weak.lock().get();
-                                },
+      LayerSortItems.push_back({[weak = std::weak_ptr<TMapPlacefileLayer>(
+                                     placefile)]() -> TMapLayer* { return weak.lock().get(); },
                                 placefile->Title, 0, 0, false});
 
   std::stable_sort(LayerSortItems.begin(), LayerSortItems.end(),
@@ -122,8 +125,8 @@ std::vector<std::string> DropLayerOrderLine(std::vector<std::string> Lines, int 
         continue;
       if (TMapLayer* layer = row.Layer())
         layer->ZIndex = z;
-      if (TWeatherProductCategoryItem* item = row.IsProduct ? CategoryItem(row.Category, row.Item)
-                                                            : nullptr) {
+      if (TWeatherProductCategoryItem* item =
+              row.IsProduct ? CategoryItem(row.Category, row.Item) : nullptr) {
         item->ZIndex = z;
         SetLayerSetting(item->Settings, "zIndex", std::to_string(z), false, 0);
       }
@@ -197,8 +200,9 @@ int LoadedProductCount(int Category, int Site) {
     return count;
   }
   const auto& items = ProductCategories[std::size_t(Category)].Items;
-  return int(std::count_if(items.begin(), items.end(),
-                           [](const TWeatherProductCategoryItem& item) { return item.Layer != nullptr; }));
+  return int(std::count_if(items.begin(), items.end(), [](const TWeatherProductCategoryItem& item) {
+    return item.Layer != nullptr;
+  }));
 }
 
 // ---- The menus ------------------------------------------------------------------------------
@@ -216,8 +220,8 @@ TLayerMenus::TLayerMenus(TProductPanelHost& Host, TLayerMenuHooks Hooks, QWidget
                              ? std::min(LocalRadarProducts, ItemCount(category))
                              : ItemCount(category);
     for (int item = 0; item < products; ++item) {
-      QAction* entry =
-          menu->addAction(WidgetText(ProductCategories[std::size_t(category)].Items[std::size_t(item)].Caption));
+      QAction* entry = menu->addAction(
+          WidgetText(ProductCategories[std::size_t(category)].Items[std::size_t(item)].Caption));
       connect(entry, &QAction::triggered, this,
               [this, category, item] { ProductEntryTriggered(category, item); });
       productEntries_[std::size_t(category)].push_back(entry);
@@ -254,8 +258,8 @@ TLayerMenus::~TLayerMenus() {
 void TLayerMenus::LayerMenuPopup() {
   const int site = host_.CurrentRadarSite();
   for (int category = 0; category < int(categoryMenus_.size()); ++category)
-    categoryMenus_[std::size_t(category)]->setTitle(
-        WidgetText(CategoryMenuCaption(category, LoadedProductCount(category, site), SiteIdOf(site))));
+    categoryMenus_[std::size_t(category)]->setTitle(WidgetText(
+        CategoryMenuCaption(category, LoadedProductCount(category, site), SiteIdOf(site))));
 }
 
 QMenu* TLayerMenus::ProductMenu(int Category, int Item) const {
@@ -417,12 +421,14 @@ void TLayerMenus::BuildPlacefileMenu() {
   for (const auto& placefile : Placefiles) {
     if (!placefile)
       continue;
-    const std::string caption = Trim(placefile->Title).empty() ? placefile->Source : placefile->Title;
+    const std::string caption =
+        Trim(placefile->Title).empty() ? placefile->Source : placefile->Title;
     if (placefile->Drawable) {
       QMenu* entry = PlacefileMenu->addMenu(WidgetText(caption));
       entry->menuAction()->setCheckable(true);
       entry->menuAction()->setChecked(true);
-      for (const char* command : {"Show/Hide", "Refresh Placefile", "View Errors", "Delete Placefile"})
+      for (const char* command :
+           {"Show/Hide", "Refresh Placefile", "View Errors", "Delete Placefile"})
         connect(entry->addAction(command), &QAction::triggered, this,
                 [this, command, n] { PlacefileCommand(command, n); });
     } else {

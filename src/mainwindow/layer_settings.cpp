@@ -56,9 +56,7 @@ void AddLayerSetting(TLayerSettings& Settings, std::uint8_t Kind, std::string_vi
   Settings.push_back(TLayerDefinition{Kind, std::string(Name), std::string(Value)});
 }
 
-int LayerSettingCount(const TLayerSettings& Settings) {
-  return int(Settings.size());
-}
+int LayerSettingCount(const TLayerSettings& Settings) { return int(Settings.size()); }
 
 std::string LayerSettingName(const TLayerSettings& Settings, int Index) {
   if (Index < 0)
@@ -134,7 +132,8 @@ std::optional<TCatalogueIndex> OpenLayerFile(const fs::path& FileName, bool Load
 }
 
 std::string DefaultLayerFileName(TCatalogueIndex Index) {
-  return "layers/W-" + std::to_string(Index.Category) + "-" + std::to_string(Index.Item) + ".wlayer";
+  return "layers/W-" + std::to_string(Index.Category) + "-" + std::to_string(Index.Item) +
+         ".wlayer";
 }
 
 bool ReadDefaultLayerSettings(TCatalogueIndex Index, TLayerSettings& Settings) {
@@ -159,8 +158,9 @@ void AddMissingDefaultSettings(TCatalogueIndex Index, TLayerSettings& Settings) 
     std::string_view name = setting.Name;
     if (name.starts_with('-'))
       name.remove_prefix(1);
-    const bool present = std::any_of(Settings.begin(), Settings.end(),
-                                     [&](const TLayerDefinition& s) { return NameMatches(s, name); });
+    const bool present =
+        std::any_of(Settings.begin(), Settings.end(),
+                    [&](const TLayerDefinition& s) { return NameMatches(s, name); });
     if (!present)
       Settings.push_back(std::move(setting));
   }

@@ -71,8 +71,8 @@ void UseOffscreenPlatformForHiddenJob(const std::vector<std::string>& arguments)
   sq::TStartSwitches switches;
   sq::ReadStartSwitches(arguments, switches);
   const bool hiddenJob = switches.CmdRenderJob.Active && switches.CmdRenderJob.OutputMode < 2;
-  const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") ||
-                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+  const bool hasDisplay =
+      qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
   if (hiddenJob && !hasDisplay)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -78,8 +78,8 @@ QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
   auto* button = new QPushButton(Caption, HeadBar);
   // The map keeps the keyboard: a clicked button must not take the one-key commands.
   button->setFocusPolicy(Qt::NoFocus);
-  static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1,
-                                                               button);
+  static_cast<QHBoxLayout*>(HeadBar->layout())
+      ->insertWidget(HeadBar->layout()->count() - 1, button);
   return button;
 }
 
@@ -126,8 +126,8 @@ void TFrmMap::RunMenuCommand(const std::string& item) {
 }
 
 void TFrmMap::SaveMapAs1Click() {
-  const QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                    "Storm Quill Map (*.qzmap)");
+  const QString name =
+      QFileDialog::getSaveFileName(this, QString(), QString(), "Storm Quill Map (*.qzmap)");
   RestoreWorkingFolder();
   if (name.isEmpty())
     return;
@@ -266,8 +266,8 @@ void TFrmMap::CreateLayerOrderPanel() {
   LayerOrderPanel->setWindowTitle("Layer Orders");
   auto* layout = new QVBoxLayout(LayerOrderPanel);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(new QLabel("Drag layers to change their drawing order (top: drawn last)",
-                               LayerOrderPanel));
+  layout->addWidget(
+      new QLabel("Drag layers to change their drawing order (top: drawn last)", LayerOrderPanel));
   static_cast<QLabel*>(layout->itemAt(0)->widget())->setWordWrap(true);
   LayerOrderBox = new TLayerOrderBox(LayerOrderPanel);
   LayerOrderBox->OnOrderChanged = [this] { RenderMapFrame(true, true, false); };
@@ -390,9 +390,9 @@ void TFrmMap::AddMarker1Click() {
     const TMapPoint at = ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false);
     for (;;) {
       bool accepted = false;
-      const QString name =
-          QInputDialog::getText(this, "New Marker", "Please enter the name of your new marker:",
-                                QLineEdit::Normal, QString(), &accepted);
+      const QString name = QInputDialog::getText(
+          this, "New Marker", "Please enter the name of your new marker:", QLineEdit::Normal,
+          QString(), &accepted);
       if (!accepted)
         break;
       const std::string text = TextFromWidget(name);

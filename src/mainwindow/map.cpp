@@ -128,9 +128,8 @@ std::array<std::string, 20> ModelRuns;
 bool WarningsIndexRequested = false;
 std::vector<std::string> HomeAlerts;
 
-int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1,
-    BoldFont19 = -1, SemiBoldFont12 = -1, SemiBoldFont16 = -1,
-    MediumFont16 = -1, TitleFont42 = -1;
+int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1, BoldFont19 = -1, SemiBoldFont12 = -1,
+    SemiBoldFont16 = -1, MediumFont16 = -1, TitleFont42 = -1;
 int HomeTexture = -1;
 std::array<int, 37> WindBarbTextures{};
 int WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
@@ -299,7 +298,8 @@ public:
     if (Row == 2)
       CountyProbeActive = !CountyProbeActive;
     else if (Row == 10 || Row == 11)
-      SetDataProbe(Row, Col, !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
+      SetDataProbe(Row, Col,
+                   !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
   }
 
 private:
@@ -371,7 +371,9 @@ public:
   void ShowTropicalMenu(int System, int, int) override {
     window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
   }
-  void ShowTropicalAdvisory(int System) override { window_.tropical_->ShowTropicalAdvisory(System); }
+  void ShowTropicalAdvisory(int System) override {
+    window_.tropical_->ShowTropicalAdvisory(System);
+  }
   void ShowTextWindow(const std::string& text, const std::string& title) override {
     sq::ShowTextWindow(text, title, false);
   }
@@ -492,8 +494,7 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
-  TImageProductLinks imageLinks =
-      MainWindowImageProductLinks([] { return RadarSitesLayer.get(); });
+  TImageProductLinks imageLinks = MainWindowImageProductLinks([] { return RadarSitesLayer.get(); });
   imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
@@ -521,8 +522,8 @@ void TFrmMap::FormCreate() {
   InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
   InstallObservationProducts(MainWindowObservationProductLinks());
   RestoreWorkingFolder();
-  ModelRunTime = NextModelRunTime(
-      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  ModelRunTime =
+      NextModelRunTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
   CreateBackgroundLayers();
   if (MapCamera)
     MapCamera->UpdateProjection();
@@ -538,11 +539,11 @@ void TFrmMap::FormCreate() {
   CreateLayerSelector();
   HeadBarControls->Initialise();
   ShowSplashStatus("Loading Shapefiles...");
-  LoadUserShapefiles(PerMachineFile(ShapefileListFileName),
-                     [](const TUserShapefile& entry, const std::string& path,
-                        const std::string& style) {
-                       return AddUserShapefileLayer(path, style, entry.Visible);
-                     });
+  LoadUserShapefiles(
+      PerMachineFile(ShapefileListFileName),
+      [](const TUserShapefile& entry, const std::string& path, const std::string& style) {
+        return AddUserShapefileLayer(path, style, entry.Visible);
+      });
   CloseSplash();
 
   LoadTimer->SetEnabled(true);
@@ -694,16 +695,16 @@ void TFrmMap::CloseSplash() {
 
 void TFrmMap::CreateFonts() {
   const TFontSpec fonts[] = {
-      {&SmallFont12, "Arial", 12, 400},     {&HeavyFont15, "Arial", 15, 800},
-      {&PlacefileFont, "Arial", -13, 900},  {&BoldFont17, "Arial", 17, 700},
-      {&BoldFont15, "Arial", 15, 700},      {&BoldFont19, "Arial", 19, 700},
-      {&SemiBoldFont12, "Arial", 12, 600},  {&SemiBoldFont16, "Arial", 16, 600},
-      {&MediumFont16, "Arial", 16, 500},    {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
+      {&SmallFont12, "Arial", 12, 400},    {&HeavyFont15, "Arial", 15, 800},
+      {&PlacefileFont, "Arial", -13, 900}, {&BoldFont17, "Arial", 17, 700},
+      {&BoldFont15, "Arial", 15, 700},     {&BoldFont19, "Arial", 19, 700},
+      {&SemiBoldFont12, "Arial", 12, 600}, {&SemiBoldFont16, "Arial", 16, 600},
+      {&MediumFont16, "Arial", 16, 500},   {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
   };
   for (const TFontSpec& font : fonts)
     *font.Handle = CreateMapFont(font.Face, font.Height, 0, false, font.Weight);
-  LayerLabelFont = CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize,
-                                 0, false, 400);
+  LayerLabelFont =
+      CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize, 0, false, 400);
   TitleOverlayFont = TitleFont42;
 }
 
@@ -734,10 +735,11 @@ void TFrmMap::LoadIconTextures() {
     WindBarbTextures[k] = LoadPointSprite(
         "data/map_art/wind_barbs/" + std::to_string(5 * k) + ".png", OpaqueBlack, true, true);
   RestoreWorkingFolder();
-  for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail",
-                           "HeavyRain", "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado",
-                           "TstormWind", "Wind", "WindDamage", "WindS", "Lightning"})
-    LsrIconTextures[name] = LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
+  for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail", "HeavyRain",
+                           "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado", "TstormWind",
+                           "Wind", "WindDamage", "WindS", "Lightning"})
+    LsrIconTextures[name] =
+        LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
 }
 
 void TFrmMap::CreateBackgroundLayers() {
@@ -766,8 +768,8 @@ void TFrmMap::CreateBackgroundLayers() {
 
 bool TFrmMap::CreateCustomBackground() {
   ShowSplashStatus("Preparing textures...");
-  BaseWorldFile = TWorldFile::CreateFromFile(ProgramSettings.GeoreferenceFile.substr(
-      0, ProgramSettings.GeoreferenceFileLength));
+  BaseWorldFile = TWorldFile::CreateFromFile(
+      ProgramSettings.GeoreferenceFile.substr(0, ProgramSettings.GeoreferenceFileLength));
   if (BaseWorldFile.Invalid || !MapDevice)
     return false;
   const std::string image =
@@ -808,12 +810,11 @@ void TFrmMap::CreateStandardBackground() {
     layer->Bottom = bottom;
     return layer;
   };
-  auto* world = makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600,
-                          10800);
+  auto* world =
+      makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600, 10800);
   WorldBackgroundSlot = WeatherMap->AddLayer(world);
   world->Visible = true;
-  auto* detail =
-      makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
+  auto* detail = makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
   DetailBackgroundSlot = WeatherMap->AddLayer(detail);
   detail->Visible = true;
   BaseWorldFile = BuiltInWorldFile();
@@ -856,7 +857,8 @@ void TFrmMap::CreateBaseMap() {
   legendWindow_ = new TFrmMapLegend(this);
   legendWindow_->ArrangePanels = [this] { ArrangePanels(); };
   labeler_.Finished = [this] {
-    QMetaObject::invokeMethod(this, [this] { LabelerDone(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { LabelerDone(); }, Qt::QueuedConnection);
   };
 }
 
@@ -957,7 +959,8 @@ void TFrmMap::UpdateCaptions() {
 
 void TFrmMap::EnsureLoopControls() {
   if (!FrmMapLoopControls)
-    new TFrmMapLoopControls(Panel3, ScrollBox1, [this] { ArrangePanels(); }, this);
+    new TFrmMapLoopControls(
+        Panel3, ScrollBox1, [this] { ArrangePanels(); }, this);
 }
 
 // Starts the city labeler on the current view; Synchronous waits for its labels.
@@ -1105,15 +1108,15 @@ void TFrmMap::ConnectPlacefiles() {
   SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
   PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
-    QMetaObject::invokeMethod(this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); }, Qt::QueuedConnection);
   };
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
   PlacefileLoadHooks.SelectedRadarSite = [] {
     const int site = ProgramSettings.DefaultRadar;
     return site >= 0 && site < static_cast<int>(RadarSites.size()) ? RadarSites[site].SiteId
-                                                                    : std::string();
+                                                                   : std::string();
   };
   PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
     if (PlacefileLoadHooks.SetDialogStatus)
@@ -1210,10 +1213,11 @@ void TFrmMap::RadarStatusTimer() {
                  request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
                          [this] { indexBatchDone_ = true; })},
                 true);
-  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM", [this] {
-                  QMetaObject::invokeMethod(this, [this] { RadarStatusPageDownloaded(); },
-                                            Qt::QueuedConnection);
-                })},
+  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
+                         [this] {
+                           QMetaObject::invokeMethod(
+                               this, [this] { RadarStatusPageDownloaded(); }, Qt::QueuedConnection);
+                         })},
                 true);
   WarningsIndexRequested = false;
   std::filesystem::remove(CacheFolder + "warnings_index", error);
@@ -1231,9 +1235,9 @@ void TFrmMap::RadarStatusPageDownloaded() {
   if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
     return;
   const std::string feedFile = CacheFolder + "HomeAdvisories";
-  DownloadFile(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" +
-                                        ZoneAlertCode(HomeLocation.ZoneCode)),
-               feedFile, false, -1, -1, true, nullptr, false);
+  DownloadFile(
+      ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" + ZoneAlertCode(HomeLocation.ZoneCode)),
+      feedFile, false, -1, -1, true, nullptr, false);
   HomeAlerts = HomeAlertEntries(ReadTextFile(feedFile), [](const std::string& url, int number) {
     // Alert addresses come from the feed: only the alert service's own host is fetched.
     if (!IsKnownServiceUrl(url))
@@ -1254,14 +1258,14 @@ void TFrmMap::LoadTimer2Timer() {
     const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
     const TModelRunTime run = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-    DownloadFile(ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) +
-                                          "/master/"),
-                 CacheFolder + "model/gfs/index", true, -1, -1, true,
-                 [this] {
-                   QMetaObject::invokeMethod(this, [this] { GfsRunListingDownloaded(); },
-                                             Qt::QueuedConnection);
-                 },
-                 false);
+    DownloadFile(
+        ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) + "/master/"),
+        CacheFolder + "model/gfs/index", true, -1, -1, true,
+        [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { GfsRunListingDownloaded(); }, Qt::QueuedConnection);
+        },
+        false);
     OfferModelRuns(run - std::chrono::hours(6));
     LoadTimer2->SetInterval(1300);
   }
@@ -1298,13 +1302,14 @@ void TFrmMap::HomeTimerTimer() {
   if (station < 0)
     return;
   const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
-  DownloadFile(ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
-               CacheFolder + "homeweather.METAR", true, -1, -1, true,
-               [this] {
-                 QMetaObject::invokeMethod(this, [this] { HomeWeatherDownloaded(); },
-                                           Qt::QueuedConnection);
-               },
-               false);
+  DownloadFile(
+      ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
+      CacheFolder + "homeweather.METAR", true, -1, -1, true,
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { HomeWeatherDownloaded(); }, Qt::QueuedConnection);
+      },
+      false);
 }
 
 void TFrmMap::HomeWeatherDownloaded() {
@@ -1315,8 +1320,8 @@ void TFrmMap::HomeWeatherDownloaded() {
 void TFrmMap::BuoyFileDownloaded(int kind) { ReportBuoyFile(kind); }
 
 void TFrmMap::RequestBuoyListing() {
-  DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1,
-               -1, true, nullptr, false);
+  DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1, -1,
+               true, nullptr, false);
 }
 
 void TFrmMap::ConsoleMessage(const std::string& text) const {
@@ -1379,9 +1384,8 @@ void TFrmMap::RenderTimerTimer() {
 // The refresh pass: due placefiles, then catalogue products, then local radars.
 void TFrmMap::ProductUpdateTimer() {
   ReloadDuePlacefiles();
-  ForEachDueProduct(TickCount64(), [this](int category, int item) {
-    RefreshProduct(category, item);
-  });
+  ForEachDueProduct(TickCount64(),
+                    [this](int category, int item) { RefreshProduct(category, item); });
   RefreshDueLocalRadars();
 }
 
@@ -1516,7 +1520,8 @@ void TFrmMap::ShowAdvisoryFilters() {
         advisoryList_->RefreshAdvisoryList();
     };
     links.StoreFilterName = [](const std::string& name) {
-      if (TWeatherProductCategoryItem* item = sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem))
+      if (TWeatherProductCategoryItem* item =
+              sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem))
         sq::SetLayerSetting(item->Settings, "County Filter", name, true, 1);
     };
     links.ClipCounties = [this](bool clip) {
@@ -1565,7 +1570,8 @@ void TFrmMap::CMDTimerTimer() {
   if (ExtensionOf(CmdRenderJob.OutputFile) == UploadSettingsExtension) {
     const std::string temporary = CmdRenderJob.OutputFile + "temp";
     const bool uploaded = UploadRenderedOutput(
-        CmdRenderJob.OutputFile, temporary, [this](const std::string& text) { ConsoleMessage(text); },
+        CmdRenderJob.OutputFile, temporary,
+        [this](const std::string& text) { ConsoleMessage(text); },
         [this, &temporary] {
           ConsoleMessage("Exporting graphic to temporary location...");
           std::string error;

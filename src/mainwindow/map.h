@@ -39,7 +39,7 @@ extern std::string BackgroundCacheFolder;
 extern std::string InstalledDataFolder;
 extern std::string ModelCacheFolder;
 
-extern bool EditingText;      // a text box has the focus: one-key shortcuts are off
+extern bool EditingText;  // a text box has the focus: one-key shortcuts are off
 extern bool JobRunsMinimized;
 extern bool FullScreenStart;
 extern bool StandardBackgroundEnabled;
@@ -48,14 +48,14 @@ extern int WindowWidthOverride;
 extern int WindowHeightOverride;
 extern int MouseDownButton;  // 0 left, 1 right, 2 middle, 3 none
 extern TCMDRenderJob CmdRenderJob;
-extern int JobLayersLoaded;          // build phases finished since the job started
-extern int JobLayersFailed;          // downloads and builds failed since the job started
+extern int JobLayersLoaded;  // build phases finished since the job started
+extern int JobLayersFailed;  // downloads and builds failed since the job started
 extern std::int64_t JobStartTick;
 extern TWorldFile BaseWorldFile;
 extern std::chrono::sys_seconds ModelRunTime;
-extern bool GfsLoadPending;          // a GFS load waits for the newest model run
+extern bool GfsLoadPending;  // a GFS load waits for the newest model run
 extern bool GfsRunListReady;
-extern int WheelCount;               // wheel steps since the last burst ended
+extern int WheelCount;  // wheel steps since the last burst ended
 extern int WheelCountSeen;
 // While a local-radar refresh has pointed its product's "tagIdx" at the refreshed site; the
 // product's build phase puts SavedLocalRadarSite back.
@@ -64,7 +64,7 @@ extern int SavedLocalRadarSite;
 // The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
 extern std::string ModelRunLatest;
 extern std::array<std::string, 20> ModelRuns;
-extern bool WarningsIndexRequested;  // the warnings index of this cycle has been requested
+extern bool WarningsIndexRequested;          // the warnings index of this cycle has been requested
 extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
@@ -110,8 +110,8 @@ public:
   QWidget* MapContent = nullptr;
   QWidget* DrawPanel = nullptr;
   QWidget* HeadBar = nullptr;
-  QWidget* Panel3 = nullptr;       // the loop strip below the map
-  QWidget* ScrollBox1 = nullptr;   // the loop strip's rows
+  QWidget* Panel3 = nullptr;      // the loop strip below the map
+  QWidget* ScrollBox1 = nullptr;  // the loop strip's rows
 
   TFormTimer* InitTimer = nullptr;
   TFormTimer* LoadTimer = nullptr;

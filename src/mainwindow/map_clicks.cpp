@@ -129,7 +129,8 @@ void ClickStation(int X, int Y, int Button) {
   if (Button == MouseRight)
     InteractionHost().ShowStationMenu(station, X, Y + 100);
   else
-    InteractionHost().OpenLocalStation(std::string(OriginalWeatherStations[std::size_t(station)].Id));
+    InteractionHost().OpenLocalStation(
+        std::string(OriginalWeatherStations[std::size_t(station)].Id));
 }
 
 void ClickBuoys(int X, int Y) {

@@ -14,10 +14,10 @@ namespace {
 constexpr std::int32_t FreeLabel = -1;
 
 TLayerMapLabel* FindLabel(int Category, int Item) {
-  const auto found = std::find_if(LayerMapLabels.begin(), LayerMapLabels.end(),
-                                  [&](const TLayerMapLabel& label) {
-                                    return label.Category == Category && label.Item == Item;
-                                  });
+  const auto found =
+      std::find_if(LayerMapLabels.begin(), LayerMapLabels.end(), [&](const TLayerMapLabel& label) {
+        return label.Category == Category && label.Item == Item;
+      });
   return found == LayerMapLabels.end() ? nullptr : &*found;
 }
 

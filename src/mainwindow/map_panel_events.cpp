@@ -27,8 +27,8 @@ int PressButtonOf(Qt::MouseButton Button) {
 // commands of the same name.
 bool IsBackForward(const QMouseEvent& Event) {
   const Qt::MouseButton button = Event.button();
-  return (button == Qt::BackButton || button == Qt::ForwardButton) &&
-         Event.buttons() == button && Event.modifiers() == Qt::NoModifier;
+  return (button == Qt::BackButton || button == Qt::ForwardButton) && Event.buttons() == button &&
+         Event.modifiers() == Qt::NoModifier;
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ bool TMapPanelEvents::Handle(QEvent* Event) {
   const bool doubleClick = type == QEvent::MouseButtonDblClick;
   if (doubleClick && button == MouseLeft)
     DrawPanelDblClick();
-  MapPanelMouseDown({x, y, button, doubleClick, left, right,
-                     bool(mouse.modifiers() & Qt::ControlModifier)});
+  MapPanelMouseDown(
+      {x, y, button, doubleClick, left, right, bool(mouse.modifiers() & Qt::ControlModifier)});
   return true;
 }
 

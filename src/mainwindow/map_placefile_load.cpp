@@ -25,9 +25,12 @@ TFrmMapPlacefileLoad::TFrmMapPlacefileLoad(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      Label1(new QLabel("URL or Path:", this)), Edit1(new QLineEdit(this)),
-      Button1(new QPushButton("Browse...", this)), Label2(new QLabel(WaitingText, this)),
-      Button2(new QPushButton("Load", this)), Button3(new QPushButton("Close", this)) {
+      Label1(new QLabel("URL or Path:", this)),
+      Edit1(new QLineEdit(this)),
+      Button1(new QPushButton("Browse...", this)),
+      Label2(new QLabel(WaitingText, this)),
+      Button2(new QPushButton("Load", this)),
+      Button3(new QPushButton("Close", this)) {
   setWindowTitle("Load Placefile...");
   setFont(QFont("Tahoma", 8));
   setFixedSize(510, 61);

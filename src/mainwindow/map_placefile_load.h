@@ -30,7 +30,7 @@ public:
   QPushButton* Button3;
 
 protected:
-  void showEvent(QShowEvent* Event) override;   // FormShow
+  void showEvent(QShowEvent* Event) override;    // FormShow
   void closeEvent(QCloseEvent* Event) override;  // FormClose
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

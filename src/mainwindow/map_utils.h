@@ -17,14 +17,14 @@ public:
   TFrmMapUtils();
   ~TFrmMapUtils() override;
 
-  QFileDialog* spd1();                // capture: save the map as an image
+  QFileDialog* spd1();  // capture: save the map as an image
   QFileDialog* OpenDialog1();
   QFileDialog* SaveDialog1();
   QFileDialog* GeoreferenceDialog();  // a custom background's world file
   QFileDialog* OpenDialog2();
   QFileDialog* SaveDialog2();
   QFileDialog* OpenDialog3();
-  QFileDialog* PlaceOpen();           // a placefile from disk
+  QFileDialog* PlaceOpen();  // a placefile from disk
 
 private:
   enum Slot { Spd1, Open1, Save1, Georeference, Open2, Save2, Open3, Placefile, SlotCount };

@@ -24,8 +24,8 @@ constexpr int LoopCategory = 9;
 
 void CheckCatalogueItem(int Category, int Item) {
   if (!CatalogueItem(Category, Item))
-    throw ESequenceStep("Sequence step names no catalogue item " + std::to_string(Category) +
-                        "-" + std::to_string(Item));
+    throw ESequenceStep("Sequence step names no catalogue item " + std::to_string(Category) + "-" +
+                        std::to_string(Item));
 }
 
 }  // namespace
@@ -41,7 +41,8 @@ void TMapVideoHost::SizeMapForVideo(int Width, int Height) {
   if (window_.headlessSurface_) {
     // The back buffer keeps its size; a video larger than it is captured scaled.
     auto& surface = static_cast<gfx::HeadlessSurface&>(*window_.headlessSurface_);
-    surface.Resize(std::min(Width, surface.ScreenWidth()), std::min(Height, surface.ScreenHeight()));
+    surface.Resize(std::min(Width, surface.ScreenWidth()),
+                   std::min(Height, surface.ScreenHeight()));
     UpdateMapViewport();
     return;
   }
@@ -80,7 +81,8 @@ void TMapVideoHost::AdvanceLoops() {
     if (!layer || !layer->Animation || layer->Animation->FrameCount == 0)
       continue;
     const auto count = static_cast<std::int64_t>(layer->Animation->FrameCount);
-    const auto frame = static_cast<std::int64_t>(std::lround(GetAnimationFrame(*layer->Animation, 1))) - 1;
+    const auto frame =
+        static_cast<std::int64_t>(std::lround(GetAnimationFrame(*layer->Animation, 1))) - 1;
     layer->Animation->Pause(((frame % count) + count) % count);
   }
 }
@@ -93,9 +95,9 @@ int TMapVideoHost::MpegMotionTolerance() { return ProgramSettings.MpegMotionTole
 void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Written) {
   bool succeeded = Written;
   if (Written && IsUploadTarget(Config.OutputPath)) {
-    succeeded = UploadRenderedOutput(Config.OutputPath, VideoOutputFile(Config),
-                                     [this](const std::string& text) { VideoStatus(text); },
-                                     [] { return true; });
+    succeeded = UploadRenderedOutput(
+        Config.OutputPath, VideoOutputFile(Config),
+        [this](const std::string& text) { VideoStatus(text); }, [] { return true; });
     if (succeeded || CmdRenderJob.Active) {
       window_.FinishJob(succeeded ? 0 : 1);
       return;

@@ -89,10 +89,16 @@ TNdfdProducts NdfdRegionProducts(const std::vector<std::string>& Listing,
   return products;
 }
 
-std::vector<std::string> NamRunList(TRunTime Now) { return RunList(NamRunTime(Now), 70, std::chrono::hours(6)); }
+std::vector<std::string> NamRunList(TRunTime Now) {
+  return RunList(NamRunTime(Now), 70, std::chrono::hours(6));
+}
 
-std::vector<std::string> RapRunList(TRunTime Now) { return RunList(RapRunTime(Now), 12, std::chrono::hours(1)); }
+std::vector<std::string> RapRunList(TRunTime Now) {
+  return RunList(RapRunTime(Now), 12, std::chrono::hours(1));
+}
 
-bool GfsZeroHourCaptionsWanted(bool Animation, int HourIndex) { return !Animation && HourIndex == 0; }
+bool GfsZeroHourCaptionsWanted(bool Animation, int HourIndex) {
+  return !Animation && HourIndex == 0;
+}
 
 }  // namespace sq

@@ -19,12 +19,12 @@ struct TModelChoice {
   int Region = 0;
   int Product = 0;
   int Hour = 0;
-  int RunIndex = 0;         // 0: the newest run
-  std::string RunText;      // the run list's selected entry
+  int RunIndex = 0;     // 0: the newest run
+  std::string RunText;  // the run list's selected entry
   bool Animation = false;
   bool Contours = false;
   bool CustomArea = false;
-  TMapPoint2D Anchor, Corner;  // the custom area's corners, longitude and latitude; (0, 0) unset
+  TMapPoint2D Anchor, Corner;     // the custom area's corners, longitude and latitude; (0, 0) unset
   bool ZeroHourCaptions = false;  // the GFS product box holds the 0-hour captions
 };
 

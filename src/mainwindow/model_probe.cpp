@@ -36,7 +36,8 @@ const char* ModelFolder(int Item) {
 
 std::string Trimmed(const std::string& Text) {
   const auto first = Text.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
+  return first == std::string::npos ? ""
+                                    : Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
 }
 
 std::optional<double> Number(const std::string& Text) {
@@ -60,7 +61,8 @@ std::optional<TExplodeArray> LineFields(const std::string& Output, int Index) {
 
 class TProbeMessage {
 public:
-  TProbeMessage(const TProbeSubject& Subject, const std::string& Where) : subject_(Subject), where_(Where) {
+  TProbeMessage(const TProbeSubject& Subject, const std::string& Where)
+      : subject_(Subject), where_(Where) {
     const double last = Subject.FrameTimes.empty() ? 0 : double(Subject.FrameTimes.size() - 1);
     f_ = std::isfinite(Subject.FramePosition) ? std::clamp(Subject.FramePosition, 0.0, last) : 0;
     n_ = last;
@@ -69,8 +71,8 @@ public:
   }
 
   std::string Text(const TExplodeArray& Fields, TDateTime Time, const std::string& Value) const {
-    return Fields[0] + " at " + where_ + " valid " + FormatShortDate(Time) + " " + FormatLongTime(Time) +
-           " UTC\r\n\r\n" + Value + " " + Fields[1];
+    return Fields[0] + " at " + where_ + " valid " + FormatShortDate(Time) + " " +
+           FormatLongTime(Time) + " UTC\r\n\r\n" + Value + " " + Fields[1];
   }
 
   int Frame() const { return i_; }
@@ -163,7 +165,8 @@ std::optional<std::string> ProbeModel(const TProbeSubject& Subject, const TProbe
   if (!fields)
     return std::nullopt;
   return Message.Loop(*fields, [&]() -> std::optional<TExplodeArray> {
-    const std::optional<std::string> next = k >= 1 ? Run(stem + std::to_string(k - 1) + ".bin") : std::nullopt;
+    const std::optional<std::string> next =
+        k >= 1 ? Run(stem + std::to_string(k - 1) + ".bin") : std::nullopt;
     return next ? LineFields(*next, 1) : std::nullopt;
   });
 }
@@ -215,8 +218,8 @@ void ProbeModelGrid(int X, int Y) {
   subject.DataTime = layer->DataTime;
   subject.FrameTimes = layer->FrameTimes;
   subject.RawText = ProgramSettings.RawProbeText;
-  const std::optional<std::string> message =
-      ModelProbeMessage(subject, FormatCursorPosition(true, geo.X, geo.Y), [&](const std::string& file) {
+  const std::optional<std::string> message = ModelProbeMessage(
+      subject, FormatCursorPosition(true, geo.X, geo.Y), [&](const std::string& file) {
         const std::string path = ModelProductLinks().CacheFolder + file;
         std::error_code error;
         if (!std::filesystem::exists(path, error))

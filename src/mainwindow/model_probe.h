@@ -22,9 +22,9 @@ void SetDataProbe(int Category, int Item, bool On);
 
 // What the probe needs of an item's layer and files.
 struct TProbeSubject {
-  int Item = 0;              // 0 NDFD, 1 GFS, 2 NAM, 3 RAP
+  int Item = 0;  // 0 NDFD, 1 GFS, 2 NAM, 3 RAP
   bool SingleGrid = false;
-  bool Animated = false;     // the layer has an animation
+  bool Animated = false;  // the layer has an animation
   bool Continuous = false;
   double FramePosition = 0;  // the animation's frame position
   int ProbeBase = 0;

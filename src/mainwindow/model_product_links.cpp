@@ -26,7 +26,9 @@ TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLaye
       FrmMapLoopControls->RemoveAnimation(reference);
   };
   links.RemoveLegend = std::move(RemoveLegend);
-  links.NowUtc = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
+  links.NowUtc = [] {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  };
   return links;
 }
 

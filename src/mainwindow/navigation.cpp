@@ -35,9 +35,9 @@ TPanelSize PanelSize() {
 // Step 5 of the press, in its order: the first test that holds makes the press no drag.
 bool PressStartsDrag(const TPointerPress& Press) {
   return !((Press.LeftDown && Press.RightDown) || CursorOverPanButton() ||
-           MapOverlayState.ModelRegion.Active || CursorOverZoomInButton() || CursorOverZoomOutButton() ||
-           HitTestRulerPath(Press.X, Press.Y) || PointerOverLabelButton ||
-           (RulerLineComplete && HitTestRulerLine(Press.X, Press.Y)) ||
+           MapOverlayState.ModelRegion.Active || CursorOverZoomInButton() ||
+           CursorOverZoomOutButton() || HitTestRulerPath(Press.X, Press.Y) ||
+           PointerOverLabelButton || (RulerLineComplete && HitTestRulerLine(Press.X, Press.Y)) ||
            (RulerCircleComplete && HitTestRulerCircle(Press.X, Press.Y)));
 }
 

@@ -16,7 +16,7 @@ enum TMouseButton : int { MouseLeft = 0, MouseRight = 1, MouseMiddle = 2, MouseN
 struct TPointerPress {
   int X = 0, Y = 0;  // panel pixels
   int Button = MouseLeft;
-  bool DoubleClick = false;  // the second press of a double click
+  bool DoubleClick = false;                  // the second press of a double click
   bool LeftDown = false, RightDown = false;  // the buttons held now, this one included
   bool Ctrl = false;
 };

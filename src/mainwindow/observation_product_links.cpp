@@ -29,8 +29,9 @@ std::string EnvironmentText(const char* Name) {
 int PlotFont(const std::string& Face, int Height) {
   static std::map<std::pair<std::string, int>, int> fonts;
   const auto key = std::make_pair(Face, Height);
-  if (const auto found = fonts.find(key);
-      found != fonts.end() && std::size_t(found->second) < MapFonts.size() && MapFonts[std::size_t(found->second)].Font)
+  if (const auto found = fonts.find(key); found != fonts.end() &&
+                                          std::size_t(found->second) < MapFonts.size() &&
+                                          MapFonts[std::size_t(found->second)].Font)
     return found->second;
   const int font = CreateMapFont(Face, Height, 0, false, PlotFontWeight);
   fonts[key] = font;
@@ -47,7 +48,9 @@ TObservationProductLinks MainWindowObservationProductLinks() {
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
   };
-  links.TemperatureColor = [](double value) { return PaletteColorAt(AirTemperaturePalette, true, value); };
+  links.TemperatureColor = [](double value) {
+    return PaletteColorAt(AirTemperaturePalette, true, value);
+  };
   links.WindSpeedColor = [](double value) { return PaletteColorAt(WindSpeedPalette, true, value); };
   links.PlotFont = PlotFont;
   links.LabelFont = BoldFont15;

@@ -157,7 +157,8 @@ void TrackProductsPanel() {
   if (!host.ProductsPanelRect(panel))
     return;
   const TPoint p = host.ScreenCursor();
-  const bool over = panel.Left <= p.X && p.X <= panel.Right && panel.Top <= p.Y && p.Y <= panel.Bottom;
+  const bool over =
+      panel.Left <= p.X && p.X <= panel.Right && panel.Top <= p.Y && p.Y <= panel.Bottom;
   host.SetProductsPanelOpacity(over ? PanelOpacityOver : PanelOpacityAway);
 }
 
@@ -343,7 +344,8 @@ void TrackGpsMarkHover(TMapShapeLayer& Layer, int X, int Y) {
   if (Layer.Objects.empty() || Layer.Objects[0].size() < 2 || Layer.Objects[0][1].Points.empty())
     return;
   TShapeItem& mark = Layer.Objects[0][1];
-  mark.Color = ColorToTriple(FirstPointWithin(mark, X, Y, GpsHoverPixels) ? HighlightColor : GpsColor);
+  mark.Color =
+      ColorToTriple(FirstPointWithin(mark, X, Y, GpsHoverPixels) ? HighlightColor : GpsColor);
 }
 
 void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {

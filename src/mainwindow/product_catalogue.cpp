@@ -24,17 +24,25 @@ std::array<std::array<bool, RadarSiteCount>, LocalRadarProductRows> LocalRadarRe
 namespace {
 
 constexpr std::array<std::string_view, ProductCategoryCount> CategoryCaptions{
-    "Basic Layers",        "Local Radars",          "Watches && Warnings",
-    "Severe Weather",      "Miscellaneous",         "Marine && Ocean",
-    "Tropical Systems && Hurricanes", "Satellite",  "Surface Observations",
-    "Loops && Animations", "Model Data Fills",      "Model Data Contours"};
+    "Basic Layers",
+    "Local Radars",
+    "Watches && Warnings",
+    "Severe Weather",
+    "Miscellaneous",
+    "Marine && Ocean",
+    "Tropical Systems && Hurricanes",
+    "Satellite",
+    "Surface Observations",
+    "Loops && Animations",
+    "Model Data Fills",
+    "Model Data Contours"};
 
 enum TItemFlag : unsigned {
-  O = 1,  // HasOptions
-  F = 2,  // Filtering
-  U = 4,  // HasUnits (with Units)
-  S = 8,  // SilentUpdate
-  K = 16, // KeepLegend
+  O = 1,   // HasOptions
+  F = 2,   // Filtering
+  U = 4,   // HasUnits (with Units)
+  S = 8,   // SilentUpdate
+  K = 16,  // KeepLegend
 };
 
 constexpr const char* CacheIsFolder = "";  // the cache folder itself
@@ -54,39 +62,65 @@ struct TItemDefinition {
 };
 
 const std::array<TItemDefinition, 74> ItemDefinitions{{
-    {0, 0, "National Radar", "radar", "/Conus/RadarImg/latest_radaronly.gif", "conus_n0r", F | U, "dB", 0},
-    {0, 1, "Visible Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_vis4km.tif", "conus_sat_visible", 0, "", 0},
-    {0, 2, "Infrared Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_ir4km.tif", "conus_sat_ir", F, "", 0},
-    {0, 3, "Water Vapor Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_wv4km.tif", "conus_sat_wv", F, "", 0},
+    {0, 0, "National Radar", "radar", "/Conus/RadarImg/latest_radaronly.gif", "conus_n0r", F | U,
+     "dB", 0},
+    {0, 1, "Visible Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_vis4km.tif",
+     "conus_sat_visible", 0, "", 0},
+    {0, 2, "Infrared Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_ir4km.tif",
+     "conus_sat_ir", F, "", 0},
+    {0, 3, "Water Vapor Satellite", "gis", "/data/gis/images/4326/sat/conus_goes_wv4km.tif",
+     "conus_sat_wv", F, "", 0},
     {0, 4, "Surface Analysis", "wpc", "/discussions/codsus_hr", "hpcnasa.discussion", 0, "", 0},
     {1, 0, "Base Reflectivity", "radar", "/ridge/RadarImg/N0R/", "local_radarimg/", F | U, "dB", 0},
-    {1, 1, "Composite Reflectivity", "radar", "/ridge/RadarImg/NCR/", "local_radarimg/", F | U, "dB", 0},
-    {1, 2, "Long-Range Reflectivity", "radar", "/ridge/RadarImg/N0Z/", "local_radarimg/", F | U, "dB", 0},
+    {1, 1, "Composite Reflectivity", "radar", "/ridge/RadarImg/NCR/", "local_radarimg/", F | U,
+     "dB", 0},
+    {1, 2, "Long-Range Reflectivity", "radar", "/ridge/RadarImg/N0Z/", "local_radarimg/", F | U,
+     "dB", 0},
     {1, 3, "Storm Relative Velocity", "radar", "/ridge/RadarImg/N0S/", "local_radarimg/", 0, "", 0},
     {1, 4, "Base Velocity", "radar", "/ridge/RadarImg/N0V/", "local_radarimg/", 0, "", 0},
     {1, 5, "1-hr Rainfall Total", "radar", "/ridge/RadarImg/N1P/", "local_radarimg/", F, "", 0},
     {1, 6, "Storm Rainfall Total", "radar", "/ridge/RadarImg/NTP/", "local_radarimg/", F, "", 0},
     {2, 0, "Severe Weather Watches", "", "", CacheIsFolder, 0, "", 0},
     {2, 1, "Severe Weather Warnings", "warnings", "/", CacheIsFolder, S, "", 0.3},
-    {2, 2, "National County Advisories", "alerts", "/cap/us.php?x=0", "advisories/advisories.xml", O, "", 0},
-    {2, 3, "Significant Weather Advisories", "forecast", "/view/national.php?prod=SPS", "advisories/sps.dat", 0, "", 0},
-    {3, 0, "Storm Attributes", "gis", "/data/gis/shape/4326/us/current_nexattr", CacheIsFolder, 0, "", 0},
-    {3, 1, "SPC Storm Reports", "spc", "/climo/reports/last3hours.csv", "sr/stormreports.dat", O, "", 0},
+    {2, 2, "National County Advisories", "alerts", "/cap/us.php?x=0", "advisories/advisories.xml",
+     O, "", 0},
+    {2, 3, "Significant Weather Advisories", "forecast", "/view/national.php?prod=SPS",
+     "advisories/sps.dat", 0, "", 0},
+    {3, 0, "Storm Attributes", "gis", "/data/gis/shape/4326/us/current_nexattr", CacheIsFolder, 0,
+     "", 0},
+    {3, 1, "SPC Storm Reports", "spc", "/climo/reports/last3hours.csv", "sr/stormreports.dat", O,
+     "", 0},
     {3, 2, "Convective Outlooks", "", "", "cvOutlook.txt", O, "", 0},
     {3, 3, "Mesoscale Discussions", "spc", "/products/spcmdrss.xml", "MD.xml", 0, "", 0},
-    {3, 4, "Local Storm Reports", "gis", "/data/gis/shape/4326/us/lsr_24hour.zip", "lsr.zip", O, "", 0},
-    {4, 0, "River Observations", "water", "/ahps/shapefiles/national_shapefile_obs.zip", "river/river_obs.zip", 0, "", 0},
-    {4, 1, "CD East Satellite-Derived Winds", "satellite-ftp", "/winds/GECurrent.txt", "GEWinds.txt", 0, "", 0},
-    {4, 2, "WV East Satellite-Derived Winds", "satellite-ftp", "/winds/GECurrent.txt", "GEWinds.txt", 0, "", 0},
-    {4, 3, "CD West Satellite-Derived Winds", "satellite-ftp", "/winds/GWCurrent.txt", "GWWinds.txt", 0, "", 0},
-    {4, 4, "WV West Satellite-Derived Winds", "satellite-ftp", "/winds/GWCurrent.txt", "GWWinds.txt", 0, "", 0},
+    {3, 4, "Local Storm Reports", "gis", "/data/gis/shape/4326/us/lsr_24hour.zip", "lsr.zip", O, "",
+     0},
+    {4, 0, "River Observations", "water", "/ahps/shapefiles/national_shapefile_obs.zip",
+     "river/river_obs.zip", 0, "", 0},
+    {4, 1, "CD East Satellite-Derived Winds", "satellite-ftp", "/winds/GECurrent.txt",
+     "GEWinds.txt", 0, "", 0},
+    {4, 2, "WV East Satellite-Derived Winds", "satellite-ftp", "/winds/GECurrent.txt",
+     "GEWinds.txt", 0, "", 0},
+    {4, 3, "CD West Satellite-Derived Winds", "satellite-ftp", "/winds/GWCurrent.txt",
+     "GWWinds.txt", 0, "", 0},
+    {4, 4, "WV West Satellite-Derived Winds", "satellite-ftp", "/winds/GWCurrent.txt",
+     "GWWinds.txt", 0, "", 0},
     {4, 5, "MODIS Fire Detections", "fire", "", "fire/fire_obs.zip", 0, "", 0},
-    {4, 6, "USGS Recent Earthquakes", "usgs", "/earthquakes/catalogs/eqs1day-M0.txt", "earthquakes.dat", 0, "", 0},
-    {5, 0, "Sea Surface Temperature", "ftpprd", "/pub/data/nccf/com/gfs/prod/", "RGT_SST.GRIB2", U, "F\xBA", 0},
-    {5, 1, "Significant Wave Height", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2", "GLOBAL_HTSGW.grb2", F, "", 0},
-    {5, 2, "Mean Wave Period", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.WVPER.grb2", "GLOBAL_WVPER.grb2", F, "", 0},
-    {5, 3, "Peak Wave Period", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.PERPW.grb2", "GLOBAL_PERPW.grb2", F, "", 0},
-    {5, 4, "Ocean Winds", "polar", "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.WIND.grb2", "GLOBAL_WIND.grb2", F, "", 0},
+    {4, 6, "USGS Recent Earthquakes", "usgs", "/earthquakes/catalogs/eqs1day-M0.txt",
+     "earthquakes.dat", 0, "", 0},
+    {5, 0, "Sea Surface Temperature", "ftpprd", "/pub/data/nccf/com/gfs/prod/", "RGT_SST.GRIB2", U,
+     "F\xBA", 0},
+    {5, 1, "Significant Wave Height", "polar",
+     "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2", "GLOBAL_HTSGW.grb2", F,
+     "", 0},
+    {5, 2, "Mean Wave Period", "polar",
+     "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.WVPER.grb2", "GLOBAL_WVPER.grb2", F,
+     "", 0},
+    {5, 3, "Peak Wave Period", "polar",
+     "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.PERPW.grb2", "GLOBAL_PERPW.grb2", F,
+     "", 0},
+    {5, 4, "Ocean Winds", "polar",
+     "/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.WIND.grb2", "GLOBAL_WIND.grb2", F,
+     "", 0},
     {5, 5, "Sea Ice Analysis", "polar", "/seaice/hires/global5min.gif", "SeaIce", F, "", 0},
     {6, 0, "Recon Data", "tgftp", "/pub/data/raw/ur/urnt15.knhc..txt", "URNT15.HDOB", 0, "", 0},
     {6, 1, "Active Systems", "", "", CacheIsFolder, 0, "", 0},
@@ -99,15 +133,30 @@ const std::array<TItemDefinition, 74> ItemDefinitions{{
     {6, 8, "Invest Forecast Models", "", "", CacheIsFolder, O, "", 0},
     {6, 9, "48-Hr Formation Probabilities", "nhc", "/gtwo/two.zip", "tropical/two.zip", 0, "", 0},
     {6, 10, "Forecast Radii", "", "", CacheIsFolder, 0, "", 0},
-    {7, 0, "GOES East IR", "satellite-ftp", "/GIS/GOESeast/GoesEast04I4_latest.tif", "GoesEast_IR.png", F, "", 0},
-    {7, 1, "GOES East Water Vapor", "satellite-ftp", "/GIS/GOESeast/GoesEast04I3_latest.tif", "GoesEast_WV.png", F, "", 0},
-    {7, 2, "GOES East Visible", "gis", "/cgi-bin/wms/goes/east_vis.cgi?VERSION=1.3.0&LAYERS=east_vis_1km&REQUEST=GetMap&CRS=CRS:84&BBOX=-110,-16,-29,66&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png", "GoesEast_VIS.bmp", F, "", 0},
-    {7, 3, "GOES West IR", "satellite-ftp", "/GIS/GOESwest/GoesWest04I4_latest.tif", "GoesWest_IR.png", F, "", 0},
-    {7, 4, "GOES West Water Vapor", "satellite-ftp", "/GIS/GOESwest/GoesWest04I3_latest.tif", "GoesWest_WV.png", F, "", 0},
-    {7, 5, "GOES West Visible", "gis", "/cgi-bin/wms/goes/west_vis.cgi?VERSION=1.3.0&LAYERS=west_vis_1km&REQUEST=GetMap&CRS=CRS:84&BBOX=-178,0,-110,66&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png", "GoesWest_VIS.bmp", F, "", 0},
-    {7, 6, "GOES East RGB", "satellite-ftp", "/GIS/GOESeast/GoesEast1745RGB_latest.tif", "GOES.tif", F, "", 0},
-    {7, 7, "GOES West RGB", "satellite-ftp", "/GIS/GOESwest/GoesWest1800RGB_latest.tif", "GOES.tif", F, "", 0},
-    {7, 8, "GOES Central Carribean Visible", "gis", "/data/gis/images/4326/goes/GOES_PR_VIS.png", "GOES.png", F, "", 0},
+    {7, 0, "GOES East IR", "satellite-ftp", "/GIS/GOESeast/GoesEast04I4_latest.tif",
+     "GoesEast_IR.png", F, "", 0},
+    {7, 1, "GOES East Water Vapor", "satellite-ftp", "/GIS/GOESeast/GoesEast04I3_latest.tif",
+     "GoesEast_WV.png", F, "", 0},
+    {7, 2, "GOES East Visible", "gis",
+     "/cgi-bin/wms/goes/"
+     "east_vis.cgi?VERSION=1.3.0&LAYERS=east_vis_1km&REQUEST=GetMap&CRS=CRS:84&BBOX=-110,-16,-29,"
+     "66&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png",
+     "GoesEast_VIS.bmp", F, "", 0},
+    {7, 3, "GOES West IR", "satellite-ftp", "/GIS/GOESwest/GoesWest04I4_latest.tif",
+     "GoesWest_IR.png", F, "", 0},
+    {7, 4, "GOES West Water Vapor", "satellite-ftp", "/GIS/GOESwest/GoesWest04I3_latest.tif",
+     "GoesWest_WV.png", F, "", 0},
+    {7, 5, "GOES West Visible", "gis",
+     "/cgi-bin/wms/goes/"
+     "west_vis.cgi?VERSION=1.3.0&LAYERS=west_vis_1km&REQUEST=GetMap&CRS=CRS:84&BBOX=-178,0,-110,66&"
+     "WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png",
+     "GoesWest_VIS.bmp", F, "", 0},
+    {7, 6, "GOES East RGB", "satellite-ftp", "/GIS/GOESeast/GoesEast1745RGB_latest.tif", "GOES.tif",
+     F, "", 0},
+    {7, 7, "GOES West RGB", "satellite-ftp", "/GIS/GOESwest/GoesWest1800RGB_latest.tif", "GOES.tif",
+     F, "", 0},
+    {7, 8, "GOES Central Carribean Visible", "gis", "/data/gis/images/4326/goes/GOES_PR_VIS.png",
+     "GOES.png", F, "", 0},
     {8, 0, "METAR Observations", "madis", "", "METAR.txt", O, "", 0},
     {8, 1, "Non-METAR Observations", "madis", "", "METAR_R.txt", O, "", 0},
     {8, 2, "Ship Observations", "ndbc", "/data/realtime2/ship_obs.txt", "ship_obs.txt", 0, "", 0},
@@ -181,7 +230,9 @@ const TItemDefinition& DefinitionOf(int category, int item) {
 }
 
 std::string Encoded(std::string_view text) {
-  return QByteArray::fromRawData(text.data(), qsizetype(text.size())).toPercentEncoding().toStdString();
+  return QByteArray::fromRawData(text.data(), qsizetype(text.size()))
+      .toPercentEncoding()
+      .toStdString();
 }
 
 }  // namespace
@@ -295,7 +346,8 @@ std::string FireDetectionsPath(const QDate& Day) {
 }
 
 std::string SurfaceObservationPath(bool NonMetar) {
-  std::string query = "rdr=" + Encoded(ServiceUrl("madis", "/madisPublic1/cgi-bin/madisXmlPublicDir?"));
+  std::string query =
+      "rdr=" + Encoded(ServiceUrl("madis", "/madisPublic1/cgi-bin/madisXmlPublicDir?"));
   query += std::string("&time=0&minbck=") + (NonMetar ? "-60" : "-90") +
            "&minfwd=0&recwin=3&dfltrsel=" + (NonMetar ? "2" : "0") +
            "&state=" + (NonMetar ? "NH" : "MA") +
@@ -306,7 +358,7 @@ std::string SurfaceObservationPath(bool NonMetar) {
   else
     AppendQueryKeys(query, "pvd", MetarProviders);
   AppendQueryKeys(query, "nvars",
-             NonMetar ? std::span(MetarVariables).first(9) : std::span(MetarVariables));
+                  NonMetar ? std::span(MetarVariables).first(9) : std::span(MetarVariables));
   return "/cgi-bin/textXmlRqt?" + query;
 }
 

@@ -18,7 +18,8 @@ TWeatherProductCategoryItem* TCatalogueProductPanelHost::LocalRadarEntry(int Pro
   return &LocalRadarItems[std::size_t(Product)][std::size_t(Site)];
 }
 
-void TCatalogueProductPanelHost::LoadProduct(int Category, int Item, bool Downloaded, bool Visible) {
+void TCatalogueProductPanelHost::LoadProduct(int Category, int Item, bool Downloaded,
+                                             bool Visible) {
   sq::LoadProduct(Category, Item, Downloaded, Visible);
 }
 
@@ -47,9 +48,7 @@ QMenu* TCatalogueProductPanelHost::ProductMenu(int Category, int Item) {
   return Menus ? Menus->ProductMenu(Category, Item) : nullptr;
 }
 
-bool TCatalogueProductPanelHost::PlacefileListLoading() const {
-  return sq::PlacefileListLoading;
-}
+bool TCatalogueProductPanelHost::PlacefileListLoading() const { return sq::PlacefileListLoading; }
 
 void TCatalogueProductPanelHost::RemoveAnimation(TMapLayerAnimation* const* Reference) {
   if (FrmMapLoopControls)

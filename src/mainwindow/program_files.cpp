@@ -8,9 +8,7 @@ namespace fs = std::filesystem;
 
 TProgramFolders ProgramFolders;
 
-void InitProgramFolders() {
-  ProgramFolders = {ProgramFolder(), PerMachineDataFolder()};
-}
+void InitProgramFolders() { ProgramFolders = {ProgramFolder(), PerMachineDataFolder()}; }
 
 namespace {
 
@@ -24,9 +22,7 @@ const TProgramFolders& Folders() {
 
 }  // namespace
 
-fs::path InstalledFile(std::string_view RelativeName) {
-  return Folders().Program / RelativeName;
-}
+fs::path InstalledFile(std::string_view RelativeName) { return Folders().Program / RelativeName; }
 
 fs::path WritableTwin(std::string_view RelativeName) {
   constexpr std::string_view dataPrefix = "data/";
@@ -41,8 +37,6 @@ fs::path FileToRead(std::string_view RelativeName) {
   return fs::exists(twin, error) ? twin : InstalledFile(RelativeName);
 }
 
-fs::path PerMachineFile(std::string_view Name) {
-  return Folders().PerMachineData / Name;
-}
+fs::path PerMachineFile(std::string_view Name) { return Folders().PerMachineData / Name; }
 
 }  // namespace sq

@@ -283,9 +283,7 @@ void SanitizeProgramSettings(TProgramSettings& s) {
   clampInt(s.CityLabelBoldness, 1, 10);
 }
 
-fs::path SettingsFileToRead() {
-  return FileToRead(SettingsFileName);
-}
+fs::path SettingsFileToRead() { return FileToRead(SettingsFileName); }
 
 TSettingsReadResult ReadSettingsRecord(const fs::path& FileName, TProgramSettings& Settings) {
   std::optional<std::string> bytes;

@@ -54,8 +54,8 @@ int StormReportAtPoint(const TPoint& Cursor) {
   for (const TStormReport& report : StormReports)
     marks.push_back({report.Kind, report.Longitude, report.Latitude});
   const TStormReportSettings settings = StormReportSettingsOf(*item);
-  return StormReportAt(marks, {settings.Size, settings.ShowHail, settings.ShowWind, settings.ShowTornado},
-                       Cursor);
+  return StormReportAt(
+      marks, {settings.Size, settings.ShowHail, settings.ShowWind, settings.ShowTornado}, Cursor);
 }
 
 int StormCellAtPoint(const TPoint& Cursor) {

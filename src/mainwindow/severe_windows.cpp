@@ -32,11 +32,13 @@ TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
   };
   links.Set = [Item](const std::string& name, const std::string& value, int addKind) {
     if (TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item))
-      SetLayerSetting(item->Settings, name, value, addKind >= 0, std::uint8_t(std::max(addKind, 0)));
+      SetLayerSetting(item->Settings, name, value, addKind >= 0,
+                      std::uint8_t(std::max(addKind, 0)));
   };
   links.Reload = [Item] { LoadProduct(SevereCategory, Item, false, true); };
   links.Rebuild = [&Window, Item] {
-    if (TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item); item && Item == OutlooksItem)
+    if (TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item);
+        item && Item == OutlooksItem)
       BuildConvectiveOutlookLayer(*item);
     Window.RenderMapFrame(true, false, false);
   };
@@ -69,7 +71,8 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
     TStormListLinks links;
     links.FormatPosition = [](const TMapPoint& geo) { return FormatLatLon(geo, true); };
     links.OpenCell = [this](int cell) {
-      QueueCameraFlight(StormAttributes[std::size_t(cell)].MapPosition, CellFlightMs, true, MapScale);
+      QueueCameraFlight(StormAttributes[std::size_t(cell)].MapPosition, CellFlightMs, true,
+                        MapScale);
       StormAttributes[std::size_t(cell)].ConeShown = true;
       UpdateStormCellShapes(true);
       RenderMapFrame(true, false, false);
@@ -94,10 +97,10 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
 
 void TFrmMap::ShowSevereOptions(int Item) {
   switch (Item) {
-  case StormReportsItem: ShowDialog(FrmMapProductsSr, *this, Item); break;
-  case OutlooksItem: ShowDialog(FrmMapProductsCv, *this, Item); break;
-  case LocalStormReportsItem: ShowDialog(FrmMapProductsLSR, *this, Item); break;
-  default: break;
+    case StormReportsItem: ShowDialog(FrmMapProductsSr, *this, Item); break;
+    case OutlooksItem: ShowDialog(FrmMapProductsCv, *this, Item); break;
+    case LocalStormReportsItem: ShowDialog(FrmMapProductsLSR, *this, Item); break;
+    default: break;
   }
 }
 

@@ -21,9 +21,7 @@ std::string TwoDigits(long value) {
   return text;
 }
 
-long HourOf(TModelRunTime time) {
-  return duration_cast<hours>(time - floor<days>(time)).count();
-}
+long HourOf(TModelRunTime time) { return duration_cast<hours>(time - floor<days>(time)).count(); }
 
 // The text after marker up to the end of its line, or "" when the marker is absent.
 std::string RestOfLineAfter(const std::string& text, const std::string& marker) {
@@ -81,7 +79,9 @@ TModelRunTime ConfirmedRun(TModelRunTime requested, const std::string& runListin
 std::string HomeConditionsText(const std::string& report) {
   std::string conditions;
   if (report.find("Temperature: ") != std::string::npos)
-    conditions += FirstWord(RestOfLineAfter(report, "Temperature: ")) + "\xB0" "F    ";
+    conditions += FirstWord(RestOfLineAfter(report, "Temperature: ")) +
+                  "\xB0"
+                  "F    ";
   if (report.find("Pressure (altimeter): ") != std::string::npos) {
     double pressure = 0;
     if (TryStrToFloat(FirstWord(RestOfLineAfter(report, "Pressure (altimeter): ")), pressure))
@@ -99,7 +99,8 @@ std::string ZoneAlertCode(const std::string& zoneCode) {
 }
 
 std::vector<std::string> HomeAlertEntries(
-    const std::string& feed, const std::function<std::string(const std::string&, int)>& fetchEntry) {
+    const std::string& feed,
+    const std::function<std::string(const std::string&, int)>& fetchEntry) {
   std::vector<std::string> alerts;
   const TExplodeArray parts = Explode("<id>", feed);
   for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -124,8 +125,7 @@ int NearestStationIndex(const TMapPoint& mapPosition) {
   double best = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
     const TMapPoint station = GeoPointToMap(OriginalWeatherStations[i].Position, false);
-    const double distance =
-        PlanarDistance(station.X, mapPosition.X, station.Y, mapPosition.Y);
+    const double distance = PlanarDistance(station.X, mapPosition.X, station.Y, mapPosition.Y);
     if (distance < best) {
       best = distance;
       nearest = int(i);

@@ -33,8 +33,8 @@ QMenu* MenuTitled(QMenuBar& Bar, const QString& Title) {
   return Bar.addMenu(Title);
 }
 
-QAction* AddMenuItem(QMenu* Menu, const char* Caption, const char* Name,
-                     const QKeySequence& Keys, std::function<void()> Run) {
+QAction* AddMenuItem(QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Keys,
+                     std::function<void()> Run) {
   QAction* action = Menu->addAction(Caption);
   action->setObjectName(Name);
   action->setShortcut(Keys);
@@ -76,8 +76,8 @@ TOptionsHooks OptionsHooks(TFrmMap& Window) {
 }  // namespace
 
 void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
-  AddMenuItem(MenuTitled(Bar, "Import"), "Shapefiles...", "Shapefiles1",
-              QKeySequence("Ctrl+Alt+S"), [&Window] {
+  AddMenuItem(MenuTitled(Bar, "Import"), "Shapefiles...", "Shapefiles1", QKeySequence("Ctrl+Alt+S"),
+              [&Window] {
                 if (!FrmMapShapefiles)
                   new TFrmMapShapefiles(
                       &Window,
@@ -103,13 +103,13 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
     ShowAndRaise(FrmOptions);
   });
 
-  QAction* start = AddMenuItem(MenuTitled(Bar, "GPS"), "Start", "Start1", QKeySequence("Ctrl+G"),
-                               [] {
-                                 if (FrmGPS->IsGPSRunning())
-                                   FrmGPS->StopGPS();
-                                 else
-                                   FrmGPS->StartGPS("", -1);
-                               });
+  QAction* start =
+      AddMenuItem(MenuTitled(Bar, "GPS"), "Start", "Start1", QKeySequence("Ctrl+G"), [] {
+        if (FrmGPS->IsGPSRunning())
+          FrmGPS->StopGPS();
+        else
+          FrmGPS->StartGPS("", -1);
+      });
   // The readout exists, hidden, from the start: the map draws its mark and track.
   new TFrmGPS(
       &Window, [&Window] { Window.RenderMapFrame(true, false, false); },
@@ -127,8 +127,10 @@ void ShowGpsReadout(TFrmMap& Window, const TPoint& At) {
   // Beside the mark, inside the map panel.
   const QRect panel(Window.DrawPanel->mapToGlobal(QPoint(0, 0)), Window.DrawPanel->size());
   QPoint corner = Window.DrawPanel->mapToGlobal(QPoint(At.X + 12, At.Y + 12));
-  corner.setX(std::clamp(corner.x(), panel.left(), std::max(panel.left(), panel.right() - FrmGPS->width())));
-  corner.setY(std::clamp(corner.y(), panel.top(), std::max(panel.top(), panel.bottom() - FrmGPS->height())));
+  corner.setX(std::clamp(corner.x(), panel.left(),
+                         std::max(panel.left(), panel.right() - FrmGPS->width())));
+  corner.setY(std::clamp(corner.y(), panel.top(),
+                         std::max(panel.top(), panel.bottom() - FrmGPS->height())));
   FrmGPS->move(corner);
   ShowAndRaise(FrmGPS);
 }

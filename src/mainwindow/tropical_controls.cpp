@@ -86,7 +86,8 @@ void TTropicalControls::AddDebugItems(QMenu& Debug) {
 void TTropicalControls::SelectActiveCyclone(bool Apply, int Index) {
   if (!FrmMapCyclonePicker)
     FrmMapCyclonePicker = new TFrmMapCyclonePicker(
-        {[this] { SelectActiveCyclone(true, -1); }, [this] { return StartIndexRefresh(); }}, &window_);
+        {[this] { SelectActiveCyclone(true, -1); }, [this] { return StartIndexRefresh(); }},
+        &window_);
   if (!Apply) {
     FrmMapCyclonePicker->show();
     FrmMapCyclonePicker->raise();
@@ -112,8 +113,9 @@ void TTropicalControls::ApplyOverride(const std::string& Line) {
 
 void TTropicalControls::AskOverride() {
   bool ok = false;
-  const QString answer = QInputDialog::getText(&window_, "Cyclone Override", "Enter new cyclone code:",
-                                               QLineEdit::Normal, OverrideDefault, &ok);
+  const QString answer =
+      QInputDialog::getText(&window_, "Cyclone Override",
+                            "Enter new cyclone code:", QLineEdit::Normal, OverrideDefault, &ok);
   if (!ok)
     return;
   try {
@@ -136,7 +138,8 @@ int TTropicalControls::StartIndexRefresh() {
     r.Visible = true;
     return r;
   };
-  const int batch = DownloadFiles({request("/index-at.xml", "advat"), request("/index-ep.xml", "advep")}, true);
+  const int batch =
+      DownloadFiles({request("/index-at.xml", "advat"), request("/index-ep.xml", "advep")}, true);
   return batch;
 }
 
@@ -151,11 +154,13 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
   QMenu* products = tropicalMenu_->addMenu("NHC Text Products");
   const auto& list = ActiveCyclones[std::size_t(System)].TextProducts;
   for (std::size_t k = 0; k < list.size(); ++k)
-    connect(products->addAction(WidgetText(list[k].Caption)), &QAction::triggered, this, [System, k] {
-      // The list may have been refreshed while the menu was open.
-      if (std::size_t(System) < ActiveCyclones.size() && k < ActiveCyclones[std::size_t(System)].TextProducts.size())
-        ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
-    });
+    connect(products->addAction(WidgetText(list[k].Caption)), &QAction::triggered, this,
+            [System, k] {
+              // The list may have been refreshed while the menu was open.
+              if (std::size_t(System) < ActiveCyclones.size() &&
+                  k < ActiveCyclones[std::size_t(System)].TextProducts.size())
+                ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
+            });
   tropicalMenu_->popup(At);
 }
 

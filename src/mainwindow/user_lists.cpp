@@ -23,8 +23,8 @@ namespace {
 // Reads every whole record of a list file; a tail shorter than a record is left out and
 // reported as Truncated.
 template <typename Record, typename Decode>
-std::vector<Record> ReadRecords(const fs::path& FileName, std::size_t RecordSize, Decode DecodeRecord,
-                                TListFileRead& Result) {
+std::vector<Record> ReadRecords(const fs::path& FileName, std::size_t RecordSize,
+                                Decode DecodeRecord, TListFileRead& Result) {
   std::vector<Record> records;
   std::optional<std::string> bytes;
   try {
@@ -45,7 +45,8 @@ std::vector<Record> ReadRecords(const fs::path& FileName, std::size_t RecordSize
 }
 
 template <typename Record, typename Encode>
-void WriteRecords(const fs::path& FileName, const std::vector<Record>& Records, Encode EncodeRecord) {
+void WriteRecords(const fs::path& FileName, const std::vector<Record>& Records,
+                  Encode EncodeRecord) {
   std::string bytes;
   for (const Record& record : Records)
     bytes += EncodeRecord(record);
@@ -54,19 +55,19 @@ void WriteRecords(const fs::path& FileName, const std::vector<Record>& Records, 
 
 // Text cut to a stored length; a negative length gives empty text.
 std::string CutText(const std::string& Text, std::int64_t Length) {
-  return Text.substr(0, std::size_t(std::clamp<std::int64_t>(Length, 0, std::int64_t(Text.size()))));
+  return Text.substr(0,
+                     std::size_t(std::clamp<std::int64_t>(Length, 0, std::int64_t(Text.size()))));
 }
 
-std::int64_t AbsoluteLength(std::int32_t Length) {
-  return std::llabs(std::int64_t{Length});
-}
+std::int64_t AbsoluteLength(std::int32_t Length) { return std::llabs(std::int64_t{Length}); }
 
 std::int32_t StoredLength(std::string_view Text) {
   return std::int32_t(std::min<std::size_t>(Text.size(), std::numeric_limits<std::int32_t>::max()));
 }
 
 TMapMarker DecodeMarker(const TRecordReader& In) {
-  return TMapMarker{TMapPoint{In.F64(0), In.F64(8), In.F64(16)}, In.ShortString(24, MarkerNameCapacity)};
+  return TMapMarker{TMapPoint{In.F64(0), In.F64(8), In.F64(16)},
+                    In.ShortString(24, MarkerNameCapacity)};
 }
 
 std::string EncodeMarker(const TMapMarker& Marker) {
@@ -136,12 +137,14 @@ bool LoadHomeLocation(const fs::path& FileName) {
   }
 }
 
-void SaveHomeLocation(const fs::path& FileName, const TMapPoint& Position, std::string_view ZoneCode) {
+void SaveHomeLocation(const fs::path& FileName, const TMapPoint& Position,
+                      std::string_view ZoneCode) {
   ReplaceFile(FileName, FloatToStr(Position.X) + "\r\n" + FloatToStr(Position.Y) + "\r\n" +
                             std::string(ZoneCode) + "\r\n");
 }
 
-std::string NearestZoneCode(double Longitude, double Latitude, std::span<const std::string_view> Zones) {
+std::string NearestZoneCode(double Longitude, double Latitude,
+                            std::span<const std::string_view> Zones) {
   std::string_view code;
   double best = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i + 2 < Zones.size(); i += 3) {
@@ -160,15 +163,14 @@ std::string NearestZoneCode(double Longitude, double Latitude, std::span<const s
 
 TListFileRead LoadMarkers(const fs::path& FileName) {
   TListFileRead result;
-  std::vector<TMapMarker> read = ReadRecords<TMapMarker>(FileName, MarkerRecordSize, DecodeMarker, result);
+  std::vector<TMapMarker> read =
+      ReadRecords<TMapMarker>(FileName, MarkerRecordSize, DecodeMarker, result);
   if (result != TListFileRead::Missing)
     Markers = std::move(read);
   return result;
 }
 
-void SaveMarkers(const fs::path& FileName) {
-  WriteRecords(FileName, Markers, EncodeMarker);
-}
+void SaveMarkers(const fs::path& FileName) { WriteRecords(FileName, Markers, EncodeMarker); }
 
 bool IsValidMarkerName(std::string_view Name) {
   return !Trim(std::string(Name)).empty() && Name.size() <= MarkerNameCapacity;
@@ -185,13 +187,16 @@ bool RemoveMarker(int Index) {
   return true;
 }
 
-TPlacefileListEntry MakePlacefileListEntry(std::string_view Source, std::string_view Title, bool Visible) {
+TPlacefileListEntry MakePlacefileListEntry(std::string_view Source, std::string_view Title,
+                                           bool Visible) {
   return TPlacefileListEntry{std::string(Source), std::string(Title), StoredLength(Source),
                              StoredLength(Title), !Visible};
 }
 
-std::vector<TPlacefileListEntry> ReadPlacefileList(const fs::path& FileName, TListFileRead& Result) {
-  return ReadRecords<TPlacefileListEntry>(FileName, PlacefileRecordSize, DecodePlacefileEntry, Result);
+std::vector<TPlacefileListEntry> ReadPlacefileList(const fs::path& FileName,
+                                                   TListFileRead& Result) {
+  return ReadRecords<TPlacefileListEntry>(FileName, PlacefileRecordSize, DecodePlacefileEntry,
+                                          Result);
 }
 
 TListFileRead LoadPlacefileList(const fs::path& FileName, TPlacefileListHost& Host) {

@@ -7,7 +7,8 @@
 
 namespace sq {
 
-TWarningProductLinks MainWindowWarningProductLinks(std::function<void(bool Started)> CountiesLoaderRunning) {
+TWarningProductLinks MainWindowWarningProductLinks(
+    std::function<void(bool Started)> CountiesLoaderRunning) {
   TWarningProductLinks links;
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
@@ -27,7 +28,8 @@ TWarningProductLinks MainWindowWarningProductLinks(std::function<void(bool Start
 
 std::string ListedWarningText(int Item, int Index) {
   const auto& list = Item == WarningsItem ? PolygonWarnings : SignificantWeatherAdvisories;
-  if ((Item != WarningsItem && Item != StatementsItem) || Index < 0 || std::size_t(Index) >= list.size())
+  if ((Item != WarningsItem && Item != StatementsItem) || Index < 0 ||
+      std::size_t(Index) >= list.size())
     return {};
   return list[std::size_t(Index)].Text;
 }

@@ -14,7 +14,8 @@ namespace sq {
 inline constexpr TColor UnknownAdvisoryColor = 0xC0C0C0;
 
 // The links of the main window; CountiesLoaderRunning drives its Thread1 timer.
-TWarningProductLinks MainWindowWarningProductLinks(std::function<void(bool Started)> CountiesLoaderRunning);
+TWarningProductLinks MainWindowWarningProductLinks(
+    std::function<void(bool Started)> CountiesLoaderRunning);
 
 // The text of record Index of the warnings (Item 1) or statements (Item 3) list; "" when there
 // is no such record.

@@ -42,8 +42,8 @@ constexpr const char* ImageryChoiceItems[] = {"UpdateOrthoimagery1", "CloseupIma
 std::optional<int> AskNumber(QWidget* Parent, const char* Title, const char* Prompt,
                              const char* Default, bool& Cancelled) {
   bool accepted = false;
-  const QString text = QInputDialog::getText(Parent, Title, Prompt, QLineEdit::Normal, Default,
-                                             &accepted);
+  const QString text =
+      QInputDialog::getText(Parent, Title, Prompt, QLineEdit::Normal, Default, &accepted);
   Cancelled = Cancelled || !accepted;
   int value = 0;
   if (!accepted || !TryStrToInt(text.trimmed().toStdString(), value) || value <= 0)
@@ -54,14 +54,14 @@ std::optional<int> AskNumber(QWidget* Parent, const char* Title, const char* Pro
 }  // namespace
 
 void TFrmMap::CreateImageryItems(QMenu* view) {
-  QAction* load = AddItem(view, "Load Orthoimagery", "t1", QKeySequence("Ctrl+Alt+O"),
-                          [this] { t1Click(); });
+  QAction* load =
+      AddItem(view, "Load Orthoimagery", "t1", QKeySequence("Ctrl+Alt+O"), [this] { t1Click(); });
   load->setData(0);  // the loaded state
-  QAction* display = AddCheckItem(view, "Display Orthoimagery", "UpdateOrthoimagery1", {},
-                                  [this](bool shown) {
-                                    ImageryChoice.Display = shown;
-                                    RenderMapFrame(true, true, false);
-                                  });
+  QAction* display =
+      AddCheckItem(view, "Display Orthoimagery", "UpdateOrthoimagery1", {}, [this](bool shown) {
+        ImageryChoice.Display = shown;
+        RenderMapFrame(true, true, false);
+      });
   display->setEnabled(false);
 
   QMenu* closeup = view->addMenu("Closeup imagery type");
@@ -82,7 +82,8 @@ void TFrmMap::CreateImageryItems(QMenu* view) {
   sources->addAction(naip);
   sources->addAction(hro);
   closeup->addAction("------")->setEnabled(false);
-  AddCheckItem(closeup, "DRG", "DRG1", {}, [](bool on) { ImageryChoice.Drg = on; }, false);
+  AddCheckItem(
+      closeup, "DRG", "DRG1", {}, [](bool on) { ImageryChoice.Drg = on; }, false);
 }
 
 void TFrmMap::t1Click() {
@@ -110,7 +111,8 @@ void TFrmMap::t1Click() {
 
 void TFrmMap::CreateWindowItems(QMenu* view) {
   AddItem(view, "Set Display Size...", "SetDisplaySize1", {}, [this] { SetDisplaySize(); });
-  AddCheckItem(view, "Stay on Top", "StayOnTop1", {}, [this](bool on) { SetStayOnTop(on); }, false);
+  AddCheckItem(
+      view, "Stay on Top", "StayOnTop1", {}, [this](bool on) { SetStayOnTop(on); }, false);
 }
 
 // Both boxes are answered before either value applies; Cancel in either changes nothing.
@@ -176,23 +178,29 @@ void TFrmMap::CreateHelpMenu() {
     if (!MapDevice)
       return;
     const std::string size = std::to_string(MapDevice->MaxTextureSize());
-    QMessageBox::information(this, QString(), QString::fromStdString(
-        std::string("PF: ") + (QuadFiltersSupported ? "True" : "False") +
-        " MagLin: True MTW: " + size + " MTH: " + size + " MaxPrimitiveCount: " +
-        std::to_string(std::numeric_limits<std::int32_t>::max())));
+    QMessageBox::information(
+        this, QString(),
+        QString::fromStdString(
+            std::string("PF: ") + (QuadFiltersSupported ? "True" : "False") +
+            " MagLin: True MTW: " + size + " MTH: " + size +
+            " MaxPrimitiveCount: " + std::to_string(std::numeric_limits<std::int32_t>::max())));
   });
-  AddCheckItem(debug, "3D", "N3D1", {}, [this](bool on) {
-    if (!MapCamera)
-      return;
-    MapCamera->Is3D = on;
-    MapCamera->UpdateProjection();
-    RenderMapFrame(true, true, false);
-  }, false);
+  AddCheckItem(
+      debug, "3D", "N3D1", {},
+      [this](bool on) {
+        if (!MapCamera)
+          return;
+        MapCamera->Is3D = on;
+        MapCamera->UpdateProjection();
+        RenderMapFrame(true, true, false);
+      },
+      false);
   tropical_->AddDebugItems(*debug);
   AddItem(debug, "Menu List Variables", "MenuListVariables1", {}, [this] {
-    QMessageBox::information(this, QString(), QString::fromStdString(
-        std::to_string(menuBar()->actions().size()) + " " +
-        std::to_string(MapOverlayState.SweepSiteIndex)));
+    QMessageBox::information(
+        this, QString(),
+        QString::fromStdString(std::to_string(menuBar()->actions().size()) + " " +
+                               std::to_string(MapOverlayState.SweepSiteIndex)));
   });
   AddItem(debug, "Meta-Debug", "MetaDebug1", {}, [this] {
     // Exercises the error reporting: the raised error is reported and the program goes on.
@@ -209,7 +217,8 @@ void TFrmMap::CreateHelpMenu() {
 
 // The tour opens in the user's browser, and only when asked for.
 void TFrmMap::QuickTour1Click() {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(ServiceUrl("product-web", "/inguide.html"))));
+  QDesktopServices::openUrl(
+      QUrl(QString::fromStdString(ServiceUrl("product-web", "/inguide.html"))));
 }
 
 void TFrmMap::ShowAnnouncement() {

@@ -100,7 +100,8 @@ void FTPUploadFile(const TFtpLogin& Login, const std::string& Directory,
   if (error || !file)
     throw EFtpError("Cannot read " + LocalFile);
   TCurl curl = Connection(Login);
-  const std::string url = FolderUrl(curl.get(), Login.Host, Directory) + Escaped(curl.get(), RemoteName);
+  const std::string url =
+      FolderUrl(curl.get(), Login.Host, Directory) + Escaped(curl.get(), RemoteName);
   TUploadProgress progress{&Progress, static_cast<std::int64_t>(size)};
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);

@@ -68,7 +68,8 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     const auto blank = line.find(' ');
-    transfer.HeaderStatus = blank == std::string_view::npos ? 0 : std::atol(line.data() + blank + 1);
+    transfer.HeaderStatus =
+        blank == std::string_view::npos ? 0 : std::atol(line.data() + blank + 1);
     return line.size();
   }
   constexpr std::string_view Location = "location:";

@@ -21,15 +21,16 @@ struct THttpRequest {
   std::string PostFields;  // "name=value&..." sent as a form POST when Post is set
   bool Post = false;
   bool EmptyAccept = false;  // send an empty Accept header instead of "*/*"
-  std::int64_t MaxBytes = std::int64_t(2) << 30;  // larger bodies fail instead of filling memory or disk
-  const std::atomic<bool>* Cancel = nullptr;      // set from another thread to abort the transfer
+  std::int64_t MaxBytes = std::int64_t(2)
+                          << 30;  // larger bodies fail instead of filling memory or disk
+  const std::atomic<bool>* Cancel = nullptr;  // set from another thread to abort the transfer
 };
 
 struct THttpResult {
   bool Ok = false;
-  long Status = 0;        // the final HTTP status (0 for FTP or no answer)
-  std::string FinalUrl;   // the address after redirects
-  std::string Error;      // why it failed, for logs
+  long Status = 0;       // the final HTTP status (0 for FTP or no answer)
+  std::string FinalUrl;  // the address after redirects
+  std::string Error;     // why it failed, for logs
 };
 
 // How long a transfer may take: StallSeconds without a byte received (and to connect) or Total

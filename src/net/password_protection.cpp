@@ -48,7 +48,8 @@ TKey MakeKey(const std::filesystem::path& KeyFile) {
     throw EPasswordProtection("No random bytes for a password key");
   // A key that exists but cannot be used (wrong owner or mode) is replaced by a new one.
   std::filesystem::remove(KeyFile, error);
-  const int fd = ::open(KeyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(KeyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   const bool written = fd >= 0 && ::write(fd, key.data(), KeySize) == static_cast<ssize_t>(KeySize);
   if (fd >= 0)
     ::close(fd);
@@ -69,8 +70,9 @@ std::optional<std::vector<unsigned char>> FromBase64(const std::string& Text) {
   if (Text.empty() || Text.size() % 4 != 0)
     return std::nullopt;
   std::vector<unsigned char> bytes(Text.size() / 4 * 3);
-  const int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(Text.data()),
-                                     static_cast<int>(Text.size()));
+  const int length =
+      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(Text.data()),
+                      static_cast<int>(Text.size()));
   if (length < 0)
     return std::nullopt;
   std::size_t padding = 0;
@@ -101,7 +103,8 @@ std::string ProtectPassword(const std::string& Password, const std::filesystem::
   TCipher cipher = NewCipher();
   int length = 0;
   const bool ok =
-      EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) == 1 &&
+      EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) ==
+          1 &&
       EVP_EncryptUpdate(cipher.get(), sealed.data() + NonceSize, &length,
                         reinterpret_cast<const unsigned char*>(Password.data()),
                         static_cast<int>(Password.size())) == 1 &&
@@ -126,7 +129,8 @@ std::string UnprotectPassword(const std::string& Field, const std::filesystem::p
   TCipher cipher = NewCipher();
   int length = 0;
   const bool ok =
-      EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed->data()) == 1 &&
+      EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed->data()) ==
+          1 &&
       EVP_DecryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(password.data()), &length,
                         sealed->data() + NonceSize, static_cast<int>(textSize)) == 1 &&
       EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) == 1 &&

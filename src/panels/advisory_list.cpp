@@ -1,6 +1,5 @@
 #include "panels/advisory_list.h"
 
-
 #include <algorithm>
 #include <array>
 
@@ -15,10 +14,10 @@ namespace {
 constexpr int IdRole = Qt::UserRole;
 
 constexpr std::array<TListColumn, 5> Columns{{{"Type", 140},
-                                         {"Effective", 150},
-                                         {"Expires", 150},
-                                         {"Location", 200},
-                                         {"Description (Double Click To Show Message)", 300}}};
+                                              {"Effective", 150},
+                                              {"Expires", 150},
+                                              {"Location", 200},
+                                              {"Description (Double Click To Show Message)", 300}}};
 
 }  // namespace
 

@@ -94,8 +94,8 @@ TFrmMapBuoy::TFrmMapBuoy(TBuoyExplorerLinks Links, QWidget* Owner)
   for (std::size_t k = 0; k < KindTitles.size(); ++k)
     KindTitles[k] = MakeLabel(this, KindCaptions[k], {8 + 110 * int(k), 32, 108, 16});
 
-  const QRect groupPlaces[] = {{8, 52, 280, 340},  {296, 52, 290, 258}, {594, 52, 288, 350},
-                               {8, 400, 280, 148}, {296, 318, 290, 230}, {8, 556, 280, 130},
+  const QRect groupPlaces[] = {{8, 52, 280, 340},   {296, 52, 290, 258},  {594, 52, 288, 350},
+                               {8, 400, 280, 148},  {296, 318, 290, 230}, {8, 556, 280, 130},
                                {296, 556, 255, 130}};
   const char* groupCaptions[] = {KindCaptions[0], KindCaptions[1], KindCaptions[2], KindCaptions[4],
                                  KindCaptions[5], KindCaptions[6], KindCaptions[7]};
@@ -103,7 +103,9 @@ TFrmMapBuoy::TFrmMapBuoy(TBuoyExplorerLinks Links, QWidget* Owner)
     Groups[g] = new QGroupBox(groupCaptions[g], this);
     Groups[g]->setGeometry(groupPlaces[g]);
   }
-  const auto slider = [this](int Group, int Y) { return MakeSlider(Groups[std::size_t(Group)], {8, Y, 260, 20}); };
+  const auto slider = [this](int Group, int Y) {
+    return MakeSlider(Groups[std::size_t(Group)], {8, Y, 260, 20});
+  };
   TrackBar1 = slider(0, 18);
   TrackBar2 = slider(2, 18);
   TrackBar4 = slider(3, 18);
@@ -118,7 +120,8 @@ TFrmMapBuoy::TFrmMapBuoy(TBuoyExplorerLinks Links, QWidget* Owner)
     if (timeRows[g] >= 0 && g != 3)
       GroupTimes[g] = MakeLabel(Groups[g], "", {8, timeRows[g], 260, 16});
     if (valueRows[g] >= 0) {
-      GroupValues[g] = MakeLabel(Groups[g], "", {8, valueRows[g], 272, Groups[g]->height() - valueRows[g] - 4});
+      GroupValues[g] =
+          MakeLabel(Groups[g], "", {8, valueRows[g], 272, Groups[g]->height() - valueRows[g] - 4});
       GroupValues[g]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
   }
@@ -210,7 +213,8 @@ void TFrmMapBuoy::OpenStation(int StationIndex) {
   DARTRecords.clear();
   SRADRecords.clear();
   ListView1->clear();
-  for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5, TrackBar6, TrackBar7})
+  for (QSlider* slider :
+       {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5, TrackBar6, TrackBar7})
     slider->setRange(0, 0);
   for (QLabel* strip : {WaveStrips[0], WaveStrips[1], WaveStrips[2], Image4})
     strip->clear();
@@ -230,8 +234,9 @@ void TFrmMapBuoy::OpenStation(int StationIndex) {
   TogglePhoto();  // every control shown, the photo in its place
   const std::string id = UpperCase(std::string(buoy.Id));
   setWindowTitle(Latin1("Buoy Explorer: " + id));
-  MainLbl->setText(Latin1(Trim(std::string(buoy.Kind)).empty() ? "Station: " + id
-                                                               : std::string(buoy.Kind) + ": " + id));
+  MainLbl->setText(Latin1(Trim(std::string(buoy.Kind)).empty()
+                              ? "Station: " + id
+                              : std::string(buoy.Kind) + ": " + id));
   ShowAvailability();
   StartDownloads();
   BuoyDownloadsStarted = true;
@@ -241,8 +246,14 @@ void TFrmMapBuoy::OpenStation(int StationIndex) {
 
 void TFrmMapBuoy::ShowAvailability() {
   const auto has = [this](TBuoyFileKind kind) { return BuoyFileAvailable[std::size_t(kind)]; };
-  const bool kinds[] = {has(bfTxt) || has(bfDrift), has(bfCwind), has(bfSpec), has(bfDataSpec),
-                        has(bfAdcp),                has(bfOcean), has(bfSrad), has(bfDart)};
+  const bool kinds[] = {has(bfTxt) || has(bfDrift),
+                        has(bfCwind),
+                        has(bfSpec),
+                        has(bfDataSpec),
+                        has(bfAdcp),
+                        has(bfOcean),
+                        has(bfSrad),
+                        has(bfDart)};
   for (std::size_t k = 0; k < KindTitles.size(); ++k) {
     KindTitles[k]->setEnabled(kinds[k]);
     KindTitles[k]->setStyleSheet(kinds[k] ? "color: navy;" : "color: grey;");
@@ -255,7 +266,8 @@ void TFrmMapBuoy::ShowAvailability() {
 
 void TFrmMapBuoy::StartDownloads() {
   const std::string id = StationId();
-  const auto request = [&](const std::string& Path, const std::string& File, int Slot, bool DeleteFirst) {
+  const auto request = [&](const std::string& Path, const std::string& File, int Slot,
+                           bool DeleteFirst) {
     BuoyDownloadSlots[std::size_t(Slot)] =
         DownloadFile(ServiceUrl("ndbc", Path), File, true, -2, -(Slot + 1), true, {}, DeleteFirst);
   };
@@ -301,64 +313,63 @@ void TFrmMapBuoy::FileDownloaded(int Kind) {
   if (!BuoyDownloadsStarted)
     return;
   switch (Kind) {
-  case 1: {
-    const bool drifting = BuoyFileAvailable[bfDrift];
-    SMDRecords = ParseStandardMeteorological(StationText(StationFile(drifting ? bfDrift : bfTxt)), drifting);
-    SetRange(TrackBar1, SMDRecords);
-    RedrawMeteorological();
-    break;
-  }
-  case 2:
-    CWINDRecords = ParseContinuousWinds(StationText(StationFile(bfCwind)));
-    BuoyListStop = false;
-    FillWindsList();
-    break;
-  case 3: {
-    SWDRecords = ParseSpectralWaves(StationText(StationFile(bfSpec)));
-    SetRange(TrackBar2, SWDRecords);
-    std::array<std::vector<double>, 3> values;
-    for (const TSWDStruct& record : SWDRecords) {
-      values[0].push_back(NumberOrZero(record.SignificantHeight) * 10);
-      values[1].push_back(NumberOrZero(record.SwellHeight) * 10);
-      values[2].push_back(NumberOrZero(record.AveragePeriod) * 10);
+    case 1: {
+      const bool drifting = BuoyFileAvailable[bfDrift];
+      SMDRecords = ParseStandardMeteorological(StationText(StationFile(drifting ? bfDrift : bfTxt)),
+                                               drifting);
+      SetRange(TrackBar1, SMDRecords);
+      RedrawMeteorological();
+      break;
     }
-    DrawStrip(WaveStrips[0], values[0], "Buoy Wave Height");
-    DrawStrip(WaveStrips[1], values[1], "Buoy Wave Height");
-    DrawStrip(WaveStrips[2], values[2], "Wave Period");
-    RedrawSpectral();
-    break;
-  }
-  case 5:
-    ADCPRecords = ParseOceanCurrents(StationText(StationFile(bfAdcp)));
-    SetRange(TrackBar4, ADCPRecords);
-    TrackBar3->setRange(0, ADCPRecords.empty() ? 0 : std::max(int(ADCPRecords[0].Levels.size()) - 1, 0));
-    RedrawCurrents();
-    break;
-  case 6:
-    OceanRecords = ParseOceanographic(StationText(StationFile(bfOcean)));
-    SetRange(TrackBar7, OceanRecords);
-    RedrawOceanographic();
-    break;
-  case 7: {
-    SRADRecords = ParseSolarRadiation(StationText(StationFile(bfSrad)));
-    SetRange(TrackBar6, SRADRecords);
-    std::vector<double> values;
-    for (const TSRADStruct& record : SRADRecords)
-      values.push_back(NumberOrZero(record.Radiation) / 10);
-    DrawStrip(Image4, values, "Smooth Reflectivity");
-    RedrawSolar();
-    break;
-  }
-  case 8:
-    DARTRecords = ParseTsunameter(StationText(StationFile(bfDart)));
-    SetRange(TrackBar5, DARTRecords);
-    RedrawTsunameter();
-    break;
-  case 9:
-    ShowPhoto();
-    break;
-  default:
-    break;  // the raw spectral file is read when it is asked for
+    case 2:
+      CWINDRecords = ParseContinuousWinds(StationText(StationFile(bfCwind)));
+      BuoyListStop = false;
+      FillWindsList();
+      break;
+    case 3: {
+      SWDRecords = ParseSpectralWaves(StationText(StationFile(bfSpec)));
+      SetRange(TrackBar2, SWDRecords);
+      std::array<std::vector<double>, 3> values;
+      for (const TSWDStruct& record : SWDRecords) {
+        values[0].push_back(NumberOrZero(record.SignificantHeight) * 10);
+        values[1].push_back(NumberOrZero(record.SwellHeight) * 10);
+        values[2].push_back(NumberOrZero(record.AveragePeriod) * 10);
+      }
+      DrawStrip(WaveStrips[0], values[0], "Buoy Wave Height");
+      DrawStrip(WaveStrips[1], values[1], "Buoy Wave Height");
+      DrawStrip(WaveStrips[2], values[2], "Wave Period");
+      RedrawSpectral();
+      break;
+    }
+    case 5:
+      ADCPRecords = ParseOceanCurrents(StationText(StationFile(bfAdcp)));
+      SetRange(TrackBar4, ADCPRecords);
+      TrackBar3->setRange(
+          0, ADCPRecords.empty() ? 0 : std::max(int(ADCPRecords[0].Levels.size()) - 1, 0));
+      RedrawCurrents();
+      break;
+    case 6:
+      OceanRecords = ParseOceanographic(StationText(StationFile(bfOcean)));
+      SetRange(TrackBar7, OceanRecords);
+      RedrawOceanographic();
+      break;
+    case 7: {
+      SRADRecords = ParseSolarRadiation(StationText(StationFile(bfSrad)));
+      SetRange(TrackBar6, SRADRecords);
+      std::vector<double> values;
+      for (const TSRADStruct& record : SRADRecords)
+        values.push_back(NumberOrZero(record.Radiation) / 10);
+      DrawStrip(Image4, values, "Smooth Reflectivity");
+      RedrawSolar();
+      break;
+    }
+    case 8:
+      DARTRecords = ParseTsunameter(StationText(StationFile(bfDart)));
+      SetRange(TrackBar5, DARTRecords);
+      RedrawTsunameter();
+      break;
+    case 9: ShowPhoto(); break;
+    default: break;  // the raw spectral file is read when it is asked for
   }
 }
 
@@ -368,8 +379,9 @@ std::string TFrmMapBuoy::Value(const std::string& Text, int Kind) const {
   if (Kind == okText)
     return Text;
   try {
-    return FormatObservationValue(Text, Kind, UnitBoxes[0]->currentIndex(), UnitBoxes[1]->currentIndex(),
-                                  UnitBoxes[2]->currentIndex(), UnitBoxes[3]->currentIndex());
+    return FormatObservationValue(Text, Kind, UnitBoxes[0]->currentIndex(),
+                                  UnitBoxes[1]->currentIndex(), UnitBoxes[2]->currentIndex(),
+                                  UnitBoxes[3]->currentIndex());
   } catch (const EConvertError&) {
     return Text;  // a text the service put where a number belongs is shown as it is
   }
@@ -443,7 +455,9 @@ void TFrmMapBuoy::RedrawCurrents() {
 void TFrmMapBuoy::RedrawOceanographic() {
   const TOceanStruct* r = At(OceanRecords, TrackBar7);
   GroupTimes[4]->setText(r ? Latin1(ObservationCaption(TrackBar7->value(), r->Time)) : QString());
-  const auto text = [&](const std::string TOceanStruct::*Field) { return r ? Value(r->*Field, okText) : ""; };
+  const auto text = [&](const std::string TOceanStruct::*Field) {
+    return r ? Value(r->*Field, okText) : "";
+  };
   GroupValues[4]->setText(Latin1(Lines({
       "Depth: " + (r ? Value(r->Depth, okDistance) : ""),
       "Ocean Temperature: " + (r ? Value(r->OceanTemp, okTemperature) : ""),
@@ -462,13 +476,15 @@ void TFrmMapBuoy::RedrawSolar() {
   const TSRADStruct* r = At(SRADRecords, TrackBar6);
   PlaceMarker(Image7, Image4, TrackBar6);
   GroupTimes[5]->setText(r ? Latin1(ObservationCaption(TrackBar6->value(), r->Time)) : QString());
-  GroupValues[5]->setText(Latin1("Solar Radiation (w/ms^2): " + (r ? Value(r->Radiation, okText) : "")));
+  GroupValues[5]->setText(
+      Latin1("Solar Radiation (w/ms^2): " + (r ? Value(r->Radiation, okText) : "")));
 }
 
 void TFrmMapBuoy::RedrawTsunameter() {
   const TDARTStruct* r = At(DARTRecords, TrackBar5);
   GroupTimes[6]->setText(r ? Latin1(ObservationCaption(TrackBar5->value(), r->Time)) : QString());
-  GroupValues[6]->setText(Latin1("Water Column Height: " + (r ? Value(r->ColumnHeight, okDistance) : "")));
+  GroupValues[6]->setText(
+      Latin1("Water Column Height: " + (r ? Value(r->ColumnHeight, okDistance) : "")));
 }
 
 void TFrmMapBuoy::FillWindsList() {
@@ -482,10 +498,11 @@ void TFrmMapBuoy::FillWindsList() {
     if (BuoyListStop)
       break;
     const TCWINDStruct& r = CWINDRecords[i];
-    ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{
-        Latin1(FormatDateTime(r.Time)),
-        Latin1(Value(r.WindSpeed, okSpeed) + "/" + Value(r.WindDir, okDirection)),
-        Latin1(Value(r.Gust, okSpeed) + "/" + Value(r.GustDir, okDirection)), Latin1(r.GustMinute)}));
+    ListView1->addTopLevelItem(new QTreeWidgetItem(
+        QStringList{Latin1(FormatDateTime(r.Time)),
+                    Latin1(Value(r.WindSpeed, okSpeed) + "/" + Value(r.WindDir, okDirection)),
+                    Latin1(Value(r.Gust, okSpeed) + "/" + Value(r.GustDir, okDirection)),
+                    Latin1(r.GustMinute)}));
     ProgressBar1->setValue(int(i));
     if (QRandomGenerator::global()->bounded(30) == 10) {
       // Stay responsive during a long fill; the user may close this window or open another.
@@ -497,14 +514,16 @@ void TFrmMapBuoy::FillWindsList() {
   ListView1->setUpdatesEnabled(true);
 }
 
-void TFrmMapBuoy::DrawStrip(QLabel* Strip, const std::vector<double>& Values, const std::string& PaletteName) {
+void TFrmMapBuoy::DrawStrip(QLabel* Strip, const std::vector<double>& Values,
+                            const std::string& PaletteName) {
   const TColorPalette* palette = links_.Palette ? links_.Palette(PaletteName) : nullptr;
   if (Values.empty() || !palette)
     return;
   const int width = Strip->width();
   QImage image(width, 1, QImage::Format_RGB32);
   for (int i = 0; i < width; ++i) {
-    const std::size_t index = std::min(std::size_t(std::lround(double(Values.size()) * i / width)), Values.size() - 1);
+    const std::size_t index =
+        std::min(std::size_t(std::lround(double(Values.size()) * i / width)), Values.size() - 1);
     const TColorTriple c = D3DColorToTriple(PaletteColorAt(*palette, true, Values[index]));
     image.setPixel(i, 0, qRgb(c.R, c.G, c.B));
   }
@@ -513,7 +532,8 @@ void TFrmMapBuoy::DrawStrip(QLabel* Strip, const std::vector<double>& Values, co
 
 void TFrmMapBuoy::PlaceMarker(QLabel* Marker, QLabel* Strip, const QSlider* Slider) {
   const int maximum = Slider->maximum();
-  const int offset = maximum > 0 ? int(std::lround(double(Slider->value()) / maximum * Strip->width())) : 0;
+  const int offset =
+      maximum > 0 ? int(std::lround(double(Slider->value()) / maximum * Strip->width())) : 0;
   Marker->move(Strip->x() + offset, Marker->y());
 }
 

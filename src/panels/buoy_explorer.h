@@ -60,25 +60,25 @@ public:
   std::array<int, 9> BuoyDownloadSlots{};
 
   QLabel* MainLbl = nullptr;
-  std::array<QLabel*, 8> KindTitles{};    // Label1 ... Label8
-  std::array<QGroupBox*, 7> Groups{};     // GroupBox1 ... GroupBox7
-  std::array<QLabel*, 7> GroupValues{};   // the value lines of each group
-  std::array<QLabel*, 7> GroupTimes{};    // "Observations: ..." of each group (none for group 2)
-  QSlider* TrackBar1 = nullptr;  // meteorological record
-  QSlider* TrackBar2 = nullptr;  // spectral record
-  QSlider* TrackBar3 = nullptr;  // current depth level
-  QSlider* TrackBar4 = nullptr;  // current record
-  QSlider* TrackBar5 = nullptr;  // tsunameter record
-  QSlider* TrackBar6 = nullptr;  // solar record
-  QSlider* TrackBar7 = nullptr;  // oceanographic record
+  std::array<QLabel*, 8> KindTitles{};   // Label1 ... Label8
+  std::array<QGroupBox*, 7> Groups{};    // GroupBox1 ... GroupBox7
+  std::array<QLabel*, 7> GroupValues{};  // the value lines of each group
+  std::array<QLabel*, 7> GroupTimes{};   // "Observations: ..." of each group (none for group 2)
+  QSlider* TrackBar1 = nullptr;          // meteorological record
+  QSlider* TrackBar2 = nullptr;          // spectral record
+  QSlider* TrackBar3 = nullptr;          // current depth level
+  QSlider* TrackBar4 = nullptr;          // current record
+  QSlider* TrackBar5 = nullptr;          // tsunameter record
+  QSlider* TrackBar6 = nullptr;          // solar record
+  QSlider* TrackBar7 = nullptr;          // oceanographic record
   QTreeWidget* ListView1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  std::array<QLabel*, 3> WaveStrips{};  // "WVHT:", "SwH:", "AWP:"
-  QLabel* Image4 = nullptr;             // the solar strip
-  QLabel* Image5 = nullptr;             // the station photo
-  QLabel* Image6 = nullptr;             // marker over the wave strips
-  QLabel* Image7 = nullptr;             // marker over the solar strip
-  QPushButton* Button1 = nullptr;       // "View Raw Spectral Wave Data"
+  std::array<QLabel*, 3> WaveStrips{};    // "WVHT:", "SwH:", "AWP:"
+  QLabel* Image4 = nullptr;               // the solar strip
+  QLabel* Image5 = nullptr;               // the station photo
+  QLabel* Image6 = nullptr;               // marker over the wave strips
+  QLabel* Image7 = nullptr;               // marker over the solar strip
+  QPushButton* Button1 = nullptr;         // "View Raw Spectral Wave Data"
   std::array<QComboBox*, 4> UnitBoxes{};  // speed, temperature, pressure, distance
 
   // A value in the window's units ("N/A" for "MM" and empty values).

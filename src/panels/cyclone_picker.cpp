@@ -82,7 +82,8 @@ void TFrmMapCyclonePicker::FillList() {
     ListBox1->addItem(Text(cyclone.Name));
   if (ActiveCyclones.empty())
     ListBox1->addItem(NoCyclonesLine);
-  SelectLine(ActiveCycloneIndex >= 0 && ActiveCycloneIndex < ListBox1->count() ? ActiveCycloneIndex : 0);
+  SelectLine(ActiveCycloneIndex >= 0 && ActiveCycloneIndex < ListBox1->count() ? ActiveCycloneIndex
+                                                                               : 0);
 }
 
 void TFrmMapCyclonePicker::showEvent(QShowEvent* Event) {

@@ -37,7 +37,7 @@ TFrmGPS* FrmGPS = nullptr;
 
 namespace {
 
-constexpr std::array<int, 15> BaudRates = {110,   300,   600,   1200,   2400,   4800,   9600, 14400,
+constexpr std::array<int, 15> BaudRates = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                            19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr int SerialBufferBytes = 65536;
 constexpr const char* ReceiverSetup = "$PSRF151,01*0F\r\n";
@@ -63,8 +63,9 @@ struct TShapefileCloser {
 }  // namespace
 
 int GpsBaudRate(int BaudIndex) {
-  return BaudIndex >= 1 && BaudIndex <= int(BaudRates.size()) ? BaudRates[std::size_t(BaudIndex - 1)]
-                                                                : 0;
+  return BaudIndex >= 1 && BaudIndex <= int(BaudRates.size())
+             ? BaudRates[std::size_t(BaudIndex - 1)]
+             : 0;
 }
 
 std::string ExportGpsTrack(const std::vector<TMapPoint>& Track, const std::string& FileName) {
@@ -98,8 +99,10 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
                  std::function<void(const QString&)> MenuCaption,
                  std::function<void(const TMapPoint&)> CenterMap)
     : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      drawFrame_(std::move(DrawFrame)), menuCaption_(std::move(MenuCaption)),
-      centerMap_(std::move(CenterMap)), markLayer_(std::make_unique<TMapShapeLayer>()) {
+      drawFrame_(std::move(DrawFrame)),
+      menuCaption_(std::move(MenuCaption)),
+      centerMap_(std::move(CenterMap)),
+      markLayer_(std::make_unique<TMapShapeLayer>()) {
   FrmGPS = this;
   setWindowTitle("GPS Display");
   setAttribute(Qt::WA_TranslucentBackground);
@@ -138,7 +141,8 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
   connect(exportTrack, &QPushButton::clicked, this, &TFrmGPS::ExportTrack);
   connect(close, &QPushButton::clicked, this, &QWidget::hide);
   ExportFileName = [this] {
-    QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "ESRI Shapefile (*.shp)");
+    QString name =
+        QFileDialog::getSaveFileName(this, QString(), QString(), "ESRI Shapefile (*.shp)");
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
       name += ".shp";
     return name.toStdString();
@@ -175,9 +179,8 @@ TFrmGPS::~TFrmGPS() {
 void TFrmGPS::StartGPS(const std::string& Port, int BaudIndex) {
   const std::string port = Trim(Port);
   if (port.empty() || BaudIndex < 0) {
-    ShowGpsConfiguration(this, [this](const std::string& chosen, int index) {
-      StartGPS(chosen, index);
-    });
+    ShowGpsConfiguration(this,
+                         [this](const std::string& chosen, int index) { StartGPS(chosen, index); });
     menuCaption_(running_ ? "Stop" : "Start");
     return;
   }
@@ -257,9 +260,10 @@ void TFrmGPS::RefreshReadout() {
   if (running_)
     UpdateMark();
   const TGpsState& s = Reader.State;
-  PositionText->setText(QString::fromStdString(
-      "Position: " + FormatLatLon({s.Longitude, s.Latitude, 0}, true)));
-  AltitudeText->setText(QString::fromStdString("Altitude: " + FormatFloat("0.##", s.Altitude) + "ft"));
+  PositionText->setText(
+      QString::fromStdString("Position: " + FormatLatLon({s.Longitude, s.Latitude, 0}, true)));
+  AltitudeText->setText(
+      QString::fromStdString("Altitude: " + FormatFloat("0.##", s.Altitude) + "ft"));
   SatellitesText->setText(QString("Satellites: %1").arg(s.Satellites));
   SpeedText->setText(QString::fromStdString(
       "Speed: " + (s.Speed < 0 ? std::string("N/A") : FormatFloat("0.###", s.Speed) + " mph")));
@@ -267,15 +271,14 @@ void TFrmGPS::RefreshReadout() {
     HeadingText->setText("Heading: N/A");
   else
     HeadingText->setText(
-        QString::fromStdString("Heading: " + CompassPoint(int(std::lround(s.Heading)), false) + " (" +
-                               FloatToStr(s.Heading)) +
+        QString::fromStdString("Heading: " + CompassPoint(int(std::lround(s.Heading)), false) +
+                               " (" + FloatToStr(s.Heading)) +
         QString::fromUtf8("\u00B0)"));
   DeclinationText->setText(QString::fromStdString("Magnetic Declination: " + s.Declination));
   const std::string& t = s.FixTime;
   FixTimeText->setText(QString::fromStdString(
-      "Fix Taken at: " + (t.size() < 6 ? t
-                                       : t.substr(0, 2) + ":" + t.substr(2, 2) + ":" +
-                                             t.substr(4, 2) + " UTC")));
+      "Fix Taken at: " +
+      (t.size() < 6 ? t : t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2) + " UTC")));
   update();
   drawFrame_();
 }

@@ -19,8 +19,8 @@ struct TGpsState {
   double Speed = 0;                    // miles per hour; negative: unknown
   double Heading = 0;                  // degrees true; negative: unknown
   int Satellites = 0;
-  std::string Declination = "N/A";     // as received: value, blank, "E" or "W"
-  std::string FixTime = "N/A";         // UTC "hhmmss[.ss]" as received
+  std::string Declination = "N/A";  // as received: value, blank, "E" or "W"
+  std::string FixTime = "N/A";      // UTC "hhmmss[.ss]" as received
 };
 
 // The longest unfinished line kept; a longer one is dropped (sentences are at most 82 bytes).

@@ -80,8 +80,7 @@ std::vector<std::uint32_t> TLegendPanel::CaptureTexturePixels() {
   return pixels;
 }
 
-TFrmMapLegend::TFrmMapLegend(QWidget* Owner)
-    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint) {
+TFrmMapLegend::TFrmMapLegend(QWidget* Owner) : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint) {
   setWindowTitle(QStringLiteral("Map Legends"));
   setAttribute(Qt::WA_TranslucentBackground);  // only the rounded grey strip is seen
   QFont font(QStringLiteral("Tahoma"));
@@ -163,7 +162,8 @@ void TFrmMapLegend::AddPanel(std::size_t Index) {
   if (layer.PaletteLegend && palette) {
     image->setGeometry(unitsWidth + 7, 15, imageWidth, 10);
     image->setPixmap(StripPicture(*palette, imageWidth));
-    const std::vector<std::string> values = LegendValueLabels(*palette, entry.MinValue, entry.MaxValue);
+    const std::vector<std::string> values =
+        LegendValueLabels(*palette, entry.MinValue, entry.MaxValue);
     for (std::size_t i = 0; i < values.size(); ++i) {
       QLabel* value = WhiteLabel(panel, WidgetText(values[i]), LabelFont("Arial", 7, true),
                                  int(i) * imageWidth / 4 + unitsWidth + 4, 25);

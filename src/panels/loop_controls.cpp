@@ -19,7 +19,6 @@ TFrmMapLoopControls* FrmMapLoopControls = nullptr;
 
 namespace {
 
-
 TMapLayerAnimation* AnimationAt(TAnimationReference Reference) {
   return Reference ? *Reference : nullptr;
 }
@@ -39,8 +38,8 @@ std::int64_t Wrapped(std::int64_t Index, std::int64_t Count) {
 }
 
 QPixmap PlayerPicture(const std::string& Base, const char* Suffix) {
-  QPixmap picture(QString::fromStdString(ProgramFolder() + "/data/map_art/player/" + Base + Suffix +
-                                         ".bmp"));
+  QPixmap picture(
+      QString::fromStdString(ProgramFolder() + "/data/map_art/player/" + Base + Suffix + ".bmp"));
   if (!picture.isNull())
     return picture;
   // A missing picture is drawn plainly, so the strip still works.
@@ -48,8 +47,12 @@ QPixmap PlayerPicture(const std::string& Base, const char* Suffix) {
   picture.fill(QColor(30, 30, 30));
   QPainter painter(&picture);
   painter.setPen(std::string(Suffix) == "_over" ? Qt::yellow : Qt::white);
-  const char* symbol = Base == "start" ? "|<" : Base == "prev" ? "<" : Base == "play" ? ">"
-                     : Base == "pause" ? "||" : Base == "next" ? ">" : ">|";
+  const char* symbol = Base == "start"   ? "|<"
+                       : Base == "prev"  ? "<"
+                       : Base == "play"  ? ">"
+                       : Base == "pause" ? "||"
+                       : Base == "next"  ? ">"
+                                         : ">|";
   painter.drawText(picture.rect(), Qt::AlignCenter, symbol);
   return picture;
 }
@@ -105,7 +108,9 @@ void TLoopPlayerImage::mouseReleaseEvent(QMouseEvent*) {
 
 TFrmMapLoopControls::TFrmMapLoopControls(QWidget* Panel3, QWidget* ScrollBox1,
                                          std::function<void()> ArrangePanels, QWidget* Owner)
-    : QWidget(Owner), panel3_(Panel3), scrollBox_(ScrollBox1),
+    : QWidget(Owner),
+      panel3_(Panel3),
+      scrollBox_(ScrollBox1),
       arrangePanels_(std::move(ArrangePanels)) {
   setWindowTitle("Loop Controls");
   hide();
@@ -180,8 +185,9 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
   const int delay = animation ? int(animation->Delay) : 500;
   const int dwell = animation ? int(animation->Dwell) : 1000;
   row.Interval = bar(std::max(326, w + 172), delay > 300 ? 1500 : 300, 25, delay, "Interval");
-  row.IntervalText = BarText(row.Panel, "Interval: " + QString::number(row.Interval->value()) + "ms",
-                             std::max(332, w + 178));
+  row.IntervalText =
+      BarText(row.Panel, "Interval: " + QString::number(row.Interval->value()) + "ms",
+              std::max(332, w + 178));
   row.Delay = bar(std::max(422, w + 268), 1000, 50, dwell, "Delay");
   row.DelayText = BarText(row.Panel, "Delay: " + QString::number(row.Delay->value()) + "ms",
                           std::max(428, w + 274));
@@ -209,7 +215,8 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
         else
           a->SetDwell(std::uint32_t(position));
       }
-      text->setText(QString(interval ? "Interval: " : "Delay: ") + QString::number(position) + "ms");
+      text->setText(QString(interval ? "Interval: " : "Delay: ") + QString::number(position) +
+                    "ms");
       text->adjustSize();
     });
     // Moving a bar holds the loop still and lets it go on from there afterwards.

@@ -155,10 +155,12 @@ void TFrmMapLoopSettings::EditLayer(TWeatherProductCategoryItem* Item, int LoopN
   DateTimePicker1->setMinimumDate(QDate(DateFieldOf(2, archiveStart), DateFieldOf(0, archiveStart),
                                         DateFieldOf(1, archiveStart)));
   const std::string start = Setting("Start Date");
-  DateTimePicker1->setDate(QDate(DateFieldOf(2, start), DateFieldOf(0, start), DateFieldOf(1, start)));
+  DateTimePicker1->setDate(
+      QDate(DateFieldOf(2, start), DateFieldOf(0, start), DateFieldOf(1, start)));
   baseInterval_ = std::max(StrToInt(Trim(Setting("Base Frame Interval"))), 1);
   const int startTime = StrToInt(Trim(Setting("Start Time")));
-  DateTimePicker2->setTime(QTime((startTime * baseInterval_) / 60 % 24, (startTime * baseInterval_) % 60));
+  DateTimePicker2->setTime(
+      QTime((startTime * baseInterval_) / 60 % 24, (startTime * baseInterval_) % 60));
   TrackBar1->setMaximum(StrToInt(Trim(Setting("Max Frame Count"))));
   TrackBar1->setValue(StrToInt(Trim(Setting("Frame Count"))));
   FrameCountValue->setText(QString::number(TrackBar1->value()));

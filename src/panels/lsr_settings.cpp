@@ -20,13 +20,24 @@ namespace sq {
 
 TFrmMapProductsLSR* FrmMapProductsLSR = nullptr;
 
-const std::vector<std::string> LsrTypeCaptions{
-    "5 (Ice/Freezing Rain)", "8 (Wildfire)",          "A (High Sustained Wind)",
-    "C (Funnel Cloud)",      "D (T-strm Wind Damage)", "G (T-strm Wind Gust)",
-    "M (Marine T-strm Wind)", "E (Flood)",             "F (Flash Flood)",
-    "H (Hail)",              "N (Non-Tstrm Wind Gust)", "O (Non-Tstrm Wind Damage)",
-    "R (Heavy Rain)",        "S (Snow/Heavy Snow)",   "s (Sleet)",
-    "T (Tornado)",           "Z (Blizzard)",          "L (Lightning)"};
+const std::vector<std::string> LsrTypeCaptions{"5 (Ice/Freezing Rain)",
+                                               "8 (Wildfire)",
+                                               "A (High Sustained Wind)",
+                                               "C (Funnel Cloud)",
+                                               "D (T-strm Wind Damage)",
+                                               "G (T-strm Wind Gust)",
+                                               "M (Marine T-strm Wind)",
+                                               "E (Flood)",
+                                               "F (Flash Flood)",
+                                               "H (Hail)",
+                                               "N (Non-Tstrm Wind Gust)",
+                                               "O (Non-Tstrm Wind Damage)",
+                                               "R (Heavy Rain)",
+                                               "S (Snow/Heavy Snow)",
+                                               "s (Sleet)",
+                                               "T (Tornado)",
+                                               "Z (Blizzard)",
+                                               "L (Lightning)"};
 
 TFrmMapProductsLSR::TFrmMapProductsLSR(TProductOptionLinks Links, QWidget* Owner)
     : QWidget(Owner), links_(std::move(Links)) {
@@ -91,8 +102,9 @@ void TFrmMapProductsLSR::showEvent(QShowEvent* Event) {
   const TExplodeArray letters = Explode(",", links_.Get("filterType"));
   const std::set<std::string> ticked(letters.begin(), letters.end());
   for (int i = 0; i < TypeList->count(); ++i)
-    TypeList->item(i)->setCheckState(
-        ticked.contains(LsrTypeCaptions[std::size_t(i)].substr(0, 1)) ? Qt::Checked : Qt::Unchecked);
+    TypeList->item(i)->setCheckState(ticked.contains(LsrTypeCaptions[std::size_t(i)].substr(0, 1))
+                                         ? Qt::Checked
+                                         : Qt::Unchecked);
   QWidget::showEvent(Event);
 }
 

@@ -60,15 +60,16 @@ void TSortListView::ColumnClick(int Column) {
   std::vector<QTreeWidgetItem*> rows;
   while (topLevelItemCount() > 0)
     rows.push_back(takeTopLevelItem(0));
-  std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    return SortListViewCompare(*a, *b, Column, Ascending) < 0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                     return SortListViewCompare(*a, *b, Column, Ascending) < 0;
+                   });
   for (QTreeWidgetItem* row : rows)
     addTopLevelItem(row);
 }
 
-int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2,
-                        int ColumnIndex, bool Ascending) {
+int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2, int ColumnIndex,
+                        bool Ascending) {
   QString first = Row1.text(ColumnIndex);
   QString second = Row2.text(ColumnIndex);
   if (ColumnIndex == 0) {
@@ -80,7 +81,8 @@ int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2
   return Ascending ? sign : -sign;
 }
 
-TSortListView* CreateReportList(QWidget& Owner, const char* Name, std::span<const TListColumn> Columns) {
+TSortListView* CreateReportList(QWidget& Owner, const char* Name,
+                                std::span<const TListColumn> Columns) {
   auto* list = new TSortListView(&Owner);
   list->setObjectName(Name);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);

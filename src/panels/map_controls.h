@@ -32,8 +32,8 @@ public:
 
 // Compares two rows by the text of column ColumnIndex (column 0 without its commas) in the
 // user's locale, ignoring case; -1, 0 or 1, negated while the view sorts descending.
-int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2,
-                        int ColumnIndex, bool Ascending);
+int SortListViewCompare(const QTreeWidgetItem& Row1, const QTreeWidgetItem& Row2, int ColumnIndex,
+                        bool Ascending);
 
 // A column of a report list: its caption and width in pixels.
 struct TListColumn {
@@ -43,6 +43,7 @@ struct TListColumn {
 
 // A read-only report list named Name that fills Owner: several whole rows selectable, with the
 // given columns.
-TSortListView* CreateReportList(QWidget& Owner, const char* Name, std::span<const TListColumn> Columns);
+TSortListView* CreateReportList(QWidget& Owner, const char* Name,
+                                std::span<const TListColumn> Columns);
 
 }  // namespace sq

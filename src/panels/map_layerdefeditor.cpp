@@ -52,8 +52,7 @@ const char* const EnhancementModes[] = {"None", "Color Palette", "Color Palette 
 const char* const FilterNames[] = {"Noise", "Infrared Satellite", "Water Vapor", "SST Mask"};
 // The date-time texts a "-" setting may hold; the first one that reads is also the one written.
 const char* const DateTimeFormats[] = {"M/d/yyyy h:mm:ss AP", "M/d/yyyy H:mm:ss",
-                                       "M/d/yyyy h:mm AP",    "M/d/yyyy H:mm",
-                                       "M/d/yyyy"};
+                                       "M/d/yyyy h:mm AP", "M/d/yyyy H:mm", "M/d/yyyy"};
 
 std::string BoolText(bool Value) { return Value ? "-1" : "0"; }
 
@@ -147,8 +146,8 @@ std::pair<QDateTime, QString> ReadDateTime(const std::string& Text) {
 
 }  // namespace
 
-TFrmMapProductsLayerDefinitionsEditor::TFrmMapProductsLayerDefinitionsEditor(QWidget* Owner,
-                                                                             TLayerEditorHooks Hooks)
+TFrmMapProductsLayerDefinitionsEditor::TFrmMapProductsLayerDefinitionsEditor(
+    QWidget* Owner, TLayerEditorHooks Hooks)
     : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       hooks_(std::move(Hooks)) {
@@ -169,7 +168,8 @@ TFrmMapProductsLayerDefinitionsEditor::TFrmMapProductsLayerDefinitionsEditor(QWi
   columns->addLayout(left);
   columns->addWidget(RasterGroup);
   DoneButton = new QPushButton("Done", this);
-  connect(DoneButton, &QPushButton::clicked, this, &TFrmMapProductsLayerDefinitionsEditor::Button1Click);
+  connect(DoneButton, &QPushButton::clicked, this,
+          &TFrmMapProductsLayerDefinitionsEditor::Button1Click);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
   layout->addWidget(DoneButton, 0, Qt::AlignRight);
@@ -310,7 +310,8 @@ void TFrmMapProductsLayerDefinitionsEditor::ConnectWriters() {
     if (loading_ || !editing_)
       return;
     Write("targetAlpha", std::to_string(position), false, IntegerKind);
-    if (TMapLayer* layer = ProductCategories[std::size_t(category_)].Items[std::size_t(item_)].Layer.get())
+    if (TMapLayer* layer =
+            ProductCategories[std::size_t(category_)].Items[std::size_t(item_)].Layer.get())
       layer->Opacity = position;
   });
   connect(ShowMapLabelCheck, &QCheckBox::toggled, this,
@@ -366,17 +367,14 @@ void TFrmMapProductsLayerDefinitionsEditor::ConnectWriters() {
       key.Blue = t.B, key.Green = t.G, key.Red = t.R;
     });
   });
-  connect(LeniencySpin, &QSpinBox::valueChanged, this, [editKey](int v) {
-    editKey([v](TChromaKey& key) { key.Leniency = std::uint8_t(v); });
-  });
-  connect(NewAlphaSpin, &QSpinBox::valueChanged, this, [editKey](int v) {
-    editKey([v](TChromaKey& key) { key.Alpha = std::uint8_t(v); });
-  });
+  connect(LeniencySpin, &QSpinBox::valueChanged, this,
+          [editKey](int v) { editKey([v](TChromaKey& key) { key.Leniency = std::uint8_t(v); }); });
+  connect(NewAlphaSpin, &QSpinBox::valueChanged, this,
+          [editKey](int v) { editKey([v](TChromaKey& key) { key.Alpha = std::uint8_t(v); }); });
   connect(FilterList, &QListWidget::itemChanged, this, [this] { WriteFilters(); });
   for (std::size_t i = 0; i < ContourChecks.size(); ++i)
-    connect(ContourChecks[i], &QCheckBox::toggled, this, [this, i](bool on) {
-      WriteBool(ContourSwitchKeys[i].second, on, true, IntegerKind);
-    });
+    connect(ContourChecks[i], &QCheckBox::toggled, this,
+            [this, i](bool on) { WriteBool(ContourSwitchKeys[i].second, on, true, IntegerKind); });
   connect(ContourLevelsSpin, &QSpinBox::valueChanged, this,
           [this](int v) { Write("contourStep", std::to_string(v), true, IntegerKind); });
   connect(ContourColorPanel, &TColorPanel::ColorChosen, this,
@@ -394,7 +392,8 @@ void TFrmMapProductsLayerDefinitionsEditor::EditLayer(int Category, int Item) {
     EndEdit(false);
   category_ = Category;
   item_ = Item;
-  const TWeatherProductCategoryItem& item = ProductCategories[std::size_t(Category)].Items[std::size_t(Item)];
+  const TWeatherProductCategoryItem& item =
+      ProductCategories[std::size_t(Category)].Items[std::size_t(Item)];
   setWindowTitle(QString::fromStdString("Layer Settings: " + item.Caption));
 
   std::vector<std::string> badKeys;
@@ -427,8 +426,10 @@ void TFrmMapProductsLayerDefinitionsEditor::EditLayer(int Category, int Item) {
     std::string keys;
     for (const std::string& key : badKeys)
       keys += (keys.empty() ? "" : ", ") + key;
-    ShowMessage("These layer settings are missing or malformed and are shown with their "
-                "defaults: " + keys);
+    ShowMessage(
+        "These layer settings are missing or malformed and are shown with their "
+        "defaults: " +
+        keys);
   }
 }
 
@@ -478,8 +479,7 @@ void TFrmMapProductsLayerDefinitionsEditor::LoadRaster(std::vector<std::string>&
       FilterList->item(index)->setCheckState(Qt::Checked);
   }
   for (std::size_t i = 0; i < ContourChecks.size(); ++i)
-    ContourChecks[i]->setChecked(
-        read.Bool(ContourSwitchKeys[i].second, i == 1 || i == 5));
+    ContourChecks[i]->setChecked(read.Bool(ContourSwitchKeys[i].second, i == 1 || i == 5));
   SmoothnessBar->setValue(read.Int("contourSmoothness", 50));
   SmoothnessLabel->setText(QString("Smoothness (%1):").arg(SmoothnessBar->value()));
   ContourLevelsSpin->setValue(read.Int("contourStep", 17));
@@ -531,8 +531,7 @@ void TFrmMapProductsLayerDefinitionsEditor::LoadChromaKeys(std::vector<std::stri
   const int count = std::clamp(read.Int("chromaKeyCount", 0), 0, 255);
   for (int k = 1; k <= count; ++k) {
     const std::string n = std::to_string(k);
-    const TColorTriple color =
-        ColorToTriple(TColor(read.Int(("chromaKeyColor" + n).c_str(), 0)));
+    const TColorTriple color = ColorToTriple(TColor(read.Int(("chromaKeyColor" + n).c_str(), 0)));
     TChromaKey key;
     key.Blue = color.B, key.Green = color.G, key.Red = color.R;
     key.Alpha = std::uint8_t(read.Int(("chromaKeyNewTrans" + n).c_str(), 0));
@@ -556,8 +555,8 @@ void TFrmMapProductsLayerDefinitionsEditor::RefillChromaKeyList(int Select) {
 void TFrmMapProductsLayerDefinitionsEditor::ShowSelectedKey() {
   const int row = ChromaKeyList->currentRow();
   const bool selected = row >= 0 && row < int(ChromaKeys.size());
-  for (QWidget* control : std::initializer_list<QWidget*>{DeleteKeyButton, KeyColorPanel,
-                                                         LeniencySpin, NewAlphaSpin})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{DeleteKeyButton, KeyColorPanel, LeniencySpin, NewAlphaSpin})
     control->setEnabled(selected);
   if (!selected)
     return;

@@ -30,16 +30,17 @@ constexpr int StateImageWidth = 20;  // the tick box at the left of a node's row
 const std::vector<std::pair<const char*, std::vector<const char*>>> NamedGroups{
     {"Avalanche", {"Avalanche Warning", "Avalanche Watch"}},
     {"Blizzard", {"Blizzard Warning", "Blizzard Watch"}},
-    {"Coastal Flood", {"Coastal Flood Advisory", "Coastal Flood Statement", "Coastal Flood Warning",
-                       "Coastal Flood Watch"}},
+    {"Coastal Flood",
+     {"Coastal Flood Advisory", "Coastal Flood Statement", "Coastal Flood Warning",
+      "Coastal Flood Watch"}},
     {"Excessive Heat", {"Excessive Heat Warning", "Excessive Heat Watch"}},
     {"Extreme Cold", {"Extreme Cold Warning", "Extreme Cold Watch"}},
     {"Flash Flood", {"Flash Flood Statement", "Flash Flood Warning", "Flash Flood Watch"}},
     {"Flood", {"Flood Advisory", "Flood Statement", "Flood Warning", "Flood Watch"}},
-    {"Freeze", {"Freeze Warning", "Freeze Watch", "Freezing Drizzle Advisory", "Freezing Fog Advisory",
-                "Freezing Rain Advisory", "Freezing Spray Advisory", "Frost Advisory",
-                "Hard Freeze Warning", "Hard Freeze Watch", "Heavy Freezing Spray Warning",
-                "Heavy Freezing Spray Watch"}},
+    {"Freeze",
+     {"Freeze Warning", "Freeze Watch", "Freezing Drizzle Advisory", "Freezing Fog Advisory",
+      "Freezing Rain Advisory", "Freezing Spray Advisory", "Frost Advisory", "Hard Freeze Warning",
+      "Hard Freeze Watch", "Heavy Freezing Spray Warning", "Heavy Freezing Spray Watch"}},
     {"Gale", {"Gale Warning", "Gale Watch"}},
     {"Hazardous Seas", {"Hazardous Seas Warning", "Hazardous Seas Watch"}},
     {"High Surf", {"High Surf Advisory", "High Surf Warning"}},
@@ -47,10 +48,12 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> NamedGroups{
     {"Hurricane", {"Hurricane Statement", "Hurricane Warning", "Hurricane Watch"}},
     {"Hurricane Force Wind", {"Hurricane Force Wind Warning", "Hurricane Force Wind Watch"}},
     {"Hurricane Wind", {"Hurricane Wind Warning", "Hurricane Wind Watch"}},
-    {"Lake Effect Snow", {"Lake Effect Snow Advisory", "Lake Effect Snow and Blowing Snow Advisory",
-                          "Lake Effect Snow Warning", "Lake Effect Snow Watch"}},
-    {"Lakeshore Flood", {"Lakeshore Flood Advisory", "Lakeshore Flood Statement",
-                         "Lakeshore Flood Warning", "Lakeshore Flood Watch"}},
+    {"Lake Effect Snow",
+     {"Lake Effect Snow Advisory", "Lake Effect Snow and Blowing Snow Advisory",
+      "Lake Effect Snow Warning", "Lake Effect Snow Watch"}},
+    {"Lakeshore Flood",
+     {"Lakeshore Flood Advisory", "Lakeshore Flood Statement", "Lakeshore Flood Warning",
+      "Lakeshore Flood Watch"}},
     {"Other", {}},
     {"Severe Thunderstorm", {"Severe Thunderstorm Warning", "Severe Thunderstorm Watch"}},
     {"Sleet", {"Sleet Advisory", "Sleet Warning"}},
@@ -171,7 +174,8 @@ TFrmMapProductsAdvFilter::TFrmMapProductsAdvFilter(TAdvisoryFilterLinks Links, Q
 
   BuildTree();
   if (links_.Load)
-    if (std::optional<std::vector<TAdvisoryFilter>> saved = links_.Load(); saved && !saved->empty()) {
+    if (std::optional<std::vector<TAdvisoryFilter>> saved = links_.Load();
+        saved && !saved->empty()) {
       *links_.Filters = std::move(*saved);
       if (*links_.InUse >= int(links_.Filters->size()))
         *links_.InUse = 0;
@@ -214,7 +218,7 @@ int TFrmMapProductsAdvFilter::SelectedFilter() const { return FilterList->curren
 TAdvisoryFilter* TFrmMapProductsAdvFilter::Selected() {
   const int index = SelectedFilter();
   return index >= 0 && index < int(links_.Filters->size()) ? &(*links_.Filters)[std::size_t(index)]
-                                                            : nullptr;
+                                                           : nullptr;
 }
 
 void TFrmMapProductsAdvFilter::FillFilterList() {
@@ -227,7 +231,8 @@ void TFrmMapProductsAdvFilter::FillFilterList() {
     font.setBold(int(i) == *links_.InUse);
     line->setFont(font);
   }
-  FilterList->setCurrentRow(selected >= 0 && selected < FilterList->count() ? selected : *links_.InUse);
+  FilterList->setCurrentRow(selected >= 0 && selected < FilterList->count() ? selected
+                                                                            : *links_.InUse);
   FilterList->blockSignals(false);
 }
 
@@ -305,14 +310,13 @@ void TFrmMapProductsAdvFilter::AddFilter() {
   std::string name;
   for (;;) {
     const std::optional<std::string> answer =
-        links_.AskName ? links_.AskName(proposal)
-                       : [&]() -> std::optional<std::string> {
-                           bool ok = false;
-                           const QString text = QInputDialog::getText(
-                               this, "New Filter", "Enter the name of the new filter:",
-                               QLineEdit::Normal, WidgetText(proposal), &ok);
-                           return ok ? std::optional(TextFromWidget(text)) : std::nullopt;
-                         }();
+        links_.AskName ? links_.AskName(proposal) : [&]() -> std::optional<std::string> {
+      bool ok = false;
+      const QString text = QInputDialog::getText(
+          this, "New Filter", "Enter the name of the new filter:", QLineEdit::Normal,
+          WidgetText(proposal), &ok);
+      return ok ? std::optional(TextFromWidget(text)) : std::nullopt;
+    }();
     if (!answer)
       return;  // a cancelled name box adds nothing
     name = Trim(*answer);
@@ -417,7 +421,8 @@ bool TFrmMapProductsAdvFilter::eventFilter(QObject* Watched, QEvent* Event) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (RefuseReadOnly())
       return true;
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && Tree->currentItem()) {
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        Tree->currentItem()) {
       ToggleNode(Tree->currentItem());
       return true;
     }

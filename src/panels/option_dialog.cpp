@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-
 namespace sq {
 
 namespace {

@@ -86,8 +86,8 @@ TOptionsHooks WithStandardDialogs(TOptionsHooks Hooks, QWidget* Owner) {
     };
   if (!Hooks.SaveFileName)
     Hooks.SaveFileName = [Owner](const std::string& Filter) {
-      QString name = QFileDialog::getSaveFileName(Owner, QString(), QString(),
-                                                  QString::fromStdString(Filter));
+      QString name =
+          QFileDialog::getSaveFileName(Owner, QString(), QString(), QString::fromStdString(Filter));
       if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
         name += ".qzsettings";
       return name.toStdString();
@@ -365,8 +365,10 @@ QWidget* TFrmOptions::ImagePage() {
   TrackEditingText(LogoLeftEdit);
   bindings_.push_back({[this] {
                          LogoPathEdit->setText(StoredText(ProgramSettings.LogoFile));
-                         LogoTopEdit->setText(QString::fromStdString(FormatFloat("0.##", ProgramSettings.LogoTop)));
-                         LogoLeftEdit->setText(QString::fromStdString(FormatFloat("0.##", ProgramSettings.LogoLeft)));
+                         LogoTopEdit->setText(
+                             QString::fromStdString(FormatFloat("0.##", ProgramSettings.LogoTop)));
+                         LogoLeftEdit->setText(
+                             QString::fromStdString(FormatFloat("0.##", ProgramSettings.LogoLeft)));
                        },
                        [] {}});
   auto* logoUpdate = new QPushButton("Update Logo Settings");
@@ -414,7 +416,9 @@ QWidget* TFrmOptions::LabelsPage() {
   for (QRadioButton* radio : shadows)
     shadowRow->addWidget(radio);
   bindings_.push_back(
-      {[shadows] { shadows[std::min<std::size_t>(ProgramSettings.CityLabelShadow, 2)]->setChecked(true); },
+      {[shadows] {
+         shadows[std::min<std::size_t>(ProgramSettings.CityLabelShadow, 2)]->setChecked(true);
+       },
        [shadows] {
          for (std::size_t i = 0; i < shadows.size(); ++i)
            if (shadows[i]->isChecked())
@@ -457,8 +461,10 @@ QWidget* TFrmOptions::LabelsPage() {
   right->addWidget(Group("Radar Sweep", sweep));
 
   auto* labels = new QFormLayout;
-  labels->addRow(Check("Show layer buttons in default labels", &TProgramSettings::LayerButtonsInLabels));
-  labels->addRow(Check("Omit status text in custom labels", &TProgramSettings::OmitStatusInCustomLabels));
+  labels->addRow(
+      Check("Show layer buttons in default labels", &TProgramSettings::LayerButtonsInLabels));
+  labels->addRow(
+      Check("Omit status text in custom labels", &TProgramSettings::OmitStatusInCustomLabels));
   auto* spacing = new QHBoxLayout;
   spacing->addWidget(SpinFor(&TProgramSettings::LabelCaptionSpacing, 0, 255));
   spacing->addWidget(SpinFor(&TProgramSettings::LabelLineSpacing, 0, 255));
@@ -491,9 +497,8 @@ QWidget* TFrmOptions::VideoPage() {
     slider->setRange(1, Maximum);
     slider->setTickInterval(Ticks);
     slider->setTickPosition(QSlider::TicksBelow);
-    connect(slider, &QSlider::valueChanged, this, [label, Caption](int v) {
-      label->setText(QString("%1 (%2):").arg(Caption).arg(v));
-    });
+    connect(slider, &QSlider::valueChanged, this,
+            [label, Caption](int v) { label->setText(QString("%1 (%2):").arg(Caption).arg(v)); });
     bindings_.push_back({[slider, label, Caption, Field] {
                            slider->setValue(ProgramSettings.*Field);
                            label->setText(QString("%1 (%2):").arg(Caption).arg(slider->value()));
@@ -620,7 +625,8 @@ QWidget* TFrmOptions::AdvisoryPage() {
   connect(AdvisoryList, &QTreeWidget::currentItemChanged, this, [this] {
     const int code = AdvisoryList->indexOfTopLevelItem(AdvisoryList->currentItem());
     if (code >= 0 && code < AdvisoryColorCount)
-      AdvisoryColorPanel->SetColor(TripleToColor(ProgramSettings.AdvisoryColors[std::size_t(code)]));
+      AdvisoryColorPanel->SetColor(
+          TripleToColor(ProgramSettings.AdvisoryColors[std::size_t(code)]));
   });
   auto* apply = new QPushButton("Apply new color");
   auto* reset = new QPushButton("Reset colors to default");
@@ -704,9 +710,9 @@ void TFrmOptions::UpdateBackgroundClick() {
   if (failed)
     DefaultBackgroundRadio->setChecked(true);
   ProgramSettings.DefaultBackground = DefaultBackgroundRadio->isChecked();
-  ProgramSettings.AlphaKey = MakeColorTriple(std::uint8_t(alphaKey_[0]->value()),
-                                             std::uint8_t(alphaKey_[1]->value()),
-                                             std::uint8_t(alphaKey_[2]->value()));
+  ProgramSettings.AlphaKey =
+      MakeColorTriple(std::uint8_t(alphaKey_[0]->value()), std::uint8_t(alphaKey_[1]->value()),
+                      std::uint8_t(alphaKey_[2]->value()));
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
@@ -753,8 +759,9 @@ void TFrmOptions::ApplySettingsFromFile() {
   if (file.empty())
     return;
   if (!ImportSettingsFile(file, true)) {
-    ShowMessage("The settings file could not be read as a whole settings record; nothing was "
-                "changed.");
+    ShowMessage(
+        "The settings file could not be read as a whole settings record; nothing was "
+        "changed.");
     return;
   }
   LoadSettings();

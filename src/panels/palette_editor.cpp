@@ -57,10 +57,9 @@ TPaletteEditorDialogs WithStandardDialogs(TPaletteEditorDialogs Dialogs, QWidget
   if (!Dialogs.AskText)
     Dialogs.AskText = [Owner](const std::string& Default) -> std::optional<std::string> {
       bool ok = false;
-      const QString text = QInputDialog::getText(Owner, "Palette Name",
-                                                 "Enter a name for this color palette",
-                                                 QLineEdit::Normal,
-                                                 QString::fromStdString(Default), &ok);
+      const QString text =
+          QInputDialog::getText(Owner, "Palette Name", "Enter a name for this color palette",
+                                QLineEdit::Normal, QString::fromStdString(Default), &ok);
       if (!ok)
         return std::nullopt;
       return text.toStdString();
@@ -96,7 +95,8 @@ int StopPixel(double Value, double Min, double Max, int Width) {
   return int(std::clamp(x, double(INT_MIN / 2), double(INT_MAX / 2)));
 }
 
-std::vector<TD3DColor> GradientRow(const TColorPalette& Palette, double Min, double Max, int Width) {
+std::vector<TD3DColor> GradientRow(const TColorPalette& Palette, double Min, double Max,
+                                   int Width) {
   std::vector<TD3DColor> row(std::size_t(std::max(Width, 0)));
   for (int a = 0; a < Width; ++a)
     row[std::size_t(a)] = PaletteColorAt(Palette, true, Min + (Max - Min) * a / Width);
@@ -180,7 +180,8 @@ void TPaletteBar::leaveEvent(QEvent*) {
 
 TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
                                            TPaletteEditorDialogs Dialogs)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), folder_(std::move(Folder)),
+    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      folder_(std::move(Folder)),
       dialogs_(WithStandardDialogs(std::move(Dialogs), this)) {
   FrmMapPaletteEditor = this;
   setWindowTitle("Color Palette Editor");
@@ -201,7 +202,8 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
     connect(b, &QPushButton::clicked, this, Run);
     return b;
   };
-  lists->addWidget(button("Duplicate Internal Palette", &TFrmMapPaletteEditor::DuplicateInternal), 2, 0);
+  lists->addWidget(button("Duplicate Internal Palette", &TFrmMapPaletteEditor::DuplicateInternal),
+                   2, 0);
   lists->addWidget(button("Duplicate User Palette", &TFrmMapPaletteEditor::DuplicateUser), 2, 1);
   lists->addWidget(button("Load From File", &TFrmMapPaletteEditor::LoadFromFile), 3, 0);
   lists->addWidget(button("Delete Selected", &TFrmMapPaletteEditor::DeleteSelected), 3, 1);
@@ -245,7 +247,8 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
   connect(Picker, &QColorDialog::currentColorChanged, this, &TFrmMapPaletteEditor::PickerChanged);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(button("Reset Internal Palettes to Default", &TFrmMapPaletteEditor::ResetInternal));
+  bottom->addWidget(
+      button("Reset Internal Palettes to Default", &TFrmMapPaletteEditor::ResetInternal));
   bottom->addStretch();
   auto* done = new QPushButton("Done");
   connect(done, &QPushButton::clicked, this, &QWidget::close);
@@ -265,7 +268,8 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
 
 TMapColorPalette* TFrmMapPaletteEditor::Edited() const {
   std::vector<TMapColorPalette>& list = editingUser_ ? UserPalettes : BuiltInPalettes;
-  return editedRow_ >= 0 && editedRow_ < int(list.size()) ? &list[std::size_t(editedRow_)] : nullptr;
+  return editedRow_ >= 0 && editedRow_ < int(list.size()) ? &list[std::size_t(editedRow_)]
+                                                          : nullptr;
 }
 
 fs::path TFrmMapPaletteEditor::FileOf(const std::string& Name) const {

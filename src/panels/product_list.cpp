@@ -124,9 +124,7 @@ void TProductList::mouseMoveEvent(QMouseEvent* event) {
   SetHot(HitTest(event->position().toPoint()));
 }
 
-void TProductList::leaveEvent(QEvent*) {
-  SetHot({-1, -1});
-}
+void TProductList::leaveEvent(QEvent*) { SetHot({-1, -1}); }
 
 void TProductList::mousePressEvent(QMouseEvent* event) {
   const auto [group, button] = HitTest(event->position().toPoint());

@@ -53,7 +53,8 @@ public:
   void ScrollBy(int Pixels);
   int ContentHeight() const;
 
-  std::function<void(QPainter&, int Group, int Button, const QRect&, TButtonDrawState)> OnDrawButton;
+  std::function<void(QPainter&, int Group, int Button, const QRect&, TButtonDrawState)>
+      OnDrawButton;
   std::function<void(int Group, int Button)> OnButtonClicked;
   std::function<void(int Group, int Button, const QPoint& GlobalPos)> OnRightMouseDown;
   std::function<void(int Group)> OnCategoryCollapse;

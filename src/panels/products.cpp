@@ -34,8 +34,8 @@
 namespace sq {
 
 std::vector<TFadeCounter> FadeCounters;
-std::vector<TItemImageButton*> RefreshButtons, VisibilityButtons, RadarSiteButtons,
-    SettingsButtons, ListButtons, SmoothingButtons, ProbeButtons;
+std::vector<TItemImageButton*> RefreshButtons, VisibilityButtons, RadarSiteButtons, SettingsButtons,
+    ListButtons, SmoothingButtons, ProbeButtons;
 TItemImageButton* WarningsListButton = nullptr;
 TItemImageButton* StormListButton = nullptr;
 int ForcedProductRow = -1, ForcedProductCol = -1;
@@ -51,9 +51,7 @@ constexpr int CatalogueRows = 12;
 
 enum TImageEvent { Enter, Leave, Press, Release };
 
-std::string Num(int Value) {
-  return std::to_string(Value);
-}
+std::string Num(int Value) { return std::to_string(Value); }
 
 QString ItemName(const char* Prefix, int Row, int Col) {
   return QString::fromLatin1(Prefix) + QString::number(Row) + 'R' + QString::number(Col);
@@ -248,7 +246,8 @@ void TFrmMapProducts::CreateGroups() {
       continue;
     for (int col = 0; col < int(category->Items.size()); ++col) {
       FadeCounters.push_back({0, row, col});
-      ProductList->Groups.back().Buttons.push_back({col, category->Items[std::size_t(col)].Caption, col});
+      ProductList->Groups.back().Buttons.push_back(
+          {col, category->Items[std::size_t(col)].Caption, col});
       CreateItemButtons(row, col);
       ++catalogueItemCount_;
     }
@@ -281,36 +280,49 @@ void TFrmMapProducts::CreateItemButtons(int Row, int Col) {
   std::vector<Made> made;
   made.push_back({AddImageButton(&RefreshButtons, ItemName("RC", Row, Col), "refresh", Row, Col,
                                  small, "refresh_grayed.bmp", "Refresh"),
-                  "refresh", {11, 26}, false});
+                  "refresh",
+                  {11, 26},
+                  false});
   made.push_back({AddImageButton(&VisibilityButtons, ItemName("VC", Row, Col), "visible", Row, Col,
                                  small, "invisible.bmp", "Toggle Visibility"),
-                  "visibility", {33, 26}, false});
+                  "visibility",
+                  {33, 26},
+                  false});
   if (Row == LocalRadarCategory) {
     made.push_back({AddImageButton(&RadarSiteButtons, ItemName("LC", Row, Col), "radar_list", Row,
                                    Col, large, "list.bmp", "Select Radar Site"),
-                    "radar", {35, 8}, true});
+                    "radar",
+                    {35, 8},
+                    true});
     made.back().Button->hide();
   }
   const auto numbered = [](const char* prefix, const std::vector<TItemImageButton*>& list) {
     return QString::fromLatin1(prefix) + QString::number(list.size());
   };
-  made.push_back({AddImageButton(&SettingsButtons, numbered("CB", SettingsButtons),
-                                 "layer_settings", Row, Col, small, "settings_up.bmp",
-                                 "Layer Settings"),
-                  "settings", {55, 26}, false});
+  made.push_back(
+      {AddImageButton(&SettingsButtons, numbered("CB", SettingsButtons), "layer_settings", Row, Col,
+                      small, "settings_up.bmp", "Layer Settings"),
+       "settings",
+       {55, 26},
+       false});
   if (item.HasOptions)
     made.push_back({AddImageButton(&ListButtons, numbered("SB", ListButtons), "radar_list", Row,
                                    Col, large, "list.bmp", nullptr),
-                    "options", {35, 29}, true});
+                    "options",
+                    {35, 29},
+                    true});
   if (item.Filtering)
-    made.push_back({AddImageButton(&SmoothingButtons, numbered("OB", SmoothingButtons),
-                                   "smoothing", Row, Col, small, "smoothing_off_up.bmp",
-                                   "Toggle Smoothing"),
-                    "smoothing", {77, 26}, false});
+    made.push_back({AddImageButton(&SmoothingButtons, numbered("OB", SmoothingButtons), "smoothing",
+                                   Row, Col, small, "smoothing_off_up.bmp", "Toggle Smoothing"),
+                    "smoothing",
+                    {77, 26},
+                    false});
   if (Row == 10 || (Row == 2 && Col == 2))
     made.push_back({AddImageButton(&ProbeButtons, numbered("PB", ProbeButtons), "probe", Row, Col,
                                    small, "probe_off.bmp", "Probe Data"),
-                    "probe", {101, 26}, false});
+                    "probe",
+                    {101, 26},
+                    false});
   if ((Row == 2 && Col == 2) || (Row == 3 && Col == 0)) {
     const bool warnings = Row == 2;
     auto* button = AddImageButton(nullptr, ItemName(warnings ? "TC" : "SC", Row, Col), "text_list",
@@ -355,12 +367,15 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
       Button.SetImage(v() + (Event == Press ? "_down.bmp" : "_over.bmp"));
     }
   } else if (Kind == "settings") {
-    Button.SetImage(Event == Enter ? "settings_over.bmp" : Event == Press ? "settings_down.bmp"
-                                                                            : "settings_up.bmp");
+    Button.SetImage(Event == Enter   ? "settings_over.bmp"
+                    : Event == Press ? "settings_down.bmp"
+                                     : "settings_up.bmp");
     if (Event == Release)
       host_.EditLayerSettings(row, col);
   } else if (Kind == "options") {
-    Button.SetImage(Event == Leave ? "list.bmp" : Event == Press ? "list_down.bmp" : "list_over.bmp");
+    Button.SetImage(Event == Leave   ? "list.bmp"
+                    : Event == Press ? "list_down.bmp"
+                                     : "list_over.bmp");
     if (Event == Release)
       ShowItemOptions(row, col);
   } else if (Kind == "smoothing") {
@@ -381,7 +396,9 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
     if (Event == Release && loaded)
       host_.ProbeItem(row, col);
   } else if (Kind == "radar") {
-    Button.SetImage(Event == Leave ? "list.bmp" : Event == Press ? "list_down.bmp" : "list_over.bmp");
+    Button.SetImage(Event == Leave   ? "list.bmp"
+                    : Event == Press ? "list_down.bmp"
+                                     : "list_over.bmp");
     if (Event == Press) {
       RadarMenuButtonName = "MC" + Num(row) + "R" + Num(col);
       const QPoint at = QCursor::pos() + QPoint(5, 5);
@@ -419,8 +436,8 @@ void TFrmMapProducts::PlaceButtons() {
     button->move(button->FromRight ? right - button->Offset.x() : item.left() + button->Offset.x(),
                  item.top() + button->Offset.y());
   };
-  for (const auto* list : {&RefreshButtons, &VisibilityButtons, &RadarSiteButtons,
-                           &SettingsButtons, &ListButtons, &SmoothingButtons, &ProbeButtons})
+  for (const auto* list : {&RefreshButtons, &VisibilityButtons, &RadarSiteButtons, &SettingsButtons,
+                           &ListButtons, &SmoothingButtons, &ProbeButtons})
     std::for_each(list->begin(), list->end(), place);
   place(WarningsListButton);
   place(StormListButton);
@@ -496,8 +513,9 @@ TItemImageButton* TFrmMapProducts::FindButton(const std::vector<TItemImageButton
 }
 
 int* TFrmMapProducts::FadeCounterOf(int Row, int Col) {
-  const auto found = std::find_if(FadeCounters.begin(), FadeCounters.end(),
-                                  [&](const TFadeCounter& c) { return c.Row == Row && c.Col == Col; });
+  const auto found =
+      std::find_if(FadeCounters.begin(), FadeCounters.end(),
+                   [&](const TFadeCounter& c) { return c.Row == Row && c.Col == Col; });
   return found == FadeCounters.end() ? nullptr : &found->Counter;
 }
 
@@ -508,7 +526,7 @@ void TFrmMapProducts::UpdateRefreshButtonImage(int Row, int Col) {
 
 void TFrmMapProducts::UpdateVisibilityButtonImage(int Row, int Col) {
   if (auto* button = ProductList->findChild<TItemImageButton*>(ItemName("VC", Row, Col)))
-    button->SetImage(!IsItemLoaded(Row, Col) ? "invisible.bmp"
+    button->SetImage(!IsItemLoaded(Row, Col)   ? "invisible.bmp"
                      : IsItemVisible(Row, Col) ? "visible.bmp"
                                                : "invisible.bmp");
 }
@@ -583,8 +601,8 @@ void TFrmMapProducts::ProductListButtonClicked(int Group, int Button) {
     if (RadarSiteOf(col) == current && entry && entry->Layer) {
       ToggleVisibility(row, col);
     } else if (const TWeatherProductCategory* category = host_.Category(row);
-               category && col >= 0 && col < int(category->Items.size()) &&
-               current >= 0 && current < int(RadarSites.size())) {
+               category && col >= 0 && col < int(category->Items.size()) && current >= 0 &&
+               current < int(RadarSites.size())) {
       // One site shows one local radar product at a time.
       for (int p = 0; p < LocalRadarProductCount; ++p) {
         if (p == col)
@@ -629,7 +647,8 @@ void TFrmMapProducts::ProductListButtonClicked(int Group, int Button) {
 void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Button,
                                             const QRect& Rect, const TButtonDrawState& State) {
   const int row = Group;
-  const TProductListButton& button = ProductList->Groups[std::size_t(Group)].Buttons[std::size_t(Button)];
+  const TProductListButton& button =
+      ProductList->Groups[std::size_t(Group)].Buttons[std::size_t(Button)];
   const int col = button.Index;
   const int L = Rect.left(), T = Rect.top() + 1, R = Rect.left() + Rect.width(),
             B = Rect.top() + Rect.height() - 1;
@@ -638,8 +657,9 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
   const bool loaded = IsItemLoaded(row, col);
   const bool visible = IsItemVisible(row, col);
 
-  QColor background = loaded ? (visible ? QColor(0, 0, 1) : State.Hot ? QColor(30, 30, 30)
-                                                                      : QColor(50, 50, 50))
+  QColor background = loaded ? (visible     ? QColor(0, 0, 1)
+                                : State.Hot ? QColor(30, 30, 30)
+                                            : QColor(50, 50, 50))
                              : (State.Hot ? QColor(60, 60, 60) : QColor(80, 80, 80));
   if (State.Pressed)
     background = QColor(0, 0, 1);
@@ -691,10 +711,10 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
       if (!placefile->StatusText.empty())
         status = placefile->StatusText;
       else if (!placefile->Pending)
-        status = "Last updated " +
-                 FromDateTime(placefile->LastUpdated)
-                     .toString(QString::fromStdString(ShortDateFormat) + " h:mm:ss AP")
-                     .toStdString();
+        status =
+            "Last updated " + FromDateTime(placefile->LastUpdated)
+                                  .toString(QString::fromStdString(ShortDateFormat) + " h:mm:ss AP")
+                                  .toStdString();
       else if (!placefile->Disabled)
         status = "Downloading...";
     }
@@ -711,9 +731,9 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
       Painter.fillRect(QRect(track.left(), track.top(), track.right() - track.left(), 10),
                        QColor(110, 110, 110));
     if (entry->Max != 0) {
-      const int end = L + w + 26 +
-                      static_cast<int>(std::lround(double(entry->Position) / entry->Max *
-                                                   (R - L - w - 36)));
+      const int end =
+          L + w + 26 +
+          static_cast<int>(std::lround(double(entry->Position) / entry->Max * (R - L - w - 36)));
       if (end > L + w + 22)
         Painter.fillRect(QRect(L + w + 22, T + 52, end - (L + w + 22), 6), QColor(20, 205, 20));
     }
@@ -939,7 +959,8 @@ void MakeColumnsReadable(QFileDialog& Dialog) {
 }  // namespace
 
 void TFrmMapProducts::SaveLayerSettings(int Row, int Col) {
-  QFileDialog dialog(this, QString(), UserLayersFolder(), "Storm Quill Layer Definition (*.wlayer)");
+  QFileDialog dialog(this, QString(), UserLayersFolder(),
+                     "Storm Quill Layer Definition (*.wlayer)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("wlayer");
   MakeColumnsReadable(dialog);
@@ -1039,7 +1060,8 @@ void ChooseRadarSite(TProductPanelHost& Host, int Row, int Col, int Site) {
   if (!entry || !category || Col >= int(category->Items.size()))
     return;
   const std::string& id = RadarSites[std::size_t(Site)].SiteId;
-  entry->Caption = (id.empty() ? id : id.substr(1)) + " " + category->Items[std::size_t(Col)].Caption;
+  entry->Caption =
+      (id.empty() ? id : id.substr(1)) + " " + category->Items[std::size_t(Col)].Caption;
   Host.SetLayerSetting(Row, Col, "tagIdx", std::to_string(Site));
 }
 }  // namespace
@@ -1116,11 +1138,16 @@ QMenu* TFrmMapProducts::CreateStationPlotMenu(int Item, bool WithRange) {
     menu->addSeparator();
   }
   auto* group = new QActionGroup(menu);
-  const char* captions[] = {"Air Temperature (F)",     "Wind Barbs",
-                            "Dew Point Temperature (F)", "Relative Humidity (%)",
-                            "Altimeter Pressure (mb)", "Wind (mph)",
-                            "Wind Gust (mph)",         "Observed Weather",
-                            "Wind Chill (F)",          "Heat Index (F)"};
+  const char* captions[] = {"Air Temperature (F)",
+                            "Wind Barbs",
+                            "Dew Point Temperature (F)",
+                            "Relative Humidity (%)",
+                            "Altimeter Pressure (mb)",
+                            "Wind (mph)",
+                            "Wind Gust (mph)",
+                            "Observed Weather",
+                            "Wind Chill (F)",
+                            "Heat Index (F)"};
   for (int tag = 0; tag < 10; ++tag) {
     QAction* entry = menu->addAction(captions[tag]);
     entry->setCheckable(true);

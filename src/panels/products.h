@@ -94,7 +94,7 @@ public:
   std::string Folder;
   int Row = 0;
   int Col = 0;
-  QPoint Offset;           // place on the item button: from its left (or right) and top
+  QPoint Offset;  // place on the item button: from its left (or right) and top
   bool FromRight = false;
   std::function<void(TItemImageButton&)> OnEnter, OnLeave, OnPress, OnRelease;
 

@@ -19,16 +19,15 @@ namespace {
 
 constexpr int LocalRadarProductRows = 9;
 
-QString SiteLine(const TWSR88DRadar& Site) {
-  return WidgetText(Site.SiteId + " - " + Site.Place);
-}
+QString SiteLine(const TWSR88DRadar& Site) { return WidgetText(Site.SiteId + " - " + Site.Place); }
 
 }  // namespace
 
 TFrmMapRadarSelector::TFrmMapRadarSelector(TFrmMapProducts& Panel, TProductPanelHost& Host,
                                            QWidget* Owner)
     : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      panel_(Panel), host_(Host) {
+      panel_(Panel),
+      host_(Host) {
   setWindowTitle("Radar Selector");
   resize(552, 413);
   auto* title = new QLabel("Double Click on an item in the list to select radar.", this);
@@ -91,8 +90,9 @@ void TFrmMapRadarSelector::ListDoubleClicked(QListWidget& List) {
   if (!line)
     return;
   const std::string id = Trim(TextFromWidget(line->text().left(4)));
-  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
-                                  [&](const TWSR88DRadar& site) { return Trim(site.SiteId) == id; });
+  const auto found =
+      std::find_if(RadarSites.begin(), RadarSites.end(),
+                   [&](const TWSR88DRadar& site) { return Trim(site.SiteId) == id; });
   if (found == RadarSites.end())
     return;
   ChosenSite = int(found - RadarSites.begin());

@@ -119,8 +119,8 @@ void TFrmMapRuler::UpdateDistances(int Tool) {
   using TLength = double (*)(double);
   constexpr std::array<TLength, 3> lengths = {RulerLineLength, RulerPathLength, RulerCircumference};
   const double length = lengths[std::size_t(Tool)](GetRadius(Tool));
-  Results[std::size_t(Tool)]->setText(
-      QString::fromStdString(RulerLengthText(length, UnitLists[std::size_t(Tool)]->currentIndex())));
+  Results[std::size_t(Tool)]->setText(QString::fromStdString(
+      RulerLengthText(length, UnitLists[std::size_t(Tool)]->currentIndex())));
 }
 
 void TFrmMapRuler::UpdateListDist() { UpdateDistances(LineTab); }

@@ -70,7 +70,8 @@ int ShapefileEntryOfRow(int Row) {
 
 TFrmMapShapefiles::TFrmMapShapefiles(QWidget* Owner, std::function<void()> Save,
                                      std::function<void()> DrawFrame)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), save_(std::move(Save)),
+    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      save_(std::move(Save)),
       drawFrame_(std::move(DrawFrame)) {
   FrmMapShapefiles = this;
   setWindowTitle("Load Shapefiles...");

@@ -61,7 +61,8 @@ void Divider(QWidget* Parent, int Y) {
   line->setGeometry(8, Y, 323, 2);
 }
 
-QComboBox* UnitList(QWidget* Parent, const char* Caption, int X, std::initializer_list<const char*> Entries) {
+QComboBox* UnitList(QWidget* Parent, const char* Caption, int X,
+                    std::initializer_list<const char*> Entries) {
   MakeLabel(Parent, Caption, X, 393, 80, 14, "color: yellow; font: bold 11px Tahoma;");
   auto* list = new QComboBox(Parent);
   list->setGeometry(X, 409, 68, 21);
@@ -72,7 +73,8 @@ QComboBox* UnitList(QWidget* Parent, const char* Caption, int X, std::initialize
 }
 
 // The value in the chosen units; the feed's own text when it is no number the formatter reads.
-std::string ValueText(const TShipObservation& Ship, const TValueRow& Row, const std::array<int, 4>& Units) {
+std::string ValueText(const TShipObservation& Ship, const TValueRow& Row,
+                      const std::array<int, 4>& Units) {
   std::string value = Ship.*Row.Field;
   if (Row.Field == &TShipObservation::Visibility)
     value = NauticalMilesToMetresText(value);
@@ -104,7 +106,8 @@ TFrmMapShipObs::TFrmMapShipObs(QWidget* Owner)
     : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(339, 473);
-  Label1 = MakeLabel(this, "Ship Observation", 16, 8, 305, 72, "color: white; font: bold 21px Arial;");
+  Label1 =
+      MakeLabel(this, "Ship Observation", 16, 8, 305, 72, "color: white; font: bold 21px Arial;");
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setWordWrap(true);
   Divider(this, 80);
@@ -142,7 +145,8 @@ void TFrmMapShipObs::Fill(const TShipObservation& Ship) {
   const std::array<int, 4> units{ComboBox1->currentIndex(), ComboBox2->currentIndex(),
                                  ComboBox3->currentIndex(), ComboBox4->currentIndex()};
   for (std::size_t i = 0; i < ValueRows.size(); ++i)
-    ValueLabels[i]->setText(QString::fromLatin1((ValueRows[i].Prefix + ValueText(Ship, ValueRows[i], units)).c_str()));
+    ValueLabels[i]->setText(
+        QString::fromLatin1((ValueRows[i].Prefix + ValueText(Ship, ValueRows[i], units)).c_str()));
 }
 
 void TFrmMapShipObs::paintEvent(QPaintEvent*) {

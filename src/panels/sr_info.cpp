@@ -12,7 +12,8 @@ TFrmMapSrInfo* FrmMapSrInfo = nullptr;
 
 namespace {
 
-constexpr const char* CloseStyle = "color: %1; font: bold 13px Tahoma; background: grey; border: 2px solid white";
+constexpr const char* CloseStyle =
+    "color: %1; font: bold 13px Tahoma; background: grey; border: 2px solid white";
 
 QLabel* CentredLabel(QWidget* Owner, const char* Text, int Y, int Height) {
   auto* label = new QLabel(Text, Owner);
@@ -69,14 +70,14 @@ bool TFrmMapSrInfo::eventFilter(QObject* Watched, QEvent* Event) {
     Panel1->setStyleSheet(QString(CloseStyle).arg(Colour.name()));
   };
   switch (Event->type()) {
-  case QEvent::MouseButtonPress: caption(QColor(1, 0, 0)); return true;
-  case QEvent::Enter: caption(palette().color(QPalette::Button)); return false;
-  case QEvent::Leave: caption(Qt::white); return false;
-  case QEvent::MouseButtonRelease:
-    caption(Qt::white);
-    hide();
-    return true;
-  default: return false;
+    case QEvent::MouseButtonPress: caption(QColor(1, 0, 0)); return true;
+    case QEvent::Enter: caption(palette().color(QPalette::Button)); return false;
+    case QEvent::Leave: caption(Qt::white); return false;
+    case QEvent::MouseButtonRelease:
+      caption(Qt::white);
+      hide();
+      return true;
+    default: return false;
   }
 }
 

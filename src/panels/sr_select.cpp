@@ -29,13 +29,15 @@ constexpr int DateTimeKind = 2;
 
 TColor& KindColor(int Kind) {
   switch (Kind) {
-  case 0: return StormReportColors.Hail;
-  case 1: return StormReportColors.Wind;
-  default: return StormReportColors.Tornado;
+    case 0: return StormReportColors.Hail;
+    case 1: return StormReportColors.Wind;
+    default: return StormReportColors.Tornado;
   }
 }
 
-QColor QtColorOf(TColor Colour) { return QColor(int(Colour & 0xFF), int((Colour >> 8) & 0xFF), int((Colour >> 16) & 0xFF)); }
+QColor QtColorOf(TColor Colour) {
+  return QColor(int(Colour & 0xFF), int((Colour >> 8) & 0xFF), int((Colour >> 16) & 0xFF));
+}
 
 TColor ColorOf(const QColor& Colour) {
   return TColor(Colour.red()) | TColor(Colour.green()) << 8 | TColor(Colour.blue()) << 16;
@@ -76,7 +78,8 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
   for (int mode = 0; mode < 4; ++mode) {
     ModeRadios[std::size_t(mode)] = new QRadioButton(captions[mode], this);
     layout->addWidget(ModeRadios[std::size_t(mode)]);
-    connect(ModeRadios[std::size_t(mode)], &QRadioButton::clicked, this, [this, mode] { ModeClicked(mode); });
+    connect(ModeRadios[std::size_t(mode)], &QRadioButton::clicked, this,
+            [this, mode] { ModeClicked(mode); });
     if (mode == 2)
       layout->addWidget(DayPicker);
   }
@@ -85,8 +88,10 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
   range->addWidget(SecondDatePicker);
   layout->addLayout(range);
   connect(DayPicker, &QDateEdit::dateChanged, this, [this] { StoreDate("Date1", *DayPicker); });
-  connect(FirstDatePicker, &QDateEdit::dateChanged, this, [this] { StoreDate("Date1", *FirstDatePicker); });
-  connect(SecondDatePicker, &QDateEdit::dateChanged, this, [this] { StoreDate("Date2", *SecondDatePicker); });
+  connect(FirstDatePicker, &QDateEdit::dateChanged, this,
+          [this] { StoreDate("Date1", *FirstDatePicker); });
+  connect(SecondDatePicker, &QDateEdit::dateChanged, this,
+          [this] { StoreDate("Date2", *SecondDatePicker); });
 
   for (int kind = 0; kind < 3; ++kind) {
     auto* group = new QGroupBox(KindCaptions[kind], this);
@@ -139,7 +144,8 @@ void TFrmMapProductsSr::showEvent(QShowEvent* Event) {
   TryStrToInt(Trim(links_.Get("Report Mode")), mode);
   mode = std::clamp(mode, 0, 3);
   ModeRadios[std::size_t(mode)]->setChecked(true);
-  const auto date1 = ParseShortDate(links_.Get("Date1")), date2 = ParseShortDate(links_.Get("Date2"));
+  const auto date1 = ParseShortDate(links_.Get("Date1")),
+             date2 = ParseShortDate(links_.Get("Date2"));
   if (mode == 2 && date1)
     DayPicker->setDate(QtDateOf(*date1));
   if (mode == 3 && date1 && date2) {

@@ -33,7 +33,7 @@ public:
   QDateEdit* DayPicker = nullptr;
   QDateEdit* FirstDatePicker = nullptr;
   QDateEdit* SecondDatePicker = nullptr;
-  std::array<QCheckBox*, 3> ShowBoxes{};     // hail, wind, tornado
+  std::array<QCheckBox*, 3> ShowBoxes{};      // hail, wind, tornado
   std::array<QPushButton*, 3> ColorPanels{};  // hail, wind, tornado
   QSpinBox* SizeEdit = nullptr;
   QPushButton* DoneButton = nullptr;

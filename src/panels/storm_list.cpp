@@ -17,20 +17,20 @@ namespace {
 constexpr int IndexRole = Qt::UserRole;
 
 constexpr std::array<TListColumn, 15> Columns{{{"", 10},
-                                          {"Site", 42},
-                                          {"Cell ID", 45},
-                                          {"Position", 175},
-                                          {"Direction", 70},
-                                          {"Speed", 60},
-                                          {"TVS", 60},
-                                          {"MESO", 60},
-                                          {"POSH", 50},
-                                          {"POH", 60},
-                                          {"Hail Size", 60},
-                                          {"Max DBZ", 60},
-                                          {"Max DBZ Height", 95},
-                                          {"VIL", 40},
-                                          {"Cloud Top", 70}}};
+                                               {"Site", 42},
+                                               {"Cell ID", 45},
+                                               {"Position", 175},
+                                               {"Direction", 70},
+                                               {"Speed", 60},
+                                               {"TVS", 60},
+                                               {"MESO", 60},
+                                               {"POSH", 50},
+                                               {"POH", 60},
+                                               {"Hail Size", 60},
+                                               {"Max DBZ", 60},
+                                               {"Max DBZ Height", 95},
+                                               {"VIL", 40},
+                                               {"Cloud Top", 70}}};
 
 // Thousands of feet as whole feet with the locale's grouping: "12.5" gives "12,500ft".
 std::string Feet(const std::string& Thousands) {
@@ -44,7 +44,8 @@ std::string NoneWhenEmpty(const std::string& Text) { return Text.empty() ? "NONE
 
 }  // namespace
 
-std::vector<std::string> StormListRowTexts(const TStormAttribute& Cell, const std::string& Position) {
+std::vector<std::string> StormListRowTexts(const TStormAttribute& Cell,
+                                           const std::string& Position) {
   int direction = 0;
   const std::string site = Cell.SiteIndex >= 0 && std::size_t(Cell.SiteIndex) < RadarSites.size()
                                ? RadarSites[std::size_t(Cell.SiteIndex)].SiteId
@@ -82,8 +83,8 @@ void TFrmStormAttributes::RebuildRows() {
   for (std::size_t i = 0; i < StormAttributes.size(); ++i) {
     const TStormAttribute& cell = StormAttributes[i];
     auto* row = new QTreeWidgetItem(StormAttributesList);
-    const std::vector<std::string> texts =
-        StormListRowTexts(cell, links_.FormatPosition ? links_.FormatPosition(cell.GeoPosition) : "");
+    const std::vector<std::string> texts = StormListRowTexts(
+        cell, links_.FormatPosition ? links_.FormatPosition(cell.GeoPosition) : "");
     for (std::size_t c = 0; c < texts.size(); ++c)
       row->setText(int(c), WidgetText(texts[c]));
     row->setData(0, IndexRole, int(i));

@@ -25,7 +25,8 @@ struct TStormListLinks {
 };
 
 // The texts of a cell's row, column by column (the first, empty column included).
-std::vector<std::string> StormListRowTexts(const TStormAttribute& Cell, const std::string& Position);
+std::vector<std::string> StormListRowTexts(const TStormAttribute& Cell,
+                                           const std::string& Position);
 
 class TFrmStormAttributes : public QWidget {
 public:

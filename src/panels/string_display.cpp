@@ -52,12 +52,14 @@ TFrmStringDisplay::TFrmStringDisplay(QWidget* Owner)
 void TFrmStringDisplay::ShowText(const std::string& Text, const std::string& Title) {
   // The memo breaks lines at CR LF, LF and CR alike.
   QString shown = WidgetText(Text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(QLatin1Char('\r'), QLatin1Char('\n'));
   Memo->setPlainText(shown);
   setWindowTitle(Trim(Title).empty() ? QString(DefaultCaption) : WidgetText(Title));
   CharacterCount->setText("Character Count: " + QString::number(Text.size()));
   // A final line break ends the last line; it starts no new one.
-  const int lines = Text.empty() ? 0 : Memo->document()->blockCount() - (shown.endsWith('\n') ? 1 : 0);
+  const int lines =
+      Text.empty() ? 0 : Memo->document()->blockCount() - (shown.endsWith('\n') ? 1 : 0);
   LineCount->setText("Line Count: " + QString::number(lines));
   show();
   raise();

@@ -79,7 +79,8 @@ std::vector<TWeatherAdvisory> ParseCapFeed(const std::string& Xml) {
     return advisories;
   // The first entry, then every element after it.
   pugi::xml_node entry;
-  for (pugi::xml_node first = document.document_element().first_child(); first; first = first.next_sibling())
+  for (pugi::xml_node first = document.document_element().first_child(); first;
+       first = first.next_sibling())
     if (first.type() == pugi::node_element && LocalName(first.name()) == "entry") {
       entry = first;
       break;

@@ -15,7 +15,7 @@ struct TWeatherAdvisory {
   std::uint8_t Event = 0;  // event code 0..121, UnknownAdvisoryCode for an unlisted event
   std::string Effective;   // as in the feed
   std::string Expires;
-  std::string Id;          // the address of the alert's own document
+  std::string Id;  // the address of the alert's own document
   std::string AreaDesc;
   std::string Summary;
   std::vector<std::int32_t> Areas;  // FIPS6 county codes

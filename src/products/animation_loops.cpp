@@ -43,7 +43,9 @@ std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_stri
 
 std::string FourDigitTime(int minutes) { return TwoDigits(minutes / 60) + TwoDigits(minutes % 60); }
 
-TDateTime AddMinutes(TDateTime time, long long minutes) { return time + double(minutes) / MinutesPerDay; }
+TDateTime AddMinutes(TDateTime time, long long minutes) {
+  return time + double(minutes) / MinutesPerDay;
+}
 
 // Minutes since midnight of a time, and the time rounded down to a multiple of Step minutes.
 int MinuteOfDay(TDateTime time) {
@@ -202,8 +204,8 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
   Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, "Max Frame Count",
                          std::to_string(names.size()));
   // The newest frames, at most as many as the loop shows.
-  const auto wanted = std::size_t(std::clamp(
-      IntegerSetting(LocalRadarLoop, "Frame Count", MaxLoopFrames), 1, MaxLoopFrames));
+  const auto wanted = std::size_t(
+      std::clamp(IntegerSetting(LocalRadarLoop, "Frame Count", MaxLoopFrames), 1, MaxLoopFrames));
   if (names.size() > wanted)
     names.erase(names.begin(), names.end() - std::ptrdiff_t(wanted));
   TFileDownloadRequestArray requests;
@@ -321,7 +323,8 @@ void AppendFrame(TImageAnimatedRasterLayer& layer, const QImage& frame) {
   layer.Frames.clear();
 }
 
-void SetFrameTimes(TMapAnimatedRasterLayer& layer, std::vector<TDateTime> times, std::size_t count) {
+void SetFrameTimes(TMapAnimatedRasterLayer& layer, std::vector<TDateTime> times,
+                   std::size_t count) {
   times.resize(count, 0.0);
   layer.TimeStamped = !times.empty() && std::find(times.begin(), times.end(), 0.0) == times.end();
   layer.FrameTimes = layer.TimeStamped ? std::move(times) : std::vector<TDateTime>{};
@@ -363,8 +366,8 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
     return image;
   };
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
-    TImageAnimatedRasterLayer& layer =
-        LoopRasterLayer(entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear);
+    TImageAnimatedRasterLayer& layer = LoopRasterLayer(
+        entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear);
     ApplyContourSettings(entry);
     ApplyPaletteSettings(entry, entry, TTextureFilter::Linear,
                          BuiltInPalette("Simple Reflectivity 2"), false, false, call);
@@ -410,7 +413,8 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
     for (auto& frame : layer.Frames)
       PlacePressureLabels(frame, MapScale);
   };
-  InstallAnimation(layer.Animation, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
+  InstallAnimation(layer.Animation,
+                   NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
   PresentProductLayer(entry, call);
 }
 
@@ -420,20 +424,23 @@ void CopyRadarDisplaySettings(int product) {
   const TWeatherProductCategoryItem* radar = Host().CatalogueItem(LocalRadarCategory, product);
   if (!radar)
     return;
-  const auto from = std::find_if(radar->Settings.begin(), radar->Settings.end(),
-                                 [](const TLayerDefinition& d) { return d.Name == "enchancementMode"; });
+  const auto from =
+      std::find_if(radar->Settings.begin(), radar->Settings.end(),
+                   [](const TLayerDefinition& d) { return d.Name == "enchancementMode"; });
   for (auto d = from; d != radar->Settings.end(); ++d)
     Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, d->Name, d->Value);
 }
 
 const TColorPalette* LocalLoopPalette(int product) {
   switch (product) {
-  case 0: case 1: case 2: return BuiltInPalette("Simple Reflectivity");
-  case 5: return BuiltInPalette("Simple One Hour Precipitation");
-  case 6: return BuiltInPalette("Simple Storm Total Precipitation");
-  case 7: return BuiltInPalette("Simple Vertically Integrated Liquid");
-  case 8: return BuiltInPalette("Echo Tops");
-  default: return nullptr;
+    case 0:
+    case 1:
+    case 2: return BuiltInPalette("Simple Reflectivity");
+    case 5: return BuiltInPalette("Simple One Hour Precipitation");
+    case 6: return BuiltInPalette("Simple Storm Total Precipitation");
+    case 7: return BuiltInPalette("Simple Vertically Integrated Liquid");
+    case 8: return BuiltInPalette("Echo Tops");
+    default: return nullptr;
   }
 }
 
@@ -444,7 +451,8 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall& call)
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
-    TImageAnimatedRasterLayer& layer = LoopRasterLayer(entry, call, 512, 512, ChooseTextureFilter(1));
+    TImageAnimatedRasterLayer& layer =
+        LoopRasterLayer(entry, call, 512, 512, ChooseTextureFilter(1));
     ApplyContourSettings(entry);
     CopyRadarDisplaySettings(product);
     ApplyPaletteSettings(entry, entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,
@@ -452,8 +460,8 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall& call)
     return layer;
   };
   // The last file listed on the page is frame 0.
-  LoadRasterFrames(count, [&](int k) { return LoadGifImage(FrameFile(entry, count - k - 1, ".gif")); },
-                   prepare);
+  LoadRasterFrames(
+      count, [&](int k) { return LoadGifImage(FrameFile(entry, count - k - 1, ".gif")); }, prepare);
   auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*entry.Layer);
   SetFrameTimes(layer, times, std::size_t(count));
   if (!layer.Palette.Entries.empty())
@@ -472,7 +480,8 @@ bool IsFrameNameCharacter(char c) {
 }
 
 bool Digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -509,13 +518,16 @@ TLoopFrame RadarArchiveFrame(bool Fixed, int FrameIndex, int Step, TDateTime Dat
           time};
 }
 
-std::string AnalysisLoopPath(int Frame) { return "/discussions/codsus" + TwoDigits(Frame * 3) + "_hr"; }
+std::string AnalysisLoopPath(int Frame) {
+  return "/discussions/codsus" + TwoDigits(Frame * 3) + "_hr";
+}
 
 std::vector<std::string> LocalRadarFrameNames(std::string_view Page, const std::string& Site,
                                               const std::string& Code) {
   std::vector<std::string> names;
   const std::string start = "\"" + Site;
-  for (std::size_t at = Page.find(start); at != std::string_view::npos; at = Page.find(start, at + 1)) {
+  for (std::size_t at = Page.find(start); at != std::string_view::npos;
+       at = Page.find(start, at + 1)) {
     const std::size_t end = Page.find('"', at + 1);
     if (end == std::string_view::npos)
       break;
@@ -531,17 +543,17 @@ TDateTime LocalRadarFrameTime(const std::string& Name) {
   // site _ yyyymmdd _ hhmm _ code .gif
   const std::size_t first = Name.find('_');
   if (first == std::string::npos || Name.size() < first + 15 || Name[first + 9] != '_' ||
-      !std::all_of(Name.begin(), Name.end(), [](char c) { return IsFrameNameCharacter(c) || c == '.'; }))
+      !std::all_of(Name.begin(), Name.end(),
+                   [](char c) { return IsFrameNameCharacter(c) || c == '.'; }))
     return 0;
   const std::string_view date(Name.data() + first + 1, 8), time(Name.data() + first + 10, 4);
   if (!Digits(date) || !Digits(time) || Name.find("..") != std::string::npos)
     return 0;
   try {
-    return EncodeCivilTime(std::stoi(std::string(date.substr(0, 4))),
-                           std::stoi(std::string(date.substr(4, 2))),
-                           std::stoi(std::string(date.substr(6, 2))),
-                           std::stoi(std::string(time.substr(0, 2))),
-                           std::stoi(std::string(time.substr(2, 2))));
+    return EncodeCivilTime(
+        std::stoi(std::string(date.substr(0, 4))), std::stoi(std::string(date.substr(4, 2))),
+        std::stoi(std::string(date.substr(6, 2))), std::stoi(std::string(time.substr(0, 2))),
+        std::stoi(std::string(time.substr(2, 2))));
   } catch (const EConvertError&) {
     return 0;
   }
@@ -549,13 +561,15 @@ TDateTime LocalRadarFrameTime(const std::string& Name) {
 
 std::string LoopFolder(const TWeatherProductCategoryItem& Item) { return Item.CacheFile; }
 
-std::string LoopMarkerFile(const TWeatherProductCategoryItem& Item) { return LoopFolder(Item) + "du"; }
+std::string LoopMarkerFile(const TWeatherProductCategoryItem& Item) {
+  return LoopFolder(Item) + "du";
+}
 
 void RegisterAnimationLoops() {
   for (int item = 0; item < LocalRadarLoop; ++item)
-    RegisterProductBranch(AnimationLoopCategory, item,
-                          {RequestArchiveLoop, item == SurfaceAnalysisLoop ? BuildAnalysisLoop
-                                                                           : BuildArchiveLoop});
+    RegisterProductBranch(
+        AnimationLoopCategory, item,
+        {RequestArchiveLoop, item == SurfaceAnalysisLoop ? BuildAnalysisLoop : BuildArchiveLoop});
   RegisterProductBranch(AnimationLoopCategory, LocalRadarLoop,
                         {RequestLocalRadarLoop, BuildLocalRadarLoop});
 }

@@ -29,7 +29,8 @@ int IntColumns(const std::string& Line, std::size_t First, std::size_t Length) {
 
 // "2013060512" as a UTC date-time.
 TDateTime RunTime(const std::string& Stamp) {
-  if (Stamp.size() != 10 || !std::all_of(Stamp.begin(), Stamp.end(), [](unsigned char c) { return std::isdigit(c); }))
+  if (Stamp.size() != 10 ||
+      !std::all_of(Stamp.begin(), Stamp.end(), [](unsigned char c) { return std::isdigit(c); }))
     throw EConvertError("Bad ATCF date " + Stamp);
   const int month = std::stoi(Stamp.substr(4, 2)), day = std::stoi(Stamp.substr(6, 2)),
             hour = std::stoi(Stamp.substr(8, 2));
@@ -57,7 +58,8 @@ TInvestDatum ReadDatum(const std::string& Line, bool Lenient) {
 }
 
 TInvestModel& ModelNamed(std::vector<TInvestModel>& Models, const std::string& Name) {
-  const auto found = std::find_if(Models.begin(), Models.end(), [&](const TInvestModel& m) { return m.Name == Name; });
+  const auto found = std::find_if(Models.begin(), Models.end(),
+                                  [&](const TInvestModel& m) { return m.Name == Name; });
   if (found != Models.end())
     return *found;
   Models.push_back({Name, {}});
@@ -92,7 +94,8 @@ std::optional<TDateTime> ListingDate(const std::string& Line, TDateTime Day) {
   } else if (std::regex_search(Line, m, ftp) && MonthNumber(m[1]) > 0) {
     month = MonthNumber(m[1]), day = std::stoi(m[2]);
     const std::string yearOrTime = m[3];
-    year = yearOrTime.find(':') == std::string::npos ? std::stoi(yearOrTime) : DecodeCivilTime(Day).Year;
+    year = yearOrTime.find(':') == std::string::npos ? std::stoi(yearOrTime)
+                                                     : DecodeCivilTime(Day).Year;
     if (yearOrTime.find(':') != std::string::npos && month >= 1 && day >= 1 && day <= 31 &&
         EncodeCivilTime(year, month, day, 0, 0) > Day + 1)
       --year;

@@ -27,7 +27,7 @@ struct TInvestDatum {
 };
 
 struct TInvestModel {
-  std::string Name;  // the ATCF technique: "OFCL", "AP01"
+  std::string Name;                 // the ATCF technique: "OFCL", "AP01"
   std::vector<TInvestDatum> Track;  // last forecast hour first
 };
 

@@ -38,7 +38,8 @@ std::optional<int> Whole(const std::string& Text) {
 std::optional<TDateTime> LineTime(const TColumns& c, bool HourMinute) {
   const std::string& hhmm = Column(c, 3);
   const auto year = Whole(Column(c, 0)), month = Whole(Column(c, 1)), day = Whole(Column(c, 2));
-  const auto hour = HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(0, 2)) : std::nullopt) : Whole(hhmm);
+  const auto hour =
+      HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(0, 2)) : std::nullopt) : Whole(hhmm);
   const auto minute = HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(2, 2)) : std::nullopt)
                                  : Whole(Column(c, 4));
   if (!year || !month || !day || !hour || !minute)
@@ -122,18 +123,21 @@ std::vector<TSMDStruct> ParseStandardMeteorological(std::string_view Text, bool 
 std::vector<TCWINDStruct> ParseContinuousWinds(std::string_view Text) {
   return ParseFile<TCWINDStruct>(Text, false, [](const TColumns& c, TDateTime time) {
     const std::string gustTime = Trim(Column(c, 9));
-    return TCWINDStruct{Marked(Column(c, 6), "99.0"), Marked(Column(c, 8), "99.0"),
-                        Marked(Column(c, 5), "999"), Marked(Column(c, 7), "999"),
-                        Marked(gustTime.size() >= 2 ? gustTime.substr(gustTime.size() - 2) : gustTime, "99"),
-                        time};
+    return TCWINDStruct{
+        Marked(Column(c, 6), "99.0"),
+        Marked(Column(c, 8), "99.0"),
+        Marked(Column(c, 5), "999"),
+        Marked(Column(c, 7), "999"),
+        Marked(gustTime.size() >= 2 ? gustTime.substr(gustTime.size() - 2) : gustTime, "99"),
+        time};
   });
 }
 
 std::vector<TSWDStruct> ParseSpectralWaves(std::string_view Text) {
   return ParseFile<TSWDStruct>(Text, false, [](const TColumns& c, TDateTime time) {
-    return TSWDStruct{Column(c, 5),  Column(c, 6),  Column(c, 7),  Column(c, 9),  Column(c, 8),
-                      Column(c, 10), Column(c, 11), Column(c, 12), Column(c, 13), Column(c, 14),
-                      time};
+    return TSWDStruct{Column(c, 5),  Column(c, 6),  Column(c, 7),  Column(c, 9),
+                      Column(c, 8),  Column(c, 10), Column(c, 11), Column(c, 12),
+                      Column(c, 13), Column(c, 14), time};
   });
 }
 

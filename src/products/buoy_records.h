@@ -24,9 +24,8 @@ bool BuoyFileListed(std::string_view Listing, std::string_view Id, std::string_v
 
 // Standard meteorological data (".txt", or ".drift" for a drifting buoy).
 struct TSMDStruct {
-  std::string AirTemp, WaterTemp, DewPoint, Visibility, Gust, WindSpeed, WaveHeight,
-      TideOrLocation, PressureTendency, Pressure, Reserved, WindDir, DominantPeriod, AveragePeriod,
-      MeanWaveDir;
+  std::string AirTemp, WaterTemp, DewPoint, Visibility, Gust, WindSpeed, WaveHeight, TideOrLocation,
+      PressureTendency, Pressure, Reserved, WindDir, DominantPeriod, AveragePeriod, MeanWaveDir;
   TDateTime Time = 0;
 };
 
@@ -38,8 +37,8 @@ struct TCWINDStruct {
 
 // Spectral wave summary (".spec").
 struct TSWDStruct {
-  std::string SignificantHeight, SwellHeight, SwellPeriod, WindWavePeriod, WindWaveHeight,
-      SwellDir, WindWaveDir, Steepness, AveragePeriod, MeanWaveDir;
+  std::string SignificantHeight, SwellHeight, SwellPeriod, WindWavePeriod, WindWaveHeight, SwellDir,
+      WindWaveDir, Steepness, AveragePeriod, MeanWaveDir;
   TDateTime Time = 0;
 };
 

@@ -21,27 +21,27 @@ struct TWeatherProductCategoryItem {
   TLayerSettings Settings;
   std::function<void()> SettingsProc;  // re-applies the item's options to its layer; may be empty
   std::string Caption;
-  std::string Status;    // the text on the item's selector button
-  int Position = 0;      // download progress shown on the button
+  std::string Status;  // the text on the item's selector button
+  int Position = 0;    // download progress shown on the button
   int Max = 0;
   bool Downloading = false;
   std::string URL;
   std::string CacheFile;  // file, or folder ending in "/", under the cache folder
   double UpdateMinutes = 0;
-  bool Busy = false;      // from the request phase until its build phase (or failure) has finished
+  bool Busy = false;  // from the request phase until its build phase (or failure) has finished
   bool AutoUpdate = false;
   std::int64_t LastTick = 0;  // tick count (ms) of the last finished build or failed download
   int MapSlot = 0;            // slot of Layer in the weather map; 0 = not registered
   std::unique_ptr<TMapLayer> Layer;  // the built layer; none = not loaded. Removed from the
                                      // weather map before it is released (product unloaded)
   int ZIndex = 0;
-  bool KeepLegend = false;   // keep the legend although a colour enhancement is on
+  bool KeepLegend = false;    // keep the legend although a colour enhancement is on
   bool SilentUpdate = false;  // refresh without fading out and in
   bool HasOptions = false;
   bool Filtering = false;
   bool HasUnits = false;
-  std::string Units;          // at most 10 characters
-  bool ListBuilt = false;     // cleared by every product call; set by builders of a product list
+  std::string Units;       // at most 10 characters
+  bool ListBuilt = false;  // cleared by every product call; set by builders of a product list
 };
 
 struct TWeatherProductCategory {
@@ -52,7 +52,7 @@ struct TWeatherProductCategory {
 
 constexpr int ProductCategoryCount = 12;
 constexpr int LocalRadarCategory = 1;  // one layer per radar site, kept in the site entries
-constexpr std::array<int, ProductCategoryCount> ProductCategoryItemCounts{5, 7, 4, 5, 7, 6,
+constexpr std::array<int, ProductCategoryCount> ProductCategoryItemCounts{5,  7, 4, 5, 7, 6,
                                                                           11, 9, 3, 9, 4, 4};
 
 // True when (category, item) names a catalogue product.

@@ -78,8 +78,8 @@ std::vector<float> ReadFrame(const std::string& FileName, int Columns, int Rows,
   file.seekg(std::streamoff(frameBytes * std::uint64_t(std::max(FrameIndex, 0))));
   file.read(reinterpret_cast<char*>(values.data()), std::streamsize(frameBytes));
   if (!file || std::uint64_t(file.gcount()) != frameBytes) {
-    throw EInOutError("grid file " + FileName + " ends before frame " +
-                             std::to_string(FrameIndex) + " is complete");
+    throw EInOutError("grid file " + FileName + " ends before frame " + std::to_string(FrameIndex) +
+                      " is complete");
   }
   if constexpr (std::endian::native == std::endian::big) {
     for (float& value : values) {
@@ -142,14 +142,14 @@ bool ParseTailValue(std::string_view Line, int ValueWidth, double& Value) {
 
 }  // namespace
 
-QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid,
-                     int NoData, int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
+QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid, int NoData,
+                     int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
                      double InMinimum, double InMaximum, double OutMaximum, bool KeepValues) {
   CheckSize(Columns, Rows);
   std::error_code error;
   const bool haveFile = std::filesystem::exists(FileName, error);
-  const std::vector<float> source = haveFile ? ReadFrame(FileName, Columns, Rows, FrameIndex)
-                                             : std::vector<float>();
+  const std::vector<float> source =
+      haveFile ? ReadFrame(FileName, Columns, Rows, FrameIndex) : std::vector<float>();
   Grid.resize(std::size_t(Rows));
   for (auto& row : Grid) {
     row.resize(std::size_t(Columns));
@@ -166,7 +166,8 @@ QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFil
       if (UseIndexTable) {
         cell = IndexedCell(r, c, Columns, Rows);
       }
-      const float value = source[std::size_t(cell.Row) * std::size_t(Columns) + std::size_t(cell.Column)];
+      const float value =
+          source[std::size_t(cell.Row) * std::size_t(Columns) + std::size_t(cell.Column)];
       uchar* pixel = line + 3 * c;
       if (KeepValues) {
         Grid[std::size_t(r)][std::size_t(c)] = value;
@@ -194,9 +195,9 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
   }
   std::error_code error;
   const std::uintmax_t fileBytes = std::filesystem::file_size(FileName, error);
-  std::string text(std::min<std::uintmax_t>(error ? 0 : fileBytes,
-                                            (std::uintmax_t(Columns) * std::uintmax_t(Rows) + 1) *
-                                                kMaxCsvLineBytes),
+  std::string text(std::min<std::uintmax_t>(
+                       error ? 0 : fileBytes,
+                       (std::uintmax_t(Columns) * std::uintmax_t(Rows) + 1) * kMaxCsvLineBytes),
                    '\0');
   file.read(text.data(), std::streamsize(text.size()));
   text.resize(std::size_t(file.gcount()));
@@ -226,7 +227,6 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
   }
   return image;
 }
-
 
 bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height) {
   return Width <= MaxImageSide && Height <= MaxImageSide && Width * Height <= MaxImagePixels;
@@ -320,7 +320,6 @@ void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int
   }
 }
 
-
 namespace {
 
 struct GifCloser {
@@ -332,7 +331,8 @@ bool ReadGifRows(GifFileType* gif, std::vector<GifPixelType>& pixels) {
   const GifImageDesc& desc = gif->Image;
   pixels.assign(std::size_t(desc.Width) * std::size_t(desc.Height), 0);
   auto readRow = [&](int row) {
-    return DGifGetLine(gif, pixels.data() + std::size_t(row) * std::size_t(desc.Width), desc.Width) == GIF_OK;
+    return DGifGetLine(gif, pixels.data() + std::size_t(row) * std::size_t(desc.Width),
+                       desc.Width) == GIF_OK;
   };
   if (!desc.Interlace) {
     for (int row = 0; row < desc.Height; ++row)
@@ -381,7 +381,8 @@ QImage LoadGifImage(const std::string& FileName) {
     if (DGifGetImageDesc(gif.get()) != GIF_OK)
       throw fail();
     const GifImageDesc& desc = gif->Image;
-    if (desc.Width <= 0 || desc.Height <= 0 || !ImageSizeAllowed(std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
+    if (desc.Width <= 0 || desc.Height <= 0 ||
+        !ImageSizeAllowed(std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
       throw fail();
     std::vector<GifPixelType> pixels;
     if (!ReadGifRows(gif.get(), pixels))

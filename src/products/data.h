@@ -29,8 +29,8 @@ extern std::vector<std::vector<TModelGridCell>> ModelGridIndex;
 // sized to Rows x Columns and takes the values when KeepValues is set. Throws
 // EInOutError when the file holds fewer frames than asked for, std::invalid_argument
 // for a size beyond any grid product. A missing file gives an image of level 0 everywhere.
-QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid,
-                     int NoData, int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
+QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid, int NoData,
+                     int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
                      double InMinimum, double InMaximum, double OutMaximum, bool KeepValues);
 
 // The data image of the decoder's CSV output (a header line, then one line per point whose
@@ -71,7 +71,6 @@ void TiffToBitmapFile(const std::string& TiffFile, const std::string& BitmapFile
 // Draws the PNG into Bitmap, at its own size, or with Stretch stretched to Width x Height;
 // black pixels of the PNG leave Bitmap's pixels as they were, others blend by their alpha.
 // Raises EInOutError when the file is missing or no readable PNG.
-void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width,
-                  int Height);
+void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int Width, int Height);
 
 }  // namespace sq

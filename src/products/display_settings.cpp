@@ -11,7 +11,9 @@ namespace sq {
 
 namespace {
 
-TImageLayerData* LayerDataOf(TWeatherProductCategoryItem& Item) { return ImageLayerData(Item.Layer.get()); }
+TImageLayerData* LayerDataOf(TWeatherProductCategoryItem& Item) {
+  return ImageLayerData(Item.Layer.get());
+}
 
 int IntegerSetting(const TWeatherProductCategoryItem& Item, const std::string& Name) {
   return StrToInt(ItemSetting(Item, Name));
@@ -62,7 +64,8 @@ void ApplyFilterSettings(TWeatherProductCategoryItem& Item) {
     layer->Flags = flags;
 }
 
-const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item, std::string_view SettingName) {
+const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item,
+                                 std::string_view SettingName) {
   const std::string name = ItemSetting(Item, SettingName);
   const TImageProductLinks& links = ImageProductLinks();
   if (const TColorPalette* builtIn = NamedPalette(links.BuiltInPalettes, name))
@@ -70,7 +73,8 @@ const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item, std::s
   return NamedPalette(links.UserPalettes, name);
 }
 
-void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProductCategoryItem& PaletteItem,
+void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
+                          const TWeatherProductCategoryItem& PaletteItem,
                           TTextureFilter TextureFilter, const TColorPalette* DataPalette,
                           bool Scaled, bool FullRange, const TProductCall& Call) {
   ApplyChromaKeySettings(Item);
@@ -131,8 +135,8 @@ void ApplyContourSettings(TWeatherProductCategoryItem& Item) {
       loop->FluidContours = BooleanSetting(Item, "contourFluidAnimation");
       loop->UseContours = BooleanSetting(Item, "useContours");
       ReadContour(Item, loop->Contours.front());
-      loop->DrawContours = loop->UseContours &&
-                           (BooleanSetting(Item, "singleframe") || !loop->FluidContours);
+      loop->DrawContours =
+          loop->UseContours && (BooleanSetting(Item, "singleframe") || !loop->FluidContours);
     }
   } catch (const EConvertError&) {
     // A product without contour keys keeps its contour fields.

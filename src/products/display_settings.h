@@ -19,13 +19,15 @@ void ApplyChromaKeySettings(TWeatherProductCategoryItem& Item);
 void ApplyFilterSettings(TWeatherProductCategoryItem& Item);
 // The colours of the palette named by the item's setting: the last built-in palette of that
 // name, else the last user palette of that name; null when none.
-const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item, std::string_view SettingName);
+const TColorPalette* FindPalette(const TWeatherProductCategoryItem& Item,
+                                 std::string_view SettingName);
 
 // Keys, filters, enhancement mode, palettes and lookup texture of Item's layer. PaletteItem is
 // the catalogue item whose "dataPal" names the remapping palette when the caller gives none
 // (for a local radar site the product's item). Scaled spreads the lookup texture over the
 // call's data range (FullRange: over the palette's own range).
-void ApplyPaletteSettings(TWeatherProductCategoryItem& Item, const TWeatherProductCategoryItem& PaletteItem,
+void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
+                          const TWeatherProductCategoryItem& PaletteItem,
                           TTextureFilter TextureFilter, const TColorPalette* DataPalette,
                           bool Scaled, bool FullRange, const TProductCall& Call);
 

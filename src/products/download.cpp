@@ -43,7 +43,8 @@ std::string CurrentUserAgent() {
 }
 
 // Runs report on the main thread with the installed host, if any.
-void ReportToHost(const std::atomic<bool>* cancel, const std::function<void(TDownloadHost&)>& report) {
+void ReportToHost(const std::atomic<bool>* cancel,
+                  const std::function<void(TDownloadHost&)>& report) {
   RunOnMainThread(
       [&report] {
         if (Host)
@@ -65,7 +66,8 @@ int ClampToInt(std::int64_t value) {
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
 // Hands progress of a request that carries a catalogue product to the main thread.
-THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
+THttpProgress ProductProgress(const TFileDownloadRequest& request,
+                              const std::atomic<bool>* cancel) {
   if (!CarriesProduct(request))
     return {};
   struct TLastReport {
@@ -74,7 +76,7 @@ THttpProgress ProductProgress(const TFileDownloadRequest& request, const std::at
   };
   auto last = std::make_shared<TLastReport>();
   return [category = request.Category, item = request.Item, cancel, last](std::int64_t now,
-                                                                         std::int64_t total) {
+                                                                          std::int64_t total) {
     const auto at = std::chrono::steady_clock::now();
     if ((now == last->Now && total == last->Total) || at - last->At < ProgressInterval)
       return;
@@ -105,8 +107,8 @@ void ReportFrameStatus(const TFileDownloadRequestArray& requests, std::size_t in
   const int item = requests.back().Item;
   if (!(category == 9 || ((category == 10 || category == 11) && item > 0)))
     return;
-  const std::string text = "Downloading Frame " + std::to_string(index + 1) + " of " +
-                           std::to_string(requests.size());
+  const std::string text =
+      "Downloading Frame " + std::to_string(index + 1) + " of " + std::to_string(requests.size());
   ReportToHost(cancel, [&](TDownloadHost& host) { host.SetItemStatus(category, item, text); });
 }
 
@@ -159,9 +161,7 @@ int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thre
   return index;
 }
 
-bool IsAllowedChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
+bool IsAllowedChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 std::string FormEncode(std::string_view text) {
   static constexpr char Hex[] = "0123456789ABCDEF";
@@ -348,14 +348,13 @@ void TAsynchronousDownload::DownloadDone() {
   if (!Host)
     return;
   if (CarriesProduct(CurrentRequest_))
-    Host->LoadProduct(CurrentRequest_.Category, CurrentRequest_.Item, true, CurrentRequest_.Visible);
+    Host->LoadProduct(CurrentRequest_.Category, CurrentRequest_.Item, true,
+                      CurrentRequest_.Visible);
   else if (CurrentRequest_.Category == -2)
     Host->BuoyFileDownloaded(-CurrentRequest_.Item);
 }
 
-void SetDownloadHost(TDownloadHost* host) {
-  Host = host;
-}
+void SetDownloadHost(TDownloadHost* host) { Host = host; }
 
 void SetPlacefileUserAgent(const std::string& userAgent) {
   std::lock_guard lock(DownloadLock);
@@ -423,9 +422,9 @@ int HttpDownload(const std::string& url, const std::string& localFile, const std
   THttpDownloadJob job =
       MakeHttpJob(url, localFile, referer, placefileSlot, renameToServerExt, postFields);
   if (async)
-    return StartThread(AsyncHttpDownloads, std::shared_ptr<TDownloadThread>(
-                                               std::make_shared<TAsynchronousHTTPDownload>(
-                                                   std::move(job), std::move(callback))));
+    return StartThread(AsyncHttpDownloads,
+                       std::shared_ptr<TDownloadThread>(std::make_shared<TAsynchronousHTTPDownload>(
+                           std::move(job), std::move(callback))));
   RunHttpDownload(job, nullptr);
   return -1;
 }
@@ -445,8 +444,8 @@ std::string ServerDocumentExtension(const std::string& finalUrl) {
   std::string extension(document.substr(dot));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  const bool accepted = std::find(ImageExtensions.begin(), ImageExtensions.end(), extension) !=
-                        ImageExtensions.end();
+  const bool accepted =
+      std::find(ImageExtensions.begin(), ImageExtensions.end(), extension) != ImageExtensions.end();
   return accepted ? extension : std::string();
 }
 

@@ -18,11 +18,11 @@ namespace sq {
 
 // One file to fetch.
 struct TFileDownloadRequest {
-  std::string URL;        // http, https or ftp
-  std::string LocalFile;  // full path of the file to write
-  int Category = -1;      // catalogue category whose build phase follows; -1 none; -2 buoy file
-  int Item = -1;          // catalogue item; -1 none; with Category -2 minus the buoy file kind
-  bool Visible = false;   // passed on to the build phase
+  std::string URL;         // http, https or ftp
+  std::string LocalFile;   // full path of the file to write
+  int Category = -1;       // catalogue category whose build phase follows; -1 none; -2 buoy file
+  int Item = -1;           // catalogue item; -1 none; with Category -2 minus the buoy file kind
+  bool Visible = false;    // passed on to the build phase
   std::string PostFields;  // "name=value" pairs joined by ","; carried, not sent
   std::function<void()> Callback;  // runs on the download thread after the file has arrived
   // The last request of a batch of frames: its build phase runs even when this file fails, as

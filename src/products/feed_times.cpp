@@ -13,9 +13,7 @@ constexpr sys_days Origin = sys_days{year(1899) / December / 30};
 constexpr double SecondsPerDay = 86400.0;
 constexpr double LargestDay = 2958465.0;  // 31 December 9999
 
-TDateTime FromSeconds(sys_seconds Time) {
-  return double((Time - Origin).count()) / SecondsPerDay;
-}
+TDateTime FromSeconds(sys_seconds Time) { return double((Time - Origin).count()) / SecondsPerDay; }
 
 sys_seconds ToSeconds(TDateTime Time) {
   if (!std::isfinite(Time) || std::fabs(Time) > LargestDay)
@@ -23,9 +21,7 @@ sys_seconds ToSeconds(TDateTime Time) {
   return Origin + seconds(std::llround(Time * SecondsPerDay));
 }
 
-std::string TwoDigits(long long Value) {
-  return (Value < 10 ? "0" : "") + std::to_string(Value);
-}
+std::string TwoDigits(long long Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
 
 }  // namespace
 
@@ -44,7 +40,7 @@ TCivilTime DecodeCivilTime(TDateTime Time) {
   const sys_days day = floor<days>(stamp);
   const year_month_day date{day};
   const hh_mm_ss<seconds> clock{stamp - day};
-  return {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())),
+  return {int(date.year()),           int(unsigned(date.month())),  int(unsigned(date.day())),
           int(clock.hours().count()), int(clock.minutes().count()), int(clock.seconds().count())};
 }
 

@@ -56,8 +56,8 @@ std::vector<std::string> IcaoCacheKeys() {
 
 void IcaoCacheAdd(const std::string& Key, const std::string& Value) {
   const std::string line = OneField(Key) + "|" + OneField(Value) + "\r\n";
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(IcaoCacheFile().c_str(), "ab"),
-                                                            std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(IcaoCacheFile().c_str(), "ab"), std::fclose);
   if (!file || std::fwrite(line.data(), 1, line.size(), file.get()) != line.size() ||
       std::fflush(file.get()) != 0)
     throw EInOutError("Cannot write the file: " + IcaoCacheFile());

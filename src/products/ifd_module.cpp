@@ -46,7 +46,8 @@ std::uint32_t TIFD::EntryValue(std::size_t Index) const {
 }
 
 std::uint8_t TIFD::ColorMapValue(std::size_t Index, int Channel) const {
-  const std::uint16_t v = Half(ColorMapOffset_ + (std::size_t(Channel) * ColorMapEntries + Index) * 2);
+  const std::uint16_t v =
+      Half(ColorMapOffset_ + (std::size_t(Channel) * ColorMapEntries + Index) * 2);
   return ColorMapIs8Bit_ ? std::uint8_t(v) : std::uint8_t(v >> 8);
 }
 
@@ -55,8 +56,8 @@ std::vector<std::uint32_t> TIFD::ReadTable(const TEntry& Entry) const {
   if (Entry.Count < 2)
     return {Entry.ValueOrOffset};
   const std::size_t size = Entry.Type == TypeShort ? 2 : 4;
-  const std::size_t available = Entry.ValueOrOffset < File_.size()
-                                    ? (File_.size() - Entry.ValueOrOffset) / size : 0;
+  const std::size_t available =
+      Entry.ValueOrOffset < File_.size() ? (File_.size() - Entry.ValueOrOffset) / size : 0;
   std::vector<std::uint32_t> table(std::min<std::size_t>(Entry.Count, available));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::size_t at = Entry.ValueOrOffset + i * size;
@@ -79,24 +80,24 @@ void TIFD::Parse(std::uint32_t Offset) {
   for (std::size_t i = 0; i < Entries_.size(); ++i) {
     const TEntry& entry = Entries_[i];
     switch (entry.Tag) {
-    case 256: ImageWidth = EntryValue(i); break;
-    case 257: ImageLength = EntryValue(i); break;
-    case 258: BitsPerSample = EntryValue(i); break;
-    case 259: Compression = EntryValue(i); break;
-    case 262: Photometric = EntryValue(i); break;
-    case 266: FillOrder = EntryValue(i); break;
-    case 273: offsets = &entry; break;
-    case 274: Orientation = EntryValue(i); break;
-    case 277: SamplesPerPixel = EntryValue(i); break;
-    case 278: RowsPerStrip = EntryValue(i); break;
-    case 279: counts = &entry; break;
-    case 284: PlanarConfiguration = EntryValue(i); break;
-    case 317: Predictor = EntryValue(i) == 2; break;
-    case 320:
-      HasColorMap = true;
-      ColorMapOffset_ = entry.ValueOrOffset;
-      break;
-    default: break;
+      case 256: ImageWidth = EntryValue(i); break;
+      case 257: ImageLength = EntryValue(i); break;
+      case 258: BitsPerSample = EntryValue(i); break;
+      case 259: Compression = EntryValue(i); break;
+      case 262: Photometric = EntryValue(i); break;
+      case 266: FillOrder = EntryValue(i); break;
+      case 273: offsets = &entry; break;
+      case 274: Orientation = EntryValue(i); break;
+      case 277: SamplesPerPixel = EntryValue(i); break;
+      case 278: RowsPerStrip = EntryValue(i); break;
+      case 279: counts = &entry; break;
+      case 284: PlanarConfiguration = EntryValue(i); break;
+      case 317: Predictor = EntryValue(i) == 2; break;
+      case 320:
+        HasColorMap = true;
+        ColorMapOffset_ = entry.ValueOrOffset;
+        break;
+      default: break;
     }
   }
   NextIFD = Word(Offset + 2 + std::size_t(count) * 12);

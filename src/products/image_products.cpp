@@ -21,7 +21,8 @@ void InstallImageProducts(TImageProductLinks NewLinks) {
 
 const TImageProductLinks& ImageProductLinks() { return Links; }
 
-const TColorPalette* NamedPalette(const std::vector<TMapColorPalette>* List, std::string_view Name) {
+const TColorPalette* NamedPalette(const std::vector<TMapColorPalette>* List,
+                                  std::string_view Name) {
   const TColorPalette* found = nullptr;
   if (List)
     for (const auto& palette : *List)
@@ -38,13 +39,15 @@ std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_vie
   return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
 }
 
-void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextureFilter MagFilter) {
+void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter,
+                      TTextureFilter MagFilter) {
   Layer.UpdateFromBitmap();
   Layer.SourceBitmap = QImage();
   CreateLayerTexture(Layer, MinFilter, MagFilter);
 }
 
-void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2, double Lat2) {
+void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2,
+                          double Lat2) {
   const TMapPoint a = GeoToMap(Lon1, Lat1);
   const TMapPoint b = GeoToMap(Lon2, Lat2);
   Layer.Left = std::min(a.X, b.X);

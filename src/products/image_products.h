@@ -32,7 +32,7 @@ struct TImageProductLinks {
   TLocalRadarEntries* LocalRadarItems = nullptr;
   TLocalRadarMarks* LocalRadarRequests = nullptr;
   bool* LocalRadarBatchLoad = nullptr;
-  bool* LocalRadarRefreshPending = nullptr;   // may be null: no timer refresh hand-over
+  bool* LocalRadarRefreshPending = nullptr;  // may be null: no timer refresh hand-over
   int* LocalRadarRefreshSavedSite = nullptr;
   // Gives a site entry the product item's settings and applies them to the entry and its layer.
   std::function<void(const TWeatherProductCategoryItem& Item, TWeatherProductCategoryItem& Site)>
@@ -61,6 +61,7 @@ std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_vie
 void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextureFilter MagFilter);
 
 // The rectangle of two geographic corners in map coordinates, left < right and top < bottom.
-void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2, double Lat2);
+void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2,
+                          double Lat2);
 
 }  // namespace sq

@@ -49,7 +49,9 @@ std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Na
   return read ? Trim(read(Item.Settings, Name)) : std::string();
 }
 
-bool IsDeckFile(const std::string& Name) { return IsAtcfFileName(Name, 'a') || IsAtcfFileName(Name, 'b'); }
+bool IsDeckFile(const std::string& Name) {
+  return IsAtcfFileName(Name, 'a') || IsAtcfFileName(Name, 'b');
+}
 
 std::string ReadWhole(const std::string& FileName) {
   std::error_code error;
@@ -68,14 +70,16 @@ std::string WholeMph(double Knots) { return std::to_string(std::lround(KnotsToMp
 std::string PositionLabel(const TInvestSystem& System, const TInvestDatum& D, bool Model) {
   std::string wind = "Wind: ";
   if (Model)
-    wind += (D.Wind > 0 ? WholeMph(D.Wind) + "mph" : "-") + " gusting to " + (D.Gust > 0 ? WholeMph(D.Gust) : "-");
+    wind += (D.Wind > 0 ? WholeMph(D.Wind) + "mph" : "-") + " gusting to " +
+            (D.Gust > 0 ? WholeMph(D.Gust) : "-");
   else
     wind += WholeMph(D.Wind) + "mph" + (D.Gust > 0 ? " gusting to " + WholeMph(D.Gust) : "");
   const auto& format = TropicalLinks().FormatPosition;
-  std::string text = System.Name + " " + std::to_string(System.Number) + " at " + ShortDate(D.Time) + " " +
-                     TwoDigits(DecodeCivilTime(D.Time).Hour) + "Z\r\n" + wind + "\r\nPressure (MSLP): " +
-                     (Model && D.Pressure < 1 ? "-" : std::to_string(D.Pressure)) + "mb\r\nPosition: " +
-                     (format ? format(D.Position) : std::string());
+  std::string text =
+      System.Name + " " + std::to_string(System.Number) + " at " + ShortDate(D.Time) + " " +
+      TwoDigits(DecodeCivilTime(D.Time).Hour) + "Z\r\n" + wind +
+      "\r\nPressure (MSLP): " + (Model && D.Pressure < 1 ? "-" : std::to_string(D.Pressure)) +
+      "mb\r\nPosition: " + (format ? format(D.Position) : std::string());
   if (D.Speed > 0 && D.Heading >= 0)
     text += "\r\nMoving " + CompassPoint(D.Heading, false) + " at " + WholeMph(D.Speed) + "mph";
   return text;
@@ -97,7 +101,8 @@ TShapeItem TrackItem(std::uint8_t Kind, TColorTriple Color, double Size, std::in
   return item;
 }
 
-TShapeItem PositionItem(const TInvestDatum& D, TColorTriple Color, TD3DColor LabelColor, std::string Text) {
+TShapeItem PositionItem(const TInvestDatum& D, TColorTriple Color, TD3DColor LabelColor,
+                        std::string Text) {
   TShapeItem item = TrackItem(TShapeItem::KindPoints, Color, 1.0, 1);
   item.Points = {MapPointOf(D)};
   item.Label.Text = std::move(Text);
@@ -108,7 +113,8 @@ TShapeItem PositionItem(const TInvestDatum& D, TColorTriple Color, TD3DColor Lab
   return item;
 }
 
-TShapeObject ModelObject(const TInvestSystem& System, const TInvestModel& Model, int Group, int& Counter) {
+TShapeObject ModelObject(const TInvestSystem& System, const TInvestModel& Model, int Group,
+                         int& Counter) {
   const TColorTriple colour = ModelTrackColor(Model.Name, Counter);
   const TD3DColor labelColour = TripleToD3DColor(255, colour);
   TShapeItem line = TrackItem(TShapeItem::KindPolyline, colour, 1.0, 0);
@@ -149,8 +155,9 @@ void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   fs::create_directories(folder, error);
   DownloadListing("/atcf/btk/", folder + "invest.idx");
   DownloadListing("/atcf/aid_public/", folder + "invest.fcst.idx");
-  const std::vector<TDeckRequest> decks = BuildInvestRequests(
-      folder, ReadWhole(folder + "invest.idx"), ReadWhole(folder + "invest.fcst.idx"), std::floor(NowUTC()));
+  const std::vector<TDeckRequest> decks =
+      BuildInvestRequests(folder, ReadWhole(folder + "invest.idx"),
+                          ReadWhole(folder + "invest.fcst.idx"), std::floor(NowUTC()));
   if (decks.empty()) {
     // The decks already in the folder are current: build from them at once.
     if (TProductHost* host = InstalledProductHost())
@@ -171,7 +178,8 @@ void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }
 
 template <typename Build>
-void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Build Objects, bool Models) {
+void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Build Objects,
+                      bool Models) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TShapeObject> objects = Objects();
   LockRendering();
@@ -191,9 +199,12 @@ void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Bui
 
 void BuildForecastModels(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TActiveCyclone* cyclone = SelectedActiveCyclone();
-  InvestSystems = cyclone ? ParseInvests(InvestFolder(), false, UpperCase(cyclone->Code.substr(0, 4)), NowUTC())
-                          : std::vector<TInvestSystem>();
-  BuildInvestLayer(Item, Call, [&] { return ModelTrackObjects(InvestSystems, Setting(Item, "Invest Filter")); }, true);
+  InvestSystems =
+      cyclone ? ParseInvests(InvestFolder(), false, UpperCase(cyclone->Code.substr(0, 4)), NowUTC())
+              : std::vector<TInvestSystem>();
+  BuildInvestLayer(
+      Item, Call, [&] { return ModelTrackObjects(InvestSystems, Setting(Item, "Invest Filter")); },
+      true);
 }
 
 bool ParseAllSystems(const TWeatherProductCategoryItem& Item) {
@@ -203,27 +214,35 @@ bool ParseAllSystems(const TWeatherProductCategoryItem& Item) {
 
 void BuildInvestSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   InvestSystems = ParseInvests(InvestFolder(), ParseAllSystems(Item), "", NowUTC());
-  BuildInvestLayer(Item, Call, [&] { return InvestSystemObjects(InvestSystems, Setting(Item, "Invest Filter")); }, false);
+  BuildInvestLayer(
+      Item, Call,
+      [&] { return InvestSystemObjects(InvestSystems, Setting(Item, "Invest Filter")); }, false);
 }
 
 void BuildInvestModels(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   InvestSystems = ParseInvests(InvestFolder(), ParseAllSystems(Item), "", NowUTC());
-  BuildInvestLayer(Item, Call, [&] { return ModelTrackObjects(InvestSystems, Setting(Item, "Invest Filter")); }, true);
+  BuildInvestLayer(
+      Item, Call, [&] { return ModelTrackObjects(InvestSystems, Setting(Item, "Invest Filter")); },
+      true);
 }
 
 }  // namespace
 
 void InstallInvestProducts() {
-  RegisterProductBranch(TropicalCategory, ForecastModelsItem, {RequestInvests, BuildForecastModels});
+  RegisterProductBranch(TropicalCategory, ForecastModelsItem,
+                        {RequestInvests, BuildForecastModels});
   RegisterProductBranch(TropicalCategory, InvestSystemsItem, {RequestInvests, BuildInvestSystems});
   RegisterProductBranch(TropicalCategory, InvestModelsItem, {RequestInvests, BuildInvestModels});
 }
 
-std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder, const std::string& BestTrackListing,
+std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder,
+                                              const std::string& BestTrackListing,
                                               const std::string& AidsListing, TDateTime Day) {
-  const std::string previous = ReadWhole(Folder + "prev.invest.idx") + ReadWhole(Folder + "prev.invest.fcst.idx");
+  const std::string previous =
+      ReadWhole(Folder + "prev.invest.idx") + ReadWhole(Folder + "prev.invest.fcst.idx");
   std::error_code error;
-  if (fs::exists(Folder + "prev.invest.idx", error) && fs::exists(Folder + "prev.invest.fcst.idx", error) &&
+  if (fs::exists(Folder + "prev.invest.idx", error) &&
+      fs::exists(Folder + "prev.invest.fcst.idx", error) &&
       previous == BestTrackListing + AidsListing)
     return {};
   std::vector<TDeckRequest> requests;
@@ -234,9 +253,11 @@ std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder, const s
   // Decks of an older set would be read with the new one: only the new set stays.
   for (const auto& entry : fs::directory_iterator(Folder, error)) {
     const std::string name = entry.path().filename().string();
-    const bool requested = std::any_of(requests.begin(), requests.end(),
-                                       [&](const TDeckRequest& r) { return r.File == Folder + name; });
-    if ((IsDeckFile(name) || (name.ends_with(".dat") && IsAtcfFileName(name + ".gz", 'a'))) && !requested)
+    const bool requested =
+        std::any_of(requests.begin(), requests.end(),
+                    [&](const TDeckRequest& r) { return r.File == Folder + name; });
+    if ((IsDeckFile(name) || (name.ends_with(".dat") && IsAtcfFileName(name + ".gz", 'a'))) &&
+        !requested)
       fs::remove(entry.path(), error);
   }
   WriteTextFile(Folder + "prev.invest.idx", BestTrackListing);
@@ -301,7 +322,8 @@ std::vector<TShapeObject> ModelTrackObjects(const std::vector<TInvestSystem>& Sy
   for (const TInvestSystem& system : Systems) {
     if (!PassesInvestFilter(system, Filter))
       continue;
-    const std::array<const std::vector<TInvestModel>*, 3> groups{&system.Models, &system.LateModels, &system.Ensemble};
+    const std::array<const std::vector<TInvestModel>*, 3> groups{&system.Models, &system.LateModels,
+                                                                 &system.Ensemble};
     for (std::size_t g = 0; g < groups.size(); ++g)
       for (const TInvestModel& model : *groups[g])
         objects.push_back(ModelObject(system, model, int(g), counter));

@@ -27,7 +27,8 @@ struct TDeckRequest {
   std::string Path;  // the service path: "/atcf/btk/bal012013.dat"
   std::string File;
 };
-std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder, const std::string& BestTrackListing,
+std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder,
+                                              const std::string& BestTrackListing,
                                               const std::string& AidsListing, TDateTime Day);
 
 // The systems of the deck files in Folder: best tracks "b<code>.dat" paired with aids

@@ -4,8 +4,8 @@ namespace sq {
 
 void TLZW::Initialize() {
   for (int code = 0; code < TableSize; ++code)
-    Table_[std::size_t(code)] = code < 256 ? TEntry{NoPrefix, std::uint8_t(code), std::uint8_t(code), 1}
-                                           : TEntry{};
+    Table_[std::size_t(code)] =
+        code < 256 ? TEntry{NoPrefix, std::uint8_t(code), std::uint8_t(code), 1} : TEntry{};
   LastAssigned_ = EndCode;
   Width_ = 9;
 }

@@ -29,7 +29,8 @@ struct TPendingCall {
 // events, so that every hand-over is ordered by this lock.
 std::mutex& CallLock = *new std::mutex;
 std::condition_variable& CallChanged = *new std::condition_variable;
-std::deque<std::shared_ptr<TPendingCall>>& PendingCalls = *new std::deque<std::shared_ptr<TPendingCall>>;
+std::deque<std::shared_ptr<TPendingCall>>& PendingCalls =
+    *new std::deque<std::shared_ptr<TPendingCall>>;
 bool Closing = false;
 
 void RunPendingCalls() {

@@ -66,7 +66,8 @@ void RequestMarine(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void PlaceGlobalGrid(TMapImageLayer& Layer, const TGribMetadata& Meta) {
   const double south = std::min(Meta.Lat1, Meta.Lat2), north = std::max(Meta.Lat1, Meta.Lat2);
   const double halfRow = Meta.Ny > 1 ? (north - south) / (Meta.Ny - 1) / 2 : 0;
-  SetGeographicExtents(Layer, -180, std::max(south - halfRow, -90.0), 180, std::min(north + halfRow, 90.0));
+  SetGeographicExtents(Layer, -180, std::max(south - halfRow, -90.0), 180,
+                       std::min(north + halfRow, 90.0));
 }
 
 void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -77,14 +78,16 @@ void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   RunDegribProgram({Item.CacheFile, "-C", "-Csv", "-out", csv}, {csv, metadata});
   const TGribMetadata meta = ParseGribMetadata(ReadTextFile(metadata));
   if (meta.Nx <= 0 || meta.Ny <= 0)
-    throw EInOutError("Decoder failed: no grid in " + std::filesystem::path(Item.CacheFile).filename().string());
-  QImage image = RasterizeCsvGrid(meta.Nx, meta.Ny, csv, grid.ValueWidth, grid.FlipRows, grid.Mirror,
-                                  grid.Scale, grid.NoData);
+    throw EInOutError("Decoder failed: no grid in " +
+                      std::filesystem::path(Item.CacheFile).filename().string());
+  QImage image = RasterizeCsvGrid(meta.Nx, meta.Ny, csv, grid.ValueWidth, grid.FlipRows,
+                                  grid.Mirror, grid.Scale, grid.NoData);
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
   ApplyContourSettings(Item);
   layer.SourceBitmap = std::move(image);
   const TTextureFilter filter = index == 0 ? TTextureFilter::Linear : ChooseTextureFilter(1);
-  ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), BuiltInPalette(grid.Palette), false, false, Call);
+  ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), BuiltInPalette(grid.Palette), false,
+                       false, Call);
   // Points without a value (green 1) show the map below.
   layer.TransparentColors.push_back({0, 1, 0, 0, 0});
   ConvertAndUpload(layer, filter, filter);
@@ -101,7 +104,8 @@ void BuildSeaIce(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
   ApplyContourSettings(Item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(Item, Item, TTextureFilter::Linear, BuiltInPalette("Sea Ice"), false, false, Call);
+  ApplyPaletteSettings(Item, Item, TTextureFilter::Linear, BuiltInPalette("Sea Ice"), false, false,
+                       Call);
   layer.ColumnShift = SeaIceColumnShift;
   ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
   SetGeographicExtents(layer, -180, -90, 180, 90);

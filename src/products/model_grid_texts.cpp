@@ -60,7 +60,8 @@ std::string AreaPart(const std::string& West, const std::string& East, const std
 }
 
 std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
+  for (std::size_t at = Text.find(From); at != std::string::npos;
+       at = Text.find(From, at + To.size()))
     Text.replace(at, From.size(), To);
   return Text;
 }
@@ -70,15 +71,15 @@ struct TSectorBox {
 };
 
 constexpr std::array<TSectorBox, 19> SectorBoxes{{
-    {-121.554, 20.192, -60.808, 50.1},   {-78.717, 38.698, -65.593, 47.088},
-    {-125.88, 39.494, -109.36, 50.595},  {-123.13, 29.26, -108.22, 42.486},
-    {-116.01, 39.44, -98.909, 50.306},   {-113.79, 35.104, -100.27, 44.181},
-    {-114.88, 30.312, -101.32, 39.92},   {-105.38, 39.682, -90.525, 50.09},
-    {-104.97, 34.699, -92.626, 43.205},  {-107.12, 25.106, -90.882, 37.948},
-    {-100.2, 38.185, -85.332, 49.587},   {-95.381, 34.099, -83.903, 42.016},
-    {-95.986, 28.606, -85.022, 36.588},  {-88.327, 38.761, -77.893, 47.49},
-    {-86.487, 39.252, -74.317, 46.615},  {-90.897, 24.078, -77.588, 32.299},
-    {-85.794, 31.39, -74.008, 39.309},   {-68.195, 16.829, -63.972, 19.747},
+    {-121.554, 20.192, -60.808, 50.1},    {-78.717, 38.698, -65.593, 47.088},
+    {-125.88, 39.494, -109.36, 50.595},   {-123.13, 29.26, -108.22, 42.486},
+    {-116.01, 39.44, -98.909, 50.306},    {-113.79, 35.104, -100.27, 44.181},
+    {-114.88, 30.312, -101.32, 39.92},    {-105.38, 39.682, -90.525, 50.09},
+    {-104.97, 34.699, -92.626, 43.205},   {-107.12, 25.106, -90.882, 37.948},
+    {-100.2, 38.185, -85.332, 49.587},    {-95.381, 34.099, -83.903, 42.016},
+    {-95.986, 28.606, -85.022, 36.588},   {-88.327, 38.761, -77.893, 47.49},
+    {-86.487, 39.252, -74.317, 46.615},   {-90.897, 24.078, -77.588, 32.299},
+    {-85.794, 31.39, -74.008, 39.309},    {-68.195, 16.829, -63.972, 19.747},
     {-161.625, 18.067, -153.969, 23.082},
 }};
 
@@ -127,7 +128,8 @@ TGribMetadata ParseGribMetadata(const std::string& Text) {
     double number = 0;
     if (line.starts_with("GDS | Nx") && ReadNumber(value, number) && number >= 0 && number < 1e8)
       meta.Nx = int(number);
-    else if (line.starts_with("GDS | Ny") && ReadNumber(value, number) && number >= 0 && number < 1e8)
+    else if (line.starts_with("GDS | Ny") && ReadNumber(value, number) && number >= 0 &&
+             number < 1e8)
       meta.Ny = int(number);
     else if (line.find("PDS-S1 | Reference Time") != std::string::npos) {
       if (const auto time = ParseGribTime(value)) {
@@ -152,9 +154,9 @@ TGribMetadata ParseGribMetadata(const std::string& Text) {
 
 const char* ModelFolderName(TGridModel Model) {
   switch (Model) {
-  case TGridModel::Gfs: return "gfs";
-  case TGridModel::Nam: return "nam";
-  case TGridModel::Rap: return "rap";
+    case TGridModel::Gfs: return "gfs";
+    case TGridModel::Nam: return "nam";
+    case TGridModel::Rap: return "rap";
   }
   return "gfs";
 }
@@ -168,18 +170,18 @@ TRunTime NamRunTime(TRunTime Now) {
   return run;
 }
 
-TRunTime RapRunTime(TRunTime Now) {
-  return std::chrono::floor<minutes>(Now) - hours(2);
-}
+TRunTime RapRunTime(TRunTime Now) { return std::chrono::floor<minutes>(Now) - hours(2); }
 
 std::optional<TRunTime> ParseModelRun(const std::string& Text) {
-  if (Text.size() != 10 || !std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (Text.size() != 10 ||
+      !std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   const int year = std::stoi(Text.substr(0, 4));
   const int month = std::stoi(Text.substr(4, 2));
   const int day = std::stoi(Text.substr(6, 2));
   const int hour = std::stoi(Text.substr(8, 2));
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(unsigned(month)),
                                          std::chrono::day(unsigned(day))};
   if (!date.ok() || hour > 23)
     return std::nullopt;
@@ -205,29 +207,32 @@ std::string ModelRequestPath(TGridModel Model, const std::string& HourText, int 
                              const std::string& Level, const std::string& Variable,
                              const std::string& AreaPart, TRunTime Run) {
   const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(Run)};
-  const int hour = int(std::chrono::floor<hours>(Run - std::chrono::floor<std::chrono::days>(Run)).count());
-  const std::string yyyymmdd = std::to_string(int(date.year())) + TwoDigits(int(unsigned(date.month()))) +
+  const int hour =
+      int(std::chrono::floor<hours>(Run - std::chrono::floor<std::chrono::days>(Run)).count());
+  const std::string yyyymmdd = std::to_string(int(date.year())) +
+                               TwoDigits(int(unsigned(date.month()))) +
                                TwoDigits(int(unsigned(date.day())));
   const std::string hh = TwoDigits(hour);
   std::string file;
   std::string folder;
   std::string area = AreaPart;
   switch (Model) {
-  case TGridModel::Gfs:
-    file = HourIndex <= 64 ? "/cgi-bin/filter_gfs_hd.pl?file=gfs.t" + hh + "z.mastergrb2f" + HourText
-                           : "/cgi-bin/filter_gfs.pl?file=gfs.t" + hh + "z.pgrbf" + HourText + ".grib2";
-    folder = "&dir=%2Fgfs." + yyyymmdd + hh + (HourIndex <= 64 ? "%2Fmaster" : "");
-    break;
-  case TGridModel::Nam:
-    file = "/cgi-bin/filter_nam.pl?file=nam.t" + hh + "z.awphys" + HourText + ".grb2.tm00";
-    folder = "&dir=%2Fnam." + yyyymmdd;
-    area = "&leftlon=0&rightlon=360&toplat=90&bottomlat=-90";
-    break;
-  case TGridModel::Rap:
-    file = "/cgi-bin/filter_rap.pl?file=rap.t" + hh + "z.awp252pgrbf" + HourText + ".grib2";
-    folder = "&dir=%2Frap." + yyyymmdd;
-    area = "&leftlon=0&rightlon=360&toplat=90&bottomlat=-90";
-    break;
+    case TGridModel::Gfs:
+      file = HourIndex <= 64
+                 ? "/cgi-bin/filter_gfs_hd.pl?file=gfs.t" + hh + "z.mastergrb2f" + HourText
+                 : "/cgi-bin/filter_gfs.pl?file=gfs.t" + hh + "z.pgrbf" + HourText + ".grib2";
+      folder = "&dir=%2Fgfs." + yyyymmdd + hh + (HourIndex <= 64 ? "%2Fmaster" : "");
+      break;
+    case TGridModel::Nam:
+      file = "/cgi-bin/filter_nam.pl?file=nam.t" + hh + "z.awphys" + HourText + ".grb2.tm00";
+      folder = "&dir=%2Fnam." + yyyymmdd;
+      area = "&leftlon=0&rightlon=360&toplat=90&bottomlat=-90";
+      break;
+    case TGridModel::Rap:
+      file = "/cgi-bin/filter_rap.pl?file=rap.t" + hh + "z.awp252pgrbf" + HourText + ".grib2";
+      folder = "&dir=%2Frap." + yyyymmdd;
+      area = "&leftlon=0&rightlon=360&toplat=90&bottomlat=-90";
+      break;
   }
   const std::string level = ReplaceAll(Level, " ", "_");
   const std::string variable = Model == TGridModel::Rap ? ReplaceAll(Variable, " ", "_") : Variable;
@@ -238,8 +243,9 @@ std::string ModelRequestPath(TGridModel Model, const std::string& HourText, int 
 }
 
 std::array<TMapPoint2D, 2> NdfdSectorBounds(int SectorIndex) {
-  const TSectorBox& box =
-      SectorIndex >= 1 && SectorIndex <= 18 ? SectorBoxes[std::size_t(SectorIndex)] : SectorBoxes[0];
+  const TSectorBox& box = SectorIndex >= 1 && SectorIndex <= 18
+                              ? SectorBoxes[std::size_t(SectorIndex)]
+                              : SectorBoxes[0];
   return {TMapPoint2D{box.Lon1, box.Lat1}, TMapPoint2D{box.Lon2, box.Lat2}};
 }
 

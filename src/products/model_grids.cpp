@@ -93,7 +93,8 @@ std::string LowerCase(std::string Text) {
 
 // A GFS product that also appears among the analysis-hour products exists at hour 0.
 bool GfsProductAtHourZero(int ProductIndex) {
-  const std::string caption = LowerCase(IndexLine(IndexFile("gfs", "6hr_captions.dat"), ProductIndex));
+  const std::string caption =
+      LowerCase(IndexLine(IndexFile("gfs", "6hr_captions.dat"), ProductIndex));
   for (const std::string& line : TextLines(IndexFile("gfs", "0hr_captions.dat")))
     if (LowerCase(line) == caption)
       return true;
@@ -103,12 +104,13 @@ bool GfsProductAtHourZero(int ProductIndex) {
 std::string CacheFile(const std::string& Name) { return Links.CacheFolder + Name; }
 
 TGribMetadata DecodeMetadata(const std::string& GridFile, int Message, const std::string& Output) {
-  RunDegribProgram({GridFile, "-C", "-Met", "-msg", std::to_string(Message), "-Interp", "1",
-                    "-out", Output},
-                   {Output});
+  RunDegribProgram(
+      {GridFile, "-C", "-Met", "-msg", std::to_string(Message), "-Interp", "1", "-out", Output},
+      {Output});
   TGribMetadata meta = ParseGribMetadata(ReadTextFile(Output));
   if (meta.Nx <= 0 || meta.Ny <= 0)
-    throw EInOutError("Decoder failed: no grid in " + std::filesystem::path(GridFile).filename().string());
+    throw EInOutError("Decoder failed: no grid in " +
+                      std::filesystem::path(GridFile).filename().string());
   return meta;
 }
 
@@ -236,8 +238,8 @@ TGridLocations ModelGridLocations(const std::string& Model, int Columns, int Row
   std::error_code error;
   if (!std::filesystem::exists(index, error)) {
     const std::string csv = CacheFile(Model + "idx.csv");
-    RunDegribProgram({IndexFile(Model, "grid.bin"), "-C", "-msg", "all", "-nMet", "-Csv", "-out", csv},
-                     {csv});
+    RunDegribProgram(
+        {IndexFile(Model, "grid.bin"), "-C", "-msg", "all", "-nMet", "-Csv", "-out", csv}, {csv});
     ConvertCsvToGridLocations(csv, index, Columns, Rows);
     std::filesystem::remove(csv, error);
   }
@@ -282,12 +284,13 @@ TRunTime ModelRun(const TWeatherProductCategoryItem& Item, TGridModel Model) {
       return *run;
     throw EConvertError("'" + text + "' is not a model run");
   }
-  const TRunTime now = Links.NowUtc ? Links.NowUtc()
-                                    : std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const TRunTime now =
+      Links.NowUtc ? Links.NowUtc()
+                   : std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   switch (Model) {
-  case TGridModel::Nam: return NamRunTime(now);
-  case TGridModel::Rap: return RapRunTime(now);
-  case TGridModel::Gfs: break;
+    case TGridModel::Nam: return NamRunTime(now);
+    case TGridModel::Rap: return RapRunTime(now);
+    case TGridModel::Gfs: break;
   }
   return Links.GfsRunTime ? Links.GfsRunTime() : now;
 }
@@ -343,14 +346,15 @@ void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string variable = IndexLine(files.Variables, productIndex);
   std::string area;
   if (traits.Model == TGridModel::Gfs)
-    area = GfsAreaPart(SwitchSetting(Item, "customarea"), Setting(Item, "ca1X"), Setting(Item, "ca1Y"),
-                       Setting(Item, "ca2X"), Setting(Item, "ca2Y"), IntegerSetting(Item, "regionIdx"));
+    area = GfsAreaPart(SwitchSetting(Item, "customarea"), Setting(Item, "ca1X"),
+                       Setting(Item, "ca1Y"), Setting(Item, "ca2X"), Setting(Item, "ca2Y"),
+                       IntegerSetting(Item, "regionIdx"));
   const TRunTime run = ModelRun(Item, traits.Model);
   TFileDownloadRequestArray requests;
   for (int i = first, k = 0; i <= timeIndex; ++i, ++k) {
     TFileDownloadRequest request;
-    request.URL = ServiceUrl("nomads", ModelRequestPath(traits.Model, hours[std::size_t(i)], i, level,
-                                                        variable, area, run));
+    request.URL = ServiceUrl("nomads", ModelRequestPath(traits.Model, hours[std::size_t(i)], i,
+                                                        level, variable, area, run));
     request.LocalFile = single ? ModelGridFile(folder) : ModelFrameFile(folder, k);
     request.Visible = Call.Visible;
     requests.push_back(std::move(request));
@@ -368,7 +372,8 @@ int ApplyPaletteFile(const TWeatherProductCategoryItem& Item, const TModelFiles&
   std::error_code error;
   if (!SwitchSetting(Item, "autoSettings") || !std::filesystem::exists(Files.Palettes, error))
     return -1;
-  const TExplodeArray fields = Explode("|", IndexLine(Files.Palettes, IntegerSetting(Item, "productIdx")));
+  const TExplodeArray fields =
+      Explode("|", IndexLine(Files.Palettes, IntegerSetting(Item, "productIdx")));
   if (fields.size() < 2)
     return -1;
   WriteSetting(Call, "colorPal", fields[0]);
@@ -391,7 +396,8 @@ bool FullRangeFor(int Mode, const TWeatherProductCategoryItem& Item, int ItemInd
 }
 
 // Layer extents: GFS from the grid's corners, NAM and RAP from their fixed rectangles.
-void PlaceModelLayer(TModelGridLayer& Layer, const TModelTraits& Traits, const TGribMetadata& Meta) {
+void PlaceModelLayer(TModelGridLayer& Layer, const TModelTraits& Traits,
+                     const TGribMetadata& Meta) {
   if (Traits.Model != TGridModel::Gfs) {
     SetGeographicExtents(Layer, Traits.West, Traits.South, Traits.East, Traits.North);
     return;
@@ -448,7 +454,9 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     layer.FrameTimes.assign(std::size_t(n), layer.DataTime);
     for (int k = n - 1; k >= 0; --k) {
       if (!gfs && n > 1)
-        ShowStatus(Call, "Analyzing... (" + std::to_string(int(std::lround(100.0 * (n - 1 - k) / (n - 1)))) + "%)");
+        ShowStatus(Call, "Analyzing... (" +
+                             std::to_string(int(std::lround(100.0 * (n - 1 - k) / (n - 1)))) +
+                             "%)");
       if (k >= 1) {
         frames[std::size_t(k)] = DecodeMetadata(ModelFrameFile(folder, k), 0,
                                                 CacheFile("gribmeta" + std::to_string(k) + ".txt"));
@@ -460,9 +468,11 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     }
     Call.DataMinimum = minimum;
     Call.DataMaximum = maximum;
-    ApplyGridDisplay(Item, layer, nullptr, FullRangeFor(mode, Item, itemIndex, minimum, maximum), Call);
+    ApplyGridDisplay(Item, layer, nullptr, FullRangeFor(mode, Item, itemIndex, minimum, maximum),
+                     Call);
     for (int k = n - 1; k >= 0; --k) {
-      ShowStatus(Call, "Processing frame " + std::to_string(n - 1 - k) + " of " + std::to_string(n - 1));
+      ShowStatus(Call,
+                 "Processing frame " + std::to_string(n - 1 - k) + " of " + std::to_string(n - 1));
       // NAM and RAP frames all lie on the first file's grid.
       const TGribMetadata& grid = gfs ? frames[std::size_t(k)] : meta;
       DecodeData(ModelFrameFile(folder, k), 1);
@@ -480,7 +490,8 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (gfs) {
     PlaceContours(layer, nullptr);
   } else if (layer.DrawContours) {
-    const TGridLocations locations = ModelGridLocations(folder, traits.IndexColumns, traits.IndexRows);
+    const TGridLocations locations =
+        ModelGridLocations(folder, traits.IndexColumns, traits.IndexRows);
     PlaceContours(layer, &locations);
   }
   swap.Finish(Call);
@@ -544,7 +555,8 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   } else {
     layer.FrameTimes.assign(std::size_t(n), layer.DataTime);
     for (int k = n - 1; k >= 1; --k) {
-      const TGribMetadata frame = DecodeMetadata(gridFile, k, CacheFile("gribmeta" + std::to_string(k) + ".txt"));
+      const TGribMetadata frame =
+          DecodeMetadata(gridFile, k, CacheFile("gribmeta" + std::to_string(k) + ".txt"));
       layer.FrameTimes[std::size_t(n - k)] = frame.ValidTime();
       minimum = std::min(minimum, frame.Minimum);
       maximum = std::max(maximum, frame.Maximum);
@@ -553,9 +565,11 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   DecodeData(gridFile, 0);
   Call.DataMinimum = minimum;
   Call.DataMaximum = maximum;
-  ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), single ? BuiltInPalette("Simple Reflectivity") : nullptr,
-                       false, false, Call);
-  const double paletteMaximum = layer.Palette.Entries.empty() ? 0 : layer.Palette.Entries.back().Value;
+  ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1),
+                       single ? BuiltInPalette("Simple Reflectivity") : nullptr, false, false,
+                       Call);
+  const double paletteMaximum =
+      layer.Palette.Entries.empty() ? 0 : layer.Palette.Entries.back().Value;
   ShowAsData(layer, paletteMaximum);
   const TFrameRaster raster{true, false, scale, minimum, maximum, paletteMaximum};
   if (single) {
@@ -595,10 +609,11 @@ std::string ModelFrameFile(const std::string& Model, int Frame) {
 void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
   std::error_code error;
   const auto size = std::filesystem::file_size(FileName, error);
-  const std::uint64_t expected = std::uint64_t(std::max(Nx, 0)) * std::uint64_t(std::max(Ny, 0)) * 8;
+  const std::uint64_t expected =
+      std::uint64_t(std::max(Nx, 0)) * std::uint64_t(std::max(Ny, 0)) * 8;
   if (error || size != expected || expected == 0)
-    throw EInOutError("The grid index " + FileName + " does not fit a " + std::to_string(Nx) + " x " +
-                      std::to_string(Ny) + " grid");
+    throw EInOutError("The grid index " + FileName + " does not fit a " + std::to_string(Nx) +
+                      " x " + std::to_string(Ny) + " grid");
   std::ifstream file(FileName, std::ios::binary);
   std::vector<std::int32_t> values(std::size_t(expected / 4));
   file.read(reinterpret_cast<char*>(values.data()), std::streamsize(expected));

@@ -20,18 +20,18 @@ std::vector<TShipObservation> ShipObservations;
 
 const std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
 const std::array<std::string_view, 81> NonMetarProviders{
-    "ALL-MESO",  "ALL-HFMTR", "ASOS-HFM",  "OTHER-HFM",  "SAO",       "MARITIME",   "COOP",
-    "CRN",       "HCN",       "NEPP",      "UrbaNet",    "AFA",       "AIRNow",     "AKDOT",
-    "AK-Meso",   "APG",       "APRSWXNET", "ARLFRD",     "AWS",       "AWX",        "CA-Hydro",
-    "CAIC",      "CODOT",     "CO_E-470",  "DCNet",      "DEOS",      "EDW",        "DDMET",
-    "FL-Meso",   "FLDOT",     "GADOT",     "GLDNWS",     "GLOBE",     "GoMOOS",     "GPSMET",
-    "HADS",      "IADOT",     "IEM",       "INDOT",      "INTERNET",  "ITD",        "KYTC-RWIS",
-    "KSDOT",     "LCRA",      "LSU-JSU",   "MAP",        "MDDOT",     "MEDOT",      "MesoWest",
-    "MISC",      "MNDOT",     "MOComAgNet", "MQT-Meso",  "NC-ECONet", "NDDOT",      "NEDOR",
-    "NERRS",     "NHDOT",     "NJWxNet",   "NonFedAWOS", "NOS-NWLON", "NOS-PORTS",  "NVDOT",
-    "NWS-COOP",  "OHDOT",     "OK-Meso",   "PCDINPE",    "RAWS",      "RDMTR",      "SFWMD",
-    "UDFCD",     "VADOT",     "VTDOT",     "WIDOT",      "WT-Meso",   "WVDOT",      "WxFlow",
-    "WXforYou",  "WYDOT",     "UrbaNet",   "OTHER-MTR"};
+    "ALL-MESO", "ALL-HFMTR", "ASOS-HFM",   "OTHER-HFM",  "SAO",       "MARITIME",  "COOP",
+    "CRN",      "HCN",       "NEPP",       "UrbaNet",    "AFA",       "AIRNow",    "AKDOT",
+    "AK-Meso",  "APG",       "APRSWXNET",  "ARLFRD",     "AWS",       "AWX",       "CA-Hydro",
+    "CAIC",     "CODOT",     "CO_E-470",   "DCNet",      "DEOS",      "EDW",       "DDMET",
+    "FL-Meso",  "FLDOT",     "GADOT",      "GLDNWS",     "GLOBE",     "GoMOOS",    "GPSMET",
+    "HADS",     "IADOT",     "IEM",        "INDOT",      "INTERNET",  "ITD",       "KYTC-RWIS",
+    "KSDOT",    "LCRA",      "LSU-JSU",    "MAP",        "MDDOT",     "MEDOT",     "MesoWest",
+    "MISC",     "MNDOT",     "MOComAgNet", "MQT-Meso",   "NC-ECONet", "NDDOT",     "NEDOR",
+    "NERRS",    "NHDOT",     "NJWxNet",    "NonFedAWOS", "NOS-NWLON", "NOS-PORTS", "NVDOT",
+    "NWS-COOP", "OHDOT",     "OK-Meso",    "PCDINPE",    "RAWS",      "RDMTR",     "SFWMD",
+    "UDFCD",    "VADOT",     "VTDOT",      "WIDOT",      "WT-Meso",   "WVDOT",     "WxFlow",
+    "WXforYou", "WYDOT",     "UrbaNet",    "OTHER-MTR"};
 const std::array<std::string_view, 10> MetarVariables{"TD", "RH",  "ALTSE", "T",      "DD",
                                                       "FF", "LAT", "LON",   "FFGUST", "PRESWEA"};
 
@@ -72,7 +72,8 @@ std::string ReadWholeText(const std::string& FileName) {
 TD3DColor Opaque(TD3DColor Color) { return TripleToD3DColor(255, D3DColorToTriple(Color)); }
 
 TD3DColor TemperatureColor(double Value) {
-  return Links.TemperatureColor ? Opaque(Links.TemperatureColor(Value)) : ColorToD3DColor(White, 255);
+  return Links.TemperatureColor ? Opaque(Links.TemperatureColor(Value))
+                                : ColorToD3DColor(White, 255);
 }
 TD3DColor WindColor(double Mph) {
   return Links.WindSpeedColor ? Opaque(Links.WindSpeedColor(Mph * WindColourFactor))
@@ -115,7 +116,8 @@ std::string PlotNumber(const std::string& Format, double Value) {
   return text.empty() ? "0" : text;  // "#.#" hides every digit of 0
 }
 
-TShapeItem TextElement(const TMapPoint& P, std::string Text, TD3DColor Color, bool Missing, int Font) {
+TShapeItem TextElement(const TMapPoint& P, std::string Text, TD3DColor Color, bool Missing,
+                       int Font) {
   TShapeItem item = PointItem(P, TShapeItem::KindPoints, White, 1.0);
   item.HasLabel = true;
   item.Label.Text = std::move(Text);
@@ -126,8 +128,9 @@ TShapeItem TextElement(const TMapPoint& P, std::string Text, TD3DColor Color, bo
 }
 
 std::string WindTooltip(const TDMETAR& Station, double Mph) {
-  std::string text = Station.StationId + " at " + FormatDateTime(Station.Time) + " UTC\r\nWind: " +
-                     FormatFloat("0.0mph", Mph) + " (" + std::to_string(Station.WindDirection) + "\xB0)";
+  std::string text = Station.StationId + " at " + FormatDateTime(Station.Time) +
+                     " UTC\r\nWind: " + FormatFloat("0.0mph", Mph) + " (" +
+                     std::to_string(Station.WindDirection) + "\xB0)";
   if (Station.WindGust != MissingValue)
     text += "\r\nGust:" + FormatFloat("0.0mph", MpsToMph(Station.WindGust));
   return text;
@@ -151,10 +154,13 @@ TShapeObject StationPlot(const TDMETAR& s, const std::string& Format, int Font) 
   const bool chillShown = s.Temperature >= -45 && s.Temperature <= 45 && mph >= 3;
   const bool heatShown = s.Temperature >= 80 && heat >= 80 && s.Humidity != MissingValue;
   return {
-      TextElement(p, number(s.Temperature), FlooredColor(s.Temperature), s.Temperature == MissingValue, Font),
+      TextElement(p, number(s.Temperature), FlooredColor(s.Temperature),
+                  s.Temperature == MissingValue, Font),
       std::move(barb),
-      TextElement(p, number(s.DewPoint), FlooredColor(s.DewPoint), s.DewPoint == MissingValue, Font),
-      TextElement(p, number(s.Humidity) + "%", FlooredColor(s.Humidity), s.Humidity == MissingValue, Font),
+      TextElement(p, number(s.DewPoint), FlooredColor(s.DewPoint), s.DewPoint == MissingValue,
+                  Font),
+      TextElement(p, number(s.Humidity) + "%", FlooredColor(s.Humidity), s.Humidity == MissingValue,
+                  Font),
       TextElement(p, number(s.Altimeter), white, s.Altimeter == MissingValue, Font),
       TextElement(p, number(mph), WindColor(mph), noWind, Font),
       TextElement(p, number(gust), WindColor(gust), noGust, Font),
@@ -174,7 +180,8 @@ std::string DirectoryAddress() {
   if (!Links.StationAccount.empty()) {
     const std::size_t scheme = base.find("://");
     const std::size_t at = scheme == std::string::npos ? 0 : scheme + 3;
-    base.insert(at, EncodedText(Links.StationAccount) + ":" + EncodedText(Links.StationPassword) + "@");
+    base.insert(at,
+                EncodedText(Links.StationAccount) + ":" + EncodedText(Links.StationPassword) + "@");
   }
   return base + "/madisPublic1/cgi-bin/madisXmlPublicDir?";
 }
@@ -201,8 +208,8 @@ void BuildStations(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::string format = Setting(Item, "roundingFormat");
   if (format.empty())
     format = "#.#";
-  std::vector<TShapeObject> objects =
-      StationPlotObjects(ParseMetarCsv(ReadWholeText(Item.CacheFile)), format, StationPlotFont(Item));
+  std::vector<TShapeObject> objects = StationPlotObjects(
+      ParseMetarCsv(ReadWholeText(Item.CacheFile)), format, StationPlotFont(Item));
   LockRendering();
   layer.Objects = std::move(objects);
   UnlockRendering();
@@ -248,7 +255,8 @@ std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::s
     const std::string table = entry.path().string();
     if (!LowerCase(entry.path().filename().string()).ends_with(NameEnd))
       continue;
-    const std::string text = RunTableConverter(table, fs::path(table).replace_extension(".bdbf").string());
+    const std::string text =
+        RunTableConverter(table, fs::path(table).replace_extension(".bdbf").string());
     fs::remove(table, error);
     return text == "Error" ? std::string() : text;
   }
@@ -264,7 +272,9 @@ void OffsetRiverLabels(TMapShapeLayer& Layer) {
 }
 
 void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  InstallObject(Item, Call, RiverGaugeObject(ParseRiverGauges(ExtractedTable(Item, "national_shapefile_obs.dbf"))));
+  InstallObject(
+      Item, Call,
+      RiverGaugeObject(ParseRiverGauges(ExtractedTable(Item, "national_shapefile_obs.dbf"))));
   auto& layer = dynamic_cast<TMapShapeLayer&>(*Item.Layer);
   layer.PreDraw = [&layer] { OffsetRiverLabels(layer); };
   PresentProductLayer(Item, Call);
@@ -273,7 +283,9 @@ void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void BuildWinds(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const bool waterVapour = ProductItem % 2 == 0;
   if (fs::exists(Item.CacheFile))
-    InstallObject(Item, Call, SatelliteWindObject(ParseSatelliteWinds(ReadWholeText(Item.CacheFile)), waterVapour));
+    InstallObject(
+        Item, Call,
+        SatelliteWindObject(ParseSatelliteWinds(ReadWholeText(Item.CacheFile)), waterVapour));
   else
     ProductLayer<TMapShapeLayer>(Item, Call);
   PresentProductLayer(Item, Call);
@@ -298,14 +310,17 @@ void BuildFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void BuildEarthquakes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   double filter = 0;
   TryStrToFloat(Trim(Setting(Item, "Magnitude filter")), filter);
-  InstallObject(Item, Call, EarthquakeObject(ParseEarthquakes(ReadWholeText(Item.CacheFile)), filter, NowUTC()));
+  InstallObject(
+      Item, Call,
+      EarthquakeObject(ParseEarthquakes(ReadWholeText(Item.CacheFile)), filter, NowUTC()));
   Item.Layer->PreDraw = nullptr;
   PresentProductLayer(Item, Call);
 }
 
 }  // namespace
 
-void AppendQueryKeys(std::string& Query, std::string_view Key, std::span<const std::string_view> Names) {
+void AppendQueryKeys(std::string& Query, std::string_view Key,
+                     std::span<const std::string_view> Names) {
   for (const std::string_view name : Names)
     Query += "&" + std::string(Key) + "=" + std::string(name);
 }
@@ -313,18 +328,20 @@ void AppendQueryKeys(std::string& Query, std::string_view Key, std::span<const s
 void InstallObservationProducts(TObservationProductLinks NewLinks) {
   Links = std::move(NewLinks);
   RegisterProductBranch(SurfaceObservationsCategory, MetarItem, {RequestStations, BuildStations});
-  RegisterProductBranch(SurfaceObservationsCategory, NonMetarItem, {RequestStations, BuildStations});
+  RegisterProductBranch(SurfaceObservationsCategory, NonMetarItem,
+                        {RequestStations, BuildStations});
   RegisterProductBranch(SurfaceObservationsCategory, ShipItem, {RequestPlainFile, BuildShips});
   RegisterProductBranch(MiscellaneousCategory, RiverItem, {RequestPlainFile, BuildRiver});
   for (int item = 1; item <= 4; ++item)
     RegisterProductBranch(MiscellaneousCategory, item, {RequestPlainFile, BuildWinds});
   RegisterProductBranch(MiscellaneousCategory, FireItem, {RequestFire, BuildFire});
-  RegisterProductBranch(MiscellaneousCategory, EarthquakeItem, {RequestPlainFile, BuildEarthquakes});
+  RegisterProductBranch(MiscellaneousCategory, EarthquakeItem,
+                        {RequestPlainFile, BuildEarthquakes});
 }
 
 std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryItem& Item) {
-  std::string query = "/cgi-bin/textXmlRqt?rdr=" + EncodedText(DirectoryAddress()) + "&time=" +
-                      EncodedText(Trim(Setting(Item, "time")));
+  std::string query = "/cgi-bin/textXmlRqt?rdr=" + EncodedText(DirectoryAddress()) +
+                      "&time=" + EncodedText(Trim(Setting(Item, "time")));
   if (NonMetar) {
     const auto area = [&](std::string_view name) { return EncodedText(Trim(Setting(Item, name))); };
     query += "&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=" + area("ca2Y") +
@@ -333,8 +350,9 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
     AppendQueryKeys(query, "pvd", NonMetarProviders);
     AppendQueryKeys(query, "nvars", std::span(MetarVariables).first(9));
   } else {
-    query += "&minbck=-90&minfwd=0&recwin=3&dfltrsel=0&state=MA&latll=0.0&lonll=0.0&latur=90.0"
-             "&lonur=0.0&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=0&xml=2&csvmiss=0";
+    query +=
+        "&minbck=-90&minfwd=0&recwin=3&dfltrsel=0&state=MA&latll=0.0&lonll=0.0&latur=90.0"
+        "&lonur=0.0&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=0&xml=2&csvmiss=0";
     AppendQueryKeys(query, "pvd", MetarProviders);
     AppendQueryKeys(query, "nvars", MetarVariables);
   }
@@ -344,7 +362,8 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
 std::string FireDetectionsPath(int Year, int DayOfYear) {
   char day[8];
   std::snprintf(day, sizeof day, "%03d", std::clamp(DayOfYear, 0, 999));
-  return "/data/fireptdata/modis_fire_last7_" + std::to_string(Year) + "_" + day + "_conus_shapefile.zip";
+  return "/data/fireptdata/modis_fire_last7_" + std::to_string(Year) + "_" + day +
+         "_conus_shapefile.zip";
 }
 
 int WindBarbIndex(double Speed) {
@@ -406,7 +425,8 @@ TShapeObject RiverGaugeObject(const std::vector<TRiverGauge>& Gauges) {
   TShapeObject object;
   for (const TRiverGauge& gauge : Gauges) {
     const TColor color = RiverGaugeColor(gauge);
-    TShapeItem item = SpriteItem(GeoToMap(gauge.Longitude, gauge.Latitude), Links.RiverGaugeSprite, color, 8.0);
+    TShapeItem item =
+        SpriteItem(GeoToMap(gauge.Longitude, gauge.Latitude), Links.RiverGaugeSprite, color, 8.0);
     item.Tag = std::int32_t(color);
     item.HasLabel = false;
     item.Label.Text = gauge.Name + "\r\nObservation: " + gauge.Observed + gauge.Unit +
@@ -424,11 +444,13 @@ TShapeObject SatelliteWindObject(const std::vector<TSatelliteWind>& Winds, bool 
   for (const TSatelliteWind& wind : Winds) {
     if (wind.WaterVapour != WaterVapour)
       continue;
-    const TColor color = Links.TemperatureColor
-                             ? TripleToColor(D3DColorToTriple(Links.TemperatureColor(wind.Pressure - 200)))
-                             : White;
-    TShapeItem item = SpriteItem(GeoToMap(wind.Longitude, wind.Latitude),
-                                 Links.WindBarbSprites[std::size_t(WindBarbIndex(wind.Speed))], color, 1.0);
+    const TColor color =
+        Links.TemperatureColor
+            ? TripleToColor(D3DColorToTriple(Links.TemperatureColor(wind.Pressure - 200)))
+            : White;
+    TShapeItem item =
+        SpriteItem(GeoToMap(wind.Longitude, wind.Latitude),
+                   Links.WindBarbSprites[std::size_t(WindBarbIndex(wind.Speed))], color, 1.0);
     item.Rotation = wind.Direction;
     object.push_back(std::move(item));
   }
@@ -441,11 +463,12 @@ TShapeObject FireDetectionObject(const std::vector<TFireDetection>& Fires, bool 
   for (const TFireDetection& fire : Fires) {
     if (Past24Hours && std::abs(NowUtc - fire.Time) > 1)
       continue;
-    TShapeItem item = SpriteItem(GeoToMap(fire.Longitude, fire.Latitude), Links.FireSprite, White, 1.0);
+    TShapeItem item =
+        SpriteItem(GeoToMap(fire.Longitude, fire.Latitude), Links.FireSprite, White, 1.0);
     HoverText(item, "Time: " + FormatDateTime(fire.Time) + " GMT\r\nBrightness temperature (F): " +
                         FormatFloat("0.0", KelvinToFahrenheit(fire.BrightnessK)) +
-                        "\r\nSatellite source: " + fire.Satellite + "\r\nConfidence: " +
-                        fire.Confidence + "%");
+                        "\r\nSatellite source: " + fire.Satellite +
+                        "\r\nConfidence: " + fire.Confidence + "%");
     object.push_back(std::move(item));
   }
   return object;
@@ -470,9 +493,10 @@ TShapeObject EarthquakeObject(const std::vector<TEarthquake>& Quakes, double Mag
     const double ageMinutes = std::abs(NowUtc - quake.Time) * 24 * 60;
     TShapeItem item = SpriteItem(GeoToMap(quake.Longitude, quake.Latitude), Links.EarthquakeSprite,
                                  EarthquakeColor(ageMinutes), quake.Magnitude * 1.35 + 6);
-    HoverText(item, "Time: " + FormatDateTime(quake.Time) + " UTC\r\nMagnitude: " +
-                        FormatFloat("0.0", quake.Magnitude) + "\r\nDepth: " +
-                        FormatFloat("0.0", quake.Depth) + "\r\nNST: " + quake.StationCount);
+    HoverText(item, "Time: " + FormatDateTime(quake.Time) +
+                        " UTC\r\nMagnitude: " + FormatFloat("0.0", quake.Magnitude) +
+                        "\r\nDepth: " + FormatFloat("0.0", quake.Depth) +
+                        "\r\nNST: " + quake.StationCount);
     object.push_back(std::move(item));
   }
   return object;

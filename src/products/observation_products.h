@@ -25,10 +25,16 @@ inline constexpr int MetarItem = 0, NonMetarItem = 1, ShipItem = 2;
 
 // The ten station plot elements in the order of the "visIdx" setting and of the selector's
 // station-plot menu.
-inline constexpr std::array<const char*, 10> StationPlotElements{
-    "Air Temperature (F)", "Wind Barbs",     "Dew Point Temperature (F)", "Relative Humidity (%)",
-    "Altimeter Pressure (mb)", "Wind (mph)", "Wind Gust (mph)",           "Observed Weather",
-    "Wind Chill (F)",      "Heat Index (F)"};
+inline constexpr std::array<const char*, 10> StationPlotElements{"Air Temperature (F)",
+                                                                 "Wind Barbs",
+                                                                 "Dew Point Temperature (F)",
+                                                                 "Relative Humidity (%)",
+                                                                 "Altimeter Pressure (mb)",
+                                                                 "Wind (mph)",
+                                                                 "Wind Gust (mph)",
+                                                                 "Observed Weather",
+                                                                 "Wind Chill (F)",
+                                                                 "Heat Index (F)"};
 
 // The surface-observation service's providers and variables, in request order.
 extern const std::array<std::string_view, 2> MetarProviders;
@@ -36,7 +42,8 @@ extern const std::array<std::string_view, 81> NonMetarProviders;
 extern const std::array<std::string_view, 10> MetarVariables;
 
 // Appends "&Key=name" for every name.
-void AppendQueryKeys(std::string& Query, std::string_view Key, std::span<const std::string_view> Names);
+void AppendQueryKeys(std::string& Query, std::string_view Key,
+                     std::span<const std::string_view> Names);
 
 // The parsed ship reports, kept until the next ship build; shape object i of item 8/2's layer
 // belongs to report i.

@@ -82,7 +82,9 @@ std::optional<TDMETAR> MetarRecord(std::string_view Line, std::size_t s) {
   TDMETAR record;
   record.StationId = Trim(std::string(Columns(Line, s, 0, 10)));
   const auto time = DateAndTime(Columns(Line, s, 11, 10), Columns(Line, s, 22, 5));
-  const auto value = [&](std::size_t offset) { return Number(Columns(Line, s, offset, MetarValueWidth)); };
+  const auto value = [&](std::size_t offset) {
+    return Number(Columns(Line, s, offset, MetarValueWidth));
+  };
   const auto dew = value(51), humidity = value(65), altimeter = value(79), temperature = value(93),
              direction = value(107), speed = value(121), latitude = value(135),
              longitude = value(149), gust = value(163);
@@ -121,11 +123,11 @@ std::optional<TShipObservation> ShipRecord(const std::vector<std::string>& f) {
     }
   }
   std::string* const texts[] = {
-      &ship.WindDirection,     &ship.WindSpeed,       &ship.WindGust,       &ship.WaveHeight,
+      &ship.WindDirection,      &ship.WindSpeed,         &ship.WindGust,          &ship.WaveHeight,
       &ship.DominantWavePeriod, &ship.AverageWavePeriod, &ship.MeanWaveDirection, &ship.Pressure,
-      &ship.AirTemperature,    &ship.WaterTemperature, &ship.DewPoint,       &ship.Visibility,
-      &ship.PressureTrend,     &ship.CloudCover,      &ship.SwellHeight,    &ship.SwellPeriod,
-      &ship.SwellDirection,    &ship.Extra[0],        &ship.Extra[1],       &ship.Extra[2]};
+      &ship.AirTemperature,     &ship.WaterTemperature,  &ship.DewPoint,          &ship.Visibility,
+      &ship.PressureTrend,      &ship.CloudCover,        &ship.SwellHeight,       &ship.SwellPeriod,
+      &ship.SwellDirection,     &ship.Extra[0],          &ship.Extra[1],          &ship.Extra[2]};
   std::size_t field = 7;
   for (std::string* text : texts)
     *text = FieldOr(f, field++);
@@ -166,7 +168,8 @@ std::optional<TEarthquake> EarthquakeRecord(std::string_view Line) {
   const std::vector<std::string> parts = BlankSeparated(yearTime);
   if (monthDay.size() != 2 || parts.size() != 2)
     return std::nullopt;
-  const auto time = DateAndTime(MonthNumber(monthDay[0]) + "/" + monthDay[1] + "/" + parts[0], parts[1]);
+  const auto time =
+      DateAndTime(MonthNumber(monthDay[0]) + "/" + monthDay[1] + "/" + parts[0], parts[1]);
   if (!time)
     return std::nullopt;
   return TEarthquake{*longitude, *latitude, *magnitude, *depth, Trim(FieldOr(f, 10)), *time};
@@ -178,8 +181,8 @@ std::optional<TRiverGauge> GaugeRecord(std::string_view Line) {
   const auto latitude = Number(FieldOr(f, 3)), longitude = Number(FieldOr(f, 4));
   if (observed.empty() || !latitude || !longitude)
     return std::nullopt;
-  return TRiverGauge{*longitude, *latitude, Trim(FieldOr(f, 5)), Trim(FieldOr(f, 1)), observed,
-                     Trim(FieldOr(f, 9)), Trim(FieldOr(f, 11))};
+  return TRiverGauge{*longitude, *latitude,           Trim(FieldOr(f, 5)), Trim(FieldOr(f, 1)),
+                     observed,   Trim(FieldOr(f, 9)), Trim(FieldOr(f, 11))};
 }
 
 std::optional<TFireDetection> FireRecord(std::string_view Line) {
@@ -191,13 +194,19 @@ std::optional<TFireDetection> FireRecord(std::string_view Line) {
   if (!latitude || !longitude || !brightness || date.size() != 8 || hhmm.empty() || hhmm.size() > 4)
     return std::nullopt;
   hhmm.insert(0, 4 - hhmm.size(), '0');
-  const auto time = DateAndTime(date.substr(4, 2) + "/" + date.substr(6, 2) + "/" + date.substr(0, 4),
-                                hhmm.substr(0, 2) + ":" + hhmm.substr(2, 2));
+  const auto time =
+      DateAndTime(date.substr(4, 2) + "/" + date.substr(6, 2) + "/" + date.substr(0, 4),
+                  hhmm.substr(0, 2) + ":" + hhmm.substr(2, 2));
   if (!time)
     return std::nullopt;
   const std::string satellite = Trim(FieldOr(f, 13));
-  return TFireDetection{*longitude, *latitude, *time, *brightness,
-                        satellite == "T" ? "TERRA MODIS" : satellite == "A" ? "AQUA MODIS" : satellite,
+  return TFireDetection{*longitude,
+                        *latitude,
+                        *time,
+                        *brightness,
+                        satellite == "T"   ? "TERRA MODIS"
+                        : satellite == "A" ? "AQUA MODIS"
+                                           : satellite,
                         Trim(FieldOr(f, 14))};
 }
 
@@ -301,9 +310,9 @@ std::vector<TFireDetection> ParseFireDetections(std::string_view Table) {
 }
 
 std::string MonthNumber(const std::string& Name) {
-  static constexpr const char* Months[] = {"January", "February", "March",     "April",
-                                           "May",     "June",     "July",      "August",
-                                           "September", "October", "November", "December"};
+  static constexpr const char* Months[] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
   for (int m = 0; m < 12; ++m)
     if (Name == Months[m])
       return std::to_string(m + 1);

@@ -41,12 +41,12 @@ std::vector<TDMETAR> ParseMetarCsv(std::string_view Text);
 
 // One ship report; the values are the feed's texts, unchanged ("MM" for missing).
 struct TShipObservation {
-  TMapPoint Position;  // X longitude, Y latitude
-  TDateTime Time = 0;  // 0 when the date fields are no numbers
-  bool Latest = false; // from the same hour as the file's first report
-  std::string WindSpeed, WindDirection, WindGust, WaveHeight, DominantWavePeriod,
-      AverageWavePeriod, MeanWaveDirection, Pressure, AirTemperature, WaterTemperature, DewPoint,
-      Visibility, PressureTrend, CloudCover, SwellHeight, SwellPeriod, SwellDirection;
+  TMapPoint Position;   // X longitude, Y latitude
+  TDateTime Time = 0;   // 0 when the date fields are no numbers
+  bool Latest = false;  // from the same hour as the file's first report
+  std::string WindSpeed, WindDirection, WindGust, WaveHeight, DominantWavePeriod, AverageWavePeriod,
+      MeanWaveDirection, Pressure, AirTemperature, WaterTemperature, DewPoint, Visibility,
+      PressureTrend, CloudCover, SwellHeight, SwellPeriod, SwellDirection;
   std::array<std::string, 3> Extra;  // the columns after the swell direction
 };
 
@@ -93,9 +93,9 @@ TColor RiverGaugeColor(const TRiverGauge& Gauge);
 
 struct TFireDetection {
   double Longitude = 0, Latitude = 0;
-  TDateTime Time = 0;         // UTC
-  double BrightnessK = 0;     // kelvin
-  std::string Satellite;      // "TERRA MODIS", "AQUA MODIS" or the table's text
+  TDateTime Time = 0;      // UTC
+  double BrightnessK = 0;  // kelvin
+  std::string Satellite;   // "TERRA MODIS", "AQUA MODIS" or the table's text
   std::string Confidence;
 };
 

@@ -39,9 +39,8 @@ bool SameSource(const std::string& A, const std::string& B) {
 }
 
 bool IsDuplicate(const std::string& Source) {
-  return std::any_of(Placefiles.begin(), Placefiles.end(), [&](const auto& layer) {
-    return layer && SameSource(layer->Source, Source);
-  });
+  return std::any_of(Placefiles.begin(), Placefiles.end(),
+                     [&](const auto& layer) { return layer && SameSource(layer->Source, Source); });
 }
 
 // One icon or image file of a placefile layer, fetched on a thread of its own. Done runs when
@@ -74,8 +73,13 @@ class TPlacefileLoader final : public TDownloadThread {
 public:
   TPlacefileLoader(std::string Source, std::int32_t Slot, bool ShowErrors, bool Reload,
                    bool Visible, bool IgnoreDuplicate, bool Threaded)
-      : source_(std::move(Source)), slot_(Slot), showErrors_(ShowErrors), reload_(Reload),
-        visible_(Visible), ignoreDuplicate_(IgnoreDuplicate), threaded_(Threaded) {}
+      : source_(std::move(Source)),
+        slot_(Slot),
+        showErrors_(ShowErrors),
+        reload_(Reload),
+        visible_(Visible),
+        ignoreDuplicate_(IgnoreDuplicate),
+        threaded_(Threaded) {}
   ~TPlacefileLoader() override {
     Join();
     // The layer is released here, on the main thread that frees loaders, and no longer hands its
@@ -116,9 +120,7 @@ private:
       Work();
   }
 
-  bool StillInSlot() const {
-    return IsSlot(layer_->Slot) && Placefiles[layer_->Slot] == layer_;
-  }
+  bool StillInSlot() const { return IsSlot(layer_->Slot) && Placefiles[layer_->Slot] == layer_; }
 
   // Main thread: the duplicate test, the target slot and the new layer in it.
   bool Prepare() {

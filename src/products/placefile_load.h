@@ -23,7 +23,7 @@ extern std::vector<std::shared_ptr<TMapPlacefileLayer>> Placefiles;
 
 // What loading needs from the main window.
 struct TPlacefileLoadHooks {
-  std::function<std::string()> SelectedRadarSite;             // the site box's site id
+  std::function<std::string()> SelectedRadarSite;                // the site box's site id
   std::function<void(const std::string& Text)> SetDialogStatus;  // when the dialog exists
   std::function<void()> RefillLayerOrder;  // when the layer-order panel is visible
 };

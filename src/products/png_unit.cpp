@@ -83,7 +83,8 @@ void AllocPngRows() {
   PngImage.Image.assign(std::size_t(PngImage.Height) * PngImage.Width * PngImage.BytesPerPixel, 0);
   PngImage.Rows.resize(PngImage.Height);
   for (std::uint32_t y = 0; y < PngImage.Height; ++y)
-    PngImage.Rows[y] = PngImage.Image.data() + std::size_t(y) * PngImage.Width * PngImage.BytesPerPixel;
+    PngImage.Rows[y] =
+        PngImage.Image.data() + std::size_t(y) * PngImage.Width * PngImage.BytesPerPixel;
 }
 
 void ReadPngImage(const std::string& FileName) { ReadPng(FileName, TPngLayout::Overlay); }

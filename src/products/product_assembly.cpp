@@ -33,7 +33,8 @@ const TProductBranch* FindBranch(int category, int item) {
 }
 
 std::string LastUpdatedStatus() {
-  return "Last Updated " + QTime::currentTime().toString(QStringLiteral("h:mm:ss AP")).toStdString();
+  return "Last Updated " +
+         QTime::currentTime().toString(QStringLiteral("h:mm:ss AP")).toStdString();
 }
 
 // Entry steps shared by both phases.
@@ -107,9 +108,7 @@ void RegisterProductBranch(int category, int item, TProductBranch branch) {
   ProductBranches[{category, item}] = std::move(branch);
 }
 
-void ClearProductBranches() {
-  ProductBranches.clear();
-}
+void ClearProductBranches() { ProductBranches.clear(); }
 
 void InstallProductHost(TProductHost* host) {
   ProductHost = host;

@@ -33,8 +33,8 @@ inline constexpr const char* ProductFailedStatus = "Error: Data Source is Down";
 struct TProductCall {
   int Category = 0;
   int Item = 0;
-  bool Downloaded = false;  // false: request phase; true: build phase
-  bool Visible = false;     // the built layer is to be shown
+  bool Downloaded = false;    // false: request phase; true: build phase
+  bool Visible = false;       // the built layer is to be shown
   bool NoSiteChosen = false;  // a local-radar product had no site yet ("tagIdx" was "-1")
   bool KeepStatus = false;    // the finishing steps keep the branch's own status text
   bool NewLayer = false;      // the item had no layer before this build

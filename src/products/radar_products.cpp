@@ -26,9 +26,13 @@ constexpr double MosaicEast = -66.517937877, MosaicSouth = 21.652538063;
 
 // The built-in palette that the display settings take as the remapping palette of product p.
 const TColorPalette* ProductDataPalette(int product) {
-  static constexpr std::array<const char*, LocalProducts> Names{
-      "Simple Reflectivity", "Simple Reflectivity", "Simple Reflectivity", nullptr, nullptr,
-      "Simple One Hour Precipitation", "Simple Storm Total Precipitation"};
+  static constexpr std::array<const char*, LocalProducts> Names{"Simple Reflectivity",
+                                                                "Simple Reflectivity",
+                                                                "Simple Reflectivity",
+                                                                nullptr,
+                                                                nullptr,
+                                                                "Simple One Hour Precipitation",
+                                                                "Simple Storm Total Precipitation"};
   if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)])
     return nullptr;
   return BuiltInPalette(Names[std::size_t(product)]);
@@ -46,7 +50,8 @@ void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false, call);
+  ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false,
+                       call);
   layer.SetPaletteLegend();
   ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
@@ -58,8 +63,8 @@ std::string SiteName3(int site) { return RadarSites[std::size_t(site)].SiteId.su
 
 int CurrentSite(const TWeatherProductCategoryItem& item) {
   int site = -1;
-  return TryStrToInt(ItemSetting(item, "tagIdx"), site) && site >= 0 && site < RadarSiteCount
-             ? site : -1;
+  return TryStrToInt(ItemSetting(item, "tagIdx"), site) && site >= 0 && site < RadarSiteCount ? site
+                                                                                              : -1;
 }
 
 // Addresses and local files of every marked site of the product.
@@ -87,7 +92,8 @@ void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
   for (int t = 0; t < RadarSiteCount; ++t) {
     if (!LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
       continue;
-    TWeatherProductCategoryItem& site = (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
+    TWeatherProductCategoryItem& site =
+        (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
     if (!site.Layer)
       site.MapSlot = 0;
     const std::string name = SiteName3(t) + "_" + RadarProductCode(product);
@@ -122,7 +128,8 @@ TWorldFile SiteWorldFile(const std::string& imageFile) {
 
 void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProductCall& call) {
   const TImageProductLinks& links = ImageProductLinks();
-  TWeatherProductCategoryItem& site = (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
+  TWeatherProductCategoryItem& site =
+      (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
   links.WriteSetting(item.Settings, "tagIdx", std::to_string(t));
   QImage image = LoadGifImage(site.CacheFile);
   const TWorldFile world = SiteWorldFile(site.CacheFile);
@@ -163,7 +170,9 @@ void BuildLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
 }
 
 // The status page names a site's state by the colour of its cell.
-bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool Contains(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
 
 }  // namespace
 

@@ -41,7 +41,8 @@ bool IsWaterVapor(int item) { return item == 1 || item == 4; }
 
 // True when the item shows the service's fixed GeoTIFF.
 bool UsesGoesTiff(const TWeatherProductCategoryItem& item, int index) {
-  return index == 6 || index == 7 || (HasTiffChoice(index) && ItemSetting(item, "customarea") == "0");
+  return index == 6 || index == 7 ||
+         (HasTiffChoice(index) && ItemSetting(item, "customarea") == "0");
 }
 
 void SetBox(TMapImageLayer& layer, const TGeoBox& box) {
@@ -51,8 +52,8 @@ void SetBox(TMapImageLayer& layer, const TGeoBox& box) {
 const TColorPalette* SimpleReflectivity() { return BuiltInPalette("Simple Reflectivity"); }
 
 void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
-  DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, call.Item, call.Visible,
-               {}, false);
+  DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, call.Item, call.Visible, {},
+               false);
 }
 
 void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
@@ -61,8 +62,8 @@ void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) 
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(item, item, TTextureFilter::Linear, index == 2 ? SimpleReflectivity() : nullptr,
-                       false, false, call);
+  ApplyPaletteSettings(item, item, TTextureFilter::Linear,
+                       index == 2 ? SimpleReflectivity() : nullptr, false, false, call);
   if (index == 2)
     ConvertAndUpload(layer, ChooseTextureFilter(1), TTextureFilter::Linear);
   else if (index == 3)
@@ -86,10 +87,10 @@ void RequestGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
 
 TGeoBox GoesBox(const TWeatherProductCategoryItem& item, int index) {
   switch (index) {
-  case 6: return GoesEastTiffBox;
-  case 7: return GoesWestRgbBox;
-  case 8: return CaribbeanBox;
-  default: break;
+    case 6: return GoesEastTiffBox;
+    case 7: return GoesWestRgbBox;
+    case 8: return CaribbeanBox;
+    default: break;
   }
   if (UsesGoesTiff(item, index))
     return IsEast(index) ? GoesEastTiffBox : GoesWestTiffBox;
@@ -114,7 +115,8 @@ void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
   ApplyContourSettings(item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(item, item, TTextureFilter::Linear, SimpleReflectivity(), false, false, call);
+  ApplyPaletteSettings(item, item, TTextureFilter::Linear, SimpleReflectivity(), false, false,
+                       call);
   if (IsWaterVapor(index))
     layer.TransparentColors = {{0, 0, 0, 0, 1}, {100, 100, 100, 0, 1}};
   ConvertAndUpload(layer, ChooseTextureFilter(1), TTextureFilter::Linear);
@@ -133,8 +135,9 @@ std::string GoesBoundingBox(const TWeatherProductCategoryItem& Item, int ItemInd
 
 std::string GoesMapServicePath(int Item, const std::string& BoundingBox) {
   const auto i = std::size_t(Item);
-  return std::string("/cgi-bin/wms/goes/") + MapScripts[i] + "?VERSION=1.3.0&LAYERS=" +
-         MapLayers[i] + "&REQUEST=GetMap&CRS=CRS:84&BBOX=" + BoundingBox +
+  return std::string("/cgi-bin/wms/goes/") + MapScripts[i] +
+         "?VERSION=1.3.0&LAYERS=" + MapLayers[i] +
+         "&REQUEST=GetMap&CRS=CRS:84&BBOX=" + BoundingBox +
          "&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png";
 }
 

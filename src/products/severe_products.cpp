@@ -84,9 +84,9 @@ struct TKindStyle {
 
 TKindStyle KindStyle(const TWeatherProductCategoryItem& Item, std::uint8_t Kind) {
   switch (Kind) {
-  case 0: return {StormReportColors.Hail, SettingOn(Item, "Show Hail")};
-  case 1: return {StormReportColors.Tornado, SettingOn(Item, "Show Tornado")};
-  default: return {StormReportColors.Wind, SettingOn(Item, "Show Wind")};
+    case 0: return {StormReportColors.Hail, SettingOn(Item, "Show Hail")};
+    case 1: return {StormReportColors.Tornado, SettingOn(Item, "Show Tornado")};
+    default: return {StormReportColors.Wind, SettingOn(Item, "Show Wind")};
   }
 }
 
@@ -110,7 +110,9 @@ void StyleReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem
   }
 }
 
-std::string StormReportsFolder(const TWeatherProductCategoryItem& Item) { return Folder(Item.CacheFile); }
+std::string StormReportsFolder(const TWeatherProductCategoryItem& Item) {
+  return Folder(Item.CacheFile);
+}
 
 std::string RangeFile(const TWeatherProductCategoryItem& Item, std::size_t I) {
   return StormReportsFolder(Item) + "stormreports" + std::to_string(I) + ".dat";
@@ -187,7 +189,8 @@ void RequestOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (period < 0 || period > 2)
     period = 0;
   Item.URL = ServiceUrl("spc", "/products/outlook/KWNSPTSDY" + std::to_string(period + 1) + ".txt");
-  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, OutlooksItem, Call.Visible, {}, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, OutlooksItem, Call.Visible, {},
+               false);
 }
 
 void BuildOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -444,7 +447,8 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
 void InstallSevereProducts(TSevereProductLinks NewLinks) {
   Links = std::move(NewLinks);
   ResetStormReportMarkers();
-  RegisterProductBranch(SevereCategory, StormAttributesItem, {RequestStormAttributes, BuildStormAttributes});
+  RegisterProductBranch(SevereCategory, StormAttributesItem,
+                        {RequestStormAttributes, BuildStormAttributes});
   RegisterProductBranch(SevereCategory, StormReportsItem, {RequestStormReports, BuildStormReports});
   RegisterProductBranch(SevereCategory, OutlooksItem, {RequestOutlook, BuildOutlook});
   RegisterProductBranch(SevereCategory, DiscussionsItem, {RequestDiscussions, BuildDiscussions});
@@ -452,7 +456,8 @@ void InstallSevereProducts(TSevereProductLinks NewLinks) {
                         {RequestLocalStormReports, BuildLocalStormReports});
 }
 
-void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item, int Size) {
+void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item,
+                            int Size) {
   TShapeObject object(StormReports.size());
   for (TShapeItem& item : object) {
     item.Kind = TShapeItem::KindTriangleStrip;
@@ -471,7 +476,9 @@ void UpdateStormReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCatego
   StyleReportMarkers(Layer, Item, StormReportSettingsOf(Item).Size);
 }
 
-void ResetStormReportMarkers() { StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN(); }
+void ResetStormReportMarkers() {
+  StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN();
+}
 
 TStormReportSettings StormReportSettingsOf(const TWeatherProductCategoryItem& Item) {
   return {std::clamp(IntSetting(Item, "Size", 6), 1, 25), SettingOn(Item, "Show Hail"),
@@ -500,13 +507,20 @@ void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item) {
 
 TColorTriple OutlookLabelColor(const std::string& Label) {
   static const std::array<std::pair<const char*, TColorTriple>, 14> colours{{
-      {"TSTM", MakeColorTriple(180, 127, 0)}, {"5%", MakeColorTriple(180, 127, 0)},
-      {"SLGT", MakeColorTriple(0, 139, 0)},   {"2%", MakeColorTriple(0, 205, 49)},
-      {"15%", MakeColorTriple(16, 78, 139)},  {"25%", MakeColorTriple(255, 85, 0)},
-      {"45%", MakeColorTriple(255, 0, 255)},  {"MDT", MakeColorTriple(255, 0, 0)},
-      {"30%", MakeColorTriple(255, 0, 0)},    {"35%", MakeColorTriple(255, 0, 127)},
-      {"10%", MakeColorTriple(139, 71, 38)},  {"HIGH", MakeColorTriple(255, 0, 255)},
-      {"SIGN", MakeColorTriple(0, 178, 238)}, {"60%", MakeColorTriple(255, 255, 255)},
+      {"TSTM", MakeColorTriple(180, 127, 0)},
+      {"5%", MakeColorTriple(180, 127, 0)},
+      {"SLGT", MakeColorTriple(0, 139, 0)},
+      {"2%", MakeColorTriple(0, 205, 49)},
+      {"15%", MakeColorTriple(16, 78, 139)},
+      {"25%", MakeColorTriple(255, 85, 0)},
+      {"45%", MakeColorTriple(255, 0, 255)},
+      {"MDT", MakeColorTriple(255, 0, 0)},
+      {"30%", MakeColorTriple(255, 0, 0)},
+      {"35%", MakeColorTriple(255, 0, 127)},
+      {"10%", MakeColorTriple(139, 71, 38)},
+      {"HIGH", MakeColorTriple(255, 0, 255)},
+      {"SIGN", MakeColorTriple(0, 178, 238)},
+      {"60%", MakeColorTriple(255, 255, 255)},
   }};
   for (const auto& [label, colour] : colours)
     if (Label == label)
@@ -545,10 +559,22 @@ void BuildDiscussionsLayer(TMapShapeLayer& Layer, const std::string& Folder) {
 
 std::string LsrIconName(const std::string& Letter, const std::string& TypeText) {
   static const std::array<std::pair<const char*, const char*>, 17> icons{{
-      {"5", "FreezingRain"}, {"8", "FireIcon"},  {"A", "WindS"},      {"C", "FunnelCloud"},
-      {"D", "TstormWind"},   {"G", "TstormWind"}, {"M", "TstormWind"}, {"E", "Flood"},
-      {"F", "Flood"},        {"H", "Hail"},       {"N", "Wind"},       {"O", "Wind"},
-      {"R", "HeavyRain"},    {"s", "Sleet"},      {"T", "Tornado"},    {"Z", "Blizzard"},
+      {"5", "FreezingRain"},
+      {"8", "FireIcon"},
+      {"A", "WindS"},
+      {"C", "FunnelCloud"},
+      {"D", "TstormWind"},
+      {"G", "TstormWind"},
+      {"M", "TstormWind"},
+      {"E", "Flood"},
+      {"F", "Flood"},
+      {"H", "Hail"},
+      {"N", "Wind"},
+      {"O", "Wind"},
+      {"R", "HeavyRain"},
+      {"s", "Sleet"},
+      {"T", "Tornado"},
+      {"Z", "Blizzard"},
       {"L", "Lightning"},
   }};
   if (Letter == "S")
@@ -577,7 +603,8 @@ void BuildLocalStormReportsLayer(TMapShapeLayer& Layer, const std::string& Folde
   const std::string shp = Folder + "lsr_24hour.shp", dbf = Folder + "lsr_24hour.dbf";
   std::error_code error;
   if (fs::is_regular_file(shp, error) && fs::is_regular_file(dbf, error)) {
-    const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(shp.c_str(), "rb"), SHPClose);
+    const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(shp.c_str(), "rb"),
+                                                               SHPClose);
     const std::unique_ptr<DBFInfo, decltype(&DBFClose)> table(DBFOpen(dbf.c_str(), "rb"), DBFClose);
     if (shapes && table) {
       int count = 0;

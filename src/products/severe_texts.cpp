@@ -53,7 +53,8 @@ std::string Between(const std::string& Text, const std::string& Marker, const st
 }
 
 bool AllDigits(const std::string& Text) {
-  return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !Text.empty() &&
+         std::all_of(Text.begin(), Text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 std::string Field(const std::vector<std::string>& Fields, std::size_t Index) {
@@ -187,7 +188,8 @@ std::string StormReportDayPath(TDateTime Day, TDateTime Today) {
 }
 
 std::vector<TDateTime> StormReportRangeDays(TDateTime First, TDateTime Second) {
-  const double start = std::floor(std::min(First, Second)), end = std::floor(std::max(First, Second));
+  const double start = std::floor(std::min(First, Second)),
+               end = std::floor(std::max(First, Second));
   std::vector<TDateTime> days;
   for (double day = start; day <= end && days.size() < 366; day += 1)
     days.push_back(day);
@@ -369,9 +371,9 @@ bool LsrShown(const TLocalStormReport& Report, const TLsrFilter& Filter, TDateTi
 }
 
 std::string LsrHoverText(const TLocalStormReport& Report) {
-  return Report.TypeText + "\r\nMag: " + Report.MagnitudeText + "\r\nValid: " +
-         FormatDateTime(Report.Valid) + "\r\n" + Report.Place + "\r\n" + Report.County +
-         " county\r\nRemark: " + Report.Remark + "\r\nSource: " + Report.Source;
+  return Report.TypeText + "\r\nMag: " + Report.MagnitudeText +
+         "\r\nValid: " + FormatDateTime(Report.Valid) + "\r\n" + Report.Place + "\r\n" +
+         Report.County + " county\r\nRemark: " + Report.Remark + "\r\nSource: " + Report.Source;
 }
 
 }  // namespace sq

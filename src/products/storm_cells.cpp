@@ -116,7 +116,7 @@ double MilesBetween(const TMapPoint& MapA, const TMapPoint& MapB) {
 bool InsideTriangle(const TMapPoint2D& P, const TMapPoint2D& A, const TMapPoint2D& B,
                     const TMapPoint2D& C) {
   const double d1 = ScreenTurn(A, B, P), d2 = ScreenTurn(B, C, P), d3 = ScreenTurn(C, A, P);
-  const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+  const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
   return !(negative && positive);
 }
 
@@ -230,11 +230,13 @@ void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
   const std::size_t count = std::min(StormAttributes.size(), Layer.Objects.size());
   std::vector<TPoint> screen(count);
   for (std::size_t i = 0; i < count; ++i)
-    screen[i] = ScreenOfMapPoint(StormAttributes[i].MapPosition.X, StormAttributes[i].MapPosition.Y);
+    screen[i] =
+        ScreenOfMapPoint(StormAttributes[i].MapPosition.X, StormAttributes[i].MapPosition.Y);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
-      if (j == i || StormAttributes[i].Direction == "NEW" || StormAttributes[j].Direction == "NEW" ||
-          Layer.Objects[i].empty() || Layer.Objects[j].empty() ||
+      if (j == i || StormAttributes[i].Direction == "NEW" ||
+          StormAttributes[j].Direction == "NEW" || Layer.Objects[i].empty() ||
+          Layer.Objects[j].empty() ||
           !WithinTolerance(screen[i].X, screen[j].X, OverlapTolerance) ||
           !WithinTolerance(screen[i].Y, screen[j].Y, OverlapTolerance))
         continue;
@@ -249,7 +251,8 @@ void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
     }
   }
   for (std::size_t i = 0; i < count; ++i)
-    if (!Layer.Objects[i].empty() && (StormAttributes[i].ConeShown || StormAttributes[i].Tvs != "NONE"))
+    if (!Layer.Objects[i].empty() &&
+        (StormAttributes[i].ConeShown || StormAttributes[i].Tvs != "NONE"))
       Layer.Objects[i][0].Visible = true;
 }
 

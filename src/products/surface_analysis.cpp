@@ -67,7 +67,8 @@ bool AllDigits(std::string_view token) {
   return !token.empty();
 }
 
-void AddFront(const std::vector<std::string_view>& tokens, int keyword, TSurfaceAnalysis& analysis) {
+void AddFront(const std::vector<std::string_view>& tokens, int keyword,
+              TSurfaceAnalysis& analysis) {
   TCSAFront front;
   front.FrontType = keyword - FirstFrontKeyword;
   for (std::size_t t = 1; t < tokens.size(); ++t) {
@@ -135,7 +136,9 @@ TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, boo
 
 }  // namespace
 
-bool IsSurfaceAnalysisKeyword(std::string_view Line) { return SurfaceAnalysisKeywordIndex(Line) >= 0; }
+bool IsSurfaceAnalysisKeyword(std::string_view Line) {
+  return SurfaceAnalysisKeywordIndex(Line) >= 0;
+}
 
 int SurfaceAnalysisKeywordIndex(std::string_view Text) {
   for (int k = 0; k < int(std::size(SurfaceAnalysisKeywords)); ++k)
@@ -250,7 +253,8 @@ void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call)
 }  // namespace
 
 void RegisterSurfaceAnalysisProduct() {
-  RegisterProductBranch(AnalysisCategory, AnalysisItem, {RequestSurfaceAnalysis, BuildSurfaceAnalysis});
+  RegisterProductBranch(AnalysisCategory, AnalysisItem,
+                        {RequestSurfaceAnalysis, BuildSurfaceAnalysis});
 }
 
 }  // namespace sq

@@ -42,20 +42,18 @@ TColorTable MakePalette(const TIFD& ifd) {
     return table;
   }
   switch (ifd.BitsPerPixel) {
-  case 1:
-    return whiteIsZero ? TColorTable{Grey(255), Grey(0)} : TColorTable{Grey(0), Grey(255)};
-  case 4:
-    table.resize(16);
-    for (int c = 0; c < 16; ++c)
-      table[std::size_t(whiteIsZero ? 15 - c : c)] = Grey(16 * c + 15);
-    return table;
-  case 8:
-    table.resize(256);
-    for (int c = 0; c < 256; ++c)
-      table[std::size_t(whiteIsZero ? 255 - c : c)] = Grey(c);
-    return table;
-  default:
-    return table;
+    case 1: return whiteIsZero ? TColorTable{Grey(255), Grey(0)} : TColorTable{Grey(0), Grey(255)};
+    case 4:
+      table.resize(16);
+      for (int c = 0; c < 16; ++c)
+        table[std::size_t(whiteIsZero ? 15 - c : c)] = Grey(16 * c + 15);
+      return table;
+    case 8:
+      table.resize(256);
+      for (int c = 0; c < 256; ++c)
+        table[std::size_t(whiteIsZero ? 255 - c : c)] = Grey(c);
+      return table;
+    default: return table;
   }
 }
 
@@ -70,44 +68,41 @@ void ConvertRow(const TIFD& ifd, const TColorTable& palette, const std::uint8_t*
   const std::uint32_t width = ifd.ImageWidth;
   for (std::uint32_t x = 0; x < width; ++x, out += 3) {
     switch (ifd.BitsPerPixel) {
-    case 24:
-    case 32: {
-      const std::uint8_t* p = in + std::size_t(x) * (ifd.BitsPerPixel / 8);
-      out[0] = p[2];
-      out[1] = p[1];
-      out[2] = p[0];
-      continue;
-    }
-    case 8: {
-      const auto& c = palette[in[x]];
-      std::copy(c.begin(), c.end(), out);
-      continue;
-    }
-    case 4: {
-      const std::uint8_t byte = in[x / 2];
-      const auto& c = palette[x % 2 ? byte & 15 : byte >> 4];
-      std::copy(c.begin(), c.end(), out);
-      continue;
-    }
-    default: {
-      const auto& c = palette[(in[x / 8] >> (7 - x % 8)) & 1];
-      std::copy(c.begin(), c.end(), out);
-    }
+      case 24:
+      case 32: {
+        const std::uint8_t* p = in + std::size_t(x) * (ifd.BitsPerPixel / 8);
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+        continue;
+      }
+      case 8: {
+        const auto& c = palette[in[x]];
+        std::copy(c.begin(), c.end(), out);
+        continue;
+      }
+      case 4: {
+        const std::uint8_t byte = in[x / 2];
+        const auto& c = palette[x % 2 ? byte & 15 : byte >> 4];
+        std::copy(c.begin(), c.end(), out);
+        continue;
+      }
+      default: {
+        const auto& c = palette[(in[x / 8] >> (7 - x % 8)) & 1];
+        std::copy(c.begin(), c.end(), out);
+      }
     }
   }
 }
 
 bool SupportedDepth(const TIFD& ifd) {
   switch (ifd.BitsPerPixel) {
-  case 1:
-  case 4:
-  case 8:
-    return ifd.SamplesPerPixel == 1;
-  case 24:
-  case 32:
-    return ifd.BitsPerSample == 8;
-  default:
-    return false;
+    case 1:
+    case 4:
+    case 8: return ifd.SamplesPerPixel == 1;
+    case 24:
+    case 32: return ifd.BitsPerSample == 8;
+    default: return false;
   }
 }
 
@@ -129,9 +124,9 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
     buffer.resize(static_cast<std::size_t>(file.gcount()));
   }
   const std::span<const std::uint8_t> bytes(buffer);
-  const std::uint32_t first = bytes.size() >= 8 ? std::uint32_t(bytes[4] | bytes[5] << 8 |
-                                                                bytes[6] << 16 | bytes[7] << 24)
-                                                : 0;
+  const std::uint32_t first =
+      bytes.size() >= 8 ? std::uint32_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24)
+                        : 0;
   const TIFD ifd(bytes, first);
   const std::uint32_t width = ifd.ImageWidth, height = ifd.ImageLength;
   std::uint32_t rowsDone = 0;
@@ -154,7 +149,8 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
           const std::size_t at = offset + std::size_t(r) * rowBytes;
           if (y >= height || at > bytes.size() || bytes.size() - at < rowBytes)
             break;
-          std::copy_n(bytes.begin() + std::ptrdiff_t(at), rowBytes, rows.begin() + std::ptrdiff_t(y * rowBytes));
+          std::copy_n(bytes.begin() + std::ptrdiff_t(at), rowBytes,
+                      rows.begin() + std::ptrdiff_t(y * rowBytes));
           rowReady[y] = 1;
         }
       }
@@ -166,11 +162,12 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
         const std::size_t offset = ifd.StripOffsetTable[s];
         if (firstRow >= height || offset >= bytes.size())
           continue;
-        const std::size_t length = std::min<std::size_t>(ifd.StripByteCountTable[s], bytes.size() - offset);
+        const std::size_t length =
+            std::min<std::size_t>(ifd.StripByteCountTable[s], bytes.size() - offset);
         const std::size_t stripRows = std::min<std::size_t>(rowsPerStrip, height - firstRow);
-        const std::size_t written = lzw.Decode(
-            bytes.subspan(offset, length),
-            std::span(rows).subspan(firstRow * rowBytes, stripRows * rowBytes));
+        const std::size_t written =
+            lzw.Decode(bytes.subspan(offset, length),
+                       std::span(rows).subspan(firstRow * rowBytes, stripRows * rowBytes));
         for (std::size_t r = 0; r < written / rowBytes; ++r)
           rowReady[firstRow + r] = 1;
       }

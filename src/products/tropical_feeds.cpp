@@ -62,7 +62,8 @@ std::string StripTags(const std::string& Text) {
 }
 
 std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
+  for (std::size_t at = Text.find(From); at != std::string::npos;
+       at = Text.find(From, at + To.size()))
     Text.replace(at, From.size(), To);
   return Text;
 }
@@ -135,7 +136,8 @@ void AppendReconLines(const TExplodeArray& F, std::string& Text) {
     line("D-Value: " + field(5) + "M");
   else
     line("Extrapolated Surface Pressure: " +
-         (Missing(field(5), true) ? std::string() : FormatFloat("####.0", BulletinPressure(field(5)))) +
+         (Missing(field(5), true) ? std::string()
+                                  : FormatFloat("####.0", BulletinPressure(field(5)))) +
          "mb");
   line("Air Temperature: " + FormatFloat("###.0", CelsiusToFahrenheit(StrToFloat(field(6)) / 10)) +
        Degree + "F");
@@ -184,8 +186,9 @@ std::vector<TActiveCyclone> ParseCycloneIndex(const std::string& Xml, bool Atlan
       continue;
     }
     const std::string link = ChildText(item, "link");
-    items.push_back({ChildText(item, "title"),
-                     {ChildText(item, "title"), link.empty() ? ChildText(item, "description") : link}});
+    items.push_back(
+        {ChildText(item, "title"),
+         {ChildText(item, "title"), link.empty() ? ChildText(item, "description") : link}});
   }
   for (TActiveCyclone& cyclone : cyclones)
     for (const auto& [title, product] : items)

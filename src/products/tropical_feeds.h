@@ -21,11 +21,11 @@ struct TActiveCycloneTextProduct {
 
 // One active tropical system of the advisory indexes.
 struct TActiveCyclone {
-  std::string Code;      // lower-case basin letters, two-digit number and year: "al012013"
-  std::string Name;      // kind and name in capitals: "TROPICAL STORM ANDREA"
-  int FeedNumber = 0;    // 1..5, the storm's number in the advisory feeds; 0 unknown
-  int StormNumber = 0;   // the number of Code
-  bool Atlantic = false; // Atlantic (else eastern Pacific) product folder
+  std::string Code;       // lower-case basin letters, two-digit number and year: "al012013"
+  std::string Name;       // kind and name in capitals: "TROPICAL STORM ANDREA"
+  int FeedNumber = 0;     // 1..5, the storm's number in the advisory feeds; 0 unknown
+  int StormNumber = 0;    // the number of Code
+  bool Atlantic = false;  // Atlantic (else eastern Pacific) product folder
   std::vector<TActiveCycloneTextProduct> TextProducts;
 };
 

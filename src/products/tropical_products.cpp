@@ -54,7 +54,8 @@ void LoadPathSprites() {
   PathSprites.Depression = LoadPointSprite(folder + "td.png", Key, false, false);
   PathSprites.Storm = LoadPointSprite(folder + "ts.png", Key, true, false);
   for (std::size_t k = 0; k < PathSprites.Category.size(); ++k)
-    PathSprites.Category[k] = LoadPointSprite(folder + std::to_string(k + 1) + ".png", Key, false, false);
+    PathSprites.Category[k] =
+        LoadPointSprite(folder + std::to_string(k + 1) + ".png", Key, false, false);
   PathSprites.Loaded = true;
 }
 
@@ -68,7 +69,9 @@ int PathSpriteForWind(double Mph) {
   return PathSprites.Category[std::size_t(category)];
 }
 
-std::string Folder(const std::string& Relative) { return Links.CacheFolder + "tropical/" + Relative; }
+std::string Folder(const std::string& Relative) {
+  return Links.CacheFolder + "tropical/" + Relative;
+}
 
 TMapPoint2D MapPoint(double Longitude, double Latitude) {
   const TMapPoint p = GeoToMap(Longitude, Latitude);
@@ -87,8 +90,8 @@ TShapeItem MakeItem(std::uint8_t Kind, TColor Color, double Size, std::int32_t T
 }
 
 // A hidden point item whose label shows Text in Color, Pixels right of the point.
-TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag, const std::string& Text,
-                     double Pixels) {
+TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
+                     const std::string& Text, double Pixels) {
   TShapeItem item = MakeItem(TShapeItem::KindPoints, Color, 0, Tag);
   item.Visible = false;
   item.HasLabel = true;
@@ -115,13 +118,15 @@ std::vector<TExplodeArray> PlacedRecords(const std::vector<TExplodeArray>& Recor
   std::vector<TExplodeArray> placed;
   double value = 0;
   for (const TExplodeArray& record : Records)
-    if (TryStrToFloat(Field(record, Latitude), value) && TryStrToFloat(Field(record, Longitude), value))
+    if (TryStrToFloat(Field(record, Latitude), value) &&
+        TryStrToFloat(Field(record, Longitude), value))
       placed.push_back(record);
   return placed;
 }
 
 std::string PositionText(double Longitude, double Latitude) {
-  return "Position: " + (Links.FormatPosition ? Links.FormatPosition({Longitude, Latitude, 0}) : std::string());
+  return "Position: " +
+         (Links.FormatPosition ? Links.FormatPosition({Longitude, Latitude, 0}) : std::string());
 }
 
 std::string Joined(const std::vector<std::string>& Lines) {
@@ -141,8 +146,10 @@ bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
   std::error_code error;
   if (!fs::exists(table, error))
     return false;
-  const std::string shapes = RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
-  const std::string records = RunTableConverter(table.string(), fs::path(table).replace_extension(".bdbf").string());
+  const std::string shapes =
+      RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
+  const std::string records =
+      RunTableConverter(table.string(), fs::path(table).replace_extension(".bdbf").string());
   if (shapes == "Error" || records == "Error")
     return false;
   Shapes = ParseConvertedShapes(shapes);
@@ -153,7 +160,8 @@ bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
 std::vector<TExplodeArray> ConvertedTable(const std::string& TableFile) {
   if (TableFile.empty())
     return {};
-  const std::string text = RunTableConverter(TableFile, fs::path(TableFile).replace_extension(".bdbf").string());
+  const std::string text =
+      RunTableConverter(TableFile, fs::path(TableFile).replace_extension(".bdbf").string());
   return text == "Error" ? std::vector<TExplodeArray>() : TableRecords(text);
 }
 
@@ -182,7 +190,8 @@ void EnsureActiveCyclones() {
   if (ActiveCyclonesKnown)
     return;
   const std::string atlantic = Links.CacheFolder + "advat", pacific = Links.CacheFolder + "advep";
-  DownloadFiles({Request("/index-at.xml", atlantic, true), Request("/index-ep.xml", pacific, true)}, false);
+  DownloadFiles({Request("/index-at.xml", atlantic, true), Request("/index-ep.xml", pacific, true)},
+                false);
   SetActiveCyclones(ReadCycloneIndexes(atlantic, pacific));
 }
 
@@ -254,7 +263,8 @@ std::optional<TAdvisoryFix> DownloadAdvisoryFix(const TActiveCyclone& Cyclone) {
   const std::string file = Folder(Cyclone.Code + "_latest.advisory");
   std::error_code error;
   fs::remove(file, error);
-  DownloadFile(ServiceUrl("nhc", AdvisoryFeedPath(Cyclone)), file, false, -1, -1, true, nullptr, false);
+  DownloadFile(ServiceUrl("nhc", AdvisoryFeedPath(Cyclone)), file, false, -1, -1, true, nullptr,
+               false);
   return ParseAdvisoryFix(ReadTextFile(file));
 }
 
@@ -265,7 +275,8 @@ void BuildActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     const TActiveCyclone& cyclone = ActiveCyclones[i];
     const std::string folder = Folder("track/");
     ExtractInto(BestTrackArchive(cyclone), folder, "*pts.dbf");
-    const std::vector<TExplodeArray> track = ConvertedTable(FindSystemFile(folder, cyclone.Code, "pts.dbf"));
+    const std::vector<TExplodeArray> track =
+        ConvertedTable(FindSystemFile(folder, cyclone.Code, "pts.dbf"));
     objects.push_back(ActiveSystemObject(cyclone, int(i), track, DownloadAdvisoryFix(cyclone)));
   }
   InstallObjects(layer, std::move(objects));
@@ -298,9 +309,8 @@ void RequestForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) 
     return;  // no system chosen: nothing to fetch
   std::error_code error;
   fs::create_directories(Folder(""), error);
-  DownloadFile(ServiceUrl("nhc", ForecastPath(*cyclone)),
-               ForecastArchive(*cyclone), true, TropicalCategory, ForecastPathItem, Call.Visible,
-               nullptr, true);
+  DownloadFile(ServiceUrl("nhc", ForecastPath(*cyclone)), ForecastArchive(*cyclone), true,
+               TropicalCategory, ForecastPathItem, Call.Visible, nullptr, true);
 }
 
 void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -361,9 +371,11 @@ struct TRadiiSource {
 };
 
 const std::array<TRadiiSource, 3> RadiiSources{{
-    {WindHistoryItem, BestTrackPath, BestTrackArchive, "wind/history/", "*windswath*", "windswath.shp"},
+    {WindHistoryItem, BestTrackPath, BestTrackArchive, "wind/history/", "*windswath*",
+     "windswath.shp"},
     {WindRadiiItem, RadiiPath, RadiiArchive, "wind/radii/", "*initialradii*", "initialradii.shp"},
-    {ForecastRadiiItem, RadiiPath, RadiiArchive, "wind/radii/", "*forecastradii*", "forecastradii.shp"},
+    {ForecastRadiiItem, RadiiPath, RadiiArchive, "wind/radii/", "*forecastradii*",
+     "forecastradii.shp"},
 }};
 
 const TRadiiSource& RadiiSourceOf(int Item) {
@@ -380,9 +392,8 @@ void RequestWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TRadiiSource& source = RadiiSourceOf(Call.Item);
   std::error_code error;
   fs::create_directories(Folder(""), error);
-  DownloadFile(ServiceUrl("nhc", source.Path(*cyclone)),
-               source.Archive(*cyclone), true, TropicalCategory, Call.Item, Call.Visible,
-               nullptr, false);
+  DownloadFile(ServiceUrl("nhc", source.Path(*cyclone)), source.Archive(*cyclone), true,
+               TropicalCategory, Call.Item, Call.Visible, nullptr, false);
 }
 
 int ShadeAlphaSetting(const TWeatherProductCategoryItem& Item) {
@@ -403,7 +414,8 @@ void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     TConvertedShapes rings;
     std::vector<TExplodeArray> records;
     if (ConvertShapefile(FindSystemFile(folder, cyclone->Code, source.ShapeSuffix), rings, records))
-      objects = WindRadiiObjects(rings, records, Call.Item == ForecastRadiiItem, ShadeAlphaSetting(Item));
+      objects =
+          WindRadiiObjects(rings, records, Call.Item == ForecastRadiiItem, ShadeAlphaSetting(Item));
   }
   InstallObjects(layer, std::move(objects));
   PresentProductLayer(Item, Call);
@@ -414,7 +426,8 @@ void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void RequestItemFile(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
-  DownloadFile(Item.URL, Item.CacheFile, true, TropicalCategory, Call.Item, Call.Visible, nullptr, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, TropicalCategory, Call.Item, Call.Visible, nullptr,
+               false);
 }
 
 // The last polygon shapefile of the folder in name order (the outlook areas).
@@ -426,7 +439,8 @@ std::string OutlookAreasFile(const std::string& FolderName) {
       names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(name->c_str(), "rb"), SHPClose);
+    const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(name->c_str(), "rb"),
+                                                               SHPClose);
     int type = 0;
     if (shapes)
       SHPGetInfo(shapes.get(), nullptr, &type, nullptr, nullptr);
@@ -441,12 +455,14 @@ void BuildFormationOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call
   const std::string folder = Folder("two/");
   ExtractInto(Item.CacheFile, folder, "*");
   const std::string shapes = OutlookAreasFile(folder);
-  std::string table = shapes.empty() ? std::string() : fs::path(shapes).replace_extension(".dbf").string();
+  std::string table =
+      shapes.empty() ? std::string() : fs::path(shapes).replace_extension(".dbf").string();
   std::error_code error;
   if (!table.empty() && !fs::exists(table, error))
     table.clear();
-  InstallObjects(layer, shapes.empty() ? std::vector<TShapeObject>()
-                                       : FormationOutlookObjects(shapes, table, Links.OutlookLabelFont));
+  InstallObjects(layer, shapes.empty()
+                            ? std::vector<TShapeObject>()
+                            : FormationOutlookObjects(shapes, table, Links.OutlookLabelFont));
   PresentProductLayer(Item, Call);
 }
 
@@ -523,12 +539,16 @@ TColor OutlookColor(int Percent) {
 void InstallTropicalProducts(TTropicalProductLinks NewLinks) {
   Links = std::move(NewLinks);
   RegisterProductBranch(TropicalCategory, ReconItem, {RequestItemFile, BuildRecon});
-  RegisterProductBranch(TropicalCategory, ActiveSystemsItem, {RequestActiveSystems, BuildActiveSystems});
-  RegisterProductBranch(TropicalCategory, ForecastPathItem, {RequestForecastPath, BuildForecastPath});
+  RegisterProductBranch(TropicalCategory, ActiveSystemsItem,
+                        {RequestActiveSystems, BuildActiveSystems});
+  RegisterProductBranch(TropicalCategory, ForecastPathItem,
+                        {RequestForecastPath, BuildForecastPath});
   for (const TRadiiSource& source : RadiiSources)
     RegisterProductBranch(TropicalCategory, source.Item, {RequestWindRadii, BuildWindRadii});
-  RegisterProductBranch(TropicalCategory, TropicalWarningsItem, {RequestTropicalWarnings, BuildTropicalWarnings});
-  RegisterProductBranch(TropicalCategory, FormationOutlookItem, {RequestItemFile, BuildFormationOutlook});
+  RegisterProductBranch(TropicalCategory, TropicalWarningsItem,
+                        {RequestTropicalWarnings, BuildTropicalWarnings});
+  RegisterProductBranch(TropicalCategory, FormationOutlookItem,
+                        {RequestItemFile, BuildFormationOutlook});
   InstallInvestProducts();
 }
 
@@ -550,15 +570,14 @@ bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
   return true;
 }
 
-
 std::string FindSystemFile(const std::string& FolderName, const std::string& Code,
                            const std::string& Suffix) {
   std::string found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(FolderName, error)) {
     const std::string name = LowerCase(entry.path().filename().string());
-    if (entry.is_regular_file(error) && name.starts_with(LowerCase(Code)) && name.ends_with(Suffix) &&
-        (found.empty() || entry.path().string() > found))
+    if (entry.is_regular_file(error) && name.starts_with(LowerCase(Code)) &&
+        name.ends_with(Suffix) && (found.empty() || entry.path().string() > found))
       found = entry.path().string();
   }
   return found;
@@ -572,11 +591,12 @@ TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,
   line.Antialias = true;
   TShapeItem dots = MakeItem(TShapeItem::KindSprites, 0xFFFFFF, 5.0, -1);
   dots.SpriteIndex = RadarSiteTexture;
-  const bool depression = name.find("HURRICANE") == std::string::npos && name.find("STORM") == std::string::npos;
+  const bool depression =
+      name.find("HURRICANE") == std::string::npos && name.find("STORM") == std::string::npos;
   TShapeItem symbol = MakeItem(TShapeItem::KindSprites, 0xFFFFFF, 1.0, depression ? 0 : -2);
   symbol.SpriteIndex = name.find("HURRICANE") != std::string::npos ? HurricaneSprite
-                       : depression                                  ? DepressionSprite
-                                                                     : StormSprite;
+                       : depression                                ? DepressionSprite
+                                                                   : StormSprite;
   TShapeObject labels;
   for (const TExplodeArray& row : PlacedRecords(Track, 13, 14)) {
     const std::string kind = Field(row, 0);
@@ -590,22 +610,25 @@ TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,
     line.Points.push_back(p);
     dots.Points.push_back(p);
     symbol.Points = {p};
-    labels.push_back(LabelItem(
-        p, 0x00FF00, std::int32_t(labels.size() + 1),
-        Joined({FormatCycloneTitle(name, Field(row, 11), Field(row, 12), kind),
-                "As of " + Field(row, 2) + " " + Field(row, 3) + " " + Field(row, 4) + " " + Field(row, 5),
-                "Pressure: " + Field(row, 7) + "mb", TrackWindText(knots), PositionText(longitude, latitude)}),
-        LabelPixels));
+    labels.push_back(
+        LabelItem(p, 0x00FF00, std::int32_t(labels.size() + 1),
+                  Joined({FormatCycloneTitle(name, Field(row, 11), Field(row, 12), kind),
+                          "As of " + Field(row, 2) + " " + Field(row, 3) + " " + Field(row, 4) +
+                              " " + Field(row, 5),
+                          "Pressure: " + Field(row, 7) + "mb", TrackWindText(knots),
+                          PositionText(longitude, latitude)}),
+                  LabelPixels));
   }
   if (Fix) {
     const TMapPoint2D p = MapPoint(Fix->Position.X, Fix->Position.Y);
     line.Points.push_back(p);
     dots.Points.push_back(p);
     symbol.Points = {p};
-    labels.push_back(LabelItem(p, 0x00FF00, std::int32_t(labels.size() + 1),
-                               Joined({name, "As of latest advisory", "Pressure: " + Fix->Pressure,
-                                       "Wind: " + Fix->Wind, PositionText(Fix->Position.X, Fix->Position.Y)}),
-                               LabelPixels));
+    labels.push_back(
+        LabelItem(p, 0x00FF00, std::int32_t(labels.size() + 1),
+                  Joined({name, "As of latest advisory", "Pressure: " + Fix->Pressure,
+                          "Wind: " + Fix->Wind, PositionText(Fix->Position.X, Fix->Position.Y)}),
+                  LabelPixels));
   }
   TShapeObject object{std::move(line), std::move(dots), std::move(symbol)};
   std::move(labels.begin(), labels.end(), std::back_inserter(object));
@@ -622,7 +645,8 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
   TShapeObject positions;
   for (const TExplodeArray& row : PlacedRecords(Points, 7, 8)) {
     double knots = 0, gust = 0;
-    if (Field(row, 5) == "72" || !TryStrToFloat(Field(row, 11), knots) || !TryStrToFloat(Field(row, 12), gust))
+    if (Field(row, 5) == "72" || !TryStrToFloat(Field(row, 11), knots) ||
+        !TryStrToFloat(Field(row, 12), gust))
       continue;
     const double latitude = NumberField(row, 7), longitude = NumberField(row, 8);
     const TMapPoint2D p = MapPoint(longitude, latitude);
@@ -646,7 +670,8 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
         p, 0x00FFFF, std::int32_t(positions.size() / 2 + 1),
         Joined({FormatCycloneTitle(Cyclone.Name, Field(row, 11), std::to_string(category), ""),
                 "As of " + time, TrackWindText(knots),
-                "Gust: " + FormatFloat("###", KnotsToMph(gust)) + "mph (" + FormatFloat("###", gust) + " knots)",
+                "Gust: " + FormatFloat("###", KnotsToMph(gust)) + "mph (" +
+                    FormatFloat("###", gust) + " knots)",
                 PositionText(longitude, latitude)}),
         ForecastValuesPixels);
     values.Color = ColorToTriple(0x00FF00);
@@ -688,7 +713,8 @@ std::vector<TShapeObject> WindRadiiObjects(const TConvertedShapes& Rings,
   std::vector<TShapeObject> objects(2);
   for (std::size_t i = 0; i < Rings.Shapes.size(); ++i) {
     const TColor band = BandColor(i < Records.size() ? Field(Records[i], 0) : "");
-    TShapeItem colour = MakeItem(TShapeItem::KindPolyline, band, Closed ? 3.0 : 1.0, std::int32_t(band));
+    TShapeItem colour =
+        MakeItem(TShapeItem::KindPolyline, band, Closed ? 3.0 : 1.0, std::int32_t(band));
     colour.Antialias = Closed;
     colour.Points = MapPoints(Rings.Shapes[i]);
     if (Closed && !colour.Points.empty())
@@ -697,7 +723,8 @@ std::vector<TShapeObject> WindRadiiObjects(const TConvertedShapes& Rings,
     outline.Color = ColorToTriple(0);
     outline.Size += 3.0;
     if (ShadeAlpha >= 0 && outline.Points.size() >= 3)
-      outline.Fill = FilledRings({outline.Points}, TripleToD3DColor(std::uint8_t(ShadeAlpha), ColorToTriple(band)));
+      outline.Fill = FilledRings({outline.Points},
+                                 TripleToD3DColor(std::uint8_t(ShadeAlpha), ColorToTriple(band)));
     objects[0].push_back(std::move(outline));
     objects[1].push_back(std::move(colour));
   }
@@ -707,17 +734,19 @@ std::vector<TShapeObject> WindRadiiObjects(const TConvertedShapes& Rings,
 std::vector<TShapeObject> FormationOutlookObjects(const std::string& ShapeFile,
                                                   const std::string& TableFile, int LabelFont) {
   std::vector<TShapeObject> objects;
-  const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(ShapeFile.c_str(), "rb"), SHPClose);
+  const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(ShapeFile.c_str(), "rb"),
+                                                             SHPClose);
   if (!shapes)
     return objects;
   const std::unique_ptr<DBFInfo, decltype(&DBFClose)> table(
       TableFile.empty() ? nullptr : DBFOpen(TableFile.c_str(), "rb"), DBFClose);
-  const int records = table && DBFGetFieldCount(table.get()) > 0 ? DBFGetRecordCount(table.get()) : 0;
+  const int records =
+      table && DBFGetFieldCount(table.get()) > 0 ? DBFGetRecordCount(table.get()) : 0;
   int count = 0;
   SHPGetInfo(shapes.get(), &count, nullptr, nullptr, nullptr);
   for (int i = 0; i < count; ++i) {
-    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(SHPReadObject(shapes.get(), i),
-                                                                        SHPDestroyObject);
+    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(
+        SHPReadObject(shapes.get(), i), SHPDestroyObject);
     TShapeObject& object = objects.emplace_back();
     if (!shape || shape->nVertices == 0)
       continue;
@@ -734,7 +763,8 @@ std::vector<TShapeObject> FormationOutlookObjects(const std::string& ShapeFile,
       const int first = shape->nParts > 0 ? shape->panPartStart[part] : 0;
       const int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
       std::vector<TMapPoint2D>& ring = rings.emplace_back();
-      for (int v = std::clamp(first, 0, shape->nVertices); v < std::clamp(end, 0, shape->nVertices); ++v)
+      for (int v = std::clamp(first, 0, shape->nVertices); v < std::clamp(end, 0, shape->nVertices);
+           ++v)
         ring.push_back(MapPoint(shape->padfX[v], shape->padfY[v]));
     }
     for (std::vector<TMapPoint2D>& ring : rings) {
@@ -748,7 +778,8 @@ std::vector<TShapeObject> FormationOutlookObjects(const std::string& ShapeFile,
     first.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
     first.Label.Style = 1;
     first.Label.FontIndex = LabelFont;
-    const TMapPoint centre = GeoToMap((shape->dfXMin + shape->dfXMax) / 2, (shape->dfYMin + shape->dfYMax) / 2);
+    const TMapPoint centre =
+        GeoToMap((shape->dfXMin + shape->dfXMax) / 2, (shape->dfYMin + shape->dfYMax) / 2);
     first.Label.X = centre.X;
     first.Label.Y = centre.Y;
     if (table) {

@@ -97,7 +97,9 @@ struct TGeoBox {
     South = std::min(South, Y);
     North = std::max(North, Y);
   }
-  TMapPoint CentreOnMap() const { return GeoToMap(West + (East - West) / 2, South + (North - South) / 2); }
+  TMapPoint CentreOnMap() const {
+    return GeoToMap(West + (East - West) / 2, South + (North - South) / 2);
+  }
 };
 
 TGeoBox BoxOf(const std::vector<TMapPoint>& Corners) {
@@ -135,11 +137,11 @@ std::shared_ptr<TPolygonTesselator> FilledOutline(const std::vector<TMapPoint2D>
 
 TColor WarningKindColor(std::uint8_t Kind, TColor StatementColor) {
   switch (Kind) {
-  case TornadoWarning: return 0x0000FF;
-  case SevereThunderstormWarning: return 0x00FFFF;
-  case FlashFloodWarning: return 0x00FF00;
-  case SpecialMarineWarning: return 0xFF0000;
-  default: return StatementColor;
+    case TornadoWarning: return 0x0000FF;
+    case SevereThunderstormWarning: return 0x00FFFF;
+    case FlashFloodWarning: return 0x00FF00;
+    case SpecialMarineWarning: return 0xFF0000;
+    default: return StatementColor;
   }
 }
 
@@ -202,10 +204,10 @@ void OffsetWatchLabels(TMapShapeLayer& Layer) {
 
 std::uint8_t CountyItemKind(std::uint8_t PrimitiveType) {
   switch (PrimitiveType) {
-  case 4: return TShapeItem::KindTriangleList;
-  case 5: return TShapeItem::KindTriangleStrip;
-  case 6: return TShapeItem::KindTriangleFan;
-  default: return TShapeItem::KindPolyline;
+    case 4: return TShapeItem::KindTriangleList;
+    case 5: return TShapeItem::KindTriangleStrip;
+    case 6: return TShapeItem::KindTriangleFan;
+    default: return TShapeItem::KindPolyline;
   }
 }
 
@@ -279,15 +281,20 @@ public:
     advisories_ = std::move(Advisories);
     thread_ = std::thread([this, folder = std::move(Folder), color = std::move(Color)] {
       const int count = int(advisories_.size());
-      result_ = LoadCountyObjects(advisories_, folder, color, [&](int n) {
-        RunOnMainThread([&] { SetStatus(CountyAdvisoriesItem, CountiesProgressText(n, count)); },
-                        &cancel_);
-      }, &cancel_);
+      result_ = LoadCountyObjects(
+          advisories_, folder, color,
+          [&](int n) {
+            RunOnMainThread(
+                [&] { SetStatus(CountyAdvisoriesItem, CountiesProgressText(n, count)); }, &cancel_);
+          },
+          &cancel_);
       done_ = true;
-      RunOnMainThread([] {
-        if (Links.CountiesLoaderRunning)
-          Links.CountiesLoaderRunning(false);
-      }, &cancel_);
+      RunOnMainThread(
+          [] {
+            if (Links.CountiesLoaderRunning)
+              Links.CountiesLoaderRunning(false);
+          },
+          &cancel_);
     });
   }
 
@@ -353,8 +360,9 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (SettingOn(Item, LegacyMode)) {
     TFileDownloadRequestArray requests;
     for (const char* extension : {".shp", ".shx", ".dbf"})
-      requests.push_back(Request(ServiceUrl("gis", std::string("/regsci/gis/shapefiles/allwarn") + extension),
-                                 folder + "warnings" + extension, Call.Visible));
+      requests.push_back(
+          Request(ServiceUrl("gis", std::string("/regsci/gis/shapefiles/allwarn") + extension),
+                  folder + "warnings" + extension, Call.Visible));
     StartBatch(std::move(requests), WarningsItem);
     return;
   }
@@ -366,7 +374,8 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     const std::string file = folder + "w" + std::to_string(k) + ".txt";
     if (wholeArchive)
       fs::remove(file, error);
-    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file, Call.Visible));
+    requests.push_back(Request(ServiceUrl("warnings", WarningsArchivePath(AddHours(now, -k))), file,
+                               Call.Visible));
   }
   const std::string indexFile = Item.CacheFile + "warnings_index";
   if (Links.WarningsIndexRequested && Links.WarningsIndexRequested() && FreshIndex(indexFile)) {
@@ -394,7 +403,9 @@ void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
                         ? LoadLegacyWarnings(WarningsFolder(Item), clock)
                         : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
   BuildWarningsLayer(layer, PolygonWarnings, 0, Links.WarningLabelFont);
-  layer.PreDraw = [&layer] { ExpirePolygons(layer, PolygonWarnings, WarningsExpiryPeriod, NowUTC()); };
+  layer.PreDraw = [&layer] {
+    ExpirePolygons(layer, PolygonWarnings, WarningsExpiryPeriod, NowUTC());
+  };
   Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
   PresentProductLayer(Item, Call);
 }
@@ -477,7 +488,8 @@ void BuildCounties(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  SignificantWeatherAdvisories = ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
+  SignificantWeatherAdvisories =
+      ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
   BuildWarningsLayer(layer, SignificantWeatherAdvisories, ColorSetting(Item, "Color"),
                      Links.WarningLabelFont);
   layer.PreDraw = [&layer] {
@@ -499,7 +511,8 @@ void InstallWarningProducts(TWarningProductLinks NewLinks) {
 std::string WarningsArchivePath(TDateTime Hour) {
   const TCivilTime t = DecodeCivilTime(Hour);
   const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  return "/warnings_" + std::to_string(t.Year) + two(t.Month) + two(t.Day) + "_" + two(t.Hour) + ".txt";
+  return "/warnings_" + std::to_string(t.Year) + two(t.Month) + two(t.Day) + "_" + two(t.Hour) +
+         ".txt";
 }
 
 bool WarningsIndexLists(const std::string& Listing, const std::string& ArchivePath) {
@@ -608,8 +621,8 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
       continue;
     const TPolygonWatch& watch = PolygonWatches[i];
     const TColorTriple color = ColorToTriple(WatchColor(Item, watch.Kind));
-    const bool shown = SettingOn(Item, watch.Kind == 1 ? "Show Severe Thunderstorm Watches"
-                                                        : "Show Tornado Watches");
+    const bool shown = SettingOn(
+        Item, watch.Kind == 1 ? "Show Severe Thunderstorm Watches" : "Show Tornado Watches");
     for (TShapeItem& item : object) {
       item.Color = color;
       item.Visible = shown;

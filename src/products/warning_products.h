@@ -20,7 +20,8 @@
 namespace sq {
 
 inline constexpr int WarningsCategory = 2;
-inline constexpr int WatchesItem = 0, WarningsItem = 1, CountyAdvisoriesItem = 2, StatementsItem = 3;
+inline constexpr int WatchesItem = 0, WarningsItem = 1, CountyAdvisoriesItem = 2,
+                     StatementsItem = 3;
 
 // The product lists, each refilled whole by its item's build phase. Shape object i of a layer
 // belongs to record i of its list (county advisories: one object per county outline).

@@ -15,8 +15,8 @@ const std::string LineEnd = "\r\n";
 const std::string LatLonMark = "LAT...LON";
 const std::string StatementSeparator = std::string(57, '-');
 constexpr char StartOfProduct = '\x01';
-constexpr std::size_t StatementLine = 3;  // the product code line ("SVSOAX")
-constexpr std::size_t VtecTimeLength = 12;      // yymmddThhnnZ
+constexpr std::size_t StatementLine = 3;                   // the product code line ("SVSOAX")
+constexpr std::size_t VtecTimeLength = 12;                 // yymmddThhnnZ
 constexpr std::size_t OfficeColumn = 7, OfficeLength = 8;  // "KOAX.SV." of the VTEC line
 
 bool Contains(const std::string& Text, const std::string& Part) {
@@ -66,7 +66,8 @@ std::string VtecKey(const std::string& Head) {
       Trim(lastBreak == std::string::npos ? Head : Head.substr(lastBreak + 1));
   if (lastLine.size() < OfficeColumn + OfficeLength)
     throw EConvertError("Short VTEC line");
-  return Trim(std::string(event.rbegin(), event.rend())) + lastLine.substr(OfficeColumn, OfficeLength);
+  return Trim(std::string(event.rbegin(), event.rend())) +
+         lastLine.substr(OfficeColumn, OfficeLength);
 }
 
 // The kind by the first phenomenon code the product names; false when it names none.
@@ -159,8 +160,9 @@ TDateTime ZoneLineEndTime(const TExplodeArray& Lines, const TFeedClock& Clock) {
   constexpr std::size_t ZoneLine = 8;
   if (Lines.size() <= ZoneLine)
     throw EConvertError("No zone line");
-  const std::string& line =
-      Trim(Lines[ZoneLine]).empty() && Lines.size() > ZoneLine + 1 ? Lines[ZoneLine + 1] : Lines[ZoneLine];
+  const std::string& line = Trim(Lines[ZoneLine]).empty() && Lines.size() > ZoneLine + 1
+                                ? Lines[ZoneLine + 1]
+                                : Lines[ZoneLine];
   const TExplodeArray pieces = Explode("-", line);
   if (pieces.size() < 2)
     throw EConvertError("No end time on the zone line");
@@ -181,11 +183,11 @@ TDateTime ZoneLineEndTime(const TExplodeArray& Lines, const TFeedClock& Clock) {
 
 std::string WarningKindName(std::uint8_t Kind) {
   switch (Kind) {
-  case TornadoWarning: return "Tornado Warning";
-  case SevereThunderstormWarning: return "Severe Thunderstorm Warning";
-  case FlashFloodWarning: return "Flash Flood Warning";
-  case SpecialMarineWarning: return "Special Marine Warning";
-  default: return "Significant Weather Advisory";
+    case TornadoWarning: return "Tornado Warning";
+    case SevereThunderstormWarning: return "Severe Thunderstorm Warning";
+    case FlashFloodWarning: return "Flash Flood Warning";
+    case SpecialMarineWarning: return "Special Marine Warning";
+    default: return "Significant Weather Advisory";
   }
 }
 
@@ -194,8 +196,8 @@ bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
 std::string ExtractLatLonNumbers(const std::string& Text) {
   const auto isSpace = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
   const auto first = std::find_if(Text.begin(), Text.end(), IsDigitChar);
-  const auto last = std::find_if(first, Text.end(),
-                                 [&](char c) { return !IsDigitChar(c) && !isSpace(c); });
+  const auto last =
+      std::find_if(first, Text.end(), [&](char c) { return !IsDigitChar(c) && !isSpace(c); });
   std::string result;
   bool gap = false;
   for (auto c = first; c != last; ++c) {
@@ -244,7 +246,8 @@ std::string NormalizeLineEnds(const std::string& Text) {
 
 std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
                                                const TFeedClock& Clock) {
-  const TExplodeArray products = Explode(std::string(1, StartOfProduct), NormalizeLineEnds(JoinedTexts));
+  const TExplodeArray products =
+      Explode(std::string(1, StartOfProduct), NormalizeLineEnds(JoinedTexts));
   std::vector<TPolygonWarning> warnings;
   for (const std::string& product : products) {
     if (!IsWarningProduct(product))
@@ -268,8 +271,8 @@ std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const 
   const std::size_t pre = text.find("<pre>");
   // The page's text starts after "<pre>" and the line break that follows it.
   const std::size_t start = pre == std::string::npos ? 5 : pre + 6;
-  TExplodeArray blocks =
-      Explode("</pre>" + LineEnd + "<hr>" + LineEnd + "<pre>", start < text.size() ? text.substr(start) : "");
+  TExplodeArray blocks = Explode("</pre>" + LineEnd + "<hr>" + LineEnd + "<pre>",
+                                 start < text.size() ? text.substr(start) : "");
   std::string& last = blocks.back();
   if (const std::size_t end = last.find("$$"); end != std::string::npos)
     last.resize(end + 2);
@@ -305,7 +308,8 @@ TDateTime NearestTimeOfDay(int Hour, int Minute, TDateTime NowUtc) {
 
 }  // namespace
 
-std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock) {
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder,
+                                                const TFeedClock& Clock) {
   std::vector<TPolygonWarning> warnings;
   const std::string shp = Folder + "warnings.shp", dbf = Folder + "warnings.dbf";
   std::error_code error;
@@ -325,14 +329,14 @@ std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const
     return value ? value : "";
   };
   for (int i = 0; i < count; ++i) {
-    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(SHPReadObject(shapes.get(), i),
-                                                                        SHPDestroyObject);
+    const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(
+        SHPReadObject(shapes.get(), i), SHPDestroyObject);
     TPolygonWarning& warning = warnings.emplace_back();
     if (shape)
       for (int v = 0; v < shape->nVertices; ++v)
         warning.Points.push_back({shape->padfX[v], shape->padfY[v], 0});
     const std::string kind = field(i, 3);
-    warning.Kind = kind == "SMW" ? SpecialMarineWarning
+    warning.Kind = kind == "SMW"   ? SpecialMarineWarning
                    : kind == "FFW" ? FlashFloodWarning
                    : kind == "SVR" ? SevereThunderstormWarning
                                    : TornadoWarning;

@@ -21,14 +21,16 @@ std::vector<TMapPoint> OutlineCorners(const std::string& Outline) {
       continue;
     const TExplodeArray parts = Explode(", ", piece);
     double latitude = 0, longitude = 0;
-    if (parts.size() >= 2 && TryStrToFloat(parts[0], latitude) && TryStrToFloat(parts[1], longitude))
+    if (parts.size() >= 2 && TryStrToFloat(parts[0], latitude) &&
+        TryStrToFloat(parts[1], longitude))
       corners.push_back({longitude, latitude, 0});
   }
   return corners;
 }
 
 std::string LocalFeedTime(const std::string& UnixSeconds, const TFeedClock& Clock) {
-  return FormatDateTime(AddHours(UnixSecondsToDateTime(StrToInt64(Trim(UnixSeconds))), Clock.OffsetHours));
+  return FormatDateTime(
+      AddHours(UnixSecondsToDateTime(StrToInt64(Trim(UnixSeconds))), Clock.OffsetHours));
 }
 
 void ReadFeedWatch(const pugi::xml_node& Node, TPolygonWatch& Watch, const TFeedClock& Clock) {
@@ -96,7 +98,8 @@ std::vector<TMapPoint> BulletinCorners(const std::string& Line) {
     std::string longitudeText = parts.size() >= 2 ? parts[1] : std::string();
     std::erase(longitudeText, ';');
     int latitude = 0, longitude = 0;
-    if (parts.size() >= 2 && TryStrToInt(parts[0], latitude) && TryStrToInt(longitudeText, longitude))
+    if (parts.size() >= 2 && TryStrToInt(parts[0], latitude) &&
+        TryStrToInt(longitudeText, longitude))
       corners.push_back({-longitude / 100.0, latitude / 100.0, 0});
   }
   return corners;
@@ -125,7 +128,8 @@ std::vector<TPolygonWatch> ParseWatchBulletin(const std::string& Text, const TFe
   const TExplodeArray lines = Explode("\r\n", NormalizeLineEnds(Text));
   std::vector<TPolygonWatch> watches;
   constexpr std::size_t FirstHeader = 3;
-  if (lines.size() <= FirstHeader || UpperCase(Trim(lines[FirstHeader])) == "NO WATCHES CURRENTLY ACTIVE")
+  if (lines.size() <= FirstHeader ||
+      UpperCase(Trim(lines[FirstHeader])) == "NO WATCHES CURRENTLY ACTIVE")
     return watches;
   for (std::size_t i = FirstHeader; i < lines.size(); ++i) {
     if (lines[i].empty())

@@ -14,10 +14,10 @@
 namespace sq {
 
 struct TPolygonWatch {
-  std::string Title;        // "Tornado Watch #12", "PDS Severe T-Strm Watch #13", ...
-  std::string IssuedText;   // effective time, local
-  std::string ExpiresText;  // expiry time, local
-  std::uint8_t Kind = 0;    // 0 tornado watch, 1 severe thunderstorm watch
+  std::string Title;              // "Tornado Watch #12", "PDS Severe T-Strm Watch #13", ...
+  std::string IssuedText;         // effective time, local
+  std::string ExpiresText;        // expiry time, local
+  std::uint8_t Kind = 0;          // 0 tornado watch, 1 severe thunderstorm watch
   std::vector<TMapPoint> Points;  // outline corners in degrees (X longitude, Y latitude)
   bool PDS = false;               // particularly dangerous situation (feed only)
 };

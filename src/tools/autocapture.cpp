@@ -63,8 +63,8 @@ int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer
     const std::filesystem::path frameFile = Folder / AutoCaptureFrameFile(n);
     if (!std::filesystem::is_regular_file(frameFile))
       continue;
-    const QImage frame = QImage(QString::fromStdString(frameFile.string()))
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage frame =
+        QImage(QString::fromStdString(frameFile.string())).convertToFormat(QImage::Format_RGB32);
     if (frame.isNull() || (written > 0 && SamePixels(frame, previous)))
       continue;
     if (!writer)

@@ -31,18 +31,19 @@ TBuiltCommand GraphicsCommandLine(const std::string& MapFile, const std::string&
                                   int Height) {
   if (HasSeparator(MapFile) || HasSeparator(OutputFile))
     return {false, PathWithSeparator};
-  return {true, ShellQuoted("-makegraphic;" + MapFile + ";" + OutputFile + ";" +
-                            std::to_string(Format) + ";" + std::to_string(TimeoutSeconds) + ";" +
-                            std::to_string(Visibility) + ";" + std::to_string(Width) + ";" +
-                            std::to_string(Height))};
+  return {true,
+          ShellQuoted("-makegraphic;" + MapFile + ";" + OutputFile + ";" + std::to_string(Format) +
+                      ";" + std::to_string(TimeoutSeconds) + ";" + std::to_string(Visibility) +
+                      ";" + std::to_string(Width) + ";" + std::to_string(Height))};
 }
 
 TBuiltCommand VideoCommandLine(int Width, int Height, const std::string& ConfigurationFile,
                                int Visibility) {
   if (HasSeparator(ConfigurationFile))
     return {false, PathWithSeparator};
-  return {true, "-w" + std::to_string(Width) + " -h" + std::to_string(Height) + " " +
-                    ShellQuoted("-makevideo;" + ConfigurationFile + ";" + std::to_string(Visibility))};
+  return {true,
+          "-w" + std::to_string(Width) + " -h" + std::to_string(Height) + " " +
+              ShellQuoted("-makevideo;" + ConfigurationFile + ";" + std::to_string(Visibility))};
 }
 
 int TVisibilityChoice::Digit() const {
@@ -52,8 +53,8 @@ int TVisibilityChoice::Digit() const {
   return 0;
 }
 
-TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpan,
-                                       QObject* Context, const std::function<void()>& Changed) {
+TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpan, QObject* Context,
+                                       const std::function<void()>& Changed) {
   static const char* const captions[3] = {
       "Stormquill runs entirely in background",
       "Stormquill runs in background except for a console status window",
@@ -105,9 +106,12 @@ TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) 
   grid->addWidget(new QLabel("Program Visibility:"), row++, 0);
   Visibility = AddVisibilityButtons(*grid, row, 3, this, [this] { Rebuild(); });
   row += 3;
-  grid->addWidget(new QLabel("Parameter Format: -makegraphic;qzmapfile;outfile;format;timeout;visible;width;height"),
-                  row++, 0, 1, 3);
-  grid->addWidget(new QLabel("For FTP uploading, enter the location of the FTP settings file in the Image File box above."),
+  grid->addWidget(
+      new QLabel(
+          "Parameter Format: -makegraphic;qzmapfile;outfile;format;timeout;visible;width;height"),
+      row++, 0, 1, 3);
+  grid->addWidget(new QLabel("For FTP uploading, enter the location of the FTP settings file in "
+                             "the Image File box above."),
                   row++, 0, 1, 3);
   grid->addWidget(new QLabel("Command Line Parameter:"), row, 0);
   Parameter = new QLineEdit;
@@ -117,8 +121,8 @@ TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) 
   grid->addWidget(done, row, 2);
   connect(done, &QPushButton::clicked, this, &QDialog::close);
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      "Storm Quill Map (*.qzmap)");
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), QString(), "Storm Quill Map (*.qzmap)");
     if (!name.isEmpty())
       MapFile->setText(name);
     Rebuild();
@@ -133,8 +137,8 @@ void TFrmGraphicsCMDBuilder::Rebuild() {
   const int visibility = Visibility.Digit();
   Parameter->setText(QString::fromStdString(
       GraphicsCommandLine(MapFile->text().toStdString(), OutputFile->text().toStdString(),
-                          Format->currentIndex(), Timeout->value(), visibility,
-                          ImageWidth->value(), ImageHeight->value())
+                          Format->currentIndex(), Timeout->value(), visibility, ImageWidth->value(),
+                          ImageHeight->value())
           .Text));
 }
 

@@ -42,8 +42,8 @@ struct TVisibilityChoice {
   int Digit() const;
 };
 // Adds the buttons to Grid from row Row on (the first checked); Changed runs on every change.
-TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpan,
-                                       QObject* Context, const std::function<void()>& Changed);
+TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpan, QObject* Context,
+                                       const std::function<void()>& Changed);
 
 class TFrmGraphicsCMDBuilder final : public QDialog {
 public:

@@ -12,7 +12,8 @@ namespace {
 
 // Field Index of the event as an integer; an empty field reads as 0.
 template <typename T>
-T IntegerField(const std::vector<std::string>& Fields, std::size_t Index, const std::string& Event) {
+T IntegerField(const std::vector<std::string>& Fields, std::size_t Index,
+               const std::string& Event) {
   if (Index >= Fields.size())
     throw ESequenceStep("Sequence step \"" + Event + "\" has too few fields");
   const std::string field = Trim(Fields[Index]);
@@ -24,7 +25,8 @@ T IntegerField(const std::vector<std::string>& Fields, std::size_t Index, const 
   return static_cast<T>(value);
 }
 
-double FloatField(const std::vector<std::string>& Fields, std::size_t Index, const std::string& Event) {
+double FloatField(const std::vector<std::string>& Fields, std::size_t Index,
+                  const std::string& Event) {
   if (Index >= Fields.size())
     throw ESequenceStep("Sequence step \"" + Event + "\" has too few fields");
   const std::string field = Trim(Fields[Index]);
@@ -69,8 +71,7 @@ std::optional<TSequenceStep> ReadSequenceStep(const std::string& Event) {
       step.MapText = second == std::string::npos ? std::string() : Event.substr(second + 1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return step;
 }
@@ -85,7 +86,8 @@ std::int64_t SequenceStepTime(const std::string& Event) {
 }
 
 std::string CameraEvent(std::uint32_t Tick, double Scale, double CenterX, double CenterY) {
-  return Joined('M', Tick, FloatToStr(Scale) + "," + FloatToStr(CenterX) + "," + FloatToStr(CenterY));
+  return Joined('M', Tick,
+                FloatToStr(Scale) + "," + FloatToStr(CenterX) + "," + FloatToStr(CenterY));
 }
 
 std::string CatalogueEvent(std::uint32_t Tick, int Category, int Item) {

@@ -27,13 +27,13 @@ public:
 
 struct TSequenceStep {
   char Letter = 0;
-  std::int64_t Time = 0;       // the recorded tick; 0 when the field is empty
-  double Scale = 0;            // M
-  double CenterX = 0;          // M
-  double CenterY = 0;          // M
-  int First = 0;               // C: category; R: local-radar product
-  int Second = 0;              // C: item; R: radar site
-  std::string MapText;         // S: everything after the second ",", commas included
+  std::int64_t Time = 0;  // the recorded tick; 0 when the field is empty
+  double Scale = 0;       // M
+  double CenterX = 0;     // M
+  double CenterY = 0;     // M
+  int First = 0;          // C: category; R: local-radar product
+  int Second = 0;         // C: item; R: radar site
+  std::string MapText;    // S: everything after the second ",", commas included
 };
 
 // The events of a sequence file's text, in order; the text after the last separator is the

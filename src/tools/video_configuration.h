@@ -15,11 +15,11 @@ namespace sq {
 enum class TVideoFormat : std::uint8_t { Gif = 0, Mpeg = 1 };
 
 struct TVideoConfiguration {
-  bool CustomInterval = false;          // step a sequence at CustomIntervalMs
+  bool CustomInterval = false;  // step a sequence at CustomIntervalMs
   std::int64_t CustomIntervalMs = 1500;
-  bool SmoothCamera = false;            // camera steps of a sequence fly instead of jumping
+  bool SmoothCamera = false;  // camera steps of a sequence fly instead of jumping
   std::int32_t SmoothingMs = 300;
-  bool RecordWhileLoading = false;      // a map-file video records while layers still load
+  bool RecordWhileLoading = false;  // a map-file video records while layers still load
   std::int32_t MapLengthSeconds = 15;
   std::uint16_t Width = 1024;
   std::uint16_t Height = 768;

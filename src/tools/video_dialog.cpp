@@ -52,7 +52,8 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start) : QDialog(Owner), start_(std:
   SmoothingMs = SpinBox(0, 60000, 300);
   addRow("Camera change smoothing time (ms):", SmoothingMs);
   IgnoreLoading = new QCheckBox(
-      "Ignore when waiting for layers to finish downloading. (Layers will load instantly in video)");
+      "Ignore when waiting for layers to finish downloading. (Layers will load instantly in "
+      "video)");
   IgnoreLoading->setChecked(true);
   grid->addWidget(IgnoreLoading, row++, 0, 1, 3);
   MapLengthSeconds = SpinBox(0, 86400, 15);
@@ -86,7 +87,8 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start) : QDialog(Owner), start_(std:
   GenerateCommandLine = new QCheckBox("Generate command line parameters");
   groupGrid->addWidget(GenerateCommandLine, 0, 0, 1, 2);
   Visibility = AddVisibilityButtons(*groupGrid, 1, 2, this, [this] { RebuildCommandLine(); });
-  groupGrid->addWidget(new QLabel("Parameter Format: -makevideo;configurationfile;visibility"), 4, 0, 1, 2);
+  groupGrid->addWidget(new QLabel("Parameter Format: -makevideo;configurationfile;visibility"), 4,
+                       0, 1, 2);
   CommandLine = new QLineEdit;
   CommandLine->setReadOnly(true);
   groupGrid->addWidget(CommandLine, 5, 0, 1, 2);
@@ -104,20 +106,20 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start) : QDialog(Owner), start_(std:
   Status = new QLabel("Status: Waiting...");
   grid->addWidget(Status, row, 0, 1, 3);
 
-  connect(browseSource, &QPushButton::clicked, this, [this] {
-    BrowseInto(SourcePath, "Storm Quill Map or Sequence (*.qzmap *.qzsequence)");
-  });
-  connect(browseUpload, &QPushButton::clicked, this, [this] {
-    BrowseInto(UploadPath, "Stormquill FTP Upload Settings File (*.qzupload)");
-  });
+  connect(browseSource, &QPushButton::clicked, this,
+          [this] { BrowseInto(SourcePath, "Storm Quill Map or Sequence (*.qzmap *.qzsequence)"); });
+  connect(browseUpload, &QPushButton::clicked, this,
+          [this] { BrowseInto(UploadPath, "Stormquill FTP Upload Settings File (*.qzupload)"); });
   connect(save, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), ConfigurationFilter);
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), QString(), ConfigurationFilter);
     RestoreWorkingFolder();
     if (!name.isEmpty())
       SaveConfiguration(name.toStdString());
   });
   connect(load, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), ConfigurationFilter);
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), QString(), ConfigurationFilter);
     RestoreWorkingFolder();
     if (!name.isEmpty())
       LoadConfiguration(name.toStdString());
@@ -202,16 +204,19 @@ void TFrmVideo::RebuildCommandLine() {
     button->setEnabled(enabled);
   CommandLine->setEnabled(enabled);
   if (!enabled || configurationFile_.empty()) {
-    CommandLine->setText("Save or load video configuration file to produce command line parameter.");
+    CommandLine->setText(
+        "Save or load video configuration file to produce command line parameter.");
     return;
   }
-  CommandLine->setText(QString::fromStdString(
-      VideoCommandLine(VideoWidth->value(), VideoHeight->value(), configurationFile_,
-                       Visibility.Digit())
-          .Text));
+  CommandLine->setText(
+      QString::fromStdString(VideoCommandLine(VideoWidth->value(), VideoHeight->value(),
+                                              configurationFile_, Visibility.Digit())
+                                 .Text));
 }
 
-void TFrmVideo::SetStatus(const std::string& Text) { Status->setText(QString::fromStdString(Text)); }
+void TFrmVideo::SetStatus(const std::string& Text) {
+  Status->setText(QString::fromStdString(Text));
+}
 
 void TFrmVideo::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);

@@ -29,13 +29,13 @@ struct TVideoRun {
   TVideoConfiguration Config;
   TVideoRenderHost* Host = nullptr;
   std::uint32_t FrameCounter = 0;
-  std::uint32_t StepFrames = 0;      // frames since the current sequence step began
+  std::uint32_t StepFrames = 0;  // frames since the current sequence step began
   std::uint32_t StartTick = 0;
   std::int64_t StepTime = -1;
   std::int64_t StepInterval = 0;
   bool IsMapFile = true;
   std::unique_ptr<TVideoWriter> Writer;
-  std::string CaptureError;          // why the last frame could not be added
+  std::string CaptureError;  // why the last frame could not be added
   std::vector<std::string> Steps;
   std::size_t StepIndex = 0;
   QTimer* Timer = nullptr;
@@ -116,7 +116,8 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
       const double scale = MapScale, x = ViewCenterX, y = ViewCenterY;
       const std::int64_t flight =
           Run.Config.SmoothCamera
-              ? std::clamp<std::int64_t>(std::min<std::int64_t>(Run.StepInterval, Run.Config.SmoothingMs), 0, 60000)
+              ? std::clamp<std::int64_t>(
+                    std::min<std::int64_t>(Run.StepInterval, Run.Config.SmoothingMs), 0, 60000)
               : 0;
       host.MoveCamera(Step.Scale, Step.CenterX, Step.CenterY, static_cast<int>(flight));
       RenderMapFrame(true, false, false);
@@ -128,20 +129,11 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
       }
       break;
     }
-    case 'C':
-      host.ClickCatalogueProduct(Step.First, Step.Second);
-      break;
-    case 'R':
-      host.ChooseRadarProduct(Step.First, Step.Second);
-      break;
-    case 'S':
-      host.RestoreMapState(Step.MapText);
-      break;
-    case 'E':
-      EndRun();
-      return;
-    default:
-      break;
+    case 'C': host.ClickCatalogueProduct(Step.First, Step.Second); break;
+    case 'R': host.ChooseRadarProduct(Step.First, Step.Second); break;
+    case 'S': host.RestoreMapState(Step.MapText); break;
+    case 'E': EndRun(); return;
+    default: break;
   }
   host.SequenceStepDone();
 }

@@ -52,7 +52,8 @@ private:
 class TMpegVideoWriter final : public TVideoWriter {
 public:
   TMpegVideoWriter(const TVideoWriterOptions& Options, const std::filesystem::path& FileName)
-      : file_(FileName, Options.Width, Options.Height, Options.Quantizer, Options.MotionTolerance) {}
+      : file_(FileName, Options.Width, Options.Height, Options.Quantizer, Options.MotionTolerance) {
+  }
 
   // Every frame fills two pictures: the frame and one repeat, 1/15 s at 30 pictures a second.
   void AddFrame(const QImage& Frame, std::uint32_t FrameNumber) override {
@@ -140,8 +141,8 @@ private:
     // No exception may cross giflib's C frames: a failed write is kept and reported by Check.
     auto* writer = static_cast<TGifVideoWriter*>(Gif->UserData);
     try {
-      writer->file_.Write(std::string_view(reinterpret_cast<const char*>(Bytes),
-                                           static_cast<std::size_t>(Count)));
+      writer->file_.Write(
+          std::string_view(reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(Count)));
       return Count;
     } catch (const EInOutError& error) {
       writer->writeError_ = error.what();

@@ -57,8 +57,8 @@ struct TVideoWriterOptions {
   TVideoFormat Format = TVideoFormat::Mpeg;
   int Width = 0;
   int Height = 0;
-  int Quantizer = 9;         // MPEG only
-  int MotionTolerance = 0;   // MPEG only
+  int Quantizer = 9;        // MPEG only
+  int MotionTolerance = 0;  // MPEG only
 };
 
 // Opens the writer for FileName. Raises EInOutError or EMpegError (a size beyond the encoder's).

@@ -62,7 +62,8 @@ TUploadSettings TFrmWebUpload::Settings() const {
 }
 
 QString TFrmWebUpload::TestConnection() const {
-  return TestFTPConnection(Settings().Login()) ? "FTP Connection Suceeded" : "FTP Connection Failed";
+  return TestFTPConnection(Settings().Login()) ? "FTP Connection Suceeded"
+                                               : "FTP Connection Failed";
 }
 
 QString TFrmWebUpload::SaveTo(const std::string& File) const {

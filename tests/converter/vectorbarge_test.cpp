@@ -130,15 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, VectorbargeAgainstOgr,
     testing::Values(
         ShapeCase{"Points", "POINT", {"POINT (-97.5 35.25)", "POINT (0.5 -0.0000001)", ""}},
-        ShapeCase{"Multipoints", "MULTIPOINT",
+        ShapeCase{"Multipoints",
+                  "MULTIPOINT",
                   {"MULTIPOINT ((1 2),(3.25 -4),(179.999999 -89.5))", "MULTIPOINT ((-80 25))"}},
-        ShapeCase{"Lines", "MULTILINESTRING",
+        ShapeCase{"Lines",
+                  "MULTILINESTRING",
                   {"LINESTRING (-97.5 35.25,-97.4 35.3)",
                    "MULTILINESTRING ((0 0,1 1,2 0),(10 10,11 12))", ""}},
-        ShapeCase{"PolygonsWithHolesAndParts", "MULTIPOLYGON",
-                  {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))",
-                   "MULTIPOLYGON (((20 20,30 20,30 30,20 20)),((-40.125 40,-50 40,-50 50,-40.125 40)))",
-                   ""}},
+        ShapeCase{
+            "PolygonsWithHolesAndParts",
+            "MULTIPOLYGON",
+            {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))",
+             "MULTIPOLYGON (((20 20,30 20,30 30,20 20)),((-40.125 40,-50 40,-50 50,-40.125 40)))",
+             ""}},
         ShapeCase{"EmptyFile", "POINT", {}}),
     [](const testing::TestParamInfo<ShapeCase>& Info) { return std::string(Info.param.Name); });
 
@@ -160,9 +164,7 @@ TEST(Vectorbarge, LeavesOutVerticesThatAreNotFiniteNumbers) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<std::vector<std::pair<double, double>>> shapes{
-      {{1, 2}, {nan, 3}, {4, inf}, {-inf, 5}, {5, 6}},
-      {{nan, nan}},
-      {{7, 8}}};
+      {{1, 2}, {nan, 3}, {4, inf}, {-inf, 5}, {5, 6}}, {{nan, nan}}, {{7, 8}}};
   SHPHandle handle = SHPCreate(shapefile.c_str(), SHPT_ARC);
   ASSERT_NE(handle, nullptr);
   for (const auto& vertices : shapes) {
@@ -171,8 +173,7 @@ TEST(Vectorbarge, LeavesOutVerticesThatAreNotFiniteNumbers) {
       x.push_back(vx);
       y.push_back(vy);
     }
-    SHPObject* object =
-        SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
+    SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
     SHPWriteObject(handle, -1, object);
     SHPDestroyObject(object);
   }
@@ -225,13 +226,14 @@ TEST_P(VectorbargeFailure, PrintsItsTextExitsWithOneAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VectorbargeFailure,
-    testing::Values(
-        FailureCase{"NoArguments", {}, "shpdump [-validate] shp_file\n"},
-        FailureCase{"ValidateWithOneFile", {"-validate", "{dir}/shapes.shp"},
-                    "shpdump [-validate] shp_file\n"},
-        FailureCase{"MissingShapefile", {"{dir}/none.shp", "{dir}/out.bshp"}, "Error"},
-        FailureCase{"CutShapefile", {"{dir}/cut.shp", "{dir}/out.bshp"}, "Error"},
-        FailureCase{"OutputFolderMissing", {"{dir}/shapes.shp", "{dir}/no/out.bshp"}, "Error"}),
+    testing::Values(FailureCase{"NoArguments", {}, "shpdump [-validate] shp_file\n"},
+                    FailureCase{"ValidateWithOneFile",
+                                {"-validate", "{dir}/shapes.shp"},
+                                "shpdump [-validate] shp_file\n"},
+                    FailureCase{"MissingShapefile", {"{dir}/none.shp", "{dir}/out.bshp"}, "Error"},
+                    FailureCase{"CutShapefile", {"{dir}/cut.shp", "{dir}/out.bshp"}, "Error"},
+                    FailureCase{
+                        "OutputFolderMissing", {"{dir}/shapes.shp", "{dir}/no/out.bshp"}, "Error"}),
     [](const testing::TestParamInfo<FailureCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(Vectorbarge, SkipsValidateAndReplacesAnOldOutputGivenByBaseName) {

@@ -36,7 +36,8 @@ std::vector<std::string> Lines(const std::string& Text) {
 
 std::string Trimmed(const std::string& Text) {
   const auto first = Text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : Text.substr(first, Text.find_last_not_of(' ') - first + 1);
+  return first == std::string::npos ? ""
+                                    : Text.substr(first, Text.find_last_not_of(' ') - first + 1);
 }
 
 // Metadata lines by their first two fields, "GDS | Nx" and so on, to the trimmed third field.
@@ -96,12 +97,13 @@ protected:
 
 TEST_P(DegribGrid, MetadataAgreesWithGribGet) {
   const std::string meta = (folder_ / "gribmeta.txt").string();
-  const ProgramOutput run = Degrib({grib_, "-C", "-Met", "-msg", "1", "-Interp", "1", "-out", meta});
+  const ProgramOutput run =
+      Degrib({grib_, "-C", "-Met", "-msg", "1", "-Interp", "1", "-out", meta});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const auto values = Metadata(sqtest::ReadWholeFile(meta));
 
-  const ProgramOutput peer = RunProgram(
-      {"grib_get", "-F", "%.10g", "-p", "Nx,Ny,min,max,dataDate,dataTime,units", grib_});
+  const ProgramOutput peer =
+      RunProgram({"grib_get", "-F", "%.10g", "-p", "Nx,Ny,min,max,dataDate,dataTime,units", grib_});
   std::istringstream peerFields(peer.Out);
   std::string nx, ny, date, time, units;
   double minimum = 0, maximum = 0;
@@ -132,7 +134,9 @@ TEST_P(DegribGrid, GridAndCsvAgreeWithGribGetData) {
   const std::string data = (folder_ / "gribdata.dat").string();
   const std::string csv = (folder_ / "grid.csv").string();
   ASSERT_EQ(Degrib({grib_, "-Data", "-out", data, "-Index", (folder_ / "gribdata.ind").string(),
-                    "-msg", "1"}).ExitCode, 0);
+                    "-msg", "1"})
+                .ExitCode,
+            0);
   ASSERT_EQ(Degrib({"-in", grib_, "-out", csv, "-C", "-Csv"}).ExitCode, 0);
 
   const std::vector<PeerPoint> peer = PeerPoints(grib_);
@@ -185,9 +189,13 @@ TEST(Degrib, CountsAndSelectsMessagesLikeGribCount) {
   EXPECT_EQ(sqtest::SplitText(inventory.Out, "\r\n").size() - 2, std::size_t(std::stoi(count.Out)));
 
   ASSERT_EQ(Degrib({grib, "-Data", "-out", (folder / "all.dat").string(), "-Index",
-                    (folder / "all.ind").string(), "-msg", "0"}).ExitCode, 0);
+                    (folder / "all.ind").string(), "-msg", "0"})
+                .ExitCode,
+            0);
   ASSERT_EQ(Degrib({grib, "-Data", "-out", (folder / "two.dat").string(), "-Index",
-                    (folder / "two.ind").string(), "-msg", "2"}).ExitCode, 0);
+                    (folder / "two.ind").string(), "-msg", "2"})
+                .ExitCode,
+            0);
   const std::vector<float> all = ReadFloats(folder / "all.dat");
   const std::vector<float> two = ReadFloats(folder / "two.dat");
   ASSERT_EQ(all.size(), 3 * two.size());
@@ -223,8 +231,7 @@ TEST(Degrib, ProbesTheNearestPointAndAnswers9999OffTheGrid) {
   sqtest::WriteGribFile(grib, {GribSample{}});
   const PeerPoint inside = PeerPoints(grib)[8];
 
-  for (const auto& [point, expected] :
-       std::vector<std::pair<std::string, double>>{
+  for (const auto& [point, expected] : std::vector<std::pair<std::string, double>>{
            {std::to_string(inside.Latitude) + "," + std::to_string(inside.Longitude - 360.1),
             inside.Value},
            {"-40,100", 9999}}) {
@@ -253,7 +260,8 @@ TEST_P(DegribBadInput, FailsWithAMessageAndLeavesNoOutput) {
   sqtest::TempDir folder;
   const std::string whole = sqtest::EncodeGribMessage(GribSample{});
   std::ofstream(folder / "good.grib2", std::ios::binary) << whole << whole;
-  std::ofstream(folder / "cut.grib2", std::ios::binary) << whole << whole.substr(0, whole.size() / 2);
+  std::ofstream(folder / "cut.grib2", std::ios::binary)
+      << whole << whole.substr(0, whole.size() / 2);
   std::ofstream(folder / "text.grib2") << "not a GRIB file\n";
   std::ofstream(folder / "empty.grib2");
   // A GRIB2 indicator section stating a total length of 3 bytes.
@@ -287,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CutInTheMiddle", {"{grib}cut.grib2", "-Data", "-out", "{out}", "-msg", "0"}},
         BadCase{"CutInventory", {"{grib}cut.grib2", "-I"}},
         BadCase{"MessagePastTheEnd", {"{grib}good.grib2", "-Data", "-out", "{out}", "-msg", "3"}},
-        BadCase{"MetadataPastTheEnd", {"{grib}good.grib2", "-C", "-Met", "-msg", "9", "-out", "{out}"}},
+        BadCase{"MetadataPastTheEnd",
+                {"{grib}good.grib2", "-C", "-Met", "-msg", "9", "-out", "{out}"}},
         BadCase{"NotGrib", {"{grib}text.grib2", "-C", "-Csv", "-out", "{out}"}},
         BadCase{"EmptyFile", {"{grib}empty.grib2", "-I"}},
         BadCase{"ImpossibleLength", {"{grib}tiny.grib2", "-I"}},
@@ -297,10 +306,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"{fixture}contradicting_sizes.grib2", "-Data", "-out", "{out}"}},
         BadCase{"EccodesAssertionData",
                 {"{fixture}ecCodes_assertion.grib2", "-Data", "-out", "{out}", "-msg", "0"}},
-        BadCase{"EccodesAssertionCsv", {"{fixture}ecCodes_assertion.grib2", "-C", "-Csv", "-out", "{out}"}},
-        BadCase{"ShortDataSection", {"{fixture}short_data_section.grib2", "-Data", "-out", "{out}"}},
-        BadCase{"MissingFile", {"{grib}none.grib2", "-I"}},
-        BadCase{"Folder", {"{grib}", "-I"}},
+        BadCase{"EccodesAssertionCsv",
+                {"{fixture}ecCodes_assertion.grib2", "-C", "-Csv", "-out", "{out}"}},
+        BadCase{"ShortDataSection",
+                {"{fixture}short_data_section.grib2", "-Data", "-out", "{out}"}},
+        BadCase{"MissingFile", {"{grib}none.grib2", "-I"}}, BadCase{"Folder", {"{grib}", "-I"}},
         BadCase{"NoOutputName", {"{grib}good.grib2", "-Data"}},
         BadCase{"BadMessageNumber", {"{grib}good.grib2", "-Data", "-out", "{out}", "-msg", "x"}},
         BadCase{"BadPoint", {"{grib}good.grib2", "-P", "-pnt", "95,10"}},
@@ -328,8 +338,9 @@ std::string Repacked(const sqtest::TempDir& Folder, const std::string& PackingTy
 std::size_t SectionOffset(const std::string& Message, int Number) {
   std::size_t position = 16;
   while (std::uint8_t(Message.at(position + 4)) != Number) {
-    position += std::size_t(std::uint8_t(Message[position]) << 24 | std::uint8_t(Message[position + 1]) << 16 |
-                            std::uint8_t(Message[position + 2]) << 8 | std::uint8_t(Message[position + 3]));
+    position += std::size_t(
+        std::uint8_t(Message[position]) << 24 | std::uint8_t(Message[position + 1]) << 16 |
+        std::uint8_t(Message[position + 2]) << 8 | std::uint8_t(Message[position + 3]));
   }
   return position;
 }
@@ -404,7 +415,8 @@ TEST_P(DegribPackedSize, RefusesPackedDataOfAnotherSizeThanTheGrid) {
         std::vector<std::string>{damaged, "-P", "-pnt", "35,255"}}) {
     const ProgramOutput run = Degrib(arguments);
     EXPECT_EQ(run.ExitCode, 1) << arguments[1];
-    EXPECT_EQ(run.Err, std::string("degrib: message 1: ") + GetParam().Error + "\n") << arguments[1];
+    EXPECT_EQ(run.Err, std::string("degrib: message 1: ") + GetParam().Error + "\n")
+        << arguments[1];
     EXPECT_EQ(run.Out, "");
   }
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -417,9 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PackingCase{"JpegWider", "grid_jpeg", [](std::string& M) { AddToCodestreamSize(M, 8, 1); },
                     "the JPEG 2000 codestream holds 1030 values where the message has 1029"},
-        PackingCase{"JpegTaller", "grid_jpeg", [](std::string& M) { AddToCodestreamSize(M, 12, 1); },
+        PackingCase{"JpegTaller", "grid_jpeg",
+                    [](std::string& M) { AddToCodestreamSize(M, 12, 1); },
                     "the JPEG 2000 codestream holds 2058 values where the message has 1029"},
-        PackingCase{"JpegNarrower", "grid_jpeg", [](std::string& M) { AddToCodestreamSize(M, 8, -1); },
+        PackingCase{"JpegNarrower", "grid_jpeg",
+                    [](std::string& M) { AddToCodestreamSize(M, 8, -1); },
                     "the JPEG 2000 codestream holds 1028 values where the message has 1029"},
         PackingCase{"PngNarrower", "grid_png", [](std::string& M) { AddToPngWidth(M, -1); },
                     "the PNG image holds 1028 values where the message has 1029"},
@@ -427,9 +441,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "the PNG image holds 1030 values where the message has 1029"},
         PackingCase{"CcsdsMoreValues", "grid_ccsds", [](std::string& M) { AddToCodedValues(M, 1); },
                     "the packed data codes 1030 values for a grid of 1029"},
-        PackingCase{"CcsdsFewerValues", "grid_ccsds", [](std::string& M) { AddToCodedValues(M, -1); },
+        PackingCase{"CcsdsFewerValues", "grid_ccsds",
+                    [](std::string& M) { AddToCodedValues(M, -1); },
                     "the packed data codes 1028 values for a grid of 1029"},
-        PackingCase{"SimpleFewerValues", "grid_simple", [](std::string& M) { AddToCodedValues(M, -1); },
+        PackingCase{"SimpleFewerValues", "grid_simple",
+                    [](std::string& M) { AddToCodedValues(M, -1); },
                     "the packed data codes 1028 values for a grid of 1029"}),
     [](const testing::TestParamInfo<PackingCase>& Info) { return std::string(Info.param.Name); });
 

@@ -42,7 +42,9 @@ inline std::string EncodeGribMessage(const GribSample& Sample) {
   if (handle == nullptr) {
     throw std::runtime_error("ecCodes sample regular_ll_sfc_grib2 missing");
   }
-  auto setLong = [&](const char* Key, long Value) { Check(codes_set_long(handle, Key, Value), Key); };
+  auto setLong = [&](const char* Key, long Value) {
+    Check(codes_set_long(handle, Key, Value), Key);
+  };
   auto setDouble = [&](const char* Key, double Value) {
     Check(codes_set_double(handle, Key, Value), Key);
   };
@@ -86,7 +88,8 @@ inline std::string EncodeGribMessage(const GribSample& Sample) {
   return bytes;
 }
 
-inline void WriteGribFile(const std::filesystem::path& File, const std::vector<GribSample>& Messages) {
+inline void WriteGribFile(const std::filesystem::path& File,
+                          const std::vector<GribSample>& Messages) {
   std::ofstream stream(File, std::ios::binary);
   for (const GribSample& sample : Messages) {
     stream << EncodeGribMessage(sample);

@@ -107,18 +107,18 @@ protected:
     QBuffer buffer(&greenJpeg);
     buffer.open(QIODevice::WriteOnly);
     tile.save(&buffer, "JPG");
-    server.server().Get("/imagery-wms/wms.cgi", [this](const httplib::Request& request,
-                                                       httplib::Response& response) {
-      const std::string box = "bbox=" + request.get_param_value("bbox");
-      {
-        std::lock_guard lock(hitsLock);
-        ++hits[box];
-      }
-      if (box == CorruptBox)
-        response.set_content("not a JPEG", "image/jpeg");
-      else
-        response.set_content(greenJpeg.toStdString(), "image/jpeg");
-    });
+    server.server().Get("/imagery-wms/wms.cgi",
+                        [this](const httplib::Request& request, httplib::Response& response) {
+                          const std::string box = "bbox=" + request.get_param_value("bbox");
+                          {
+                            std::lock_guard lock(hitsLock);
+                            ++hits[box];
+                          }
+                          if (box == CorruptBox)
+                            response.set_content("not a JPEG", "image/jpeg");
+                          else
+                            response.set_content(greenJpeg.toStdString(), "image/jpeg");
+                        });
     sqtest::WaitUntilListening(server.server());
     setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
     imagerySlot = std::make_unique<TMapRasterLayer>();

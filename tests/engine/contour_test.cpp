@@ -25,7 +25,9 @@ constexpr int kColumns = 14, kRows = 11;
 const std::vector<double> kLevels{3, 7, 12, 20, 33};
 
 // A bowl whose rings close inside the grid for the low levels and leave it for the high ones.
-double Bowl(int Column, int Row) { return std::pow(Column - 6.3, 2) + 0.8 * std::pow(Row - 4.6, 2); }
+double Bowl(int Column, int Row) {
+  return std::pow(Column - 6.3, 2) + 0.8 * std::pow(Row - 4.6, 2);
+}
 
 double SegmentDistance(const Point& P, const Point& A, const Point& B) {
   const double dx = B.first - A.first, dy = B.second - A.second;
@@ -94,7 +96,8 @@ Lines OurContours() {
   sq::Conrec(vertices, d, 0, kLevels, x, y, kColumns - 1, 0, kRows - 1);
   std::map<double, std::vector<std::pair<Point, Point>>> segments;
   for (std::size_t i = 0; i + 1 < vertices.size(); i += 2)
-    segments[vertices[i].Z].push_back({{vertices[i].X, vertices[i].Y}, {vertices[i + 1].X, vertices[i + 1].Y}});
+    segments[vertices[i].Z].push_back(
+        {{vertices[i].X, vertices[i].Y}, {vertices[i + 1].X, vertices[i + 1].Y}});
   Lines lines;
   auto key = [](const Point& p) {
     return std::pair{std::llround(p.first * 1e6), std::llround(p.second * 1e6)};
@@ -203,8 +206,9 @@ TEST(ContourTest, LocationsFromTheDecodersCsv) {
   sqtest::TempDir dir;
   const std::string csv = (dir / "grid.csv").string();
   const std::string index = (dir / "grid.dat").string();
-  std::ofstream(csv) << "X, Y, Latitude, Longitude, Value\r\n1, 1,  30.500000, -100.250000,     1.00\r\n"
-                        "2, 1,  30.500000,  -99.750000,     2.00\r\n";
+  std::ofstream(csv)
+      << "X, Y, Latitude, Longitude, Value\r\n1, 1,  30.500000, -100.250000,     1.00\r\n"
+         "2, 1,  30.500000,  -99.750000,     2.00\r\n";
   sq::ConvertCsvToGridLocations(csv, index, 2, 1);
   const sq::TGridLocations locations = sq::ReadGridLocations(index, 2, 1);
   EXPECT_EQ(locations.LatLon, (std::vector<float>{30.5f, -100.25f, 30.5f, -99.75f}));

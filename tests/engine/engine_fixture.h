@@ -17,7 +17,7 @@ namespace sq {
 // A surface of given sizes that no context can be made current on: OpenGL is missing. The
 // camera reads only its sizes.
 class FakeSurface final : public gfx::RenderSurface {
- public:
+public:
   FakeSurface(int width, int height, int screenWidth, int screenHeight)
       : width_(width), height_(height), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
   bool MakeCurrent() override { return false; }
@@ -28,12 +28,12 @@ class FakeSurface final : public gfx::RenderSurface {
   bool HasWindow() const override { return false; }
   void SwapBuffers() override {}
 
- private:
+private:
   int width_, height_, screenWidth_, screenHeight_;
 };
 
 class EngineFixture : public testing::Test {
- protected:
+protected:
   static constexpr int kScreenWidth = 320, kScreenHeight = 240;
   static constexpr int kPanelWidth = 200, kPanelHeight = 100;
 

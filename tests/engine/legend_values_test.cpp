@@ -37,7 +37,8 @@ TEST(LegendValues, OpacityStepsTowardsThePointer) {
   for (int next; (next = LegendAlphaStep(alpha, true)) != alpha; alpha = next, ++ticks)
     rising.push_back(next);
   EXPECT_EQ(ticks, 33);
-  EXPECT_EQ(std::vector<int>(rising.begin(), rising.begin() + 4), (std::vector<int>{69, 86, 101, 115}));
+  EXPECT_EQ(std::vector<int>(rising.begin(), rising.begin() + 4),
+            (std::vector<int>{69, 86, 101, 115}));
   EXPECT_EQ(alpha, 235);
   EXPECT_EQ(LegendAlphaStep(235, false), 216);
   alpha = 255;

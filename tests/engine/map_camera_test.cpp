@@ -9,7 +9,7 @@ namespace sq {
 namespace {
 
 class MapCameraTest : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     MapPanel = &surface_;
     BackBufferWidth = 1920;
@@ -55,8 +55,8 @@ TEST_F(MapCameraTest, TiltedViewLooksDownAtTheCentreFromAbove) {
   const Viewport viewport{0, 0, 1920, 1080, 0, 1};
   // Straight down, the centre lands where the off-centre frustum puts it: the middle of the
   // panel's extents scaled to the near plane.
-  const Vec3 p = Project({1000, -500, 0}, viewport, camera_.Projection, camera_.View,
-                                   camera_.World);
+  const Vec3 p =
+      Project({1000, -500, 0}, viewport, camera_.Projection, camera_.View, camera_.World);
   EXPECT_GT(p.z, 0);
   EXPECT_LT(p.z, 1);
   camera_.Pitch = 0.4;
@@ -105,10 +105,8 @@ TEST_P(ProjectionRoundTrip, UnprojectReturnsTheProjectedPoint) {
   camera_.UpdateProjection();
   const Viewport viewport{0, 0, 1920, 1080, 0, 1};
   for (Vec3 point : {Vec3{1000, -500, 0}, Vec3{700, -300, 0}, Vec3{1500, -900, 0}}) {
-    const Vec3 screen =
-        Project(point, viewport, camera_.Projection, camera_.View, camera_.World);
-    const Vec3 back =
-        Unproject(screen, viewport, camera_.Projection, camera_.View, camera_.World);
+    const Vec3 screen = Project(point, viewport, camera_.Projection, camera_.View, camera_.World);
+    const Vec3 back = Unproject(screen, viewport, camera_.Projection, camera_.View, camera_.World);
     ExpectNear(back, point, c.is3D ? 2.0f : 0.05f);  // depth precision of the far plane
   }
 }
@@ -145,12 +143,15 @@ TEST_F(CameraOnDeviceTest, PrimitivesLandWhereTheCameraSays) {
     BeginFrame();
     VertexProcessor->SetColor(kOpaqueRed);
     VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList, gfx::VertexFormat::Colored);
-    for (auto [x, y] : c.points) VertexProcessor->AddColoredVertex(x, y, 0);
+    for (auto [x, y] : c.points)
+      VertexProcessor->AddColoredVertex(x, y, 0);
     VertexProcessor->EndBatch();
     VertexProcessor->Flush();
-    for (auto [x, y] : c.points) EXPECT_EQ(PixelAtWorld(x, y), kOpaqueRed) << x << "," << y;
+    for (auto [x, y] : c.points)
+      EXPECT_EQ(PixelAtWorld(x, y), kOpaqueRed) << x << "," << y;
     EXPECT_EQ(PixelAtWorld(c.between.first, c.between.second), kOpaqueBlack);
-    if (c.is3D) continue;
+    if (c.is3D)
+      continue;
     const TPoint screen = MapToScreen(c.points[0].first, c.points[0].second);
     const TMapPoint back = ScreenToMap(screen.X, screen.Y, 0, false);
     EXPECT_NEAR(back.X, c.points[0].first, c.scale);

@@ -8,7 +8,7 @@ namespace sq {
 namespace {
 
 class MapLineTest : public EngineFixture {
- protected:
+protected:
   void SetUp() override {
     EngineFixture::SetUp();
     StartPixelEngine();

@@ -18,7 +18,8 @@ namespace {
 bool WaitExposed(const QWindow& window) {
   QElapsedTimer timer;
   timer.start();
-  while (!window.isExposed() && timer.elapsed() < 5000) QCoreApplication::processEvents();
+  while (!window.isExposed() && timer.elapsed() < 5000)
+    QCoreApplication::processEvents();
   return window.isExposed();
 }
 

@@ -74,8 +74,8 @@ TEST_F(PlacefileDrawTest, APolygonAndALineShowAtTheirPixels) {
 }
 
 TEST_F(PlacefileDrawTest, APlacedLayerIsDrawnByTheFrame) {
-  auto layer = ParseText("Color: 0 0 255\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) +
-                         At(10, 90) + "End:\r\n");
+  auto layer = ParseText("Color: 0 0 255\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) +
+                         "End:\r\n");
   ASSERT_EQ(map_.Layers[layer->LayerIndex], layer.get());
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(20, 20), kBlue);
@@ -108,9 +108,13 @@ TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
 
 TEST_F(PlacefileDrawTest, IconsLandWithTheirHotSpotOnThePointAndObjectsOffsetInPixels) {
   SaveImage("icons.png", 20, 10, qRgb(255, 0, 0));  // two 10 x 10 red icons
-  auto layer = ParseText("IconFile: 1, 10, 10, 5, 5, icons.png\r\n"
-                         "Icon: " + LatLon(50, 50) + ", 0, 1, 2\r\n"
-                         "Object: " + At(150, 50) + "Icon: 30, 0, 0, 1, 1\r\nEnd:\r\n");
+  auto layer = ParseText(
+      "IconFile: 1, 10, 10, 5, 5, icons.png\r\n"
+      "Icon: " +
+      LatLon(50, 50) +
+      ", 0, 1, 2\r\n"
+      "Object: " +
+      At(150, 50) + "Icon: 30, 0, 0, 1, 1\r\nEnd:\r\n");
   ASSERT_EQ(layer->IconFiles[0].SpriteIndex >= 0, true);
   EXPECT_EQ(PointSprites[layer->IconFiles[0].SpriteIndex].Textures.size(), 2u);
   DrawFrame(*layer);
@@ -126,10 +130,9 @@ TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) 
   // The strip starts with its first vertex twice, so the corners go top left, bottom left, top
   // right, bottom right for both triangles to face the viewer.
   auto layer = ParseText("Image: \"picture.png\"\r\n" + At(100, 10, ", 0, 0") +
-                         At(100, 90, ", 0, 1") + At(190, 10, ", 1, 0") +
-                         At(190, 90, ", 1, 1") + "End:\r\n" +
-                         "Polygon:\r\n" + At(10, 10) + At(30, 10) + At(30, 30) + At(10, 10) +
-                         "End:\r\n" + "IconFile: 3, 4, 4, 0, 0, picture.png\r\n");
+                         At(100, 90, ", 0, 1") + At(190, 10, ", 1, 0") + At(190, 90, ", 1, 1") +
+                         "End:\r\n" + "Polygon:\r\n" + At(10, 10) + At(30, 10) + At(30, 30) +
+                         At(10, 10) + "End:\r\n" + "IconFile: 3, 4, 4, 0, 0, picture.png\r\n");
   ASSERT_EQ(layer->ErrorLog, "");
   ASSERT_EQ(layer->Textures.size(), 1u);
   ASSERT_FALSE(layer->Textures[0]->Empty());
@@ -170,9 +173,9 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   ASSERT_GE(marker, 0);
   RadarSiteTexture = PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(20, 50) + ", \"A\"\r\n" +
-                         "Place: " + LatLon(60, 50) + ", \"B\"\r\n" +
-                         "Place: " + LatLon(100, 50) + ", \"C\"\r\n" +
-                         "Triangles:\r\n" + At(150, 10) + At(190, 10) + At(150, 50) + "End:\r\n");
+                         "Place: " + LatLon(60, 50) + ", \"B\"\r\n" + "Place: " + LatLon(100, 50) +
+                         ", \"C\"\r\n" + "Triangles:\r\n" + At(150, 10) + At(190, 10) +
+                         At(150, 50) + "End:\r\n");
   PlacefileFrameLimits.Items = 2;
   DrawFrame(*layer);
   PlacefileFrameLimits = {};

@@ -41,9 +41,8 @@ protected:
   }
 
   // Parses text as the placefile "test.txt" of slot 0.
-  std::unique_ptr<TMapPlacefileLayer> Parse(const std::string& text,
-                                            TPlacefileParseResult expected =
-                                                TPlacefileParseResult::Placed) {
+  std::unique_ptr<TMapPlacefileLayer> Parse(
+      const std::string& text, TPlacefileParseResult expected = TPlacefileParseResult::Placed) {
     const std::string file = Write("test.txt", text);
     auto layer = std::make_unique<TMapPlacefileLayer>(file);
     EXPECT_EQ(layer->Parse(file), expected) << text;
@@ -66,8 +65,8 @@ const T* CommandAt(const TMapPlacefileLayer& layer, std::size_t index) {
 
 struct StatementCase {
   std::string line;
-  std::string errors;                 // the log without system error numbers
-  const std::type_info* command;      // the one command made, or null for none
+  std::string errors;             // the log without system error numbers
+  const std::type_info* command;  // the one command made, or null for none
   TPlacefileParseResult result = TPlacefileParseResult::Placed;
 };
 
@@ -108,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"color: 1 2 3", "", &typeid(Color)},
         StatementCase{"Color: 255, 0, 0", "Error: Color - bad data section. (Line 1)\r\n", nullptr},
         StatementCase{"Color: 256 0 0", "Error: Color - bad data section. (Line 1)\r\n", nullptr},
-        StatementCase{"Color : 255 0 0", "", nullptr},
-        StatementCase{"Unknown: 1, 2", "", nullptr},
+        StatementCase{"Color : 255 0 0", "", nullptr}, StatementCase{"Unknown: 1, 2", "", nullptr},
         StatementCase{"Threshold: 999", "", &typeid(Threshold)},
         StatementCase{"Threshold: ten", "Error: Threshold - bad data section. (Line 1)\r\n",
                       nullptr},
@@ -246,8 +244,9 @@ TEST_F(PlacefileTest, PolygonContoursCloseAtTheBlocksFirstPoint) {
 }
 
 TEST_F(PlacefileTest, AReturnToTheFirstPointRightAfterAClosingStartsTheNextContour) {
-  auto layer = Parse("Polygon:\r\n30, -90\r\n30, -80\r\n20, -80\r\n30, -90\r\n30, -90\r\n"
-                     "25, -85\r\n25, -75\r\n30, -90\r\nEnd:\r\n");
+  auto layer = Parse(
+      "Polygon:\r\n30, -90\r\n30, -80\r\n20, -80\r\n30, -90\r\n30, -90\r\n"
+      "25, -85\r\n25, -75\r\n30, -90\r\nEnd:\r\n");
   const auto* polygon = CommandAt<Polygon>(*layer, 0);
   ASSERT_TRUE(polygon);
   EXPECT_EQ(polygon->Geometry.size(), 2u);
@@ -255,8 +254,8 @@ TEST_F(PlacefileTest, AReturnToTheFirstPointRightAfterAClosingStartsTheNextConto
 }
 
 TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
-  auto layer = Parse("Polygon:\r\n30, -90\r\nnorth, west\r\nEnd:\r\n",
-                     TPlacefileParseResult::FormatError);
+  auto layer =
+      Parse("Polygon:\r\n30, -90\r\nnorth, west\r\nEnd:\r\n", TPlacefileParseResult::FormatError);
   EXPECT_EQ(Messages(*layer), "Error: Polygon - bad content datum. (Line 2)\r\n");
   EXPECT_EQ(layer->StatusText, "Format error.");
 }
@@ -330,10 +329,11 @@ TEST_F(PlacefileTest, TheParserHandsOnFontAndFileStatementsAsRequestsWithTheirLi
 }
 
 TEST_F(PlacefileTest, AFileThatCannotBeReadEndsTheLogAtItsLine) {
-  auto layer = Parse("Color: x\r\nIconFile: 1, 30, 30, 0, 0, missing.png\r\nColor: y\r\n",
-                     Discarded);
-  EXPECT_EQ(Messages(*layer), "Error: Color - bad data section. (Line 0)\r\n"
-                              "Error: IconFile - error assembling icon. (Line 1)\r\n");
+  auto layer =
+      Parse("Color: x\r\nIconFile: 1, 30, 30, 0, 0, missing.png\r\nColor: y\r\n", Discarded);
+  EXPECT_EQ(Messages(*layer),
+            "Error: Color - bad data section. (Line 0)\r\n"
+            "Error: IconFile - error assembling icon. (Line 1)\r\n");
 }
 
 TEST_F(PlacefileTest, AParseStopsBetweenPiecesWhenAskedTo) {

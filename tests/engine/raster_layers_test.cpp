@@ -66,7 +66,7 @@ TEST(BitmapToLayerPixelsTest, KeyedColoursAndTheirNeighboursWithNoise) {
     EXPECT_EQ(Bgra(layer, x, y), (std::array<int, 4>{0, 0, 0, 0})) << x << "," << y;
   EXPECT_EQ(Bgra(layer, 1, 1)[3], 255);
   EXPECT_EQ(Bgra(layer, 1, 0)[3], 255);  // the border keeps its pixels
-  EXPECT_EQ(Bgra(layer, 0, 1)[3], 0);  // column 0 still tests its upper neighbour
+  EXPECT_EQ(Bgra(layer, 0, 1)[3], 0);    // column 0 still tests its upper neighbour
 }
 
 TEST(BitmapToLayerPixelsTest, ColumnShiftWrapsAround) {
@@ -103,12 +103,14 @@ TEST(BitmapToLayerPixelsTest, LandMaskClearsLand) {
       land = int(i);
   ASSERT_GE(land, 0);
   // Mask index y * 720 + width - i - 1 with i = width / 2 + x (wrapped).
-  const int x = (LandMaskColumns - land - 1 - LandMaskColumns / 2 + LandMaskColumns) % LandMaskColumns;
+  const int x =
+      (LandMaskColumns - land - 1 - LandMaskColumns / 2 + LandMaskColumns) % LandMaskColumns;
   TImageLayerData layer;
   layer.Flags = ImageFlagLandMask;
   BitmapToLayerPixels(layer, Filled(LandMaskColumns, 101, QColor(1, 1, 1)), false, {});
   EXPECT_EQ(Bgra(layer, x, 100)[3], 0);
-  EXPECT_EQ(Bgra(layer, x, 99)[3], LandMask[LandMaskColumns * 99 + std::size_t(land)] == LandMaskLand ? 0 : 255);
+  EXPECT_EQ(Bgra(layer, x, 99)[3],
+            LandMask[LandMaskColumns * 99 + std::size_t(land)] == LandMaskLand ? 0 : 255);
 }
 
 TEST(BitmapToLayerPixelsTest, SmoothingSpreadsTheDataChannelOnly) {
@@ -156,8 +158,8 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
   layer.Fade = 1000;
   map_.AddLayer(&layer);
   RenderMapFrame(true, false, false);
-  EXPECT_EQ(Pixel(25, 25), kRed);    // value 50: the first entry
-  EXPECT_EQ(Pixel(175, 25), kBlue);  // value 150: the last entry
+  EXPECT_EQ(Pixel(25, 25), kRed);           // value 50: the first entry
+  EXPECT_EQ(Pixel(175, 25), kBlue);         // value 150: the last entry
   EXPECT_EQ(Pixel(25, 75) & 0xFFFFFF, 0u);  // keyed out: the black background
   EXPECT_TRUE(layer.Pixels.empty());
 }

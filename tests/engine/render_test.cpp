@@ -21,8 +21,10 @@ TEST_F(RenderTest, StartPresentsTheBackgroundColourWithEverythingCreated) {
   ASSERT_TRUE(MapFonts[StatusFont].Font);
   EXPECT_TRUE(MessageFont);
   // City fonts vary by size by default: 14, 16 and 19 pixels high.
-  EXPECT_LT(MapFonts[CityFontSmall].Font->LineHeight(), MapFonts[CityFontMedium].Font->LineHeight());
-  EXPECT_LT(MapFonts[CityFontMedium].Font->LineHeight(), MapFonts[CityFontLarge].Font->LineHeight());
+  EXPECT_LT(MapFonts[CityFontSmall].Font->LineHeight(),
+            MapFonts[CityFontMedium].Font->LineHeight());
+  EXPECT_LT(MapFonts[CityFontMedium].Font->LineHeight(),
+            MapFonts[CityFontLarge].Font->LineHeight());
   ASSERT_TRUE(VertexProcessor);
   EXPECT_TRUE(VertexProcessor->DiscardAfterFlush);
   EXPECT_TRUE(MapLineInterface);
@@ -89,7 +91,8 @@ TEST_F(RenderTest, ArtTexturesLoadWhenPresentAndMissingOnesStayEmptySilently) {
   QImage image(4, 2, QImage::Format_ARGB32);
   image.fill(Qt::black);
   std::filesystem::create_directories(program_ / "data/map_art/navigator");
-  ASSERT_TRUE(image.save(QString::fromStdString((program_ / "data/map_art/gradient.png").string())));
+  ASSERT_TRUE(
+      image.save(QString::fromStdString((program_ / "data/map_art/gradient.png").string())));
   ASSERT_TRUE(
       image.save(QString::fromStdString((program_ / "data/map_art/navigator/pan.bmp").string())));
   StartEngine();

@@ -13,8 +13,8 @@ TEST(ScreenEffectsTest, FlashAlphaOverTime) {
   const struct {
     std::uint32_t E;
     int Alpha;
-  } cases[] = {{0, 0}, {100, 100}, {254, 254}, {255, 255}, {2300, 255},
-               {2301, 254}, {2475, 127}, {2650, 0}, {2651, 0}, {9000, 0}};
+  } cases[] = {{0, 0},      {100, 100},  {254, 254}, {255, 255}, {2300, 255},
+               {2301, 254}, {2475, 127}, {2650, 0},  {2651, 0},  {9000, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(ScreenFlashAlpha(c.E), c.Alpha) << c.E;
 }
@@ -34,7 +34,7 @@ TEST(ScreenEffectsTest, TitleBarsGrowHoldAndShrink) {
   const struct {
     std::uint32_t E;
     double Height;
-  } cases[] = {{0, 0}, {499, 0}, {500, 0}, {1150, 0.175}, {1800, 0.35},
+  } cases[] = {{0, 0},       {499, 0},      {500, 0},  {1150, 0.175}, {1800, 0.35},
                {7099, 0.35}, {7750, 0.175}, {8400, 0}, {8700, 0}};
   for (const auto& c : cases)
     EXPECT_NEAR(TitleBarHeight(c.E), c.Height, 1e-12) << c.E;
@@ -44,8 +44,8 @@ TEST(ScreenEffectsTest, TitleTextFadesInAndOut) {
   const struct {
     std::uint32_t E;
     int Alpha;
-  } cases[] = {{1899, -1}, {1900, 0}, {2250, 128}, {2600, 255}, {6299, 255},
-               {6650, 127}, {6999, 0}, {7000, -1}};
+  } cases[] = {{1899, -1},  {1900, 0},   {2250, 128}, {2600, 255},
+               {6299, 255}, {6650, 127}, {6999, 0},   {7000, -1}};
   for (const auto& c : cases)
     EXPECT_EQ(TitleTextAlpha(c.E), c.Alpha) << c.E;
 }
@@ -89,7 +89,7 @@ TEST_F(ScreenEffectsFrameTest, TitleBarsCoverTheTopAndBottomOnly) {
   DrawScreenEffects(context);
   TitleOverlayActive = false;
   EXPECT_EQ(Pixel(100, 2), kOpaqueBlack);
-  EXPECT_EQ(Pixel(100, 19), kOpaqueRed);  // a bar is 17.5 pixels of the 100
+  EXPECT_EQ(Pixel(100, 19), kOpaqueRed);                // a bar is 17.5 pixels of the 100
   EXPECT_EQ(Pixel(100, kPanelHeight / 2), kOpaqueRed);  // between the bars
   EXPECT_EQ(Pixel(100, kPanelHeight - 2), kOpaqueBlack);
 }

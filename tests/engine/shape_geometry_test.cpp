@@ -26,8 +26,7 @@ protected:
     layer->ZIndex = zIndex;
     for (int i = 0; i < count; ++i) {
       const double x = 2 * (i % 50) + 50, y = 2 * (i / 50) + 10;
-      layer->Objects.push_back(
-          {RectangleItem(x, y, x + 2, y + 2, GridColor(i))});
+      layer->Objects.push_back({RectangleItem(x, y, x + 2, y + 2, GridColor(i))});
     }
     return layer;
   }
@@ -95,9 +94,7 @@ TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRe
   map_.AddLayer(layer.get());
   TFrameContext context;
   context.ScaleAtStart = MapScale;
-  auto refs = [&] {
-    return std::vector<TShapeObjectRef>{{layer->Objects[0], 1000}};
-  };
+  auto refs = [&] { return std::vector<TShapeObjectRef>{{layer->Objects[0], 1000}}; };
   TShapeGeometry geometry;
   geometry.Update(refs(), context);
   geometry.Update(refs(), context);
@@ -159,8 +156,14 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
       {"layer added", [&] { map_.AddLayer(nullptr); }},
       {"pan", [&] { ViewCenterX += 1; }},
       {"zoom", [&] { MapScale = 1.5; }},
-      {"pointer", [&] { CursorPos = {3, 4}; }},
-      {"city labels", [&] { MapOverlayState.MapLabels.push_back({"Town", {1, 2, 0}, 5, 0, true}); }},
+      {"pointer",
+       [&] {
+         CursorPos = {3, 4};
+       }},
+      {"city labels",
+       [&] {
+         MapOverlayState.MapLabels.push_back({"Town", {1, 2, 0}, 5, 0, true});
+       }},
       {"marked dirty", [] { MarkFrameDirty(); }}};
   for (const auto& [name, change] : changes) {
     change();

@@ -24,7 +24,8 @@ TEST_P(PrimitiveCounts, BatchesRecordTheirPrimitiveCount) {
   std::unique_ptr<gfx::Device> noDevice;
   TVertexProcessor processor(&noDevice, true);
   processor.BeginBatch(c.type, VertexFormat::Colored);
-  for (int i = 0; i < c.vertices; ++i) processor.AddColoredVertex(i, i, 0);
+  for (int i = 0; i < c.vertices; ++i)
+    processor.AddColoredVertex(i, i, 0);
   processor.EndBatch();
   ASSERT_EQ(static_cast<int>(processor.Commands().size()), c.commands);
   if (c.commands) {
@@ -32,17 +33,16 @@ TEST_P(PrimitiveCounts, BatchesRecordTheirPrimitiveCount) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PrimitiveCounts,
-    testing::Values(CountCase{PrimitiveType::PointList, 0, 0, 0},
-                    CountCase{PrimitiveType::PointList, 1, 0, 0},
-                    CountCase{PrimitiveType::PointList, 5, 1, 5},
-                    CountCase{PrimitiveType::LineList, 6, 1, 3},
-                    CountCase{PrimitiveType::LineList, 7, 1, 3},
-                    CountCase{PrimitiveType::LineStrip, 4, 1, 3},
-                    CountCase{PrimitiveType::TriangleFan, 10, 1, 8},
-                    CountCase{PrimitiveType::TriangleStrip, 10, 1, 8},
-                    CountCase{PrimitiveType::TriangleList, 10, 1, 3}));
+INSTANTIATE_TEST_SUITE_P(Table, PrimitiveCounts,
+                         testing::Values(CountCase{PrimitiveType::PointList, 0, 0, 0},
+                                         CountCase{PrimitiveType::PointList, 1, 0, 0},
+                                         CountCase{PrimitiveType::PointList, 5, 1, 5},
+                                         CountCase{PrimitiveType::LineList, 6, 1, 3},
+                                         CountCase{PrimitiveType::LineList, 7, 1, 3},
+                                         CountCase{PrimitiveType::LineStrip, 4, 1, 3},
+                                         CountCase{PrimitiveType::TriangleFan, 10, 1, 8},
+                                         CountCase{PrimitiveType::TriangleStrip, 10, 1, 8},
+                                         CountCase{PrimitiveType::TriangleList, 10, 1, 3}));
 
 TEST(VertexProcessorTest, CreatingWithoutADeviceReferenceRaises) {
   try {
@@ -65,7 +65,7 @@ TEST(VertexProcessorTest, ReservedSlotsBelongToTheColouredBatch) {
 }
 
 class VertexProcessorDrawTest : public EngineFixture {
- protected:
+protected:
   void SetUp() override {
     EngineFixture::SetUp();
     StartPixelEngine();
@@ -146,7 +146,8 @@ TEST_F(VertexProcessorDrawTest, ATextureEmptiedAfterRecordingDrawsWithoutIt) {
     VertexProcessor->AddTexturedVertex(50, -50, 1, 1, 0);
     VertexProcessor->EndBatch();
     VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
-    if (emptied) texture.Release();
+    if (emptied)
+      texture.Release();
     VertexProcessor->Flush();
     EXPECT_EQ(Pixel(20, 20), emptied ? 0xFFFFFFFF : green);
   }

@@ -23,8 +23,8 @@ TEST_F(ViewNavigationTest, OneZoomStepFollowsTheScaleBands) {
     bool Outward;
     double Expected;
   };
-  const Case cases[] = {{3.5, true, 3.7},  {3.5, false, 3.3}, {0.5, false, 0.3},
-                        {3.6, false, 3.1}, {0.4, true, 0.45}, {18, true, 18},
+  const Case cases[] = {{3.5, true, 3.7},          {3.5, false, 3.3}, {0.5, false, 0.3},
+                        {3.6, false, 3.1},         {0.4, true, 0.45}, {18, true, 18},
                         {0.05, false, MinMapScale}};
   for (const Case& c : cases)
     EXPECT_NEAR(ClampZoom(ZoomStepFrom(c.Scale, c.Outward, 1)), c.Expected, 1e-12)

@@ -39,9 +39,14 @@ protected:
 };
 
 TEST_F(PaletteLookup, ColourOfAValue) {
-  struct Case { double X; bool Blend; TD3DColor Expected; };
-  for (Case c : {Case{5, true, 0xFF808080u}, Case{-1, true, 0xFF000000u}, Case{10, true, 0xFFFFFFFFu},
-                 Case{11, true, 0xFFFFFFFFu}, Case{5, false, 0xFF000000u}})
+  struct Case {
+    double X;
+    bool Blend;
+    TD3DColor Expected;
+  };
+  for (Case c :
+       {Case{5, true, 0xFF808080u}, Case{-1, true, 0xFF000000u}, Case{10, true, 0xFFFFFFFFu},
+        Case{11, true, 0xFFFFFFFFu}, Case{5, false, 0xFF000000u}})
     EXPECT_EQ(PaletteColorAt(blackToWhite, c.Blend, c.X), c.Expected) << c.X << " " << c.Blend;
 }
 
@@ -66,7 +71,8 @@ TEST_F(PaletteLookup, EqualStopsAreMetInTheirOrder) {
 }
 
 TEST_F(PaletteLookup, ValueOfAColour) {
-  TColorPalette p{{Stop(2.5, Opaque(9, 9, 9)), Stop(3.5, Opaque(9, 9, 9)), Stop(7, Opaque(1, 2, 3))}};
+  TColorPalette p{
+      {Stop(2.5, Opaque(9, 9, 9)), Stop(3.5, Opaque(9, 9, 9)), Stop(7, Opaque(1, 2, 3))}};
   EXPECT_EQ(PaletteValueOf(p, QuadToD3DColor(Opaque(9, 9, 9))), 2);  // halves to even, first wins
   EXPECT_EQ(PaletteValueOf(p, QuadToD3DColor(Opaque(1, 2, 3))), 7);
   EXPECT_EQ(PaletteValueOf(p, 0xFF123456u), 0);

@@ -26,7 +26,9 @@ protected:
     PublishViewSnapshot({});
     ShowMessageHook = nullptr;
   }
-  void UseBuiltIn() { SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight); }
+  void UseBuiltIn() {
+    SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+  }
 
   std::string WriteWorldFile(const std::string& text) {
     const auto path = (dir / "test.jgw").string();
@@ -171,8 +173,8 @@ TEST_F(CoordinatesTest, IdenticalAndNearlyIdenticalPointsAreZeroApartNeverNaN) {
   EXPECT_EQ(GreatCircleDistance({-97, 35, 0}, {-97, 35, 0}, NauticalMilesRadius), 0);
   // Points a hair apart, where the law of cosines' cosine rounds to just above 1.
   for (const double step : {1e-12, 1e-10, 1e-9}) {
-    const double d = GreatCircleDistance({-90, 30, 0}, {-90 + step, 30 + step, 0},
-                                         StatuteMilesRadius);
+    const double d =
+        GreatCircleDistance({-90, 30, 0}, {-90 + step, 30 + step, 0}, StatuteMilesRadius);
     EXPECT_FALSE(std::isnan(d)) << step;
     EXPECT_GE(d, 0) << step;
     EXPECT_LT(d, 1e-3) << step;

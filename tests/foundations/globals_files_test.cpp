@@ -26,12 +26,20 @@ std::string Bytes(const fs::path& path) {
 
 TEST(ReadTextFile, EndsEveryLineWithCrLf) {
   sqtest::TempDir dir;
-  struct Case { const char* bytes; const char* text; };
-  const Case cases[] = {
-      {"one\ntwo", "one\r\ntwo\r\n"}, {"one\r\ntwo\r\n", "one\r\ntwo\r\n"}, {"one\rtwo\r", "one\r\ntwo\r\n"},
-      {"a\n\nb\n", "a\r\n\r\nb\r\n"}, {"", ""},                             {"\n", "\r\n"},
+  struct Case {
+    const char* bytes;
+    const char* text;
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadTextFile(Write(dir / "t.txt", c.bytes)), c.text) << c.bytes;
+  const Case cases[] = {
+      {"one\ntwo", "one\r\ntwo\r\n"},
+      {"one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+      {"one\rtwo\r", "one\r\ntwo\r\n"},
+      {"a\n\nb\n", "a\r\n\r\nb\r\n"},
+      {"", ""},
+      {"\n", "\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadTextFile(Write(dir / "t.txt", c.bytes)), c.text) << c.bytes;
   EXPECT_EQ(ReadTextFile((dir / "missing.txt").string()), "");
   EXPECT_THROW(ReadTextFile(dir.path().string()), EInOutError);
 }
@@ -46,7 +54,8 @@ TEST(ReadTextFile, JoinsCrLfSplitAcrossBufferLoads) {
 // refuses them, so that no caller takes a line of unbounded length unawares.
 TEST(TTextFile, LinesBeyondTheLimitAreCutAndFlagged) {
   sqtest::TempDir dir;
-  const std::string file = Write(dir / "long.txt", "short\r\n" + std::string(100000, 'x') + "\rnext");
+  const std::string file =
+      Write(dir / "long.txt", "short\r\n" + std::string(100000, 'x') + "\rnext");
   TTextFile reader;
   reader.Open(file);
   reader.SetLineLimit(10);
@@ -74,7 +83,8 @@ TEST(TTextFile, LinesBeyondTheLimitAreCutAndFlagged) {
 TEST(ReadTextFileLine, GivesTheLastLineOfAShorterFile) {
   sqtest::TempDir dir;
   std::string file = Write(dir / "t.txt", "first\nsecond\nthird\n");
-  const std::pair<int, const char*> cases[] = {{0, "first"}, {1, "second"}, {2, "third"}, {5, "third"}};
+  const std::pair<int, const char*> cases[] = {
+      {0, "first"}, {1, "second"}, {2, "third"}, {5, "third"}};
   for (auto [index, expected] : cases) {
     std::string line;
     ReadTextFileLine(file, index, line);
@@ -203,7 +213,8 @@ std::vector<float> ReadFloats(const fs::path& path) {
   std::vector<float> values(bytes.size() / 4);
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::uint32_t bits = 0;
-    for (int b = 3; b >= 0; --b) bits = bits << 8 | static_cast<unsigned char>(bytes[i * 4 + b]);
+    for (int b = 3; b >= 0; --b)
+      bits = bits << 8 | static_cast<unsigned char>(bytes[i * 4 + b]);
     std::memcpy(&values[i], &bits, 4);
   }
   return values;
@@ -211,7 +222,8 @@ std::vector<float> ReadFloats(const fs::path& path) {
 
 TEST(ConvertCsvToFloatPairs, WritesTheThirdAndFourthColumns) {
   sqtest::TempDir dir;
-  std::string csv = Write(dir / "in.csv", "x,y,lat,lon\r\n1,1,35.5,-97.25\r\n2,2, 40 ,-100.5,extra\r\n");
+  std::string csv =
+      Write(dir / "in.csv", "x,y,lat,lon\r\n1,1,35.5,-97.25\r\n2,2, 40 ,-100.5,extra\r\n");
   ConvertCsvToFloatPairs(csv, (dir / "out.dat").string());
   EXPECT_EQ(ReadFloats(dir / "out.dat"), (std::vector<float>{35.5f, -97.25f, 40.f, -100.5f}));
 }
@@ -219,9 +231,11 @@ TEST(ConvertCsvToFloatPairs, WritesTheThirdAndFourthColumns) {
 TEST(ConvertCsvToFloatPairs, BadInputRaisesAndKeepsWhatWasWritten) {
   sqtest::TempDir dir;
   std::string out = (dir / "out.dat").string();
-  EXPECT_THROW(ConvertCsvToFloatPairs(Write(dir / "a.csv", "h\n1,1,2,3\n1,1,x,4\n1,1,5,6\n"), out), EConvertError);
+  EXPECT_THROW(ConvertCsvToFloatPairs(Write(dir / "a.csv", "h\n1,1,2,3\n1,1,x,4\n1,1,5,6\n"), out),
+               EConvertError);
   EXPECT_EQ(ReadFloats(out), (std::vector<float>{2, 3}));
-  EXPECT_THROW(ConvertCsvToFloatPairs(Write(dir / "b.csv", "h\n1,1,2,3\n1,1,7\n"), out), EConvertError);
+  EXPECT_THROW(ConvertCsvToFloatPairs(Write(dir / "b.csv", "h\n1,1,2,3\n1,1,7\n"), out),
+               EConvertError);
   EXPECT_EQ(ReadFloats(out), (std::vector<float>{2, 3}));
   EXPECT_THROW(ConvertCsvToFloatPairs((dir / "missing.csv").string(), out), EInOutError);
 }

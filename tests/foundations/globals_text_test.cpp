@@ -6,7 +6,11 @@ namespace sq {
 namespace {
 
 TEST(Explode, AlwaysGivesAtLeastOnePiece) {
-  struct Case { const char* separator; const char* text; TExplodeArray pieces; };
+  struct Case {
+    const char* separator;
+    const char* text;
+    TExplodeArray pieces;
+  };
   const Case cases[] = {
       {"|", "", {""}},
       {"|", "abc", {"abc"}},
@@ -19,13 +23,16 @@ TEST(Explode, AlwaysGivesAtLeastOnePiece) {
       {"ab", "xabyabz", {"x", "y", "z"}},
       {"A", "xaY", {"xaY"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Explode(c.separator, c.text), c.pieces) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(Explode(c.separator, c.text), c.pieces) << c.text;
 }
 
 TEST(StripQuotes, RemovesOnlyAPairOfSurroundingQuotes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\"abc\"", "abc"}, {"\"\"", ""}, {"\"", ""}, {"abc\"", "abc\""}, {"\"abc", "\"abc"}, {"", ""}, {"a\"b\"c", "a\"b\"c"}};
-  for (auto [text, expected] : cases) EXPECT_EQ(StripQuotes(text), expected) << text;
+      {"\"abc\"", "abc"}, {"\"\"", ""},          {"\"", ""}, {"abc\"", "abc\""}, {"\"abc", "\"abc"},
+      {"", ""},           {"a\"b\"c", "a\"b\"c"}};
+  for (auto [text, expected] : cases)
+    EXPECT_EQ(StripQuotes(text), expected) << text;
 }
 
 TEST(CollapseSpaces, CollapsesRunsFromTheLongestDown) {
@@ -37,14 +44,25 @@ TEST(CollapseSpaces, CollapsesRunsFromTheLongestDown) {
 }
 
 TEST(IsUrl, LooksAtTheSchemeLettersOnly) {
-  const std::pair<const char*, bool> cases[] = {
-      {"http://x", true}, {"HTTPS://x", true}, {"ftp://x", true}, {"Ftps://x", true}, {"ftpfiles\\a.txt", true},
-      {"C:\\x", false},   {"/tmp/http", false}, {"", false},       {"htt", false}};
-  for (auto [text, expected] : cases) EXPECT_EQ(IsUrl(text), expected) << text;
+  const std::pair<const char*, bool> cases[] = {{"http://x", true},
+                                                {"HTTPS://x", true},
+                                                {"ftp://x", true},
+                                                {"Ftps://x", true},
+                                                {"ftpfiles\\a.txt", true},
+                                                {"C:\\x", false},
+                                                {"/tmp/http", false},
+                                                {"", false},
+                                                {"htt", false}};
+  for (auto [text, expected] : cases)
+    EXPECT_EQ(IsUrl(text), expected) << text;
 }
 
 TEST(CombinePathOrUrl, ResolvesAgainstTheBaseFolder) {
-  struct Case { const char* base; const char* relative; const char* expected; };
+  struct Case {
+    const char* base;
+    const char* relative;
+    const char* expected;
+  };
   const Case cases[] = {
       {"http://host/dir/list.txt", "icons/a.png", "http://host/dir/icons/a.png"},
       {"http://host/dir/list.txt", "../a.png", "http://host/a.png"},
@@ -57,7 +75,8 @@ TEST(CombinePathOrUrl, ResolvesAgainstTheBaseFolder) {
       {"/data/list.txt", "/other/c.png", "/other/c.png"},
       {"list.txt", "a.png", "a.png"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CombinePathOrUrl(c.base, c.relative), c.expected) << c.base << " + " << c.relative;
+  for (const Case& c : cases)
+    EXPECT_EQ(CombinePathOrUrl(c.base, c.relative), c.expected) << c.base << " + " << c.relative;
 }
 
 TEST(NumberOrZero, BlankIsZeroAndJunkRaises) {
@@ -72,7 +91,8 @@ TEST(NumberOrZero, BlankIsZeroAndJunkRaises) {
 
 TEST(DateFieldOf, GivesZeroForMissingOrBadFields) {
   const std::pair<int, int> cases[] = {{0, 12}, {1, 31}, {2, 2009}, {3, 0}, {-1, 0}};
-  for (auto [index, expected] : cases) EXPECT_EQ(DateFieldOf(index, "12/31/2009 10:00"), expected) << index;
+  for (auto [index, expected] : cases)
+    EXPECT_EQ(DateFieldOf(index, "12/31/2009 10:00"), expected) << index;
   EXPECT_EQ(DateFieldOf(0, "xx/31"), 0);
   EXPECT_EQ(DateFieldOf(0, ""), 0);
 }
@@ -83,7 +103,8 @@ TEST(ParseLatLonCode, AddsTheLeftOutHundredsOfLongitude) {
   EXPECT_NEAR(p.Y, 35.12, 1e-9);
   EXPECT_EQ(p.Z, 0);
   EXPECT_NEAR(ParseLatLonCode("35120512").X, -105.12, 1e-9);
-  for (const char* bad : {"", "3512974", "3512974x", "351297400"}) EXPECT_THROW(ParseLatLonCode(bad), EConvertError) << bad;
+  for (const char* bad : {"", "3512974", "3512974x", "351297400"})
+    EXPECT_THROW(ParseLatLonCode(bad), EConvertError) << bad;
 }
 
 TEST(ZeroIfAbove, KeepsValuesUpToTheLimit) {
@@ -94,9 +115,11 @@ TEST(ZeroIfAbove, KeepsValuesUpToTheLimit) {
 
 TEST(IsValidFileName, RefusesBlankNamesAndReservedCharacters) {
   const std::pair<const char*, bool> cases[] = {
-      {"  ", false}, {"", false}, {"my file", true}, {"a/b", false}, {"a\\b", false}, {"a:b", false},
-      {"a*", false}, {"a?", false}, {"\"a\"", false}, {"<a>", false}, {"a|b", false}, {"ok.qzmap", true}};
-  for (auto [name, expected] : cases) EXPECT_EQ(IsValidFileName(name), expected) << name;
+      {"  ", false},    {"", false},    {"my file", true}, {"a/b", false},
+      {"a\\b", false},  {"a:b", false}, {"a*", false},     {"a?", false},
+      {"\"a\"", false}, {"<a>", false}, {"a|b", false},    {"ok.qzmap", true}};
+  for (auto [name, expected] : cases)
+    EXPECT_EQ(IsValidFileName(name), expected) << name;
 }
 
 TEST(Abbreviations, NameMonthsAndDaysFromOne) {
@@ -118,7 +141,9 @@ TEST(PreformattedPart, TakesTheTrimmedTextBetweenTheTags) {
 
 TEST(ShowTextWindow, HandsTheTextToTheWindow) {
   std::string shown, caption;
-  ShowTextHook = [&](const std::string& Text, const std::string& Caption) { shown = Text, caption = Caption; };
+  ShowTextHook = [&](const std::string& Text, const std::string& Caption) {
+    shown = Text, caption = Caption;
+  };
   ShowTextWindow("a <pre> b </pre>", "Title", true);
   EXPECT_EQ(shown, "b");
   EXPECT_EQ(caption, "Title");

@@ -10,12 +10,16 @@ namespace sq {
 namespace {
 
 TEST(UtcOffsetHours, WholeHoursOfStandardAndDaylightTime) {
-  struct Case { const char* zone; int standard; int daylight; };
+  struct Case {
+    const char* zone;
+    int standard;
+    int daylight;
+  };
   const Case cases[] = {
       {"EST5EDT,M3.2.0,M11.1.0", -5, -4},
-      {"IST-5:30", 5, 5},                          // UTC+5:30 truncates to 5
-      {"NST3:30NDT,M3.2.0,M11.1.0", -3, -2},       // -3:30 and -2:30 truncate towards zero
-      {"AEST-10AEDT,M10.1.0,M4.1.0/3", 10, 11},    // daylight time in the southern summer
+      {"IST-5:30", 5, 5},                        // UTC+5:30 truncates to 5
+      {"NST3:30NDT,M3.2.0,M11.1.0", -3, -2},     // -3:30 and -2:30 truncate towards zero
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", 10, 11},  // daylight time in the southern summer
       {"UTC0", 0, 0},
   };
   for (const Case& c : cases) {
@@ -34,7 +38,7 @@ TEST(TimeZoneAbbreviation, NamesTheZoneInEffectNow) {
   {
     sqtest::ScopedEnv zone("TZ", "EST5EDT,M3.2.0,M11.1.0");
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     EXPECT_EQ(TimeZoneAbbreviation(), local.tm_isdst > 0 ? "EDT" : "EST");
   }

@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Writes a zip archive holding the given entries (name, content), in that order.
-void MakeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void MakeZip(const fs::path& path,
+             const std::vector<std::pair<std::string, std::string>>& entries) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
@@ -34,7 +35,8 @@ void MakeZip(const fs::path& path, const std::vector<std::pair<std::string, std:
 
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(entry.path(), folder).string());
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
   return names;
 }
 
@@ -52,10 +54,14 @@ protected:
 };
 
 TEST_F(UnzipFilesTest, ExtractsMatchingEntriesIntoOneFolder) {
-  MakeZip(archive, {{"al092023_pts.dbf", "p"}, {"sub/al092023_pgn.shp", "g"}, {"other.txt", "o"}, {"sub/", ""},
+  MakeZip(archive, {{"al092023_pts.dbf", "p"},
+                    {"sub/al092023_pgn.shp", "g"},
+                    {"other.txt", "o"},
+                    {"sub/", ""},
                     {"X_PTS.DBF", "upper"}});
   UnzipFiles(archive.string(), target.string(), "*pts.dbf|*pgn*", firstName, false);
-  EXPECT_EQ(FilesIn(target), (std::set<std::string>{"al092023_pts.dbf", "al092023_pgn.shp", "X_PTS.DBF"}));
+  EXPECT_EQ(FilesIn(target),
+            (std::set<std::string>{"al092023_pts.dbf", "al092023_pgn.shp", "X_PTS.DBF"}));
   EXPECT_EQ(Content(target / "al092023_pgn.shp"), "g");
   EXPECT_EQ(firstName, "al092023_pts.dbf");
 }
@@ -74,8 +80,12 @@ TEST_F(UnzipFilesTest, QuestionMarkMatchesOneCharacter) {
 }
 
 TEST_F(UnzipFilesTest, RefusesEntriesThatWouldLeaveTheFolder) {
-  MakeZip(archive, {{"../evil", "e"}, {"/abs/evil2", "e"}, {"sub/../../evil3", "e"}, {"..\\evil4", "e"},
-                    {"C:\\evil5", "e"}, {"good.txt", "g"}});
+  MakeZip(archive, {{"../evil", "e"},
+                    {"/abs/evil2", "e"},
+                    {"sub/../../evil3", "e"},
+                    {"..\\evil4", "e"},
+                    {"C:\\evil5", "e"},
+                    {"good.txt", "g"}});
   UnzipFiles(archive.string(), target.string(), "*", firstName, false);
   EXPECT_EQ(FilesIn(target), (std::set<std::string>{"good.txt"}));
   EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a.zip", "out", "out/good.txt"}));
@@ -114,16 +124,19 @@ TEST_F(UnzipFilesTest, StopsAtTheSizeAndCountLimits) {
   MakeZip(archive, {{"small.txt", "s"}, {"big.txt", std::string(100000, 'z')}});
   TUnzipLimits limits;
   limits.MaxEntryBytes = 1000;
-  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, false, limits), EInOutError);
+  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, false, limits),
+               EInOutError);
   EXPECT_EQ(FilesIn(target), (std::set<std::string>{"small.txt"}));  // no partial file left
 
   TUnzipLimits total;
   total.MaxTotalBytes = 50000;
-  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, total), EInOutError);
+  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, total),
+               EInOutError);
 
   TUnzipLimits count;
   count.MaxEntries = 1;
-  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, count), EInOutError);
+  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, count),
+               EInOutError);
 }
 
 }  // namespace

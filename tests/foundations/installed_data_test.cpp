@@ -30,7 +30,8 @@ std::optional<std::vector<Ring>> ReadOutlineCache(const std::filesystem::path& p
   std::ifstream in(path, std::ios::binary);
   std::string line;
   auto next = [&](double& value) {
-    if (!std::getline(in, line) || line.empty() || line.back() != '\r') return false;
+    if (!std::getline(in, line) || line.empty() || line.back() != '\r')
+      return false;
     line.pop_back();
     std::size_t used = 0;
     try {
@@ -41,12 +42,14 @@ std::optional<std::vector<Ring>> ReadOutlineCache(const std::filesystem::path& p
     return used == line.size();
   };
   double count = 0;
-  if (!next(count) || count < 0) return std::nullopt;
+  if (!next(count) || count < 0)
+    return std::nullopt;
   std::vector<Ring> shapes(static_cast<std::size_t>(count));
   double index = 0;
   while (next(index)) {
     double points = 0;
-    if (index < 0 || index >= count || !next(points) || points < 1) return std::nullopt;
+    if (index < 0 || index >= count || !next(points) || points < 1)
+      return std::nullopt;
     Ring& ring = shapes[static_cast<std::size_t>(index)];
     ring.resize(static_cast<std::size_t>(points));
     for (TMapPoint2D& p : ring) {
@@ -55,7 +58,8 @@ std::optional<std::vector<Ring>> ReadOutlineCache(const std::filesystem::path& p
       }
     }
   }
-  if (!in.eof()) return std::nullopt;
+  if (!in.eof())
+    return std::nullopt;
   return shapes;
 }
 
@@ -117,7 +121,8 @@ TEST(OutlineCacheTest, EveryInstalledCacheReadsAndFillsEveryShape) {
        {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp", "world.wshp"}) {
     const auto shapes = ReadOutlineCache(kMapCache / name);
     ASSERT_TRUE(shapes) << name;
-    for (const Ring& ring : *shapes) EXPECT_FALSE(ring.empty()) << name;
+    for (const Ring& ring : *shapes)
+      EXPECT_FALSE(ring.empty()) << name;
     if (std::strcmp(name, "roads.wshp") != 0) {
       EXPECT_FALSE(shapes->empty()) << name;
     }
@@ -188,7 +193,8 @@ struct Bitmap {
       return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24;
     };
     Bitmap bmp;
-    if (!in || header[0] != 'B' || header[1] != 'M' || header[28] != 24) return bmp;
+    if (!in || header[0] != 'B' || header[1] != 'M' || header[28] != 24)
+      return bmp;
     bmp.Width = u32(18);
     bmp.Height = u32(22);
     bmp.Pixels.resize(static_cast<std::size_t>(bmp.Width) * 3 *
@@ -196,7 +202,8 @@ struct Bitmap {
     in.seekg(u32(10));
     in.read(reinterpret_cast<char*>(bmp.Pixels.data()),
             static_cast<std::streamsize>(bmp.Pixels.size()));
-    if (!in) bmp.Width = bmp.Height = 0;
+    if (!in)
+      bmp.Width = bmp.Height = 0;
     return bmp;
   }
   // Red, green and blue of the pixel at a column and a row counted from the top.
@@ -208,7 +215,8 @@ struct Bitmap {
   }
   bool HasColour(const std::array<int, 3>& rgb) const {
     for (std::size_t at = 0; at + 2 < Pixels.size(); at += 3) {
-      if (Pixels[at + 2] == rgb[0] && Pixels[at + 1] == rgb[1] && Pixels[at] == rgb[2]) return true;
+      if (Pixels[at + 2] == rgb[0] && Pixels[at + 1] == rgb[1] && Pixels[at] == rgb[2])
+        return true;
     }
     return false;
   }
@@ -293,11 +301,14 @@ TEST(BackgroundTest, PreparedImagesAreDxt1OfTheBitmapsSizes) {
 // The standard output of a command (ecCodes tools), or nothing when it fails.
 std::optional<std::string> CommandOutput(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return std::nullopt;
+  if (!pipe)
+    return std::nullopt;
   std::string text;
   char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-  if (pclose(pipe.release()) != 0) return std::nullopt;
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+    text.append(buffer, n);
+  if (pclose(pipe.release()) != 0)
+    return std::nullopt;
   return text;
 }
 
@@ -383,7 +394,8 @@ TEST(ModelGridTest, NdfdConusIndexCoversTheSectorGrid) {
     }
   }
   std::size_t outside = 0;
-  for (std::size_t k = 0; k < pairs.size(); k += 2) outside += pairs[k] == 0 && pairs[k + 1] == 0;
+  for (std::size_t k = 0; k < pairs.size(); k += 2)
+    outside += pairs[k] == 0 && pairs[k + 1] == 0;
   EXPECT_LT(outside, pairs.size() / 2 / 4);
 }
 
@@ -391,7 +403,8 @@ TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {
   auto lines = [](const std::filesystem::path& path) {
     std::ifstream in(path);
     std::vector<std::string> result;
-    for (std::string line; std::getline(in, line);) result.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      result.push_back(line);
     return result;
   };
   for (const char* set : {"nam/", "rap/", "gfs/0hr_", "gfs/6hr_"}) {
@@ -433,7 +446,8 @@ TEST(ArtTest, StartUpSpritesAndConditionIconsAreImages) {
                                    "tropical/h.png",
                                    "logo.png",
                                    "gradient.png"};
-  for (int k = 0; k <= 36; ++k) pngs.push_back("wind_barbs/" + std::to_string(5 * k) + ".png");
+  for (int k = 0; k <= 36; ++k)
+    pngs.push_back("wind_barbs/" + std::to_string(5 * k) + ".png");
   for (const char* name :
        {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail", "HeavyRain", "HeavySnow",
         "Lightning", "Sleet", "Snow", "Tornado", "TstormWind", "Wind", "WindDamage", "WindS"}) {

@@ -71,7 +71,8 @@ TEST(AdvisoryCodesTest, LookUpIgnoresBlanksAndIsCaseSensitive) {
       {"", 255},
       {"Zombie Warning", 255},
   };
-  for (const Case& c : cases) EXPECT_EQ(AdvisoryCodeOf(c.name), c.code) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(AdvisoryCodeOf(c.name), c.code) << c.name;
 }
 
 TEST(AdvisoryCodesTest, NamesRoundTripAndFollowTheBlanklessAsciiOrder) {
@@ -118,7 +119,8 @@ TEST(LandMaskTest, IndexFollowsTheCellRule) {
 TEST(BuiltInTablesTest, BuoysAndStationsAreSortedByIdWithPlausiblePositions) {
   ASSERT_FALSE(Buoys.empty());
   ASSERT_FALSE(OriginalWeatherStations.empty());
-  for (std::size_t i = 1; i < Buoys.size(); ++i) EXPECT_LT(Buoys[i - 1].Id, Buoys[i].Id);
+  for (std::size_t i = 1; i < Buoys.size(); ++i)
+    EXPECT_LT(Buoys[i - 1].Id, Buoys[i].Id);
   for (std::size_t i = 1; i < OriginalWeatherStations.size(); ++i) {
     EXPECT_LT(OriginalWeatherStations[i - 1].Id, OriginalWeatherStations[i].Id);
   }

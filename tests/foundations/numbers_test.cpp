@@ -9,13 +9,17 @@ namespace sq {
 namespace {
 
 TEST(StrToFloat, AcceptsPlainDecimalTextOnly) {
-  struct Case { const char* text; bool ok; double value; };
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
   const Case cases[] = {
-      {"1.5", true, 1.5},   {" -2.25 ", true, -2.25}, {"+3", true, 3},     {".5", true, 0.5},
-      {"5.", true, 5},      {"1e3", true, 1000},      {"2.5E-1", true, 0.25}, {"", false, 0},
-      {"  ", false, 0},     {"abc", false, 0},        {"1,5", false, 0},     {"1.2.3", false, 0},
-      {"12abc", false, 0},  {"inf", false, 0},        {"nan", false, 0},     {"1e", false, 0},
-      {"-", false, 0},      {"1e999", false, 0},      {"0x10", false, 0},    {"MM", false, 0},
+      {"1.5", true, 1.5},  {" -2.25 ", true, -2.25}, {"+3", true, 3},        {".5", true, 0.5},
+      {"5.", true, 5},     {"1e3", true, 1000},      {"2.5E-1", true, 0.25}, {"", false, 0},
+      {"  ", false, 0},    {"abc", false, 0},        {"1,5", false, 0},      {"1.2.3", false, 0},
+      {"12abc", false, 0}, {"inf", false, 0},        {"nan", false, 0},      {"1e", false, 0},
+      {"-", false, 0},     {"1e999", false, 0},      {"0x10", false, 0},     {"MM", false, 0},
   };
   for (const Case& c : cases) {
     double value = -1;
@@ -29,11 +33,18 @@ TEST(StrToFloat, AcceptsPlainDecimalTextOnly) {
 }
 
 TEST(StrToInt, AcceptsWholeNumbersOnly) {
-  struct Case { const char* text; bool ok; long long value; };
+  struct Case {
+    const char* text;
+    bool ok;
+    long long value;
+  };
   const Case cases[] = {
-      {"42", true, 42},   {"  -7", true, -7},  {"+8", true, 8},     {"007", true, 7},
-      {"1.5", false, 0},  {"12 ", false, 0},   {"", false, 0},      {"x1", false, 0},
-      {"-", false, 0},    {"99999999999999999999", false, 0},       {"--1", false, 0},     {"+-7", false, 0},
+      {"42", true, 42},  {"  -7", true, -7},
+      {"+8", true, 8},   {"007", true, 7},
+      {"1.5", false, 0}, {"12 ", false, 0},
+      {"", false, 0},    {"x1", false, 0},
+      {"-", false, 0},   {"99999999999999999999", false, 0},
+      {"--1", false, 0}, {"+-7", false, 0},
   };
   for (const Case& c : cases) {
     std::int64_t value = 0;
@@ -47,8 +58,10 @@ TEST(StrToInt, AcceptsWholeNumbersOnly) {
 }
 
 TEST(Round, HalvesGoToEven) {
-  const std::pair<double, long long> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2.6, 3}, {-0.4, 0}, {3.5, 4}};
-  for (auto [value, expected] : cases) EXPECT_EQ(Round(value), expected) << value;
+  const std::pair<double, long long> cases[] = {{0.5, 0}, {1.5, 2},  {2.5, 2}, {-2.5, -2},
+                                                {2.6, 3}, {-0.4, 0}, {3.5, 4}};
+  for (auto [value, expected] : cases)
+    EXPECT_EQ(Round(value), expected) << value;
 }
 
 TEST(Round, RefusesValuesWithoutAnInteger) {
@@ -59,27 +72,64 @@ TEST(Round, RefusesValuesWithoutAnInteger) {
 }
 
 TEST(FormatFloat, PatternsRoundHalvesAwayFromZero) {
-  struct Case { const char* pattern; double value; const char* expected; };
+  struct Case {
+    const char* pattern;
+    double value;
+    const char* expected;
+  };
   const Case cases[] = {
-      {"0.#", 22.3693629, "22.4"}, {"0.#", 5, "5"},         {"0.#", 0.05, "0.1"},     {"0.#", -0.05, "-0.1"},
-      {"0.#", 0.25, "0.3"},        {"0.#", -0.04, "0"},     {"#.#", 0, ""},           {"#.#", 0.5, ".5"},
-      {"#.#", 12.34, "12.3"},      {"0.00", 2.675, "2.68"}, {"0.00", 29.5300, "29.53"}, {"0.00", 0, "0.00"},
-      {"0.##", 14.5065, "14.51"},  {"0.##", 3.1, "3.1"},    {"0.###", 0.0005, "0.001"}, {",0.00", 1234567.891, "1,234,567.89"},
-      {",0.00", 12, "12.00"},      {"000.0", 7.25, "007.3"}, {"00.000000", 1.5, "01.500000"}, {"###", 99.5, "100"},
-      {"0.0mph", 12.34, "12.3mph"}, {"##.00", 0.5, ".50"},   {"0", 0.5, "1"},          {"0", -1.5, "-2"},
+      {"0.#", 22.3693629, "22.4"},
+      {"0.#", 5, "5"},
+      {"0.#", 0.05, "0.1"},
+      {"0.#", -0.05, "-0.1"},
+      {"0.#", 0.25, "0.3"},
+      {"0.#", -0.04, "0"},
+      {"#.#", 0, ""},
+      {"#.#", 0.5, ".5"},
+      {"#.#", 12.34, "12.3"},
+      {"0.00", 2.675, "2.68"},
+      {"0.00", 29.5300, "29.53"},
+      {"0.00", 0, "0.00"},
+      {"0.##", 14.5065, "14.51"},
+      {"0.##", 3.1, "3.1"},
+      {"0.###", 0.0005, "0.001"},
+      {",0.00", 1234567.891, "1,234,567.89"},
+      {",0.00", 12, "12.00"},
+      {"000.0", 7.25, "007.3"},
+      {"00.000000", 1.5, "01.500000"},
+      {"###", 99.5, "100"},
+      {"0.0mph", 12.34, "12.3mph"},
+      {"##.00", 0.5, ".50"},
+      {"0", 0.5, "1"},
+      {"0", -1.5, "-2"},
       {"0.#", 1e20, "100000000000000000000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << " " << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << " " << c.value;
 }
 
 TEST(FloatToStr, ShortestTextOfFifteenDigits) {
-  struct Case { double value; const char* expected; };
-  const Case cases[] = {
-      {0, "0"},           {1, "1"},           {-2.5, "-2.5"},       {0.1 + 0.2, "0.3"},     {1852.00238, "1852.00238"},
-      {1.0 / 3, "0.333333333333333"},         {123456789012345.0, "123456789012345"}, {1e15, "1E15"},
-      {0.0001, "0.0001"}, {0.00001, "1E-5"},  {1.5e-7, "1.5E-7"},   {-1e20, "-1E20"},       {100, "100"},
+  struct Case {
+    double value;
+    const char* expected;
   };
-  for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
+  const Case cases[] = {
+      {0, "0"},
+      {1, "1"},
+      {-2.5, "-2.5"},
+      {0.1 + 0.2, "0.3"},
+      {1852.00238, "1852.00238"},
+      {1.0 / 3, "0.333333333333333"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {1.5e-7, "1.5E-7"},
+      {-1e20, "-1E20"},
+      {100, "100"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
   EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), "NAN");
 }
 

@@ -10,7 +10,8 @@ namespace sqtest {
 class ScopedEnv {
 public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+    if (const char* old = std::getenv(name))
+      old_ = old;
     Set(value);
   }
   ~ScopedEnv() { Set(old_); }
@@ -19,7 +20,10 @@ public:
 
 private:
   void Set(const std::optional<std::string>& value) {
-    if (value) setenv(name_.c_str(), value->c_str(), 1); else unsetenv(name_.c_str());
+    if (value)
+      setenv(name_.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
   }
   std::string name_;
   std::optional<std::string> old_;

@@ -32,7 +32,8 @@ inline const std::filesystem::path& Folder() {
   return folder;
 }
 
-inline void WriteFile(const std::filesystem::path& File, const std::uint8_t* Data, std::size_t Size) {
+inline void WriteFile(const std::filesystem::path& File, const std::uint8_t* Data,
+                      std::size_t Size) {
   std::ofstream(File, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(Data), std::streamsize(Size));
 }

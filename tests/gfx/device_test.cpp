@@ -16,7 +16,7 @@ constexpr DeviceColor kBlack = kOpaqueBlack;
 // A headless device whose projection maps world units onto back-buffer pixels, y up as in the
 // map's world space: world (x, y) lands on pixel (x, -y).
 class DeviceTest : public HeadlessDeviceTest {
- protected:
+protected:
   void SetUp() override {
     StartDevice(kWidth, kHeight);
     device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
@@ -36,7 +36,7 @@ struct PrimitiveCase {
   PrimitiveType type;
   std::vector<std::pair<float, float>> points;  // world coordinates
   int primitives;
-  std::pair<int, int> lit;                      // a pixel the primitive covers
+  std::pair<int, int> lit;  // a pixel the primitive covers
 };
 
 std::vector<PrimitiveCase> Cases() {
@@ -64,9 +64,12 @@ TEST_F(DeviceTest, EveryPrimitiveInEveryFormatLandsWhereTheProjectionSays) {
         colored.push_back({x, y, 0, kRed});
         dual.push_back({x, y, 0, kRed, 0, 0, 0, 0});
       }
-      if (format == VertexFormat::Textured) DrawVertices(format, c.type, textured, c.primitives);
-      if (format == VertexFormat::Colored) DrawVertices(format, c.type, colored, c.primitives);
-      if (format == VertexFormat::DualTextured) DrawVertices(format, c.type, dual, c.primitives);
+      if (format == VertexFormat::Textured)
+        DrawVertices(format, c.type, textured, c.primitives);
+      if (format == VertexFormat::Colored)
+        DrawVertices(format, c.type, colored, c.primitives);
+      if (format == VertexFormat::DualTextured)
+        DrawVertices(format, c.type, dual, c.primitives);
       SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.type) << " format "
                                       << static_cast<int>(format));
       EXPECT_EQ(Pixel(c.lit.first, c.lit.second), kRed);
@@ -76,10 +79,9 @@ TEST_F(DeviceTest, EveryPrimitiveInEveryFormatLandsWhereTheProjectionSays) {
 }
 
 TEST_F(DeviceTest, CounterClockwiseTrianglesAreCulled) {
-  DrawVertices(VertexFormat::Colored, PrimitiveType::TriangleList,
-               std::vector<ColoredVertex>{{10, -10, 0, kRed}, {10, -40, 0, kRed},
-                                          {40, -10, 0, kRed}},
-               1);
+  DrawVertices(
+      VertexFormat::Colored, PrimitiveType::TriangleList,
+      std::vector<ColoredVertex>{{10, -10, 0, kRed}, {10, -40, 0, kRed}, {40, -10, 0, kRed}}, 1);
   EXPECT_EQ(Pixel(15, 15), kBlack);
 }
 
@@ -98,8 +100,8 @@ TEST_F(DeviceTest, TexturedQuadModulatesTheVertexColour) {
                                    {32, -32, 0, halfBlue, 1, 1}};
   DrawVertices(VertexFormat::Textured, PrimitiveType::TriangleStrip, quad, 2);
   EXPECT_EQ(Pixel(8, 4), MakeDeviceColor(255, 255, 0, 255));  // white texel: the vertex colour
-  EXPECT_EQ(Pixel(8, 28), kBlack);                           // green texel times magenta
-  texture.Release();                                         // an emptied handle: no texture
+  EXPECT_EQ(Pixel(8, 28), kBlack);                            // green texel times magenta
+  texture.Release();                                          // an emptied handle: no texture
   device_->Clear(kBlack);
   DrawVertices(VertexFormat::Textured, PrimitiveType::TriangleStrip, quad, 2);
   EXPECT_EQ(Pixel(8, 28), halfBlue);
@@ -108,12 +110,11 @@ TEST_F(DeviceTest, TexturedQuadModulatesTheVertexColour) {
 TEST_F(DeviceTest, AlphaBlendsSourceOverDestination) {
   device_->Clear(MakeDeviceColor(255, 0, 0, 200));
   const DeviceColor halfRed = MakeDeviceColor(128, 255, 0, 0);
-  DrawVertices(VertexFormat::Colored, PrimitiveType::TriangleStrip,
-               std::vector<ColoredVertex>{{0, 0, 0, halfRed},
-                                          {64, 0, 0, halfRed},
-                                          {0, -48, 0, halfRed},
-                                          {64, -48, 0, halfRed}},
-               2);
+  DrawVertices(
+      VertexFormat::Colored, PrimitiveType::TriangleStrip,
+      std::vector<ColoredVertex>{
+          {0, 0, 0, halfRed}, {64, 0, 0, halfRed}, {0, -48, 0, halfRed}, {64, -48, 0, halfRed}},
+      2);
   const DeviceColor p = Pixel(10, 10);
   EXPECT_NEAR((p >> 16) & 0xFF, 128, 1);
   EXPECT_NEAR(p & 0xFF, 100, 1);

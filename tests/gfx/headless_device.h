@@ -10,7 +10,7 @@ namespace sq::gfx {
 constexpr DeviceColor kOpaqueBlack = MakeDeviceColor(255, 0, 0, 0);
 
 class HeadlessDeviceTest : public testing::Test {
- protected:
+protected:
   void StartDevice(int width, int height) {
     std::string error;
     surface_ = HeadlessSurface::Create(width, height, error);

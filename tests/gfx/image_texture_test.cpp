@@ -16,7 +16,8 @@ namespace {
 constexpr int kSize = 32;
 
 void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (8 * k));
+  for (int k = 0; k < 4; ++k)
+    bytes[at + k] = static_cast<char>(value >> (8 * k));
 }
 
 // A DDS file of Columns x Rows DXT1 blocks, each block one flat colour (RGB 5:6:5), row by row.
@@ -35,15 +36,21 @@ std::string Dxt1File(int columns, const std::vector<std::uint16_t>& colours) {
   PutU32(bytes, 108, 0x1000);
   for (std::uint16_t colour : colours) {
     // Both end colours the same and every texel index 0: the block is that colour.
-    const char block[8] = {static_cast<char>(colour), static_cast<char>(colour >> 8),
-                           static_cast<char>(colour), static_cast<char>(colour >> 8), 0, 0, 0, 0};
+    const char block[8] = {static_cast<char>(colour),
+                           static_cast<char>(colour >> 8),
+                           static_cast<char>(colour),
+                           static_cast<char>(colour >> 8),
+                           0,
+                           0,
+                           0,
+                           0};
     bytes.append(block, sizeof block);
   }
   return bytes;
 }
 
 class ImageTextureTest : public HeadlessDeviceTest {
- protected:
+protected:
   void SetUp() override {
     StartDevice(kSize, kSize);
     device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),

@@ -40,7 +40,8 @@ constexpr Rgb kTopLeft{200, 30, 10}, kTopRight{20, 180, 40}, kBottomLeft{10, 60,
     kBottomRight{250, 240, 100};
 
 Rgb BlockColour(int x, int y) {
-  if (y < 2) return x < 4 ? kTopLeft : kTopRight;
+  if (y < 2)
+    return x < 4 ? kTopLeft : kTopRight;
   return x < 4 ? kBottomLeft : kBottomRight;
 }
 
@@ -61,7 +62,8 @@ std::string ReadBytes(const fs::path& file) {
 
 std::uint32_t U32At(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
   return value;
 }
 unsigned ByteAt(const std::string& bytes, std::size_t at) {
@@ -96,9 +98,11 @@ DecodedImage ReadWithImageMagick(const fs::path& file, const std::string& coder)
     double alpha = maxValue;
     const int fields = std::sscanf(line.c_str(), "%d,%d: (%lf,%lf,%lf,%lf", &x, &y, &rgb[0],
                                    &rgb[1], &rgb[2], &alpha);
-    if (fields < 5) continue;
+    if (fields < 5)
+      continue;
     EXPECT_EQ(alpha, maxValue) << "pixel " << x << "," << y << " is not opaque";
-    for (double& channel : rgb) channel *= 255.0 / maxValue;
+    for (double& channel : rgb)
+      channel *= 255.0 / maxValue;
     image.pixels[{x, y}] = rgb;
   }
   return image;
@@ -122,7 +126,7 @@ struct FormatCase {
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.fileName; }
 
 class ImageWritersTest : public ::testing::TestWithParam<FormatCase> {
- protected:
+protected:
   fs::path Save(const std::string& name) {
     const fs::path file = folder_ / name;
     std::string error;
@@ -143,9 +147,10 @@ TEST_P(ImageWritersTest, ImageMagickReadsSizeCornersAndRowOrder) {
   ASSERT_EQ(decoded.width, kWidth);
   ASSERT_EQ(decoded.height, kHeight);
   ASSERT_EQ(decoded.pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
-  std::vector<std::pair<int, int>> points{{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1},
-                                          {kWidth - 1, kHeight - 1}};
-  if (!c.lossy) points.insert(points.end(), {{3, 1}, {4, 2}});  // beside the block edges
+  std::vector<std::pair<int, int>> points{
+      {0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};
+  if (!c.lossy)
+    points.insert(points.end(), {{3, 1}, {4, 2}});  // beside the block edges
   for (auto [x, y] : points)
     ExpectColour(decoded.pixels.at({x, y}), BlockColour(x, y), c.tolerance,
                  std::to_string(x) + "," + std::to_string(y));
@@ -172,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class ImageWriterHeadersTest : public ::testing::Test {
- protected:
+protected:
   std::string SaveBytes(ImageFileFormat format) {
     const fs::path file = folder_ / "map";
     std::string error;
@@ -247,7 +252,8 @@ TEST_F(ImageWriterHeadersTest, RadianceHasItsHeaderAndRgbePixelsTopDown) {
   EXPECT_EQ(bytes.substr(0, header.size()), header);
   auto decode = [&](int x, int y, int channel) {
     const std::size_t at = header.size() + 4 * (static_cast<std::size_t>(y) * kWidth + x);
-    return std::ldexp(ByteAt(bytes, at + channel) + 0.5, static_cast<int>(ByteAt(bytes, at + 3)) - 136);
+    return std::ldexp(ByteAt(bytes, at + channel) + 0.5,
+                      static_cast<int>(ByteAt(bytes, at + 3)) - 136);
   };
   for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}}) {
     const Rgb c = BlockColour(x, y);

@@ -15,7 +15,7 @@ constexpr DeviceColor kGreen = MakeDeviceColor(255, 0, 255, 0);
 constexpr DeviceColor kBlack = kOpaqueBlack;
 
 class RetainedMeshTest : public HeadlessDeviceTest {
- protected:
+protected:
   void SetUp() override {
     StartDevice(kWidth, kHeight);
     device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
@@ -24,12 +24,13 @@ class RetainedMeshTest : public HeadlessDeviceTest {
   }
   // A clockwise square of side 8 with its top-left corner at pixel (x, y).
   static std::vector<ColoredVertex> Square(float x, float y, DeviceColor color) {
-    return {{x, -y, 0, color}, {x + 8, -y, 0, color}, {x, -y - 8, 0, color},
+    return {{x, -y, 0, color},     {x + 8, -y, 0, color},     {x, -y - 8, 0, color},
             {x + 8, -y, 0, color}, {x + 8, -y - 8, 0, color}, {x, -y - 8, 0, color}};
   }
   static Bounds BoxOf(const std::vector<ColoredVertex>& vertices) {
     Bounds box;
-    for (const auto& v : vertices) box.Include(v.x, v.y);
+    for (const auto& v : vertices)
+      box.Include(v.x, v.y);
     return box;
   }
 };
@@ -61,7 +62,8 @@ TEST_F(RetainedMeshTest, PartsDrawInOneCallEachAndLeaveOutRangesOffTheArea) {
   EXPECT_EQ(mesh.Parts().size(), 2u);
 
   const std::uint64_t before = device_->DrawCalls();
-  mesh.Draw(*device_, Bounds::Everything(), [](const RetainedMesh::Range& r) { return r.tag != 1; });
+  mesh.Draw(*device_, Bounds::Everything(),
+            [](const RetainedMesh::Range& r) { return r.tag != 1; });
   EXPECT_EQ(device_->DrawCalls() - before, 2u);
   EXPECT_EQ(Pixel(8, 8), kRed);
   EXPECT_EQ(Pixel(24, 8), kBlack);  // left out by the caller

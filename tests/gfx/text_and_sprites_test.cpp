@@ -17,7 +17,7 @@ constexpr DeviceColor kBlack = kOpaqueBlack;
 constexpr DeviceColor kWhite = 0xFFFFFFFF;
 
 class ScreenDrawingTest : public HeadlessDeviceTest {
- protected:
+protected:
   void SetUp() override { StartDevice(kSize, kSize); }
 
   // The smallest rectangle holding every pixel that is not black.
@@ -49,8 +49,8 @@ TEST_F(ScreenDrawingTest, MeasuredTextRectangleHoldsTheDrawnText) {
   for (unsigned align : {TextLeft, TextCenter, TextRight}) {
     device_->Clear(kBlack);
     PixelRect measured{10, 30, 150, 130};
-    const int height = font->DrawText(nullptr, "Storm\r\nWarning", measured, TextCalcRect | align,
-                                      kWhite);
+    const int height =
+        font->DrawText(nullptr, "Storm\r\nWarning", measured, TextCalcRect | align, kWhite);
     EXPECT_EQ(height, 2 * font->LineHeight());
     EXPECT_EQ(measured.bottom - measured.top, height);
     PixelRect area{10, 30, 150, 130};
@@ -121,15 +121,15 @@ TEST(MatrixTest, ProjectAndUnprojectAreInverse) {
   const Matrix projection = PerspectiveOffCenterLH(-1, 1, -0.75f, 0.75f, 1, 1000);
   const Matrix view = RotationAxis({1, 0, 0}, 0.3f);
   for (Vec3 p : {Vec3{0, 0, 10}, Vec3{3, -2, 50}, Vec3{-40, 20, 300}}) {
-    const Vec3 back =
-        Unproject(Project(p, viewport, projection, view, Matrix::Identity()), viewport,
-                  projection, view, Matrix::Identity());
+    const Vec3 back = Unproject(Project(p, viewport, projection, view, Matrix::Identity()),
+                                viewport, projection, view, Matrix::Identity());
     EXPECT_NEAR(back.x, p.x, 1e-2 * std::abs(p.z));
     EXPECT_NEAR(back.y, p.y, 1e-2 * std::abs(p.z));
     EXPECT_NEAR(back.z, p.z, 1e-2 * std::abs(p.z));
   }
   // Rotation follows Direct3D's left-handed rule: +90 degrees about z takes x to y.
-  const Vec3 turned = TransformCoord({1, 0, 0}, RotationAxis({0, 0, 1}, std::numbers::pi_v<float> / 2));
+  const Vec3 turned =
+      TransformCoord({1, 0, 0}, RotationAxis({0, 0, 1}, std::numbers::pi_v<float> / 2));
   EXPECT_NEAR(turned.y, 1, 1e-6);
 }
 

@@ -58,7 +58,9 @@ protected:
     links.Filters = &AdvisoryFilters;
     links.InUse = &AdvisoryFilterInUse;
     links.Load = [this] { return ReadAdvisoryFilters(file); };
-    links.Save = [this](const std::vector<TAdvisoryFilter>& filters) { WriteAdvisoryFilters(file, filters); };
+    links.Save = [this](const std::vector<TAdvisoryFilter>& filters) {
+      WriteAdvisoryFilters(file, filters);
+    };
     links.Apply = [this] { ++applied; };
     links.RefreshList = [this] { ++refreshed; };
     links.StoreFilterName = [this](const std::string& name) { storedName = name; };
@@ -86,7 +88,8 @@ protected:
   std::string storedName;
 };
 
-TEST_F(AdvisoryFilterEditorTest, WithoutAFileShowsTheDefaultInBoldAndTheFirstAdditionWritesTwoRecords) {
+TEST_F(AdvisoryFilterEditorTest,
+       WithoutAFileShowsTheDefaultInBoldAndTheFirstAdditionWritesTwoRecords) {
   auto editor = Editor();
   ASSERT_EQ(editor->FilterList->count(), 1);
   EXPECT_EQ(editor->FilterList->item(0)->text(), "All Advisories (Default)");
@@ -118,8 +121,9 @@ TEST_F(AdvisoryFilterEditorTest, RefusedNamesAskAgain) {
   answers = {std::string("All Advisories (Default)"), std::string("   "), std::string(101, 'n'),
              std::string(100, 'n')};
   editor->AddFilter();
-  EXPECT_EQ(messages, (std::vector<std::string>{"That name is already taken. \r\nPlease select another.",
-                                                "Please enter a valid filter name.", "Name too long."}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"That name is already taken. \r\nPlease select another.",
+                                      "Please enter a valid filter name.", "Name too long."}));
   ASSERT_EQ(AdvisoryFilters.size(), 2u);
   EXPECT_EQ(AdvisoryFilters[1].Name, std::string(100, 'n'));
 }
@@ -149,7 +153,9 @@ TEST_F(AdvisoryFilterEditorTest, DefaultFilterIsReadOnly) {
   auto editor = Editor();
   editor->ToggleNode(Node(*editor, "Tornado"));
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "The default filter is read-only.\r\nTo create a new one, click the 'Add Filter' Button.");
+  EXPECT_EQ(
+      messages[0],
+      "The default filter is read-only.\r\nTo create a new one, click the 'Add Filter' Button.");
   EXPECT_TRUE(AdvisoryFilters[0].Shown[AdvisoryCodeOf("Tornado Warning")]);
   EXPECT_EQ(applied, 0);
 }

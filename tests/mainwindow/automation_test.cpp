@@ -19,8 +19,8 @@ namespace {
 using sqtest::ProgramRun;
 
 void ClickMap() {
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
-                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   EXPECT_TRUE(sq::Automation->HandleMapEvent(&release));
 }
 
@@ -80,8 +80,8 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   ClickMap();
   EXPECT_FALSE(sq::Automation->SequencePlaying());
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
-                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   EXPECT_FALSE(sq::Automation->HandleMapEvent(&release));  // the map has its clicks back
 }
 

@@ -82,10 +82,12 @@ TEST(CommandLineTest, FirstPassLoadsPlacefilesUntilTheFirstSettingsFile) {
     std::string settings;
   } cases[] = {
       {{"-placefile| http://example.invalid/pf.txt ", "-placefile|/home/u/storms.txt"},
-       {"http://example.invalid/pf.txt", "/home/u/storms.txt"}, ""},
+       {"http://example.invalid/pf.txt", "/home/u/storms.txt"},
+       ""},
       {{"-placefile|/home/u/absent.txt", "-placefile", "-placefileftp://x"}, {}, ""},
       {{"/home/u/mine.qzsettings", "/home/u/map.qzmap", "-placefile|/home/u/storms.txt"},
-       {}, "/home/u/mine.qzsettings"},
+       {},
+       "/home/u/mine.qzsettings"},
       {{"/home/u/missing.qzsettings", "-placefile|/home/u/storms.txt"}, {}, ""},
       {{"/home/u/MINE.QZSETTINGS", "-placefile|/home/u/storms.txt"}, {"/home/u/storms.txt"}, ""},
   };

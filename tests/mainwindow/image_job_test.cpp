@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{4, ".dds", "dds"}, FormatCase{5, ".ppm", "ppm"},
                       FormatCase{6, ".dib", "bmp"}, FormatCase{7, ".hdr", "hdr"},
                       FormatCase{8, ".pfm", "pfm"}),
-    [](const auto& test) { return std::string(test.param.coder) + std::to_string(test.param.index); });
+    [](const auto& test) {
+      return std::string(test.param.coder) + std::to_string(test.param.index);
+    });
 
 TEST_F(ImageJobTest, ConsoleModeReportsEachStep) {
   const std::string output = (dir / "map.png").string();
@@ -122,8 +124,8 @@ TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {
   const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
   std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-0\r\n" << settings << "$";
   const std::string output = (dir / "radar.png").string();
-  const JobRun run = RunJob(
-      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("All layers have finished downloading."), std::string::npos);
@@ -190,8 +192,8 @@ TEST_F(ImageJobTest, WarningPolygonsAppearUntilAStatementCancelsThem) {
   std::ofstream(mapFile, std::ios::binary) << "C-98,38\r\nZ3.5\r\n-W-2-1\r\n" << settings << "$";
   const auto redShare = [&](const std::string& name) {
     const std::string output = (dir / name).string();
-    const JobRun run = RunJob(
-        dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+    const JobRun run =
+        RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
     EXPECT_EQ(run.exitCode, 0) << run.console;
     EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
     return ColourFraction(output, "rgb(255,0,0)");
@@ -215,13 +217,14 @@ TEST_F(ImageJobTest, StormReportAndOutlookAppearAtTheirPlaces) {
     std::ofstream(file, std::ios::binary) << text;
   };
   serve("spc/climo/reports/last3hours.csv",
-        "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n1830,EF1,Here,A,OK,36.00,-97.00,x\r\n");
+        "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n1830,EF1,Here,A,OK,36.00,-97.00,"
+        "x\r\n");
   serve("spc/products/outlook/KWNSPTSDY1.txt",
         "... CATEGORICAL ...\n\nSLGT   35009800 37009800 37009600 35009600\n       35009800\n&&\n");
   const std::string layers = std::string(SQ_PROGRAM_DIR) + "/layers/";
-  std::ofstream(mapFile, std::ios::binary)
-      << "C-97,36\r\nZ0.5\r\n-W-3-1\r\n" << ReadWhole(layers + "W-3-1.wlayer") << "$-W-3-2\r\n"
-      << ReadWhole(layers + "W-3-2.wlayer") << "$";
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.5\r\n-W-3-1\r\n"
+                                           << ReadWhole(layers + "W-3-1.wlayer") << "$-W-3-2\r\n"
+                                           << ReadWhole(layers + "W-3-2.wlayer") << "$";
   const std::string output = (dir / "severe.png").string();
   const JobRun run =
       RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
@@ -238,7 +241,8 @@ TEST_F(ImageJobTest, StormReportAndOutlookAppearAtTheirPlaces) {
   sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
   const int degree = int(std::lround((sq::GeoToMap(-97, 36).X - sq::GeoToMap(-98, 36).X) / 0.5));
   sq::SetActiveWorldFile(nullptr, 0, 0);
-  EXPECT_EQ(pixel(320, 227), (std::array<int, 3>{255, 0, 0})) << "the tornado report's triangle, above the city label";
+  EXPECT_EQ(pixel(320, 227), (std::array<int, 3>{255, 0, 0}))
+      << "the tornado report's triangle, above the city label";
   const auto west = pixel(320 - degree, 300);
   EXPECT_LT(std::abs(west[0] - 0) + std::abs(west[1] - 139) + std::abs(west[2] - 0), 60)
       << "the SLGT outline's west side: " << west[0] << "," << west[1] << "," << west[2];
@@ -249,7 +253,8 @@ struct BadAnswerCase {
   std::string body;  // served as the mosaic; empty: the mosaic redirects to a local file
 };
 
-class BadProductJobTest : public ImageJobTest, public ::testing::WithParamInterface<BadAnswerCase> {};
+class BadProductJobTest : public ImageJobTest,
+                          public ::testing::WithParamInterface<BadAnswerCase> {};
 
 // A product whose download cannot be used fails at once: the job names it in its transcript,
 // stops waiting for it instead of sitting out its time-out, and exports what it has.
@@ -282,15 +287,16 @@ TEST_P(BadProductJobTest, FailedLayerIsNamedAndNotWaitedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BadProductJobTest,
-    ::testing::Values(
-        BadAnswerCase{"ErrorPage", "<html><body>Service Unavailable</body></html>"},
-        BadAnswerCase{"TruncatedGif",
-                      [] {
-                        const std::string gif = ReadWhole(SQ_FIXTURES_DIR "/raster/mosaic.gif");
-                        return gif.substr(0, gif.size() / 2);
-                      }()},
-        BadAnswerCase{"HugeGif", std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
-        BadAnswerCase{"RedirectToLocalFile", ""}),
+    ::testing::Values(BadAnswerCase{"ErrorPage", "<html><body>Service Unavailable</body></html>"},
+                      BadAnswerCase{"TruncatedGif",
+                                    [] {
+                                      const std::string gif =
+                                          ReadWhole(SQ_FIXTURES_DIR "/raster/mosaic.gif");
+                                      return gif.substr(0, gif.size() / 2);
+                                    }()},
+                      BadAnswerCase{"HugeGif",
+                                    std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
+                      BadAnswerCase{"RedirectToLocalFile", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
@@ -338,7 +344,8 @@ std::string PictureTypes(const std::string& file) {
 }
 
 TEST_F(VideoJobTest, MissingConfigurationFails) {
-  const JobRun missing = RunJob(dir, "-makevideo;" + (dir / "absent.qzvideoconfig").string() + ";1");
+  const JobRun missing =
+      RunJob(dir, "-makevideo;" + (dir / "absent.qzvideoconfig").string() + ";1");
   EXPECT_NE(missing.exitCode, 0);
   EXPECT_EQ(missing.console, "Checking Input File...\nError: Input File does not exist\n");
 }
@@ -352,7 +359,8 @@ TEST_F(VideoJobTest, MpegJobWritesEveryFrameAsTwoPicturesThatDecode) {
       "Checking Input File...\nInput File existent. Initializing...\n"
       "Video Dimensions set. W: 160 H: 120\nBegin Rendering...\nRendering frame 0 out of 30\n"))
       << run.console;
-  EXPECT_TRUE(run.console.ends_with("Rendering frame 29 out of 30\nRendering complete.\nClosing...\n"))
+  EXPECT_TRUE(
+      run.console.ends_with("Rendering frame 29 out of 30\nRendering complete.\nClosing...\n"))
       << run.console;
   std::string expected;
   for (int frame = 0; frame < 30; ++frame)
@@ -362,8 +370,8 @@ TEST_F(VideoJobTest, MpegJobWritesEveryFrameAsTwoPicturesThatDecode) {
                    "csv=p=0", QString::fromStdString(output)}),
             "mpeg1video,160,120");
   QProcess decode;
-  decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", QString::fromStdString(output), "-f",
-                          "null", "-"});
+  decode.start("ffmpeg",
+               {"-v", "error", "-xerror", "-i", QString::fromStdString(output), "-f", "null", "-"});
   decode.waitForFinished(60000);
   EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
 }
@@ -372,8 +380,8 @@ TEST_F(VideoJobTest, GifJobHasEveryFrame) {
   const std::string output = (dir / "map.gif").string();
   const JobRun run = RunVideo(sq::TVideoFormat::Gif, output);
   EXPECT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(Probe({"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames",
-                   "-of", "csv=p=0", QString::fromStdString(output)}),
+  EXPECT_EQ(Probe({"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
+                   "csv=p=0", QString::fromStdString(output)}),
             "30");
 }
 
@@ -410,12 +418,15 @@ TEST_F(VideoJobTest, LayersOfTheMapFileAppearInTheVideo) {
 // catalogue item is passed over with one message, and the end step ends the run.
 TEST_F(VideoJobTest, SequenceStepsPlayForTheirRecordedTimes) {
   const std::string sequence = (dir / "show.qzsequence").string();
-  std::ofstream(sequence, std::ios::binary) << "M,1000,1,0,0\x1e" "C,1050,99,0\x1e" "E,1100\x1e";
+  std::ofstream(sequence, std::ios::binary) << "M,1000,1,0,0\x1e"
+                                               "C,1050,99,0\x1e"
+                                               "E,1100\x1e";
   const std::string output = (dir / "show.mpeg").string();
   const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence);
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("Current Step Interval: 50ms"), std::string::npos) << run.console;
-  EXPECT_NE(run.console.find("Error: Sequence step names no catalogue item 99-0"), std::string::npos)
+  EXPECT_NE(run.console.find("Error: Sequence step names no catalogue item 99-0"),
+            std::string::npos)
       << run.console;
   EXPECT_EQ(PictureTypes(output), "IPIPIPIPIP");
 }
@@ -443,12 +454,14 @@ TEST_F(ImageJobTest, UploadTargetSendsTheImageToTheFtpServer) {
   unsetenv("STORMQUILL_DATA");
   const JobRun run = RunJob(dir, Job(upload, 3, 1));
   EXPECT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_NE(run.console.find("FTP connection sucessful\nExporting graphic to temporary location...\n"
-                             "Uploading graphic to web server by means of FTP...\nProgress: "),
-            std::string::npos)
+  EXPECT_NE(
+      run.console.find("FTP connection sucessful\nExporting graphic to temporary location...\n"
+                       "Uploading graphic to web server by means of FTP...\nProgress: "),
+      std::string::npos)
       << run.console;
   EXPECT_TRUE(run.console.ends_with("Graphic successfully rendered and uploaded. Closing...\n"));
-  EXPECT_NE(Identify("png", (served / "maps/latest.png").string()).find(" 64x48 "), std::string::npos);
+  EXPECT_NE(Identify("png", (served / "maps/latest.png").string()).find(" 64x48 "),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(upload + "temp"));
 }
 
@@ -457,7 +470,8 @@ TEST_F(ImageJobTest, UnreachableFtpServerEndsTheJobWithoutAnImage) {
   std::ofstream(upload, std::ios::binary) << "127.0.0.1:1|maps|u|p|latest.png\r\n";
   const JobRun run = RunJob(dir, Job(upload, 3, 1));
   EXPECT_NE(run.exitCode, 0);
-  EXPECT_TRUE(run.console.ends_with("Testing FTP Connection...\nFTP connection failed. Closing...\n"))
+  EXPECT_TRUE(
+      run.console.ends_with("Testing FTP Connection...\nFTP connection failed. Closing...\n"))
       << run.console;
   EXPECT_FALSE(std::filesystem::exists(upload + "temp"));
 }
@@ -532,8 +546,10 @@ TEST_F(ImageJobTest, ForecastConeTrackSymbolAndWarningsOfTheActiveSystem) {
   std::filesystem::copy_file(tropical + "al012013_5day_latest.zip",
                              served / "nhc/gis/forecast/archive/al012013_5day_latest.zip");
   std::ofstream(served / "nhc/index-at.xml")
-      << "<rss xmlns:nhc=\"https://www.nhc.noaa.gov\"><channel><item><title>Summary</title><nhc:Cyclone>"
-         "<nhc:type>Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>"
+      << "<rss "
+         "xmlns:nhc=\"https://www.nhc.noaa.gov\"><channel><item><title>Summary</title><nhc:Cyclone>"
+         "<nhc:type>Tropical "
+         "Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>"
          "<nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item></channel></rss>";
   sqtest::FixtureServer server(served.path().string());
   std::string text = "C-87,27\r\nZ1\r\n";
@@ -542,7 +558,8 @@ TEST_F(ImageJobTest, ForecastConeTrackSymbolAndWarningsOfTheActiveSystem) {
             ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-6-" + item + ".wlayer") + "$";
   std::ofstream(mapFile, std::ios::binary) << text;
   const std::string output = (dir / "tropical.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("2 layers loaded"), std::string::npos) << run.console;
   const std::vector<unsigned char> pixels = RgbPixels(output);
@@ -550,9 +567,14 @@ TEST_F(ImageJobTest, ForecastConeTrackSymbolAndWarningsOfTheActiveSystem) {
   const sq::TWorldFile world = sq::BuiltInWorldFile();
   // Whether a pixel within Reach pixels of the place is within Slack of the colour.
   const auto near = [&](double lon, double lat, std::array<int, 3> colour, int reach, int slack) {
-    const auto column = [&](double x) { return (x - double(world.OriginX)) / double(world.PixelWidth); };
-    const auto row = [&](double y) { return (y - double(world.OriginY)) / double(world.PixelHeight); };
-    const int cx = int(std::lround(320 + column(lon) - column(-87))), cy = int(std::lround(240 + row(lat) - row(27)));
+    const auto column = [&](double x) {
+      return (x - double(world.OriginX)) / double(world.PixelWidth);
+    };
+    const auto row = [&](double y) {
+      return (y - double(world.OriginY)) / double(world.PixelHeight);
+    };
+    const int cx = int(std::lround(320 + column(lon) - column(-87))),
+              cy = int(std::lround(240 + row(lat) - row(27)));
     for (int y = std::max(cy - reach, 0); y <= std::min(cy + reach, 479); ++y)
       for (int x = std::max(cx - reach, 0); x <= std::min(cx + reach, 639); ++x) {
         const unsigned char* p = &pixels[(std::size_t(y) * 640 + std::size_t(x)) * 3];
@@ -585,8 +607,8 @@ TEST_F(ImageJobTest, SurfaceAnalysisCentresAppearWhereTheirCodesSay) {
   const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-4.wlayer");
   std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-4\r\n" << settings << "$";
   const std::string output = (dir / "analysis.png").string();
-  const JobRun run = RunJob(
-      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
 
@@ -604,8 +626,8 @@ TEST_F(ImageJobTest, SurfaceAnalysisCentresAppearWhereTheirCodesSay) {
   };
   // 60 map columns and rows a degree at 3.5 map units a pixel: 7 degrees east is 120 pixels,
   // 2 degrees south 34 pixels.
-  EXPECT_GT(near(320, 240, 40, 90, 230), 20);   // the high, in blue
-  EXPECT_GT(near(440, 274, 220, 30, 30), 20);   // the low, in red
+  EXPECT_GT(near(320, 240, 40, 90, 230), 20);  // the high, in blue
+  EXPECT_GT(near(440, 274, 220, 30, 30), 20);  // the low, in red
   EXPECT_EQ(near(200, 150, 40, 90, 230), 0);
 }
 
@@ -621,15 +643,16 @@ TEST_F(ImageJobTest, StationPlotAndEarthquakeAppearAtTheirPlaces) {
   // 0.5 degrees east and south of the station: 60 pixels at 120 pixels a degree.
   std::ofstream(served / "usgs/earthquakes/catalogs/eqs1day-M0.txt", std::ios::binary)
       << "Src,Eqid,Version,Datetime,Lat,Lon,Magnitude,Depth,NST,Region\r\n"
-         "ci,1,1,\"Wednesday, December 16, 2026 11:30:00 UTC\",37.15,-96.93,4.0,7.1,25,\"Kansas\"\r\n";
+         "ci,1,1,\"Wednesday, December 16, 2026 11:30:00 "
+         "UTC\",37.15,-96.93,4.0,7.1,25,\"Kansas\"\r\n";
   sqtest::FixtureServer server(served.path().string());
   const std::string layers = std::string(SQ_PROGRAM_DIR) + "/layers/";
   std::ofstream(mapFile, std::ios::binary) << "C-97.43,37.65\r\nZ0.5\r\n-W-8-0\r\n"
                                            << ReadWhole(layers + "W-8-0.wlayer") << "$-W-4-6\r\n"
                                            << ReadWhole(layers + "W-4-6.wlayer") << "$";
   const std::string output = (dir / "observations.png").string();
-  const JobRun run = RunJob(
-      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", server.baseUrl());
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("2 layers loaded"), std::string::npos) << run.console;
   const std::vector<unsigned char> rgb = RgbPixels(output);

@@ -19,7 +19,8 @@ struct JobRun {
 // Home: the user's home folder of the run, the test's own one when empty; the per-user
 // folders (configuration, cache, data) then default to places under it.
 inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
-                    const std::string& serviceBase = "http://127.0.0.1:1", const std::string& home = "") {
+                     const std::string& serviceBase = "http://127.0.0.1:1",
+                     const std::string& home = "") {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
@@ -42,8 +43,7 @@ inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
 inline double ColourFraction(const std::string& file, const QString& colour) {
   QProcess convert;
   convert.start("convert", {QString::fromStdString(file), "-fill", "black", "+opaque", colour,
-                            "-fill", "white", "-opaque", colour, "-format", "%[fx:mean]",
-                            "info:"});
+                            "-fill", "white", "-opaque", colour, "-format", "%[fx:mean]", "info:"});
   convert.waitForFinished(20000);
   return convert.readAllStandardOutput().toDouble();
 }

@@ -25,7 +25,9 @@ using ::testing::ElementsAre;
 class CatalogueGlobalsHost : public TCatalogueProductPanelHost {
 public:
   int CurrentRadarSite() const override { return Site; }
-  void LoadProduct(int category, int item, bool, bool) override { Loads.push_back({category, item}); }
+  void LoadProduct(int category, int item, bool, bool) override {
+    Loads.push_back({category, item});
+  }
 
   int Site = 0;
   std::vector<std::pair<int, int>> Loads;
@@ -42,7 +44,8 @@ protected:
       entry.Items.clear();
       for (int item = 0; item < ProductCategoryItemCounts[std::size_t(category)]; ++item) {
         entry.Items.emplace_back();
-        entry.Items.back().Caption = "Item " + std::to_string(category) + "/" + std::to_string(item);
+        entry.Items.back().Caption =
+            "Item " + std::to_string(category) + "/" + std::to_string(item);
         AddLayerSetting(entry.Items.back().Settings, 0, "zIndex", "0");
         AddLayerSetting(entry.Items.back().Settings, 0, "tagIdx", "0");
       }

@@ -54,7 +54,10 @@ TEST(LayerSettings, TextFormHasNoFinalLineBreak) {
 }
 
 TEST(LayerSettings, FromTextCases) {
-  struct Case { const char* Text; TLayerSettings Expected; };
+  struct Case {
+    const char* Text;
+    TLayerSettings Expected;
+  };
   const Case cases[] = {
       {"-W-1-2\r\n0|zIndex|5\r\n\r\n1|colorPal|Radar|extra",
        {{0, "zIndex", "5"}, {1, "colorPal", "Radar"}}},
@@ -107,8 +110,8 @@ TEST_F(LayerFileFolders, OpenLayerFileFillsTheNamedItemAndLoadsIt) {
 }
 
 TEST_F(LayerFileFolders, OpenLayerFileIgnoresWhatNamesNoItem) {
-  const char* texts[] = {"-W-12-0\r\n0|a|1", "-W-3-5\r\n0|a|1", "-W--1-0\r\n0|a|1",
-                         "0|a|1", "-W-3-0\r\nbad|a|1"};
+  const char* texts[] = {"-W-12-0\r\n0|a|1", "-W-3-5\r\n0|a|1", "-W--1-0\r\n0|a|1", "0|a|1",
+                         "-W-3-0\r\nbad|a|1"};
   catalogue_.settings[{3, 0}] = {{0, "keep", "1"}};
   for (const char* text : texts) {
     WriteBytes(temp_ / "b.wlayer", text);
@@ -121,7 +124,8 @@ TEST_F(LayerFileFolders, OpenLayerFileIgnoresWhatNamesNoItem) {
 
 TEST_F(LayerFileFolders, DefaultFilesWithAndWithoutHeaderReadAlike) {
   WriteBytes(InstalledFile(DefaultLayerFileName({0, 0})), "0|zIndex|5\r\n1|colorPal|Radar\r\n");
-  WriteBytes(InstalledFile(DefaultLayerFileName({0, 1})), "-W-0-1\r\n0|zIndex|5\r\n1|colorPal|Radar");
+  WriteBytes(InstalledFile(DefaultLayerFileName({0, 1})),
+             "-W-0-1\r\n0|zIndex|5\r\n1|colorPal|Radar");
   TLayerSettings plain, headed;
   ASSERT_TRUE(ReadDefaultLayerSettings({0, 0}, plain));
   ASSERT_TRUE(ReadDefaultLayerSettings({0, 1}, headed));
@@ -144,9 +148,9 @@ TEST_F(LayerFileFolders, MakeDefaultWritesTheTwinWithAFinalLineBreak) {
 }
 
 TEST(LayerSteering, ReadsInOrderAndStopsAtTheFirstBadValue) {
-  TLayerSettings s{{4, "showLegendUnderLabel", " -1 "}, {0, "updateMins", "2.5"},
-                   {0, "zIndex", "12"},  {0, "targetAlpha", "800"},
-                   {4, "silentUpdate", "True"}, {4, "autoUpdate", "0"}};
+  TLayerSettings s{
+      {4, "showLegendUnderLabel", " -1 "}, {0, "updateMins", "2.5"},    {0, "zIndex", "12"},
+      {0, "targetAlpha", "800"},           {4, "silentUpdate", "True"}, {4, "autoUpdate", "0"}};
   TLayerSteering all = ReadLayerSteering(s, true);
   EXPECT_EQ(all.LegendUnderLabel, true);
   EXPECT_EQ(all.UpdateMinutes, 2.5);
@@ -165,18 +169,36 @@ TEST(LayerSteering, ReadsInOrderAndStopsAtTheFirstBadValue) {
 
 TEST(MapLabels, StyleFromSettings) {
   const TD3DColor white230 = 0xE6FFFFFFu;
-  struct Case { TLayerSettings Settings; bool CustomFont; int Height; TD3DColor Color; bool CustomPos; };
+  struct Case {
+    TLayerSettings Settings;
+    bool CustomFont;
+    int Height;
+    TD3DColor Color;
+    bool CustomPos;
+  };
   const Case cases[] = {
       {{}, false, 0, white230, false},
       {{{1, "mapLabelFont", " Arial "}, {0, "mapLabelSize", "19"}}, false, 0, white230, false},
       {{{1, "mapLabelFont", "Verdana"}, {0, "mapLabelSize", "24"}, {3, "mapLabelColor", "255"}},
-       true, 24, 0xE6FF0000u, false},
+       true,
+       24,
+       0xE6FF0000u,
+       false},
       {{{1, "mapLabelFont", "Verdana"}, {0, "mapLabelSize", "big"}, {3, "mapLabelColor", "255"}},
-       false, 0, white230, false},
+       false,
+       0,
+       white230,
+       false},
       {{{4, "mapLabelCustomPos", "-1"}, {1, "mapLabelCustomPosStr", " 0.5,-0.25 "}},
-       false, 0, white230, true},
+       false,
+       0,
+       white230,
+       true},
       {{{4, "mapLabelCustomPos", "True"}, {1, "mapLabelCustomPosStr", "0.5,-0.25"}},
-       false, 0, white230, false},
+       false,
+       0,
+       white230,
+       false},
   };
   for (const Case& c : cases) {
     TMapLabelStyle style = MapLabelStyle(c.Settings);

@@ -58,8 +58,9 @@ TMapPlacefileLayer* LoadBasicPlacefile(ProgramRun& Run) {
                              std::filesystem::copy_options::overwrite_existing);
   LoadPlacefile(file.string(), -1, false, true, false, false);
   const auto drawn = [] {
-    return std::any_of(Placefiles.begin(), Placefiles.end(),
-                       [](const auto& layer) { return layer && layer->Drawable && layer->Visible; });
+    return std::any_of(Placefiles.begin(), Placefiles.end(), [](const auto& layer) {
+      return layer && layer->Drawable && layer->Visible;
+    });
   };
   EXPECT_TRUE(WaitFor(drawn));
   return drawn() ? PlacefileAt(int(Placefiles.size()) - 1) : nullptr;

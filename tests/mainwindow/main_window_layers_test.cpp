@@ -136,8 +136,8 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
     return xprop.readAllStandardOutput().contains(
         QByteArray::number(qulonglong(window->winId()), 16));
   }));
-  EXPECT_TRUE(WaitFor(
-      [] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
+  EXPECT_TRUE(
+      WaitFor([] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
 
   auto* panel = dynamic_cast<QWindow*>(MapPanel);
   ASSERT_NE(panel, nullptr);

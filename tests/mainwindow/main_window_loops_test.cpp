@@ -54,10 +54,12 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
   TWeatherProductCategoryItem& loop = ProductCategories[AnimationLoopCategory].Items[0];
   SetLayerSetting(loop.Settings, "Frame Count", "3", false, 0);
   // The loop asks for the frames of the current five minutes: start well inside such a span.
-  WaitFor([] {
-    const TCivilTime t = DecodeCivilTime(NowUTC());
-    return (t.Minute % 5) * 60 + t.Second < 270;
-  }, 40000);
+  WaitFor(
+      [] {
+        const TCivilTime t = DecodeCivilTime(NowUTC());
+        return (t.Minute % 5) * 60 + t.Second < 270;
+      },
+      40000);
   const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
   for (int k = 0; k < 3; ++k)
     WritePng(run->Served("gis" + RadarArchiveFrame(false, k, 1, 0, 0, NowUTC()).Path), colours[k]);

@@ -200,11 +200,12 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
     const double a = std::fabs(Degrees);
     const int whole = int(a);
     char text[40];
-    std::snprintf(text, sizeof text, "%d%07.4f,%c", whole, (a - whole) * 60, Degrees < 0 ? Negative : Positive);
+    std::snprintf(text, sizeof text, "%d%07.4f,%c", whole, (a - whole) * 60,
+                  Degrees < 0 ? Negative : Positive);
     return std::string(text);
   };
-  const std::string sentence = "$GPGLL," + nmea(centre.Y, 'N', 'S') + "," +
-                               nmea(centre.X, 'E', 'W') + ",120000,A\r\n";
+  const std::string sentence =
+      "$GPGLL," + nmea(centre.Y, 'N', 'S') + "," + nmea(centre.X, 'E', 'W') + ",120000,A\r\n";
   ASSERT_EQ(::write(fd, sentence.data(), sentence.size()), ssize_t(sentence.size()));
   ASSERT_TRUE(WaitFor([] { return MapOverlayState.GpsTrack.size() == 1; }));
   EXPECT_GT(DifferentPixels(before, ProgramRun::Frame()), 20);

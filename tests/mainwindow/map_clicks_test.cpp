@@ -23,8 +23,12 @@ public:
   TMapShapeLayer* RadarSitesLayer() override { return &Radars; }
   TMapShapeLayer* StationsLayer() override { return &Stations; }
   int RulerTool() override { return Tool; }
-  void ShowRadarMenu(int Site, int, int) override { Calls.push_back("radar menu " + std::to_string(Site)); }
-  void SelectRadarSiteInHeadBar(int Site) override { Calls.push_back("select " + std::to_string(Site)); }
+  void ShowRadarMenu(int Site, int, int) override {
+    Calls.push_back("radar menu " + std::to_string(Site));
+  }
+  void SelectRadarSiteInHeadBar(int Site) override {
+    Calls.push_back("select " + std::to_string(Site));
+  }
   void ShowStationMenu(int, int, int) override { Calls.push_back("station menu"); }
   void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
   bool ShowCountyAdvisories(int FipsCode) override {
@@ -33,7 +37,9 @@ public:
   }
   int ShipReportCount() override { return int(Ships.size()); }
   TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
-  void ShowShipObservation(int Report) override { Calls.push_back("ship " + std::to_string(Report)); }
+  void ShowShipObservation(int Report) override {
+    Calls.push_back("ship " + std::to_string(Report));
+  }
   void OpenLocalStation(const std::string& Id) override { Calls.push_back("local " + Id); }
   void ShowTextWindow(const std::string& Text, const std::string& Title) override {
     Calls.push_back(Title + ": " + Text);
@@ -100,10 +106,9 @@ TEST_F(MapClicksTest, ASatelliteRangePickStoresOrderedCornersOnTheSatelliteItems
   DrawPanelClick();
   EXPECT_FALSE(MapOverlayState.SatelliteRange.Active);
   const TLayerSettings& settings = ProductCategories[7].Items[5].Settings;
-  const std::string corners = GetLayerSetting(settings, "ca1X") + " " +
-                              GetLayerSetting(settings, "ca1Y") + " " +
-                              GetLayerSetting(settings, "ca2X") + " " +
-                              GetLayerSetting(settings, "ca2Y");
+  const std::string corners =
+      GetLayerSetting(settings, "ca1X") + " " + GetLayerSetting(settings, "ca1Y") + " " +
+      GetLayerSetting(settings, "ca2X") + " " + GetLayerSetting(settings, "ca2Y");
   ProductCategories[7].Items.clear();
   EXPECT_EQ(corners, "50 -20 100 -60");
 }
@@ -261,9 +266,9 @@ TEST_F(MapClicksTest, PopupsStayInsideThePanel) {
     TPoint S;
     bool Shown;
     TPoint TopLeft;
-  } cases[] = {{{100, 100}, true, {100, 100}},  {{750, 100}, true, {550, 100}},
-               {{100, 550}, true, {100, 450}},  {{750, 550}, true, {550, 450}},
-               {{0, 100}, false, {}},           {{100, 600}, false, {}}};
+  } cases[] = {{{100, 100}, true, {100, 100}}, {{750, 100}, true, {550, 100}},
+               {{100, 550}, true, {100, 450}}, {{750, 550}, true, {550, 450}},
+               {{0, 100}, false, {}},          {{100, 600}, false, {}}};
   for (const auto& c : cases) {
     TPoint topLeft;
     EXPECT_EQ(PlacePopup(c.S, 200, 100, 800, 600, topLeft), c.Shown) << c.S.X << "," << c.S.Y;
@@ -283,7 +288,8 @@ TEST_F(MapClicksTest, RadarMenuChecksFollowTheLocalRadarLayers) {
 }
 
 TEST_F(MapClicksTest, TropicalAdvisoryAddress) {
-  EXPECT_TRUE(TropicalAdvisoryUrl(true, 5).ends_with("/data/hurricane_products/atlantic/storm_5/advisory.txt"));
+  EXPECT_TRUE(TropicalAdvisoryUrl(true, 5).ends_with(
+      "/data/hurricane_products/atlantic/storm_5/advisory.txt"));
   EXPECT_TRUE(TropicalAdvisoryUrl(false, 12).ends_with("/eastern_pacific/storm_12/advisory.txt"));
 }
 

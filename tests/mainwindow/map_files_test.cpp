@@ -35,12 +35,19 @@ public:
     ++viewSets;
   }
   void ViewChanged() override { ++viewChanges; }
-  bool ItemSaved(int Category, int Item) const override { return saved.count({Category, Item}) > 0; }
+  bool ItemSaved(int Category, int Item) const override {
+    return saved.count({Category, Item}) > 0;
+  }
   bool LocalRadarLayerVisible(int Product, int Site) const override {
     return radarShown.count({Product, Site}) > 0;
   }
 
-  struct Flight { TMapPoint Target; int Duration; bool ZoomOutIn; double Scale; };
+  struct Flight {
+    TMapPoint Target;
+    int Duration;
+    bool ZoomOutIn;
+    double Scale;
+  };
   double centerX = 100, centerY = -200, scale = 2.53;
   int clears = 0, viewSets = 0, viewChanges = 0;
   std::vector<Flight> flights;
@@ -91,19 +98,24 @@ TEST_F(MapFiles, SavedViewAndBlocks) {
   SaveMapFile(temp_ / "s.qzmap", true, host_);
   EXPECT_EQ(ReadWholeFile(temp_ / "s.qzmap").value(),
             "C-95,37\r\nZ2.5\r\n-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-R-0-12\r\n0|tagIdx|12$");
-  EXPECT_EQ(MapFileText(host_, false), "-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-R-0-12\r\n0|tagIdx|12$");
+  EXPECT_EQ(MapFileText(host_, false),
+            "-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-R-0-12\r\n0|tagIdx|12$");
 }
 
 TEST_F(MapFiles, OpeningASavedMapRebuildsIt) {
-  ASSERT_EQ(Open("C-95,37\r\nZ2.5\r\n-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-W-0-4\r\n1|colorPal|Radar$").Outcome,
-            TMapFileOpen::Opened);
+  ASSERT_EQ(
+      Open(
+          "C-95,37\r\nZ2.5\r\n-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|-1$-W-0-4\r\n1|colorPal|Radar$")
+          .Outcome,
+      TMapFileOpen::Opened);
   EXPECT_EQ(host_.clears, 1);
   TMapPoint center = GeoToMap(-95, 37);
   EXPECT_DOUBLE_EQ(host_.centerX, double(center.X));
   EXPECT_DOUBLE_EQ(host_.centerY, -double(center.Y));
   EXPECT_EQ(host_.scale, 2.5);
   EXPECT_EQ(host_.viewChanges, 1);
-  EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "zIndex", "25"}, {4, "autoUpdate", "-1"}}));
+  EXPECT_EQ((host_.settings[{3, 0}]),
+            (TLayerSettings{{0, "zIndex", "25"}, {4, "autoUpdate", "-1"}}));
   EXPECT_EQ((host_.settings[{0, 4}]), (TLayerSettings{{1, "colorPal", "Radar"}}));
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {0, 4}}));
   EXPECT_EQ(JobLayersRequested, 2);
@@ -133,7 +145,7 @@ TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
 // keys they lack, in the default file's order after their own.
 TEST_F(MapFiles, MissingKeysTakeTheItemsDefaults) {
   ReplaceFile(InstalledFile(DefaultLayerFileName({3, 0})),
-             "0|zIndex|55\r\n0|updateMins|2\r\n4|-autoUpdate|-1\r\n");
+              "0|zIndex|55\r\n0|updateMins|2\r\n4|-autoUpdate|-1\r\n");
   ReplaceFile(InstalledFile(DefaultLayerFileName({1, 0})), "0|zIndex|15\r\n0|tagIdx|-1\r\n");
   ASSERT_EQ(Open("-W-3-0\r\n0|zIndex|25\r\n4|autoUpdate|0$-R-0-12\r\n0|tagIdx|12$").Outcome,
             TMapFileOpen::Opened);
@@ -144,10 +156,13 @@ TEST_F(MapFiles, MissingKeysTakeTheItemsDefaults) {
 
 TEST_F(MapFiles, ABlockNamingWhatDoesNotExistRefusesTheWholeFile) {
   const char* texts[] = {
-      "-W-3-0\r\n0|a|1$-W-12-0\r\n0|a|1$",   "-W-3-0\r\n0|a|1$-W-3-5\r\n0|a|1$",
+      "-W-3-0\r\n0|a|1$-W-12-0\r\n0|a|1$",
+      "-W-3-0\r\n0|a|1$-W-3-5\r\n0|a|1$",
       "-R-7-0\r\n0|a|1$",
-      "-R-0-156\r\n0|a|1$",                  "-R-0--3\r\n0|a|1$",
-      "-R-x-1\r\n0|a|1$",                    "-W-3-0\r\nbad|a|1$",
+      "-R-0-156\r\n0|a|1$",
+      "-R-0--3\r\n0|a|1$",
+      "-R-x-1\r\n0|a|1$",
+      "-W-3-0\r\nbad|a|1$",
   };
   host_.settings[{3, 0}] = {{0, "keep", "1"}};
   for (const char* text : texts) {

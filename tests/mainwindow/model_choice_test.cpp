@@ -35,10 +35,17 @@ TEST(ModelChoiceTest, GfsWritesRunAreaAndCaptionSetWithCornersClamped) {
   choice.CustomArea = true;
   choice.Anchor = {200, 95};
   choice.Corner = {-185.5, 30.25};
-  EXPECT_EQ(sq::ModelChoiceSettings(choice),
-            (Settings{{"regionIdx", "19"}, {"productIdx", "3"}, {"timeIdx", "2"}, {"singleframe", "0"},
-                      {"modelrun", "2026030100"}, {"customarea", "-1"}, {"ca1X", "180"}, {"ca1Y", "90"},
-                      {"ca2X", "-180"}, {"ca2Y", "30.25"}, {"listtag1", "0"}}));
+  EXPECT_EQ(sq::ModelChoiceSettings(choice), (Settings{{"regionIdx", "19"},
+                                                       {"productIdx", "3"},
+                                                       {"timeIdx", "2"},
+                                                       {"singleframe", "0"},
+                                                       {"modelrun", "2026030100"},
+                                                       {"customarea", "-1"},
+                                                       {"ca1X", "180"},
+                                                       {"ca1Y", "90"},
+                                                       {"ca2X", "-180"},
+                                                       {"ca2Y", "30.25"},
+                                                       {"listtag1", "0"}}));
   EXPECT_EQ(sq::ModelChoiceCategory(choice), 10);
   choice.Contours = true;
   EXPECT_EQ(sq::ModelChoiceCategory(choice), 11);
@@ -50,8 +57,9 @@ TEST(ModelChoiceTest, NdfdWritesOnlyWhereAndWhenAndNeverContours) {
   choice.Product = 1;
   choice.Hour = 7;
   choice.Contours = true;
-  EXPECT_EQ(sq::ModelChoiceSettings(choice),
-            (Settings{{"regionIdx", "4"}, {"productIdx", "1"}, {"timeIdx", "7"}, {"singleframe", "-1"}}));
+  EXPECT_EQ(
+      sq::ModelChoiceSettings(choice),
+      (Settings{{"regionIdx", "4"}, {"productIdx", "1"}, {"timeIdx", "7"}, {"singleframe", "-1"}}));
   EXPECT_EQ(sq::ModelChoiceCategory(choice), 10);
 }
 
@@ -59,7 +67,8 @@ TEST(ModelChoiceTest, NewestRunIsZeroAndACustomAreaNeedsAPick) {
   sq::TModelChoice choice;
   choice.Model = sq::ChoiceNam;
   choice.RunText = "Latest (12Z)";
-  EXPECT_EQ(sq::ModelChoiceSettings(choice).back(), (std::pair<std::string, std::string>{"modelrun", "0"}));
+  EXPECT_EQ(sq::ModelChoiceSettings(choice).back(),
+            (std::pair<std::string, std::string>{"modelrun", "0"}));
   choice.CustomArea = true;
   EXPECT_EQ(sq::ModelChoiceProblem(choice), "Custom area not defined.");
   choice.Anchor = {-100, 40};  // the first click of a pick is no area yet
@@ -69,12 +78,14 @@ TEST(ModelChoiceTest, NewestRunIsZeroAndACustomAreaNeedsAPick) {
 }
 
 TEST(ModelChoiceTest, NdfdProductsOfTheRegionWithTheirCaptions) {
-  const std::vector<std::string> listing{"AR.conus", "ds.temp.bin", "ds.odd.bin", "AR.neast", "ds.sky.bin"};
+  const std::vector<std::string> listing{"AR.conus", "ds.temp.bin", "ds.odd.bin", "AR.neast",
+                                         "ds.sky.bin"};
   const std::vector<std::string> names{"Temperature|ds.temp.bin", "Sky Cover|ds.sky.bin"};
   const sq::TNdfdProducts conus = sq::NdfdRegionProducts(listing, names, "conus");
   EXPECT_EQ(conus.Files, (std::vector<std::string>{"ds.temp.bin", "ds.odd.bin"}));
   EXPECT_EQ(conus.Captions, (std::vector<std::string>{"Temperature", "ds.odd.bin"}));
-  EXPECT_EQ(sq::NdfdRegionProducts(listing, names, "neast").Captions, std::vector<std::string>{"Sky Cover"});
+  EXPECT_EQ(sq::NdfdRegionProducts(listing, names, "neast").Captions,
+            std::vector<std::string>{"Sky Cover"});
   EXPECT_TRUE(sq::NdfdRegionProducts(listing, names, "hawaii").Files.empty());
 }
 

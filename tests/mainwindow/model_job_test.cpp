@@ -78,7 +78,8 @@ protected:
 
   sqtest::JobRun RunMap(const std::string& block, const std::string& output,
                         const std::string& view = "C-97,38\r\nZ3.5\r\n") {
-    const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-" + block + ".wlayer");
+    const std::string settings =
+        ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-" + block + ".wlayer");
     std::ofstream(mapFile, std::ios::binary) << view << "-W-" << block << "\r\n" << settings << "$";
     return sqtest::RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;40;1;640;480",
                           server.baseUrl());
@@ -135,7 +136,8 @@ TEST_F(ModelJobTest, WaveHeightGridIsDrawnInItsPalette) {
   sample.LastLongitude = 355;
   sample.Values.assign(std::size_t(sample.Nx * sample.Ny), 5.0);
   sample.Values[100] = 9999;
-  const auto wave = served / "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2";
+  const auto wave =
+      served / "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2";
   std::filesystem::create_directories(wave.parent_path());
   std::ofstream(wave, std::ios::binary) << sqtest::EncodeGribMessage(sample);
   const std::string output = (dir / "waves.png").string();

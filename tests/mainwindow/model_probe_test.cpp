@@ -28,7 +28,9 @@ std::string Line(const std::string& Value) {
   return "Temperature, K, 3/1/2026 06:00, 3/1/2026 06:00, " + Value + "\r\n";
 }
 
-std::string Output(const std::string& Value) { return "Element, Unit, Reference, Valid, Value at 35;-97\r\n" + Line(Value); }
+std::string Output(const std::string& Value) {
+  return "Element, Unit, Reference, Valid, Value at 35;-97\r\n" + Line(Value);
+}
 
 // Serves the files of a fake cache and records which were probed.
 struct FakeCache {
@@ -78,7 +80,8 @@ TEST(ModelProbeTest, SingleGridReadsTheFirstMessageLine) {
 TEST(ModelProbeTest, LoopFrameIIsFileBaseMinusIMinusOne) {
   FakeCache cache;
   cache.files["model/nam/grid1.bin"] = Output("280");
-  EXPECT_EQ(sq::ModelProbeMessage(Loop(2, 1.2, false), kWhere, cache.Runner()), Message("280", kT1));
+  EXPECT_EQ(sq::ModelProbeMessage(Loop(2, 1.2, false), kWhere, cache.Runner()),
+            Message("280", kT1));
   EXPECT_EQ(cache.probed, std::vector<std::string>{"model/nam/grid1.bin"});
 }
 
@@ -91,7 +94,8 @@ TEST(ModelProbeTest, ContinuousLoopInterpolatesValueAndTime) {
   // At the last frame no second probe is run and the value is shown as written.
   cache.probed.clear();
   cache.files["model/rap/grid0.bin"] = Output("290.25");
-  EXPECT_EQ(sq::ModelProbeMessage(Loop(3, 2, true), kWhere, cache.Runner()), Message("290.25", kT2));
+  EXPECT_EQ(sq::ModelProbeMessage(Loop(3, 2, true), kWhere, cache.Runner()),
+            Message("290.25", kT2));
   EXPECT_EQ(cache.probed.size(), 1u);
 }
 
@@ -100,7 +104,8 @@ TEST(ModelProbeTest, NdfdReadsLineBaseMinusFrameAndNeedsAValue) {
   const std::string header = "Element, Unit, Reference, Valid, Value at 35;-97\r\n";
   cache.files["model/ndfd/grid.bin"] = header + Line("50") + Line("60") + Line("70");
   EXPECT_EQ(sq::ModelProbeMessage(Loop(0, 0, false), kWhere, cache.Runner()), Message("70", kT0));
-  EXPECT_EQ(sq::ModelProbeMessage(Loop(0, 0.5, true), kWhere, cache.Runner()), Message("65.000", (kT0 + kT1) / 2));
+  EXPECT_EQ(sq::ModelProbeMessage(Loop(0, 0.5, true), kWhere, cache.Runner()),
+            Message("65.000", (kT0 + kT1) / 2));
   cache.files["model/ndfd/grid.bin"] = header + Line("50") + Line("60") + Line(" ");
   EXPECT_EQ(sq::ModelProbeMessage(Loop(0, 0, false), kWhere, cache.Runner()), std::nullopt);
 }
@@ -155,7 +160,8 @@ TEST(ModelProbeTest, ProbeOfARealGridShowsGribGetDataValue) {
   ASSERT_TRUE(message.has_value());
   const std::string value = message->substr(message->find("\r\n\r\n") + 4);
   // The probe writes the value as a 32-bit float.
-  EXPECT_EQ(float(sq::StrToFloat(value.substr(0, value.find(' ')))), float(sq::StrToFloat(expected)))
+  EXPECT_EQ(float(sq::StrToFloat(value.substr(0, value.find(' ')))),
+            float(sq::StrToFloat(expected)))
       << *message << " / " << expected;
 }
 

@@ -30,7 +30,8 @@ protected:
   TMapColorPalette Load(const std::string& Text) {
     Write(temp_ / "p.qzpal", Text);
     TMapColorPalette palette;
-    LoadColorPalette(temp_ / "p.qzpal", palette, [&](const std::string& m) { messages_.push_back(m); });
+    LoadColorPalette(temp_ / "p.qzpal", palette,
+                     [&](const std::string& m) { messages_.push_back(m); });
     return palette;
   }
 
@@ -39,16 +40,18 @@ protected:
 };
 
 TEST_F(PaletteFiles, TheFileTextOfAnEntry) {
-  TMapColorPalette p{"Mine", {{{Quad(255, 0, 0), Quad(255, 255, 0), true, 40},
-                              {Quad(0, 0, 255, 128), Quad(0, 0, 255, 128), false, -5.5}}}};
+  TMapColorPalette p{"Mine",
+                     {{{Quad(255, 0, 0), Quad(255, 255, 0), true, 40},
+                       {Quad(0, 0, 255, 128), Quad(0, 0, 255, 128), false, -5.5}}}};
   EXPECT_EQ(ColorPaletteText(p),
             "Mine\r\n255,0,0,255;255,255,0,255|40|\r\n0,0,255,128;0,0,255,128|-5.5\r\n");
 }
 
 TEST_F(PaletteFiles, WritingAndReadingBackGivesTheSamePaletteAndBytes) {
-  TMapColorPalette p{"Round Trip", {{{Quad(1, 2, 3, 4), Quad(5, 6, 7, 8), true, 0.1},
-                                    {Quad(9, 10, 11), Quad(9, 10, 11), false, 1234.56789012345},
-                                    {Quad(0, 0, 0), Quad(0, 0, 0), false, -1e-7}}}};
+  TMapColorPalette p{"Round Trip",
+                     {{{Quad(1, 2, 3, 4), Quad(5, 6, 7, 8), true, 0.1},
+                       {Quad(9, 10, 11), Quad(9, 10, 11), false, 1234.56789012345},
+                       {Quad(0, 0, 0), Quad(0, 0, 0), false, -1e-7}}}};
   SaveColorPalette(p, temp_ / "r.qzpal");
   TMapColorPalette back;
   LoadColorPalette(temp_ / "r.qzpal", back, [&](const std::string& m) { messages_.push_back(m); });
@@ -61,7 +64,8 @@ TEST_F(PaletteFiles, WritingAndReadingBackGivesTheSamePaletteAndBytes) {
 TEST_F(PaletteFiles, EntryLineForms) {
   TMapColorPalette single = Load("S\r\n0,0,255|10\r\n");
   ASSERT_EQ(single.Colors.Entries.size(), 1u);
-  EXPECT_EQ(single.Colors.Entries[0], (TColorPaletteEntry{Quad(0, 0, 255), Quad(0, 0, 255), false, 10}));
+  EXPECT_EQ(single.Colors.Entries[0],
+            (TColorPaletteEntry{Quad(0, 0, 255), Quad(0, 0, 255), false, 10}));
 
   TMapColorPalette pair = Load("P\n0,0,255,128;255,0,0,64|-5.5|\n");
   ASSERT_EQ(pair.Colors.Entries.size(), 1u);

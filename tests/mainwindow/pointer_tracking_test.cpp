@@ -14,12 +14,12 @@ using PointerTrackingTest = InteractionFixture;
 
 TEST_F(PointerTrackingTest, PositionTextsInTheirThreeForms) {
   EXPECT_EQ(FormatCursorPosition(true, -20.25, -10.5), "10.500\xB0S 20.250\xB0W");
-  EXPECT_EQ(FormatCursorPosition(true, 97.516, 35.468), "35.468\xB0N 97.516\xB0" "E");
-  EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5),
-            "10.50000000\xB0 S    20.25000000\xB0 W");
+  EXPECT_EQ(FormatCursorPosition(true, 97.516, 35.468),
+            "35.468\xB0N 97.516\xB0"
+            "E");
+  EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5), "10.50000000\xB0 S    20.25000000\xB0 W");
   ProgramSettings.TraditionalCoordinates = true;
-  EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5),
-            "10\xB0 30 '00\" S  20\xB0 15 '00\" W");
+  EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5), "10\xB0 30 '00\" S  20\xB0 15 '00\" W");
 }
 
 TEST_F(PointerTrackingTest, ShortLatLonTexts) {

@@ -89,7 +89,8 @@ TEST_F(ProductCatalogueTest, SourcesAndCacheFilesFollowTheTable) {
   EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "/cache/animations/loop3/");
   EXPECT_TRUE(ProductCategories[9].Items[8].KeepLegend);
   EXPECT_EQ(ProductCategories[4].Items[5].URL,
-            std::string(TestBase) + "/fire/data/fireptdata/modis_fire_last7_2024_061_conus_shapefile.zip");
+            std::string(TestBase) +
+                "/fire/data/fireptdata/modis_fire_last7_2024_061_conus_shapefile.zip");
 }
 
 TEST_F(ProductCatalogueTest, VelocityProductsHaveNoFilteringOrUnits) {
@@ -182,13 +183,14 @@ protected:
 
 TEST_F(ProductRoadTest, RequestDownloadsTheItemsSourceAndTheBuildReadsIt) {
   std::string built;
-  RegisterProductBranch(0, 0, {[](TWeatherProductCategoryItem& item, TProductCall&) {
-                                 DownloadFile(item.URL, item.CacheFile, true, 0, 0, ProductVisible,
-                                              nullptr, false);
-                               },
-                               [&built](TWeatherProductCategoryItem& item, TProductCall&) {
-                                 built = sqtest::ReadFile(item.CacheFile);
-                               }});
+  RegisterProductBranch(0, 0,
+                        {[](TWeatherProductCategoryItem& item, TProductCall&) {
+                           DownloadFile(item.URL, item.CacheFile, true, 0, 0, ProductVisible,
+                                        nullptr, false);
+                         },
+                         [&built](TWeatherProductCategoryItem& item, TProductCall&) {
+                           built = sqtest::ReadFile(item.CacheFile);
+                         }});
   auto& item = ProductCategories[0].Items[0];
   host.LoadProduct(0, 0, false, true);
   EXPECT_TRUE(item.Busy);

@@ -66,8 +66,8 @@ public:
     sq::RenderMapFrame(false, true, false);
     const int width = sq::PresentRect.Right - sq::PresentRect.Left;
     const int height = sq::PresentRect.Bottom - sq::PresentRect.Top;
-    const auto pixels = sq::MapDevice->ReadPixels(sq::PresentRect.Left, sq::PresentRect.Top,
-                                                  width, height);
+    const auto pixels =
+        sq::MapDevice->ReadPixels(sq::PresentRect.Left, sq::PresentRect.Top, width, height);
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
@@ -90,7 +90,8 @@ private:
     all.insert(all.end(), arguments.begin(), arguments.end());
     window_ = new sq::TFrmMap(all);
     window_->show();
-    WaitFor([] { return sq::MainWindowReady && sq::MapDevice && !sq::FrmMap->LoadTimer->Enabled(); });
+    WaitFor(
+        [] { return sq::MainWindowReady && sq::MapDevice && !sq::FrmMap->LoadTimer->Enabled(); });
   }
 
   TempDir served_, data_;

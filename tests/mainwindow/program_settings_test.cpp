@@ -181,7 +181,9 @@ TEST(ProgramFolderLookup, FoldersComeFromTheEnvironment) {
 }
 
 TEST(SettingsValues, RenderInterval) {
-  struct Case { int Rate, Interval; };
+  struct Case {
+    int Rate, Interval;
+  };
   for (Case c : {Case{0, 1000}, Case{60, 16}, Case{7, 142}, Case{20, 50}}) {
     TProgramSettings s;
     s.RepaintRate = c.Rate;

@@ -60,7 +60,9 @@ TEST(RefreshPassTest, PassSkipsLocalRadarsAndBusyItemsAndRetriesFailures) {
   busy.Busy = true;
 
   std::vector<std::pair<int, int>> reloaded;
-  const auto record = [&reloaded](int category, int item) { reloaded.emplace_back(category, item); };
+  const auto record = [&reloaded](int category, int item) {
+    reloaded.emplace_back(category, item);
+  };
   ForEachDueProduct(90'000, record);
   EXPECT_EQ(reloaded, (std::vector<std::pair<int, int>>{{5, 0}}));
 
@@ -92,7 +94,7 @@ TEST(RefreshPassTest, PlacefileReloadsAfterItsRefreshMinutesAndSeconds) {
     double after;
     bool due;
   } cases[] = {
-      {1, 30, 89, false}, {1, 30, 90, true}, {-1, 45, 45, true},
+      {1, 30, 89, false},  {1, 30, 90, true},    {-1, 45, 45, true},
       {2, -1, 119, false}, {-1, -1, 1e6, false}, {0, 0, 1e6, false},
   };
   for (const auto& c : cases) {

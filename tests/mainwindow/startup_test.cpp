@@ -19,7 +19,7 @@ TEST(StartupTest, ModelRunTimeIsTheNextSynopticHour) {
     int hour;
     sys_seconds expected;
   } cases[] = {
-      {0, day + 6h}, {5, day + 6h}, {6, day + 12h}, {11, day + 12h},
+      {0, day + 6h},   {5, day + 6h},   {6, day + 12h},      {11, day + 12h},
       {12, day + 18h}, {17, day + 18h}, {18, day + days(1)}, {23, day + days(1)},
   };
   for (const auto& c : cases)

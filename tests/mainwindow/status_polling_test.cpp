@@ -40,7 +40,9 @@ TEST(StatusPollingTest, HomeConditionsFromADecodedReport) {
   const std::string report =
       "KBOS\r\nTemperature: 41 F (5 C)\r\nPressure (altimeter): 30.1 in. Hg (1019 hPa)\r\n"
       "Sky conditions: partly cloudy\r\n";
-  EXPECT_EQ(HomeConditionsText(report), "41\xB0" "F    30.10inHg   Partly Cloudy");
+  EXPECT_EQ(HomeConditionsText(report),
+            "41\xB0"
+            "F    30.10inHg   Partly Cloudy");
   EXPECT_EQ(HomeConditionsText("Pressure (altimeter): 29.92 in. Hg\n"), "29.92inHg   ");
   EXPECT_EQ(HomeConditionsText("no weather here"), "");
 }
@@ -64,7 +66,8 @@ TEST(StatusPollingTest, HomeAlertsFetchOnlyAlertDocuments) {
   });
   EXPECT_EQ(alerts, std::vector<std::string>{"Flood Warning|Rivers rising."});
   ASSERT_EQ(fetched.size(), 1u);
-  EXPECT_EQ(fetched[0], (std::pair<std::string, int>{"http://alerts.invalid/wwacapget.php?x=1", 2}));
+  EXPECT_EQ(fetched[0],
+            (std::pair<std::string, int>{"http://alerts.invalid/wwacapget.php?x=1", 2}));
 }
 
 }  // namespace

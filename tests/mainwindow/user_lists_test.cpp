@@ -12,13 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Fixture(const char* Name) {
-  return fs::path(SQ_FIXTURES_DIR) / "lists" / Name;
-}
+fs::path Fixture(const char* Name) { return fs::path(SQ_FIXTURES_DIR) / "lists" / Name; }
 
-std::string Bytes(const fs::path& FileName) {
-  return ReadWholeFile(FileName).value();
-}
+std::string Bytes(const fs::path& FileName) { return ReadWholeFile(FileName).value(); }
 
 class UserLists : public ::testing::Test {
 protected:
@@ -51,7 +47,7 @@ TEST_F(UserLists, AHomeFileThatDoesNotReadLeavesNoHome) {
 }
 
 TEST(NearestZone, FirstOfTheNearestEntries) {
-  const std::vector<std::string_view> zones = {"OKZ001", "36", "-97", "BAD", "x", "y",
+  const std::vector<std::string_view> zones = {"OKZ001", "36", "-97", "BAD",    "x",  "y",
                                                "OKZ002", "35", "-97", "OKZ003", "35", "-97"};
   EXPECT_EQ(NearestZoneCode(-97.1, 35.2, zones), "OKZ002");
   EXPECT_EQ(NearestZoneCode(-97, 36.4, zones), "OKZ001");

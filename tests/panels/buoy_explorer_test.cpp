@@ -31,7 +31,8 @@ namespace {
 const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/buoys";
 
 int StationIndex(std::string_view Id) {
-  const auto found = std::find_if(Buoys.begin(), Buoys.end(), [&](const TBuoy& b) { return b.Id == Id; });
+  const auto found =
+      std::find_if(Buoys.begin(), Buoys.end(), [&](const TBuoy& b) { return b.Id == Id; });
   return found == Buoys.end() ? -1 : int(found - Buoys.begin());
 }
 
@@ -86,7 +87,8 @@ protected:
     std::filesystem::copy_file(Fixtures / ("41001" + Extension), file);
   }
   bool Reported(int Kind) {
-    return sqtest::PumpUntil([&] { return std::count(host.reports.begin(), host.reports.end(), Kind) > 0; });
+    return sqtest::PumpUntil(
+        [&] { return std::count(host.reports.begin(), host.reports.end(), Kind) > 0; });
   }
   std::string Text(QLabel* Label) { return Label->text().toStdString(); }
   // A continuous-winds file of 20,000 records in the station's cache, long enough that its
@@ -108,7 +110,8 @@ protected:
 
 TEST_F(BuoyExplorerTest, EveryListedKindFillsItsGroupFromTheServedFiles) {
   std::string listing;
-  for (const char* extension : {".txt", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"}) {
+  for (const char* extension :
+       {".txt", ".cwind", ".spec", ".data_spec", ".adcp", ".ocean", ".srad", ".dart"}) {
     ServeStation(extension);
     listing += std::string("41001") + extension + "\r\n";
   }
@@ -130,7 +133,11 @@ TEST_F(BuoyExplorerTest, EveryListedKindFillsItsGroupFromTheServedFiles) {
   EXPECT_EQ(window->TrackBar1->maximum(), 2);
   EXPECT_EQ(Text(window->GroupTimes[0]), "Observations: Latest");
   const std::string weather = Text(window->GroupValues[0]);
-  EXPECT_NE(weather.find(QString::fromLatin1("Air Temperature: " + window->Value("12.0", okTemperature)).toStdString()), std::string::npos) << weather;
+  EXPECT_NE(
+      weather.find(QString::fromLatin1("Air Temperature: " + window->Value("12.0", okTemperature))
+                       .toStdString()),
+      std::string::npos)
+      << weather;
   EXPECT_NE(weather.find("Visibility: N/A"), std::string::npos) << weather;
   EXPECT_NE(weather.find("Tide: N/A"), std::string::npos) << weather;
   window->TrackBar1->setValue(1);
@@ -147,7 +154,8 @@ TEST_F(BuoyExplorerTest, EveryListedKindFillsItsGroupFromTheServedFiles) {
   const std::string before = Text(window->GroupValues[4]);
   window->UnitBoxes[1]->setCurrentIndex(1);  // degrees C
   EXPECT_NE(Text(window->GroupValues[4]), before);
-  EXPECT_NE(Text(window->GroupValues[4]).find("C\u00B0"), std::string::npos) << Text(window->GroupValues[4]);
+  EXPECT_NE(Text(window->GroupValues[4]).find("C\u00B0"), std::string::npos)
+      << Text(window->GroupValues[4]);
 }
 
 TEST_F(BuoyExplorerTest, OnlyTheKindsListedForThisVeryStationAreOffered) {

@@ -43,7 +43,8 @@ TEST_F(CyclonePickerTest, AnEmptyListSaysSoAndSelectsNoSystem) {
 }
 
 TEST_F(CyclonePickerTest, ListsTheSystemsAndSelectsTheActiveOne) {
-  SetActiveCyclones({Cyclone("al012013", "TROPICAL STORM ANDREA"), Cyclone("ep022013", "HURRICANE BARBARA")});
+  SetActiveCyclones(
+      {Cyclone("al012013", "TROPICAL STORM ANDREA"), Cyclone("ep022013", "HURRICANE BARBARA")});
   SelectActiveCycloneIndex(1);
   picker.show();
   ASSERT_EQ(picker.ListBox1->count(), 2);
@@ -56,8 +57,8 @@ TEST_F(CyclonePickerTest, ListsTheSystemsAndSelectsTheActiveOne) {
 
 TEST_F(CyclonePickerTest, RefreshListIsUsableAgainWhenItsDownloadEnds) {
   // A batch against a port nobody listens on ends with a failure.
-  refreshBatch = DownloadFile("http://127.0.0.1:1/index-at.xml", "/nonexistent/advat", true, -1, -1, true,
-                              nullptr, false);
+  refreshBatch = DownloadFile("http://127.0.0.1:1/index-at.xml", "/nonexistent/advat", true, -1, -1,
+                              true, nullptr, false);
   ASSERT_GE(refreshBatch, 0);
   picker.show();
   QTest::mouseClick(picker.Button2, Qt::LeftButton);

@@ -123,11 +123,13 @@ protected:
 
   // A pseudo-terminal pair: the readout opens one end, the test writes to the other.
   bool StartPair() {
-    socat_.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString((dir_ / "gps").string()),
-                           "pty,raw,echo=0,link=" + QString::fromStdString((dir_ / "peer").string())});
+    socat_.start("socat",
+                 {"pty,raw,echo=0,link=" + QString::fromStdString((dir_ / "gps").string()),
+                  "pty,raw,echo=0,link=" + QString::fromStdString((dir_ / "peer").string())});
     if (!socat_.waitForStarted(5000))
       return false;
-    if (!sqtest::PumpUntil([this] { return fs::exists(dir_ / "gps") && fs::exists(dir_ / "peer"); }))
+    if (!sqtest::PumpUntil(
+            [this] { return fs::exists(dir_ / "gps") && fs::exists(dir_ / "peer"); }))
       return false;
     peer_ = ::open((dir_ / "peer").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     return peer_ >= 0;

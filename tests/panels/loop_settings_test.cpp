@@ -119,7 +119,8 @@ TEST_F(LoopSettingsTest, EachControlStoresItsSettingAtOnce) {
   EXPECT_FALSE(Marked());
   window.LatestFrames->setChecked(true);
   EXPECT_EQ(Setting("Loop Latest Frames"), "-1");
-  EXPECT_TRUE(sqtest::PumpUntil([this] { return !window.DateTimePicker1->isEnabled(); }));  // Timer1
+  EXPECT_TRUE(
+      sqtest::PumpUntil([this] { return !window.DateTimePicker1->isEnabled(); }));  // Timer1
   EXPECT_FALSE(window.DateTimePicker1->isEnabled());
   EXPECT_FALSE(window.DateTimePicker2->isEnabled());
 }
@@ -131,7 +132,8 @@ TEST_F(LoopSettingsTest, FixedSpacingAndNoArchive) {
   window.EditLayer(&host.Item, 0);
   EXPECT_FALSE(window.TrackBar2->isEnabled());
   EXPECT_FALSE(window.IntervalValue->isEnabled());
-  EXPECT_EQ(window.IntervalValue->text(), QString::number(window.TrackBar2->value() * 15) + " Minutes");
+  EXPECT_EQ(window.IntervalValue->text(),
+            QString::number(window.TrackBar2->value() * 15) + " Minutes");
   EXPECT_FALSE(window.FramesStartingAt->isEnabled());
   EXPECT_FALSE(window.DateTimePicker1->isEnabled());
 }

@@ -25,8 +25,8 @@ namespace sq {
 namespace {
 
 TLayerSettings GeneralSettings() {
-  return {{0, "updateMins", "5"},  {0, "zIndex", "10"},      {0, "targetAlpha", "1000"},
-          {4, "silentUpdate", "0"}, {4, "autoUpdate", "-1"}, {0, "enchancementMode", "1"},
+  return {{0, "updateMins", "5"},    {0, "zIndex", "10"},     {0, "targetAlpha", "1000"},
+          {4, "silentUpdate", "0"},  {4, "autoUpdate", "-1"}, {0, "enchancementMode", "1"},
           {1, "colorPal", "Nowhere"}};
 }
 
@@ -49,7 +49,9 @@ protected:
       category.Items.clear();
   }
 
-  TLayerSettings& Settings(int Item = 0) { return ProductCategories[0].Items[std::size_t(Item)].Settings; }
+  TLayerSettings& Settings(int Item = 0) {
+    return ProductCategories[0].Items[std::size_t(Item)].Settings;
+  }
   std::string Get(const char* Name, int Item = 0) { return GetLayerSetting(Settings(Item), Name); }
 
   std::vector<std::string> messages_;

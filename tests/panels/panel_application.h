@@ -43,8 +43,8 @@ inline bool PumpUntil(const std::function<bool()>& done) {
 // Delivers a mouse event straight to the widget (no window manager in between).
 inline void SendMouse(QWidget& Widget, QEvent::Type Type, const QPoint& At,
                       Qt::MouseButton Button = Qt::LeftButton) {
-  const Qt::MouseButtons held = Type == QEvent::MouseButtonPress ? Qt::MouseButtons(Button)
-                                                                  : Qt::MouseButtons(Qt::NoButton);
+  const Qt::MouseButtons held =
+      Type == QEvent::MouseButtonPress ? Qt::MouseButtons(Button) : Qt::MouseButtons(Qt::NoButton);
   QMouseEvent event(Type, QPointF(At), QPointF(Widget.mapToGlobal(At)),
                     Type == QEvent::MouseMove ? Qt::NoButton : Button, held, Qt::NoModifier);
   QApplication::sendEvent(&Widget, &event);

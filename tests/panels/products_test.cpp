@@ -130,15 +130,16 @@ protected:
   ProductsPanelTest() {
     InstallProductHost(&host);
     // Every product of category 0 downloads one fixture file and builds a shape layer from it.
-    RegisterProductBranch(0, -1, {[this](TWeatherProductCategoryItem&, TProductCall&) {
-                                    DownloadFile(server.url("/products/radar.gif"),
-                                                 (dir / "product").string(), true, ProductCategory,
-                                                 ProductItem, ProductVisible, nullptr, false);
-                                  },
-                                  [](TWeatherProductCategoryItem& item, TProductCall& call) {
-                                    ProductLayer<TMapShapeLayer>(item, call);
-                                    PresentProductLayer(item, call);
-                                  }});
+    RegisterProductBranch(0, -1,
+                          {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                             DownloadFile(server.url("/products/radar.gif"),
+                                          (dir / "product").string(), true, ProductCategory,
+                                          ProductItem, ProductVisible, nullptr, false);
+                           },
+                           [](TWeatherProductCategoryItem& item, TProductCall& call) {
+                             ProductLayer<TMapShapeLayer>(item, call);
+                             PresentProductLayer(item, call);
+                           }});
     panel.resize(272, 2000);
     for (auto& group : panel.ProductList->Groups)
       group.Collapsed = false;

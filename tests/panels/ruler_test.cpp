@@ -44,8 +44,10 @@ TEST_F(RulerTest, LineOfOneDegreeOfLatitudeInEachUnit) {
   const struct {
     int Unit;
     const char* Text;
-  } cases[] = {{5, "111.32 Kilometers"}, {1, "60.11 Nautical Miles"},
-               {3, "365,219.31 Feet"}, {0, "69.17 Miles"}};
+  } cases[] = {{5, "111.32 Kilometers"},
+               {1, "60.11 Nautical Miles"},
+               {3, "365,219.31 Feet"},
+               {0, "69.17 Miles"}};
   for (const auto& c : cases) {
     Unit(0, c.Unit);
     EXPECT_EQ(Result(0), c.Text);

@@ -38,7 +38,9 @@ struct FakeItem {
 
   TProductOptionLinks Links() {
     TProductOptionLinks links;
-    links.Get = [this](const std::string& name) { return settings.count(name) ? settings[name] : ""; };
+    links.Get = [this](const std::string& name) {
+      return settings.count(name) ? settings[name] : "";
+    };
     links.Set = [this](const std::string& name, const std::string& value, int addKind) {
       if (settings.count(name) || addKind >= 0)
         settings[name] = value;
@@ -55,7 +57,9 @@ class SevereOptionsTest : public testing::Test, sqtest::WithPanelApplication {};
 
 TEST_F(SevereOptionsTest, OutlookKindOnlyRebuildsAndPeriodReloads) {
   FakeItem item;
-  item.settings = {{"Current Outlooks", "-1"}, {"Outlook Period", "0"}, {"Categorical", "-1"},
+  item.settings = {{"Current Outlooks", "-1"},
+                   {"Outlook Period", "0"},
+                   {"Categorical", "-1"},
                    {"Probablistic Mode", "0"}};
   TFrmMapProductsCv dialog(item.Links());
   dialog.show();
@@ -85,8 +89,8 @@ TEST_F(SevereOptionsTest, OutlookKindOnlyRebuildsAndPeriodReloads) {
 
 TEST_F(SevereOptionsTest, StormReportDatesModesAndMarkers) {
   FakeItem item;
-  item.settings = {{"Report Mode", "2"}, {"Date1", "5/3/2009"}, {"Show Hail", "-1"}, {"Show Wind", "-1"},
-                   {"Show Tornado", "-1"}, {"Size", "8"}};
+  item.settings = {{"Report Mode", "2"}, {"Date1", "5/3/2009"},  {"Show Hail", "-1"},
+                   {"Show Wind", "-1"},  {"Show Tornado", "-1"}, {"Size", "8"}};
   TFrmMapProductsSr dialog(item.Links());
   dialog.show();
   EXPECT_EQ(dialog.DayPicker->date(), QDate(2009, 5, 3));
@@ -97,7 +101,8 @@ TEST_F(SevereOptionsTest, StormReportDatesModesAndMarkers) {
   dialog.show();
   dialog.ModeRadios[3]->click();
   EXPECT_EQ(item.settings["Report Mode"], "3");
-  EXPECT_EQ(item.settings["Date2"], dialog.SecondDatePicker->date().toString("M/d/yyyy").toStdString())
+  EXPECT_EQ(item.settings["Date2"],
+            dialog.SecondDatePicker->date().toString("M/d/yyyy").toStdString())
       << "added when missing";
   dialog.Done();
   EXPECT_EQ(item.fades, 1);
@@ -118,7 +123,10 @@ TEST_F(SevereOptionsTest, StormReportDatesModesAndMarkers) {
 
 TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) {
   FakeItem item;
-  item.settings = {{"hoursFilter", "24"}, {"useMagFilter", "0"}, {"magFilter", "0"}, {"useFilter", "0"},
+  item.settings = {{"hoursFilter", "24"},
+                   {"useMagFilter", "0"},
+                   {"magFilter", "0"},
+                   {"useFilter", "0"},
                    {"filterType", "T"}};
   TFrmMapProductsLSR dialog(item.Links());
   dialog.show();

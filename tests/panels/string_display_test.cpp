@@ -18,10 +18,10 @@ protected:
 };
 
 TEST_F(StringDisplayTest, BlankTitleShowsTheDefaultCaptionAndAGivenTitleShowsItself) {
-  for (const auto& [title, caption] : std::vector<std::pair<std::string, QString>>{
-           {"", "Large String Display"},
-           {"   ", "Large String Display"},
-           {"Advisory Text", "Advisory Text"}}) {
+  for (const auto& [title, caption] :
+       std::vector<std::pair<std::string, QString>>{{"", "Large String Display"},
+                                                    {"   ", "Large String Display"},
+                                                    {"Advisory Text", "Advisory Text"}}) {
     display.ShowText("text", title);
     EXPECT_EQ(display.windowTitle(), caption) << title;
   }

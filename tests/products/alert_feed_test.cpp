@@ -10,7 +10,9 @@
 namespace sq {
 namespace {
 
-std::string Fixture(const std::string& name) { return sqtest::FixtureText("products/warnings/" + name); }
+std::string Fixture(const std::string& name) {
+  return sqtest::FixtureText("products/warnings/" + name);
+}
 
 TEST(ParseCapFeed, ReadsEveryEntryWithItsCountyCodes) {
   const auto advisories = ParseCapFeed(Fixture("alerts.xml"));
@@ -33,7 +35,8 @@ TEST(ParseCapFeed, BrokenOrEmptyFeedsGiveNoAdvisories) {
   EXPECT_TRUE(ParseCapFeed("").empty());
   EXPECT_TRUE(ParseCapFeed("<feed><entry><id>x</id>").empty());
   EXPECT_TRUE(ParseCapFeed("<feed><title/></feed>").empty());
-  const auto noCodes = ParseCapFeed("<feed><entry><geocode><value>1</value></geocode></entry></feed>");
+  const auto noCodes =
+      ParseCapFeed("<feed><entry><geocode><value>1</value></geocode></entry></feed>");
   ASSERT_EQ(noCodes.size(), 1u);
   EXPECT_TRUE(noCodes[0].Areas.empty());
 }

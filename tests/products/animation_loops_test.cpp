@@ -110,7 +110,9 @@ protected:
     InstallImageProducts(MainWindowImageProductLinks([this] { return &sitePoints; }));
   }
 
-  TWeatherProductCategoryItem& Loop(int item) { return ProductCategories[9].Items[std::size_t(item)]; }
+  TWeatherProductCategoryItem& Loop(int item) {
+    return ProductCategories[9].Items[std::size_t(item)];
+  }
   TImageAnimatedRasterLayer& RasterLoop(int item) {
     return dynamic_cast<TImageAnimatedRasterLayer&>(*Loop(item).Layer);
   }
@@ -228,7 +230,8 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
     std::snprintf(name, sizeof name, "TLX_%04d%02d%02d_%02d%02d_N0R.gif", t.Year, t.Month, t.Day,
                   t.Hour, t.Minute);
     page += std::string("<a href=\"") + name + "\">" + name + "</a>\n";
-    Serve(std::string("radar/ridge/RadarImg/N0R/TLX/") + name, sqtest::ReadFile(std::filesystem::path(SQ_FIXTURES_DIR) / "raster/site.gif"));
+    Serve(std::string("radar/ridge/RadarImg/N0R/TLX/") + name,
+          sqtest::ReadFile(std::filesystem::path(SQ_FIXTURES_DIR) / "raster/site.gif"));
   }
   Serve("radar/ridge/RadarImg/N0R/TLX/index.html", page);
   Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", LoopWorldFile);

@@ -10,12 +10,11 @@
 
 #include <gtest/gtest.h>
 
-
 namespace sq {
 namespace {
 
-std::string Deck(const char* Tech, const char* Run, int Tau, const char* Lat, const char* Lon, const char* Wind,
-                 const char* Pressure, bool Long = false) {
+std::string Deck(const char* Tech, const char* Run, int Tau, const char* Lat, const char* Lon,
+                 const char* Wind, const char* Pressure, bool Long = false) {
   return sqtest::AtcfDeckLine(Tech, Run, Tau, Lat, Lon, Wind, Pressure, Long);
 }
 
@@ -24,8 +23,8 @@ TEST(AtcfCoordinate, TenthsWithHemisphere) {
     const char* Token;
     double Value;
   };
-  for (const Case& c : {Case{"251N", 25.1}, Case{"0803W", -80.3}, Case{"125S", -12.5}, Case{"1700E", 170.0},
-                        Case{" 868W ", -86.8}})
+  for (const Case& c : {Case{"251N", 25.1}, Case{"0803W", -80.3}, Case{"125S", -12.5},
+                        Case{"1700E", 170.0}, Case{" 868W ", -86.8}})
     EXPECT_DOUBLE_EQ(AtcfCoordinate(c.Token), c.Value) << c.Token;
   for (const char* bad : {"", "N", "25.1N", "251X", "2a1N", "-251N"})
     EXPECT_THROW(AtcfCoordinate(bad), EConvertError) << bad;
@@ -35,8 +34,8 @@ TEST(BestTrack, PositionsInFileOrderAndTheLastLinesIdentity) {
   std::string latest;
   const std::string text = Deck("BEST", "2013060500", 0, "230N", "890W", " 30", "1008") + "\r\n" +
                            Deck("BEST", "2013060506", 0, "23xN", "887W", " 35", "1005") + "\r\n" +
-                           Deck("BEST", "2013060512", 0, "245N", "883W", " 40", "1002", true) + "\r\n" +
-                           "short line\r\n";
+                           Deck("BEST", "2013060512", 0, "245N", "883W", " 40", "1002", true) +
+                           "\r\n" + "short line\r\n";
   const TInvestSystem system = ParseBestTrack(text, latest);
   ASSERT_EQ(system.BestTrack.size(), 2u);  // the line whose latitude does not read is left out
   EXPECT_EQ(latest, "2013060512");
@@ -83,8 +82,9 @@ TEST(AidsDeck, LatestAndPreviousRunsWithoutCarq) {
 
 TEST(AidsDeck, WithoutABestTrackTheNewestRunIsTheLatest) {
   TInvestSystem system;
-  AddModelRuns(system, "", Deck("OFCL", "2013060506", 0, "250N", "880W", " 50", "1000") + "\n" +
-                               Deck("OFCL", "2013060512", 0, "250N", "880W", " 50", "1000") + "\n");
+  AddModelRuns(system, "",
+               Deck("OFCL", "2013060506", 0, "250N", "880W", " 50", "1000") + "\n" +
+                   Deck("OFCL", "2013060512", 0, "250N", "880W", " 50", "1000") + "\n");
   ASSERT_EQ(system.Models.size(), 1u);
   EXPECT_EQ(system.Models[0].Track[0].Time, EncodeCivilTime(2013, 6, 5, 12, 0));
   ASSERT_EQ(system.LateModels.size(), 1u);
@@ -99,19 +99,23 @@ TEST(AtcfListing, FtpAndHtmlListingsNameTheDecksOfTheDay) {
       "-rw-r--r--    1 ftp      ftp         12345 Jun 05 12:00 ../../etc/passwd.dat\r\n"
       "-rw-r--r--    1 ftp      ftp         12345 Jun 05 12:00 bal032013.dat.gz\r\n"
       "-rw-r--r--    1 ftp      ftp         12345 Jun 06 01:00 bep902013.dat\r\n";
-  EXPECT_EQ(AtcfListingNames(ftp, 'b', day), (std::vector<std::string>{"bal012013.dat", "bep902013.dat"}));
+  EXPECT_EQ(AtcfListingNames(ftp, 'b', day),
+            (std::vector<std::string>{"bal012013.dat", "bep902013.dat"}));
   const std::string html =
-      "<tr><td><a href=\"aal012013.dat.gz\">aal012013.dat.gz</a></td><td>2013-06-04 21:03</td></tr>\n"
+      "<tr><td><a href=\"aal012013.dat.gz\">aal012013.dat.gz</a></td><td>2013-06-04 "
+      "21:03</td></tr>\n"
       "<a href=\"aal092013.dat.gz\">aal092013.dat.gz</a>   05-Jun-2013 12:00  3K\n"
       "<a href=\"aal022013.dat.gz\">aal022013.dat.gz</a>   2013-05-20 12:00  3K\n"
       "<a href=\"aal01.dat.gz\">aal01.dat.gz</a>   2013-06-05 12:00  3K\n";
-  EXPECT_EQ(AtcfListingNames(html, 'a', day), (std::vector<std::string>{"aal012013.dat.gz", "aal092013.dat.gz"}));
+  EXPECT_EQ(AtcfListingNames(html, 'a', day),
+            (std::vector<std::string>{"aal012013.dat.gz", "aal092013.dat.gz"}));
 }
 
 TEST(AtcfListing, FileNamesMustMatchThePattern) {
   EXPECT_TRUE(IsAtcfFileName("bal012013.dat", 'b'));
   EXPECT_TRUE(IsAtcfFileName("aep902013.dat.gz", 'a'));
-  for (const char* bad : {"bal012013.dat.gz", "../al012013.dat", "bal01201.dat", "BAL012013.dat", ""})
+  for (const char* bad :
+       {"bal012013.dat.gz", "../al012013.dat", "bal01201.dat", "BAL012013.dat", ""})
     EXPECT_FALSE(IsAtcfFileName(bad, 'b')) << bad;
 }
 

@@ -17,7 +17,8 @@ std::string Fixture(const std::string& Name) {
 }
 
 TEST(BuoyFileListedTest, WholeFileNamesOnly) {
-  const std::string listing = "<a href=\"141001.txt\">141001.txt</a> 41002.txt.gz 41003.spec\r\n13008.drift";
+  const std::string listing =
+      "<a href=\"141001.txt\">141001.txt</a> 41002.txt.gz 41003.spec\r\n13008.drift";
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"41001", ".txt", false}, {"141001", ".txt", true}, {"41002", ".txt", false},
       {"41003", ".spec", true}, {"41003", ".txt", false}, {"13008", ".drift", true},
@@ -70,8 +71,8 @@ TEST(BuoyRecordsTest, ContinuousWindsMarkTheFilesMissingValues) {
   EXPECT_EQ(winds[0].WindSpeed, "7.0");
   EXPECT_EQ(winds[0].GustDir, "240");
   EXPECT_EQ(winds[0].GustMinute, "42");
-  for (const std::string& value : {winds[1].WindSpeed, winds[1].Gust, winds[1].WindDir, winds[1].GustDir,
-                                   winds[1].GustMinute})
+  for (const std::string& value :
+       {winds[1].WindSpeed, winds[1].Gust, winds[1].WindDir, winds[1].GustDir, winds[1].GustMinute})
     EXPECT_EQ(value, "MM");
 }
 

@@ -90,8 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConverterBridgeFailure,
     testing::Values(FailingStandIn{"NonZeroExit", "printf 'Shape\\r\\n' > \"$2\"; exit 3"},
                     FailingStandIn{"KilledBySignal", "printf 'Shape\\r\\n' > \"$2\"; kill -9 $$"},
-                    FailingStandIn{"PastTheTimeLimit", "printf 'Shape\\r\\n' > \"$2\"; exec sleep 10"},
+                    FailingStandIn{"PastTheTimeLimit",
+                                   "printf 'Shape\\r\\n' > \"$2\"; exec sleep 10"},
                     FailingStandIn{"Missing", nullptr}),
-    [](const testing::TestParamInfo<FailingStandIn>& Info) { return std::string(Info.param.Name); });
+    [](const testing::TestParamInfo<FailingStandIn>& Info) {
+      return std::string(Info.param.Name);
+    });
 
 }  // namespace

@@ -35,8 +35,8 @@ protected:
 
   QImage Rasterize(bool UseIndexTable, bool FlipRows, bool Scale, bool KeepValues,
                    int FrameIndex = 0, double InMaximum = 100) {
-    return sq::RasterizeGrid(3, 2, file_.string(), grid_, 9999, FrameIndex, UseIndexTable,
-                             FlipRows, Scale, 0, InMaximum, 255, KeepValues);
+    return sq::RasterizeGrid(3, 2, file_.string(), grid_, 9999, FrameIndex, UseIndexTable, FlipRows,
+                             Scale, 0, InMaximum, 255, KeepValues);
   }
 
   sqtest::TempDir folder_;
@@ -60,9 +60,9 @@ TEST_F(RasterizeGridTest, ScalesValuesAndMarksNoData) {
 
 TEST_F(RasterizeGridTest, WithoutScalingTakesTheLowByteOfTheNearestInteger) {
   const QImage image = Rasterize(false, true, false, false);
-  EXPECT_EQ(PixelAt(image, 0, 0), kNoData);      // rows flipped: file row 1 first
-  EXPECT_EQ(PixelAt(image, 0, 1), Level(0));     // negative values count as 0
-  EXPECT_EQ(PixelAt(image, 0, 2), Level(44));    // 300 wraps round to 44
+  EXPECT_EQ(PixelAt(image, 0, 0), kNoData);    // rows flipped: file row 1 first
+  EXPECT_EQ(PixelAt(image, 0, 1), Level(0));   // negative values count as 0
+  EXPECT_EQ(PixelAt(image, 0, 2), Level(44));  // 300 wraps round to 44
   EXPECT_EQ(PixelAt(image, 1, 2), Level(100));
 }
 
@@ -101,9 +101,9 @@ TEST_F(RasterizeGridTest, AShortFileThrowsAndAMissingOneGivesAnEmptyImage) {
   EXPECT_EQ(image.size(), QSize(3, 2));
   EXPECT_EQ(PixelAt(image, 1, 2), Level(0));
   EXPECT_EQ(grid_.size(), 2u);
-  EXPECT_THROW(sq::RasterizeGrid(-1, 2, file_.string(), grid_, 0, 0, false, false, true, 0, 1,
-                                 255, false),
-               std::invalid_argument);
+  EXPECT_THROW(
+      sq::RasterizeGrid(-1, 2, file_.string(), grid_, 0, 0, false, false, true, 0, 1, 255, false),
+      std::invalid_argument);
 }
 
 class RasterizeCsvGridTest : public testing::Test {
@@ -129,11 +129,11 @@ TEST_F(RasterizeCsvGridTest, TurnsColumnsHalfARevolutionAndMirrorsWhenAsked) {
   }
   WriteCsv(values);
   const QImage turned = sq::RasterizeCsvGrid(720, 1, file_.string(), 8, false, false, 1.0, 0);
-  EXPECT_EQ(PixelAt(turned, 0, 360), Level(0));    // CSV column 0
-  EXPECT_EQ(PixelAt(turned, 0, 0), Level(160));    // CSV column 360
+  EXPECT_EQ(PixelAt(turned, 0, 360), Level(0));  // CSV column 0
+  EXPECT_EQ(PixelAt(turned, 0, 0), Level(160));  // CSV column 360
   const QImage mirrored = sq::RasterizeCsvGrid(720, 1, file_.string(), 8, false, true, 1.0, 0);
-  EXPECT_EQ(PixelAt(mirrored, 0, 359), Level(1));   // CSV column 1
-  EXPECT_EQ(PixelAt(mirrored, 0, 719), Level(161)); // CSV column 361
+  EXPECT_EQ(PixelAt(mirrored, 0, 359), Level(1));    // CSV column 1
+  EXPECT_EQ(PixelAt(mirrored, 0, 719), Level(161));  // CSV column 361
 }
 
 TEST_F(RasterizeCsvGridTest, ScalesNoDataToZeroAndReadsOnlyTheTail) {
@@ -157,8 +157,8 @@ TEST_F(RasterizeCsvGridTest, ShortOrMissingFilesLeaveLevelZero) {
   const QImage shortImage = sq::RasterizeCsvGrid(2, 2, file_.string(), 8, false, false, 1.0, 0);
   EXPECT_EQ(PixelAt(shortImage, 0, 1), Level(5));
   EXPECT_EQ(PixelAt(shortImage, 1, 1), Level(0));
-  const QImage missing = sq::RasterizeCsvGrid(
-      2, 2, (folder_ / "none.csv").string(), 8, false, false, 1.0, 0);
+  const QImage missing =
+      sq::RasterizeCsvGrid(2, 2, (folder_ / "none.csv").string(), 8, false, false, 1.0, 0);
   EXPECT_EQ(missing.size(), QSize(2, 2));
   EXPECT_EQ(PixelAt(missing, 0, 1), Level(0));
 }

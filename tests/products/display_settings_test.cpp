@@ -79,9 +79,10 @@ TEST_F(DisplaySettingsTest, FiltersSetTheirBitsAndSkipUnknownOnes) {
     std::vector<const char*> Filters;
     std::uint8_t Expected;
   };
-  const std::vector<Case> cases{{{}, 0},
-                                {{"3", "7"}, ImageFlagLandMask},
-                                {{"0", "1", "2"}, ImageFlagNoise | ImageFlagInfrared | ImageFlagWaterVapor}};
+  const std::vector<Case> cases{
+      {{}, 0},
+      {{"3", "7"}, ImageFlagLandMask},
+      {{"0", "1", "2"}, ImageFlagNoise | ImageFlagInfrared | ImageFlagWaterVapor}};
   for (const auto& c : cases) {
     Set("filterCount", std::to_string(c.Filters.size()));
     for (std::size_t k = 0; k < c.Filters.size(); ++k)
@@ -100,12 +101,10 @@ TEST_F(DisplaySettingsTest, EnhancementModesFallBackWithoutTheSmoothingShader) {
     std::uint8_t Expected;
     bool RemapLoaded;
   };
-  const std::vector<Case> cases{{"3", false, ColorModePalette, true},
-                                {"4", false, ColorModePaletteOffset, false},
-                                {"3", true, ColorModeDataValue, true},
-                                {"4", true, ColorModeRedData, false},
-                                {"2", false, ColorModePalette, true},
-                                {"1", false, ColorModePaletteOffset, false}};
+  const std::vector<Case> cases{
+      {"3", false, ColorModePalette, true},  {"4", false, ColorModePaletteOffset, false},
+      {"3", true, ColorModeDataValue, true}, {"4", true, ColorModeRedData, false},
+      {"2", false, ColorModePalette, true},  {"1", false, ColorModePaletteOffset, false}};
   Set("colorPal", "Mine");
   Set("dataPal", "Remap");
   for (const auto& c : cases) {
@@ -176,14 +175,13 @@ TEST_F(DisplaySettingsTest, AnimatedLayersDrawTracedLinesOnlyWithoutFluidContour
                                 {"-1", "-1", "-1", true},
                                 {"-1", "0", "0", true},
                                 {"0", "0", "-1", false}};
-  TWeatherProductCategoryItem loopItem{
-      .Settings = item.Settings,
-      .Layer = std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
-                                                           TTextureFilter::Linear, 4, 4)};
+  TWeatherProductCategoryItem loopItem{.Settings = item.Settings,
+                                       .Layer = std::make_unique<TImageAnimatedRasterLayer>(
+                                           TTextureFilter::Linear, TTextureFilter::Linear, 4, 4)};
   auto& loop = dynamic_cast<TImageAnimatedRasterLayer&>(*loopItem.Layer);
   loop.Contours.resize(3);
-  for (const char* name : {"contourSmoothing", "contourBorders", "contourDisplayRaster",
-                           "contourRolloverText"})
+  for (const char* name :
+       {"contourSmoothing", "contourBorders", "contourDisplayRaster", "contourRolloverText"})
     SetLayerSetting(loopItem.Settings, name, "0", true, 4);
   for (const char* name : {"contourColor", "contourSmoothness", "contourStep"})
     SetLayerSetting(loopItem.Settings, name, "9", true, 0);

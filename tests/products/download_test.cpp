@@ -16,11 +16,11 @@
 namespace sq {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using sqtest::FixtureText;
 using sqtest::PumpUntil;
 using sqtest::ReadFile;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 struct TLoadCall {
   int Category, Item;
@@ -88,10 +88,12 @@ protected:
     server.server().Get("/products/evil.exe", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("not an image", "application/octet-stream");
     });
-    server.server().Get("/products/accept", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(req.has_header("Accept") ? "[" + req.get_header_value("Accept") + "]" : "none",
-                      "text/plain");
-    });
+    server.server().Get(
+        "/products/accept", [](const httplib::Request& req, httplib::Response& res) {
+          res.set_content(
+              req.has_header("Accept") ? "[" + req.get_header_value("Accept") + "]" : "none",
+              "text/plain");
+        });
     server.server().Post("/products/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("User-Agent"), "text/plain");
     });
@@ -188,10 +190,10 @@ INSTANTIATE_TEST_SUITE_P(Batches, FrameStatusTest,
                                            FrameCase{11, 2, true}, FrameCase{3, 1, false}));
 
 TEST_F(DownloadTest, FailedFileOfABatchStillDeliversTheOthers) {
-  WaitFor(DownloadFiles({Request("/products/frame1.gif", "a.gif"),
-                         Request("/products/missing.gif", "b.gif"),
-                         Request("/products/frame3.gif", "c.gif", 3, 1)},
-                        true));
+  WaitFor(DownloadFiles(
+      {Request("/products/frame1.gif", "a.gif"), Request("/products/missing.gif", "b.gif"),
+       Request("/products/frame3.gif", "c.gif", 3, 1)},
+      true));
   ASSERT_EQ(host.Loads.size(), 1u);
   EXPECT_THAT(host.Loads[0].FilesPresent, ElementsAre("a.gif", "c.gif"));
   EXPECT_THAT(host.Failures, IsEmpty());
@@ -292,12 +294,18 @@ TEST_F(DownloadTest, SynchronousFailureIsReported) {
 
 TEST(ServerDocumentExtensionTest, OnlyImageExtensionsAreAccepted) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"http://h/a/image.png", ".png"},        {"http://h/a/IMAGE.PNG", ".png"},
-      {"http://h/a/pic.jpeg?x=1.exe", ".jpeg"}, {"http://h/a/evil.exe", ""},
-      {"http://h/a/pic.%2E%2E%2Fx", ""},        {"http://h/a/pic..%2Fx", ""},
-      {"http://h/a/..", ""},                    {"http://h/a/noext", ""},
-      {"http://h/a/.png", ""},                  {"http://h", ""},
-      {"http://h/a.gif/noext", ""},             {"ftp://h/x/sat.tif#top", ".tif"},
+      {"http://h/a/image.png", ".png"},
+      {"http://h/a/IMAGE.PNG", ".png"},
+      {"http://h/a/pic.jpeg?x=1.exe", ".jpeg"},
+      {"http://h/a/evil.exe", ""},
+      {"http://h/a/pic.%2E%2E%2Fx", ""},
+      {"http://h/a/pic..%2Fx", ""},
+      {"http://h/a/..", ""},
+      {"http://h/a/noext", ""},
+      {"http://h/a/.png", ""},
+      {"http://h", ""},
+      {"http://h/a.gif/noext", ""},
+      {"ftp://h/x/sat.tif#top", ".tif"},
   };
   for (const auto& [url, extension] : cases)
     EXPECT_EQ(ServerDocumentExtension(url), extension) << url;
@@ -315,8 +323,9 @@ TEST_F(DownloadTest, HttpDownloadTakesTheServedImageExtension) {
 
 TEST_F(DownloadTest, ThreadedHttpDownloadRecordsTheExtensionThenCallsBack) {
   std::atomic<bool> calledBack{false};
-  const int index = HttpDownload(server.url("/products/to-image"), (dir / "tempimage1.gif").string(),
-                                 "", true, [&calledBack] { calledBack = true; }, 1, true, nullptr);
+  const int index = HttpDownload(
+      server.url("/products/to-image"), (dir / "tempimage1.gif").string(), "", true,
+      [&calledBack] { calledBack = true; }, 1, true, nullptr);
   ASSERT_GE(index, 0);
   ASSERT_TRUE(PumpUntil([&] { return calledBack.load(); }));
   EXPECT_EQ(host.Extensions[1], ".png");
@@ -325,15 +334,17 @@ TEST_F(DownloadTest, ThreadedHttpDownloadRecordsTheExtensionThenCallsBack) {
 
 TEST_F(DownloadTest, ServerChosenForeignExtensionIsRefused) {
   const auto given = dir / "tempimage2.gif";
-  HttpDownload(server.url("/products/to-exe"), given.string(), "", false, nullptr, 2, true, nullptr);
+  HttpDownload(server.url("/products/to-exe"), given.string(), "", false, nullptr, 2, true,
+               nullptr);
   EXPECT_THAT(sqtest::FileNames(dir.path()), ElementsAre("tempimage2.gif"));
   EXPECT_THAT(host.Extensions, IsEmpty());
 }
 
 TEST_F(DownloadTest, FailedHttpDownloadSavesNothingAndDoesNotCallBack) {
   std::atomic<bool> calledBack{false};
-  const int index = HttpDownload(server.url("/products/missing.png"), (dir / "icons.png").string(),
-                                 "", true, [&calledBack] { calledBack = true; }, 0, true, nullptr);
+  const int index = HttpDownload(
+      server.url("/products/missing.png"), (dir / "icons.png").string(), "", true,
+      [&calledBack] { calledBack = true; }, 0, true, nullptr);
   ASSERT_GE(index, 0);
   ASSERT_TRUE(PumpUntil([&] { return AsyncHttpDownloads.at(std::size_t(index)) == nullptr; }));
   EXPECT_FALSE(calledBack);
@@ -358,8 +369,9 @@ TEST_F(DownloadTest, HttpDownloadSendsAnEmptyAcceptHeader) {
                -1, false, nullptr);
   EXPECT_EQ(ReadFile(dir / "inline.txt"), "none");
   std::atomic<bool> done{false};
-  HttpDownload(server.url("/products/accept"), (dir / "thread.txt").string(), "", true,
-               [&done] { done = true; }, -1, false, nullptr);
+  HttpDownload(
+      server.url("/products/accept"), (dir / "thread.txt").string(), "", true,
+      [&done] { done = true; }, -1, false, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
   EXPECT_EQ(ReadFile(dir / "thread.txt"), "none");
 }
@@ -381,8 +393,8 @@ TEST_F(DownloadTest, FinishedThreadsClearTheirOwnEntries) {
 }
 
 TEST_F(DownloadTest, ShutdownDuringATransferEndsTheThreadWithoutReports) {
-  const int index = DownloadFile(server.url("/products/slow"), (dir / "slow.gif").string(), true,
-                                 0, 0, true, nullptr, false);
+  const int index = DownloadFile(server.url("/products/slow"), (dir / "slow.gif").string(), true, 0,
+                                 0, true, nullptr, false);
   ASSERT_TRUE(PumpUntil([&] { return slowStarted.load(); }));
   ShutdownDownloads();
   EXPECT_EQ(AsyncDownloads.at(std::size_t(index)), nullptr);
@@ -397,9 +409,9 @@ TEST_F(DownloadTest, ShutdownDuringATransferEndsTheThreadWithoutReports) {
 
 TEST_F(DownloadTest, ShutdownWhileAThreadWaitsForTheMainThreadDropsTheHandOver) {
   // Nothing pumps the main thread here: the thread waits for its first frame status.
-  DownloadFiles({Request("/products/frame1.gif", "f1.gif"),
-                 Request("/products/frame2.gif", "f2.gif", 9, 0)},
-                true);
+  DownloadFiles(
+      {Request("/products/frame1.gif", "f1.gif"), Request("/products/frame2.gif", "f2.gif", 9, 0)},
+      true);
   ShutdownDownloads();
   QCoreApplication::processEvents();
   EXPECT_THAT(host.Statuses, IsEmpty());

@@ -38,8 +38,9 @@ TEST_F(IcaoCacheTest, ANewInstallationHasNoPlacesAndTheFirstLookupCreatesTheFile
 TEST_F(IcaoCacheTest, ContainsIsASubstringTestOverWholeLines) {
   IcaoCacheAdd("Boston, MA", "KBOS");
   IcaoCacheAdd("Wichita, KS", "KICT");
-  const std::pair<const char*, bool> cases[] = {
-      {"boston", true}, {"BOSTON, MA", true}, {"kbos", true}, {"ICT", true}, {"Denver", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {{"boston", true},  {"BOSTON, MA", true},
+                                                {"kbos", true},    {"ICT", true},
+                                                {"Denver", false}, {"", false}};
   for (const auto& [key, present] : cases)
     EXPECT_EQ(IcaoCacheContains(key), present) << key;
 }

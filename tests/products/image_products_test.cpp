@@ -251,7 +251,8 @@ TEST_F(ImageProductsTest, SatelliteTiffClaimingAHugeSizeFails) {
   // A header of two entries: width and length of 100000 pixels each, as LONGs.
   Serve("gis/data/gis/images/4326/sat/conus_goes_vis4km.tif",
         std::string("II*\0\x08\0\0\0\x02\0\x00\x01\x04\0\x01\0\0\0\xA0\x86\x01\0"
-                    "\x01\x01\x04\0\x01\0\0\0\xA0\x86\x01\0\0\0\0\0", 38));
+                    "\x01\x01\x04\0\x01\0\0\0\xA0\x86\x01\0\0\0\0\0",
+                    38));
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[1];
   Load(0, 1, item);
   EXPECT_EQ(item.Status, ProductFailedStatus);
@@ -311,16 +312,22 @@ TEST_F(ImageProductsTest, EverySatelliteProductLoadsItsImageOverItsArea) {
       {0, 1, "", "gis/data/gis/images/4326/sat/conus_goes_vis4km.tif", true, -126, -66, 24, 50},
       {0, 2, "", "gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", true, -126, -66, 24, 50},
       {0, 3, "", "gis/data/gis/images/4326/sat/conus_goes_wv4km.tif", true, -126, -66, 24, 50},
-      {7, 0, "0", "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif", true, -111.0, -28.98, -16.03, 65.99},
+      {7, 0, "0", "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif", true, -111.0, -28.98,
+       -16.03, 65.99},
       {7, 0, "", wms + "east_ir.cgi", false, -98.11, -39.65, 15.63, 60},
-      {7, 1, "0", "satellite-ftp/GIS/GOESeast/GoesEast04I3_latest.tif", true, -111.0, -28.98, -16.03, 65.99},
+      {7, 1, "0", "satellite-ftp/GIS/GOESeast/GoesEast04I3_latest.tif", true, -111.0, -28.98,
+       -16.03, 65.99},
       {7, 2, "0", wms + "east_vis.cgi", false, -98.11, -39.65, 15.63, 60},
       {7, 3, "7", wms + "west_ir.cgi", false, -146.45, -98.11, 24.048, 60},
-      {7, 4, "0", "satellite-ftp/GIS/GOESwest/GoesWest04I3_latest.tif", true, -196.75, -85.21, -16.03, 65.99},
+      {7, 4, "0", "satellite-ftp/GIS/GOESwest/GoesWest04I3_latest.tif", true, -196.75, -85.21,
+       -16.03, 65.99},
       {7, 5, "", wms + "west_vis.cgi", false, -146.45, -98.11, 24.048, 60},
-      {7, 6, "", "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif", true, -111.0, -28.98, -16.03, 65.99},
-      {7, 7, "", "satellite-ftp/GIS/GOESwest/GoesWest1800RGB_latest.tif", true, -178.75, -103.21, -16.03, 65.99},
-      {7, 8, "", "gis/data/gis/images/4326/goes/GOES_PR_VIS.png", false, -77.0001224172, -58.6293342132, 9.0022121402, 26.4218224778},
+      {7, 6, "", "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif", true, -111.0, -28.98,
+       -16.03, 65.99},
+      {7, 7, "", "satellite-ftp/GIS/GOESwest/GoesWest1800RGB_latest.tif", true, -178.75, -103.21,
+       -16.03, 65.99},
+      {7, 8, "", "gis/data/gis/images/4326/goes/GOES_PR_VIS.png", false, -77.0001224172,
+       -58.6293342132, 9.0022121402, 26.4218224778},
   };
   QImage png(6, 4, QImage::Format_RGB888);
   png.fill(QColor(120, 130, 140));
@@ -332,7 +339,8 @@ TEST_F(ImageProductsTest, EverySatelliteProductLoadsItsImageOverItsArea) {
     std::filesystem::remove_all(served.path() / "satellite-ftp");
     Serve(c.Path, c.Tiff ? Fixture("sat.tif") : pngBytes);
     SetSetting(c.Category, c.Item, "customarea", c.Area);
-    TWeatherProductCategoryItem& item = ProductCategories[std::size_t(c.Category)].Items[std::size_t(c.Item)];
+    TWeatherProductCategoryItem& item =
+        ProductCategories[std::size_t(c.Category)].Items[std::size_t(c.Item)];
     Load(c.Category, c.Item, item);
     ASSERT_NE(RasterOf(item), nullptr) << item.Status;
     const TImageRasterLayer& layer = *RasterOf(item);

@@ -27,15 +27,18 @@ QImage NoisyImage(int width, int height) {
     for (int x = 0; x < width; ++x) {
       const auto v = random();
       const bool flat = y >= height / 2 && y < height / 2 + 3;
-      image.setPixelColor(x, y, flat ? QColor(40, 80, 120)
-                                     : QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 7) * 30));
+      image.setPixelColor(x, y,
+                          flat
+                              ? QColor(40, 80, 120)
+                              : QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 7) * 30));
     }
   image.setPixelColor(0, 0, QColor(255, 0, 0));
   return image;
 }
 
 void Translate(const QStringList& arguments) {
-  ASSERT_EQ(QProcess::execute("gdal_translate", QStringList{"-q"} + arguments), 0) << arguments.join(' ').toStdString();
+  ASSERT_EQ(QProcess::execute("gdal_translate", QStringList{"-q"} + arguments), 0)
+      << arguments.join(' ').toStdString();
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
@@ -48,7 +51,8 @@ protected:
     NoisyImage(97, 61).save(Path("rgb.png"));
     QImage grey = NoisyImage(97, 61).convertToFormat(QImage::Format_Grayscale8);
     grey.save(Path("grey.png"));
-    QImage indexed = NoisyImage(97, 61).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QImage indexed =
+        NoisyImage(97, 61).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     indexed.save(Path("palette.png"));
     QImage bits = QImage(53, 9, QImage::Format_Grayscale8);
     for (int y = 0; y < bits.height(); ++y)
@@ -57,7 +61,9 @@ protected:
     bits.save(Path("bits.png"));
   }
 
-  QString Path(const std::string& name) const { return QString::fromStdString((dir / name).string()); }
+  QString Path(const std::string& name) const {
+    return QString::fromStdString((dir / name).string());
+  }
 
   sqtest::TempDir dir;
 };
@@ -104,13 +110,22 @@ TEST_F(TiffReaderTest, LibTiffImageIsUprightWithRedInPlace) {
 std::string GreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels) {
   std::string file = "II*";
   file += '\0';
-  auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) file += char(v >> (8 * i)); };
-  auto put16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) file += char(v >> (8 * i)); };
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      file += char(v >> (8 * i));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i)
+      file += char(v >> (8 * i));
+  };
   put32(8);
   const std::uint32_t dataOffset = 8 + 2 + 8 * 12 + 4;
   put16(8);
   auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
-    put16(tag); put16(type); put32(1); put32(value);
+    put16(tag);
+    put16(type);
+    put32(1);
+    put32(value);
   };
   entry(256, 4, width);
   entry(257, 4, height);
@@ -145,7 +160,8 @@ TEST_F(TiffReaderTest, DamagedFilesFailWithoutCrashing) {
   Translate({"-of", "GTiff", "-co", "COMPRESS=LZW", Path("rgb.png"), Path("lzw.tif")});
   std::ifstream in((dir / "lzw.tif").string(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  for (const std::size_t keep : {std::size_t(0), std::size_t(6), std::size_t(200), bytes.size() / 2}) {
+  for (const std::size_t keep :
+       {std::size_t(0), std::size_t(6), std::size_t(200), bytes.size() / 2}) {
     SCOPED_TRACE(keep);
     WriteBytes(dir / "cut.tif", bytes.substr(0, keep));
     TTIFFBitMap own;

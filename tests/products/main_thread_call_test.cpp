@@ -13,9 +13,8 @@ namespace {
 // Runs call through RunOnMainThread on a worker while the main thread pumps its events.
 bool RunFromWorker(const std::function<void()>& call, const std::atomic<bool>* cancel = nullptr) {
   auto result = std::async(std::launch::async, [&] { return RunOnMainThread(call, cancel); });
-  EXPECT_TRUE(sqtest::PumpUntil([&] {
-    return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
+  EXPECT_TRUE(sqtest::PumpUntil(
+      [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   return result.get();
 }
 
@@ -56,7 +55,8 @@ TEST_F(MainThreadCallTest, CancelledOrClosedCallsDoNotRun) {
 TEST_F(MainThreadCallTest, CallDroppedWhileWaitingNeverRunsLater) {
   int runs = 0;
   std::atomic<bool> cancel{false};
-  auto worker = std::async(std::launch::async, [&] { return RunOnMainThread([&] { ++runs; }, &cancel); });
+  auto worker =
+      std::async(std::launch::async, [&] { return RunOnMainThread([&] { ++runs; }, &cancel); });
   // The main thread does not pump: the worker waits until it is cancelled.
   cancel = true;
   WakeMainThreadWaiters();

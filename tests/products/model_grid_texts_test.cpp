@@ -47,14 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"GfsLongRange", TGridModel::Gfs, "252", 65, "surface", "GUST(x)", "",
                     "/cgi-bin/filter_gfs.pl?file=gfs.t06z.pgrbf252.grib2&lev_surface=on"
                     "&var_GUST(x)=on&dir=%2Fgfs.2026030106"},
-        RequestCase{"Nam", TGridModel::Nam, "03", 3, "entire atmosphere (considered as a single layer)",
-                    "CAPE", "ignored",
+        RequestCase{"Nam", TGridModel::Nam, "03", 3,
+                    "entire atmosphere (considered as a single layer)", "CAPE", "ignored",
                     "/cgi-bin/filter_nam.pl?file=nam.t06z.awphys03.grb2.tm00"
                     "&lev_entire_atmosphere_%5C%28considered_as_a_single_layer%5C%29=on&var_CAPE=on"
                     "&leftlon=0&rightlon=360&toplat=90&bottomlat=-90&dir=%2Fnam.20260301"},
-        RequestCase{"Rap", TGridModel::Rap, "12", 12, "mean sea level", "MSL P", "",
-                    "/cgi-bin/filter_rap.pl?file=rap.t06z.awp252pgrbf12.grib2&lev_mean_sea_level=on"
-                    "&var_MSL_P=on&leftlon=0&rightlon=360&toplat=90&bottomlat=-90&dir=%2Frap.20260301"}),
+        RequestCase{
+            "Rap", TGridModel::Rap, "12", 12, "mean sea level", "MSL P", "",
+            "/cgi-bin/filter_rap.pl?file=rap.t06z.awp252pgrbf12.grib2&lev_mean_sea_level=on"
+            "&var_MSL_P=on&leftlon=0&rightlon=360&toplat=90&bottomlat=-90&dir=%2Frap.20260301"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ModelRunTest, NamTakesTheSynopticHourOnceItIsOldEnough) {
@@ -79,9 +80,11 @@ TEST(GfsAreaTest, CustomAreaOrdersTheCornersAndKeepsTheTexts) {
 }
 
 TEST(GfsAreaTest, AreaTextsMustBeNumbersAndBothCornersGiven) {
-  for (const auto& corners : std::vector<std::array<const char*, 4>>{
-           {"-80", "30", "-100", ""}, {"-80;rm", "30", "-100", "45"}, {"1e999", "30", "-100", "45"},
-           {"-80", "30&x=1", "-100", "45"}})
+  for (const auto& corners :
+       std::vector<std::array<const char*, 4>>{{"-80", "30", "-100", ""},
+                                               {"-80;rm", "30", "-100", "45"},
+                                               {"1e999", "30", "-100", "45"},
+                                               {"-80", "30&x=1", "-100", "45"}})
     EXPECT_THROW(sq::GfsAreaPart(true, corners[0], corners[1], corners[2], corners[3], 0),
                  sq::EConvertError);
 }
@@ -137,7 +140,8 @@ TEST(GribMetadataTest, ReadsTheDecodersFields) {
 TEST(GribMetadataTest, DamagedLinesLeaveTheirFields) {
   const sq::TGribMetadata meta = sq::ParseGribMetadata(
       "GDS | Nx | lots\r\nGDS | Ny\r\nPDS-S1 | Reference Time | 2/30/2026 06:00\r\n"
-      "PDS-S4 | Output grid | Wind speed [metres per second]\r\nInfo | Field maximum value | nan\r\n");
+      "PDS-S4 | Output grid | Wind speed [metres per second]\r\nInfo | Field maximum value | "
+      "nan\r\n");
   EXPECT_EQ(meta.Nx, 0);
   EXPECT_EQ(meta.Ny, 0);
   EXPECT_FALSE(meta.ReferenceKnown);

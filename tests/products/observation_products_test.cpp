@@ -17,12 +17,14 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations";
+const std::filesystem::path Fixtures =
+    std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations";
 
 ::testing::AssertionResult Near(gfx::DeviceColor Actual, TD3DColor Expected, int Slack = 40) {
   for (int shift : {16, 8, 0})
     if (std::abs(Channel(Actual, shift) - int((Expected >> shift) & 0xFF)) > Slack)
-      return ::testing::AssertionFailure() << std::hex << "pixel " << Actual << " is not near " << Expected;
+      return ::testing::AssertionFailure()
+             << std::hex << "pixel " << Actual << " is not near " << Expected;
   return ::testing::AssertionSuccess();
 }
 
@@ -34,7 +36,8 @@ protected:
     ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     BuildBuiltInPalettes();
-    EarthquakeSprite = LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/earthquake.png", 0, false, false);
+    EarthquakeSprite =
+        LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/earthquake.png", 0, false, false);
     RadarSiteTexture = LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/rpoint.png", 0, false, false);
     InstallObservationProducts(MainWindowObservationProductLinks());
   }
@@ -53,7 +56,8 @@ protected:
   // Loads the product, checks that it built and draws the frames of its fade-in.
   void LoadBuilt(int Category, int Index) {
     Load(Category, Index);
-    ASSERT_EQ(Item(Category, Index).Status.rfind("Last Updated ", 0), 0u) << Item(Category, Index).Status;
+    ASSERT_EQ(Item(Category, Index).Status.rfind("Last Updated ", 0), 0u)
+        << Item(Category, Index).Status;
     for (int frame = 0; frame < 12; ++frame)
       RenderMapFrame(true, false, false);
   }
@@ -93,12 +97,12 @@ protected:
           return true;
     return false;
   }
-
 };
 
 TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
   ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
-  const TD3DColor seventy = TripleToD3DColor(255, D3DColorToTriple(PaletteColorAt(AirTemperaturePalette, true, 70)));
+  const TD3DColor seventy =
+      TripleToD3DColor(255, D3DColorToTriple(PaletteColorAt(AirTemperaturePalette, true, 70)));
   FitView(-98.5, 36.5);
   const TPoint wichita = PanelPixel(-97.43, 37.65, -98.5, 36.5);
   EXPECT_FALSE(ColourNear(wichita, seventy));
@@ -132,7 +136,8 @@ TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
 TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEncodedAddress) {
   TWeatherProductCategoryItem& metar = Item(8, 0);
   const std::string plain = StationObservationUrl(false, metar);
-  EXPECT_NE(plain.find("/madis/cgi-bin/textXmlRqt?rdr=http%3A%2F%2F127.0.0.1"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("/madis/cgi-bin/textXmlRqt?rdr=http%3A%2F%2F127.0.0.1"), std::string::npos)
+      << plain;
   EXPECT_EQ(plain.find("%40"), std::string::npos) << "no account configured";
   TObservationProductLinks links = MainWindowObservationProductLinks();
   links.StationAccount = "public user";
@@ -140,9 +145,12 @@ TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEnco
   InstallObservationProducts(links);
   SetSetting(8, 1, "ca1X", "-100");
   const std::string url = StationObservationUrl(true, Item(8, 1));
-  EXPECT_NE(url.find("rdr=http%3A%2F%2Fpublic%2520user%3Ap%2540ss%40127.0.0.1"), std::string::npos) << url;
+  EXPECT_NE(url.find("rdr=http%3A%2F%2Fpublic%2520user%3Ap%2540ss%40127.0.0.1"), std::string::npos)
+      << url;
   EXPECT_NE(url.find("&time=0&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=24&lonll=-100"
-                     "&latur=50&lonur=-66&"), std::string::npos) << url;
+                     "&latur=50&lonur=-66&"),
+            std::string::npos)
+      << url;
   EXPECT_EQ(metar.URL.find("p@ss"), std::string::npos);
   EXPECT_EQ(metar.URL.find("p%40ss"), std::string::npos);
 }
@@ -158,12 +166,21 @@ struct PlotCase {
 TEST(StationPlotRulesTest, ElementsAreShownOnlyWhereTheyApply) {
   const double threeMph = 3.0001 / 2.23693629;
   const PlotCase cases[] = {
-      {45, 50, threeMph, 8, true},  {46, 50, threeMph, 8, false}, {-45, 50, threeMph, 8, true},
-      {-46, 50, 5, 8, false},       {30, 50, threeMph * 0.99, 8, false},
-      {80, 60, 0, 9, true},         {79, 90, 0, 9, false},        {80, MissingValue, 0, 9, false},
+      {45, 50, threeMph, 8, true},
+      {46, 50, threeMph, 8, false},
+      {-45, 50, threeMph, 8, true},
+      {-46, 50, 5, 8, false},
+      {30, 50, threeMph * 0.99, 8, false},
+      {80, 60, 0, 9, true},
+      {79, 90, 0, 9, false},
+      {80, MissingValue, 0, 9, false},
       {80, 5, 0, 9, false},  // the index itself stays below 80
-      {MissingValue, 50, 2, 0, false}, {20, MissingValue, 2, 3, false}, {20, 50, MissingValue, 5, false},
-      {20, 50, MissingValue, 1, false}, {20, 50, 2, 1, true}, {20, 50, 2, 7, false},
+      {MissingValue, 50, 2, 0, false},
+      {20, MissingValue, 2, 3, false},
+      {20, 50, MissingValue, 5, false},
+      {20, 50, MissingValue, 1, false},
+      {20, 50, 2, 1, true},
+      {20, 50, 2, 7, false},
   };
   for (const PlotCase& c : cases) {
     TDMETAR station;
@@ -173,7 +190,8 @@ TEST(StationPlotRulesTest, ElementsAreShownOnlyWhereTheyApply) {
     const TShapeObject object = StationPlotObjects({station}, "#.#", 0)[0];
     ASSERT_EQ(object.size(), 10u);
     EXPECT_EQ(object[std::size_t(c.Element)].Tag == 0, c.Shown)
-        << "T " << c.Temperature << " RH " << c.Humidity << " wind " << c.WindSpeedMps << " element " << c.Element;
+        << "T " << c.Temperature << " RH " << c.Humidity << " wind " << c.WindSpeedMps
+        << " element " << c.Element;
   }
 }
 
@@ -185,9 +203,11 @@ TEST(StationPlotRulesTest, NumbersFollowTheRoundingFormatAndColdTemperaturesAreG
   EXPECT_EQ(StationPlotObjects({station}, "0", 0)[0][0].Label.Text, "21");
   EXPECT_EQ(StationPlotObjects({station}, "#.#", 0)[0][2].Label.Text, "0");
   station.Temperature = 4;
-  EXPECT_EQ(StationPlotObjects({station}, "#.#", 0)[0][0].Label.Color, ColorToD3DColor(0x808080, 255));
+  EXPECT_EQ(StationPlotObjects({station}, "#.#", 0)[0][0].Label.Color,
+            ColorToD3DColor(0x808080, 255));
   station.Temperature = 5;
-  EXPECT_NE(StationPlotObjects({station}, "#.#", 0)[0][0].Label.Color, ColorToD3DColor(0x808080, 255));
+  EXPECT_NE(StationPlotObjects({station}, "#.#", 0)[0][0].Label.Color,
+            ColorToD3DColor(0x808080, 255));
 }
 
 TEST_F(ObservationProductsTest, OnlyTheLatestHoursShipsAreShownUntilTheSettingIsOff) {
@@ -216,7 +236,8 @@ TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeA
   const TShapeObject& quakes = Layer(4, 6).Objects[0];
   ASSERT_EQ(quakes.size(), 2u);
   EXPECT_DOUBLE_EQ(quakes[0].Size, 2.0 * 1.35 + 6);
-  EXPECT_EQ(quakes[0].Label.HoverText, "Time: 12/16/2026 11:30:00 AM UTC\r\nMagnitude: 2.0\r\nDepth: 7.1\r\nNST: 25");
+  EXPECT_EQ(quakes[0].Label.HoverText,
+            "Time: 12/16/2026 11:30:00 AM UTC\r\nMagnitude: 2.0\r\nDepth: 7.1\r\nNST: 25");
   FitView(-98.5, 36.5);
   EXPECT_TRUE(LitNear(quake));
   SetSetting(4, 6, "Magnitude filter", "1.5");
@@ -225,8 +246,9 @@ TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeA
 }
 
 TEST(EarthquakeColourTest, ByAgeInMinutes) {
-  const std::pair<double, TColor> cases[] = {{0, 0xFF00FF}, {1, 0xFF00FF}, {1.5, 0x0000FF}, {6, 0x0000FF},
-                                             {7, 0x55FFFF}, {12, 0x55FFFF}, {13, 0xC8C8C8}};
+  const std::pair<double, TColor> cases[] = {{0, 0xFF00FF}, {1, 0xFF00FF}, {1.5, 0x0000FF},
+                                             {6, 0x0000FF}, {7, 0x55FFFF}, {12, 0x55FFFF},
+                                             {13, 0xC8C8C8}};
   for (const auto& [age, colour] : cases)
     EXPECT_EQ(EarthquakeColor(age), colour) << age;
 }
@@ -238,8 +260,10 @@ TEST_F(ObservationProductsTest, RiverGaugesComeFromTheTableInsideTheArchive) {
   ASSERT_EQ(gauges.size(), 2u);  // the gauge without an observed value is left out
   EXPECT_EQ(gauges[0].Color, ColorToTriple(0x0099FF));
   EXPECT_EQ(gauges[1].Color, ColorToTriple(0xFEE2E2));
-  EXPECT_EQ(gauges[0].Label.Text, "Arkansas River at Wichita\r\nObservation: 12.40ft\r\nFlood Stage: 12.0ft");
-  EXPECT_FALSE(std::filesystem::exists(cache / "river/national_shapefile_obs.dbf")) << "the table is deleted";
+  EXPECT_EQ(gauges[0].Label.Text,
+            "Arkansas River at Wichita\r\nObservation: 12.40ft\r\nFlood Stage: 12.0ft");
+  EXPECT_FALSE(std::filesystem::exists(cache / "river/national_shapefile_obs.dbf"))
+      << "the table is deleted";
 }
 
 TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHoverText) {
@@ -263,11 +287,13 @@ TEST(FireDetectionsFilterTest, PastDayFilterLeavesOutOlderDetections) {
 }
 
 TEST(FireDetectionsPathTest, TakesTheYearAndDayItIsAskedFor) {
-  EXPECT_EQ(FireDetectionsPath(2026, 5), "/data/fireptdata/modis_fire_last7_2026_005_conus_shapefile.zip");
+  EXPECT_EQ(FireDetectionsPath(2026, 5),
+            "/data/fireptdata/modis_fire_last7_2026_005_conus_shapefile.zip");
 }
 
 TEST(WindBarbIndexTest, OneIconPerFiveUnits) {
-  const std::pair<double, int> cases[] = {{-1, 0}, {4.9, 0}, {5, 1}, {179, 35}, {180, 36}, {500, 36}};
+  const std::pair<double, int> cases[] = {{-1, 0},   {4.9, 0},  {5, 1},
+                                          {179, 35}, {180, 36}, {500, 36}};
   for (const auto& [speed, index] : cases)
     EXPECT_EQ(WindBarbIndex(speed), index) << speed;
 }

@@ -14,7 +14,8 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations";
+const std::filesystem::path Fixtures =
+    std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations";
 
 std::string Fixture(const std::string& Name) { return sqtest::ReadFile(Fixtures / Name); }
 
@@ -126,8 +127,11 @@ TEST(RiverGaugesTest, TableFieldsAndColours) {
   EXPECT_EQ(gauges[0].FloodStage, "12.0");
   EXPECT_EQ(RiverGaugeColor(gauges[0]), 0x0099FFu);
   EXPECT_EQ(RiverGaugeColor(gauges[1]), 0xFEE2E2u);  // no data whatever the category
-  const std::pair<const char*, TColor> categories[] = {
-      {"moderate", 0x0000FF}, {"action", 0x00FFFF}, {"minor", 0x0099FF}, {"major", 0xFF33CC}, {"none", 0x00FF00}};
+  const std::pair<const char*, TColor> categories[] = {{"moderate", 0x0000FF},
+                                                       {"action", 0x00FFFF},
+                                                       {"minor", 0x0099FF},
+                                                       {"major", 0xFF33CC},
+                                                       {"none", 0x00FF00}};
   for (const auto& [category, colour] : categories)
     EXPECT_EQ(RiverGaugeColor({0, 0, "", category, "1.0", "ft", "2"}), colour) << category;
 }

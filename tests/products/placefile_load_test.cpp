@@ -56,15 +56,13 @@ public:
   // timer does, until no layer waits any more.
   bool FinishDownloads() {
     for (int pass = 0; pass < 10; ++pass) {
-      const bool waiting = std::any_of(Placefiles.begin(), Placefiles.end(), [](const auto& l) {
-        return l && !l->ResumeFile.empty();
-      });
+      const bool waiting = std::any_of(Placefiles.begin(), Placefiles.end(),
+                                       [](const auto& l) { return l && !l->ResumeFile.empty(); });
       if (!waiting)
         return true;
       if (!sqtest::PumpUntil([] {
-            return std::any_of(Placefiles.begin(), Placefiles.end(), [](const auto& l) {
-              return l && l->DownloadArrived->load();
-            });
+            return std::any_of(Placefiles.begin(), Placefiles.end(),
+                               [](const auto& l) { return l && l->DownloadArrived->load(); });
           }))
         return false;
       ReparseArrivedPlacefiles();

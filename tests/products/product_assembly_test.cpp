@@ -14,11 +14,11 @@
 namespace sq {
 namespace {
 
+using sqtest::PumpUntil;
+using sqtest::ReadFile;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using sqtest::PumpUntil;
-using sqtest::ReadFile;
 
 // A main window with the whole catalogue and nothing else.
 class CatalogueHost : public TProductHost {
@@ -69,8 +69,12 @@ public:
       FadeFrames.push_back(layer ? layer->Fade : -1);
   }
 
-  TWeatherProductCategoryItem& Item(int category, int item) { return *CatalogueItem(category, item); }
-  std::vector<std::string>& StatusesOf(int category, int item) { return Statuses[{category, item}]; }
+  TWeatherProductCategoryItem& Item(int category, int item) {
+    return *CatalogueItem(category, item);
+  }
+  std::vector<std::string>& StatusesOf(int category, int item) {
+    return Statuses[{category, item}];
+  }
 
   std::vector<std::vector<TWeatherProductCategoryItem>> Catalogue;
   std::map<std::pair<int, int>, std::vector<std::string>> Statuses;
@@ -109,14 +113,15 @@ protected:
 
   // The product (0, 0) as a one-file product whose "layer" is the text of its last build.
   void RegisterSingleFileProduct() {
-    RegisterProductBranch(0, 0, {[this](TWeatherProductCategoryItem&, TProductCall&) {
-                                   DownloadFile(server.url("/products/switchable"), cacheFile(),
-                                                true, 0, 0, ProductVisible, nullptr, false);
-                                 },
-                                 [this](TWeatherProductCategoryItem&, TProductCall&) {
-                                   layer = ReadFile(cacheFile());
-                                   ++builds;
-                                 }});
+    RegisterProductBranch(0, 0,
+                          {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                             DownloadFile(server.url("/products/switchable"), cacheFile(), true, 0,
+                                          0, ProductVisible, nullptr, false);
+                           },
+                           [this](TWeatherProductCategoryItem&, TProductCall&) {
+                             layer = ReadFile(cacheFile());
+                             ++builds;
+                           }});
   }
 
   std::string cacheFile() const { return (dir / "conus_n0r").string(); }
@@ -132,22 +137,23 @@ protected:
 
 TEST_F(ProductAssemblyTest, FiveFileLoopCountsFramesAndBuildsOnceAfterTheLast) {
   std::vector<std::string> presentAtBuild;
-  RegisterProductBranch(9, 4, {[this](TWeatherProductCategoryItem&, TProductCall&) {
-                                 TFileDownloadRequestArray frames(5);
-                                 for (std::size_t i = 0; i < frames.size(); ++i) {
-                                   const std::string name = "frame" + std::to_string(i + 1) + ".gif";
-                                   frames[i].URL = server.url("/products/" + name);
-                                   frames[i].LocalFile = (dir / name).string();
-                                 }
-                                 frames.back().Category = 9;
-                                 frames.back().Item = 4;
-                                 frames.back().Visible = ProductVisible;
-                                 DownloadFiles(frames, true);
-                               },
-                               [&](TWeatherProductCategoryItem&, TProductCall&) {
-                                 ++builds;
-                                 presentAtBuild = sqtest::FileNames(dir.path());
-                               }});
+  RegisterProductBranch(9, 4,
+                        {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                           TFileDownloadRequestArray frames(5);
+                           for (std::size_t i = 0; i < frames.size(); ++i) {
+                             const std::string name = "frame" + std::to_string(i + 1) + ".gif";
+                             frames[i].URL = server.url("/products/" + name);
+                             frames[i].LocalFile = (dir / name).string();
+                           }
+                           frames.back().Category = 9;
+                           frames.back().Item = 4;
+                           frames.back().Visible = ProductVisible;
+                           DownloadFiles(frames, true);
+                         },
+                         [&](TWeatherProductCategoryItem&, TProductCall&) {
+                           ++builds;
+                           presentAtBuild = sqtest::FileNames(dir.path());
+                         }});
   Load(9, 4);
 
   const auto& statuses = host.StatusesOf(9, 4);
@@ -159,8 +165,8 @@ TEST_F(ProductAssemblyTest, FiveFileLoopCountsFramesAndBuildsOnceAfterTheLast) {
   EXPECT_THAT(statuses.back(), StartsWith("Last Updated "));
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(host.LayersLoaded, 1);
-  EXPECT_THAT(presentAtBuild, ElementsAre("frame1.gif", "frame2.gif", "frame3.gif", "frame4.gif",
-                                          "frame5.gif"));
+  EXPECT_THAT(presentAtBuild,
+              ElementsAre("frame1.gif", "frame2.gif", "frame3.gif", "frame4.gif", "frame5.gif"));
   EXPECT_GT(host.Item(9, 4).LastTick, 0);
 }
 
@@ -216,12 +222,13 @@ TEST_F(ProductAssemblyTest, BuildThatRaisesDoesNotLeaveTheItemBusy) {
 TEST_F(ProductAssemblyTest, SynchronousDownloadOfTheOwnItemFinishesTheCallAsABuild) {
   int settingsApplied = 0;
   host.Item(6, 0).SettingsProc = [&settingsApplied] { ++settingsApplied; };
-  RegisterProductBranch(6, 0, {[this](TWeatherProductCategoryItem&, TProductCall&) {
-                                 DownloadFile(server.url("/products/radar.gif"),
-                                              (dir / "URNT15.HDOB").string(), false, 6, 0, true,
-                                              nullptr, false);
-                               },
-                               [this](TWeatherProductCategoryItem&, TProductCall&) { ++builds; }});
+  RegisterProductBranch(6, 0,
+                        {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                           DownloadFile(server.url("/products/radar.gif"),
+                                        (dir / "URNT15.HDOB").string(), false, 6, 0, true, nullptr,
+                                        false);
+                         },
+                         [this](TWeatherProductCategoryItem&, TProductCall&) { ++builds; }});
   host.LoadProduct(6, 0, false, true);
   EXPECT_EQ(builds, 1);
   EXPECT_FALSE(host.Item(6, 0).Busy);
@@ -232,20 +239,21 @@ TEST_F(ProductAssemblyTest, SynchronousDownloadOfTheOwnItemFinishesTheCallAsABui
 }
 
 TEST_F(ProductAssemblyTest, LoadStartedInsideABuildDoesNotTakeOverTheBuildsFinishingSteps) {
-  RegisterProductBranch(6, 1, {[this](TWeatherProductCategoryItem&, TProductCall& call) {
-                                 DownloadFile(server.url("/products/radar.gif"),
-                                              (dir / "first").string(), true, 6, 1, call.Visible,
-                                              nullptr, false);
-                               },
-                               [this](TWeatherProductCategoryItem&, TProductCall&) {
-                                 host.LoadProduct(6, 2, false, true);
-                               }});
-  RegisterProductBranch(6, 2, {[this](TWeatherProductCategoryItem&, TProductCall& call) {
-                                 DownloadFile(server.url("/products/radar.gif"),
-                                              (dir / "second").string(), true, 6, 2, call.Visible,
-                                              nullptr, false);
-                               },
-                               {}});
+  RegisterProductBranch(6, 1,
+                        {[this](TWeatherProductCategoryItem&, TProductCall& call) {
+                           DownloadFile(server.url("/products/radar.gif"), (dir / "first").string(),
+                                        true, 6, 1, call.Visible, nullptr, false);
+                         },
+                         [this](TWeatherProductCategoryItem&, TProductCall&) {
+                           host.LoadProduct(6, 2, false, true);
+                         }});
+  RegisterProductBranch(6, 2,
+                        {[this](TWeatherProductCategoryItem&, TProductCall& call) {
+                           DownloadFile(server.url("/products/radar.gif"),
+                                        (dir / "second").string(), true, 6, 2, call.Visible,
+                                        nullptr, false);
+                         },
+                         {}});
   Load(6, 1);
   EXPECT_THAT(host.Item(6, 1).Status, StartsWith("Last Updated "));
   ASSERT_TRUE(PumpUntil([&] { return !host.Item(6, 2).Busy; }));
@@ -257,9 +265,8 @@ TEST_F(ProductAssemblyTest, BranchServesEveryItemOfItsCategoryUnlessAnItemHasIts
   RegisterProductBranch(7, -1, {{}, [&](TWeatherProductCategoryItem&, TProductCall&) {
                                   built.push_back(ProductItem);
                                 }});
-  RegisterProductBranch(7, 8, {{}, [&](TWeatherProductCategoryItem&, TProductCall&) {
-                                 built.push_back(100);
-                               }});
+  RegisterProductBranch(
+      7, 8, {{}, [&](TWeatherProductCategoryItem&, TProductCall&) { built.push_back(100); }});
   for (const int item : {0, 5, 8})
     host.LoadProduct(7, item, true, true);
   EXPECT_THAT(built, ElementsAre(0, 5, 100));
@@ -315,7 +322,7 @@ TEST_F(LayerBuildTest, HiddenRefreshFadesThroughTenFramesAndEndsAtZero) {
   TMapLayer* first = item.Layer.get();
   host.FadeFrames.clear();
   host.LoadProduct(3, 3, true, false);
-  EXPECT_EQ(item.Layer.get(), first);  // refreshed in place
+  EXPECT_EQ(item.Layer.get(), first);    // refreshed in place
   EXPECT_EQ(host.MapLayers.size(), 1u);  // registered once
   EXPECT_EQ(host.FadeFrames, fadeIn);
   EXPECT_FALSE(item.Layer->Visible);

@@ -120,12 +120,13 @@ protected:
 };
 
 // Near the colour, allowing for blending at line edges.
-inline ::testing::AssertionResult NearColour(gfx::DeviceColor Actual, int R, int G, int B, int Slack = 40) {
+inline ::testing::AssertionResult NearColour(gfx::DeviceColor Actual, int R, int G, int B,
+                                             int Slack = 40) {
   const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
   if (std::abs(r - R) <= Slack && std::abs(g - G) <= Slack && std::abs(b - B) <= Slack)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not near "
-                                       << R << "," << G << "," << B;
+  return ::testing::AssertionFailure()
+         << "pixel " << r << "," << g << "," << b << " is not near " << R << "," << G << "," << B;
 }
 
 }  // namespace sq

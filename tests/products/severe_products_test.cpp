@@ -20,7 +20,8 @@ const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / 
 std::string Stamp(TDateTime Time) {
   const TCivilTime t = DecodeCivilTime(Time);
   char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour,
+                t.Minute);
   return text;
 }
 
@@ -37,7 +38,9 @@ protected:
     InstallSevereProducts(MainWindowSevereProductLinks([this] { attributesBuilt = true; }));
   }
 
-  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(SevereCategory, item); }
+  TWeatherProductCategoryItem& Item(int item) {
+    return ServedCatalogueFixture::Item(SevereCategory, item);
+  }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
   void Load(int item) { ServedCatalogueFixture::Load(SevereCategory, item); }
   void SetSetting(int item, const std::string& name, const std::string& value) {
@@ -103,10 +106,11 @@ TEST_F(SevereProductsTest, ADateRangeFetchesExactlyItsDaysAndDeletesThem) {
 
 TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
   // The slight risk box spans 35..37 N, 98..96 W: the panel's middle 80 x 80 pixels.
-  Serve("spc/products/outlook/KWNSPTSDY1.txt",
-        "PROBABILISTIC OUTLOOK POINTS DAY 1\n\n... TORNADO ...\n\n0.05   35009800 37009800 37009600\n"
-        "       35009600 35009800\n&&\n... CATEGORICAL ...\n\nSLGT   35009800 37009800 37009600 "
-        "35009600\n       35009800\n&&\n");
+  Serve(
+      "spc/products/outlook/KWNSPTSDY1.txt",
+      "PROBABILISTIC OUTLOOK POINTS DAY 1\n\n... TORNADO ...\n\n0.05   35009800 37009800 37009600\n"
+      "       35009600 35009800\n&&\n... CATEGORICAL ...\n\nSLGT   35009800 37009800 37009600 "
+      "35009600\n       35009800\n&&\n");
   FitView(-98, 35);
   Load(OutlooksItem);
   RenderMapFrame(true, false, false);
@@ -123,7 +127,8 @@ TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
 }
 
 TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
-  ConvectiveOutlook.Sections = {{{{"SIGN", {"35009800", "36009800", "99999999", "35009700", "36009700"}}}, "HAIL"}};
+  ConvectiveOutlook.Sections = {
+      {{{"SIGN", {"35009800", "36009800", "99999999", "35009700", "36009700"}}}, "HAIL"}};
   Item(OutlooksItem).Layer = std::make_unique<TMapShapeLayer>();
   SetSetting(OutlooksItem, "Categorical", "0");
   SetSetting(OutlooksItem, "Probablistic Mode", "1");
@@ -150,18 +155,23 @@ TEST_F(SevereProductsTest, DiscussionsOfTheRefreshAreBuiltAfterTheirPagesArrive)
     return "<item><description><![CDATA[<a href=\"" + base + "/md/" + page + "\">MD</a> VALID " +
            ddhhmm(now - 0.1) + "Z - " + ddhhmm(ends) + "Z\r\n]]></description></item>";
   };
-  Serve("spc/products/spcmdrss.xml", "<rss>" + entry(now + 0.05, "a.html") + entry(now - 0.05, "ended.html") +
+  Serve("spc/products/spcmdrss.xml", "<rss>" + entry(now + 0.05, "a.html") +
+                                         entry(now - 0.05, "ended.html") +
                                          entry(now + 0.5, "b.html") + "</rss>");
-  Serve("spc/md/a.html", "<pre>MD A\r\nCONCERNING...SEVERE POTENTIAL...WATCH POSSIBLE\r\n\r\n"
-                         "LAT...LON   35009800 37009800 37009600 35009600 35009800\r\n</pre>");
-  Serve("spc/md/b.html", "<pre>MD B\r\nCONCERNING...HEAVY SNOW\r\n\r\nLAT...LON   30009000 31009000 "
-                         "31008900\r\n</pre>");
+  Serve("spc/md/a.html",
+        "<pre>MD A\r\nCONCERNING...SEVERE POTENTIAL...WATCH POSSIBLE\r\n\r\n"
+        "LAT...LON   35009800 37009800 37009600 35009600 35009800\r\n</pre>");
+  Serve("spc/md/b.html",
+        "<pre>MD B\r\nCONCERNING...HEAVY SNOW\r\n\r\nLAT...LON   30009000 31009000 "
+        "31008900\r\n</pre>");
   FitView(-98, 35);
   Load(DiscussionsItem);
-  ASSERT_TRUE(sqtest::PumpUntil([&] { return !Layer(DiscussionsItem).Objects.empty() &&
-                                             Layer(DiscussionsItem).Objects[0].size() == 2; }));
+  ASSERT_TRUE(sqtest::PumpUntil([&] {
+    return !Layer(DiscussionsItem).Objects.empty() && Layer(DiscussionsItem).Objects[0].size() == 2;
+  }));
   const TShapeObject& items = Layer(DiscussionsItem).Objects[0];
-  EXPECT_EQ(items[0].Label.Text, "Mesoscale Discussion\r\nConcerning SEVERE POTENTIAL...WATCH POSSIBLE");
+  EXPECT_EQ(items[0].Label.Text,
+            "Mesoscale Discussion\r\nConcerning SEVERE POTENTIAL...WATCH POSSIBLE");
   EXPECT_EQ(items[0].Description.substr(0, 4), "MD A");
   EXPECT_EQ(TripleToColor(items[1].Color), TColor(0xE6D8AD)) << "heavy snow only: light blue";
   RenderMapFrame(true, false, false);
@@ -180,7 +190,8 @@ TEST(DiscussionColor, ByConcern) {
 // ---- Local storm reports ------------------------------------------------------------------
 
 // A zipped point shapefile "lsr_24hour" with one record per row: time, magnitude, letter, text.
-std::string MakeLsrZip(const sqtest::TempDir& Work, const std::vector<std::array<std::string, 4>>& Rows) {
+std::string MakeLsrZip(const sqtest::TempDir& Work,
+                       const std::vector<std::array<std::string, 4>>& Rows) {
   std::ofstream csv(Work / "lsr_24hour.csv");
   csv << "VALID,MAG,WFO,TYPECODE,TYPETEXT,CITY,COUNTY,SOURCE,REMARK,WKT\n";
   double longitude = -97.9;
@@ -190,13 +201,15 @@ std::string MakeLsrZip(const sqtest::TempDir& Work, const std::vector<std::array
     longitude += 0.2;
   }
   csv.close();
-  const auto made = sqtest::RunProgram({"ogr2ogr", "-f", "ESRI Shapefile", (Work / "lsr_24hour.shp").string(),
-                                        (Work / "lsr_24hour.csv").string(), "-nlt", "POINT", "-oo",
-                                        "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
+  const auto made =
+      sqtest::RunProgram({"ogr2ogr", "-f", "ESRI Shapefile", (Work / "lsr_24hour.shp").string(),
+                          (Work / "lsr_24hour.csv").string(), "-nlt", "POINT", "-oo",
+                          "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
   EXPECT_EQ(made.ExitCode, 0) << made.Err;
   const std::string zip = (Work / "lsr.zip").string();
-  const auto zipped = sqtest::RunProgram({"zip", "-j", "-q", zip, (Work / "lsr_24hour.shp").string(),
-                                          (Work / "lsr_24hour.shx").string(), (Work / "lsr_24hour.dbf").string()});
+  const auto zipped =
+      sqtest::RunProgram({"zip", "-j", "-q", zip, (Work / "lsr_24hour.shp").string(),
+                          (Work / "lsr_24hour.shx").string(), (Work / "lsr_24hour.dbf").string()});
   EXPECT_EQ(zipped.ExitCode, 0) << zipped.Err;
   return sqtest::ReadFile(zip);
 }
@@ -264,9 +277,9 @@ TEST_F(SevereProductsTest, StormCellsLoadThroughBothConvertersAndPinnedCellsGetC
       << "x,Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,180,52.1,\"POINT (-97 36)\"\n"
       << "x,R1,TLX,a,b,TVS,NONE,0,0,0.00,10,30,5,20,NEW,0,\"POINT (-97.5 35.5)\"\n";
   csv.close();
-  const auto made = sqtest::RunProgram({"ogr2ogr", "-f", "ESRI Shapefile", (work / "sa.shp").string(),
-                                        (work / "sa.csv").string(), "-nlt", "POINT", "-oo",
-                                        "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
+  const auto made = sqtest::RunProgram(
+      {"ogr2ogr", "-f", "ESRI Shapefile", (work / "sa.shp").string(), (work / "sa.csv").string(),
+       "-nlt", "POINT", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
   ASSERT_EQ(made.ExitCode, 0) << made.Err;
   for (const char* extension : {".shp", ".shx", ".dbf"})
     Serve(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension,

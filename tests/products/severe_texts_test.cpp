@@ -9,7 +9,9 @@
 namespace sq {
 namespace {
 
-std::string Fixture(const std::string& name) { return sqtest::FixtureText("products/severe/" + name); }
+std::string Fixture(const std::string& name) {
+  return sqtest::FixtureText("products/severe/" + name);
+}
 
 TEST(ParseStormReports, ReadsTheThreeSectionsKeepsQuotedCommasAndSkipsBadPositions) {
   const auto reports = ParseStormReports(Fixture("reports.csv"));
@@ -28,7 +30,8 @@ TEST(ParseStormReports, ReadsTheThreeSectionsKeepsQuotedCommasAndSkipsBadPositio
 
 TEST(ParseStormReports, TornadoHeaderAndThreeLinesGiveThreeTornadoes) {
   const auto reports = ParseStormReports(
-      "Time,F_Scale,Location,County,State,Lat,Lon,Comments\n1,0,a,b,c,30,-90,x\n2,0,a,b,c,31,-91,y\n"
+      "Time,F_Scale,Location,County,State,Lat,Lon,Comments\n1,0,a,b,c,30,-90,x\n2,0,a,b,c,31,-91,"
+      "y\n"
       "3,0,a,b,c,32,-92,z");
   ASSERT_EQ(reports.size(), 3u);
   for (const auto& report : reports)
@@ -43,10 +46,12 @@ TEST(SplitCsvLine, QuotesGroupAndDoubledQuotesStay) {
 
 TEST(StormReportDays, PathsAndRangesTakeExactlyTheDays) {
   const TDateTime today = EncodeCivilTime(2026, 12, 16, 15, 0);
-  EXPECT_EQ(StormReportDayPath(EncodeCivilTime(2026, 12, 16, 0, 0), today), "/climo/reports/today.csv");
+  EXPECT_EQ(StormReportDayPath(EncodeCivilTime(2026, 12, 16, 0, 0), today),
+            "/climo/reports/today.csv");
   EXPECT_EQ(StormReportDayPath(EncodeCivilTime(2011, 4, 27, 0, 0), today),
             "/climo/reports/110427_rpts.csv");
-  const auto days = StormReportRangeDays(*ParseShortDate("4/27/2011"), *ParseShortDate("4/25/2011 12:00:00 PM"));
+  const auto days =
+      StormReportRangeDays(*ParseShortDate("4/27/2011"), *ParseShortDate("4/25/2011 12:00:00 PM"));
   ASSERT_EQ(days.size(), 3u) << "25th, 26th and 27th";
   EXPECT_EQ(StormReportDayPath(days.front(), today), "/climo/reports/110425_rpts.csv");
   EXPECT_EQ(StormReportDayPath(days.back(), today), "/climo/reports/110427_rpts.csv");
@@ -98,7 +103,9 @@ TEST(ValidDiscussionPages, ValidityUsesWholeDateTimesAcrossMonthEnds) {
   EXPECT_EQ(ValidDiscussionPages(feed, at1900, base),
             (std::vector<std::string>{base + "/md/a.html", base + "/md/b.html"}));
   const TDateTime lastDay = EncodeCivilTime(2026, 12, 31, 23, 0);
-  EXPECT_EQ(ValidDiscussionPages("<rss>" + FeedEntry("010200", base + "/md/n.html"), lastDay, base).size(), 1u)
+  EXPECT_EQ(ValidDiscussionPages("<rss>" + FeedEntry("010200", base + "/md/n.html"), lastDay, base)
+                .size(),
+            1u)
       << "day 01 of the next month is after the 31st";
 }
 
@@ -109,7 +116,8 @@ TEST(ValidDiscussionPages, OnlyPagesOfTheServiceHostOverHttpAreTaken) {
                            FeedEntry("162030", "file:///etc/passwd") +
                            FeedEntry("162030", "https://spc.example.evil/md.html") +
                            FeedEntry("162030", base + "/md/ok.html");
-  EXPECT_EQ(ValidDiscussionPages("x" + feed, now, base), (std::vector<std::string>{base + "/md/ok.html"}));
+  EXPECT_EQ(ValidDiscussionPages("x" + feed, now, base),
+            (std::vector<std::string>{base + "/md/ok.html"}));
   std::string many = "x";
   for (int i = 0; i < 100; ++i)
     many += FeedEntry("162030", base + "/md/" + std::to_string(i));
@@ -118,7 +126,8 @@ TEST(ValidDiscussionPages, OnlyPagesOfTheServiceHostOverHttpAreTaken) {
 
 TEST(ParseDiscussionPage, TextConcernAndOutline) {
   const auto discussion = ParseDiscussionPage(
-      "<html><pre>\r\nMesoscale Discussion 0001\r\nCONCERNING...SEVERE POTENTIAL...WATCH LIKELY\r\n\r\n"
+      "<html><pre>\r\nMesoscale Discussion 0001\r\nCONCERNING...SEVERE POTENTIAL...WATCH "
+      "LIKELY\r\n\r\n"
       "LAT...LON   35009800 36009800 36009700\r\n            35009800\r\n</pre></html>");
   ASSERT_TRUE(discussion);
   EXPECT_EQ(discussion->Concern, "SEVERE POTENTIAL...WATCH LIKELY");
@@ -131,7 +140,8 @@ TEST(ParseDiscussionPage, TextConcernAndOutline) {
 
 TEST(ParseStormAttributes, DirectionSpeedSiteAndTexts) {
   InitRadarSites();
-  const std::string shapes = "Shape\r\n-97.5 35.2 \r\nShape\r\n-98.0 36.0 \r\nShape\r\n-99.0 37.0 \r\n";
+  const std::string shapes =
+      "Shape\r\n-97.5 35.2 \r\nShape\r\n-98.0 36.0 \r\nShape\r\n-99.0 37.0 \r\n";
   const std::string table =
       "x|Q0|TLX|a|b|TVS|MESO|30|50|1.25|40|55|12.5|35|250|20\r\n"
       "x|R1|TLX|a|b|NONE|NONE|0|0|0.00|10|30|5|20|NEW|0\r\n";
@@ -148,18 +158,22 @@ TEST(ParseStormAttributes, DirectionSpeedSiteAndTexts) {
   EXPECT_EQ(cells[1].Speed, 0);
   EXPECT_EQ(cells[2].SiteIndex, -1) << "a shape without a table line keeps only its position";
   EXPECT_DOUBLE_EQ(cells[2].GeoPosition.Y, 37.0);
-  EXPECT_EQ(ParseStormAttributes("Shape\r\n-97 35\r\n", "a|b|c|d|e|f|g|h|i|j|k|l|m|n|100|0")[0].Direction,
-            "280");
+  EXPECT_EQ(
+      ParseStormAttributes("Shape\r\n-97 35\r\n", "a|b|c|d|e|f|g|h|i|j|k|l|m|n|100|0")[0].Direction,
+      "280");
 }
 
 TEST(LocalStormReports, RecordsFiltersAndTypes) {
-  const auto record = [](const std::string& time, const std::string& magnitude, const std::string& letter) {
-    return LocalStormReportOf({time, magnitude, "", letter, "HAIL", "Norman", "Cleveland", "Public", "Big"});
+  const auto record = [](const std::string& time, const std::string& magnitude,
+                         const std::string& letter) {
+    return LocalStormReportOf(
+        {time, magnitude, "", letter, "HAIL", "Norman", "Cleveland", "Public", "Big"});
   };
   EXPECT_FALSE(record("2026121615xx", "1", "H")) << "a time that is no number";
   EXPECT_FALSE(record("202612161500", "1.x", "H")) << "a magnitude that is no number";
   const TDateTime now = EncodeCivilTime(2026, 12, 16, 18, 0);
-  const auto twoHoursAgo = record("202612161600", "0.75", "H"), fourHoursAgo = record("202612161400", "1.75", "T");
+  const auto twoHoursAgo = record("202612161600", "0.75", "H"),
+             fourHoursAgo = record("202612161400", "1.75", "T");
   ASSERT_TRUE(twoHoursAgo && fourHoursAgo);
   TLsrFilter filter;
   filter.Hours = 3;
@@ -178,9 +192,10 @@ TEST(LocalStormReports, RecordsFiltersAndTypes) {
   EXPECT_FALSE(LsrShown(*fourHoursAgo, filter, now));
   EXPECT_TRUE(IsInTypeList("s", {"S", "s"}));
   EXPECT_FALSE(IsInTypeList("s", {"S"}));
-  EXPECT_EQ(LsrHoverText(*twoHoursAgo),
-            "HAIL\r\nMag: 0.75\r\nValid: 12/16/2026 4:00:00 PM\r\nNorman\r\nCleveland county\r\nRemark: "
-            "Big\r\nSource: Public");
+  EXPECT_EQ(
+      LsrHoverText(*twoHoursAgo),
+      "HAIL\r\nMag: 0.75\r\nValid: 12/16/2026 4:00:00 PM\r\nNorman\r\nCleveland county\r\nRemark: "
+      "Big\r\nSource: Public");
 }
 
 }  // namespace

@@ -23,12 +23,14 @@ TEST(SurfaceAnalysis, PositionCodes) {
     bool decodes;
     double lon, lat;
   } cases[] = {
-      {"4251020", true, -102.0, 42.5}, {"3900985", true, -98.5, 39.0}, {"0001800", true, -180, 0},
-      {"0000000", false, 0, 0},  // would be 0 N 0 E
-      {"425102", false, 0, 0},          // truncated
-      {"42510200", false, 0, 0},        // too long
-      {"42A1020", false, 0, 0},         // not a number
-      {"9991020", false, 0, 0},         // beyond the pole
+      {"4251020", true, -102.0, 42.5},
+      {"3900985", true, -98.5, 39.0},
+      {"0001800", true, -180, 0},
+      {"0000000", false, 0, 0},   // would be 0 N 0 E
+      {"425102", false, 0, 0},    // truncated
+      {"42510200", false, 0, 0},  // too long
+      {"42A1020", false, 0, 0},   // not a number
+      {"9991020", false, 0, 0},   // beyond the pole
       {"", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -119,8 +121,12 @@ TEST(SurfaceAnalysis, OddBulletins) {
       {"LF and CR line ends", "VALID\rLOWS 998 3500900\nWARM 4000900 4100890\r$$", 1, 1},
       {"a continuation with a keyword starts an element",
        "VALID\nCOLD 4251020 4301010\nSTNRY 4000900 4100890\n$$", 0, 2},
-      {"text that starts no element ends the parse", "VALID\nNOTHING HERE\nHIGHS 1030 4251020\n", 0, 0},
-      {"filler characters", "VALID\nCOLD 4251020\n\x91" "4301010\n$$", 0, 1},
+      {"text that starts no element ends the parse", "VALID\nNOTHING HERE\nHIGHS 1030 4251020\n", 0,
+       0},
+      {"filler characters",
+       "VALID\nCOLD 4251020\n\x91"
+       "4301010\n$$",
+       0, 1},
       {"empty", "", 0, 0},
   };
   for (const Case& c : cases) {

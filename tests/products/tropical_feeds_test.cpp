@@ -60,7 +60,8 @@ TEST(CycloneIndex, SystemsWithTheirTextProductsInFeedOrder) {
   EXPECT_TRUE(list[0].Atlantic);
   ASSERT_EQ(list[0].TextProducts.size(), 2u);
   EXPECT_EQ(list[0].TextProducts[0].Caption, "Tropical Storm Andrea Public Advisory Number 5");
-  EXPECT_EQ(list[0].TextProducts[0].URL, "https://www.nhc.noaa.gov/text/refresh/MIATCPAT1+shtml/052054.shtml");
+  EXPECT_EQ(list[0].TextProducts[0].URL,
+            "https://www.nhc.noaa.gov/text/refresh/MIATCPAT1+shtml/052054.shtml");
   EXPECT_EQ(list[0].TextProducts[1].URL, "Preformatted discussion text");
   EXPECT_EQ(list[1].Name, "HURRICANE BARRY");
   EXPECT_EQ(list[1].FeedNumber, 2);
@@ -99,7 +100,8 @@ TEST(CycloneIndex, AdvisoryFeedPages) {
 std::string Advisory(const std::string& Location) {
   return "<item><description><![CDATA[\r\nSummary...\r\n<strong>Location:</strong> " + Location +
          "<br />\r\n<strong>Max sustained winds:</strong> 50 mph<br />\r\n"
-         "<strong>Moving:</strong> NE at 9 mph<br />\r\n<strong>Min pressure:</strong> 998 mb<br />\r\n]]>"
+         "<strong>Moving:</strong> NE at 9 mph<br />\r\n<strong>Min pressure:</strong> 998 mb<br "
+         "/>\r\n]]>"
          "</description></item>";
 }
 
@@ -117,14 +119,15 @@ TEST(AdvisoryFix, PositionWindAndPressure) {
 }
 
 TEST(AdvisoryFix, UnusableFeedsGiveNoFix) {
-  for (const std::string& feed : {std::string(), std::string("Location: 25N 80W"), Advisory("unknown"),
-                                  Advisory("25.3&deg;N")})
+  for (const std::string& feed : {std::string(), std::string("Location: 25N 80W"),
+                                  Advisory("unknown"), Advisory("25.3&deg;N")})
     EXPECT_FALSE(ParseAdvisoryFix(feed)) << feed;
 }
 
 TEST(CycloneTitles, ByWindInKnots) {
   EXPECT_EQ(FormatCycloneTitle("HURRICANE KATRINA", "100", "3", "HU"), "CAT3 HURRICANE KATRINA");
-  EXPECT_EQ(FormatCycloneTitle("TROPICAL STORM ANDREA", "30", "0", "TS"), "TROPICAL DEPRESSION ANDREA");
+  EXPECT_EQ(FormatCycloneTitle("TROPICAL STORM ANDREA", "30", "0", "TS"),
+            "TROPICAL DEPRESSION ANDREA");
   EXPECT_EQ(FormatCycloneTitle("TROPICAL STORM ANDREA", "34", "0", "TS"), "TROPICAL STORM ANDREA");
   EXPECT_EQ(FormatCycloneTitle("ANY", "120", "4", "INVEST"), "INVEST");
   EXPECT_THROW(FormatCycloneTitle("ANY", "x", "0", ""), EConvertError);
@@ -152,8 +155,10 @@ TEST(ReconBulletin, PositionsAreDegreesAndMinutes) {
   struct Case {
     double Latitude, Longitude;
   };
-  const Case cases[] = {{25.2, -85.5}, {25 + 13 / 60.0, -(85 + 31 / 60.0)},
-                        {25 + 14 / 60.0, -(85 + 32 / 60.0)}, {25 + 16 / 60.0, -(85 + 34 / 60.0)}};
+  const Case cases[] = {{25.2, -85.5},
+                        {25 + 13 / 60.0, -(85 + 31 / 60.0)},
+                        {25 + 14 / 60.0, -(85 + 32 / 60.0)},
+                        {25 + 16 / 60.0, -(85 + 34 / 60.0)}};
   for (std::size_t i = 0; i < obs.size(); ++i) {
     EXPECT_NEAR(obs[i].Position.Y, cases[i].Latitude, 1e-9) << i;
     EXPECT_NEAR(obs[i].Position.X, cases[i].Longitude, 1e-9) << i;
@@ -166,12 +171,15 @@ TEST(ReconBulletin, LabelLinesAsTheValuesRead) {
   EXPECT_EQ(obs[0].Text,
             "HDOB Observation at 212600GMT\r\nAircraft Static Pressure: 696.9mb\r\n"
             "Geopotenial Height: 03127M\r\nExtrapolated Surface Pressure: 1005.1mb\r\n"
-            "Air Temperature: 48.4\xB0" "F\r\nDew Point: 46.8\xB0" "F\r\nWind: 52mph at270\xB0\r\n"
+            "Air Temperature: 48.4\xB0"
+            "F\r\nDew Point: 46.8\xB0"
+            "F\r\nWind: 52mph at270\xB0\r\n"
             "Peak 10-s Average Wind: 54mph\r\nPeak 10-s Average Surface Wind: 55mph\r\n"
             "SFMR-Derived Rain Rate: 003mm/hour");
   EXPECT_EQ(obs[1].Text,
             "HDOB Observation at 212630GMT\r\nAircraft Static Pressure: 523.4mb\r\n"
-            "Geopotenial Height: 05127M\r\nD-Value: 0151M\r\nAir Temperature: 30.0\xB0" "F");
+            "Geopotenial Height: 05127M\r\nD-Value: 0151M\r\nAir Temperature: 30.0\xB0"
+            "F");
   EXPECT_NE(obs[2].Text.find("Aircraft Static Pressure: 1012.3mb"), std::string::npos);
   EXPECT_NE(obs[2].Text.find("Extrapolated Surface Pressure: mb"), std::string::npos);
   EXPECT_EQ(obs[2].Text.find("Peak 10-s Average Surface Wind"), std::string::npos);
@@ -183,7 +191,8 @@ TEST(ConverterTexts, RecordsAndShapes) {
   const auto records = TableRecords("34|a\r\n\r\nx\r\n50|b|c\r\n");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1], (TExplodeArray{"50", "b", "c"}));
-  const TConvertedShapes shapes = ParseConvertedShapes("1 2 \r\nShape\r\n-80.5 25 \r\nbad line\r\n  \r\nShape\r\n3 4 \r\n");
+  const TConvertedShapes shapes =
+      ParseConvertedShapes("1 2 \r\nShape\r\n-80.5 25 \r\nbad line\r\n  \r\nShape\r\n3 4 \r\n");
   ASSERT_EQ(shapes.Leading.size(), 1u);
   ASSERT_EQ(shapes.Shapes.size(), 2u);
   ASSERT_EQ(shapes.Shapes[0].size(), 1u);

@@ -28,8 +28,8 @@ const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / 
   const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
   if (std::abs(r - R) <= Slack && std::abs(g - G) <= Slack && std::abs(b - B) <= Slack)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not near " << R << ","
-                                       << G << "," << B;
+  return ::testing::AssertionFailure()
+         << "pixel " << r << "," << g << "," << b << " is not near " << R << "," << G << "," << B;
 }
 
 const std::string Index = R"(<rss version="2.0" xmlns:nhc="https://www.nhc.noaa.gov"><channel>
@@ -69,7 +69,9 @@ protected:
     ServedCatalogueFixture::TearDown();
   }
 
-  TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(TropicalCategory, item); }
+  TWeatherProductCategoryItem& Item(int item) {
+    return ServedCatalogueFixture::Item(TropicalCategory, item);
+  }
   TMapShapeLayer& Layer(int item) { return dynamic_cast<TMapShapeLayer&>(*Item(item).Layer); }
   void Load(int item) { ServedCatalogueFixture::Load(TropicalCategory, item); }
 
@@ -87,9 +89,9 @@ protected:
   }
   // The panel pixel of a place in the fitted view.
   static TPoint PixelOf(double West, double South, double Longitude, double Latitude) {
-    return {int(std::lround(60 + (Longitude - West) * 40)), int(std::lround(90 - (Latitude - South) * 40))};
+    return {int(std::lround(60 + (Longitude - West) * 40)),
+            int(std::lround(90 - (Latitude - South) * 40))};
   }
-
 };
 
 TEST_F(TropicalProductsTest, NoActiveSystemsIsSaidAndNothingIsFetched) {
@@ -112,8 +114,10 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
   EXPECT_EQ(track[2].Opacity, 0) << "the current position's symbol is not shown";
   EXPECT_EQ(track[3].Tag, 1);
   EXPECT_EQ(track[9].Tag, 4);
-  EXPECT_NE(track[5].Label.Text.find("TROPICAL STORM ANDREA"), std::string::npos) << track[5].Label.Text;
-  EXPECT_NE(track[5].Label.Text.find("Gust: 75mph (65 knots)"), std::string::npos) << track[5].Label.Text;
+  EXPECT_NE(track[5].Label.Text.find("TROPICAL STORM ANDREA"), std::string::npos)
+      << track[5].Label.Text;
+  EXPECT_NE(track[5].Label.Text.find("Gust: 75mph (65 knots)"), std::string::npos)
+      << track[5].Label.Text;
   EXPECT_EQ(track[4].Label.Text, " 2:00 PM Wed EDT");
 
   // Track and cone in the view of 90..88 W, 24..26 N: the cone's first edge runs from 89 W
@@ -156,14 +160,16 @@ TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
   const TMapShapeLayer& layer = Layer(ActiveSystemsItem);
   ASSERT_EQ(layer.Objects.size(), 1u);
   const TShapeObject& object = layer.Objects[0];
-  EXPECT_EQ(object[0].Points.size(), 4u);  // three best-track positions (the invest row left out) and the advisory
+  EXPECT_EQ(object[0].Points.size(),
+            4u);  // three best-track positions (the invest row left out) and the advisory
   EXPECT_EQ(object[2].Tag, -2);
   ASSERT_EQ(object[2].Points.size(), 1u);
   EXPECT_EQ(object[2].Points[0].X, object[0].Points.back().X);
   ASSERT_EQ(object.size(), 3u + 4);
   EXPECT_EQ(object[6].Tag, 4);
   EXPECT_NE(object[6].Label.Text.find("As of latest advisory"), std::string::npos);
-  EXPECT_NE(object[3].Label.Text.find("Wind: 35mph (30 knots)"), std::string::npos) << object[3].Label.Text;
+  EXPECT_NE(object[3].Label.Text.find("Wind: 35mph (30 knots)"), std::string::npos)
+      << object[3].Label.Text;
 }
 
 TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {
@@ -186,7 +192,8 @@ TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {
     EXPECT_EQ(ring.front().X == ring.back().X && ring.front().Y == ring.back().Y, true) << item;
     EXPECT_EQ(layer.Objects[0][0].Fill != nullptr, item == WindRadiiItem) << item;
   }
-  EXPECT_EQ(Layer(ForecastRadiiItem).Objects[1][0].Points.size(), 6u) << "the written ring and its first point again";
+  EXPECT_EQ(Layer(ForecastRadiiItem).Objects[1][0].Points.size(), 6u)
+      << "the written ring and its first point again";
 }
 
 TEST_F(TropicalProductsTest, FormationOutlookAreasPartByPartInProbabilityColours) {
@@ -207,7 +214,8 @@ TEST_F(TropicalProductsTest, FormationOutlookAreasPartByPartInProbabilityColours
 
 TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
   Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
-        "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 048 003 00\n"
+        "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 "
+        "048 003 00\n"
         "212630 xxxxN 08531W 6969 03127 0051 +091 +082 270045 047 048 003 00\n");
   Load(ReconItem);
   ASSERT_TRUE(Item(ReconItem).Layer);
@@ -261,18 +269,24 @@ protected:
     const TCivilTime today = DecodeCivilTime(NowUTC());
     const TDateTime latest = EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
     const std::string run = AtcfStamp(latest), previous = AtcfStamp(AddHours(latest, -6));
-    const std::string year = run.substr(0, 4), day = run.substr(0, 4) + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
+    const std::string year = run.substr(0, 4),
+                      day = run.substr(0, 4) + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
     for (const auto& [number, name] : {std::pair{"01", "ANDREA"}, std::pair{"90", "INVEST"}}) {
       const std::string code = std::string("al") + number + year;
       Serve("ftp-nhc/atcf/btk/b" + code + ".dat",
-            sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name, number) + "\n" +
-                sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name, number) + "\n");
+            sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name,
+                                 number) +
+                "\n" +
+                sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name,
+                                     number) +
+                "\n");
       std::string aids;
       for (const std::string& r : {previous, run})
         for (const char* tech : {"CARQ", "OFCL", "AVNO", "AP01"})
           for (const int tau : {0, 12})
-            aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000", false, name,
-                                         number) + "\n";
+            aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000",
+                                         false, name, number) +
+                    "\n";
       WriteGzip(served / ("ftp-nhc/atcf/aid_public/a" + code + ".dat.gz"), aids);
       btk += "<a href=\"b" + code + ".dat\">b" + code + ".dat</a> " + day + " 00:10 1K\n";
       aid += "<a href=\"a" + code + ".dat.gz\">a" + code + ".dat.gz</a> " + day + " 00:10 1K\n";
@@ -325,7 +339,8 @@ TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecks
   Serve("ftp-nhc/atcf/btk/index.html", btk);
   Load(InvestSystemsItem);
   EXPECT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u);
-  EXPECT_EQ(Item(InvestSystemsItem).Status.rfind("Last Updated ", 0), 0u) << Item(InvestSystemsItem).Status;
+  EXPECT_EQ(Item(InvestSystemsItem).Status.rfind("Last Updated ", 0), 0u)
+      << Item(InvestSystemsItem).Status;
 }
 
 }  // namespace

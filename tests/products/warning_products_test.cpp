@@ -125,7 +125,8 @@ TEST_F(WarningProductsTest, EveryHourFetchesTheWholeArchiveOnceThenOnlyTheNewest
   ServeWarnings(Fixture("tor_svr.txt"));
   Load(1);
   for (int k = 0; k < 7; ++k)
-    EXPECT_TRUE(std::filesystem::exists(cache / "advisories/warnings" / ("w" + std::to_string(k) + ".txt")));
+    EXPECT_TRUE(std::filesystem::exists(cache / "advisories/warnings" /
+                                        ("w" + std::to_string(k) + ".txt")));
   std::filesystem::remove(cache / "advisories/warnings/w6.txt");
   Load(1);
   EXPECT_FALSE(std::filesystem::exists(cache / "advisories/warnings/w6.txt"));
@@ -187,7 +188,8 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   ASSERT_GT(tornado.R + tornado.G + tornado.B, 100);
   FitView(-99, 37);
   // County 20001 fills 99..97 W, 37..39 N at opacity 650.
-  EXPECT_TRUE(NearColour(Pixel(100, 50), tornado.R * 65 / 100, tornado.G * 65 / 100, tornado.B * 65 / 100, 12));
+  EXPECT_TRUE(NearColour(Pixel(100, 50), tornado.R * 65 / 100, tornado.G * 65 / 100,
+                         tornado.B * 65 / 100, 12));
 
   TAdvisoryFilter noTornadoes = DefaultAdvisoryFilter();
   noTornadoes.ReadOnly = false;

@@ -19,18 +19,21 @@ std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures 
 
 // One raw product as the archive holds it.
 std::string Raw(const std::string& codeLine, const std::string& body) {
-  return "\x01\r\r\n123 \r\r\nWUUS53 KOAX 152300\r\r\n" + codeLine + "\r\r\n" + body + "\r\r\n$$\r\r\n";
+  return "\x01\r\r\n123 \r\r\nWUUS53 KOAX 152300\r\r\n" + codeLine + "\r\r\n" + body +
+         "\r\r\n$$\r\r\n";
 }
 
 std::string Warning(const std::string& phenomena, const std::string& latLon,
                     const std::string& extra = "") {
-  return Raw("SVROAX", "NEC055-160000-\r\r\n/O.NEW.KOAX.SV.W.0123.090615T2300Z-090616T0000Z/\r\r\n" +
-                           phenomena + "\r\r\n" + extra + "LAT...LON " + latLon +
-                           "\r\r\nTIME...MOT...LOC 2300Z 240DEG 25KT 4110 9600");
+  return Raw("SVROAX",
+             "NEC055-160000-\r\r\n/O.NEW.KOAX.SV.W.0123.090615T2300Z-090616T0000Z/\r\r\n" +
+                 phenomena + "\r\r\n" + extra + "LAT...LON " + latLon +
+                 "\r\r\nTIME...MOT...LOC 2300Z 240DEG 25KT 4110 9600");
 }
 
 TEST(ExtractLatLonNumbers, StopsAtTheFirstWordAfterTheNumbers) {
-  EXPECT_EQ(ExtractLatLonNumbers(" 4123 9612 4110 9590\r\n  4099 9600 4123 9612\r\nTIME...MOT...LOC 2300Z"),
+  EXPECT_EQ(ExtractLatLonNumbers(
+                " 4123 9612 4110 9590\r\n  4099 9600 4123 9612\r\nTIME...MOT...LOC 2300Z"),
             "4123 9612 4110 9590 4099 9600 4123 9612");
   EXPECT_EQ(ExtractLatLonNumbers("\r\n  12 34\r\n"), "12 34");
   EXPECT_EQ(ExtractLatLonNumbers("no numbers"), "");
@@ -38,8 +41,8 @@ TEST(ExtractLatLonNumbers, StopsAtTheFirstWordAfterTheNumbers) {
 }
 
 TEST(LatLonPolygon, GivesWestLongitudesAndDropsAnOddLastNumber) {
-  const auto corners =
-      LatLonPolygon("LAT...LON 4123 9612 4110 9590\r\n4099 9600 4123 9612\r\nTIME...MOT...LOC 4000 9000");
+  const auto corners = LatLonPolygon(
+      "LAT...LON 4123 9612 4110 9590\r\n4099 9600 4123 9612\r\nTIME...MOT...LOC 4000 9000");
   ASSERT_EQ(corners.size(), 4u);
   EXPECT_DOUBLE_EQ(corners[0].X, -96.12);
   EXPECT_DOUBLE_EQ(corners[0].Y, 41.23);
@@ -101,8 +104,10 @@ TEST(ParseWarningTexts, ExpiredAndUnreadableWarningsStayListedButHidden) {
 
 TEST(ParseWarningTexts, SkipsProductsWithoutPolygonOrMarkedCancelled) {
   EXPECT_TRUE(ParseWarningTexts(Raw("SVROAX", "/O.NEW.KOAX.SV.W.0123.090615T2300Z-090616T0000Z/"),
-                                Clock2009).empty());
-  EXPECT_TRUE(ParseWarningTexts(Warning("THE WARNING IS CANCELLED...", "4123 9612"), Clock2009).empty());
+                                Clock2009)
+                  .empty());
+  EXPECT_TRUE(
+      ParseWarningTexts(Warning("THE WARNING IS CANCELLED...", "4123 9612"), Clock2009).empty());
   EXPECT_TRUE(ParseWarningTexts("", Clock2009).empty());
 }
 
@@ -210,8 +215,9 @@ void WriteLegacyWarnings(const std::filesystem::path& Folder,
 
 TEST(LoadLegacyWarnings, ReadsShapesKindsTextsAndSetsShownUntilTheirEnd) {
   sqtest::TempDir folder;
-  WriteLegacyWarnings(folder.path(), {{"20260330", "SVR"}, {"20261930", "TOR"}, {"2026xx30", "FFW"},
-                                      {"20261500", "SMW"}});
+  WriteLegacyWarnings(
+      folder.path(),
+      {{"20260330", "SVR"}, {"20261930", "TOR"}, {"2026xx30", "FFW"}, {"20261500", "SMW"}});
   // At 20:00 UTC on a month's last day 03:30 lies more than half a day back, so it is tomorrow's,
   // in the next month; 19:30 ended half an hour ago; 15:00 five hours ago.
   const TFeedClock clock{EncodeCivilTime(2026, 1, 31, 20, 0), -5};

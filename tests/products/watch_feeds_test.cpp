@@ -9,7 +9,9 @@ namespace {
 
 const TFeedClock Clock{EncodeCivilTime(2009, 6, 15, 23, 10), -5};
 
-std::string Fixture(const std::string& name) { return sqtest::FixtureText("products/warnings/" + name); }
+std::string Fixture(const std::string& name) {
+  return sqtest::FixtureText("products/warnings/" + name);
+}
 
 TEST(ParseWatchFeed, ReadsKindTitleTimesOutlineAndPds) {
   const auto watches = ParseWatchFeed(Fixture("watches.xml"), Clock);
@@ -77,12 +79,13 @@ TEST(ParseWatchBulletin, LocalTimeOnAnotherDayShowsItsDate) {
 }
 
 TEST(ParseWatchBulletin, NoWatchesAndBadHeaders) {
-  EXPECT_TRUE(ParseWatchBulletin("000\r\nX\r\nY\r\n no watches currently active \r\n", Clock).empty());
+  EXPECT_TRUE(
+      ParseWatchBulletin("000\r\nX\r\nY\r\n no watches currently active \r\n", Clock).empty());
   EXPECT_TRUE(ParseWatchBulletin("", Clock).empty());
-  const auto watches =
-      ParseWatchBulletin("000\r\nX\r\nY\r\nWW 0906xx 2300 WT0042 0500\r\n3900.9900\r\n"
-                         "WW 090615 2300 WS0043 2330\r\n3900.9900\r\n",
-                         Clock);
+  const auto watches = ParseWatchBulletin(
+      "000\r\nX\r\nY\r\nWW 0906xx 2300 WT0042 0500\r\n3900.9900\r\n"
+      "WW 090615 2300 WS0043 2330\r\n3900.9900\r\n",
+      Clock);
   ASSERT_EQ(watches.size(), 1u);
   EXPECT_EQ(watches[0].Title, "Severe Thunderstorm Watch #43");
 }

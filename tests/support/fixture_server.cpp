@@ -23,8 +23,6 @@ FixtureServer::~FixtureServer() {
     thread_.join();
 }
 
-std::string FixtureServer::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
-}
+std::string FixtureServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 }  // namespace sqtest

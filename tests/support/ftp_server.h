@@ -11,7 +11,8 @@ namespace sqtest {
 
 class FtpServer {
 public:
-  FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password);
+  FtpServer(const std::filesystem::path& root, const std::string& user,
+            const std::string& password);
   ~FtpServer();
   FtpServer(const FtpServer&) = delete;
   FtpServer& operator=(const FtpServer&) = delete;

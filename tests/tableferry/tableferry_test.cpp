@@ -122,12 +122,14 @@ TEST_P(TableferryDamagedTable, PrintsErrorAndWritesNoFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TableferryDamagedTable,
-    testing::Values(DamageCase{"HugeRecordLength", 10, {0xff, 0xff}},
-                    DamageCase{"HugeRecordCount", 4, {0xff, 0xff, 0xff, 0x7f}},
-                    DamageCase{"CutInARecord", 220, {}}, DamageCase{"CutInTheHeader", 20, {}}),
-    [](const testing::TestParamInfo<DamageCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TableferryDamagedTable,
+                         testing::Values(DamageCase{"HugeRecordLength", 10, {0xff, 0xff}},
+                                         DamageCase{"HugeRecordCount", 4, {0xff, 0xff, 0xff, 0x7f}},
+                                         DamageCase{"CutInARecord", 220, {}},
+                                         DamageCase{"CutInTheHeader", 20, {}}),
+                         [](const testing::TestParamInfo<DamageCase>& Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 TEST(Tableferry, PrintsErrorForAMissingTableOrWrongArguments) {
   sqtest::TempDir folder;

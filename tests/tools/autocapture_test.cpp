@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 void WriteFrame(const fs::path& folder, int n, int shade) {
   QImage frame(48, 32, QImage::Format_RGB32);
   frame.fill(qRgb(shade, 255 - shade, 90));
-  ASSERT_TRUE(frame.save(QString::fromStdString((folder / sq::AutoCaptureFrameFile(n)).string()), "BMP"));
+  ASSERT_TRUE(
+      frame.save(QString::fromStdString((folder / sq::AutoCaptureFrameFile(n)).string()), "BMP"));
 }
 
 std::string PictureTypes(const fs::path& file) {

@@ -17,7 +17,8 @@ constexpr std::uint32_t BiBitfields = 3;
 constexpr std::uintmax_t MaxFileSize = 4096u * 4095u * 4u + 4096u;
 
 std::uint32_t Read32(const std::vector<std::uint8_t>& data, std::size_t at) {
-  return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+  return data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+         static_cast<std::uint32_t>(data[at + 3]) << 24;
 }
 
 std::uint16_t Read16(const std::vector<std::uint8_t>& data, std::size_t at) {
@@ -41,7 +42,9 @@ std::size_t PaddedRowBytes(int width, int bitsPerPixel) {
 }  // namespace
 
 Bitmap::Bitmap(int width, int height, int bitsPerPixel)
-    : Width(width), Height(height), BitsPerPixel(bitsPerPixel),
+    : Width(width),
+      Height(height),
+      BitsPerPixel(bitsPerPixel),
       Pixels(static_cast<std::size_t>(width) * height * (bitsPerPixel / 8)) {}
 
 void Bitmap::SetPixel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -63,7 +66,9 @@ void ReadBmp(const std::filesystem::path& path, Bitmap& bitmap) {
   if (size > MaxFileSize)
     throw fail("the file is too large");
   std::vector<std::uint8_t> headers(FileHeaderSize + InfoHeaderSize);
-  if (size < headers.size() || !file.read(reinterpret_cast<char*>(headers.data()), static_cast<std::streamsize>(headers.size())) ||
+  if (size < headers.size() ||
+      !file.read(reinterpret_cast<char*>(headers.data()),
+                 static_cast<std::streamsize>(headers.size())) ||
       headers[0] != 'B' || headers[1] != 'M')
     throw fail("not a BMP file");
   const std::uint32_t pixelOffset = Read32(headers, 10);
@@ -96,7 +101,8 @@ void ReadBmp(const std::filesystem::path& path, Bitmap& bitmap) {
   file.seekg(pixelOffset);
   for (int row = 0; row < rows; ++row) {
     char* target = reinterpret_cast<char*>(bitmap.Pixel(0, bottomUp ? rows - 1 - row : row));
-    if (!file.read(target, bitmap.Stride()) || !file.ignore(static_cast<std::streamsize>(rowBytes) - bitmap.Stride()))
+    if (!file.read(target, bitmap.Stride()) ||
+        !file.ignore(static_cast<std::streamsize>(rowBytes) - bitmap.Stride()))
       throw fail("cannot read the file");
   }
 }

@@ -22,7 +22,9 @@ struct Bitmap {
   Bitmap(int width, int height, int bitsPerPixel = 24);
 
   std::ptrdiff_t Stride() const { return static_cast<std::ptrdiff_t>(Width) * (BitsPerPixel / 8); }
-  std::uint8_t* Pixel(int x, int y) { return Pixels.data() + y * Stride() + x * (BitsPerPixel / 8); }
+  std::uint8_t* Pixel(int x, int y) {
+    return Pixels.data() + y * Stride() + x * (BitsPerPixel / 8);
+  }
   void SetPixel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b);
   sq::TMpegBitmap View() const { return {Width, Height, BitsPerPixel, Pixels.data(), Stride()}; }
 };

@@ -49,14 +49,16 @@ std::vector<fs::path> BitmapFiles(const fs::path& folder) {
   return files;
 }
 
-void Encode(const std::vector<fs::path>& files, std::ostream& output, int quantizer, int tolerance, int interval) {
+void Encode(const std::vector<fs::path>& files, std::ostream& output, int quantizer, int tolerance,
+            int interval) {
   sq::TMpeg mpeg;
   sqtest::Bitmap bitmap;  // one frame buffer for the whole video
   for (std::size_t n = 0; n < files.size(); ++n) {
     try {
       sqtest::ReadBmp(files[n], bitmap);
       if (n == 0)
-        mpeg.Init(bitmap.Width, bitmap.Height, quantizer, tolerance, ThirtyPicturesPerSecond, output);
+        mpeg.Init(bitmap.Width, bitmap.Height, quantizer, tolerance, ThirtyPicturesPerSecond,
+                  output);
       if (n % static_cast<std::size_t>(interval) == 0)
         mpeg.AddIPicture(bitmap.View());
       else
@@ -81,7 +83,9 @@ int main(int argc, char** argv) {
       numbers[i - 2] = *value;
   }
   if (!usable || numbers[2] < 1) {
-    std::fprintf(stderr, "Usage: mpeg_encode_folder FOLDER OUTPUT.mpg [QUANTIZER] [MOTION_TOLERANCE] [INTERVAL>=1]\n");
+    std::fprintf(stderr,
+                 "Usage: mpeg_encode_folder FOLDER OUTPUT.mpg [QUANTIZER] [MOTION_TOLERANCE] "
+                 "[INTERVAL>=1]\n");
     return 2;
   }
 

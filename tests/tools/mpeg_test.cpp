@@ -26,12 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using sqtest::Bitmap;
 
-constexpr int DefaultQuantizer = 9;     // the settings' defaults
+constexpr int DefaultQuantizer = 9;  // the settings' defaults
 constexpr int DefaultTolerance = 2500;
-constexpr int ThirtyPerSecond = 4;      // rate index of 30 pictures per second
+constexpr int ThirtyPerSecond = 4;  // rate index of 30 pictures per second
 const std::string InitFailed = "Reelwright initialization failed.\rCheck the input parameters.";
 
-std::uint8_t Clamp8(double value) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value)))); }
+std::uint8_t Clamp8(double value) {
+  return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
+}
 
 // A smooth colour gradient with a red 12 × 12 square that moves 3 right and 2 down per frame.
 Bitmap MovingSquare(int width, int height, int t, int bitsPerPixel = 24) {
@@ -42,7 +44,8 @@ Bitmap MovingSquare(int width, int height, int t, int bitsPerPixel = 24) {
       if (square)
         bitmap.SetPixel(x, y, 220, 40, 40);
       else
-        bitmap.SetPixel(x, y, Clamp8(40.0 + 170.0 * x / width), Clamp8(60.0 + 150.0 * y / height), 140);
+        bitmap.SetPixel(x, y, Clamp8(40.0 + 170.0 * x / width), Clamp8(60.0 + 150.0 * y / height),
+                        140);
     }
   return bitmap;
 }
@@ -54,7 +57,8 @@ Bitmap Panned(int width, int height, int t) {
     for (int x = 0; x < width; ++x) {
       const double u = x - 3 * t, v = y - 2 * t;
       bitmap.SetPixel(x, y, Clamp8(128 + 60 * std::sin(u / 7.0) * std::cos(v / 9.0)),
-                      Clamp8(120 + 50 * std::cos((u + v) / 11.0)), Clamp8(100 + 40 * std::sin(v / 6.0)));
+                      Clamp8(120 + 50 * std::cos((u + v) / 11.0)),
+                      Clamp8(100 + 40 * std::sin(v / 6.0)));
     }
   return bitmap;
 }
@@ -80,7 +84,8 @@ Encoded Encode(const std::vector<Bitmap>& frames, const std::vector<Pic>& pictur
                int quantizer = DefaultQuantizer, int tolerance = DefaultTolerance) {
   std::ostringstream out;
   sq::TMpeg mpeg;
-  mpeg.Init(frames.front().Width, frames.front().Height, quantizer, tolerance, ThirtyPerSecond, out);
+  mpeg.Init(frames.front().Width, frames.front().Height, quantizer, tolerance, ThirtyPerSecond,
+            out);
   Encoded encoded;
   std::size_t next = 0;
   for (Pic picture : pictures) {
@@ -149,29 +154,40 @@ struct Probe {
 
 Probe ProbeVideo(const fs::path& video) {
   Probe probe;
-  const RunResult stream = RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
-                               "stream=codec_name,width,height,r_frame_rate -of default=nw=1 " + Quoted(video));
-  const RunResult frames = RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type,pkt_size "
-                               "-of default=nw=1 " + Quoted(video));
+  const RunResult stream = RunCommand(
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,r_frame_rate -of default=nw=1 " +
+      Quoted(video));
+  const RunResult frames = RunCommand(
+      "ffprobe -v error -select_streams v:0 -show_entries frame=pict_type,pkt_size "
+      "-of default=nw=1 " +
+      Quoted(video));
   std::istringstream lines(stream.Output + frames.Output);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos)
       continue;
     const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-    if (key == "codec_name") probe.Codec = value;
-    if (key == "width") probe.Width = std::atoi(value.c_str());
-    if (key == "height") probe.Height = std::atoi(value.c_str());
-    if (key == "r_frame_rate") probe.Rate = value;
-    if (key == "pict_type") probe.Types.push_back(value);
-    if (key == "pkt_size") probe.Sizes.push_back(std::atoi(value.c_str()));
+    if (key == "codec_name")
+      probe.Codec = value;
+    if (key == "width")
+      probe.Width = std::atoi(value.c_str());
+    if (key == "height")
+      probe.Height = std::atoi(value.c_str());
+    if (key == "r_frame_rate")
+      probe.Rate = value;
+    if (key == "pict_type")
+      probe.Types.push_back(value);
+    if (key == "pkt_size")
+      probe.Sizes.push_back(std::atoi(value.c_str()));
   }
   return probe;
 }
 
 // ffmpeg decodes the whole stream, stopping at the first error, and reports nothing.
 void ExpectDecodesCleanly(const fs::path& video) {
-  const RunResult decode = RunCommand("ffmpeg -nostdin -v error -xerror -i " + Quoted(video) + " -f null -");
+  const RunResult decode =
+      RunCommand("ffmpeg -nostdin -v error -xerror -i " + Quoted(video) + " -f null -");
   EXPECT_EQ(decode.Exit, 0) << decode.Output;
   EXPECT_EQ(decode.Output, "");
 }
@@ -180,7 +196,8 @@ struct PicturePsnr {
   double Y = 0, U = 0, V = 0;
 };
 
-void WriteBitmaps(const fs::path& folder, const std::string& prefix, const std::vector<Bitmap>& bitmaps) {
+void WriteBitmaps(const fs::path& folder, const std::string& prefix,
+                  const std::vector<Bitmap>& bitmaps) {
   fs::create_directories(folder);
   for (std::size_t i = 0; i < bitmaps.size(); ++i) {
     char name[64];
@@ -193,13 +210,16 @@ void WriteBitmaps(const fs::path& folder, const std::string& prefix, const std::
 // filter, which converts the bitmaps as ffmpeg's own encoder does. Both inputs are paired by
 // picture number: an elementary stream carries no time stamps, and the ones ffmpeg guesses for
 // it have gaps.
-std::vector<PicturePsnr> Psnr(const fs::path& folder, const fs::path& video, const std::vector<Bitmap>& shown) {
+std::vector<PicturePsnr> Psnr(const fs::path& folder, const fs::path& video,
+                              const std::vector<Bitmap>& shown) {
   WriteBitmaps(folder, "ref_", shown);
   const fs::path log = folder / "psnr.log";
-  const RunResult run = RunCommand("ffmpeg -nostdin -v error -i " + Quoted(video) + " -framerate 30 -i " +
-                            Quoted(folder / "ref_%04d.bmp") +
-                            " -lavfi '[0:v]setpts=N/TB,format=yuv420p[a];[1:v]setpts=N/TB,format=yuv420p[b];[a][b]psnr=stats_file=" +
-                            log.string() + "' -f null -");
+  const RunResult run = RunCommand("ffmpeg -nostdin -v error -i " + Quoted(video) +
+                                   " -framerate 30 -i " + Quoted(folder / "ref_%04d.bmp") +
+                                   " -lavfi "
+                                   "'[0:v]setpts=N/TB,format=yuv420p[a];[1:v]setpts=N/"
+                                   "TB,format=yuv420p[b];[a][b]psnr=stats_file=" +
+                                   log.string() + "' -f null -");
   EXPECT_EQ(run.Exit, 0) << run.Output;
   std::vector<PicturePsnr> values;
   std::ifstream stats(log);
@@ -236,7 +256,8 @@ double PsnrFloor(int quantizer) {
 
 class BitReader {
 public:
-  BitReader(const std::string& bytes, std::size_t byteOffset) : Bytes_(bytes), Bit_(byteOffset * 8) {}
+  BitReader(const std::string& bytes, std::size_t byteOffset)
+      : Bytes_(bytes), Bit_(byteOffset * 8) {}
   std::uint32_t Read(int count) {
     std::uint32_t value = 0;
     for (int i = 0; i < count; ++i, ++Bit_) {
@@ -257,7 +278,8 @@ private:
 std::vector<std::size_t> StartCodes(const std::string& bytes, unsigned char code) {
   std::vector<std::size_t> found;
   const std::string pattern{'\0', '\0', '\1', static_cast<char>(code)};
-  for (std::size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 1))
+  for (std::size_t at = bytes.find(pattern); at != std::string::npos;
+       at = bytes.find(pattern, at + 1))
     found.push_back(at);
   return found;
 }
@@ -278,7 +300,9 @@ TEST(MpegInit, RejectsParametersOutsideTheirRanges) {
   for (const InitCase& c : cases) {
     std::ostringstream out;
     sq::TMpeg mpeg;
-    EXPECT_EQ(ErrorOf([&] { mpeg.Init(c.Width, c.Height, c.Quantizer, DefaultTolerance, c.RateIndex, out); }),
+    EXPECT_EQ(ErrorOf([&] {
+                mpeg.Init(c.Width, c.Height, c.Quantizer, DefaultTolerance, c.RateIndex, out);
+              }),
               InitFailed)
         << c.Width << "x" << c.Height << " q" << c.Quantizer << " rate " << c.RateIndex;
     EXPECT_FALSE(mpeg.Initialized());
@@ -290,7 +314,8 @@ TEST(MpegInit, RefusesASecondInitUntilFinished) {
   std::ostringstream first, second;
   sq::TMpeg mpeg;
   mpeg.Init(4095, 4095, 31, 0, 7, first);
-  EXPECT_EQ(ErrorOf([&] { mpeg.Init(64, 48, 9, DefaultTolerance, ThirtyPerSecond, second); }), InitFailed);
+  EXPECT_EQ(ErrorOf([&] { mpeg.Init(64, 48, 9, DefaultTolerance, ThirtyPerSecond, second); }),
+            InitFailed);
   mpeg.Finish();
   EXPECT_EQ(ErrorOf([&] { mpeg.Init(64, 48, 9, DefaultTolerance, ThirtyPerSecond, second); }), "");
 }
@@ -366,7 +391,8 @@ TEST(MpegOutput, SameInputGivesSameBytesWhateverCameBefore) {
   for (const Bitmap& earlier : {Panned(65, 49, 5), Panned(80, 64, 5)}) {
     sq::TMpeg mpeg;
     std::ostringstream discard, out;
-    mpeg.Init(earlier.Width, earlier.Height, DefaultQuantizer, DefaultTolerance, ThirtyPerSecond, discard);
+    mpeg.Init(earlier.Width, earlier.Height, DefaultQuantizer, DefaultTolerance, ThirtyPerSecond,
+              discard);
     mpeg.AddIPicture(earlier.View());
     mpeg.Finish();
     mpeg.Init(65, 49, DefaultQuantizer, DefaultTolerance, ThirtyPerSecond, out);
@@ -374,7 +400,8 @@ TEST(MpegOutput, SameInputGivesSameBytesWhateverCameBefore) {
     mpeg.AddPPicture(frames[1].View());
     mpeg.AddSkippedPictures(1);
     mpeg.Finish();
-    EXPECT_EQ(out.str(), fresh) << "after a " << earlier.Width << "x" << earlier.Height << " picture";
+    EXPECT_EQ(out.str(), fresh) << "after a " << earlier.Width << "x" << earlier.Height
+                                << " picture";
   }
 }
 
@@ -392,10 +419,8 @@ TEST(MpegLuminance, RoundsHalvesToEven) {
   struct Case {
     int R, G, B, Y;
   } cases[] = {
-      {0, 0, 0, 16},
-      {255, 255, 255, 235},
-      {0, 6, 26, 22},   // 5.5 + 16, up to the even 6
-      {0, 7, 137, 32},  // 16.5 + 16, down to the even 16
+      {0, 0, 0, 16},        {255, 255, 255, 235}, {0, 6, 26, 22},  // 5.5 + 16, up to the even 6
+      {0, 7, 137, 32},                                             // 16.5 + 16, down to the even 16
       {130, 131, 130, 128},
   };
   for (const Case& c : cases)
@@ -407,9 +432,9 @@ TEST(MpegChrominance, UsesTheStudioRangeWithGreyAt128) {
   struct Case {
     int R, G, B, Cb, Cr;
   } cases[] = {
-      {0, 0, 0, 128, 128},     {255, 255, 255, 128, 128}, {130, 131, 130, 128, 128},
-      {255, 0, 0, 90, 240},    {0, 255, 0, 54, 34},       {0, 0, 255, 240, 110},
-      {255, 255, 0, 16, 146},  {0, 255, 255, 166, 16},
+      {0, 0, 0, 128, 128},    {255, 255, 255, 128, 128}, {130, 131, 130, 128, 128},
+      {255, 0, 0, 90, 240},   {0, 255, 0, 54, 34},       {0, 0, 255, 240, 110},
+      {255, 255, 0, 16, 146}, {0, 255, 255, 166, 16},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sq::MpegCb(c.R, c.G, c.B), c.Cb) << c.R << "," << c.G << "," << c.B;
@@ -426,18 +451,54 @@ TEST(MpegSyntax, UniformGreyIPictureFieldByField) {
   BitReader bits(bytes, 0);
   const std::vector<std::pair<int, std::uint32_t>> fields{
       // sequence header
-      {32, 0x1B3}, {12, 16}, {12, 16}, {4, 1}, {4, ThirtyPerSecond + 1}, {18, 0x3FFFF}, {1, 1}, {10, 32},
-      {1, 0}, {1, 0}, {1, 0},
+      {32, 0x1B3},
+      {12, 16},
+      {12, 16},
+      {4, 1},
+      {4, ThirtyPerSecond + 1},
+      {18, 0x3FFFF},
+      {1, 1},
+      {10, 32},
+      {1, 0},
+      {1, 0},
+      {1, 0},
       // group of pictures: time code 0, closed
-      {32, 0x1B8}, {1, 0}, {5, 0}, {6, 0}, {1, 1}, {6, 0}, {6, 0}, {1, 1}, {1, 0}, {5, 0},
+      {32, 0x1B8},
+      {1, 0},
+      {5, 0},
+      {6, 0},
+      {1, 1},
+      {6, 0},
+      {6, 0},
+      {1, 1},
+      {1, 0},
+      {5, 0},
       // I picture header
-      {32, 0x100}, {10, 0}, {3, 1}, {16, 0xFFFF}, {3, 0},
+      {32, 0x100},
+      {10, 0},
+      {3, 1},
+      {16, 0xFFFF},
+      {3, 0},
       // slice
-      {32, 0x101}, {5, DefaultQuantizer}, {1, 0},
+      {32, 0x101},
+      {5, DefaultQuantizer},
+      {1, 0},
       // macroblock: address increment, intra, four luminance blocks (DC size 0 "100", end "10"),
       // Cb and Cr (DC size 0 "00", end "10")
-      {1, 1}, {1, 1}, {3, 4}, {2, 2}, {3, 4}, {2, 2}, {3, 4}, {2, 2}, {3, 4}, {2, 2}, {2, 0}, {2, 2},
-      {2, 0}, {2, 2}};
+      {1, 1},
+      {1, 1},
+      {3, 4},
+      {2, 2},
+      {3, 4},
+      {2, 2},
+      {3, 4},
+      {2, 2},
+      {3, 4},
+      {2, 2},
+      {2, 0},
+      {2, 2},
+      {2, 0},
+      {2, 2}};
   for (std::size_t i = 0; i < fields.size(); ++i)
     ASSERT_EQ(bits.Read(fields[i].first), fields[i].second) << "field " << i;
   // Then 32 zero bits, zeros to the byte boundary and the sequence end code, nothing after it.
@@ -599,7 +660,8 @@ TEST(MpegDecode, OddSizesDecodeToTheirSize) {
   const std::pair<int, int> sizes[] = {{65, 49}, {33, 33}, {100, 100}, {1, 1}, {17, 1}, {1, 17}};
   for (const auto& [width, height] : sizes) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const std::vector<Bitmap> frames{MovingSquare(width, height, 0), MovingSquare(width, height, 1)};
+    const std::vector<Bitmap> frames{MovingSquare(width, height, 0),
+                                     MovingSquare(width, height, 1)};
     const Encoded encoded = Encode(frames, {Pic::I, Pic::Skip, Pic::P});
     sqtest::TempDir folder;
     const fs::path video = folder / "out.mpg";
@@ -623,7 +685,8 @@ Bitmap Hues(int width, int height, int t) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const double angle = 2 * M_PI * (x - 3 * t + 0.6 * (y - 2 * t)) / width;
-      bitmap.SetPixel(x, y, Clamp8(128 + 120 * std::cos(angle)), Clamp8(128 + 120 * std::cos(angle - 2.1)),
+      bitmap.SetPixel(x, y, Clamp8(128 + 120 * std::cos(angle)),
+                      Clamp8(128 + 120 * std::cos(angle - 2.1)),
                       Clamp8(128 + 120 * std::cos(angle + 2.1)));
     }
   return bitmap;
@@ -643,9 +706,10 @@ TEST(MpegDecode, ChromaIsAsFaithfulAsFfmpegsAtTheSameQuantiser) {
   const fs::path ours = folder / "ours.mpg", theirs = folder / "ffmpeg.mpg";
   WriteFile(ours, Encode(frames, std::vector<Pic>(frames.size(), Pic::I)).Bytes);
   WriteBitmaps(folder / "frames", "f", frames);
-  const RunResult encode = RunCommand("ffmpeg -nostdin -v error -framerate 30 -i " + Quoted(folder / "frames" / "f%04d.bmp") +
-                                      " -c:v mpeg1video -qscale:v " + std::to_string(DefaultQuantizer) +
-                                      " -g 1 -threads 1 -f mpeg1video " + Quoted(theirs));
+  const RunResult encode = RunCommand(
+      "ffmpeg -nostdin -v error -framerate 30 -i " + Quoted(folder / "frames" / "f%04d.bmp") +
+      " -c:v mpeg1video -qscale:v " + std::to_string(DefaultQuantizer) +
+      " -g 1 -threads 1 -f mpeg1video " + Quoted(theirs));
   ASSERT_EQ(encode.Exit, 0) << encode.Output;
 
   const std::vector<PicturePsnr> ourPsnr = Psnr(folder.path(), ours, frames);
@@ -653,7 +717,8 @@ TEST(MpegDecode, ChromaIsAsFaithfulAsFfmpegsAtTheSameQuantiser) {
   ASSERT_EQ(ourPsnr.size(), frames.size());
   ASSERT_EQ(theirPsnr.size(), frames.size());
   EXPECT_GE(MeanChromaPsnr(ourPsnr), MeanChromaPsnr(theirPsnr) - 1.0)
-      << "ours " << MeanChromaPsnr(ourPsnr) << " dB, ffmpeg's " << MeanChromaPsnr(theirPsnr) << " dB";
+      << "ours " << MeanChromaPsnr(ourPsnr) << " dB, ffmpeg's " << MeanChromaPsnr(theirPsnr)
+      << " dB";
 }
 
 // ---- the output stream -------------------------------------------------------------------------
@@ -714,7 +779,9 @@ TEST(MpegOutput, EmptySequenceWritesNothing) {
 
 const std::string EncodeFolder = MPEG_ENCODE_FOLDER;
 
-void WriteFrames(const fs::path& folder, const std::vector<Bitmap>& frames) { WriteBitmaps(folder, "frame", frames); }
+void WriteFrames(const fs::path& folder, const std::vector<Bitmap>& frames) {
+  WriteBitmaps(folder, "frame", frames);
+}
 
 TEST(MpegEncodeFolder, EncodesTheFramesInNameOrder) {
   sqtest::TempDir temp;
@@ -726,7 +793,8 @@ TEST(MpegEncodeFolder, EncodesTheFramesInNameOrder) {
   }
   WriteFrames(temp / "frames", frames);
   const fs::path video = temp / "out.mpg";
-  const RunResult run = RunCommand(EncodeFolder + " " + Quoted(temp / "frames") + " " + Quoted(video));
+  const RunResult run =
+      RunCommand(EncodeFolder + " " + Quoted(temp / "frames") + " " + Quoted(video));
   ASSERT_EQ(run.Exit, 0) << run.Output;
   const Probe probe = ProbeVideo(video);
   EXPECT_EQ(probe.Codec, "mpeg1video");
@@ -743,23 +811,28 @@ TEST(MpegEncodeFolder, BadFoldersGiveAnErrorAndNoVideo) {
     std::string Message;
   } cases[] = {
       {"empty", [](const fs::path& folder) { fs::create_directories(folder); }, "no .bmp files"},
-      {"sizes", [](const fs::path& folder) {
-         WriteFrames(folder, {MovingSquare(64, 48, 0), MovingSquare(64, 48, 1), MovingSquare(48, 48, 2)});
-       }, "frame0002.bmp: Reelwright: Bitmap has different size"},
-      {"truncated", [](const fs::path& folder) {
+      {"sizes",
+       [](const fs::path& folder) {
+         WriteFrames(folder,
+                     {MovingSquare(64, 48, 0), MovingSquare(64, 48, 1), MovingSquare(48, 48, 2)});
+       },
+       "frame0002.bmp: Reelwright: Bitmap has different size"},
+      {"truncated",
+       [](const fs::path& folder) {
          WriteFrames(folder, {MovingSquare(64, 48, 0), MovingSquare(64, 48, 1)});
          fs::resize_file(folder / "frame0001.bmp", 500);
-       }, "truncated"},
-      {"16-bit", [](const fs::path& folder) {
-         WriteFrames(folder, {Bitmap(64, 48, 16)});
-       }, "not a 24- or 32-bit bitmap"},
+       },
+       "truncated"},
+      {"16-bit", [](const fs::path& folder) { WriteFrames(folder, {Bitmap(64, 48, 16)}); },
+       "not a 24- or 32-bit bitmap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     sqtest::TempDir temp;
     c.Fill(temp / "frames");
     const fs::path video = temp / "out.mpg";
-    const RunResult run = RunCommand(EncodeFolder + " " + Quoted(temp / "frames") + " " + Quoted(video));
+    const RunResult run =
+        RunCommand(EncodeFolder + " " + Quoted(temp / "frames") + " " + Quoted(video));
     EXPECT_EQ(run.Exit, 1);
     EXPECT_NE(run.Output.find("Error: "), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find(c.Message), std::string::npos) << run.Output;

@@ -19,7 +19,9 @@ TEST(PresentationSequenceTest, RecordedEventsHaveTheirFieldsAndSeparators) {
 }
 
 TEST(PresentationSequenceTest, FileSplitsIntoEventsWithAnEmptyLastOne) {
-  const auto events = sq::SplitSequence("M,1,2,3,4\x1e" "E,5\x1e");
+  const auto events = sq::SplitSequence(
+      "M,1,2,3,4\x1e"
+      "E,5\x1e");
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[1], "E,5");
   EXPECT_EQ(events[2], "");
@@ -52,16 +54,16 @@ TEST_P(SequenceStepTest, ReadsTheFieldsItsLetterNeeds) {
   EXPECT_EQ(step->MapText, c.mapText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, SequenceStepTest,
-    ::testing::Values(StepCase{"M,4294967295,0.5,1024,-512", 'M', 4294967295, 0.5, 1024, -512, 0, 0, ""},
-                      StepCase{"M,,,,", 'M', 0, 0, 0, 0, 0, 0, ""},
-                      StepCase{"C,10,10,12", 'C', 10, 0, 0, 0, 10, 12, ""},
-                      StepCase{"R,7,6,155", 'R', 7, 0, 0, 0, 6, 155, ""},
-                      StepCase{"S,9,-W-1-2\r\n5|label|10,20$", 'S', 9, 0, 0, 0, 0, 0,
-                               "-W-1-2\r\n5|label|10,20$"},
-                      StepCase{"E,11", 'E', 11, 0, 0, 0, 0, 0, ""},
-                      StepCase{"X,12,whatever", 'X', 12, 0, 0, 0, 0, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Events, SequenceStepTest,
+                         ::testing::Values(StepCase{"M,4294967295,0.5,1024,-512", 'M', 4294967295,
+                                                    0.5, 1024, -512, 0, 0, ""},
+                                           StepCase{"M,,,,", 'M', 0, 0, 0, 0, 0, 0, ""},
+                                           StepCase{"C,10,10,12", 'C', 10, 0, 0, 0, 10, 12, ""},
+                                           StepCase{"R,7,6,155", 'R', 7, 0, 0, 0, 6, 155, ""},
+                                           StepCase{"S,9,-W-1-2\r\n5|label|10,20$", 'S', 9, 0, 0, 0,
+                                                    0, 0, "-W-1-2\r\n5|label|10,20$"},
+                                           StepCase{"E,11", 'E', 11, 0, 0, 0, 0, 0, ""},
+                                           StepCase{"X,12,whatever", 'X', 12, 0, 0, 0, 0, 0, ""}));
 
 class BadSequenceStepTest : public ::testing::TestWithParam<const char*> {};
 

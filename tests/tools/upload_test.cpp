@@ -112,9 +112,9 @@ protected:
   }
   std::vector<std::string> Upload(const fs::path& local) {
     std::vector<std::string> lines;
-    uploaded = sq::UploadRenderedOutput(
-        (dir / "site.qzupload").string(), local.string(),
-        [&](const std::string& line) { lines.push_back(line); }, [] { return true; });
+    uploaded = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(),
+                                        [&](const std::string& line) { lines.push_back(line); },
+                                        [] { return true; });
     return lines;
   }
 

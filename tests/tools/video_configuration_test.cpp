@@ -47,8 +47,8 @@ TEST(VideoConfigurationTest, FileHoldsEveryFieldAtItsOffset) {
   const std::string interval = "\x08\x07\x06\x05\x04\x03\x02\x01";
   golden.replace(8, 8, interval);
   golden[16] = 1;
-  golden.replace(20, 4, std::string("\x2c\x01\0\0", 4));   // 300
-  golden.replace(28, 4, std::string("\x0f\0\0\0", 4));     // 15
+  golden.replace(20, 4, std::string("\x2c\x01\0\0", 4));      // 300
+  golden.replace(28, 4, std::string("\x0f\0\0\0", 4));        // 15
   golden.replace(32, 4, std::string("\x00\x05\xd0\x02", 4));  // 1280, 720
   golden[36] = 1;
   const std::string source = "/home/u/storm.qzsequence", output = "/home/u/storm.mpeg";

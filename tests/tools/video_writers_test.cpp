@@ -25,9 +25,9 @@ QString RunTool(const QString& program, const QStringList& arguments, int* exitC
 
 // The picture types of every decoded picture, one letter each (ffprobe ends each with a comma).
 std::string PictureTypes(const std::filesystem::path& file) {
-  const QString out = RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                      "frame=pict_type", "-of", "csv=p=0",
-                                      QString::fromStdString(file.string())});
+  const QString out = RunTool(
+      "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pict_type",
+                  "-of", "csv=p=0", QString::fromStdString(file.string())});
   return out.simplified().remove(' ').remove(',').toStdString();
 }
 
@@ -39,9 +39,7 @@ QImage Frame(int width, int height, int shift) {
   return image;
 }
 
-sq::TVideoWriterOptions Options(sq::TVideoFormat format) {
-  return {format, 64, 48, 9, 2500};
-}
+sq::TVideoWriterOptions Options(sq::TVideoFormat format) { return {format, 64, 48, 9, 2500}; }
 
 TEST(VideoWritersTest, FrameTypesFollowTheFrameNumber) {
   const std::string expected[] = {"I", "I", "I", "I", "I", "I", "I", "I", "I", "I", "P", "I", "I"};
@@ -62,8 +60,9 @@ TEST(VideoWritersTest, MpegHoldsTwoPicturesPerFrameAndDecodesWithoutError) {
     expected += std::string(sq::MpegFrameIsIntra(frame) ? "I" : "P") + "P";
   EXPECT_EQ(PictureTypes(file), expected);
   int exitCode = -1;
-  RunTool("ffmpeg", {"-v", "error", "-xerror", "-i", QString::fromStdString(file.string()), "-f",
-                 "null", "-"},
+  RunTool(
+      "ffmpeg",
+      {"-v", "error", "-xerror", "-i", QString::fromStdString(file.string()), "-f", "null", "-"},
       &exitCode);
   EXPECT_EQ(exitCode, 0);
 }
@@ -75,12 +74,13 @@ TEST(VideoWritersTest, GifHasEveryFrameWithADelayAndItsOwnPalette) {
   for (std::uint32_t frame = 0; frame < 5; ++frame)
     writer->AddFrame(Frame(64, 48, static_cast<int>(frame) * 8), frame);
   writer->Finish();
-  const QString frames = RunTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                                         "stream=nb_read_frames", "-of", "csv=p=0",
-                                         QString::fromStdString(file.string())});
+  const QString frames =
+      RunTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                          "-of", "csv=p=0", QString::fromStdString(file.string())});
   EXPECT_EQ(frames.trimmed().toStdString(), "5");
   // ImageMagick: each frame's delay (centiseconds) and a local colour table.
-  const QString delays = RunTool("identify", {"-format", "%T,", QString::fromStdString(file.string())});
+  const QString delays =
+      RunTool("identify", {"-format", "%T,", QString::fromStdString(file.string())});
   EXPECT_EQ(delays.toStdString(), "3,3,3,3,3,");
   const QString verbose = RunTool("identify", {"-verbose", QString::fromStdString(file.string())});
   EXPECT_EQ(verbose.count("Colormap entries:"), 5);
@@ -94,8 +94,9 @@ TEST(VideoWritersTest, FramesOfAnotherSizeAreScaledToTheVideo) {
   writer->AddFrame(Frame(16, 300, 0), 1);
   writer->Finish();
   EXPECT_EQ(PictureTypes(file), "IPIP");
-  const QString size = RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=width,height",
-                                       "-of", "csv=p=0", QString::fromStdString(file.string())});
+  const QString size =
+      RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+                          QString::fromStdString(file.string())});
   EXPECT_EQ(size.trimmed().toStdString(), "64,48");
 }
 

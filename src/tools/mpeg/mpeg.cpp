@@ -70,7 +70,9 @@ constexpr TDivisor MakeDivisor(int Divisor) {
   while ((1 << l) < Divisor)
     ++l;
   const std::uint64_t power = std::uint64_t{1} << (17 + l);
-  return {Divisor / 2, (power + static_cast<std::uint64_t>(Divisor) - 1) / static_cast<std::uint64_t>(Divisor), 17 + l};
+  return {Divisor / 2,
+          (power + static_cast<std::uint64_t>(Divisor) - 1) / static_cast<std::uint64_t>(Divisor),
+          17 + l};
 }
 
 using TQuantiserSteps = std::array<std::array<TDivisor, 64>, 32>;
@@ -91,7 +93,8 @@ void Quantise(std::array<int, 64>& Block, int QuantizerScale) {
   const std::array<TDivisor, 64>& steps = Steps[QuantizerScale];
   for (int i = 0; i < 64; ++i) {
     const int value = Block[i];
-    const auto magnitude = static_cast<std::uint64_t>(8 * (value < 0 ? -value : value) + steps[i].Half);
+    const auto magnitude =
+        static_cast<std::uint64_t>(8 * (value < 0 ? -value : value) + steps[i].Half);
     int level = static_cast<int>((magnitude * steps[i].Multiplier) >> steps[i].Shift);
     level = level > 255 ? 255 : level;
     Block[i] = value < 0 ? -level : level;
@@ -112,10 +115,12 @@ int RowSquaredError(const std::uint8_t* A, const std::uint8_t* B) {
 
 TMpeg::TMpeg() = default;
 
-void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex, std::ostream& Stream) {
+void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex,
+                 std::ostream& Stream) {
   // The rate index is checked too: it picks a table entry.
-  if (Width < 1 || Width > MaxSize || Height < 1 || Height > MaxSize || Quantizer < 1 || Quantizer > 31 ||
-      RateIndex < 0 || RateIndex >= static_cast<int>(MpegPictureRates.size()) || Initialized_)
+  if (Width < 1 || Width > MaxSize || Height < 1 || Height > MaxSize || Quantizer < 1 ||
+      Quantizer > 31 || RateIndex < 0 || RateIndex >= static_cast<int>(MpegPictureRates.size()) ||
+      Initialized_)
     throw EMpegError(InitFailed);
   Current_.SetSize(Width, Height);
   Previous_.SetSize(Width, Height);
@@ -139,7 +144,8 @@ void TMpeg::CheckBitmap(const TMpegBitmap& Bitmap) const {
     throw EMpegError("Reelwright: Bitmap has different size");
   if (Bitmap.BitsPerPixel != 24 && Bitmap.BitsPerPixel != 32)
     throw EMpegError("Reelwright: Bitmap must be 24 or 32 bit");
-  const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(Bitmap.Width) * (Bitmap.BitsPerPixel / 8);
+  const std::ptrdiff_t rowBytes =
+      static_cast<std::ptrdiff_t>(Bitmap.Width) * (Bitmap.BitsPerPixel / 8);
   if (!Bitmap.Pixels || std::abs(Bitmap.Stride) < rowBytes)
     throw EMpegError("Reelwright: Bitmap has no pixel rows");
 }
@@ -182,8 +188,8 @@ void TMpeg::AddPPicture(const TMpegBitmap& Bitmap) {
         CodeMotionCompensatedMacroblock(vectorX, vectorY);
         continue;
       }
-      Stream_.WriteBits(1, 1);     // address increment 1
-      Stream_.WriteBits(0x3, 5);   // intra, "00011"
+      Stream_.WriteBits(1, 1);    // address increment 1
+      Stream_.WriteBits(0x3, 5);  // intra, "00011"
       CodeIntraMacroblock(x, y);
     }
   ++PictureCount_;
@@ -234,14 +240,14 @@ void TMpeg::WriteSequenceHeader(int Width, int Height, int RateIndex) {
   Stream_.WriteBits(SequenceHeaderCode, 32);
   Stream_.WriteBits(static_cast<std::uint32_t>(Width), 12);
   Stream_.WriteBits(static_cast<std::uint32_t>(Height), 12);
-  Stream_.WriteBits(1, 4);                                         // pel aspect ratio 1:1
+  Stream_.WriteBits(1, 4);                                          // pel aspect ratio 1:1
   Stream_.WriteBits(static_cast<std::uint32_t>(RateIndex + 1), 4);  // picture rate code
-  Stream_.WriteBits(0x3FFFF, 18);                                  // variable bit rate
-  Stream_.WriteBits(1, 1);                                         // marker
-  Stream_.WriteBits(32, 10);                                       // VBV buffer size
-  Stream_.WriteBits(0, 1);                                         // constrained parameters
-  Stream_.WriteBits(0, 1);                                         // no intra matrix
-  Stream_.WriteBits(0, 1);                                         // no non-intra matrix
+  Stream_.WriteBits(0x3FFFF, 18);                                   // variable bit rate
+  Stream_.WriteBits(1, 1);                                          // marker
+  Stream_.WriteBits(32, 10);                                        // VBV buffer size
+  Stream_.WriteBits(0, 1);                                          // constrained parameters
+  Stream_.WriteBits(0, 1);                                          // no intra matrix
+  Stream_.WriteBits(0, 1);                                          // no non-intra matrix
 }
 
 void TMpeg::WriteGroupOfPicturesHeader() {
@@ -308,7 +314,7 @@ void TMpeg::CodeBlock(const TImageBW& Plane, int X, int Y, TMpegComponent Compon
     throw EMpegError("Invalid DC difference");
   const int size = std::bit_width(magnitude);
   const TMpegCode& sizeCode = Component == TMpegComponent::Luminance ? MpegDCLuminanceCodes[size]
-                                                                      : MpegDCChrominanceCodes[size];
+                                                                     : MpegDCChrominanceCodes[size];
   Stream_.WriteBits(sizeCode.Bits, sizeCode.Length);
   if (difference > 0)
     Stream_.WriteBits(magnitude, size);

@@ -17,7 +17,8 @@ public:
   // Starts a sequence of Width × Height pictures (1 … 4,095 each) at quantiser scale Quantizer
   // (1 … 31) and picture rate MpegPictureRates[RateIndex] (0 … 7), written to Stream, which stays
   // with the caller and must outlive Finish. Writes the sequence and group-of-pictures headers.
-  void Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex, std::ostream& Stream);
+  void Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex,
+            std::ostream& Stream);
   // Codes Bitmap as an intra picture.
   void AddIPicture(const TMpegBitmap& Bitmap);
   // Codes Bitmap as a forward-predicted picture against the previous bitmap.

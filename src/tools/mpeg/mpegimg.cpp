@@ -20,7 +20,8 @@ TImageBW::TImageBW() { SetSize(64, 64); }
 void TImageBW::SetSize(int Width, int Height, int MinPaddedWidth, int MinPaddedHeight) {
   const int paddedWidth = RoundUp16(std::max(Width, MinPaddedWidth));
   const int paddedHeight = RoundUp16(std::max(Height, MinPaddedHeight));
-  if (Width == Width_ && Height == Height_ && paddedWidth == PaddedWidth_ && paddedHeight == PaddedHeight_)
+  if (Width == Width_ && Height == Height_ && paddedWidth == PaddedWidth_ &&
+      paddedHeight == PaddedHeight_)
     return;
   Width_ = Width;
   Height_ = Height;
@@ -58,7 +59,8 @@ void TMpegImage::SetSize(int Width, int Height) {
 
 std::uint8_t MpegLuminance(int R, int G, int B) {
   // 0.2578125, 0.50703125 and 0.09453125 are exactly 330, 649 and 121 divided by 1280.
-  const unsigned scaled = 330u * static_cast<unsigned>(R) + 649u * static_cast<unsigned>(G) + 121u * static_cast<unsigned>(B);
+  const unsigned scaled = 330u * static_cast<unsigned>(R) + 649u * static_cast<unsigned>(G) +
+                          121u * static_cast<unsigned>(B);
   unsigned value = scaled / 1280;
   const unsigned rest = scaled - value * 1280;
   value += static_cast<unsigned>(rest > 640) | (static_cast<unsigned>(rest == 640) & value);
@@ -69,9 +71,13 @@ std::uint8_t MpegLuminance(int R, int G, int B) {
 // decoder assumes: the 8-bit fixed-point matrix of ITU-R BT.601, each row summing to 0 so
 // that grey stays at 128 exactly. Chroma scaled over the full 0 … 255 range instead would come
 // out of every decoder about 12 % too strong.
-std::uint8_t MpegCb(int R, int G, int B) { return static_cast<std::uint8_t>(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128); }
+std::uint8_t MpegCb(int R, int G, int B) {
+  return static_cast<std::uint8_t>(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128);
+}
 
-std::uint8_t MpegCr(int R, int G, int B) { return static_cast<std::uint8_t>(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128); }
+std::uint8_t MpegCr(int R, int G, int B) {
+  return static_cast<std::uint8_t>(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128);
+}
 
 namespace {
 
@@ -94,7 +100,8 @@ void Convert(const TMpegBitmap& Bitmap, TMpegImage& Image) {
     std::uint8_t* cr = Image.Cr.Row(k);
     for (int c = 1; c < Bitmap.Width; c += 2, pixel += 2 * BytesPerPixel) {
       const std::uint8_t* next = pixel + BytesPerPixel;
-      const int r = (pixel[2] + next[2]) >> 1, g = (pixel[1] + next[1]) >> 1, b = (pixel[0] + next[0]) >> 1;
+      const int r = (pixel[2] + next[2]) >> 1, g = (pixel[1] + next[1]) >> 1,
+                b = (pixel[0] + next[0]) >> 1;
       cb[c / 2] = MpegCb(r, g, b);
       cr[c / 2] = MpegCr(r, g, b);
     }

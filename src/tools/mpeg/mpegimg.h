@@ -37,7 +37,9 @@ public:
   int PaddedHeight() const { return PaddedHeight_; }
 
   // Row Y of the padded buffer (PaddedWidth samples, the next row PaddedWidth further on).
-  const std::uint8_t* Row(int Y) const { return Buffer_.data() + static_cast<std::size_t>(Y) * PaddedWidth_; }
+  const std::uint8_t* Row(int Y) const {
+    return Buffer_.data() + static_cast<std::size_t>(Y) * PaddedWidth_;
+  }
   std::uint8_t* Row(int Y) { return Buffer_.data() + static_cast<std::size_t>(Y) * PaddedWidth_; }
 
   // The 8 × 8 block whose top left corner is (X, Y), read straight from the padded buffer.
@@ -67,7 +69,8 @@ public:
   TImageBW Cb;
 };
 
-// The luminance of one pixel: round(0.2578125 R + 0.50703125 G + 0.09453125 B) + 16, halves to even.
+// The luminance of one pixel: round(0.2578125 R + 0.50703125 G + 0.09453125 B) + 16, halves to
+// even.
 std::uint8_t MpegLuminance(int R, int G, int B);
 
 // The chrominance of one pixel in studio range (16 … 240): (112 B − 38 R − 74 G) ÷ 256 + 128

@@ -54,7 +54,8 @@ void TMpegStream::Discard() {
 void TMpegStream::WriteBuffer(std::size_t Count) {
   if (!Output_)
     throw EMpegError("Reelwright not initialized");
-  Output_->write(reinterpret_cast<const char*>(Buffer_.data()), static_cast<std::streamsize>(Count));
+  Output_->write(reinterpret_cast<const char*>(Buffer_.data()),
+                 static_cast<std::streamsize>(Count));
   if (!*Output_)
     throw EMpegError("Reelwright: writing the video stream failed");
 }
