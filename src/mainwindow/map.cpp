@@ -73,6 +73,7 @@
 #include "products/download.h"
 #include "products/main_thread_call.h"
 #include "products/placefile_load.h"
+#include "products/surface_analysis.h"
 #include "products/product_assembly.h"
 #include "products/radar_products.h"
 #include "products/warning_products.h"
@@ -715,7 +716,7 @@ void TFrmMap::LoadIconTextures() {
       {&RadarSiteTexture, "rpoint.png", 0, false},
       {&PointTexture, "point.bmp", 0, false},
       {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
-      {nullptr, "csa/highpressure.png", 0, false},
+      {&HighPressureSprite, "csa/highpressure.png", 0, false},
       {&LowPressureSprite, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
       {&RiverGaugeSprite, "riverpt.png", 0, false},
