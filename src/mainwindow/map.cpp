@@ -1338,6 +1338,7 @@ void TFrmMap::FailJob(const std::string& message) {
 
 void TFrmMap::FinishJob(int exitCode) {
   exitCode_ = exitCode;
+  jobFinished_ = true;
   close();
 }
 
@@ -1622,6 +1623,12 @@ void TFrmMap::FormClose() {
   if (closing_)
     return;
   closing_ = true;
+  // A job closed before it finished (a termination signal, the window's close button) wrote no
+  // output, which its caller must not take for success.
+  if (CmdRenderJob.Active && !jobFinished_) {
+    ConsoleMessage("Error: The job was ended before it finished");
+    exitCode_ = 1;
+  }
   StopVideoRendering();
   CloseMainThreadCalls();
   SetTransfersClosed(true);
