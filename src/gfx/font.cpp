@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace sq::gfx {
@@ -38,6 +39,7 @@ struct FaceHandle {
 // it lacks the asked-for weight or slant (then synthesised).
 bool MatchFace(const std::string& name, int weight, bool italic, std::string& file, int& index,
                bool& embolden, bool& oblique) {
+  InstallFaceAliases();
   if (!FcInit())
     return false;
   FcPattern* pattern = FcPatternCreate();
@@ -84,7 +86,25 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+constexpr char kFaceAliases[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same"><family>Tahoma</family><prefer><family>Liberation Sans</family></prefer></alias>
+  <alias binding="same"><family>Arial</family><prefer><family>Liberation Sans</family></prefer></alias>
+  <alias binding="same"><family>Calibri</family><prefer><family>Carlito</family></prefer></alias>
+  <alias binding="same"><family>Comic Sans MS</family><prefer><family>Comic Neue</family></prefer></alias>
+</fontconfig>)";
+
 }  // namespace
+
+void InstallFaceAliases() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (FcInit())
+      FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                     reinterpret_cast<const FcChar8*>(kFaceAliases), FcTrue);
+  });
+}
 
 std::unique_ptr<Font> Font::Create(Device& device, const std::string& faceName, int height,
                                    int width, int weight, bool italic, std::string& error) {

@@ -25,6 +25,11 @@ enum TextFormat : unsigned {
   TextCalcRect = 0x400,
 };
 
+// Maps the Windows face names the program and placefiles ask for (Tahoma, Arial, Calibri, Comic
+// Sans MS) to their installed metric-compatible faces in fontconfig's current configuration, which
+// the map's fonts and Qt's widgets both match through. Once per process; later calls do nothing.
+void InstallFaceAliases();
+
 class Font {
 public:
   // height: cell height in pixels (negative: character height); width 0: the face's own aspect;

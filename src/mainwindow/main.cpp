@@ -1,6 +1,7 @@
 // Stormquill: the program entry.
 
 #include "foundations/termination.h"
+#include "gfx/font.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
 
@@ -82,6 +83,7 @@ void UseOffscreenPlatformForHiddenJob(const std::vector<std::string>& arguments)
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv, argv + argc);
   UseOffscreenPlatformForHiddenJob(arguments);
+  sq::gfx::InstallFaceAliases();  // before Qt reads fontconfig for its widgets
   QApplication app(argc, argv);
   QApplication::setApplicationName("Stormquill");
   QApplication::setApplicationDisplayName("Stormquill");

@@ -43,6 +43,22 @@ protected:
   }
 };
 
+// Windows face names measure as their metric-compatible faces, not as the fallback face.
+TEST_F(ScreenDrawingTest, WindowsFaceNamesMeasureAsTheirCompatibleFaces) {
+  const std::string text = "Severe Thunderstorm Warning 1234";
+  const auto width = [&](const char* face) {
+    std::string error;
+    auto font = Font::Create(*device_, face, 16, 0, 400, false, error);
+    EXPECT_TRUE(font) << face << ": " << error;
+    return font ? font->TextWidth(text) : -1;
+  };
+  const int liberation = width("Liberation Sans");
+  EXPECT_NE(liberation, width("DejaVu Sans"));
+  EXPECT_EQ(width("Tahoma"), liberation);
+  EXPECT_EQ(width("Arial"), liberation);
+  EXPECT_EQ(width("Calibri"), width("Carlito"));
+}
+
 TEST_F(ScreenDrawingTest, MeasuredTextRectangleHoldsTheDrawnText) {
   auto font = MakeFont(20);
   ASSERT_TRUE(font);
