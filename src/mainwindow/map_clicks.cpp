@@ -14,7 +14,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"

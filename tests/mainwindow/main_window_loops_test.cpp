@@ -5,7 +5,7 @@
 #include "engine/animation.h"
 #include "engine/legend.h"
 #include "engine/raster_layers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 #include "panels/loop_controls.h"

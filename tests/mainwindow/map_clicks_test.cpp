@@ -6,7 +6,7 @@
 #include "engine/map_types.h"
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/navigation.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"

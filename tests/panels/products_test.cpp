@@ -6,7 +6,7 @@
 #include "engine/placefile.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "panels/loop_controls.h"
 #include "panels/panel_application.h"
 #include "panels/product_list.h"

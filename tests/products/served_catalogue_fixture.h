@@ -11,10 +11,10 @@
 
 #include "engine/map_frame_fixture.h"
 #include "foundations/coordinates.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "products/download.h"
 #include "products/test_application.h"
 #include "support/fixture_server.h"
