@@ -449,6 +449,8 @@ TFrmMap::TFrmMap(std::vector<std::string> arguments)
 
 TFrmMap::~TFrmMap() {
   InstallProductHost(nullptr);
+  if (WeatherMap == weatherMap_.get())
+    WeatherMap = nullptr;
   if (FrmMap == this)
     FrmMap = nullptr;
 }
@@ -487,7 +489,8 @@ void TFrmMap::FormCreate() {
   EditingText = false;
   LocalRadarBatchLoad = false;
 
-  WeatherMap = new TWeatherMap;
+  weatherMap_ = std::make_unique<TWeatherMap>();
+  WeatherMap = weatherMap_.get();
   CreateMapPanel();
   ShowSplash();
   BuildBuiltInPalettes();
@@ -744,18 +747,18 @@ void TFrmMap::LoadIconTextures() {
 
 void TFrmMap::CreateBackgroundLayers() {
   WeatherMap->AddLayer(nullptr);  // slot 0 stays empty for the whole run
-  auto* tiles = new TMapRasterLayer;
-  tiles->ZIndex = -1;
-  tiles->Right = 21600;
-  tiles->Bottom = 10800;
-  ImageryTileSlot = WeatherMap->AddLayer(tiles);
-  tiles->Visible = true;
+  imageryTiles_ = std::make_unique<TMapRasterLayer>();
+  imageryTiles_->ZIndex = -1;
+  imageryTiles_->Right = 21600;
+  imageryTiles_->Bottom = 10800;
+  ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_.get());
+  imageryTiles_->Visible = true;
 
   if (!StandardBackgroundEnabled) {
-    auto* empty = new TMapRasterLayer;
-    empty->ZIndex = -2;
-    WorldBackgroundSlot = WeatherMap->AddLayer(empty);
-    empty->Visible = true;
+    worldBackground_ = std::make_unique<TMapRasterLayer>();
+    worldBackground_->ZIndex = -2;
+    WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+    worldBackground_->Visible = true;
     ShowSplashStatus("Configuring Map...");
     BaseWorldFile = TWorldFile::CreateFromFile(InstalledDataFolder + "background/BlueMarble.jgw");
     SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
@@ -775,7 +778,8 @@ bool TFrmMap::CreateCustomBackground() {
   const std::string image =
       ProgramSettings.BackgroundImage.substr(0, ProgramSettings.BackgroundImageLength);
   const TColorTriple key = ProgramSettings.AlphaKey;
-  auto* layer = new TMapRasterLayer;
+  worldBackground_ = std::make_unique<TMapRasterLayer>();
+  TMapRasterLayer* layer = worldBackground_.get();
   layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), image,
                                                  gfx::MakeDeviceColor(255, key.R, key.G, key.B), 0);
   layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
@@ -798,7 +802,7 @@ void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Preparing textures...");
   const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
                             double right, double bottom) {
-    auto* layer = new TMapRasterLayer;
+    auto layer = std::make_unique<TMapRasterLayer>();
     if (MapDevice) {
       layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file, 0, mipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
@@ -810,13 +814,14 @@ void TFrmMap::CreateStandardBackground() {
     layer->Bottom = bottom;
     return layer;
   };
-  auto* world =
+  worldBackground_ =
       makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600, 10800);
-  WorldBackgroundSlot = WeatherMap->AddLayer(world);
-  world->Visible = true;
-  auto* detail = makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
-  DetailBackgroundSlot = WeatherMap->AddLayer(detail);
-  detail->Visible = true;
+  WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+  worldBackground_->Visible = true;
+  detailBackground_ =
+      makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
+  DetailBackgroundSlot = WeatherMap->AddLayer(detailBackground_.get());
+  detailBackground_->Visible = true;
   BaseWorldFile = BuiltInWorldFile();
   SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
   ShowSplashStatus("Configuring Map...");
@@ -831,11 +836,12 @@ void TFrmMap::CreateBaseMap() {
     ShowMessage(error.what());
   }
   CreateOutlineLayers();
-  auto* borders = new TMapIndexedShapeLayer;
+  auto owned = std::make_unique<TMapIndexedShapeLayer>();
+  TMapIndexedShapeLayer* borders = owned.get();
   borders->ZIndex = 6;
   borders->Fade = 1000;
   bordersItem_.Caption = "Political Borders";
-  bordersItem_.Layer.reset(borders);
+  bordersItem_.Layer = std::move(owned);
   BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
   FrameStages.BorderLayers = DrawBorderLayers;

@@ -333,7 +333,7 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   TFrmMapLoopControls loops(&panel3, &scrollBox, nullptr);
   for (int col : {0, 1}) {
     auto layer = std::make_unique<TMapAnimatedRasterLayer>();
-    layer->Animation = new TMapLayerAnimation(5, "Loop " + std::to_string(col));
+    layer->SetAnimation(std::make_unique<TMapLayerAnimation>(5, "Loop " + std::to_string(col)));
     Item(9, col).MapSlot = host.Map.AddLayer(layer.get());
     Item(9, col).Layer = std::move(layer);
   }
@@ -355,8 +355,6 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   EXPECT_EQ(follower.Animation->LinkedMaster(), nullptr);
   follower.Animation->Start();
   EXPECT_GE(GetAnimationFrame(*follower.Animation, 1), 0.0);
-  delete follower.Animation;
-  follower.Animation = nullptr;
 }
 
 TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClickedSite) {

@@ -57,14 +57,8 @@ protected:
     InstallProductHost(nullptr);
     unsetenv("STORMQUILL_SERVICE_BASE");
     for (auto& category : ProductCategories)
-      for (auto& item : category.Items) {
-        // Loop animations belong to the code that made their layer.
-        if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(item.Layer.get()))
-          delete loop->Animation;
-        if (auto* loop = dynamic_cast<TMapAnimatedShapeLayer*>(item.Layer.get()))
-          delete loop->Animation;
-        item.Layer.reset();
-      }
+      for (auto& item : category.Items)
+        item.Layer.reset();  // with its loop animation
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
   }
