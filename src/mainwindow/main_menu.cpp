@@ -217,7 +217,7 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
 void TFrmMap::CreateHeadBarButtons() {
   auto* layers = AddHeadBarButton(HeadBar, "Map Layers");
   connect(layers, &QPushButton::clicked, this, [this] {
-    if (MainWindowReady)
+    if (FrameState.MainWindowReady)
       layerMenus_->LayerMenu->popup(QCursor::pos());
   });
   auto* placefiles = AddHeadBarButton(HeadBar, "Placefiles...");

@@ -403,8 +403,8 @@ public:
   }
   void ResolveStormAttributeOverlaps() override { ResolveStormCellOverlaps(); }
   void UpdateStormAttributeShapes(bool buildCones) override { UpdateStormCellShapes(buildCones); }
-  int StormReportUnderCursor() override { return StormReportAtPoint(CursorPos); }
-  int StormCellUnderCursor() override { return StormCellAtPoint(CursorPos); }
+  int StormReportUnderCursor() override { return StormReportAtPoint(FrameState.CursorPos); }
+  int StormCellUnderCursor() override { return StormCellAtPoint(FrameState.CursorPos); }
   void ToggleStormCellPin(int cell) override { sq::ToggleStormCellPin(cell); }
   void HoverStormCell(int cell) override { sq::HoverStormCell(cell); }
   void ShowStormReportPopup(int report) override { window_.ShowStormReportPopup(report); }
@@ -456,7 +456,7 @@ TFrmMap::~TFrmMap() {
 }
 
 void TFrmMap::FormCreate() {
-  MainWindowReady = false;
+  FrameState.MainWindowReady = false;
   JobRunsMinimized = false;
   WindowWidthOverride = -1;
   WindowHeightOverride = -1;
@@ -557,7 +557,7 @@ void TFrmMap::FormCreate() {
   };
   ApplySettings();
   HideForCommandLineJob();
-  MainWindowReady = true;
+  FrameState.MainWindowReady = true;
 }
 
 void TFrmMap::SetUpFolders() {
@@ -578,7 +578,7 @@ void TFrmMap::ReadCommandLine() {
   restoreDefaults_ = switches.RestoreDefaults;
   StandardBackgroundEnabled = switches.StandardBackgroundEnabled;
   InvertColors = switches.InvertColors;
-  InvertFrameColors = InvertColors;
+  ScreenEffectsState.InvertFrameColors = InvertColors;
   WindowWidthOverride = switches.WindowWidthOverride;
   WindowHeightOverride = switches.WindowHeightOverride;
   CmdRenderJob = switches.CmdRenderJob;
@@ -641,7 +641,7 @@ void TFrmMap::CreateMapPanel() {
     panel->CreateContext(error);
     panel->SetResizeHandler([this] {
       UpdateMapViewport();
-      if (MainWindowReady)
+      if (FrameState.MainWindowReady)
         StartLabeler(false);
     });
     panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
@@ -698,17 +698,22 @@ void TFrmMap::CloseSplash() {
 
 void TFrmMap::CreateFonts() {
   const TFontSpec fonts[] = {
-      {&SmallFont12, "Arial", 12, 400},    {&HeavyFont15, "Arial", 15, 800},
-      {&PlacefileFont, "Arial", -13, 900}, {&BoldFont17, "Arial", 17, 700},
-      {&BoldFont15, "Arial", 15, 700},     {&BoldFont19, "Arial", 19, 700},
-      {&SemiBoldFont12, "Arial", 12, 600}, {&SemiBoldFont16, "Arial", 16, 600},
-      {&MediumFont16, "Arial", 16, 500},   {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
+      {&SmallFont12, "Arial", 12, 400},
+      {&HeavyFont15, "Arial", 15, 800},
+      {&PlacefileDrawState.PlacefileFont, "Arial", -13, 900},
+      {&BoldFont17, "Arial", 17, 700},
+      {&BoldFont15, "Arial", 15, 700},
+      {&BoldFont19, "Arial", 19, 700},
+      {&SemiBoldFont12, "Arial", 12, 600},
+      {&SemiBoldFont16, "Arial", 16, 600},
+      {&MediumFont16, "Arial", 16, 500},
+      {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
   };
   for (const TFontSpec& font : fonts)
     *font.Handle = CreateMapFont(font.Face, font.Height, 0, false, font.Weight);
   LayerLabelFont =
       CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize, 0, false, 400);
-  TitleOverlayFont = TitleFont42;
+  ScreenEffectsState.TitleOverlayFont = TitleFont42;
 }
 
 // The map icons in the order of the sprite table, where product layers find the unnamed ones by
@@ -716,7 +721,7 @@ void TFrmMap::CreateFonts() {
 void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
       {&RadarSiteTexture, "rpoint.png", 0, false},
-      {&PointTexture, "point.bmp", 0, false},
+      {&PlacefileDrawState.PointTexture, "point.bmp", 0, false},
       {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {nullptr, "csa/highpressure.png", 0, false},
       {&LowPressureSprite, "csa/lowpressure.png", 0, false},
@@ -751,7 +756,7 @@ void TFrmMap::CreateBackgroundLayers() {
   imageryTiles_->ZIndex = -1;
   imageryTiles_->Right = 21600;
   imageryTiles_->Bottom = 10800;
-  ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_.get());
+  FrameState.ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_.get());
   imageryTiles_->Visible = true;
 
   if (!StandardBackgroundEnabled) {
@@ -842,11 +847,11 @@ void TFrmMap::CreateBaseMap() {
   borders->Fade = 1000;
   bordersItem_.Caption = "Political Borders";
   bordersItem_.Layer = std::move(owned);
-  BordersSlotIndex = WeatherMap->AddLayer(borders);
+  FrameState.BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
-  FrameStages.BorderLayers = DrawBorderLayers;
-  FrameStages.MapOverlays = DrawMapOverlays;
-  FrameStages.ScreenStage = DrawScreenElements;
+  FrameState.FrameStages.BorderLayers = DrawBorderLayers;
+  FrameState.FrameStages.MapOverlays = DrawMapOverlays;
+  FrameState.FrameStages.ScreenStage = DrawScreenElements;
   interactionHost_ = std::make_unique<InteractionHost>(*this);
   tropical_ = new TTropicalControls(*this);
   InstallInteractionHost(interactionHost_.get());
@@ -1000,7 +1005,7 @@ void TFrmMap::ApplySettingsToWindow() {
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
   ShowViewControls = s.ShowViewControls;
-  PlacefileViewThreshold = s.PlacefileViewThreshold;
+  PlacefileDrawState.PlacefileViewThreshold = s.PlacefileViewThreshold;
   PlacefilesAsync = s.PlacefilesAsync;
   ScreenElementSettings = {s.ShowLogo,
                            s.LogoAlpha,

@@ -69,11 +69,10 @@ extern std::vector<std::string> HomeAlerts;  // "event|description" of the home 
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
 // the engine's drawing primitives, PlacefileFont and PointTexture to its placefile drawing).
-extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19, SemiBoldFont12,
-    SemiBoldFont16, MediumFont16, TitleFont42;
+extern int SmallFont12, HeavyFont15, BoldFont17, BoldFont19, SemiBoldFont12, SemiBoldFont16,
+    MediumFont16, TitleFont42;
 
 // Point-sprite handles of the map icons (-1 when a file did not load).
-extern int PointTexture;
 extern int HomeTexture;
 extern std::array<int, 37> WindBarbTextures;  // 0, 5, ..., 180 knots
 
