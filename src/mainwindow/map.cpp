@@ -1111,6 +1111,7 @@ void TFrmMap::LoadListedPlacefiles() {
     }
   } host;
   sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+  placefileListRead_ = true;
 }
 
 void TFrmMap::ConnectPlacefiles() {
