@@ -16,6 +16,32 @@ function(sq_area_library area)
   target_compile_options(sq_${area} PRIVATE ${SQ_WARNINGS})
   sq_optional_libs(libs ${ARG_LIBS})
   target_link_libraries(sq_${area} PUBLIC ${libs})
+  sq_record_area_links(${area} ${ARG_LIBS})
+endfunction()
+
+# Remembers which of our areas an area links, for the layering test.
+function(sq_record_area_links area)
+  set(linked)
+  foreach(lib ${ARGN})
+    if(lib MATCHES "^sq_(.+)$")
+      set(linked_area ${CMAKE_MATCH_1})
+      if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/src/${linked_area})
+        list(APPEND linked ${linked_area})
+      endif()
+    endif()
+  endforeach()
+  list(JOIN linked ";" linked_text)
+  set_property(GLOBAL APPEND_STRING PROPERTY SQ_AREA_LINKS "${area}:${linked_text}\n")
+endfunction()
+
+# The layering test: each folder of src/ includes only what its links reach.
+function(sq_add_layering_test)
+  get_property(links GLOBAL PROPERTY SQ_AREA_LINKS)
+  set(links_file ${CMAKE_BINARY_DIR}/area_links.txt)
+  file(WRITE ${links_file} "${links}")
+  add_test(NAME layering
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLINKS_FILE=${links_file}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
 endfunction()
 
 # Our own libraries named as link dependencies count only once they exist, so a folder can be

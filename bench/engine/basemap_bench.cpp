@@ -70,9 +70,9 @@ struct BaseMap {
     border.Visible = true;
     border.Fade = 1000;
     border.ZIndex = 6;
-    BordersSlotIndex = map.AddLayer(&border);
-    FrameStages.BorderLayers = DrawBorderLayers;
-    FrameStages.MapOverlays = DrawMapOverlays;
+    FrameState.BordersSlotIndex = map.AddLayer(&border);
+    FrameState.FrameStages.BorderLayers = DrawBorderLayers;
+    FrameState.FrameStages.MapOverlays = DrawMapOverlays;
     return true;
   }
 
@@ -105,10 +105,10 @@ struct BaseMap {
   }
 
   ~BaseMap() {
-    BordersSlotIndex = -1;
+    FrameState.BordersSlotIndex = -1;
     ReleaseBaseLayers();
     MapOverlayState = {};
-    FrameStages = {};
+    FrameState.FrameStages = {};
     WeatherMap = nullptr;
     background.Texture.reset();
     ReleaseMapEngine();

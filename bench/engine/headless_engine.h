@@ -23,7 +23,7 @@ inline std::unique_ptr<gfx::HeadlessSurface> StartHeadlessEngine(int width, int 
   InitMapEngine(*surface);
   if (!MapDevice)
     return nullptr;
-  MainWindowReady = true;
+  FrameState.MainWindowReady = true;
   return surface;
 }
 

@@ -108,7 +108,7 @@ void BM_PlacefileFrame(benchmark::State& state) {
   sq::ViewCenterX = 5100;
   sq::ViewCenterY = -3200;
   sq::MapScale = 2;
-  sq::PlacefileFont = 0;
+  sq::PlacefileDrawState.PlacefileFont = 0;
   {
     sq::TMapPlacefileLayer layer(placefile.file);
     layer.ShowOnLoad = true;

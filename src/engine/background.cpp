@@ -624,11 +624,11 @@ void TTileManager::ReleaseQueuedTextures() {
 void StartTileManager(const TImageryStart& Start) {
   StopTileManager();
   TileManager = std::make_unique<TTileManager>(Start);
-  FrameStages.ReleaseQueuedTextures = [] {
+  FrameState.FrameStages.ReleaseQueuedTextures = [] {
     if (TileManager)
       TileManager->ReleaseQueuedTextures();
   };
-  FrameStages.ViewChanged = [] {
+  FrameState.FrameStages.ViewChanged = [] {
     if (TileManager)
       TileManager->ViewChanged();
   };
@@ -636,8 +636,8 @@ void StartTileManager(const TImageryStart& Start) {
 
 void StopTileManager() {
   TileManager.reset();
-  FrameStages.ReleaseQueuedTextures = nullptr;
-  FrameStages.ViewChanged = nullptr;
+  FrameState.FrameStages.ReleaseQueuedTextures = nullptr;
+  FrameState.FrameStages.ViewChanged = nullptr;
 }
 
 void DrawBackgroundImagery(TFrameContext& Context) {

@@ -6,8 +6,9 @@
 
 namespace sq {
 
-std::vector<TCameraFlight> CameraFlights;
-std::function<void()> CameraFlightEnded;
+TCameraFlightsState CameraFlightsState;
+
+void ResetCameraFlightsState() { CameraFlightsState = {}; }
 
 namespace {
 
@@ -23,8 +24,8 @@ void LandFlight(TCameraFlight& Flight) {
   MapScale = Flight.ToScale;
   SetViewCentre(Flight.ToCenter.X, Flight.ToCenter.Y);
   Flight.Active = false;
-  if (CameraFlightEnded)
-    CameraFlightEnded();
+  if (CameraFlightsState.CameraFlightEnded)
+    CameraFlightsState.CameraFlightEnded();
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void QueueCameraFlight(const TMapPoint& Target, std::int32_t Duration, bool Zoom
   flight.Duration = Duration;
   flight.Active = true;
   flight.ZoomOutIn = ZoomOutIn;
-  CameraFlights.push_back(flight);
+  CameraFlightsState.CameraFlights.push_back(flight);
 }
 
 double FlightScale(const TCameraFlight& Flight, double F, bool RenderingVideo) {
@@ -54,7 +55,7 @@ double FlightScale(const TCameraFlight& Flight, double F, bool RenderingVideo) {
 
 bool AdvanceCameraFlights(std::uint32_t FrameStart) {
   bool ended = false;
-  for (TCameraFlight& flight : CameraFlights) {
+  for (TCameraFlight& flight : CameraFlightsState.CameraFlights) {
     if (!flight.Active)
       continue;
     const std::int64_t elapsed = std::int32_t(FrameStart - flight.StartTick);
@@ -73,7 +74,7 @@ bool AdvanceCameraFlights(std::uint32_t FrameStart) {
 }
 
 void FinishCameraFlights() {
-  for (TCameraFlight& flight : CameraFlights)
+  for (TCameraFlight& flight : CameraFlightsState.CameraFlights)
     if (flight.Active)
       LandFlight(flight);
 }

@@ -23,12 +23,16 @@ struct TCameraFlight {
   bool ZoomOutIn = false;  // zoom out first, then in
 };
 
-// In the order queued; ended flights stay, inactive.
-extern std::vector<TCameraFlight> CameraFlights;
-
-// Called when a flight ends: the main window restarts the city labels, updates the outline
-// layers and records the camera event.
-extern std::function<void()> CameraFlightEnded;
+struct TCameraFlightsState {
+  // In the order queued; ended flights stay, inactive.
+  std::vector<TCameraFlight> CameraFlights;
+  // Called when a flight ends: the main window restarts the city labels, updates the outline
+  // layers and records the camera event.
+  std::function<void()> CameraFlightEnded;
+};
+extern TCameraFlightsState CameraFlightsState;
+// Back to the state of a fresh start: no flights, no end handler.
+void ResetCameraFlightsState();
 
 // Queues a flight to Target (X a base-image column, Y a row) reaching TargetScale after Duration
 // milliseconds. Draws nothing; the next frames do.

@@ -49,7 +49,7 @@ gfx::Font* FontAt(std::int32_t index) {
 // A world position on the screen, through the text matrices and the device viewport.
 Vec3 ProjectText(double x, double y) {
   return Project({static_cast<float>(x), static_cast<float>(y), 0}, MapDevice->GetViewport(),
-                 TextProjection, TextView, TextWorld);
+                 FrameState.TextProjection, FrameState.TextView, FrameState.TextWorld);
 }
 
 gfx::PixelRect PanelRect(int left, int top) {
@@ -423,8 +423,8 @@ void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
   const TMapTextureTile& tile = tiles[f];
   bind(0, tile.Texture.get(), tile);
   bind(1, layer->LookupTexture.get(), tile);
-  const double right = layer->Left + CurrentLayerSpanX;
-  const double bottom = layer->Top + CurrentLayerSpanY;
+  const double right = layer->Left + FrameState.CurrentLayerSpanX;
+  const double bottom = layer->Top + FrameState.CurrentLayerSpanY;
   if (blend) {
     const TMapTextureTile& next = tiles[f + 1];
     bind(2, next.Texture.get(), next);

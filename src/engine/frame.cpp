@@ -12,20 +12,9 @@
 
 namespace sq {
 
-TFrameStages FrameStages;
-bool MainWindowReady = false;
-TPoint CursorPos;
-std::int32_t BordersSlotIndex = -1;
-std::int32_t ImageryTileSlot = 0;
-bool FetchBackBuffer = true;
-bool CachedFrameMode = false;
-std::unique_ptr<gfx::Texture> CacheTexture;
-TMapExtents CacheExtents;
-TMapExtents PrevViewExtents;
-Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
-       TextWorld = Matrix::Identity();
-std::int32_t FramesPerSecond = 0;
-double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
+TFrameState FrameState;
+
+void ResetFrameState() { FrameState = {}; }
 
 namespace {
 
@@ -33,7 +22,7 @@ constexpr int FpsWindow = 50;
 constexpr gfx::DeviceColor OpaqueWhite = 0xFFFFFFFF;
 
 bool FrameGateClosed(bool allowDuringCapture) {
-  return RenderLock || !MapDevice || !EngineReady || !MainWindowReady ||
+  return RenderLock || !MapDevice || !EngineReady || !FrameState.MainWindowReady ||
          (IsRenderingVideo() && !allowDuringCapture) || !MapPanel || !MapPanel->MakeCurrent() ||
          !MapCamera || !VertexProcessor;
 }
@@ -42,19 +31,19 @@ bool FrameGateClosed(bool allowDuringCapture) {
 // line and text drawers project through.
 void SetUpCamera(TFrameContext& context) {
   MapCamera->UpdateExtents();
-  if (!(MapCamera->Extents == PrevViewExtents)) {
+  if (!(MapCamera->Extents == FrameState.PrevViewExtents)) {
     ViewChangeTick = EngineTickCount();
-    if (FrameStages.ViewChanged)
-      FrameStages.ViewChanged();
+    if (FrameState.FrameStages.ViewChanged)
+      FrameState.FrameStages.ViewChanged();
   }
   MapCamera->UpdateView();
   MapCamera->ApplyTransforms();
   if (MapLineInterface)
     MapLineInterface->SetMatrices(MapCamera->World, MapCamera->View, MapCamera->Projection);
-  TextProjection = MapCamera->Projection;
-  TextView = MapCamera->View;
-  TextWorld = MapCamera->World;
-  TMapPoint cursor = ScreenToMap(CursorPos.X, CursorPos.Y, 0, false);
+  FrameState.TextProjection = MapCamera->Projection;
+  FrameState.TextView = MapCamera->View;
+  FrameState.TextWorld = MapCamera->World;
+  TMapPoint cursor = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   cursor.Y = std::abs(cursor.Y);
   context.CursorMapPoint = cursor;
 }
@@ -62,11 +51,11 @@ void SetUpCamera(TFrameContext& context) {
 // The cached image laid over the map exactly where it was drawn.
 void ReplayCache() {
   VertexProcessor->SetColor(OpaqueWhite);
-  VertexProcessor->SetTexture(0, CacheTexture.get(), gfx::TextureFilter::Linear,
+  VertexProcessor->SetTexture(0, FrameState.CacheTexture.get(), gfx::TextureFilter::Linear,
                               gfx::TextureFilter::Point);
   const double panelWidth = std::max(MapPanel->Width(), 1);
   const double panelHeight = std::max(MapPanel->Height(), 1);
-  const TMapExtents& e = CacheExtents;
+  const TMapExtents& e = FrameState.CacheExtents;
   const double right = e.Left + (e.Right - e.Left) * MapDevice->BackBufferWidth() / panelWidth;
   const double bottom = e.Top + (e.Bottom - e.Top) * MapDevice->BackBufferHeight() / panelHeight;
   // The quad takes map rows; the extents are world units.
@@ -101,39 +90,40 @@ void DrawLayers(TFrameContext& context) {
   VertexProcessor->Flush();
   FlushTextQueue();
   context.PixelSpan = MapUnitsPerPixel();
-  if (FrameStages.MapOverlays)
-    FrameStages.MapOverlays(context);
+  if (FrameState.FrameStages.MapOverlays)
+    FrameState.FrameStages.MapOverlays(context);
 }
 
 void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
   NoteFrameDrawing();
-  if (FrameStages.CameraFlights && FrameStages.CameraFlights(context))
+  if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(context))
     refreshCache = true;
   context.ScaleAtStart = MapScale;
   SetUpCamera(context);
   // The camera publishes this frame's view; the span read before it would be the last frame's.
   context.PixelSpan = MapUnitsPerPixel();
-  FetchBackBuffer = false;  // the device's back buffer is always at hand
-  const bool intoCache = CachedFrameMode && refreshCache && CacheTexture && !CacheTexture->Empty();
-  MapDevice->SetRenderTarget(intoCache ? CacheTexture.get() : nullptr);
+  FrameState.FetchBackBuffer = false;  // the device's back buffer is always at hand
+  const bool intoCache = FrameState.CachedFrameMode && refreshCache && FrameState.CacheTexture &&
+                         !FrameState.CacheTexture->Empty();
+  MapDevice->SetRenderTarget(intoCache ? FrameState.CacheTexture.get() : nullptr);
 
-  if (CachedFrameMode && !refreshCache) {
+  if (FrameState.CachedFrameMode && !refreshCache) {
     ReplayCache();
   } else {
     if (intoCache)
-      CacheExtents = MapCamera->Extents;
+      FrameState.CacheExtents = MapCamera->Extents;
     CollectVisibleLayers(context);
     context.SkipFlush = false;
-    if (FrameStages.OffscreenPass)
-      FrameStages.OffscreenPass(context);
+    if (FrameState.FrameStages.OffscreenPass)
+      FrameState.FrameStages.OffscreenPass(context);
     DrawLayers(context);
   }
   DrawTextBoxQueue(context);
   // The cache holds the map only: no screen elements go into it.
-  if (!(CachedFrameMode && refreshCache) && FrameStages.ScreenStage)
-    FrameStages.ScreenStage(context, drawNavigator);
-  if (FrameStages.ScreenEffects)
-    FrameStages.ScreenEffects(context);
+  if (!(FrameState.CachedFrameMode && refreshCache) && FrameState.FrameStages.ScreenStage)
+    FrameState.FrameStages.ScreenStage(context, drawNavigator);
+  if (FrameState.FrameStages.ScreenEffects)
+    FrameState.FrameStages.ScreenEffects(context);
   MapDevice->SetRenderTarget(nullptr);
   MapDevice->Present(PresentRect.Right, PresentRect.Bottom);
   CaptureVideoFrame();
@@ -146,7 +136,8 @@ void CountFrameTime(std::uint32_t systemStart) {
   if (++FpsFrameCount < FpsWindow)
     return;
   const double rate = 1000.0 / (FpsTimeAccum / static_cast<double>(FpsWindow));
-  FramesPerSecond = std::isfinite(rate) ? static_cast<std::int32_t>(std::nearbyint(rate)) : 0;
+  FrameState.FramesPerSecond =
+      std::isfinite(rate) ? static_cast<std::int32_t>(std::nearbyint(rate)) : 0;
   FpsFrameCount = 0;
   FpsTimeAccum = 0;
 }
@@ -172,21 +163,21 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
   } else {
     DrawFrame(context, DrawNavigator, RefreshCache);
   }
-  if (FrameStages.ReleaseQueuedTextures)
-    FrameStages.ReleaseQueuedTextures();
+  if (FrameState.FrameStages.ReleaseQueuedTextures)
+    FrameState.FrameStages.ReleaseQueuedTextures();
   PruneKeptGeometry();
   if (MapCamera)
-    PrevViewExtents = MapCamera->Extents;
+    FrameState.PrevViewExtents = MapCamera->Extents;
   CountFrameTime(systemStart);
 }
 
 void SetCachedFrameMode(bool On) {
-  if (On && !CacheTexture && MapDevice) {
+  if (On && !FrameState.CacheTexture && MapDevice) {
     auto texture = std::make_unique<gfx::Texture>();
     if (texture->CreateRenderTarget(MapDevice->BackBufferWidth(), MapDevice->BackBufferHeight()))
-      CacheTexture = std::move(texture);
+      FrameState.CacheTexture = std::move(texture);
   }
-  CachedFrameMode = On && CacheTexture;
+  FrameState.CachedFrameMode = On && FrameState.CacheTexture;
   RenderMapFrame(true, true, false);
 }
 

@@ -57,23 +57,29 @@ struct TFrameStages {
   // Called when the view extents changed (the imagery tile manager goes idle).
   std::function<void()> ViewChanged;
 };
-extern TFrameStages FrameStages;
-
 // Frame state kept from call to call.
-extern bool MainWindowReady;
-extern TPoint CursorPos;               // pointer position in panel pixels, kept by the main window
-extern std::int32_t BordersSlotIndex;  // slot of the border layer; -1 while there is none
-// Slot of the imagery layer, after which the background imagery tiles are drawn; 0 while none.
-extern std::int32_t ImageryTileSlot;
-extern bool FetchBackBuffer;
-extern bool CachedFrameMode;
-extern std::unique_ptr<gfx::Texture> CacheTexture;
-extern TMapExtents CacheExtents;
-extern TMapExtents PrevViewExtents;
-extern Matrix TextProjection, TextView, TextWorld;
-extern std::int32_t FramesPerSecond;
-// Map-unit width and height of the image layer being drawn, for the nested frame drawers.
-extern double CurrentLayerSpanX, CurrentLayerSpanY;
+struct TFrameState {
+  TFrameStages FrameStages;
+  bool MainWindowReady = false;
+  TPoint CursorPos;                    // pointer position in panel pixels, kept by the main window
+  std::int32_t BordersSlotIndex = -1;  // slot of the border layer; -1 while there is none
+  // Slot of the imagery layer, after which the background imagery tiles are drawn; 0 while none.
+  std::int32_t ImageryTileSlot = 0;
+  bool FetchBackBuffer = true;
+  bool CachedFrameMode = false;
+  std::unique_ptr<gfx::Texture> CacheTexture;
+  TMapExtents CacheExtents;
+  TMapExtents PrevViewExtents;
+  Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
+         TextWorld = Matrix::Identity();
+  std::int32_t FramesPerSecond = 0;
+  // Map-unit width and height of the image layer being drawn, for the nested frame drawers.
+  double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
+};
+extern TFrameState FrameState;
+// Back to the state of a fresh start (the cache texture is released: call with the map's
+// context current, or after the device is gone).
+void ResetFrameState();
 
 // Draws one frame. DrawNavigator: the navigator buttons and logo; RefreshCache: in cached-frame
 // mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even

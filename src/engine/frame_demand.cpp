@@ -37,8 +37,8 @@ void AddView(TFingerprint& f) {
   f.Number(ViewCenterX);
   f.Number(ViewCenterY);
   f.Number(MapScale);
-  f.Word((std::uint64_t{static_cast<std::uint32_t>(CursorPos.X)} << 32) |
-         static_cast<std::uint32_t>(CursorPos.Y));
+  f.Word((std::uint64_t{static_cast<std::uint32_t>(FrameState.CursorPos.X)} << 32) |
+         static_cast<std::uint32_t>(FrameState.CursorPos.Y));
   if (MapPanel)
     f.Word((std::uint64_t{static_cast<std::uint32_t>(MapPanel->Width())} << 32) |
            static_cast<std::uint32_t>(MapPanel->Height()));
@@ -49,7 +49,7 @@ void AddView(TFingerprint& f) {
     f.Number(MapCamera->Roll);
   }
   f.Word(MapBackgroundColor.R | (MapBackgroundColor.G << 8) | (MapBackgroundColor.B << 16));
-  f.Word(CachedFrameMode);
+  f.Word(FrameState.CachedFrameMode);
 }
 
 // The position an animation shows: its frame, or the exact position of a blending loop.
@@ -219,7 +219,7 @@ void AddScreenElements(TFingerprint& f) {
   if (!s.ShowInfoBar)
     return;
   if (InfoBarItems & kInfoFrameRate)
-    f.Word(static_cast<std::uint32_t>(FramesPerSecond));
+    f.Word(static_cast<std::uint32_t>(FrameState.FramesPerSecond));
   if ((InfoBarItems & kInfoTextureMemory) && MapDevice)
     f.Word(static_cast<std::uint64_t>(MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
   if (InfoBarItems & kInfoTime)  // the clock shows seconds
@@ -235,7 +235,7 @@ void MarkFrameDirty() { dirty = true; }
 std::uint64_t FrameInputsFingerprint() {
   TFingerprint f;
   AddView(f);
-  f.Word(RenderLock | (EngineReady << 1) | (MainWindowReady << 2));
+  f.Word(RenderLock | (EngineReady << 1) | (FrameState.MainWindowReady << 2));
   if (WeatherMap) {
     f.Word(WeatherMap->Layers.size());
     for (const TMapLayer* layer : WeatherMap->Layers)
@@ -251,7 +251,7 @@ std::uint64_t FrameInputsFingerprint() {
 bool FrameAnimating() {
   if (ScreenFlashActive || TitleOverlayActive || MapOverlayState.RadarSweepOn)
     return true;
-  for (const TCameraFlight& flight : CameraFlights)
+  for (const TCameraFlight& flight : CameraFlightsState.CameraFlights)
     if (flight.Active)
       return true;
   for (const TMapCountyPulseAnimation* pulse : CountyPulseAnimations)

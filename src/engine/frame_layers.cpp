@@ -72,7 +72,7 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
     DrawAnimatedRasterLayer(*loop, Context);
   else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))
     DrawAnimatedShapeLayer(*animated, Context);
-  else if (Slot == BordersSlotIndex && CachedShapePoints.size() >= 4)
+  else if (Slot == FrameState.BordersSlotIndex && CachedShapePoints.size() >= 4)
     DrawBorderSlot(Context);
   else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
     DrawShapeLayer(*shapes, Context);
@@ -80,14 +80,14 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
     DrawShapefileLayer(*shapefile, Context);
   else if (const auto* placefile = dynamic_cast<const TMapPlacefileLayer*>(&Layer))
     DrawPlacefileLayer(*placefile, 1000, Context);
-  if (Slot == ImageryTileSlot && Slot > 0)
+  if (Slot == FrameState.ImageryTileSlot && Slot > 0)
     DrawBackgroundImagery(Context);
 }
 
 void DrawBorderSlot(TFrameContext& Context) {
   UnbindTextures();
-  if (FrameStages.BorderLayers)
-    FrameStages.BorderLayers(Context);
+  if (FrameState.FrameStages.BorderLayers)
+    FrameState.FrameStages.BorderLayers(Context);
 }
 
 void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
@@ -119,8 +119,8 @@ void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext
   const TMapTexture* texture = Layer.Texture.get();
   if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
     SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
-    CurrentLayerSpanX = static_cast<float>(Layer.Right - Layer.Left);
-    CurrentLayerSpanY = static_cast<float>(Layer.Bottom - Layer.Top);
+    FrameState.CurrentLayerSpanX = static_cast<float>(Layer.Right - Layer.Left);
+    FrameState.CurrentLayerSpanY = static_cast<float>(Layer.Bottom - Layer.Top);
     DrawAnimatedRasterFrame(false, Context);
     VertexProcessor->SetShader(nullptr, "", -1, "", -1);
     VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);

@@ -87,8 +87,12 @@ bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
   return p1.X < Cursor.X && Cursor.X < p2.X && p2.Y < Cursor.Y && Cursor.Y < p1.Y;
 }
 
-bool CursorOverPanButton() { return CursorOverScreenRect(PanButtonRect, CursorPos); }
-bool CursorOverZoomInButton() { return CursorOverScreenRect(ZoomInButtonRect, CursorPos); }
-bool CursorOverZoomOutButton() { return CursorOverScreenRect(ScreenElementRect, CursorPos); }
+bool CursorOverPanButton() { return CursorOverScreenRect(PanButtonRect, FrameState.CursorPos); }
+bool CursorOverZoomInButton() {
+  return CursorOverScreenRect(ZoomInButtonRect, FrameState.CursorPos);
+}
+bool CursorOverZoomOutButton() {
+  return CursorOverScreenRect(ScreenElementRect, FrameState.CursorPos);
+}
 
 }  // namespace sq

@@ -41,8 +41,8 @@ void Segment(double X1, double Y1, double X2, double Y2) {
 
 void CrossHair(double Width, bool Antialias, TD3DColor Color) {
   Line(Width, Antialias, Color);
-  const double x = ScreenToMap(CursorPos.X, 0, 0, false).X;
-  const double y = ScreenToMap(0, CursorPos.Y, 0, false).Y;
+  const double x = ScreenToMap(FrameState.CursorPos.X, 0, 0, false).X;
+  const double y = ScreenToMap(0, FrameState.CursorPos.Y, 0, false).Y;
   const double panelWidth = MapPanel ? MapPanel->Width() : 0;
   const double panelHeight = MapPanel ? MapPanel->Height() : 0;
   Segment(x, ScreenToMap(0, 0, 0, false).Y, x,
@@ -69,8 +69,8 @@ void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor
   CrossHair(1.0, false, CrossColor);
   if (Pick.Anchor.X == 0 || Pick.Anchor.Y == 0)
     return;
-  Pick.Corner = {ScreenToMap(CursorPos.X, 0, 0, false).X, ScreenToMap(0, CursorPos.Y, 0, false).Y,
-                 0};
+  Pick.Corner = {ScreenToMap(FrameState.CursorPos.X, 0, 0, false).X,
+                 ScreenToMap(0, FrameState.CursorPos.Y, 0, false).Y, 0};
   FillRectangle(Pick.Anchor.X, Pick.Anchor.Y, Pick.Corner.X, Pick.Corner.Y, FillColor);
 }
 
@@ -163,7 +163,7 @@ void DrawLabelPlacement() {
   const TMapOverlayState& s = MapOverlayState;
   CrossHair(3.0, true, gfx::MakeDeviceColor(255, 0, 100, 255));
   CrossHair(1.0, true, kOpaqueWhite);
-  const TMapPoint at = ScreenToNormalized(CursorPos.X, CursorPos.Y);
+  const TMapPoint at = ScreenToNormalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
   for (TLayerMapLabel& label : LayerMapLabels)
     if (label.Category == s.LabelPlacementCategory && label.Item == s.LabelPlacementItem) {
       label.CustomPos = true;

@@ -3,8 +3,9 @@
 // the fields every layer carries, and the vector layer kinds with their shape items and labels.
 //
 // Layers have no virtual operations: code that treats kinds differently tests the class of the
-// object (dynamic_cast), most specific class first. The list does not own its layers; the code
-// that created a layer frees it after removing it from the list.
+// object (dynamic_cast), most specific class first. The list does not own its layers: each is
+// owned by a std::unique_ptr next to the slot that shows it (a catalogue item, the main window's
+// background layers, the base layers), which empties the slot before freeing it.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,22 @@
 namespace sq {
 
 class TMapTexture;
+
+// The animation of an animated layer, owned by the layer. The loop strip and the loops linked to
+// it hold the address of Animation, which stays the same while the animation is replaced.
+class TLayerAnimationOwner {
+public:
+  // Frees the animation the layer had and makes Next (null: none) the layer's animation.
+  void SetAnimation(std::unique_ptr<TMapLayerAnimation> Next) {
+    owned_ = std::move(Next);
+    Animation = owned_.get();
+  }
+
+  TMapLayerAnimation* Animation = nullptr;  // the layer's own, or one the layer only shows
+
+private:
+  std::unique_ptr<TMapLayerAnimation> owned_;
+};
 
 class TMapLayer {
 public:
@@ -121,14 +138,13 @@ public:
   bool CullObjects = false;
 };
 
-class TMapAnimatedShapeLayer : public TMapLayer {
+class TMapAnimatedShapeLayer : public TMapLayer, public TLayerAnimationOwner {
 public:
   // The objects of the frame for animation frame index Index: entry Length - 1 - Index of
   // Frames, Index clamped to the array; null when there are no frames.
   const std::vector<TShapeObject>* FrameObjects(std::int64_t Index) const;
 
-  TMapLayerAnimation* Animation = nullptr;  // owned by the layer's creator
-  std::vector<TShapeObject> Objects;        // the frame being built; never drawn
+  std::vector<TShapeObject> Objects;  // the frame being built; never drawn
   std::vector<std::vector<TShapeObject>> Frames;
 };
 
@@ -156,9 +172,8 @@ public:
 
 class TMapRasterLayer : public TMapImageLayer {};
 
-class TMapAnimatedRasterLayer : public TMapImageLayer {
+class TMapAnimatedRasterLayer : public TMapImageLayer, public TLayerAnimationOwner {
 public:
-  TMapLayerAnimation* Animation = nullptr;      // owned by the layer's creator
   std::unique_ptr<gfx::Texture> LookupTexture;  // the palette's lookup texture
   double MaxValue = 0;                          // top data level, for the data shaders
   std::vector<double> FrameTimes;               // UTC data time of each frame

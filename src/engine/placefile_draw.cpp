@@ -10,10 +10,9 @@
 
 namespace sq {
 
-bool PlacefileViewThreshold = false;
-std::int32_t PointTexture = -1;
-std::int32_t PlacefileFont = -1;
-TPlacefileFrameLimits PlacefileFrameLimits;
+TPlacefileDrawState PlacefileDrawState;
+
+void ResetPlacefileDrawState() { PlacefileDrawState = {}; }
 
 namespace {
 
@@ -84,13 +83,14 @@ public:
     if (!(view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom))
       return false;
     VertexProcessor->SetColor(Color);
-    if (ValidSprite(PointTexture) && ValidSprite(RadarSiteTexture)) {
+    if (ValidSprite(PlacefileDrawState.PointTexture) && ValidSprite(RadarSiteTexture)) {
       VertexProcessor->SetTexture(0, PointSprites[RadarSiteTexture].Textures.front().get(),
                                   gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
       DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
     }
-    DrawLabelText(Place.Label, PlacefileFont, Color, static_cast<float>(x + 5 * u_),
-                  static_cast<float>(-(y + 3 * u_)), 0xFF000000, false, false, false);
+    DrawLabelText(Place.Label, PlacefileDrawState.PlacefileFont, Color,
+                  static_cast<float>(x + 5 * u_), static_cast<float>(-(y + 3 * u_)), 0xFF000000,
+                  false, false, false);
     return true;
   }
 
@@ -234,20 +234,20 @@ const TMapPoint* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
 
 void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& Context) {
   VertexProcessor->Flush();
-  shapes_.Render(PlacefileViewThreshold, MapScale);
+  shapes_.Render(PlacefileDrawState.PlacefileViewThreshold, MapScale);
   TPlacefileFrame frame(Layer, AlphaToByte(alpha_ / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
   IconSprite->Begin();
   for (const TItem& item : items_) {
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
-    if (PlacefileViewThreshold && MapScale > item.Threshold)
+    if (PlacefileDrawState.PlacefileViewThreshold && MapScale > item.Threshold)
       continue;
     if (item.Kind == TKind::HoverLine) {
       frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command));
       continue;
     }
-    if (drawn >= PlacefileFrameLimits.Items)
+    if (drawn >= PlacefileDrawState.PlacefileFrameLimits.Items)
       break;
     switch (item.Kind) {
       case TKind::Icon: {
@@ -295,7 +295,7 @@ void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
                         TFrameContext& Context) {
   if (!VertexProcessor || !MapDevice || !MapCamera || !IconSprite)
     return;
-  TMapPoint cursor = ScreenToMap(CursorPos.X, CursorPos.Y, 0, false);
+  TMapPoint cursor = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   cursor.Y = std::fabs(cursor.Y);
   Context.CursorMapPoint = cursor;
   if (!Layer.Drawing || Layer.Drawing->Alpha() != Alpha)

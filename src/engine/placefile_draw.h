@@ -17,18 +17,23 @@
 
 namespace sq {
 
-// The settings' PlacefileViewThreshold: thresholds are honoured only while it is set.
-extern bool PlacefileViewThreshold;
-// The sprite handle of "data/map_art/point.bmp" and the font handle "Arial" -13 weight 900 that
-// the main window creates for place markers and their labels; -1 until then.
-extern std::int32_t PointTexture;
-extern std::int32_t PlacefileFont;
-
 // The work of one frame on one placefile layer: screen-placed items drawn at most.
 struct TPlacefileFrameLimits {
   std::size_t Items = 10000;
 };
-extern TPlacefileFrameLimits PlacefileFrameLimits;
+
+struct TPlacefileDrawState {
+  // The settings' PlacefileViewThreshold: thresholds are honoured only while it is set.
+  bool PlacefileViewThreshold = false;
+  // The sprite handle of "data/map_art/point.bmp" and the font handle "Arial" -13 weight 900
+  // that the main window creates for place markers and their labels; -1 until then.
+  std::int32_t PointTexture = -1;
+  std::int32_t PlacefileFont = -1;
+  TPlacefileFrameLimits PlacefileFrameLimits;
+};
+extern TPlacefileDrawState PlacefileDrawState;
+// Back to the state of a fresh start.
+void ResetPlacefileDrawState();
 
 // The vertex data of one layer's commands and the list of its screen-placed items.
 class TPlacefileDrawing {

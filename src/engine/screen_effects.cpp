@@ -9,9 +9,9 @@
 
 namespace sq {
 
-bool InvertFrameColors = false;
-int HiddenMessageIndex = 0;
-int TitleOverlayFont = -1;
+TScreenEffectsState ScreenEffectsState;
+
+void ResetScreenEffectsState() { ScreenEffectsState = {}; }
 
 namespace {
 
@@ -52,7 +52,7 @@ void DrawScreenFlash() {
       !HiddenMessageShown(EngineTickCount() - ScreenFlashStart))
     return;
   gfx::PixelRect rect{0, 0, MapPanel->Width(), MapPanel->Height()};
-  MessageFont->DrawText(nullptr, HiddenMessageText(HiddenMessageIndex), rect,
+  MessageFont->DrawText(nullptr, HiddenMessageText(ScreenEffectsState.HiddenMessageIndex), rect,
                         gfx::TextCenter | gfx::TextVCenter, MessageColor);
 }
 
@@ -68,7 +68,7 @@ void DrawTitleOverlay() {
   if (alpha < 0)
     return;
   DrawMapText(TitleOverlayText, gfx::MakeDeviceColor(std::uint8_t(alpha), 255, 255, 255),
-              TitleOverlayFont, 0.0f, TitleTextY, true, false);
+              ScreenEffectsState.TitleOverlayFont, 0.0f, TitleTextY, true, false);
   VertexProcessor->Flush();
 }
 
@@ -131,26 +131,26 @@ int TitleTextAlpha(std::uint32_t E) {
 void SetScreenTransforms() {
   const double panelWidth = std::max(MapPanel->Width(), 1);
   const double panelHeight = std::max(MapPanel->Height(), 1);
-  TextProjection =
+  FrameState.TextProjection =
       OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
                        float(2 * MapDevice->BackBufferHeight() / panelHeight - 1), -1, -1, 1);
-  TextView = Matrix::Identity();
-  TextWorld = Matrix::Identity();
-  MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
+  FrameState.TextView = Matrix::Identity();
+  FrameState.TextWorld = Matrix::Identity();
+  MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView, FrameState.TextProjection);
 }
 
 void DrawScreenEffects(TFrameContext&) {
   // The title's clock (its flash at 250 ms, its end at 8700 ms) runs through TitleFade, which the
   // screen elements call; called here too, a title also ends in frames that draw none of them.
   TitleFade(0);
-  if (!ScreenFlashActive && !TitleOverlayActive && !InvertFrameColors)
+  if (!ScreenFlashActive && !TitleOverlayActive && !ScreenEffectsState.InvertFrameColors)
     return;
   SetScreenTransforms();
   if (ScreenFlashActive)
     DrawScreenFlash();
   if (TitleOverlayActive)
     DrawTitleOverlay();
-  if (InvertFrameColors)
+  if (ScreenEffectsState.InvertFrameColors)
     InvertFrame();
 }
 

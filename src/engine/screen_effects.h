@@ -11,12 +11,18 @@
 
 namespace sq {
 
-// The whole frame is shown in inverted colours (the program's "-invert").
-extern bool InvertFrameColors;
-// Which hidden message the next flash shows (set together with the flash by the key handler).
-extern int HiddenMessageIndex;
-// Font handle of the title (the main window's "AdobeHeitiStd-Regular" 42); −1 draws no title text.
-extern int TitleOverlayFont;
+// What the screen effects keep from frame to frame.
+struct TScreenEffectsState {
+  // The whole frame is shown in inverted colours (the program's "-invert").
+  bool InvertFrameColors = false;
+  // Which hidden message the next flash shows (set together with the flash by the key handler).
+  int HiddenMessageIndex = 0;
+  // Font handle of the title (the main window's "AdobeHeitiStd-Regular" 42); −1: no title text.
+  int TitleOverlayFont = -1;
+};
+extern TScreenEffectsState ScreenEffectsState;
+// Back to the state of a fresh start.
+void ResetScreenEffectsState();
 
 // The flash's alpha E milliseconds after it started: fading in over 255 ms, opaque to 2300 ms,
 // fading out over 350 ms, then 0.

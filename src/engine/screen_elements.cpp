@@ -77,11 +77,12 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
 
 void SetScreenTransforms() {
   const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
-  TextProjection = OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
-                                    static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
-  TextView = Matrix::Identity();
-  TextWorld = Matrix::Identity();
-  MapDevice->SetTransforms(TextWorld, TextView, TextProjection);
+  FrameState.TextProjection =
+      OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
+                       static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
+  FrameState.TextView = Matrix::Identity();
+  FrameState.TextWorld = Matrix::Identity();
+  MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView, FrameState.TextProjection);
 }
 
 void DrawLogo(bool DrawNavigator) {
@@ -147,8 +148,8 @@ void DrawCustomLabels() {
 
 // The label-menu button of a stacked label; gives how far right of it the text starts.
 double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, double SX) {
-  const double cursorX = CursorPos.X;
-  const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
+  const double cursorX = FrameState.CursorPos.X;
+  const TMapPoint2D cursor = Normalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
   const bool inRows =
       std::min(Button.A.Y, Button.B.Y) <= cursor.Y && cursor.Y <= std::max(Button.A.Y, Button.B.Y);
   TD3DColor color;
@@ -250,7 +251,7 @@ void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t Pre
                     double Y1, double X2, double Y2, TScreenRect& Rect) {
   Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
   std::int32_t alpha = 140;
-  if (CursorOverScreenRect(Rect, CursorPos) && !NavigatorBusy()) {
+  if (CursorOverScreenRect(Rect, FrameState.CursorPos) && !NavigatorBusy()) {
     if (PressedButton() != 0) {
       alpha = 200;
     } else {
@@ -269,7 +270,7 @@ void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t Pre
 void PanTowardsCursor(const TFrameContext& Context) {
   const TMapPoint2D centre{(PanButtonRect.A.X + PanButtonRect.B.X) / 2,
                            (PanButtonRect.A.Y + PanButtonRect.B.Y) / 2};
-  const TMapPoint2D cursor = Normalized(CursorPos.X, CursorPos.Y);
+  const TMapPoint2D cursor = Normalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
   if (cursor.X - centre.X > kPanDeadZone)
     PressX -= kPanStepPixels;
   if (centre.X - cursor.X > kPanDeadZone)
@@ -293,9 +294,9 @@ void DrawNavigatorButtons(const TFrameContext& Context) {
   if (!PanButtonTexture.Empty()) {
     PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
     std::int32_t alpha = 200;
-    if (NavigatorZoomed ||
-        ((!CursorOverScreenRect(PanButtonRect, CursorPos) || DragPanning || RulerDragging()) &&
-         !PanButtonHeld)) {
+    if (NavigatorZoomed || ((!CursorOverScreenRect(PanButtonRect, FrameState.CursorPos) ||
+                             DragPanning || RulerDragging()) &&
+                            !PanButtonHeld)) {
       alpha = 140;
     } else if (PressedButton() == 0 || PanButtonHeld) {
       alpha = 255;
@@ -350,8 +351,8 @@ void DrawInfoBar() {
   }
   const std::optional<std::int64_t> memory =
       InfoBarItems & 1 && MapDevice ? MapDevice->AvailableTextureMemoryMiB() : std::nullopt;
-  DrawMapText(InfoBarStatusText(InfoBarItems, memory, FramesPerSecond, static_cast<std::int32_t>(w),
-                                static_cast<std::int32_t>(h)),
+  DrawMapText(InfoBarStatusText(InfoBarItems, memory, FrameState.FramesPerSecond,
+                                static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)),
               white, StatusFont, -0.4F, y, false, false);
 }
 

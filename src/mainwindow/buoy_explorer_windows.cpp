@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mainwindow/map.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "panels/buoy_explorer.h"
 
 namespace sq {

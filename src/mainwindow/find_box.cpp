@@ -79,7 +79,7 @@ void SearchPlace(const std::string& Text) {
     return;
   }
   const TMapPoint place = GeoPointToMap(MakeMapPoint(found.Longitude, found.Latitude, 0), false);
-  if (CachedFrameMode) {
+  if (FrameState.CachedFrameMode) {
     MapScale = FoundPlaceScale;
     ViewCenterX = SavedCenterX = place.X;
     ViewCenterY = SavedCenterY = -place.Y;

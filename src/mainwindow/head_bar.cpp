@@ -14,7 +14,7 @@
 #include "engine/map_overlays.h"
 #include "foundations/map_data.h"
 #include "mainwindow/base_layers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 #include "panels/map_controls.h"

@@ -1,9 +1,9 @@
 #include "mainwindow/image_product_links.h"
 
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "mainwindow/product_catalogue.h"
 
 namespace sq {

@@ -147,7 +147,7 @@ void FormKeyDown(const TKeyPress& Key) {
   if (TypedKeys.size() > LongestSequence)
     TypedKeys.erase(0, TypedKeys.size() - LongestSequence);
   if (TypedEndsWith("QWMZBRT")) {
-    HiddenMessageIndex = RandomBelow(7);
+    ScreenEffectsState.HiddenMessageIndex = RandomBelow(7);
     StartScreenFlash();
   }
   if (TypedEndsWith("KPL4D"))

@@ -3,7 +3,7 @@
 #include "engine/map_texture.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/product_catalogue.h"
 #include "panels/map_controls.h"

@@ -20,7 +20,7 @@
 #include "mainwindow/map_placefile_load.h"
 #include "mainwindow/map_video.h"
 #include "mainwindow/menu_items.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/tropical_controls.h"
@@ -217,7 +217,7 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
 void TFrmMap::CreateHeadBarButtons() {
   auto* layers = AddHeadBarButton(HeadBar, "Map Layers");
   connect(layers, &QPushButton::clicked, this, [this] {
-    if (MainWindowReady)
+    if (FrameState.MainWindowReady)
       layerMenus_->LayerMenu->popup(QCursor::pos());
   });
   auto* placefiles = AddHeadBarButton(HeadBar, "Placefiles...");

@@ -57,8 +57,8 @@
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
-#include "mainwindow/palettes.h"
-#include "mainwindow/program_files.h"
+#include "foundations/palettes.h"
+#include "foundations/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
@@ -404,8 +404,8 @@ public:
   }
   void ResolveStormAttributeOverlaps() override { ResolveStormCellOverlaps(); }
   void UpdateStormAttributeShapes(bool buildCones) override { UpdateStormCellShapes(buildCones); }
-  int StormReportUnderCursor() override { return StormReportAtPoint(CursorPos); }
-  int StormCellUnderCursor() override { return StormCellAtPoint(CursorPos); }
+  int StormReportUnderCursor() override { return StormReportAtPoint(FrameState.CursorPos); }
+  int StormCellUnderCursor() override { return StormCellAtPoint(FrameState.CursorPos); }
   void ToggleStormCellPin(int cell) override { sq::ToggleStormCellPin(cell); }
   void HoverStormCell(int cell) override { sq::HoverStormCell(cell); }
   void ShowStormReportPopup(int report) override { window_.ShowStormReportPopup(report); }
@@ -450,12 +450,14 @@ TFrmMap::TFrmMap(std::vector<std::string> arguments)
 
 TFrmMap::~TFrmMap() {
   InstallProductHost(nullptr);
+  if (WeatherMap == weatherMap_.get())
+    WeatherMap = nullptr;
   if (FrmMap == this)
     FrmMap = nullptr;
 }
 
 void TFrmMap::FormCreate() {
-  MainWindowReady = false;
+  FrameState.MainWindowReady = false;
   JobRunsMinimized = false;
   WindowWidthOverride = -1;
   WindowHeightOverride = -1;
@@ -488,7 +490,8 @@ void TFrmMap::FormCreate() {
   EditingText = false;
   LocalRadarBatchLoad = false;
 
-  WeatherMap = new TWeatherMap;
+  weatherMap_ = std::make_unique<TWeatherMap>();
+  WeatherMap = weatherMap_.get();
   CreateMapPanel();
   ShowSplash();
   BuildBuiltInPalettes();
@@ -555,7 +558,7 @@ void TFrmMap::FormCreate() {
   };
   ApplySettings();
   HideForCommandLineJob();
-  MainWindowReady = true;
+  FrameState.MainWindowReady = true;
 }
 
 void TFrmMap::SetUpFolders() {
@@ -576,7 +579,7 @@ void TFrmMap::ReadCommandLine() {
   restoreDefaults_ = switches.RestoreDefaults;
   StandardBackgroundEnabled = switches.StandardBackgroundEnabled;
   InvertColors = switches.InvertColors;
-  InvertFrameColors = InvertColors;
+  ScreenEffectsState.InvertFrameColors = InvertColors;
   WindowWidthOverride = switches.WindowWidthOverride;
   WindowHeightOverride = switches.WindowHeightOverride;
   CmdRenderJob = switches.CmdRenderJob;
@@ -639,7 +642,7 @@ void TFrmMap::CreateMapPanel() {
     panel->CreateContext(error);
     panel->SetResizeHandler([this] {
       UpdateMapViewport();
-      if (MainWindowReady)
+      if (FrameState.MainWindowReady)
         StartLabeler(false);
     });
     panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
@@ -696,17 +699,22 @@ void TFrmMap::CloseSplash() {
 
 void TFrmMap::CreateFonts() {
   const TFontSpec fonts[] = {
-      {&SmallFont12, "Arial", 12, 400},    {&HeavyFont15, "Arial", 15, 800},
-      {&PlacefileFont, "Arial", -13, 900}, {&BoldFont17, "Arial", 17, 700},
-      {&BoldFont15, "Arial", 15, 700},     {&BoldFont19, "Arial", 19, 700},
-      {&SemiBoldFont12, "Arial", 12, 600}, {&SemiBoldFont16, "Arial", 16, 600},
-      {&MediumFont16, "Arial", 16, 500},   {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
+      {&SmallFont12, "Arial", 12, 400},
+      {&HeavyFont15, "Arial", 15, 800},
+      {&PlacefileDrawState.PlacefileFont, "Arial", -13, 900},
+      {&BoldFont17, "Arial", 17, 700},
+      {&BoldFont15, "Arial", 15, 700},
+      {&BoldFont19, "Arial", 19, 700},
+      {&SemiBoldFont12, "Arial", 12, 600},
+      {&SemiBoldFont16, "Arial", 16, 600},
+      {&MediumFont16, "Arial", 16, 500},
+      {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
   };
   for (const TFontSpec& font : fonts)
     *font.Handle = CreateMapFont(font.Face, font.Height, 0, false, font.Weight);
   LayerLabelFont =
       CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize, 0, false, 400);
-  TitleOverlayFont = TitleFont42;
+  ScreenEffectsState.TitleOverlayFont = TitleFont42;
 }
 
 // The map icons in the order of the sprite table, where product layers find the unnamed ones by
@@ -714,7 +722,7 @@ void TFrmMap::CreateFonts() {
 void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
       {&RadarSiteTexture, "rpoint.png", 0, false},
-      {&PointTexture, "point.bmp", 0, false},
+      {&PlacefileDrawState.PointTexture, "point.bmp", 0, false},
       {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {&HighPressureSprite, "csa/highpressure.png", 0, false},
       {&LowPressureSprite, "csa/lowpressure.png", 0, false},
@@ -745,18 +753,18 @@ void TFrmMap::LoadIconTextures() {
 
 void TFrmMap::CreateBackgroundLayers() {
   WeatherMap->AddLayer(nullptr);  // slot 0 stays empty for the whole run
-  auto* tiles = new TMapRasterLayer;
-  tiles->ZIndex = -1;
-  tiles->Right = 21600;
-  tiles->Bottom = 10800;
-  ImageryTileSlot = WeatherMap->AddLayer(tiles);
-  tiles->Visible = true;
+  imageryTiles_ = std::make_unique<TMapRasterLayer>();
+  imageryTiles_->ZIndex = -1;
+  imageryTiles_->Right = 21600;
+  imageryTiles_->Bottom = 10800;
+  FrameState.ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_.get());
+  imageryTiles_->Visible = true;
 
   if (!StandardBackgroundEnabled) {
-    auto* empty = new TMapRasterLayer;
-    empty->ZIndex = -2;
-    WorldBackgroundSlot = WeatherMap->AddLayer(empty);
-    empty->Visible = true;
+    worldBackground_ = std::make_unique<TMapRasterLayer>();
+    worldBackground_->ZIndex = -2;
+    WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+    worldBackground_->Visible = true;
     ShowSplashStatus("Configuring Map...");
     BaseWorldFile = TWorldFile::CreateFromFile(InstalledDataFolder + "background/BlueMarble.jgw");
     SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
@@ -776,7 +784,8 @@ bool TFrmMap::CreateCustomBackground() {
   const std::string image =
       ProgramSettings.BackgroundImage.substr(0, ProgramSettings.BackgroundImageLength);
   const TColorTriple key = ProgramSettings.AlphaKey;
-  auto* layer = new TMapRasterLayer;
+  worldBackground_ = std::make_unique<TMapRasterLayer>();
+  TMapRasterLayer* layer = worldBackground_.get();
   layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), image,
                                                  gfx::MakeDeviceColor(255, key.R, key.G, key.B), 0);
   layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
@@ -799,7 +808,7 @@ void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Preparing textures...");
   const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
                             double right, double bottom) {
-    auto* layer = new TMapRasterLayer;
+    auto layer = std::make_unique<TMapRasterLayer>();
     if (MapDevice) {
       layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file, 0, mipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
@@ -811,13 +820,14 @@ void TFrmMap::CreateStandardBackground() {
     layer->Bottom = bottom;
     return layer;
   };
-  auto* world =
+  worldBackground_ =
       makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600, 10800);
-  WorldBackgroundSlot = WeatherMap->AddLayer(world);
-  world->Visible = true;
-  auto* detail = makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
-  DetailBackgroundSlot = WeatherMap->AddLayer(detail);
-  detail->Visible = true;
+  WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+  worldBackground_->Visible = true;
+  detailBackground_ =
+      makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
+  DetailBackgroundSlot = WeatherMap->AddLayer(detailBackground_.get());
+  detailBackground_->Visible = true;
   BaseWorldFile = BuiltInWorldFile();
   SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
   ShowSplashStatus("Configuring Map...");
@@ -832,16 +842,17 @@ void TFrmMap::CreateBaseMap() {
     ShowMessage(error.what());
   }
   CreateOutlineLayers();
-  auto* borders = new TMapIndexedShapeLayer;
+  auto owned = std::make_unique<TMapIndexedShapeLayer>();
+  TMapIndexedShapeLayer* borders = owned.get();
   borders->ZIndex = 6;
   borders->Fade = 1000;
   bordersItem_.Caption = "Political Borders";
-  bordersItem_.Layer.reset(borders);
-  BordersSlotIndex = WeatherMap->AddLayer(borders);
+  bordersItem_.Layer = std::move(owned);
+  FrameState.BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
-  FrameStages.BorderLayers = DrawBorderLayers;
-  FrameStages.MapOverlays = DrawMapOverlays;
-  FrameStages.ScreenStage = DrawScreenElements;
+  FrameState.FrameStages.BorderLayers = DrawBorderLayers;
+  FrameState.FrameStages.MapOverlays = DrawMapOverlays;
+  FrameState.FrameStages.ScreenStage = DrawScreenElements;
   interactionHost_ = std::make_unique<InteractionHost>(*this);
   tropical_ = new TTropicalControls(*this);
   InstallInteractionHost(interactionHost_.get());
@@ -995,7 +1006,7 @@ void TFrmMap::ApplySettingsToWindow() {
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
   ShowViewControls = s.ShowViewControls;
-  PlacefileViewThreshold = s.PlacefileViewThreshold;
+  PlacefileDrawState.PlacefileViewThreshold = s.PlacefileViewThreshold;
   PlacefilesAsync = s.PlacefilesAsync;
   ScreenElementSettings = {s.ShowLogo,
                            s.LogoAlpha,

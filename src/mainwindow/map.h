@@ -69,11 +69,10 @@ extern std::vector<std::string> HomeAlerts;  // "event|description" of the home 
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
 // the engine's drawing primitives, PlacefileFont and PointTexture to its placefile drawing).
-extern int SmallFont12, HeavyFont15, PlacefileFont, BoldFont17, BoldFont19, SemiBoldFont12,
-    SemiBoldFont16, MediumFont16, TitleFont42;
+extern int SmallFont12, HeavyFont15, BoldFont17, BoldFont19, SemiBoldFont12, SemiBoldFont16,
+    MediumFont16, TitleFont42;
 
 // Point-sprite handles of the map icons (-1 when a file did not load).
-extern int PointTexture;
 extern int HomeTexture;
 extern std::array<int, 37> WindBarbTextures;  // 0, 5, ..., 180 knots
 
@@ -316,6 +315,10 @@ private:
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;
   TLayerMenus* layerMenus_ = nullptr;
+  // The layer list, and the background layers its first slots show (the list only points at
+  // them): the imagery tiles, the world image and, with the standard background, the detail.
+  std::unique_ptr<TWeatherMap> weatherMap_;
+  std::unique_ptr<TMapRasterLayer> imageryTiles_, worldBackground_, detailBackground_;
   // The political borders layer, kept as an item so that the layer-order box lists it.
   TWeatherProductCategoryItem bordersItem_;
   QMenu* labelMenu_ = nullptr;  // the layer menu of an on-map label's button

@@ -14,7 +14,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
@@ -247,7 +247,7 @@ void StoreRange(TMapPoint First, TMapPoint Second, int Category, std::initialize
 bool PickCorner(TRegionPick& Pick) {
   if (!Pick.Active)
     return false;
-  const TMapPoint c = ScreenToMap(CursorPos.X, CursorPos.Y, 0, false);
+  const TMapPoint c = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   if (IsUnset(Pick.Anchor)) {
     Pick.Anchor = c;
     return false;
@@ -318,7 +318,7 @@ void DrawPanelClick() {
     StoreRange(overlays.Selection, 8, {1});
   if (overlays.LabelPlacementActive) {
     overlays.LabelPlacementActive = false;
-    const TMapPoint p = ScreenToNormalized(CursorPos.X, CursorPos.Y);
+    const TMapPoint p = ScreenToNormalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
     if (TWeatherProductCategoryItem* item =
             CatalogueItem(overlays.LabelPlacementCategory, overlays.LabelPlacementItem)) {
       SetLayerSetting(item->Settings, "mapLabelCustomPos", "-1", true, BooleanSettingKind);
@@ -341,7 +341,7 @@ void DrawPanelDblClick() {
     for (const TShapeItem& item : layer->Objects[i]) {
       if (item.Points.empty())
         continue;
-      if (WithinPixels(CursorPos.X, CursorPos.Y,
+      if (WithinPixels(FrameState.CursorPos.X, FrameState.CursorPos.Y,
                        ScreenOfMapPoint(item.Points[0].X, item.Points[0].Y), TropicalPixels)) {
         InteractionHost().ShowTropicalAdvisory(int(i));
         return;

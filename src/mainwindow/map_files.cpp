@@ -7,7 +7,7 @@
 #include "foundations/globals.h"
 #include "mainwindow/program_settings.h"
 #include "foundations/record_files.h"
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 
 namespace sq {
 

@@ -9,7 +9,7 @@
 
 #include "foundations/coordinates.h"
 #include "foundations/map_data.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/product_catalogue.h"
 
 namespace sq {

@@ -65,11 +65,11 @@ int RandomBelow(int Range) {
 }
 
 void InstallMapInteractionStages() {
-  FrameStages.CameraFlights = [](TFrameContext& Context) {
+  FrameState.FrameStages.CameraFlights = [](TFrameContext& Context) {
     return AdvanceCameraFlights(Context.FrameStart);
   };
-  FrameStages.ScreenEffects = DrawScreenEffects;
-  CameraFlightEnded = [] {
+  FrameState.FrameStages.ScreenEffects = DrawScreenEffects;
+  CameraFlightsState.CameraFlightEnded = [] {
     TMapInteractionHost& host = InteractionHost();
     host.StartLabeler(false);
     host.UpdateShapeLayers();

@@ -73,7 +73,6 @@ public:
   virtual void ShowTropicalMenu(int System, int X, int Y) {}
   virtual void ShowGpsReadout(const TPoint& At) {}
   virtual void PopupMapMenu(int X, int Y, bool OnMarker) {}
-  virtual void ShowLabelLayerMenu() {}
   virtual void ShowStormReportPopup(int Report) {}
   virtual void ShowTropicalAdvisory(int System) {}
   // Opens the layer menu of the layer label whose button went down, when one did.

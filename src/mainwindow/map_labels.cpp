@@ -2,7 +2,7 @@
 
 #include "engine/render.h"
 #include "foundations/map_data.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/product_catalogue.h"
 
 #include <algorithm>

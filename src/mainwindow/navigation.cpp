@@ -84,7 +84,7 @@ void MapPanelMouseDown(const TPointerPress& Press) {
   PressTick = EngineTickCount();
   MouseDownButton = Press.Button;
   PressScale = MapScale;
-  CursorPos = {Press.X, Press.Y};
+  FrameState.CursorPos = {Press.X, Press.Y};
 
   DragPanning = PressStartsDrag(Press);
   if (DragPanning) {

@@ -6,9 +6,9 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/render.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "mainwindow/severe_weather.h"
 
 namespace sq {

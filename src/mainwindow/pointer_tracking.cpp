@@ -393,7 +393,7 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   const TMapPoint world = ScreenToMap(X, Y, 0, false);
   const TMapPoint geo = MapToGeo(world.X, -world.Y, false);
   InfoBarText = FormatCursorPosition(false, geo.X, geo.Y);
-  CursorPos = {X, Y};
+  FrameState.CursorPos = {X, Y};
   if (DragPanning && RandomBelow(4) == 1)
     host.DrawFrame(true, false);
 }

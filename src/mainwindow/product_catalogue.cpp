@@ -1,7 +1,7 @@
 #include "mainwindow/product_catalogue.h"
 
 #include "foundations/numbers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "net/services.h"
 #include "products/observation_products.h"

@@ -4,7 +4,7 @@
 // product. Filled once while the main window is built; read and written on the main thread.
 
 #include "foundations/map_data.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "products/catalogue_item.h"
 #include "products/product_assembly.h"
 

@@ -1,7 +1,7 @@
 #include "mainwindow/product_panel_host.h"
 
 #include "mainwindow/layer_menus.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
 #include "panels/loop_controls.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "foundations/globals.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "foundations/record_files.h"
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 
 namespace sq {
 

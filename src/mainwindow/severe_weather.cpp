@@ -4,9 +4,9 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 
 namespace sq {
 

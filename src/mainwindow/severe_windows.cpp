@@ -6,7 +6,7 @@
 #include "engine/camera_flights.h"
 #include "engine/hit_tests.h"
 #include "engine/render.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/pointer_tracking.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "foundations/globals.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/pointer_tracking.h"

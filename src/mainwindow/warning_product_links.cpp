@@ -1,7 +1,7 @@
 #include "mainwindow/warning_product_links.h"
 
 #include "mainwindow/advisory_filters.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/program_settings.h"
 

@@ -157,9 +157,9 @@ void TFrmMap::CreateOptionsMenu() {
 // The cached frame is kept when the mode goes off; a cache the device cannot make leaves the
 // mode off.
 void TFrmMap::ToggleSlowMode() {
-  SetCachedFrameMode(!CachedFrameMode);
+  SetCachedFrameMode(!FrameState.CachedFrameMode);
   if (QAction* item = menuBar()->findChild<QAction*>("SlowMode1"))
-    item->setText(CachedFrameMode ? "Fast Mode" : "Slow Mode");
+    item->setText(FrameState.CachedFrameMode ? "Fast Mode" : "Slow Mode");
 }
 
 void TFrmMap::ToggleNightMode() {

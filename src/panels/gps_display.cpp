@@ -2,6 +2,7 @@
 
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/placefile_draw.h"
 #include "foundations/conversions.h"
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
@@ -250,9 +251,10 @@ void TFrmGPS::UpdateMark() {
                                  ? markLayer_->Objects[0][1].Color
                                  : MakeColorTriple(0, 0, 255);
   markLayer_->Objects.assign(1, {});
-  markLayer_->AddShapeItem(0, 1000, MakeColorTriple(255, 255, 255), 1, at, false, 0, PointTexture,
-                           true, false);
-  markLayer_->AddShapeItem(0, 1000, inner, 1, at, false, 0, PointTexture, true, false);
+  markLayer_->AddShapeItem(0, 1000, MakeColorTriple(255, 255, 255), 1, at, false, 0,
+                           PlacefileDrawState.PointTexture, true, false);
+  markLayer_->AddShapeItem(0, 1000, inner, 1, at, false, 0, PlacefileDrawState.PointTexture, true,
+                           false);
   markLayer_->Visible = true;
 }
 

@@ -2,9 +2,9 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "mainwindow/product_catalogue.h"
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 #include "panels/map_controls.h"
 #include "panels/text_focus.h"
 

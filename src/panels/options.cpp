@@ -5,7 +5,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "mainwindow/user_lists.h"
 #include "panels/text_focus.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "foundations/record_files.h"
 
 #include <QColorDialog>

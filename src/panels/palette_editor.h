@@ -5,7 +5,7 @@
 // to select, drag to move, double click to add, Delete to remove, the picker to recolour.
 
 #include "foundations/colors.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 
 #include <QWidget>
 

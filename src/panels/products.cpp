@@ -908,15 +908,10 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
     if (TMapLayer* layer = item->Layer.get()) {
       host_.RemoveLegendEntry(*layer);
       // The strip drops the row (and every link to it) before the animation goes.
-      TMapLayerAnimation** animation = nullptr;
-      if (auto* raster = dynamic_cast<TMapAnimatedRasterLayer*>(layer))
-        animation = &raster->Animation;
-      else if (auto* shapes = dynamic_cast<TMapAnimatedShapeLayer*>(layer))
-        animation = &shapes->Animation;
-      if (animation && *animation) {
-        host_.RemoveAnimation(animation);
-        delete *animation;
-        *animation = nullptr;
+      auto* animated = dynamic_cast<TLayerAnimationOwner*>(layer);
+      if (animated && animated->Animation) {
+        host_.RemoveAnimation(&animated->Animation);
+        animated->SetAnimation(nullptr);
       }
       if (auto* image = dynamic_cast<TMapImageLayer*>(layer))
         ReleaseTextureTiles(image->Texture.get());

@@ -174,7 +174,6 @@ public:
   bool StepFadeCounters();
   // One MouseAlpha tick for a mouse at GlobalPos.
   void MouseAlphaStep(const QPoint& GlobalPos);
-  int TargetOpacity() const { return targetOpacity_; }
   // The opacity the fade approaches (the map sets it while the pointer moves over the map).
   void SetTargetOpacity(int Target) { targetOpacity_ = Target; }
 

@@ -269,13 +269,12 @@ void ForEachFrame(int count, Read read, Give give) {
 
 // The layer's animation is replaced; its place on the layer stays, so the loop strip's row and
 // every loop linked to it follow the new one. A layer that had none gets its row.
-void InstallAnimation(TMapLayerAnimation*& place, std::unique_ptr<TMapLayerAnimation> animation) {
-  const bool hadRow = place != nullptr;
-  delete place;
-  place = animation.release();
-  place->Start();
+void InstallAnimation(TLayerAnimationOwner& layer, std::unique_ptr<TMapLayerAnimation> animation) {
+  const bool hadRow = layer.Animation != nullptr;
+  layer.SetAnimation(std::move(animation));
+  layer.Animation->Start();
   if (!hadRow)
-    Host().AddLoopAnimation(&place);
+    Host().AddLoopAnimation(&layer.Animation);
 }
 
 std::unique_ptr<TMapLayerAnimation> NewAnimation(int frames, int item, TLoopTiming timing) {
@@ -384,7 +383,7 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
   SetGeographicExtents(layer, -126, 50, -66, 24);
   auto animation = NewAnimation(s.FrameCount, item, {100, 300, true});
   SetTimeBaseFromFrames(*animation, layer.FrameTimes);
-  InstallAnimation(layer.Animation, std::move(animation));
+  InstallAnimation(layer, std::move(animation));
   PresentProductLayer(entry, call);
 }
 
@@ -413,8 +412,7 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
     for (auto& frame : layer.Frames)
       PlacePressureLabels(frame, MapScale);
   };
-  InstallAnimation(layer.Animation,
-                   NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
+  InstallAnimation(layer, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
   PresentProductLayer(entry, call);
 }
 
@@ -471,7 +469,7 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall& call)
                        north + LocalRadarFrameHeight * double(world.PixelHeight));
   auto animation = NewAnimation(count, LocalRadarLoop, {40, 300, true});
   SetTimeBaseFromFrames(*animation, layer.FrameTimes);
-  InstallAnimation(layer.Animation, std::move(animation));
+  InstallAnimation(layer, std::move(animation));
   PresentProductLayer(entry, call);
 }
 

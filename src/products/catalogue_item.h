@@ -6,7 +6,7 @@
 // Only the settings record is taken from the main window's layer settings unit; its operations
 // stay with the main window, reached through the product host.
 #include "engine/map_types.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "engine/raster_layers.h"
 #include "foundations/map_data.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "products/catalogue_item.h"
 
 namespace sq {

@@ -120,7 +120,7 @@ TShapeObject ModelObject(const TInvestSystem& System, const TInvestModel& Model,
   const TD3DColor labelColour = TripleToD3DColor(255, colour);
   TShapeItem line = TrackItem(TShapeItem::KindPolyline, colour, 1.0, 0);
   TShapeItem dots = TrackItem(TShapeItem::KindSprites, colour, 4.0, 0);
-  dots.SpriteIndex = PointTexture;
+  dots.SpriteIndex = PlacefileDrawState.PointTexture;
   for (const TInvestDatum& d : Model.Track) {
     line.Points.push_back(MapPointOf(d));
     dots.Points.push_back(MapPointOf(d));
@@ -340,7 +340,7 @@ std::vector<TShapeObject> InvestSystemObjects(const std::vector<TInvestSystem>& 
       continue;
     TShapeItem line = TrackItem(TShapeItem::KindPolyline, MakeColorTriple(50, 50, 255), 1.0, 0);
     TShapeItem dots = TrackItem(TShapeItem::KindSprites, MakeColorTriple(255, 0, 0), 4.0, 0);
-    dots.SpriteIndex = PointTexture;
+    dots.SpriteIndex = PlacefileDrawState.PointTexture;
     for (const TInvestDatum& d : system.BestTrack)
       line.Points.push_back(MapPointOf(d));
     dots.Points.assign(line.Points.begin(), line.Points.end() - 1);

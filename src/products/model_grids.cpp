@@ -138,7 +138,7 @@ void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelG
   Item.Layer = std::move(Layer);
   Call.NewLayer = true;
   PresentProductLayer(Item, Call);
-  if (layer->OwnedAnimation && layer->OwnedAnimation->FrameCount > 1 && Links.AddLoopRow)
+  if (layer->Animation && layer->Animation->FrameCount > 1 && Links.AddLoopRow)
     Links.AddLoopRow(&layer->Animation);
 }
 
@@ -259,14 +259,13 @@ void PlaceContours(TModelGridLayer& Layer, const TGridLocations* Locations) {
 }
 
 void StartAnimation(TModelGridLayer& Layer, std::uint32_t Frames, const char* Name) {
-  Layer.OwnedAnimation = std::make_unique<TMapLayerAnimation>(Frames, Name);
-  Layer.Animation = Layer.OwnedAnimation.get();
+  Layer.SetAnimation(std::make_unique<TMapLayerAnimation>(Frames, Name));
   Layer.FrameCount = int(Frames);
   if (Frames > 1) {
-    Layer.OwnedAnimation->Continuous = true;
-    Layer.OwnedAnimation->SetFrameDelay(600);
-    Layer.OwnedAnimation->SetDwell(300);
-    Layer.OwnedAnimation->Start();
+    Layer.Animation->Continuous = true;
+    Layer.Animation->SetFrameDelay(600);
+    Layer.Animation->SetDwell(300);
+    Layer.Animation->Start();
   }
 }
 

@@ -21,7 +21,6 @@ namespace sq {
 class TModelGridLayer : public TImageAnimatedRasterLayer {
 public:
   using TImageAnimatedRasterLayer::TImageAnimatedRasterLayer;
-  std::unique_ptr<TMapLayerAnimation> OwnedAnimation;
   TDateTime DataTime = 0;  // valid time of the first file (single frame: the frame's)
   bool TimeStamped = false;
   // The probe's base: NDFD the output line of the last shown time, the models the number of

@@ -431,7 +431,7 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
     RenderFrame();
   };
   layer.PreDraw = [&layer] {
-    const TMapPoint world = ScreenToMap(CursorPos.X, CursorPos.Y, 0, false);
+    const TMapPoint world = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
     AnimateStormCellCones(layer, {world.X, -world.Y, 0}, NowLocal());
   };
   UpdateStormAttributeShapes(layer, true, Links.ConeLabelFont);

@@ -124,11 +124,10 @@ protected:
     imagerySlot = std::make_unique<TMapRasterLayer>();
     imagerySlot->Visible = true;
     imagerySlot->Fade = 1000;
-    ImageryTileSlot = map_.AddLayer(imagerySlot.get());
+    FrameState.ImageryTileSlot = map_.AddLayer(imagerySlot.get());
   }
   void TearDown() override {
     StopTileManager();
-    ImageryTileSlot = 0;
     unsetenv("STORMQUILL_SERVICE_BASE");
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();

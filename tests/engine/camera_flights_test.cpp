@@ -20,13 +20,12 @@ protected:
     MapScale = 0.5;
     ViewCenterX = 100;
     ViewCenterY = -100;
-    CameraFlights.clear();
-    CameraFlightEnded = [this] { ++ended_; };
+    ResetCameraFlightsState();
+    CameraFlightsState.CameraFlightEnded = [this] { ++ended_; };
   }
   void TearDown() override {
     SetVideoTickSource(nullptr);
-    CameraFlights.clear();
-    CameraFlightEnded = nullptr;
+    ResetCameraFlightsState();
     MapScale = 3.5;
     ViewCenterX = ViewCenterY = SavedCenterX = SavedCenterY = 0;
   }
@@ -86,7 +85,7 @@ TEST_F(CameraFlightsTest, TheCentreMovesToTheNegatedRowAndIsCommitted) {
   EXPECT_DOUBLE_EQ(ViewCenterX, 300);
   EXPECT_DOUBLE_EQ(ViewCenterY, -500);
   EXPECT_DOUBLE_EQ(SavedCenterY, -500);
-  EXPECT_FALSE(CameraFlights[0].Active);
+  EXPECT_FALSE(CameraFlightsState.CameraFlights[0].Active);
   EXPECT_FALSE(AdvanceCameraFlights(10400));  // ended flights stay and do nothing
   EXPECT_EQ(ended_, 1);
 }

@@ -308,7 +308,7 @@ TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
     layer.Objects.push_back({item});
   }
   map_.AddLayer(&layer);
-  CursorPos = {33, 27};  // within 7 pixels of both labels
+  FrameState.CursorPos = {33, 27};  // within 7 pixels of both labels
   std::vector<TTextBoxCall> boxes;
   Frame([&](TFrameContext& c) { boxes = c.TextBoxCalls; });
   ASSERT_EQ(boxes.size(), 1u);
@@ -316,10 +316,10 @@ TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
   EXPECT_EQ(boxes[0].Opacity, 1000);
   EXPECT_NEAR(boxes[0].Position.X, 33, 1e-6);
   EXPECT_NEAR(boxes[0].Position.Y, -27, 1e-6);
-  CursorPos = {45, 30};
+  FrameState.CursorPos = {45, 30};
   Frame([&](TFrameContext& c) { boxes = c.TextBoxCalls; });
   EXPECT_TRUE(boxes.empty());
-  CursorPos = {};
+  FrameState.CursorPos = {};
 }
 
 // An animated raster layer of four frames in slot 1, the entry being drawn.

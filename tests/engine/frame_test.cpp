@@ -119,7 +119,7 @@ TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
   map_.AddLayer(layer.get());
   static int releases = 0;
   releases = 0;
-  FrameStages.ReleaseQueuedTextures = [] { ++releases; };
+  FrameState.FrameStages.ReleaseQueuedTextures = [] { ++releases; };
   MapDevice->Clear(kGreen);
   QueueMapText("stale", kRed, StatusFont, 10, -10, false);
   const int framesBefore = FpsFrameCount;
@@ -141,10 +141,10 @@ TEST_F(FrameTest, OtherGatesAlsoDrawNothing) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
   map_.AddLayer(layer.get());
   MapDevice->Clear(kGreen);
-  MainWindowReady = false;
+  FrameState.MainWindowReady = false;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
-  MainWindowReady = true;
+  FrameState.MainWindowReady = true;
   EngineHooks.IsRenderingVideo = [] { return true; };
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
@@ -156,7 +156,7 @@ TEST_F(FrameTest, CachedModeReplaysTheMapUntilRefreshed) {
   auto layer = RectangleLayer(20, 20, 60, 60, kRedTriple, 0);
   map_.AddLayer(layer.get());
   SetCachedFrameMode(true);
-  ASSERT_TRUE(CachedFrameMode);
+  ASSERT_TRUE(FrameState.CachedFrameMode);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(30, 30), kRed);
   EXPECT_EQ(Pixel(30, 70), kOpaqueBlack);  // replayed the right way up
@@ -174,7 +174,7 @@ TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
   map_.AddLayer(layer.get());
   static int changes = 0;
   changes = 0;
-  FrameStages.ViewChanged = [] { ++changes; };
+  FrameState.FrameStages.ViewChanged = [] { ++changes; };
   RenderMapFrame(true, false, false);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(changes, 1);
@@ -236,9 +236,9 @@ TEST_F(FrameTest, ACameraFlightEndingInTheFrameRefreshesTheCache) {
   layer->Visible = false;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(30, 30), kRed);  // still the cached map
-  FrameStages.CameraFlights = [](TFrameContext&) { return true; };
+  FrameState.FrameStages.CameraFlights = [](TFrameContext&) { return true; };
   RenderMapFrame(true, false, false);  // refreshes the cache
-  FrameStages.CameraFlights = nullptr;
+  FrameState.FrameStages.CameraFlights = nullptr;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);
 }

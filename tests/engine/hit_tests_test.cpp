@@ -86,13 +86,13 @@ TEST_F(HitTestsTest, StormCellsByMapRow) {
 TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
   // Pixels (700, 500) to (780, 420).
   PanButtonRect = {{0.75, 2.0 / 3}, {0.95, 0.4}};
-  CursorPos = {740, 460};
+  FrameState.CursorPos = {740, 460};
   EXPECT_TRUE(CursorOverPanButton());
-  CursorPos = {700, 460};  // on the edge
+  FrameState.CursorPos = {700, 460};  // on the edge
   EXPECT_FALSE(CursorOverPanButton());
-  CursorPos = {740, 420};
+  FrameState.CursorPos = {740, 420};
   EXPECT_FALSE(CursorOverPanButton());
-  CursorPos = {740, 460};
+  FrameState.CursorPos = {740, 460};
   ShowViewControls = false;
   EXPECT_FALSE(CursorOverPanButton());
   ShowViewControls = true;

@@ -131,7 +131,7 @@ class LegendTextureTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
-    FrameStages.ScreenStage = DrawScreenElements;
+    FrameState.FrameStages.ScreenStage = DrawScreenElements;
     ScreenElementSettings = {};
     ShowViewControls = false;
     ScreenElementSettings.ShowLogo = false;

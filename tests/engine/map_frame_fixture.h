@@ -30,17 +30,14 @@ protected:
     ViewCenterX = kPanelWidth / 2.0;
     ViewCenterY = -kPanelHeight / 2.0;
     MapBackgroundColor = {0, 0, 0};
-    MainWindowReady = true;
-    PrevViewExtents = {};
+    ResetFrameState();
+    FrameState.MainWindowReady = true;
     map_.AddLayer(nullptr);
     WeatherMap = &map_;
   }
   void TearDown() override {
     WeatherMap = nullptr;
-    MainWindowReady = false;
-    CachedFrameMode = false;
-    CacheTexture.reset();
-    FrameStages = {};
+    ResetFrameState();
     TextDrawQueue.clear();
     RenderLock = false;
     EngineFixture::TearDown();
@@ -50,7 +47,7 @@ protected:
   void Frame(std::function<void(TFrameContext&)> draw) {
     static std::function<void(TFrameContext&)> body;
     body = std::move(draw);
-    FrameStages.MapOverlays = [](TFrameContext& context) {
+    FrameState.FrameStages.MapOverlays = [](TFrameContext& context) {
       body(context);
       VertexProcessor->Flush();
     };

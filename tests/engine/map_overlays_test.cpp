@@ -29,11 +29,11 @@ protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
     MapOverlayState = {};
-    FrameStages.MapOverlays = DrawMapOverlays;
+    FrameState.FrameStages.MapOverlays = DrawMapOverlays;
   }
   void TearDown() override {
     MapOverlayState = {};
-    CursorPos = {};
+    FrameState.CursorPos = {};
     RulerCircleCenter = {};
     RulerCircleRadius = 0;
     MapFrameFixture::TearDown();
@@ -55,7 +55,7 @@ TEST_F(MapOverlaysTest, RegionPickFillsFromAnchorToPointerEitherWay) {
   const Case cases[] = {{{50.5, -20.5, 0}, {150, 80}}, {{150.5, -80.5, 0}, {50, 20}}};
   for (const Case& c : cases) {
     MapOverlayState.ModelRegion = {true, c.anchor, {}};
-    CursorPos = c.cursor;
+    FrameState.CursorPos = c.cursor;
     RenderMapFrame(true, false, false);
     const int inside = Red(Pixel(100, 50));
     EXPECT_GT(inside, 80) << c.cursor.X;
@@ -68,7 +68,7 @@ TEST_F(MapOverlaysTest, RegionPickFillsFromAnchorToPointerEitherWay) {
 
 TEST_F(MapOverlaysTest, PickWithoutAnchorDrawsOnlyItsCrossHair) {
   MapOverlayState.Selection = {true, {0, -20, 0}, {}};
-  CursorPos = {150, 80};
+  FrameState.CursorPos = {150, 80};
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(100, 50), kOpaqueBlack);
   EXPECT_EQ(Pixel(150, 10), gfx::MakeDeviceColor(255, 255, 255, 0));  // yellow vertical hair

@@ -143,7 +143,7 @@ TEST(CountyPulse, BlinkSetsPulsingCountiesAndFadesTheRest) {
 TEST(FadeLayerOpacity, StepsToTheTargetOneFramePerStep) {
   static TMapLayer* faded = nullptr;
   static std::vector<int> seen;
-  FrameStages.ReleaseQueuedTextures = [] { seen.push_back(faded->Fade); };
+  FrameState.FrameStages.ReleaseQueuedTextures = [] { seen.push_back(faded->Fade); };
   TMapLayer layer;
   faded = &layer;
 
@@ -156,7 +156,7 @@ TEST(FadeLayerOpacity, StepsToTheTargetOneFramePerStep) {
   FadeLayerOpacity(layer, 0, 10);
   FadeLayerOpacity(layer, 500, 0);
   EXPECT_TRUE(seen.empty());
-  FrameStages = {};
+  FrameState.FrameStages = {};
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
     PlacefileCacheFolder = (program_ / "cache").string() + "/";
   }
   void TearDown() override {
-    PlacefileViewThreshold = false;
+    ResetPlacefileDrawState();
     PlacefileCacheFolder.clear();
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
@@ -101,7 +101,7 @@ TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
   layer->Commands.insert(layer->Commands.begin(), std::move(threshold));
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
-  PlacefileViewThreshold = true;
+  PlacefileDrawState.PlacefileViewThreshold = true;
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
 }
@@ -155,11 +155,11 @@ TEST_F(PlacefileDrawTest, APlaceShowsItsMarkerInTheCurrentColourOnlyInsideTheVie
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PointTexture = marker;
+  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(50, 50) + ", \"Town\"\r\n" +
                          "Place: " + LatLon(0, 80) + ", \"Edge\"\r\n");
   DrawFrame(*layer);
-  RadarSiteTexture = PointTexture = -1;
+  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(Pixel(50, 50), kRed);  // a marker 4 pixels square
   EXPECT_EQ(Pixel(49, 49), kRed);
   EXPECT_EQ(Pixel(53, 50), kOpaqueBlack);
@@ -171,14 +171,14 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PointTexture = marker;
+  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(20, 50) + ", \"A\"\r\n" +
                          "Place: " + LatLon(60, 50) + ", \"B\"\r\n" + "Place: " + LatLon(100, 50) +
                          ", \"C\"\r\n" + "Triangles:\r\n" + At(150, 10) + At(190, 10) +
                          At(150, 50) + "End:\r\n");
-  PlacefileFrameLimits.Items = 2;
+  PlacefileDrawState.PlacefileFrameLimits.Items = 2;
   DrawFrame(*layer);
-  PlacefileFrameLimits = {};
+  PlacefileDrawState.PlacefileFrameLimits = {};
   ASSERT_TRUE(layer->Drawing);
   EXPECT_EQ(layer->Drawing->LastFrameItems(), 2u);
   EXPECT_EQ(Pixel(20, 50), kRed);
@@ -187,7 +187,7 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   EXPECT_EQ(Pixel(155, 15), kRed);          // map-fixed shapes are not counted
   const TPlacefileDrawing* built = layer->Drawing.get();
   DrawFrame(*layer);
-  RadarSiteTexture = PointTexture = -1;
+  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing.get(), built);
   EXPECT_EQ(Pixel(100, 50), kRed);
 }

@@ -98,10 +98,10 @@ TEST_F(ScreenEffectsFrameTest, InvertedFrameShowsEveryColourAsItsInverse) {
   StartEngine();
   BeginFrame();
   MapDevice->Clear(kOpaqueRed);
-  InvertFrameColors = true;
+  ScreenEffectsState.InvertFrameColors = true;
   TFrameContext context;
   DrawScreenEffects(context);
-  InvertFrameColors = false;
+  ResetScreenEffectsState();
   EXPECT_EQ(Pixel(3, 3), gfx::MakeDeviceColor(255, 0, 255, 255));
   EXPECT_EQ(Pixel(kPanelWidth - 3, kPanelHeight - 3), gfx::MakeDeviceColor(255, 0, 255, 255));
 }

@@ -41,7 +41,7 @@ class ScreenElementsTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
-    FrameStages.ScreenStage = DrawScreenElements;
+    FrameState.FrameStages.ScreenStage = DrawScreenElements;
     MapBackgroundColor = {255, 255, 255};
     ScreenElementSettings = {};
     ShowViewControls = false;
@@ -56,7 +56,7 @@ protected:
     ScreenElementSources = {};
     LabelButtonDown = false;
     NightMode = false;
-    CursorPos = {};
+    FrameState.CursorPos = {};
     ShowViewControls = true;
     NavigatorZoomed = false;
     MapFrameFixture::TearDown();
@@ -120,7 +120,7 @@ TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
   shown.Item = 2;
   LayerMapLabels = {hidden, shown};
   // The first stacked label's button spans rows 88.5 to 112.5 of a 100-pixel panel.
-  CursorPos = {10, 95};
+  FrameState.CursorPos = {10, 95};
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(PointerOverLabelButton);
   EXPECT_TRUE(LabelButtonDown);
@@ -128,7 +128,7 @@ TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
   EXPECT_EQ(LabelButtonIndex, 2);
 
   LabelButtonDown = false;
-  CursorPos = {50, 95};  // beside the button, over its text
+  FrameState.CursorPos = {50, 95};  // beside the button, over its text
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(PointerOverLabelButton);
   EXPECT_FALSE(LabelButtonDown);
@@ -167,7 +167,7 @@ TEST_F(ScreenElementsTest, HeldZoomButtonZoomsOnlyAfterItsDelay) {
   };
   ScreenElementSources.MouseDownButton = [] { return 0; };
   // The zoom-in button spans panel columns 65 to 115 and rows -65 to -15 of this small panel.
-  CursorPos = {90, -40};
+  FrameState.CursorPos = {90, -40};
   ZoomInPressTick = EngineTickCount();
   RenderMapFrame(true, false, false);
   EXPECT_EQ(zooms, 0);

@@ -158,7 +158,7 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
       {"zoom", [&] { MapScale = 1.5; }},
       {"pointer",
        [&] {
-         CursorPos = {3, 4};
+         FrameState.CursorPos = {3, 4};
        }},
       {"city labels",
        [&] {

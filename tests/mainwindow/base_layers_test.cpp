@@ -186,11 +186,10 @@ protected:
     CreateOutlineLayers();
     border_.Visible = true;
     border_.Fade = 1000;
-    BordersSlotIndex = map_.AddLayer(&border_);
-    FrameStages.BorderLayers = DrawBorderLayers;
+    FrameState.BordersSlotIndex = map_.AddLayer(&border_);
+    FrameState.FrameStages.BorderLayers = DrawBorderLayers;
   }
   void TearDown() override {
-    BordersSlotIndex = -1;
     ReleaseBaseLayers();
     CachedShapePoints = std::move(savedPoints_);
     CachedShapeBounds = std::move(savedBounds_);

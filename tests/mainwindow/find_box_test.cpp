@@ -44,7 +44,7 @@ protected:
     unsetenv("STORMQUILL_GEOCODING_KEY");
     CacheFolder = previousCache_;
     TitleOverlayActive = ScreenFlashActive = false;
-    CachedFrameMode = false;
+    FrameState.CachedFrameMode = false;
     InteractionFixture::TearDown();
   }
 
@@ -64,12 +64,12 @@ TEST_F(FindBoxTest, AFoundPlaceIsFlownToInOneSecondWithItsTitle) {
   SearchPlace("Oklahoma City, OK");
   EXPECT_EQ(location_, "Oklahoma City, OK");
   EXPECT_EQ(key_, "abc+def");
-  ASSERT_EQ(CameraFlights.size(), 1u);
+  ASSERT_EQ(CameraFlightsState.CameraFlights.size(), 1u);
   const TMapPoint place = GeoToMap(-97.5, 35.25);
-  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.X, place.X);
-  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.Y, -place.Y);
-  EXPECT_EQ(CameraFlights[0].Duration, 1000);
-  EXPECT_EQ(CameraFlights[0].ToScale, 0.03);
+  EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.X, place.X);
+  EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.Y, -place.Y);
+  EXPECT_EQ(CameraFlightsState.CameraFlights[0].Duration, 1000);
+  EXPECT_EQ(CameraFlightsState.CameraFlights[0].ToScale, 0.03);
   EXPECT_TRUE(TitleOverlayActive);
   EXPECT_EQ(TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
   EXPECT_EQ(messages_.Count("message Not Found"), 0);
@@ -83,14 +83,14 @@ TEST_F(FindBoxTest, EnterInTheBoxSearches) {
   EXPECT_TRUE(location_.empty());
   QTest::keyClick(box.Edit1, Qt::Key_Return);
   EXPECT_EQ(location_, "okc");
-  EXPECT_EQ(CameraFlights.size(), 1u);
+  EXPECT_EQ(CameraFlightsState.CameraFlights.size(), 1u);
 }
 
 TEST_F(FindBoxTest, InSlowModeTheViewJumpsAtOnce) {
   answer_ = OklahomaCity;
-  CachedFrameMode = true;
+  FrameState.CachedFrameMode = true;
   SearchPlace("okc");
-  EXPECT_TRUE(CameraFlights.empty());
+  EXPECT_TRUE(CameraFlightsState.CameraFlights.empty());
   EXPECT_EQ(MapScale, 0.03);
   EXPECT_DOUBLE_EQ(ViewCenterX, -97.5);
   EXPECT_DOUBLE_EQ(SavedCenterY, 35.25);
@@ -100,7 +100,7 @@ TEST_F(FindBoxTest, AnOldAnswerIsDeletedSoAFailedSearchIsNotFound) {
   std::ofstream(CacheFolder + "response.geocode") << OklahomaCity;
   SearchPlace("nowhere");  // the service answers 404
   EXPECT_EQ(messages_.Count("message Not Found"), 1);
-  EXPECT_TRUE(CameraFlights.empty());
+  EXPECT_TRUE(CameraFlightsState.CameraFlights.empty());
   EXPECT_FALSE(TitleOverlayActive);
 }
 

@@ -66,7 +66,7 @@ protected:
     InstallInteractionHost(nullptr);
     PublishViewSnapshot({});
     SetActiveWorldFile(nullptr, 0, 0);
-    CameraFlights.clear();
+    ResetCameraFlightsState();
     DragPanning = DragBoxActive = PanButtonHeld = RotateDrag = false;
     ProgramSettings = {};
     MapScale = 3.5;

@@ -5,7 +5,7 @@
 #include "engine/animation.h"
 #include "engine/legend.h"
 #include "engine/raster_layers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 #include "panels/loop_controls.h"
@@ -49,7 +49,7 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
   sqtest::ProgramRun* run = sqtest::ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  ASSERT_TRUE(WaitFor([] { return MainWindowReady && FrmMapProducts && MapDevice; }));
+  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && FrmMapProducts && MapDevice; }));
 
   TWeatherProductCategoryItem& loop = ProductCategories[AnimationLoopCategory].Items[0];
   SetLayerSetting(loop.Settings, "Frame Count", "3", false, 0);

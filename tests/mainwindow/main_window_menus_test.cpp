@@ -45,11 +45,11 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   if (!ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   FrmMap->RunMenuCommand("SlowMode1");
-  EXPECT_TRUE(CachedFrameMode);
+  EXPECT_TRUE(FrameState.CachedFrameMode);
   EXPECT_EQ(MenuItem("SlowMode1")->text(), "Fast Mode");
   FrmMap->RunMenuCommand("SlowMode1");
-  EXPECT_FALSE(CachedFrameMode);
-  EXPECT_NE(CacheTexture, nullptr);
+  EXPECT_FALSE(FrameState.CachedFrameMode);
+  EXPECT_NE(FrameState.CacheTexture, nullptr);
   EXPECT_EQ(MenuItem("SlowMode1")->text(), "Slow Mode");
 
   FrmMap->RunMenuCommand("Button2");

@@ -91,7 +91,7 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   const int x = frame.width() / 2, y = frame.height() / 2;
   EXPECT_EQ(frame.pixel(x, y - 6), qRgb(255, 0, 0));
 
-  CursorPos = {x, y - 6};
+  FrameState.CursorPos = {x, y - 6};
   EXPECT_EQ(InteractionHost().StormReportUnderCursor(), 0);
   InteractionHost().ShowStormReportPopup(0);
   ASSERT_NE(FrmMapSrInfo, nullptr);

@@ -23,7 +23,7 @@ using sqtest::WaitFor;
 TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   if (!sqtest::ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  ASSERT_TRUE(WaitFor([] { return MainWindowReady && FrmMapProducts && MapDevice; }));
+  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && FrmMapProducts && MapDevice; }));
 
   FrmMapProducts->ProductListButtonClicked(0, 0);
   const TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];

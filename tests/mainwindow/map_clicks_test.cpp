@@ -6,7 +6,7 @@
 #include "engine/map_types.h"
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/navigation.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
@@ -99,10 +99,10 @@ TEST_F(MapClicksTest, ASatelliteRangePickStoresOrderedCornersOnTheSatelliteItems
     for (const char* name : {"ca1X", "ca1Y", "ca2X", "ca2Y"})
       AddLayerSetting(item.Settings, 1, name, "0");
   MapOverlayState.SatelliteRange = {true, {}, {}};
-  CursorPos = {100, 60};  // longitude 100, latitude -60: the south-east corner first
+  FrameState.CursorPos = {100, 60};  // longitude 100, latitude -60: the south-east corner first
   DrawPanelClick();
   EXPECT_TRUE(MapOverlayState.SatelliteRange.Active);
-  CursorPos = {50, 20};
+  FrameState.CursorPos = {50, 20};
   DrawPanelClick();
   EXPECT_FALSE(MapOverlayState.SatelliteRange.Active);
   const TLayerSettings& settings = ProductCategories[7].Items[5].Settings;
@@ -119,7 +119,7 @@ TEST_F(MapClicksTest, APlacedLabelMovesToTheClickAtOnce) {
   MapOverlayState.LabelPlacementActive = true;
   MapOverlayState.LabelPlacementCategory = 3;
   MapOverlayState.LabelPlacementItem = 0;
-  CursorPos = {100, 60};
+  FrameState.CursorPos = {100, 60};
   DrawPanelClick();
   EXPECT_FALSE(MapOverlayState.LabelPlacementActive);
   EXPECT_EQ(GetLayerSetting(ProductCategories[3].Items[0].Settings, "mapLabelCustomPos"), "-1");
@@ -176,7 +176,7 @@ TEST_F(MapClicksTest, ADoubleClickOnATropicalPointOpensThatSystemsAdvisory) {
   layer->Objects = {{point}, {empty, point}};
   layer->Objects[0][0].Points = {{100, 100}};
   ProductCategories[6].Items[1].Layer = std::move(layer);
-  CursorPos = {305, 195};
+  FrameState.CursorPos = {305, 195};
   DrawPanelDblClick();
   ProductCategories[6].Items.clear();
   EXPECT_EQ(clicks_.Count("advisory 1"), 1);

@@ -6,9 +6,9 @@
 #include <random>
 #include <set>
 
-#include "catalogue_fake.h"
-#include "mainwindow/layer_settings.h"
-#include "mainwindow/program_files.h"
+#include "support/catalogue_fake.h"
+#include "foundations/layer_settings.h"
+#include "foundations/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"

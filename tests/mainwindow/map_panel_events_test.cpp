@@ -56,7 +56,7 @@ TEST_F(MapPanelEventsTest, ALeftDragPansTheMap) {
   Mouse(QEvent::MouseButtonRelease, {320, 230}, Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(DragPanning);
   EXPECT_EQ(SavedCenterX, ViewCenterX);
-  EXPECT_EQ(CursorPos, (TPoint{320, 230}));
+  EXPECT_EQ(FrameState.CursorPos, (TPoint{320, 230}));
 }
 
 }  // namespace

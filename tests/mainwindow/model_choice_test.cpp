@@ -10,7 +10,7 @@
 
 #include "foundations/map_data.h"
 #include "mainwindow/head_bar.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/model_choice.h"
 #include "mainwindow/product_catalogue.h"
 

@@ -79,11 +79,11 @@ TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
   press.RightDown = true;
   MapPanelMouseDown(press);
   FinishDragBox(300, 110);
-  ASSERT_EQ(CameraFlights.size(), 1u);
-  EXPECT_EQ(CameraFlights[0].Duration, 250);
-  EXPECT_FALSE(CameraFlights[0].ZoomOutIn);
-  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.Y, -100);
-  EXPECT_DOUBLE_EQ(CameraFlights[0].ToScale, 200.0 / 800);
+  ASSERT_EQ(CameraFlightsState.CameraFlights.size(), 1u);
+  EXPECT_EQ(CameraFlightsState.CameraFlights[0].Duration, 250);
+  EXPECT_FALSE(CameraFlightsState.CameraFlights[0].ZoomOutIn);
+  EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.Y, -100);
+  EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToScale, 200.0 / 800);
 }
 
 TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
@@ -93,13 +93,13 @@ TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
   MapPanelMouseDown(press);
   press.Button = MouseRight;
   MapPanelMouseDown(press);
-  ASSERT_EQ(CameraFlights.size(), 2u);
-  EXPECT_EQ(CameraFlights[0].Duration, 200);
-  EXPECT_TRUE(CameraFlights[0].ZoomOutIn);
-  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.X, 500);
-  EXPECT_DOUBLE_EQ(CameraFlights[0].ToCenter.Y, -350);
-  EXPECT_NEAR(CameraFlights[0].ToScale, 0.52, 1e-12);
-  EXPECT_NEAR(CameraFlights[1].ToScale, 1.48, 1e-12);
+  ASSERT_EQ(CameraFlightsState.CameraFlights.size(), 2u);
+  EXPECT_EQ(CameraFlightsState.CameraFlights[0].Duration, 200);
+  EXPECT_TRUE(CameraFlightsState.CameraFlights[0].ZoomOutIn);
+  EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.X, 500);
+  EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.Y, -350);
+  EXPECT_NEAR(CameraFlightsState.CameraFlights[0].ToScale, 0.52, 1e-12);
+  EXPECT_NEAR(CameraFlightsState.CameraFlights[1].ToScale, 1.48, 1e-12);
 }
 
 TEST_F(NavigationTest, ArrowKeysPanFifteenPixelsButNotDuringADrag) {
@@ -147,14 +147,14 @@ TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
   QueueCameraFlight({10, 20, 0}, 0, false, 2.0);
   TFrameContext context;
   context.FrameStart = VideoTickCount();
-  EXPECT_TRUE(FrameStages.CameraFlights(context));
+  EXPECT_TRUE(FrameState.FrameStages.CameraFlights(context));
   EXPECT_EQ(host_.Count("labels"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
   ScreenElementSources.NavigatorZoom(true);
   EXPECT_NEAR(MapScale, 2.2, 1e-12);
-  FrameStages = {};
+  FrameState.FrameStages = {};
   ScreenElementSources = {};
-  CameraFlightEnded = nullptr;
+  ResetCameraFlightsState();
 }
 
 }  // namespace

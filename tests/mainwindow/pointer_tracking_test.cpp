@@ -157,7 +157,7 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
 
 TEST_F(PointerTrackingTest, TheMoveWritesTheReadOutAndCursor) {
   DrawPanelMouseMove(250, 100, false, false);
-  EXPECT_EQ(CursorPos, (TPoint{250, 100}));
+  EXPECT_EQ(FrameState.CursorPos, (TPoint{250, 100}));
   EXPECT_EQ(InfoBarText, FormatCursorPosition(false, 250, -100));
 }
 

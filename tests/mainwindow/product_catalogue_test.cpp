@@ -1,8 +1,8 @@
 #include "mainwindow/product_catalogue.h"
 
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "products/product_assembly.h"
 #include "products/test_application.h"
 #include "support/fixture_server.h"

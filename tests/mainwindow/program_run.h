@@ -90,8 +90,9 @@ private:
     all.insert(all.end(), arguments.begin(), arguments.end());
     window_ = new sq::TFrmMap(all);
     window_->show();
-    WaitFor(
-        [] { return sq::MainWindowReady && sq::MapDevice && !sq::FrmMap->LoadTimer->Enabled(); });
+    WaitFor([] {
+      return sq::FrameState.MainWindowReady && sq::MapDevice && !sq::FrmMap->LoadTimer->Enabled();
+    });
   }
 
   TempDir served_, data_;

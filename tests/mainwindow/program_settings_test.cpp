@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"
 

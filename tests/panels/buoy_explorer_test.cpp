@@ -5,7 +5,7 @@
 
 #include "foundations/conversions.h"
 #include "foundations/map_data.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "panel_application.h"
 #include "products/download.h"
 #include "support/fixture_server.h"

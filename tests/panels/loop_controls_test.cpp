@@ -1,5 +1,6 @@
 #include "panels/loop_controls.h"
 
+#include "engine/map_types.h"
 #include "panels/panel_application.h"
 
 #include <QCheckBox>
@@ -15,13 +16,11 @@ namespace sq {
 namespace {
 
 // Loops as layers hold them: the strip knows each by the place of the layer's animation field.
-struct Loop {
-  explicit Loop(std::uint32_t frames, std::string name = "Loop", std::uint32_t delay = 500)
-      : Animation(new TMapLayerAnimation(frames, std::move(name))) {
+struct Loop : TLayerAnimationOwner {
+  explicit Loop(std::uint32_t frames, std::string name = "Loop", std::uint32_t delay = 500) {
+    SetAnimation(std::make_unique<TMapLayerAnimation>(frames, std::move(name)));
     Animation->SetFrameDelay(delay);
   }
-  ~Loop() { delete Animation; }
-  TMapLayerAnimation* Animation;
 };
 
 class LoopControlsTest : public ::testing::Test, sqtest::WithPanelApplication {
@@ -88,8 +87,7 @@ TEST_F(LoopControlsTest, RemovingTheMasterRowUnlinksItsFollowers) {
   Tick(2);
   strip.RemoveAnimation(&first.Animation);
   // The master's layer may now free its animation: no loop may still read it.
-  delete first.Animation;
-  first.Animation = nullptr;
+  first.SetAnimation(nullptr);
   EXPECT_EQ(second.Animation->LinkedMaster(), nullptr);
   EXPECT_EQ(third.Animation->LinkedMaster(), nullptr);
   second.Animation->Start();

@@ -1,6 +1,6 @@
 #include "panels/loop_settings.h"
 
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "panels/panel_application.h"
 #include "products/animation_loops.h"
 #include "products/product_assembly.h"

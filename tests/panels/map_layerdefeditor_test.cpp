@@ -5,7 +5,7 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "mainwindow/product_catalogue.h"
 
 #include "panel_application.h"

@@ -4,7 +4,7 @@
 #include "panels/options.h"
 
 #include "foundations/globals.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"

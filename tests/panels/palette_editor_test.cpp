@@ -4,7 +4,7 @@
 #include "panels/palette_editor.h"
 
 #include "foundations/globals.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"
 

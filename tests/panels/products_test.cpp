@@ -6,7 +6,7 @@
 #include "engine/placefile.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "panels/loop_controls.h"
 #include "panels/panel_application.h"
 #include "panels/product_list.h"
@@ -333,7 +333,7 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   TFrmMapLoopControls loops(&panel3, &scrollBox, nullptr);
   for (int col : {0, 1}) {
     auto layer = std::make_unique<TMapAnimatedRasterLayer>();
-    layer->Animation = new TMapLayerAnimation(5, "Loop " + std::to_string(col));
+    layer->SetAnimation(std::make_unique<TMapLayerAnimation>(5, "Loop " + std::to_string(col)));
     Item(9, col).MapSlot = host.Map.AddLayer(layer.get());
     Item(9, col).Layer = std::move(layer);
   }
@@ -355,8 +355,6 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   EXPECT_EQ(follower.Animation->LinkedMaster(), nullptr);
   follower.Animation->Start();
   EXPECT_GE(GetAnimationFrame(*follower.Animation, 1), 0.0);
-  delete follower.Animation;
-  follower.Animation = nullptr;
 }
 
 TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClickedSite) {

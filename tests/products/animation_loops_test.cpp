@@ -4,7 +4,7 @@
 #include "engine/raster_layers.h"
 #include "products/feed_times.h"
 #include "mainwindow/image_product_links.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "products/image_products.h"
 #include "products/served_catalogue_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "engine/render.h"
 #include "mainwindow/image_product_links.h"
-#include "mainwindow/layer_settings.h"
-#include "mainwindow/palettes.h"
+#include "foundations/layer_settings.h"
+#include "foundations/palettes.h"
 #include "products/image_products.h"
 
 #include <gtest/gtest.h>

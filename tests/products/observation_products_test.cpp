@@ -4,7 +4,7 @@
 #include "products/observation_products.h"
 
 #include "mainwindow/observation_product_links.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "mainwindow/program_settings.h"
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"

@@ -11,10 +11,10 @@
 
 #include "engine/map_frame_fixture.h"
 #include "foundations/coordinates.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "products/download.h"
 #include "products/test_application.h"
 #include "support/fixture_server.h"
@@ -57,14 +57,8 @@ protected:
     InstallProductHost(nullptr);
     unsetenv("STORMQUILL_SERVICE_BASE");
     for (auto& category : ProductCategories)
-      for (auto& item : category.Items) {
-        // Loop animations belong to the code that made their layer.
-        if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(item.Layer.get()))
-          delete loop->Animation;
-        if (auto* loop = dynamic_cast<TMapAnimatedShapeLayer*>(item.Layer.get()))
-          delete loop->Animation;
-        item.Layer.reset();
-      }
+      for (auto& item : category.Items)
+        item.Layer.reset();  // with its loop animation
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
   }

@@ -5,7 +5,7 @@
 
 #include "converter/program_run.h"
 #include "foundations/map_data.h"
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/severe_weather.h"
 #include "products/converter_bridge.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 
 #include "foundations/globals.h"
 

@@ -1,13 +1,13 @@
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "catalogue_fake.h"
-#include "mainwindow/program_files.h"
+#include "support/catalogue_fake.h"
+#include "foundations/program_files.h"
 #include "foundations/record_files.h"
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 #include "support/temp_dir.h"
 
 namespace sq {

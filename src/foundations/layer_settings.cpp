@@ -1,13 +1,13 @@
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 #include "foundations/globals.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "foundations/record_files.h"
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 
 namespace sq {
 

@@ -1,12 +1,12 @@
-#include "mainwindow/palettes.h"
+#include "foundations/palettes.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "foundations/globals.h"
-#include "mainwindow/program_files.h"
+#include "foundations/program_files.h"
 #include "foundations/record_files.h"
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 
 namespace sq {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/text_fields.h"
+#include "foundations/text_fields.h"
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 
 namespace sqtest {
 
