@@ -169,7 +169,7 @@ TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, boo
   sprite.Size = 1.0;
   sprite.Opacity = 1000;
   sprite.Kind = TShapeItem::KindSprites;
-  sprite.SpriteIndex = centre.Kind == 0 ? HighPressureSprite : LowPressureSprite;
+  sprite.SpriteIndex = centre.Kind == 0 ? HighPressureSpriteIndex : LowPressureSpriteIndex;
   sprite.Antialias = antialias;
   sprite.Visible = true;
   // The pressure is written under the symbol, in the symbol's colour.

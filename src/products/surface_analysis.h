@@ -50,9 +50,10 @@ void ParseAnalysisLine(std::string_view Line, TSurfaceAnalysis& Analysis);
 // the text.
 TSurfaceAnalysis ParseSurfaceAnalysis(std::string_view Text);
 
-// Sprites of the main window's sprite table for the two centre kinds.
-inline constexpr std::int32_t HighPressureSprite = 3;
-inline constexpr std::int32_t LowPressureSprite = 4;
+// Positions in the main window's sprite table of the two centre kinds (the tropical products
+// keep the low's loaded handle as LowPressureSprite).
+inline constexpr std::int32_t HighPressureSpriteIndex = 3;
+inline constexpr std::int32_t LowPressureSpriteIndex = 4;
 
 // Drawing style of a front type: colour and line width.
 TColorTriple FrontColor(std::int32_t FrontType);

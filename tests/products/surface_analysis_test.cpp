@@ -157,11 +157,11 @@ TEST(SurfaceAnalysis, ShapesOfFrontsAndCentres) {
   EXPECT_EQ(layer[1].at(0).Color, MakeColorTriple(204, 102, 0));
   const TShapeItem& high = layer[2].at(0);
   EXPECT_EQ(high.Kind, TShapeItem::KindSprites);
-  EXPECT_EQ(high.SpriteIndex, HighPressureSprite);
+  EXPECT_EQ(high.SpriteIndex, HighPressureSpriteIndex);
   EXPECT_TRUE(high.HasLabel);
   EXPECT_EQ(high.Label.Text, "1030");
   EXPECT_EQ(high.Label.FontIndex, 2);
-  EXPECT_EQ(layer[3].at(0).SpriteIndex, LowPressureSprite);
+  EXPECT_EQ(layer[3].at(0).SpriteIndex, LowPressureSpriteIndex);
 
   const auto frame = SurfaceAnalysisObjects(analysis, 2, true);
   ASSERT_EQ(frame.size(), 3u);  // the centres share one object in a loop frame
