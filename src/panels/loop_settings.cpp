@@ -47,13 +47,17 @@ TFrmMapLoopSettings::TFrmMapLoopSettings(TProductHost& Host, QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), host_(Host) {
   setWindowTitle("Loop Settings");
   setFixedSize(357, 231);
+  // The fixed client area holds its controls side by side at an 8-point font.
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
   LatestFrames = Place(new QRadioButton("Loop Latest Frames", this), 16, 12, 200, 20);
   LatestFrames->setChecked(true);
   FramesStartingAt = Place(new QRadioButton("Loop Frames Starting at:", this), 16, 40, 170, 20);
-  DateTimePicker1 = Place(new QDateEdit(this), 188, 38, 90, 22);
+  DateTimePicker1 = Place(new QDateEdit(this), 186, 38, 86, 22);
   DateTimePicker1->setDisplayFormat(ShortDate);
   DateTimePicker1->setMaximumDate(QDate::currentDate());
-  DateTimePicker2 = Place(new QTimeEdit(this), 282, 38, 50, 22);
+  DateTimePicker2 = Place(new QTimeEdit(this), 274, 38, 58, 22);
   DateTimePicker2->setDisplayFormat("HH:mm");
   DateTimePicker2->installEventFilter(new TKeyBlocker(DateTimePicker2));
   SpinButtonUp = Place(new QToolButton(this), 333, 38, 16, 11);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/map_texture.h"
 #include "engine/raster_layers.h"
@@ -408,9 +409,11 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
   layer.Objects.clear();
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
   layer.Frames.assign(frames.rbegin(), frames.rend());
-  layer.PreDraw = [&layer] {
+  layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
+    if (std::exchange(placedAt, MapScale) == MapScale)
+      return;
     for (auto& frame : layer.Frames)
-      PlacePressureLabels(frame, MapScale);
+      PlaceAnalysisSymbols(frame, MapScale);
   };
   InstallAnimation(layer, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
   PresentProductLayer(entry, call);

@@ -236,14 +236,9 @@ void AddFrame(TModelGridLayer& Layer, std::size_t Frame, const TGribMetadata& Me
 TGridLocations ModelGridLocations(const std::string& Model, int Columns, int Rows) {
   const std::string index = CacheFile(Model + "idx.dat");
   std::error_code error;
-  if (!std::filesystem::exists(index, error)) {
-    const std::string csv = CacheFile(Model + "idx.csv");
-    RunDegribProgram(
-        {IndexFile(Model, "grid.bin"), "-C", "-msg", "all", "-nMet", "-Csv", "-out", csv}, {csv});
-    ConvertCsvToGridLocations(csv, index, Columns, Rows);
-    std::filesystem::remove(csv, error);
-  }
-  return ReadGridLocations(index, Columns, Rows);
+  if (std::filesystem::exists(index, error))
+    return ReadGridLocations(index, Columns, Rows);
+  return DecodeGridLocations(IndexFile(Model, "grid.bin"), "all", Model + "idx", Columns, Rows);
 }
 
 // The traced lines from grid positions to map positions: linearly over the layer's rectangle,
@@ -570,7 +565,10 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const double paletteMaximum =
       layer.Palette.Entries.empty() ? 0 : layer.Palette.Entries.back().Value;
   ShowAsData(layer, paletteMaximum);
-  const TFrameRaster raster{true, false, scale, minimum, maximum, paletteMaximum};
+  // The fill is remapped through the sector index; the contours are traced on the grid's own
+  // points, rows from the north, and placed through their positions from the file's own grid
+  // definition (a Lambert grid is not linear in latitude and longitude).
+  const TFrameRaster raster{true, true, scale, minimum, maximum, paletteMaximum};
   if (single) {
     AddFrame(layer, 0, meta, n - 1, raster);
     StartAnimation(layer, 1, "NDFD Frame");
@@ -591,7 +589,11 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const int region = IntegerSetting(Item, "regionIdx");
   const std::array<TMapPoint2D, 2> box = NdfdSectorBounds(region);
   SetGeographicExtents(layer, box[0].X, box[0].Y, box[1].X, box[1].Y);
-  PlaceContours(layer, nullptr);
+  if (layer.DrawContours) {
+    const TGridLocations locations =
+        DecodeGridLocations(gridFile, "1", "ndfdidx", meta.Nx, meta.Ny);
+    PlaceContours(layer, &locations);
+  }
   swap.Finish(Call);
 }
 
@@ -603,6 +605,16 @@ std::string ModelGridFile(const std::string& Model) {
 
 std::string ModelFrameFile(const std::string& Model, int Frame) {
   return Links.CacheFolder + "model/" + Model + "/grid" + std::to_string(Frame) + ".bin";
+}
+
+TGridLocations DecodeGridLocations(const std::string& GribFile, const std::string& Message,
+                                   const std::string& Name, int Columns, int Rows) {
+  const std::string csv = CacheFile(Name + ".csv"), index = CacheFile(Name + ".dat");
+  RunDegribProgram({GribFile, "-C", "-msg", Message, "-nMet", "-Csv", "-out", csv}, {csv});
+  ConvertCsvToGridLocations(csv, index, Columns, Rows);
+  std::error_code error;
+  std::filesystem::remove(csv, error);
+  return ReadGridLocations(index, Columns, Rows);
 }
 
 void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {

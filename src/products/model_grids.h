@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/animation.h"
+#include "engine/contour.h"
 #include "engine/raster_layers.h"
 #include "products/model_grid_texts.h"
 
@@ -53,6 +54,13 @@ const TModelProductLinks& ModelProductLinks();
 // The model cache files of a model ("gfs", "nam", "rap", "ndfd"): the single grid, and frame k.
 std::string ModelGridFile(const std::string& Model);
 std::string ModelFrameFile(const std::string& Model, int Frame);
+
+// The latitude and longitude of every point of message Message (a number, or "all" for a file
+// of one grid) of a GRIB file, from the decoder's point list, so that a projected grid is placed
+// by its own grid definition; kept as the cache index Name + ".dat". EInOutError when the
+// decoder fails or the list does not hold Columns x Rows points.
+TGridLocations DecodeGridLocations(const std::string& GribFile, const std::string& Message,
+                                   const std::string& Name, int Columns, int Rows);
 
 // The model grid index table (Nx x Ny pairs of 32-bit column and row, row after row) into
 // ModelGridIndex; EInOutError when the file is missing or not of that size.

@@ -1,5 +1,6 @@
 #include "products/product_assembly.h"
 
+#include "engine/raster_layers.h"
 #include "engine/video_clock.h"
 #include "foundations/globals.h"
 
@@ -72,6 +73,14 @@ void FailProduct(TProductHost& host, int category, int item, const std::string& 
   host.ProductFailed(category, item, reason);
 }
 
+// While a video is rendered the renderer steps every raster loop one frame per video frame: a
+// rebuilt loop holds the position it has reached instead of running on by itself.
+void HoldLoopForVideo(TWeatherProductCategoryItem& entry) {
+  auto* layer = dynamic_cast<TMapAnimatedRasterLayer*>(entry.Layer.get());
+  if (layer && layer->Animation)
+    layer->Animation->Pause(-1);
+}
+
 void FinishCall(TProductHost& host, const TProductCall& call) {
   const int category = call.Category, item = call.Item;
   TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
@@ -80,7 +89,7 @@ void FinishCall(TProductHost& host, const TProductCall& call) {
   host.RenderMapFrame(true, true, false);
   if (call.Downloaded) {
     if (category == LoopCategory && IsRenderingVideo())
-      host.PauseLoopAnimation(item);
+      HoldLoopForVideo(*entry);
     entry->Busy = false;
     if (entry->SettingsProc)
       entry->SettingsProc();

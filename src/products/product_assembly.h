@@ -69,9 +69,6 @@ public:
   virtual void ApplyMapLabelSettings(int category, int item) {}
   virtual void UpdateCaptions() {}
   virtual void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {}
-  // Pauses the animation of loop item's layer at the frame shown, when the layer is an
-  // animated raster layer (called while a video is rendered).
-  virtual void PauseLoopAnimation(int item) {}
   // Gives the animation held at Reference (a loop layer's animation field) a row on the loop
   // strip.
   virtual void AddLoopAnimation(TMapLayerAnimation* const* Reference) {}

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <utility>
 
 #include "engine/render.h"
 #include "foundations/numbers.h"
@@ -17,6 +20,10 @@ namespace {
 
 constexpr int FirstFrontKeyword = 2;
 constexpr double PressureLabelOffset = 20;  // pixels from a symbol's centre to its label's
+// Front symbols, in pixels: distance between symbol centres along the line, half the base of a
+// symbol (a half disc's radius) and a triangle's height.
+constexpr double FrontSymbolSpacing = 44, FrontSymbolHalfBase = 7, FrontSymbolHeight = 10;
+constexpr int HalfDiscSteps = 8;
 constexpr int AnalysisCategory = 0, AnalysisItem = 4;
 constexpr std::size_t PositionCodeLength = 7;
 // A continuation line may hold this character, which the bulletins use as a filler.
@@ -110,7 +117,50 @@ TShapeItem FrontItem(const TCSAFront& front) {
   line.Kind = TShapeItem::KindPolyline;
   line.Antialias = true;
   line.Visible = true;
+  line.Tag = front.FrontType;
   return line;
+}
+
+enum class FrontSymbol { None, Triangle, HalfDisc };
+
+// The k-th symbol along a front of that type and its side of the line (1 the side all symbols
+// of a front share, -1 the other, where a stationary front puts its half discs).
+std::pair<FrontSymbol, double> SymbolOf(std::int32_t frontType, std::size_t k) {
+  const bool odd = k % 2 == 1;
+  switch (frontType) {
+    case 0: return {FrontSymbol::Triangle, 1};
+    case 1: return {FrontSymbol::HalfDisc, 1};
+    case 2: return {odd ? FrontSymbol::HalfDisc : FrontSymbol::Triangle, 1};
+    case 3: return {odd ? FrontSymbol::HalfDisc : FrontSymbol::Triangle, odd ? -1 : 1};
+    default: return {FrontSymbol::None, 1};
+  }
+}
+
+// Appends one symbol centred at c on a line running along the unit vector d, standing on the
+// given side of it; lengths in map units. Every triangle keeps the same winding on either side,
+// since the renderer draws only one.
+void AppendSymbol(std::vector<TMapPoint2D>& triangles, FrontSymbol symbol, TMapPoint2D c,
+                  TMapPoint2D d, double side, double halfBase, double height) {
+  const auto at = [&](double along, double across) {
+    return TMapPoint2D{c.X + d.X * along - d.Y * across * side,
+                       c.Y + d.Y * along + d.X * across * side};
+  };
+  const auto add = [&](TMapPoint2D p0, TMapPoint2D p1, TMapPoint2D p2) {
+    if (side > 0)
+      triangles.insert(triangles.end(), {p0, p1, p2});
+    else
+      triangles.insert(triangles.end(), {p0, p2, p1});
+  };
+  if (symbol == FrontSymbol::Triangle) {
+    add(at(-halfBase, 0), at(halfBase, 0), at(0, height));
+    return;
+  }
+  for (int step = 0; step < HalfDiscSteps; ++step) {
+    const double a0 = std::numbers::pi * step / HalfDiscSteps,
+                 a1 = std::numbers::pi * (step + 1) / HalfDiscSteps;
+    add(c, at(halfBase * std::cos(a0), halfBase * std::sin(a0)),
+        at(halfBase * std::cos(a1), halfBase * std::sin(a1)));
+  }
 }
 
 TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, bool antialias) {
@@ -206,11 +256,45 @@ double FrontWidth(std::int32_t FrontType) {
   return Widths[std::size_t(std::clamp(FrontType, 0, 4))];
 }
 
+TShapeItem FrontSymbols(const std::vector<TMapPoint2D>& Line, std::int32_t FrontType,
+                        double PixelSpan) {
+  TShapeItem symbols;
+  symbols.Kind = TShapeItem::KindTriangleList;
+  symbols.Color = FrontColor(FrontType);
+  symbols.Opacity = 1000;
+  symbols.Visible = true;
+  symbols.Tag = FrontType;
+  if (!(PixelSpan > 0) || SymbolOf(FrontType, 0).first == FrontSymbol::None)
+    return symbols;
+  const double spacing = FrontSymbolSpacing * PixelSpan;
+  const double halfBase = FrontSymbolHalfBase * PixelSpan;
+  double next = spacing / 2;  // distance along the line of the next symbol's centre
+  double travelled = 0;
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < Line.size(); ++i) {
+    const TMapPoint2D a = Line[i - 1], b = Line[i];
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (length == 0)
+      continue;
+    const TMapPoint2D d{(b.X - a.X) / length, (b.Y - a.Y) / length};
+    // A symbol whose base would run past a segment's end waits for the next segment.
+    for (; next - travelled + halfBase <= length; next += spacing, ++k) {
+      const double along = next - travelled;
+      const auto [symbol, side] = SymbolOf(FrontType, k);
+      AppendSymbol(symbols.Points, symbol, {a.X + d.X * along, a.Y + d.Y * along}, d, side,
+                   halfBase, FrontSymbolHeight * PixelSpan);
+    }
+    travelled += length;
+    next = std::max(next, travelled + halfBase);
+  }
+  return symbols;
+}
+
 std::vector<TShapeObject> SurfaceAnalysisObjects(const TSurfaceAnalysis& Analysis,
                                                  std::int32_t LabelFont, bool OneCentreObject) {
   std::vector<TShapeObject> objects;
   for (const TCSAFront& front : Analysis.Fronts)
-    objects.push_back({FrontItem(front)});
+    objects.push_back({FrontItem(front), FrontSymbols({}, front.FrontType, 0)});
   if (OneCentreObject) {
     TShapeObject centres;
     for (const TPressureCentre& centre : Analysis.Centres)
@@ -223,12 +307,14 @@ std::vector<TShapeObject> SurfaceAnalysisObjects(const TSurfaceAnalysis& Analysi
   return objects;
 }
 
-void PlacePressureLabels(std::vector<TShapeObject>& Objects, double PixelSpan) {
+void PlaceAnalysisSymbols(std::vector<TShapeObject>& Objects, double PixelSpan) {
   for (TShapeObject& object : Objects)
     for (TShapeItem& item : object)
       if (item.Kind == TShapeItem::KindSprites && item.HasLabel && !item.Points.empty()) {
         item.Label.X = item.Points.front().X;
         item.Label.Y = item.Points.front().Y + PressureLabelOffset * PixelSpan;
+      } else if (item.Kind == TShapeItem::KindTriangleList) {
+        item = FrontSymbols(object.front().Points, item.Tag, PixelSpan);
       }
 }
 
@@ -247,7 +333,10 @@ void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call)
   const auto& fontOf = ImageProductLinks().PressureLabelFont;
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(item, call);
   layer.Objects = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
-  layer.PreDraw = [&layer] { PlacePressureLabels(layer.Objects, MapScale); };
+  layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
+    if (std::exchange(placedAt, MapScale) != MapScale)
+      PlaceAnalysisSymbols(layer.Objects, MapScale);
+  };
   layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
   PresentProductLayer(item, call);
 }

@@ -598,15 +598,15 @@ TEST_F(ImageJobTest, ForecastConeTrackSymbolAndWarningsOfTheActiveSystem) {
 }  // namespace
 
 // The surface analysis from its coded bulletin: the high's symbol and pressure lie where its
-// position code says and the low's where its own says; nothing is drawn at a spot no element
-// names.
-TEST_F(ImageJobTest, SurfaceAnalysisCentresAppearWhereTheirCodesSay) {
+// position code says and the low's where its own says, the cold front's triangles stand on one
+// side of its line; nothing is drawn at a spot no element names.
+TEST_F(ImageJobTest, SurfaceAnalysisCentresAndFrontsAppearWhereTheirCodesSay) {
   sqtest::TempDir served;
   const auto bulletin = served / "wpc/discussions/codsus_hr";
   std::filesystem::create_directories(bulletin.parent_path());
   std::ofstream(bulletin, std::ios::binary)
       << "CODED SURFACE FRONTAL POSITIONS\r\nVALID 121800Z\r\nHIGHS 1030 3800970\r\n"
-         "LOWS 998 3600900\r\n$$\r\n";
+         "LOWS 998 3600900\r\nCOLD 4601050 4600950\r\n$$\r\n";
   sqtest::FixtureServer server(served.path().string());
   const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-4.wlayer");
   std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-4\r\n" << settings << "$";
@@ -633,6 +633,22 @@ TEST_F(ImageJobTest, SurfaceAnalysisCentresAppearWhereTheirCodesSay) {
   EXPECT_GT(near(320, 240, 40, 90, 230), 20);  // the high, in blue
   EXPECT_GT(near(440, 274, 220, 30, 30), 20);  // the low, in red
   EXPECT_EQ(near(200, 150, 40, 90, 230), 0);
+
+  // The front runs along 46 N (y 103) from 105 W to 95 W (x 183 to 354); its four triangles,
+  // ten pixels high, fill a band five to nine pixels off the line on one side only.
+  const auto blueInRows = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = 190; x <= 350; ++x) {
+        const unsigned char* p = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+        count += p[0] < 60 && p[1] < 60 && p[2] > 200;
+      }
+    return count;
+  };
+  EXPECT_GT(blueInRows(102, 104), 400);  // the line itself
+  const int above = blueInRows(94, 98), below = blueInRows(108, 112);
+  EXPECT_GT(std::max(above, below), 30) << above << " " << below;
+  EXPECT_EQ(std::min(above, below), 0) << above << " " << below;
 }
 
 // The station plots and the earthquakes through a map file: the program downloads both from the

@@ -2,6 +2,7 @@
 
 #include "engine/animation.h"
 #include "engine/raster_layers.h"
+#include "engine/render.h"
 #include "products/feed_times.h"
 #include "mainwindow/image_product_links.h"
 #include "foundations/palettes.h"
@@ -164,6 +165,27 @@ TEST_F(AnimationLoopsTest, RadarLoopWithACorruptFrame) {
   Load(9, 0, Loop(0));
   EXPECT_EQ(host.LoopRows.size(), 1u);
   EXPECT_EQ(&RasterLoop(0), &layer);
+}
+
+// During a video the renderer steps the loops frame by frame: a loop built then holds where it
+// is, where a loop built outside a video runs.
+TEST_F(AnimationLoopsTest, LoopBuiltDuringAVideoHoldsItsFrame) {
+  SetSetting(9, 0, "Frame Count", "2");
+  ServeRadarFrames({Png(Qt::red), Png(Qt::blue)});
+  Load(9, 0, Loop(0));
+  ASSERT_NE(RasterLoop(0).Animation, nullptr);
+  EXPECT_EQ(RasterLoop(0).Animation->GetState(), TMapAnimation::Running);
+
+  EngineHooks.IsRenderingVideo = [] { return true; };
+  Load(9, 0, Loop(0));
+  EngineHooks.IsRenderingVideo = nullptr;
+  ASSERT_THAT(Loop(0).Status, StartsWith("Last Updated ")) << Loop(0).Status;
+  const TMapLayerAnimation& held = *RasterLoop(0).Animation;
+  EXPECT_EQ(held.GetState(), TMapAnimation::Paused);
+  EXPECT_LT(held.PausedFrame, 0);  // held at the position reached, not sent to a frame
+  const double position = GetAnimationFrame(held, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(GetAnimationFrame(held, 1), position);
 }
 
 TEST_F(AnimationLoopsTest, MissingNewestAndOldestFramesStillGiveAWholeLoop) {

@@ -25,3 +25,8 @@ if(TARGET products_tropical_products_test)
   target_link_libraries(products_tropical_products_test PRIVATE ${window_lib})
   add_dependencies(products_tropical_products_test Vectorbarge Tableferry default_layer_files map_engine_shaders)
 endif()
+# The grid placement test writes a Lambert GRIB2 file through ecCodes and decodes it with degrib.
+if(TARGET products_model_grid_places_test)
+  target_link_libraries(products_model_grid_places_test PRIVATE PkgConfig::ECCODES)
+  add_dependencies(products_model_grid_places_test degrib)
+endif()

@@ -1,0 +1,113 @@
+// The head bar's radar site box and GOES range in the whole program: choosing a site moves the
+// radar sweep there, the range radios switch the GOES items between the full satellite image and
+// the user's own area, and the "Custom" button with two clicks on the map stores that area.
+
+#include "engine/map_overlays.h"
+#include "engine/render.h"
+#include "engine/view_navigation.h"
+#include "foundations/coordinates.h"
+#include "foundations/numbers.h"
+#include "mainwindow/head_bar.h"
+#include "mainwindow/layer_settings.h"
+#include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
+
+#include "program_run.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace sq {
+namespace {
+
+using sqtest::WaitFor;
+
+constexpr int GoesItems = 6;
+
+std::string GoesSetting(int item, const char* name) {
+  return GetLayerSetting(ProductCategories[7].Items[std::size_t(item)].Settings, name);
+}
+
+double GoesCorner(int item, const char* name) {
+  double value = -999;
+  TryStrToFloat(GoesSetting(item, name), value);
+  return value;
+}
+
+class MainWindowHeadBarTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    run = sqtest::ProgramRun::Get();
+    if (!run)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ASSERT_TRUE(WaitFor([] { return MainWindowReady && HeadBarControls && MapDevice; }));
+    controls = HeadBarControls;
+  }
+
+  // A click of the left button on the map at (x, y) of the map panel, and the geographic point
+  // under it.
+  TMapPoint ClickMap(int x, int y) {
+    auto* panel = dynamic_cast<QWindow*>(MapPanel);
+    const TMapPoint at = MapPointToGeo(ScreenToMap(x, y, 0, false), true);
+    QTest::mouseMove(panel, QPoint(x, y));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(x, y));
+    return at;
+  }
+
+  sqtest::ProgramRun* run = nullptr;
+  THeadBarControls* controls = nullptr;
+};
+
+TEST_F(MainWindowHeadBarTest, SiteBoxMovesTheRadarSweep) {
+  const auto tlx = std::find_if(RadarSites.begin(), RadarSites.end(),
+                                [](const TWSR88DRadar& s) { return s.SiteId == "KTLX"; });
+  ASSERT_NE(tlx, RadarSites.end());
+  ASSERT_GE(controls->RadarSiteBox->findText("KTLX"), 0);
+  controls->RadarSiteBox->setCurrentIndex(controls->RadarSiteBox->findText("KTLX"));
+  EXPECT_EQ(MapOverlayState.SweepSiteIndex, int(tlx - RadarSites.begin()));
+  controls->RadarSiteBox->setCurrentIndex(controls->RadarSiteBox->findText("KBOX"));
+  EXPECT_NE(MapOverlayState.SweepSiteIndex, int(tlx - RadarSites.begin()));
+}
+
+TEST_F(MainWindowHeadBarTest, GoesRangeRadiosAndCustomPickSetTheSatelliteItems) {
+  QTest::mouseClick(controls->CustomSatellite, Qt::LeftButton);
+  ASSERT_TRUE(controls->CustomSatellite->isChecked());
+  for (int item = 0; item < GoesItems; ++item)
+    EXPECT_EQ(GoesSetting(item, "customarea"), "-1") << item;
+  QTest::mouseClick(controls->FullSatellite, Qt::LeftButton);
+  for (int item = 0; item < GoesItems; ++item)
+    EXPECT_EQ(GoesSetting(item, "customarea"), "0") << item;
+  EXPECT_EQ(GetLayerSetting(ProductCategories[7].Items[6].Settings, "customarea"), "");
+
+  // The pick: "Custom", then the south-east and the north-west corner on the map.
+  FrmMap->raise();
+  QTest::mouseClick(controls->CustomSatelliteButton, Qt::LeftButton);
+  ASSERT_TRUE(MapOverlayState.SatelliteRange.Active);
+  const TMapPoint southEast = ClickMap(700, 450);
+  ASSERT_TRUE(WaitFor(
+      [] {
+        const TMapPoint anchor = MapOverlayState.SatelliteRange.Anchor;
+        return anchor.X != 0 || anchor.Y != 0;
+      },
+      5000));
+  const TMapPoint northWest = ClickMap(300, 150);
+  ASSERT_TRUE(WaitFor([] { return !MapOverlayState.SatelliteRange.Active; }, 5000));
+  ASSERT_LT(northWest.X, southEast.X);
+  ASSERT_GT(northWest.Y, southEast.Y);
+  for (int item = 0; item < GoesItems; ++item) {
+    SCOPED_TRACE(item);
+    EXPECT_NEAR(GoesCorner(item, "ca1X"), northWest.X, 0.01);
+    EXPECT_NEAR(GoesCorner(item, "ca1Y"), northWest.Y, 0.01);
+    EXPECT_NEAR(GoesCorner(item, "ca2X"), southEast.X, 0.01);
+    EXPECT_NEAR(GoesCorner(item, "ca2Y"), southEast.Y, 0.01);
+  }
+}
+
+}  // namespace
+}  // namespace sq
