@@ -203,25 +203,35 @@ TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32
   shapes_.Start();
   for (const auto& command : Layer.Commands) {
     const TMapPlacefileDrawingCommand* c = command.get();
-    if (const auto* t = dynamic_cast<const TMapPlacefileDrawingCommand_Threshold*>(c))
-      threshold = t->Threshold;
-    else if (const auto* k = dynamic_cast<const TMapPlacefileDrawingCommand_Color*>(c))
-      color = k->Color;
-    else if (const auto* o = dynamic_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(c)) {
-      object = static_cast<std::int32_t>(objects_.size());
-      objects_.push_back(o->Anchor);
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_ObjectEnd*>(c)) {
-      object = -1;
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Icon*>(c)) {
-      items_.push_back({c, threshold, color, TKind::Icon, object});
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Text*>(c)) {
-      items_.push_back({c, threshold, color, TKind::Text, object});
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Place*>(c)) {
-      items_.push_back({c, threshold, color, TKind::Place, object});
-    } else if (const auto* line = dynamic_cast<const TMapPlacefileDrawingCommand_Line*>(c)) {
-      if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
-        items_.push_back(
-            {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+    switch (c->Kind()) {
+      case TPlacefileCommandKind::Threshold:
+        threshold = static_cast<const TMapPlacefileDrawingCommand_Threshold*>(c)->Threshold;
+        break;
+      case TPlacefileCommandKind::Color:
+        color = static_cast<const TMapPlacefileDrawingCommand_Color*>(c)->Color;
+        break;
+      case TPlacefileCommandKind::ObjectBegin:
+        object = static_cast<std::int32_t>(objects_.size());
+        objects_.push_back(static_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(c)->Anchor);
+        break;
+      case TPlacefileCommandKind::ObjectEnd: object = -1; break;
+      case TPlacefileCommandKind::Icon:
+        items_.push_back({c, threshold, color, TKind::Icon, object});
+        break;
+      case TPlacefileCommandKind::Text:
+        items_.push_back({c, threshold, color, TKind::Text, object});
+        break;
+      case TPlacefileCommandKind::Place:
+        items_.push_back({c, threshold, color, TKind::Place, object});
+        break;
+      case TPlacefileCommandKind::Line: {
+        const auto* line = static_cast<const TMapPlacefileDrawingCommand_Line*>(c);
+        if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
+          items_.push_back(
+              {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+        break;
+      }
+      default: break;
     }
     shapes_.Add(*c, color, threshold, Layer.Textures);
   }
