@@ -100,7 +100,7 @@ public:
     MapLineInterface->SetAntialias(false);
     for (const TMapPoint& point : Line.Points)
       MapLineInterface->AddPoint(point.X, -point.Y);
-    MapLineInterface->Draw();
+    MapLineInterface->Append();
   }
 
   // Near enough to the view for something drawn there in pixels to show.
@@ -247,7 +247,11 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   shapes_.Render(PlacefileViewThreshold, MapScale);
   TPlacefileFrame frame(Layer, AlphaToByte(alpha_ / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
+  // The frame's wide lines, icons and the glyphs of its texts and place labels are queued and go
+  // out at the end in one upload and a draw per texture, not one or two per item.
   IconSprite->Begin();
+  if (TextSprite)
+    TextSprite->Begin();
   for (const TItem& item : items_) {
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
@@ -295,6 +299,10 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     }
     ++drawn;
   }
+  if (MapLineInterface)
+    MapLineInterface->Flush();
+  if (TextSprite)
+    TextSprite->End();
   IconSprite->End();
   VertexProcessor->Flush();
   lastFrameItems_ = drawn;
