@@ -250,8 +250,11 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
       default: break;
     }
   }
-  std::move(parse.Output.Commands.begin(), parse.Output.Commands.end(),
-            std::back_inserter(Commands));
+  if (Commands.empty())
+    Commands = std::move(parse.Output.Commands);
+  else
+    std::move(parse.Output.Commands.begin(), parse.Output.Commands.end(),
+              std::back_inserter(Commands));
   Drawing.reset();
   return true;
 }
