@@ -20,7 +20,16 @@ void TMapLineInterface::AddPoint(double x, double y) {
   Points.push_back({static_cast<float>(x), static_cast<float>(y)});
 }
 
-void TMapLineInterface::Draw() {
+void TMapLineInterface::Draw() { Emit(false); }
+
+void TMapLineInterface::Append() { Emit(true); }
+
+void TMapLineInterface::Flush() {
+  if (Line)
+    Line->Flush();
+}
+
+void TMapLineInterface::Emit(bool Deferred) {
   TVertexProcessor* processor = VertexProcessorRef ? VertexProcessorRef->get() : nullptr;
   if (processor && !Antialias && Width <= 1.0) {
     processor->SetColor(Color);
@@ -39,7 +48,10 @@ void TMapLineInterface::Draw() {
       const Vec3 s = Project({p.X, p.Y, 0}, viewport, Projection, View, World);
       screen.push_back({s.x, s.y});
     }
-    Line->Draw(screen, Color);
+    if (Deferred)
+      Line->Append(screen, Color);
+    else
+      Line->Draw(screen, Color);
   }
   Points.clear();
 }

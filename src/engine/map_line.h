@@ -27,6 +27,10 @@ public:
   void AddPoint(double x, double y);
   // Draws the collected points as one open polyline and empties the list.
   void Draw();
+  // As Draw, except that a wide or antialiased line waits for Flush, so that many such lines
+  // go out in one draw call.
+  void Append();
+  void Flush();
 
   struct TLinePoint {
     float X, Y;
@@ -40,6 +44,8 @@ public:
   std::vector<TLinePoint> Points;
 
 private:
+  void Emit(bool Deferred);
+
   gfx::Device* device_;
 };
 

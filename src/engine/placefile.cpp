@@ -103,8 +103,8 @@ void TMapPlacefileLayer::ReleaseGraphics() {
     font = -1;
   }
   for (auto& command : Commands)
-    if (auto* polygon = dynamic_cast<TMapPlacefileDrawingCommand_Polygon*>(command.get()))
-      polygon->Geometry.clear();
+    if (command->Kind() == TPlacefileCommandKind::Polygon)
+      static_cast<TMapPlacefileDrawingCommand_Polygon&>(*command).Geometry.clear();
   Drawing.reset();
 }
 
@@ -235,15 +235,26 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
     }
   }
   for (auto& command : parse.Output.Commands) {
-    if (auto* threshold = dynamic_cast<TMapPlacefileDrawingCommand_Threshold*>(command.get()))
-      threshold->Threshold = ScaleByViewHeight(threshold->Miles);
-    else if (auto* image = dynamic_cast<TMapPlacefileDrawingCommand_Image*>(command.get()))
-      image->TextureIndex += firstTexture;
-    else if (auto* polygon = dynamic_cast<TMapPlacefileDrawingCommand_Polygon*>(command.get()))
-      TessellatePolygon(*polygon);
+    switch (command->Kind()) {
+      case TPlacefileCommandKind::Threshold: {
+        auto& threshold = static_cast<TMapPlacefileDrawingCommand_Threshold&>(*command);
+        threshold.Threshold = ScaleByViewHeight(threshold.Miles);
+        break;
+      }
+      case TPlacefileCommandKind::Image:
+        static_cast<TMapPlacefileDrawingCommand_Image&>(*command).TextureIndex += firstTexture;
+        break;
+      case TPlacefileCommandKind::Polygon:
+        TessellatePolygon(static_cast<TMapPlacefileDrawingCommand_Polygon&>(*command));
+        break;
+      default: break;
+    }
   }
-  std::move(parse.Output.Commands.begin(), parse.Output.Commands.end(),
-            std::back_inserter(Commands));
+  if (Commands.empty())
+    Commands = std::move(parse.Output.Commands);
+  else
+    std::move(parse.Output.Commands.begin(), parse.Output.Commands.end(),
+              std::back_inserter(Commands));
   Drawing.reset();
   return true;
 }

@@ -100,7 +100,7 @@ public:
     MapLineInterface->SetAntialias(false);
     for (const TMapPoint& point : Line.Points)
       MapLineInterface->AddPoint(point.X, -point.Y);
-    MapLineInterface->Draw();
+    MapLineInterface->Append();
   }
 
   // Near enough to the view for something drawn there in pixels to show.
@@ -203,25 +203,35 @@ TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32
   shapes_.Start();
   for (const auto& command : Layer.Commands) {
     const TMapPlacefileDrawingCommand* c = command.get();
-    if (const auto* t = dynamic_cast<const TMapPlacefileDrawingCommand_Threshold*>(c))
-      threshold = t->Threshold;
-    else if (const auto* k = dynamic_cast<const TMapPlacefileDrawingCommand_Color*>(c))
-      color = k->Color;
-    else if (const auto* o = dynamic_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(c)) {
-      object = static_cast<std::int32_t>(objects_.size());
-      objects_.push_back(o->Anchor);
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_ObjectEnd*>(c)) {
-      object = -1;
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Icon*>(c)) {
-      items_.push_back({c, threshold, color, TKind::Icon, object});
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Text*>(c)) {
-      items_.push_back({c, threshold, color, TKind::Text, object});
-    } else if (dynamic_cast<const TMapPlacefileDrawingCommand_Place*>(c)) {
-      items_.push_back({c, threshold, color, TKind::Place, object});
-    } else if (const auto* line = dynamic_cast<const TMapPlacefileDrawingCommand_Line*>(c)) {
-      if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
-        items_.push_back(
-            {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+    switch (c->Kind()) {
+      case TPlacefileCommandKind::Threshold:
+        threshold = static_cast<const TMapPlacefileDrawingCommand_Threshold*>(c)->Threshold;
+        break;
+      case TPlacefileCommandKind::Color:
+        color = static_cast<const TMapPlacefileDrawingCommand_Color*>(c)->Color;
+        break;
+      case TPlacefileCommandKind::ObjectBegin:
+        object = static_cast<std::int32_t>(objects_.size());
+        objects_.push_back(static_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(c)->Anchor);
+        break;
+      case TPlacefileCommandKind::ObjectEnd: object = -1; break;
+      case TPlacefileCommandKind::Icon:
+        items_.push_back({c, threshold, color, TKind::Icon, object});
+        break;
+      case TPlacefileCommandKind::Text:
+        items_.push_back({c, threshold, color, TKind::Text, object});
+        break;
+      case TPlacefileCommandKind::Place:
+        items_.push_back({c, threshold, color, TKind::Place, object});
+        break;
+      case TPlacefileCommandKind::Line: {
+        const auto* line = static_cast<const TMapPlacefileDrawingCommand_Line*>(c);
+        if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
+          items_.push_back(
+              {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+        break;
+      }
+      default: break;
     }
     shapes_.Add(*c, color, threshold, Layer.Textures);
   }
@@ -237,7 +247,11 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   shapes_.Render(PlacefileDrawState.PlacefileViewThreshold, MapScale);
   TPlacefileFrame frame(Layer, AlphaToByte(alpha_ / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
+  // The frame's wide lines, icons and the glyphs of its texts and place labels are queued and go
+  // out at the end in one upload and a draw per texture, not one or two per item.
   IconSprite->Begin();
+  if (TextSprite)
+    TextSprite->Begin();
   for (const TItem& item : items_) {
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
@@ -285,6 +299,10 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     }
     ++drawn;
   }
+  if (MapLineInterface)
+    MapLineInterface->Flush();
+  if (TextSprite)
+    TextSprite->End();
   IconSprite->End();
   VertexProcessor->Flush();
   lastFrameItems_ = drawn;

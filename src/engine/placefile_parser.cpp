@@ -19,6 +19,33 @@ using TFields = std::vector<std::string_view>;
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
+// Text is scanned eight bytes at a time for the few characters that matter: a word passes
+// when none of its bytes is one of them (the classic test for a zero byte, exact for "any").
+constexpr std::uint64_t EveryByte(char C) {
+  return 0x0101010101010101ull * static_cast<unsigned char>(C);
+}
+
+constexpr bool HasByte(std::uint64_t Word, std::uint64_t Pattern) {
+  const std::uint64_t x = Word ^ Pattern;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// The first byte of From..To that is one of Characters, or To. Characters is a short list.
+template <char... Characters>
+const char* FindAny(const char* From, const char* To) {
+  const char* p = From;
+  for (; To - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if ((HasByte(word, EveryByte(Characters)) || ...))
+      break;
+  }
+  for (; p != To; ++p)
+    if (((*p == Characters) || ...))
+      return p;
+  return To;
+}
+
 std::string_view TrimView(std::string_view Text) {
   while (!Text.empty() && IsBlank(Text.front()))
     Text.remove_prefix(1);
@@ -33,16 +60,27 @@ std::string_view StripQuotesView(std::string_view Text) {
   return Text.size() == 1 ? std::string_view() : Text.substr(1, Text.size() - 2);
 }
 
-// Fields of Text between the separators (any of Separators); always at least one field.
-void SplitAt(std::string_view Text, std::string_view Separators, TFields& Fields) {
+// Fields of Text between the characters IsSeparator accepts; always at least one field.
+template <class TIsSeparator>
+void SplitWhere(std::string_view Text, TIsSeparator IsSeparator, TFields& Fields) {
   Fields.clear();
   std::size_t start = 0;
   for (std::size_t i = 0; i < Text.size(); ++i)
-    if (Separators.find(Text[i]) != std::string_view::npos) {
+    if (IsSeparator(Text[i])) {
       Fields.push_back(Text.substr(start, i - start));
       start = i + 1;
     }
   Fields.push_back(Text.substr(start));
+}
+
+void SplitAtCommas(std::string_view Text, TFields& Fields) {
+  SplitWhere(
+      Text, [](char C) { return C == ','; }, Fields);
+}
+
+void SplitAtCommasAndSpaces(std::string_view Text, TFields& Fields) {
+  SplitWhere(
+      Text, [](char C) { return C == ',' || C == ' '; }, Fields);
 }
 
 // The quoted split: fields at commas outside double quotes (the last character is never taken
@@ -50,7 +88,6 @@ void SplitAt(std::string_view Text, std::string_view Separators, TFields& Fields
 // staying as they are.
 void SplitQuoted(std::string_view Text, std::int32_t JoinFrom, TFields& Fields) {
   Fields.clear();
-  std::vector<std::size_t> starts{0};
   bool inQuotes = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -60,12 +97,11 @@ void SplitQuoted(std::string_view Text, std::int32_t JoinFrom, TFields& Fields) 
     else if (Text[i] == ',' && (!inQuotes || last)) {
       Fields.push_back(Text.substr(start, i - start));
       start = i + 1;
-      starts.push_back(start);
     }
   }
   Fields.push_back(Text.substr(start));
   if (JoinFrom >= 0 && static_cast<std::size_t>(JoinFrom) < Fields.size())
-    Fields[JoinFrom] = Text.substr(starts[JoinFrom]);
+    Fields[JoinFrom] = Text.substr(static_cast<std::size_t>(Fields[JoinFrom].data() - Text.data()));
 }
 
 bool ReadNumber(std::string_view Field, double& Value) {
@@ -177,10 +213,8 @@ public:
 
 private:
   static const char* FindLineEnd(const char* From, const char* To) {
-    for (const char* p = From; p != To; ++p)
-      if (*p == '\n' || *p == '\r')
-        return p;
-    return nullptr;
+    const char* end = FindAny<'\n', '\r'>(From, To);
+    return end == To ? nullptr : end;
   }
 
   // Keeps the unread rest and appends the next piece; false at the end or when stopped.
@@ -232,7 +266,7 @@ public:
       else if (tooLong)
         LogError("Error: Line too long.");
       else
-        HandleLine(Prepare(raw));
+        HandleRawLine(raw);
       ++line_;
     }
     if (source.Stopped())
@@ -250,23 +284,37 @@ private:
     THandler Handler;
   };
 
-  // Cut at the first ";", character 28 made 29, trimmed.
-  std::string_view Prepare(std::string_view Raw) {
-    std::string_view line = TrimView(Raw.substr(0, Raw.find(';')));
-    if (line.find('\x1C') == std::string_view::npos)
-      return line;
-    prepared_.assign(line);
-    std::replace(prepared_.begin(), prepared_.end(), '\x1C', '\x1D');
-    return prepared_;
+  // The line cut at the first ";", trimmed, character 28 made 29. One pass over the raw line
+  // also finds the first ":", which ends a statement's keyword.
+  void HandleRawLine(std::string_view Raw) {
+    constexpr auto none = std::string_view::npos;
+    const char* const last = Raw.data() + Raw.size();
+    const char* p = Raw.data();
+    std::size_t colon = none;
+    bool has28 = false;
+    while ((p = FindAny<';', ':', '\x1C'>(p, last)) != last && *p != ';') {
+      if (*p == ':' && colon == none)
+        colon = static_cast<std::size_t>(p - Raw.data());
+      has28 = has28 || *p == '\x1C';
+      ++p;
+    }
+    std::string_view line = TrimView(Raw.substr(0, static_cast<std::size_t>(p - Raw.data())));
+    if (colon != none)
+      colon -= static_cast<std::size_t>(line.data() - Raw.data());
+    if (has28) {
+      prepared_.assign(line);
+      std::replace(prepared_.begin(), prepared_.end(), '\x1C', '\x1D');
+      line = prepared_;
+    }
+    HandleLine(line, colon);
   }
 
-  void HandleLine(std::string_view Line) {
-    const auto colon = Line.find(':');
-    if (colon == std::string_view::npos) {
+  void HandleLine(std::string_view Line, std::size_t Colon) {
+    if (Colon == std::string_view::npos) {
       HandleContent(Line);
       return;
     }
-    const std::string_view keyword = Line.substr(0, colon);
+    const std::string_view keyword = Line.substr(0, Colon);
     if (block_ != TBlock::None) {
       if (KeywordIs(keyword, "END"))
         EndBlock();
@@ -292,7 +340,7 @@ private:
     };
     for (const TStatement& statement : statements)
       if (KeywordIs(keyword, statement.Keyword)) {
-        (this->*statement.Handler)(Line.substr(colon + 1));
+        (this->*statement.Handler)(Line.substr(Colon + 1));
         return;
       }
   }
@@ -319,7 +367,7 @@ private:
   }
 
   void Color(std::string_view Arguments) {
-    SplitAt(TrimView(Arguments), ", ", fields_);
+    SplitAtCommasAndSpaces(TrimView(Arguments), fields_);
     std::int32_t r = 0, g = 0, b = 0;
     if (fields_.size() < 3 || !ReadColorByte(fields_[0], r) || !ReadColorByte(fields_[1], g) ||
         !ReadColorByte(fields_[2], b)) {
@@ -342,7 +390,7 @@ private:
   }
 
   void IconFile(std::string_view Arguments) {
-    SplitAt(Arguments, ",", fields_);
+    SplitAtCommas(Arguments, fields_);
     TPlacefileFileRequest request;
     const bool valid =
         fields_.size() >= 6 && ReadInteger(fields_[0], request.Number) && request.Number >= 1 &&
@@ -380,7 +428,7 @@ private:
   }
 
   void Font(std::string_view Arguments) {
-    SplitAt(Arguments, ",", fields_);
+    SplitAtCommas(Arguments, fields_);
     TPlacefileFontRequest request;
     if (fields_.size() < 4 || !ReadInteger(fields_[0], request.Number) || request.Number < 1 ||
         request.Number > 8 || !ReadInteger(fields_[1], request.Pixels) || request.Pixels < 1 ||
@@ -412,7 +460,7 @@ private:
   }
 
   void Object(std::string_view Arguments) {
-    SplitAt(Arguments, ",", fields_);
+    SplitAtCommas(Arguments, fields_);
     TMapPoint anchor;
     if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], anchor)) {
       LogError("Error: Object - error parsing statment.");
@@ -470,7 +518,7 @@ private:
   }
 
   void Place(std::string_view Arguments) {
-    SplitAt(Arguments, ",", fields_);
+    SplitAtCommas(Arguments, fields_);
     TMapPoint position;
     if (fields_.size() < 3 || !ReadMapPoint(fields_[0], fields_[1], position)) {
       LogError("Error: Place - bad data section.");
@@ -496,7 +544,7 @@ private:
       Stop("Error: Too many vertices.");
       return;
     }
-    SplitAt(Line, ",", fields_);
+    SplitAtCommas(Line, fields_);
     switch (block_) {
       case TBlock::Line: LineVertex(); break;
       case TBlock::Triangles: TriangleVertex(); break;

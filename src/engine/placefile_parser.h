@@ -26,26 +26,45 @@ namespace sq {
 
 // ---- Drawing commands ----------------------------------------------------------------------
 
-// The base of the drawing commands; the drawer tests the class of each command.
+enum class TPlacefileCommandKind {
+  Threshold,
+  Color,
+  Icon,
+  ObjectBegin,
+  ObjectEnd,
+  Text,
+  Line,
+  Triangle,
+  Image,
+  Polygon,
+  Place
+};
+
+// The base of the drawing commands. Kind names the class, so that the loops over a large
+// placefile's commands switch on it instead of testing each class in turn.
 class TMapPlacefileDrawingCommand {
 public:
   virtual ~TMapPlacefileDrawingCommand() = default;
+  virtual TPlacefileCommandKind Kind() const = 0;
 };
 
 // The commands that follow are drawn only while the map scale does not exceed Threshold.
 class TMapPlacefileDrawingCommand_Threshold : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Threshold; }
   double Miles = 0;      // the statement's number: nautical miles of view height
   double Threshold = 0;  // the map scale of that view height, set when the layer is placed
 };
 
 class TMapPlacefileDrawingCommand_Color : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Color; }
   TD3DColor Color = 0;
 };
 
 class TMapPlacefileDrawingCommand_Icon : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Icon; }
   TMapPoint Position;  // map point; inside an object the statement's numbers (X second, Y first)
   std::int32_t FileNumber = 0;
   std::int32_t IconNumber = 0;
@@ -55,13 +74,18 @@ public:
 
 class TMapPlacefileDrawingCommand_ObjectBegin : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::ObjectBegin; }
   TMapPoint Anchor;
 };
 
-class TMapPlacefileDrawingCommand_ObjectEnd : public TMapPlacefileDrawingCommand {};
+class TMapPlacefileDrawingCommand_ObjectEnd : public TMapPlacefileDrawingCommand {
+public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::ObjectEnd; }
+};
 
 class TMapPlacefileDrawingCommand_Text : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Text; }
   TMapPoint Position;  // as for icons
   std::int32_t FontNumber = 0;
   std::string Text;
@@ -70,6 +94,7 @@ public:
 
 class TMapPlacefileDrawingCommand_Line : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Line; }
   std::int32_t Width = 0;
   std::int32_t Flags = 0;
   std::string HoverText;
@@ -84,6 +109,7 @@ struct TPlacefileTriangleVertex {
 
 class TMapPlacefileDrawingCommand_Triangle : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Triangle; }
   std::vector<TPlacefileTriangleVertex> Vertices;
 };
 
@@ -94,12 +120,14 @@ struct TPlacefileImageVertex {
 
 class TMapPlacefileDrawingCommand_Image : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Image; }
   std::int32_t TextureIndex = 0;  // into the layer's Textures: the IMAGE statements counted
   std::vector<TPlacefileImageVertex> Vertices;
 };
 
 class TMapPlacefileDrawingCommand_Polygon : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Polygon; }
   // One triangle list per closed contour (world coordinates, row as -Y, with the vertex
   // colours), made from Contours when the layer is placed.
   std::vector<std::vector<gfx::ColoredVertex>> Geometry;
@@ -109,6 +137,7 @@ public:
 
 class TMapPlacefileDrawingCommand_Place : public TMapPlacefileDrawingCommand {
 public:
+  TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Place; }
   TMapPoint Position;
   std::string Label;
 };

@@ -24,19 +24,28 @@ void TPlacefileShapes::Start() {
 void TPlacefileShapes::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color,
                            double Threshold,
                            const std::vector<std::unique_ptr<gfx::Texture>>& Textures) {
-  if (const auto* line = dynamic_cast<const TMapPlacefileDrawingCommand_Line*>(&Command)) {
-    if (line->Width <= 1)
-      AddLine(*line, Color, Threshold);
-  } else if (const auto* triangles =
-                 dynamic_cast<const TMapPlacefileDrawingCommand_Triangle*>(&Command)) {
-    AddTriangles(*triangles, Color, Threshold);
-  } else if (const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(&Command)) {
-    if (image->TextureIndex >= 0 &&
-        image->TextureIndex < static_cast<std::int32_t>(Textures.size()))
-      AddImage(*image, Color, Threshold, Textures[image->TextureIndex].get());
-  } else if (const auto* polygon =
-                 dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(&Command)) {
-    AddPolygon(*polygon, Threshold);
+  switch (Command.Kind()) {
+    case TPlacefileCommandKind::Line: {
+      const auto& line = static_cast<const TMapPlacefileDrawingCommand_Line&>(Command);
+      if (line.Width <= 1)
+        AddLine(line, Color, Threshold);
+      break;
+    }
+    case TPlacefileCommandKind::Triangle:
+      AddTriangles(static_cast<const TMapPlacefileDrawingCommand_Triangle&>(Command), Color,
+                   Threshold);
+      break;
+    case TPlacefileCommandKind::Image: {
+      const auto& image = static_cast<const TMapPlacefileDrawingCommand_Image&>(Command);
+      if (image.TextureIndex >= 0 &&
+          image.TextureIndex < static_cast<std::int32_t>(Textures.size()))
+        AddImage(image, Color, Threshold, Textures[image.TextureIndex].get());
+      break;
+    }
+    case TPlacefileCommandKind::Polygon:
+      AddPolygon(static_cast<const TMapPlacefileDrawingCommand_Polygon&>(Command), Threshold);
+      break;
+    default: break;
   }
 }
 

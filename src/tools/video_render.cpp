@@ -240,7 +240,10 @@ bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::strin
     saved = gfx::SaveImageFile({width, height, pixels}, Format, FileName, error);
     UnlockRendering();
   }
-  RenderMapFrame(true, false, false);
+  // A capture without the navigator is followed by the usual frame; any other capture already
+  // is that frame, and drawing it again would only cost a job its time.
+  if (Flag)
+    RenderMapFrame(true, false, false);
   return saved;
 }
 

@@ -16,8 +16,8 @@ namespace sq {
 // Draws one frame (Flag set: without the navigator, refreshing the cached frame) and saves the
 // presented part of the back buffer as an image file in format Format (0 .bmp, 1 .jpg, 2 .tga,
 // 3 .png, 4 .dds, 5 .ppm, 6 .dib, 7 .hdr, 8 .pfm). False, with the reason in error and no file
-// written, when there is no device or the file cannot be written. A frame is drawn again after
-// the save either way.
+// written, when there is no device or the file cannot be written. After a capture without the
+// navigator the usual frame is drawn again.
 bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& error);
 
 // The presented part of the back buffer as it is now, or a null image when there is no device.

@@ -192,6 +192,30 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   EXPECT_EQ(Pixel(100, 50), kRed);
 }
 
+TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
+  SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
+  const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
+  ASSERT_GE(marker, 0);
+  RadarSiteTexture = PointTexture = marker;
+  std::string text = "Color: 0 255 0\r\n";
+  for (int row = 10; row < 90; row += 2)
+    text += "Line: 3, 0\r\n" + At(100, row) + At(190, row) + "End:\r\n";
+  text += "Color: 255 0 0\r\n";
+  for (int column = 10; column < 90; column += 8)
+    text += "Place: " + LatLon(column, 50) + ", \"P\"\r\n";
+  auto layer = ParseText(text);
+  DrawFrame(*layer);  // builds the layer's vertex data
+  const std::uint64_t before = MapDevice->DrawCalls();
+  DrawFrame(*layer);
+  RadarSiteTexture = PointTexture = -1;
+  EXPECT_EQ(layer->Drawing->LastFrameItems(), 50u);
+  EXPECT_LE(MapDevice->DrawCalls() - before, 6u);  // 50 items, each once a draw call or more
+  EXPECT_EQ(Pixel(150, 10), kGreen);
+  EXPECT_EQ(Pixel(150, 88), kGreen);
+  EXPECT_EQ(Pixel(10, 50), kRed);
+  EXPECT_EQ(Pixel(82, 50), kRed);
+}
+
 TEST_F(PlacefileDrawTest, AFrameStopsWalkingItsItemsWhenTheProgramIsEnding) {
   std::string text = "Color: 255 0 0\r\n";
   for (int i = 0; i < 10000; ++i)

@@ -189,6 +189,21 @@ TEST_F(PlacefileTest, AStatementMakesItsFieldsFromTheArguments) {
   EXPECT_EQ(layer->Opacity, 1000);
 }
 
+// The parser scans lines several bytes at a time: line ends, the comment mark, the keyword's
+// colon and character 28 are found at every position, also past the first few bytes.
+TEST_F(PlacefileTest, LineEndsAndStatementMarksCountWhereverTheyStand) {
+  const std::string endings[] = {"\r\n", "\n", "\r"};
+  for (std::size_t pad = 0; pad < 18; ++pad) {
+    const std::string title = "a" + std::string(pad, 'x') + "\x1C" + "y";
+    const std::string& end = endings[pad % 3];
+    auto layer = Parse(std::string(pad, ' ') + "Title:" + title + " ;z:w" + end +
+                       "Color: " + std::string(pad, ' ') + "1 2 3" + end + "Color: 9 9 9 ;" + end);
+    EXPECT_EQ(layer->Title, "a" + std::string(pad, 'x') + "\x1D" + "y") << pad;
+    ASSERT_EQ(layer->Commands.size(), 2u) << pad;
+    EXPECT_EQ(CommandAt<Color>(*layer, 0)->Color, gfx::MakeDeviceColor(255, 1, 2, 3)) << pad;
+  }
+}
+
 TEST_F(PlacefileTest, InsideAnObjectIconAndTextPositionsStayAsWritten) {
   auto layer = Parse(
       "Object: 35, -97\r\n"

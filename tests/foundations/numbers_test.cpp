@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace sq {
 namespace {
@@ -29,6 +35,41 @@ TEST(StrToFloat, AcceptsPlainDecimalTextOnly) {
     } else {
       EXPECT_THROW(StrToFloat(c.text), EConvertError) << c.text;
     }
+  }
+}
+
+// Short decimals take a quicker path than long ones; both must give the correctly rounded value
+// that the standard conversion gives, bit for bit.
+TEST(StrToFloat, ShortAndLongDecimalsMatchTheStandardConversion) {
+  std::mt19937_64 random(20);
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "0.1",
+                                    "-35.123456789",
+                                    "999999999999999",
+                                    "1e-5",
+                                    "7.",
+                                    ".0625",
+                                    "1234567890123456",
+                                    "0.30000000000000004",
+                                    "-0.0",
+                                    "+12.5",
+                                    "00000000000000001"};
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 18);
+    std::string text = random() % 2 ? "-" : "";
+    for (int d = 0; d < digits; ++d)
+      text += static_cast<char>('0' + random() % 10);
+    text.insert(text.size() - random() % digits, ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double expected = 0, value = 1;
+    const std::string_view unsigned_ =
+        text.front() == '+' ? std::string_view(text).substr(1) : text;
+    std::from_chars(unsigned_.data(), unsigned_.data() + unsigned_.size(), expected);
+    ASSERT_TRUE(TryStrToFloat(text, value)) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << text;
   }
 }
 
