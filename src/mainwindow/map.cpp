@@ -1100,6 +1100,7 @@ void TFrmMap::LoadListedPlacefiles() {
     }
   } host;
   sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+  placefileListRead_ = true;
 }
 
 void TFrmMap::ConnectPlacefiles() {

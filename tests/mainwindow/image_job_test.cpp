@@ -4,6 +4,7 @@
 #include "foundations/coordinates.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/user_lists.h"
 #include "products/feed_times.h"
 #include "products/warning_products.h"
 #include "tools/upload.h"
@@ -773,3 +774,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "4|Only show past 24hr detections|-1", "4|Only show past 24hr detections|0",
                        true}),
     [](const ::testing::TestParamInfo<PointLayerCase>& param) { return param.param.name; });
+
+// A job's map file clears the map before the stored placefile list is read; the list must come
+// through the job whole, and its placefile is drawn.
+TEST_F(ImageJobTest, StoredPlacefileListSurvivesTheJobAndItsPlacefileIsDrawn) {
+  const auto placefile = dir / "square.txt";
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
+  std::filesystem::create_directories(dir / "data");
+  const auto list = dir / "data" / std::string(sq::PlacefileListFileName);
+  sq::SavePlacefileList(list, {sq::MakePlacefileListEntry(placefile.string(), "square", true)});
+  const std::string stored = ReadWhole(list);
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 0));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadWhole(list), stored);
+  EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
+}
