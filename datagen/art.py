@@ -112,7 +112,8 @@ YELLOW, ORANGE, GREY, CYAN = (250, 210, 40), (245, 140, 20), (170, 170, 175), (8
 
 
 def point_sprites(art):
-    for name, colour in (("rpoint.png", WHITE), ("home.png", ORANGE), ("riverpt.png", CYAN)):
+    # The river gauge disc is white: each gauge tints it with its flood-stage colour.
+    for name, colour in (("rpoint.png", WHITE), ("home.png", ORANGE), ("riverpt.png", WHITE)):
         c = Canvas(32, 32)
         c.disc(16, 16, 14, BLACK)
         c.disc(16, 16, 11, colour)

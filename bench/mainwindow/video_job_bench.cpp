@@ -1,7 +1,8 @@
 // Frames per second of a 1280 x 720 headless "-makevideo" job (frame render, read-back and
 // MPEG-1 encoding): each iteration runs the job over an empty map for 1 s and for 3 s of video
 // (60 and 120 frames); the difference of the two times is the cost of 60 frames, free of the
-// program's start-up and close.
+// program's start-up and close. One iteration (about 40 s on a loaded machine) keeps the run
+// under a minute.
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -51,11 +52,15 @@ void BM_VideoJobFrames(benchmark::State& state) {
       state.SkipWithError("the video job failed");
       return;
     }
+    if (longJob <= shortJob) {  // start-up time varied more than the 60 frames cost
+      state.SkipWithError("the start-up time varied too much: run on a quieter machine");
+      return;
+    }
     frameSeconds += longJob - shortJob;
   }
   const double frames = 2.0 * FramesPerSecond * static_cast<double>(state.iterations());
   state.counters["frames_per_second"] = frames / frameSeconds;
 }
-BENCHMARK(BM_VideoJobFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_VideoJobFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

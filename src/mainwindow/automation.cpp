@@ -21,7 +21,9 @@
 #include "mainwindow/map_files.h"
 #include "mainwindow/map_video.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/tool_windows.h"
 #include "panels/products.h"
+#include "panels/text_focus.h"
 #include "tools/autocapture.h"
 #include "tools/cmd_builder.h"
 #include "tools/mpeg/streams.h"
@@ -298,25 +300,33 @@ bool TAutomation::HandleMapEvent(QEvent* Event) {
 
 void TAutomation::ShowVideoRendering() {
   if (!video_) {
-    video_ = new TFrmVideo(&window_, [this](const TVideoConfiguration& config) {
-      return StartVideoRendering(config, videoHost_);
-    });
+    video_ = new TFrmVideo(
+        &window_,
+        [this](const TVideoConfiguration& config) {
+          return StartVideoRendering(config, videoHost_);
+        },
+        [this] { ShowCompressionSettings(window_); });
     videoHost_.ShowStatus = [this](const std::string& text) { video_->SetStatus(text); };
+    TrackEditingTextIn(*video_);
   }
   video_->show();
   video_->raise();
 }
 
 void TAutomation::ShowWebUploading() {
-  if (!webUpload_)
+  if (!webUpload_) {
     webUpload_ = new TFrmWebUpload(&window_);
+    TrackEditingTextIn(*webUpload_);
+  }
   webUpload_->show();
   webUpload_->raise();
 }
 
 void TAutomation::ShowCommandLineGraphics() {
-  if (!graphicsBuilder_)
+  if (!graphicsBuilder_) {
     graphicsBuilder_ = new TFrmGraphicsCMDBuilder(&window_);
+    TrackEditingTextIn(*graphicsBuilder_);
+  }
   graphicsBuilder_->show();
   graphicsBuilder_->raise();
 }

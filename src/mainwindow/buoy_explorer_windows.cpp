@@ -1,6 +1,7 @@
 #include "mainwindow/buoy_explorer_windows.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <vector>
 
@@ -36,6 +37,9 @@ void OpenBuoyExplorerWindow(QWidget* Owner, int Buoy) {
       earlier->deleteLater();
     }
   ExplorerWindows = {window};
+  // The click that opened it raises the layer selector once it is handled; the explorer goes
+  // over it then, also where no window manager keeps it on top.
+  QTimer::singleShot(0, window, [window] { window->raise(); });
 }
 
 void ReportBuoyFile(int Kind) {

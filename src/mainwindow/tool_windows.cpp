@@ -3,6 +3,7 @@
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/globals.h"
+#include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/map.h"
 #include "foundations/palettes.h"
@@ -97,11 +98,8 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
       new TFrmMapPaletteEditor(&Window, UserPaletteFolder());
     ShowAndRaise(FrmMapPaletteEditor);
   });
-  AddMenuItem(options, "Settings", "Options1", QKeySequence("Ctrl+O"), [&Window] {
-    if (!FrmOptions)
-      new TFrmOptions(&Window, OptionsHooks(Window));
-    ShowAndRaise(FrmOptions);
-  });
+  AddMenuItem(options, "Settings", "Options1", QKeySequence("Ctrl+O"),
+              [&Window] { ShowSettingsWindow(Window); });
 
   QAction* start =
       AddMenuItem(MenuTitled(Bar, "GPS"), "Start", "Start1", QKeySequence("Ctrl+G"), [] {
@@ -135,6 +133,17 @@ void ShowGpsReadout(TFrmMap& Window, const TPoint& At) {
   ShowAndRaise(FrmGPS);
 }
 
+void ShowSettingsWindow(TFrmMap& Window) {
+  if (!FrmOptions)
+    new TFrmOptions(&Window, OptionsHooks(Window));
+  ShowAndRaise(FrmOptions);
+}
+
+void ShowCompressionSettings(TFrmMap& Window) {
+  ShowSettingsWindow(Window);
+  FrmOptions->ShowVideoPage();
+}
+
 void ShowRulerWindow(TFrmMap& Window) {
   if (!FrmMapRuler)
     new TFrmMapRuler(&Window, [&Window] { Window.RenderMapFrame(true, false, false); });
@@ -150,6 +159,8 @@ void EditLayerSettings(TFrmMap& Window, int Category, int Item) {
       ApplyLayerSettings(ProductCategories[std::size_t(category)].Items[std::size_t(item)]);
       Window.ApplyItemZIndex(category, item);
       Window.RenderMapFrame(true, false, false);
+      if (Automation)
+        Automation->RecordMapStateEvent();  // a recorded sequence replays the new settings
     };
     hooks.ApplyMapLabelSettings = [&Window](int category, int item) {
       Window.ApplyMapLabelSettings(category, item);

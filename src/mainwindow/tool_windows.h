@@ -14,6 +14,10 @@ struct TPoint;
 // The menu items of the side windows, added to the menus of those titles (made when missing).
 void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar);
 
+// "Settings": the settings dialog; ShowCompressionSettings opens it at its video page.
+void ShowSettingsWindow(TFrmMap& Window);
+void ShowCompressionSettings(TFrmMap& Window);
+
 // "Measure": the ruler window.
 void ShowRulerWindow(TFrmMap& Window);
 

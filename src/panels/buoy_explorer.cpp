@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
+#include "panels/fitted_font.h"
 #include "products/download.h"
 #include "products/feed_times.h"
 
@@ -91,8 +94,23 @@ TFrmMapBuoy::TFrmMapBuoy(TBuoyExplorerLinks Links, QWidget* Owner)
   setFixedSize(WindowWidth, WindowHeight);
   MainLbl = MakeLabel(this, "", {8, 4, 870, 26});
   MainLbl->setStyleSheet("font: bold 18px Arial;");
-  for (std::size_t k = 0; k < KindTitles.size(); ++k)
-    KindTitles[k] = MakeLabel(this, KindCaptions[k], {8 + 110 * int(k), 32, 108, 16});
+  // The eight titles side by side, each as wide as its text, in the largest common size at
+  // which the row fits the window.
+  constexpr int titleGap = 8;
+  QString row;
+  for (const char* caption : KindCaptions)
+    row += caption;
+  titlePixelSize_ = FittingPixelSize(
+      font(), row, WindowWidth - 16 - titleGap * int(KindCaptions.size() - 1), 12, 8);
+  QFont titleFont = font();
+  titleFont.setPixelSize(titlePixelSize_);
+  const QFontMetrics titleMetrics(titleFont);
+  int x = 8;
+  for (std::size_t k = 0; k < KindTitles.size(); ++k) {
+    const int width = titleMetrics.horizontalAdvance(KindCaptions[k]) + 1;
+    KindTitles[k] = MakeLabel(this, KindCaptions[k], {x, 32, width, 16});
+    x += width + titleGap;
+  }
 
   const QRect groupPlaces[] = {{8, 52, 280, 340},   {296, 52, 290, 258},  {594, 52, 288, 350},
                                {8, 400, 280, 148},  {296, 318, 290, 230}, {8, 556, 280, 130},
@@ -256,7 +274,9 @@ void TFrmMapBuoy::ShowAvailability() {
                         has(bfDart)};
   for (std::size_t k = 0; k < KindTitles.size(); ++k) {
     KindTitles[k]->setEnabled(kinds[k]);
-    KindTitles[k]->setStyleSheet(kinds[k] ? "color: navy;" : "color: grey;");
+    KindTitles[k]->setStyleSheet(QString("color: %1; font-size: %2px;")
+                                     .arg(kinds[k] ? "navy" : "grey")
+                                     .arg(titlePixelSize_));
   }
   const std::size_t groupKinds[] = {0, 1, 2, 4, 5, 6, 7};
   for (std::size_t g = 0; g < Groups.size(); ++g)

@@ -111,6 +111,7 @@ private:
   void PlaceMarker(QLabel* Marker, QLabel* Strip, const QSlider* Slider);
 
   TBuoyExplorerLinks links_;
+  int titlePixelSize_ = 12;  // of the eight data-kind titles
   bool photoEnlarged_ = false;
 };
 

@@ -131,20 +131,23 @@ TFrmOptions::TFrmOptions(QWidget* Owner, TOptionsHooks Hooks)
     : QWidget(Owner, Qt::Tool), hooks_(WithStandardDialogs(std::move(Hooks), this)) {
   FrmOptions = this;
   setWindowTitle("Settings");
-  auto* pages = new QTabWidget;
-  pages->addTab(DisplayPage(), "Display");
-  pages->addTab(ImagePage(), "Background && Logo");
-  pages->addTab(LabelsPage(), "Boundaries && Labels");
-  pages->addTab(VideoPage(), "Video && Capture");
-  pages->addTab(GeneralPage(), "General");
-  pages->addTab(AdvisoryPage(), "County Advisories Colors");
+  Pages = new QTabWidget;
+  Pages->addTab(DisplayPage(), "Display");
+  Pages->addTab(ImagePage(), "Background && Logo");
+  Pages->addTab(LabelsPage(), "Boundaries && Labels");
+  videoPage_ = VideoPage();
+  Pages->addTab(videoPage_, "Video && Capture");
+  Pages->addTab(GeneralPage(), "General");
+  Pages->addTab(AdvisoryPage(), "County Advisories Colors");
   auto* close = new QPushButton("Close");
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(pages);
+  layout->addWidget(Pages);
   layout->addWidget(close, 0, Qt::AlignRight);
   LoadSettings();
 }
+
+void TFrmOptions::ShowVideoPage() { Pages->setCurrentWidget(videoPage_); }
 
 // ---- Bindings ---------------------------------------------------------------------------------
 

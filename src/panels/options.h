@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class QTabWidget;
 class QTreeWidget;
 
 namespace sq {
@@ -68,8 +69,11 @@ public:
   void DeleteAllMarkers();
   void ApplyAdvisoryColor();
   void ResetAdvisoryColors();
+  // Turns to the page of the video and AutoCapture values (the MPEG compression among them).
+  void ShowVideoPage();
 
   // Controls the tests and the main window reach.
+  QTabWidget* Pages = nullptr;
   QSlider* RepaintBar = nullptr;
   QLabel* RepaintLabel = nullptr;
   QCheckBox* ShowStatesCheck = nullptr;
@@ -125,6 +129,7 @@ private:
   TColorPanel* backgroundPanel_ = nullptr;
   QLabel* backgroundRgb_ = nullptr;
   QSpinBox* alphaKey_[3] = {};
+  QWidget* videoPage_ = nullptr;
 };
 
 extern TFrmOptions* FrmOptions;

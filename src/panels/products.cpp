@@ -9,6 +9,7 @@
 #include "panels/map_controls.h"
 #include "panels/product_list.h"
 #include "panels/radar_select.h"
+#include "products/observation_products.h"
 #include "products/placefile_load.h"
 
 #include <QActionGroup>
@@ -1133,18 +1134,8 @@ QMenu* TFrmMapProducts::CreateStationPlotMenu(int Item, bool WithRange) {
     menu->addSeparator();
   }
   auto* group = new QActionGroup(menu);
-  const char* captions[] = {"Air Temperature (F)",
-                            "Wind Barbs",
-                            "Dew Point Temperature (F)",
-                            "Relative Humidity (%)",
-                            "Altimeter Pressure (mb)",
-                            "Wind (mph)",
-                            "Wind Gust (mph)",
-                            "Observed Weather",
-                            "Wind Chill (F)",
-                            "Heat Index (F)"};
-  for (int tag = 0; tag < 10; ++tag) {
-    QAction* entry = menu->addAction(captions[tag]);
+  for (int tag = 0; tag < int(StationPlotElements.size()); ++tag) {
+    QAction* entry = menu->addAction(StationPlotElements[std::size_t(tag)]);
     entry->setCheckable(true);
     entry->setChecked(tag == 0);
     entry->setData(tag);

@@ -1,6 +1,7 @@
 #include "panels/ship_observations.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include "foundations/conversions.h"
 #include "foundations/numbers.h"
+#include "panels/fitted_font.h"
 #include "products/feed_times.h"
 #include "products/observation_products.h"
 
@@ -61,9 +63,12 @@ void Divider(QWidget* Parent, int Y) {
   line->setGeometry(8, Y, 323, 2);
 }
 
-QComboBox* UnitList(QWidget* Parent, const char* Caption, int X,
+// A unit list at X under its caption, which has Width pixels up to the next caption.
+QComboBox* UnitList(QWidget* Parent, const char* Caption, int X, int Width,
                     std::initializer_list<const char*> Entries) {
-  MakeLabel(Parent, Caption, X, 393, 80, 14, "color: yellow; font: bold 11px Tahoma;");
+  MakeLabel(Parent, Caption, X, 393, Width, 14,
+            QString("color: yellow; font: bold %1px Tahoma;")
+                .arg(FittingPixelSize(QFont("Tahoma", -1, QFont::Bold), Caption, Width, 11, 8)));
   auto* list = new QComboBox(Parent);
   list->setGeometry(X, 409, 68, 21);
   for (const char* entry : Entries)
@@ -118,10 +123,10 @@ TFrmMapShipObs::TFrmMapShipObs(QWidget* Owner)
   }
   Divider(this, 255);
   Divider(this, 388);
-  ComboBox1 = UnitList(this, "Speed Unit:", 20, {"mph", "kph", "knots", "m/s", "ft/s"});
-  ComboBox2 = UnitList(this, "Temp Unit:", 92, {"F\u00B0", "C\u00B0", "K\u00B0"});
-  ComboBox3 = UnitList(this, "Pressure Unit:", 165, {"inHg", "mb", "psi", "hPa"});
-  ComboBox4 = UnitList(this, "Distance Unit:", 250, {"ft", "mi", "km", "m", "yd"});
+  ComboBox1 = UnitList(this, "Speed Unit:", 20, 72, {"mph", "kph", "knots", "m/s", "ft/s"});
+  ComboBox2 = UnitList(this, "Temp Unit:", 92, 73, {"F\u00B0", "C\u00B0", "K\u00B0"});
+  ComboBox3 = UnitList(this, "Pressure Unit:", 165, 85, {"inHg", "mb", "psi", "hPa"});
+  ComboBox4 = UnitList(this, "Distance Unit:", 250, 81, {"ft", "mi", "km", "m", "yd"});
   for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
     connect(list, &QComboBox::currentIndexChanged, this, [this] { ShowObservation(shown_); });
   auto* close = new QPushButton("Close", this);

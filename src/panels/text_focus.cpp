@@ -2,7 +2,9 @@
 
 #include "mainwindow/map.h"
 
+#include <QAbstractSpinBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QWidget>
 
@@ -27,5 +29,12 @@ protected:
 }  // namespace
 
 void TrackEditingText(QWidget* Box) { Box->installEventFilter(new TEditingTextFilter(Box)); }
+
+void TrackEditingTextIn(QWidget& Window) {
+  for (QLineEdit* box : Window.findChildren<QLineEdit*>())
+    TrackEditingText(box);
+  for (QAbstractSpinBox* box : Window.findChildren<QAbstractSpinBox*>())
+    TrackEditingText(box);
+}
 
 }  // namespace sq

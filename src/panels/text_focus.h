@@ -8,5 +8,7 @@ namespace sq {
 
 // EditingText follows Box's focus from now on.
 void TrackEditingText(QWidget* Box);
+// The same for every text and number box of Window.
+void TrackEditingTextIn(QWidget& Window);
 
 }  // namespace sq

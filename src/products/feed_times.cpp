@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace sq {
 
@@ -47,6 +48,13 @@ TCivilTime DecodeCivilTime(TDateTime Time) {
 TDateTime AddHours(TDateTime Time, int Hours) { return Time + Hours / 24.0; }
 
 TDateTime AddDays(TDateTime Time, int Days) { return Time + Days; }
+
+std::string YesterdayStamp(TDateTime Time) {
+  const TCivilTime day = DecodeCivilTime(AddDays(Time, -1));
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d", day.Year, day.Month, day.Day);
+  return stamp;
+}
 
 TDateTime AddMonths(TDateTime Time, int Months) {
   const sys_seconds stamp = ToSeconds(Time);

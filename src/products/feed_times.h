@@ -36,6 +36,10 @@ TDateTime AddHours(TDateTime Time, int Hours);
 TDateTime AddDays(TDateTime Time, int Days);
 TDateTime AddMonths(TDateTime Time, int Months);
 
+// The day before Time's date as eight digits, year, month and day run together ("20120229" for
+// 1 March 2012): the dated folder of a daily product request.
+std::string YesterdayStamp(TDateTime Time);
+
 // Seconds since 1970-01-01 00:00 UTC as a date-time.
 TDateTime UnixSecondsToDateTime(long long Seconds);
 

@@ -115,10 +115,7 @@ void BuildSeaIce(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }  // namespace
 
 std::string SeaSurfaceTemperaturePath(TDateTime TodayUtc) {
-  const TCivilTime day = DecodeCivilTime(AddHours(TodayUtc, -24));
-  char stamp[16];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d", day.Year, day.Month, day.Day);
-  return std::string("/pub/data/nccf/com/gfs/prod/sst.") + stamp + "/rtgssthr_grb_0.5.grib2";
+  return "/pub/data/nccf/com/gfs/prod/sst." + YesterdayStamp(TodayUtc) + "/rtgssthr_grb_0.5.grib2";
 }
 
 void RegisterMarineProducts() {

@@ -31,7 +31,8 @@ QSpinBox* SpinBox(int Minimum, int Maximum, int Value) {
 
 }  // namespace
 
-TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start) : QDialog(Owner), start_(std::move(Start)) {
+TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCompressionSettings)
+    : QDialog(Owner), start_(std::move(Start)) {
   setWindowTitle("Configure Video Rendering");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* grid = new QGridLayout(this);
@@ -79,6 +80,9 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start) : QDialog(Owner), start_(std:
   addRow("Optional *.qzupload File:", UploadPath);
   auto* browseUpload = new QPushButton("Browse...");
   grid->addWidget(browseUpload, row - 1, 2);
+  auto* compression = new QPushButton("Compression Settings");
+  grid->addWidget(compression, row++, 0);
+  connect(compression, &QPushButton::clicked, this, std::move(ShowCompressionSettings));
   for (QLineEdit* box : {SourcePath, OutputPath, UploadPath})
     box->setMaxLength(static_cast<int>(MaxVideoPathLength));
 

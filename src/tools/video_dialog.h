@@ -23,7 +23,8 @@ namespace sq {
 class TFrmVideo final : public QDialog {
 public:
   using TStart = std::function<bool(const TVideoConfiguration&)>;
-  TFrmVideo(QWidget* Owner, TStart Start);
+  // ShowCompressionSettings opens the settings dialog where the MPEG compression is set.
+  TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCompressionSettings);
 
   // Form to record and back.
   TVideoConfiguration FormToRecord() const;

@@ -5,12 +5,21 @@
 
 #include "engine/camera_flights.h"
 #include "engine/render.h"
+#include "mainwindow/map.h"
 #include "mainwindow/program_run.h"
+#include "mainwindow/tool_windows.h"
+#include "panels/map_layerdefeditor.h"
+#include "panels/options.h"
 #include "panels/products.h"
 #include "tools/presentation_sequence.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <fstream>
 
@@ -95,6 +104,95 @@ TEST(AutomationTest, EmptySequenceEndsAtTheFirstClick) {
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   ClickMap();
   EXPECT_FALSE(sq::Automation->SequencePlaying());
+}
+
+// A finished camera flight and the layer settings editor's "Done" each add their event.
+TEST(AutomationTest, FlightEndAndLayerEditorApplyAreRecorded) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sq::Automation->BeginRecording();
+  const std::size_t begun = sq::Automation->RecordedSequence().size();
+  sq::QueueCameraFlight({250, -150, 0}, 500, false, 1.5);
+  sq::FinishCameraFlights();
+  ASSERT_EQ(sq::Automation->RecordedSequence().size(), begun + 1);
+  const auto camera = sq::ReadSequenceStep(sq::Automation->RecordedSequence().back());
+  ASSERT_TRUE(camera.has_value());
+  EXPECT_EQ(camera->Letter, 'M');
+  EXPECT_DOUBLE_EQ(camera->Scale, 1.5);
+  EXPECT_DOUBLE_EQ(camera->CenterX, 250);
+
+  sq::EditLayerSettings(*run->Window(), 0, 0);
+  ASSERT_NE(sq::FrmMapProductsLayerDefinitionsEditor, nullptr);
+  sq::FrmMapProductsLayerDefinitionsEditor->Button1Click();
+  ASSERT_EQ(sq::Automation->RecordedSequence().size(), begun + 2);
+  EXPECT_TRUE(sq::Automation->RecordedSequence().back().starts_with("S,"));
+  sq::Automation->RecordEndEvent();
+}
+
+QDialog* DialogTitled(const QString& Title) {
+  for (QDialog* dialog : ProgramRun::Get()->Window()->findChildren<QDialog*>())
+    if (dialog->windowTitle() == Title)
+      return dialog;
+  return nullptr;
+}
+
+QAction* MenuItem(const QString& Caption) {
+  for (QAction* action : ProgramRun::Get()->Window()->menuBar()->findChildren<QAction*>())
+    if (action->text() == Caption)
+      return action;
+  return nullptr;
+}
+
+// "Compression Settings" opens the settings dialog at its video page.
+TEST(AutomationTest, CompressionSettingsOpenTheSettingsAtTheVideoPage) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QAction* video = MenuItem("Video Rendering");
+  ASSERT_NE(video, nullptr);
+  video->trigger();
+  QDialog* dialog = DialogTitled("Configure Video Rendering");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  QPushButton* compression = nullptr;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Compression Settings")
+      compression = button;
+  ASSERT_NE(compression, nullptr);
+  compression->click();
+  ASSERT_NE(sq::FrmOptions, nullptr);
+  EXPECT_TRUE(sq::FrmOptions->isVisible());
+  EXPECT_EQ(sq::FrmOptions->Pages->tabText(sq::FrmOptions->Pages->currentIndex()),
+            "Video && Capture");
+  sq::FrmOptions->close();
+  dialog->close();
+}
+
+// While a text box of the automation dialogs has the focus, the map's one-key shortcuts are off.
+TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  for (const auto& [item, title] :
+       {std::pair{"Video Rendering", "Configure Video Rendering"},
+        std::pair{"Web Uploading", "Web Uploading"},
+        std::pair{"Command Line Graphics", "Command Line Graphics Builder"}}) {
+    QAction* action = MenuItem(item);
+    ASSERT_NE(action, nullptr) << item;
+    action->trigger();
+    QDialog* dialog = DialogTitled(title);
+    ASSERT_NE(dialog, nullptr) << title;
+    const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    sq::EditingText = false;
+    QApplication::sendEvent(boxes.front(), &in);
+    EXPECT_TRUE(sq::EditingText) << title;
+    QApplication::sendEvent(boxes.front(), &out);
+    EXPECT_FALSE(sq::EditingText) << title;
+    dialog->close();
+  }
 }
 
 }  // namespace

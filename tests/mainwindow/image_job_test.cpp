@@ -2,6 +2,7 @@
 // scheduled task would, and check its console lines, exit status and output file.
 
 #include "foundations/coordinates.h"
+#include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/user_lists.h"
 #include "products/feed_times.h"
@@ -13,6 +14,7 @@
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
 
+#include <QDate>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -694,6 +696,103 @@ TEST_F(ImageJobTest, StationPlotAndEarthquakeAppearAtTheirPlaces) {
   const auto ring = [](int r, int g, int b) { return r > 150 && g < 60 && b < 60; };
   EXPECT_TRUE(anyPixel(374, 294, 386, 306, ring));
 }
+
+// The point observation layers through a map file, each in a view centred on its first point:
+// the exported image differs from the same view without the layer at the point and nowhere in
+// a band left of it, where the fixtures have nothing.
+struct PointLayerCase {
+  const char* name;
+  const char* served;   // path under the local server
+  const char* fixture;  // file of tests/fixtures/products/observations
+  int category, item;
+  double longitude, latitude;
+  const char* setting;  // a layer setting line of the default layer file, or ""
+  const char* value;    // what the map file sets it to instead
+  bool orange;          // drawn in orange at the point (a gauge of minor flooding, a fire)
+};
+
+void PrintTo(const PointLayerCase& Case, std::ostream* Out) { *Out << Case.name; }
+
+class PointObservationJobTest : public ImageJobTest,
+                                public ::testing::WithParamInterface<PointLayerCase> {
+protected:
+  // The image of a job that centres the view on the case's point and loads Layers.
+  std::vector<unsigned char> Frame(const PointLayerCase& Case, const std::string& Layers,
+                                   const std::string& ServiceBase, const std::string& Name) {
+    std::ostringstream map;
+    map << "C" << Case.longitude << "," << Case.latitude << "\r\nZ0.5\r\n" << Layers;
+    std::ofstream(mapFile, std::ios::binary) << map.str();
+    const std::string output = (dir / (Name + ".png")).string();
+    const JobRun run =
+        RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;640;480", ServiceBase);
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    return RgbPixels(output);
+  }
+};
+
+TEST_P(PointObservationJobTest, LayerDrawsAtItsPointAndNowhereLeftOfIt) {
+  const PointLayerCase& c = GetParam();
+  sqtest::TempDir served;
+  const std::filesystem::path fixtures = std::string(SQ_FIXTURES_DIR) + "/products/observations";
+  // The fire archive is asked for by today's date.
+  const std::string path =
+      *c.served ? std::string(c.served) : "fire" + sq::FireDetectionsPath(QDate::currentDate());
+  std::filesystem::create_directories((served / path).parent_path());
+  std::filesystem::copy_file(fixtures / c.fixture, served / path);
+  sqtest::FixtureServer server(served.path().string());
+  const std::string layerName = "W-" + std::to_string(c.category) + "-" + std::to_string(c.item);
+  std::string settings =
+      ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/" + layerName + ".wlayer");
+  if (*c.setting) {
+    const std::size_t at = settings.find(c.setting);
+    ASSERT_NE(at, std::string::npos) << c.setting;
+    settings.replace(at, std::string(c.setting).size(), c.value);
+  }
+  const std::string layer = "-" + layerName + "\r\n" + settings + "$";
+  const std::vector<unsigned char> without = Frame(c, "", server.baseUrl(), "without");
+  const std::vector<unsigned char> with = Frame(c, layer, server.baseUrl(), "with");
+  ASSERT_EQ(with.size(), 640u * 480u * 3u);
+  ASSERT_EQ(without.size(), with.size());
+  const auto changed = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        for (int channel = 0; channel < 3; ++channel) {
+          const std::size_t at = (std::size_t(y) * 640 + std::size_t(x)) * 3 + std::size_t(channel);
+          if (std::abs(int(with[at]) - int(without[at])) > 40) {
+            ++count;
+            break;
+          }
+        }
+    return count;
+  };
+  EXPECT_GT(changed(310, 230, 330, 250), 0) << c.name << " is not drawn at its point";
+  if (c.orange) {
+    bool found = false;
+    for (int y = 225; y < 255 && !found; ++y)
+      for (int x = 305; x < 335 && !found; ++x) {
+        const unsigned char* p = &with[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+        found = p[0] > 200 && p[1] > 100 && p[1] < 190 && p[2] < 60;
+      }
+    EXPECT_TRUE(found) << c.name << " is not orange";
+  }
+  EXPECT_EQ(changed(20, 225, 240, 255), 0) << c.name << " draws left of its point";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, PointObservationJobTest,
+    ::testing::Values(
+        PointLayerCase{"ShipDots", "ndbc/data/realtime2/ship_obs.txt", "ship_obs.txt", 8, 2, -97.5,
+                       37.5, "", "", false},
+        PointLayerCase{"RiverGauges", "water/ahps/shapefiles/national_shapefile_obs.zip",
+                       "river_obs.zip", 4, 0, -97.43, 37.65, "", "", true},
+        PointLayerCase{"CloudDriftWinds", "satellite-ftp/winds/GECurrent.txt", "GECurrent.txt", 4,
+                       1, -97.5, 37.5, "", "", false},
+        // The fixture's detections carry a fixed date: the past-day filter is switched off.
+        PointLayerCase{"FireDetections", "", "fire_obs.zip", 4, 5, -97.5, 37.5,
+                       "4|Only show past 24hr detections|-1", "4|Only show past 24hr detections|0",
+                       true}),
+    [](const ::testing::TestParamInfo<PointLayerCase>& param) { return param.param.name; });
 
 // A job's map file clears the map before the stored placefile list is read; the list must come
 // through the job whole, and its placefile is drawn.

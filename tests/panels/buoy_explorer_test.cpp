@@ -172,6 +172,20 @@ TEST_F(BuoyExplorerTest, OnlyTheKindsListedForThisVeryStationAreOffered) {
   EXPECT_EQ(window->SMDRecords.size(), 3u);
 }
 
+TEST_F(BuoyExplorerTest, KindTitlesFitTheirPlacesWhateverTheFace) {
+  List("41001.txt\r\n");
+  window->OpenStation(station);
+  int right = 0;
+  for (QLabel* title : window->KindTitles) {
+    title->ensurePolished();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width())
+        << title->text().toStdString();
+    EXPECT_GT(title->x(), right) << "titles do not overlap";
+    right = title->geometry().right();
+  }
+  EXPECT_LE(right, window->width() - 8);
+}
+
 TEST_F(BuoyExplorerTest, ADriftingBuoyShowsItsLocation) {
   List("41001.drift\r\n");
   const auto file = served / "ndbc/data/realtime2/41001.drift";

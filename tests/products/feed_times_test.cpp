@@ -41,6 +41,12 @@ TEST(FeedTimes, ArithmeticCrossesMidnightMonthAndYearEnds) {
   EXPECT_EQ(month.Hour, 6);
 }
 
+TEST(FeedTimes, YesterdayStampCrossesMonthAndYearEnds) {
+  EXPECT_EQ(YesterdayStamp(EncodeCivilTime(2012, 3, 1, 0, 30)), "20120229");
+  EXPECT_EQ(YesterdayStamp(EncodeCivilTime(2026, 1, 1, 23, 59)), "20251231");
+  EXPECT_EQ(YesterdayStamp(EncodeCivilTime(2026, 12, 16, 12, 0)), "20261215");
+}
+
 TEST(FeedTimes, TextsUseFixedPatternsWhateverTheLocale) {
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   setenv("TZ", "Asia/Kolkata", 1);

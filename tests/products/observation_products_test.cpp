@@ -68,15 +68,7 @@ protected:
       Item(Category, Index).SettingsProc();
   }
 
-  // The view fitted so that the 2 x 2 degree box from (West, South) spans panel columns 60..140
-  // and rows 10..90; gives the panel pixel of a place.
-  void FitView(double West, double South) {
-    const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    MapScale = (b.X - a.X) / 80;
-    ViewCenterX = (a.X + b.X) / 2;
-    ViewCenterY = -(a.Y + b.Y) / 2;
-    RenderMapFrame(true, false, false);
-  }
+  // The panel pixel of a place once the fixture's FitView(West, South) is drawn.
   static TPoint PanelPixel(double Longitude, double Latitude, double West, double South) {
     return {int(60 + (Longitude - West) / 2 * 80), int(10 + (South + 2 - Latitude) / 2 * 80)};
   }
