@@ -63,9 +63,11 @@ TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpa
   for (int digit = 0; digit < 3; ++digit) {
     choice.Buttons[digit] = new QRadioButton(captions[digit]);
     Grid.addWidget(choice.Buttons[digit], Row + digit, 0, 1, ColumnSpan);
-    QObject::connect(choice.Buttons[digit], &QRadioButton::toggled, Context, Changed);
   }
+  // Checked before Changed is connected: the window calling this has not stored the buttons yet.
   choice.Buttons[0]->setChecked(true);
+  for (QRadioButton* button : choice.Buttons)
+    QObject::connect(button, &QRadioButton::toggled, Context, Changed);
   return choice;
 }
 

@@ -11,6 +11,7 @@
 #include "program_run.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -178,6 +179,31 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   FrmMap->RunMenuCommand("MenuListVariables1");
   EXPECT_EQ(*text,
             QString("%1 %2").arg(layers->actions().size()).arg(MapOverlayState.SweepSiteIndex));
+}
+
+// The automation windows open from the menu (each used to crash while it was being made).
+TEST(MainWindowMenus, AutomationBuildersOpenFromTheMenu) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QMenu* automation = MenuTitled("Automation");
+  ASSERT_NE(automation, nullptr);
+  for (const QString caption : {"Command Line Graphics", "Video Rendering"}) {
+    SCOPED_TRACE(caption.toStdString());
+    QAction* item = nullptr;
+    for (QAction* action : automation->actions())
+      if (action->text() == caption)
+        item = action;
+    ASSERT_NE(item, nullptr);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    item->trigger();
+    Pause(200);
+    QWidget* opened = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !before.contains(window) && qobject_cast<QDialog*>(window))
+        opened = window;
+    ASSERT_NE(opened, nullptr);
+    opened->close();
+  }
 }
 
 }  // namespace
