@@ -1043,6 +1043,7 @@ void TFrmMap::LoadListedPlacefiles() {
     }
   } host;
   sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+  placefileListRead_ = true;
 }
 
 void TFrmMap::ConnectPlacefiles() {
