@@ -134,9 +134,12 @@ void TFrmMap::SetDisplaySize() {
   resize(client + frame);
 }
 
+// The main window and the panel windows over the map: the selector, the legend and the loop
+// strip while it floats over the map.
 void TFrmMap::SetStayOnTop(bool onTop) {
+  QWidget* strip = Panel3 && Panel3->isWindow() ? Panel3 : nullptr;
   for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrmMapProducts),
-                          static_cast<QWidget*>(legendWindow_)})
+                          static_cast<QWidget*>(legendWindow_), strip})
     if (window) {
       const bool shown = window->isVisible();
       window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);

@@ -83,6 +83,19 @@ TEST_F(MainWindowLayout, LoopStripTakesTheHeadBarWhenThereIsRoomAndTheSelectorFo
   EXPECT_FALSE(FrmMap->Panel3->isVisible());
 }
 
+TEST_F(MainWindowLayout, StayOnTopHoldsTheWindowAndThePanelsOverTheMap) {
+  FrmMap->EnsureLoopControls();
+  FrmMapLoopControls->Tag = 1;
+  SizeWindow(1100);  // the strip floats over the map
+  const QWidget* windows[] = {FrmMap, FrmMapProducts, FrmMap->Panel3};
+  for (const bool onTop : {true, false}) {
+    FrmMap->RunMenuCommand("StayOnTop1");
+    for (const QWidget* window : windows)
+      EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop)
+          << window->metaObject()->className();
+  }
+}
+
 TEST_F(MainWindowLayout, MoreToolsShowsAndHidesTheFindBoxAndMeasure) {
   ASSERT_NE(FrmMap->Button5, nullptr);
   EXPECT_EQ(FrmMap->Button5->text(), "More Tools >>");
