@@ -32,6 +32,7 @@
 #include "panels/products.h"
 #include "products/placefile_load.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
@@ -85,6 +86,20 @@ void AddToHeadBar(QWidget* HeadBar, QWidget* Control) {
   layout->insertWidget(std::max(stretch - 1, 0), Control);
 }
 
+// Any pop-up menu that closes, with a choice or without, releases a layer-label button pressed
+// meanwhile.
+class TMenuCloseWatcher final : public QObject {
+public:
+  using QObject::QObject;
+
+private:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Hide && qobject_cast<QMenu*>(Watched))
+      LabelButtonDown = false;
+    return false;
+  }
+};
+
 QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
   auto* button = new QPushButton(Caption, HeadBar);
   // The map keeps the keyboard: a clicked button must not take the one-key commands.
@@ -98,6 +113,7 @@ QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
 // ---- Menu bar -------------------------------------------------------------------------------
 
 void TFrmMap::CreateMainMenu() {
+  qApp->installEventFilter(new TMenuCloseWatcher(this));
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("File");
   AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),
@@ -452,11 +468,8 @@ void TFrmMap::FinishLabelButton() {
   if (!LabelButtonDown)
     return;
   LabelButtonDown = false;
-  if (!labelMenu_) {
+  if (!labelMenu_)
     labelMenu_ = new QMenu(this);
-    // A closed menu releases a label button pressed meanwhile.
-    connect(labelMenu_, &QMenu::aboutToHide, this, [] { LabelButtonDown = false; });
-  }
   layerMenus_->BuildLayerMenu(labelMenu_, LabelButtonIndex, LabelButtonCategory);
   if (!labelMenu_->isEmpty())
     labelMenu_->popup(QCursor::pos());

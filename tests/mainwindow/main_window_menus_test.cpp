@@ -206,5 +206,19 @@ TEST(MainWindowMenus, AutomationBuildersOpenFromTheMenu) {
   }
 }
 
+// A menu closed without a choice releases a layer-label button pressed meanwhile.
+TEST(MainWindowMenus, AClosedMenuReleasesTheLabelButton) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QMenu* file = MenuTitled("File");
+  ASSERT_NE(file, nullptr);
+  LabelButtonDown = true;
+  file->popup(FrmMap->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(sqtest::WaitFor([file] { return file->isVisible(); }, 2000));
+  EXPECT_TRUE(LabelButtonDown);
+  file->hide();  // as Escape does
+  EXPECT_FALSE(LabelButtonDown);
+}
+
 }  // namespace
 }  // namespace sq
