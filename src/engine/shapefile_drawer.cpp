@@ -6,6 +6,8 @@
 
 namespace sq {
 
+bool DebugMode = false;
+
 namespace {
 
 bool IsPointType(std::int32_t Type) {
@@ -31,26 +33,39 @@ bool BoxInside(const TMapPoint& Min, const TMapPoint& Max, const TMapExtents& Vi
   return CornerInside(Min, View) && CornerInside(Max, View);
 }
 
-// Collects line strips of coloured vertices, one batch per strip.
+// Collects line strips, one batch per strip: coloured vertices of the vertex processor, or under
+// DebugMode lines of the line interface (line strips only).
 class TStripWriter {
 public:
-  explicit TStripWriter(gfx::PrimitiveType Type) : type_(Type) {}
+  explicit TStripWriter(gfx::PrimitiveType Type)
+      : type_(Type),
+        lines_(DebugMode && Type == gfx::PrimitiveType::LineStrip && MapLineInterface) {}
   ~TStripWriter() { End(); }
   TStripWriter(const TStripWriter&) = delete;
   TStripWriter& operator=(const TStripWriter&) = delete;
 
   void Begin() {
     End();
-    VertexProcessor->BeginBatch(type_, gfx::VertexFormat::Colored);
+    if (lines_) {
+      MapLineInterface->SetWidth(1.0);
+      MapLineInterface->SetAntialias(false);
+    } else {
+      VertexProcessor->BeginBatch(type_, gfx::VertexFormat::Colored);
+    }
     open_ = true;
   }
   void Add(double X, double Y) {
-    VertexProcessor->AddColoredVertex(X, Y, 0);
+    if (lines_)
+      MapLineInterface->AddPoint(X, Y);
+    else
+      VertexProcessor->AddColoredVertex(X, Y, 0);
     last_ = {X, Y};
     hasLast_ = true;
   }
   void End() {
-    if (open_)
+    if (open_ && lines_)
+      MapLineInterface->Draw();
+    else if (open_)
       VertexProcessor->EndBatch();
     open_ = false;
     hasLast_ = false;
@@ -61,6 +76,7 @@ public:
 
 private:
   gfx::PrimitiveType type_;
+  bool lines_;
   bool open_ = false;
   bool hasLast_ = false;
   TMapPoint2D last_;
@@ -145,7 +161,11 @@ void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Co
     if (!BoxMeetsView(group.MinPoint, group.MaxPoint, view))
       continue;
     const bool allInside = BoxInside(group.MinPoint, group.MaxPoint, view);
-    VertexProcessor->SetColor(gfx::MakeDeviceColor(255, group.Red, group.Green, group.Blue));
+    const gfx::DeviceColor colour = gfx::MakeDeviceColor(255, group.Red, group.Green, group.Blue);
+    // Points stay vertex batches in either mode, so the processor always takes the colour.
+    VertexProcessor->SetColor(colour);
+    if (DebugMode && MapLineInterface)
+      MapLineInterface->SetColor(colour);
     for (const TMapShapefileShape& shape : group.Shapes) {
       if (shape.Points.empty())
         continue;

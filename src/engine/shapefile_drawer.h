@@ -8,6 +8,10 @@
 
 namespace sq {
 
+// "Debug Mode" of the main menu: shapefile lines go through the map's line interface (one pixel,
+// no antialiasing) instead of the vertex batches, so that the two line paths can be compared.
+extern bool DebugMode;
+
 void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Context);
 
 }  // namespace sq

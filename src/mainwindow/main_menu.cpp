@@ -32,6 +32,7 @@
 #include "panels/products.h"
 #include "products/placefile_load.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
@@ -44,6 +45,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sq {
@@ -74,12 +76,35 @@ constexpr int LayerOrderPanelWidth = 220;
 constexpr int RadarLoopCategory = 9;
 constexpr int RadarLoopItem = 8;
 
+// Head bar controls line up from the left, before the stretch that keeps "More Tools >>" at the
+// right end.
+void AddToHeadBar(QWidget* HeadBar, QWidget* Control) {
+  auto* layout = static_cast<QHBoxLayout*>(HeadBar->layout());
+  int stretch = layout->count();
+  while (stretch > 0 && !layout->itemAt(stretch - 1)->spacerItem())
+    --stretch;
+  layout->insertWidget(std::max(stretch - 1, 0), Control);
+}
+
+// Any pop-up menu that closes, with a choice or without, releases a layer-label button pressed
+// meanwhile.
+class TMenuCloseWatcher final : public QObject {
+public:
+  using QObject::QObject;
+
+private:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Hide && qobject_cast<QMenu*>(Watched))
+      LabelButtonDown = false;
+    return false;
+  }
+};
+
 QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
   auto* button = new QPushButton(Caption, HeadBar);
   // The map keeps the keyboard: a clicked button must not take the one-key commands.
   button->setFocusPolicy(Qt::NoFocus);
-  static_cast<QHBoxLayout*>(HeadBar->layout())
-      ->insertWidget(HeadBar->layout()->count() - 1, button);
+  AddToHeadBar(HeadBar, button);
   return button;
 }
 
@@ -88,6 +113,7 @@ QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
 // ---- Menu bar -------------------------------------------------------------------------------
 
 void TFrmMap::CreateMainMenu() {
+  qApp->installEventFilter(new TMenuCloseWatcher(this));
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("File");
   AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),
@@ -215,6 +241,7 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
 // ---- Head bar -------------------------------------------------------------------------------
 
 void TFrmMap::CreateHeadBarButtons() {
+  CreateMoreTools();
   auto* layers = AddHeadBarButton(HeadBar, "Map Layers");
   connect(layers, &QPushButton::clicked, this, [this] {
     if (FrameState.MainWindowReady)
@@ -233,18 +260,13 @@ void TFrmMap::CreateHeadBarButtons() {
           [this] { ClearMapClick(); });
   connect(AddHeadBarButton(HeadBar, "Set Cyclone"), &QPushButton::clicked, this,
           [this] { tropical_->SelectActiveCyclone(false, -1); });
-  connect(AddHeadBarButton(HeadBar, "Measure"), &QPushButton::clicked, this,
-          [this] { ShowRulerWindow(*this); });
-
-  auto* loop = new QLabel("Radar Loop:", HeadBar);
-  static_cast<QHBoxLayout*>(HeadBar->layout())->insertWidget(HeadBar->layout()->count() - 1, loop);
+  AddToHeadBar(HeadBar, new QLabel("Radar Loop:", HeadBar));
   LoopProductBox = new QComboBox(HeadBar);
   LoopProductBox->setFocusPolicy(Qt::NoFocus);
   for (int product = 0; product < LocalRadarProducts; ++product)
     LoopProductBox->addItem(
         WidgetText(ProductCategories[LocalRadarCategory].Items[std::size_t(product)].Caption));
-  static_cast<QHBoxLayout*>(HeadBar->layout())
-      ->insertWidget(HeadBar->layout()->count() - 1, LoopProductBox);
+  AddToHeadBar(HeadBar, LoopProductBox);
   connect(AddHeadBarButton(HeadBar, "Start"), &QPushButton::clicked, this,
           [this] { StartRadarLoop(); });
 }
@@ -446,11 +468,8 @@ void TFrmMap::FinishLabelButton() {
   if (!LabelButtonDown)
     return;
   LabelButtonDown = false;
-  if (!labelMenu_) {
+  if (!labelMenu_)
     labelMenu_ = new QMenu(this);
-    // A closed menu releases a label button pressed meanwhile.
-    connect(labelMenu_, &QMenu::aboutToHide, this, [] { LabelButtonDown = false; });
-  }
   layerMenus_->BuildLayerMenu(labelMenu_, LabelButtonIndex, LabelButtonCategory);
   if (!labelMenu_->isEmpty())
     labelMenu_->popup(QCursor::pos());

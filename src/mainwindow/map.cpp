@@ -62,6 +62,7 @@
 #include "mainwindow/program_settings.h"
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
+#include "mainwindow/text_list_dock.h"
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/user_lists.h"
 #include "mainwindow/tropical_controls.h"
@@ -84,7 +85,6 @@
 #include <QMessageBox>
 #include <QCursor>
 #include <QGridLayout>
-#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -607,7 +607,7 @@ void TFrmMap::CreateMapPanel() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   HeadBar = new QWidget(MapContent);
-  (new QHBoxLayout(HeadBar))->addWidget(new TFindBox(HeadBar));
+  (new QHBoxLayout(HeadBar))->addStretch(1);
   layout->addWidget(HeadBar);
   HeadBarControls = new THeadBarControls(MapContent);
   layout->addWidget(HeadBarControls);
@@ -655,7 +655,7 @@ void TFrmMap::CreateMapPanel() {
     surface_ = panel;
   }
   DrawPanel->setObjectName("DrawPanel");
-  CreateLoopStrip(*layout);
+  CreateLoopStrip();
   layout->addWidget(DrawPanel, 1);
   if (surface_)
     InitMapEngine(*surface_, CityFontSettings());
@@ -663,9 +663,11 @@ void TFrmMap::CreateMapPanel() {
     EngineHooks.ShowMessage("OpenGL Not Installed. Graphics error #1");
 }
 
-// The loop strip under the head bar: one row in view, the others scrolled to.
-void TFrmMap::CreateLoopStrip(QVBoxLayout& layout) {
-  Panel3 = new QWidget(MapContent);
+// The loop strip: one row in view, the others scrolled to. It floats over the map's top edge
+// (a window of its own, since nothing else lies over the map's native window) or sits in the
+// head bar; ArrangePanels chooses.
+void TFrmMap::CreateLoopStrip() {
+  Panel3 = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
   Panel3->setFixedSize(NarrowLoopStrip, LoopStripHeight);
   auto* stripLayout = new QVBoxLayout(Panel3);
   stripLayout->setContentsMargins(0, 0, 0, 0);
@@ -678,7 +680,6 @@ void TFrmMap::CreateLoopStrip(QVBoxLayout& layout) {
   scroll->setWidget(ScrollBox1);
   stripLayout->addWidget(scroll);
   Panel3->hide();
-  layout.addWidget(Panel3, 0, Qt::AlignLeft);
 }
 
 void TFrmMap::ShowSplash() {
@@ -877,6 +878,7 @@ void TFrmMap::CreateBaseMap() {
 // The layer selector panel over the map, the "Map Layers" menu and the long-text viewer.
 void TFrmMap::CreateLayerSelector() {
   InstallTextWindow(this);
+  TextListDock = new TTextListDock(*this);
   panelHost_ = std::make_unique<PanelHost>(*this);
   auto* panel = new TFrmMapProducts(*panelHost_, this);
   layerMenus_ = new TLayerMenus(*panelHost_, LayerMenuHooks(), this);
@@ -889,69 +891,10 @@ void TFrmMap::CreateLayerSelector() {
   ArrangePanels();
 }
 
-void TFrmMap::ArrangePanels() {
-  if (!DrawPanel)
-    return;
-  const bool hideAll = ProgramSettings.HideAll;
-  ArrangeLoopStrip(hideAll || ProgramSettings.HideLoopControls);
-  ArrangeLayerSelector(hideAll || ProgramSettings.HideLayerSelector);
-  ArrangeLegendWindow(hideAll || ProgramSettings.HideLegends);
-}
-
-// The strip lies between the head bar and the map, shown while it has rows.
-void TFrmMap::ArrangeLoopStrip(bool hidden) {
-  if (!FrmMapLoopControls || !Panel3)
-    return;
-  const int rows = int(FrmMapLoopControls->Rows().size());
-  ScrollBox1->setMinimumHeight(rows * LoopRowSpacing + 1);
-  Panel3->setVisible(isVisible() && FrmMapLoopControls->Tag == 1 && !hidden);
-  Panel3->raise();
-  FrmMapLoopControls->hide();
-}
-
-void TFrmMap::ArrangeLayerSelector(bool hidden) {
-  if (!FrmMapProducts)
-    return;
-  const int height = std::max(0, centralWidget()->height() - 165);
-  FrmMapProducts->setMaximumHeight(height);
-  FrmMapProducts->resize(FrmMapProducts->width(), height);
-  const QPoint corner = DrawPanel->mapToGlobal(QPoint(0, 0));
-  const int x = ProgramSettings.SelectorOnRight
-                    ? corner.x() + DrawPanel->width() - FrmMapProducts->width() - 10
-                    : corner.x() + 10;
-  FrmMapProducts->move(x, corner.y() + 10);
-  FrmMapProducts->setVisible(isVisible() && !hidden);
-  RaiseLayerSelector();
-}
-
-// The selector is a window of its own over the map. Shown before the main window had a window
-// of its own, it would not be tied to it, and a window manager would let the main window cover
-// it at the first click; so it is tied here, and whatever brings the main window to the front
-// (start-up, a click on the map, the keys that show panels) raises it again, also where no
-// window manager keeps tool windows above their owner.
-void TFrmMap::RaiseLayerSelector() {
-  if (!FrmMapProducts || !FrmMapProducts->isVisible())
-    return;
-  QWindow* selector = FrmMapProducts->windowHandle();
-  if (selector && windowHandle() && selector->transientParent() != windowHandle())
-    selector->setTransientParent(windowHandle());
-  FrmMapProducts->raise();
-}
-
 void TFrmMap::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
     RaiseLayerSelector();
-}
-
-// The legend window sits centred at the bottom of the map while it has entries.
-void TFrmMap::ArrangeLegendWindow(bool hidden) {
-  if (!legendWindow_)
-    return;
-  const QPoint bottom = DrawPanel->mapToGlobal(QPoint(DrawPanel->width() / 2, DrawPanel->height()));
-  legendWindow_->move(bottom.x() - legendWindow_->width() / 2,
-                      bottom.y() - legendWindow_->height() - 14);
-  legendWindow_->setVisible(isVisible() && !hidden && !LegendEntries.empty());
 }
 
 void TFrmMap::RepaintProductList() {
@@ -1500,15 +1443,9 @@ void TFrmMap::ShowAdvisoryList() {
     };
     links.OpenAdvisoryText = OpenAdvisoryText;
     advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
-    TextListDock = new QDockWidget(advisoryList_->windowTitle(), this);
-    TextListDock->setObjectName("TextListDock");
-    TextListDock->setWidget(advisoryList_);
-    addDockWidget(Qt::BottomDockWidgetArea, TextListDock);
   }
-  TextListDock->show();
-  advisoryList_->show();
+  TextListDock->Dock(advisoryList_, "AdvisoryListDock");
   RenderMapFrame(true, false, false);
-  TextListDock->raise();
 }
 
 void TFrmMap::ShowAdvisoryFilters() {

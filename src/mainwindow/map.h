@@ -7,16 +7,16 @@
 #include "engine/map_types.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
+#include "mainwindow/panel_layout.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
 
-class QDockWidget;
 class QComboBox;
+class QPushButton;
 class QAction;
 class QMenu;
-class QVBoxLayout;
 
 #include <array>
 #include <atomic>
@@ -97,6 +97,7 @@ struct TLayerMenuHooks;
 class TMapPanelEvents;
 class TFrmSplash;
 class TMapVideoHost;
+class TTextListDock;
 class TTropicalControls;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
@@ -109,8 +110,10 @@ public:
   QWidget* MapContent = nullptr;
   QWidget* DrawPanel = nullptr;
   QWidget* HeadBar = nullptr;
-  QWidget* Panel3 = nullptr;      // the loop strip below the map
-  QWidget* ScrollBox1 = nullptr;  // the loop strip's rows
+  QWidget* Panel3 = nullptr;       // the loop strip, over the map's top edge or in the head bar
+  QWidget* ScrollBox1 = nullptr;   // the loop strip's rows
+  QPushButton* Button5 = nullptr;  // "More Tools >>", the head bar's last button
+  QWidget* Panel1 = nullptr;       // its panel: the find box and "Measure"
 
   TFormTimer* InitTimer = nullptr;
   TFormTimer* LoadTimer = nullptr;
@@ -185,7 +188,7 @@ public:
   void ShowStormAttributeList(bool Rebuild);
   void ShowSevereOptions(int Item);
   void ShowStormReportPopup(int Report);
-  QDockWidget* TextListDock = nullptr;
+  TTextListDock* TextListDock = nullptr;  // the bottom dock of the text lists
 
   void RenderTimerTimer();
   void ProductUpdateTimer();
@@ -221,7 +224,7 @@ private:
   void ReadCommandLine();
   void SizeWindow();
   void CreateMapPanel();
-  void CreateLoopStrip(QVBoxLayout& layout);
+  void CreateLoopStrip();
   void ShowSplash();
   void CloseSplash();
   void CreateFonts();
@@ -264,9 +267,17 @@ private:
   void AddMarker1Click();
   // The overlay draws the user's markers from the marker list.
   void ShowMarkers();
-  void ArrangeLoopStrip(bool hidden);
-  void ArrangeLayerSelector(bool hidden);
-  void ArrangeLegendWindow(bool hidden);
+  // The head bar's "More Tools >>" and its panel; the panel follows the button.
+  void CreateMoreTools();
+  void ToggleMoreTools();
+  void PlaceMoreTools();
+  // Places the strip; gives the height that the head bar and a strip over the map take from the
+  // top of the client area.
+  int ArrangeLoopStrip(const TClientArea& client, bool hidden);
+  void ArrangeLayerSelector(const TClientArea& client, int aboveMap, bool hidden);
+  void ArrangeLegendWindow(const TClientArea& client, bool hidden);
+  TClientArea ClientArea() const;
+  int HeadBarControlsRight() const;
   void ApplySettingsToWindow();
   void HideForCommandLineJob();
 
@@ -310,7 +321,6 @@ private:
   TFrmMapLegend* legendWindow_ = nullptr;
   TFrmAdvisoryList* advisoryList_ = nullptr;
   TFrmStormAttributes* stormList_ = nullptr;
-  QDockWidget* stormListDock_ = nullptr;
   std::unique_ptr<PanelHost> panelHost_;
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;

@@ -1,8 +1,6 @@
 // The main window's windows of the severe weather products: the storm attribute list docked in
 // the text-list dock, the three option dialogs and the storm report popup.
 
-#include <QDockWidget>
-
 #include "engine/camera_flights.h"
 #include "engine/hit_tests.h"
 #include "engine/render.h"
@@ -11,6 +9,7 @@
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/pointer_tracking.h"
 #include "mainwindow/severe_weather.h"
+#include "mainwindow/text_list_dock.h"
 #include "panels/cv_select.h"
 #include "panels/lsr_settings.h"
 #include "panels/sr_info.h"
@@ -78,21 +77,13 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
       RenderMapFrame(true, false, false);
     };
     stormList_ = new TFrmStormAttributes(std::move(links), this);
-    stormListDock_ = new QDockWidget(stormList_->windowTitle(), this);
-    stormListDock_->setObjectName("StormAttributesDock");
-    stormListDock_->setWidget(stormList_);
-    addDockWidget(Qt::BottomDockWidgetArea, stormListDock_);
-    if (TextListDock)
-      tabifyDockWidget(TextListDock, stormListDock_);
   }
   if (built || Rebuild) {
     stormList_->RebuildRows();
     StormAttributeListCurrent = true;
   }
-  stormListDock_->show();
-  stormList_->show();
+  TextListDock->Dock(stormList_, "StormAttributesDock");
   RenderMapFrame(true, false, false);
-  stormListDock_->raise();
 }
 
 void TFrmMap::ShowSevereOptions(int Item) {

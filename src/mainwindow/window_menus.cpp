@@ -9,8 +9,10 @@
 #include "engine/map_overlays.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
+#include "engine/shapefile_drawer.h"
 #include "foundations/globals.h"
 #include "mainwindow/form_timer.h"
+#include "mainwindow/layer_menus.h"
 #include "mainwindow/menu_items.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/qzv3.h"
@@ -132,9 +134,12 @@ void TFrmMap::SetDisplaySize() {
   resize(client + frame);
 }
 
+// The main window and the panel windows over the map: the selector, the legend and the loop
+// strip while it floats over the map.
 void TFrmMap::SetStayOnTop(bool onTop) {
+  QWidget* strip = Panel3 && Panel3->isWindow() ? Panel3 : nullptr;
   for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrmMapProducts),
-                          static_cast<QWidget*>(legendWindow_)})
+                          static_cast<QWidget*>(legendWindow_), strip})
     if (window) {
       const bool shown = window->isVisible();
       window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
@@ -186,6 +191,15 @@ void TFrmMap::CreateHelpMenu() {
             " MaxPrimitiveCount: " + std::to_string(std::numeric_limits<std::int32_t>::max())));
   });
   AddCheckItem(
+      debug, "Debug Mode", "DebugMode1", {},
+      [this](bool on) {
+        DebugMode = on;
+        RenderMapFrame(true, true, false);
+      },
+      false);
+  // Kept for the menu's shape: the item has no effect.
+  debug->addAction("CSC")->setObjectName("CSC1");
+  AddCheckItem(
       debug, "3D", "N3D1", {},
       [this](bool on) {
         if (!MapCamera)
@@ -199,7 +213,7 @@ void TFrmMap::CreateHelpMenu() {
   AddItem(debug, "Menu List Variables", "MenuListVariables1", {}, [this] {
     QMessageBox::information(
         this, QString(),
-        QString::fromStdString(std::to_string(menuBar()->actions().size()) + " " +
+        QString::fromStdString(std::to_string(layerMenus_->LayerMenu->actions().size()) + " " +
                                std::to_string(MapOverlayState.SweepSiteIndex)));
   });
   AddItem(debug, "Meta-Debug", "MetaDebug1", {}, [this] {

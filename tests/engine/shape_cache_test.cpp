@@ -356,5 +356,25 @@ TEST(DbfFieldIndex, MatchesTrimmedNamesAndNeedsATable) {
   EXPECT_EQ(DbfFieldIndex(nullptr, "NAME"), -1);
 }
 
+// "Debug Mode" sends the lines through the line interface, which takes the group's colour; the
+// picture stays the same. Without it the line interface is left alone.
+TEST_F(ShapefileTest, DebugModeDrawsLinesThroughTheLineInterface) {
+  const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
+  TMapStyledShapefileLayer layer;
+  LoadShapefileLayer(shp, Style("COLOR: \"STATE_NAME\" \"Texas\" 0 255 0 0\n"), &layer);
+  const gfx::DeviceColor untouched = gfx::MakeDeviceColor(255, 1, 2, 3);
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    MapLineInterface->SetColor(untouched);
+    MapLineInterface->SetWidth(4);
+    DebugMode = debug;
+    DrawLayer(layer);
+    DebugMode = false;
+    EXPECT_EQ(Pixel(50, 40), kRed);
+    EXPECT_EQ(MapLineInterface->Color, debug ? kRed : untouched);
+    EXPECT_EQ(MapLineInterface->Width, debug ? 1.0 : 4.0);
+  }
+}
+
 }  // namespace
 }  // namespace sq

@@ -3,14 +3,18 @@
 
 #include "engine/background.h"
 #include "engine/frame.h"
+#include "engine/map_overlays.h"
 #include "engine/screen_elements.h"
+#include "engine/shapefile_drawer.h"
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -121,6 +125,99 @@ TEST(MainWindowMenus, AnnouncementThemesTheApplicationOnlyWhileShown) {
   EXPECT_TRUE(FrmQZV3->isVisible());
   FrmQZV3->close();
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), window);
+}
+
+// A menu of the menu bar, or a sub-menu of one, by its title.
+QMenu* MenuTitled(const QString& Title) {
+  for (QAction* item : FrmMap->menuBar()->actions())
+    if (item->menu() && item->text() == Title)
+      return item->menu();
+  for (QMenu* menu : FrmMap->menuBar()->findChildren<QMenu*>())
+    if (menu->title() == Title)
+      return menu;
+  return nullptr;
+}
+
+// Closes the next message box and keeps its text.
+void ReadNextMessageBox(std::shared_ptr<QString> Text) {
+  auto* timer = new QTimer(FrmMap);
+  QObject::connect(timer, &QTimer::timeout, timer, [Text, timer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    *Text = box->text();
+    box->accept();
+    timer->deleteLater();
+  });
+  timer->start(50);
+}
+
+TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QMenu* debug = MenuTitled("Debug");
+  ASSERT_NE(debug, nullptr);
+  const QStringList expected = {
+      "Debug Info",          "Debug Mode", "CSC", "3D", "Active Cyclone Override",
+      "Menu List Variables", "Meta-Debug"};
+  QStringList shown;
+  for (QAction* item : debug->actions())
+    if (expected.contains(item->text()))
+      shown << item->text();
+  EXPECT_EQ(shown, expected);
+
+  FrmMap->RunMenuCommand("DebugMode1");
+  EXPECT_TRUE(DebugMode);
+  FrmMap->RunMenuCommand("DebugMode1");
+  EXPECT_FALSE(DebugMode);
+
+  // "Menu List Variables": the layer menu's top-level entries, a blank, the sweep's site.
+  QMenu* layers = MenuTitled("Layers");
+  ASSERT_NE(layers, nullptr);
+  auto text = std::make_shared<QString>();
+  ReadNextMessageBox(text);
+  FrmMap->RunMenuCommand("MenuListVariables1");
+  EXPECT_EQ(*text,
+            QString("%1 %2").arg(layers->actions().size()).arg(MapOverlayState.SweepSiteIndex));
+}
+
+// The automation windows open from the menu (each used to crash while it was being made).
+TEST(MainWindowMenus, AutomationBuildersOpenFromTheMenu) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QMenu* automation = MenuTitled("Automation");
+  ASSERT_NE(automation, nullptr);
+  for (const QString caption : {"Command Line Graphics", "Video Rendering"}) {
+    SCOPED_TRACE(caption.toStdString());
+    QAction* item = nullptr;
+    for (QAction* action : automation->actions())
+      if (action->text() == caption)
+        item = action;
+    ASSERT_NE(item, nullptr);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    item->trigger();
+    Pause(200);
+    QWidget* opened = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !before.contains(window) && qobject_cast<QDialog*>(window))
+        opened = window;
+    ASSERT_NE(opened, nullptr);
+    opened->close();
+  }
+}
+
+// A menu closed without a choice releases a layer-label button pressed meanwhile.
+TEST(MainWindowMenus, AClosedMenuReleasesTheLabelButton) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QMenu* file = MenuTitled("File");
+  ASSERT_NE(file, nullptr);
+  LabelButtonDown = true;
+  file->popup(FrmMap->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(sqtest::WaitFor([file] { return file->isVisible(); }, 2000));
+  EXPECT_TRUE(LabelButtonDown);
+  file->hide();  // as Escape does
+  EXPECT_FALSE(LabelButtonDown);
 }
 
 }  // namespace

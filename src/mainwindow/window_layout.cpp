@@ -1,0 +1,173 @@
+// The places of the panels around the map (ArrangePanels) and the head bar's "More Tools >>"
+// panel (members of TFrmMap). The map is a native window that no widget can lie over, so
+// whatever the layout puts over the map (the loop strip, the layer selector, the legend, the
+// "More Tools" panel) is a frameless window of its own, tied to the main window.
+
+#include "mainwindow/map.h"
+
+#include "engine/legend.h"
+#include "mainwindow/find_box.h"
+#include "mainwindow/head_bar.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/tool_windows.h"
+#include "panels/legend_window.h"
+#include "panels/loop_controls.h"
+#include "panels/products.h"
+
+#include <QBoxLayout>
+#include <QLayout>
+#include <QPushButton>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace sq {
+
+namespace {
+
+constexpr int MoreToolsWidth = 360;
+
+// Keeps a panel window above the main window, also where no window manager keeps tool windows
+// above their owner.
+void TieToWindow(QWidget* Panel, QWidget* Window) {
+  QWindow* panel = Panel->windowHandle();
+  if (panel && Window->windowHandle() && panel->transientParent() != Window->windowHandle())
+    panel->setTransientParent(Window->windowHandle());
+  Panel->raise();
+}
+
+}  // namespace
+
+void TFrmMap::ArrangePanels() {
+  if (!DrawPanel)
+    return;
+  MapContent->layout()->activate();  // the head bar's rows measured at the new size
+  const bool hideAll = ProgramSettings.HideAll;
+  const TClientArea client = ClientArea();
+  const int aboveMap = ArrangeLoopStrip(client, hideAll || ProgramSettings.HideLoopControls);
+  ArrangeLayerSelector(client, aboveMap, hideAll || ProgramSettings.HideLayerSelector);
+  ArrangeLegendWindow(client, hideAll || ProgramSettings.HideLegends);
+  PlaceMoreTools();
+}
+
+// The central area: below the menu bar, above the docked text lists.
+TClientArea TFrmMap::ClientArea() const {
+  const QPoint origin = MapContent->mapToGlobal(QPoint(0, 0));
+  return {origin.x(), origin.y(), MapContent->width(), MapContent->height(), frameGeometry().top()};
+}
+
+// The right edge of the head bar's controls in its first row (the stretch and "More Tools >>"
+// follow them).
+int TFrmMap::HeadBarControlsRight() const {
+  int right = 0;
+  QLayout* layout = HeadBar->layout();
+  for (int i = 0; i < layout->count() && !layout->itemAt(i)->spacerItem(); ++i)
+    if (QWidget* control = layout->itemAt(i)->widget(); control && !control->isHidden())
+      right = std::max(right, control->geometry().right() + 1);
+  return right;
+}
+
+int TFrmMap::ArrangeLoopStrip(const TClientArea& client, bool hidden) {
+  const bool headBarShown = !HeadBar->isHidden();
+  const int headBarHeight = headBarShown ? HeadBarControls->geometry().bottom() + 1 : 0;
+  if (!FrmMapLoopControls || !Panel3)
+    return headBarHeight;
+  FrmMapLoopControls->hide();
+  const int rows = int(FrmMapLoopControls->Rows().size());
+  ScrollBox1->setMinimumHeight(rows * LoopRowSpacing + 1);
+  const TLoopStripPlace place = LoopStripPlace(HeadBarControlsRight(), Button5->x(),
+                                               Panel3->width(), headBarShown, headBarHeight);
+  // Shown while there are loops, in either place: an empty strip is no use in the head bar.
+  const bool shown = isVisible() && FrmMapLoopControls->Tag == 1 && !hidden;
+  if (place.InHeadBar) {
+    // In the head bar's first row, as high as that row.
+    if (Panel3->isWindow())
+      Panel3->setParent(HeadBar);
+    Panel3->setFixedHeight(HeadBar->height());
+    Panel3->move(place.Left, 0);
+    Panel3->setVisible(shown);
+    Panel3->raise();
+    return headBarHeight;
+  }
+  if (!Panel3->isWindow())
+    Panel3->setParent(this, Qt::Tool | Qt::FramelessWindowHint);
+  Panel3->setFixedHeight(place.Height);
+  Panel3->move(client.Left + place.Left, client.Top + place.Top);
+  Panel3->setVisible(shown);
+  if (shown)
+    TieToWindow(Panel3, this);
+  return headBarHeight + (shown ? place.Height : 0);
+}
+
+void TFrmMap::ArrangeLayerSelector(const TClientArea& client, int aboveMap, bool hidden) {
+  if (!FrmMapProducts)
+    return;
+  const TPanelRect place = LayerSelectorPlace(client, FrmMapProducts->width(), aboveMap,
+                                              ProgramSettings.SelectorOnRight);
+  FrmMapProducts->setMaximumHeight(std::max(0, client.Height - 165));
+  FrmMapProducts->resize(place.Width, place.Height);
+  FrmMapProducts->move(place.Left, place.Top);
+  FrmMapProducts->setVisible(isVisible() && !hidden);
+  RaiseLayerSelector();
+}
+
+// The legend window, centred, while it has entries.
+void TFrmMap::ArrangeLegendWindow(const TClientArea& client, bool hidden) {
+  if (!legendWindow_)
+    return;
+  const TPanelRect place = LegendPlace(client, legendWindow_->width(), legendWindow_->height());
+  legendWindow_->move(place.Left, place.Top);
+  legendWindow_->setVisible(isVisible() && !hidden && !LegendEntries.empty());
+}
+
+// The selector is a window of its own over the map. Shown before the main window had a window
+// of its own, it would not be tied to it, and a window manager would let the main window cover
+// it at the first click; so it is tied here, and whatever brings the main window to the front
+// (start-up, a click on the map, the keys that show panels) raises it again, with the loop strip
+// when that floats over the map.
+void TFrmMap::RaiseLayerSelector() {
+  if (Panel3 && Panel3->isWindow() && Panel3->isVisible())
+    TieToWindow(Panel3, this);
+  if (FrmMapProducts && FrmMapProducts->isVisible())
+    TieToWindow(FrmMapProducts, this);
+}
+
+// ---- More Tools -----------------------------------------------------------------------------
+
+void TFrmMap::CreateMoreTools() {
+  Panel1 = new QWidget(HeadBar, Qt::Tool | Qt::FramelessWindowHint);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedWidth(MoreToolsWidth);
+  auto* layout = new QVBoxLayout(Panel1);
+  layout->addWidget(new TFindBox(Panel1));
+  auto* measure = new QPushButton("Measure", Panel1);
+  measure->setObjectName("btnRuler");
+  measure->setFocusPolicy(Qt::NoFocus);
+  connect(measure, &QPushButton::clicked, this, [this] { ShowRulerWindow(*this); });
+  layout->addWidget(measure, 0, Qt::AlignLeft);
+  Panel1->hide();
+
+  Button5 = new QPushButton("More Tools >>", HeadBar);
+  Button5->setObjectName("Button5");
+  Button5->setFocusPolicy(Qt::NoFocus);
+  connect(Button5, &QPushButton::clicked, this, [this] { ToggleMoreTools(); });
+  HeadBar->layout()->addWidget(Button5);
+}
+
+void TFrmMap::ToggleMoreTools() {
+  const bool show = Panel1->isHidden();
+  Button5->setText(show ? "More Tools <<" : "More Tools >>");
+  Panel1->setVisible(show);
+  PlaceMoreTools();
+}
+
+// In the map's top right corner, under the head bar's controls.
+void TFrmMap::PlaceMoreTools() {
+  if (!Panel1 || Panel1->isHidden())
+    return;
+  const QPoint corner = DrawPanel->mapToGlobal(QPoint(DrawPanel->width(), 0));
+  Panel1->move(corner.x() - Panel1->width(), corner.y());
+  TieToWindow(Panel1, this);
+}
+
+}  // namespace sq
