@@ -16,10 +16,12 @@
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
+#include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_placefile_load.h"
 #include "mainwindow/map_video.h"
 #include "mainwindow/menu_items.h"
+#include "mainwindow/office_messages.h"
 #include "mainwindow/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tool_windows.h"
@@ -209,6 +211,7 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
   hooks.RecordRadarMenuEvent = [](int product, int site) {
     Automation->RecordRadarMenuEvent(product, site);
   };
+  hooks.ShowRadarStatusMessage = [this](int site) { ShowRadarStatusMessage(this, site); };
   return hooks;
 }
 
@@ -357,6 +360,11 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
     });
     addMarker_ = mapMenu_->addAction("Add Marker");
     connect(addMarker_, &QAction::triggered, this, [this] { AddMarker1Click(); });
+    connect(mapMenu_->addAction("View Current conditions/Forecast for this point"),
+            &QAction::triggered, this, [] {
+              sq::InteractionHost().OpenLocalPoint(
+                  MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true));
+            });
   }
   addMarker_->setText(onMarker ? "Remove Marker" : "Add Marker");
   mapMenu_->popup(QCursor::pos());

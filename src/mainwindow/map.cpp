@@ -25,6 +25,8 @@
 #include "engine/legend.h"
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/head_bar.h"
+#include "mainwindow/home_alerts.h"
+#include "mainwindow/office_messages.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/automation.h"
@@ -48,6 +50,7 @@
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
+#include "panels/map_controls.h"
 #include "panels/na_filter.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
@@ -80,6 +83,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QCursor>
 #include <QGridLayout>
@@ -126,6 +130,7 @@ int SavedLocalRadarSite = 0;
 std::string ModelRunLatest = "Latest";
 std::array<std::string, 20> ModelRuns;
 bool WarningsIndexRequested = false;
+bool MakerMessageRequested = false;
 std::vector<std::string> HomeAlerts;
 
 int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1, BoldFont19 = -1, SemiBoldFont12 = -1,
@@ -368,6 +373,11 @@ public:
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
   }
+  void ShowStationMenu(int station, int x, int y) override {
+    if (!window_.stationMenu_)
+      window_.stationMenu_ = new TStationMenu(&window_);
+    window_.stationMenu_->PopupFor(station, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
+  }
   void ShowTropicalMenu(int System, int, int) override {
     window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
   }
@@ -456,6 +466,7 @@ TFrmMap::~TFrmMap() {
 void TFrmMap::FormCreate() {
   MainWindowReady = false;
   JobRunsMinimized = false;
+  MakerMessageRequested = false;
   WindowWidthOverride = -1;
   WindowHeightOverride = -1;
   RestoreWorkingFolder();
@@ -603,7 +614,12 @@ void TFrmMap::CreateMapPanel() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   HeadBar = new QWidget(MapContent);
-  (new QHBoxLayout(HeadBar))->addWidget(new TFindBox(HeadBar));
+  auto* findBox = new TFindBox(HeadBar);
+  homeAlerts_ = new THomeAlertList(HeadBar);
+  homeAlerts_->FindText = [findBox] { return TextFromWidget(findBox->Edit1->text()); };
+  auto* headLayout = new QHBoxLayout(HeadBar);
+  headLayout->addWidget(findBox);
+  headLayout->addWidget(homeAlerts_);
   layout->addWidget(HeadBar);
   HeadBarControls = new THeadBarControls(MapContent);
   layout->addWidget(HeadBarControls);
@@ -1198,6 +1214,7 @@ void TFrmMap::StartStatusTimers() {
 }
 
 // Every minute: the tropical and model indexes, the radar status page and the warnings index.
+// The maker's message has no server to ask: the first cycle only marks it as asked.
 void TFrmMap::RadarStatusTimer() {
   std::error_code error;
   std::filesystem::create_directories(CacheFolder + "model/gfs", error);
@@ -1213,12 +1230,11 @@ void TFrmMap::RadarStatusTimer() {
                  request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
                          [this] { indexBatchDone_ = true; })},
                 true);
+  const std::string zone = HomeLocation.Defined ? HomeLocation.ZoneCode : std::string();
   DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
-                         [this] {
-                           QMetaObject::invokeMethod(
-                               this, [this] { RadarStatusPageDownloaded(); }, Qt::QueuedConnection);
-                         })},
+                         [this, zone] { RadarStatusPageDownloaded(zone); })},
                 true);
+  MakerMessageRequested = true;
   WarningsIndexRequested = false;
   std::filesystem::remove(CacheFolder + "warnings_index", error);
   DownloadFile(ServiceUrl("warnings", "/"), CacheFolder + "warnings_index", true, -1, -1, true,
@@ -1226,29 +1242,32 @@ void TFrmMap::RadarStatusTimer() {
   WarningsIndexRequested = true;
 }
 
-void TFrmMap::RadarStatusPageDownloaded() {
-  if (const std::string message = CacheFolder + "load.dat"; std::filesystem::exists(message)) {
-    makerMessage_ = ReadTextFile(message);
-    std::filesystem::remove(message);
-  }
-  ParseRadarStatusPage(CacheFolder + "RSM");
-  if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
-    return;
-  const std::string feedFile = CacheFolder + "HomeAdvisories";
-  DownloadFile(
-      ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" + ZoneAlertCode(HomeLocation.ZoneCode)),
-      feedFile, false, -1, -1, true, nullptr, false);
-  HomeAlerts = HomeAlertEntries(ReadTextFile(feedFile), [](const std::string& url, int number) {
-    // Alert addresses come from the feed: only the alert service's own host is fetched.
-    if (!IsKnownServiceUrl(url))
-      return std::string();
-    const std::string file = CacheFolder + "HomeAdv" + std::to_string(number);
-    DownloadFile(url, file, false, -1, -1, true, nullptr, false);
-    std::string text = ReadTextFile(file);
-    std::error_code error;
-    std::filesystem::remove(file, error);
-    return text;
-  });
+// On the download thread: the home zone's alerts are fetched here, while the site colours, the
+// alert list and the maker's reply change on the main thread.
+void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (const std::string message = CacheFolder + "load.dat";
+            std::filesystem::exists(message)) {
+          makerMessage_ = ReadTextFile(message);
+          std::filesystem::remove(message);
+        }
+        ParseRadarStatusPage(CacheFolder + "RSM");
+        homeAlerts_->ShowReceiving();
+      },
+      Qt::QueuedConnection);
+  std::optional<std::vector<std::string>> alerts;
+  if (!zoneCode.empty())
+    alerts = FetchHomeAlerts(zoneCode);
+  QMetaObject::invokeMethod(
+      this,
+      [this, alerts = std::move(alerts)] {
+        if (alerts)
+          HomeAlerts = *alerts;
+        homeAlerts_->ShowAlerts();
+      },
+      Qt::QueuedConnection);
 }
 
 // The newest GFS run, once the production folder listing of a cycle has arrived.
@@ -1256,24 +1275,25 @@ void TFrmMap::LoadTimer2Timer() {
   if (indexBatchDone_.exchange(false)) {
     tropical_->IndexesArrived();
     const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
-    const TModelRunTime run = NewestListedRun(
+    gfsRunCandidate_ = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     DownloadFile(
-        ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) + "/master/"),
+        ServiceUrl("nomads",
+                   "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(gfsRunCandidate_) + "/master/"),
         CacheFolder + "model/gfs/index", true, -1, -1, true,
         [this] {
           QMetaObject::invokeMethod(
               this, [this] { GfsRunListingDownloaded(); }, Qt::QueuedConnection);
         },
         false);
-    OfferModelRuns(run - std::chrono::hours(6));
+    OfferModelRuns(gfsRunCandidate_ - std::chrono::hours(6));
     LoadTimer2->SetInterval(1300);
   }
 }
 
 void TFrmMap::GfsRunListingDownloaded() {
   const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
-  OfferModelRuns(ConfirmedRun(ModelRunTime + std::chrono::hours(6), listing, gfsForecastHour_));
+  OfferModelRuns(ConfirmedRun(gfsRunCandidate_, listing, HeadBarControls->ForecastHour()));
   GfsRunListReady = true;
 }
 
@@ -1282,6 +1302,7 @@ void TFrmMap::OfferModelRuns(TModelRunTime latest) {
   const TModelRunList list = ModelRunListFor(latest);
   ModelRunLatest = list.Latest;
   ModelRuns = list.Runs;
+  HeadBarControls->OfferGfsRuns();
 }
 
 void TFrmMap::MsgTimerTimer() {
@@ -1289,7 +1310,7 @@ void TFrmMap::MsgTimerTimer() {
     return;
   MsgTimer->SetEnabled(false);
   if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
-    QMessageBox::information(this, "Stormquill", QString::fromLatin1(text.c_str()));
+    ShowRemoteText(this, text);
   makerMessage_.clear();
 }
 

@@ -108,6 +108,8 @@ std::vector<std::string> HomeAlertEntries(
     if (id.find("wwacapget") == std::string::npos)
       continue;
     const std::string entry = fetchEntry(id, int(i));
+    if (entry.empty())
+      continue;  // refused or not fetched: no empty line in the list
     alerts.push_back(Between(entry, "<event>", "</event>") + "|" +
                      Between(entry, "<description>", "</description>"));
   }
@@ -118,6 +120,12 @@ std::string MakerMessageToShow(const std::string& reply) {
   if (UpperCase(reply).find("HTML") != std::string::npos)
     return {};
   return Trim(reply);
+}
+
+std::string RadarOfficeMessageText(const std::string& page) {
+  const std::string message = page.substr(0, page.find("</pre>"));
+  const auto start = message.find("000");
+  return start == std::string::npos ? std::string() : Trim(message.substr(start));
 }
 
 int NearestStationIndex(const TMapPoint& mapPosition) {

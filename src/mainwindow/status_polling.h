@@ -42,12 +42,17 @@ std::string HomeConditionsText(const std::string& report);
 std::string ZoneAlertCode(const std::string& zoneCode);
 
 // The home zone's alerts from the zone alert feed: every entry whose id is an alert document
-// ("wwacapget") is fetched with fetchEntry(url, number) and gives "event|description".
+// ("wwacapget") is fetched with fetchEntry(url, number) and gives "event|description"; an entry
+// whose document comes back empty (refused or not fetched) is left out.
 std::vector<std::string> HomeAlertEntries(
     const std::string& feed, const std::function<std::string(const std::string&, int)>& fetchEntry);
 
 // The text of a maker's reply worth showing: trimmed, or "" for an empty reply or a web page.
 std::string MakerMessageToShow(const std::string& reply);
+
+// The radar office's status message in its product page: the text before the first "</pre>",
+// from the first "000" on, trimmed; "" when the page holds no message.
+std::string RadarOfficeMessageText(const std::string& page);
 
 // The built-in station nearest to a map position (plain distance in map units; ties keep the
 // earlier station); -1 when there is none.

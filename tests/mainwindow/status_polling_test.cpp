@@ -70,5 +70,30 @@ TEST(StatusPollingTest, HomeAlertsFetchOnlyAlertDocuments) {
             (std::pair<std::string, int>{"http://alerts.invalid/wwacapget.php?x=1", 2}));
 }
 
+TEST(StatusPollingTest, AlertDocumentsThatCameBackEmptyAreLeftOut) {
+  const std::string feed =
+      "<id>feed</id><id>http://a/wwacapget.php?x=1</id><id>http://b/wwacapget.php?x=2</id>";
+  const auto alerts = HomeAlertEntries(feed, [](const std::string& url, int) {
+    return url.starts_with("http://a/") ? std::string()
+                                        : std::string("<event>Wind Advisory</event>");
+  });
+  EXPECT_EQ(alerts, std::vector<std::string>{"Wind Advisory|"});
+}
+
+TEST(StatusPollingTest, RadarOfficeMessageIsThePreformattedMessageFromItsHeader) {
+  const struct {
+    const char* page;
+    const char* message;
+  } cases[] = {
+      {"<html><pre>\n000\nNOUS63 KFSD 161200\nFTMFSD\nRadar down.\n</pre>000 later</html>",
+       "000\nNOUS63 KFSD 161200\nFTMFSD\nRadar down."},
+      {"<html><pre>  </pre></html>", ""},
+      {"<html>No product</html>", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RadarOfficeMessageText(c.page), c.message) << c.page;
+}
+
 }  // namespace
 }  // namespace sq
