@@ -79,7 +79,7 @@ TStationMenu::TStationMenu(QWidget* parent) : QMenu(parent) {
 
 void TStationMenu::PopupFor(int Station, const QPoint& At) {
   Tag = Station;
-  popup(At);
+  exec(At);
 }
 
 std::string TStationMenu::StationId() const {

@@ -35,7 +35,8 @@ public:
   explicit TStationMenu(QWidget* parent);
 
   int Tag = -1;
-  // Opens the menu for station Station at the global position At.
+  // Opens the menu for station Station at the global position At and waits for the choice, so
+  // that the map menu the same right click opens comes after it.
   void PopupFor(int Station, const QPoint& At);
 
   void LoadStationData1Click();

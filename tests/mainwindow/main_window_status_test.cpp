@@ -12,12 +12,15 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/model_choice.h"
+#include "mainwindow/office_messages.h"
 #include "mainwindow/status_polling.h"
 #include "mainwindow/user_lists.h"
 #include "program_run.h"
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -141,6 +144,48 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
   EXPECT_TRUE(CentreIs(down, false));
   EXPECT_FALSE(CentreIs(down, true));
   HomeLocation = {};
+}
+
+TEST_F(MainWindowStatusTest, TimersRunAsTheStartLeftThem) {
+  EXPECT_TRUE(window->RadarStatus->Enabled());
+  EXPECT_EQ(window->RadarStatus->Interval(), 60000);
+  EXPECT_TRUE(window->HomeTimer->Enabled());
+  EXPECT_EQ(window->HomeTimer->Interval(), 300000);
+  EXPECT_TRUE(window->LoadTimer2->Enabled());
+  EXPECT_TRUE(window->MsgTimer->Enabled());
+  EXPECT_EQ(window->MsgTimer->Interval(), 1500);
+}
+
+TEST_F(MainWindowStatusTest, StationMenuOpensOnTheClickedStationBeforeTheMapMenu) {
+  int shownTag = -1;
+  QTimer::singleShot(300, window, [this, &shownTag] {
+    if (auto* menu = window->findChild<TStationMenu*>("StationMenu"); menu && menu->isVisible()) {
+      shownTag = menu->Tag;
+      menu->close();
+    }
+  });
+  InteractionHost().ShowStationMenu(5, 100, 100);  // returns once the menu has closed
+  EXPECT_EQ(shownTag, 5);
+}
+
+// No maker's server is asked, but a reply left in the cache is shown once, as plain text, by the
+// message timer; the timer then stops.
+TEST_F(MainWindowStatusTest, MakersReplyInTheCacheShowsOnceAsPlainText) {
+  Serve("radar-status/monitor/radar/index.html", "<td bgcolor=black>KABR</td>");
+  std::ofstream(CacheFolder + "load.dat", std::ios::binary) << "  Welcome <b>back</b>!\r\n";
+  window->RadarStatusTimer();
+  QMessageBox* shown = nullptr;
+  ASSERT_TRUE(WaitFor([&shown] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+        shown = box;
+    return shown != nullptr;
+  }));
+  EXPECT_EQ(shown->text(), "Welcome <b>back</b>!");
+  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(window->MsgTimer->Enabled());
+  EXPECT_FALSE(std::filesystem::exists(CacheFolder + "load.dat"));
+  shown->close();
 }
 
 }  // namespace
