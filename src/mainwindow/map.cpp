@@ -1275,15 +1275,20 @@ void TFrmMap::LoadTimer2Timer() {
   if (indexBatchDone_.exchange(false)) {
     tropical_->IndexesArrived();
     const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
-    gfsRunCandidate_ = NewestListedRun(
+    const TModelRunTime run = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    gfsRunCandidate_ = run;
+    // The listing is read as it arrives: the next cycle's folder listing reuses the file.
     DownloadFile(
-        ServiceUrl("nomads",
-                   "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(gfsRunCandidate_) + "/master/"),
+        ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) + "/master/"),
         CacheFolder + "model/gfs/index", true, -1, -1, true,
-        [this] {
+        [this, run] {
           QMetaObject::invokeMethod(
-              this, [this] { GfsRunListingDownloaded(); }, Qt::QueuedConnection);
+              this,
+              [this, run, listing = ReadTextFile(CacheFolder + "model/gfs/index")] {
+                GfsRunListingDownloaded(run, listing);
+              },
+              Qt::QueuedConnection);
         },
         false);
     OfferModelRuns(gfsRunCandidate_ - std::chrono::hours(6));
@@ -1291,9 +1296,12 @@ void TFrmMap::LoadTimer2Timer() {
   }
 }
 
-void TFrmMap::GfsRunListingDownloaded() {
-  const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
-  OfferModelRuns(ConfirmedRun(gfsRunCandidate_, listing, HeadBarControls->ForecastHour()));
+void TFrmMap::GfsRunListingDownloaded(TModelRunTime run, const std::string& listing) {
+  const std::optional<TModelRunTime> confirmed =
+      RunConfirmedByListing(gfsRunCandidate_, run, listing, HeadBarControls->ForecastHour());
+  if (!confirmed)
+    return;
+  OfferModelRuns(*confirmed);
   GfsRunListReady = true;
 }
 

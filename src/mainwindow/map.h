@@ -292,7 +292,7 @@ private:
   void ConnectPlacefiles();
   void StartStatusTimers();
   void RadarStatusPageDownloaded(const std::string& zoneCode);
-  void GfsRunListingDownloaded();
+  void GfsRunListingDownloaded(TModelRunTime run, const std::string& listing);
   void HomeWeatherDownloaded();
   void OfferModelRuns(TModelRunTime latest);
 

@@ -76,6 +76,14 @@ TModelRunTime ConfirmedRun(TModelRunTime requested, const std::string& runListin
   return runListing.find(name) != std::string::npos ? requested : requested - hours(6);
 }
 
+std::optional<TModelRunTime> RunConfirmedByListing(TModelRunTime candidate, TModelRunTime listed,
+                                                   const std::string& runListing,
+                                                   const std::string& forecastHour) {
+  if (listed != candidate)
+    return std::nullopt;
+  return ConfirmedRun(candidate, runListing, forecastHour);
+}
+
 std::string HomeConditionsText(const std::string& report) {
   std::string conditions;
   if (report.find("Temperature: ") != std::string::npos)

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ TModelRunList ModelRunListFor(TModelRunTime latest);
 // file "gfs.t" HH "z.mastergrb2f" forecastHour, else the run before it.
 TModelRunTime ConfirmedRun(TModelRunTime requested, const std::string& runListing,
                            const std::string& forecastHour);
+
+// The run to offer when the listing of run `listed` arrives while `candidate` is the run last
+// asked for: nothing for a late listing of an earlier candidate (it must not move the offered
+// run), else ConfirmedRun(candidate, ...).
+std::optional<TModelRunTime> RunConfirmedByListing(TModelRunTime candidate, TModelRunTime listed,
+                                                   const std::string& runListing,
+                                                   const std::string& forecastHour);
 
 // Current conditions of a decoded station report: temperature, pressure and sky, each when the
 // report has it ("72°F    30.01inHg   Partly Cloudy").

@@ -31,6 +31,14 @@ TEST(StatusPollingTest, DiscoveryStepsBackToTheNewestListedRunAndLabelsTheOneBef
   EXPECT_EQ(ConfirmedRun(requested, "gfs.t06z.mastergrb2f12", "24"), Day);
 }
 
+TEST(StatusPollingTest, OnlyTheCandidatesOwnListingMovesTheOfferedRun) {
+  const std::string listing = "gfs.t12z.mastergrb2f00 gfs.t06z.mastergrb2f00";
+  EXPECT_EQ(RunConfirmedByListing(Day + 12h, Day + 12h, listing, "00"), Day + 12h);
+  EXPECT_EQ(RunConfirmedByListing(Day + 12h, Day + 12h, listing, "03"), Day + 6h);
+  // A late listing of the previous cycle's candidate changes nothing.
+  EXPECT_EQ(RunConfirmedByListing(Day + 12h, Day + 6h, listing, "00"), std::nullopt);
+}
+
 TEST(StatusPollingTest, NoListedRunStepsBackTheFullDay) {
   // First candidate 00Z tomorrow; four steps back land on 00Z today.
   EXPECT_EQ(NewestListedRun("", Day + 14h), Day);
