@@ -3,7 +3,6 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "mainwindow/map.h"
-#include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/status_polling.h"
 #include "net/services.h"
@@ -62,11 +61,6 @@ void ShowGuidanceBulletin(const std::string& id, bool longRange) {
           .value_or("");
   ShowTextWindow(page, (longRange ? "GFS MEX MOS Bulletin for " : "GFS MAV MOS Bulletin for ") + id,
                  true);
-}
-
-void ViewConditionsAtMenuPoint() {
-  InteractionHost().OpenLocalPoint(
-      MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true));
 }
 
 TStationMenu::TStationMenu(QWidget* parent) : QMenu(parent) {

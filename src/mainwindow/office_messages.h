@@ -27,10 +27,6 @@ void ShowRadarStatusMessage(QWidget* owner, int Site);
 // window.
 void ShowGuidanceBulletin(const std::string& id, bool longRange);
 
-// "View Current conditions/Forecast for this point" of the map and tropical system menus: the
-// local weather window, through the map's interaction host, for the point where the menu opened.
-void ViewConditionsAtMenuPoint();
-
 // The station menu: its Tag is the index in OriginalWeatherStations of the station it was opened
 // on; "Load Station Data" opens the local weather window for that station through the map's
 // interaction host.

@@ -11,7 +11,6 @@
 #include "mainwindow/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
-#include "mainwindow/office_messages.h"
 #include "mainwindow/pointer_tracking.h"
 #include "mainwindow/product_catalogue.h"
 #include "net/services.h"
@@ -162,8 +161,6 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
                   k < ActiveCyclones[std::size_t(System)].TextProducts.size())
                 ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
             });
-  connect(tropicalMenu_->addAction("View Current conditions/Forecast for this point"),
-          &QAction::triggered, this, ViewConditionsAtMenuPoint);
   tropicalMenu_->popup(At);
 }
 

@@ -1,5 +1,4 @@
 #include "mainwindow/map_clicks.h"
-#include "mainwindow/office_messages.h"
 
 #include "engine/screen_elements.h"
 
@@ -42,7 +41,6 @@ public:
     Calls.push_back("ship " + std::to_string(Report));
   }
   void OpenLocalStation(const std::string& Id) override { Calls.push_back("local " + Id); }
-  void OpenLocalPoint(const TMapPoint& Geo) override { LocalPoints.push_back(Geo); }
   void ShowTextWindow(const std::string& Text, const std::string& Title) override {
     Calls.push_back(Title + ": " + Text);
   }
@@ -54,7 +52,7 @@ public:
   }
 
   TMapShapeLayer Radars, Stations;
-  std::vector<TMapPoint> Ships, LocalPoints;
+  std::vector<TMapPoint> Ships;
   int Tool = -1;
 };
 
@@ -87,15 +85,6 @@ protected:
 
   ClickHost clicks_;
 };
-
-TEST_F(MapClicksTest, ConditionsForThisPointOpenTheLocalWeatherWhereTheMenuOpened) {
-  CentreOn({-96.7, 43.5, 0});
-  MapMenuPoint = {400, 300};
-  ViewConditionsAtMenuPoint();
-  ASSERT_EQ(clicks_.LocalPoints.size(), 1u);
-  EXPECT_NEAR(clicks_.LocalPoints[0].X, -96.7, 0.05);
-  EXPECT_NEAR(clicks_.LocalPoints[0].Y, 43.5, 0.05);
-}
 
 TEST_F(MapClicksTest, RangeCornersAreLimitedAndOrdered) {
   TMapPoint first{-80, 30, 0}, second{-190, 45, 0};  // picked from south-east to north-west
