@@ -16,7 +16,6 @@
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
-#include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_placefile_load.h"
 #include "mainwindow/map_video.h"
@@ -360,11 +359,6 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
     });
     addMarker_ = mapMenu_->addAction("Add Marker");
     connect(addMarker_, &QAction::triggered, this, [this] { AddMarker1Click(); });
-    connect(mapMenu_->addAction("View Current conditions/Forecast for this point"),
-            &QAction::triggered, this, [] {
-              sq::InteractionHost().OpenLocalPoint(
-                  MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true));
-            });
   }
   addMarker_->setText(onMarker ? "Remove Marker" : "Add Marker");
   mapMenu_->popup(QCursor::pos());

@@ -67,8 +67,6 @@ public:
   virtual void ShowRadarMenu(int Site, int X, int Y) {}
   virtual void ShowStationMenu(int Station, int X, int Y) {}
   virtual void OpenLocalStation(const std::string& Id) {}
-  // The local weather window for a geographic position (X longitude, Y latitude).
-  virtual void OpenLocalPoint(const TMapPoint& Geo) {}
   virtual void OpenBuoyExplorer(int Buoy) {}
   virtual void ShowShipObservation(int Report) {}
   virtual void ShowTextWindow(const std::string& Text, const std::string& Title) {}
