@@ -1116,6 +1116,7 @@ void TFrmMap::LoadListedPlacefiles() {
     }
   } host;
   sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+  placefileListRead_ = true;
 }
 
 void TFrmMap::ConnectPlacefiles() {
