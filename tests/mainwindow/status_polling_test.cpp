@@ -53,6 +53,9 @@ TEST(StatusPollingTest, HomeConditionsFromADecodedReport) {
             "F    30.10inHg   Partly Cloudy");
   EXPECT_EQ(HomeConditionsText("Pressure (altimeter): 29.92 in. Hg\n"), "29.92inHg   ");
   EXPECT_EQ(HomeConditionsText("no weather here"), "");
+  // A pressure that is no number, or none that fits, is left out rather than shown.
+  EXPECT_EQ(HomeConditionsText("Pressure (altimeter): M in. Hg\n"), "");
+  EXPECT_EQ(HomeConditionsText("Pressure (altimeter): 1e999 in. Hg\n"), "");
 }
 
 TEST(StatusPollingTest, ZoneCodeAndMakerMessage) {
