@@ -2,6 +2,7 @@
 
 #include "engine/render.h"
 #include "foundations/globals.h"
+#include "mainwindow/find_box.h"
 #include "mainwindow/map.h"
 #include "mainwindow/office_messages.h"
 #include "mainwindow/status_polling.h"
@@ -9,6 +10,7 @@
 #include "panels/map_controls.h"
 #include "products/download.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -69,8 +71,9 @@ void THomeAlertList::ListBox1Click() {
   if (row < 0 || std::size_t(row) >= HomeAlerts.size())
     return;
   const std::string& alert = HomeAlerts[std::size_t(row)];
-  if (alert.find("FLOOD") != std::string::npos && FindText && FindText() == FloodTerm &&
-      !FloodOverlayShown) {
+  const auto* findBox = window()->findChild<TFindBox*>();
+  if (alert.find("FLOOD") != std::string::npos && findBox &&
+      TextFromWidget(findBox->Edit1->text()) == FloodTerm && !FloodOverlayShown) {
     FloodOverlayShown = true;
     ShowTitleOverlay("The Flood", 1);
     return;

@@ -5,7 +5,6 @@
 
 #include <QGroupBox>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,14 +26,13 @@ public:
   explicit THomeAlertList(QWidget* parent);
 
   QListWidget* ListBox1 = nullptr;
-  // The find box's text: a hidden term there turns a flood alert's click into the flood overlay.
-  std::function<std::string()> FindText;
 
   // "(Recieving alerts...)" while the feed is fetched.
   void ShowReceiving();
   // The event of each of HomeAlerts, or "(No active alerts)".
   void ShowAlerts();
-  // The selected alert's description in a message box.
+  // The selected alert's description in a message box; with a hidden term in the find box of
+  // the same window, a flood alert shows the flood overlay instead, once per run.
   void ListBox1Click();
 };
 

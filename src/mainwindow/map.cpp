@@ -50,7 +50,6 @@
 #include "panels/advisory_list.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
-#include "panels/map_controls.h"
 #include "panels/na_filter.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
@@ -83,7 +82,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QCursor>
 #include <QGridLayout>
@@ -614,12 +612,8 @@ void TFrmMap::CreateMapPanel() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   HeadBar = new QWidget(MapContent);
-  auto* findBox = new TFindBox(HeadBar);
-  homeAlerts_ = new THomeAlertList(HeadBar);
-  homeAlerts_->FindText = [findBox] { return TextFromWidget(findBox->Edit1->text()); };
-  auto* headLayout = new QHBoxLayout(HeadBar);
-  headLayout->addWidget(findBox);
-  headLayout->addWidget(homeAlerts_);
+  (new QHBoxLayout(HeadBar))->addWidget(new TFindBox(HeadBar));
+  HeadBar->layout()->addWidget(homeAlerts_ = new THomeAlertList(HeadBar));
   layout->addWidget(HeadBar);
   HeadBarControls = new THeadBarControls(MapContent);
   layout->addWidget(HeadBarControls);

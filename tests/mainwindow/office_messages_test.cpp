@@ -7,6 +7,7 @@
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "mainwindow/find_box.h"
 #include "mainwindow/home_alerts.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -197,8 +199,10 @@ TEST_F(OfficeMessagesTest, AlertListShowsEventsAndTheClickedDescriptionAsPlainTe
 }
 
 TEST_F(OfficeMessagesTest, HiddenTermTurnsAFloodAlertIntoTheFloodTitleOnce) {
-  THomeAlertList list(nullptr);
-  list.FindText = [] { return std::string("Vok.p71x.8"); };
+  QWidget panel;
+  auto* find = new TFindBox(&panel);
+  auto& list = *new THomeAlertList(&panel);
+  find->Edit1->setText("Vok.p71x.8");
   HomeAlerts = {"FLOOD WARNING|Rivers rising."};
   list.ShowAlerts();
   list.ListBox1->setCurrentRow(0);
