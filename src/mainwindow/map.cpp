@@ -75,6 +75,7 @@
 #include "products/download.h"
 #include "products/main_thread_call.h"
 #include "products/placefile_load.h"
+#include "products/surface_analysis.h"
 #include "products/product_assembly.h"
 #include "products/radar_products.h"
 #include "products/warning_products.h"
@@ -725,7 +726,7 @@ void TFrmMap::LoadIconTextures() {
       {&RadarSiteTexture, "rpoint.png", 0, false},
       {&PointTexture, "point.bmp", 0, false},
       {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
-      {nullptr, "csa/highpressure.png", 0, false},
+      {&HighPressureSprite, "csa/highpressure.png", 0, false},
       {&LowPressureSprite, "csa/lowpressure.png", 0, false},
       {&HomeTexture, "home.png", 0, false},
       {&RiverGaugeSprite, "riverpt.png", 0, false},
@@ -1360,6 +1361,7 @@ void TFrmMap::FailJob(const std::string& message) {
 
 void TFrmMap::FinishJob(int exitCode) {
   exitCode_ = exitCode;
+  jobFinished_ = true;
   close();
 }
 
@@ -1644,6 +1646,12 @@ void TFrmMap::FormClose() {
   if (closing_)
     return;
   closing_ = true;
+  // A job closed before it finished (a termination signal, the window's close button) wrote no
+  // output, which its caller must not take for success.
+  if (CmdRenderJob.Active && !jobFinished_) {
+    ConsoleMessage("Error: The job was ended before it finished");
+    exitCode_ = 1;
+  }
   StopVideoRendering();
   CloseMainThreadCalls();
   SetTransfersClosed(true);

@@ -308,6 +308,7 @@ private:
   // (a job's map file clears the map before it), so saving would replace the list.
   bool placefileListRead_ = false;
   int exitCode_ = 0;
+  bool jobFinished_ = false;
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;

@@ -15,6 +15,7 @@
 #include "products/download.h"
 #include "products/feed_times.h"
 #include "products/product_assembly.h"
+#include "products/surface_analysis.h"
 #include "products/tropical_products.h"
 
 namespace sq {

@@ -11,6 +11,8 @@
 
 namespace sq {
 
+int HighPressureSprite = -1, LowPressureSprite = -1;
+
 namespace {
 
 constexpr int FirstFrontKeyword = 2;

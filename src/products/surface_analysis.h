@@ -50,9 +50,9 @@ void ParseAnalysisLine(std::string_view Line, TSurfaceAnalysis& Analysis);
 // the text.
 TSurfaceAnalysis ParseSurfaceAnalysis(std::string_view Text);
 
-// Sprites of the main window's sprite table for the two centre kinds.
-inline constexpr std::int32_t HighPressureSprite = 3;
-inline constexpr std::int32_t LowPressureSprite = 4;
+// Handles of the two centre sprites, set when the main window loads its icons (-1 until then);
+// tropical lows use the low-pressure one too.
+extern int HighPressureSprite, LowPressureSprite;
 
 // Drawing style of a front type: colour and line width.
 TColorTriple FrontColor(std::int32_t FrontType);

@@ -23,7 +23,7 @@
 
 namespace sq {
 
-int HurricaneSprite = -1, StormSprite = -1, DepressionSprite = -1, LowPressureSprite = -1;
+int HurricaneSprite = -1, StormSprite = -1, DepressionSprite = -1;
 
 namespace {
 

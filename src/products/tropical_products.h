@@ -28,7 +28,7 @@ inline constexpr const char* NoCyclonesStatus = "No Tropical Cyclones Active";
 
 // Point-sprite handles of the cyclone symbols, loaded by the main window with the map icons;
 // -1 when a file did not load.
-extern int HurricaneSprite, StormSprite, DepressionSprite, LowPressureSprite;
+extern int HurricaneSprite, StormSprite, DepressionSprite;
 
 struct TTropicalProductLinks {
   std::string CacheFolder;  // the download cache, ending in "/"

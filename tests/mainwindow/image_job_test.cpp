@@ -18,11 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -691,4 +694,47 @@ TEST_F(ImageJobTest, StoredPlacefileListSurvivesTheJobAndItsPlacefileIsDrawn) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadWhole(list), stored);
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
+}
+
+// A termination signal while the job waits for a download ends the program within seconds, and
+// the job, which wrote no image, reports a failure.
+TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {
+  sqtest::TempDir served;
+  sqtest::FixtureServer server(served.path().string());
+  std::atomic<bool> release = false;
+  server.server().Get("/radar/Conus/RadarImg/latest_radaronly.gif",
+                      [&](const httplib::Request&, httplib::Response&) {
+                        while (!release)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                      });
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "-W-0-0\r\n" << settings << "$";
+  const std::string output = (dir / "radar.png").string();
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(server.baseUrl()));
+  env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  program.setProcessEnvironment(env);
+  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(Job(output, 3, 1))});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // Terminate once the job is waiting for its layer.
+  std::string console;
+  for (int wait = 0; wait < 200 && console.find("Waiting for all layers") == std::string::npos;
+       ++wait) {
+    program.waitForReadyRead(100);
+    console += program.readAllStandardOutput().toStdString();
+  }
+  ASSERT_NE(console.find("Waiting for all layers"), std::string::npos) << console;
+  program.terminate();
+  const bool ended = program.waitForFinished(10000);
+  release = true;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(program.exitCode(), 1);
+  console += program.readAllStandardOutput().toStdString();
+  EXPECT_NE(console.find("Error: The job was ended before it finished"), std::string::npos)
+      << console;
+  EXPECT_FALSE(std::filesystem::exists(output));
 }

@@ -145,6 +145,8 @@ TEST(SurfaceAnalysis, ShapesOfFrontsAndCentres) {
   ParseAnalysisLine("HIGHS 1030 4251020", analysis);
   ParseAnalysisLine("LOWS 998 3500900", analysis);
 
+  HighPressureSprite = 3;  // as if the main window had loaded its icons
+  LowPressureSprite = 4;
   const auto layer = SurfaceAnalysisObjects(analysis, 2, false);
   ASSERT_EQ(layer.size(), 4u);  // two fronts, then one object per centre
   const TShapeItem& cold = layer[0].at(0);
@@ -155,11 +157,11 @@ TEST(SurfaceAnalysis, ShapesOfFrontsAndCentres) {
   EXPECT_EQ(layer[1].at(0).Color, MakeColorTriple(204, 102, 0));
   const TShapeItem& high = layer[2].at(0);
   EXPECT_EQ(high.Kind, TShapeItem::KindSprites);
-  EXPECT_EQ(high.SpriteIndex, HighPressureSprite);
+  EXPECT_EQ(high.SpriteIndex, 3);
   EXPECT_TRUE(high.HasLabel);
   EXPECT_EQ(high.Label.Text, "1030");
   EXPECT_EQ(high.Label.FontIndex, 2);
-  EXPECT_EQ(layer[3].at(0).SpriteIndex, LowPressureSprite);
+  EXPECT_EQ(layer[3].at(0).SpriteIndex, 4);
 
   const auto frame = SurfaceAnalysisObjects(analysis, 2, true);
   ASSERT_EQ(frame.size(), 3u);  // the centres share one object in a loop frame

@@ -10,6 +10,7 @@
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"
 #include "products/invest_products.h"
+#include "products/surface_analysis.h"
 #include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
 
