@@ -1287,7 +1287,7 @@ void TFrmMap::LoadTimer2Timer() {
               Qt::QueuedConnection);
         },
         false);
-    OfferModelRuns(gfsRunCandidate_ - std::chrono::hours(6));
+    OfferModelRuns(run - std::chrono::hours(6));
     LoadTimer2->SetInterval(1300);
   }
 }
