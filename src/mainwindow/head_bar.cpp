@@ -222,9 +222,7 @@ void THeadBarControls::ModelChanged() {
     RegionChanged();
   } else if (model == ChoiceGfs) {
     RunBox->setEnabled(true);
-    std::vector<std::string> runs{ModelRunLatest};
-    runs.insert(runs.end(), ModelRuns.begin(), ModelRuns.end());
-    Fill(RunBox, runs, Text(RunBox), 0);
+    OfferGfsRuns();
     CustomRegion->setEnabled(true);
     Fill(HourBox, ListLines(IndexFile("gfs/hours.dat")), "", 0);
     zeroHourCaptions_ = !AnimationBox->isChecked();
@@ -247,6 +245,16 @@ void THeadBarControls::ModelChanged() {
     RegionChoice->setChecked(true);
   ProductBox->view()->setMinimumWidth(model == ChoiceNdfd ? ProductBox->width() : ProductListWidth);
 }
+
+void THeadBarControls::OfferGfsRuns() {
+  if (ModelBox->currentIndex() != ChoiceGfs)
+    return;
+  std::vector<std::string> runs{ModelRunLatest};
+  runs.insert(runs.end(), ModelRuns.begin(), ModelRuns.end());
+  Fill(RunBox, runs, Text(RunBox), 0);
+}
+
+std::string THeadBarControls::ForecastHour() const { return Text(HourBox); }
 
 void THeadBarControls::RegionChanged() {
   if (ModelBox->currentIndex() != ChoiceNdfd)

@@ -245,6 +245,13 @@ TLayerMenus::TLayerMenus(TProductPanelHost& Host, TLayerMenuHooks Hooks, QWidget
             [this, product] { RadarMenuChoice(product, RadarMenuSite); });
     RadarMenuButtons.push_back(button);
   }
+  RadarMenu->addSeparator();
+  QAction* status = RadarMenu->addAction("Radar Status Message");
+  status->setObjectName("RadarStatusMessage1");
+  connect(status, &QAction::triggered, this, [this] {
+    if (hooks_.ShowRadarStatusMessage)
+      hooks_.ShowRadarStatusMessage(RadarMenuSite);
+  });
 }
 
 TLayerMenus::~TLayerMenus() {

@@ -58,6 +58,7 @@ struct TLayerMenuHooks {
   std::function<bool()> ToggleAdvisoryProbe;  // gives the new state
   std::function<void()> ImportPlacefile;      // "Add..."
   std::function<void(int Product, int Site)> RecordRadarMenuEvent;
+  std::function<void(int Site)> ShowRadarStatusMessage;  // "Radar Status Message"
 };
 
 // The layer-order box: a line dragged onto another moves there and the map takes the new order.

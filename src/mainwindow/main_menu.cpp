@@ -21,6 +21,7 @@
 #include "mainwindow/map_video.h"
 #include "mainwindow/menu_items.h"
 #include "foundations/program_files.h"
+#include "mainwindow/office_messages.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/tropical_controls.h"
@@ -235,6 +236,7 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
   hooks.RecordRadarMenuEvent = [](int product, int site) {
     Automation->RecordRadarMenuEvent(product, site);
   };
+  hooks.ShowRadarStatusMessage = [this](int site) { ShowRadarStatusMessage(this, site); };
   return hooks;
 }
 

@@ -25,6 +25,8 @@
 #include "engine/legend.h"
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/head_bar.h"
+#include "mainwindow/home_alerts.h"
+#include "mainwindow/office_messages.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/advisory_text.h"
 #include "mainwindow/automation.h"
@@ -127,6 +129,7 @@ int SavedLocalRadarSite = 0;
 std::string ModelRunLatest = "Latest";
 std::array<std::string, 20> ModelRuns;
 bool WarningsIndexRequested = false;
+bool MakerMessageRequested = false;
 std::vector<std::string> HomeAlerts;
 
 int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1, BoldFont19 = -1, SemiBoldFont12 = -1,
@@ -369,6 +372,11 @@ public:
     if (window_.layerMenus_)
       window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
   }
+  void ShowStationMenu(int station, int x, int y) override {
+    if (!window_.stationMenu_)
+      window_.stationMenu_ = new TStationMenu(&window_);
+    window_.stationMenu_->PopupFor(station, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
+  }
   void ShowTropicalMenu(int System, int, int) override {
     window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
   }
@@ -459,6 +467,7 @@ TFrmMap::~TFrmMap() {
 void TFrmMap::FormCreate() {
   FrameState.MainWindowReady = false;
   JobRunsMinimized = false;
+  MakerMessageRequested = false;
   WindowWidthOverride = -1;
   WindowHeightOverride = -1;
   RestoreWorkingFolder();
@@ -1154,6 +1163,7 @@ void TFrmMap::StartStatusTimers() {
 }
 
 // Every minute: the tropical and model indexes, the radar status page and the warnings index.
+// The maker's message has no server to ask: the first cycle only marks it as asked.
 void TFrmMap::RadarStatusTimer() {
   std::error_code error;
   std::filesystem::create_directories(CacheFolder + "model/gfs", error);
@@ -1169,12 +1179,11 @@ void TFrmMap::RadarStatusTimer() {
                  request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
                          [this] { indexBatchDone_ = true; })},
                 true);
+  const std::string zone = HomeLocation.Defined ? HomeLocation.ZoneCode : std::string();
   DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
-                         [this] {
-                           QMetaObject::invokeMethod(
-                               this, [this] { RadarStatusPageDownloaded(); }, Qt::QueuedConnection);
-                         })},
+                         [this, zone] { RadarStatusPageDownloaded(zone); })},
                 true);
+  MakerMessageRequested = true;
   WarningsIndexRequested = false;
   std::filesystem::remove(CacheFolder + "warnings_index", error);
   DownloadFile(ServiceUrl("warnings", "/"), CacheFolder + "warnings_index", true, -1, -1, true,
@@ -1182,29 +1191,32 @@ void TFrmMap::RadarStatusTimer() {
   WarningsIndexRequested = true;
 }
 
-void TFrmMap::RadarStatusPageDownloaded() {
-  if (const std::string message = CacheFolder + "load.dat"; std::filesystem::exists(message)) {
-    makerMessage_ = ReadTextFile(message);
-    std::filesystem::remove(message);
-  }
-  ParseRadarStatusPage(CacheFolder + "RSM");
-  if (!HomeLocation.Defined || HomeLocation.ZoneCode.empty())
-    return;
-  const std::string feedFile = CacheFolder + "HomeAdvisories";
-  DownloadFile(
-      ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" + ZoneAlertCode(HomeLocation.ZoneCode)),
-      feedFile, false, -1, -1, true, nullptr, false);
-  HomeAlerts = HomeAlertEntries(ReadTextFile(feedFile), [](const std::string& url, int number) {
-    // Alert addresses come from the feed: only the alert service's own host is fetched.
-    if (!IsKnownServiceUrl(url))
-      return std::string();
-    const std::string file = CacheFolder + "HomeAdv" + std::to_string(number);
-    DownloadFile(url, file, false, -1, -1, true, nullptr, false);
-    std::string text = ReadTextFile(file);
-    std::error_code error;
-    std::filesystem::remove(file, error);
-    return text;
-  });
+// On the download thread: the home zone's alerts are fetched here, while the site colours, the
+// alert list and the maker's reply change on the main thread.
+void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (const std::string message = CacheFolder + "load.dat";
+            std::filesystem::exists(message)) {
+          makerMessage_ = ReadTextFile(message);
+          std::filesystem::remove(message);
+        }
+        ParseRadarStatusPage(CacheFolder + "RSM");
+        homeAlerts_->ShowReceiving();
+      },
+      Qt::QueuedConnection);
+  std::optional<std::vector<std::string>> alerts;
+  if (!zoneCode.empty())
+    alerts = FetchHomeAlerts(zoneCode);
+  QMetaObject::invokeMethod(
+      this,
+      [this, alerts = std::move(alerts)] {
+        if (alerts)
+          HomeAlerts = *alerts;
+        homeAlerts_->ShowAlerts();
+      },
+      Qt::QueuedConnection);
 }
 
 // The newest GFS run, once the production folder listing of a cycle has arrived.
@@ -1214,12 +1226,18 @@ void TFrmMap::LoadTimer2Timer() {
     const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
     const TModelRunTime run = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    gfsRunCandidate_ = run;
+    // The listing is read as it arrives: the next cycle's folder listing reuses the file.
     DownloadFile(
         ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) + "/master/"),
         CacheFolder + "model/gfs/index", true, -1, -1, true,
-        [this] {
+        [this, run] {
           QMetaObject::invokeMethod(
-              this, [this] { GfsRunListingDownloaded(); }, Qt::QueuedConnection);
+              this,
+              [this, run, listing = ReadTextFile(CacheFolder + "model/gfs/index")] {
+                GfsRunListingDownloaded(run, listing);
+              },
+              Qt::QueuedConnection);
         },
         false);
     OfferModelRuns(run - std::chrono::hours(6));
@@ -1227,9 +1245,12 @@ void TFrmMap::LoadTimer2Timer() {
   }
 }
 
-void TFrmMap::GfsRunListingDownloaded() {
-  const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
-  OfferModelRuns(ConfirmedRun(ModelRunTime + std::chrono::hours(6), listing, gfsForecastHour_));
+void TFrmMap::GfsRunListingDownloaded(TModelRunTime run, const std::string& listing) {
+  const std::optional<TModelRunTime> confirmed =
+      RunConfirmedByListing(gfsRunCandidate_, run, listing, HeadBarControls->ForecastHour());
+  if (!confirmed)
+    return;
+  OfferModelRuns(*confirmed);
   GfsRunListReady = true;
 }
 
@@ -1238,6 +1259,7 @@ void TFrmMap::OfferModelRuns(TModelRunTime latest) {
   const TModelRunList list = ModelRunListFor(latest);
   ModelRunLatest = list.Latest;
   ModelRuns = list.Runs;
+  HeadBarControls->OfferGfsRuns();
 }
 
 void TFrmMap::MsgTimerTimer() {
@@ -1245,7 +1267,7 @@ void TFrmMap::MsgTimerTimer() {
     return;
   MsgTimer->SetEnabled(false);
   if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
-    QMessageBox::information(this, "Stormquill", QString::fromLatin1(text.c_str()));
+    ShowRemoteText(this, text);
   makerMessage_.clear();
 }
 

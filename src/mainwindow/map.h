@@ -65,6 +65,7 @@ extern int SavedLocalRadarSite;
 extern std::string ModelRunLatest;
 extern std::array<std::string, 20> ModelRuns;
 extern bool WarningsIndexRequested;          // the warnings index of this cycle has been requested
+extern bool MakerMessageRequested;           // the first status cycle of this run has passed
 extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
 // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
@@ -99,6 +100,8 @@ class TFrmSplash;
 class TMapVideoHost;
 class TTextListDock;
 class TTropicalControls;
+class THomeAlertList;
+class TStationMenu;
 
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
@@ -298,8 +301,8 @@ private:
   void LoadListedPlacefiles();
   void ConnectPlacefiles();
   void StartStatusTimers();
-  void RadarStatusPageDownloaded();
-  void GfsRunListingDownloaded();
+  void RadarStatusPageDownloaded(const std::string& zoneCode);
+  void GfsRunListingDownloaded(TModelRunTime run, const std::string& listing);
   void HomeWeatherDownloaded();
   void OfferModelRuns(TModelRunTime latest);
 
@@ -335,8 +338,11 @@ private:
   QMenu* mapMenu_ = nullptr;    // the map's context menu
   QAction* addMarker_ = nullptr;
   std::string makerMessage_;
-  // The forecast hour chosen in the head bar; the GFS run is confirmed against its file.
-  std::string gfsForecastHour_ = "00";
+  // The GFS run whose listing was last requested, apart from the run offered, so that a late
+  // or repeated listing confirms this candidate again instead of moving the offered run.
+  TModelRunTime gfsRunCandidate_{};
+  THomeAlertList* homeAlerts_ = nullptr;
+  TStationMenu* stationMenu_ = nullptr;
   TTropicalControls* tropical_ = nullptr;  // owned by the window
 };
 

@@ -76,6 +76,14 @@ TModelRunTime ConfirmedRun(TModelRunTime requested, const std::string& runListin
   return runListing.find(name) != std::string::npos ? requested : requested - hours(6);
 }
 
+std::optional<TModelRunTime> RunConfirmedByListing(TModelRunTime candidate, TModelRunTime listed,
+                                                   const std::string& runListing,
+                                                   const std::string& forecastHour) {
+  if (listed != candidate)
+    return std::nullopt;
+  return ConfirmedRun(candidate, runListing, forecastHour);
+}
+
 std::string HomeConditionsText(const std::string& report) {
   std::string conditions;
   if (report.find("Temperature: ") != std::string::npos)
@@ -108,6 +116,8 @@ std::vector<std::string> HomeAlertEntries(
     if (id.find("wwacapget") == std::string::npos)
       continue;
     const std::string entry = fetchEntry(id, int(i));
+    if (entry.empty())
+      continue;  // refused or not fetched: no empty line in the list
     alerts.push_back(Between(entry, "<event>", "</event>") + "|" +
                      Between(entry, "<description>", "</description>"));
   }
@@ -118,6 +128,12 @@ std::string MakerMessageToShow(const std::string& reply) {
   if (UpperCase(reply).find("HTML") != std::string::npos)
     return {};
   return Trim(reply);
+}
+
+std::string RadarOfficeMessageText(const std::string& page) {
+  const std::string message = page.substr(0, page.find("</pre>"));
+  const auto start = message.find("000");
+  return start == std::string::npos ? std::string() : Trim(message.substr(start));
 }
 
 int NearestStationIndex(const TMapPoint& mapPosition) {

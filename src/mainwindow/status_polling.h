@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ TModelRunList ModelRunListFor(TModelRunTime latest);
 TModelRunTime ConfirmedRun(TModelRunTime requested, const std::string& runListing,
                            const std::string& forecastHour);
 
+// The run to offer when the listing of run `listed` arrives while `candidate` is the run last
+// asked for: nothing for a late listing of an earlier candidate (it must not move the offered
+// run), else ConfirmedRun(candidate, ...).
+std::optional<TModelRunTime> RunConfirmedByListing(TModelRunTime candidate, TModelRunTime listed,
+                                                   const std::string& runListing,
+                                                   const std::string& forecastHour);
+
 // Current conditions of a decoded station report: temperature, pressure and sky, each when the
 // report has it ("72°F    30.01inHg   Partly Cloudy").
 std::string HomeConditionsText(const std::string& report);
@@ -42,12 +50,17 @@ std::string HomeConditionsText(const std::string& report);
 std::string ZoneAlertCode(const std::string& zoneCode);
 
 // The home zone's alerts from the zone alert feed: every entry whose id is an alert document
-// ("wwacapget") is fetched with fetchEntry(url, number) and gives "event|description".
+// ("wwacapget") is fetched with fetchEntry(url, number) and gives "event|description"; an entry
+// whose document comes back empty (refused or not fetched) is left out.
 std::vector<std::string> HomeAlertEntries(
     const std::string& feed, const std::function<std::string(const std::string&, int)>& fetchEntry);
 
 // The text of a maker's reply worth showing: trimmed, or "" for an empty reply or a web page.
 std::string MakerMessageToShow(const std::string& reply);
+
+// The radar office's status message in its product page: the text before the first "</pre>",
+// from the first "000" on, trimmed; "" when the page holds no message.
+std::string RadarOfficeMessageText(const std::string& page);
 
 // The built-in station nearest to a map position (plain distance in map units; ties keep the
 // earlier station); -1 when there is none.

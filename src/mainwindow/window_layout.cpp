@@ -8,6 +8,7 @@
 #include "engine/legend.h"
 #include "mainwindow/find_box.h"
 #include "mainwindow/head_bar.h"
+#include "mainwindow/home_alerts.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/legend_window.h"
@@ -140,6 +141,7 @@ void TFrmMap::CreateMoreTools() {
   Panel1->setFixedWidth(MoreToolsWidth);
   auto* layout = new QVBoxLayout(Panel1);
   layout->addWidget(new TFindBox(Panel1));
+  layout->addWidget(homeAlerts_ = new THomeAlertList(Panel1));
   auto* measure = new QPushButton("Measure", Panel1);
   measure->setObjectName("btnRuler");
   measure->setFocusPolicy(Qt::NoFocus);

@@ -10,7 +10,7 @@ namespace sq {
 namespace {
 
 // Today's public hosts, one per service.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 29> ServiceHosts{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 30> ServiceHosts{{
     {"nws-api", "https://api.weather.gov"},
     {"nws", "https://www.weather.gov"},
     {"radar", "https://radar.weather.gov"},
@@ -40,6 +40,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 29> ServiceH
     {"imagery-wms", "https://onearth.jpl.nasa.gov"},
     {"imagery-arcgis", "https://raster.nationalmap.gov"},
     {"product-web", "https://stormquill.org"},
+    {"mos", "https://www.nws.noaa.gov"},
 }};
 
 std::string_view TestBase() {
@@ -88,6 +89,13 @@ bool IsKnownServiceUrl(std::string_view url) {
     if (HostOf(entry.second) == host)
       return true;
   return false;
+}
+
+bool IsServiceHostUrl(std::string_view service, std::string_view url) {
+  if (!url.starts_with("http://") && !url.starts_with("https://"))
+    return false;
+  const auto host = HostOf(url);
+  return !host.empty() && host == HostOf(ServiceBase(service));
 }
 
 }  // namespace sq

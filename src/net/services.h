@@ -19,4 +19,8 @@ std::string ServiceUrl(std::string_view service, std::string_view pathAndQuery);
 // the test base), so that addresses taken from feeds cannot send the program elsewhere.
 bool IsKnownServiceUrl(std::string_view url);
 
+// True when url is http(s) on the host of the named service (the test base's host when that is
+// set): for addresses that a service's own feed names and that must stay on that service.
+bool IsServiceHostUrl(std::string_view service, std::string_view url);
+
 }  // namespace sq

@@ -33,20 +33,11 @@ namespace {
 
 using sqtest::WaitFor;
 
-class MainWindowSevereTest : public ::testing::Test {
+class MainWindowSevereTest : public sqtest::MainWindowFixture {
 protected:
   void SetUp() override {
-    run = sqtest::ProgramRun::Get();
-    if (!run)
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    window = run->Window();
+    MainWindowFixture::SetUp();
     MapOverlayState.ShowCityLabels = false;
-  }
-
-  void Serve(const std::string& path, const std::string& text) const {
-    const auto file = run->Served(path);
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
   }
 
   static bool Loaded(const TWeatherProductCategoryItem& entry) {
@@ -72,9 +63,6 @@ protected:
       }
     ADD_FAILURE() << "no options button for " << row << ", " << col;
   }
-
-  sqtest::ProgramRun* run = nullptr;
-  TFrmMap* window = nullptr;
 };
 
 TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAndOptions) {

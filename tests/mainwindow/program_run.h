@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -101,6 +102,27 @@ private:
   int argc_ = 1;
   char name_[16] = "Stormquill";
   char* argv_[2] = {name_, nullptr};
+};
+
+// A test of the program's one main window, skipped without a display; Serve writes a file for
+// the local server to serve.
+class MainWindowFixture : public testing::Test {
+protected:
+  void SetUp() override {
+    run = ProgramRun::Get();
+    if (!run)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    window = run->Window();
+  }
+
+  void Serve(const std::string& path, const std::string& text) const {
+    const auto file = run->Served(path);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
+  ProgramRun* run = nullptr;
+  sq::TFrmMap* window = nullptr;
 };
 
 // The window is closed after the last test, while Qt and the engine still run.

@@ -31,6 +31,14 @@ TEST(StatusPollingTest, DiscoveryStepsBackToTheNewestListedRunAndLabelsTheOneBef
   EXPECT_EQ(ConfirmedRun(requested, "gfs.t06z.mastergrb2f12", "24"), Day);
 }
 
+TEST(StatusPollingTest, OnlyTheCandidatesOwnListingMovesTheOfferedRun) {
+  const std::string listing = "gfs.t12z.mastergrb2f00 gfs.t06z.mastergrb2f00";
+  EXPECT_EQ(RunConfirmedByListing(Day + 12h, Day + 12h, listing, "00"), Day + 12h);
+  EXPECT_EQ(RunConfirmedByListing(Day + 12h, Day + 12h, listing, "03"), Day + 6h);
+  // A late listing of the previous cycle's candidate changes nothing.
+  EXPECT_EQ(RunConfirmedByListing(Day + 12h, Day + 6h, listing, "00"), std::nullopt);
+}
+
 TEST(StatusPollingTest, NoListedRunStepsBackTheFullDay) {
   // First candidate 00Z tomorrow; four steps back land on 00Z today.
   EXPECT_EQ(NewestListedRun("", Day + 14h), Day);
@@ -45,6 +53,9 @@ TEST(StatusPollingTest, HomeConditionsFromADecodedReport) {
             "F    30.10inHg   Partly Cloudy");
   EXPECT_EQ(HomeConditionsText("Pressure (altimeter): 29.92 in. Hg\n"), "29.92inHg   ");
   EXPECT_EQ(HomeConditionsText("no weather here"), "");
+  // A pressure that is no number, or none that fits, is left out rather than shown.
+  EXPECT_EQ(HomeConditionsText("Pressure (altimeter): M in. Hg\n"), "");
+  EXPECT_EQ(HomeConditionsText("Pressure (altimeter): 1e999 in. Hg\n"), "");
 }
 
 TEST(StatusPollingTest, ZoneCodeAndMakerMessage) {
@@ -68,6 +79,31 @@ TEST(StatusPollingTest, HomeAlertsFetchOnlyAlertDocuments) {
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0],
             (std::pair<std::string, int>{"http://alerts.invalid/wwacapget.php?x=1", 2}));
+}
+
+TEST(StatusPollingTest, AlertDocumentsThatCameBackEmptyAreLeftOut) {
+  const std::string feed =
+      "<id>feed</id><id>http://a/wwacapget.php?x=1</id><id>http://b/wwacapget.php?x=2</id>";
+  const auto alerts = HomeAlertEntries(feed, [](const std::string& url, int) {
+    return url.starts_with("http://a/") ? std::string()
+                                        : std::string("<event>Wind Advisory</event>");
+  });
+  EXPECT_EQ(alerts, std::vector<std::string>{"Wind Advisory|"});
+}
+
+TEST(StatusPollingTest, RadarOfficeMessageIsThePreformattedMessageFromItsHeader) {
+  const struct {
+    const char* page;
+    const char* message;
+  } cases[] = {
+      {"<html><pre>\n000\nNOUS63 KFSD 161200\nFTMFSD\nRadar down.\n</pre>000 later</html>",
+       "000\nNOUS63 KFSD 161200\nFTMFSD\nRadar down."},
+      {"<html><pre>  </pre></html>", ""},
+      {"<html>No product</html>", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RadarOfficeMessageText(c.page), c.message) << c.page;
 }
 
 }  // namespace

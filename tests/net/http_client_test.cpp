@@ -196,5 +196,28 @@ TEST(ServicesTest, OnlyKnownHostsAndSchemesAreAccepted) {
   EXPECT_FALSE(IsKnownServiceUrl("javascript:alert(1)"));
 }
 
+TEST(ServicesTest, FeedAddressesStayOnTheirServicesHostOverHttp) {
+  ::unsetenv("STORMQUILL_SERVICE_BASE");
+  const struct {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {"https://alerts.weather.gov/cap/wwacapget.php?x=1", true},
+      {"http://alerts.weather.gov/cap/wwacapget.php?x=1", true},
+      {"ftp://alerts.weather.gov/cap/wwacapget.php", false},
+      {"file:///etc/passwd", false},
+      {"https://www.spc.noaa.gov/cap/wwacapget.php", false},  // a known host, but another service
+      {"https://alerts.weather.gov@evil.example/wwacapget.php", false},
+      {"https://alerts.weather.gov.evil.example/wwacapget.php", false},
+      {"wwacapget.php?x=1", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsServiceHostUrl("alerts", c.url), c.accepted) << c.url;
+  ::setenv("STORMQUILL_SERVICE_BASE", "http://127.0.0.1:8080", 1);
+  EXPECT_TRUE(IsServiceHostUrl("alerts", "http://127.0.0.1:8080/alerts/cap/wwacapget.php?x=1"));
+  EXPECT_FALSE(IsServiceHostUrl("alerts", "http://127.0.0.1:9090/alerts/wwacapget.php"));
+  ::unsetenv("STORMQUILL_SERVICE_BASE");
+}
+
 }  // namespace
 }  // namespace sq

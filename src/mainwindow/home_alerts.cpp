@@ -1,0 +1,85 @@
+#include "mainwindow/home_alerts.h"
+
+#include "engine/render.h"
+#include "foundations/globals.h"
+#include "mainwindow/find_box.h"
+#include "mainwindow/map.h"
+#include "mainwindow/office_messages.h"
+#include "mainwindow/status_polling.h"
+#include "net/services.h"
+#include "panels/map_controls.h"
+#include "products/download.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace sq {
+
+bool FloodOverlayShown = false;
+
+namespace {
+
+constexpr char FloodTerm[] = "Vok.p71x.8";
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FetchHomeAlerts(const std::string& zoneCode) {
+  const std::optional<std::string> feed =
+      FetchInline(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" + ZoneAlertCode(zoneCode)),
+                  "HomeAdvisories");
+  if (!feed)
+    return std::nullopt;
+  return HomeAlertEntries(*feed, [](const std::string& url, int number) {
+    // The feed names the documents; only the alert service's own host is asked for them.
+    if (!IsServiceHostUrl("alerts", url))
+      return std::string();
+    const std::string file = "HomeAdv" + std::to_string(number);
+    const std::string text = FetchInline(url, file).value_or("");
+    std::error_code error;
+    std::filesystem::remove(CacheFolder + file, error);
+    return text;
+  });
+}
+
+THomeAlertList::THomeAlertList(QWidget* parent)
+    : QGroupBox("Active Weather Alerts for Home Location", parent) {
+  ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setFixedHeight(48);
+  (new QVBoxLayout(this))->addWidget(ListBox1);
+  connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+}
+
+void THomeAlertList::ShowReceiving() {
+  ListBox1->clear();
+  ListBox1->addItem("(Recieving alerts...)");
+}
+
+void THomeAlertList::ShowAlerts() {
+  ListBox1->clear();
+  for (const std::string& alert : HomeAlerts)
+    ListBox1->addItem(WidgetText(alert.substr(0, alert.find('|'))));
+  if (HomeAlerts.empty())
+    ListBox1->addItem("(No active alerts)");
+}
+
+void THomeAlertList::ListBox1Click() {
+  const int row = ListBox1->currentRow();
+  if (row < 0 || std::size_t(row) >= HomeAlerts.size())
+    return;
+  const std::string& alert = HomeAlerts[std::size_t(row)];
+  const auto* findBox = window()->findChild<TFindBox*>();
+  if (alert.find("FLOOD") != std::string::npos && findBox &&
+      TextFromWidget(findBox->Edit1->text()) == FloodTerm && !FloodOverlayShown) {
+    FloodOverlayShown = true;
+    ShowTitleOverlay("The Flood", 1);
+    return;
+  }
+  const auto bar = alert.find('|');
+  ShowRemoteText(window(), bar == std::string::npos ? std::string() : alert.substr(bar + 1));
+}
+
+}  // namespace sq

@@ -1,0 +1,106 @@
+#include "mainwindow/office_messages.h"
+
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/status_polling.h"
+#include "net/services.h"
+#include "panels/map_controls.h"
+#include "products/download.h"
+
+#include <QMessageBox>
+
+#include <filesystem>
+
+namespace sq {
+
+namespace {
+
+constexpr char NoRadarMessage[] = "None issued by this office recently.";
+
+}  // namespace
+
+std::optional<std::string> FetchInline(const std::string& url, const std::string& file) {
+  const std::string path = CacheFolder + file;
+  DownloadFile(url, path, false, -1, -1, true, nullptr, true);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
+    return std::nullopt;
+  return ReadTextFile(path);
+}
+
+void ShowRemoteText(QWidget* owner, const std::string& text) {
+  QString shown = WidgetText(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  auto* box =
+      new QMessageBox(QMessageBox::Information, "Stormquill", shown, QMessageBox::Ok, owner);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void ShowRadarStatusMessage(QWidget* owner, int Site) {
+  if (Site < 0 || std::size_t(Site) >= RadarSites.size())
+    return;
+  const std::string& id = RadarSites[std::size_t(Site)].SiteId;
+  const std::string office = id.substr(id.size() > 3 ? id.size() - 3 : 0);
+  const std::string page =
+      FetchInline(ServiceUrl("forecast", "/product.php?site=NWS&issuedby=" + office +
+                                             "&product=FTM&format=TXT&version=1&glossary=0"),
+                  "temp.RSM")
+          .value_or("");
+  const std::string message = RadarOfficeMessageText(page);
+  ShowRemoteText(owner, message.empty() ? NoRadarMessage : message);
+}
+
+void ShowGuidanceBulletin(const std::string& id, bool longRange) {
+  const std::string script = longRange ? "getmex.pl" : "getmav.pl";
+  const std::string page =
+      FetchInline(ServiceUrl("mos", "/cgi-bin/mos/" + script + "?sta=" + id), "mos.txt")
+          .value_or("");
+  ShowTextWindow(page, (longRange ? "GFS MEX MOS Bulletin for " : "GFS MAV MOS Bulletin for ") + id,
+                 true);
+}
+
+TStationMenu::TStationMenu(QWidget* parent) : QMenu(parent) {
+  setObjectName("StationMenu");
+  const auto add = [this](const char* caption, const char* name, void (TStationMenu::*click)()) {
+    QAction* item = addAction(caption);
+    item->setObjectName(name);
+    connect(item, &QAction::triggered, this, click);
+  };
+  add("Load Station Data", "LoadStationData1", &TStationMenu::LoadStationData1Click);
+  add("View GFS Short-range MOS Message", "ViewGFSMOSMessage1",
+      &TStationMenu::ViewGFSMOSMessage1Click);
+  add("View GFS Long-range MOS Message", "ViewGFSLongrangeMOSMessage1",
+      &TStationMenu::ViewGFSLongrangeMOSMessage1Click);
+}
+
+void TStationMenu::PopupFor(int Station, const QPoint& At) {
+  Tag = Station;
+  exec(At);
+}
+
+std::string TStationMenu::StationId() const {
+  if (Tag < 0 || std::size_t(Tag) >= OriginalWeatherStations.size())
+    return {};
+  return std::string(OriginalWeatherStations[std::size_t(Tag)].Id);
+}
+
+void TStationMenu::LoadStationData1Click() {
+  if (const std::string id = StationId(); !id.empty())
+    InteractionHost().OpenLocalStation(id);
+}
+
+void TStationMenu::ViewGFSMOSMessage1Click() {
+  if (const std::string id = StationId(); !id.empty())
+    ShowGuidanceBulletin(id, false);
+}
+
+void TStationMenu::ViewGFSLongrangeMOSMessage1Click() {
+  if (const std::string id = StationId(); !id.empty())
+    ShowGuidanceBulletin(id, true);
+}
+
+}  // namespace sq

@@ -1,0 +1,192 @@
+// The status cycle of the running program against a local server: the tropical and model
+// indexes, the radar status page (site markers recoloured on the map), the warnings index, the
+// newest GFS run offered in the head bar, the home zone's alerts in their list and the home
+// conditions from the nearest station's decoded report.
+
+#include "engine/map_overlays.h"
+#include "engine/view_navigation.h"
+#include "foundations/coordinates.h"
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "mainwindow/head_bar.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_interaction.h"
+#include "mainwindow/model_choice.h"
+#include "mainwindow/office_messages.h"
+#include "mainwindow/status_polling.h"
+#include "mainwindow/user_lists.h"
+#include "program_run.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace sq {
+namespace {
+
+using namespace std::chrono;
+using sqtest::WaitFor;
+
+class MainWindowStatusTest : public sqtest::MainWindowFixture {
+protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    MapOverlayState.ShowCityLabels = false;
+  }
+
+  // Whether most of the 5 x 5 pixels at the frame's centre have the colour (red or green).
+  static bool CentreIs(const QImage& frame, bool green) {
+    int hits = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QRgb p = frame.pixel(frame.width() / 2 + dx, frame.height() / 2 + dy);
+        const int on = green ? qGreen(p) : qRed(p), off = green ? qRed(p) : qGreen(p);
+        hits += on > 180 && off < 90;
+      }
+    return hits >= 5;
+  }
+
+  static QImage FrameAt(const TWSR88DRadar& site) {
+    const TMapPoint centre = GeoToMap(site.Position.X, site.Position.Y);
+    MapScale = 0.5;
+    ViewCenterX = SavedCenterX = centre.X;
+    ViewCenterY = SavedCenterY = -centre.Y;
+    return sqtest::ProgramRun::Frame();
+  }
+};
+
+const TWSR88DRadar& Site(const std::string& id) {
+  for (const TWSR88DRadar& site : RadarSites)
+    if (site.SiteId == id)
+      return site;
+  throw std::invalid_argument(id);
+}
+
+TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeather) {
+  // The production folder lists the run 6 hours before the current synoptic time and an older
+  // one; the discovery asks for that run's own listing, which holds the chosen forecast hour.
+  const auto now = floor<seconds>(system_clock::now());
+  const sys_days today = floor<days>(now);
+  const TModelRunTime synoptic = today + hours(duration_cast<hours>(now - today).count() / 6 * 6);
+  const TModelRunTime listed = synoptic - 6h;
+  Serve("ftpprd/pub/data/nccf/com/gfs/prod/index.html", "<a href=\"gfs." + RunStamp(listed - 6h) +
+                                                            "/\"></a><a href=\"gfs." +
+                                                            RunStamp(listed) + "/\"></a>");
+  const std::string hour = RunStamp(listed).substr(8);
+  Serve("nomads/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(listed) + "/master/index.html",
+        "gfs.t" + hour + "z.mastergrb2f00 gfs.t" + hour + "z.mastergrb2f03");
+  Serve("nhc/index-at.xml", "<rss></rss>");
+  Serve("nhc/index-ep.xml", "<rss></rss>");
+  Serve("warnings/index.html", "warnings index");
+  // KABR's cell is black (up), KFSD's white (down), far enough apart to be read apart.
+  Serve("radar-status/monitor/radar/index.html",
+        "<td bgcolor=black>KABR</td>" + std::string(80, ' ') + "<td bgcolor=white>KFSD</td>");
+  Serve("alerts/alerts-beta/wwaatmget.php",
+        "<feed><id>x</id><entry><id>" + run->Url("alerts/cap/wwacapget.php?x=1") +
+            "</id></entry><entry><id>http://elsewhere.invalid/wwacapget.php</id></entry></feed>");
+  Serve("alerts/cap/wwacapget.php",
+        "<event>Flood Warning</event><description>The river is rising.</description>");
+  HomeLocation.Defined = true;
+  HomeLocation.Position = GeoToMap(-96.73, 43.54);  // Sioux Falls
+  HomeLocation.ZoneCode = "SD062";
+  HomeLocation.ConditionsReady = false;
+  const int station = NearestStationIndex(HomeLocation.Position);
+  ASSERT_GE(station, 0);
+  Serve("tgftp/data/observations/metar/decoded/" +
+            UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id)) + ".TXT",
+        "Sioux Falls\r\nTemperature: 28.9 F (-1.7 C)\r\nPressure (altimeter): 30.12 in. Hg\r\n"
+        "Sky conditions: overcast\r\n");
+  HeadBarControls->ModelBox->setCurrentIndex(ChoiceGfs);
+  GfsRunListReady = false;
+  RadarSites[std::size_t(&Site("KFSD") - RadarSites.data())].Flag = true;
+
+  window->RadarStatusTimer();
+  window->HomeTimerTimer();
+
+  ASSERT_TRUE(WaitFor([&] { return GfsRunListReady && ModelRunTime == listed; }));
+  EXPECT_EQ(ModelRunLatest, "Latest (" + hour + "Z)");
+  ASSERT_EQ(HeadBarControls->RunBox->count(), 21);
+  EXPECT_EQ(HeadBarControls->RunBox->itemText(0).toStdString(), ModelRunLatest);
+  EXPECT_EQ(HeadBarControls->RunBox->itemText(1).toStdString(), RunStamp(listed - 6h));
+  EXPECT_EQ(HeadBarControls->RunBox->itemText(20).toStdString(), RunStamp(listed - 120h));
+
+  auto* alerts = window->findChild<QListWidget*>("ListBox1");
+  ASSERT_NE(alerts, nullptr);
+  ASSERT_TRUE(WaitFor(
+      [alerts] { return alerts->count() == 1 && alerts->item(0)->text() == "Flood Warning"; }));
+  EXPECT_EQ(HomeAlerts, std::vector<std::string>{"Flood Warning|The river is rising."});
+  ASSERT_TRUE(WaitFor([] { return HomeLocation.ConditionsReady; }));
+  EXPECT_EQ(HomeLocation.Conditions,
+            "28.9\xB0"
+            "F    30.12inHg   Overcast");
+  for (const char* file : {"advat", "advep", "warnings_index", "RSM", "HomeAdvisories"})
+    EXPECT_TRUE(std::filesystem::exists(CacheFolder + file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(CacheFolder + "HomeAdv1"));
+  EXPECT_TRUE(WarningsIndexRequested);
+  EXPECT_TRUE(MakerMessageRequested);
+
+  // The radar status page coloured the site markers: up green, down red.
+  EXPECT_TRUE(Site("KABR").Flag);
+  EXPECT_FALSE(Site("KFSD").Flag);
+  TMapShapeLayer* sites = InteractionHost().RadarSitesLayer();
+  ASSERT_NE(sites, nullptr);
+  sites->Visible = true;
+  const QImage up = FrameAt(Site("KABR"));
+  EXPECT_TRUE(CentreIs(up, true));
+  EXPECT_FALSE(CentreIs(up, false));
+  const QImage down = FrameAt(Site("KFSD"));
+  EXPECT_TRUE(CentreIs(down, false));
+  EXPECT_FALSE(CentreIs(down, true));
+  HomeLocation = {};
+}
+
+TEST_F(MainWindowStatusTest, TimersRunAsTheStartLeftThem) {
+  EXPECT_TRUE(window->RadarStatus->Enabled());
+  EXPECT_EQ(window->RadarStatus->Interval(), 60000);
+  EXPECT_TRUE(window->HomeTimer->Enabled());
+  EXPECT_EQ(window->HomeTimer->Interval(), 300000);
+  EXPECT_TRUE(window->LoadTimer2->Enabled());
+  EXPECT_TRUE(window->MsgTimer->Enabled());
+  EXPECT_EQ(window->MsgTimer->Interval(), 1500);
+}
+
+TEST_F(MainWindowStatusTest, StationMenuOpensOnTheClickedStationBeforeTheMapMenu) {
+  int shownTag = -1;
+  QTimer::singleShot(300, window, [this, &shownTag] {
+    if (auto* menu = window->findChild<TStationMenu*>("StationMenu"); menu && menu->isVisible()) {
+      shownTag = menu->Tag;
+      menu->close();
+    }
+  });
+  InteractionHost().ShowStationMenu(5, 100, 100);  // returns once the menu has closed
+  EXPECT_EQ(shownTag, 5);
+}
+
+// No maker's server is asked, but a reply left in the cache is shown once, as plain text, by the
+// message timer; the timer then stops.
+TEST_F(MainWindowStatusTest, MakersReplyInTheCacheShowsOnceAsPlainText) {
+  Serve("radar-status/monitor/radar/index.html", "<td bgcolor=black>KABR</td>");
+  std::ofstream(CacheFolder + "load.dat", std::ios::binary) << "  Welcome <b>back</b>!\r\n";
+  window->RadarStatusTimer();
+  QMessageBox* shown = nullptr;
+  ASSERT_TRUE(WaitFor([&shown] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+        shown = box;
+    return shown != nullptr;
+  }));
+  EXPECT_EQ(shown->text(), "Welcome <b>back</b>!");
+  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(window->MsgTimer->Enabled());
+  EXPECT_FALSE(std::filesystem::exists(CacheFolder + "load.dat"));
+  shown->close();
+}
+
+}  // namespace
+}  // namespace sq

@@ -1,0 +1,109 @@
+// A command-line image job runs the status cycle and the home weather once, as the program's
+// start does: the job's requests reach the local server while its map layer downloads, and no
+// request goes to a maker's message endpoint.
+
+#include "job_run.h"
+#include "support/temp_dir.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Serves a folder and writes down every request's path and query; the radar mosaic answers only
+// after two seconds, so that the job is still running when the status cycle's answers arrive.
+class RecordingServer {
+public:
+  explicit RecordingServer(const std::string& root) {
+    server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      std::string line = request.path;
+      if (!request.params.empty())
+        line += "?" + httplib::detail::params_to_query_str(request.params);
+      const std::lock_guard lock(mutex_);
+      requests_.push_back(line);
+    });
+    const std::string mosaic = ReadWhole(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif");
+    server_.Get("/radar/Conus/RadarImg/latest_radaronly.gif",
+                [mosaic](const httplib::Request&, httplib::Response& response) {
+                  std::this_thread::sleep_for(std::chrono::seconds(2));
+                  response.set_content(mosaic, "image/gif");
+                });
+    server_.set_mount_point("/", root);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~RecordingServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> Requests() {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+};
+
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(StatusJobTest, ImageJobRunsTheStatusCycleAndTheHomeWeatherOnce) {
+  sqtest::TempDir dir, served;
+  Write(served / "radar-status/monitor/radar/index.html", "<td bgcolor=black>KFSD</td>");
+  Write(served / "alerts/alerts-beta/wwaatmget.php", "<feed></feed>");
+  Write(dir / "data/home.dat", "-96.73\r\n43.54\r\nSD062\r\n");  // Sioux Falls
+  RecordingServer server(served.path().string());
+
+  const std::string mapFile = (dir / "radar.qzmap").string();
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n-W-0-0\r\n" << settings << "$";
+  const std::string output = (dir / "radar.png").string();
+  const sqtest::JobRun run = sqtest::RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;320;240", server.BaseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(output));
+
+  const std::vector<std::string> requests = server.Requests();
+  const auto count = [&requests](const std::string& line) {
+    return std::count(requests.begin(), requests.end(), line);
+  };
+  for (const char* line :
+       {"/nhc/index-at.xml", "/nhc/index-ep.xml", "/ftpprd/pub/data/nccf/com/gfs/prod/",
+        "/radar-status/monitor/radar/", "/warnings/", "/alerts/alerts-beta/wwaatmget.php?x=SDZ062"})
+    EXPECT_EQ(count(line), 1) << line;
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("/tgftp/data/observations/metar/decoded/") &&
+                                   line.ends_with(".TXT");
+                          }),
+            1);
+  for (const std::string& line : requests)
+    EXPECT_EQ(line.find("load.php"), std::string::npos) << line;
+}
+
+}  // namespace
