@@ -20,4 +20,5 @@ set(SQ_FUZZ_TARGETS
   buoy_records_fuzz:sq_products:buoy_records
   sequence_fuzz:sq_tools:sequence
   tropical_feeds_fuzz:sq_products:tropical_feeds
-  atcf_decks_fuzz:sq_products:atcf_decks)
+  atcf_decks_fuzz:sq_products:atcf_decks
+  local_weather_fuzz:sq_products:local_weather)

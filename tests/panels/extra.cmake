@@ -19,3 +19,7 @@ endif()
 if(TARGET panels_buoy_explorer_test AND TARGET sq_mainwindow)
   target_link_libraries(panels_buoy_explorer_test PRIVATE sq_mainwindow)
 endif()
+# The local weather window reads the main window's cache folder and geocoding request.
+if(TARGET panels_localweather_test AND TARGET sq_mainwindow)
+  target_link_libraries(panels_localweather_test PRIVATE sq_mainwindow)
+endif()

@@ -1,0 +1,34 @@
+#include "mainwindow/local_weather_window.h"
+
+#include "panels/localweather.h"
+
+namespace sq {
+
+namespace {
+
+TFrmLocal& LocalWeatherWindow(QWidget* Owner) {
+  if (!FrmLocal)
+    FrmLocal = new TFrmLocal(Owner);
+  return *FrmLocal;
+}
+
+}  // namespace
+
+void OpenLocalWeatherStation(QWidget* Owner, const std::string& Id) {
+  TFrmLocal& window = LocalWeatherWindow(Owner);
+  window.show();
+  window.LoadStation(Id);
+}
+
+void OpenLocalWeatherPoint(QWidget* Owner, const TMapPoint& Geo) {
+  LocalWeatherWindow(Owner).LoadLocation(Geo);
+}
+
+bool LocalWeatherEntryFocused() { return FrmLocal && FrmLocal->EntryBoxFocused(); }
+
+void CloseLocalWeather() {
+  if (FrmLocal)
+    FrmLocal->close();
+}
+
+}  // namespace sq
