@@ -1,5 +1,6 @@
 #include "mainwindow/local_weather_window.h"
 
+#include "mainwindow/map_clicks.h"
 #include "panels/localweather.h"
 
 namespace sq {
@@ -22,6 +23,11 @@ void OpenLocalWeatherStation(QWidget* Owner, const std::string& Id) {
 
 void OpenLocalWeatherPoint(QWidget* Owner, const TMapPoint& Geo) {
   LocalWeatherWindow(Owner).LoadLocation(Geo);
+}
+
+void OpenLocalWeatherAtMenuPoint(QWidget* Owner) {
+  OpenLocalWeatherPoint(Owner,
+                        MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true));
 }
 
 bool LocalWeatherEntryFocused() { return FrmLocal && FrmLocal->EntryBoxFocused(); }

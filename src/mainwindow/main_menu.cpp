@@ -388,8 +388,7 @@ void TFrmMap::SetAsHome1Click() {
 
 // The local weather window for the geographic point where the map menu was opened.
 void TFrmMap::ViewCurrentconditionsForecastforthispoint1Click() {
-  OpenLocalWeatherPoint(this,
-                        MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true));
+  OpenLocalWeatherAtMenuPoint(this);
 }
 
 // "Add Marker" asks for a name and places the marker where the menu was opened; "Remove Marker"

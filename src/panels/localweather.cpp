@@ -670,6 +670,16 @@ void TFrmLocal::SearchTown() {
 
 void TFrmLocal::GetHourlyForecastClick() {
   GetHourlyForecast->setEnabled(false);
+  try {
+    RequestGraph();
+  } catch (const std::exception&) {
+    ShowMessage("Feature not currently available");
+  }
+  // Enabled again on every path, so that the graph can always be asked for once more.
+  GetHourlyForecast->setEnabled(true);
+}
+
+void TFrmLocal::RequestGraph() {
   BeginLoad("Retreiveing History...");
   std::array<bool, GraphSeriesCount> checked{};
   for (std::size_t i = 0; i < checked.size(); ++i)
@@ -703,7 +713,6 @@ void TFrmLocal::GetHourlyForecastClick() {
   SetStepButtons();
   std::erase(page, '"');
   GraphAreas = imagePath ? ParseGraphData(page) : std::vector<TGraphData>();
-  GetHourlyForecast->setEnabled(true);
   EndLoad();
 }
 

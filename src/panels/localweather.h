@@ -135,6 +135,8 @@ private:
   void HistoryArrived();
   void ParseHistory();
   void RememberPlace();
+  // The graph page, its image and its hover areas for the chosen series and start hour.
+  void RequestGraph();
   void ShowGraph(const QImage& Bitmap);
   void SetStepButtons();
   void ExportGraphClick();
