@@ -123,8 +123,13 @@ TFrmLocal::TFrmLocal(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::WindowSta
   LocationText->setObjectName("LocationText");
   LocationText->setEditable(true);
   LocationText->setInsertPolicy(QComboBox::NoInsert);
-  for (const std::string& key : IcaoCacheKeys())
-    LocationText->addItem(WidgetText(key));
+  try {
+    for (const std::string& key : IcaoCacheKeys())
+      LocationText->addItem(WidgetText(key));
+  } catch (const EInOutError&) {
+    // An unreadable place cache leaves the list empty; the window works without it.
+    LogCaughtException("Place cache");
+  }
   LocationText->setEditText(PlacePrompt);
   LocationText->setMinimumWidth(160);
   searchtowns = new QPushButton("Search", findCity);

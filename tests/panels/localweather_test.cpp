@@ -263,6 +263,17 @@ TEST_F(LocalWeatherTest, TownSearchEncodesThePlaceAndRemembersIt) {
   EXPECT_EQ(FileText(IcaoCacheFile()), "BOSTON, MA & CO X|KBOS\r\n");
 }
 
+TEST_F(LocalWeatherTest, PlaceListComesFromThePlaceCache) {
+  EXPECT_EQ(window->LocationText->count(), 0);
+  EXPECT_EQ(window->LocationText->currentText(), PlacePrompt);
+  IcaoCacheAdd("Boston, MA", "KBOS");
+  IcaoCacheAdd("New York, NY", "KJFK");
+  const TFrmLocal later(nullptr);
+  ASSERT_EQ(later.LocationText->count(), 2);
+  EXPECT_EQ(later.LocationText->itemText(0), "Boston, Ma");
+  EXPECT_EQ(later.LocationText->itemText(1), "New York, Ny");
+}
+
 TEST_F(LocalWeatherTest, HourlyGraphImageHoverTextsAndExport) {
   LoadBoston();
   window->GetHourlyForecastClick();
