@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -252,10 +253,8 @@ std::string SafeTag(const std::string& Tag) {
   std::string result;
   std::size_t i = 0;
   while (i < Tag.size()) {
-    const bool attributeStart = i > 0 && (Tag[i - 1] == ' ' || Tag[i - 1] == '\t' ||
-                                          Tag[i - 1] == '\n' || Tag[i - 1] == '\r');
-    if (attributeStart && (Tag.compare(i, 2, "on") == 0 || Tag.compare(i, 2, "ON") == 0 ||
-                           Tag.compare(i, 2, "On") == 0 || Tag.compare(i, 2, "oN") == 0)) {
+    const bool attributeStart = i > 0 && std::isspace(static_cast<unsigned char>(Tag[i - 1])) != 0;
+    if (attributeStart && LowerCase(Tag.substr(i, 2)) == "on") {
       // Skip the attribute: its name, "=", and a quoted or bare value.
       std::size_t j = i;
       while (j < Tag.size() && Tag[j] != '=' && Tag[j] != ' ' && Tag[j] != '>' && Tag[j] != '/')
