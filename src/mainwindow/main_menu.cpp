@@ -433,6 +433,8 @@ void TFrmMap::ShowMarkers() {
 // ---- Placefile list and labels --------------------------------------------------------------
 
 void TFrmMap::SavePlacefileList() {
+  if (!placefileListRead_)
+    return;
   std::vector<TPlacefileListEntry> entries;
   for (const auto& layer : Placefiles)
     if (layer)

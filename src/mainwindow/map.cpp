@@ -1103,6 +1103,7 @@ void TFrmMap::LoadListedPlacefiles() {
     }
   } host;
   sq::LoadPlacefileList(PerMachineFile(PlacefileListFileName), host);
+  placefileListRead_ = true;
 }
 
 void TFrmMap::ConnectPlacefiles() {

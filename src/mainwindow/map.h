@@ -302,6 +302,9 @@ private:
   TFrmSplash* splash_ = nullptr;
   bool restoreDefaults_ = false;
   bool closing_ = false;
+  // Until the stored placefile list has been read, the loaded placefiles are not the whole list
+  // (a job's map file clears the map before it), so saving would replace the list.
+  bool placefileListRead_ = false;
   int exitCode_ = 0;
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;

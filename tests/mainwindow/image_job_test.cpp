@@ -3,6 +3,7 @@
 
 #include "foundations/coordinates.h"
 #include "mainwindow/program_settings.h"
+#include "mainwindow/user_lists.h"
 #include "products/feed_times.h"
 #include "products/warning_products.h"
 #include "tools/upload.h"
@@ -673,4 +674,21 @@ TEST_F(ImageJobTest, StationPlotAndEarthquakeAppearAtTheirPlaces) {
   // The quake's grey-tinted red rings around (380, 300).
   const auto ring = [](int r, int g, int b) { return r > 150 && g < 60 && b < 60; };
   EXPECT_TRUE(anyPixel(374, 294, 386, 306, ring));
+}
+
+// A job's map file clears the map before the stored placefile list is read; the list must come
+// through the job whole, and its placefile is drawn.
+TEST_F(ImageJobTest, StoredPlacefileListSurvivesTheJobAndItsPlacefileIsDrawn) {
+  const auto placefile = dir / "square.txt";
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
+  std::filesystem::create_directories(dir / "data");
+  const auto list = dir / "data" / std::string(sq::PlacefileListFileName);
+  sq::SavePlacefileList(list, {sq::MakePlacefileListEntry(placefile.string(), "square", true)});
+  const std::string stored = ReadWhole(list);
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 0));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadWhole(list), stored);
+  EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
 }
