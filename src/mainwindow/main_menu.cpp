@@ -14,6 +14,7 @@
 #include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/layer_menus.h"
+#include "mainwindow/local_weather_window.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/map_labels.h"
@@ -381,6 +382,9 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
     });
     addMarker_ = mapMenu_->addAction("Add Marker");
     connect(addMarker_, &QAction::triggered, this, [this] { AddMarker1Click(); });
+    connect(mapMenu_->addAction("View Current conditions/Forecast for this point"),
+            &QAction::triggered, this,
+            [this] { ViewCurrentconditionsForecastforthispoint1Click(); });
   }
   addMarker_->setText(onMarker ? "Remove Marker" : "Add Marker");
   mapMenu_->popup(QCursor::pos());
@@ -404,6 +408,11 @@ void TFrmMap::SetAsHome1Click() {
   // The home weather and alerts of the new place are fetched at once.
   HomeTimer->SetInterval(50);
   RadarStatusTimer();
+}
+
+// The local weather window for the geographic point where the map menu was opened.
+void TFrmMap::ViewCurrentconditionsForecastforthispoint1Click() {
+  OpenLocalWeatherAtMenuPoint(this);
 }
 
 // "Add Marker" asks for a name and places the marker where the menu was opened; "Remove Marker"

@@ -38,6 +38,7 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/keyboard.h"
 #include "mainwindow/layer_menus.h"
+#include "mainwindow/local_weather_window.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/map_labels.h"
@@ -393,6 +394,8 @@ public:
   }
   int ShipReportCount() override { return int(ShipObservations.size()); }
   void OpenBuoyExplorer(int buoy) override { OpenBuoyExplorerWindow(&window_, buoy); }
+  void OpenLocalStation(const std::string& id) override { OpenLocalWeatherStation(&window_, id); }
+  bool SideTextBoxFocused() override { return LocalWeatherEntryFocused(); }
   void ShowShipObservation(int report) override {
     if (!FrmMapShipObs)
       FrmMapShipObs = new TFrmMapShipObs(&window_);
@@ -1606,6 +1609,7 @@ void TFrmMap::FormClose() {
   ShutdownPlacefileLoaders();
   StopCountiesLoader();
   StopTileManager();
+  CloseLocalWeather();
   labeler_.Finished = nullptr;
   delete legendWindow_;
   legendWindow_ = nullptr;

@@ -267,6 +267,7 @@ private:
   // The map's context menu: home location and markers.
   void PopupMapMenu(bool onMarker);
   void SetAsHome1Click();
+  void ViewCurrentconditionsForecastforthispoint1Click();
   void AddMarker1Click();
   // The overlay draws the user's markers from the marker list.
   void ShowMarkers();

@@ -9,6 +9,7 @@
 
 #include "foundations/globals.h"
 #include "foundations/layer_settings.h"
+#include "mainwindow/local_weather_window.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/pointer_tracking.h"
@@ -161,6 +162,8 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
                   k < ActiveCyclones[std::size_t(System)].TextProducts.size())
                 ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
             });
+  connect(tropicalMenu_->addAction("View Current conditions/Forecast for this point"),
+          &QAction::triggered, this, [this] { OpenLocalWeatherAtMenuPoint(&window_); });
   tropicalMenu_->popup(At);
 }
 

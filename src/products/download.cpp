@@ -410,7 +410,8 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
         });
     } catch (...) {
       // An error of the build phase ends this request only.
-      LogCaughtException("Download of " + request.URL);
+      // Without the query, which may carry an account key.
+      LogCaughtException("Download of " + request.URL.substr(0, request.URL.find('?')));
     }
   }
   return -1;

@@ -36,7 +36,8 @@ std::string OneField(const std::string& Text) {
 std::string IcaoCacheFile() { return PerMachineDataFolder() + CacheFileName; }
 
 bool IcaoCacheContains(const std::string& Key) {
-  const std::string key = UpperCase(Key);
+  // The key as IcaoCacheAdd would store it, so a place once added is always found again.
+  const std::string key = OneField(Key);
   if (key.empty())
     return false;
   for (const std::string& line : CacheLines())

@@ -11,8 +11,9 @@ namespace sq {
 // The cache file in the per-machine data folder.
 std::string IcaoCacheFile();
 
-// True when some line contains the upper-cased key anywhere (place or identifier); false for an
-// empty key or a missing file.
+// True when some line contains the upper-cased key anywhere (place or identifier), with "|" and
+// line breaks in the key read as blanks as IcaoCacheAdd stores them; false for an empty key or a
+// missing file.
 bool IcaoCacheContains(const std::string& Key);
 
 // The place of every line in file order, in proper case ("BOSTON, MA" gives "Boston, Ma"); a

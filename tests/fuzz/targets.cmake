@@ -21,4 +21,5 @@ set(SQ_FUZZ_TARGETS
   sequence_fuzz:sq_tools:sequence
   tropical_feeds_fuzz:sq_products:tropical_feeds
   atcf_decks_fuzz:sq_products:atcf_decks
-  status_texts_fuzz:sq_mainwindow:status_texts)
+  status_texts_fuzz:sq_mainwindow:status_texts
+  local_weather_fuzz:sq_products:local_weather)

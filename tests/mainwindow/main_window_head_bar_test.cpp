@@ -8,7 +8,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/numbers.h"
 #include "mainwindow/head_bar.h"
-#include "mainwindow/layer_settings.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 

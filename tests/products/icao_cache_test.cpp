@@ -50,6 +50,8 @@ TEST_F(IcaoCacheTest, LinesWithoutABarGiveEmptyPlacesAndOddInputStaysOneLine) {
   IcaoCacheAdd("Evil|Place\r\nX", "K|X");
   EXPECT_EQ(IcaoCacheKeys(), (std::vector<std::string>{"", "Denver, Co", "Evil Place  X"}));
   EXPECT_EQ(FileText(), "HAND EDITED\r\nDENVER, CO|KDEN\r\nEVIL PLACE  X|K X\r\n");
+  // The odd key is found again as it was stored, so it is never added twice.
+  EXPECT_TRUE(IcaoCacheContains("Evil|Place\r\nX"));
 }
 
 TEST_F(IcaoCacheTest, AMissingDataFolderIsAnInputOutputError) {
