@@ -196,7 +196,7 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PointTexture = marker;
+  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   std::string text = "Color: 0 255 0\r\n";
   for (int row = 10; row < 90; row += 2)
     text += "Line: 3, 0\r\n" + At(100, row) + At(190, row) + "End:\r\n";
@@ -207,7 +207,7 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   DrawFrame(*layer);  // builds the layer's vertex data
   const std::uint64_t before = MapDevice->DrawCalls();
   DrawFrame(*layer);
-  RadarSiteTexture = PointTexture = -1;
+  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing->LastFrameItems(), 50u);
   EXPECT_LE(MapDevice->DrawCalls() - before, 6u);  // 50 items, each once a draw call or more
   EXPECT_EQ(Pixel(150, 10), kGreen);

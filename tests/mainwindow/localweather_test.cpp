@@ -8,7 +8,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "mainwindow/map.h"
-#include "panel_application.h"
+#include "panels/panel_application.h"
 #include "products/download.h"
 #include "products/icao_cache.h"
 #include "support/fixture_server.h"

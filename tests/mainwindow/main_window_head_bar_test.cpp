@@ -46,7 +46,7 @@ protected:
     run = sqtest::ProgramRun::Get();
     if (!run)
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_TRUE(WaitFor([] { return MainWindowReady && HeadBarControls && MapDevice; }));
+    ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && HeadBarControls && MapDevice; }));
     controls = HeadBarControls;
   }
 

@@ -27,7 +27,7 @@ protected:
   void SetUp() override {
     if (!ProgramRun::Get())
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_TRUE(WaitFor([] { return MainWindowReady && FrmMapProducts; }));
+    ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && FrmMapProducts; }));
   }
   void TearDown() override {
     if (!FrmMap)
