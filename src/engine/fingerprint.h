@@ -23,7 +23,8 @@ public:
       Word(word);
     }
     std::uint64_t tail = size;
-    std::memcpy(&tail, bytes + i, size - i);
+    if (size > i)  // an empty range may come with a null pointer, which memcpy must not get
+      std::memcpy(&tail, bytes + i, size - i);
     Word(tail);
   }
   void Number(double value) { Bytes(&value, sizeof value); }

@@ -226,7 +226,8 @@ private:
       return false;
     }
     const std::size_t rest = end_ - begin_;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
+    if (rest > 0)  // the buffer is still unallocated (null) before the first piece
+      std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
     const std::size_t chunk = std::max<std::size_t>(options_.Limits.ChunkBytes, 1);
     buffer_.resize(rest + chunk);
     errno = 0;
