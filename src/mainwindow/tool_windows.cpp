@@ -6,6 +6,7 @@
 #include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/map.h"
+#include "mainwindow/menu_items.h"
 #include "foundations/palettes.h"
 #include "foundations/program_files.h"
 #include "mainwindow/user_lists.h"
@@ -32,15 +33,6 @@ QMenu* MenuTitled(QMenuBar& Bar, const QString& Title) {
     if (action->menu() && action->text() == Title)
       return action->menu();
   return Bar.addMenu(Title);
-}
-
-QAction* AddMenuItem(QMenu* Menu, const char* Caption, const char* Name, const QKeySequence& Keys,
-                     std::function<void()> Run) {
-  QAction* action = Menu->addAction(Caption);
-  action->setObjectName(Name);
-  action->setShortcut(Keys);
-  QObject::connect(action, &QAction::triggered, Menu, std::move(Run));
-  return action;
 }
 
 template <typename TWindow>
@@ -77,37 +69,36 @@ TOptionsHooks OptionsHooks(TFrmMap& Window) {
 }  // namespace
 
 void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
-  AddMenuItem(MenuTitled(Bar, "Import"), "Shapefiles...", "Shapefiles1", QKeySequence("Ctrl+Alt+S"),
-              [&Window] {
-                if (!FrmMapShapefiles)
-                  new TFrmMapShapefiles(
-                      &Window,
-                      [] {
-                        try {
-                          SaveUserShapefiles(PerMachineFile(ShapefileListFileName));
-                        } catch (const std::exception& error) {
-                          ShowMessage(std::string("Error: ") + error.what());
-                        }
-                      },
-                      [&Window] { Window.RenderMapFrame(true, false, false); });
-                ShowAndRaise(FrmMapShapefiles);
-              });
+  AddItem(MenuTitled(Bar, "Import"), "Shapefiles...", "Shapefiles1", QKeySequence("Ctrl+Alt+S"),
+          [&Window] {
+            if (!FrmMapShapefiles)
+              new TFrmMapShapefiles(
+                  &Window,
+                  [] {
+                    try {
+                      SaveUserShapefiles(PerMachineFile(ShapefileListFileName));
+                    } catch (const std::exception& error) {
+                      ShowMessage(std::string("Error: ") + error.what());
+                    }
+                  },
+                  [&Window] { Window.RenderMapFrame(true, false, false); });
+            ShowAndRaise(FrmMapShapefiles);
+          });
   QMenu* options = MenuTitled(Bar, "Options");
-  AddMenuItem(options, "Palette Editor", "PaletteEditor1", {}, [&Window] {
+  AddItem(options, "Palette Editor", "PaletteEditor1", {}, [&Window] {
     if (!FrmMapPaletteEditor)
       new TFrmMapPaletteEditor(&Window, UserPaletteFolder());
     ShowAndRaise(FrmMapPaletteEditor);
   });
-  AddMenuItem(options, "Settings", "Options1", QKeySequence("Ctrl+O"),
-              [&Window] { ShowSettingsWindow(Window); });
+  AddItem(options, "Settings", "Options1", QKeySequence("Ctrl+O"),
+          [&Window] { ShowSettingsWindow(Window); });
 
-  QAction* start =
-      AddMenuItem(MenuTitled(Bar, "GPS"), "Start", "Start1", QKeySequence("Ctrl+G"), [] {
-        if (FrmGPS->IsGPSRunning())
-          FrmGPS->StopGPS();
-        else
-          FrmGPS->StartGPS("", -1);
-      });
+  QAction* start = AddItem(MenuTitled(Bar, "GPS"), "Start", "Start1", QKeySequence("Ctrl+G"), [] {
+    if (FrmGPS->IsGPSRunning())
+      FrmGPS->StopGPS();
+    else
+      FrmGPS->StartGPS("", -1);
+  });
   // The readout exists, hidden, from the start: the map draws its mark and track.
   new TFrmGPS(
       &Window, [&Window] { Window.RenderMapFrame(true, false, false); },
