@@ -295,6 +295,10 @@ public:
   void EditLayerSettings(int Row, int Col) override { sq::EditLayerSettings(window_, Row, Col); }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
   void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
+  void SelectRadarSite(int Site) override {
+    if (HeadBarControls)
+      HeadBarControls->SelectRadarSite(Site);
+  }
   void SavePlacefileList() override { window_.SavePlacefileList(); }
   bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
   void StartRangeSelection() override { MapOverlayState.Selection = {true, {}, {}}; }

@@ -11,12 +11,14 @@
 #include "gfx/device.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/find_box.h"
+#include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map.h"
 #include "panels/products.h"
 
 #include "program_run.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -163,7 +165,10 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   ASSERT_NE(menus, nullptr);
   menus->PopupRadarMenu(tlx, QPoint(10, 10));
   menus->RadarMenu->hide();
+  ASSERT_NE(HeadBarControls->RadarSiteBox->currentText().toStdString(), "KTLX");
   menus->RadarMenuButtons.at(0)->trigger();  // "Base Reflectivity"
+  // The chosen site becomes the head bar's site.
+  EXPECT_EQ(HeadBarControls->RadarSiteBox->currentText().toStdString(), "KTLX");
 
   const TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
   ASSERT_TRUE(WaitFor([&site] { return Loaded(site); })) << site.Status;
