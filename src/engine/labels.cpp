@@ -131,7 +131,9 @@ void TMapLabeler::Execute() {
     }
 }
 
-TCityLabelerRuns::~TCityLabelerRuns() {
+TCityLabelerRuns::~TCityLabelerRuns() { Stop(); }
+
+void TCityLabelerRuns::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;

@@ -79,7 +79,11 @@ public:
   // Moves the labels of the newest finished run into Labels; false (Labels unchanged) when no
   // run has finished since the last call or the finished run was replaced by a newer one.
   bool TakeResult(std::vector<TMapLabel>& Labels);
+  // Ends the worker thread, waiting for a run in progress: Finished is not called after this
+  // returns, and later starts are ignored.
+  void Stop();
 
+  // Called on the worker thread when a run's labels are ready.
   std::function<void()> Finished;
 
 private:

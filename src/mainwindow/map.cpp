@@ -1614,7 +1614,7 @@ void TFrmMap::FormClose() {
   StopCountiesLoader();
   StopTileManager();
   CloseLocalWeather();
-  labeler_.Finished = nullptr;
+  labeler_.Stop();
   delete legendWindow_;
   legendWindow_ = nullptr;
   InstallInteractionHost(nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -181,6 +182,20 @@ TEST_F(LabelerTest, OnlyTheNewestRunIsHandedOver) {
   runs.Start(0, 0, true);  // a synchronous run is ready at once
   ASSERT_TRUE(runs.TakeResult(labels));
   EXPECT_GE(labels.size(), 15u);
+}
+
+TEST_F(LabelerTest, StopWaitsForTheRunInProgress) {
+  TCityLabelerRuns runs;
+  std::atomic<int> finished = 0;
+  runs.Finished = [&] { ++finished; };
+  PublishView(-96, 38, 7);
+  runs.Start(0, 0, false);
+  runs.Stop();
+  // The worker has ended: a run it had begun has handed its labels over, and the callback can
+  // be replaced without racing it (the window does this when it closes).
+  runs.Finished = nullptr;
+  std::vector<TMapLabel> labels;
+  EXPECT_EQ(runs.TakeResult(labels), finished == 1);
 }
 
 }  // namespace
