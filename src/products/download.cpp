@@ -16,6 +16,7 @@
 
 namespace sq {
 
+std::mutex DownloadLock;
 std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
 std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;
 
@@ -27,8 +28,6 @@ constexpr std::size_t MaxUserAgentLength = 64;
 constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
                                                           ".bmp", ".tif", ".tiff"};
 
-// Guards the thread lists, the ended threads, the closing flag and the user agent.
-std::mutex DownloadLock;
 bool DownloadsClosed = false;
 // Threads that have cleared their list entry on finishing, still to be joined.
 std::vector<std::shared_ptr<TDownloadThread>> EndedThreads;

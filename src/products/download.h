@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,9 @@ private:
 // call's result. A thread sets its own entry to nullptr when it has finished.
 extern std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
 extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // HttpDownload threads
+// Guards both lists (read them only while holding it), the threads that ended and still wait to
+// be joined, the closing flag and the placefile user agent.
+extern std::mutex DownloadLock;
 
 // True while an asynchronous batch whose last request carries (category, item) has not ended.
 bool IsProductDownloadPending(int category, int item);

@@ -134,7 +134,14 @@ protected:
   // hand-overs have run.
   void WaitFor(int index) {
     ASSERT_GE(index, 0);
-    ASSERT_TRUE(PumpUntil([&] { return AsyncDownloads.at(std::size_t(index)) == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Cleared(AsyncDownloads, index); }));
+  }
+
+  // Whether the thread started as index has cleared its entry; the lists belong to the lock.
+  template <typename Thread>
+  static bool Cleared(const std::vector<std::shared_ptr<Thread>>& list, int index) {
+    std::lock_guard lock(DownloadLock);
+    return list.at(std::size_t(index)) == nullptr;
   }
 
   // Port 1 takes no connections without root rights: the connection is refused at once.
@@ -346,7 +353,7 @@ TEST_F(DownloadTest, FailedHttpDownloadSavesNothingAndDoesNotCallBack) {
       server.url("/products/missing.png"), (dir / "icons.png").string(), "", true,
       [&calledBack] { calledBack = true; }, 0, true, nullptr);
   ASSERT_GE(index, 0);
-  ASSERT_TRUE(PumpUntil([&] { return AsyncHttpDownloads.at(std::size_t(index)) == nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return Cleared(AsyncHttpDownloads, index); }));
   EXPECT_FALSE(calledBack);
   EXPECT_THAT(sqtest::FileNames(dir.path()), IsEmpty());
 }
@@ -384,10 +391,8 @@ TEST_F(DownloadTest, FinishedThreadsClearTheirOwnEntries) {
                                 true, nullptr, -1, false, nullptr);
   ASSERT_GE(batch, 0);
   ASSERT_GE(http, 0);
-  EXPECT_TRUE(PumpUntil([&] {
-    return AsyncDownloads.at(std::size_t(batch)) == nullptr &&
-           AsyncHttpDownloads.at(std::size_t(http)) == nullptr;
-  }));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return Cleared(AsyncDownloads, batch) && Cleared(AsyncHttpDownloads, http); }));
   EXPECT_TRUE(std::filesystem::exists(dir / "r.gif"));
   EXPECT_TRUE(std::filesystem::exists(dir / "h.gif"));
 }
@@ -397,7 +402,7 @@ TEST_F(DownloadTest, ShutdownDuringATransferEndsTheThreadWithoutReports) {
                                  0, true, nullptr, false);
   ASSERT_TRUE(PumpUntil([&] { return slowStarted.load(); }));
   ShutdownDownloads();
-  EXPECT_EQ(AsyncDownloads.at(std::size_t(index)), nullptr);
+  EXPECT_TRUE(Cleared(AsyncDownloads, index));
   QCoreApplication::processEvents();
   EXPECT_THAT(host.Loads, IsEmpty());
   EXPECT_THAT(host.Failures, IsEmpty());
