@@ -37,7 +37,9 @@ bench: deps
 # fontconfig's own leaks suppressed), then the threaded tests under ThreadSanitizer, each in a
 # build folder of its own.
 SANITIZER_TESTS ?= .
-THREADED_TESTS ?= download|main_thread_call|http_client|placefile_load|labels|fuzz_replay|Tile
+# The suites whose code runs on more than one thread: downloads and their hand-overs, placefile
+# loads, the labeler, imagery tiles, uploads, and the windows and jobs that drive them.
+THREADED_TESTS ?= DownloadTest|MainThreadCallTest|HttpClientTest|RedirectTest|PlacefileLoadTest|LabelerTest|Tile|ProductAssemblyTest|ImageProductsTest|TropicalProductsTest|AnimationLoopsTest|SevereProductsTest|WarningProductsTest|ObservationProductsTest|UploadTest|VideoJobTest|ProductsPanelTest|BuoyExplorerTest|ImageJobTest|StartupTest|StatusJobTest|LocalWeatherTest|OfficeMessagesTest|MainWindowStatusTest|MapClicksTest|FindBoxTest|ProductCatalogueTest|ModelJobTest|CommandLineTest|OutputFile|fuzz_replay
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DSQ_SANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-asan -j $(JOBS)
@@ -47,7 +49,7 @@ sanitize: deps
 	  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(SANITIZER_TESTS)'
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DSQ_SANITIZE=thread $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-tsan -j $(JOBS)
-	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
+	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
 	  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(THREADED_TESTS)'
 
 clean:
