@@ -930,14 +930,15 @@ void TFrmMap::EnsureLoopControls() {
         Panel3, ScrollBox1, [this] { ArrangePanels(); }, this);
 }
 
-// Starts the city labeler on the current view; Synchronous waits for its labels.
+// Starts the city labeler on the current view; Synchronous waits for its labels and leaves them
+// to the caller's next frame (a job's capture draws one anyway).
 void TFrmMap::StartLabeler(bool synchronous) {
   if (!ProgramSettings.ShowCityLabels)
     return;
   labeler_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
                  synchronous);
-  if (synchronous)
-    LabelerDone();
+  if (synchronous && labeler_.TakeResult(MapOverlayState.MapLabels))
+    MarkFrameDirty();
 }
 
 void TFrmMap::LabelerDone() {
@@ -996,10 +997,12 @@ void TFrmMap::ApplySettingsToWindow() {
   UpdateShapeLayers();
 }
 
+// A hidden job's window keeps its widgets' state but never reaches a screen: no native window,
+// nothing painted (its frame goes to the off-screen surface).
 void TFrmMap::HideForCommandLineJob() {
   if (!JobIsHidden())
     return;
-  setWindowOpacity(0);
+  setAttribute(Qt::WA_DontShowOnScreen);
   ProgramSettings.HideAll = true;
 }
 
