@@ -1003,12 +1003,16 @@ void TFrmMap::HideForCommandLineJob() {
   if (!JobIsHidden())
     return;
   setAttribute(Qt::WA_DontShowOnScreen);
+  setUpdatesEnabled(false);
   ProgramSettings.HideAll = true;
 }
 
 void TFrmMap::InitTimerTimer() {
   InitTimer->SetEnabled(false);
   UpdateShapeLayers();
+  // A hidden job's first frame is the one of its map file's view: the start-up view goes unseen.
+  if (JobIsHidden())
+    return;
   StartLabeler(false);
   RenderMapFrame(true, false, false);
 }
@@ -1123,7 +1127,10 @@ void TFrmMap::StartGraphicJob() {
   ConsoleMessage(std::to_string(JobLayersRequested) + " layers loaded");
   ConsoleMessage("Waiting for all layers to download...");
   JobStartTick = TickCount64();
-  CMDTimer->SetEnabled(true);
+  // The first look comes as soon as this start-up step is over, not a timer period later: a map
+  // whose layers are all there already is exported at once.
+  QMetaObject::invokeMethod(
+      this, [this] { CMDTimerTimer(); }, Qt::QueuedConnection);
 }
 
 void TFrmMap::StartVideoJob() {
