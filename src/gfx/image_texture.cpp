@@ -1,12 +1,12 @@
 #include "gfx/image_texture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <vector>
+#include <optional>
 
 namespace sq::gfx {
 
@@ -22,25 +22,42 @@ std::uint32_t LittleEndian32(const unsigned char* at) {
 }
 
 // The first level of a DDS file stored as DXT1 blocks, the form the data generator gives large
-// images: they go to the device as stored, with no decoding. False for any other file.
-bool ReadDxt1File(const std::string& fileName, int& width, int& height,
-                  std::vector<std::uint8_t>& blocks) {
-  std::ifstream in(fileName, std::ios::binary);
-  unsigned char header[kDdsHeaderSize];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||
-      std::memcmp(header, "DDS ", 4) != 0 || LittleEndian32(header + 4) != 124 ||
-      !(LittleEndian32(header + 80) & kDdsFourCcFlag) || std::memcmp(header + 84, "DXT1", 4) != 0)
-    return false;
-  const std::uint32_t h = LittleEndian32(header + 12), w = LittleEndian32(header + 16);
-  if (w == 0 || h == 0 || w > kMaxDxt1Side || h > kMaxDxt1Side)
-    return false;
-  blocks.resize(std::size_t((w + 3) / 4) * ((h + 3) / 4) * 8);
-  if (!in.read(reinterpret_cast<char*>(blocks.data()), std::streamsize(blocks.size())))
-    return false;
-  width = int(w);
-  height = int(h);
-  return true;
-}
+// images: they go to the device as stored, with no decoding, straight from the file's mapped
+// pages (no buffer to fill first). Empty for any other file.
+class Dxt1File {
+public:
+  explicit Dxt1File(const std::string& fileName) : file_(QString::fromStdString(fileName)) {
+    if (!file_.open(QIODevice::ReadOnly) || file_.size() < qint64(kDdsHeaderSize))
+      return;
+    const unsigned char* header = file_.map(0, file_.size());
+    if (!header || std::memcmp(header, "DDS ", 4) != 0 || LittleEndian32(header + 4) != 124 ||
+        !(LittleEndian32(header + 80) & kDdsFourCcFlag) || std::memcmp(header + 84, "DXT1", 4) != 0)
+      return;
+    const std::uint32_t h = LittleEndian32(header + 12), w = LittleEndian32(header + 16);
+    if (w == 0 || h == 0 || w > kMaxDxt1Side || h > kMaxDxt1Side)
+      return;
+    const std::size_t size = std::size_t((w + 3) / 4) * ((h + 3) / 4) * 8;
+    if (std::size_t(file_.size()) - kDdsHeaderSize < size)
+      return;
+    width_ = int(w);
+    height_ = int(h);
+    blocks_ = header + kDdsHeaderSize;
+    size_ = size;
+  }
+
+  bool Found() const { return blocks_ != nullptr; }
+  bool Upload(Texture& texture, int& width, int& height) const {
+    width = width_;
+    height = height_;
+    return texture.CreateCompressed(width_, height_, blocks_, size_);
+  }
+
+private:
+  QFile file_;  // unmaps its pages when it closes
+  int width_ = 0, height_ = 0;
+  const std::uint8_t* blocks_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 bool LoadDecodedImage(Texture& texture, const std::string& fileName, DeviceColor colorKey,
                       int& width, int& height) {
@@ -68,11 +85,13 @@ bool LoadDecodedImage(Texture& texture, const std::string& fileName, DeviceColor
 bool LoadTextureFromFile(Texture& texture, const std::string& fileName, DeviceColor colorKey,
                          int& width, int& height) {
   texture.Release();
-  std::vector<std::uint8_t> blocks;
   int w = 0, h = 0;
   // Keying needs the pixels, so a key sends even a block file through the image reader.
-  const bool loaded = colorKey == 0 && ReadDxt1File(fileName, w, h, blocks)
-                          ? texture.CreateCompressed(w, h, blocks.data(), blocks.size())
+  std::optional<Dxt1File> blocks;
+  if (colorKey == 0)
+    blocks.emplace(fileName);
+  const bool loaded = blocks && blocks->Found()
+                          ? blocks->Upload(texture, w, h)
                           : LoadDecodedImage(texture, fileName, colorKey, w, h);
   if (!loaded) {
     texture.Release();

@@ -9,6 +9,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,9 +70,7 @@ void CloseOnSignal(QApplication& app) {
 
 // A hidden command-line job must also run where no display exists at all (a server, a cron job):
 // Qt then runs on its off-screen platform and the map renders into an off-screen surface.
-void UseOffscreenPlatformForHiddenJob(const std::vector<std::string>& arguments) {
-  sq::TStartSwitches switches;
-  sq::ReadStartSwitches(arguments, switches);
+void UseOffscreenPlatformForHiddenJob(const sq::TStartSwitches& switches) {
   const bool hiddenJob = switches.CmdRenderJob.Active && switches.CmdRenderJob.OutputMode < 2;
   const bool hasDisplay =
       qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -82,7 +82,9 @@ void UseOffscreenPlatformForHiddenJob(const std::vector<std::string>& arguments)
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv, argv + argc);
-  UseOffscreenPlatformForHiddenJob(arguments);
+  sq::TStartSwitches switches;
+  sq::ReadStartSwitches(arguments, switches);
+  UseOffscreenPlatformForHiddenJob(switches);
   sq::gfx::InstallFaceAliases();  // before Qt reads fontconfig for its widgets
   QApplication app(argc, argv);
   QApplication::setApplicationName("Stormquill");
@@ -93,5 +95,13 @@ int main(int argc, char* argv[]) {
   sq::TFrmMap window(std::move(arguments));
   window.show();
   CloseOnSignal(app);
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // A command-line job's window has closed in order (downloads ended, output written): its caller
+  // waits for the exit status, not for the windows, the graphics driver and the caches to be
+  // taken down piece by piece.
+  if (switches.CmdRenderJob.Active) {
+    std::cout.flush();
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -934,14 +934,15 @@ void TFrmMap::EnsureLoopControls() {
         Panel3, ScrollBox1, [this] { ArrangePanels(); }, this);
 }
 
-// Starts the city labeler on the current view; Synchronous waits for its labels.
+// Starts the city labeler on the current view; Synchronous waits for its labels and leaves them
+// to the caller's next frame (a job's capture draws one anyway).
 void TFrmMap::StartLabeler(bool synchronous) {
   if (!ProgramSettings.ShowCityLabels)
     return;
   labeler_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
                  synchronous);
-  if (synchronous)
-    LabelerDone();
+  if (synchronous && labeler_.TakeResult(MapOverlayState.MapLabels))
+    MarkFrameDirty();
 }
 
 void TFrmMap::LabelerDone() {
@@ -1000,16 +1001,22 @@ void TFrmMap::ApplySettingsToWindow() {
   UpdateShapeLayers();
 }
 
+// A hidden job's window keeps its widgets' state but never reaches a screen: no native window,
+// nothing painted (its frame goes to the off-screen surface).
 void TFrmMap::HideForCommandLineJob() {
   if (!JobIsHidden())
     return;
-  setWindowOpacity(0);
+  setAttribute(Qt::WA_DontShowOnScreen);
+  setUpdatesEnabled(false);
   ProgramSettings.HideAll = true;
 }
 
 void TFrmMap::InitTimerTimer() {
   InitTimer->SetEnabled(false);
   UpdateShapeLayers();
+  // A hidden job's first frame is the one of its map file's view: the start-up view goes unseen.
+  if (JobIsHidden())
+    return;
   StartLabeler(false);
   RenderMapFrame(true, false, false);
 }
@@ -1124,7 +1131,10 @@ void TFrmMap::StartGraphicJob() {
   ConsoleMessage(std::to_string(JobLayersRequested) + " layers loaded");
   ConsoleMessage("Waiting for all layers to download...");
   JobStartTick = TickCount64();
-  CMDTimer->SetEnabled(true);
+  // The first look comes as soon as this start-up step is over, not a timer period later: a map
+  // whose layers are all there already is exported at once.
+  QMetaObject::invokeMethod(
+      this, [this] { CMDTimerTimer(); }, Qt::QueuedConnection);
 }
 
 void TFrmMap::StartVideoJob() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -303,6 +304,35 @@ TEST(ImageWriterFailure, EmptyFileNameIsRefused) {
   std::string error;
   EXPECT_FALSE(SaveImageFile({2, 2, pixels}, 0, "", error));
   EXPECT_FALSE(error.empty());
+}
+
+// Noise over gradients, like a photographic background under weather data: the compressor's
+// choices must not change a single pixel.
+TEST(PngWriter, EveryPixelOfANoisyImageComesBackExactly) {
+  constexpr int width = 301, height = 97;
+  std::vector<DeviceColor> pixels;
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int grain = x % 50 < 25 ? int(noise >> 28) : 0;
+      pixels.push_back(
+          MakeDeviceColor(255, (x + grain) & 0xFF, (y * 2 + grain) & 0xFF, (x * y + grain) & 0xFF));
+    }
+  sqtest::TempDir folder;
+  const fs::path file = folder / "noise.png";
+  std::string error;
+  ASSERT_TRUE(SaveImageFile({width, height, pixels}, static_cast<int>(ImageFileFormat::Png),
+                            file.string(), error))
+      << error;
+  const QImage read =
+      QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(read.size(), QSize(width, height));
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      differing += (read.pixel(x, y) & 0xFFFFFF) != (pixels[y * width + x] & 0xFFFFFF);
+  EXPECT_EQ(differing, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -494,6 +495,32 @@ TEST_F(ImageJobTest, JobWritesNothingIntoTheHomeFolder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
     written.push_back(entry.path().string());
   EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// A hidden job started on a desktop puts no window on it, not even an invisible one that would
+// catch the user's clicks, and still writes its image.
+TEST_F(ImageJobTest, HiddenJobOnADisplayMapsNoWindow) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const std::string output = (dir / "map.png").string();
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("STORMQUILL_SERVICE_BASE", "http://127.0.0.1:1");
+  env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  program.setProcessEnvironment(env);
+  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(Job(output, 3, 0))});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  int windowsSeen = 0;
+  while (!program.waitForFinished(20)) {
+    QProcess search;
+    search.start("xdotool",
+                 {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+    search.waitForFinished(5000);
+    windowsSeen += !search.readAllStandardOutput().trimmed().isEmpty();
+  }
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(windowsSeen, 0);
+  EXPECT_EQ(QImage(QString::fromStdString(output)).size(), QSize(64, 48));
 }
 
 // The standard background of a job's map at the default view, compared point by point with the
