@@ -1,5 +1,6 @@
 // Stormquill: the program entry.
 
+#include "foundations/globals.h"
 #include "foundations/termination.h"
 #include "gfx/font.h"
 #include "mainwindow/map.h"
@@ -78,6 +79,14 @@ void UseOffscreenPlatformForHiddenJob(const sq::TStartSwitches& switches) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Mesa keeps compiled shaders in the user's cache folder. A command-line job writes nothing but
+// its output and the program's own data folder, so its shader cache lives in the data folder.
+void KeepJobShaderCacheInDataFolder(const sq::TStartSwitches& switches) {
+  if (switches.CmdRenderJob.Active && !qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
+    qputenv("MESA_SHADER_CACHE_DIR",
+            QByteArray::fromStdString(sq::PerMachineDataFolder() + "shader_cache"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -85,6 +94,7 @@ int main(int argc, char* argv[]) {
   sq::TStartSwitches switches;
   sq::ReadStartSwitches(arguments, switches);
   UseOffscreenPlatformForHiddenJob(switches);
+  KeepJobShaderCacheInDataFolder(switches);
   sq::gfx::InstallFaceAliases();  // before Qt reads fontconfig for its widgets
   QApplication app(argc, argv);
   QApplication::setApplicationName("Stormquill");

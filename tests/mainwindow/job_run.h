@@ -27,9 +27,13 @@ inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
   if (!home.empty()) {
+    // The user folders named outright as well: some libraries take the home folder from the
+    // user record, not from HOME, but follow these.
     env.insert("HOME", QString::fromStdString(home));
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-      env.remove(folder);
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
+    env.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/.cache"));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(home + "/.local/share"));
+    env.remove("MESA_SHADER_CACHE_DIR");
   }
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
   program.setProcessEnvironment(env);
