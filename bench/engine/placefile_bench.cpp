@@ -71,7 +71,7 @@ void BM_ParsePlacefile(benchmark::State& state) {
     layer.Parse(placefile.file);
     memory = HeapMegabytes() - before;
     commands = layer.Commands.size();
-    benchmark::DoNotOptimize(layer.Commands.data());
+    benchmark::DoNotOptimize(commands);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["file_MB"] = static_cast<double>(placefile.text.size()) / (1 << 20);
@@ -87,7 +87,7 @@ void BM_ParsePlacefileText(benchmark::State& state) {
   for (auto _ : state) {
     const sq::TPlacefileParseOutput output = sq::ParsePlacefile(placefile.text, {});
     commands = output.Commands.size();
-    benchmark::DoNotOptimize(output.Commands.data());
+    benchmark::DoNotOptimize(commands);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["commands"] = static_cast<double>(commands);
