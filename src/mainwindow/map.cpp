@@ -1358,8 +1358,10 @@ void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double d
 
 void TFrmMap::RenderTimerTimer() {
   LoadDeferredGfsProducts();
-  // At rest nothing is drawn: only a change or something moving by itself needs a frame.
-  if (FrameNeeded())
+  // At rest nothing is drawn: only a change or something moving by itself needs a frame. A hidden
+  // image job shows no frame until it captures one, so it draws none while it waits for its
+  // layers (with a large placefile each such frame took a second or more).
+  if (FrameNeeded() && !(JobIsHidden() && CmdRenderJob.IsGraphic))
     RenderMapFrame(true, false, false);
 }
 
