@@ -153,6 +153,11 @@ const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return CmdRenderJob.Active && CmdRenderJob.OutputMode < 2; }
 
+// A hidden image job shows no frame: it draws only the one it captures (and the one before its
+// synchronous labeler run, which reads the view of the last frame). Frames drawn while it waits
+// for its layers or for labels cost it time (a second or more each with a large placefile).
+bool HiddenImageJob() { return JobIsHidden() && CmdRenderJob.IsGraphic; }
+
 // The off-screen frame of a hidden job: the size given on the command line, else a video job's
 // configured size, else 1024 x 768.
 QSize HeadlessJobSize() {
@@ -941,7 +946,7 @@ void TFrmMap::StartLabeler(bool synchronous) {
 }
 
 void TFrmMap::LabelerDone() {
-  if (labeler_.TakeResult(MapOverlayState.MapLabels))
+  if (labeler_.TakeResult(MapOverlayState.MapLabels) && !HiddenImageJob())
     RenderMapFrame(true, false, false);
 }
 
@@ -1358,10 +1363,8 @@ void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double d
 
 void TFrmMap::RenderTimerTimer() {
   LoadDeferredGfsProducts();
-  // At rest nothing is drawn: only a change or something moving by itself needs a frame. A hidden
-  // image job shows no frame until it captures one, so it draws none while it waits for its
-  // layers (with a large placefile each such frame took a second or more).
-  if (FrameNeeded() && !(JobIsHidden() && CmdRenderJob.IsGraphic))
+  // At rest nothing is drawn: only a change or something moving by itself needs a frame.
+  if (FrameNeeded() && !HiddenImageJob())
     RenderMapFrame(true, false, false);
 }
 
