@@ -153,9 +153,9 @@ const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return CmdRenderJob.Active && CmdRenderJob.OutputMode < 2; }
 
-// A hidden image job shows no frame: it draws only the one it captures (and the one before its
-// synchronous labeler run, which reads the view of the last frame). Frames drawn while it waits
-// for its layers or for labels cost it time (a second or more each with a large placefile).
+// A hidden image job shows no frame: it draws only the one it captures. Frames drawn while it
+// waits for its layers or for labels would cost it time (a second or more each with a large
+// placefile).
 bool HiddenImageJob() { return JobIsHidden() && CmdRenderJob.IsGraphic; }
 
 // The off-screen frame of a hidden job: the size given on the command line, else a video job's
@@ -1543,9 +1543,13 @@ void TFrmMap::CMDTimerTimer() {
     CMDTimer->SetEnabled(true);
     return;
   }
-  // The layers may be ready before the camera has flown to the map file's view.
+  // The layers may be ready before the camera has flown to the map file's view. The labeler
+  // reads the view of the last frame; a hidden job's only frame is the one it captures.
   FinishCameraFlights();
-  RenderMapFrame(true, false, false);
+  if (HiddenImageJob())
+    PrepareFrameCamera();
+  else
+    RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(CmdRenderJob.OutputFile) == UploadSettingsExtension) {
