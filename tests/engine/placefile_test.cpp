@@ -249,10 +249,13 @@ TEST_F(PlacefileTest, ManyBlocksKeepTheirOwnVerticesInFileOrder) {
       text += std::to_string(k) + ", " + std::to_string(i - 180) + "\r\n";
     text += "End:\r\n";
   }
-  text += "Image: picture.png\r\n";  // never fetched: the parser alone
+  text += "Line: 1, 0\r\n";  // a vertex list larger than a quarter block gets its own memory
+  for (int k = 0; k < 12000; ++k)
+    text += "0, " + std::to_string(k % 360 - 180) + "\r\n";
+  text += "End:\r\nImage: picture.png\r\n";  // never fetched: the parser alone
   text += "0, 0, 0.5, 0.25\r\n1, 1, 1\r\n";
   const TPlacefileParseOutput output = ParsePlacefile(text, {});
-  ASSERT_EQ(output.Commands.size(), 801u);
+  ASSERT_EQ(output.Commands.size(), 802u);
   for (int i = 0; i < 400; ++i) {
     const auto* place = dynamic_cast<const Place*>(output.Commands[2 * i]);
     const auto* line = dynamic_cast<const Line*>(output.Commands[2 * i + 1]);
@@ -262,7 +265,11 @@ TEST_F(PlacefileTest, ManyBlocksKeepTheirOwnVerticesInFileOrder) {
     for (int k = 0; k <= i % 7; ++k)
       EXPECT_EQ(line->Points[k], MakeMapPoint(i, 90 - k, 0)) << i << " " << k;
   }
-  const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(output.Commands[800]);
+  const auto* large = dynamic_cast<const Line*>(output.Commands[800]);
+  ASSERT_TRUE(large);
+  ASSERT_EQ(large->Points.size(), 12000u);
+  EXPECT_EQ(large->Points[11999], MakeMapPoint(11999 % 360, 90, 0));
+  const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(output.Commands[801]);
   ASSERT_TRUE(image);
   ASSERT_EQ(image->Vertices.size(), 2u);
   EXPECT_EQ(image->Vertices[0].Position, MakeMapPoint(180, 90, 0));
