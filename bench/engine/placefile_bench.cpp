@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,7 +43,12 @@ std::string GeneratePlacefile() {
   return text;
 }
 
-double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1 << 20); }
+// Heap in use, mapped chunks included. The command list's blocks come from a pool after the first
+// parse, so only the first iteration's growth is the layer's whole memory (the largest is kept).
+double HeapMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+}
 
 // The generated placefile on disk, in a scratch folder that also holds the placefile cache.
 struct BenchPlacefile {
@@ -69,9 +75,9 @@ void BM_ParsePlacefile(benchmark::State& state) {
     const double before = HeapMegabytes();
     sq::TMapPlacefileLayer layer(placefile.file);
     layer.Parse(placefile.file);
-    memory = HeapMegabytes() - before;
+    memory = std::max(memory, HeapMegabytes() - before);
     commands = layer.Commands.size();
-    benchmark::DoNotOptimize(layer.Commands.data());
+    benchmark::DoNotOptimize(commands);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["file_MB"] = static_cast<double>(placefile.text.size()) / (1 << 20);
@@ -87,7 +93,7 @@ void BM_ParsePlacefileText(benchmark::State& state) {
   for (auto _ : state) {
     const sq::TPlacefileParseOutput output = sq::ParsePlacefile(placefile.text, {});
     commands = output.Commands.size();
-    benchmark::DoNotOptimize(output.Commands.data());
+    benchmark::DoNotOptimize(commands);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["commands"] = static_cast<double>(commands);

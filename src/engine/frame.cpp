@@ -171,6 +171,14 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
   CountFrameTime(systemStart);
 }
 
+void PrepareFrameCamera() {
+  if (FrameGateClosed(false))
+    return;
+  MapCamera->UpdateExtents();
+  MapCamera->UpdateView();
+  MapCamera->ApplyTransforms();
+}
+
 void SetCachedFrameMode(bool On) {
   if (On && !FrameState.CacheTexture && MapDevice) {
     auto texture = std::make_unique<gfx::Texture>();

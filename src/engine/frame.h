@@ -85,6 +85,9 @@ void ResetFrameState();
 // mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even
 // while a video is rendered. When it returns the frame is on screen, or a gate was closed.
 void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture);
+// Sets up the camera for the current view and publishes it, as the next frame will, without
+// drawing: for code that reads the drawn view before that frame (a hidden job's labeler).
+void PrepareFrameCamera();
 
 // The slow mode: frames replay a cached image of the map. Turning it on creates the cache texture
 // (the mode stays off when that fails) and refreshes it.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
 #include "engine/placefile_draw.h"
 #include "engine/placefile_files.h"
@@ -250,11 +249,7 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
       default: break;
     }
   }
-  if (Commands.empty())
-    Commands = std::move(parse.Output.Commands);
-  else
-    std::move(parse.Output.Commands.begin(), parse.Output.Commands.end(),
-              std::back_inserter(Commands));
+  Commands.Splice(std::move(parse.Output.Commands));
   Drawing.reset();
   return true;
 }

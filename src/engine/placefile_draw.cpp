@@ -201,8 +201,7 @@ TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32
   TD3DColor color = WithAlphaByte(0xFFFFFFFF, AlphaToByte(Alpha / 1000.0));
   std::int32_t object = -1;
   shapes_.Start();
-  for (const auto& command : Layer.Commands) {
-    const TMapPlacefileDrawingCommand* c = command.get();
+  for (const TMapPlacefileDrawingCommand* c : Layer.Commands) {
     switch (c->Kind()) {
       case TPlacefileCommandKind::Threshold:
         threshold = static_cast<const TMapPlacefileDrawingCommand_Threshold*>(c)->Threshold;

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
 #include "foundations/numbers.h"
 
@@ -270,6 +273,7 @@ public:
         HandleRawLine(raw);
       ++line_;
     }
+    EndBlock();
     if (source.Stopped())
       out_.End = TPlacefileParseEnd::Cancelled;
     else if (source.ReadFailed())  // a folder given as the file, or an I/O error
@@ -561,7 +565,7 @@ private:
       LogError("Error: Line - bad content datum.");
       return;
     }
-    static_cast<TMapPlacefileDrawingCommand_Line*>(blockCommand_)->Points.push_back(point);
+    linePoints_.push_back(point);
     ++vertices_;
   }
 
@@ -572,7 +576,7 @@ private:
       Fatal("Error: Triangle - bad content datum.");
       return;
     }
-    static_cast<TMapPlacefileDrawingCommand_Triangle*>(blockCommand_)->Vertices.push_back(vertex);
+    triangleVertices_.push_back(vertex);
     ++vertices_;
   }
 
@@ -584,7 +588,7 @@ private:
       Fatal("Error: Image - bad content datum.");
       return;
     }
-    static_cast<TMapPlacefileDrawingCommand_Image*>(blockCommand_)->Vertices.push_back(vertex);
+    imageVertices_.push_back(vertex);
     ++vertices_;
   }
 
@@ -617,7 +621,23 @@ private:
     contours.back().push_back({point.X, point.Y, polygonColor_});
   }
 
+  // The block's vertices go to its command; also at the end of the text, for a block left open.
   void EndBlock() {
+    switch (block_) {
+      case TBlock::Line:
+        static_cast<TMapPlacefileDrawingCommand_Line*>(blockCommand_)->Points = Keep(linePoints_);
+        break;
+      case TBlock::Triangles:
+        static_cast<TMapPlacefileDrawingCommand_Triangle*>(blockCommand_)->Vertices =
+            Keep(triangleVertices_);
+        break;
+      case TBlock::Image:
+        static_cast<TMapPlacefileDrawingCommand_Image*>(blockCommand_)->Vertices =
+            Keep(imageVertices_);
+        break;
+      case TBlock::Polygon:
+      case TBlock::None: break;
+    }
     block_ = TBlock::None;
     blockCommand_ = nullptr;
   }
@@ -647,10 +667,15 @@ private:
       Stop("Error: Too many drawing commands.");
       return nullptr;
     }
-    auto command = std::make_unique<TCommand>();
-    TCommand* raw = command.get();
-    out_.Commands.push_back(std::move(command));
-    return raw;
+    return &out_.Commands.Append<TCommand>();
+  }
+
+  // A block's vertices, gathered in Scratch, copied into the command list's memory.
+  template <class T>
+  std::span<const T> Keep(std::vector<T>& Scratch) {
+    const std::span<const T> kept = out_.Commands.Keep(std::span<const T>(Scratch));
+    Scratch.clear();
+    return kept;
   }
 
   void LogError(const char* Message) {
@@ -678,6 +703,9 @@ private:
   TFields fields_;
   TBlock block_ = TBlock::None;
   TMapPlacefileDrawingCommand* blockCommand_ = nullptr;
+  std::vector<TMapPoint> linePoints_;  // the open block's vertices
+  std::vector<TPlacefileTriangleVertex> triangleVertices_;
+  std::vector<TPlacefileImageVertex> imageVertices_;
   TD3DColor color_ = White;
   std::int32_t objectDepth_ = 0;
   std::int64_t vertices_ = 0;
@@ -707,6 +735,112 @@ TPlacefileParseOutput ParsePlacefile(std::string_view Text, const TPlacefilePars
   TViewBuffer buffer(Text);
   std::istream in(&buffer);
   return ParsePlacefile(in, Options);
+}
+
+// ---- The command list -----------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t CommandBlockBytes = 1u << 20;
+// Vertex lists above this size get a block of their own, so that standard blocks stay well used.
+constexpr std::size_t LargeAllocationBytes = CommandBlockBytes / 4;
+// Freed standard blocks kept for later lists: enough for a parse of the largest placefiles seen.
+constexpr std::size_t PooledCommandBlocks = 64;
+
+struct TCommandBlockPool {
+  std::mutex Mutex;
+  std::vector<std::unique_ptr<std::byte[]>> Blocks;
+};
+
+// Never destroyed, so that a command list freed during the program's exit still finds it.
+TCommandBlockPool& CommandBlockPool() {
+  static auto* pool = new TCommandBlockPool;
+  return *pool;
+}
+
+std::unique_ptr<std::byte[]> TakeCommandBlock() {
+  TCommandBlockPool& pool = CommandBlockPool();
+  {
+    std::lock_guard lock(pool.Mutex);
+    if (!pool.Blocks.empty()) {
+      std::unique_ptr<std::byte[]> block = std::move(pool.Blocks.back());
+      pool.Blocks.pop_back();
+      return block;
+    }
+  }
+  return std::make_unique_for_overwrite<std::byte[]>(CommandBlockBytes);
+}
+
+void ReturnCommandBlocks(std::vector<std::unique_ptr<std::byte[]>>& Blocks) {
+  TCommandBlockPool& pool = CommandBlockPool();
+  std::lock_guard lock(pool.Mutex);
+  for (auto& block : Blocks)
+    if (pool.Blocks.size() < PooledCommandBlocks)
+      pool.Blocks.push_back(std::move(block));
+  Blocks.clear();
+}
+
+}  // namespace
+
+TPlacefileCommands::TPlacefileCommands(TPlacefileCommands&& Other) noexcept
+    : items_(std::exchange(Other.items_, {})),
+      blocks_(std::exchange(Other.blocks_, {})),
+      largeBlocks_(std::exchange(Other.largeBlocks_, {})),
+      next_(std::exchange(Other.next_, nullptr)),
+      left_(std::exchange(Other.left_, 0)) {}
+
+TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) noexcept {
+  if (this != &Other) {
+    Destroy();
+    items_ = std::exchange(Other.items_, {});
+    blocks_ = std::exchange(Other.blocks_, {});
+    largeBlocks_ = std::exchange(Other.largeBlocks_, {});
+    next_ = std::exchange(Other.next_, nullptr);
+    left_ = std::exchange(Other.left_, 0);
+  }
+  return *this;
+}
+
+TPlacefileCommands::~TPlacefileCommands() { Destroy(); }
+
+// This list goes on filling its own last block; the rest of Other's last block stays unused.
+void TPlacefileCommands::Splice(TPlacefileCommands&& Other) {
+  items_.insert(items_.end(), Other.items_.begin(), Other.items_.end());
+  std::move(Other.blocks_.begin(), Other.blocks_.end(), std::back_inserter(blocks_));
+  std::move(Other.largeBlocks_.begin(), Other.largeBlocks_.end(), std::back_inserter(largeBlocks_));
+  Other.items_.clear();
+  Other.blocks_.clear();
+  Other.largeBlocks_.clear();
+  Other.next_ = nullptr;
+  Other.left_ = 0;
+}
+
+void* TPlacefileCommands::Allocate(std::size_t Bytes, std::size_t Alignment) {
+  if (Bytes > LargeAllocationBytes) {
+    largeBlocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(Bytes));
+    return largeBlocks_.back().get();
+  }
+  void* at = next_;
+  if (!next_ || !std::align(Alignment, Bytes, at, left_)) {
+    blocks_.push_back(TakeCommandBlock());
+    at = blocks_.back().get();
+    left_ = CommandBlockBytes;
+  }
+  next_ = static_cast<std::byte*>(at) + Bytes;
+  left_ -= Bytes;
+  return at;
+}
+
+// The commands' own destructors free what they hold outside the blocks (long texts, polygons).
+void TPlacefileCommands::Destroy() {
+  for (TMapPlacefileDrawingCommand* command : items_)
+    if (command)
+      command->~TMapPlacefileDrawingCommand();
+  items_.clear();
+  ReturnCommandBlocks(blocks_);
+  largeBlocks_.clear();
+  next_ = nullptr;
+  left_ = 0;
 }
 
 // ---- Text helpers ---------------------------------------------------------------------------

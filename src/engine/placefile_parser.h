@@ -12,9 +12,13 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <cstddef>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/tesselation.h"
@@ -98,7 +102,7 @@ public:
   std::int32_t Width = 0;
   std::int32_t Flags = 0;
   std::string HoverText;
-  std::vector<TMapPoint> Points;
+  std::span<const TMapPoint> Points;  // in the command list's memory
 };
 
 struct TPlacefileTriangleVertex {
@@ -110,7 +114,7 @@ struct TPlacefileTriangleVertex {
 class TMapPlacefileDrawingCommand_Triangle : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Triangle; }
-  std::vector<TPlacefileTriangleVertex> Vertices;
+  std::span<const TPlacefileTriangleVertex> Vertices;  // in the command list's memory
 };
 
 struct TPlacefileImageVertex {
@@ -122,7 +126,7 @@ class TMapPlacefileDrawingCommand_Image : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Image; }
   std::int32_t TextureIndex = 0;  // into the layer's Textures: the IMAGE statements counted
-  std::vector<TPlacefileImageVertex> Vertices;
+  std::span<const TPlacefileImageVertex> Vertices;  // in the command list's memory
 };
 
 class TMapPlacefileDrawingCommand_Polygon : public TMapPlacefileDrawingCommand {
@@ -142,7 +146,59 @@ public:
   std::string Label;
 };
 
-using TPlacefileCommands = std::vector<std::unique_ptr<TMapPlacefileDrawingCommand>>;
+// The drawing commands of a layer in file order. The commands and their vertex lists live in
+// memory blocks that the list owns, so that a placefile of hundreds of thousands of commands costs
+// a few large allocations, not several per command. The blocks of a freed list are kept for the
+// next one (up to a cap): a placefile parsed again at its refresh reuses memory already mapped.
+class TPlacefileCommands {
+public:
+  TPlacefileCommands() = default;
+  TPlacefileCommands(TPlacefileCommands&& Other) noexcept;
+  TPlacefileCommands& operator=(TPlacefileCommands&& Other) noexcept;
+  ~TPlacefileCommands();
+
+  // A new command of type TCommand at the end.
+  template <class TCommand>
+  TCommand& Append() {
+    static_assert(std::is_nothrow_default_constructible_v<TCommand> &&
+                  alignof(TCommand) <= alignof(std::max_align_t));
+    items_.push_back(nullptr);
+    auto* command = new (Allocate(sizeof(TCommand), alignof(TCommand))) TCommand();
+    items_.back() = command;
+    return *command;
+  }
+
+  // A copy of Items in the list's memory, for a command's vertex list.
+  template <class T>
+  std::span<const T> Keep(std::span<const T> Items) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                  alignof(T) <= alignof(std::max_align_t));
+    if (Items.empty())
+      return {};
+    T* copy = static_cast<T*>(Allocate(Items.size_bytes(), alignof(T)));
+    std::uninitialized_copy(Items.begin(), Items.end(), copy);
+    return {copy, Items.size()};
+  }
+
+  // Moves Other's commands to the end, with the memory they live in.
+  void Splice(TPlacefileCommands&& Other);
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  TMapPlacefileDrawingCommand* operator[](std::size_t Index) const { return items_[Index]; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+private:
+  void* Allocate(std::size_t Bytes, std::size_t Alignment);
+  void Destroy();
+
+  std::vector<TMapPlacefileDrawingCommand*> items_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;  // the standard-size ones pooled when freed
+  std::vector<std::unique_ptr<std::byte[]>> largeBlocks_;  // one large vertex list each
+  std::byte* next_ = nullptr;  // the free rest of the last standard block
+  std::size_t left_ = 0;
+};
 
 // ---- What a parse returns ------------------------------------------------------------------
 

@@ -153,6 +153,11 @@ const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return CmdRenderJob.Active && CmdRenderJob.OutputMode < 2; }
 
+// A hidden image job shows no frame: it draws only the one it captures. Frames drawn while it
+// waits for its layers or for labels would cost it time (a second or more each with a large
+// placefile).
+bool HiddenImageJob() { return JobIsHidden() && CmdRenderJob.IsGraphic; }
+
 // The off-screen frame of a hidden job: the size given on the command line, else a video job's
 // configured size, else 1024 x 768.
 QSize HeadlessJobSize() {
@@ -946,7 +951,7 @@ void TFrmMap::StartLabeler(bool synchronous) {
 }
 
 void TFrmMap::LabelerDone() {
-  if (labeler_.TakeResult(MapOverlayState.MapLabels))
+  if (labeler_.TakeResult(MapOverlayState.MapLabels) && !HiddenImageJob())
     RenderMapFrame(true, false, false);
 }
 
@@ -1373,7 +1378,7 @@ void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double d
 void TFrmMap::RenderTimerTimer() {
   LoadDeferredGfsProducts();
   // At rest nothing is drawn: only a change or something moving by itself needs a frame.
-  if (FrameNeeded())
+  if (FrameNeeded() && !HiddenImageJob())
     RenderMapFrame(true, false, false);
 }
 
@@ -1552,9 +1557,13 @@ void TFrmMap::CMDTimerTimer() {
     CMDTimer->SetEnabled(true);
     return;
   }
-  // The layers may be ready before the camera has flown to the map file's view.
+  // The layers may be ready before the camera has flown to the map file's view. The labeler
+  // reads the view of the last frame; a hidden job's only frame is the one it captures.
   FinishCameraFlights();
-  RenderMapFrame(true, false, false);
+  if (HiddenImageJob())
+    PrepareFrameCamera();
+  else
+    RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(CmdRenderJob.OutputFile) == UploadSettingsExtension) {

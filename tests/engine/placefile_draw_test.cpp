@@ -95,10 +95,9 @@ TEST_F(PlacefileDrawTest, ATriangleVertexColourCarriesToTheNextVertices) {
 }
 
 TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
-  auto layer = ParseText("Triangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) + "End:\r\n");
-  auto threshold = std::make_unique<TMapPlacefileDrawingCommand_Threshold>();
-  threshold->Threshold = MapScale / 2;
-  layer->Commands.insert(layer->Commands.begin(), std::move(threshold));
+  auto layer = ParseText("Threshold: 999\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) +
+                         "End:\r\n");
+  static_cast<TMapPlacefileDrawingCommand_Threshold&>(*layer->Commands[0]).Threshold = MapScale / 2;
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
   PlacefileDrawState.PlacefileViewThreshold = true;
@@ -144,7 +143,7 @@ TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) 
   EXPECT_TRUE(layer->Textures.empty());
   EXPECT_TRUE(PointSprites[sprite].Textures.empty());
   const auto* polygon =
-      dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer->Commands[1].get());
+      dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer->Commands[1]);
   ASSERT_TRUE(polygon);
   EXPECT_TRUE(polygon->Geometry.empty());
   DrawFrame(*layer);

@@ -59,8 +59,7 @@ std::string Messages(const TMapPlacefileLayer& layer) {
 
 template <class T>
 const T* CommandAt(const TMapPlacefileLayer& layer, std::size_t index) {
-  return index < layer.Commands.size() ? dynamic_cast<const T*>(layer.Commands[index].get())
-                                       : nullptr;
+  return index < layer.Commands.size() ? dynamic_cast<const T*>(layer.Commands[index]) : nullptr;
 }
 
 struct StatementCase {
@@ -228,7 +227,8 @@ TEST_F(PlacefileTest, BlocksCollectTheirVertices) {
       "End:\r\n");
   const auto* line = CommandAt<Line>(*layer, 0);
   ASSERT_TRUE(line);
-  EXPECT_EQ(line->Points, (std::vector<TMapPoint>{{83, 55, 0}, {82, 54, 0}}));
+  EXPECT_EQ(std::vector<TMapPoint>(line->Points.begin(), line->Points.end()),
+            (std::vector<TMapPoint>{{83, 55, 0}, {82, 54, 0}}));
   const auto* triangles = CommandAt<Triangle>(*layer, 1);
   ASSERT_TRUE(triangles);  // the colour statement inside the line block made nothing
   ASSERT_EQ(triangles->Vertices.size(), 4u);
@@ -237,6 +237,44 @@ TEST_F(PlacefileTest, BlocksCollectTheirVertices) {
   EXPECT_FALSE(triangles->Vertices[2].HasColor);
   EXPECT_EQ(triangles->Vertices[3].Color, 0x800000FFu);
   EXPECT_EQ(Messages(*layer), "Error: Line - bad content datum. (Line 4)\r\n");
+}
+
+// Enough blocks to fill several of the command list's memory blocks: each command keeps its own
+// vertices in file order, also the block the end of the text leaves open.
+TEST_F(PlacefileTest, ManyBlocksKeepTheirOwnVerticesInFileOrder) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += "Place: 10, " + std::to_string(i - 180) + ", x\r\nLine: 1, 0\r\n";
+    for (int k = 0; k <= i % 7; ++k)
+      text += std::to_string(k) + ", " + std::to_string(i - 180) + "\r\n";
+    text += "End:\r\n";
+  }
+  text += "Line: 1, 0\r\n";  // a vertex list larger than a quarter block gets its own memory
+  for (int k = 0; k < 12000; ++k)
+    text += "0, " + std::to_string(k % 360 - 180) + "\r\n";
+  text += "End:\r\nImage: picture.png\r\n";  // never fetched: the parser alone
+  text += "0, 0, 0.5, 0.25\r\n1, 1, 1\r\n";
+  const TPlacefileParseOutput output = ParsePlacefile(text, {});
+  ASSERT_EQ(output.Commands.size(), 802u);
+  for (int i = 0; i < 400; ++i) {
+    const auto* place = dynamic_cast<const Place*>(output.Commands[2 * i]);
+    const auto* line = dynamic_cast<const Line*>(output.Commands[2 * i + 1]);
+    ASSERT_TRUE(place && line) << i;
+    EXPECT_EQ(place->Position, MakeMapPoint(i, 80, 0)) << i;
+    ASSERT_EQ(line->Points.size(), std::size_t(i % 7 + 1)) << i;
+    for (int k = 0; k <= i % 7; ++k)
+      EXPECT_EQ(line->Points[k], MakeMapPoint(i, 90 - k, 0)) << i << " " << k;
+  }
+  const auto* large = dynamic_cast<const Line*>(output.Commands[800]);
+  ASSERT_TRUE(large);
+  ASSERT_EQ(large->Points.size(), 12000u);
+  EXPECT_EQ(large->Points[11999], MakeMapPoint(11999 % 360, 90, 0));
+  const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(output.Commands[801]);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->Vertices.size(), 2u);
+  EXPECT_EQ(image->Vertices[0].Position, MakeMapPoint(180, 90, 0));
+  EXPECT_EQ(image->Vertices[0].V, 0.25);
+  EXPECT_EQ(image->Vertices[1].U, 1);
 }
 
 TEST_F(PlacefileTest, AnIncompleteTriangleColourDiscardsTheLayer) {

@@ -821,6 +821,25 @@ INSTANTIATE_TEST_SUITE_P(
                        true}),
     [](const ::testing::TestParamInfo<PointLayerCase>& param) { return param.param.name; });
 
+// A hidden job draws no frame while it waits, nor one when its labels are placed: the frame it
+// captures carries the city labels.
+TEST_F(ImageJobTest, HiddenJobImageShowsTheCityLabels) {
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.5\r\n";
+  const std::string output = (dir / "labels.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480");
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+  // The white letters of "Oklahoma City" right of its point; the land around has no white.
+  int white = 0;
+  for (int y = 300; y < 330; ++y)
+    for (int x = 255; x < 385; ++x) {
+      const unsigned char* p = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+      white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+    }
+  EXPECT_GT(white, 100);
+}
+
 // A job's map file clears the map before the stored placefile list is read; the list must come
 // through the job whole, and its placefile is drawn.
 TEST_F(ImageJobTest, StoredPlacefileListSurvivesTheJobAndItsPlacefileIsDrawn) {

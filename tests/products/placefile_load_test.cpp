@@ -165,8 +165,7 @@ TEST_F(PlacefileLoadTest, AThreadedLoadHandsItsDeviceWorkToTheMainThread) {
   const TMapPlacefileLayer& layer = *Placefiles[0];
   EXPECT_EQ(map_.Layers[layer.LayerIndex], &layer);
   EXPECT_GE(layer.Fonts[0], 0);
-  const auto* polygon =
-      dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer.Commands[1].get());
+  const auto* polygon = dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer.Commands[1]);
   ASSERT_TRUE(polygon);
   EXPECT_EQ(polygon->Geometry.size(), 1u);
 }
