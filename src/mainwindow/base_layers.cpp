@@ -87,8 +87,9 @@ std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
 }
 
 const std::vector<std::vector<TMapPoint>>* OutlineSet(TOutlineSet Set) {
-  return static_cast<std::size_t>(Set) < CachedShapePoints.size() ? &CachedShapePoints[Set]
-                                                                  : nullptr;
+  return static_cast<std::size_t>(Set) < MapDataState.CachedShapePoints.size()
+             ? &MapDataState.CachedShapePoints[Set]
+             : nullptr;
 }
 
 TIndexedShape NewOutlineRecord(TD3DColor Color) {
@@ -96,7 +97,7 @@ TIndexedShape NewOutlineRecord(TD3DColor Color) {
   record.LineWidth = 1.0;
   record.Visible = true;
   record.Color = Color;
-  record.Geometry = std::make_shared<TStaticVertexProcessor>(&MapDevice);
+  record.Geometry = std::make_shared<TStaticVertexProcessor>(&RenderState.MapDevice);
   return record;
 }
 
@@ -127,8 +128,8 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
 }
 
 void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set, TFrameContext& Context) {
-  if (Layer && static_cast<std::size_t>(Set) < CachedShapeBounds.size())
-    DrawIndexedShapeLayer(*Layer, CachedShapeBounds[Set], Context);
+  if (Layer && static_cast<std::size_t>(Set) < MapDataState.CachedShapeBounds.size())
+    DrawIndexedShapeLayer(*Layer, MapDataState.CachedShapeBounds[Set], Context);
 }
 
 template <class Layer>
@@ -162,7 +163,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   RefreshLabelPixelSize();
   RadarSitesLayer = std::make_unique<TMapShapeLayer>();
   RadarSitesLayer->Objects.resize(1);
-  for (const TWSR88DRadar& site : RadarSites) {
+  for (const TWSR88DRadar& site : MapDataState.RadarSites) {
     const TColorTriple color = site.Flag ? kLime : kRed;
     TShapeItem& item = AddPoint(*RadarSitesLayer, 0, site.Position, color, 4.0, PointSprite);
     SetLabel(item, site.SiteId, OpaqueOf(color), LabelFont, 5, 0);
@@ -228,8 +229,8 @@ void RadarSitesPreDraw() {
     return;
   RefreshLabelPixelSize();
   TShapeObject& items = RadarSitesLayer->Objects[0];
-  for (std::size_t i = 0; i < items.size() && i < RadarSites.size(); ++i)
-    PlaceLabel(items[i], RadarSites[i].Position, 5, 0);
+  for (std::size_t i = 0; i < items.size() && i < MapDataState.RadarSites.size(); ++i)
+    PlaceLabel(items[i], MapDataState.RadarSites[i].Position, 5, 0);
 }
 
 void StationsPreDraw() {
@@ -285,7 +286,7 @@ void BuildCountriesGeometry() {
 
 void UpdateShapeLayers() {
   const TProgramSettings& settings = ProgramSettings;
-  const double scale = MapScale;
+  const double scale = RenderState.MapScale;
   if (CountriesLayer)
     CountriesLayer->Visible = settings.ShowCountries;
   if (StatesLayer)
@@ -299,7 +300,7 @@ void UpdateShapeLayers() {
 }
 
 void DrawBorderLayers(TFrameContext& Context) {
-  if (CachedShapePoints.size() < 4)
+  if (MapDataState.CachedShapePoints.size() < 4)
     return;
   DrawOutlineLayer(DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
   if (CountiesLayer && CountiesLayer->Visible && !CountiesLayer->Shapes.empty() &&

@@ -16,7 +16,7 @@ namespace {
 std::vector<QPointer<TFrmMapBuoy>> ExplorerWindows;
 
 TBuoyExplorerLinks ExplorerLinks() {
-  return {CacheFolder, [](const std::string& name) -> const TColorPalette* {
+  return {MapState.CacheFolder, [](const std::string& name) -> const TColorPalette* {
             for (const TMapColorPalette& palette : BuiltInPalettes)
               if (palette.Name == name)
                 return &palette.Colors;

@@ -24,7 +24,7 @@ std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties)
     const int index = CountyAdvisoryIndex(id);
     if (index < 0)
       continue;
-    for (const std::int32_t code : CountyAdvisories[std::size_t(index)].Areas)
+    for (const std::int32_t code : WarningProductsState.CountyAdvisories[std::size_t(index)].Areas)
       for (std::size_t k = 0; k < Counties.Objects.size(); ++k)
         for (const TShapeItem& item : Counties.Objects[k])
           if (item.Tag == code)

@@ -39,7 +39,7 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
   links.RadarSiteLayer = std::move(RadarSiteLayer);
-  links.PressureLabelFont = [] { return SemiBoldFont12; };
+  links.PressureLabelFont = [] { return MapState.SemiBoldFont12; };
   return links;
 }
 

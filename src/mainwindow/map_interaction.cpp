@@ -34,15 +34,15 @@ void TMapInteractionHost::DrawFrame(bool DrawNavigator, bool RefreshCache) {
 }
 
 void TMapInteractionHost::SetRenderTimerInterval(int Milliseconds) {
-  if (EngineHooks.SetRenderTimerInterval)
-    EngineHooks.SetRenderTimerInterval(Milliseconds);
+  if (RenderState.EngineHooks.SetRenderTimerInterval)
+    RenderState.EngineHooks.SetRenderTimerInterval(Milliseconds);
 }
 
 void TMapInteractionHost::UpdateShapeLayers() { sq::UpdateShapeLayers(); }
 
 void TMapInteractionHost::ShowMessage(const std::string& Text) {
-  if (EngineHooks.ShowMessage)
-    EngineHooks.ShowMessage(Text);
+  if (RenderState.EngineHooks.ShowMessage)
+    RenderState.EngineHooks.ShowMessage(Text);
 }
 
 int TMapInteractionHost::RulerTool() {
@@ -75,11 +75,11 @@ void InstallMapInteractionStages() {
     host.UpdateShapeLayers();
     host.RecordCameraEvent();
   };
-  ScreenElementSources.NavigatorZoom = [](bool Outward) {
-    MapScale = ClampZoom(ZoomStep(Outward, 1));
+  ScreenElementsState.ScreenElementSources.NavigatorZoom = [](bool Outward) {
+    RenderState.MapScale = ClampZoom(ZoomStep(Outward, 1));
     InteractionHost().ResolveStormAttributeOverlaps();
   };
-  ScreenElementSources.MouseButtonDown = [] {
+  ScreenElementsState.ScreenElementSources.MouseButtonDown = [] {
     return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
   };
 }

@@ -29,9 +29,9 @@ std::string EnvironmentText(const char* Name) {
 int PlotFont(const std::string& Face, int Height) {
   static std::map<std::pair<std::string, int>, int> fonts;
   const auto key = std::make_pair(Face, Height);
-  if (const auto found = fonts.find(key); found != fonts.end() &&
-                                          std::size_t(found->second) < MapFonts.size() &&
-                                          MapFonts[std::size_t(found->second)].Font)
+  if (const auto found = fonts.find(key);
+      found != fonts.end() && std::size_t(found->second) < RenderState.MapFonts.size() &&
+      RenderState.MapFonts[std::size_t(found->second)].Font)
     return found->second;
   const int font = CreateMapFont(Face, Height, 0, false, PlotFontWeight);
   fonts[key] = font;
@@ -59,7 +59,7 @@ TObservationProductLinks MainWindowObservationProductLinks() {
   const auto fire = LsrIconTextures.find("FireIcon");
   links.FireSprite = fire == LsrIconTextures.end() ? -1 : fire->second;
   links.EarthquakeSprite = EarthquakeSprite;
-  links.WindBarbSprites = WindBarbTextures;
+  links.WindBarbSprites = MapState.WindBarbTextures;
   links.StationAccount = StationAccountSetting();
   links.StationPassword = StationPasswordSetting();
   return links;

@@ -31,10 +31,10 @@ TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttr
     return GetLayerSetting(settings, name);
   };
   links.CellStyle = {RadarSiteTexture, TornadoTexture};
-  links.ConeLabelFont = SmallFont12;
-  links.OutlookLabelFont = BoldFont17;
-  links.DiscussionLabelFont = SemiBoldFont16;
-  links.LsrLabelFont = SemiBoldFont12;
+  links.ConeLabelFont = MapState.SmallFont12;
+  links.OutlookLabelFont = MapState.BoldFont17;
+  links.DiscussionLabelFont = MapState.SemiBoldFont16;
+  links.LsrLabelFont = MapState.SemiBoldFont12;
   links.PlainMarkerSprite = RadarSiteTexture;
   links.LsrSprite = [](const std::string& icon) {
     const auto found = LsrIconTextures.find(icon);

@@ -43,12 +43,12 @@ void ReloadSelectedSystemItems() {
 
 TTropicalProductLinks MainWindowTropicalProductLinks() {
   TTropicalProductLinks links;
-  links.CacheFolder = CacheFolder;
+  links.CacheFolder = MapState.CacheFolder;
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
   };
   links.FormatPosition = [](const TMapPoint& p) { return FormatLatLon(p, false); };
-  links.OutlookLabelFont = BoldFont19;
+  links.OutlookLabelFont = MapState.BoldFont19;
   return links;
 }
 
@@ -62,9 +62,9 @@ void ShowCycloneTextProduct(const TActiveCycloneTextProduct& Product) {
     ShowMessage("The text product's address is not on a known service host: " + Product.URL);
     return;
   }
-  const std::string file = CacheFolder + "tropical/localstatement.advisory";
+  const std::string file = MapState.CacheFolder + "tropical/localstatement.advisory";
   std::error_code error;
-  std::filesystem::create_directories(CacheFolder + "tropical", error);
+  std::filesystem::create_directories(MapState.CacheFolder + "tropical", error);
   std::filesystem::remove(file, error);
   DownloadFile(Product.URL, file, false, -1, -1, true, nullptr, false);
   ShowTextWindow(ReadTextFile(file), Product.Caption, true);
@@ -128,14 +128,15 @@ void TTropicalControls::AskOverride() {
 
 void TTropicalControls::IndexesArrived() {
   if (!overridden_)
-    SetActiveCyclones(ReadCycloneIndexes(CacheFolder + "advat", CacheFolder + "advep"));
+    SetActiveCyclones(
+        ReadCycloneIndexes(MapState.CacheFolder + "advat", MapState.CacheFolder + "advep"));
 }
 
 int TTropicalControls::StartIndexRefresh() {
   const auto request = [](const char* path, const char* file) {
     TFileDownloadRequest r;
     r.URL = ServiceUrl("nhc", path);
-    r.LocalFile = CacheFolder + file;
+    r.LocalFile = MapState.CacheFolder + file;
     r.Visible = true;
     return r;
   };

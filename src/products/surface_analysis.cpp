@@ -334,8 +334,8 @@ void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call)
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(item, call);
   layer.Objects = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
-    if (std::exchange(placedAt, MapScale) != MapScale)
-      PlaceAnalysisSymbols(layer.Objects, MapScale);
+    if (std::exchange(placedAt, RenderState.MapScale) != RenderState.MapScale)
+      PlaceAnalysisSymbols(layer.Objects, RenderState.MapScale);
   };
   layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
   PresentProductLayer(item, call);

@@ -97,7 +97,7 @@ TEST_F(PlacefileDrawTest, ATriangleVertexColourCarriesToTheNextVertices) {
 TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
   auto layer = ParseText("Triangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) + "End:\r\n");
   auto threshold = std::make_unique<TMapPlacefileDrawingCommand_Threshold>();
-  threshold->Threshold = MapScale / 2;
+  threshold->Threshold = RenderState.MapScale / 2;
   layer->Commands.insert(layer->Commands.begin(), std::move(threshold));
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
@@ -116,7 +116,7 @@ TEST_F(PlacefileDrawTest, IconsLandWithTheirHotSpotOnThePointAndObjectsOffsetInP
       "Object: " +
       At(150, 50) + "Icon: 30, 0, 0, 1, 1\r\nEnd:\r\n");
   ASSERT_EQ(layer->IconFiles[0].SpriteIndex >= 0, true);
-  EXPECT_EQ(PointSprites[layer->IconFiles[0].SpriteIndex].Textures.size(), 2u);
+  EXPECT_EQ(RenderState.PointSprites[layer->IconFiles[0].SpriteIndex].Textures.size(), 2u);
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(50, 50), kRed);
   EXPECT_EQ(Pixel(46, 46), kRed);
@@ -139,10 +139,10 @@ TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) 
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(150, 50), kBlue);
   const std::int32_t sprite = layer->IconFiles[2].SpriteIndex;
-  ASSERT_EQ(PointSprites[sprite].Textures.size(), 4u);
+  ASSERT_EQ(RenderState.PointSprites[sprite].Textures.size(), 4u);
   layer->ReleaseGraphics();
   EXPECT_TRUE(layer->Textures.empty());
-  EXPECT_TRUE(PointSprites[sprite].Textures.empty());
+  EXPECT_TRUE(RenderState.PointSprites[sprite].Textures.empty());
   const auto* polygon =
       dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer->Commands[1].get());
   ASSERT_TRUE(polygon);
@@ -205,11 +205,12 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
     text += "Place: " + LatLon(column, 50) + ", \"P\"\r\n";
   auto layer = ParseText(text);
   DrawFrame(*layer);  // builds the layer's vertex data
-  const std::uint64_t before = MapDevice->DrawCalls();
+  const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   DrawFrame(*layer);
   RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing->LastFrameItems(), 50u);
-  EXPECT_LE(MapDevice->DrawCalls() - before, 6u);  // 50 items, each once a draw call or more
+  EXPECT_LE(RenderState.MapDevice->DrawCalls() - before,
+            6u);  // 50 items, each once a draw call or more
   EXPECT_EQ(Pixel(150, 10), kGreen);
   EXPECT_EQ(Pixel(150, 88), kGreen);
   EXPECT_EQ(Pixel(10, 50), kRed);

@@ -46,13 +46,13 @@ void PublishScale(double scale) {
 // Keeps the settings record and the map scale of the test to the test.
 class SettingsScope {
 public:
-  SettingsScope() : settings_(ProgramSettings), scale_(MapScale) {
+  SettingsScope() : settings_(ProgramSettings), scale_(RenderState.MapScale) {
     ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads =
         ProgramSettings.ShowCountries = true;
   }
   ~SettingsScope() {
     ProgramSettings = settings_;
-    MapScale = scale_;
+    RenderState.MapScale = scale_;
   }
 
 private:
@@ -71,7 +71,7 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
                         {0.56, true, false, true},  {1.0, true, false, false},
                         {2.29, true, false, false}, {2.3, false, false, false}};
   for (const Case& c : cases) {
-    MapScale = c.scale;
+    RenderState.MapScale = c.scale;
     UpdateShapeLayers();
     EXPECT_EQ(CountiesLayer->Visible, c.counties) << c.scale;
     EXPECT_EQ(DetailedCountiesLayer->Visible, c.detailed) << c.scale;
@@ -81,7 +81,7 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
   }
   ProgramSettings.ShowCounties = ProgramSettings.ShowStates = ProgramSettings.ShowCountries = false;
   for (const Case& c : cases) {
-    MapScale = c.scale;
+    RenderState.MapScale = c.scale;
     UpdateShapeLayers();
     EXPECT_FALSE(CountiesLayer->Visible || DetailedCountiesLayer->Visible);
     EXPECT_FALSE(StatesLayer->Visible || CountriesLayer->Visible);
@@ -93,7 +93,7 @@ class PointLayersTest : public testing::Test {
 protected:
   void SetUp() override {
     InitRadarSites();
-    RadarSites[1].Flag = false;
+    MapDataState.RadarSites[1].Flag = false;
     PublishScale(2);
     CreatePointLayers(7, 3);
   }
@@ -111,7 +111,7 @@ TEST_F(PointLayersTest, ItemsColoursAndLabels) {
   EXPECT_EQ(sites[0].Color, (TColorTriple{0, 255, 0}));
   EXPECT_EQ(sites[1].Color, (TColorTriple{0, 0, 255}));
   EXPECT_EQ(sites[1].Label.Color, 0xFFFF0000u);
-  EXPECT_EQ(sites[0].Label.Text, RadarSites[0].SiteId);
+  EXPECT_EQ(sites[0].Label.Text, MapDataState.RadarSites[0].SiteId);
   EXPECT_EQ(sites[0].SpriteIndex, 7);
   EXPECT_EQ(sites[0].Label.FontIndex, 3);
   EXPECT_TRUE(sites[0].Label.Boxed);
@@ -141,7 +141,7 @@ TEST_F(PointLayersTest, LabelsKeepTheirPixelOffsetsAtEveryScale) {
     RadarSitesPreDraw();
     StationsPreDraw();
     BuoysPreDraw();
-    const TMapPoint site = GeoPointToMap(RadarSites[3].Position, false);
+    const TMapPoint site = GeoPointToMap(MapDataState.RadarSites[3].Position, false);
     EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
     EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
     const TMapPoint station = GeoPointToMap(OriginalWeatherStations[9].Position, false);
@@ -178,10 +178,10 @@ class OutlineFrameTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
-    savedPoints_ = std::move(CachedShapePoints);
-    savedBounds_ = std::move(CachedShapeBounds);
-    CachedShapePoints.clear();
-    CachedShapeBounds.clear();
+    savedPoints_ = std::move(MapDataState.CachedShapePoints);
+    savedBounds_ = std::move(MapDataState.CachedShapeBounds);
+    MapDataState.CachedShapePoints.clear();
+    MapDataState.CachedShapeBounds.clear();
     LoadOutlineCaches(OutlineCacheRequests(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/"));
     CreateOutlineLayers();
     border_.Visible = true;
@@ -191,8 +191,8 @@ protected:
   }
   void TearDown() override {
     ReleaseBaseLayers();
-    CachedShapePoints = std::move(savedPoints_);
-    CachedShapeBounds = std::move(savedBounds_);
+    MapDataState.CachedShapePoints = std::move(savedPoints_);
+    MapDataState.CachedShapeBounds = std::move(savedBounds_);
     MapFrameFixture::TearDown();
   }
 
@@ -200,12 +200,12 @@ protected:
   // border's row, within two pixels, is red at the panel's centre column.
   bool BorderDrawn(double scale) {
     const TMapPoint centre = GeoToMap(-106, 41);
-    MapScale = scale;
-    ViewCenterX = centre.X;
-    ViewCenterY = -centre.Y;
-    MapCamera->UpdateExtents();
-    MapCamera->UpdateView();
-    MapCamera->ApplyTransforms();
+    RenderState.MapScale = scale;
+    RenderState.ViewCenterX = centre.X;
+    RenderState.ViewCenterY = -centre.Y;
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+    RenderState.MapCamera->ApplyTransforms();
     PublishRenderView();
     BuildStatesGeometry();
     BuildCountiesGeometry();
@@ -230,7 +230,7 @@ protected:
 };
 
 TEST_F(OutlineFrameTest, StateOutlineCrossesItsBorder) {
-  ASSERT_EQ(CachedShapePoints.size(), 5u);
+  ASSERT_EQ(MapDataState.CachedShapePoints.size(), 5u);
   ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = ProgramSettings.ShowCountries = false;
   ProgramSettings.StatesColor = kWindowsRed;
   ProgramSettings.StatesAlpha = 255;

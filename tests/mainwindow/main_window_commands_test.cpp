@@ -34,7 +34,7 @@ using sqtest::WaitFor;
 
 const TWeatherProductCategoryItem& NationalRadar() { return ProductCategories[0].Items[0]; }
 
-QWindow* MapPanelWindow() { return dynamic_cast<QWindow*>(MapPanel); }
+QWindow* MapPanelWindow() { return dynamic_cast<QWindow*>(RenderState.MapPanel); }
 
 // A key typed on the map, with the keyboard focus away from every text box.
 void PressKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) {
@@ -91,14 +91,14 @@ TEST(MainWindowCommands, LoadedRadarShowsItsLabelAtTheLowerLeft) {
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   LoadNationalRadar();
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_EQ(LayerMapLabels[0].Category, 0);
-  EXPECT_EQ(LayerMapLabels[0].Item, 0);
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Category, 0);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Item, 0);
 
   const QImage labelled = ProgramRun::Frame();
-  ScreenElementSettings.ShowLayerLabels = false;
+  ScreenElementsState.ScreenElementSettings.ShowLayerLabels = false;
   const QImage plain = ProgramRun::Frame();
-  ScreenElementSettings.ShowLayerLabels = true;
+  ScreenElementsState.ScreenElementSettings.ShowLayerLabels = true;
   EXPECT_GT(BrightLabelPixels(labelled), BrightLabelPixels(plain) + 40);
 }
 
@@ -149,7 +149,7 @@ TEST(MainWindowCommands, ClearMapLeavesNoLayerLabelOrPlacefile) {
   for (const auto& category : ProductCategories)
     for (const auto& item : category.Items)
       EXPECT_EQ(item.Layer, nullptr) << item.Caption;
-  EXPECT_TRUE(LayerMapLabels.empty());
+  EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
   EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), radar), 0);
   for (const auto& layer : Placefiles) {
     ASSERT_NE(layer, nullptr);  // still listed, hidden and not loaded
@@ -210,7 +210,7 @@ TEST(MainWindowCommands, MenuShortcutRunsItsItemWithoutTheMenuBar) {
   QAction* background = FrmMap->menuBar()->findChild<QAction*>("DisplayStandardBackground1");
   ASSERT_NE(background, nullptr);
   ASSERT_TRUE(background->isChecked());
-  const TMapLayer* world = WeatherMap->Layers.at(std::size_t(WorldBackgroundSlot));
+  const TMapLayer* world = WeatherMap->Layers.at(std::size_t(MapState.WorldBackgroundSlot));
   PressKey(Qt::Key_D, Qt::ControlModifier);
   EXPECT_FALSE(background->isChecked());
   EXPECT_FALSE(world->Visible);

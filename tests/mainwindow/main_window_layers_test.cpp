@@ -39,9 +39,9 @@ namespace {
 using sqtest::WaitFor;
 
 int SiteIndex(const std::string& id) {
-  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+  const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                   [&](const TWSR88DRadar& s) { return s.SiteId == id; });
-  return int(found - RadarSites.begin());
+  return int(found - MapDataState.RadarSites.begin());
 }
 
 constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
@@ -79,9 +79,9 @@ protected:
   // the colour, in a frame drawn with the view centred there.
   static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
     const TMapPoint centre = GeoToMap(longitude, latitude);
-    MapScale = scale;
-    ViewCenterX = SavedCenterX = centre.X;
-    ViewCenterY = SavedCenterY = -centre.Y;
+    RenderState.MapScale = scale;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     const QImage frame = sqtest::ProgramRun::Frame();
     constexpr int Half = 10;
     int matching = 0;
@@ -104,7 +104,7 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
   ASSERT_NE(find, nullptr);
   EXPECT_FALSE(find->hasFocus());
   EXPECT_FALSE(FindBoxHasFocus);
-  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   // R toggles the radar sites: the key reached the map, not the find box.
   ASSERT_NE(RadarSitesLayer, nullptr);
@@ -139,7 +139,7 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
   EXPECT_TRUE(
       WaitFor([] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
 
-  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   window->raise();
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
@@ -168,8 +168,8 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   const TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
   ASSERT_TRUE(WaitFor([&site] { return Loaded(site); })) << site.Status;
   // Both files came from the server into the cache's local radar folder.
-  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gif"));
-  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gfw"));
+  EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + "local_radarimg/TLX_N0R.gif"));
+  EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + "local_radarimg/TLX_N0R.gfw"));
   const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
                                   [&site](const auto& e) { return e.Layer == site.Layer.get(); });
   ASSERT_NE(entry, LegendEntries.end());

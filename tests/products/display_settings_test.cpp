@@ -32,7 +32,7 @@ protected:
     ClearProductBranches();
     BuiltInPalettes.clear();
     UserPalettes.clear();
-    SmoothingShaderReady = false;
+    RenderState.SmoothingShaderReady = false;
   }
 
   void Set(const std::string& name, const std::string& value) {
@@ -110,7 +110,7 @@ TEST_F(DisplaySettingsTest, EnhancementModesFallBackWithoutTheSmoothingShader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Mode) + (c.Shader ? " with shader" : ""));
     layer.Smoother.ValuePalette = {};
-    SmoothingShaderReady = c.Shader;
+    RenderState.SmoothingShaderReady = c.Shader;
     Set("enchancementMode", c.Mode);
     Apply();
     EXPECT_EQ(layer.ColorMode, c.Expected);

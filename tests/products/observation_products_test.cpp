@@ -115,14 +115,14 @@ TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
 TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
   ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
   LoadBuilt(8, 0);
-  const std::size_t fonts = MapFonts.size();
+  const std::size_t fonts = RenderState.MapFonts.size();
   const int font = Layer(8, 0).Objects[0][0].Label.FontIndex;
   LoadBuilt(8, 0);
-  EXPECT_EQ(MapFonts.size(), fonts);
+  EXPECT_EQ(RenderState.MapFonts.size(), fonts);
   EXPECT_EQ(Layer(8, 0).Objects[0][0].Label.FontIndex, font);
   SetSetting(8, 0, "fontSize", "20");  // another size is another font
   LoadBuilt(8, 0);
-  EXPECT_EQ(MapFonts.size(), fonts + 1);
+  EXPECT_EQ(RenderState.MapFonts.size(), fonts + 1);
 }
 
 TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEncodedAddress) {

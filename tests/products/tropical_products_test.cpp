@@ -80,9 +80,9 @@ protected:
   // panel's middle 80 pixels both ways (x 60..140, y 10..90).
   void FitView(double West, double South) {
     const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    MapScale = (b.X - a.X) / 80;
-    ViewCenterX = (a.X + b.X) / 2;
-    ViewCenterY = -(a.Y + b.Y) / 2;
+    RenderState.MapScale = (b.X - a.X) / 80;
+    RenderState.ViewCenterX = (a.X + b.X) / 2;
+    RenderState.ViewCenterY = -(a.Y + b.Y) / 2;
     for (auto& item : ProductCategories[6].Items)
       if (item.Layer && item.Layer->PreDraw)
         item.Layer->PreDraw();
