@@ -54,7 +54,7 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
     if (!PointStrictlyInView(x, -y))
       continue;
     QueueMapText(FormatFloat("0.#", vertices[i].Z), RGBAToD3DColor(255, 255, 255, alpha),
-                 BoldFont15, float(x), float(y), true);
+                 DrawPrimitivesState.BoldFont15, float(x), float(y), true);
     ++labels;
   }
 }

@@ -11,10 +11,9 @@
 
 namespace sq {
 
-std::vector<TMapFontDrawCall> TextDrawQueue;
-std::int32_t BoldFont15 = -1;
-std::int32_t RadarSiteTexture = -1;
-std::int32_t RepaintRate = 20;
+TDrawPrimitivesState DrawPrimitivesState;
+
+void ResetDrawPrimitivesState() { DrawPrimitivesState = {}; }
 
 namespace {
 
@@ -241,18 +240,20 @@ std::int32_t TitleFade(std::int32_t Alpha) {
     return Round(Alpha * static_cast<double>(t - 8200) / 500);
   RenderState.TitleOverlayActive = false;
   if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(RepaintRate > 0 ? 1000 / RepaintRate : 1000);
+    RenderState.EngineHooks.SetRenderTimerInterval(
+        DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
   return Alpha;
 }
 
 void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X,
                   float Y, bool Centered) {
-  TextDrawQueue.push_back({TMapFontDrawCall::MapText, Centered, X, Y, Text, FontIndex, Color, 0});
+  DrawPrimitivesState.TextDrawQueue.push_back(
+      {TMapFontDrawCall::MapText, Centered, X, Y, Text, FontIndex, Color, 0});
 }
 
 void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
                     float Y, TD3DColor ShadowColor, bool Centered) {
-  TextDrawQueue.push_back(
+  DrawPrimitivesState.TextDrawQueue.push_back(
       {TMapFontDrawCall::LabelText, Centered, X, Y, Text, FontIndex, Color, ShadowColor});
 }
 
@@ -260,7 +261,7 @@ void FlushTextQueue() {
   // One sprite batch for the whole queue: the texts go out in a few draws, still in order.
   if (RenderState.TextSprite)
     RenderState.TextSprite->Begin();
-  for (const auto& call : TextDrawQueue) {
+  for (const auto& call : DrawPrimitivesState.TextDrawQueue) {
     if (call.Kind == TMapFontDrawCall::LabelText)
       DrawLabelText(call.Text, call.FontIndex, call.Color, call.X, call.Y, call.ShadowColor, false,
                     call.Centered, false);
@@ -269,7 +270,7 @@ void FlushTextQueue() {
   }
   if (RenderState.TextSprite)
     RenderState.TextSprite->End();
-  TextDrawQueue.clear();
+  DrawPrimitivesState.TextDrawQueue.clear();
 }
 
 void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
@@ -326,7 +327,7 @@ void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Co
 
 void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,
                  const TFrameContext& Context) {
-  gfx::Font* font = FontAt(BoldFont15);
+  gfx::Font* font = FontAt(DrawPrimitivesState.BoldFont15);
   if (!font || !RenderState.MapDevice || !RenderState.VertexProcessor)
     return;
   const double u = Context.PixelSpan;

@@ -164,7 +164,7 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
   context.FrameStart = VideoTickCount();
   if (FrameGateClosed(AllowDuringCapture)) {
     // Texts queued for a frame that is not drawn would show up later at stale positions.
-    TextDrawQueue.clear();
+    DrawPrimitivesState.TextDrawQueue.clear();
   } else {
     DrawFrame(context, DrawNavigator, RefreshCache);
   }

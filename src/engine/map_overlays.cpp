@@ -76,8 +76,8 @@ void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor
 }
 
 void Handle(const TMapPoint& Point, bool Hot) {
-  DrawSpriteIcon(RadarSiteTexture, 255, 0, Hot ? kHandleGreen : kHandleRed, Point.X, -Point.Y, 7,
-                 0);
+  DrawSpriteIcon(DrawPrimitivesState.RadarSiteTexture, 255, 0, Hot ? kHandleGreen : kHandleRed,
+                 Point.X, -Point.Y, 7, 0);
 }
 
 TD3DColor RulerColor(std::int32_t Tab) {
@@ -182,7 +182,7 @@ void DrawMarkers(const TFrameContext& Context) {
     return;
   for (const TOverlayMarker& marker : s.Markers) {
     const TMapPoint& p = marker.Position;
-    DrawSpriteIcon(RadarSiteTexture, 255, 0, kHandleRed, p.X, -p.Y, 5, 0);
+    DrawSpriteIcon(DrawPrimitivesState.RadarSiteTexture, 255, 0, kHandleRed, p.X, -p.Y, 5, 0);
     DrawLabelText(marker.Name, RenderState.CityFontSmall, kYellow,
                   static_cast<float>(p.X + 5 * Context.PixelSpan),
                   static_cast<float>(p.Y + 4 * Context.PixelSpan), 0, false, false, false);

@@ -84,9 +84,10 @@ public:
     if (!(view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom))
       return false;
     RenderState.VertexProcessor->SetColor(Color);
-    if (ValidSprite(PlacefileDrawState.PointTexture) && ValidSprite(RadarSiteTexture)) {
+    if (ValidSprite(PlacefileDrawState.PointTexture) &&
+        ValidSprite(DrawPrimitivesState.RadarSiteTexture)) {
       RenderState.VertexProcessor->SetTexture(
-          0, RenderState.PointSprites[RadarSiteTexture].Textures.front().get(),
+          0, RenderState.PointSprites[DrawPrimitivesState.RadarSiteTexture].Textures.front().get(),
           gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
       DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
     }

@@ -36,7 +36,8 @@ void DrawScreenStrip(gfx::DeviceColor Color, double Left, double Top, double Rig
 
 void RestoreRenderInterval() {
   if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(RepaintRate > 0 ? 1000 / RepaintRate : 1000);
+    RenderState.EngineHooks.SetRenderTimerInterval(
+        DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
 }
 
 void DrawScreenFlash() {

@@ -208,7 +208,8 @@ void DrawStackedLabels() {
       DrawLabel(prefix + state.Caption + "\r\n" + second, label.Font, label.Color, x, top);
     } else {
       DrawLabel(prefix + state.Caption, ScreenElementsState.LayerLabelFont, label.Color, x, top);
-      DrawLabel(second, BoldFont15, label.Color, x, top + s.LabelCaptionSpacing * 2 / h);
+      DrawLabel(second, DrawPrimitivesState.BoldFont15, label.Color, x,
+                top + s.LabelCaptionSpacing * 2 / h);
     }
     off += s.LabelLineSpacing * 2 / h;
     label.DrawnCustom = false;

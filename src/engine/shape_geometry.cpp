@@ -57,7 +57,8 @@ void HashItem(TFingerprint& hasher, const TShapeItem& item, const TFrameContext&
   hasher.Word(item.Points.size());
   hasher.Bytes(item.Points.data(), item.Points.size() * sizeof(TMapPoint2D));
   if (IsSpriteKind(item)) {
-    HashSprite(hasher, item.Kind == TShapeItem::KindSprites ? item.SpriteIndex : RadarSiteTexture);
+    HashSprite(hasher, item.Kind == TShapeItem::KindSprites ? item.SpriteIndex
+                                                            : DrawPrimitivesState.RadarSiteTexture);
     hasher.Number(MapUnitsPerPixel());
   }
   const TPolygonTesselator* fill = item.Fill.get();
@@ -280,8 +281,8 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
     if (item.Kind != TShapeItem::KindPolylineWithSprites || Hidden(item, Context))
       return;
     for (const auto& p : item.Points)
-      if (SpriteIconQuad(RadarSiteTexture, ItemAlphaByte(item, alpha), item.Rotation, item.Color,
-                         p.X, p.Y, item.Size, 0, quad))
+      if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, ItemAlphaByte(item, alpha),
+                         item.Rotation, item.Color, p.X, p.Y, item.Size, 0, quad))
         addIcon(*under_, quad, tag(o));
   });
 

@@ -17,7 +17,7 @@ std::vector<QPointer<TFrmMapBuoy>> ExplorerWindows;
 
 TBuoyExplorerLinks ExplorerLinks() {
   return {MapState.CacheFolder, [](const std::string& name) -> const TColorPalette* {
-            for (const TMapColorPalette& palette : BuiltInPalettes)
+            for (const TMapColorPalette& palette : PalettesState.BuiltInPalettes)
               if (palette.Name == name)
                 return &palette.Colors;
             return nullptr;

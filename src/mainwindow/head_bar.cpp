@@ -57,9 +57,9 @@ QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
 
 TMapShapeLayer* PointLayer(TPointLayerKind Kind) {
   switch (Kind) {
-    case TPointLayerKind::RadarSitePoints: return RadarSitesLayer.get();
-    case TPointLayerKind::StationPoints: return StationsLayer.get();
-    case TPointLayerKind::BuoyPoints: return BuoysLayer.get();
+    case TPointLayerKind::RadarSitePoints: return BaseLayersState.RadarSitesLayer.get();
+    case TPointLayerKind::StationPoints: return BaseLayersState.StationsLayer.get();
+    case TPointLayerKind::BuoyPoints: return BaseLayersState.BuoysLayer.get();
   }
   return nullptr;
 }

@@ -32,8 +32,8 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.WriteSetting = [](TLayerSettings& settings, std::string_view name, std::string_view value) {
     SetLayerSetting(settings, name, value, false, 0);
   };
-  links.BuiltInPalettes = &BuiltInPalettes;
-  links.UserPalettes = &UserPalettes;
+  links.BuiltInPalettes = &PalettesState.BuiltInPalettes;
+  links.UserPalettes = &PalettesState.UserPalettes;
   links.LocalRadarItems = &LocalRadarItems;
   links.LocalRadarRequests = &LocalRadarRequests;
   links.LocalRadarBatchLoad = &LocalRadarBatchLoad;

@@ -82,7 +82,7 @@ void RunMapCommand(const TKeyPress& Key) {
   else if (k == Qt::Key_F11)
     host.ToggleFullScreen();
   else if (k == Qt::Key_M)
-    ShowNearestRadarLine = !ShowNearestRadarLine;
+    PointerTrackingState.ShowNearestRadarLine = !PointerTrackingState.ShowNearestRadarLine;
   else if (k == Qt::Key_R)
     TogglePointLayer(host.RadarSitesLayer(), TPointLayerKind::RadarSitePoints);
   else if (k == Qt::Key_O && !Key.Ctrl)
@@ -92,7 +92,7 @@ void RunMapCommand(const TKeyPress& Key) {
   else if (k == Qt::Key_L)
     host.ShowLayerOrders();
   else if (k == Qt::Key_S && !Key.Ctrl)
-    CountyProbeActive = !CountyProbeActive;
+    MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
   else if (IsPlusKey(Key))
     KeyZoom(false);
   else if (k == Qt::Key_Minus)

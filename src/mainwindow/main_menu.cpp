@@ -231,7 +231,9 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
     MapOverlayState.LabelPlacementItem = item;
     MapOverlayState.LabelPlacementActive = true;
   };
-  hooks.ToggleAdvisoryProbe = [] { return CountyProbeActive = !CountyProbeActive; };
+  hooks.ToggleAdvisoryProbe = [] {
+    return MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
+  };
   hooks.SetDataProbe = SetDataProbe;
   hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
   hooks.RecordRadarMenuEvent = [](int product, int site) {
@@ -391,7 +393,8 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
 }
 
 void TFrmMap::SetAsHome1Click() {
-  const TMapPoint geo = MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true);
+  const TMapPoint geo = MapPointToGeo(
+      ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false), true);
   const auto file = PerMachineFile(HomeFileName);
   try {
     SaveHomeLocation(file, geo, NearestZoneCode(geo.X, geo.Y));
@@ -420,7 +423,8 @@ void TFrmMap::ViewCurrentconditionsForecastforthispoint1Click() {
 void TFrmMap::AddMarker1Click() {
   MapState.EditingText = true;
   if (addMarker_->text().contains("Add")) {
-    const TMapPoint at = ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false);
+    const TMapPoint at =
+        ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false);
     for (;;) {
       bool accepted = false;
       const QString name = QInputDialog::getText(
@@ -436,7 +440,7 @@ void TFrmMap::AddMarker1Click() {
       ShowMessage("Please enter a valid marker name");
     }
   } else {
-    RemoveMarker(MarkerUnderCursor);
+    RemoveMarker(MapClicksState.MarkerUnderCursor);
   }
   MapState.EditingText = false;
   try {

@@ -251,7 +251,9 @@ public:
     else
       window_.ShowStormAttributeList(rebuild);
   }
-  bool StormAttributeListCurrent() const override { return sq::StormAttributeListCurrent; }
+  bool StormAttributeListCurrent() const override {
+    return sq::SevereWeatherState.StormAttributeListCurrent;
+  }
   void ShowItemOptions(int row, int col) override {
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
@@ -269,7 +271,7 @@ public:
   // The advisory probe of row 2; the data probe of a forecast grid item in the other rows.
   void ProbeItem(int Row, int Col) override {
     if (Row == 2)
-      CountyProbeActive = !CountyProbeActive;
+      MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
     else if (Row == 10 || Row == 11)
       SetDataProbe(Row, Col,
                    !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
@@ -478,7 +480,8 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
-  TImageProductLinks imageLinks = MainWindowImageProductLinks([] { return RadarSitesLayer.get(); });
+  TImageProductLinks imageLinks =
+      MainWindowImageProductLinks([] { return BaseLayersState.RadarSitesLayer.get(); });
   imageLinks.LocalRadarRefreshPending = &MapState.LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &MapState.SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
@@ -503,7 +506,8 @@ void TFrmMap::FormCreate() {
   }));
   InstallTropicalProducts(MainWindowTropicalProductLinks());
   LoadIconTextures();
-  InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
+  InstallSevereProducts(
+      MainWindowSevereProductLinks([] { SevereWeatherState.StormAttributeListCurrent = false; }));
   InstallObservationProducts(MainWindowObservationProductLinks());
   RestoreWorkingFolder();
   MapState.ModelRunTime =
@@ -684,7 +688,7 @@ void TFrmMap::CreateFonts() {
       {&MapState.HeavyFont15, "Arial", 15, 800},
       {&PlacefileDrawState.PlacefileFont, "Arial", -13, 900},
       {&MapState.BoldFont17, "Arial", 17, 700},
-      {&BoldFont15, "Arial", 15, 700},
+      {&DrawPrimitivesState.BoldFont15, "Arial", 15, 700},
       {&MapState.BoldFont19, "Arial", 19, 700},
       {&MapState.SemiBoldFont12, "Arial", 12, 600},
       {&MapState.SemiBoldFont16, "Arial", 16, 600},
@@ -702,18 +706,18 @@ void TFrmMap::CreateFonts() {
 // their position; a file that does not load leaves handle -1.
 void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
-      {&RadarSiteTexture, "rpoint.png", 0, false},
+      {&DrawPrimitivesState.RadarSiteTexture, "rpoint.png", 0, false},
       {&PlacefileDrawState.PointTexture, "point.bmp", 0, false},
-      {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
-      {&HighPressureSprite, "csa/highpressure.png", 0, false},
-      {&LowPressureSprite, "csa/lowpressure.png", 0, false},
+      {&SevereWeatherState.TornadoTexture, "sa/tornado/tornado.png", 0, false},
+      {&SurfaceAnalysisState.HighPressureSprite, "csa/highpressure.png", 0, false},
+      {&SurfaceAnalysisState.LowPressureSprite, "csa/lowpressure.png", 0, false},
       {&MapState.HomeTexture, "home.png", 0, false},
-      {&RiverGaugeSprite, "riverpt.png", 0, false},
-      {&LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
-      {&EarthquakeSprite, "earthquake.png", 0, false},
-      {&DepressionSprite, "tropical/td.png", OpaqueBlack, false},
-      {&StormSprite, "tropical/ts.png", OpaqueBlack, true},
-      {&HurricaneSprite, "tropical/h.png", OpaqueBlack, true},
+      {&ObservationProductLinksState.RiverGaugeSprite, "riverpt.png", 0, false},
+      {&SevereWeatherState.LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
+      {&ObservationProductLinksState.EarthquakeSprite, "earthquake.png", 0, false},
+      {&TropicalProductsState.DepressionSprite, "tropical/td.png", OpaqueBlack, false},
+      {&TropicalProductsState.StormSprite, "tropical/ts.png", OpaqueBlack, true},
+      {&TropicalProductsState.HurricaneSprite, "tropical/h.png", OpaqueBlack, true},
   };
   for (const TIconSpec& icon : icons) {
     const int handle = LoadPointSprite(std::string("data/map_art/") + icon.File, icon.ColorKey,
@@ -728,7 +732,7 @@ void TFrmMap::LoadIconTextures() {
   for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail", "HeavyRain",
                            "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado", "TstormWind",
                            "Wind", "WindDamage", "WindS", "Lightning"})
-    LsrIconTextures[name] =
+    SevereWeatherState.LsrIconTextures[name] =
         LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
 }
 
@@ -818,7 +822,7 @@ void TFrmMap::CreateStandardBackground() {
 
 // The point layers, the outline layers and the frame stages that draw the base map.
 void TFrmMap::CreateBaseMap() {
-  CreatePointLayers(RadarSiteTexture, MapState.HeavyFont15);
+  CreatePointLayers(DrawPrimitivesState.RadarSiteTexture, MapState.HeavyFont15);
   try {
     LoadOutlineCaches(OutlineCacheRequests(MapState.InstalledDataFolder));
   } catch (const EInOutError& error) {
@@ -1434,11 +1438,11 @@ void TFrmMap::ShowAdvisoryList() {
     TAdvisoryListLinks links;
     links.Shown = AdvisoryShownByFilter;
     links.SelectAdvisories = [this](std::vector<std::string> ids) {
-      CountySelectionUpdating = true;
+      CountySelectionState.CountySelectionUpdating = true;
       CountySelect->SetEnabled(true);
-      SelectedAdvisories = std::move(ids);
-      CountySelectionChanged = true;
-      CountySelectionUpdating = false;
+      CountySelectionState.SelectedAdvisories = std::move(ids);
+      CountySelectionState.CountySelectionChanged = true;
+      CountySelectionState.CountySelectionUpdating = false;
     };
     links.OpenAdvisoryText = OpenAdvisoryText;
     advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
@@ -1451,8 +1455,8 @@ void TFrmMap::ShowAdvisoryFilters() {
   if (!FrmMapProductsAdvFilter) {
     const auto file = PerMachineFile(AdvisoryFiltersFileName);
     TAdvisoryFilterLinks links;
-    links.Filters = &AdvisoryFilters;
-    links.InUse = &AdvisoryFilterInUse;
+    links.Filters = &AdvisoryFiltersState.AdvisoryFilters;
+    links.InUse = &AdvisoryFiltersState.AdvisoryFilterInUse;
     links.Load = [file] { return ReadAdvisoryFilters(file); };
     links.Save = [file](const std::vector<TAdvisoryFilter>& filters) {
       try {

@@ -28,9 +28,9 @@
 
 namespace sq {
 
-bool CountyProbeActive = false;
-int MarkerUnderCursor = -1;
-TPoint MapMenuPoint;
+TMapClicksState MapClicksState;
+
+void ResetMapClicksState() { MapClicksState = {}; }
 
 namespace {
 
@@ -48,7 +48,7 @@ bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
 void ProbeCounty(int X, int Y) {
   const int county = CountyAtWorldPoint(ScreenToMap(X, Y, 0, false));
   if (county >= 0 && InteractionHost().ShowCountyAdvisories(CountyFipsCodes[std::size_t(county)]))
-    CountyProbeActive = false;
+    MapClicksState.CountyProbeActive = false;
 }
 
 // The ruler's steps of the release; true when the release was used (a path point deleted).
@@ -197,7 +197,7 @@ bool ClickTropicalSystems(int X, int Y) {
       continue;
     for (const TMapPoint2D& p : object[0].Points)
       if (WithinPixels(X, Y, ScreenOfMapPoint(p.X, p.Y), TropicalPixels)) {
-        MapMenuPoint = {X, Y};
+        MapClicksState.MapMenuPoint = {X, Y};
         InteractionHost().ShowTropicalMenu(object[0].Tag, X, Y);
         handled = true;
         break;
@@ -220,14 +220,14 @@ void ClickGpsPosition(int X, int Y) {
 }
 
 void OpenMapMenu(int X, int Y) {
-  MarkerUnderCursor = -1;
+  MapClicksState.MarkerUnderCursor = -1;
   for (std::size_t i = 0; i < Markers.size(); ++i)
     if (WithinPixels(X, Y, WorldPointToScreen(Markers[i].Position), MarkerPixels)) {
-      MarkerUnderCursor = int(i);
+      MapClicksState.MarkerUnderCursor = int(i);
       break;
     }
-  MapMenuPoint = {X, Y};
-  InteractionHost().PopupMapMenu(X, Y, MarkerUnderCursor >= 0);
+  MapClicksState.MapMenuPoint = {X, Y};
+  InteractionHost().PopupMapMenu(X, Y, MapClicksState.MarkerUnderCursor >= 0);
 }
 
 // The second click of a range pick stores the geographic range on the given items.
@@ -277,7 +277,8 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
     host.ToggleStormCellPin(cell);
   host.UpdateStormAttributeShapes(true);
   if (CatalogueShapeLayer(2, 2, false) && !ScreenElementsState.PointerOverLabelButton &&
-      CountyProbeActive && std::abs(X - ViewNavigationState.PressX) <= CountyClickSlack &&
+      MapClicksState.CountyProbeActive &&
+      std::abs(X - ViewNavigationState.PressX) <= CountyClickSlack &&
       std::abs(Y - ViewNavigationState.PressY) <= CountyClickSlack)
     ProbeCounty(X, Y);
   NavigationReleaseSteps();

@@ -24,9 +24,13 @@ TMapInteractionHost* CurrentHost = &IdleHost;
 
 }  // namespace
 
-TMapShapeLayer* TMapInteractionHost::RadarSitesLayer() { return sq::RadarSitesLayer.get(); }
-TMapShapeLayer* TMapInteractionHost::StationsLayer() { return sq::StationsLayer.get(); }
-TMapShapeLayer* TMapInteractionHost::BuoysLayer() { return sq::BuoysLayer.get(); }
+TMapShapeLayer* TMapInteractionHost::RadarSitesLayer() {
+  return sq::BaseLayersState.RadarSitesLayer.get();
+}
+TMapShapeLayer* TMapInteractionHost::StationsLayer() {
+  return sq::BaseLayersState.StationsLayer.get();
+}
+TMapShapeLayer* TMapInteractionHost::BuoysLayer() { return sq::BaseLayersState.BuoysLayer.get(); }
 TMapShapeLayer* TMapInteractionHost::OverlayLayer() { return MapOverlayState.OverlayLayer; }
 
 void TMapInteractionHost::DrawFrame(bool DrawNavigator, bool RefreshCache) {

@@ -13,7 +13,9 @@
 
 namespace sq {
 
-int RiverGaugeSprite = -1, EarthquakeSprite = -1;
+TObservationProductLinksState ObservationProductLinksState;
+
+void ResetObservationProductLinksState() { ObservationProductLinksState = {}; }
 
 namespace {
 
@@ -49,16 +51,18 @@ TObservationProductLinks MainWindowObservationProductLinks() {
     return GetLayerSetting(settings, name);
   };
   links.TemperatureColor = [](double value) {
-    return PaletteColorAt(AirTemperaturePalette, true, value);
+    return PaletteColorAt(PalettesState.AirTemperaturePalette, true, value);
   };
-  links.WindSpeedColor = [](double value) { return PaletteColorAt(WindSpeedPalette, true, value); };
+  links.WindSpeedColor = [](double value) {
+    return PaletteColorAt(PalettesState.WindSpeedPalette, true, value);
+  };
   links.PlotFont = PlotFont;
-  links.LabelFont = BoldFont15;
-  links.DotSprite = RadarSiteTexture;
-  links.RiverGaugeSprite = RiverGaugeSprite;
-  const auto fire = LsrIconTextures.find("FireIcon");
-  links.FireSprite = fire == LsrIconTextures.end() ? -1 : fire->second;
-  links.EarthquakeSprite = EarthquakeSprite;
+  links.LabelFont = DrawPrimitivesState.BoldFont15;
+  links.DotSprite = DrawPrimitivesState.RadarSiteTexture;
+  links.RiverGaugeSprite = ObservationProductLinksState.RiverGaugeSprite;
+  const auto fire = SevereWeatherState.LsrIconTextures.find("FireIcon");
+  links.FireSprite = fire == SevereWeatherState.LsrIconTextures.end() ? -1 : fire->second;
+  links.EarthquakeSprite = ObservationProductLinksState.EarthquakeSprite;
   links.WindBarbSprites = MapState.WindBarbTextures;
   links.StationAccount = StationAccountSetting();
   links.StationPassword = StationPasswordSetting();

@@ -24,8 +24,9 @@
 
 namespace sq {
 
-bool ShowNearestRadarLine = false;
-int HoverCountyIndex = -1;
+TPointerTrackingState PointerTrackingState;
+
+void ResetPointerTrackingState() { PointerTrackingState = {}; }
 
 namespace {
 
@@ -74,7 +75,7 @@ void TrackCountyHover(int X, int Y) {
   if (county < 0)
     return;
   InteractionHost().EnableCountySelect();
-  if (county == HoverCountyIndex)
+  if (county == PointerTrackingState.HoverCountyIndex)
     return;
   auto pulse = std::make_unique<TMapCountyPulseAnimation>();
   pulse->Period = CountyPulsePeriodMs;
@@ -85,7 +86,7 @@ void TrackCountyHover(int X, int Y) {
   pulse->Start();
   CountyPulseAnimations = {pulse.get()};
   CountyPulse = std::move(pulse);
-  HoverCountyIndex = county;
+  PointerTrackingState.HoverCountyIndex = county;
 }
 
 // The ruler window's read-out of a figure the pointer changed, while the window is shown.
@@ -146,7 +147,7 @@ void TrackRadarSites(TMapShapeLayer* RadarSites, int X, int Y) {
     return;
   }
   host.SetHandCursor(RadarSiteAt(X, Y) >= 0);
-  if (ShowNearestRadarLine)
+  if (PointerTrackingState.ShowNearestRadarLine)
     ShowNearestRadar(*RadarSites, X, Y);
   else if (RadarSites->Objects.size() > 1)
     RadarSites->Objects.resize(1);
@@ -362,7 +363,7 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   host.HoverStormCell(host.StormCellUnderCursor());
   host.UpdateStormAttributeShapes(true);
   host.UpdateStormAttributeShapes(false);
-  if (CountyProbeActive)
+  if (MapClicksState.CountyProbeActive)
     TrackCountyHover(X, Y);
   if (EngineTickCount() - ViewNavigationState.PressTick >= DragLabelIntervalMs &&
       MapState.MouseDownButton != MouseNone) {

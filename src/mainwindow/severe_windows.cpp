@@ -80,7 +80,7 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
   }
   if (built || Rebuild) {
     stormList_->RebuildRows();
-    StormAttributeListCurrent = true;
+    SevereWeatherState.StormAttributeListCurrent = true;
   }
   TextListDock->Dock(stormList_, "StormAttributesDock");
   RenderMapFrame(true, false, false);

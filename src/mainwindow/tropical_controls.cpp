@@ -146,7 +146,7 @@ int TTropicalControls::StartIndexRefresh() {
 }
 
 void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
-  if (System < 0 || std::size_t(System) >= ActiveCyclones.size())
+  if (System < 0 || std::size_t(System) >= ActiveCyclonesState.ActiveCyclones.size())
     return;
   if (!tropicalMenu_)
     tropicalMenu_ = new QMenu(&window_);
@@ -154,14 +154,15 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
   connect(tropicalMenu_->addAction("Set As Active Cyclone"), &QAction::triggered, this,
           [this, System] { SelectActiveCyclone(true, System); });
   QMenu* products = tropicalMenu_->addMenu("NHC Text Products");
-  const auto& list = ActiveCyclones[std::size_t(System)].TextProducts;
+  const auto& list = ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts;
   for (std::size_t k = 0; k < list.size(); ++k)
     connect(products->addAction(WidgetText(list[k].Caption)), &QAction::triggered, this,
             [System, k] {
               // The list may have been refreshed while the menu was open.
-              if (std::size_t(System) < ActiveCyclones.size() &&
-                  k < ActiveCyclones[std::size_t(System)].TextProducts.size())
-                ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
+              if (std::size_t(System) < ActiveCyclonesState.ActiveCyclones.size() &&
+                  k < ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts.size())
+                ShowCycloneTextProduct(
+                    ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts[k]);
             });
   connect(tropicalMenu_->addAction("View Current conditions/Forecast for this point"),
           &QAction::triggered, this, [this] { OpenLocalWeatherAtMenuPoint(&window_); });
@@ -169,9 +170,9 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
 }
 
 void TTropicalControls::ShowTropicalAdvisory(int System) {
-  if (System >= 0 && std::size_t(System) < ActiveCyclones.size())
-    OpenTropicalAdvisory(ActiveCyclones[std::size_t(System)].Atlantic,
-                         ActiveCyclones[std::size_t(System)].StormNumber);
+  if (System >= 0 && std::size_t(System) < ActiveCyclonesState.ActiveCyclones.size())
+    OpenTropicalAdvisory(ActiveCyclonesState.ActiveCyclones[std::size_t(System)].Atlantic,
+                         ActiveCyclonesState.ActiveCyclones[std::size_t(System)].StormNumber);
 }
 
 void TTropicalControls::ShowAbout() {

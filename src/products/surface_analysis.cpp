@@ -14,7 +14,9 @@
 
 namespace sq {
 
-int HighPressureSprite = -1, LowPressureSprite = -1;
+TSurfaceAnalysisState SurfaceAnalysisState;
+
+void ResetSurfaceAnalysisState() { SurfaceAnalysisState = {}; }
 
 namespace {
 
@@ -171,7 +173,8 @@ TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, boo
   sprite.Size = 1.0;
   sprite.Opacity = 1000;
   sprite.Kind = TShapeItem::KindSprites;
-  sprite.SpriteIndex = centre.Kind == 0 ? HighPressureSprite : LowPressureSprite;
+  sprite.SpriteIndex = centre.Kind == 0 ? SurfaceAnalysisState.HighPressureSprite
+                                        : SurfaceAnalysisState.LowPressureSprite;
   sprite.Antialias = antialias;
   sprite.Visible = true;
   // The pressure is written under the symbol, in the symbol's colour.

@@ -71,7 +71,7 @@ TEST(TitleFade, FadesOutHidesAndFadesBackIn) {
   TitleFade(200);
   EXPECT_TRUE(RenderState.ScreenFlashActive);
   fakeClock = 9700;
-  RepaintRate = 20;
+  DrawPrimitivesState.RepaintRate = 20;
   EXPECT_EQ(TitleFade(200), 200);
   EXPECT_FALSE(RenderState.TitleOverlayActive);
   EXPECT_EQ(restoredInterval, 50);
@@ -126,7 +126,7 @@ TEST_F(PrimitivesTest, ItemBeyondItsMaxScaleKeepsFillAndLabel) {
   std::size_t queued = 0;
   Frame([&](TFrameContext& c) {
     DrawItemAsLayer(item, 1000, false, c);
-    queued = TextDrawQueue.size();
+    queued = DrawPrimitivesState.TextDrawQueue.size();
   });
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);                          // geometry hidden
   EXPECT_EQ(Pixel(80, 30), gfx::MakeDeviceColor(255, 0, 255, 0));  // fill in its default colour
@@ -144,8 +144,8 @@ TEST_F(PrimitivesTest, PointsNeedASizeButTheirLabelIsQueuedAnyway) {
   item.Label.Boxed = true;
   Frame([&](TFrameContext& c) {
     DrawItemAsLayer(item, 1000, false, c);
-    EXPECT_EQ(TextDrawQueue.size(), 1u);
-    EXPECT_EQ(TextDrawQueue[0].Kind, TMapFontDrawCall::LabelText);
+    EXPECT_EQ(DrawPrimitivesState.TextDrawQueue.size(), 1u);
+    EXPECT_EQ(DrawPrimitivesState.TextDrawQueue[0].Kind, TMapFontDrawCall::LabelText);
   });
   EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
   item.Size = 1;
@@ -201,7 +201,7 @@ TEST_F(PrimitivesTest, TextOfAFreedFontIsNotDrawnAndTheQueueEmpties) {
   QueueMapText("WWWW", kRed, RenderState.StatusFont, 20, -20, false);
   QueueLabelText("WWWW", 99, kRed, 20, -20, kRed, true);
   Frame([](TFrameContext&) { FlushTextQueue(); });
-  EXPECT_TRUE(TextDrawQueue.empty());
+  EXPECT_TRUE(DrawPrimitivesState.TextDrawQueue.empty());
   EXPECT_EQ(LitWidth(25), 0);
 }
 
@@ -217,7 +217,7 @@ TEST_F(PrimitivesTest, QueuedTextDrawsAtItsMapPosition) {
 }
 
 TEST_F(PrimitivesTest, TextBoxAtHalfOpacity) {
-  BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
   Frame([](TFrameContext& c) {
     c.TextBoxCalls.push_back({{40, -40, 0}, "Hello", 500});
     DrawTextBoxQueue(c);
@@ -226,7 +226,7 @@ TEST_F(PrimitivesTest, TextBoxAtHalfOpacity) {
   // The box starts 9 pixels right of and below the position; its margin holds no text.
   EXPECT_NEAR(Channel(Pixel(50, 50), 16), 240 * 115 / 255, 2);
   EXPECT_EQ(Pixel(45, 45), kOpaqueBlack);
-  BoldFont15 = -1;
+  DrawPrimitivesState.BoldFont15 = -1;
 }
 
 TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {

@@ -127,7 +127,7 @@ TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
   LockRendering();
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
-  EXPECT_TRUE(TextDrawQueue.empty());
+  EXPECT_TRUE(DrawPrimitivesState.TextDrawQueue.empty());
   EXPECT_EQ(releases, 1);
   EXPECT_EQ(RenderState.FpsFrameCount, (framesBefore + 1) % 50);
 

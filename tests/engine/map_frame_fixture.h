@@ -38,7 +38,7 @@ protected:
   void TearDown() override {
     WeatherMap = nullptr;
     ResetFrameState();
-    TextDrawQueue.clear();
+    DrawPrimitivesState.TextDrawQueue.clear();
     EngineFixture::TearDown();
   }
 

@@ -155,11 +155,11 @@ TEST_F(PlacefileDrawTest, APlaceShowsItsMarkerInTheCurrentColourOnlyInsideTheVie
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(50, 50) + ", \"Town\"\r\n" +
                          "Place: " + LatLon(0, 80) + ", \"Edge\"\r\n");
   DrawFrame(*layer);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(Pixel(50, 50), kRed);  // a marker 4 pixels square
   EXPECT_EQ(Pixel(49, 49), kRed);
   EXPECT_EQ(Pixel(53, 50), kOpaqueBlack);
@@ -171,7 +171,7 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(20, 50) + ", \"A\"\r\n" +
                          "Place: " + LatLon(60, 50) + ", \"B\"\r\n" + "Place: " + LatLon(100, 50) +
                          ", \"C\"\r\n" + "Triangles:\r\n" + At(150, 10) + At(190, 10) +
@@ -187,7 +187,7 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   EXPECT_EQ(Pixel(155, 15), kRed);          // map-fixed shapes are not counted
   const TPlacefileDrawing* built = layer->Drawing.get();
   DrawFrame(*layer);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing.get(), built);
   EXPECT_EQ(Pixel(100, 50), kRed);
 }
@@ -196,7 +196,7 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   std::string text = "Color: 0 255 0\r\n";
   for (int row = 10; row < 90; row += 2)
     text += "Line: 3, 0\r\n" + At(100, row) + At(190, row) + "End:\r\n";
@@ -207,7 +207,7 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   DrawFrame(*layer);  // builds the layer's vertex data
   const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   DrawFrame(*layer);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing->LastFrameItems(), 50u);
   EXPECT_LE(RenderState.MapDevice->DrawCalls() - before,
             6u);  // 50 items, each once a draw call or more

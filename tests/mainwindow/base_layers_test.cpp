@@ -73,18 +73,19 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
   for (const Case& c : cases) {
     RenderState.MapScale = c.scale;
     UpdateShapeLayers();
-    EXPECT_EQ(CountiesLayer->Visible, c.counties) << c.scale;
-    EXPECT_EQ(DetailedCountiesLayer->Visible, c.detailed) << c.scale;
-    EXPECT_EQ(RoadsLayer->Visible, c.roads) << c.scale;
-    EXPECT_TRUE(StatesLayer->Visible);
-    EXPECT_TRUE(CountriesLayer->Visible);
+    EXPECT_EQ(BaseLayersState.CountiesLayer->Visible, c.counties) << c.scale;
+    EXPECT_EQ(BaseLayersState.DetailedCountiesLayer->Visible, c.detailed) << c.scale;
+    EXPECT_EQ(BaseLayersState.RoadsLayer->Visible, c.roads) << c.scale;
+    EXPECT_TRUE(BaseLayersState.StatesLayer->Visible);
+    EXPECT_TRUE(BaseLayersState.CountriesLayer->Visible);
   }
   ProgramSettings.ShowCounties = ProgramSettings.ShowStates = ProgramSettings.ShowCountries = false;
   for (const Case& c : cases) {
     RenderState.MapScale = c.scale;
     UpdateShapeLayers();
-    EXPECT_FALSE(CountiesLayer->Visible || DetailedCountiesLayer->Visible);
-    EXPECT_FALSE(StatesLayer->Visible || CountriesLayer->Visible);
+    EXPECT_FALSE(BaseLayersState.CountiesLayer->Visible ||
+                 BaseLayersState.DetailedCountiesLayer->Visible);
+    EXPECT_FALSE(BaseLayersState.StatesLayer->Visible || BaseLayersState.CountriesLayer->Visible);
   }
   ReleaseBaseLayers();
 }
@@ -105,8 +106,8 @@ protected:
 };
 
 TEST_F(PointLayersTest, ItemsColoursAndLabels) {
-  ASSERT_EQ(RadarSitesLayer->Objects.size(), 1u);
-  const TShapeObject& sites = RadarSitesLayer->Objects[0];
+  ASSERT_EQ(BaseLayersState.RadarSitesLayer->Objects.size(), 1u);
+  const TShapeObject& sites = BaseLayersState.RadarSitesLayer->Objects[0];
   ASSERT_EQ(sites.size(), static_cast<std::size_t>(RadarSiteCount));
   EXPECT_EQ(sites[0].Color, (TColorTriple{0, 255, 0}));
   EXPECT_EQ(sites[1].Color, (TColorTriple{0, 0, 255}));
@@ -115,17 +116,17 @@ TEST_F(PointLayersTest, ItemsColoursAndLabels) {
   EXPECT_EQ(sites[0].SpriteIndex, 7);
   EXPECT_EQ(sites[0].Label.FontIndex, 3);
   EXPECT_TRUE(sites[0].Label.Boxed);
-  EXPECT_EQ(RadarSitesLayer->ZIndex, 25);
-  EXPECT_FALSE(RadarSitesLayer->Visible);
+  EXPECT_EQ(BaseLayersState.RadarSitesLayer->ZIndex, 25);
+  EXPECT_FALSE(BaseLayersState.RadarSitesLayer->Visible);
 
-  const TShapeObject& stations = StationsLayer->Objects[0];
+  const TShapeObject& stations = BaseLayersState.StationsLayer->Objects[0];
   ASSERT_EQ(stations.size(), OriginalWeatherStations.size());
   EXPECT_EQ(stations[5].Tag, 5);
   EXPECT_EQ(stations[5].Label.MaxScale, 1.0);
-  EXPECT_TRUE(StationsLayer->CullPoints);
+  EXPECT_TRUE(BaseLayersState.StationsLayer->CullPoints);
 
-  ASSERT_EQ(BuoysLayer->Objects.size(), Buoys.size());
-  const TShapeObject& buoy = BuoysLayer->Objects[0];
+  ASSERT_EQ(BaseLayersState.BuoysLayer->Objects.size(), Buoys.size());
+  const TShapeObject& buoy = BaseLayersState.BuoysLayer->Objects[0];
   ASSERT_EQ(buoy.size(), 2u);
   EXPECT_FALSE(buoy[0].Visible);
   EXPECT_TRUE(buoy[1].Visible);
@@ -142,13 +143,13 @@ TEST_F(PointLayersTest, LabelsKeepTheirPixelOffsetsAtEveryScale) {
     StationsPreDraw();
     BuoysPreDraw();
     const TMapPoint site = GeoPointToMap(MapDataState.RadarSites[3].Position, false);
-    EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
-    EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
+    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
     const TMapPoint station = GeoPointToMap(OriginalWeatherStations[9].Position, false);
-    EXPECT_DOUBLE_EQ(StationsLayer->Objects[0][9].Label.X, station.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.StationsLayer->Objects[0][9].Label.X, station.X + 5 * scale);
     const TMapPoint buoy = GeoPointToMap(Buoys[2].Position, false);
-    EXPECT_DOUBLE_EQ(BuoysLayer->Objects[2][0].Label.X, buoy.X + 7 * scale);
-    EXPECT_DOUBLE_EQ(BuoysLayer->Objects[2][0].Label.Y, buoy.Y - 15 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects[2][0].Label.X, buoy.X + 7 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects[2][0].Label.Y, buoy.Y - 15 * scale);
   }
 }
 
@@ -159,7 +160,9 @@ TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
   std::ofstream(listing) << "0Y2W3.txt 13001.png 13002.foo\r\n13002.html 13002.SPEC\r\n"
                          << "13008.drift " << UpperCase(std::string(Buoys[4].Id)) << ".dart\r\n";
   MarkBuoysWithData(listing.string());
-  const auto visible = [](std::size_t i) { return BuoysLayer->Objects[i][1].Visible; };
+  const auto visible = [](std::size_t i) {
+    return BaseLayersState.BuoysLayer->Objects[i][1].Visible;
+  };
   EXPECT_TRUE(visible(0));
   EXPECT_FALSE(visible(1));
   EXPECT_FALSE(visible(2));
@@ -170,7 +173,7 @@ TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
   EXPECT_FALSE(visible(0));
   ShowAllBuoys();
   EXPECT_TRUE(visible(0));
-  EXPECT_FALSE(BuoysLayer->Objects[0][0].Visible);
+  EXPECT_FALSE(BaseLayersState.BuoysLayer->Objects[0][0].Visible);
 }
 
 // Outlines from the installed caches at a view over the Colorado-Wyoming line (41 N).

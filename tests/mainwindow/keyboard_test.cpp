@@ -39,7 +39,7 @@ protected:
   void TearDown() override {
     FindBoxHasFocus = false;
     RenderState.TitleOverlayActive = RenderState.ScreenFlashActive = false;
-    CountyProbeActive = false;
+    MapClicksState.CountyProbeActive = false;
     InteractionFixture::TearDown();
   }
 
@@ -102,9 +102,9 @@ TEST_F(KeyboardTest, ToggleKeysForSettingsAndProbes) {
   Press(Qt::Key_H, true);
   EXPECT_TRUE(ProgramSettings.HideAll);
   Press(Qt::Key_S);
-  EXPECT_TRUE(CountyProbeActive);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
   Press(Qt::Key_S, true);
-  EXPECT_TRUE(CountyProbeActive);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
 }
 
 TEST_F(KeyboardTest, KeypadMinusAtTheLargestScaleStillRestartsAndRecords) {

@@ -230,8 +230,9 @@ QAction* MapMenuEntry(const QString& Caption) {
 TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   if (!ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
-  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, false);
+  MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 false);
   QAction* home = MapMenuEntry("Set As Home Location");
   ASSERT_NE(home, nullptr);
   ASSERT_NE(MapMenuEntry("Add Marker"), nullptr);
@@ -241,9 +242,11 @@ TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   EXPECT_TRUE(MapOverlayState.ShowHome);
   EXPECT_TRUE(MapOverlayState.HomeDefined);
 
-  Markers = {{ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), "Here"}};
-  MarkerUnderCursor = 0;
-  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, true);
+  Markers = {{ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false),
+              "Here"}};
+  MapClicksState.MarkerUnderCursor = 0;
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 true);
   QAction* remove = MapMenuEntry("Remove Marker");
   ASSERT_NE(remove, nullptr);
   remove->trigger();

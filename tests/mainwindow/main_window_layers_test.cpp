@@ -107,8 +107,8 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   // R toggles the radar sites: the key reached the map, not the find box.
-  ASSERT_NE(RadarSitesLayer, nullptr);
-  const bool sitesShown = RadarSitesLayer->Visible;
+  ASSERT_NE(BaseLayersState.RadarSitesLayer, nullptr);
+  const bool sitesShown = BaseLayersState.RadarSitesLayer->Visible;
   WaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
   if (QWidget* focused = QApplication::focusWidget())
     QTest::keyClick(focused, Qt::Key_R);
@@ -116,7 +116,7 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
     QTest::keyClick(panel, Qt::Key_R);
   WaitFor([] { return false; }, 100);
   EXPECT_TRUE(find->text().isEmpty());
-  EXPECT_NE(RadarSitesLayer->Visible, sitesShown);
+  EXPECT_NE(BaseLayersState.RadarSitesLayer->Visible, sitesShown);
   QTest::keyClick(panel, Qt::Key_R);
 }
 

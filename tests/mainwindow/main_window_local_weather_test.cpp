@@ -69,8 +69,9 @@ TEST_F(MainWindowLocalWeatherTest, MapMenuOpensTheWindowForThePointAndItDrawsThe
   RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = logan.X;
   RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -logan.Y;
   ProgramRun::Frame();
-  MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
-  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, false);
+  MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 false);
   QAction* entry = MapMenuEntry("View Current conditions/Forecast for this point");
   ASSERT_NE(entry, nullptr);
   if (QWidget* popup = QApplication::activePopupWidget())

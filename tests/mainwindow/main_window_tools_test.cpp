@@ -132,7 +132,7 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   FrmMap->RunMenuCommand("PaletteEditor1");
   ASSERT_NE(FrmMapPaletteEditor, nullptr);
   EXPECT_TRUE(FrmMapPaletteEditor->isVisible());
-  EXPECT_EQ(FrmMapPaletteEditor->InternalList->count(), int(BuiltInPalettes.size()));
+  EXPECT_EQ(FrmMapPaletteEditor->InternalList->count(), int(PalettesState.BuiltInPalettes.size()));
   FrmMapPaletteEditor->close();
 
   FrmMap->RunMenuCommand("Options1");

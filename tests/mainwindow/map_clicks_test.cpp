@@ -137,15 +137,15 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
                                     {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   ProductCategories[2].Items.resize(3);
   ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
-  CountyProbeActive = true;
+  MapClicksState.CountyProbeActive = true;
   MapPanelMouseDown(PressAt(150, 150, MouseLeft));
   DrawPanelMouseUp(154, 150, MouseLeft);  // more than 3 pixels from the press: no probe
-  EXPECT_TRUE(CountyProbeActive);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
   Click(150, 150, MouseLeft);
   ProductCategories[2].Items.clear();
   MapDataState.CachedShapePoints = savedOutlines;
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
-  EXPECT_FALSE(CountyProbeActive);
+  EXPECT_FALSE(MapClicksState.CountyProbeActive);
 }
 
 TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
@@ -231,11 +231,11 @@ TEST_F(MapClicksTest, StationsAnswerOnlyZoomedInAndRightClicksAlsoOpenTheMapMenu
 TEST_F(MapClicksTest, TheMapMenuFindsAMarkerWithinSevenPixels) {
   Markers = {{{100, -100, 0}, "a"}, {{300, -300, 0}, "b"}};
   Click(306, 293, MouseRight);
-  EXPECT_EQ(MarkerUnderCursor, 1);
+  EXPECT_EQ(MapClicksState.MarkerUnderCursor, 1);
   EXPECT_EQ(clicks_.Count("map menu on marker"), 1);
-  EXPECT_EQ(MapMenuPoint, (TPoint{306, 293}));
+  EXPECT_EQ(MapClicksState.MapMenuPoint, (TPoint{306, 293}));
   Click(500, 500, MouseRight);
-  EXPECT_EQ(MarkerUnderCursor, -1);
+  EXPECT_EQ(MapClicksState.MarkerUnderCursor, -1);
   // A drag that ends elsewhere is no click.
   MapPanelMouseDown(PressAt(10, 10, MouseRight));
   DrawPanelMouseUp(12, 10, MouseRight);

@@ -140,18 +140,18 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   auto layer = std::make_unique<TMapShapeLayer>();
   layer->Objects = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
   ProductCategories[2].Items[2].Layer = std::move(layer);
-  CountyProbeActive = true;
-  HoverCountyIndex = -1;
+  MapClicksState.CountyProbeActive = true;
+  PointerTrackingState.HoverCountyIndex = -1;
   DrawPanelMouseMove(150, 150, false, false);
   ASSERT_EQ(CountyPulseAnimations.size(), 1u);
   const TMapCountyPulseAnimation* pulse = CountyPulseAnimations[0];
   EXPECT_EQ(pulse->Counties, (std::vector<std::uint32_t>{0, 2}));
   EXPECT_EQ(pulse->Period, 750u);
-  EXPECT_EQ(HoverCountyIndex, 0);
+  EXPECT_EQ(PointerTrackingState.HoverCountyIndex, 0);
   DrawPanelMouseMove(160, 150, false, false);  // the same county: the pulse goes on
   EXPECT_EQ(CountyPulseAnimations[0], pulse);
 
-  CountyProbeActive = false;
+  MapClicksState.CountyProbeActive = false;
   ProductCategories[2].Items.clear();
   MapDataState.CachedShapePoints = savedOutlines;
 }

@@ -22,16 +22,17 @@ class DisplaySettingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InstallImageProducts(MainWindowImageProductLinks(nullptr));
-    BuiltInPalettes = {{"Shared", OneEntry(10)}, {"Remap", OneEntry(20)}, {"Shared", OneEntry(30)}};
-    UserPalettes = {{"Shared", OneEntry(40)}, {"Mine", OneEntry(50)}};
+    PalettesState.BuiltInPalettes = {
+        {"Shared", OneEntry(10)}, {"Remap", OneEntry(20)}, {"Shared", OneEntry(30)}};
+    PalettesState.UserPalettes = {{"Shared", OneEntry(40)}, {"Mine", OneEntry(50)}};
     Set("chromaKeyCount", "0");
     Set("filterCount", "0");
     Set("enchancementMode", "0");
   }
   void TearDown() override {
     ClearProductBranches();
-    BuiltInPalettes.clear();
-    UserPalettes.clear();
+    PalettesState.BuiltInPalettes.clear();
+    PalettesState.UserPalettes.clear();
     RenderState.SmoothingShaderReady = false;
   }
 

@@ -194,8 +194,8 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   TAdvisoryFilter noTornadoes = DefaultAdvisoryFilter();
   noTornadoes.ReadOnly = false;
   noTornadoes.Shown[AdvisoryCodeOf("Tornado Warning")] = false;
-  AdvisoryFilters.push_back(noTornadoes);
-  AdvisoryFilterInUse = 1;
+  AdvisoryFiltersState.AdvisoryFilters.push_back(noTornadoes);
+  AdvisoryFiltersState.AdvisoryFilterInUse = 1;
   ApplyAdvisoryFilter(Layer(2));
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0));
@@ -217,16 +217,16 @@ TEST_F(WarningProductsTest, SelectedAdvisoriesPulseTheirCountiesByTheirIds) {
   Load(2);
   CountySelectTick(&Layer(2));
   ASSERT_EQ(CountyPulseAnimations.size(), 1u);
-  SelectedAdvisories = {WarningProductsState.CountyAdvisories[1].Id};
-  CountySelectionChanged = true;
+  CountySelectionState.SelectedAdvisories = {WarningProductsState.CountyAdvisories[1].Id};
+  CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
   EXPECT_EQ(CountyPulseAnimations[0]->Counties, std::vector<std::uint32_t>({1, 1}));
-  EXPECT_FALSE(CountySelectionChanged);
-  SelectedAdvisories = {"gone"};
-  CountySelectionChanged = true;
+  EXPECT_FALSE(CountySelectionState.CountySelectionChanged);
+  CountySelectionState.SelectedAdvisories = {"gone"};
+  CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
   EXPECT_TRUE(CountyPulseAnimations[0]->Counties.empty());
-  SelectedAdvisories.clear();
+  CountySelectionState.SelectedAdvisories.clear();
 }
 
 }  // namespace
