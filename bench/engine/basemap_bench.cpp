@@ -29,13 +29,13 @@ const TWorldFile kWorld = BuiltInWorldFile();
 
 void CentreOn(double lon, double lat, double scale) {
   const TMapPoint centre = GeoToMap(lon, lat);
-  ViewCenterX = centre.X;
-  ViewCenterY = -centre.Y;
-  MapScale = scale;
-  if (MapCamera) {
-    MapCamera->UpdateExtents();
-    MapCamera->UpdateView();
-    MapCamera->ApplyTransforms();
+  RenderState.ViewCenterX = centre.X;
+  RenderState.ViewCenterY = -centre.Y;
+  RenderState.MapScale = scale;
+  if (RenderState.MapCamera) {
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+    RenderState.MapCamera->ApplyTransforms();
   }
   PublishRenderView();
 }
@@ -84,8 +84,9 @@ struct BaseMap {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
     std::vector<std::uint8_t> pixels(image.constBits(), image.constBits() + image.sizeInBytes());
-    background.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::move(pixels), width,
-                                                   height, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+    background.Texture =
+        TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), width, height,
+                                  TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
     background.Texture->Update();
     background.Right = width;
     background.Bottom = height;
@@ -122,12 +123,12 @@ void RunFrames(benchmark::State& state, double scale) {
     return;
   }
   base.View(-96, 38, scale);
-  const std::uint64_t calls = MapDevice->DrawCalls();
+  const std::uint64_t calls = RenderState.MapDevice->DrawCalls();
   for (auto _ : state) {
     RenderMapFrame(true, false, false);
-    benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
+    benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
-  state.counters["draw_calls"] = static_cast<double>(MapDevice->DrawCalls() - calls) /
+  state.counters["draw_calls"] = static_cast<double>(RenderState.MapDevice->DrawCalls() - calls) /
                                  static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["labels"] = static_cast<double>(MapOverlayState.MapLabels.size());
   state.counters["fps"] =

@@ -31,9 +31,9 @@ struct NationalView {
     surface = StartHeadlessEngine(kWidth, kHeight);
     if (!surface)
       return false;
-    ViewCenterX = 5100;
-    ViewCenterY = -3200;
-    MapScale = 2;
+    RenderState.ViewCenterX = 5100;
+    RenderState.ViewCenterY = -3200;
+    RenderState.MapScale = 2;
     map.AddLayer(nullptr);
     WeatherMap = &map;
     std::mt19937 random(1);
@@ -70,8 +70,8 @@ struct NationalView {
     for (auto& b : pixels)
       b = static_cast<std::uint8_t>(random());
     layer.Texture =
-        TMapTexture::CreateBuffer(MapDevice.get(), std::move(pixels), kRasterWidth, kRasterHeight,
-                                  TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+        TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), kRasterWidth,
+                                  kRasterHeight, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
     layer.Texture->Update();
     layer.Left = 3300;
     layer.Top = 2400;
@@ -144,7 +144,7 @@ struct NationalView {
       item.Label.Color = 0xFFFFFFFFu;
       item.Label.BoxColor = 0xFF000000u;
       item.Label.Boxed = i % 2 == 0;
-      item.Label.FontIndex = CityFontMedium;
+      item.Label.FontIndex = RenderState.CityFontMedium;
       item.Label.X = x(random);
       item.Label.Y = y(random);
       labels.push_back(std::move(item));
@@ -159,12 +159,12 @@ void BM_NationalViewFrame(benchmark::State& state) {
     state.SkipWithError("no headless OpenGL device");
     return;
   }
-  const std::uint64_t calls = MapDevice->DrawCalls();
+  const std::uint64_t calls = RenderState.MapDevice->DrawCalls();
   for (auto _ : state) {
     RenderMapFrame(true, false, false);
-    benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
+    benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
-  state.counters["draw_calls"] = static_cast<double>(MapDevice->DrawCalls() - calls) /
+  state.counters["draw_calls"] = static_cast<double>(RenderState.MapDevice->DrawCalls() - calls) /
                                  static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -21,7 +21,7 @@ inline std::unique_ptr<gfx::HeadlessSurface> StartHeadlessEngine(int width, int 
     return nullptr;
   }
   InitMapEngine(*surface);
-  if (!MapDevice)
+  if (!RenderState.MapDevice)
     return nullptr;
   FrameState.MainWindowReady = true;
   return surface;

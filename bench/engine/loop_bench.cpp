@@ -54,9 +54,9 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
   TWeatherMap map;
   map.AddLayer(nullptr);
   WeatherMap = &map;
-  ViewCenterX = 5100;
-  ViewCenterY = -3200;
-  MapScale = 2;
+  RenderState.ViewCenterX = 5100;
+  RenderState.ViewCenterY = -3200;
+  RenderState.MapScale = 2;
 
   const double before = ResidentMegabytes();
   double peak = before;

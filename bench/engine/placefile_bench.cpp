@@ -111,9 +111,9 @@ void BM_PlacefileFrame(benchmark::State& state) {
   sq::TWeatherMap map;
   map.AddLayer(nullptr);
   sq::WeatherMap = &map;
-  sq::ViewCenterX = 5100;
-  sq::ViewCenterY = -3200;
-  sq::MapScale = 2;
+  sq::RenderState.ViewCenterX = 5100;
+  sq::RenderState.ViewCenterY = -3200;
+  sq::RenderState.MapScale = 2;
   sq::PlacefileDrawState.PlacefileFont = 0;
   {
     sq::TMapPlacefileLayer layer(placefile.file);
@@ -123,7 +123,8 @@ void BM_PlacefileFrame(benchmark::State& state) {
     sq::RenderMapFrame(true, false, false);  // the first frame builds the layer's vertex data
     for (auto _ : state) {
       sq::RenderMapFrame(true, false, false);
-      benchmark::DoNotOptimize(sq::MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
+      benchmark::DoNotOptimize(
+          sq::RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
     }
     state.counters["commands"] = static_cast<double>(layer.Commands.size());
     layer.ReleaseGraphics();

@@ -15,18 +15,19 @@ public:
     surface_ = gfx::HeadlessSurface::Create(1920, 1080, error);
     if (!surface_)
       return;
-    EngineHooks.ShowMessage = [](const std::string&) {};  // shader files are not needed here
+    RenderState.EngineHooks.ShowMessage = [](const std::string&) {
+    };  // shader files are not needed here
     InitMapEngine(*surface_);
-    ViewCenterX = 960;
-    ViewCenterY = -540;
-    MapScale = 1;
-    MapCamera->UpdateProjection();
-    MapCamera->ApplyTransforms();
+    RenderState.ViewCenterX = 960;
+    RenderState.ViewCenterY = -540;
+    RenderState.MapScale = 1;
+    RenderState.MapCamera->UpdateProjection();
+    RenderState.MapCamera->ApplyTransforms();
   }
   ~HeadlessEngine() { ReleaseMapEngine(); }
-  bool Ready() const { return MapDevice != nullptr; }
+  bool Ready() const { return RenderState.MapDevice != nullptr; }
   // Waits until the device has finished everything it was given.
-  void Finish() const { benchmark::DoNotOptimize(MapDevice->ReadPixels(0, 0, 1, 1)); }
+  void Finish() const { benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1)); }
 
 private:
   std::unique_ptr<gfx::HeadlessSurface> surface_;
@@ -39,17 +40,18 @@ void BM_ColoredTriangleVertices(benchmark::State& state) {
     return;
   }
   constexpr int kVertices = 1'000'000;
-  VertexProcessor->SetColor(0x80FF0000);
+  RenderState.VertexProcessor->SetColor(0x80FF0000);
   for (auto _ : state) {
-    VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleList, gfx::VertexFormat::Colored);
+    RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleList,
+                                            gfx::VertexFormat::Colored);
     for (int i = 0; i < kVertices; ++i) {
       const int corner = i % 3;
       const double x = (i / 3) % 1900 + (corner == 1 ? 10 : 0);
       const double y = -((i / 3) % 1060) - (corner == 2 ? 10 : 0);
-      VertexProcessor->AddColoredVertex(x, y, 0);
+      RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
     }
-    VertexProcessor->EndBatch();
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->Flush();
     engine.Finish();
   }
   state.SetItemsProcessed(state.iterations() * kVertices);

@@ -375,7 +375,7 @@ void TTileManager::Cycle() {
   }
   zoomedIn_ = level <= -1;
   if (orthoState_ == 0 && !start_.BmngOnly && !orthoPending_ &&
-      view.Now - ViewChangeTick >= OrthoRestMs && view.Now >= orthoRetryAfter_)
+      view.Now - RenderState.ViewChangeTick >= OrthoRestMs && view.Now >= orthoRetryAfter_)
     RequestOrthoImage();
   level_ = std::min(level, 7);
   view.Level = level_;
@@ -534,7 +534,7 @@ void TTileManager::LoadTile(TQuadTile& Tile) {
 // ---- Render thread ----------------------------------------------------------------------------
 
 void TTileManager::Draw(TFrameContext& Context) {
-  VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
+  RenderState.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
   releasePaused_ = true;
   DrawTile(*west_, Context);
   DrawTile(*east_, Context);
@@ -545,7 +545,7 @@ void TTileManager::Draw(TFrameContext& Context) {
 void TTileManager::DrawTile(TQuadTile& Tile, TFrameContext& Context) {
   if (!Tile.OnGlobe() || (Tile.Leaf && level_ > 1))
     return;
-  const TMapExtents& view = MapCamera->Extents;
+  const TMapExtents& view = RenderState.MapCamera->Extents;
   const TMapExtents& e = Tile.Extents;
   if (!(e.Right >= view.Left && e.Left <= view.Right && e.Top <= -view.Bottom &&
         e.Bottom >= -view.Top))
@@ -560,10 +560,10 @@ void TTileManager::DrawTile(TQuadTile& Tile, TFrameContext& Context) {
     }
     Tile.Pixels.reset();
     if (Tile.InView && Tile.Texture) {
-      VertexProcessor->SetTexture(0, Tile.Texture.get(), gfx::TextureFilter::Linear,
-                                  gfx::TextureFilter::Linear);
+      RenderState.VertexProcessor->SetTexture(0, Tile.Texture.get(), gfx::TextureFilter::Linear,
+                                              gfx::TextureFilter::Linear);
       DrawTexturedQuad(e.Left, e.Top, e.Right, e.Bottom, Tile.FracX, Tile.FracY);
-      VertexProcessor->Flush();
+      RenderState.VertexProcessor->Flush();
     }
   }
   if (Tile.ChildrenBuilt.load(std::memory_order_acquire))
@@ -599,11 +599,11 @@ void TTileManager::DrawOrthoImage() {
     fs::remove(file, error);
   }
   if (orthoTexture_ && zoomedIn_) {
-    VertexProcessor->SetTexture(0, orthoTexture_.get(), gfx::TextureFilter::Linear,
-                                gfx::TextureFilter::Linear);
+    RenderState.VertexProcessor->SetTexture(0, orthoTexture_.get(), gfx::TextureFilter::Linear,
+                                            gfx::TextureFilter::Linear);
     const TMapExtents& e = orthoExtents_;
     DrawTexturedQuad(e.Left, e.Top, e.Right, e.Bottom, 1, 1);
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->Flush();
   }
 }
 
@@ -641,7 +641,7 @@ void StopTileManager() {
 }
 
 void DrawBackgroundImagery(TFrameContext& Context) {
-  if (TileManager && ImageryChoice.Display && VertexProcessor)
+  if (TileManager && ImageryChoice.Display && RenderState.VertexProcessor)
     TileManager->Draw(Context);
 }
 

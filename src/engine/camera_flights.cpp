@@ -13,15 +13,15 @@ void ResetCameraFlightsState() { CameraFlightsState = {}; }
 namespace {
 
 void SetViewCentre(double X, double Y) {
-  ViewCenterX = X;
-  ViewCenterY = Y;
-  SavedCenterX = X;
-  SavedCenterY = Y;
+  RenderState.ViewCenterX = X;
+  RenderState.ViewCenterY = Y;
+  ViewNavigationState.SavedCenterX = X;
+  ViewNavigationState.SavedCenterY = Y;
 }
 
 // The flight's last step: the view at its target, and the window told as for a user move.
 void LandFlight(TCameraFlight& Flight) {
-  MapScale = Flight.ToScale;
+  RenderState.MapScale = Flight.ToScale;
   SetViewCentre(Flight.ToCenter.X, Flight.ToCenter.Y);
   Flight.Active = false;
   if (CameraFlightsState.CameraFlightEnded)
@@ -33,9 +33,9 @@ void LandFlight(TCameraFlight& Flight) {
 void QueueCameraFlight(const TMapPoint& Target, std::int32_t Duration, bool ZoomOutIn,
                        double TargetScale) {
   TCameraFlight flight;
-  flight.FromCenter = {ViewCenterX, ViewCenterY, 0};
+  flight.FromCenter = {RenderState.ViewCenterX, RenderState.ViewCenterY, 0};
   flight.ToCenter = {Target.X, -Target.Y, Target.Z};
-  flight.FromScale = MapScale;
+  flight.FromScale = RenderState.MapScale;
   flight.ToScale = TargetScale;
   flight.StartTick = VideoTickCount();
   flight.Duration = Duration;
@@ -68,7 +68,7 @@ bool AdvanceCameraFlights(std::uint32_t FrameStart) {
     const double f = elapsed > 0 ? double(elapsed) / flight.Duration : 0;
     SetViewCentre(flight.FromCenter.X + (flight.ToCenter.X - flight.FromCenter.X) * f,
                   flight.FromCenter.Y + (flight.ToCenter.Y - flight.FromCenter.Y) * f);
-    MapScale = FlightScale(flight, f, IsRenderingVideo());
+    RenderState.MapScale = FlightScale(flight, f, IsRenderingVideo());
   }
   return ended;
 }

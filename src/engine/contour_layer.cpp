@@ -29,7 +29,7 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
 }
 
 void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
-  if (!Layer.DrawContours || !VertexProcessor || !Layer.Animation)
+  if (!Layer.DrawContours || !RenderState.VertexProcessor || !Layer.Animation)
     return;
   SetCurrentAnimationFrame(*Layer.Animation, Layer.FrameContours.size(), Context);
   const auto frame = std::size_t(Context.CurrentFrameIndex);
@@ -38,14 +38,14 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   const TContourVertices& vertices = Layer.FrameContours[frame];
   const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
-  VertexProcessor->BeginBatch(gfx::PrimitiveType::LineList, gfx::VertexFormat::Colored);
-  VertexProcessor->SetColor(ContourColor(Layer, alpha));
+  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::LineList, gfx::VertexFormat::Colored);
+  RenderState.VertexProcessor->SetColor(ContourColor(Layer, alpha));
   for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) {
-    VertexProcessor->AddColoredVertex(vertices[i].X, vertices[i].Y, 0);
-    VertexProcessor->AddColoredVertex(vertices[i + 1].X, vertices[i + 1].Y, 0);
+    RenderState.VertexProcessor->AddColoredVertex(vertices[i].X, vertices[i].Y, 0);
+    RenderState.VertexProcessor->AddColoredVertex(vertices[i + 1].X, vertices[i + 1].Y, 0);
   }
-  VertexProcessor->EndBatch();
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->Flush();
   std::size_t labels = 0;
   for (std::size_t i = 0; i + 1 < vertices.size() && labels < kMaxLabels;
        i += 2 * kSegmentsPerLabel) {
@@ -54,7 +54,7 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
     if (!PointStrictlyInView(x, -y))
       continue;
     QueueMapText(FormatFloat("0.#", vertices[i].Z), RGBAToD3DColor(255, 255, 255, alpha),
-                 BoldFont15, float(x), float(y), true);
+                 DrawPrimitivesState.BoldFont15, float(x), float(y), true);
     ++labels;
   }
 }

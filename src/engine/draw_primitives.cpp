@@ -11,10 +11,9 @@
 
 namespace sq {
 
-std::vector<TMapFontDrawCall> TextDrawQueue;
-std::int32_t BoldFont15 = -1;
-std::int32_t RadarSiteTexture = -1;
-std::int32_t RepaintRate = 20;
+TDrawPrimitivesState DrawPrimitivesState;
+
+void ResetDrawPrimitivesState() { DrawPrimitivesState = {}; }
 
 namespace {
 
@@ -37,28 +36,31 @@ std::uint8_t AlphaByte(double value) {
 }
 
 void ClearStage0() {
-  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point,
+                                          gfx::TextureFilter::Point);
 }
 
 gfx::Font* FontAt(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= MapFonts.size() || !TextSprite || !MapPanel)
+  if (index < 0 || static_cast<std::size_t>(index) >= RenderState.MapFonts.size() ||
+      !RenderState.TextSprite || !RenderState.MapPanel)
     return nullptr;
-  return MapFonts[index].Font.get();
+  return RenderState.MapFonts[index].Font.get();
 }
 
 // A world position on the screen, through the text matrices and the device viewport.
 Vec3 ProjectText(double x, double y) {
-  return Project({static_cast<float>(x), static_cast<float>(y), 0}, MapDevice->GetViewport(),
-                 FrameState.TextProjection, FrameState.TextView, FrameState.TextWorld);
+  return Project({static_cast<float>(x), static_cast<float>(y), 0},
+                 RenderState.MapDevice->GetViewport(), FrameState.TextProjection,
+                 FrameState.TextView, FrameState.TextWorld);
 }
 
 gfx::PixelRect PanelRect(int left, int top) {
-  return {left, top, MapPanel->Width(), MapPanel->Height()};
+  return {left, top, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
 }
 
 void DrawTextIn(gfx::Font& font, const std::string& text, gfx::PixelRect rect, unsigned format,
                 TD3DColor color) {
-  font.DrawText(TextSprite.get(), text, rect, format, color);
+  font.DrawText(RenderState.TextSprite.get(), text, rect, format, color);
 }
 
 gfx::PixelRect Measure(gfx::Font& font, const std::string& text, gfx::PixelRect rect) {
@@ -86,45 +88,45 @@ Vec3 PolarCorner(double x, double row, double distance, double degrees) {
 }  // namespace
 
 bool PointStrictlyInView(double X, double Row) {
-  if (!MapCamera)
+  if (!RenderState.MapCamera)
     return false;
-  const TMapExtents& view = MapCamera->Extents;
+  const TMapExtents& view = RenderState.MapCamera->Extents;
   return view.Left < X && X < view.Right && -view.Top < Row && Row < -view.Bottom;
 }
 
 void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,
                       double VMax) {
-  if (!VertexProcessor)
+  if (!RenderState.VertexProcessor)
     return;
-  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
-  VertexProcessor->AddTexturedVertex(Left, -Top, 0, 0, 0);
-  VertexProcessor->AddTexturedVertex(Right, -Top, UMax, 0, 0);
-  VertexProcessor->AddTexturedVertex(Left, -Bottom, 0, VMax, 0);
-  VertexProcessor->AddTexturedVertex(Right, -Bottom, UMax, VMax, 0);
-  VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  RenderState.VertexProcessor->AddTexturedVertex(Left, -Top, 0, 0, 0);
+  RenderState.VertexProcessor->AddTexturedVertex(Right, -Top, UMax, 0, 0);
+  RenderState.VertexProcessor->AddTexturedVertex(Left, -Bottom, 0, VMax, 0);
+  RenderState.VertexProcessor->AddTexturedVertex(Right, -Bottom, UMax, VMax, 0);
+  RenderState.VertexProcessor->EndBatch();
   ClearStage0();
 }
 
 void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, double U1Max,
                           double V1Max, double U2Max, double V2Max) {
-  if (!VertexProcessor)
+  if (!RenderState.VertexProcessor)
     return;
-  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::DualTextured);
-  VertexProcessor->AddDualTexturedVertex(Left, -Top, 0, 0, 0, 0, 0);
-  VertexProcessor->AddDualTexturedVertex(Right, -Top, U1Max, 0, U2Max, 0, 0);
-  VertexProcessor->AddDualTexturedVertex(Left, -Bottom, 0, V1Max, 0, V2Max, 0);
-  VertexProcessor->AddDualTexturedVertex(Right, -Bottom, U1Max, V1Max, U2Max, V2Max, 0);
-  VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::DualTextured);
+  RenderState.VertexProcessor->AddDualTexturedVertex(Left, -Top, 0, 0, 0, 0, 0);
+  RenderState.VertexProcessor->AddDualTexturedVertex(Right, -Top, U1Max, 0, U2Max, 0, 0);
+  RenderState.VertexProcessor->AddDualTexturedVertex(Left, -Bottom, 0, V1Max, 0, V2Max, 0);
+  RenderState.VertexProcessor->AddDualTexturedVertex(Right, -Bottom, U1Max, V1Max, U2Max, V2Max, 0);
+  RenderState.VertexProcessor->EndBatch();
   ClearStage0();
 }
 
 bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
                     TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex,
                     TSpriteQuad& Quad) {
-  if (SpriteIndex < 0 || static_cast<std::size_t>(SpriteIndex) >= PointSprites.size() ||
+  if (SpriteIndex < 0 || static_cast<std::size_t>(SpriteIndex) >= RenderState.PointSprites.size() ||
       FrameIndex < 0)
     return false;
-  const TPointSprite& sprite = PointSprites[SpriteIndex];
+  const TPointSprite& sprite = RenderState.PointSprites[SpriteIndex];
   if (sprite.Textures.size() < static_cast<std::size_t>(FrameIndex) + 1)
     return false;
   const double s = MapUnitsPerPixel();
@@ -179,15 +181,15 @@ bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
 void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
                     TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex) {
   TSpriteQuad quad;
-  if (!VertexProcessor ||
+  if (!RenderState.VertexProcessor ||
       !SpriteIconQuad(SpriteIndex, Alpha, Rotation, Color, X, Y, Scale, FrameIndex, quad))
     return;
-  VertexProcessor->SetColor(quad.Corners[0].color);
-  VertexProcessor->SetTexture(0, quad.Texture, quad.Filter, quad.Filter);
-  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  RenderState.VertexProcessor->SetColor(quad.Corners[0].color);
+  RenderState.VertexProcessor->SetTexture(0, quad.Texture, quad.Filter, quad.Filter);
+  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
   for (const gfx::TexturedVertex& v : quad.Corners)
-    VertexProcessor->AddTexturedVertex(v.x, v.y, v.u, v.v, 0);
-  VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->AddTexturedVertex(v.x, v.y, v.u, v.v, 0);
+  RenderState.VertexProcessor->EndBatch();
   ClearStage0();
 }
 
@@ -224,11 +226,11 @@ void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo
 }
 
 std::int32_t TitleFade(std::int32_t Alpha) {
-  if (!TitleOverlayActive)
+  if (!RenderState.TitleOverlayActive)
     return Alpha;
-  const std::uint32_t t = VideoTickCount() - TitleOverlayStart;
+  const std::uint32_t t = VideoTickCount() - RenderState.TitleOverlayStart;
   if (t < 500) {
-    if (t > 250 && !ScreenFlashActive)
+    if (t > 250 && !RenderState.ScreenFlashActive)
       StartScreenFlash();
     return Alpha - Round(Alpha * static_cast<double>(t) / 500);
   }
@@ -236,47 +238,49 @@ std::int32_t TitleFade(std::int32_t Alpha) {
     return 0;
   if (t < 8700)
     return Round(Alpha * static_cast<double>(t - 8200) / 500);
-  TitleOverlayActive = false;
-  if (EngineHooks.SetRenderTimerInterval)
-    EngineHooks.SetRenderTimerInterval(RepaintRate > 0 ? 1000 / RepaintRate : 1000);
+  RenderState.TitleOverlayActive = false;
+  if (RenderState.EngineHooks.SetRenderTimerInterval)
+    RenderState.EngineHooks.SetRenderTimerInterval(
+        DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
   return Alpha;
 }
 
 void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X,
                   float Y, bool Centered) {
-  TextDrawQueue.push_back({TMapFontDrawCall::MapText, Centered, X, Y, Text, FontIndex, Color, 0});
+  DrawPrimitivesState.TextDrawQueue.push_back(
+      {TMapFontDrawCall::MapText, Centered, X, Y, Text, FontIndex, Color, 0});
 }
 
 void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
                     float Y, TD3DColor ShadowColor, bool Centered) {
-  TextDrawQueue.push_back(
+  DrawPrimitivesState.TextDrawQueue.push_back(
       {TMapFontDrawCall::LabelText, Centered, X, Y, Text, FontIndex, Color, ShadowColor});
 }
 
 void FlushTextQueue() {
   // One sprite batch for the whole queue: the texts go out in a few draws, still in order.
-  if (TextSprite)
-    TextSprite->Begin();
-  for (const auto& call : TextDrawQueue) {
+  if (RenderState.TextSprite)
+    RenderState.TextSprite->Begin();
+  for (const auto& call : DrawPrimitivesState.TextDrawQueue) {
     if (call.Kind == TMapFontDrawCall::LabelText)
       DrawLabelText(call.Text, call.FontIndex, call.Color, call.X, call.Y, call.ShadowColor, false,
                     call.Centered, false);
     else
       DrawMapText(call.Text, call.Color, call.FontIndex, call.X, call.Y, false, call.Centered);
   }
-  if (TextSprite)
-    TextSprite->End();
-  TextDrawQueue.clear();
+  if (RenderState.TextSprite)
+    RenderState.TextSprite->End();
+  DrawPrimitivesState.TextDrawQueue.clear();
 }
 
 void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
                  bool RightAligned, bool Centered) {
   gfx::Font* font = FontAt(FontIndex);
-  if (!font || !MapDevice)
+  if (!font || !RenderState.MapDevice)
     return;
   const Vec3 p = ProjectText(X, Y);
   gfx::PixelRect rect = PanelRect(Round(p.x), Round(p.y));
-  TextSprite->Begin();
+  RenderState.TextSprite->Begin();
   if (RightAligned) {
     rect.right -= 75;
     DrawTextIn(*font, Text, rect, gfx::TextRight, Color);
@@ -286,19 +290,19 @@ void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontInde
   } else {
     DrawTextIn(*font, Text, rect, gfx::TextNoClip, Color);
   }
-  TextSprite->End();
+  RenderState.TextSprite->End();
 }
 
 void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
                    float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo) {
   gfx::Font* font = FontAt(FontIndex);
-  if (!font || !MapDevice)
+  if (!font || !RenderState.MapDevice)
     return;
   const Vec3 p = ProjectText(X, Y);
   gfx::PixelRect rect = PanelRect(Round(p.x) + 1, Round(p.y) + 1);
   if (RightAligned)
     rect.right -= 75;
-  TextSprite->Begin();
+  RenderState.TextSprite->Begin();
   if (Halo) {
     for (auto [dx, dy] : {std::pair{0, 0}, {-1, 0}, {-3, 0}, {-3, -2}, {-1, -2}})
       DrawTextIn(*font, Text, Shifted(rect, dx, dy), gfx::TextNoClip, ShadowColor);
@@ -318,13 +322,13 @@ void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Co
     DrawTextIn(*font, Text, Shifted(rect, 0, -1), gfx::TextNoClip, ShadowColor);
     DrawTextIn(*font, Text, Shifted(rect, -1, -1), gfx::TextNoClip, Color);
   }
-  TextSprite->End();
+  RenderState.TextSprite->End();
 }
 
 void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,
                  const TFrameContext& Context) {
-  gfx::Font* font = FontAt(BoldFont15);
-  if (!font || !MapDevice || !VertexProcessor)
+  gfx::Font* font = FontAt(DrawPrimitivesState.BoldFont15);
+  if (!font || !RenderState.MapDevice || !RenderState.VertexProcessor)
     return;
   const double u = Context.PixelSpan;
   const double a = Opacity / 1000.0;
@@ -336,24 +340,24 @@ void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_
   const double right = left + (text.right - text.left + 6) * u;
   const double bottom = top - (text.bottom - text.top + 6) * u;
   ClearStage0();
-  VertexProcessor->SetColor(WithAlpha(0xF0F0F0, AlphaByte(a * 230)));
-  VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
+  RenderState.VertexProcessor->SetColor(WithAlpha(0xF0F0F0, AlphaByte(a * 230)));
+  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
   for (auto [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
-    VertexProcessor->AddColoredVertex(x, y, 0);
-  VertexProcessor->EndBatch();
-  VertexProcessor->Flush();
+    RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
+  RenderState.VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->Flush();
 
-  VertexProcessor->SetColor(textColor);
-  VertexProcessor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
+  RenderState.VertexProcessor->SetColor(textColor);
+  RenderState.VertexProcessor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
   for (auto [x, y] :
        {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}})
-    VertexProcessor->AddColoredVertex(x, y, 0);
-  VertexProcessor->EndBatch();
-  VertexProcessor->Flush();
+    RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
+  RenderState.VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->Flush();
 
-  TextSprite->Begin();
+  RenderState.TextSprite->Begin();
   DrawTextIn(*font, Text, text, gfx::TextNoClip, textColor);
-  TextSprite->End();
+  RenderState.TextSprite->End();
 }
 
 void DrawTextBoxQueue(TFrameContext& Context) {
@@ -388,7 +392,7 @@ void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
 }
 
 void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
-  if (!VertexProcessor || !WeatherMap || Context.CurrentEntry < 0 ||
+  if (!RenderState.VertexProcessor || !WeatherMap || Context.CurrentEntry < 0 ||
       static_cast<std::size_t>(Context.CurrentEntry) >= Context.VisibleLayers.size())
     return;
   const auto slot =
@@ -409,16 +413,17 @@ void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
                      static_cast<std::size_t>(f) + 1 < tiles.size();
   const auto maxValue = static_cast<float>(std::nearbyint(layer->MaxValue));
   if (!shaded)
-    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
   else if (blend)
-    VertexProcessor->SetShader(InterpolationShader, "maxVal", maxValue, "zCoefficient", fraction);
+    RenderState.VertexProcessor->SetShader(RenderState.InterpolationShader, "maxVal", maxValue,
+                                           "zCoefficient", fraction);
   else
-    VertexProcessor->SetShader(SmoothingShader, "maxVal", maxValue, "", -1);
+    RenderState.VertexProcessor->SetShader(RenderState.SmoothingShader, "maxVal", maxValue, "", -1);
 
   auto bind = [&](int stage, const gfx::Texture* texture, const TMapTextureTile& filters) {
     const auto mag = ForceLinear ? gfx::TextureFilter::Linear : filters.MagFilter;
     const auto min = ForceLinear ? gfx::TextureFilter::Linear : filters.MinFilter;
-    VertexProcessor->SetTexture(stage, texture, mag, min);
+    RenderState.VertexProcessor->SetTexture(stage, texture, mag, min);
   };
   const TMapTextureTile& tile = tiles[f];
   bind(0, tile.Texture.get(), tile);

@@ -25,10 +25,15 @@ struct TMapFontDrawCall {
   TD3DColor ShadowColor = 0;  // labels only
 };
 
-extern std::vector<TMapFontDrawCall> TextDrawQueue;
-extern std::int32_t BoldFont15;        // "Arial" 15 bold, made by the main window
-extern std::int32_t RadarSiteTexture;  // sprite handle of the markers of kind-1 items
-extern std::int32_t RepaintRate;       // frames per second of RenderTimer (the settings' value)
+struct TDrawPrimitivesState {
+  std::vector<TMapFontDrawCall> TextDrawQueue;
+  std::int32_t BoldFont15 = -1;        // "Arial" 15 bold, made by the main window
+  std::int32_t RadarSiteTexture = -1;  // sprite handle of the markers of kind-1 items
+  std::int32_t RepaintRate = 20;       // frames per second of RenderTimer (the settings' value)
+};
+extern TDrawPrimitivesState DrawPrimitivesState;
+// Back to the state of a fresh start.
+void ResetDrawPrimitivesState();
 
 // Top and Bottom are map rows (negated here); the caller sets stage 0's texture first.
 void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,

@@ -22,27 +22,30 @@ constexpr int FpsWindow = 50;
 constexpr gfx::DeviceColor OpaqueWhite = 0xFFFFFFFF;
 
 bool FrameGateClosed(bool allowDuringCapture) {
-  return RenderLock || !MapDevice || !EngineReady || !FrameState.MainWindowReady ||
-         (IsRenderingVideo() && !allowDuringCapture) || !MapPanel || !MapPanel->MakeCurrent() ||
-         !MapCamera || !VertexProcessor;
+  return RenderState.RenderLock || !RenderState.MapDevice || !RenderState.EngineReady ||
+         !FrameState.MainWindowReady || (IsRenderingVideo() && !allowDuringCapture) ||
+         !RenderState.MapPanel || !RenderState.MapPanel->MakeCurrent() || !RenderState.MapCamera ||
+         !RenderState.VertexProcessor;
 }
 
 // The camera of this frame: extents (noting a change of view), transforms, and the copies the
 // line and text drawers project through.
 void SetUpCamera(TFrameContext& context) {
-  MapCamera->UpdateExtents();
-  if (!(MapCamera->Extents == FrameState.PrevViewExtents)) {
-    ViewChangeTick = EngineTickCount();
+  RenderState.MapCamera->UpdateExtents();
+  if (!(RenderState.MapCamera->Extents == FrameState.PrevViewExtents)) {
+    RenderState.ViewChangeTick = EngineTickCount();
     if (FrameState.FrameStages.ViewChanged)
       FrameState.FrameStages.ViewChanged();
   }
-  MapCamera->UpdateView();
-  MapCamera->ApplyTransforms();
-  if (MapLineInterface)
-    MapLineInterface->SetMatrices(MapCamera->World, MapCamera->View, MapCamera->Projection);
-  FrameState.TextProjection = MapCamera->Projection;
-  FrameState.TextView = MapCamera->View;
-  FrameState.TextWorld = MapCamera->World;
+  RenderState.MapCamera->UpdateView();
+  RenderState.MapCamera->ApplyTransforms();
+  if (RenderState.MapLineInterface)
+    RenderState.MapLineInterface->SetMatrices(RenderState.MapCamera->World,
+                                              RenderState.MapCamera->View,
+                                              RenderState.MapCamera->Projection);
+  FrameState.TextProjection = RenderState.MapCamera->Projection;
+  FrameState.TextView = RenderState.MapCamera->View;
+  FrameState.TextWorld = RenderState.MapCamera->World;
   TMapPoint cursor = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   cursor.Y = std::abs(cursor.Y);
   context.CursorMapPoint = cursor;
@@ -50,17 +53,19 @@ void SetUpCamera(TFrameContext& context) {
 
 // The cached image laid over the map exactly where it was drawn.
 void ReplayCache() {
-  VertexProcessor->SetColor(OpaqueWhite);
-  VertexProcessor->SetTexture(0, FrameState.CacheTexture.get(), gfx::TextureFilter::Linear,
-                              gfx::TextureFilter::Point);
-  const double panelWidth = std::max(MapPanel->Width(), 1);
-  const double panelHeight = std::max(MapPanel->Height(), 1);
+  RenderState.VertexProcessor->SetColor(OpaqueWhite);
+  RenderState.VertexProcessor->SetTexture(0, FrameState.CacheTexture.get(),
+                                          gfx::TextureFilter::Linear, gfx::TextureFilter::Point);
+  const double panelWidth = std::max(RenderState.MapPanel->Width(), 1);
+  const double panelHeight = std::max(RenderState.MapPanel->Height(), 1);
   const TMapExtents& e = FrameState.CacheExtents;
-  const double right = e.Left + (e.Right - e.Left) * MapDevice->BackBufferWidth() / panelWidth;
-  const double bottom = e.Top + (e.Bottom - e.Top) * MapDevice->BackBufferHeight() / panelHeight;
+  const double right =
+      e.Left + (e.Right - e.Left) * RenderState.MapDevice->BackBufferWidth() / panelWidth;
+  const double bottom =
+      e.Top + (e.Bottom - e.Top) * RenderState.MapDevice->BackBufferHeight() / panelHeight;
   // The quad takes map rows; the extents are world units.
   DrawTexturedQuad(e.Left, -e.Top, right, -bottom, 1, 1);
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
 }
 
 void CollectVisibleLayers(TFrameContext& context) {
@@ -75,8 +80,8 @@ void CollectVisibleLayers(TFrameContext& context) {
 }
 
 void DrawLayers(TFrameContext& context) {
-  const TColorTriple& background = MapBackgroundColor;
-  MapDevice->Clear(TripleWithAlpha(255, background));
+  const TColorTriple& background = RenderState.MapBackgroundColor;
+  RenderState.MapDevice->Clear(TripleWithAlpha(255, background));
   for (std::size_t i = 0; i < context.VisibleLayers.size(); ++i) {
     context.CurrentEntry = static_cast<std::int32_t>(i);
     const std::int32_t slot = context.VisibleLayers[i].LayerIndex;
@@ -87,7 +92,7 @@ void DrawLayers(TFrameContext& context) {
     if ((layer = WeatherMap->Layers[slot]))
       DrawFrameLayer(slot, *layer, context);
   }
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   FlushTextQueue();
   context.PixelSpan = MapUnitsPerPixel();
   if (FrameState.FrameStages.MapOverlays)
@@ -98,20 +103,20 @@ void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
   NoteFrameDrawing();
   if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(context))
     refreshCache = true;
-  context.ScaleAtStart = MapScale;
+  context.ScaleAtStart = RenderState.MapScale;
   SetUpCamera(context);
   // The camera publishes this frame's view; the span read before it would be the last frame's.
   context.PixelSpan = MapUnitsPerPixel();
   FrameState.FetchBackBuffer = false;  // the device's back buffer is always at hand
   const bool intoCache = FrameState.CachedFrameMode && refreshCache && FrameState.CacheTexture &&
                          !FrameState.CacheTexture->Empty();
-  MapDevice->SetRenderTarget(intoCache ? FrameState.CacheTexture.get() : nullptr);
+  RenderState.MapDevice->SetRenderTarget(intoCache ? FrameState.CacheTexture.get() : nullptr);
 
   if (FrameState.CachedFrameMode && !refreshCache) {
     ReplayCache();
   } else {
     if (intoCache)
-      FrameState.CacheExtents = MapCamera->Extents;
+      FrameState.CacheExtents = RenderState.MapCamera->Extents;
     CollectVisibleLayers(context);
     context.SkipFlush = false;
     if (FrameState.FrameStages.OffscreenPass)
@@ -124,22 +129,22 @@ void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
     FrameState.FrameStages.ScreenStage(context, drawNavigator);
   if (FrameState.FrameStages.ScreenEffects)
     FrameState.FrameStages.ScreenEffects(context);
-  MapDevice->SetRenderTarget(nullptr);
-  MapDevice->Present(PresentRect.Right, PresentRect.Bottom);
+  RenderState.MapDevice->SetRenderTarget(nullptr);
+  RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
   CaptureVideoFrame();
 }
 
 // Measured on the system clock at both ends: while a video is rendered the frame's own clock is
 // virtual and says nothing about the time spent.
 void CountFrameTime(std::uint32_t systemStart) {
-  FpsTimeAccum += EngineTickCount() - systemStart;
-  if (++FpsFrameCount < FpsWindow)
+  RenderState.FpsTimeAccum += EngineTickCount() - systemStart;
+  if (++RenderState.FpsFrameCount < FpsWindow)
     return;
-  const double rate = 1000.0 / (FpsTimeAccum / static_cast<double>(FpsWindow));
+  const double rate = 1000.0 / (RenderState.FpsTimeAccum / static_cast<double>(FpsWindow));
   FrameState.FramesPerSecond =
       std::isfinite(rate) ? static_cast<std::int32_t>(std::nearbyint(rate)) : 0;
-  FpsFrameCount = 0;
-  FpsTimeAccum = 0;
+  RenderState.FpsFrameCount = 0;
+  RenderState.FpsTimeAccum = 0;
 }
 
 }  // namespace
@@ -159,30 +164,31 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
   context.FrameStart = VideoTickCount();
   if (FrameGateClosed(AllowDuringCapture)) {
     // Texts queued for a frame that is not drawn would show up later at stale positions.
-    TextDrawQueue.clear();
+    DrawPrimitivesState.TextDrawQueue.clear();
   } else {
     DrawFrame(context, DrawNavigator, RefreshCache);
   }
   if (FrameState.FrameStages.ReleaseQueuedTextures)
     FrameState.FrameStages.ReleaseQueuedTextures();
   PruneKeptGeometry();
-  if (MapCamera)
-    FrameState.PrevViewExtents = MapCamera->Extents;
+  if (RenderState.MapCamera)
+    FrameState.PrevViewExtents = RenderState.MapCamera->Extents;
   CountFrameTime(systemStart);
 }
 
 void PrepareFrameCamera() {
   if (FrameGateClosed(false))
     return;
-  MapCamera->UpdateExtents();
-  MapCamera->UpdateView();
-  MapCamera->ApplyTransforms();
+  RenderState.MapCamera->UpdateExtents();
+  RenderState.MapCamera->UpdateView();
+  RenderState.MapCamera->ApplyTransforms();
 }
 
 void SetCachedFrameMode(bool On) {
-  if (On && !FrameState.CacheTexture && MapDevice) {
+  if (On && !FrameState.CacheTexture && RenderState.MapDevice) {
     auto texture = std::make_unique<gfx::Texture>();
-    if (texture->CreateRenderTarget(MapDevice->BackBufferWidth(), MapDevice->BackBufferHeight()))
+    if (texture->CreateRenderTarget(RenderState.MapDevice->BackBufferWidth(),
+                                    RenderState.MapDevice->BackBufferHeight()))
       FrameState.CacheTexture = std::move(texture);
   }
   FrameState.CachedFrameMode = On && FrameState.CacheTexture;

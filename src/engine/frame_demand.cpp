@@ -34,21 +34,22 @@ void AddPoint(TFingerprint& f, const TMapPoint& p) {
 }
 
 void AddView(TFingerprint& f) {
-  f.Number(ViewCenterX);
-  f.Number(ViewCenterY);
-  f.Number(MapScale);
+  f.Number(RenderState.ViewCenterX);
+  f.Number(RenderState.ViewCenterY);
+  f.Number(RenderState.MapScale);
   f.Word((std::uint64_t{static_cast<std::uint32_t>(FrameState.CursorPos.X)} << 32) |
          static_cast<std::uint32_t>(FrameState.CursorPos.Y));
-  if (MapPanel)
-    f.Word((std::uint64_t{static_cast<std::uint32_t>(MapPanel->Width())} << 32) |
-           static_cast<std::uint32_t>(MapPanel->Height()));
-  if (MapCamera) {
-    f.Word(MapCamera->Is3D);
-    f.Number(MapCamera->Yaw);
-    f.Number(MapCamera->Pitch);
-    f.Number(MapCamera->Roll);
+  if (RenderState.MapPanel)
+    f.Word((std::uint64_t{static_cast<std::uint32_t>(RenderState.MapPanel->Width())} << 32) |
+           static_cast<std::uint32_t>(RenderState.MapPanel->Height()));
+  if (RenderState.MapCamera) {
+    f.Word(RenderState.MapCamera->Is3D);
+    f.Number(RenderState.MapCamera->Yaw);
+    f.Number(RenderState.MapCamera->Pitch);
+    f.Number(RenderState.MapCamera->Roll);
   }
-  f.Word(MapBackgroundColor.R | (MapBackgroundColor.G << 8) | (MapBackgroundColor.B << 16));
+  f.Word(RenderState.MapBackgroundColor.R | (RenderState.MapBackgroundColor.G << 8) |
+         (RenderState.MapBackgroundColor.B << 16));
   f.Word(FrameState.CachedFrameMode);
 }
 
@@ -152,39 +153,41 @@ void AddOverlays(TFingerprint& f) {
   f.Word(static_cast<std::uint32_t>(s.LabelPlacementCategory) |
          (std::uint64_t{static_cast<std::uint32_t>(s.LabelPlacementItem)} << 32));
   f.Word(s.SweepSiteIndex);
-  for (const TRulerPoint& p : RulerPathPoints) {
+  for (const TRulerPoint& p : HitTestsState.RulerPathPoints) {
     AddPoint(f, p.Position);
     f.Word(p.Hot);
   }
-  for (const TRulerPoint& p : RulerLinePoints) {
+  for (const TRulerPoint& p : HitTestsState.RulerLinePoints) {
     AddPoint(f, p.Position);
     f.Word(p.Hot);
   }
-  AddPoint(f, RulerCircleCenter);
-  f.Number(RulerCircleRadius);
-  f.Word(RulerCenterHot | (RulerRadiusHot << 1));
-  f.Word(DragBoxActive);
-  f.Number(DragBox.Left);
-  f.Number(DragBox.Top);
-  f.Number(DragBox.Right);
-  f.Number(DragBox.Bottom);
+  AddPoint(f, HitTestsState.RulerCircleCenter);
+  f.Number(HitTestsState.RulerCircleRadius);
+  f.Word(HitTestsState.RulerCenterHot | (HitTestsState.RulerRadiusHot << 1));
+  f.Word(ViewNavigationState.DragBoxActive);
+  f.Number(ViewNavigationState.DragBox.Left);
+  f.Number(ViewNavigationState.DragBox.Top);
+  f.Number(ViewNavigationState.DragBox.Right);
+  f.Number(ViewNavigationState.DragBox.Bottom);
 }
 
 void AddScreenElements(TFingerprint& f) {
-  const TScreenElementSettings& s = ScreenElementSettings;
+  const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
   f.Word(s.ShowLogo | (s.ShowLayerLabels << 1) | (s.LayerButtonsInLabels << 2) |
          (s.OmitStatusInCustomLabels << 3) | (s.ShowLegends << 4) | (s.LegendsVertical << 5) |
          (s.ShowInfoBar << 6) | (std::uint64_t{s.LogoAlpha} << 8) |
-         (std::uint64_t{s.LegendAlpha} << 16) | (std::uint64_t{InfoBarItems} << 24) |
-         (std::uint64_t{NightMode} << 32) | (std::uint64_t{UseBuiltInLogo} << 33) |
-         (std::uint64_t{ShowViewControls} << 34));
+         (std::uint64_t{s.LegendAlpha} << 16) |
+         (std::uint64_t{ScreenElementsState.InfoBarItems} << 24) |
+         (std::uint64_t{ScreenElementsState.NightMode} << 32) |
+         (std::uint64_t{ScreenElementsState.UseBuiltInLogo} << 33) |
+         (std::uint64_t{ViewNavigationState.ShowViewControls} << 34));
   f.Word(static_cast<std::uint32_t>(s.LabelCaptionSpacing) |
          (std::uint64_t{static_cast<std::uint32_t>(s.LabelLineSpacing)} << 32));
-  f.Number(CustomLogoPos.X);
-  f.Number(CustomLogoPos.Y);
-  f.Word(CustomLogoTexture.Name());
-  f.Text(InfoBarText);
-  for (const TLayerMapLabel& label : LayerMapLabels) {
+  f.Number(ScreenElementsState.CustomLogoPos.X);
+  f.Number(ScreenElementsState.CustomLogoPos.Y);
+  f.Word(ScreenElementsState.CustomLogoTexture.Name());
+  f.Text(ScreenElementsState.InfoBarText);
+  for (const TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     f.Word(static_cast<std::uint32_t>(label.Category) |
            (std::uint64_t{static_cast<std::uint32_t>(label.Item)} << 32));
     f.Word(static_cast<std::uint32_t>(label.Font) | (std::uint64_t{label.Color} << 32));
@@ -193,8 +196,8 @@ void AddScreenElements(TFingerprint& f) {
     f.Number(label.PosX);
     f.Number(label.PosY);
     TLabelItemState item;
-    if (ScreenElementSources.LabelItem &&
-        ScreenElementSources.LabelItem(label.Category, label.Item, item)) {
+    if (ScreenElementsState.ScreenElementSources.LabelItem &&
+        ScreenElementsState.ScreenElementSources.LabelItem(label.Category, label.Item, item)) {
       f.Word(item.Busy | (item.LayerVisible << 1) | (item.TimeStamped << 2));
       f.Number(item.LabelTime);
       f.Text(item.Caption);
@@ -206,23 +209,24 @@ void AddScreenElements(TFingerprint& f) {
     f.Pointer(entry.Texture.get());
     f.Word(entry.MakeTexture);
   }
-  if (ScreenElementSources.LegendTextures)
-    for (const gfx::Texture* texture : ScreenElementSources.LegendTextures())
+  if (ScreenElementsState.ScreenElementSources.LegendTextures)
+    for (const gfx::Texture* texture : ScreenElementsState.ScreenElementSources.LegendTextures())
       f.Pointer(texture);
-  if (ScreenElementSources.HomeConditions)
-    f.Text(ScreenElementSources.HomeConditions());
-  if (ScreenElementSources.MouseButtonDown)
-    f.Word(ScreenElementSources.MouseButtonDown());
-  if (ScreenElementSources.MouseDownButton)
-    f.Word(static_cast<std::uint32_t>(ScreenElementSources.MouseDownButton()));
-  f.Word(PanButtonHeld | (DragPanning << 1));
+  if (ScreenElementsState.ScreenElementSources.HomeConditions)
+    f.Text(ScreenElementsState.ScreenElementSources.HomeConditions());
+  if (ScreenElementsState.ScreenElementSources.MouseButtonDown)
+    f.Word(ScreenElementsState.ScreenElementSources.MouseButtonDown());
+  if (ScreenElementsState.ScreenElementSources.MouseDownButton)
+    f.Word(static_cast<std::uint32_t>(ScreenElementsState.ScreenElementSources.MouseDownButton()));
+  f.Word(ViewNavigationState.PanButtonHeld | (ViewNavigationState.DragPanning << 1));
   if (!s.ShowInfoBar)
     return;
-  if (InfoBarItems & kInfoFrameRate)
+  if (ScreenElementsState.InfoBarItems & kInfoFrameRate)
     f.Word(static_cast<std::uint32_t>(FrameState.FramesPerSecond));
-  if ((InfoBarItems & kInfoTextureMemory) && MapDevice)
-    f.Word(static_cast<std::uint64_t>(MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
-  if (InfoBarItems & kInfoTime)  // the clock shows seconds
+  if ((ScreenElementsState.InfoBarItems & kInfoTextureMemory) && RenderState.MapDevice)
+    f.Word(static_cast<std::uint64_t>(
+        RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
+  if (ScreenElementsState.InfoBarItems & kInfoTime)  // the clock shows seconds
     f.Word(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                           std::chrono::system_clock::now().time_since_epoch())
                                           .count()));
@@ -235,7 +239,8 @@ void MarkFrameDirty() { dirty = true; }
 std::uint64_t FrameInputsFingerprint() {
   TFingerprint f;
   AddView(f);
-  f.Word(RenderLock | (EngineReady << 1) | (FrameState.MainWindowReady << 2));
+  f.Word(RenderState.RenderLock | (RenderState.EngineReady << 1) |
+         (FrameState.MainWindowReady << 2));
   if (WeatherMap) {
     f.Word(WeatherMap->Layers.size());
     for (const TMapLayer* layer : WeatherMap->Layers)
@@ -249,7 +254,8 @@ std::uint64_t FrameInputsFingerprint() {
 }
 
 bool FrameAnimating() {
-  if (ScreenFlashActive || TitleOverlayActive || MapOverlayState.RadarSweepOn)
+  if (RenderState.ScreenFlashActive || RenderState.TitleOverlayActive ||
+      MapOverlayState.RadarSweepOn)
     return true;
   for (const TCameraFlight& flight : CameraFlightsState.CameraFlights)
     if (flight.Active)
@@ -258,8 +264,10 @@ bool FrameAnimating() {
     if (pulse && pulse->State == TMapAnimation::Running)
       return true;
   // A held navigator button zooms or pans every frame.
-  if (PanButtonHeld || (ScreenElementSources.MouseDownButton && !DragPanning &&
-                        ScreenElementSources.MouseDownButton() == 0))
+  if (ViewNavigationState.PanButtonHeld ||
+      (ScreenElementsState.ScreenElementSources.MouseDownButton &&
+       !ViewNavigationState.DragPanning &&
+       ScreenElementsState.ScreenElementSources.MouseDownButton() == 0))
     return true;
   if (WeatherMap)
     for (const TMapLayer* layer : WeatherMap->Layers)

@@ -17,10 +17,11 @@ namespace sq {
 
 // Shape layers draw without textures: the device's stages and the processor's stage 0 are unset.
 void UnbindTextures() {
-  VertexProcessor->Flush();
-  MapDevice->SetTexture(0, nullptr);
-  MapDevice->SetTexture(1, nullptr);
-  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None, gfx::TextureFilter::None);
+  RenderState.VertexProcessor->Flush();
+  RenderState.MapDevice->SetTexture(0, nullptr);
+  RenderState.MapDevice->SetTexture(1, nullptr);
+  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None,
+                                          gfx::TextureFilter::None);
 }
 
 namespace {
@@ -33,7 +34,7 @@ void DrawDataLoopLayer(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
 }
 
 bool ObjectInView(const TMapExtents& bounds) {
-  const TMapExtents& view = MapCamera->Extents;
+  const TMapExtents& view = RenderState.MapCamera->Extents;
   return bounds.Right >= view.Left && bounds.Left <= view.Right && -bounds.Top <= view.Top &&
          -bounds.Bottom >= view.Bottom;
 }
@@ -62,7 +63,7 @@ void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t F
 }
 
 void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context) {
-  if (!VertexProcessor || !MapDevice)
+  if (!RenderState.VertexProcessor || !RenderState.MapDevice)
     return;
   if (const auto* raster = dynamic_cast<const TMapRasterLayer*>(&Layer))
     DrawRasterLayer(*raster, Context);
@@ -72,7 +73,7 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
     DrawAnimatedRasterLayer(*loop, Context);
   else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))
     DrawAnimatedShapeLayer(*animated, Context);
-  else if (Slot == FrameState.BordersSlotIndex && CachedShapePoints.size() >= 4)
+  else if (Slot == FrameState.BordersSlotIndex && MapDataState.CachedShapePoints.size() >= 4)
     DrawBorderSlot(Context);
   else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
     DrawShapeLayer(*shapes, Context);
@@ -93,41 +94,48 @@ void DrawBorderSlot(TFrameContext& Context) {
 void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
   const auto spanX = static_cast<float>(Layer.Right - Layer.Left);
   const auto spanY = static_cast<float>(Layer.Bottom - Layer.Top);
-  VertexProcessor->SetColor(gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
+  RenderState.VertexProcessor->SetColor(
+      gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
   const TMapTexture* texture = Layer.Texture.get();
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
     for (std::size_t i = 0; i < texture->Tiles.size(); ++i) {
       const TMapTextureTile& tile = texture->Tiles[i];
-      VertexProcessor->SetTexture(0, tile.Texture.get(), tile.MagFilter, tile.MinFilter);
+      RenderState.VertexProcessor->SetTexture(0, tile.Texture.get(), tile.MagFilter,
+                                              tile.MinFilter);
       const double tileW = spanX / texture->GetWidth() * (tile.Extents.Right - tile.Extents.Left);
       const double tileH = spanY / texture->GetHeight() * (tile.Extents.Bottom - tile.Extents.Top);
       const double left = Layer.Left + static_cast<double>(i % columns) * tileW;
       const double top = Layer.Top + static_cast<double>(i / columns) * tileH;
       DrawTexturedQuad(left, top, left + tileW, top + tileH, 1, 1);
     }
-    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
-    VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
-    VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+    RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
+                                            gfx::TextureFilter::Point);
+    RenderState.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
+                                            gfx::TextureFilter::Point);
   }
   if (!Context.SkipFlush)
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->Flush();
 }
 
 void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context) {
-  VertexProcessor->SetColor(gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
+  RenderState.VertexProcessor->SetColor(
+      gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
   const TMapTexture* texture = Layer.Texture.get();
   if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
     SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
     FrameState.CurrentLayerSpanX = static_cast<float>(Layer.Right - Layer.Left);
     FrameState.CurrentLayerSpanY = static_cast<float>(Layer.Bottom - Layer.Top);
     DrawAnimatedRasterFrame(false, Context);
-    VertexProcessor->SetShader(nullptr, "", -1, "", -1);
-    VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
-    VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+    RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
+                                            gfx::TextureFilter::Point);
+    RenderState.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
+                                            gfx::TextureFilter::Point);
   }
   if (!Context.SkipFlush)
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->Flush();
 }
 
 namespace {

@@ -6,13 +6,9 @@
 
 namespace sq {
 
-std::vector<TRulerPoint> RulerPathPoints;
-std::array<TRulerPoint, 2> RulerLinePoints;
-TMapPoint RulerCircleCenter;
-float RulerCircleRadius = 0;
-bool RulerCenterHot = false, RulerRadiusHot = false;
-bool RulerLineComplete = false, RulerCircleComplete = false;
-bool RulerPathDragging = false, RulerLineDragging = false, RulerCircleDragging = false;
+THitTestsState HitTestsState;
+
+void ResetHitTestsState() { HitTestsState = {}; }
 
 namespace {
 
@@ -40,15 +36,20 @@ TPoint ScreenOfGeoPoint(double Longitude, double Latitude) {
   return ScreenOfMapPoint(p.X, p.Y);
 }
 
-bool HitTestRulerPath(double X, double Y) { return MarkHotPoints(RulerPathPoints, X, Y); }
+bool HitTestRulerPath(double X, double Y) {
+  return MarkHotPoints(HitTestsState.RulerPathPoints, X, Y);
+}
 
-bool HitTestRulerLine(double X, double Y) { return MarkHotPoints(RulerLinePoints, X, Y); }
+bool HitTestRulerLine(double X, double Y) {
+  return MarkHotPoints(HitTestsState.RulerLinePoints, X, Y);
+}
 
 bool HitTestRulerCircle(double X, double Y) {
-  const TMapPoint& c = RulerCircleCenter;
-  RulerCenterHot = WithinPixels(X, Y, MapToScreen(c.X, c.Y), HandleHitPixels);
-  RulerRadiusHot = WithinPixels(X, Y, MapToScreen(c.X + RulerCircleRadius, c.Y), HandleHitPixels);
-  return RulerCenterHot || RulerRadiusHot;
+  const TMapPoint& c = HitTestsState.RulerCircleCenter;
+  HitTestsState.RulerCenterHot = WithinPixels(X, Y, MapToScreen(c.X, c.Y), HandleHitPixels);
+  HitTestsState.RulerRadiusHot =
+      WithinPixels(X, Y, MapToScreen(c.X + HitTestsState.RulerCircleRadius, c.Y), HandleHitPixels);
+  return HitTestsState.RulerCenterHot || HitTestsState.RulerRadiusHot;
 }
 
 bool StormReportBoxHit(const TPoint& S, int A, const TPoint& Cursor) {
@@ -80,19 +81,21 @@ int StormCellAt(std::span<const TMapPoint> Cells, const TPoint& Cursor) {
 }
 
 bool CursorOverScreenRect(const TScreenRect& Rect, const TPoint& Cursor) {
-  if (!ShowViewControls)
+  if (!ViewNavigationState.ShowViewControls)
     return false;
   const TPoint p1 = NormalizedToScreen(Rect.A.X, Rect.A.Y);
   const TPoint p2 = NormalizedToScreen(Rect.B.X, Rect.B.Y);
   return p1.X < Cursor.X && Cursor.X < p2.X && p2.Y < Cursor.Y && Cursor.Y < p1.Y;
 }
 
-bool CursorOverPanButton() { return CursorOverScreenRect(PanButtonRect, FrameState.CursorPos); }
+bool CursorOverPanButton() {
+  return CursorOverScreenRect(ScreenElementsState.PanButtonRect, FrameState.CursorPos);
+}
 bool CursorOverZoomInButton() {
-  return CursorOverScreenRect(ZoomInButtonRect, FrameState.CursorPos);
+  return CursorOverScreenRect(ScreenElementsState.ZoomInButtonRect, FrameState.CursorPos);
 }
 bool CursorOverZoomOutButton() {
-  return CursorOverScreenRect(ScreenElementRect, FrameState.CursorPos);
+  return CursorOverScreenRect(ScreenElementsState.ScreenElementRect, FrameState.CursorPos);
 }
 
 }  // namespace sq

@@ -20,14 +20,19 @@ struct TRulerPoint {
   bool Hot = false;
 };
 
-// The ruler's figures (the ruler window and the map's pointer handlers edit them).
-extern std::vector<TRulerPoint> RulerPathPoints;
-extern std::array<TRulerPoint, 2> RulerLinePoints;
-extern TMapPoint RulerCircleCenter;
-extern float RulerCircleRadius;  // map units
-extern bool RulerCenterHot, RulerRadiusHot;
-extern bool RulerLineComplete, RulerCircleComplete;
-extern bool RulerPathDragging, RulerLineDragging, RulerCircleDragging;
+struct THitTestsState {
+  // The ruler's figures (the ruler window and the map's pointer handlers edit them).
+  std::vector<TRulerPoint> RulerPathPoints;
+  std::array<TRulerPoint, 2> RulerLinePoints;
+  TMapPoint RulerCircleCenter;
+  float RulerCircleRadius = 0;  // map units
+  bool RulerCenterHot = false, RulerRadiusHot = false;
+  bool RulerLineComplete = false, RulerCircleComplete = false;
+  bool RulerPathDragging = false, RulerLineDragging = false, RulerCircleDragging = false;
+};
+extern THitTestsState HitTestsState;
+// Back to the state of a fresh start.
+void ResetHitTestsState();
 
 // The handles' hit distance and that of storm cells, in pixels.
 constexpr int HandleHitPixels = 5;

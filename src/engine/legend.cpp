@@ -15,7 +15,9 @@ std::function<void(TPoint CatalogueItem, TDateTime FrameTime)> LegendFrameTimeSh
 namespace {
 
 // Textures are GL objects of the map panel's context.
-bool MapContextCurrent() { return MapDevice && MapPanel && MapPanel->MakeCurrent(); }
+bool MapContextCurrent() {
+  return RenderState.MapDevice && RenderState.MapPanel && RenderState.MapPanel->MakeCurrent();
+}
 
 // A looping layer whose entry shows the time of the frame on the map.
 const TMapAnimatedRasterLayer* LoopWithFrameTimes(const TMapLayer* Layer) {

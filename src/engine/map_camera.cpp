@@ -18,8 +18,8 @@ Matrix LookTo(Vec3 eye, Vec3 right, Vec3 up, Vec3 look) {
   return m;
 }
 
-double MapPanelWidth() { return MapPanel ? MapPanel->Width() : 0; }
-double MapPanelHeight() { return MapPanel ? MapPanel->Height() : 0; }
+double MapPanelWidth() { return RenderState.MapPanel ? RenderState.MapPanel->Width() : 0; }
+double MapPanelHeight() { return RenderState.MapPanel ? RenderState.MapPanel->Height() : 0; }
 
 void ResetBeyondFullTurn(double& angle) {
   if (angle > 2 * std::numbers::pi || angle < -2 * std::numbers::pi)
@@ -29,10 +29,10 @@ void ResetBeyondFullTurn(double& angle) {
 }  // namespace
 
 void TMapCamera::UpdateExtents() {
-  const double halfWidth = MapPanelWidth() * MapScale / 2;
-  const double halfHeight = MapPanelHeight() * MapScale / 2;
-  Extents = {ViewCenterX - halfWidth, ViewCenterY + halfHeight, ViewCenterX + halfWidth,
-             ViewCenterY - halfHeight};
+  const double halfWidth = MapPanelWidth() * RenderState.MapScale / 2;
+  const double halfHeight = MapPanelHeight() * RenderState.MapScale / 2;
+  Extents = {RenderState.ViewCenterX - halfWidth, RenderState.ViewCenterY + halfHeight,
+             RenderState.ViewCenterX + halfWidth, RenderState.ViewCenterY - halfHeight};
 }
 
 void TMapCamera::UpdateProjection() {
@@ -51,8 +51,10 @@ void TMapCamera::UpdateProjection() {
   View = Matrix::Identity();
   // The volume covers the whole back buffer at the map scale; the extents fall on its top-left
   // panel-sized part, the presented one.
-  const double right = Extents.Left + (Extents.Right - Extents.Left) * BackBufferWidth / w;
-  const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * BackBufferHeight / h;
+  const double right =
+      Extents.Left + (Extents.Right - Extents.Left) * RenderState.BackBufferWidth / w;
+  const double bottom =
+      Extents.Top - (Extents.Top - Extents.Bottom) * RenderState.BackBufferHeight / h;
   Projection = OrthoOffCenterLH(static_cast<float>(Extents.Left), static_cast<float>(right),
                                 static_cast<float>(bottom), static_cast<float>(Extents.Top), -1, 1);
 }
@@ -62,8 +64,9 @@ void TMapCamera::UpdateView() {
     UpdateProjection();
     return;
   }
-  const Vec3 eye{static_cast<float>(ViewCenterX), static_cast<float>(ViewCenterY),
-                 static_cast<float>(-1267 * MapScale)};
+  const Vec3 eye{static_cast<float>(RenderState.ViewCenterX),
+                 static_cast<float>(RenderState.ViewCenterY),
+                 static_cast<float>(-1267 * RenderState.MapScale)};
   ResetBeyondFullTurn(Yaw);
   ResetBeyondFullTurn(Pitch);
   ResetBeyondFullTurn(Roll);
@@ -83,8 +86,8 @@ void TMapCamera::UpdateView() {
 }
 
 void TMapCamera::ApplyTransforms() {
-  if (MapDevice)
-    MapDevice->SetTransforms(World, View, Projection);
+  if (RenderState.MapDevice)
+    RenderState.MapDevice->SetTransforms(World, View, Projection);
   PublishRenderView();
 }
 

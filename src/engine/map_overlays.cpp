@@ -28,23 +28,23 @@ constexpr double kSweepLength = 250;  // map units
 bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
 
 void Line(double Width, bool Antialias, TD3DColor Color) {
-  MapLineInterface->SetWidth(Width);
-  MapLineInterface->SetAntialias(Antialias);
-  MapLineInterface->SetColor(Color);
+  RenderState.MapLineInterface->SetWidth(Width);
+  RenderState.MapLineInterface->SetAntialias(Antialias);
+  RenderState.MapLineInterface->SetColor(Color);
 }
 
 void Segment(double X1, double Y1, double X2, double Y2) {
-  MapLineInterface->AddPoint(X1, Y1);
-  MapLineInterface->AddPoint(X2, Y2);
-  MapLineInterface->Draw();
+  RenderState.MapLineInterface->AddPoint(X1, Y1);
+  RenderState.MapLineInterface->AddPoint(X2, Y2);
+  RenderState.MapLineInterface->Draw();
 }
 
 void CrossHair(double Width, bool Antialias, TD3DColor Color) {
   Line(Width, Antialias, Color);
   const double x = ScreenToMap(FrameState.CursorPos.X, 0, 0, false).X;
   const double y = ScreenToMap(0, FrameState.CursorPos.Y, 0, false).Y;
-  const double panelWidth = MapPanel ? MapPanel->Width() : 0;
-  const double panelHeight = MapPanel ? MapPanel->Height() : 0;
+  const double panelWidth = RenderState.MapPanel ? RenderState.MapPanel->Width() : 0;
+  const double panelHeight = RenderState.MapPanel ? RenderState.MapPanel->Height() : 0;
   Segment(x, ScreenToMap(0, 0, 0, false).Y, x,
           ScreenToMap(0, static_cast<int>(panelHeight), 0, false).Y);
   Segment(ScreenToMap(0, 0, 0, false).X, y,
@@ -56,13 +56,14 @@ void CrossHair(double Width, bool Antialias, TD3DColor Color) {
 void FillRectangle(double X1, double Y1, double X2, double Y2, TD3DColor Color) {
   const double left = std::min(X1, X2), right = std::max(X1, X2);
   const double top = std::max(Y1, Y2), bottom = std::min(Y1, Y2);
-  VertexProcessor->SetColor(Color);
-  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
-  VertexProcessor->AddColoredVertex(left, top, 0);
-  VertexProcessor->AddColoredVertex(right, top, 0);
-  VertexProcessor->AddColoredVertex(left, bottom, 0);
-  VertexProcessor->AddColoredVertex(right, bottom, 0);
-  VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->SetColor(Color);
+  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
+                                          gfx::VertexFormat::Colored);
+  RenderState.VertexProcessor->AddColoredVertex(left, top, 0);
+  RenderState.VertexProcessor->AddColoredVertex(right, top, 0);
+  RenderState.VertexProcessor->AddColoredVertex(left, bottom, 0);
+  RenderState.VertexProcessor->AddColoredVertex(right, bottom, 0);
+  RenderState.VertexProcessor->EndBatch();
 }
 
 void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor) {
@@ -75,8 +76,8 @@ void DrawRegionPick(TRegionPick& Pick, TD3DColor CrossColor, TD3DColor FillColor
 }
 
 void Handle(const TMapPoint& Point, bool Hot) {
-  DrawSpriteIcon(RadarSiteTexture, 255, 0, Hot ? kHandleGreen : kHandleRed, Point.X, -Point.Y, 7,
-                 0);
+  DrawSpriteIcon(DrawPrimitivesState.RadarSiteTexture, 255, 0, Hot ? kHandleGreen : kHandleRed,
+                 Point.X, -Point.Y, 7, 0);
 }
 
 TD3DColor RulerColor(std::int32_t Tab) {
@@ -88,15 +89,16 @@ void DrawCityLabels(const TFrameContext& Context) {
   const TMapOverlayState& s = MapOverlayState;
   if (s.MapLabels.empty() || !s.ShowCityLabels)
     return;
-  VertexProcessor->SetColor(kOpaqueWhite);
+  RenderState.VertexProcessor->SetColor(kOpaqueWhite);
   if (s.CityPointStyle == 0)
-    VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList, gfx::VertexFormat::Colored);
+    RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList,
+                                            gfx::VertexFormat::Colored);
   const TRect view = GetViewRect();
   const double offset = (view.Right - view.Left) / 1500.0 * 5;
   const double span = Context.PixelSpan;
   // The names go out as one sprite batch at the end of the loop.
-  if (TextSprite)
-    TextSprite->Begin();
+  if (RenderState.TextSprite)
+    RenderState.TextSprite->Begin();
   for (const TMapLabel& label : s.MapLabels) {
     if (!label.Visible)
       continue;
@@ -110,29 +112,31 @@ void DrawCityLabels(const TFrameContext& Context) {
                     s.CityLabelShadow == 2);
     if (s.CityPointStyle == 2) {
       for (const auto& [dx, dy] : {std::pair{3.0, 0.0}, std::pair{0.0, 3.0}}) {
-        VertexProcessor->BeginBatch(gfx::PrimitiveType::LineStrip, gfx::VertexFormat::Colored);
-        VertexProcessor->AddColoredVertex(x - dx * span, y - dy * span, 0);
-        VertexProcessor->AddColoredVertex(x + dx * span, y + dy * span, 0);
-        VertexProcessor->EndBatch();
+        RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::LineStrip,
+                                                gfx::VertexFormat::Colored);
+        RenderState.VertexProcessor->AddColoredVertex(x - dx * span, y - dy * span, 0);
+        RenderState.VertexProcessor->AddColoredVertex(x + dx * span, y + dy * span, 0);
+        RenderState.VertexProcessor->EndBatch();
       }
     } else if (s.CityPointStyle == 0) {
-      VertexProcessor->AddColoredVertex(x, y, 0);
+      RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
     }
   }
-  if (TextSprite)
-    TextSprite->End();
+  if (RenderState.TextSprite)
+    RenderState.TextSprite->End();
   if (s.CityPointStyle == 0)
-    VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->EndBatch();
 }
 
 void DrawGpsSprite(const TShapeItem& Item, const Vec3& At, float Scale) {
-  if (Item.SpriteIndex < 0 || static_cast<std::size_t>(Item.SpriteIndex) >= PointSprites.size() ||
-      PointSprites[Item.SpriteIndex].Textures.empty() ||
-      !PointSprites[Item.SpriteIndex].Textures[0])
+  if (Item.SpriteIndex < 0 ||
+      static_cast<std::size_t>(Item.SpriteIndex) >= RenderState.PointSprites.size() ||
+      RenderState.PointSprites[Item.SpriteIndex].Textures.empty() ||
+      !RenderState.PointSprites[Item.SpriteIndex].Textures[0])
     return;
-  IconSprite->SetTransform(Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
-  IconSprite->Draw(*PointSprites[Item.SpriteIndex].Textures[0], nullptr, {7.5F, 7.5F}, {0, 0},
-                   TripleWithAlpha(255, Item.Color));
+  RenderState.IconSprite->SetTransform(Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
+  RenderState.IconSprite->Draw(*RenderState.PointSprites[Item.SpriteIndex].Textures[0], nullptr,
+                               {7.5F, 7.5F}, {0, 0}, TripleWithAlpha(255, Item.Color));
 }
 
 void DrawGps() {
@@ -143,20 +147,20 @@ void DrawGps() {
   if (s.ShowGpsTrack && !s.GpsTrack.empty()) {
     Line(2.0, false, gfx::MakeDeviceColor(150, 255, 0, 0));
     for (const TMapPoint& p : s.GpsTrack)
-      MapLineInterface->AddPoint(p.X, -p.Y);
-    MapLineInterface->Draw();
+      RenderState.MapLineInterface->AddPoint(p.X, -p.Y);
+    RenderState.MapLineInterface->Draw();
   }
   const TShapeObject& mark = layer->Objects[0];
-  if (mark[0].Points.empty() || !IconSprite)
+  if (mark[0].Points.empty() || !RenderState.IconSprite)
     return;
   const TMapPoint2D& p = mark[0].Points[0];
-  const Vec3 at =
-      Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0}, MapDevice->GetViewport(),
-              MapCamera->Projection, MapCamera->View, MapCamera->World);
-  IconSprite->Begin();
+  const Vec3 at = Project({static_cast<float>(p.X), static_cast<float>(-p.Y), 0},
+                          RenderState.MapDevice->GetViewport(), RenderState.MapCamera->Projection,
+                          RenderState.MapCamera->View, RenderState.MapCamera->World);
+  RenderState.IconSprite->Begin();
   DrawGpsSprite(mark[0], at, 0.8F);
   DrawGpsSprite(mark[1], at, 0.6F);
-  IconSprite->End();
+  RenderState.IconSprite->End();
 }
 
 void DrawLabelPlacement() {
@@ -164,7 +168,7 @@ void DrawLabelPlacement() {
   CrossHair(3.0, true, gfx::MakeDeviceColor(255, 0, 100, 255));
   CrossHair(1.0, true, kOpaqueWhite);
   const TMapPoint at = ScreenToNormalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
-  for (TLayerMapLabel& label : LayerMapLabels)
+  for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels)
     if (label.Category == s.LabelPlacementCategory && label.Item == s.LabelPlacementItem) {
       label.CustomPos = true;
       label.PosX = at.X;
@@ -178,8 +182,8 @@ void DrawMarkers(const TFrameContext& Context) {
     return;
   for (const TOverlayMarker& marker : s.Markers) {
     const TMapPoint& p = marker.Position;
-    DrawSpriteIcon(RadarSiteTexture, 255, 0, kHandleRed, p.X, -p.Y, 5, 0);
-    DrawLabelText(marker.Name, CityFontSmall, kYellow,
+    DrawSpriteIcon(DrawPrimitivesState.RadarSiteTexture, 255, 0, kHandleRed, p.X, -p.Y, 5, 0);
+    DrawLabelText(marker.Name, RenderState.CityFontSmall, kYellow,
                   static_cast<float>(p.X + 5 * Context.PixelSpan),
                   static_cast<float>(p.Y + 4 * Context.PixelSpan), 0, false, false, false);
   }
@@ -193,9 +197,10 @@ double SweepAngle(double Period) {
 void DrawRadarSweep() {
   const TMapOverlayState& s = MapOverlayState;
   if (!s.RadarSweepOn || s.SweepSiteIndex < 0 ||
-      static_cast<std::size_t>(s.SweepSiteIndex) >= RadarSites.size() || s.SweepSlowness <= 0)
+      static_cast<std::size_t>(s.SweepSiteIndex) >= MapDataState.RadarSites.size() ||
+      s.SweepSlowness <= 0)
     return;
-  TMapPoint site = GeoPointToMap(RadarSites[s.SweepSiteIndex].Position, false);
+  TMapPoint site = GeoPointToMap(MapDataState.RadarSites[s.SweepSiteIndex].Position, false);
   site.Y = -site.Y;
   const double period = s.SweepSlowness * 80.0;
   double angle = SweepAngle(period);
@@ -209,26 +214,26 @@ void DrawRadarSweep() {
 }
 
 void DrawRulerCircle() {
-  const TMapPoint& c = RulerCircleCenter;
+  const TMapPoint& c = HitTestsState.RulerCircleCenter;
   if (IsUnset(c))
     return;
-  const double r = RulerCircleRadius;
+  const double r = HitTestsState.RulerCircleRadius;
   Line(2.0, true, RulerColor(2));
   Segment(c.X, c.Y, c.X + r, c.Y);
   constexpr auto kFullTurn = static_cast<float>(2 * std::numbers::pi);
   float angle = 0;
   for (; angle < kFullTurn; angle += 0.05F)
-    MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
-                               std::abs(r) * std::sin(angle) + c.Y);
-  MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
-                             std::abs(r) * std::sin(angle) + c.Y);
-  MapLineInterface->Draw();
-  Handle(c, RulerCenterHot);
-  Handle({c.X + r, c.Y, 0}, RulerRadiusHot);
+    RenderState.MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
+                                           std::abs(r) * std::sin(angle) + c.Y);
+  RenderState.MapLineInterface->AddPoint(std::abs(r) * std::cos(angle) + std::abs(c.X),
+                                         std::abs(r) * std::sin(angle) + c.Y);
+  RenderState.MapLineInterface->Draw();
+  Handle(c, HitTestsState.RulerCenterHot);
+  Handle({c.X + r, c.Y, 0}, HitTestsState.RulerRadiusHot);
 }
 
 void DrawRulerPath() {
-  const auto& points = RulerPathPoints;
+  const auto& points = HitTestsState.RulerPathPoints;
   if (points.empty())
     return;
   Line(2.0, true, RulerColor(1));
@@ -237,11 +242,11 @@ void DrawRulerPath() {
             points[i].Position.Y);
   for (const TRulerPoint& p : points)
     Handle(p.Position, p.Hot);
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
 }
 
 void DrawRulerLine() {
-  const auto& points = RulerLinePoints;
+  const auto& points = HitTestsState.RulerLinePoints;
   if (IsUnset(points[0].Position) || IsUnset(points[1].Position))
     return;
   Line(2.0, true, RulerColor(0));
@@ -254,15 +259,16 @@ void DrawRulerLine() {
 
 std::int32_t CityLabelFont(std::int32_t Population) {
   if (Population >= 500000)
-    return CityFontLarge;
-  return Population >= 100000 ? CityFontMedium : CityFontSmall;
+    return RenderState.CityFontLarge;
+  return Population >= 100000 ? RenderState.CityFontMedium : RenderState.CityFontSmall;
 }
 
 void DrawMapOverlays(TFrameContext& Context) {
-  if (!VertexProcessor || !MapLineInterface || !MapCamera || !MapDevice)
+  if (!RenderState.VertexProcessor || !RenderState.MapLineInterface || !RenderState.MapCamera ||
+      !RenderState.MapDevice)
     return;
   TMapOverlayState& s = MapOverlayState;
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   FlushTextQueue();
   Context.PixelSpan = MapUnitsPerPixel();
   DrawCityLabels(Context);
@@ -270,14 +276,14 @@ void DrawMapOverlays(TFrameContext& Context) {
   if (s.ModelRegion.Active)
     DrawRegionPick(s.ModelRegion, gfx::MakeDeviceColor(255, 255, 0, 0),
                    gfx::MakeDeviceColor(100, 255, 0, 0));
-  if (DragBoxActive) {
-    const TMapExtents& box = DragBox;
+  if (ViewNavigationState.DragBoxActive) {
+    const TMapExtents& box = ViewNavigationState.DragBox;
     Line(2.0, true, kOpaqueWhite);
     for (const auto& [x, y] : {std::pair{box.Right, box.Top}, std::pair{box.Left, box.Top},
                                std::pair{box.Left, box.Bottom}, std::pair{box.Right, box.Bottom},
                                std::pair{box.Right, box.Top}})
-      MapLineInterface->AddPoint(x, y);
-    MapLineInterface->Draw();
+      RenderState.MapLineInterface->AddPoint(x, y);
+    RenderState.MapLineInterface->Draw();
     FillRectangle(box.Left, box.Top, box.Right, box.Bottom,
                   gfx::MakeDeviceColor(50, 255, 255, 255));
   }
@@ -289,19 +295,19 @@ void DrawMapOverlays(TFrameContext& Context) {
                    gfx::MakeDeviceColor(100, 255, 255, 0));
   if (s.LabelPlacementActive)
     DrawLabelPlacement();
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   FlushTextQueue();
   DrawMarkers(Context);
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   DrawRadarSweep();
   DrawRulerCircle();
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   if (s.HomeDefined && s.ShowHome)
     DrawSpriteIcon(s.HomeTexture, static_cast<std::uint8_t>(std::clamp(TitleFade(255), 0, 255)), 0,
                    kWhiteTriple, s.HomePosition.X, s.HomePosition.Y, 25, 0);
   DrawRulerPath();
   DrawRulerLine();
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
 }
 
 }  // namespace sq

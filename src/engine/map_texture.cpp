@@ -73,14 +73,15 @@ std::vector<std::uint8_t> ResamplePixels(std::vector<std::uint8_t> Buffer, std::
 
 void ShowOutOfTextureMemory() {
   // Drivers without a memory query report 0.
-  const std::int64_t available = MapDevice ? MapDevice->AvailableTextureMemoryMiB().value_or(0) : 0;
+  const std::int64_t available =
+      RenderState.MapDevice ? RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(0) : 0;
   const std::string text = std::string("Graphics Error #3: Out of Texture Memory\r\n") +
                            std::to_string(available) +
                            "\r\nPlease restart Stormquill to free textures or clear the map\r\n"
                            "If you are experiencing this issue often, it's time to get a better "
                            "graphics card.";
-  if (EngineHooks.ShowMessage)
-    EngineHooks.ShowMessage(text);
+  if (RenderState.EngineHooks.ShowMessage)
+    RenderState.EngineHooks.ShowMessage(text);
 }
 
 TMapTexture::TMapTexture(gfx::Device* ADevice) : Device(RequireDevice(ADevice)) {}
@@ -117,7 +118,7 @@ void TMapTexture::SetSize(std::uint32_t AWidth, std::uint32_t AHeight) {
 void TMapTexture::SetFilter(TTextureFilter AMagFilter, TTextureFilter AMinFilter) {
   auto supported = [](TTextureFilter f) {
     const bool quad = f == TTextureFilter::PyramidalQuad || f == TTextureFilter::GaussianQuad;
-    return quad && !QuadFiltersSupported ? TTextureFilter::Linear : f;
+    return quad && !RenderState.QuadFiltersSupported ? TTextureFilter::Linear : f;
   };
   MagFilter = supported(AMagFilter);
   MinFilter = supported(AMinFilter);
@@ -225,7 +226,7 @@ void ReleaseTextureTiles(TMapTexture* Texture) {
 }
 
 TTextureFilter ChooseTextureFilter(std::int32_t Quality) {
-  if (!QuadFiltersSupported)
+  if (!RenderState.QuadFiltersSupported)
     return TTextureFilter::Linear;
   if (Quality == 0)
     return TTextureFilter::GaussianQuad;
@@ -245,7 +246,7 @@ std::int32_t GetMaxTextureHeight(const gfx::Device* Device) {
 void CreateColorTexture(std::unique_ptr<gfx::Texture>& Texture, const gfx::DeviceColor* Colors,
                         int Width, int Height) {
   Texture.reset();
-  if (!MapDevice)
+  if (!RenderState.MapDevice)
     return;  // no device at all: already reported when its creation failed
   Texture = std::make_unique<gfx::Texture>();
   if (!Texture->Create(Width, Height) ||

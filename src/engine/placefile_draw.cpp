@@ -27,8 +27,8 @@ TD3DColor WithAlphaByte(TD3DColor Color, std::uint8_t Alpha) {
 }
 
 bool ValidSprite(std::int32_t Index) {
-  return Index >= 0 && Index < static_cast<std::int32_t>(PointSprites.size()) &&
-         !PointSprites[Index].Textures.empty();
+  return Index >= 0 && Index < static_cast<std::int32_t>(RenderState.PointSprites.size()) &&
+         !RenderState.PointSprites[Index].Textures.empty();
 }
 
 // One frame's walk over a layer's screen-placed items.
@@ -37,7 +37,7 @@ public:
   TPlacefileFrame(const TMapPlacefileLayer& Layer, std::uint8_t Alpha, TFrameContext& Context)
       : layer_(Layer),
         context_(Context),
-        view_(MapCamera->Extents),
+        view_(RenderState.MapCamera->Extents),
         u_(Context.PixelSpan),
         alpha_(Alpha) {}
 
@@ -46,28 +46,29 @@ public:
                                          ? &layer_.IconFiles[Icon.FileNumber - 1]
                                          : nullptr;
     if (!file || file->SpriteIndex < 0 ||
-        file->SpriteIndex >= static_cast<std::int32_t>(PointSprites.size()))
+        file->SpriteIndex >= static_cast<std::int32_t>(RenderState.PointSprites.size()))
       return;
-    const TPointSprite& sprite = PointSprites[file->SpriteIndex];
+    const TPointSprite& sprite = RenderState.PointSprites[file->SpriteIndex];
     if (Icon.IconNumber < 1 || Icon.IconNumber > static_cast<std::int32_t>(sprite.Textures.size()))
       return;
     const gfx::Texture* texture = sprite.Textures[Icon.IconNumber - 1].get();
     if (!texture || texture->Empty())
       return;
     const Vec3 screen =
-        Project({static_cast<float>(P.X), static_cast<float>(-P.Y), 0}, MapDevice->GetViewport(),
-                MapCamera->Projection, MapCamera->View, MapCamera->World);
+        Project({static_cast<float>(P.X), static_cast<float>(-P.Y), 0},
+                RenderState.MapDevice->GetViewport(), RenderState.MapCamera->Projection,
+                RenderState.MapCamera->View, RenderState.MapCamera->World);
     const auto hotX = static_cast<float>(file->HotX), hotY = static_cast<float>(file->HotY);
-    IconSprite->SetTransform(Transformation2D(1, 1, hotX, hotY, static_cast<float>(Icon.Angle),
-                                              screen.x - hotX, screen.y - hotY));
-    IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
+    RenderState.IconSprite->SetTransform(Transformation2D(
+        1, 1, hotX, hotY, static_cast<float>(Icon.Angle), screen.x - hotX, screen.y - hotY));
+    RenderState.IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
   }
 
   void Text(const TMapPlacefileDrawingCommand_Text& Text, const TMapPoint& P, TD3DColor Color) {
     std::int32_t font = 0;
     if (Text.FontNumber >= 1 && Text.FontNumber <= 8) {
       const std::int32_t index = layer_.Fonts[Text.FontNumber - 1];
-      if (index >= 0 && index < static_cast<std::int32_t>(MapFonts.size()))
+      if (index >= 0 && index < static_cast<std::int32_t>(RenderState.MapFonts.size()))
         font = index;
     }
     DrawMapText(Text.Text, WithAlphaByte(0, alpha_), font, static_cast<float>(P.X + u_),
@@ -82,10 +83,12 @@ public:
     const auto y = static_cast<float>(Place.Position.Y);
     if (!(view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom))
       return false;
-    VertexProcessor->SetColor(Color);
-    if (ValidSprite(PlacefileDrawState.PointTexture) && ValidSprite(RadarSiteTexture)) {
-      VertexProcessor->SetTexture(0, PointSprites[RadarSiteTexture].Textures.front().get(),
-                                  gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
+    RenderState.VertexProcessor->SetColor(Color);
+    if (ValidSprite(PlacefileDrawState.PointTexture) &&
+        ValidSprite(DrawPrimitivesState.RadarSiteTexture)) {
+      RenderState.VertexProcessor->SetTexture(
+          0, RenderState.PointSprites[DrawPrimitivesState.RadarSiteTexture].Textures.front().get(),
+          gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
       DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
     }
     DrawLabelText(Place.Label, PlacefileDrawState.PlacefileFont, Color,
@@ -95,12 +98,12 @@ public:
   }
 
   void WideLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color) {
-    MapLineInterface->SetWidth(Line.Width);
-    MapLineInterface->SetColor(Color);
-    MapLineInterface->SetAntialias(false);
+    RenderState.MapLineInterface->SetWidth(Line.Width);
+    RenderState.MapLineInterface->SetColor(Color);
+    RenderState.MapLineInterface->SetAntialias(false);
     for (const TMapPoint& point : Line.Points)
-      MapLineInterface->AddPoint(point.X, -point.Y);
-    MapLineInterface->Append();
+      RenderState.MapLineInterface->AddPoint(point.X, -point.Y);
+    RenderState.MapLineInterface->Append();
   }
 
   // Near enough to the view for something drawn there in pixels to show.
@@ -242,19 +245,19 @@ const TMapPoint* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
 }
 
 void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& Context) {
-  VertexProcessor->Flush();
-  shapes_.Render(PlacefileDrawState.PlacefileViewThreshold, MapScale);
+  RenderState.VertexProcessor->Flush();
+  shapes_.Render(PlacefileDrawState.PlacefileViewThreshold, RenderState.MapScale);
   TPlacefileFrame frame(Layer, AlphaToByte(alpha_ / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
   // The frame's wide lines, icons and the glyphs of its texts and place labels are queued and go
   // out at the end in one upload and a draw per texture, not one or two per item.
-  IconSprite->Begin();
-  if (TextSprite)
-    TextSprite->Begin();
+  RenderState.IconSprite->Begin();
+  if (RenderState.TextSprite)
+    RenderState.TextSprite->Begin();
   for (const TItem& item : items_) {
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
-    if (PlacefileDrawState.PlacefileViewThreshold && MapScale > item.Threshold)
+    if (PlacefileDrawState.PlacefileViewThreshold && RenderState.MapScale > item.Threshold)
       continue;
     if (item.Kind == TKind::HoverLine) {
       frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command));
@@ -298,19 +301,20 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     }
     ++drawn;
   }
-  if (MapLineInterface)
-    MapLineInterface->Flush();
-  if (TextSprite)
-    TextSprite->End();
-  IconSprite->End();
-  VertexProcessor->Flush();
+  if (RenderState.MapLineInterface)
+    RenderState.MapLineInterface->Flush();
+  if (RenderState.TextSprite)
+    RenderState.TextSprite->End();
+  RenderState.IconSprite->End();
+  RenderState.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();
 }
 
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
                         TFrameContext& Context) {
-  if (!VertexProcessor || !MapDevice || !MapCamera || !IconSprite)
+  if (!RenderState.VertexProcessor || !RenderState.MapDevice || !RenderState.MapCamera ||
+      !RenderState.IconSprite)
     return;
   TMapPoint cursor = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   cursor.Y = std::fabs(cursor.Y);

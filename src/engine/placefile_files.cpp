@@ -159,20 +159,20 @@ std::int32_t AcquirePlacefileSprite() {
     const std::int32_t index = FreePlacefileSprites.back();
     FreePlacefileSprites.pop_back();
     // The engine may have been released and set up again since the entry was freed.
-    if (index < static_cast<std::int32_t>(PointSprites.size()) &&
-        PointSprites[index].Textures.empty())
+    if (index < static_cast<std::int32_t>(RenderState.PointSprites.size()) &&
+        RenderState.PointSprites[index].Textures.empty())
       return index;
   }
   TPointSprite sprite;
-  sprite.Index = static_cast<int>(PointSprites.size());
-  PointSprites.push_back(std::move(sprite));
-  return PointSprites.back().Index;
+  sprite.Index = static_cast<int>(RenderState.PointSprites.size());
+  RenderState.PointSprites.push_back(std::move(sprite));
+  return RenderState.PointSprites.back().Index;
 }
 
 void ReleasePlacefileSprite(std::int32_t SpriteIndex) {
-  if (SpriteIndex < 0 || SpriteIndex >= static_cast<std::int32_t>(PointSprites.size()))
+  if (SpriteIndex < 0 || SpriteIndex >= static_cast<std::int32_t>(RenderState.PointSprites.size()))
     return;
-  PointSprites[SpriteIndex].Textures.clear();
+  RenderState.PointSprites[SpriteIndex].Textures.clear();
   FreePlacefileSprites.push_back(SpriteIndex);
 }
 
@@ -278,12 +278,12 @@ void InstallPlacefileIconFile(TMapPlacefileLayer& Layer, const TPlacefileFileReq
   if (file.Loaded)
     ReleasePlacefileSprite(file.SpriteIndex);
   const std::int32_t index = AcquirePlacefileSprite();
-  TPointSprite& sprite = PointSprites[index];
+  TPointSprite& sprite = RenderState.PointSprites[index];
   sprite.Width = static_cast<unsigned>(Sheet.Width);
   sprite.Height = static_cast<unsigned>(Sheet.Height);
   sprite.Flag1 = 1;
   sprite.Flag2 = 1;
-  if (MapDevice)
+  if (RenderState.MapDevice)
     for (const auto& pixels : Sheet.Icons) {
       auto texture = std::make_unique<gfx::Texture>();
       if (texture->Create(Sheet.Width, Sheet.Height))
@@ -322,8 +322,8 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
 bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
-  const bool loaded =
-      !MapDevice || gfx::LoadTextureFromFile(*texture, File, OpaqueBlack, width, height);
+  const bool loaded = !RenderState.MapDevice ||
+                      gfx::LoadTextureFromFile(*texture, File, OpaqueBlack, width, height);
   Layer.Textures.push_back(std::move(texture));
   return loaded;
 }

@@ -130,9 +130,9 @@ void TPlacefileShapes::Finish() {
 }
 
 void TPlacefileShapes::Render(bool UseThresholds, double Scale) const {
-  if (!MapDevice || runs_.empty())
+  if (!RenderState.MapDevice || runs_.empty())
     return;
-  gfx::Device& device = *MapDevice;
+  gfx::Device& device = *RenderState.MapDevice;
   device.SetProgram(nullptr);
   for (int stage = 0; stage < gfx::kTextureStages; ++stage)
     device.SetTexture(stage, nullptr);

@@ -215,15 +215,17 @@ TImageRasterLayer::TImageRasterLayer() {
 }
 
 void BindRasterDataShaders(const TImageLayerData& Layer) {
-  if (!VertexProcessor ||
+  if (!RenderState.VertexProcessor ||
       (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))
     return;
-  VertexProcessor->SetShader(SmoothingShader, "maxVal",
-                             static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)), "", -1);
-  VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(), TTextureFilter::Point,
-                              TTextureFilter::Point);
-  if (Layer.Smoother.UseWinterTexture && !WinterTexture.Empty())
-    VertexProcessor->SetTexture(2, &WinterTexture, TTextureFilter::Point, TTextureFilter::Point);
+  RenderState.VertexProcessor->SetShader(
+      RenderState.SmoothingShader, "maxVal",
+      static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)), "", -1);
+  RenderState.VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(),
+                                          TTextureFilter::Point, TTextureFilter::Point);
+  if (Layer.Smoother.UseWinterTexture && !RenderState.WinterTexture.Empty())
+    RenderState.VertexProcessor->SetTexture(2, &RenderState.WinterTexture, TTextureFilter::Point,
+                                            TTextureFilter::Point);
 }
 
 void TImageRasterLayer::UpdateFromBitmap() {
@@ -244,9 +246,9 @@ TImageAnimatedRasterLayer::TImageAnimatedRasterLayer(TTextureFilter AMinFilter,
 void TImageAnimatedRasterLayer::RecreateTexture() {
   ReleaseTextureTiles(Texture.get());
   Texture.reset();
-  if (!MapDevice)
+  if (!RenderState.MapDevice)
     return;  // no device, no frames: the loop draws nothing
-  Texture = TMapTexture::CreateBuffer(MapDevice.get(), {}, TextureWidth, TextureHeight,
+  Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), {}, TextureWidth, TextureHeight,
                                       TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
 }
 
@@ -280,7 +282,7 @@ TImageLayerData* ImageLayerData(TMapLayer* Layer) { return dynamic_cast<TImageLa
 void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
                         TTextureFilter MagFilter) {
   ReleaseTextureTiles(Layer.Texture.get());
-  Layer.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::move(Layer.Pixels),
+  Layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(Layer.Pixels),
                                             std::uint32_t(Layer.Width), std::uint32_t(Layer.Height),
                                             TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
   Layer.Pixels.clear();

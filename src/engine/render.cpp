@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "engine/shape_geometry.h"
@@ -11,39 +12,14 @@
 
 namespace sq {
 
-TEngineHooks EngineHooks;
+TRenderState RenderState;
 
-std::unique_ptr<gfx::Device> MapDevice;
-unsigned BackBufferWidth = 0, BackBufferHeight = 0;
-TRect PresentRect;
-gfx::RenderSurface* MapPanel = nullptr;
-std::unique_ptr<TMapCamera> MapCamera;
-std::unique_ptr<gfx::Sprite> TextSprite, IconSprite;
-std::vector<TMapFont> MapFonts;
-int StatusFont = -1, CityFontSmall = -1, CityFontMedium = -1, CityFontLarge = -1;
-std::unique_ptr<gfx::Font> MessageFont;
-std::vector<TPointSprite> PointSprites;
-gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture, ZoomInButtonTexture,
-    ZoomOutButtonTexture, WinterTexture;
-bool QuadFiltersSupported = false;
-int GridLevelMax = 255;
-std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
-bool SmoothingShaderReady = false, ContourShaderReady = false;
-bool EngineReady = false;
-TColorTriple MapBackgroundColor{30, 0, 0};
-double MapScale = 3.5, ViewCenterX = 0, ViewCenterY = 0;
-std::uint32_t ViewChangeTick = 0;
-std::unique_ptr<TVertexProcessor> VertexProcessor;
-std::unique_ptr<TMapLineInterface> MapLineInterface;
-bool RenderLock = false;
-bool ScreenFlashActive = false;
-std::uint32_t ScreenFlashStart = 0;
-bool TitleOverlayActive = false;
-std::uint8_t TitleOverlayMode = 0;
-std::string TitleOverlayText;
-std::uint32_t TitleOverlayStart = 0;
-int FpsFrameCount = 0;
-std::uint32_t FpsTimeAccum = 0;
+void ResetRenderState() {
+  ReleaseMapEngine();
+  // The art textures can be neither copied nor moved: the state is built anew in place.
+  std::destroy_at(&RenderState);
+  std::construct_at(&RenderState);
+}
 
 namespace {
 
@@ -51,8 +27,8 @@ constexpr int kFlashTimerInterval = 10;
 constexpr gfx::DeviceColor kOpaqueBlack = 0xFF000000;
 
 void ShowMessage(const std::string& text) {
-  if (EngineHooks.ShowMessage)
-    EngineHooks.ShowMessage(text);
+  if (RenderState.EngineHooks.ShowMessage)
+    RenderState.EngineHooks.ShowMessage(text);
   else
     std::cerr << text << '\n';
 }
@@ -81,8 +57,8 @@ std::shared_ptr<gfx::Program> CompileDataShader(const std::string& fileName) {
 }
 
 void SetRenderTimerInterval(int milliseconds) {
-  if (EngineHooks.SetRenderTimerInterval)
-    EngineHooks.SetRenderTimerInterval(milliseconds);
+  if (RenderState.EngineHooks.SetRenderTimerInterval)
+    RenderState.EngineHooks.SetRenderTimerInterval(milliseconds);
 }
 
 }  // namespace
@@ -94,162 +70,170 @@ std::uint32_t EngineTickCount() {
 }
 
 void InitMapEngine(gfx::RenderSurface& panel, const TCityFontSettings& cityFonts) {
-  MapPanel = &panel;
-  MapScale = 3.5;
-  MapBackgroundColor = {30, 0, 0};
+  RenderState.MapPanel = &panel;
+  RenderState.MapScale = 3.5;
+  RenderState.MapBackgroundColor = {30, 0, 0};
   CreateMapDevice(panel, cityFonts);
-  ViewChangeTick = EngineTickCount();
-  VertexProcessor = std::make_unique<TVertexProcessor>(&MapDevice, true);
-  MapLineInterface = std::make_unique<TMapLineInterface>(MapDevice.get(), &VertexProcessor);
+  RenderState.ViewChangeTick = EngineTickCount();
+  RenderState.VertexProcessor = std::make_unique<TVertexProcessor>(&RenderState.MapDevice, true);
+  RenderState.MapLineInterface = std::make_unique<TMapLineInterface>(RenderState.MapDevice.get(),
+                                                                     &RenderState.VertexProcessor);
   UpdateMapViewport();
   PresentBackgroundFrame();
 }
 
 void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFonts) {
-  EngineReady = false;
+  RenderState.EngineReady = false;
   if (!gfx::OpenGLAvailable(window)) {
     ShowMessage("OpenGL Not Installed. Graphics error #1");
-    EngineReady = true;
+    RenderState.EngineReady = true;
     return;
   }
-  BackBufferWidth = static_cast<unsigned>(window.ScreenWidth());
-  BackBufferHeight = static_cast<unsigned>(window.ScreenHeight());
+  RenderState.BackBufferWidth = static_cast<unsigned>(window.ScreenWidth());
+  RenderState.BackBufferHeight = static_cast<unsigned>(window.ScreenHeight());
   std::string error;
-  MapDevice = gfx::Device::Create(window, window.ScreenWidth(), window.ScreenHeight(), error);
-  if (!MapDevice) {
+  RenderState.MapDevice =
+      gfx::Device::Create(window, window.ScreenWidth(), window.ScreenHeight(), error);
+  if (!RenderState.MapDevice) {
     ShowMessage("OpenGL CreateDevice() Failed. Graphics error #2");
-    EngineReady = true;
+    RenderState.EngineReady = true;
     return;
   }
-  MapCamera = std::make_unique<TMapCamera>();
-  MapCamera->UpdateProjection();
-  TextSprite = std::make_unique<gfx::Sprite>(*MapDevice);
-  IconSprite = std::make_unique<gfx::Sprite>(*MapDevice);
-  StatusFont = CreateMapFont("Calibri", 20, 0, false, 400);
+  RenderState.MapCamera = std::make_unique<TMapCamera>();
+  RenderState.MapCamera->UpdateProjection();
+  RenderState.TextSprite = std::make_unique<gfx::Sprite>(*RenderState.MapDevice);
+  RenderState.IconSprite = std::make_unique<gfx::Sprite>(*RenderState.MapDevice);
+  RenderState.StatusFont = CreateMapFont("Calibri", 20, 0, false, 400);
   CreateCityFonts(cityFonts);
-  MessageFont = gfx::Font::Create(*MapDevice, "Comic Sans MS", 70, 0, 700, false, error);
-  FpsFrameCount = 0;
-  FpsTimeAccum = 0;
-  LoadArtTexture(LogoTexture, "data/map_art/logo.png", 0);
-  LoadArtTexture(LabelMenuTexture, "data/map_art/MapLabelMenu_Up.png", 0);
-  LoadArtTexture(GradientTexture, "data/map_art/gradient.png", 0);
-  LoadArtTexture(PanButtonTexture, "data/map_art/navigator/pan.bmp", kOpaqueBlack);
-  LoadArtTexture(ZoomInButtonTexture, "data/map_art/navigator/zoom_in.bmp", kOpaqueBlack);
-  LoadArtTexture(ZoomOutButtonTexture, "data/map_art/navigator/zoom_out.bmp", kOpaqueBlack);
+  RenderState.MessageFont =
+      gfx::Font::Create(*RenderState.MapDevice, "Comic Sans MS", 70, 0, 700, false, error);
+  RenderState.FpsFrameCount = 0;
+  RenderState.FpsTimeAccum = 0;
+  LoadArtTexture(RenderState.LogoTexture, "data/map_art/logo.png", 0);
+  LoadArtTexture(RenderState.LabelMenuTexture, "data/map_art/MapLabelMenu_Up.png", 0);
+  LoadArtTexture(RenderState.GradientTexture, "data/map_art/gradient.png", 0);
+  LoadArtTexture(RenderState.PanButtonTexture, "data/map_art/navigator/pan.bmp", kOpaqueBlack);
+  LoadArtTexture(RenderState.ZoomInButtonTexture, "data/map_art/navigator/zoom_in.bmp",
+                 kOpaqueBlack);
+  LoadArtTexture(RenderState.ZoomOutButtonTexture, "data/map_art/navigator/zoom_out.bmp",
+                 kOpaqueBlack);
   int width = 0, height = 0;
-  gfx::LoadTextureFromFile(WinterTexture, "data/winter.bmp", 0, width, height);
+  gfx::LoadTextureFromFile(RenderState.WinterTexture, "data/winter.bmp", 0, width, height);
   // Render states, texture stages and the one-pixel point size are the device's own (fixed at
   // its creation); filters start as points.
-  QuadFiltersSupported = MapDevice->QuadFiltersSupported();
-  ContourShaderReady = false;
-  InterpolationShader = CompileDataShader("map_engine/DataInterpolation.glsl");
-  SmoothingShader = CompileDataShader("map_engine/DataSmoothing.glsl");
-  SmoothingShaderReady = SmoothingShader != nullptr;
-  GridLevelMax = 255;
-  EngineReady = true;
+  RenderState.QuadFiltersSupported = RenderState.MapDevice->QuadFiltersSupported();
+  RenderState.ContourShaderReady = false;
+  RenderState.InterpolationShader = CompileDataShader("map_engine/DataInterpolation.glsl");
+  RenderState.SmoothingShader = CompileDataShader("map_engine/DataSmoothing.glsl");
+  RenderState.SmoothingShaderReady = RenderState.SmoothingShader != nullptr;
+  RenderState.GridLevelMax = 255;
+  RenderState.EngineReady = true;
 }
 
 void ReleaseMapEngine() {
-  if (MapPanel)
-    MapPanel->MakeCurrent();
+  if (RenderState.MapPanel)
+    RenderState.MapPanel->MakeCurrent();
   ReleaseKeptGeometry();
-  MapLineInterface.reset();
-  VertexProcessor.reset();
-  SmoothingShader.reset();
-  InterpolationShader.reset();
-  SmoothingShaderReady = ContourShaderReady = false;
+  RenderState.MapLineInterface.reset();
+  RenderState.VertexProcessor.reset();
+  RenderState.SmoothingShader.reset();
+  RenderState.InterpolationShader.reset();
+  RenderState.SmoothingShaderReady = RenderState.ContourShaderReady = false;
   for (gfx::Texture* texture :
-       {&LogoTexture, &LabelMenuTexture, &GradientTexture, &PanButtonTexture, &ZoomInButtonTexture,
-        &ZoomOutButtonTexture, &WinterTexture})
+       {&RenderState.LogoTexture, &RenderState.LabelMenuTexture, &RenderState.GradientTexture,
+        &RenderState.PanButtonTexture, &RenderState.ZoomInButtonTexture,
+        &RenderState.ZoomOutButtonTexture, &RenderState.WinterTexture})
     texture->Release();
-  PointSprites.clear();
-  MapFonts.clear();
-  MessageFont.reset();
-  TextSprite.reset();
-  IconSprite.reset();
-  MapCamera.reset();
-  MapDevice.reset();
-  MapPanel = nullptr;
-  EngineReady = false;
-  RenderLock = false;
+  RenderState.PointSprites.clear();
+  RenderState.MapFonts.clear();
+  RenderState.MessageFont.reset();
+  RenderState.TextSprite.reset();
+  RenderState.IconSprite.reset();
+  RenderState.MapCamera.reset();
+  RenderState.MapDevice.reset();
+  RenderState.MapPanel = nullptr;
+  RenderState.EngineReady = false;
+  RenderState.RenderLock = false;
   PublishRenderView();
 }
 
 void UpdateMapViewport() {
-  if (!MapPanel)
+  if (!RenderState.MapPanel)
     return;
-  PresentRect = {0, 0, MapPanel->Width(), MapPanel->Height()};
-  if (MapDevice && MapCamera)
-    MapCamera->UpdateProjection();
+  RenderState.PresentRect = {0, 0, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
+  if (RenderState.MapDevice && RenderState.MapCamera)
+    RenderState.MapCamera->UpdateProjection();
   PublishRenderView();
 }
 
 void PublishRenderView() {
   TViewSnapshot view;
-  view.MapScale = MapScale;
-  view.ViewCenterX = ViewCenterX;
-  view.ViewCenterY = ViewCenterY;
-  view.BackBufferWidth = static_cast<int>(BackBufferWidth);
-  view.BackBufferHeight = static_cast<int>(BackBufferHeight);
-  view.PanelWidth = MapPanel ? MapPanel->Width() : 0;
-  view.PanelHeight = MapPanel ? MapPanel->Height() : 0;
-  view.HasCamera = MapCamera != nullptr;
-  if (MapCamera) {
-    view.Camera3D = MapCamera->Is3D;
-    view.CameraExtents = MapCamera->Extents;
+  view.MapScale = RenderState.MapScale;
+  view.ViewCenterX = RenderState.ViewCenterX;
+  view.ViewCenterY = RenderState.ViewCenterY;
+  view.BackBufferWidth = static_cast<int>(RenderState.BackBufferWidth);
+  view.BackBufferHeight = static_cast<int>(RenderState.BackBufferHeight);
+  view.PanelWidth = RenderState.MapPanel ? RenderState.MapPanel->Width() : 0;
+  view.PanelHeight = RenderState.MapPanel ? RenderState.MapPanel->Height() : 0;
+  view.HasCamera = RenderState.MapCamera != nullptr;
+  if (RenderState.MapCamera) {
+    view.Camera3D = RenderState.MapCamera->Is3D;
+    view.CameraExtents = RenderState.MapCamera->Extents;
   }
-  view.HasDevice = MapDevice != nullptr;
-  if (MapDevice && MapCamera) {
-    view.Projection = MapCamera->Projection;
-    view.View = MapCamera->View;
-    view.World = MapCamera->World;
-    view.DeviceViewport = MapDevice->GetViewport();
+  view.HasDevice = RenderState.MapDevice != nullptr;
+  if (RenderState.MapDevice && RenderState.MapCamera) {
+    view.Projection = RenderState.MapCamera->Projection;
+    view.View = RenderState.MapCamera->View;
+    view.World = RenderState.MapCamera->World;
+    view.DeviceViewport = RenderState.MapDevice->GetViewport();
   }
   PublishViewSnapshot(view);
 }
 
 void PresentBackgroundFrame() {
-  if (!MapDevice || !MapPanel || !MapPanel->MakeCurrent())
+  if (!RenderState.MapDevice || !RenderState.MapPanel || !RenderState.MapPanel->MakeCurrent())
     return;
-  MapDevice->Clear(
-      gfx::MakeDeviceColor(255, MapBackgroundColor.R, MapBackgroundColor.G, MapBackgroundColor.B));
-  MapDevice->Present(PresentRect.Right, PresentRect.Bottom);
+  RenderState.MapDevice->Clear(gfx::MakeDeviceColor(255, RenderState.MapBackgroundColor.R,
+                                                    RenderState.MapBackgroundColor.G,
+                                                    RenderState.MapBackgroundColor.B));
+  RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
 }
 
 int CreateMapFont(const std::string& faceName, int height, int width, bool italic, int weight) {
-  const int index = static_cast<int>(MapFonts.size());
+  const int index = static_cast<int>(RenderState.MapFonts.size());
   TMapFont entry;
   entry.Index = index;
   std::string error;
-  if (MapDevice)
-    entry.Font = gfx::Font::Create(*MapDevice, faceName, height, width, weight, italic, error);
-  MapFonts.push_back(std::move(entry));
+  if (RenderState.MapDevice)
+    entry.Font =
+        gfx::Font::Create(*RenderState.MapDevice, faceName, height, width, weight, italic, error);
+  RenderState.MapFonts.push_back(std::move(entry));
   return index;
 }
 
 void FreeMapFont(int index) {
-  if (index >= 0 && index < static_cast<int>(MapFonts.size()))
-    MapFonts[index].Font.reset();
+  if (index >= 0 && index < static_cast<int>(RenderState.MapFonts.size()))
+    RenderState.MapFonts[index].Font.reset();
 }
 
 void CreateCityFonts(const TCityFontSettings& settings) {
   const int weight = settings.Boldness * 100;
   const int size = settings.Size;
-  CityFontSmall =
+  RenderState.CityFontSmall =
       CreateMapFont(settings.Face, settings.VarySize ? size - 2 : size, 0, false, weight);
-  CityFontMedium = CreateMapFont(settings.Face, size, 0, false, weight);
-  CityFontLarge =
+  RenderState.CityFontMedium = CreateMapFont(settings.Face, size, 0, false, weight);
+  RenderState.CityFontLarge =
       CreateMapFont(settings.Face, settings.VarySize ? size + 3 : size, 0, false, weight);
 }
 
 int LoadPointSprite(const std::string& fileName, gfx::DeviceColor colorKey, bool flag1,
                     bool flag2) {
   TPointSprite sprite;
-  sprite.Index = static_cast<int>(PointSprites.size());
+  sprite.Index = static_cast<int>(RenderState.PointSprites.size());
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
-  const bool loaded =
-      MapDevice && gfx::LoadTextureFromFile(*texture, fileName, colorKey, width, height);
+  const bool loaded = RenderState.MapDevice &&
+                      gfx::LoadTextureFromFile(*texture, fileName, colorKey, width, height);
   if (loaded) {
     sprite.Width = static_cast<unsigned>(width);
     sprite.Height = static_cast<unsigned>(height);
@@ -257,30 +241,30 @@ int LoadPointSprite(const std::string& fileName, gfx::DeviceColor colorKey, bool
     sprite.Flag2 = flag2;
     sprite.Textures.push_back(std::move(texture));
   }
-  PointSprites.push_back(std::move(sprite));
-  return loaded ? PointSprites.back().Index : -1;
+  RenderState.PointSprites.push_back(std::move(sprite));
+  return loaded ? RenderState.PointSprites.back().Index : -1;
 }
 
-void GetBackgroundColor(TColorTriple& color) { color = MapBackgroundColor; }
-void SetBackgroundColor(const TColorTriple& color) { MapBackgroundColor = color; }
+void GetBackgroundColor(TColorTriple& color) { color = RenderState.MapBackgroundColor; }
+void SetBackgroundColor(const TColorTriple& color) { RenderState.MapBackgroundColor = color; }
 
 void StartScreenFlash() {
   SetRenderTimerInterval(kFlashTimerInterval);
-  ScreenFlashStart = EngineTickCount();
-  ScreenFlashActive = true;
+  RenderState.ScreenFlashStart = EngineTickCount();
+  RenderState.ScreenFlashActive = true;
 }
 
 void ShowTitleOverlay(const std::string& text, std::uint8_t mode) {
-  if (EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo())
+  if (RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo())
     return;
   SetRenderTimerInterval(kFlashTimerInterval);
-  TitleOverlayMode = mode;
-  TitleOverlayStart = EngineTickCount();
-  TitleOverlayActive = true;
-  TitleOverlayText = text;
+  RenderState.TitleOverlayMode = mode;
+  RenderState.TitleOverlayStart = EngineTickCount();
+  RenderState.TitleOverlayActive = true;
+  RenderState.TitleOverlayText = text;
 }
 
-void LockRendering() { RenderLock = true; }
-void UnlockRendering() { RenderLock = false; }
+void LockRendering() { RenderState.RenderLock = true; }
+void UnlockRendering() { RenderState.RenderLock = false; }
 
 }  // namespace sq

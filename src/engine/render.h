@@ -40,8 +40,6 @@ struct TEngineHooks {
   std::function<void(int)> SetRenderTimerInterval;      // milliseconds of RenderTimer
   std::function<bool()> IsRenderingVideo;
 };
-extern TEngineHooks EngineHooks;
-
 // The settings the city label fonts are made from (defaults of the settings record).
 struct TCityFontSettings {
   std::string Face = "Arial";
@@ -50,37 +48,46 @@ struct TCityFontSettings {
   bool VarySize = true;
 };
 
-extern std::unique_ptr<gfx::Device> MapDevice;
-extern unsigned BackBufferWidth, BackBufferHeight;
-extern TRect PresentRect;
-extern gfx::RenderSurface* MapPanel;
-extern std::unique_ptr<TMapCamera> MapCamera;
-extern std::unique_ptr<gfx::Sprite> TextSprite, IconSprite;
-extern std::vector<TMapFont> MapFonts;
-extern int StatusFont, CityFontSmall, CityFontMedium, CityFontLarge;
-extern std::unique_ptr<gfx::Font> MessageFont;
-extern std::vector<TPointSprite> PointSprites;
-extern gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture,
-    ZoomInButtonTexture, ZoomOutButtonTexture, WinterTexture;
-extern bool QuadFiltersSupported;
-extern int GridLevelMax;
-extern std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
-extern bool SmoothingShaderReady, ContourShaderReady;
-extern bool EngineReady;
-extern TColorTriple MapBackgroundColor;
-extern double MapScale, ViewCenterX, ViewCenterY;
-extern std::uint32_t ViewChangeTick;
-extern std::unique_ptr<TVertexProcessor> VertexProcessor;
-extern std::unique_ptr<TMapLineInterface> MapLineInterface;
-extern bool RenderLock;
-extern bool ScreenFlashActive;
-extern std::uint32_t ScreenFlashStart;
-extern bool TitleOverlayActive;
-extern std::uint8_t TitleOverlayMode;
-extern std::string TitleOverlayText;
-extern std::uint32_t TitleOverlayStart;
-extern int FpsFrameCount;
-extern std::uint32_t FpsTimeAccum;
+// What the engine keeps while it runs, in the order it is torn down in reverse: the device goes
+// last.
+struct TRenderState {
+  TEngineHooks EngineHooks;
+  std::unique_ptr<gfx::Device> MapDevice;
+  unsigned BackBufferWidth = 0, BackBufferHeight = 0;
+  TRect PresentRect;
+  gfx::RenderSurface* MapPanel = nullptr;
+  std::unique_ptr<TMapCamera> MapCamera;
+  std::unique_ptr<gfx::Sprite> TextSprite, IconSprite;
+  std::vector<TMapFont> MapFonts;
+  int StatusFont = -1, CityFontSmall = -1, CityFontMedium = -1, CityFontLarge = -1;
+  std::unique_ptr<gfx::Font> MessageFont;
+  std::vector<TPointSprite> PointSprites;
+  gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture,
+      ZoomInButtonTexture, ZoomOutButtonTexture, WinterTexture;
+  bool QuadFiltersSupported = false;
+  int GridLevelMax = 255;
+  std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
+  bool SmoothingShaderReady = false, ContourShaderReady = false;
+  bool EngineReady = false;
+  TColorTriple MapBackgroundColor{30, 0, 0};
+  double MapScale = 3.5, ViewCenterX = 0, ViewCenterY = 0;
+  std::uint32_t ViewChangeTick = 0;
+  std::unique_ptr<TVertexProcessor> VertexProcessor;
+  std::unique_ptr<TMapLineInterface> MapLineInterface;
+  bool RenderLock = false;
+  bool ScreenFlashActive = false;
+  std::uint32_t ScreenFlashStart = 0;
+  bool TitleOverlayActive = false;
+  std::uint8_t TitleOverlayMode = 0;
+  std::string TitleOverlayText;
+  std::uint32_t TitleOverlayStart = 0;
+  int FpsFrameCount = 0;
+  std::uint32_t FpsTimeAccum = 0;
+};
+extern TRenderState RenderState;
+// Back to the state of a fresh start: releases the engine (ReleaseMapEngine), then clears the
+// hooks, the view and the effects.
+void ResetRenderState();
 
 // Milliseconds of a steady clock, wrapping as a 32-bit tick count does.
 std::uint32_t EngineTickCount();

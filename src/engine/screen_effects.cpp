@@ -24,61 +24,65 @@ constexpr float TitleTextY = 0.73f;
 
 // One coloured strip of four vertices in screen units.
 void DrawScreenStrip(gfx::DeviceColor Color, double Left, double Top, double Right, double Bottom) {
-  VertexProcessor->SetColor(Color);
-  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
-  VertexProcessor->AddColoredVertex(Left, Top, 0);
-  VertexProcessor->AddColoredVertex(Right, Top, 0);
-  VertexProcessor->AddColoredVertex(Left, Bottom, 0);
-  VertexProcessor->AddColoredVertex(Right, Bottom, 0);
-  VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->SetColor(Color);
+  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
+                                          gfx::VertexFormat::Colored);
+  RenderState.VertexProcessor->AddColoredVertex(Left, Top, 0);
+  RenderState.VertexProcessor->AddColoredVertex(Right, Top, 0);
+  RenderState.VertexProcessor->AddColoredVertex(Left, Bottom, 0);
+  RenderState.VertexProcessor->AddColoredVertex(Right, Bottom, 0);
+  RenderState.VertexProcessor->EndBatch();
 }
 
 void RestoreRenderInterval() {
-  if (EngineHooks.SetRenderTimerInterval)
-    EngineHooks.SetRenderTimerInterval(RepaintRate > 0 ? 1000 / RepaintRate : 1000);
+  if (RenderState.EngineHooks.SetRenderTimerInterval)
+    RenderState.EngineHooks.SetRenderTimerInterval(
+        DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
 }
 
 void DrawScreenFlash() {
   // The tick count is read anew for each test, as the flash's phases are.
-  const std::uint8_t alpha = ScreenFlashAlpha(EngineTickCount() - ScreenFlashStart);
+  const std::uint8_t alpha = ScreenFlashAlpha(EngineTickCount() - RenderState.ScreenFlashStart);
   DrawScreenStrip(alpha ? gfx::MakeDeviceColor(alpha, 255, 255, 255) : 0, -1, -1, 1, 1);
-  if (EngineTickCount() - ScreenFlashStart >= FlashEnd) {
-    ScreenFlashActive = false;
-    if (!TitleOverlayActive)
+  if (EngineTickCount() - RenderState.ScreenFlashStart >= FlashEnd) {
+    RenderState.ScreenFlashActive = false;
+    if (!RenderState.TitleOverlayActive)
       RestoreRenderInterval();
   }
-  VertexProcessor->Flush();
-  if (!MessageFont || TitleOverlayActive ||
-      !HiddenMessageShown(EngineTickCount() - ScreenFlashStart))
+  RenderState.VertexProcessor->Flush();
+  if (!RenderState.MessageFont || RenderState.TitleOverlayActive ||
+      !HiddenMessageShown(EngineTickCount() - RenderState.ScreenFlashStart))
     return;
-  gfx::PixelRect rect{0, 0, MapPanel->Width(), MapPanel->Height()};
-  MessageFont->DrawText(nullptr, HiddenMessageText(ScreenEffectsState.HiddenMessageIndex), rect,
-                        gfx::TextCenter | gfx::TextVCenter, MessageColor);
+  gfx::PixelRect rect{0, 0, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
+  RenderState.MessageFont->DrawText(nullptr,
+                                    HiddenMessageText(ScreenEffectsState.HiddenMessageIndex), rect,
+                                    gfx::TextCenter | gfx::TextVCenter, MessageColor);
 }
 
 void DrawTitleOverlay() {
-  const std::uint32_t e = VideoTickCount() - TitleOverlayStart;
+  const std::uint32_t e = VideoTickCount() - RenderState.TitleOverlayStart;
   const double h = TitleBarHeight(e);
   if (h > 0) {
     DrawScreenStrip(OpaqueBlack, -1, 1 - h, 1, 1);
     DrawScreenStrip(OpaqueBlack, -1, -1, 1, h - 1);
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->Flush();
   }
   const int alpha = TitleTextAlpha(e);
   if (alpha < 0)
     return;
-  DrawMapText(TitleOverlayText, gfx::MakeDeviceColor(std::uint8_t(alpha), 255, 255, 255),
+  DrawMapText(RenderState.TitleOverlayText,
+              gfx::MakeDeviceColor(std::uint8_t(alpha), 255, 255, 255),
               ScreenEffectsState.TitleOverlayFont, 0.0f, TitleTextY, true, false);
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
 }
 
 // Opaque white drawn over everything with the inverting blend.
 void InvertFrame() {
-  VertexProcessor->Flush();
-  MapDevice->SetBlendMode(gfx::BlendMode::Invert);
+  RenderState.VertexProcessor->Flush();
+  RenderState.MapDevice->SetBlendMode(gfx::BlendMode::Invert);
   DrawScreenStrip(gfx::MakeDeviceColor(255, 255, 255, 255), -1, -1, 1, 1);
-  VertexProcessor->Flush();
-  MapDevice->SetBlendMode(gfx::BlendMode::Alpha);
+  RenderState.VertexProcessor->Flush();
+  RenderState.MapDevice->SetBlendMode(gfx::BlendMode::Alpha);
 }
 
 }  // namespace
@@ -129,26 +133,28 @@ int TitleTextAlpha(std::uint32_t E) {
 }
 
 void SetScreenTransforms() {
-  const double panelWidth = std::max(MapPanel->Width(), 1);
-  const double panelHeight = std::max(MapPanel->Height(), 1);
-  FrameState.TextProjection =
-      OrthoOffCenterLH(-1, float(2 * MapDevice->BackBufferWidth() / panelWidth - 1),
-                       float(2 * MapDevice->BackBufferHeight() / panelHeight - 1), -1, -1, 1);
+  const double panelWidth = std::max(RenderState.MapPanel->Width(), 1);
+  const double panelHeight = std::max(RenderState.MapPanel->Height(), 1);
+  FrameState.TextProjection = OrthoOffCenterLH(
+      -1, float(2 * RenderState.MapDevice->BackBufferWidth() / panelWidth - 1),
+      float(2 * RenderState.MapDevice->BackBufferHeight() / panelHeight - 1), -1, -1, 1);
   FrameState.TextView = Matrix::Identity();
   FrameState.TextWorld = Matrix::Identity();
-  MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView, FrameState.TextProjection);
+  RenderState.MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView,
+                                       FrameState.TextProjection);
 }
 
 void DrawScreenEffects(TFrameContext&) {
   // The title's clock (its flash at 250 ms, its end at 8700 ms) runs through TitleFade, which the
   // screen elements call; called here too, a title also ends in frames that draw none of them.
   TitleFade(0);
-  if (!ScreenFlashActive && !TitleOverlayActive && !ScreenEffectsState.InvertFrameColors)
+  if (!RenderState.ScreenFlashActive && !RenderState.TitleOverlayActive &&
+      !ScreenEffectsState.InvertFrameColors)
     return;
   SetScreenTransforms();
-  if (ScreenFlashActive)
+  if (RenderState.ScreenFlashActive)
     DrawScreenFlash();
-  if (TitleOverlayActive)
+  if (RenderState.TitleOverlayActive)
     DrawTitleOverlay();
   if (ScreenEffectsState.InvertFrameColors)
     InvertFrame();

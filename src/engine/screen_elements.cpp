@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
@@ -14,23 +15,13 @@
 
 namespace sq {
 
-TScreenElementSettings ScreenElementSettings;
-TScreenElementSources ScreenElementSources;
-std::vector<TLayerMapLabel> LayerMapLabels;
-bool UseBuiltInLogo = true;
-gfx::Texture CustomLogoTexture;
-TMapPoint2D CustomLogoPos;
-TPoint CustomLogoSize;
-std::uint8_t InfoBarItems = 0;
-std::string InfoBarText;
-bool NightMode = false;
-TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
-std::uint32_t ZoomInPressTick = 0, ZoomOutPressTick = 0;
-bool NavigatorZoomed = false;
-bool PointerOverLabelButton = false;
-std::int32_t LayerLabelFont = 0;
-bool LabelButtonDown = false;
-std::int32_t LabelButtonCategory = -1, LabelButtonIndex = -1;
+TScreenElementsState ScreenElementsState;
+
+void ResetScreenElementsState() {
+  // The logo texture can be neither copied nor moved: the state is built anew in place.
+  std::destroy_at(&ScreenElementsState);
+  std::construct_at(&ScreenElementsState);
+}
 
 namespace {
 
@@ -40,8 +31,12 @@ constexpr double kPanDeadZone = 0.02;
 constexpr int kPanStepPixels = 20;
 
 // Panel sizes, never zero.
-double PanelWidth() { return std::max(MapPanel ? MapPanel->Width() : 1, 1); }
-double PanelHeight() { return std::max(MapPanel ? MapPanel->Height() : 1, 1); }
+double PanelWidth() {
+  return std::max(RenderState.MapPanel ? RenderState.MapPanel->Width() : 1, 1);
+}
+double PanelHeight() {
+  return std::max(RenderState.MapPanel ? RenderState.MapPanel->Height() : 1, 1);
+}
 
 TMapPoint2D Normalized(double X, double Y) {
   return {-1 + 2 * X / PanelWidth(), -1 + 2 * Y / PanelHeight()};
@@ -62,10 +57,10 @@ TD3DColor FadedColor(std::int32_t Alpha, std::uint8_t R, std::uint8_t G, std::ui
 // screen and is not culled.
 void DrawScreenQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter,
                     const TScreenRect& Rect) {
-  VertexProcessor->SetTexture(0, &Texture, Filter, Filter);
+  RenderState.VertexProcessor->SetTexture(0, &Texture, Filter, Filter);
   DrawTexturedQuad(std::min(Rect.A.X, Rect.B.X), -std::min(Rect.A.Y, Rect.B.Y),
                    std::max(Rect.A.X, Rect.B.X), -std::max(Rect.A.Y, Rect.B.Y), 1, 1);
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
 }
 
 // The same over a rectangle in pixels, corners (x1, y1) and (x2, y2), kept in Rect.
@@ -76,44 +71,52 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
 }
 
 void SetScreenTransforms() {
-  const double sw = MapDevice->BackBufferWidth(), sh = MapDevice->BackBufferHeight();
+  const double sw = RenderState.MapDevice->BackBufferWidth(),
+               sh = RenderState.MapDevice->BackBufferHeight();
   FrameState.TextProjection =
       OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
                        static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
   FrameState.TextView = Matrix::Identity();
   FrameState.TextWorld = Matrix::Identity();
-  MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView, FrameState.TextProjection);
+  RenderState.MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView,
+                                       FrameState.TextProjection);
 }
 
 void DrawLogo(bool DrawNavigator) {
-  const TScreenElementSettings& s = ScreenElementSettings;
-  VertexProcessor->SetColor(WhiteWithAlpha(s.LogoAlpha));
+  const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
+  RenderState.VertexProcessor->SetColor(WhiteWithAlpha(s.LogoAlpha));
   const double w = PanelWidth(), h = PanelHeight();
-  if (UseBuiltInLogo) {
-    if (LogoTexture.Empty())
+  if (ScreenElementsState.UseBuiltInLogo) {
+    if (RenderState.LogoTexture.Empty())
       return;
-    if (DrawNavigator && ShowViewControls)
-      DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 405, h - 30, w - 120, h - 75,
-                    ScreenElementRect);
-    else if (ShowViewControls || !s.ShowInfoBar)
-      DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 15, w - 10, h - 60,
-                    ScreenElementRect);
+    if (DrawNavigator && ViewNavigationState.ShowViewControls)
+      DrawPixelQuad(RenderState.LogoTexture, gfx::TextureFilter::Linear, w - 405, h - 30, w - 120,
+                    h - 75, ScreenElementsState.ScreenElementRect);
+    else if (ViewNavigationState.ShowViewControls || !s.ShowInfoBar)
+      DrawPixelQuad(RenderState.LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 15, w - 10,
+                    h - 60, ScreenElementsState.ScreenElementRect);
     else
-      DrawPixelQuad(LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 30, w - 10, h - 75,
-                    ScreenElementRect);
+      DrawPixelQuad(RenderState.LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 30, w - 10,
+                    h - 75, ScreenElementsState.ScreenElementRect);
     return;
   }
-  if (CustomLogoTexture.Empty())
+  if (ScreenElementsState.CustomLogoTexture.Empty())
     return;
-  const TMapPoint2D a{CustomLogoPos.X, CustomLogoPos.Y + 2 * CustomLogoSize.Y / h};
-  const TMapPoint2D b{CustomLogoPos.X + 2 * CustomLogoSize.X / w, CustomLogoPos.Y};
-  ScreenElementRect = {a, b};
-  DrawScreenQuad(CustomLogoTexture, gfx::TextureFilter::Linear, ScreenElementRect);
+  const TMapPoint2D a{
+      ScreenElementsState.CustomLogoPos.X,
+      ScreenElementsState.CustomLogoPos.Y + 2 * ScreenElementsState.CustomLogoSize.Y / h};
+  const TMapPoint2D b{
+      ScreenElementsState.CustomLogoPos.X + 2 * ScreenElementsState.CustomLogoSize.X / w,
+      ScreenElementsState.CustomLogoPos.Y};
+  ScreenElementsState.ScreenElementRect = {a, b};
+  DrawScreenQuad(ScreenElementsState.CustomLogoTexture, gfx::TextureFilter::Linear,
+                 ScreenElementsState.ScreenElementRect);
 }
 
 bool LabelQualifies(const TLayerMapLabel& Label, TLabelItemState& State) {
-  const bool known = ScreenElementSources.LabelItem &&
-                     ScreenElementSources.LabelItem(Label.Category, Label.Item, State);
+  const bool known =
+      ScreenElementsState.ScreenElementSources.LabelItem &&
+      ScreenElementsState.ScreenElementSources.LabelItem(Label.Category, Label.Item, State);
   return Label.Category == 1 ||
          (Label.Category >= 0 && known && (State.Busy || State.LayerVisible));
 }
@@ -130,7 +133,7 @@ void DrawLabel(const std::string& Text, std::int32_t Font, TD3DColor Color, doub
 }
 
 void DrawCustomLabels() {
-  for (TLayerMapLabel& label : LayerMapLabels) {
+  for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     label.DrawnCustom = false;
     TLabelItemState state;
     if (!label.CustomPos || !LabelQualifies(label, state))
@@ -138,9 +141,9 @@ void DrawCustomLabels() {
     const std::string prefix = label.Category == 1 ? label.Text : std::string();
     label.DrawnCustom = true;
     std::string text = prefix + state.Caption;
-    if (ShowsTime(state) && !ScreenElementSettings.OmitStatusInCustomLabels)
+    if (ShowsTime(state) && !ScreenElementsState.ScreenElementSettings.OmitStatusInCustomLabels)
       text += "\r\n" + TimeLine(state);
-    else if (!ScreenElementSettings.OmitStatusInCustomLabels)
+    else if (!ScreenElementsState.ScreenElementSettings.OmitStatusInCustomLabels)
       text += "\r\n" + state.Status;
     DrawLabel(text, label.Font, label.Color, label.PosX, label.PosY);
   }
@@ -155,48 +158,48 @@ double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, d
   TD3DColor color;
   if (cursorX >= 170 || !inRows) {
     color = WhiteWithAlpha(140);
-  } else if (cursorX >= 33 || DragPanning) {
+  } else if (cursorX >= 33 || ViewNavigationState.DragPanning) {
     color = WhiteWithAlpha(240);
   } else {
-    PointerOverLabelButton = true;
-    VertexProcessor->SetColor(FadedColor(195, 190, 190, 255));
-    if (!GradientTexture.Empty())
-      DrawScreenQuad(GradientTexture, gfx::TextureFilter::Linear,
+    ScreenElementsState.PointerOverLabelButton = true;
+    RenderState.VertexProcessor->SetColor(FadedColor(195, 190, 190, 255));
+    if (!RenderState.GradientTexture.Empty())
+      DrawScreenQuad(RenderState.GradientTexture, gfx::TextureFilter::Linear,
                      {{-1, Button.A.Y},
                       {Button.B.X + 2 * 192 / PanelWidth(), Button.B.Y + 2 * 6 / PanelHeight()}});
-    const bool down =
-        ScreenElementSources.MouseButtonDown && ScreenElementSources.MouseButtonDown();
+    const bool down = ScreenElementsState.ScreenElementSources.MouseButtonDown &&
+                      ScreenElementsState.ScreenElementSources.MouseButtonDown();
     if (down) {
       color = FadedColor(255, 55, 55, 55);
-      if (!LabelButtonDown) {
-        LabelButtonDown = true;
-        LabelButtonCategory = Label.Category;
-        LabelButtonIndex = Label.Item;
+      if (!ScreenElementsState.LabelButtonDown) {
+        ScreenElementsState.LabelButtonDown = true;
+        ScreenElementsState.LabelButtonCategory = Label.Category;
+        ScreenElementsState.LabelButtonIndex = Label.Item;
       }
     } else {
       color = WhiteWithAlpha(255);
     }
   }
-  VertexProcessor->SetColor(color);
-  if (!LabelMenuTexture.Empty())
-    DrawScreenQuad(LabelMenuTexture, gfx::TextureFilter::Linear, Button);
+  RenderState.VertexProcessor->SetColor(color);
+  if (!RenderState.LabelMenuTexture.Empty())
+    DrawScreenQuad(RenderState.LabelMenuTexture, gfx::TextureFilter::Linear, Button);
   return SX / 5;
 }
 
 void DrawStackedLabels() {
-  const TScreenElementSettings& s = ScreenElementSettings;
+  const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
   const double h = PanelHeight();
   double off = 0.09 * (1 - h / 908);
   const TMapPoint2D a = Normalized(0, 0), b = Normalized(24, 24);
   const double sy = a.Y - b.Y, sxButton = a.X - b.X;
-  PointerOverLabelButton = false;
-  for (TLayerMapLabel& label : LayerMapLabels) {
+  ScreenElementsState.PointerOverLabelButton = false;
+  for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     TLabelItemState state;
     if (label.DrawnCustom || !LabelQualifies(label, state))
       continue;
     const double top = 0.85 - off;
     const TScreenRect button{{-0.995, top}, {-0.995 - sxButton, top - sy}};
-    ScreenElementRect = button;
+    ScreenElementsState.ScreenElementRect = button;
     const double sx = s.LayerButtonsInLabels ? DrawLabelButton(label, button, sxButton) : -sxButton;
     const double x = button.B.X - sx;
     const std::string prefix = label.Category == 1 ? label.Text : std::string();
@@ -204,8 +207,9 @@ void DrawStackedLabels() {
     if (label.CustomFont) {
       DrawLabel(prefix + state.Caption + "\r\n" + second, label.Font, label.Color, x, top);
     } else {
-      DrawLabel(prefix + state.Caption, LayerLabelFont, label.Color, x, top);
-      DrawLabel(second, BoldFont15, label.Color, x, top + s.LabelCaptionSpacing * 2 / h);
+      DrawLabel(prefix + state.Caption, ScreenElementsState.LayerLabelFont, label.Color, x, top);
+      DrawLabel(second, DrawPrimitivesState.BoldFont15, label.Color, x,
+                top + s.LabelCaptionSpacing * 2 / h);
     }
     off += s.LabelLineSpacing * 2 / h;
     label.DrawnCustom = false;
@@ -213,17 +217,18 @@ void DrawStackedLabels() {
 }
 
 void DrawLegends() {
-  if (!ScreenElementSources.LegendTextures)
+  if (!ScreenElementsState.ScreenElementSources.LegendTextures)
     return;
   const double w = PanelWidth(), h = PanelHeight();
   double x = 0, y = 0;
-  for (const gfx::Texture* texture : ScreenElementSources.LegendTextures()) {
+  for (const gfx::Texture* texture : ScreenElementsState.ScreenElementSources.LegendTextures()) {
     if (!texture || texture->Empty())
       continue;
-    VertexProcessor->SetColor(WhiteWithAlpha(ScreenElementSettings.LegendAlpha));
+    RenderState.VertexProcessor->SetColor(
+        WhiteWithAlpha(ScreenElementsState.ScreenElementSettings.LegendAlpha));
     DrawPixelQuad(*texture, gfx::TextureFilter::Point, w - x - 429, y + 32, w - x + 82, y,
-                  ScreenElementRect);
-    if (ScreenElementSettings.LegendsVertical) {
+                  ScreenElementsState.ScreenElementRect);
+    if (ScreenElementsState.ScreenElementSettings.LegendsVertical) {
       y += 28;
       if (y + 100 > h) {
         y = 0;
@@ -239,12 +244,19 @@ void DrawLegends() {
   }
 }
 
-bool RulerDragging() { return RulerPathDragging || RulerLineDragging || RulerCircleDragging; }
+bool RulerDragging() {
+  return HitTestsState.RulerPathDragging || HitTestsState.RulerLineDragging ||
+         HitTestsState.RulerCircleDragging;
+}
 
-bool NavigatorBusy() { return DragPanning || PanButtonHeld || RulerDragging(); }
+bool NavigatorBusy() {
+  return ViewNavigationState.DragPanning || ViewNavigationState.PanButtonHeld || RulerDragging();
+}
 
 std::int32_t PressedButton() {
-  return ScreenElementSources.MouseDownButton ? ScreenElementSources.MouseDownButton() : 3;
+  return ScreenElementsState.ScreenElementSources.MouseDownButton
+             ? ScreenElementsState.ScreenElementSources.MouseDownButton()
+             : 3;
 }
 
 void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t PressTick, double X1,
@@ -256,68 +268,75 @@ void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t Pre
       alpha = 200;
     } else {
       alpha = 255;
-      if (EngineTickCount() - PressTick > kHoldBeforeZoomMs && ScreenElementSources.NavigatorZoom) {
-        ScreenElementSources.NavigatorZoom(Outward);
-        NavigatorZoomed = true;
+      if (EngineTickCount() - PressTick > kHoldBeforeZoomMs &&
+          ScreenElementsState.ScreenElementSources.NavigatorZoom) {
+        ScreenElementsState.ScreenElementSources.NavigatorZoom(Outward);
+        ScreenElementsState.NavigatorZoomed = true;
       }
     }
   }
-  VertexProcessor->SetColor(WhiteWithAlpha(alpha));
+  RenderState.VertexProcessor->SetColor(WhiteWithAlpha(alpha));
   DrawPixelQuad(Texture, gfx::TextureFilter::Linear, X1, Y1, X2, Y2, Rect);
 }
 
 // While the pan button is pressed the view moves 20 pixels a frame towards the pointer's side.
 void PanTowardsCursor(const TFrameContext& Context) {
-  const TMapPoint2D centre{(PanButtonRect.A.X + PanButtonRect.B.X) / 2,
-                           (PanButtonRect.A.Y + PanButtonRect.B.Y) / 2};
+  const TMapPoint2D centre{
+      (ScreenElementsState.PanButtonRect.A.X + ScreenElementsState.PanButtonRect.B.X) / 2,
+      (ScreenElementsState.PanButtonRect.A.Y + ScreenElementsState.PanButtonRect.B.Y) / 2};
   const TMapPoint2D cursor = Normalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
   if (cursor.X - centre.X > kPanDeadZone)
-    PressX -= kPanStepPixels;
+    ViewNavigationState.PressX -= kPanStepPixels;
   if (centre.X - cursor.X > kPanDeadZone)
-    PressX += kPanStepPixels;
-  ViewCenterX = PanCenterX(PressX, PanelWidth(), Context.ScaleAtStart);
+    ViewNavigationState.PressX += kPanStepPixels;
+  RenderState.ViewCenterX =
+      PanCenterX(ViewNavigationState.PressX, PanelWidth(), Context.ScaleAtStart);
   if (cursor.Y - centre.Y > kPanDeadZone)
-    PressY -= kPanStepPixels;
+    ViewNavigationState.PressY -= kPanStepPixels;
   if (centre.Y - cursor.Y > kPanDeadZone)
-    PressY += kPanStepPixels;
-  ViewCenterY = PanCenterY(PressY, PanelHeight(), Context.ScaleAtStart);
+    ViewNavigationState.PressY += kPanStepPixels;
+  RenderState.ViewCenterY =
+      PanCenterY(ViewNavigationState.PressY, PanelHeight(), Context.ScaleAtStart);
 }
 
 void DrawNavigatorButtons(const TFrameContext& Context) {
   const double w = PanelWidth(), h = PanelHeight();
-  if (!ZoomInButtonTexture.Empty())
-    DrawZoomButton(ZoomInButtonTexture, false, ZoomInPressTick, w - 135, h - 115, w - 85, h - 165,
-                   ZoomInButtonRect);
-  if (!ZoomOutButtonTexture.Empty())
-    DrawZoomButton(ZoomOutButtonTexture, true, ZoomOutPressTick, w - 70, h - 115, w - 20, h - 165,
-                   ScreenElementRect);
-  if (!PanButtonTexture.Empty()) {
-    PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
+  if (!RenderState.ZoomInButtonTexture.Empty())
+    DrawZoomButton(RenderState.ZoomInButtonTexture, false, ScreenElementsState.ZoomInPressTick,
+                   w - 135, h - 115, w - 85, h - 165, ScreenElementsState.ZoomInButtonRect);
+  if (!RenderState.ZoomOutButtonTexture.Empty())
+    DrawZoomButton(RenderState.ZoomOutButtonTexture, true, ScreenElementsState.ZoomOutPressTick,
+                   w - 70, h - 115, w - 20, h - 165, ScreenElementsState.ScreenElementRect);
+  if (!RenderState.PanButtonTexture.Empty()) {
+    ScreenElementsState.PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
     std::int32_t alpha = 200;
-    if (NavigatorZoomed || ((!CursorOverScreenRect(PanButtonRect, FrameState.CursorPos) ||
-                             DragPanning || RulerDragging()) &&
-                            !PanButtonHeld)) {
+    if (ScreenElementsState.NavigatorZoomed ||
+        ((!CursorOverScreenRect(ScreenElementsState.PanButtonRect, FrameState.CursorPos) ||
+          ViewNavigationState.DragPanning || RulerDragging()) &&
+         !ViewNavigationState.PanButtonHeld)) {
       alpha = 140;
-    } else if (PressedButton() == 0 || PanButtonHeld) {
+    } else if (PressedButton() == 0 || ViewNavigationState.PanButtonHeld) {
       alpha = 255;
       PanTowardsCursor(Context);
     }
-    VertexProcessor->SetColor(WhiteWithAlpha(alpha));
-    DrawPixelQuad(PanButtonTexture, gfx::TextureFilter::Linear, w - 117, h - 30, w - 37, h - 110,
-                  PanButtonRect);
+    RenderState.VertexProcessor->SetColor(WhiteWithAlpha(alpha));
+    DrawPixelQuad(RenderState.PanButtonTexture, gfx::TextureFilter::Linear, w - 117, h - 30, w - 37,
+                  h - 110, ScreenElementsState.PanButtonRect);
   }
-  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point,
+                                          gfx::TextureFilter::Point);
 }
 
 void DrawStrip(double Top, double Bottom, TD3DColor Color) {
-  VertexProcessor->SetColor(Color);
-  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
-  VertexProcessor->AddColoredVertex(-1, Top, 0);
-  VertexProcessor->AddColoredVertex(1, Top, 0);
-  VertexProcessor->AddColoredVertex(-1, Bottom, 0);
-  VertexProcessor->AddColoredVertex(1, Bottom, 0);
-  VertexProcessor->EndBatch();
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->SetColor(Color);
+  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
+                                          gfx::VertexFormat::Colored);
+  RenderState.VertexProcessor->AddColoredVertex(-1, Top, 0);
+  RenderState.VertexProcessor->AddColoredVertex(1, Top, 0);
+  RenderState.VertexProcessor->AddColoredVertex(-1, Bottom, 0);
+  RenderState.VertexProcessor->AddColoredVertex(1, Bottom, 0);
+  RenderState.VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->Flush();
 }
 
 std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
@@ -340,20 +359,25 @@ void DrawInfoBar() {
   DrawStrip(1 - barH, 1, FadedColor(100, 0, 0, 0));
   const TD3DColor white = WhiteWithAlpha(255);
   const auto y = static_cast<float>(1 - 0.95 * barH);
-  DrawMapText(InfoBarText, white, StatusFont, static_cast<float>(barW - 1), y, false, false);
-  if (InfoBarItems & 16)
-    DrawMapText(NowText(), white, StatusFont, static_cast<float>(1 - 1680 / w * 0.265), y, false,
-                false);
-  if (InfoBarItems & 8 && ScreenElementSources.HomeConditions) {
-    const std::string conditions = ScreenElementSources.HomeConditions();
+  DrawMapText(ScreenElementsState.InfoBarText, white, RenderState.StatusFont,
+              static_cast<float>(barW - 1), y, false, false);
+  if (ScreenElementsState.InfoBarItems & 16)
+    DrawMapText(NowText(), white, RenderState.StatusFont, static_cast<float>(1 - 1680 / w * 0.265),
+                y, false, false);
+  if (ScreenElementsState.InfoBarItems & 8 &&
+      ScreenElementsState.ScreenElementSources.HomeConditions) {
+    const std::string conditions = ScreenElementsState.ScreenElementSources.HomeConditions();
     if (!conditions.empty())
-      DrawMapText(conditions, white, StatusFont, 0.1F, y, false, false);
+      DrawMapText(conditions, white, RenderState.StatusFont, 0.1F, y, false, false);
   }
   const std::optional<std::int64_t> memory =
-      InfoBarItems & 1 && MapDevice ? MapDevice->AvailableTextureMemoryMiB() : std::nullopt;
-  DrawMapText(InfoBarStatusText(InfoBarItems, memory, FrameState.FramesPerSecond,
-                                static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)),
-              white, StatusFont, -0.4F, y, false, false);
+      ScreenElementsState.InfoBarItems & 1 && RenderState.MapDevice
+          ? RenderState.MapDevice->AvailableTextureMemoryMiB()
+          : std::nullopt;
+  DrawMapText(
+      InfoBarStatusText(ScreenElementsState.InfoBarItems, memory, FrameState.FramesPerSecond,
+                        static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)),
+      white, RenderState.StatusFont, -0.4F, y, false, false);
 }
 
 }  // namespace
@@ -395,46 +419,46 @@ std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours) {
 
 void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLeft,
                     double LogoTop) {
-  UseBuiltInLogo = DefaultLogo;
-  CustomLogoPos = {LogoLeft, LogoTop};
+  ScreenElementsState.UseBuiltInLogo = DefaultLogo;
+  ScreenElementsState.CustomLogoPos = {LogoLeft, LogoTop};
   std::error_code error;
   if (LogoFile.empty() || !std::filesystem::is_regular_file(LogoFile, error))
     return;
   int width = 0, height = 0;
-  CustomLogoTexture.Release();
-  if (gfx::LoadTextureFromFile(CustomLogoTexture, LogoFile, gfx::MakeDeviceColor(255, 0, 0, 0),
-                               width, height))
-    CustomLogoSize = {width, height};
+  ScreenElementsState.CustomLogoTexture.Release();
+  if (gfx::LoadTextureFromFile(ScreenElementsState.CustomLogoTexture, LogoFile,
+                               gfx::MakeDeviceColor(255, 0, 0, 0), width, height))
+    ScreenElementsState.CustomLogoSize = {width, height};
 }
 
 void DrawScreenElements(TFrameContext& Context, bool DrawNavigator) {
-  if (!VertexProcessor || !MapDevice)
+  if (!RenderState.VertexProcessor || !RenderState.MapDevice)
     return;
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   FlushTextQueue();
   SetScreenTransforms();
-  const TScreenElementSettings& s = ScreenElementSettings;
+  const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
   if (s.ShowLogo)
     DrawLogo(DrawNavigator);
   if (s.ShowLayerLabels) {
     DrawCustomLabels();
     DrawStackedLabels();
   } else {
-    PointerOverLabelButton = false;
+    ScreenElementsState.PointerOverLabelButton = false;
   }
   if (s.ShowLegends)
     DrawLegends();
   if (DrawNavigator) {
-    if (ShowViewControls)
+    if (ViewNavigationState.ShowViewControls)
       DrawNavigatorButtons(Context);
     if (s.ShowInfoBar)
       DrawInfoBar();
     else
-      VertexProcessor->Flush();
+      RenderState.VertexProcessor->Flush();
   }
-  if (NightMode)
+  if (ScreenElementsState.NightMode)
     DrawStrip(-1, 1, FadedColor(160, 0, 0, 0));
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
   FlushTextQueue();
 }
 

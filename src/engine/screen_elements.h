@@ -75,23 +75,28 @@ struct TScreenElementSources {
   std::function<std::int32_t()> MouseDownButton;
 };
 
-extern TScreenElementSettings ScreenElementSettings;
-extern TScreenElementSources ScreenElementSources;
-extern std::vector<TLayerMapLabel> LayerMapLabels;
-extern bool UseBuiltInLogo;
-extern gfx::Texture CustomLogoTexture;
-extern TMapPoint2D CustomLogoPos;  // screen units
-extern TPoint CustomLogoSize;      // pixels
-extern std::uint8_t InfoBarItems;  // bit 0 texture memory, 1 frame rate, 2 size, 3 home, 4 time
-extern std::string InfoBarText;
-extern bool NightMode;
-extern TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
-extern std::uint32_t ZoomInPressTick, ZoomOutPressTick;
-extern bool NavigatorZoomed;
-extern bool PointerOverLabelButton;
-extern std::int32_t LayerLabelFont;
-extern bool LabelButtonDown;
-extern std::int32_t LabelButtonCategory, LabelButtonIndex;
+struct TScreenElementsState {
+  TScreenElementSettings ScreenElementSettings;
+  TScreenElementSources ScreenElementSources;
+  std::vector<TLayerMapLabel> LayerMapLabels;
+  bool UseBuiltInLogo = true;
+  gfx::Texture CustomLogoTexture;
+  TMapPoint2D CustomLogoPos;      // screen units
+  TPoint CustomLogoSize;          // pixels
+  std::uint8_t InfoBarItems = 0;  // bit 0 texture memory, 1 frame rate, 2 size, 3 home, 4 time
+  std::string InfoBarText;
+  bool NightMode = false;
+  TScreenRect PanButtonRect, ZoomInButtonRect, ScreenElementRect;
+  std::uint32_t ZoomInPressTick = 0, ZoomOutPressTick = 0;
+  bool NavigatorZoomed = false;
+  bool PointerOverLabelButton = false;
+  std::int32_t LayerLabelFont = 0;
+  bool LabelButtonDown = false;
+  std::int32_t LabelButtonCategory = -1, LabelButtonIndex = -1;
+};
+extern TScreenElementsState ScreenElementsState;
+// Back to the state of a fresh start.
+void ResetScreenElementsState();
 
 // The status part of the info bar: texture memory "512MB ", frame rate "20FPS ", panel size
 // "1008px 657px" (after "@ " when something precedes it), by the bits of Items. The memory is

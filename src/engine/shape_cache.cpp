@@ -204,9 +204,9 @@ std::int32_t LoadOutlineCache(const std::string& FileName) {
     if (!complete)
       break;
   }
-  CachedShapePoints.push_back(std::move(shapes));
-  CachedShapeBounds.push_back(std::move(bounds));
-  return static_cast<std::int32_t>(CachedShapePoints.size()) - 1;
+  MapDataState.CachedShapePoints.push_back(std::move(shapes));
+  MapDataState.CachedShapeBounds.push_back(std::move(bounds));
+  return static_cast<std::int32_t>(MapDataState.CachedShapePoints.size()) - 1;
 }
 
 std::int32_t DbfFieldIndex(DBFHandle Dbf, const std::string& Name) {

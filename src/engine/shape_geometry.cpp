@@ -37,9 +37,9 @@ bool Hidden(const TShapeItem& item, const TFrameContext& context) {
 
 void HashSprite(TFingerprint& hasher, std::int32_t index) {
   hasher.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
-  if (index < 0 || static_cast<std::size_t>(index) >= PointSprites.size())
+  if (index < 0 || static_cast<std::size_t>(index) >= RenderState.PointSprites.size())
     return;
-  const TPointSprite& sprite = PointSprites[index];
+  const TPointSprite& sprite = RenderState.PointSprites[index];
   hasher.Word((std::uint64_t{sprite.Width} << 32) | sprite.Height);
   hasher.Word((std::uint64_t{sprite.Flag1} << 8) | sprite.Flag2);
   for (const auto& texture : sprite.Textures)
@@ -57,7 +57,8 @@ void HashItem(TFingerprint& hasher, const TShapeItem& item, const TFrameContext&
   hasher.Word(item.Points.size());
   hasher.Bytes(item.Points.data(), item.Points.size() * sizeof(TMapPoint2D));
   if (IsSpriteKind(item)) {
-    HashSprite(hasher, item.Kind == TShapeItem::KindSprites ? item.SpriteIndex : RadarSiteTexture);
+    HashSprite(hasher, item.Kind == TShapeItem::KindSprites ? item.SpriteIndex
+                                                            : DrawPrimitivesState.RadarSiteTexture);
     hasher.Number(MapUnitsPerPixel());
   }
   const TPolygonTesselator* fill = item.Fill.get();
@@ -111,13 +112,15 @@ void ForEachItem(const std::vector<TShapeObjectRef>& objects, Visit visit) {
 
 // The area the frame draws into, widened by the cull margin; everything in 3D.
 gfx::Bounds DrawnArea() {
-  if (!MapCamera || !MapPanel || MapCamera->Is3D || MapPanel->Width() <= 0 ||
-      MapPanel->Height() <= 0)
+  if (!RenderState.MapCamera || !RenderState.MapPanel || RenderState.MapCamera->Is3D ||
+      RenderState.MapPanel->Width() <= 0 || RenderState.MapPanel->Height() <= 0)
     return gfx::Bounds::Everything();
   gfx::Bounds area;
-  const TMapExtents& e = MapCamera->Extents;
-  const double right = e.Left + (e.Right - e.Left) * BackBufferWidth / MapPanel->Width();
-  const double bottom = e.Top - (e.Top - e.Bottom) * BackBufferHeight / MapPanel->Height();
+  const TMapExtents& e = RenderState.MapCamera->Extents;
+  const double right =
+      e.Left + (e.Right - e.Left) * RenderState.BackBufferWidth / RenderState.MapPanel->Width();
+  const double bottom =
+      e.Top - (e.Top - e.Bottom) * RenderState.BackBufferHeight / RenderState.MapPanel->Height();
   const double margin = kCullMarginPixels * MapUnitsPerPixel();
   area.Include(static_cast<float>(e.Left - margin), static_cast<float>(bottom - margin));
   area.Include(static_cast<float>(right + margin), static_cast<float>(e.Top + margin));
@@ -180,17 +183,18 @@ void TIndexedGeometry::Update(const TMapIndexedShapeLayer& Layer) {
 
 void TIndexedGeometry::Draw(const TMapIndexedShapeLayer& Layer,
                             const std::vector<TMapExtents>& Bounds) const {
-  if (!mesh_ || !MapDevice || !MapCamera)
+  if (!mesh_ || !RenderState.MapDevice || !RenderState.MapCamera)
     return;
-  const TMapExtents& view = MapCamera->Extents;
-  mesh_->Draw(*MapDevice, gfx::Bounds::Everything(), [&](const gfx::RetainedMesh::Range& range) {
-    const auto i = static_cast<std::size_t>(range.tag);
-    if (i >= Layer.Shapes.size() || i >= Bounds.size() || !Layer.Shapes[i].Visible)
-      return false;
-    const TMapExtents& b = Bounds[i];
-    return -b.Top >= view.Bottom && -b.Bottom <= view.Top && b.Left <= view.Right &&
-           b.Right >= view.Left;
-  });
+  const TMapExtents& view = RenderState.MapCamera->Extents;
+  mesh_->Draw(*RenderState.MapDevice, gfx::Bounds::Everything(),
+              [&](const gfx::RetainedMesh::Range& range) {
+                const auto i = static_cast<std::size_t>(range.tag);
+                if (i >= Layer.Shapes.size() || i >= Bounds.size() || !Layer.Shapes[i].Visible)
+                  return false;
+                const TMapExtents& b = Bounds[i];
+                return -b.Top >= view.Bottom && -b.Bottom <= view.Top && b.Left <= view.Right &&
+                       b.Right >= view.Left;
+              });
 }
 
 TShapeGeometry& KeptShapeGeometry(const TMapLayer& Layer) { return keptShapes[&Layer]; }
@@ -277,8 +281,8 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
     if (item.Kind != TShapeItem::KindPolylineWithSprites || Hidden(item, Context))
       return;
     for (const auto& p : item.Points)
-      if (SpriteIconQuad(RadarSiteTexture, ItemAlphaByte(item, alpha), item.Rotation, item.Color,
-                         p.X, p.Y, item.Size, 0, quad))
+      if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, ItemAlphaByte(item, alpha),
+                         item.Rotation, item.Color, p.X, p.Y, item.Size, 0, quad))
         addIcon(*under_, quad, tag(o));
   });
 
@@ -330,7 +334,7 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
 }
 
 void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const {
-  if (!MapDevice || !under_)
+  if (!RenderState.MapDevice || !under_)
     return;
   const gfx::Bounds area = DrawnArea();
   auto visible = [&](const gfx::RetainedMesh::Range& range) {
@@ -340,18 +344,19 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
     return Shown[static_cast<std::size_t>(icon.Object)] &&
            (!CullPoints || PointStrictlyInView(icon.X, icon.Row));
   };
-  under_->Draw(*MapDevice, area, visible);
-  if (MapLineInterface && MapLineInterface->Line && !wideLines_.empty()) {
-    gfx::LineDrawer& drawer = *MapLineInterface->Line;
-    const Viewport viewport = MapDevice->GetViewport();
+  under_->Draw(*RenderState.MapDevice, area, visible);
+  if (RenderState.MapLineInterface && RenderState.MapLineInterface->Line && !wideLines_.empty()) {
+    gfx::LineDrawer& drawer = *RenderState.MapLineInterface->Line;
+    const Viewport viewport = RenderState.MapDevice->GetViewport();
     std::vector<gfx::ScreenPoint> screen;
     for (const TWideLine& line : wideLines_) {
       if (!Shown[static_cast<std::size_t>(line.Object)] || !line.Box.Meets(area))
         continue;
       screen.clear();
       for (const auto& p : line.Points) {
-        const Vec3 s = Project({p.X, p.Y, 0}, viewport, MapLineInterface->Projection,
-                               MapLineInterface->View, MapLineInterface->World);
+        const Vec3 s =
+            Project({p.X, p.Y, 0}, viewport, RenderState.MapLineInterface->Projection,
+                    RenderState.MapLineInterface->View, RenderState.MapLineInterface->World);
         screen.push_back({s.x, s.y});
       }
       drawer.SetWidth(line.Width);
@@ -360,7 +365,7 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
     }
     drawer.Flush();
   }
-  over_->Draw(*MapDevice, area, visible);
+  over_->Draw(*RenderState.MapDevice, area, visible);
 }
 
 }  // namespace sq

@@ -39,7 +39,8 @@ class TStripWriter {
 public:
   explicit TStripWriter(gfx::PrimitiveType Type)
       : type_(Type),
-        lines_(DebugMode && Type == gfx::PrimitiveType::LineStrip && MapLineInterface) {}
+        lines_(DebugMode && Type == gfx::PrimitiveType::LineStrip && RenderState.MapLineInterface) {
+  }
   ~TStripWriter() { End(); }
   TStripWriter(const TStripWriter&) = delete;
   TStripWriter& operator=(const TStripWriter&) = delete;
@@ -47,26 +48,26 @@ public:
   void Begin() {
     End();
     if (lines_) {
-      MapLineInterface->SetWidth(1.0);
-      MapLineInterface->SetAntialias(false);
+      RenderState.MapLineInterface->SetWidth(1.0);
+      RenderState.MapLineInterface->SetAntialias(false);
     } else {
-      VertexProcessor->BeginBatch(type_, gfx::VertexFormat::Colored);
+      RenderState.VertexProcessor->BeginBatch(type_, gfx::VertexFormat::Colored);
     }
     open_ = true;
   }
   void Add(double X, double Y) {
     if (lines_)
-      MapLineInterface->AddPoint(X, Y);
+      RenderState.MapLineInterface->AddPoint(X, Y);
     else
-      VertexProcessor->AddColoredVertex(X, Y, 0);
+      RenderState.VertexProcessor->AddColoredVertex(X, Y, 0);
     last_ = {X, Y};
     hasLast_ = true;
   }
   void End() {
     if (open_ && lines_)
-      MapLineInterface->Draw();
+      RenderState.MapLineInterface->Draw();
     else if (open_)
-      VertexProcessor->EndBatch();
+      RenderState.VertexProcessor->EndBatch();
     open_ = false;
     hasLast_ = false;
   }
@@ -151,10 +152,11 @@ void DrawShape(const TMapShapefileShape& Shape, bool AllInside, const TMapExtent
 }  // namespace
 
 void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Context) {
-  if (!VertexProcessor || !MapCamera)
+  if (!RenderState.VertexProcessor || !RenderState.MapCamera)
     return;
-  const TMapExtents& view = MapCamera->Extents;
-  VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None, gfx::TextureFilter::None);
+  const TMapExtents& view = RenderState.MapCamera->Extents;
+  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None,
+                                          gfx::TextureFilter::None);
   for (const TMapShapefileShapeObject& group : Layer.Groups) {
     if (group.MaxScale > 0 && group.MaxScale < Context.ScaleAtStart)
       continue;
@@ -163,9 +165,9 @@ void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Co
     const bool allInside = BoxInside(group.MinPoint, group.MaxPoint, view);
     const gfx::DeviceColor colour = gfx::MakeDeviceColor(255, group.Red, group.Green, group.Blue);
     // Points stay vertex batches in either mode, so the processor always takes the colour.
-    VertexProcessor->SetColor(colour);
-    if (DebugMode && MapLineInterface)
-      MapLineInterface->SetColor(colour);
+    RenderState.VertexProcessor->SetColor(colour);
+    if (DebugMode && RenderState.MapLineInterface)
+      RenderState.MapLineInterface->SetColor(colour);
     for (const TMapShapefileShape& shape : group.Shapes) {
       if (shape.Points.empty())
         continue;

@@ -239,17 +239,19 @@ std::vector<gfx::ColoredVertex> TPolygonTesselator::BuildTriangles() {
 }
 
 void TPolygonTesselator::Draw(std::int32_t Opacity) {
-  if (Output.empty() || !VertexProcessor || !Active)
+  if (Output.empty() || !RenderState.VertexProcessor || !Active)
     return;
   for (const auto& primitive : Output) {
-    VertexProcessor->BeginBatch(PrimitiveOf(primitive.Kind), gfx::VertexFormat::Colored);
+    RenderState.VertexProcessor->BeginBatch(PrimitiveOf(primitive.Kind),
+                                            gfx::VertexFormat::Colored);
     for (const auto& v : primitive.Vertices) {
-      VertexProcessor->SetColor(ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity));
-      VertexProcessor->AddColoredVertex(v.X, -v.Y, 0);
+      RenderState.VertexProcessor->SetColor(
+          ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity));
+      RenderState.VertexProcessor->AddColoredVertex(v.X, -v.Y, 0);
     }
-    VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->EndBatch();
   }
-  VertexProcessor->Flush();
+  RenderState.VertexProcessor->Flush();
 }
 
 void TPolygonTesselator::AppendTriangles(std::int32_t Opacity,

@@ -177,9 +177,9 @@ bool TVertexProcessor::UploadBuffers() {
 void TVertexProcessor::ApplyCommand(const TIndexedCommand& command) {
   for (int stage = 0; stage < 3; ++stage)
     device_->SetTexture(stage, command.Textures[stage]);
-  if (SmoothingShaderReady) {
+  if (RenderState.SmoothingShaderReady) {
     if (const gfx::Program* program = command.PixelShader.get()) {
-      if (ContourShaderReady && command.ConstantName1 == "texW") {
+      if (RenderState.ContourShaderReady && command.ConstantName1 == "texW") {
         program->SetInt(command.ConstantName1,
                         static_cast<int>(std::lrint(command.ConstantValue1)));
         program->SetInt(command.ConstantName2,

@@ -11,7 +11,9 @@ TFrameCapture frameCapture = nullptr;
 
 std::uint32_t VideoTickCount() { return tickSource ? tickSource() : EngineTickCount(); }
 
-bool IsRenderingVideo() { return EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo(); }
+bool IsRenderingVideo() {
+  return RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo();
+}
 
 void CaptureVideoFrame() {
   if (frameCapture && IsRenderingVideo())

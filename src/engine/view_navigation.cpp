@@ -6,20 +6,9 @@
 
 namespace sq {
 
-double SavedCenterX = 0, SavedCenterY = 0;
-int PressX = 0, PressY = 0;
-std::uint32_t PressTick = 0;
-double PressScale = 0;
-double PressOffsetX = 0, PressOffsetY = 0;
-bool DragPanning = false;
-bool RotateDrag = false;
-double PressYaw = 0, PressPitch = 0, PressRoll = 0;
-bool DragBoxActive = false;
-TMapPoint DragBoxAnchor;
-float DragBoxViewWidth = 0;
-TMapExtents DragBox;
-bool PanButtonHeld = false;
-bool ShowViewControls = true;
+TViewNavigationState ViewNavigationState;
+
+void ResetViewNavigationState() { ViewNavigationState = {}; }
 
 double ClampZoom(double Zoom) {
   if (Zoom > MaxMapScale)
@@ -35,27 +24,30 @@ double ZoomStepFrom(double Scale, bool Outward, double Fraction) {
   return Scale + (target - Scale) * Fraction;
 }
 
-double ZoomStep(bool Outward, double Fraction) { return ZoomStepFrom(MapScale, Outward, Fraction); }
+double ZoomStep(bool Outward, double Fraction) {
+  return ZoomStepFrom(RenderState.MapScale, Outward, Fraction);
+}
 
 void RecordPressOffsets(int X, int Y, double W, double H) {
-  PressX = X;
-  PressY = Y;
-  PressOffsetX = -(X - W / 2) * MapScale;
-  PressOffsetY = (Y - H / 2) * MapScale;
+  ViewNavigationState.PressX = X;
+  ViewNavigationState.PressY = Y;
+  ViewNavigationState.PressOffsetX = -(X - W / 2) * RenderState.MapScale;
+  ViewNavigationState.PressOffsetY = (Y - H / 2) * RenderState.MapScale;
 }
 
 double PanCenterX(double X, double W, double Scale) {
-  return -(X - W / 2) * Scale - PressOffsetX + SavedCenterX;
+  return -(X - W / 2) * Scale - ViewNavigationState.PressOffsetX + ViewNavigationState.SavedCenterX;
 }
 
 double PanCenterY(double Y, double H, double Scale) {
-  return (Y - H / 2) * Scale - PressOffsetY + SavedCenterY;
+  return (Y - H / 2) * Scale - ViewNavigationState.PressOffsetY + ViewNavigationState.SavedCenterY;
 }
 
 double DragZoomScale(int Y, double H) {
-  const double d = Y - PressY;
+  const double d = Y - ViewNavigationState.PressY;
   const double change = H > 0 ? d * d / H / 30 : 0;
-  return ClampZoom(d < 0 ? PressScale + change : PressScale - change);
+  return ClampZoom(d < 0 ? ViewNavigationState.PressScale + change
+                         : ViewNavigationState.PressScale - change);
 }
 
 TMapExtents DragBoxExtents(const TMapPoint& Pointer, const TMapPoint& Anchor,

@@ -15,27 +15,32 @@ namespace sq {
 constexpr double MinMapScale = 0.0003;
 constexpr double MaxMapScale = 18;
 
-// The committed view centre (world units) that drags and key pans are measured from.
-extern double SavedCenterX, SavedCenterY;
+struct TViewNavigationState {
+  // The committed view centre (world units) that drags and key pans are measured from.
+  double SavedCenterX = 0, SavedCenterY = 0;
 
-// The press record.
-extern int PressX, PressY;       // panel position of the last press
-extern std::uint32_t PressTick;  // tick count of the last press (re-stamped by label restarts)
-extern double PressScale;        // MapScale at the press
-extern double PressOffsetX, PressOffsetY;
-extern bool DragPanning;  // the press started a drag of the map
-extern bool RotateDrag;   // Ctrl was down: the drag turns the camera
-extern double PressYaw, PressPitch, PressRoll;
+  // The press record.
+  int PressX = 0, PressY = 0;   // panel position of the last press
+  std::uint32_t PressTick = 0;  // tick count of the last press (re-stamped by label restarts)
+  double PressScale = 0;        // MapScale at the press
+  double PressOffsetX = 0, PressOffsetY = 0;
+  bool DragPanning = false;  // the press started a drag of the map
+  bool RotateDrag = false;   // Ctrl was down: the drag turns the camera
+  double PressYaw = 0, PressPitch = 0, PressRoll = 0;
 
-// The two-button zoom box (world units).
-extern bool DragBoxActive;
-extern TMapPoint DragBoxAnchor;
-extern float DragBoxViewWidth;
-extern TMapExtents DragBox;
+  // The two-button zoom box (world units).
+  bool DragBoxActive = false;
+  TMapPoint DragBoxAnchor;
+  float DragBoxViewWidth = 0;
+  TMapExtents DragBox;
 
-// The navigator buttons.
-extern bool PanButtonHeld;
-extern bool ShowViewControls;  // the settings' navigator switch, copied when settings apply
+  // The navigator buttons.
+  bool PanButtonHeld = false;
+  bool ShowViewControls = true;  // the settings' navigator switch, copied when settings apply
+};
+extern TViewNavigationState ViewNavigationState;
+// Back to the state of a fresh start.
+void ResetViewNavigationState();
 // The press ticks, NavigatorZoomed and the navigator's rectangles belong to the screen
 // elements, which draw the navigator.
 

@@ -5,9 +5,9 @@
 
 namespace sq {
 
-std::vector<TWSR88DRadar> RadarSites;
-std::vector<std::vector<std::vector<TMapPoint>>> CachedShapePoints;
-std::vector<std::vector<TMapExtents>> CachedShapeBounds;
+TMapDataState MapDataState;
+
+void ResetMapDataState() { MapDataState = {}; }
 
 namespace {
 
@@ -166,11 +166,12 @@ TWSR88DRadar MakeRadarSite(std::string place, std::string id, const TMapPoint& p
 }
 
 void InitRadarSites() {
-  RadarSites.clear();
-  RadarSites.reserve(BuiltInRadarSites.size());
+  MapDataState.RadarSites.clear();
+  MapDataState.RadarSites.reserve(BuiltInRadarSites.size());
   for (const TBuiltInRadarSite& site : BuiltInRadarSites) {
-    RadarSites.push_back(MakeRadarSite(std::string(site.Place), std::string(site.SiteId),
-                                       LatLonToMapPoint(site.Latitude, site.Longitude), true));
+    MapDataState.RadarSites.push_back(
+        MakeRadarSite(std::string(site.Place), std::string(site.SiteId),
+                      LatLonToMapPoint(site.Latitude, site.Longitude), true));
   }
 }
 

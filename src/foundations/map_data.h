@@ -45,9 +45,6 @@ struct TBuiltInRadarSite {
 
 constexpr int RadarSiteCount = 156;
 
-// Filled by InitRadarSites; radar numbers used program-wide are indexes into it.
-extern std::vector<TWSR88DRadar> RadarSites;
-
 // Generated tables, read directly by index.
 extern const std::span<const TBuiltInRadarSite> BuiltInRadarSites;
 extern const std::span<const TBuoy> Buoys;                                      // by Id
@@ -84,8 +81,15 @@ std::uint8_t AdvisoryCodeOf(std::string_view eventName);
 // The display name of a code; empty for codes outside the list.
 std::string AdvisoryName(int code);
 
-// The installed outline sets (map coordinates) and the bounds of each of their shapes.
-extern std::vector<std::vector<std::vector<TMapPoint>>> CachedShapePoints;
-extern std::vector<std::vector<TMapExtents>> CachedShapeBounds;
+struct TMapDataState {
+  // Filled by InitRadarSites; radar numbers used program-wide are indexes into it.
+  std::vector<TWSR88DRadar> RadarSites;
+  // The installed outline sets (map coordinates) and the bounds of each of their shapes.
+  std::vector<std::vector<std::vector<TMapPoint>>> CachedShapePoints;
+  std::vector<std::vector<TMapExtents>> CachedShapeBounds;
+};
+extern TMapDataState MapDataState;
+// Back to the state of a fresh start.
+void ResetMapDataState();
 
 }  // namespace sq

@@ -12,11 +12,9 @@ namespace sq {
 
 namespace fs = std::filesystem;
 
-std::vector<TMapColorPalette> BuiltInPalettes;
-std::vector<TMapColorPalette> UserPalettes;
-TColorPalette AirTemperaturePalette;
-TColorPalette WindSpeedPalette;
-TColorPalette RadarImagePalette;
+TPalettesState PalettesState;
+
+void ResetPalettesState() { PalettesState = {}; }
 
 namespace {
 
@@ -198,18 +196,18 @@ TColorPaletteEntry EntryFromTextPaletteParts(const std::vector<std::string>& Par
 }  // namespace
 
 void BuildBuiltInPalettes() {
-  BuiltInPalettes.clear();
+  PalettesState.BuiltInPalettes.clear();
   for (const TBuiltInPaletteSource& source : BuiltInPaletteSources)
-    BuiltInPalettes.push_back(
+    PalettesState.BuiltInPalettes.push_back(
         TMapColorPalette{source.Name, BuildPalette(source.Stops, source.Doubled)});
   auto named = [](std::string_view Name) {
-    return std::find_if(BuiltInPalettes.begin(), BuiltInPalettes.end(),
+    return std::find_if(PalettesState.BuiltInPalettes.begin(), PalettesState.BuiltInPalettes.end(),
                         [&](const TMapColorPalette& p) { return p.Name == Name; })
         ->Colors;
   };
-  AirTemperaturePalette = named("Air Temperature");
-  WindSpeedPalette = named("Wind Speed");
-  RadarImagePalette = BuildPalette(RadarImagePaletteStops, false);
+  PalettesState.AirTemperaturePalette = named("Air Temperature");
+  PalettesState.WindSpeedPalette = named("Wind Speed");
+  PalettesState.RadarImagePalette = BuildPalette(RadarImagePaletteStops, false);
 }
 
 fs::path UserPaletteFolder() { return PerMachineFile("user_palettes"); }
@@ -251,7 +249,7 @@ void SaveColorPalette(const TMapColorPalette& Palette, const fs::path& FileName)
 }
 
 void LoadUserPalettes(const fs::path& Folder, const TPaletteMessage& ShowMessage) {
-  UserPalettes.clear();
+  PalettesState.UserPalettes.clear();
   std::vector<fs::path> files;
   std::error_code error;
   for (fs::directory_iterator it(Folder, error), end; !error && it != end; it.increment(error))
@@ -261,7 +259,7 @@ void LoadUserPalettes(const fs::path& Folder, const TPaletteMessage& ShowMessage
   for (const fs::path& file : files) {
     TMapColorPalette palette;
     LoadColorPalette(file, palette, ShowMessage);
-    UserPalettes.push_back(std::move(palette));
+    PalettesState.UserPalettes.push_back(std::move(palette));
   }
 }
 

@@ -19,16 +19,21 @@ struct TMapColorPalette {
   friend bool operator==(const TMapColorPalette&, const TMapColorPalette&) = default;
 };
 
-// The named built-in palettes in their fixed order, filled by BuildBuiltInPalettes.
-extern std::vector<TMapColorPalette> BuiltInPalettes;
-// The user palettes, filled by LoadUserPalettes.
-extern std::vector<TMapColorPalette> UserPalettes;
+struct TPalettesState {
+  // The named built-in palettes in their fixed order, filled by BuildBuiltInPalettes.
+  std::vector<TMapColorPalette> BuiltInPalettes;
+  // The user palettes, filled by LoadUserPalettes.
+  std::vector<TMapColorPalette> UserPalettes;
 
-// Built-in palettes that product assembly, the station plots and the buoy explorer use
-// directly; RadarImagePalette has no name and is not in BuiltInPalettes.
-extern TColorPalette AirTemperaturePalette;
-extern TColorPalette WindSpeedPalette;
-extern TColorPalette RadarImagePalette;
+  // Built-in palettes that product assembly, the station plots and the buoy explorer use
+  // directly; RadarImagePalette has no name and is not in BuiltInPalettes.
+  TColorPalette AirTemperaturePalette;
+  TColorPalette WindSpeedPalette;
+  TColorPalette RadarImagePalette;
+};
+extern TPalettesState PalettesState;
+// Back to the state of a fresh start.
+void ResetPalettesState();
 
 // Empties BuiltInPalettes and builds every built-in palette again.
 void BuildBuiltInPalettes();

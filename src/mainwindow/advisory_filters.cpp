@@ -4,8 +4,7 @@
 
 namespace sq {
 
-std::vector<TAdvisoryFilter> AdvisoryFilters{DefaultAdvisoryFilter()};
-int AdvisoryFilterInUse = 0;
+TAdvisoryFiltersState AdvisoryFiltersState;
 
 namespace {
 
@@ -23,15 +22,15 @@ TAdvisoryFilter DefaultAdvisoryFilter() {
   return filter;
 }
 
-void ResetAdvisoryFilters() {
-  AdvisoryFilters = {DefaultAdvisoryFilter()};
-  AdvisoryFilterInUse = 0;
-}
+void ResetAdvisoryFilters() { AdvisoryFiltersState = {}; }
 
 bool AdvisoryShownByFilter(int Code) {
-  if (AdvisoryFilterInUse < 0 || std::size_t(AdvisoryFilterInUse) >= AdvisoryFilters.size())
+  if (AdvisoryFiltersState.AdvisoryFilterInUse < 0 ||
+      std::size_t(AdvisoryFiltersState.AdvisoryFilterInUse) >=
+          AdvisoryFiltersState.AdvisoryFilters.size())
     return true;
-  const TAdvisoryFilter& filter = AdvisoryFilters[std::size_t(AdvisoryFilterInUse)];
+  const TAdvisoryFilter& filter =
+      AdvisoryFiltersState.AdvisoryFilters[std::size_t(AdvisoryFiltersState.AdvisoryFilterInUse)];
   if (Code < 0 || Code >= AdvisoryEventCount)
     return filter.ReadOnly;
   return filter.Shown[std::size_t(Code)];

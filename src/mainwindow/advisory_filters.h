@@ -25,13 +25,17 @@ inline constexpr std::size_t MaxAdvisoryFilterName = 100;
 inline constexpr const char* AdvisoryFiltersFileName = "adv_filters.dat";
 inline constexpr const char* DefaultAdvisoryFilterName = "All Advisories (Default)";
 
-// The filters and the index of the one in use; the main window starts them with the default.
-extern std::vector<TAdvisoryFilter> AdvisoryFilters;
-extern int AdvisoryFilterInUse;
-
 // The read-only filter that shows every type.
 TAdvisoryFilter DefaultAdvisoryFilter();
-// AdvisoryFilters := { the default }, in use 0.
+
+struct TAdvisoryFiltersState {
+  // The filters and the index of the one in use; the main window starts them with the default.
+  std::vector<TAdvisoryFilter> AdvisoryFilters{DefaultAdvisoryFilter()};
+  int AdvisoryFilterInUse = 0;
+};
+extern TAdvisoryFiltersState AdvisoryFiltersState;
+
+// AdvisoryFilters := { the default }, in use 0: the unit's reset.
 void ResetAdvisoryFilters();
 
 // Whether the filter in use shows an event code. An event outside the list (255) is shown only

@@ -44,7 +44,7 @@ std::string AdvisoryDescription(const std::string& Document) {
 void OpenAdvisoryText(const std::string& Url) {
   if (!IsAdvisoryDocumentUrl(Url))
     return;
-  const std::string folder = CacheFolder + "advisories/";
+  const std::string folder = MapState.CacheFolder + "advisories/";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::string file = folder + "text" + std::to_string(++AdvisoryTextRequests) + ".dat";

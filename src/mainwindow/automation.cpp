@@ -200,7 +200,8 @@ void TAutomation::SaveRecording(const std::string& FileName) {
 
 void TAutomation::RecordCameraEvent() {
   if (recording_)
-    recorded_.push_back(CameraEvent(Tick(), MapScale, ViewCenterX, ViewCenterY));
+    recorded_.push_back(CameraEvent(Tick(), RenderState.MapScale, RenderState.ViewCenterX,
+                                    RenderState.ViewCenterY));
 }
 
 void TAutomation::RecordCatalogueEvent(int Category, int Item) {
@@ -253,8 +254,8 @@ void TAutomation::EndPlayback() {
 
 void TAutomation::PlaySequenceStep() {
   if (index_ >= events_.size()) {
-    SavedCenterX = ViewCenterX;
-    SavedCenterY = ViewCenterY;
+    ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
+    ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
     EndPlayback();
     return;
   }

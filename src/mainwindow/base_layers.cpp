@@ -16,10 +16,9 @@
 
 namespace sq {
 
-std::unique_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
-std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
-    RoadsLayer, CountriesLayer;
-double LabelPixelSize = 0;
+TBaseLayersState BaseLayersState;
+
+void ResetBaseLayersState() { BaseLayersState = {}; }
 
 namespace {
 
@@ -42,7 +41,7 @@ TD3DColor OpaqueOf(TColorTriple Color) { return TripleWithAlpha(255, Color); }
 void RefreshLabelPixelSize() {
   const double size = MapUnitsPerPixel();
   if (std::isfinite(size) && size > 0)
-    LabelPixelSize = size;
+    BaseLayersState.LabelPixelSize = size;
 }
 
 // A labelled point item of kind 3: the round point sprite at a geographic position.
@@ -61,15 +60,15 @@ void SetLabel(TShapeItem& Item, const std::string& Text, TD3DColor Color, std::i
   Item.Label.BoxColor = kOpaqueBlack;
   Item.Label.Boxed = true;
   Item.Label.FontIndex = Font;
-  Item.Label.X = Item.Points.front().X + OffsetX * LabelPixelSize;
-  Item.Label.Y = Item.Points.front().Y + OffsetY * LabelPixelSize;
+  Item.Label.X = Item.Points.front().X + OffsetX * BaseLayersState.LabelPixelSize;
+  Item.Label.Y = Item.Points.front().Y + OffsetY * BaseLayersState.LabelPixelSize;
 }
 
 // Places item labels at their points' map positions, moved by the offsets in pixels.
 void PlaceLabel(TShapeItem& Item, const TMapPoint& Geo, double PixelsRight, double PixelsUp) {
   const TMapPoint p = GeoPointToMap(Geo, false);
-  Item.Label.X = p.X + PixelsRight * LabelPixelSize;
-  Item.Label.Y = p.Y - PixelsUp * LabelPixelSize;
+  Item.Label.X = p.X + PixelsRight * BaseLayersState.LabelPixelSize;
+  Item.Label.Y = p.Y - PixelsUp * BaseLayersState.LabelPixelSize;
 }
 
 void AddToMap(TMapLayer& Layer) {
@@ -87,8 +86,9 @@ std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
 }
 
 const std::vector<std::vector<TMapPoint>>* OutlineSet(TOutlineSet Set) {
-  return static_cast<std::size_t>(Set) < CachedShapePoints.size() ? &CachedShapePoints[Set]
-                                                                  : nullptr;
+  return static_cast<std::size_t>(Set) < MapDataState.CachedShapePoints.size()
+             ? &MapDataState.CachedShapePoints[Set]
+             : nullptr;
 }
 
 TIndexedShape NewOutlineRecord(TD3DColor Color) {
@@ -96,7 +96,7 @@ TIndexedShape NewOutlineRecord(TD3DColor Color) {
   record.LineWidth = 1.0;
   record.Visible = true;
   record.Color = Color;
-  record.Geometry = std::make_shared<TStaticVertexProcessor>(&MapDevice);
+  record.Geometry = std::make_shared<TStaticVertexProcessor>(&RenderState.MapDevice);
   return record;
 }
 
@@ -127,8 +127,8 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
 }
 
 void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set, TFrameContext& Context) {
-  if (Layer && static_cast<std::size_t>(Set) < CachedShapeBounds.size())
-    DrawIndexedShapeLayer(*Layer, CachedShapeBounds[Set], Context);
+  if (Layer && static_cast<std::size_t>(Set) < MapDataState.CachedShapeBounds.size())
+    DrawIndexedShapeLayer(*Layer, MapDataState.CachedShapeBounds[Set], Context);
 }
 
 template <class Layer>
@@ -160,43 +160,47 @@ void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Reque
 
 void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   RefreshLabelPixelSize();
-  RadarSitesLayer = std::make_unique<TMapShapeLayer>();
-  RadarSitesLayer->Objects.resize(1);
-  for (const TWSR88DRadar& site : RadarSites) {
+  BaseLayersState.RadarSitesLayer = std::make_unique<TMapShapeLayer>();
+  BaseLayersState.RadarSitesLayer->Objects.resize(1);
+  for (const TWSR88DRadar& site : MapDataState.RadarSites) {
     const TColorTriple color = site.Flag ? kLime : kRed;
-    TShapeItem& item = AddPoint(*RadarSitesLayer, 0, site.Position, color, 4.0, PointSprite);
+    TShapeItem& item =
+        AddPoint(*BaseLayersState.RadarSitesLayer, 0, site.Position, color, 4.0, PointSprite);
     SetLabel(item, site.SiteId, OpaqueOf(color), LabelFont, 5, 0);
   }
-  RadarSitesLayer->PreDraw = RadarSitesPreDraw;
-  RadarSitesLayer->ZIndex = kRadarLayerZ;
+  BaseLayersState.RadarSitesLayer->PreDraw = RadarSitesPreDraw;
+  BaseLayersState.RadarSitesLayer->ZIndex = kRadarLayerZ;
 
-  StationsLayer = std::make_unique<TMapShapeLayer>();
-  StationsLayer->CullPoints = true;
-  StationsLayer->Objects.resize(1);
+  BaseLayersState.StationsLayer = std::make_unique<TMapShapeLayer>();
+  BaseLayersState.StationsLayer->CullPoints = true;
+  BaseLayersState.StationsLayer->Objects.resize(1);
   for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
     const TOriginalWeatherStation& station = OriginalWeatherStations[i];
-    TShapeItem& item = AddPoint(*StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
+    TShapeItem& item =
+        AddPoint(*BaseLayersState.StationsLayer, 0, station.Position, kSkyBlue, 4.0, PointSprite);
     SetLabel(item, std::string(station.Id), OpaqueOf(kSkyBlue), LabelFont, 5, 0);
     item.Label.MaxScale = kStationLabelMaxScale;
     item.Tag = static_cast<std::int32_t>(i);
   }
-  StationsLayer->PreDraw = StationsPreDraw;
-  StationsLayer->ZIndex = kPointLayerZ;
+  BaseLayersState.StationsLayer->PreDraw = StationsPreDraw;
+  BaseLayersState.StationsLayer->ZIndex = kPointLayerZ;
 
-  BuoysLayer = std::make_unique<TMapShapeLayer>();
-  BuoysLayer->Objects.resize(Buoys.size());
+  BaseLayersState.BuoysLayer = std::make_unique<TMapShapeLayer>();
+  BaseLayersState.BuoysLayer->Objects.resize(Buoys.size());
   for (std::size_t j = 0; j < Buoys.size(); ++j) {
     const auto object = static_cast<std::int32_t>(j);
     TShapeItem& marker =
-        AddPoint(*BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
+        AddPoint(*BaseLayersState.BuoysLayer, object, Buoys[j].Position, kWhite, 13.0, PointSprite);
     SetLabel(marker, UpperCase(std::string(Buoys[j].Id)), kOpaqueRed, LabelFont, 5, -3);
     marker.Visible = false;
-    AddPoint(*BuoysLayer, object, Buoys[j].Position, kTeal, 8.0, PointSprite);
+    AddPoint(*BaseLayersState.BuoysLayer, object, Buoys[j].Position, kTeal, 8.0, PointSprite);
   }
-  BuoysLayer->PreDraw = BuoysPreDraw;
-  BuoysLayer->ZIndex = kPointLayerZ;
+  BaseLayersState.BuoysLayer->PreDraw = BuoysPreDraw;
+  BaseLayersState.BuoysLayer->ZIndex = kPointLayerZ;
 
-  for (TMapShapeLayer* layer : {RadarSitesLayer.get(), StationsLayer.get(), BuoysLayer.get()}) {
+  for (TMapShapeLayer* layer :
+       {BaseLayersState.RadarSitesLayer.get(), BaseLayersState.StationsLayer.get(),
+        BaseLayersState.BuoysLayer.get()}) {
     layer->Fade = 1000;
     layer->Visible = false;
     AddToMap(*layer);
@@ -204,116 +208,118 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
 }
 
 void CreateOutlineLayers() {
-  StatesLayer = MakeOutlineLayer();
-  DetailedCountiesLayer = MakeOutlineLayer();
-  CountiesLayer = MakeOutlineLayer();
-  RoadsLayer = MakeOutlineLayer();
-  CountriesLayer = MakeOutlineLayer();
+  BaseLayersState.StatesLayer = MakeOutlineLayer();
+  BaseLayersState.DetailedCountiesLayer = MakeOutlineLayer();
+  BaseLayersState.CountiesLayer = MakeOutlineLayer();
+  BaseLayersState.RoadsLayer = MakeOutlineLayer();
+  BaseLayersState.CountriesLayer = MakeOutlineLayer();
 }
 
 void ReleaseBaseLayers() {
-  RemoveFromMap(RadarSitesLayer);
-  RemoveFromMap(StationsLayer);
-  RemoveFromMap(BuoysLayer);
-  RemoveFromMap(StatesLayer);
-  RemoveFromMap(DetailedCountiesLayer);
-  RemoveFromMap(CountiesLayer);
-  RemoveFromMap(RoadsLayer);
-  RemoveFromMap(CountriesLayer);
+  RemoveFromMap(BaseLayersState.RadarSitesLayer);
+  RemoveFromMap(BaseLayersState.StationsLayer);
+  RemoveFromMap(BaseLayersState.BuoysLayer);
+  RemoveFromMap(BaseLayersState.StatesLayer);
+  RemoveFromMap(BaseLayersState.DetailedCountiesLayer);
+  RemoveFromMap(BaseLayersState.CountiesLayer);
+  RemoveFromMap(BaseLayersState.RoadsLayer);
+  RemoveFromMap(BaseLayersState.CountriesLayer);
 }
 
 void RadarSitesPreDraw() {
-  if (!RadarSitesLayer || RadarSitesLayer->Objects.empty() ||
-      RadarSitesLayer->Objects[0].size() < static_cast<std::size_t>(RadarSiteCount))
+  if (!BaseLayersState.RadarSitesLayer || BaseLayersState.RadarSitesLayer->Objects.empty() ||
+      BaseLayersState.RadarSitesLayer->Objects[0].size() < static_cast<std::size_t>(RadarSiteCount))
     return;
   RefreshLabelPixelSize();
-  TShapeObject& items = RadarSitesLayer->Objects[0];
-  for (std::size_t i = 0; i < items.size() && i < RadarSites.size(); ++i)
-    PlaceLabel(items[i], RadarSites[i].Position, 5, 0);
+  TShapeObject& items = BaseLayersState.RadarSitesLayer->Objects[0];
+  for (std::size_t i = 0; i < items.size() && i < MapDataState.RadarSites.size(); ++i)
+    PlaceLabel(items[i], MapDataState.RadarSites[i].Position, 5, 0);
 }
 
 void StationsPreDraw() {
-  if (!StationsLayer || StationsLayer->Objects.empty())
+  if (!BaseLayersState.StationsLayer || BaseLayersState.StationsLayer->Objects.empty())
     return;
   RefreshLabelPixelSize();
-  for (TShapeItem& item : StationsLayer->Objects[0])
+  for (TShapeItem& item : BaseLayersState.StationsLayer->Objects[0])
     if (item.Tag >= 0 && static_cast<std::size_t>(item.Tag) < OriginalWeatherStations.size())
       PlaceLabel(item, OriginalWeatherStations[static_cast<std::size_t>(item.Tag)].Position, 5, 0);
 }
 
 void BuoysPreDraw() {
-  if (!BuoysLayer)
+  if (!BaseLayersState.BuoysLayer)
     return;
   RefreshLabelPixelSize();
-  for (std::size_t i = 0; i < BuoysLayer->Objects.size() && i < Buoys.size(); ++i)
-    if (!BuoysLayer->Objects[i].empty())
-      PlaceLabel(BuoysLayer->Objects[i][0], Buoys[i].Position, 7, 15);
+  for (std::size_t i = 0; i < BaseLayersState.BuoysLayer->Objects.size() && i < Buoys.size(); ++i)
+    if (!BaseLayersState.BuoysLayer->Objects[i].empty())
+      PlaceLabel(BaseLayersState.BuoysLayer->Objects[i][0], Buoys[i].Position, 7, 15);
 }
 
 void BuildStatesGeometry() {
-  BuildPerShape(StatesLayer.get(), StatesSet, ProgramSettings.StatesColor,
+  BuildPerShape(BaseLayersState.StatesLayer.get(), StatesSet, ProgramSettings.StatesColor,
                 ProgramSettings.StatesAlpha);
 }
 
 void BuildCountiesGeometry() {
-  if (!CountiesLayer)
+  if (!BaseLayersState.CountiesLayer)
     return;
-  CountiesLayer->Shapes.clear();
+  BaseLayersState.CountiesLayer->Shapes.clear();
   const auto* shapes = OutlineSet(CountiesSet);
   if (!shapes)
     return;
   const TD3DColor color =
       ColorToD3DColor(ProgramSettings.CountiesColor, ProgramSettings.CountiesAlpha);
-  CountiesLayer->Shapes.push_back(NewOutlineRecord(color));
+  BaseLayersState.CountiesLayer->Shapes.push_back(NewOutlineRecord(color));
   for (const auto& shape : *shapes)
-    AddOutlineStrip(*CountiesLayer->Shapes.back().Geometry, shape, color);
+    AddOutlineStrip(*BaseLayersState.CountiesLayer->Shapes.back().Geometry, shape, color);
 }
 
 void BuildDetailedCountiesGeometry() {
-  BuildPerShape(DetailedCountiesLayer.get(), DetailedCountiesSet, ProgramSettings.CountiesColor,
-                ProgramSettings.CountiesAlpha);
+  BuildPerShape(BaseLayersState.DetailedCountiesLayer.get(), DetailedCountiesSet,
+                ProgramSettings.CountiesColor, ProgramSettings.CountiesAlpha);
 }
 
 void BuildRoadsGeometry() {
-  BuildPerShape(RoadsLayer.get(), RoadsSet, ProgramSettings.RoadsColor, ProgramSettings.RoadsAlpha);
+  BuildPerShape(BaseLayersState.RoadsLayer.get(), RoadsSet, ProgramSettings.RoadsColor,
+                ProgramSettings.RoadsAlpha);
 }
 
 void BuildCountriesGeometry() {
-  BuildPerShape(CountriesLayer.get(), CountriesSet, ProgramSettings.CountriesColor,
+  BuildPerShape(BaseLayersState.CountriesLayer.get(), CountriesSet, ProgramSettings.CountriesColor,
                 ProgramSettings.CountriesAlpha);
 }
 
 void UpdateShapeLayers() {
   const TProgramSettings& settings = ProgramSettings;
-  const double scale = MapScale;
-  if (CountriesLayer)
-    CountriesLayer->Visible = settings.ShowCountries;
-  if (StatesLayer)
-    StatesLayer->Visible = settings.ShowStates;
-  if (CountiesLayer)
-    CountiesLayer->Visible = settings.ShowCounties && scale > 0.55 && scale < 2.3;
-  if (DetailedCountiesLayer)
-    DetailedCountiesLayer->Visible = settings.ShowCounties && scale <= 0.55;
-  if (RoadsLayer)
-    RoadsLayer->Visible = settings.ShowRoads && scale < 1.0;
+  const double scale = RenderState.MapScale;
+  if (BaseLayersState.CountriesLayer)
+    BaseLayersState.CountriesLayer->Visible = settings.ShowCountries;
+  if (BaseLayersState.StatesLayer)
+    BaseLayersState.StatesLayer->Visible = settings.ShowStates;
+  if (BaseLayersState.CountiesLayer)
+    BaseLayersState.CountiesLayer->Visible = settings.ShowCounties && scale > 0.55 && scale < 2.3;
+  if (BaseLayersState.DetailedCountiesLayer)
+    BaseLayersState.DetailedCountiesLayer->Visible = settings.ShowCounties && scale <= 0.55;
+  if (BaseLayersState.RoadsLayer)
+    BaseLayersState.RoadsLayer->Visible = settings.ShowRoads && scale < 1.0;
 }
 
 void DrawBorderLayers(TFrameContext& Context) {
-  if (CachedShapePoints.size() < 4)
+  if (MapDataState.CachedShapePoints.size() < 4)
     return;
-  DrawOutlineLayer(DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
-  if (CountiesLayer && CountiesLayer->Visible && !CountiesLayer->Shapes.empty() &&
-      CountiesLayer->Shapes[0].Geometry) {
-    CountiesLayer->Shapes[0].Geometry->Draw();
+  DrawOutlineLayer(BaseLayersState.DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
+  if (BaseLayersState.CountiesLayer && BaseLayersState.CountiesLayer->Visible &&
+      !BaseLayersState.CountiesLayer->Shapes.empty() &&
+      BaseLayersState.CountiesLayer->Shapes[0].Geometry) {
+    BaseLayersState.CountiesLayer->Shapes[0].Geometry->Draw();
     Context.SkipFlush = true;
   }
-  DrawOutlineLayer(RoadsLayer.get(), RoadsSet, Context);
-  DrawOutlineLayer(StatesLayer.get(), StatesSet, Context);
-  DrawOutlineLayer(CountriesLayer.get(), CountriesSet, Context);
+  DrawOutlineLayer(BaseLayersState.RoadsLayer.get(), RoadsSet, Context);
+  DrawOutlineLayer(BaseLayersState.StatesLayer.get(), StatesSet, Context);
+  DrawOutlineLayer(BaseLayersState.CountriesLayer.get(), CountriesSet, Context);
 }
 
 void MarkBuoysWithData(const std::string& StatusFile) {
-  if (!BuoysLayer)
+  if (!BaseLayersState.BuoysLayer)
     return;
   std::string listing;
   try {
@@ -321,20 +327,20 @@ void MarkBuoysWithData(const std::string& StatusFile) {
   } catch (const EInOutError&) {
     // An unreadable listing counts as empty, like a missing one.
   }
-  for (std::size_t i = 0; i < BuoysLayer->Objects.size() && i < Buoys.size(); ++i) {
+  for (std::size_t i = 0; i < BaseLayersState.BuoysLayer->Objects.size() && i < Buoys.size(); ++i) {
     const bool hasData = std::any_of(
         BuoyFileExtensions.begin(), BuoyFileExtensions.end(),
         [&](const char* extension) { return BuoyFileListed(listing, Buoys[i].Id, extension); });
     if (!hasData)
-      for (TShapeItem& item : BuoysLayer->Objects[i])
+      for (TShapeItem& item : BaseLayersState.BuoysLayer->Objects[i])
         item.Visible = false;
   }
 }
 
 void ShowAllBuoys() {
-  if (!BuoysLayer)
+  if (!BaseLayersState.BuoysLayer)
     return;
-  for (TShapeObject& object : BuoysLayer->Objects)
+  for (TShapeObject& object : BaseLayersState.BuoysLayer->Objects)
     if (object.size() > 1)
       object[1].Visible = true;
 }

@@ -26,10 +26,15 @@ enum TOutlineSet : int {
   CountriesSet = 4
 };
 
-extern std::unique_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
-extern std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
-    RoadsLayer, CountriesLayer;
-extern double LabelPixelSize;  // one screen pixel in map units, as of the last label placement
+struct TBaseLayersState {
+  std::unique_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
+  std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
+      RoadsLayer, CountriesLayer;
+  double LabelPixelSize = 0;  // one screen pixel in map units, as of the last label placement
+};
+extern TBaseLayersState BaseLayersState;
+// Back to the state of a fresh start.
+void ResetBaseLayersState();
 
 // The five installed outline cache files under InstalledDataFolder, with their kinds.
 std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(

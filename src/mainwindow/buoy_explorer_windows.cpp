@@ -16,8 +16,8 @@ namespace {
 std::vector<QPointer<TFrmMapBuoy>> ExplorerWindows;
 
 TBuoyExplorerLinks ExplorerLinks() {
-  return {CacheFolder, [](const std::string& name) -> const TColorPalette* {
-            for (const TMapColorPalette& palette : BuiltInPalettes)
+  return {MapState.CacheFolder, [](const std::string& name) -> const TColorPalette* {
+            for (const TMapColorPalette& palette : PalettesState.BuiltInPalettes)
               if (palette.Name == name)
                 return &palette.Colors;
             return nullptr;

@@ -8,9 +8,9 @@
 
 namespace sq {
 
-std::vector<std::string> SelectedAdvisories;
-bool CountySelectionChanged = false;
-bool CountySelectionUpdating = false;
+TCountySelectionState CountySelectionState;
+
+void ResetCountySelectionState() { CountySelectionState = {}; }
 
 namespace {
 
@@ -20,11 +20,11 @@ std::unique_ptr<TMapCountyPulseAnimation> SelectionPulse;
 
 std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties) {
   std::vector<std::uint32_t> objects;
-  for (const std::string& id : SelectedAdvisories) {
+  for (const std::string& id : CountySelectionState.SelectedAdvisories) {
     const int index = CountyAdvisoryIndex(id);
     if (index < 0)
       continue;
-    for (const std::int32_t code : CountyAdvisories[std::size_t(index)].Areas)
+    for (const std::int32_t code : WarningProductsState.CountyAdvisories[std::size_t(index)].Areas)
       for (std::size_t k = 0; k < Counties.Objects.size(); ++k)
         for (const TShapeItem& item : Counties.Objects[k])
           if (item.Tag == code)
@@ -36,7 +36,7 @@ std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties)
 }  // namespace
 
 void CountySelectTick(TMapShapeLayer* Counties) {
-  if (CountySelectionUpdating || !Counties)
+  if (CountySelectionState.CountySelectionUpdating || !Counties)
     return;
   if (CountyPulseAnimations.empty() || !CountyPulseAnimations.front()) {
     SelectionPulse = std::make_unique<TMapCountyPulseAnimation>();
@@ -45,10 +45,11 @@ void CountySelectTick(TMapShapeLayer* Counties) {
     CountyPulseAnimations = {SelectionPulse.get()};
     return;
   }
-  if (SelectedAdvisories.empty() || !CountySelectionChanged)
+  if (CountySelectionState.SelectedAdvisories.empty() ||
+      !CountySelectionState.CountySelectionChanged)
     return;
   CountyPulseAnimations.front()->Counties = SelectedCountyObjects(*Counties);
-  CountySelectionChanged = false;
+  CountySelectionState.CountySelectionChanged = false;
 }
 
 }  // namespace sq

@@ -10,11 +10,16 @@ namespace sq {
 
 class TMapShapeLayer;
 
-// The feed ids of the selected advisories: a list rebuilt under the rows keeps naming the same
-// advisories.
-extern std::vector<std::string> SelectedAdvisories;
-extern bool CountySelectionChanged;
-extern bool CountySelectionUpdating;
+struct TCountySelectionState {
+  // The feed ids of the selected advisories: a list rebuilt under the rows keeps naming the same
+  // advisories.
+  std::vector<std::string> SelectedAdvisories;
+  bool CountySelectionChanged = false;
+  bool CountySelectionUpdating = false;
+};
+extern TCountySelectionState CountySelectionState;
+// Back to the state of a fresh start.
+void ResetCountySelectionState();
 
 // One tick of CountySelect before its frame: starts the pulse animation once the county layer
 // exists, and after a selection change makes the objects of the selected advisories' counties

@@ -32,7 +32,7 @@ constexpr double FoundPlaceScale = 0.03;
 constexpr int FoundPlaceFlightMs = 1000;
 constexpr std::size_t GeocodeFieldCount = 8;
 
-std::string AnswerFile() { return CacheFolder + "response.geocode"; }
+std::string AnswerFile() { return MapState.CacheFolder + "response.geocode"; }
 
 }  // namespace
 
@@ -80,9 +80,9 @@ void SearchPlace(const std::string& Text) {
   }
   const TMapPoint place = GeoPointToMap(MakeMapPoint(found.Longitude, found.Latitude, 0), false);
   if (FrameState.CachedFrameMode) {
-    MapScale = FoundPlaceScale;
-    ViewCenterX = SavedCenterX = place.X;
-    ViewCenterY = SavedCenterY = -place.Y;
+    RenderState.MapScale = FoundPlaceScale;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = place.X;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -place.Y;
     host.DrawFrame(true, true);
   } else {
     QueueCameraFlight(place, FoundPlaceFlightMs, false, FoundPlaceScale);

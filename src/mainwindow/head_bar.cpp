@@ -57,9 +57,9 @@ QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
 
 TMapShapeLayer* PointLayer(TPointLayerKind Kind) {
   switch (Kind) {
-    case TPointLayerKind::RadarSitePoints: return RadarSitesLayer.get();
-    case TPointLayerKind::StationPoints: return StationsLayer.get();
-    case TPointLayerKind::BuoyPoints: return BuoysLayer.get();
+    case TPointLayerKind::RadarSitePoints: return BaseLayersState.RadarSitesLayer.get();
+    case TPointLayerKind::StationPoints: return BaseLayersState.StationsLayer.get();
+    case TPointLayerKind::BuoyPoints: return BaseLayersState.BuoysLayer.get();
   }
   return nullptr;
 }
@@ -119,8 +119,8 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   row->addStretch(1);
 
   connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [](const QString& id) {
-    for (std::size_t site = 0; site < RadarSites.size(); ++site)
-      if (RadarSites[site].SiteId == id.toStdString())
+    for (std::size_t site = 0; site < MapDataState.RadarSites.size(); ++site)
+      if (MapDataState.RadarSites[site].SiteId == id.toStdString())
         MapOverlayState.SweepSiteIndex = std::int32_t(site);
   });
   connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });
@@ -147,7 +147,7 @@ THeadBarControls* HeadBarControls = nullptr;
 
 void THeadBarControls::Initialise() {
   std::vector<std::string> sites;
-  for (const TWSR88DRadar& site : RadarSites)
+  for (const TWSR88DRadar& site : MapDataState.RadarSites)
     sites.push_back(site.SiteId);
   std::sort(sites.begin(), sites.end());
   Fill(RadarSiteBox, sites, "KBOX", 0);
@@ -199,8 +199,8 @@ void THeadBarControls::StyleLayerButton(TPointLayerKind Kind, bool On) {
 }
 
 void THeadBarControls::SelectRadarSite(int Site) {
-  if (Site >= 0 && std::size_t(Site) < RadarSites.size())
-    RadarSiteBox->setCurrentText(WidgetText(RadarSites[std::size_t(Site)].SiteId));
+  if (Site >= 0 && std::size_t(Site) < MapDataState.RadarSites.size())
+    RadarSiteBox->setCurrentText(WidgetText(MapDataState.RadarSites[std::size_t(Site)].SiteId));
 }
 
 void THeadBarControls::SetGoesRange(bool Custom) {
@@ -249,8 +249,8 @@ void THeadBarControls::ModelChanged() {
 void THeadBarControls::OfferGfsRuns() {
   if (ModelBox->currentIndex() != ChoiceGfs)
     return;
-  std::vector<std::string> runs{ModelRunLatest};
-  runs.insert(runs.end(), ModelRuns.begin(), ModelRuns.end());
+  std::vector<std::string> runs{MapState.ModelRunLatest};
+  runs.insert(runs.end(), MapState.ModelRuns.begin(), MapState.ModelRuns.end());
   Fill(RunBox, runs, Text(RunBox), 0);
 }
 

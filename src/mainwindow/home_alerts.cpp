@@ -39,7 +39,7 @@ std::optional<std::vector<std::string>> FetchHomeAlerts(const std::string& zoneC
     const std::string file = "HomeAdv" + std::to_string(number);
     const std::string text = FetchInline(url, file).value_or("");
     std::error_code error;
-    std::filesystem::remove(CacheFolder + file, error);
+    std::filesystem::remove(MapState.CacheFolder + file, error);
     return text;
   });
 }
@@ -60,17 +60,17 @@ void THomeAlertList::ShowReceiving() {
 
 void THomeAlertList::ShowAlerts() {
   ListBox1->clear();
-  for (const std::string& alert : HomeAlerts)
+  for (const std::string& alert : MapState.HomeAlerts)
     ListBox1->addItem(WidgetText(alert.substr(0, alert.find('|'))));
-  if (HomeAlerts.empty())
+  if (MapState.HomeAlerts.empty())
     ListBox1->addItem("(No active alerts)");
 }
 
 void THomeAlertList::ListBox1Click() {
   const int row = ListBox1->currentRow();
-  if (row < 0 || std::size_t(row) >= HomeAlerts.size())
+  if (row < 0 || std::size_t(row) >= MapState.HomeAlerts.size())
     return;
-  const std::string& alert = HomeAlerts[std::size_t(row)];
+  const std::string& alert = MapState.HomeAlerts[std::size_t(row)];
   const auto* findBox = window()->findChild<TFindBox*>();
   if (alert.find("FLOOD") != std::string::npos && findBox &&
       TextFromWidget(findBox->Edit1->text()) == FloodTerm && !FloodOverlayShown) {

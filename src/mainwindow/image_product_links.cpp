@@ -32,14 +32,14 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.WriteSetting = [](TLayerSettings& settings, std::string_view name, std::string_view value) {
     SetLayerSetting(settings, name, value, false, 0);
   };
-  links.BuiltInPalettes = &BuiltInPalettes;
-  links.UserPalettes = &UserPalettes;
+  links.BuiltInPalettes = &PalettesState.BuiltInPalettes;
+  links.UserPalettes = &PalettesState.UserPalettes;
   links.LocalRadarItems = &LocalRadarItems;
   links.LocalRadarRequests = &LocalRadarRequests;
   links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
   links.RadarSiteLayer = std::move(RadarSiteLayer);
-  links.PressureLabelFont = [] { return SemiBoldFont12; };
+  links.PressureLabelFont = [] { return MapState.SemiBoldFont12; };
   return links;
 }
 

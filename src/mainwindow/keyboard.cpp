@@ -75,14 +75,14 @@ void RunMapCommand(const TKeyPress& Key) {
   else if (k == Qt::Key_H)
     ProgramSettings.HideAll = !ProgramSettings.HideAll;
   else if (k == Qt::Key_X) {
-    if (MapCamera)
-      MapCamera->Yaw = MapCamera->Pitch = MapCamera->Roll = 0;
+    if (RenderState.MapCamera)
+      RenderState.MapCamera->Yaw = RenderState.MapCamera->Pitch = RenderState.MapCamera->Roll = 0;
   } else if (k == Qt::Key_C)
     host.CollapseProductsPanel();
   else if (k == Qt::Key_F11)
     host.ToggleFullScreen();
   else if (k == Qt::Key_M)
-    ShowNearestRadarLine = !ShowNearestRadarLine;
+    PointerTrackingState.ShowNearestRadarLine = !PointerTrackingState.ShowNearestRadarLine;
   else if (k == Qt::Key_R)
     TogglePointLayer(host.RadarSitesLayer(), TPointLayerKind::RadarSitePoints);
   else if (k == Qt::Key_O && !Key.Ctrl)
@@ -92,7 +92,7 @@ void RunMapCommand(const TKeyPress& Key) {
   else if (k == Qt::Key_L)
     host.ShowLayerOrders();
   else if (k == Qt::Key_S && !Key.Ctrl)
-    CountyProbeActive = !CountyProbeActive;
+    MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
   else if (IsPlusKey(Key))
     KeyZoom(false);
   else if (k == Qt::Key_Minus)
@@ -106,11 +106,11 @@ bool TypedEndsWith(const std::string& Sequence) {
 
 void JumpToSequenceView() {
   TMapInteractionHost& host = InteractionHost();
-  MapScale = SequenceViewScale;
+  RenderState.MapScale = SequenceViewScale;
   const TMapPoint centre = GeoToMap(SequenceViewLongitude, SequenceViewLatitude);
-  ViewCenterX = SavedCenterX = centre.X;
-  ViewCenterY = SavedCenterY = -centre.Y;
-  MouseDownButton = MouseNone;
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  MapState.MouseDownButton = MouseNone;
   host.UpdateShapeLayers();
   host.StartLabeler(false);
   host.DrawFrame(true, false);
@@ -124,7 +124,7 @@ TKeyPress KeyPressOf(const QKeyEvent& Event) {
 }
 
 bool TextBoxHasFocus() {
-  return FindBoxHasFocus || EditingText || InteractionHost().SideTextBoxFocused();
+  return FindBoxHasFocus || MapState.EditingText || InteractionHost().SideTextBoxFocused();
 }
 
 void ApplicationShortCut(const TKeyPress& Key) {

@@ -39,8 +39,9 @@ const char* const RadarProductCaptions[] = {"Base Reflectivity",
                                             "Nothing"};
 
 std::string SiteIdOf(int Site) {
-  return Site >= 0 && Site < int(RadarSites.size()) ? RadarSites[std::size_t(Site)].SiteId
-                                                    : std::string();
+  return Site >= 0 && Site < int(MapDataState.RadarSites.size())
+             ? MapDataState.RadarSites[std::size_t(Site)].SiteId
+             : std::string();
 }
 
 TWeatherProductCategoryItem* CategoryItem(int Category, int Item) {
@@ -301,10 +302,10 @@ void TLayerMenus::CategoryAboutToShow(int Category) {
 void TLayerMenus::ProductEntryTriggered(int Category, int Item) {
   if (!FrmMapProducts)
     return;
-  ForcedProductRow = Category;
-  ForcedProductCol = Item;
+  MapProductsState.ForcedProductRow = Category;
+  MapProductsState.ForcedProductCol = Item;
   FrmMapProducts->ProductListButtonClicked(-1, -1);
-  ForcedProductRow = ForcedProductCol = -1;
+  MapProductsState.ForcedProductRow = MapProductsState.ForcedProductCol = -1;
 }
 
 void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, int Category) {
@@ -460,10 +461,10 @@ void TLayerMenus::PlacefileCommand(const QString& Command, int N) {
   if (Command == "Show/Hide") {
     if (!FrmMapProducts)
       return;
-    ForcedProductRow = TFrmMapProducts::PlacefileRow;
-    ForcedProductCol = N;
+    MapProductsState.ForcedProductRow = TFrmMapProducts::PlacefileRow;
+    MapProductsState.ForcedProductCol = N;
     FrmMapProducts->ProductListButtonClicked(-1, -1);
-    ForcedProductRow = ForcedProductCol = -1;
+    MapProductsState.ForcedProductRow = MapProductsState.ForcedProductCol = -1;
   } else if (!valid) {
     return;
   } else if (Command == "Refresh Placefile") {

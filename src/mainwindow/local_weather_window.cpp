@@ -26,8 +26,9 @@ void OpenLocalWeatherPoint(QWidget* Owner, const TMapPoint& Geo) {
 }
 
 void OpenLocalWeatherAtMenuPoint(QWidget* Owner) {
-  OpenLocalWeatherPoint(Owner,
-                        MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true));
+  OpenLocalWeatherPoint(Owner, MapPointToGeo(ScreenToMap(MapClicksState.MapMenuPoint.X,
+                                                         MapClicksState.MapMenuPoint.Y, 0, false),
+                                             true));
 }
 
 bool LocalWeatherEntryFocused() { return FrmLocal && FrmLocal->EntryBoxFocused(); }

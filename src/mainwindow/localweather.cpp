@@ -52,11 +52,11 @@ std::vector<TFrmLocal*> LiveWindows;
 // window or of a freed one) is never taken for the newest.
 std::uint64_t LastGeneration = 0;
 
-std::string ForecastFile() { return CacheFolder + "forecast.html"; }
-std::string ObservationFile() { return CacheFolder + "ob.xml"; }
-std::string HistoryFile() { return CacheFolder + "WXHistory.html"; }
-std::string GeocodeFile() { return CacheFolder + "response.geocode"; }
-std::string ShownForecastFile() { return CacheFolder + "temp.html"; }
+std::string ForecastFile() { return MapState.CacheFolder + "forecast.html"; }
+std::string ObservationFile() { return MapState.CacheFolder + "ob.xml"; }
+std::string HistoryFile() { return MapState.CacheFolder + "WXHistory.html"; }
+std::string GeocodeFile() { return MapState.CacheFolder + "response.geocode"; }
+std::string ShownForecastFile() { return MapState.CacheFolder + "temp.html"; }
 std::string GraphPageFile() { return PerMachineDataFolder() + "hfgraph.dat"; }
 std::string GraphImageFile() { return PerMachineDataFolder() + "hfgraph.png"; }
 std::string IconsFolder() { return ProgramFolder() + "/data/icons/"; }

@@ -97,7 +97,7 @@ public:
 private:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() == QEvent::Hide && qobject_cast<QMenu*>(Watched))
-      LabelButtonDown = false;
+      ScreenElementsState.LabelButtonDown = false;
     return false;
   }
 };
@@ -144,7 +144,7 @@ void TFrmMap::CreateMainMenu() {
   Automation->CreateMenu(*bar);
   AddToolWindowMenus(*this, *bar);
   CreateHelpMenu();
-  if (FullScreenStart)
+  if (MapState.FullScreenStart)
     bar->hide();
 }
 
@@ -193,7 +193,7 @@ void TFrmMap::ImportPlacefile1Click() {
 }
 
 void TFrmMap::ShowStandardBackground(bool shown) {
-  for (const int slot : {WorldBackgroundSlot, DetailBackgroundSlot})
+  for (const int slot : {MapState.WorldBackgroundSlot, MapState.DetailBackgroundSlot})
     if (slot > 0 && slot < int(WeatherMap->Layers.size()) && WeatherMap->Layers[std::size_t(slot)])
       WeatherMap->Layers[std::size_t(slot)]->Visible = shown;
   RenderMapFrame(true, true, false);
@@ -210,7 +210,7 @@ void TFrmMap::ToggleFullScreen() {
   const bool toFullScreen = HeadBar->isVisible();
   HeadBar->setVisible(!toFullScreen);
   menuBar()->setVisible(!toFullScreen);
-  FullScreenStart = toFullScreen;
+  MapState.FullScreenStart = toFullScreen;
   if (toFullScreen) {
     showFullScreen();
   } else {
@@ -231,7 +231,9 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
     MapOverlayState.LabelPlacementItem = item;
     MapOverlayState.LabelPlacementActive = true;
   };
-  hooks.ToggleAdvisoryProbe = [] { return CountyProbeActive = !CountyProbeActive; };
+  hooks.ToggleAdvisoryProbe = [] {
+    return MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
+  };
   hooks.SetDataProbe = SetDataProbe;
   hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
   hooks.RecordRadarMenuEvent = [](int product, int site) {
@@ -391,7 +393,8 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
 }
 
 void TFrmMap::SetAsHome1Click() {
-  const TMapPoint geo = MapPointToGeo(ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), true);
+  const TMapPoint geo = MapPointToGeo(
+      ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false), true);
   const auto file = PerMachineFile(HomeFileName);
   try {
     SaveHomeLocation(file, geo, NearestZoneCode(geo.X, geo.Y));
@@ -418,9 +421,10 @@ void TFrmMap::ViewCurrentconditionsForecastforthispoint1Click() {
 // "Add Marker" asks for a name and places the marker where the menu was opened; "Remove Marker"
 // removes the marker that was under the pointer.
 void TFrmMap::AddMarker1Click() {
-  EditingText = true;
+  MapState.EditingText = true;
   if (addMarker_->text().contains("Add")) {
-    const TMapPoint at = ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false);
+    const TMapPoint at =
+        ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false);
     for (;;) {
       bool accepted = false;
       const QString name = QInputDialog::getText(
@@ -436,9 +440,9 @@ void TFrmMap::AddMarker1Click() {
       ShowMessage("Please enter a valid marker name");
     }
   } else {
-    RemoveMarker(MarkerUnderCursor);
+    RemoveMarker(MapClicksState.MarkerUnderCursor);
   }
-  EditingText = false;
+  MapState.EditingText = false;
   try {
     SaveMarkers(PerMachineFile(MarkersFileName));
   } catch (const EInOutError& error) {
@@ -476,12 +480,13 @@ void TFrmMap::ApplyMapLabelSettings(int category, int item) {
 
 // A press on a layer label's button opens that product's layer menu once the button is up.
 void TFrmMap::FinishLabelButton() {
-  if (!LabelButtonDown)
+  if (!ScreenElementsState.LabelButtonDown)
     return;
-  LabelButtonDown = false;
+  ScreenElementsState.LabelButtonDown = false;
   if (!labelMenu_)
     labelMenu_ = new QMenu(this);
-  layerMenus_->BuildLayerMenu(labelMenu_, LabelButtonIndex, LabelButtonCategory);
+  layerMenus_->BuildLayerMenu(labelMenu_, ScreenElementsState.LabelButtonIndex,
+                              ScreenElementsState.LabelButtonCategory);
   if (!labelMenu_->isEmpty())
     labelMenu_->popup(QCursor::pos());
 }

@@ -101,43 +101,11 @@
 
 namespace sq {
 
-std::string CacheFolder = "data/map_cache/";
-std::string BackgroundCacheFolder = "data/background_cache/";
-std::string InstalledDataFolder = "data/map_cache/";
-std::string ModelCacheFolder = "data/map_cache/";
+TMapState MapState;
 
-bool EditingText = false;
+void ResetMapState() { MapState = {}; }
+
 bool LocalRadarBatchLoad = false;
-bool JobRunsMinimized = false;
-bool FullScreenStart = false;
-bool StandardBackgroundEnabled = true;
-bool InvertColors = false;
-int WindowWidthOverride = -1;
-int WindowHeightOverride = -1;
-int MouseDownButton = 3;
-TCMDRenderJob CmdRenderJob;
-int JobLayersLoaded = 0;
-int JobLayersFailed = 0;
-std::int64_t JobStartTick = 0;
-TWorldFile BaseWorldFile;
-std::chrono::sys_seconds ModelRunTime;
-bool GfsLoadPending = false;
-bool GfsRunListReady = false;
-int WheelCount = 0;
-int WheelCountSeen = 0;
-bool LocalRadarRefreshPending = false;
-int SavedLocalRadarSite = 0;
-std::string ModelRunLatest = "Latest";
-std::array<std::string, 20> ModelRuns;
-bool WarningsIndexRequested = false;
-bool MakerMessageRequested = false;
-std::vector<std::string> HomeAlerts;
-
-int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1, BoldFont19 = -1, SemiBoldFont12 = -1,
-    SemiBoldFont16 = -1, MediumFont16 = -1, TitleFont42 = -1;
-int HomeTexture = -1;
-std::array<int, 37> WindBarbTextures{};
-int WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
 
 TFrmMap* FrmMap = nullptr;
 
@@ -151,28 +119,28 @@ const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
                                        ".ppm", ".dib", ".hdr", ".pfm"};
 
 // A command-line job below output mode 2 runs hidden.
-bool JobIsHidden() { return CmdRenderJob.Active && CmdRenderJob.OutputMode < 2; }
+bool JobIsHidden() { return MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode < 2; }
 
 // A hidden image job shows no frame: it draws only the one it captures. Frames drawn while it
 // waits for its layers or for labels would cost it time (a second or more each with a large
 // placefile).
-bool HiddenImageJob() { return JobIsHidden() && CmdRenderJob.IsGraphic; }
+bool HiddenImageJob() { return JobIsHidden() && MapState.CmdRenderJob.IsGraphic; }
 
 // The off-screen frame of a hidden job: the size given on the command line, else a video job's
 // configured size, else 1024 x 768.
 QSize HeadlessJobSize() {
   QSize size(1024, 768);
-  if (!CmdRenderJob.IsGraphic) {
+  if (!MapState.CmdRenderJob.IsGraphic) {
     TVideoConfiguration config;
     try {
-      LoadVideoConfiguration(CmdRenderJob.InputFile, config);
+      LoadVideoConfiguration(MapState.CmdRenderJob.InputFile, config);
       size = QSize(config.Width, config.Height);
     } catch (const EInOutError&) {
       // The job start reports the unreadable file.
     }
   }
-  return QSize(WindowWidthOverride > 0 ? WindowWidthOverride : size.width(),
-               WindowHeightOverride > 0 ? WindowHeightOverride : size.height());
+  return QSize(MapState.WindowWidthOverride > 0 ? MapState.WindowWidthOverride : size.width(),
+               MapState.WindowHeightOverride > 0 ? MapState.WindowHeightOverride : size.height());
 }
 
 std::string ExtensionOf(const std::string& fileName) {
@@ -228,19 +196,19 @@ public:
     window_.LoadProduct(category, item, downloaded, visible);
   }
   void ClearMap() override { window_.ClearMap(); }
-  double ViewCenterX() const override { return sq::ViewCenterX; }
-  double ViewCenterY() const override { return sq::ViewCenterY; }
-  double MapScale() const override { return sq::MapScale; }
+  double ViewCenterX() const override { return sq::RenderState.ViewCenterX; }
+  double ViewCenterY() const override { return sq::RenderState.ViewCenterY; }
+  double MapScale() const override { return sq::RenderState.MapScale; }
   void QueueCameraFlight(const TMapPoint& target, int durationMs, bool zoomOutIn,
                          double targetScale) override {
     sq::QueueCameraFlight(target, durationMs, zoomOutIn, targetScale);
   }
   void SetView(double centerX, double centerY, double scale) override {
-    sq::ViewCenterX = centerX;
-    sq::ViewCenterY = centerY;
-    SavedCenterX = centerX;
-    SavedCenterY = centerY;
-    sq::MapScale = scale;
+    sq::RenderState.ViewCenterX = centerX;
+    sq::RenderState.ViewCenterY = centerY;
+    ViewNavigationState.SavedCenterX = centerX;
+    ViewNavigationState.SavedCenterY = centerY;
+    sq::RenderState.MapScale = scale;
     PublishRenderView();
   }
   void ViewChanged() override { window_.RenderMapFrame(true, true, false); }
@@ -288,7 +256,9 @@ public:
     else
       window_.ShowStormAttributeList(rebuild);
   }
-  bool StormAttributeListCurrent() const override { return sq::StormAttributeListCurrent; }
+  bool StormAttributeListCurrent() const override {
+    return sq::SevereWeatherState.StormAttributeListCurrent;
+  }
   void ShowItemOptions(int row, int col) override {
     if (row == WarningsCategory && col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
@@ -310,7 +280,7 @@ public:
   // The advisory probe of row 2; the data probe of a forecast grid item in the other rows.
   void ProbeItem(int Row, int Col) override {
     if (Row == 2)
-      CountyProbeActive = !CountyProbeActive;
+      MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
     else if (Row == 10 || Row == 11)
       SetDataProbe(Row, Col,
                    !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
@@ -478,10 +448,10 @@ TFrmMap::~TFrmMap() {
 
 void TFrmMap::FormCreate() {
   FrameState.MainWindowReady = false;
-  JobRunsMinimized = false;
-  MakerMessageRequested = false;
-  WindowWidthOverride = -1;
-  WindowHeightOverride = -1;
+  MapState.JobRunsMinimized = false;
+  MapState.MakerMessageRequested = false;
+  MapState.WindowWidthOverride = -1;
+  MapState.WindowHeightOverride = -1;
   RestoreWorkingFolder();
   SetUpFolders();
   InitProgramFolders();
@@ -505,10 +475,10 @@ void TFrmMap::FormCreate() {
   MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
   CountySelect = new TFormTimer(this, 55, false, [this] { CountySelectTimer(); });
 
-  if (FullScreenStart)
+  if (MapState.FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
   SizeWindow();
-  EditingText = false;
+  MapState.EditingText = false;
   LocalRadarBatchLoad = false;
 
   weatherMap_ = std::make_unique<TWeatherMap>();
@@ -519,9 +489,10 @@ void TFrmMap::FormCreate() {
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
-  TImageProductLinks imageLinks = MainWindowImageProductLinks([] { return RadarSitesLayer.get(); });
-  imageLinks.LocalRadarRefreshPending = &LocalRadarRefreshPending;
-  imageLinks.LocalRadarRefreshSavedSite = &SavedLocalRadarSite;
+  TImageProductLinks imageLinks =
+      MainWindowImageProductLinks([] { return BaseLayersState.RadarSitesLayer.get(); });
+  imageLinks.LocalRadarRefreshPending = &MapState.LocalRadarRefreshPending;
+  imageLinks.LocalRadarRefreshSavedSite = &MapState.SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
   InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* layer) {
     if (legendWindow_)
@@ -544,21 +515,22 @@ void TFrmMap::FormCreate() {
   }));
   InstallTropicalProducts(MainWindowTropicalProductLinks());
   LoadIconTextures();
-  InstallSevereProducts(MainWindowSevereProductLinks([] { StormAttributeListCurrent = false; }));
+  InstallSevereProducts(
+      MainWindowSevereProductLinks([] { SevereWeatherState.StormAttributeListCurrent = false; }));
   InstallObservationProducts(MainWindowObservationProductLinks());
   RestoreWorkingFolder();
-  ModelRunTime =
+  MapState.ModelRunTime =
       NextModelRunTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
   CreateBackgroundLayers();
-  if (MapCamera)
-    MapCamera->UpdateProjection();
+  if (RenderState.MapCamera)
+    RenderState.MapCamera->UpdateProjection();
   InitTimer->SetEnabled(true);
   LoadHomeLocation(PerMachineFile(HomeFileName));
   InitRadarSites();
   CreateBaseMap();
   ShowSplashStatus("Stormquill Initializing...");
   SetInitialView();
-  MouseDownButton = 3;
+  MapState.MouseDownButton = 3;
   LoadMarkers(PerMachineFile(MarkersFileName));
   ShowMarkers();
   CreateLayerSelector();
@@ -583,27 +555,27 @@ void TFrmMap::FormCreate() {
 }
 
 void TFrmMap::SetUpFolders() {
-  ModelCacheFolder = InstalledDataFolder;
+  MapState.ModelCacheFolder = MapState.InstalledDataFolder;
   const std::string dataFolder = PerMachineDataFolder();
-  CacheFolder = dataFolder + "map_cache/";
-  BackgroundCacheFolder = dataFolder + "background_cache/";
+  MapState.CacheFolder = dataFolder + "map_cache/";
+  MapState.BackgroundCacheFolder = dataFolder + "background_cache/";
   // A fresh machine has no per-machine folder yet: create the whole chain.
   std::error_code error;
-  std::filesystem::create_directories(CacheFolder, error);
-  std::filesystem::create_directories(BackgroundCacheFolder, error);
+  std::filesystem::create_directories(MapState.CacheFolder, error);
+  std::filesystem::create_directories(MapState.BackgroundCacheFolder, error);
 }
 
 void TFrmMap::ReadCommandLine() {
   TStartSwitches switches;
   ReadStartSwitches(arguments_, switches);
-  FullScreenStart = switches.FullScreenStart;
+  MapState.FullScreenStart = switches.FullScreenStart;
   restoreDefaults_ = switches.RestoreDefaults;
-  StandardBackgroundEnabled = switches.StandardBackgroundEnabled;
-  InvertColors = switches.InvertColors;
-  ScreenEffectsState.InvertFrameColors = InvertColors;
-  WindowWidthOverride = switches.WindowWidthOverride;
-  WindowHeightOverride = switches.WindowHeightOverride;
-  CmdRenderJob = switches.CmdRenderJob;
+  MapState.StandardBackgroundEnabled = switches.StandardBackgroundEnabled;
+  MapState.InvertColors = switches.InvertColors;
+  ScreenEffectsState.InvertFrameColors = MapState.InvertColors;
+  MapState.WindowWidthOverride = switches.WindowWidthOverride;
+  MapState.WindowHeightOverride = switches.WindowHeightOverride;
+  MapState.CmdRenderJob = switches.CmdRenderJob;
 }
 
 void TFrmMap::SizeWindow() {
@@ -611,13 +583,13 @@ void TFrmMap::SizeWindow() {
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1016, 768);
   int width = area.width();
   int height = area.height();
-  if (WindowWidthOverride >= 0) {
+  if (MapState.WindowWidthOverride >= 0) {
     setMinimumWidth(0);
-    width = WindowWidthOverride;
+    width = MapState.WindowWidthOverride;
   }
-  if (WindowHeightOverride >= 0) {
+  if (MapState.WindowHeightOverride >= 0) {
     setMinimumHeight(0);
-    height = WindowHeightOverride;
+    height = MapState.WindowHeightOverride;
   }
   resize(width, height);
 }
@@ -632,18 +604,18 @@ void TFrmMap::CreateMapPanel() {
   layout->addWidget(HeadBar);
   HeadBarControls = new THeadBarControls(MapContent);
   layout->addWidget(HeadBarControls);
-  if (FullScreenStart)
+  if (MapState.FullScreenStart)
     HeadBar->hide();
   HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
-  EngineHooks.ShowMessage = [this](const std::string& text) {
+  RenderState.EngineHooks.ShowMessage = [this](const std::string& text) {
     if (JobIsHidden())
       std::cerr << text << '\n';
     else
       ShowMessageBox(this, text);
   };
-  EngineHooks.SetRenderTimerInterval = [this](int ms) { RenderTimer->SetInterval(ms); };
+  RenderState.EngineHooks.SetRenderTimerInterval = [this](int ms) { RenderTimer->SetInterval(ms); };
 
   if (JobIsHidden()) {
     // No window to draw in (and perhaps no display at all): the frame goes to an off-screen
@@ -681,7 +653,7 @@ void TFrmMap::CreateMapPanel() {
   if (surface_)
     InitMapEngine(*surface_, CityFontSettings());
   else
-    EngineHooks.ShowMessage("OpenGL Not Installed. Graphics error #1");
+    RenderState.EngineHooks.ShowMessage("OpenGL Not Installed. Graphics error #1");
 }
 
 // The loop strip: one row in view, the others scrolled to. It floats over the map's top edge
@@ -721,40 +693,40 @@ void TFrmMap::CloseSplash() {
 
 void TFrmMap::CreateFonts() {
   const TFontSpec fonts[] = {
-      {&SmallFont12, "Arial", 12, 400},
-      {&HeavyFont15, "Arial", 15, 800},
+      {&MapState.SmallFont12, "Arial", 12, 400},
+      {&MapState.HeavyFont15, "Arial", 15, 800},
       {&PlacefileDrawState.PlacefileFont, "Arial", -13, 900},
-      {&BoldFont17, "Arial", 17, 700},
-      {&BoldFont15, "Arial", 15, 700},
-      {&BoldFont19, "Arial", 19, 700},
-      {&SemiBoldFont12, "Arial", 12, 600},
-      {&SemiBoldFont16, "Arial", 16, 600},
-      {&MediumFont16, "Arial", 16, 500},
-      {&TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
+      {&MapState.BoldFont17, "Arial", 17, 700},
+      {&DrawPrimitivesState.BoldFont15, "Arial", 15, 700},
+      {&MapState.BoldFont19, "Arial", 19, 700},
+      {&MapState.SemiBoldFont12, "Arial", 12, 600},
+      {&MapState.SemiBoldFont16, "Arial", 16, 600},
+      {&MapState.MediumFont16, "Arial", 16, 500},
+      {&MapState.TitleFont42, "AdobeHeitiStd-Regular", 42, 400},
   };
   for (const TFontSpec& font : fonts)
     *font.Handle = CreateMapFont(font.Face, font.Height, 0, false, font.Weight);
-  LayerLabelFont =
+  ScreenElementsState.LayerLabelFont =
       CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize, 0, false, 400);
-  ScreenEffectsState.TitleOverlayFont = TitleFont42;
+  ScreenEffectsState.TitleOverlayFont = MapState.TitleFont42;
 }
 
 // The map icons in the order of the sprite table, where product layers find the unnamed ones by
 // their position; a file that does not load leaves handle -1.
 void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
-      {&RadarSiteTexture, "rpoint.png", 0, false},
+      {&DrawPrimitivesState.RadarSiteTexture, "rpoint.png", 0, false},
       {&PlacefileDrawState.PointTexture, "point.bmp", 0, false},
-      {&TornadoTexture, "sa/tornado/tornado.png", 0, false},
-      {&HighPressureSprite, "csa/highpressure.png", 0, false},
-      {&LowPressureSprite, "csa/lowpressure.png", 0, false},
-      {&HomeTexture, "home.png", 0, false},
-      {&RiverGaugeSprite, "riverpt.png", 0, false},
-      {&LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
-      {&EarthquakeSprite, "earthquake.png", 0, false},
-      {&DepressionSprite, "tropical/td.png", OpaqueBlack, false},
-      {&StormSprite, "tropical/ts.png", OpaqueBlack, true},
-      {&HurricaneSprite, "tropical/h.png", OpaqueBlack, true},
+      {&SevereWeatherState.TornadoTexture, "sa/tornado/tornado.png", 0, false},
+      {&SurfaceAnalysisState.HighPressureSprite, "csa/highpressure.png", 0, false},
+      {&SurfaceAnalysisState.LowPressureSprite, "csa/lowpressure.png", 0, false},
+      {&MapState.HomeTexture, "home.png", 0, false},
+      {&ObservationProductLinksState.RiverGaugeSprite, "riverpt.png", 0, false},
+      {&SevereWeatherState.LsrIconTextures["FireIcon"], "FireIcon.png", 0, false},
+      {&ObservationProductLinksState.EarthquakeSprite, "earthquake.png", 0, false},
+      {&TropicalProductsState.DepressionSprite, "tropical/td.png", OpaqueBlack, false},
+      {&TropicalProductsState.StormSprite, "tropical/ts.png", OpaqueBlack, true},
+      {&TropicalProductsState.HurricaneSprite, "tropical/h.png", OpaqueBlack, true},
   };
   for (const TIconSpec& icon : icons) {
     const int handle = LoadPointSprite(std::string("data/map_art/") + icon.File, icon.ColorKey,
@@ -762,14 +734,14 @@ void TFrmMap::LoadIconTextures() {
     if (icon.Handle)
       *icon.Handle = handle;
   }
-  for (std::size_t k = 0; k < WindBarbTextures.size(); ++k)
-    WindBarbTextures[k] = LoadPointSprite(
+  for (std::size_t k = 0; k < MapState.WindBarbTextures.size(); ++k)
+    MapState.WindBarbTextures[k] = LoadPointSprite(
         "data/map_art/wind_barbs/" + std::to_string(5 * k) + ".png", OpaqueBlack, true, true);
   RestoreWorkingFolder();
   for (const char* name : {"Blizzard", "Flood", "FreezingRain", "FunnelCloud", "Hail", "HeavyRain",
                            "HeavySnow", "Lightning", "Sleet", "Snow", "Tornado", "TstormWind",
                            "Wind", "WindDamage", "WindS", "Lightning"})
-    LsrIconTextures[name] =
+    SevereWeatherState.LsrIconTextures[name] =
         LoadPointSprite(std::string("data/map_art/lsr/") + name + ".png", 0, false, false);
 }
 
@@ -782,14 +754,15 @@ void TFrmMap::CreateBackgroundLayers() {
   FrameState.ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_.get());
   imageryTiles_->Visible = true;
 
-  if (!StandardBackgroundEnabled) {
+  if (!MapState.StandardBackgroundEnabled) {
     worldBackground_ = std::make_unique<TMapRasterLayer>();
     worldBackground_->ZIndex = -2;
-    WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+    MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
     worldBackground_->Visible = true;
     ShowSplashStatus("Configuring Map...");
-    BaseWorldFile = TWorldFile::CreateFromFile(InstalledDataFolder + "background/BlueMarble.jgw");
-    SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    MapState.BaseWorldFile =
+        TWorldFile::CreateFromFile(MapState.InstalledDataFolder + "background/BlueMarble.jgw");
+    SetActiveWorldFile(&MapState.BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     return;
   }
   if (!ProgramSettings.DefaultBackground && CreateCustomBackground())
@@ -799,16 +772,16 @@ void TFrmMap::CreateBackgroundLayers() {
 
 bool TFrmMap::CreateCustomBackground() {
   ShowSplashStatus("Preparing textures...");
-  BaseWorldFile = TWorldFile::CreateFromFile(
+  MapState.BaseWorldFile = TWorldFile::CreateFromFile(
       ProgramSettings.GeoreferenceFile.substr(0, ProgramSettings.GeoreferenceFileLength));
-  if (BaseWorldFile.Invalid || !MapDevice)
+  if (MapState.BaseWorldFile.Invalid || !RenderState.MapDevice)
     return false;
   const std::string image =
       ProgramSettings.BackgroundImage.substr(0, ProgramSettings.BackgroundImageLength);
   const TColorTriple key = ProgramSettings.AlphaKey;
   worldBackground_ = std::make_unique<TMapRasterLayer>();
   TMapRasterLayer* layer = worldBackground_.get();
-  layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), image,
+  layer->Texture = std::make_unique<TMapTexture>(RenderState.MapDevice.get(), image,
                                                  gfx::MakeDeviceColor(255, key.R, key.G, key.B), 0);
   layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
   std::int64_t width = 0, height = 0;
@@ -817,9 +790,9 @@ bool TFrmMap::CreateCustomBackground() {
   layer->Fade = 1000;
   layer->Right = double(width);
   layer->Bottom = double(height);
-  WorldBackgroundSlot = WeatherMap->AddLayer(layer);
+  MapState.WorldBackgroundSlot = WeatherMap->AddLayer(layer);
   layer->Visible = true;
-  SetActiveWorldFile(&BaseWorldFile, int(width), int(height));
+  SetActiveWorldFile(&MapState.BaseWorldFile, int(width), int(height));
   ShowSplashStatus("Configuring Map...");
   return true;
 }
@@ -831,8 +804,9 @@ void TFrmMap::CreateStandardBackground() {
   const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
                             double right, double bottom) {
     auto layer = std::make_unique<TMapRasterLayer>();
-    if (MapDevice) {
-      layer->Texture = std::make_unique<TMapTexture>(MapDevice.get(), file, 0, mipLevels);
+    if (RenderState.MapDevice) {
+      layer->Texture =
+          std::make_unique<TMapTexture>(RenderState.MapDevice.get(), file, 0, mipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
       layer->Texture->Update();
     }
@@ -842,24 +816,24 @@ void TFrmMap::CreateStandardBackground() {
     layer->Bottom = bottom;
     return layer;
   };
-  worldBackground_ =
-      makeLayer(InstalledDataFolder + "background/BlueMarble_world.dds", 1, -3, 21600, 10800);
-  WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+  worldBackground_ = makeLayer(MapState.InstalledDataFolder + "background/BlueMarble_world.dds", 1,
+                               -3, 21600, 10800);
+  MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
   worldBackground_->Visible = true;
   detailBackground_ =
-      makeLayer(InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
-  DetailBackgroundSlot = WeatherMap->AddLayer(detailBackground_.get());
+      makeLayer(MapState.InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
+  MapState.DetailBackgroundSlot = WeatherMap->AddLayer(detailBackground_.get());
   detailBackground_->Visible = true;
-  BaseWorldFile = BuiltInWorldFile();
-  SetActiveWorldFile(&BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+  MapState.BaseWorldFile = BuiltInWorldFile();
+  SetActiveWorldFile(&MapState.BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
   ShowSplashStatus("Configuring Map...");
 }
 
 // The point layers, the outline layers and the frame stages that draw the base map.
 void TFrmMap::CreateBaseMap() {
-  CreatePointLayers(RadarSiteTexture, HeavyFont15);
+  CreatePointLayers(DrawPrimitivesState.RadarSiteTexture, MapState.HeavyFont15);
   try {
-    LoadOutlineCaches(OutlineCacheRequests(InstalledDataFolder));
+    LoadOutlineCaches(OutlineCacheRequests(MapState.InstalledDataFolder));
   } catch (const EInOutError& error) {
     ShowMessage(error.what());
   }
@@ -879,13 +853,15 @@ void TFrmMap::CreateBaseMap() {
   tropical_ = new TTropicalControls(*this);
   InstallInteractionHost(interactionHost_.get());
   InstallMapInteractionStages();
-  ScreenElementSources.HomeConditions = [] {
+  ScreenElementsState.ScreenElementSources.HomeConditions = [] {
     return HomeLocation.ConditionsReady ? HomeLocation.Conditions : std::string();
   };
-  ScreenElementSources.MouseDownButton = [] { return MouseDownButton; };
-  ScreenElementSources.LegendTextures = LegendTextures;
-  ScreenElementSources.LabelItem = MapLabelItemState;
-  ScreenElementSources.MouseButtonDown = [] {
+  ScreenElementsState.ScreenElementSources.MouseDownButton = [] {
+    return MapState.MouseDownButton;
+  };
+  ScreenElementsState.ScreenElementSources.LegendTextures = LegendTextures;
+  ScreenElementsState.ScreenElementSources.LabelItem = MapLabelItemState;
+  ScreenElementsState.ScreenElementSources.MouseButtonDown = [] {
     return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
   };
   legendWindow_ = new TFrmMapLegend(this);
@@ -956,12 +932,12 @@ void TFrmMap::LabelerDone() {
 }
 
 void TFrmMap::SetInitialView() {
-  MapScale = ProgramSettings.DefaultZoom;
+  RenderState.MapScale = ProgramSettings.DefaultZoom;
   const TMapPoint centre = GeoPointToMap(ProgramSettings.DefaultView, false);
-  ViewCenterX = centre.X;
-  ViewCenterY = -centre.Y;
-  SavedCenterX = ViewCenterX;
-  SavedCenterY = ViewCenterY;
+  RenderState.ViewCenterX = centre.X;
+  RenderState.ViewCenterY = -centre.Y;
+  ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
+  ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
   PublishRenderView();
 }
 
@@ -970,22 +946,22 @@ void TFrmMap::ApplySettingsToWindow() {
   MarkFrameDirty();  // fonts, colours and outlines may all have changed
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
-  ShowViewControls = s.ShowViewControls;
+  ViewNavigationState.ShowViewControls = s.ShowViewControls;
   PlacefileDrawState.PlacefileViewThreshold = s.PlacefileViewThreshold;
   PlacefilesAsync = s.PlacefilesAsync;
-  ScreenElementSettings = {s.ShowLogo,
-                           s.LogoAlpha,
-                           s.ShowLayerLabels,
-                           s.LayerButtonsInLabels,
-                           s.OmitStatusInCustomLabels,
-                           s.LabelCaptionSpacing,
-                           s.LabelLineSpacing,
-                           s.ShowLegends,
-                           s.LegendsVertical,
-                           s.LegendAlpha,
-                           s.ShowInfoBar};
-  InfoBarItems = InfoBarItemBits(s);
-  if (MapDevice)
+  ScreenElementsState.ScreenElementSettings = {s.ShowLogo,
+                                               s.LogoAlpha,
+                                               s.ShowLayerLabels,
+                                               s.LayerButtonsInLabels,
+                                               s.OmitStatusInCustomLabels,
+                                               s.LabelCaptionSpacing,
+                                               s.LabelLineSpacing,
+                                               s.ShowLegends,
+                                               s.LegendsVertical,
+                                               s.LegendAlpha,
+                                               s.ShowInfoBar};
+  ScreenElementsState.InfoBarItems = InfoBarItemBits(s);
+  if (RenderState.MapDevice)
     LoadCustomLogo(s.DefaultLogo, s.LogoFile.substr(0, s.LogoFileLength), s.LogoLeft, s.LogoTop);
   MapOverlayState.ShowCityLabels = s.ShowCityLabels;
   MapOverlayState.CityLabelShadow = s.CityLabelShadow;
@@ -995,8 +971,8 @@ void TFrmMap::ApplySettingsToWindow() {
   MapOverlayState.ShowHome = s.ShowHome;
   MapOverlayState.HomeDefined = HomeLocation.Defined;
   MapOverlayState.HomePosition = HomeLocation.Position;
-  MapOverlayState.HomeTexture = HomeTexture;
-  if (MapDevice) {
+  MapOverlayState.HomeTexture = MapState.HomeTexture;
+  if (RenderState.MapDevice) {
     BuildStatesGeometry();
     BuildCountiesGeometry();
     BuildDetailedCountiesGeometry();
@@ -1031,9 +1007,9 @@ void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   SizeWindowForJob();
   LoadArgumentPlacefiles();
-  if (CmdRenderJob.Active && CmdRenderJob.IsGraphic)
+  if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic)
     StartGraphicJob();
-  else if (CmdRenderJob.Active)
+  else if (MapState.CmdRenderJob.Active)
     StartVideoJob();
   LoadListedPlacefiles();
   OpenFileArguments();
@@ -1044,7 +1020,7 @@ void TFrmMap::LoadTimerTimer() {
 }
 
 void TFrmMap::SizeWindowForJob() {
-  const bool sizeGiven = WindowWidthOverride >= 0 || WindowHeightOverride >= 0;
+  const bool sizeGiven = MapState.WindowWidthOverride >= 0 || MapState.WindowHeightOverride >= 0;
   if (!JobIsHidden()) {
     if (!sizeGiven)
       showMaximized();
@@ -1087,7 +1063,7 @@ void TFrmMap::LoadListedPlacefiles() {
 }
 
 void TFrmMap::ConnectPlacefiles() {
-  PlacefileCacheFolder = CacheFolder + "placefile/";
+  PlacefileCacheFolder = MapState.CacheFolder + "placefile/";
   PlacefilesAsync = ProgramSettings.PlacefilesAsync;
   SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
@@ -1099,8 +1075,9 @@ void TFrmMap::ConnectPlacefiles() {
   // Placefile servers hear of the site the user looks at (the site box's radar site).
   PlacefileLoadHooks.SelectedRadarSite = [] {
     const int site = ProgramSettings.DefaultRadar;
-    return site >= 0 && site < static_cast<int>(RadarSites.size()) ? RadarSites[site].SiteId
-                                                                   : std::string();
+    return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
+               ? MapDataState.RadarSites[site].SiteId
+               : std::string();
   };
   PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
     if (PlacefileLoadHooks.SetDialogStatus)
@@ -1116,26 +1093,26 @@ void TFrmMap::PlacefileTimerTimer() {
 }
 
 void TFrmMap::StartGraphicJob() {
-  JobRunsMinimized = CmdRenderJob.OutputMode < 2;
+  MapState.JobRunsMinimized = MapState.CmdRenderJob.OutputMode < 2;
   ConsoleMessage("Loading layers...");
-  if (!std::filesystem::exists(CmdRenderJob.InputFile)) {
+  if (!std::filesystem::exists(MapState.CmdRenderJob.InputFile)) {
     // Exporting an empty map would report success for a job that cannot do what it was asked.
     FailJob("Error: Map file does not exist");
     return;
   }
-  if (std::filesystem::exists(CmdRenderJob.OutputFile) &&
-      ExtensionOf(CmdRenderJob.OutputFile) != ".qzupload")
+  if (std::filesystem::exists(MapState.CmdRenderJob.OutputFile) &&
+      ExtensionOf(MapState.CmdRenderJob.OutputFile) != ".qzupload")
     ConsoleMessage("Warning: Output file will be overwritten");
-  JobLayersLoaded = 0;
-  JobLayersFailed = 0;
-  const TMapFileResult opened = OpenMapFile(CmdRenderJob.InputFile, *mapFileHost_);
+  MapState.JobLayersLoaded = 0;
+  MapState.JobLayersFailed = 0;
+  const TMapFileResult opened = OpenMapFile(MapState.CmdRenderJob.InputFile, *mapFileHost_);
   if (opened.Outcome == TMapFileOpen::Refused) {
     FailJob("Error: " + opened.Error);
     return;
   }
   ConsoleMessage(std::to_string(JobLayersRequested) + " layers loaded");
   ConsoleMessage("Waiting for all layers to download...");
-  JobStartTick = TickCount64();
+  MapState.JobStartTick = TickCount64();
   // The first look comes as soon as this start-up step is over, not a timer period later: a map
   // whose layers are all there already is exported at once.
   QMetaObject::invokeMethod(
@@ -1143,16 +1120,16 @@ void TFrmMap::StartGraphicJob() {
 }
 
 void TFrmMap::StartVideoJob() {
-  JobRunsMinimized = CmdRenderJob.OutputMode < 2;
+  MapState.JobRunsMinimized = MapState.CmdRenderJob.OutputMode < 2;
   ConsoleMessage("Checking Input File...");
-  if (!std::filesystem::exists(CmdRenderJob.InputFile)) {
+  if (!std::filesystem::exists(MapState.CmdRenderJob.InputFile)) {
     FailJob("Error: Input File does not exist");
     return;
   }
   ConsoleMessage("Input File existent. Initializing...");
   TVideoConfiguration config;
   try {
-    LoadVideoConfiguration(CmdRenderJob.InputFile, config);
+    LoadVideoConfiguration(MapState.CmdRenderJob.InputFile, config);
   } catch (const EInOutError& error) {
     FailJob(std::string("Error: ") + error.what());
     return;
@@ -1162,7 +1139,7 @@ void TFrmMap::StartVideoJob() {
 }
 
 void TFrmMap::OpenFileArguments() {
-  if (CmdRenderJob.Active)
+  if (MapState.CmdRenderJob.Active)
     return;
   for (const std::string& argument : arguments_) {
     if (ExtensionOf(argument) != ".qzmap")
@@ -1188,11 +1165,11 @@ void TFrmMap::StartStatusTimers() {
 // The maker's message has no server to ask: the first cycle only marks it as asked.
 void TFrmMap::RadarStatusTimer() {
   std::error_code error;
-  std::filesystem::create_directories(CacheFolder + "model/gfs", error);
+  std::filesystem::create_directories(MapState.CacheFolder + "model/gfs", error);
   const auto request = [](std::string url, std::string file, std::function<void()> callback) {
     TFileDownloadRequest r;
     r.URL = std::move(url);
-    r.LocalFile = CacheFolder + file;
+    r.LocalFile = MapState.CacheFolder + file;
     r.Callback = std::move(callback);
     return r;
   };
@@ -1205,12 +1182,12 @@ void TFrmMap::RadarStatusTimer() {
   DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
                          [this, zone] { RadarStatusPageDownloaded(zone); })},
                 true);
-  MakerMessageRequested = true;
-  WarningsIndexRequested = false;
-  std::filesystem::remove(CacheFolder + "warnings_index", error);
-  DownloadFile(ServiceUrl("warnings", "/"), CacheFolder + "warnings_index", true, -1, -1, true,
-               nullptr, false);
-  WarningsIndexRequested = true;
+  MapState.MakerMessageRequested = true;
+  MapState.WarningsIndexRequested = false;
+  std::filesystem::remove(MapState.CacheFolder + "warnings_index", error);
+  DownloadFile(ServiceUrl("warnings", "/"), MapState.CacheFolder + "warnings_index", true, -1, -1,
+               true, nullptr, false);
+  MapState.WarningsIndexRequested = true;
 }
 
 // On the download thread: the home zone's alerts are fetched here, while the site colours, the
@@ -1219,12 +1196,12 @@ void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (const std::string message = CacheFolder + "load.dat";
+        if (const std::string message = MapState.CacheFolder + "load.dat";
             std::filesystem::exists(message)) {
           makerMessage_ = ReadTextFile(message);
           std::filesystem::remove(message);
         }
-        ParseRadarStatusPage(CacheFolder + "RSM");
+        ParseRadarStatusPage(MapState.CacheFolder + "RSM");
         homeAlerts_->ShowReceiving();
       },
       Qt::QueuedConnection);
@@ -1235,7 +1212,7 @@ void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
       this,
       [this, alerts = std::move(alerts)] {
         if (alerts)
-          HomeAlerts = *alerts;
+          MapState.HomeAlerts = *alerts;
         homeAlerts_->ShowAlerts();
       },
       Qt::QueuedConnection);
@@ -1245,18 +1222,18 @@ void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
 void TFrmMap::LoadTimer2Timer() {
   if (indexBatchDone_.exchange(false)) {
     tropical_->IndexesArrived();
-    const std::string listing = ReadTextFile(CacheFolder + "model/gfs/index");
+    const std::string listing = ReadTextFile(MapState.CacheFolder + "model/gfs/index");
     const TModelRunTime run = NewestListedRun(
         listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     gfsRunCandidate_ = run;
     // The listing is read as it arrives: the next cycle's folder listing reuses the file.
     DownloadFile(
         ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) + "/master/"),
-        CacheFolder + "model/gfs/index", true, -1, -1, true,
+        MapState.CacheFolder + "model/gfs/index", true, -1, -1, true,
         [this, run] {
           QMetaObject::invokeMethod(
               this,
-              [this, run, listing = ReadTextFile(CacheFolder + "model/gfs/index")] {
+              [this, run, listing = ReadTextFile(MapState.CacheFolder + "model/gfs/index")] {
                 GfsRunListingDownloaded(run, listing);
               },
               Qt::QueuedConnection);
@@ -1273,14 +1250,14 @@ void TFrmMap::GfsRunListingDownloaded(TModelRunTime run, const std::string& list
   if (!confirmed)
     return;
   OfferModelRuns(*confirmed);
-  GfsRunListReady = true;
+  MapState.GfsRunListReady = true;
 }
 
 void TFrmMap::OfferModelRuns(TModelRunTime latest) {
-  ModelRunTime = latest;
+  MapState.ModelRunTime = latest;
   const TModelRunList list = ModelRunListFor(latest);
-  ModelRunLatest = list.Latest;
-  ModelRuns = list.Runs;
+  MapState.ModelRunLatest = list.Latest;
+  MapState.ModelRuns = list.Runs;
   HeadBarControls->OfferGfsRuns();
 }
 
@@ -1304,7 +1281,7 @@ void TFrmMap::HomeTimerTimer() {
   const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
   DownloadFile(
       ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
-      CacheFolder + "homeweather.METAR", true, -1, -1, true,
+      MapState.CacheFolder + "homeweather.METAR", true, -1, -1, true,
       [this] {
         QMetaObject::invokeMethod(
             this, [this] { HomeWeatherDownloaded(); }, Qt::QueuedConnection);
@@ -1313,19 +1290,20 @@ void TFrmMap::HomeTimerTimer() {
 }
 
 void TFrmMap::HomeWeatherDownloaded() {
-  HomeLocation.Conditions = HomeConditionsText(ReadTextFile(CacheFolder + "homeweather.METAR"));
+  HomeLocation.Conditions =
+      HomeConditionsText(ReadTextFile(MapState.CacheFolder + "homeweather.METAR"));
   HomeLocation.ConditionsReady = true;
 }
 
 void TFrmMap::BuoyFileDownloaded(int kind) { ReportBuoyFile(kind); }
 
 void TFrmMap::RequestBuoyListing() {
-  DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), CacheFolder + "Buoys.status", true, -1, -1,
-               true, nullptr, false);
+  DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), MapState.CacheFolder + "Buoys.status", true,
+               -1, -1, true, nullptr, false);
 }
 
 void TFrmMap::ConsoleMessage(const std::string& text) const {
-  if (CmdRenderJob.OutputMode == 1)
+  if (MapState.CmdRenderJob.OutputMode == 1)
     std::cout << text << std::endl;
 }
 
@@ -1344,16 +1322,16 @@ void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringV
   sq::RenderMapFrame(drawNavigator, refreshCache, duringVideo);
 }
 
-void TFrmMap::CountLoadedLayer() { ++JobLayersLoaded; }
+void TFrmMap::CountLoadedLayer() { ++MapState.JobLayersLoaded; }
 
 // A job names each failed layer in its transcript and stops waiting for it; otherwise the
 // console gets the reason behind the item's failure status.
 void TFrmMap::ProductFailed(int category, int item, const std::string& reason) {
-  ++JobLayersFailed;
+  ++MapState.JobLayersFailed;
   const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
   const std::string line =
       "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + reason;
-  if (CmdRenderJob.Active && CmdRenderJob.OutputMode == 1)
+  if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode == 1)
     ConsoleMessage(line);
   else
     std::cerr << line << '\n';
@@ -1445,8 +1423,8 @@ void TFrmMap::RefreshDueLocalRadars() {
       LockRendering();
       QThread::msleep(100);
       ReleaseTextureTiles(raster->Texture.get());
-      LocalRadarRefreshPending = true;
-      SavedLocalRadarSite =
+      MapState.LocalRadarRefreshPending = true;
+      MapState.SavedLocalRadarSite =
           int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
       SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
       UnlockRendering();
@@ -1479,11 +1457,11 @@ void TFrmMap::ShowAdvisoryList() {
     TAdvisoryListLinks links;
     links.Shown = AdvisoryShownByFilter;
     links.SelectAdvisories = [this](std::vector<std::string> ids) {
-      CountySelectionUpdating = true;
+      CountySelectionState.CountySelectionUpdating = true;
       CountySelect->SetEnabled(true);
-      SelectedAdvisories = std::move(ids);
-      CountySelectionChanged = true;
-      CountySelectionUpdating = false;
+      CountySelectionState.SelectedAdvisories = std::move(ids);
+      CountySelectionState.CountySelectionChanged = true;
+      CountySelectionState.CountySelectionUpdating = false;
     };
     links.OpenAdvisoryText = OpenAdvisoryText;
     advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
@@ -1496,8 +1474,8 @@ void TFrmMap::ShowAdvisoryFilters() {
   if (!FrmMapProductsAdvFilter) {
     const auto file = PerMachineFile(AdvisoryFiltersFileName);
     TAdvisoryFilterLinks links;
-    links.Filters = &AdvisoryFilters;
-    links.InUse = &AdvisoryFilterInUse;
+    links.Filters = &AdvisoryFiltersState.AdvisoryFilters;
+    links.InUse = &AdvisoryFiltersState.AdvisoryFilterInUse;
     links.Load = [file] { return ReadAdvisoryFilters(file); };
     links.Save = [file](const std::vector<TAdvisoryFilter>& filters) {
       try {
@@ -1530,13 +1508,13 @@ void TFrmMap::ShowAdvisoryFilters() {
 }
 
 void TFrmMap::ScrollStopTimer() {
-  if (WheelCount != WheelCountSeen) {
-    WheelCountSeen = WheelCount;
+  if (MapState.WheelCount != MapState.WheelCountSeen) {
+    MapState.WheelCountSeen = MapState.WheelCount;
     return;
   }
   StartLabeler(false);
   RenderMapFrame(true, true, false);
-  WheelCount = 0;
+  MapState.WheelCount = 0;
   ScrollStop->SetEnabled(false);
 }
 
@@ -1544,12 +1522,12 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (JobLayersLoaded + JobLayersFailed >= JobLayersRequested) {
+  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= JobLayersRequested) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }
-  if ((TickCount64() - JobStartTick) / 1000 >= CmdRenderJob.TimeoutSeconds) {
-    ConsoleMessage("Timeout of " + std::to_string(CmdRenderJob.TimeoutSeconds) +
+  if ((TickCount64() - MapState.JobStartTick) / 1000 >= MapState.CmdRenderJob.TimeoutSeconds) {
+    ConsoleMessage("Timeout of " + std::to_string(MapState.CmdRenderJob.TimeoutSeconds) +
                    " seconds exceeding. Proceeding...");
     done = true;
   }
@@ -1566,15 +1544,15 @@ void TFrmMap::CMDTimerTimer() {
     RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
-  if (ExtensionOf(CmdRenderJob.OutputFile) == UploadSettingsExtension) {
-    const std::string temporary = CmdRenderJob.OutputFile + "temp";
+  if (ExtensionOf(MapState.CmdRenderJob.OutputFile) == UploadSettingsExtension) {
+    const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
     const bool uploaded = UploadRenderedOutput(
-        CmdRenderJob.OutputFile, temporary,
+        MapState.CmdRenderJob.OutputFile, temporary,
         [this](const std::string& text) { ConsoleMessage(text); },
         [this, &temporary] {
           ConsoleMessage("Exporting graphic to temporary location...");
           std::string error;
-          if (SaveMapImage(false, CmdRenderJob.FormatIndex, temporary, error))
+          if (SaveMapImage(false, MapState.CmdRenderJob.FormatIndex, temporary, error))
             return true;
           ConsoleMessage("Error: " + error);
           return false;
@@ -1583,12 +1561,13 @@ void TFrmMap::CMDTimerTimer() {
     return;
   }
   std::string error;
-  if (!SaveMapImage(false, CmdRenderJob.FormatIndex, CmdRenderJob.OutputFile, error)) {
+  if (!SaveMapImage(false, MapState.CmdRenderJob.FormatIndex, MapState.CmdRenderJob.OutputFile,
+                    error)) {
     FailJob("Error: " + error);
     return;
   }
   ConsoleMessage("Graphic has been sucessfully rendered to:");
-  ConsoleMessage(CmdRenderJob.OutputFile);
+  ConsoleMessage(MapState.CmdRenderJob.OutputFile);
   ConsoleMessage("Closing...");
   FinishJob(0);
 }
@@ -1621,7 +1600,7 @@ void TFrmMap::FormClose() {
   closing_ = true;
   // A job closed before it finished (a termination signal, the window's close button) wrote no
   // output, which its caller must not take for success.
-  if (CmdRenderJob.Active && !jobFinished_) {
+  if (MapState.CmdRenderJob.Active && !jobFinished_) {
     ConsoleMessage("Error: The job was ended before it finished");
     exitCode_ = 1;
   }

@@ -32,53 +32,58 @@ namespace gfx {
 class RenderSurface;
 }
 
-// Folders (with a trailing "/"). The cache folders live in the per-machine data folder; the
-// installed data folder is read-only, relative to the program folder.
-extern std::string CacheFolder;
-extern std::string BackgroundCacheFolder;
-extern std::string InstalledDataFolder;
-extern std::string ModelCacheFolder;
+struct TMapState {
+  // Folders (with a trailing "/"). The cache folders live in the per-machine data folder; the
+  // installed data folder is read-only, relative to the program folder.
+  std::string CacheFolder = "data/map_cache/";
+  std::string BackgroundCacheFolder = "data/background_cache/";
+  std::string InstalledDataFolder = "data/map_cache/";
+  std::string ModelCacheFolder = "data/map_cache/";
 
-extern bool EditingText;  // a text box has the focus: one-key shortcuts are off
-extern bool JobRunsMinimized;
-extern bool FullScreenStart;
-extern bool StandardBackgroundEnabled;
-extern bool InvertColors;
-extern int WindowWidthOverride;
-extern int WindowHeightOverride;
-extern int MouseDownButton;  // 0 left, 1 right, 2 middle, 3 none
-extern TCMDRenderJob CmdRenderJob;
-extern int JobLayersLoaded;  // build phases finished since the job started
-extern int JobLayersFailed;  // downloads and builds failed since the job started
-extern std::int64_t JobStartTick;
-extern TWorldFile BaseWorldFile;
-extern std::chrono::sys_seconds ModelRunTime;
-extern bool GfsLoadPending;  // a GFS load waits for the newest model run
-extern bool GfsRunListReady;
-extern int WheelCount;  // wheel steps since the last burst ended
-extern int WheelCountSeen;
-// While a local-radar refresh has pointed its product's "tagIdx" at the refreshed site; the
-// product's build phase puts SavedLocalRadarSite back.
-extern bool LocalRadarRefreshPending;
-extern int SavedLocalRadarSite;
-// The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
-extern std::string ModelRunLatest;
-extern std::array<std::string, 20> ModelRuns;
-extern bool WarningsIndexRequested;          // the warnings index of this cycle has been requested
-extern bool MakerMessageRequested;           // the first status cycle of this run has passed
-extern std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
+  bool EditingText = false;  // a text box has the focus: one-key shortcuts are off
+  bool JobRunsMinimized = false;
+  bool FullScreenStart = false;
+  bool StandardBackgroundEnabled = true;
+  bool InvertColors = false;
+  int WindowWidthOverride = -1;
+  int WindowHeightOverride = -1;
+  int MouseDownButton = 3;  // 0 left, 1 right, 2 middle, 3 none
+  TCMDRenderJob CmdRenderJob;
+  int JobLayersLoaded = 0;  // build phases finished since the job started
+  int JobLayersFailed = 0;  // downloads and builds failed since the job started
+  std::int64_t JobStartTick = 0;
+  TWorldFile BaseWorldFile;
+  std::chrono::sys_seconds ModelRunTime;
+  bool GfsLoadPending = false;  // a GFS load waits for the newest model run
+  bool GfsRunListReady = false;
+  int WheelCount = 0;  // wheel steps since the last burst ended
+  int WheelCountSeen = 0;
+  // While a local-radar refresh has pointed its product's "tagIdx" at the refreshed site; the
+  // product's build phase puts SavedLocalRadarSite back.
+  bool LocalRadarRefreshPending = false;
+  int SavedLocalRadarSite = 0;
+  // The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
+  std::string ModelRunLatest = "Latest";
+  std::array<std::string, 20> ModelRuns;
+  bool WarningsIndexRequested = false;  // the warnings index of this cycle has been requested
+  bool MakerMessageRequested = false;   // the first status cycle of this run has passed
+  std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
-// Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
-// the engine's drawing primitives, PlacefileFont and PointTexture to its placefile drawing).
-extern int SmallFont12, HeavyFont15, BoldFont17, BoldFont19, SemiBoldFont12, SemiBoldFont16,
-    MediumFont16, TitleFont42;
+  // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
+  // the engine's drawing primitives, PlacefileFont and PointTexture to its placefile drawing).
+  int SmallFont12 = -1, HeavyFont15 = -1, BoldFont17 = -1, BoldFont19 = -1, SemiBoldFont12 = -1,
+      SemiBoldFont16 = -1, MediumFont16 = -1, TitleFont42 = -1;
 
-// Point-sprite handles of the map icons (-1 when a file did not load).
-extern int HomeTexture;
-extern std::array<int, 37> WindBarbTextures;  // 0, 5, ..., 180 knots
+  // Point-sprite handles of the map icons (-1 when a file did not load).
+  int HomeTexture = -1;
+  std::array<int, 37> WindBarbTextures{};  // 0, 5, ..., 180 knots
 
-// Layer slots of the background layers.
-extern int WorldBackgroundSlot, DetailBackgroundSlot;
+  // Layer slots of the background layers.
+  int WorldBackgroundSlot = 0, DetailBackgroundSlot = 0;
+};
+extern TMapState MapState;
+// Back to the state of a fresh start.
+void ResetMapState();
 
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.

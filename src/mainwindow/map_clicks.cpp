@@ -28,9 +28,9 @@
 
 namespace sq {
 
-bool CountyProbeActive = false;
-int MarkerUnderCursor = -1;
-TPoint MapMenuPoint;
+TMapClicksState MapClicksState;
+
+void ResetMapClicksState() { MapClicksState = {}; }
 
 namespace {
 
@@ -48,7 +48,7 @@ bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
 void ProbeCounty(int X, int Y) {
   const int county = CountyAtWorldPoint(ScreenToMap(X, Y, 0, false));
   if (county >= 0 && InteractionHost().ShowCountyAdvisories(CountyFipsCodes[std::size_t(county)]))
-    CountyProbeActive = false;
+    MapClicksState.CountyProbeActive = false;
 }
 
 // The ruler's steps of the release; true when the release was used (a path point deleted).
@@ -58,44 +58,45 @@ bool EditRuler(int X, int Y, int Button, bool ExactClick) {
   const TMapPoint pointer = ScreenToMap(X, Y, 0, false);
   const TMapPoint point{pointer.X, pointer.Y, 0};
   bool handled = false;
-  if (RulerPathDragging && HitTestRulerPath(X, Y) && Button == MouseRight) {
-    const auto hot = std::find_if(RulerPathPoints.begin(), RulerPathPoints.end(),
-                                  [](const TRulerPoint& p) { return p.Hot; });
-    for (auto later = hot + 1; later < RulerPathPoints.end(); ++later)
+  if (HitTestsState.RulerPathDragging && HitTestRulerPath(X, Y) && Button == MouseRight) {
+    const auto hot =
+        std::find_if(HitTestsState.RulerPathPoints.begin(), HitTestsState.RulerPathPoints.end(),
+                     [](const TRulerPoint& p) { return p.Hot; });
+    for (auto later = hot + 1; later < HitTestsState.RulerPathPoints.end(); ++later)
       later->Hot = false;
-    RulerPathPoints.erase(hot);
+    HitTestsState.RulerPathPoints.erase(hot);
     host.UpdateRulerDistances(1);
     handled = true;
   }
-  if (tool == 1 && ExactClick && !RulerPathDragging) {
-    RulerPathPoints.push_back({point, false});
+  if (tool == 1 && ExactClick && !HitTestsState.RulerPathDragging) {
+    HitTestsState.RulerPathPoints.push_back({point, false});
     host.UpdateRulerDistances(1);
   }
   if (tool == 0 && ExactClick) {
-    if (IsUnset(RulerLinePoints[0].Position)) {
-      RulerLinePoints[0].Position = point;
-      RulerLineComplete = false;
-    } else if (!RulerLineComplete) {
-      RulerLinePoints[1].Position = point;
-      RulerLineComplete = true;
-    } else if (!IsUnset(RulerLinePoints[1].Position)) {
-      RulerLinePoints[0].Position = point;
-      RulerLinePoints[1].Position = {};
-      RulerLineComplete = false;
+    if (IsUnset(HitTestsState.RulerLinePoints[0].Position)) {
+      HitTestsState.RulerLinePoints[0].Position = point;
+      HitTestsState.RulerLineComplete = false;
+    } else if (!HitTestsState.RulerLineComplete) {
+      HitTestsState.RulerLinePoints[1].Position = point;
+      HitTestsState.RulerLineComplete = true;
+    } else if (!IsUnset(HitTestsState.RulerLinePoints[1].Position)) {
+      HitTestsState.RulerLinePoints[0].Position = point;
+      HitTestsState.RulerLinePoints[1].Position = {};
+      HitTestsState.RulerLineComplete = false;
     }
     host.UpdateRulerDistances(0);
   }
   if (tool == 2 && ExactClick) {
-    if (IsUnset(RulerCircleCenter)) {
-      RulerCircleCenter = point;
-      RulerCircleRadius = 0;
-      RulerCircleComplete = false;
-    } else if (!RulerCircleComplete) {
-      RulerCircleComplete = true;
-    } else if (!RulerCircleDragging) {
-      RulerCircleCenter = point;
-      RulerCircleRadius = 0;
-      RulerCircleComplete = false;
+    if (IsUnset(HitTestsState.RulerCircleCenter)) {
+      HitTestsState.RulerCircleCenter = point;
+      HitTestsState.RulerCircleRadius = 0;
+      HitTestsState.RulerCircleComplete = false;
+    } else if (!HitTestsState.RulerCircleComplete) {
+      HitTestsState.RulerCircleComplete = true;
+    } else if (!HitTestsState.RulerCircleDragging) {
+      HitTestsState.RulerCircleCenter = point;
+      HitTestsState.RulerCircleRadius = 0;
+      HitTestsState.RulerCircleComplete = false;
     }
     host.UpdateRulerDistances(2);
   }
@@ -121,7 +122,7 @@ bool ClickRadarSite(int X, int Y, int Button) {
 
 void ClickStation(int X, int Y, int Button) {
   const TMapShapeLayer* layer = InteractionHost().StationsLayer();
-  if (!layer || !layer->Visible || MapScale > StationClickScale)
+  if (!layer || !layer->Visible || RenderState.MapScale > StationClickScale)
     return;
   const int station = StationAt(X, Y);
   if (station < 0)
@@ -147,7 +148,7 @@ void ClickBuoys(int X, int Y) {
 }
 
 bool TextLabelBoxHit(const TMapLabelEx& Label, int X, int Y) {
-  if (Label.MaxScale < MapScale)
+  if (Label.MaxScale < RenderState.MapScale)
     return false;
   const TPoint s = ScreenOfMapPoint(Label.X, Label.Y);
   return s.X - 7 <= X && X <= s.X + 50 && s.Y - 10 <= Y && Y <= s.Y + 10;
@@ -196,7 +197,7 @@ bool ClickTropicalSystems(int X, int Y) {
       continue;
     for (const TMapPoint2D& p : object[0].Points)
       if (WithinPixels(X, Y, ScreenOfMapPoint(p.X, p.Y), TropicalPixels)) {
-        MapMenuPoint = {X, Y};
+        MapClicksState.MapMenuPoint = {X, Y};
         InteractionHost().ShowTropicalMenu(object[0].Tag, X, Y);
         handled = true;
         break;
@@ -219,14 +220,14 @@ void ClickGpsPosition(int X, int Y) {
 }
 
 void OpenMapMenu(int X, int Y) {
-  MarkerUnderCursor = -1;
+  MapClicksState.MarkerUnderCursor = -1;
   for (std::size_t i = 0; i < Markers.size(); ++i)
     if (WithinPixels(X, Y, WorldPointToScreen(Markers[i].Position), MarkerPixels)) {
-      MarkerUnderCursor = int(i);
+      MapClicksState.MarkerUnderCursor = int(i);
       break;
     }
-  MapMenuPoint = {X, Y};
-  InteractionHost().PopupMapMenu(X, Y, MarkerUnderCursor >= 0);
+  MapClicksState.MapMenuPoint = {X, Y};
+  InteractionHost().PopupMapMenu(X, Y, MapClicksState.MarkerUnderCursor >= 0);
 }
 
 // The second click of a range pick stores the geographic range on the given items.
@@ -269,14 +270,16 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
     return;
   TMapInteractionHost& host = InteractionHost();
   bool handled = false;
-  const bool exactClick = X == PressX && Y == PressY;
-  if (DragBoxActive)
+  const bool exactClick = X == ViewNavigationState.PressX && Y == ViewNavigationState.PressY;
+  if (ViewNavigationState.DragBoxActive)
     FinishDragBox(X, Y);
   if (const int cell = host.StormCellUnderCursor(); cell >= 0)
     host.ToggleStormCellPin(cell);
   host.UpdateStormAttributeShapes(true);
-  if (CatalogueShapeLayer(2, 2, false) && !PointerOverLabelButton && CountyProbeActive &&
-      std::abs(X - PressX) <= CountyClickSlack && std::abs(Y - PressY) <= CountyClickSlack)
+  if (CatalogueShapeLayer(2, 2, false) && !ScreenElementsState.PointerOverLabelButton &&
+      MapClicksState.CountyProbeActive &&
+      std::abs(X - ViewNavigationState.PressX) <= CountyClickSlack &&
+      std::abs(Y - ViewNavigationState.PressY) <= CountyClickSlack)
     ProbeCounty(X, Y);
   NavigationReleaseSteps();
   handled = EditRuler(X, Y, Button, exactClick) || handled;
@@ -297,7 +300,8 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
   ClickGpsPosition(X, Y);
   if (Button == MouseRight && exactClick && !handled)
     OpenMapMenu(X, Y);
-  RulerPathDragging = RulerLineDragging = RulerCircleDragging = false;
+  HitTestsState.RulerPathDragging = HitTestsState.RulerLineDragging =
+      HitTestsState.RulerCircleDragging = false;
   host.DrawFrame(true, true);
   host.FinishLabelButton();
   host.RecordCameraEvent();
@@ -405,7 +409,7 @@ std::string TropicalAdvisoryUrl(bool Atlantic, int StormNumber) {
 }
 
 void OpenTropicalAdvisory(bool Atlantic, int StormNumber) {
-  const std::string file = CacheFolder + "stormAdvisory";
+  const std::string file = MapState.CacheFolder + "stormAdvisory";
   DownloadFile(TropicalAdvisoryUrl(Atlantic, StormNumber), file, false, -1, -1, true, nullptr,
                false);
   std::string text;

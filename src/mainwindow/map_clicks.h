@@ -14,12 +14,17 @@
 
 namespace sq {
 
-// The county probe of the county advisory layer is on (layer menu, key S).
-extern bool CountyProbeActive;
-// Index in Markers of the marker under the right click that opened the map menu, −1 for none.
-extern int MarkerUnderCursor;
-// Panel position of the click that opened the map menu or the tropical system menu.
-extern TPoint MapMenuPoint;
+struct TMapClicksState {
+  // The county probe of the county advisory layer is on (layer menu, key S).
+  bool CountyProbeActive = false;
+  // Index in Markers of the marker under the right click that opened the map menu, −1 for none.
+  int MarkerUnderCursor = -1;
+  // Panel position of the click that opened the map menu or the tropical system menu.
+  TPoint MapMenuPoint;
+};
+extern TMapClicksState MapClicksState;
+// Back to the state of a fresh start.
+void ResetMapClicksState();
 
 // DrawPanelMouseUp: Button as the press record numbers it.
 void DrawPanelMouseUp(int X, int Y, int Button);

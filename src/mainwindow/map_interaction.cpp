@@ -24,9 +24,13 @@ TMapInteractionHost* CurrentHost = &IdleHost;
 
 }  // namespace
 
-TMapShapeLayer* TMapInteractionHost::RadarSitesLayer() { return sq::RadarSitesLayer.get(); }
-TMapShapeLayer* TMapInteractionHost::StationsLayer() { return sq::StationsLayer.get(); }
-TMapShapeLayer* TMapInteractionHost::BuoysLayer() { return sq::BuoysLayer.get(); }
+TMapShapeLayer* TMapInteractionHost::RadarSitesLayer() {
+  return sq::BaseLayersState.RadarSitesLayer.get();
+}
+TMapShapeLayer* TMapInteractionHost::StationsLayer() {
+  return sq::BaseLayersState.StationsLayer.get();
+}
+TMapShapeLayer* TMapInteractionHost::BuoysLayer() { return sq::BaseLayersState.BuoysLayer.get(); }
 TMapShapeLayer* TMapInteractionHost::OverlayLayer() { return MapOverlayState.OverlayLayer; }
 
 void TMapInteractionHost::DrawFrame(bool DrawNavigator, bool RefreshCache) {
@@ -34,15 +38,15 @@ void TMapInteractionHost::DrawFrame(bool DrawNavigator, bool RefreshCache) {
 }
 
 void TMapInteractionHost::SetRenderTimerInterval(int Milliseconds) {
-  if (EngineHooks.SetRenderTimerInterval)
-    EngineHooks.SetRenderTimerInterval(Milliseconds);
+  if (RenderState.EngineHooks.SetRenderTimerInterval)
+    RenderState.EngineHooks.SetRenderTimerInterval(Milliseconds);
 }
 
 void TMapInteractionHost::UpdateShapeLayers() { sq::UpdateShapeLayers(); }
 
 void TMapInteractionHost::ShowMessage(const std::string& Text) {
-  if (EngineHooks.ShowMessage)
-    EngineHooks.ShowMessage(Text);
+  if (RenderState.EngineHooks.ShowMessage)
+    RenderState.EngineHooks.ShowMessage(Text);
 }
 
 int TMapInteractionHost::RulerTool() {
@@ -75,11 +79,11 @@ void InstallMapInteractionStages() {
     host.UpdateShapeLayers();
     host.RecordCameraEvent();
   };
-  ScreenElementSources.NavigatorZoom = [](bool Outward) {
-    MapScale = ClampZoom(ZoomStep(Outward, 1));
+  ScreenElementsState.ScreenElementSources.NavigatorZoom = [](bool Outward) {
+    RenderState.MapScale = ClampZoom(ZoomStep(Outward, 1));
     InteractionHost().ResolveStormAttributeOverlaps();
   };
-  ScreenElementSources.MouseButtonDown = [] {
+  ScreenElementsState.ScreenElementSources.MouseButtonDown = [] {
     return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
   };
 }

@@ -15,17 +15,18 @@ constexpr std::int32_t FreeLabel = -1;
 
 TLayerMapLabel* FindLabel(int Category, int Item) {
   const auto found =
-      std::find_if(LayerMapLabels.begin(), LayerMapLabels.end(), [&](const TLayerMapLabel& label) {
-        return label.Category == Category && label.Item == Item;
-      });
-  return found == LayerMapLabels.end() ? nullptr : &*found;
+      std::find_if(ScreenElementsState.LayerMapLabels.begin(),
+                   ScreenElementsState.LayerMapLabels.end(), [&](const TLayerMapLabel& label) {
+                     return label.Category == Category && label.Item == Item;
+                   });
+  return found == ScreenElementsState.LayerMapLabels.end() ? nullptr : &*found;
 }
 
 // A label's own font goes with it; the shared layer-label font stays.
 void ReleaseOwnFont(TLayerMapLabel& Label) {
-  if (Label.CustomFont && Label.Font != 0 && Label.Font != LayerLabelFont)
+  if (Label.CustomFont && Label.Font != 0 && Label.Font != ScreenElementsState.LayerLabelFont)
     FreeMapFont(Label.Font);
-  Label.Font = LayerLabelFont;
+  Label.Font = ScreenElementsState.LayerLabelFont;
   Label.CustomFont = false;
 }
 
@@ -38,7 +39,7 @@ void Free(TLayerMapLabel& Label) {
 
 // Freed entries are dropped, so that loading and unloading products does not grow the list.
 void DropFreedLabels() {
-  std::erase_if(LayerMapLabels,
+  std::erase_if(ScreenElementsState.LayerMapLabels,
                 [](const TLayerMapLabel& label) { return label.Category == FreeLabel; });
 }
 
@@ -53,7 +54,7 @@ std::vector<std::string> SitesShowing(int Product) {
     const bool shown = Product >= 0 && Product < LocalRadarProductRows &&
                        LocalRadarItems[std::size_t(Product)][std::size_t(site)].Layer;
     if (shown || (loading && loadingSite == std::to_string(site)))
-      sites.push_back(RadarSites[std::size_t(site)].SiteId);
+      sites.push_back(MapDataState.RadarSites[std::size_t(site)].SiteId);
   }
   return sites;
 }
@@ -66,8 +67,8 @@ void ApplyMapLabelSettings(int Category, int Item) {
     return;
   TLayerMapLabel* label = FindLabel(Category, Item);
   if (!label && MapLabelWanted(item->Settings)) {
-    LayerMapLabels.push_back({});
-    label = &LayerMapLabels.back();
+    ScreenElementsState.LayerMapLabels.push_back({});
+    label = &ScreenElementsState.LayerMapLabels.back();
     label->Category = Category;
     label->Item = Item;
   }
@@ -87,7 +88,7 @@ void ApplyMapLabelSettings(int Category, int Item) {
 }
 
 void UpdateLocalRadarLabels() {
-  for (TLayerMapLabel& label : LayerMapLabels) {
+  for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     if (label.Category != LocalRadarCategory)
       continue;
     label.Text = LocalRadarLabelText(SitesShowing(label.Item));
@@ -104,9 +105,9 @@ void FreeMapLabel(int Category, int Item) {
 }
 
 void ClearMapLabels() {
-  for (TLayerMapLabel& label : LayerMapLabels)
+  for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels)
     ReleaseOwnFont(label);
-  LayerMapLabels.clear();
+  ScreenElementsState.LayerMapLabels.clear();
 }
 
 bool MapLabelItemState(std::int32_t Category, std::int32_t Item, TLabelItemState& State) {

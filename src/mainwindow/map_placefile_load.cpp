@@ -74,9 +74,9 @@ void TFrmMapPlacefileLoad::Button2Click() {
 
 void TFrmMapPlacefileLoad::Button3Click() { close(); }
 
-void TFrmMapPlacefileLoad::Edit1Enter() { EditingText = true; }
+void TFrmMapPlacefileLoad::Edit1Enter() { MapState.EditingText = true; }
 
-void TFrmMapPlacefileLoad::Edit1Exit() { EditingText = false; }
+void TFrmMapPlacefileLoad::Edit1Exit() { MapState.EditingText = false; }
 
 void TFrmMapPlacefileLoad::showEvent(QShowEvent* Event) {
   Label2->setText(WaitingText);
@@ -87,7 +87,7 @@ void TFrmMapPlacefileLoad::showEvent(QShowEvent* Event) {
 }
 
 void TFrmMapPlacefileLoad::closeEvent(QCloseEvent* Event) {
-  EditingText = false;
+  MapState.EditingText = false;
   QDialog::closeEvent(Event);
 }
 

@@ -31,7 +31,7 @@ void CheckCatalogueItem(int Category, int Item) {
 }  // namespace
 
 void TMapVideoHost::VideoStatus(const std::string& Text) {
-  if (CmdRenderJob.Active && CmdRenderJob.OutputMode == 1)
+  if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode == 1)
     std::cout << Text << std::endl;
   else if (ShowStatus)
     ShowStatus(Text);
@@ -62,15 +62,15 @@ void TMapVideoHost::SetMapInputEnabled(bool Enabled) {
 }
 
 bool TMapVideoHost::OpenVideoMapFile(const std::string& FileName, std::string& Error) {
-  JobLayersLoaded = 0;
-  JobLayersFailed = 0;
+  MapState.JobLayersLoaded = 0;
+  MapState.JobLayersFailed = 0;
   const TMapFileResult opened = OpenMapFile(FileName, window_.MapFiles());
   Error = opened.Error;
   return opened.Outcome != TMapFileOpen::Refused;
 }
 
 bool TMapVideoHost::VideoLayersReady() {
-  return JobLayersLoaded + JobLayersFailed >= JobLayersRequested;
+  return MapState.JobLayersLoaded + MapState.JobLayersFailed >= JobLayersRequested;
 }
 
 // One frame further in playback order: positions count down and wrap to the last frame.
@@ -98,12 +98,12 @@ void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Writte
     succeeded = UploadRenderedOutput(
         Config.OutputPath, VideoOutputFile(Config),
         [this](const std::string& text) { VideoStatus(text); }, [] { return true; });
-    if (succeeded || CmdRenderJob.Active) {
+    if (succeeded || MapState.CmdRenderJob.Active) {
       window_.FinishJob(succeeded ? 0 : 1);
       return;
     }
   }
-  if (!CmdRenderJob.Active)
+  if (!MapState.CmdRenderJob.Active)
     return;
   VideoStatus("Closing...");
   window_.FinishJob(succeeded ? 0 : 1);

@@ -11,11 +11,11 @@ bool GfsContourLoadPending = false;
 TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend) {
   TModelProductLinks links;
   links.IndexFolder = ProgramFolder() + "/data/model_indices/";
-  links.CacheFolder = CacheFolder;
-  links.GfsRunListArrived = [] { return ModelRunLatest != "Latest"; };
-  links.GfsRunTime = [] { return ModelRunTime; };
+  links.CacheFolder = MapState.CacheFolder;
+  links.GfsRunListArrived = [] { return MapState.ModelRunLatest != "Latest"; };
+  links.GfsRunTime = [] { return MapState.ModelRunTime; };
   links.DeferGfsLoad = [](int category) {
-    (category == 11 ? GfsContourLoadPending : GfsLoadPending) = true;
+    (category == 11 ? GfsContourLoadPending : MapState.GfsLoadPending) = true;
   };
   links.AddLoopRow = [](TMapLayerAnimation* const* reference) {
     if (FrmMapLoopControls)
@@ -33,10 +33,10 @@ TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLaye
 }
 
 void LoadDeferredGfsProducts() {
-  if (!GfsRunListReady)
+  if (!MapState.GfsRunListReady)
     return;
-  if (GfsLoadPending) {
-    GfsLoadPending = false;
+  if (MapState.GfsLoadPending) {
+    MapState.GfsLoadPending = false;
     LoadProduct(10, 1, false, true);
   }
   if (GfsContourLoadPending) {

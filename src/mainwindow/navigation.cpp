@@ -37,31 +37,32 @@ bool PressStartsDrag(const TPointerPress& Press) {
   return !((Press.LeftDown && Press.RightDown) || CursorOverPanButton() ||
            MapOverlayState.ModelRegion.Active || CursorOverZoomInButton() ||
            CursorOverZoomOutButton() || HitTestRulerPath(Press.X, Press.Y) ||
-           PointerOverLabelButton || (RulerLineComplete && HitTestRulerLine(Press.X, Press.Y)) ||
-           (RulerCircleComplete && HitTestRulerCircle(Press.X, Press.Y)));
+           ScreenElementsState.PointerOverLabelButton ||
+           (HitTestsState.RulerLineComplete && HitTestRulerLine(Press.X, Press.Y)) ||
+           (HitTestsState.RulerCircleComplete && HitTestRulerCircle(Press.X, Press.Y)));
 }
 
 // A press that is no drag holds a navigator button or a ruler handle.
 void RecordHeldControl(const TPointerPress& Press) {
   const std::uint32_t now = EngineTickCount();
   if (CursorOverPanButton())
-    PanButtonHeld = true;
+    ViewNavigationState.PanButtonHeld = true;
   if (CursorOverZoomInButton())
-    ZoomInPressTick = now;
+    ScreenElementsState.ZoomInPressTick = now;
   if (CursorOverZoomOutButton())
-    ZoomOutPressTick = now;
+    ScreenElementsState.ZoomOutPressTick = now;
   if (HitTestRulerPath(Press.X, Press.Y))
-    RulerPathDragging = true;
+    HitTestsState.RulerPathDragging = true;
   if (HitTestRulerLine(Press.X, Press.Y))
-    RulerLineDragging = true;
+    HitTestsState.RulerLineDragging = true;
   if (HitTestRulerCircle(Press.X, Press.Y))
-    RulerCircleDragging = true;
+    HitTestsState.RulerCircleDragging = true;
   InteractionHost().SetRenderTimerInterval(HeldButtonTimerMs);
 }
 
 void SetSavedCentre() {
-  SavedCenterX = ViewCenterX;
-  SavedCenterY = ViewCenterY;
+  ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
+  ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
 }
 
 }  // namespace
@@ -81,50 +82,53 @@ void MapPanelMouseDown(const TPointerPress& Press) {
     const TMapPoint p = ScreenToMap(Press.X, Press.Y, 0, false);
     QueueCameraFlight({p.X, -p.Y, 0}, DoubleClickFlightMs, true, target);
   }
-  PressTick = EngineTickCount();
-  MouseDownButton = Press.Button;
-  PressScale = MapScale;
+  ViewNavigationState.PressTick = EngineTickCount();
+  MapState.MouseDownButton = Press.Button;
+  ViewNavigationState.PressScale = RenderState.MapScale;
   FrameState.CursorPos = {Press.X, Press.Y};
 
-  DragPanning = PressStartsDrag(Press);
-  if (DragPanning) {
-    RotateDrag = Press.Ctrl;
-    if (MapCamera) {
-      PressYaw = MapCamera->Yaw;
-      PressPitch = MapCamera->Pitch;
-      PressRoll = MapCamera->Roll;
+  ViewNavigationState.DragPanning = PressStartsDrag(Press);
+  if (ViewNavigationState.DragPanning) {
+    ViewNavigationState.RotateDrag = Press.Ctrl;
+    if (RenderState.MapCamera) {
+      ViewNavigationState.PressYaw = RenderState.MapCamera->Yaw;
+      ViewNavigationState.PressPitch = RenderState.MapCamera->Pitch;
+      ViewNavigationState.PressRoll = RenderState.MapCamera->Roll;
     }
   }
   if (Press.LeftDown && Press.RightDown) {
-    DragBoxAnchor = ScreenToMap(Press.X, Press.Y, 0, false);
-    DragBoxActive = true;
+    ViewNavigationState.DragBoxAnchor = ScreenToMap(Press.X, Press.Y, 0, false);
+    ViewNavigationState.DragBoxActive = true;
     const TMapExtents view = GetViewExtents();
-    DragBoxViewWidth = float(view.Right - view.Left);
-    DragBox = {};
+    ViewNavigationState.DragBoxViewWidth = float(view.Right - view.Left);
+    ViewNavigationState.DragBox = {};
   }
-  if (!DragPanning)
+  if (!ViewNavigationState.DragPanning)
     RecordHeldControl(Press);
   InteractionHost().CloseMapPopups();
   const TPanelSize panel = PanelSize();
   RecordPressOffsets(Press.X, Press.Y, panel.W, panel.H);
-  NavigatorZoomed = false;
+  ScreenElementsState.NavigatorZoomed = false;
 }
 
 void ApplyDragUpdate(int X, int Y) {
   const TPanelSize panel = PanelSize();
-  if (MouseDownButton == MouseLeft && RotateDrag) {
-    if (MapCamera) {
-      MapCamera->Yaw = PressYaw - (X - PressX) / RotationPixelsPerRadian;
-      MapCamera->Pitch = PressPitch - (Y - PressY) / RotationPixelsPerRadian;
+  if (MapState.MouseDownButton == MouseLeft && ViewNavigationState.RotateDrag) {
+    if (RenderState.MapCamera) {
+      RenderState.MapCamera->Yaw =
+          ViewNavigationState.PressYaw - (X - ViewNavigationState.PressX) / RotationPixelsPerRadian;
+      RenderState.MapCamera->Pitch = ViewNavigationState.PressPitch -
+                                     (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
     }
-  } else if (MouseDownButton == MouseLeft) {
-    ViewCenterX = PanCenterX(X, panel.W, MapScale);
-    ViewCenterY = PanCenterY(Y, panel.H, MapScale);
-  } else if (MouseDownButton == MouseRight && RotateDrag) {
-    if (MapCamera)
-      MapCamera->Roll = PressRoll - (Y - PressY) / RotationPixelsPerRadian;
-  } else if (MouseDownButton == MouseRight) {
-    MapScale = DragZoomScale(Y, panel.H);
+  } else if (MapState.MouseDownButton == MouseLeft) {
+    RenderState.ViewCenterX = PanCenterX(X, panel.W, RenderState.MapScale);
+    RenderState.ViewCenterY = PanCenterY(Y, panel.H, RenderState.MapScale);
+  } else if (MapState.MouseDownButton == MouseRight && ViewNavigationState.RotateDrag) {
+    if (RenderState.MapCamera)
+      RenderState.MapCamera->Roll = ViewNavigationState.PressRoll -
+                                    (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
+  } else if (MapState.MouseDownButton == MouseRight) {
+    RenderState.MapScale = DragZoomScale(Y, panel.H);
     InteractionHost().ResolveStormAttributeOverlaps();
     InteractionHost().UpdateShapeLayers();
   }
@@ -132,96 +136,103 @@ void ApplyDragUpdate(int X, int Y) {
 
 void UpdateDragBox(int X, int Y) {
   const TPanelSize panel = PanelSize();
-  DragBox = DragBoxExtents(ScreenToMap(X, Y, 0, false), DragBoxAnchor,
-                           PanelMapExtents(int(panel.W), int(panel.H)));
+  ViewNavigationState.DragBox =
+      DragBoxExtents(ScreenToMap(X, Y, 0, false), ViewNavigationState.DragBoxAnchor,
+                     PanelMapExtents(int(panel.W), int(panel.H)));
 }
 
 void FinishDragBox(int X, int Y) {
   UpdateDragBox(X, Y);
-  const double scale = DragBoxScale(DragBox, MapScale, DragBoxViewWidth);
+  const double scale = DragBoxScale(ViewNavigationState.DragBox, RenderState.MapScale,
+                                    ViewNavigationState.DragBoxViewWidth);
   if (ProgramSettings.SmoothCamera) {
-    DragBoxAnchor.Y = -DragBoxAnchor.Y;
-    QueueCameraFlight(DragBoxAnchor, DragBoxFlightMs, false, scale);
+    ViewNavigationState.DragBoxAnchor.Y = -ViewNavigationState.DragBoxAnchor.Y;
+    QueueCameraFlight(ViewNavigationState.DragBoxAnchor, DragBoxFlightMs, false, scale);
   } else {
-    MapScale = scale;
-    ViewCenterX = DragBoxAnchor.X;
-    ViewCenterY = DragBoxAnchor.Y;
+    RenderState.MapScale = scale;
+    RenderState.ViewCenterX = ViewNavigationState.DragBoxAnchor.X;
+    RenderState.ViewCenterY = ViewNavigationState.DragBoxAnchor.Y;
     SetSavedCentre();
   }
-  DragBoxActive = false;
+  ViewNavigationState.DragBoxActive = false;
 }
 
 void NavigationReleaseSteps() {
   TMapInteractionHost& host = InteractionHost();
   // A press on a navigator button or a ruler handle ran the render timer at 1 ms; its release
   // returns it to the repaint rate.
-  const bool heldControl = !DragPanning && MouseDownButton != MouseNone;
-  PanButtonHeld = false;
+  const bool heldControl =
+      !ViewNavigationState.DragPanning && MapState.MouseDownButton != MouseNone;
+  ViewNavigationState.PanButtonHeld = false;
   const std::uint32_t now = EngineTickCount();
-  if (CursorOverZoomInButton() && now - ZoomInPressTick <= NavigatorClickMs)
-    MapScale = ClampZoom(ZoomStep(false, 1));
-  if (CursorOverZoomOutButton() && now - ZoomOutPressTick <= NavigatorClickMs)
-    MapScale = ClampZoom(ZoomStep(true, 1));
+  if (CursorOverZoomInButton() && now - ScreenElementsState.ZoomInPressTick <= NavigatorClickMs)
+    RenderState.MapScale = ClampZoom(ZoomStep(false, 1));
+  if (CursorOverZoomOutButton() && now - ScreenElementsState.ZoomOutPressTick <= NavigatorClickMs)
+    RenderState.MapScale = ClampZoom(ZoomStep(true, 1));
   if (heldControl)
     host.SetRenderTimerInterval(RenderIntervalMs(ProgramSettings));
   SetSavedCentre();
   host.StartLabeler(false);
-  DragPanning = false;
-  MouseDownButton = MouseNone;
-  NavigatorZoomed = false;
+  ViewNavigationState.DragPanning = false;
+  MapState.MouseDownButton = MouseNone;
+  ScreenElementsState.NavigatorZoomed = false;
   host.UpdateShapeLayers();
 }
 
 void MapWheel(int Notches) {
   TMapInteractionHost& host = InteractionHost();
   if (Notches < 0)
-    MapScale = ZoomStep(true, 1);
+    RenderState.MapScale = ZoomStep(true, 1);
   else if (Notches > 0)
-    MapScale = ZoomStep(false, 1);
-  MapScale = ClampZoom(MapScale);
+    RenderState.MapScale = ZoomStep(false, 1);
+  RenderState.MapScale = ClampZoom(RenderState.MapScale);
   host.DrawFrame(true, false);
   host.UpdateShapeLayers();
   host.ResolveStormAttributeOverlaps();
-  ++WheelCount;
+  ++MapState.WheelCount;
   host.EnableScrollStop();
   host.RecordCameraEvent();
 }
 
 void MapBackForward(bool Forward) {
-  MapScale = ClampZoom(ZoomStep(!Forward, 1));
+  RenderState.MapScale = ClampZoom(ZoomStep(!Forward, 1));
   InteractionHost().UpdateShapeLayers();
   InteractionHost().StartLabeler(false);
 }
 
 void KeyZoom(bool Outward) {
   TMapInteractionHost& host = InteractionHost();
-  MapScale = ClampZoom(ZoomStep(Outward, 1));
+  RenderState.MapScale = ClampZoom(ZoomStep(Outward, 1));
   host.StartLabeler(false);
   host.UpdateShapeLayers();
   host.RecordCameraEvent();
 }
 
 void ArrowKeyPan(TArrowKey Key) {
-  if (DragPanning)
+  if (ViewNavigationState.DragPanning)
     return;
   const TPanelSize panel = PanelSize();
-  RecordPressOffsets(PressX, PressY, panel.W, panel.H);
+  RecordPressOffsets(ViewNavigationState.PressX, ViewNavigationState.PressY, panel.W, panel.H);
   switch (Key) {
     case TArrowKey::Right:
-      PressX -= ArrowKeyPixels;
-      ViewCenterX = PanCenterX(PressX, panel.W, MapScale);
+      ViewNavigationState.PressX -= ArrowKeyPixels;
+      RenderState.ViewCenterX =
+          PanCenterX(ViewNavigationState.PressX, panel.W, RenderState.MapScale);
       break;
     case TArrowKey::Left:
-      PressX += ArrowKeyPixels;
-      ViewCenterX = PanCenterX(PressX, panel.W, MapScale);
+      ViewNavigationState.PressX += ArrowKeyPixels;
+      RenderState.ViewCenterX =
+          PanCenterX(ViewNavigationState.PressX, panel.W, RenderState.MapScale);
       break;
     case TArrowKey::Down:
-      PressY -= ArrowKeyPixels;
-      ViewCenterY = PanCenterY(PressY, panel.H, MapScale);
+      ViewNavigationState.PressY -= ArrowKeyPixels;
+      RenderState.ViewCenterY =
+          PanCenterY(ViewNavigationState.PressY, panel.H, RenderState.MapScale);
       break;
     case TArrowKey::Up:
-      PressY += ArrowKeyPixels;
-      ViewCenterY = PanCenterY(PressY, panel.H, MapScale);
+      ViewNavigationState.PressY += ArrowKeyPixels;
+      RenderState.ViewCenterY =
+          PanCenterY(ViewNavigationState.PressY, panel.H, RenderState.MapScale);
       break;
   }
   SetSavedCentre();

@@ -13,7 +13,9 @@
 
 namespace sq {
 
-int RiverGaugeSprite = -1, EarthquakeSprite = -1;
+TObservationProductLinksState ObservationProductLinksState;
+
+void ResetObservationProductLinksState() { ObservationProductLinksState = {}; }
 
 namespace {
 
@@ -29,9 +31,9 @@ std::string EnvironmentText(const char* Name) {
 int PlotFont(const std::string& Face, int Height) {
   static std::map<std::pair<std::string, int>, int> fonts;
   const auto key = std::make_pair(Face, Height);
-  if (const auto found = fonts.find(key); found != fonts.end() &&
-                                          std::size_t(found->second) < MapFonts.size() &&
-                                          MapFonts[std::size_t(found->second)].Font)
+  if (const auto found = fonts.find(key);
+      found != fonts.end() && std::size_t(found->second) < RenderState.MapFonts.size() &&
+      RenderState.MapFonts[std::size_t(found->second)].Font)
     return found->second;
   const int font = CreateMapFont(Face, Height, 0, false, PlotFontWeight);
   fonts[key] = font;
@@ -49,17 +51,19 @@ TObservationProductLinks MainWindowObservationProductLinks() {
     return GetLayerSetting(settings, name);
   };
   links.TemperatureColor = [](double value) {
-    return PaletteColorAt(AirTemperaturePalette, true, value);
+    return PaletteColorAt(PalettesState.AirTemperaturePalette, true, value);
   };
-  links.WindSpeedColor = [](double value) { return PaletteColorAt(WindSpeedPalette, true, value); };
+  links.WindSpeedColor = [](double value) {
+    return PaletteColorAt(PalettesState.WindSpeedPalette, true, value);
+  };
   links.PlotFont = PlotFont;
-  links.LabelFont = BoldFont15;
-  links.DotSprite = RadarSiteTexture;
-  links.RiverGaugeSprite = RiverGaugeSprite;
-  const auto fire = LsrIconTextures.find("FireIcon");
-  links.FireSprite = fire == LsrIconTextures.end() ? -1 : fire->second;
-  links.EarthquakeSprite = EarthquakeSprite;
-  links.WindBarbSprites = WindBarbTextures;
+  links.LabelFont = DrawPrimitivesState.BoldFont15;
+  links.DotSprite = DrawPrimitivesState.RadarSiteTexture;
+  links.RiverGaugeSprite = ObservationProductLinksState.RiverGaugeSprite;
+  const auto fire = SevereWeatherState.LsrIconTextures.find("FireIcon");
+  links.FireSprite = fire == SevereWeatherState.LsrIconTextures.end() ? -1 : fire->second;
+  links.EarthquakeSprite = ObservationProductLinksState.EarthquakeSprite;
+  links.WindBarbSprites = MapState.WindBarbTextures;
   links.StationAccount = StationAccountSetting();
   links.StationPassword = StationPasswordSetting();
   return links;

@@ -7,9 +7,14 @@
 
 namespace sq {
 
-// Point-sprite handles of the river gauge and earthquake icons, set when the map icons load
-// (-1: none); the fire icon is the storm report icon "FireIcon".
-extern int RiverGaugeSprite, EarthquakeSprite;
+struct TObservationProductLinksState {
+  // Point-sprite handles of the river gauge and earthquake icons, set when the map icons load
+  // (-1: none); the fire icon is the storm report icon "FireIcon".
+  int RiverGaugeSprite = -1, EarthquakeSprite = -1;
+};
+extern TObservationProductLinksState ObservationProductLinksState;
+// Back to the state of a fresh start.
+void ResetObservationProductLinksState();
 
 // The account of the surface-observation service: STORMQUILL_STATION_ACCOUNT and
 // STORMQUILL_STATION_PASSWORD, both empty when unset.

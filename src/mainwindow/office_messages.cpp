@@ -22,7 +22,7 @@ constexpr char NoRadarMessage[] = "None issued by this office recently.";
 }  // namespace
 
 std::optional<std::string> FetchInline(const std::string& url, const std::string& file) {
-  const std::string path = CacheFolder + file;
+  const std::string path = MapState.CacheFolder + file;
   DownloadFile(url, path, false, -1, -1, true, nullptr, true);
   std::error_code error;
   if (!std::filesystem::exists(path, error))
@@ -41,9 +41,9 @@ void ShowRemoteText(QWidget* owner, const std::string& text) {
 }
 
 void ShowRadarStatusMessage(QWidget* owner, int Site) {
-  if (Site < 0 || std::size_t(Site) >= RadarSites.size())
+  if (Site < 0 || std::size_t(Site) >= MapDataState.RadarSites.size())
     return;
-  const std::string& id = RadarSites[std::size_t(Site)].SiteId;
+  const std::string& id = MapDataState.RadarSites[std::size_t(Site)].SiteId;
   const std::string office = id.substr(id.size() > 3 ? id.size() - 3 : 0);
   const std::string page =
       FetchInline(ServiceUrl("forecast", "/product.php?site=NWS&issuedby=" + office +

@@ -24,8 +24,9 @@
 
 namespace sq {
 
-bool ShowNearestRadarLine = false;
-int HoverCountyIndex = -1;
+TPointerTrackingState PointerTrackingState;
+
+void ResetPointerTrackingState() { PointerTrackingState = {}; }
 
 namespace {
 
@@ -74,7 +75,7 @@ void TrackCountyHover(int X, int Y) {
   if (county < 0)
     return;
   InteractionHost().EnableCountySelect();
-  if (county == HoverCountyIndex)
+  if (county == PointerTrackingState.HoverCountyIndex)
     return;
   auto pulse = std::make_unique<TMapCountyPulseAnimation>();
   pulse->Period = CountyPulsePeriodMs;
@@ -85,7 +86,7 @@ void TrackCountyHover(int X, int Y) {
   pulse->Start();
   CountyPulseAnimations = {pulse.get()};
   CountyPulse = std::move(pulse);
-  HoverCountyIndex = county;
+  PointerTrackingState.HoverCountyIndex = county;
 }
 
 // The ruler window's read-out of a figure the pointer changed, while the window is shown.
@@ -106,34 +107,35 @@ void MoveFirstHotPoint(std::span<TRulerPoint> Points, const TMapPoint& Pointer) 
 void TrackRuler(int X, int Y) {
   constexpr int Line = 0, Path = 1, Circle = 2;
   const TMapPoint pointer = ScreenToMap(X, Y, 0, false);
-  if (RulerPathDragging) {
-    MoveFirstHotPoint(RulerPathPoints, pointer);
+  if (HitTestsState.RulerPathDragging) {
+    MoveFirstHotPoint(HitTestsState.RulerPathPoints, pointer);
     UpdateRulerWindow(Path);
   } else {
     HitTestRulerPath(X, Y);
   }
-  if (RulerLineDragging) {
-    MoveFirstHotPoint(RulerLinePoints, pointer);
+  if (HitTestsState.RulerLineDragging) {
+    MoveFirstHotPoint(HitTestsState.RulerLinePoints, pointer);
     UpdateRulerWindow(Line);
   } else {
     HitTestRulerLine(X, Y);
   }
-  if (RulerCircleDragging) {
-    if (RulerCenterHot)
-      RulerCircleCenter = {pointer.X, pointer.Y, RulerCircleCenter.Z};
-    else if (RulerRadiusHot)
-      RulerCircleRadius = float(pointer.X - RulerCircleCenter.X);
+  if (HitTestsState.RulerCircleDragging) {
+    if (HitTestsState.RulerCenterHot)
+      HitTestsState.RulerCircleCenter = {pointer.X, pointer.Y, HitTestsState.RulerCircleCenter.Z};
+    else if (HitTestsState.RulerRadiusHot)
+      HitTestsState.RulerCircleRadius = float(pointer.X - HitTestsState.RulerCircleCenter.X);
     UpdateRulerWindow(Circle);
   } else {
     HitTestRulerCircle(X, Y);
   }
-  const TMapPoint& first = RulerLinePoints[0].Position;
-  if ((first.X != 0 || first.Y != 0) && !RulerLineComplete) {
-    RulerLinePoints[1].Position = {pointer.X, pointer.Y, 0};
+  const TMapPoint& first = HitTestsState.RulerLinePoints[0].Position;
+  if ((first.X != 0 || first.Y != 0) && !HitTestsState.RulerLineComplete) {
+    HitTestsState.RulerLinePoints[1].Position = {pointer.X, pointer.Y, 0};
     UpdateRulerWindow(Line);
   }
-  if ((RulerCircleCenter.X != 0 || RulerCircleCenter.Y != 0) && !RulerCircleComplete) {
-    RulerCircleRadius = float(pointer.X - RulerCircleCenter.X);
+  if ((HitTestsState.RulerCircleCenter.X != 0 || HitTestsState.RulerCircleCenter.Y != 0) &&
+      !HitTestsState.RulerCircleComplete) {
+    HitTestsState.RulerCircleRadius = float(pointer.X - HitTestsState.RulerCircleCenter.X);
     UpdateRulerWindow(Circle);
   }
 }
@@ -145,7 +147,7 @@ void TrackRadarSites(TMapShapeLayer* RadarSites, int X, int Y) {
     return;
   }
   host.SetHandCursor(RadarSiteAt(X, Y) >= 0);
-  if (ShowNearestRadarLine)
+  if (PointerTrackingState.ShowNearestRadarLine)
     ShowNearestRadar(*RadarSites, X, Y);
   else if (RadarSites->Objects.size() > 1)
     RadarSites->Objects.resize(1);
@@ -187,12 +189,12 @@ bool LabelBoxHit(const TPoint& S, int X, int Y) {
   return S.X - 4 <= X && X <= S.X + 30 && S.Y - 4 <= Y && Y <= S.Y + 12;
 }
 
-int RadarSiteAt(int X, int Y) { return LabelBoxAt(RadarSites, X, Y); }
+int RadarSiteAt(int X, int Y) { return LabelBoxAt(MapDataState.RadarSites, X, Y); }
 
 int CountyAtWorldPoint(const TMapPoint& World) {
-  if (CachedShapePoints.size() <= std::size_t(CountyOutlineSet))
+  if (MapDataState.CachedShapePoints.size() <= std::size_t(CountyOutlineSet))
     return -1;
-  const auto& outlines = CachedShapePoints[CountyOutlineSet];
+  const auto& outlines = MapDataState.CachedShapePoints[CountyOutlineSet];
   const std::size_t count = std::min(outlines.size(), CountyFipsCodes.size());
   std::vector<double> xs, ys;
   for (std::size_t i = 0; i < count; ++i) {
@@ -210,8 +212,9 @@ int CountyAtWorldPoint(const TMapPoint& World) {
 
 TNearestRadar NearestRadarSite(const TMapPoint& Geo) {
   TNearestRadar nearest;
-  for (std::size_t i = 0; i < RadarSites.size(); ++i) {
-    const float miles = float(GreatCircleDistance(Geo, RadarSites[i].Position, StatuteMilesRadius));
+  for (std::size_t i = 0; i < MapDataState.RadarSites.size(); ++i) {
+    const float miles =
+        float(GreatCircleDistance(Geo, MapDataState.RadarSites[i].Position, StatuteMilesRadius));
     if (nearest.Site < 0 || miles < nearest.Miles)
       nearest = {int(i), miles};
   }
@@ -224,7 +227,8 @@ void ShowNearestRadar(TMapShapeLayer& Layer, int X, int Y) {
   const TNearestRadar nearest = NearestRadarSite(MapPointToGeo(c, false));
   if (nearest.Site < 0)
     return;
-  const TMapPoint site = GeoPointToMap(RadarSites[std::size_t(nearest.Site)].Position, false);
+  const TMapPoint site =
+      GeoPointToMap(MapDataState.RadarSites[std::size_t(nearest.Site)].Position, false);
   if (Layer.Objects.size() < 2)
     Layer.Objects.resize(2);
   TShapeItem line;
@@ -240,7 +244,7 @@ void ShowNearestRadar(TMapShapeLayer& Layer, int X, int Y) {
   line.Label.Color = gfx::MakeDeviceColor(255, 255, 255, 255);
   line.Label.BoxColor = gfx::MakeDeviceColor(255, 0, 0, 0);
   line.Label.Boxed = true;
-  line.Label.FontIndex = HeavyFont15;
+  line.Label.FontIndex = MapState.HeavyFont15;
   line.Label.X = (c.X + site.X) / 2 - 36 * MapUnitsPerPixel();
   line.Label.Y = (c.Y + site.Y) / 2;
   Layer.Objects[1] = {line};
@@ -359,15 +363,16 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   host.HoverStormCell(host.StormCellUnderCursor());
   host.UpdateStormAttributeShapes(true);
   host.UpdateStormAttributeShapes(false);
-  if (CountyProbeActive)
+  if (MapClicksState.CountyProbeActive)
     TrackCountyHover(X, Y);
-  if (EngineTickCount() - PressTick >= DragLabelIntervalMs && MouseDownButton != MouseNone) {
-    PressTick = EngineTickCount();
+  if (EngineTickCount() - ViewNavigationState.PressTick >= DragLabelIntervalMs &&
+      MapState.MouseDownButton != MouseNone) {
+    ViewNavigationState.PressTick = EngineTickCount();
     host.StartLabeler(false);
   }
   TrackProductsPanel();
   TrackRuler(X, Y);
-  if (DragPanning) {
+  if (ViewNavigationState.DragPanning) {
     host.HideRadarSelector();
     ApplyDragUpdate(X, Y);
   }
@@ -392,9 +397,9 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
     TrackGpsMarkHover(*overlay, X, Y);
   const TMapPoint world = ScreenToMap(X, Y, 0, false);
   const TMapPoint geo = MapToGeo(world.X, -world.Y, false);
-  InfoBarText = FormatCursorPosition(false, geo.X, geo.Y);
+  ScreenElementsState.InfoBarText = FormatCursorPosition(false, geo.X, geo.Y);
   FrameState.CursorPos = {X, Y};
-  if (DragPanning && RandomBelow(4) == 1)
+  if (ViewNavigationState.DragPanning && RandomBelow(4) == 1)
     host.DrawFrame(true, false);
 }
 

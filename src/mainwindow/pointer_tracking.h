@@ -14,10 +14,15 @@ namespace sq {
 
 class TMapShapeLayer;
 
-// Whether the line to the nearest radar site follows the pointer (key M).
-extern bool ShowNearestRadarLine;
-// The county outline whose pulse was started last.
-extern int HoverCountyIndex;
+struct TPointerTrackingState {
+  // Whether the line to the nearest radar site follows the pointer (key M).
+  bool ShowNearestRadarLine = false;
+  // The county outline whose pulse was started last.
+  int HoverCountyIndex = -1;
+};
+extern TPointerTrackingState PointerTrackingState;
+// Back to the state of a fresh start.
+void ResetPointerTrackingState();
 
 // The position text: Short "35.468°N 97.516°W"; otherwise degrees, minutes and seconds with the
 // settings' TraditionalCoordinates, else eight decimals; latitude first. 8-bit text.

@@ -207,7 +207,7 @@ void DefineItem(TWeatherProductCategoryItem& item, const TItemDefinition& defini
                 const QDate& today) {
   item.Caption = definition.Caption;
   item.URL = SourceUrl(definition, today);
-  item.CacheFile = definition.Cache ? CacheFolder + definition.Cache : std::string();
+  item.CacheFile = definition.Cache ? MapState.CacheFolder + definition.Cache : std::string();
   item.Downloading = false;
   item.HasOptions = definition.Flags & O;
   item.Filtering = definition.Flags & F;

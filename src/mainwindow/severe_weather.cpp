@@ -10,14 +10,14 @@
 
 namespace sq {
 
-int TornadoTexture = -1;
-std::map<std::string, int> LsrIconTextures;
-bool StormAttributeListCurrent = false;
+TSevereWeatherState SevereWeatherState;
+
+void ResetSevereWeatherState() { SevereWeatherState = {}; }
 
 namespace {
 
 const TColorPalette* ConePaletteOf() {
-  for (const TMapColorPalette& palette : BuiltInPalettes)
+  for (const TMapColorPalette& palette : PalettesState.BuiltInPalettes)
     if (palette.Name == "Smooth Reflectivity")
       return &palette.Colors;
   return nullptr;
@@ -30,15 +30,15 @@ TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttr
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
   };
-  links.CellStyle = {RadarSiteTexture, TornadoTexture};
-  links.ConeLabelFont = SmallFont12;
-  links.OutlookLabelFont = BoldFont17;
-  links.DiscussionLabelFont = SemiBoldFont16;
-  links.LsrLabelFont = SemiBoldFont12;
-  links.PlainMarkerSprite = RadarSiteTexture;
+  links.CellStyle = {DrawPrimitivesState.RadarSiteTexture, SevereWeatherState.TornadoTexture};
+  links.ConeLabelFont = MapState.SmallFont12;
+  links.OutlookLabelFont = MapState.BoldFont17;
+  links.DiscussionLabelFont = MapState.SemiBoldFont16;
+  links.LsrLabelFont = MapState.SemiBoldFont12;
+  links.PlainMarkerSprite = DrawPrimitivesState.RadarSiteTexture;
   links.LsrSprite = [](const std::string& icon) {
-    const auto found = LsrIconTextures.find(icon);
-    return found == LsrIconTextures.end() ? -1 : found->second;
+    const auto found = SevereWeatherState.LsrIconTextures.find(icon);
+    return found == SevereWeatherState.LsrIconTextures.end() ? -1 : found->second;
   };
   links.StormAttributesBuilt = std::move(StormAttributesBuilt);
   if (const TColorPalette* palette = ConePaletteOf())

@@ -12,13 +12,18 @@
 
 namespace sq {
 
-// Sprite handles of the storm and local storm report icons, loaded with the map icons (-1 when a
-// file did not load).
-extern int TornadoTexture;
-extern std::map<std::string, int> LsrIconTextures;  // by file base name ("Hail", "FireIcon")
+struct TSevereWeatherState {
+  // Sprite handles of the storm and local storm report icons, loaded with the map icons (-1 when a
+  // file did not load).
+  int TornadoTexture = -1;
+  std::map<std::string, int> LsrIconTextures;  // by file base name ("Hail", "FireIcon")
 
-// The storm attribute list shows the present StormAttributes (cleared by each new build).
-extern bool StormAttributeListCurrent;
+  // The storm attribute list shows the present StormAttributes (cleared by each new build).
+  bool StormAttributeListCurrent = false;
+};
+extern TSevereWeatherState SevereWeatherState;
+// Back to the state of a fresh start.
+void ResetSevereWeatherState();
 
 // The links of the main window; StormAttributesBuilt runs after each storm attribute build.
 TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttributesBuilt);

@@ -50,7 +50,7 @@ TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
       Window.RenderMapFrame(true, false, false);
     }
   };
-  links.Editing = [](bool editing) { EditingText = editing; };
+  links.Editing = [](bool editing) { MapState.EditingText = editing; };
   return links;
 }
 
@@ -71,7 +71,7 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
     links.FormatPosition = [](const TMapPoint& geo) { return FormatLatLon(geo, true); };
     links.OpenCell = [this](int cell) {
       QueueCameraFlight(StormAttributes[std::size_t(cell)].MapPosition, CellFlightMs, true,
-                        MapScale);
+                        RenderState.MapScale);
       StormAttributes[std::size_t(cell)].ConeShown = true;
       UpdateStormCellShapes(true);
       RenderMapFrame(true, false, false);
@@ -80,7 +80,7 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
   }
   if (built || Rebuild) {
     stormList_->RebuildRows();
-    StormAttributeListCurrent = true;
+    SevereWeatherState.StormAttributeListCurrent = true;
   }
   TextListDock->Dock(stormList_, "StormAttributesDock");
   RenderMapFrame(true, false, false);

@@ -52,7 +52,7 @@ TOptionsHooks OptionsHooks(TFrmMap& Window) {
   };
   hooks.HideDeadBuoys = [](bool hideDead) {
     if (hideDead)
-      MarkBuoysWithData(CacheFolder + "Buoys.status");
+      MarkBuoysWithData(MapState.CacheFolder + "Buoys.status");
     else
       ShowAllBuoys();
   };
@@ -62,7 +62,7 @@ TOptionsHooks OptionsHooks(TFrmMap& Window) {
                    s.LogoTop);
   };
   hooks.SaveMarkers = [] { SaveMarkers(PerMachineFile(MarkersFileName)); };
-  hooks.ImageryCacheFolder = BackgroundCacheFolder;
+  hooks.ImageryCacheFolder = MapState.BackgroundCacheFolder;
   return hooks;
 }
 
@@ -104,8 +104,8 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
       &Window, [&Window] { Window.RenderMapFrame(true, false, false); },
       [start](const QString& caption) { start->setText(caption); },
       [](const TMapPoint& at) {
-        ViewCenterX = at.X;
-        ViewCenterY = -at.Y;
+        RenderState.ViewCenterX = at.X;
+        RenderState.ViewCenterY = -at.Y;
         PublishRenderView();
       });
 }

@@ -43,12 +43,12 @@ void ReloadSelectedSystemItems() {
 
 TTropicalProductLinks MainWindowTropicalProductLinks() {
   TTropicalProductLinks links;
-  links.CacheFolder = CacheFolder;
+  links.CacheFolder = MapState.CacheFolder;
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
   };
   links.FormatPosition = [](const TMapPoint& p) { return FormatLatLon(p, false); };
-  links.OutlookLabelFont = BoldFont19;
+  links.OutlookLabelFont = MapState.BoldFont19;
   return links;
 }
 
@@ -62,9 +62,9 @@ void ShowCycloneTextProduct(const TActiveCycloneTextProduct& Product) {
     ShowMessage("The text product's address is not on a known service host: " + Product.URL);
     return;
   }
-  const std::string file = CacheFolder + "tropical/localstatement.advisory";
+  const std::string file = MapState.CacheFolder + "tropical/localstatement.advisory";
   std::error_code error;
-  std::filesystem::create_directories(CacheFolder + "tropical", error);
+  std::filesystem::create_directories(MapState.CacheFolder + "tropical", error);
   std::filesystem::remove(file, error);
   DownloadFile(Product.URL, file, false, -1, -1, true, nullptr, false);
   ShowTextWindow(ReadTextFile(file), Product.Caption, true);
@@ -128,14 +128,15 @@ void TTropicalControls::AskOverride() {
 
 void TTropicalControls::IndexesArrived() {
   if (!overridden_)
-    SetActiveCyclones(ReadCycloneIndexes(CacheFolder + "advat", CacheFolder + "advep"));
+    SetActiveCyclones(
+        ReadCycloneIndexes(MapState.CacheFolder + "advat", MapState.CacheFolder + "advep"));
 }
 
 int TTropicalControls::StartIndexRefresh() {
   const auto request = [](const char* path, const char* file) {
     TFileDownloadRequest r;
     r.URL = ServiceUrl("nhc", path);
-    r.LocalFile = CacheFolder + file;
+    r.LocalFile = MapState.CacheFolder + file;
     r.Visible = true;
     return r;
   };
@@ -145,7 +146,7 @@ int TTropicalControls::StartIndexRefresh() {
 }
 
 void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
-  if (System < 0 || std::size_t(System) >= ActiveCyclones.size())
+  if (System < 0 || std::size_t(System) >= ActiveCyclonesState.ActiveCyclones.size())
     return;
   if (!tropicalMenu_)
     tropicalMenu_ = new QMenu(&window_);
@@ -153,14 +154,15 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
   connect(tropicalMenu_->addAction("Set As Active Cyclone"), &QAction::triggered, this,
           [this, System] { SelectActiveCyclone(true, System); });
   QMenu* products = tropicalMenu_->addMenu("NHC Text Products");
-  const auto& list = ActiveCyclones[std::size_t(System)].TextProducts;
+  const auto& list = ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts;
   for (std::size_t k = 0; k < list.size(); ++k)
     connect(products->addAction(WidgetText(list[k].Caption)), &QAction::triggered, this,
             [System, k] {
               // The list may have been refreshed while the menu was open.
-              if (std::size_t(System) < ActiveCyclones.size() &&
-                  k < ActiveCyclones[std::size_t(System)].TextProducts.size())
-                ShowCycloneTextProduct(ActiveCyclones[std::size_t(System)].TextProducts[k]);
+              if (std::size_t(System) < ActiveCyclonesState.ActiveCyclones.size() &&
+                  k < ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts.size())
+                ShowCycloneTextProduct(
+                    ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts[k]);
             });
   connect(tropicalMenu_->addAction("View Current conditions/Forecast for this point"),
           &QAction::triggered, this, [this] { OpenLocalWeatherAtMenuPoint(&window_); });
@@ -168,9 +170,9 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
 }
 
 void TTropicalControls::ShowTropicalAdvisory(int System) {
-  if (System >= 0 && std::size_t(System) < ActiveCyclones.size())
-    OpenTropicalAdvisory(ActiveCyclones[std::size_t(System)].Atlantic,
-                         ActiveCyclones[std::size_t(System)].StormNumber);
+  if (System >= 0 && std::size_t(System) < ActiveCyclonesState.ActiveCyclones.size())
+    OpenTropicalAdvisory(ActiveCyclonesState.ActiveCyclones[std::size_t(System)].Atlantic,
+                         ActiveCyclonesState.ActiveCyclones[std::size_t(System)].StormNumber);
 }
 
 void TTropicalControls::ShowAbout() {

@@ -13,21 +13,22 @@ TWarningProductLinks MainWindowWarningProductLinks(
   links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
     return GetLayerSetting(settings, name);
   };
-  links.WarningLabelFont = SemiBoldFont12;
-  links.WatchTitleFont = SemiBoldFont16;
-  links.WatchTimesFont = MediumFont16;
+  links.WarningLabelFont = MapState.SemiBoldFont12;
+  links.WatchTitleFont = MapState.SemiBoldFont16;
+  links.WatchTimesFont = MapState.MediumFont16;
   links.AdvisoryColor = [](int code) {
     return code >= 0 && code < AdvisoryColorCount ? AdvisoryColor(code) : UnknownAdvisoryColor;
   };
   links.AdvisoryShown = AdvisoryShownByFilter;
-  links.CountiesFolder = ModelCacheFolder + "counties/";
-  links.WarningsIndexRequested = [] { return WarningsIndexRequested; };
+  links.CountiesFolder = MapState.ModelCacheFolder + "counties/";
+  links.WarningsIndexRequested = [] { return MapState.WarningsIndexRequested; };
   links.CountiesLoaderRunning = std::move(CountiesLoaderRunning);
   return links;
 }
 
 std::string ListedWarningText(int Item, int Index) {
-  const auto& list = Item == WarningsItem ? PolygonWarnings : SignificantWeatherAdvisories;
+  const auto& list = Item == WarningsItem ? WarningProductsState.PolygonWarnings
+                                          : WarningProductsState.SignificantWeatherAdvisories;
   if ((Item != WarningsItem && Item != StatementsItem) || Index < 0 ||
       std::size_t(Index) >= list.size())
     return {};

@@ -99,8 +99,8 @@ void TFrmMap::t1Click() {
     load->setText("Unload Orthoimagery");
     load->setData(1);
     TImageryStart start;
-    start.TileFolder = BackgroundCacheFolder;
-    start.OrthoFolder = CacheFolder;
+    start.TileFolder = MapState.BackgroundCacheFolder;
+    start.OrthoFolder = MapState.CacheFolder;
     start.BmngOnly = ProgramSettings.OrthoBmngOnly;
     start.Month = ProgramSettings.BmngMonth;
     StartTileManager(start);
@@ -169,8 +169,8 @@ void TFrmMap::ToggleSlowMode() {
 
 void TFrmMap::ToggleNightMode() {
   QAction* item = menuBar()->findChild<QAction*>("Button2");
-  NightMode = item->text().contains("Night");
-  item->setText(NightMode ? "Day Mode" : "Night Mode");
+  ScreenElementsState.NightMode = item->text().contains("Night");
+  item->setText(ScreenElementsState.NightMode ? "Day Mode" : "Night Mode");
   RenderMapFrame(true, true, false);
 }
 
@@ -180,13 +180,13 @@ void TFrmMap::CreateHelpMenu() {
   tropical_->AddHelpItems(*help);
   QMenu* debug = help->addMenu("Debug");
   AddItem(debug, "Debug Info", "DebugInfo1", {}, [this] {
-    if (!MapDevice)
+    if (!RenderState.MapDevice)
       return;
-    const std::string size = std::to_string(MapDevice->MaxTextureSize());
+    const std::string size = std::to_string(RenderState.MapDevice->MaxTextureSize());
     QMessageBox::information(
         this, QString(),
         QString::fromStdString(
-            std::string("PF: ") + (QuadFiltersSupported ? "True" : "False") +
+            std::string("PF: ") + (RenderState.QuadFiltersSupported ? "True" : "False") +
             " MagLin: True MTW: " + size + " MTH: " + size +
             " MaxPrimitiveCount: " + std::to_string(std::numeric_limits<std::int32_t>::max())));
   });
@@ -202,10 +202,10 @@ void TFrmMap::CreateHelpMenu() {
   AddCheckItem(
       debug, "3D", "N3D1", {},
       [this](bool on) {
-        if (!MapCamera)
+        if (!RenderState.MapCamera)
           return;
-        MapCamera->Is3D = on;
-        MapCamera->UpdateProjection();
+        RenderState.MapCamera->Is3D = on;
+        RenderState.MapCamera->UpdateProjection();
         RenderMapFrame(true, true, false);
       },
       false);

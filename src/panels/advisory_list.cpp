@@ -35,7 +35,7 @@ TFrmAdvisoryList::TFrmAdvisoryList(TAdvisoryListLinks Links, QWidget* Owner)
 void TFrmAdvisoryList::RefreshAdvisoryList() {
   const QSignalBlocker quiet(AdvisoryList);
   AdvisoryList->clear();
-  for (const TWeatherAdvisory& advisory : CountyAdvisories) {
+  for (const TWeatherAdvisory& advisory : WarningProductsState.CountyAdvisories) {
     if (links_.Shown && !links_.Shown(advisory.Event))
       continue;
     auto* row = new QTreeWidgetItem(AdvisoryList);
@@ -60,7 +60,7 @@ bool TFrmAdvisoryList::SelectCounty(int FipsCode) {
     const int index = CountyAdvisoryIndex(RowId(*row));
     if (index < 0)
       continue;
-    const auto& areas = CountyAdvisories[std::size_t(index)].Areas;
+    const auto& areas = WarningProductsState.CountyAdvisories[std::size_t(index)].Areas;
     if (std::find(areas.begin(), areas.end(), FipsCode) != areas.end()) {
       row->setSelected(true);
       AdvisoryList->scrollToItem(row);

@@ -78,12 +78,14 @@ void TFrmMapCyclonePicker::SelectLine(int Index) {
 
 void TFrmMapCyclonePicker::FillList() {
   ListBox1->clear();
-  for (const TActiveCyclone& cyclone : ActiveCyclones)
+  for (const TActiveCyclone& cyclone : ActiveCyclonesState.ActiveCyclones)
     ListBox1->addItem(Text(cyclone.Name));
-  if (ActiveCyclones.empty())
+  if (ActiveCyclonesState.ActiveCyclones.empty())
     ListBox1->addItem(NoCyclonesLine);
-  SelectLine(ActiveCycloneIndex >= 0 && ActiveCycloneIndex < ListBox1->count() ? ActiveCycloneIndex
-                                                                               : 0);
+  SelectLine(ActiveCyclonesState.ActiveCycloneIndex >= 0 &&
+                     ActiveCyclonesState.ActiveCycloneIndex < ListBox1->count()
+                 ? ActiveCyclonesState.ActiveCycloneIndex
+                 : 0);
 }
 
 void TFrmMapCyclonePicker::showEvent(QShowEvent* Event) {

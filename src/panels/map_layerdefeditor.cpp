@@ -493,7 +493,7 @@ void TFrmMapProductsLayerDefinitionsEditor::FillPaletteList(QComboBox* List,
   List->clear();
   List->setEditable(false);
   int found = -1;
-  for (const auto* palettes : {&BuiltInPalettes, &UserPalettes})
+  for (const auto* palettes : {&PalettesState.BuiltInPalettes, &PalettesState.UserPalettes})
     for (const TMapColorPalette& palette : *palettes) {
       if (found < 0 && palette.Name == Stored)
         found = List->count();

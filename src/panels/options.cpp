@@ -552,8 +552,8 @@ QWidget* TFrmOptions::GeneralPage() {
   auto* general = new QFormLayout;
   DefaultRadarList = new QComboBox;
   std::vector<std::pair<std::string, int>> sites;
-  for (std::size_t i = 0; i < RadarSites.size(); ++i)
-    sites.emplace_back(RadarSites[i].SiteId, int(i));
+  for (std::size_t i = 0; i < MapDataState.RadarSites.size(); ++i)
+    sites.emplace_back(MapDataState.RadarSites[i].SiteId, int(i));
   std::sort(sites.begin(), sites.end());
   // Each entry carries its site's index, which the record stores: the program reads the field
   // as an index into the site list, not into this sorted list.
@@ -797,8 +797,9 @@ void TFrmOptions::ClearCacheClick() {
 }
 
 void TFrmOptions::SetCurrentViewAsDefault() {
-  ProgramSettings.DefaultView = MapPointToGeo({ViewCenterX, -ViewCenterY, 0}, false);
-  ProgramSettings.DefaultZoom = float(MapScale);
+  ProgramSettings.DefaultView =
+      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
+  ProgramSettings.DefaultZoom = float(RenderState.MapScale);
 }
 
 void TFrmOptions::DeleteAllMarkers() {

@@ -44,7 +44,7 @@ TColorQuad Opaque(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return {B, G
 
 bool NameTaken(const std::string& Name) {
   const std::string name = Trim(Name);
-  for (const auto* list : {&UserPalettes, &BuiltInPalettes})
+  for (const auto* list : {&PalettesState.UserPalettes, &PalettesState.BuiltInPalettes})
     for (const TMapColorPalette& palette : *list)
       if (Trim(palette.Name) == name)
         return true;
@@ -267,7 +267,8 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
 }
 
 TMapColorPalette* TFrmMapPaletteEditor::Edited() const {
-  std::vector<TMapColorPalette>& list = editingUser_ ? UserPalettes : BuiltInPalettes;
+  std::vector<TMapColorPalette>& list =
+      editingUser_ ? PalettesState.UserPalettes : PalettesState.BuiltInPalettes;
   return editedRow_ >= 0 && editedRow_ < int(list.size()) ? &list[std::size_t(editedRow_)]
                                                           : nullptr;
 }
@@ -476,7 +477,7 @@ bool TFrmMapPaletteEditor::SaveUserPalette(const TMapColorPalette& Palette) {
 }
 
 void TFrmMapPaletteEditor::SaveUserPalettes() {
-  for (const TMapColorPalette& palette : UserPalettes)
+  for (const TMapColorPalette& palette : PalettesState.UserPalettes)
     if (IsSafePaletteName(palette.Name))
       SaveUserPalette(palette);
 }
@@ -492,10 +493,10 @@ void TFrmMapPaletteEditor::ReloadUserPalettes() {
 
 void TFrmMapPaletteEditor::FillLists() {
   InternalList->clear();
-  for (const TMapColorPalette& palette : BuiltInPalettes)
+  for (const TMapColorPalette& palette : PalettesState.BuiltInPalettes)
     InternalList->addItem(QString::fromStdString(palette.Name));
   UserList->clear();
-  for (const TMapColorPalette& palette : UserPalettes)
+  for (const TMapColorPalette& palette : PalettesState.UserPalettes)
     UserList->addItem(QString::fromStdString(palette.Name));
 }
 
@@ -523,9 +524,11 @@ void TFrmMapPaletteEditor::NewPalette() {
   ReloadUserPalettes();
 }
 
-void TFrmMapPaletteEditor::DuplicateInternal() { Duplicate(*InternalList, BuiltInPalettes); }
+void TFrmMapPaletteEditor::DuplicateInternal() {
+  Duplicate(*InternalList, PalettesState.BuiltInPalettes);
+}
 
-void TFrmMapPaletteEditor::DuplicateUser() { Duplicate(*UserList, UserPalettes); }
+void TFrmMapPaletteEditor::DuplicateUser() { Duplicate(*UserList, PalettesState.UserPalettes); }
 
 void TFrmMapPaletteEditor::Duplicate(const QListWidget& List,
                                      const std::vector<TMapColorPalette>& Palettes) {
@@ -544,7 +547,9 @@ void TFrmMapPaletteEditor::Duplicate(const QListWidget& List,
 
 const TMapColorPalette* TFrmMapPaletteEditor::ChosenUserPalette() const {
   const int row = UserList->currentRow();
-  return row >= 0 && row < int(UserPalettes.size()) ? &UserPalettes[std::size_t(row)] : nullptr;
+  return row >= 0 && row < int(PalettesState.UserPalettes.size())
+             ? &PalettesState.UserPalettes[std::size_t(row)]
+             : nullptr;
 }
 
 void TFrmMapPaletteEditor::RemovePaletteFile(const std::string& Name) {

@@ -34,14 +34,9 @@
 
 namespace sq {
 
-std::vector<TFadeCounter> FadeCounters;
-std::vector<TItemImageButton*> RefreshButtons, VisibilityButtons, RadarSiteButtons, SettingsButtons,
-    ListButtons, SmoothingButtons, ProbeButtons;
-TItemImageButton* WarningsListButton = nullptr;
-TItemImageButton* StormListButton = nullptr;
-int ForcedProductRow = -1, ForcedProductCol = -1;
-int MenuRow = 0, MenuCol = 0;
-std::string RadarMenuButtonName;
+TMapProductsState MapProductsState;
+
+void ResetMapProductsState() { MapProductsState = {}; }
 TFrmMapProducts* FrmMapProducts = nullptr;
 
 namespace {
@@ -209,12 +204,14 @@ TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
 TFrmMapProducts::~TFrmMapProducts() {
   if (FrmMapProducts == this)
     FrmMapProducts = nullptr;
-  FadeCounters.clear();
-  for (auto* list : {&RefreshButtons, &VisibilityButtons, &RadarSiteButtons, &SettingsButtons,
-                     &ListButtons, &SmoothingButtons, &ProbeButtons})
+  MapProductsState.FadeCounters.clear();
+  for (auto* list : {&MapProductsState.RefreshButtons, &MapProductsState.VisibilityButtons,
+                     &MapProductsState.RadarSiteButtons, &MapProductsState.SettingsButtons,
+                     &MapProductsState.ListButtons, &MapProductsState.SmoothingButtons,
+                     &MapProductsState.ProbeButtons})
     list->clear();
-  WarningsListButton = StormListButton = nullptr;
-  RadarMenuButtonName.clear();
+  MapProductsState.WarningsListButton = MapProductsState.StormListButton = nullptr;
+  MapProductsState.RadarMenuButtonName.clear();
 }
 
 int TFrmMapProducts::RowFromButtonName(const std::string& Name) {
@@ -232,7 +229,7 @@ int TFrmMapProducts::ColFromButtonName(const std::string& Name) {
 }
 
 void TFrmMapProducts::CreateGroups() {
-  FadeCounters.clear();
+  MapProductsState.FadeCounters.clear();
   ProductList->Groups.clear();
   catalogueItemCount_ = 0;
   for (int row = 0; row < CatalogueRows; ++row) {
@@ -246,7 +243,7 @@ void TFrmMapProducts::CreateGroups() {
     if (!category)
       continue;
     for (int col = 0; col < int(category->Items.size()); ++col) {
-      FadeCounters.push_back({0, row, col});
+      MapProductsState.FadeCounters.push_back({0, row, col});
       ProductList->Groups.back().Buttons.push_back(
           {col, category->Items[std::size_t(col)].Caption, col});
       CreateItemButtons(row, col);
@@ -279,19 +276,19 @@ void TFrmMapProducts::CreateItemButtons(int Row, int Col) {
     bool FromRight;
   };
   std::vector<Made> made;
-  made.push_back({AddImageButton(&RefreshButtons, ItemName("RC", Row, Col), "refresh", Row, Col,
-                                 small, "refresh_grayed.bmp", "Refresh"),
+  made.push_back({AddImageButton(&MapProductsState.RefreshButtons, ItemName("RC", Row, Col),
+                                 "refresh", Row, Col, small, "refresh_grayed.bmp", "Refresh"),
                   "refresh",
                   {11, 26},
                   false});
-  made.push_back({AddImageButton(&VisibilityButtons, ItemName("VC", Row, Col), "visible", Row, Col,
-                                 small, "invisible.bmp", "Toggle Visibility"),
+  made.push_back({AddImageButton(&MapProductsState.VisibilityButtons, ItemName("VC", Row, Col),
+                                 "visible", Row, Col, small, "invisible.bmp", "Toggle Visibility"),
                   "visibility",
                   {33, 26},
                   false});
   if (Row == LocalRadarCategory) {
-    made.push_back({AddImageButton(&RadarSiteButtons, ItemName("LC", Row, Col), "radar_list", Row,
-                                   Col, large, "list.bmp", "Select Radar Site"),
+    made.push_back({AddImageButton(&MapProductsState.RadarSiteButtons, ItemName("LC", Row, Col),
+                                   "radar_list", Row, Col, large, "list.bmp", "Select Radar Site"),
                     "radar",
                     {35, 8},
                     true});
@@ -300,26 +297,29 @@ void TFrmMapProducts::CreateItemButtons(int Row, int Col) {
   const auto numbered = [](const char* prefix, const std::vector<TItemImageButton*>& list) {
     return QString::fromLatin1(prefix) + QString::number(list.size());
   };
-  made.push_back(
-      {AddImageButton(&SettingsButtons, numbered("CB", SettingsButtons), "layer_settings", Row, Col,
-                      small, "settings_up.bmp", "Layer Settings"),
-       "settings",
-       {55, 26},
-       false});
+  made.push_back({AddImageButton(&MapProductsState.SettingsButtons,
+                                 numbered("CB", MapProductsState.SettingsButtons), "layer_settings",
+                                 Row, Col, small, "settings_up.bmp", "Layer Settings"),
+                  "settings",
+                  {55, 26},
+                  false});
   if (item.HasOptions)
-    made.push_back({AddImageButton(&ListButtons, numbered("SB", ListButtons), "radar_list", Row,
-                                   Col, large, "list.bmp", nullptr),
-                    "options",
-                    {35, 29},
-                    true});
+    made.push_back(
+        {AddImageButton(&MapProductsState.ListButtons, numbered("SB", MapProductsState.ListButtons),
+                        "radar_list", Row, Col, large, "list.bmp", nullptr),
+         "options",
+         {35, 29},
+         true});
   if (item.Filtering)
-    made.push_back({AddImageButton(&SmoothingButtons, numbered("OB", SmoothingButtons), "smoothing",
+    made.push_back({AddImageButton(&MapProductsState.SmoothingButtons,
+                                   numbered("OB", MapProductsState.SmoothingButtons), "smoothing",
                                    Row, Col, small, "smoothing_off_up.bmp", "Toggle Smoothing"),
                     "smoothing",
                     {77, 26},
                     false});
   if (Row == 10 || (Row == 2 && Col == 2))
-    made.push_back({AddImageButton(&ProbeButtons, numbered("PB", ProbeButtons), "probe", Row, Col,
+    made.push_back({AddImageButton(&MapProductsState.ProbeButtons,
+                                   numbered("PB", MapProductsState.ProbeButtons), "probe", Row, Col,
                                    small, "probe_off.bmp", "Probe Data"),
                     "probe",
                     {101, 26},
@@ -328,7 +328,7 @@ void TFrmMapProducts::CreateItemButtons(int Row, int Col) {
     const bool warnings = Row == 2;
     auto* button = AddImageButton(nullptr, ItemName(warnings ? "TC" : "SC", Row, Col), "text_list",
                                   Row, Col, small, "tlist_grayed.bmp", "Open list");
-    (warnings ? WarningsListButton : StormListButton) = button;
+    (warnings ? MapProductsState.WarningsListButton : MapProductsState.StormListButton) = button;
     made.push_back({button, "textlist", {77, 26}, false});
   }
   for (const Made& m : made) {
@@ -401,7 +401,7 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
                     : Event == Press ? "list_down.bmp"
                                      : "list_over.bmp");
     if (Event == Press) {
-      RadarMenuButtonName = "MC" + Num(row) + "R" + Num(col);
+      MapProductsState.RadarMenuButtonName = "MC" + Num(row) + "R" + Num(col);
       const QPoint at = QCursor::pos() + QPoint(5, 5);
       ShowRadarSelector(at.x(), at.y(), col);
       if (QGuiApplication::mouseButtons() & Qt::RightButton) {
@@ -437,11 +437,13 @@ void TFrmMapProducts::PlaceButtons() {
     button->move(button->FromRight ? right - button->Offset.x() : item.left() + button->Offset.x(),
                  item.top() + button->Offset.y());
   };
-  for (const auto* list : {&RefreshButtons, &VisibilityButtons, &RadarSiteButtons, &SettingsButtons,
-                           &ListButtons, &SmoothingButtons, &ProbeButtons})
+  for (const auto* list : {&MapProductsState.RefreshButtons, &MapProductsState.VisibilityButtons,
+                           &MapProductsState.RadarSiteButtons, &MapProductsState.SettingsButtons,
+                           &MapProductsState.ListButtons, &MapProductsState.SmoothingButtons,
+                           &MapProductsState.ProbeButtons})
     std::for_each(list->begin(), list->end(), place);
-  place(WarningsListButton);
-  place(StormListButton);
+  place(MapProductsState.WarningsListButton);
+  place(MapProductsState.StormListButton);
 }
 
 void TFrmMapProducts::BtnPlacementTimer() {
@@ -515,9 +517,9 @@ TItemImageButton* TFrmMapProducts::FindButton(const std::vector<TItemImageButton
 
 int* TFrmMapProducts::FadeCounterOf(int Row, int Col) {
   const auto found =
-      std::find_if(FadeCounters.begin(), FadeCounters.end(),
+      std::find_if(MapProductsState.FadeCounters.begin(), MapProductsState.FadeCounters.end(),
                    [&](const TFadeCounter& c) { return c.Row == Row && c.Col == Col; });
-  return found == FadeCounters.end() ? nullptr : &found->Counter;
+  return found == MapProductsState.FadeCounters.end() ? nullptr : &found->Counter;
 }
 
 void TFrmMapProducts::UpdateRefreshButtonImage(int Row, int Col) {
@@ -533,18 +535,18 @@ void TFrmMapProducts::UpdateVisibilityButtonImage(int Row, int Col) {
 }
 
 void TFrmMapProducts::UpdateSmoothingButtonImage(int Row, int Col) {
-  if (auto* button = FindButton(SmoothingButtons, Row, Col))
+  if (auto* button = FindButton(MapProductsState.SmoothingButtons, Row, Col))
     button->SetImage(IsItemLoaded(Row, Col) ? "smoothing_on_up.bmp" : "smoothing_off_up.bmp");
 }
 
 void TFrmMapProducts::UpdateProbeButtonImage(int Row, int Col) {
-  if (auto* button = FindButton(ProbeButtons, Row, Col))
+  if (auto* button = FindButton(MapProductsState.ProbeButtons, Row, Col))
     button->SetImage(IsItemLoaded(Row, Col) ? "probe_up.bmp" : "probe_off.bmp");
 }
 
 void TFrmMapProducts::UpdateTextListButtonImage(int Row, int Col) {
-  TItemImageButton* button = Row == 2 && Col == 2   ? WarningsListButton
-                             : Row == 3 && Col == 0 ? StormListButton
+  TItemImageButton* button = Row == 2 && Col == 2   ? MapProductsState.WarningsListButton
+                             : Row == 3 && Col == 0 ? MapProductsState.StormListButton
                                                     : nullptr;
   if (button)
     button->SetImage(IsItemLoaded(Row, Col) ? "tlist.bmp" : "tlist_grayed.bmp");
@@ -588,11 +590,12 @@ void TFrmMapProducts::ProductListButtonClicked(int Group, int Button) {
     BtnPlacementTimer();
   const bool fromList = Group >= 0 && Group < int(ProductList->Groups.size()) && Button >= 0 &&
                         Button < int(ProductList->Groups[std::size_t(Group)].Buttons.size());
-  if (!fromList && (ForcedProductRow < 0 || ForcedProductCol < 0))
+  if (!fromList && (MapProductsState.ForcedProductRow < 0 || MapProductsState.ForcedProductCol < 0))
     return;
-  const int row = ForcedProductRow > -1 ? ForcedProductRow : Group;
-  const int col = ForcedProductCol > -1
-                      ? ForcedProductCol
+  const int row =
+      MapProductsState.ForcedProductRow > -1 ? MapProductsState.ForcedProductRow : Group;
+  const int col = MapProductsState.ForcedProductCol > -1
+                      ? MapProductsState.ForcedProductCol
                       : ProductList->Groups[std::size_t(Group)].Buttons[std::size_t(Button)].Index;
   host_.RecordCatalogueEvent(row, col);
 
@@ -603,7 +606,7 @@ void TFrmMapProducts::ProductListButtonClicked(int Group, int Button) {
       ToggleVisibility(row, col);
     } else if (const TWeatherProductCategory* category = host_.Category(row);
                category && col >= 0 && col < int(category->Items.size()) && current >= 0 &&
-               current < int(RadarSites.size())) {
+               current < int(MapDataState.RadarSites.size())) {
       // One site shows one local radar product at a time.
       for (int p = 0; p < LocalRadarProductCount; ++p) {
         if (p == col)
@@ -616,7 +619,7 @@ void TFrmMapProducts::ProductListButtonClicked(int Group, int Button) {
       host_.SetLayerSetting(row, col, "tagIdx", Num(current));
       host_.SelectRadarSite(current);
       if (TWeatherProductCategoryItem* site = host_.LocalRadarEntry(col, current)) {
-        const std::string& id = RadarSites[std::size_t(current)].SiteId;
+        const std::string& id = MapDataState.RadarSites[std::size_t(current)].SiteId;
         site->Caption = id.substr(id.size() > 3 ? id.size() - 3 : 0) + " " +
                         category->Items[std::size_t(col)].Caption;
       }
@@ -743,7 +746,7 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
 
 bool TFrmMapProducts::StepFadeCounters() {
   bool moving = false;
-  for (TFadeCounter& fade : FadeCounters) {
+  for (TFadeCounter& fade : MapProductsState.FadeCounters) {
     const bool hot = ProductList->DrawState(fade.Row, fade.Col).Hot;
     const int before = fade.Counter;
     if (hot && fade.Counter < 1000)
@@ -791,10 +794,10 @@ void TFrmMapProducts::ProductListMouseDown(int Group, int Button, const QPoint& 
   const auto& group = ProductList->Groups[std::size_t(Group)];
   if (group.Collapsed)
     return;
-  MenuCol = group.Buttons[std::size_t(Button)].Index;
-  MenuRow = Group;
-  if (MenuRow > CatalogueRows - 1) {
-    MenuCol = PlacefileSlotOf(MenuCol);
+  MapProductsState.MenuCol = group.Buttons[std::size_t(Button)].Index;
+  MapProductsState.MenuRow = Group;
+  if (MapProductsState.MenuRow > CatalogueRows - 1) {
+    MapProductsState.MenuCol = PlacefileSlotOf(MapProductsState.MenuCol);
     PlacefileMenu->popup(GlobalPos);
   } else {
     LayerMenu->popup(GlobalPos);
@@ -977,7 +980,7 @@ void TFrmMapProducts::RemovePlacefile(int Slot) {
   if (Slot < 0 || Slot >= int(Placefiles.size()))
     return;
   UnloadPlacefile(Slot, false);
-  FadeCounters.resize(std::size_t(catalogueItemCount_));
+  MapProductsState.FadeCounters.resize(std::size_t(catalogueItemCount_));
   RebuildPlacefileCategory();
 }
 
@@ -994,19 +997,19 @@ void TFrmMapProducts::RebuildPlacefileCategory() {
     }
     auto& buttons = groups.back().Buttons;
     buttons.clear();
-    FadeCounters.resize(std::size_t(catalogueItemCount_));
+    MapProductsState.FadeCounters.resize(std::size_t(catalogueItemCount_));
     int v = 0;
     for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
       const TMapPlacefileLayer* layer = Placefiles[slot].get();
       if (!layer)
         continue;
-      FadeCounters.push_back({0, int(groups.size()) - 1, v});
+      MapProductsState.FadeCounters.push_back({0, int(groups.size()) - 1, v});
       buttons.push_back({v, layer->Title.empty() ? layer->Source : layer->Title, int(slot)});
       ++v;
     }
   } else if (groups.size() > CatalogueRows) {
     groups.back().Buttons.clear();
-    FadeCounters.resize(std::size_t(catalogueItemCount_));
+    MapProductsState.FadeCounters.resize(std::size_t(catalogueItemCount_));
     groups.pop_back();
   }
   ProductList->ScrollBy(0);
@@ -1032,12 +1035,12 @@ void TFrmMapProducts::RadarMenuPopup() {
   RadarMenu->clear();
   int product = -1;
   try {
-    if (!RadarMenuButtonName.empty())
-      product = ColFromButtonName(RadarMenuButtonName);
+    if (!MapProductsState.RadarMenuButtonName.empty())
+      product = ColFromButtonName(MapProductsState.RadarMenuButtonName);
   } catch (const EConvertError&) {
   }
-  for (int site = 0; site < int(RadarSites.size()); ++site) {
-    const TWSR88DRadar& radar = RadarSites[std::size_t(site)];
+  for (int site = 0; site < int(MapDataState.RadarSites.size()); ++site) {
+    const TWSR88DRadar& radar = MapDataState.RadarSites[std::size_t(site)];
     QAction* entry = RadarMenu->addAction(WidgetText(radar.SiteId + " | " + radar.Place));
     entry->setCheckable(true);
     const TWeatherProductCategoryItem* loaded = host_.LocalRadarEntry(product, site);
@@ -1055,7 +1058,7 @@ void ChooseRadarSite(TProductPanelHost& Host, int Row, int Col, int Site) {
   const TWeatherProductCategory* category = Host.Category(Row);
   if (!entry || !category || Col >= int(category->Items.size()))
     return;
-  const std::string& id = RadarSites[std::size_t(Site)].SiteId;
+  const std::string& id = MapDataState.RadarSites[std::size_t(Site)].SiteId;
   entry->Caption =
       (id.empty() ? id : id.substr(1)) + " " + category->Items[std::size_t(Col)].Caption;
   Host.SetLayerSetting(Row, Col, "tagIdx", std::to_string(Site));
@@ -1063,10 +1066,10 @@ void ChooseRadarSite(TProductPanelHost& Host, int Row, int Col, int Site) {
 }  // namespace
 
 void TFrmMapProducts::RadarMenuClick(int Site) {
-  if (RadarMenuButtonName.empty())
+  if (MapProductsState.RadarMenuButtonName.empty())
     return;
-  const int row = RowFromButtonName(RadarMenuButtonName);
-  const int col = ColFromButtonName(RadarMenuButtonName);
+  const int row = RowFromButtonName(MapProductsState.RadarMenuButtonName);
+  const int col = ColFromButtonName(MapProductsState.RadarMenuButtonName);
   ChooseRadarSite(host_, row, col, Site);
   UpdateVisibilityButtonImage(row, col);
   UpdateRefreshButtonImage(row, col);
@@ -1152,24 +1155,26 @@ QMenu* TFrmMapProducts::CreateStationPlotMenu(int Item, bool WithRange) {
 void TFrmMapProducts::CreateMenus() {
   LayerMenu = new QMenu(this);
   connect(LayerMenu->addAction("Save Layer Settings"), &QAction::triggered, this,
-          [this] { SaveLayerSettings(MenuRow, MenuCol); });
+          [this] { SaveLayerSettings(MapProductsState.MenuRow, MapProductsState.MenuCol); });
   connect(LayerMenu->addAction("Clear layer"), &QAction::triggered, this,
-          [this] { ClearLayer(MenuRow, MenuCol); });
+          [this] { ClearLayer(MapProductsState.MenuRow, MapProductsState.MenuCol); });
 
   PlacefileMenu = new QMenu(this);
   connect(PlacefileMenu->addAction("Remove Placefile"), &QAction::triggered, this,
-          [this] { RemovePlacefile(MenuCol); });
+          [this] { RemovePlacefile(MapProductsState.MenuCol); });
   connect(PlacefileMenu->addAction("Refresh Placefile"), &QAction::triggered, this, [this] {
-    if (MenuCol < 0 || MenuCol >= int(Placefiles.size()) || !Placefiles[std::size_t(MenuCol)])
+    if (MapProductsState.MenuCol < 0 || MapProductsState.MenuCol >= int(Placefiles.size()) ||
+        !Placefiles[std::size_t(MapProductsState.MenuCol)])
       return;
-    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(MenuCol)];
-    LoadPlacefile(layer.Source, MenuCol, false, layer.Visible, false, true);
+    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(MapProductsState.MenuCol)];
+    LoadPlacefile(layer.Source, MapProductsState.MenuCol, false, layer.Visible, false, true);
     RebuildPlacefileCategory();
   });
   connect(PlacefileMenu->addAction("View Errors"), &QAction::triggered, this, [this] {
-    if (MenuCol < 0 || MenuCol >= int(Placefiles.size()) || !Placefiles[std::size_t(MenuCol)])
+    if (MapProductsState.MenuCol < 0 || MapProductsState.MenuCol >= int(Placefiles.size()) ||
+        !Placefiles[std::size_t(MapProductsState.MenuCol)])
       return;
-    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(MenuCol)];
+    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(MapProductsState.MenuCol)];
     ShowTextWindow(PlacefileErrorText(layer), PlacefileErrorCaption(layer), false);
   });
 

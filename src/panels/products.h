@@ -108,17 +108,22 @@ private:
   std::string image_;
 };
 
-extern std::vector<TFadeCounter> FadeCounters;
-extern std::vector<TItemImageButton*> RefreshButtons, VisibilityButtons, RadarSiteButtons,
-    SettingsButtons, ListButtons, SmoothingButtons, ProbeButtons;
-extern TItemImageButton* WarningsListButton;
-extern TItemImageButton* StormListButton;
-// A (Row, Col) that ProductListButtonClicked takes instead of the clicked button's; -1 none.
-extern int ForcedProductRow, ForcedProductCol;
-// The item of the last right-click (for a placefile MenuCol is its slot).
-extern int MenuRow, MenuCol;
-// "MC" Row "R" Col of the radar-site button last pressed; empty until then.
-extern std::string RadarMenuButtonName;
+struct TMapProductsState {
+  std::vector<TFadeCounter> FadeCounters;
+  std::vector<TItemImageButton*> RefreshButtons, VisibilityButtons, RadarSiteButtons,
+      SettingsButtons, ListButtons, SmoothingButtons, ProbeButtons;
+  TItemImageButton* WarningsListButton = nullptr;
+  TItemImageButton* StormListButton = nullptr;
+  // A (Row, Col) that ProductListButtonClicked takes instead of the clicked button's; -1 none.
+  int ForcedProductRow = -1, ForcedProductCol = -1;
+  // The item of the last right-click (for a placefile MenuCol is its slot).
+  int MenuRow = 0, MenuCol = 0;
+  // "MC" Row "R" Col of the radar-site button last pressed; empty until then.
+  std::string RadarMenuButtonName;
+};
+extern TMapProductsState MapProductsState;
+// Back to the state of a fresh start.
+void ResetMapProductsState();
 
 class TFrmMapProducts : public QWidget {
   Q_OBJECT

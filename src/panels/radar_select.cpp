@@ -60,12 +60,12 @@ void TFrmMapRadarSelector::showEvent(QShowEvent*) {
 
 void TFrmMapRadarSelector::UpdateLists() {
   ListBox2->clear();
-  for (const TWSR88DRadar& site : RadarSites)
+  for (const TWSR88DRadar& site : MapDataState.RadarSites)
     ListBox2->addItem(SiteLine(site));
 
   ListBox1->clear();
   const TMapExtents view = GetViewExtents();
-  for (const TWSR88DRadar& site : RadarSites) {
+  for (const TWSR88DRadar& site : MapDataState.RadarSites) {
     const TMapPoint at = GeoToMap(site.Position.X, site.Position.Y);
     const double y = -at.Y;
     if (view.Left < at.X && at.X < view.Right && view.Bottom < y && y < view.Top)
@@ -74,14 +74,14 @@ void TFrmMapRadarSelector::UpdateLists() {
 
   std::vector<int> active;
   for (int product = 0; product < LocalRadarProductRows; ++product)
-    for (int site = 0; site < int(RadarSites.size()); ++site) {
+    for (int site = 0; site < int(MapDataState.RadarSites.size()); ++site) {
       const TWeatherProductCategoryItem* entry = host_.LocalRadarEntry(product, site);
       if (entry && entry->Layer && std::find(active.begin(), active.end(), site) == active.end())
         active.push_back(site);
     }
   ListBox3->clear();
   for (const int site : active)
-    ListBox3->addItem(SiteLine(RadarSites[std::size_t(site)]));
+    ListBox3->addItem(SiteLine(MapDataState.RadarSites[std::size_t(site)]));
   resize(active.empty() ? 367 : 551, height());
 }
 
@@ -91,11 +91,11 @@ void TFrmMapRadarSelector::ListDoubleClicked(QListWidget& List) {
     return;
   const std::string id = Trim(TextFromWidget(line->text().left(4)));
   const auto found =
-      std::find_if(RadarSites.begin(), RadarSites.end(),
+      std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                    [&](const TWSR88DRadar& site) { return Trim(site.SiteId) == id; });
-  if (found == RadarSites.end())
+  if (found == MapDataState.RadarSites.end())
     return;
-  ChosenSite = int(found - RadarSites.begin());
+  ChosenSite = int(found - MapDataState.RadarSites.begin());
   panel_.ApplyRadarSelection();
   hide();
 }

@@ -41,21 +41,23 @@ double RulerUnitRadius(int Unit) {
 }
 
 double RulerLineLength(double Radius) {
-  const TMapPoint& start = RulerLinePoints[0].Position;
-  const TMapPoint& end = RulerLinePoints[1].Position;
+  const TMapPoint& start = HitTestsState.RulerLinePoints[0].Position;
+  const TMapPoint& end = HitTestsState.RulerLinePoints[1].Position;
   return Placed(start) && Placed(end) ? Distance(start, end, Radius) : 0;
 }
 
 double RulerPathLength(double Radius) {
   double length = 0;
-  for (std::size_t i = 1; i < RulerPathPoints.size(); ++i)
-    length += Distance(RulerPathPoints[i - 1].Position, RulerPathPoints[i].Position, Radius);
+  for (std::size_t i = 1; i < HitTestsState.RulerPathPoints.size(); ++i)
+    length += Distance(HitTestsState.RulerPathPoints[i - 1].Position,
+                       HitTestsState.RulerPathPoints[i].Position, Radius);
   return length;
 }
 
 double RulerCircumference(double Radius) {
-  const TMapPoint edge{RulerCircleCenter.X + RulerCircleRadius, RulerCircleCenter.Y, 0};
-  return 2 * std::numbers::pi * Distance(RulerCircleCenter, edge, Radius);
+  const TMapPoint edge{HitTestsState.RulerCircleCenter.X + HitTestsState.RulerCircleRadius,
+                       HitTestsState.RulerCircleCenter.Y, 0};
+  return 2 * std::numbers::pi * Distance(HitTestsState.RulerCircleCenter, edge, Radius);
 }
 
 std::string RulerLengthText(double Length, int Unit) {
@@ -142,7 +144,7 @@ void TFrmMapRuler::hideEvent(QHideEvent* Event) {
 
 void TFrmMapRuler::TabChanged(int Tab) {
   MapOverlayState.RulerTab = Tab;
-  RulerLineComplete = true;
+  HitTestsState.RulerLineComplete = true;
   ClearButton->setText("Clear " + RulerControl->tabText(Tab));
   UpdatePathDist();
   UpdateListDist();
@@ -150,20 +152,20 @@ void TFrmMapRuler::TabChanged(int Tab) {
 }
 
 void TFrmMapRuler::ClearLine() {
-  RulerLinePoints = {};
-  RulerLineComplete = false;
+  HitTestsState.RulerLinePoints = {};
+  HitTestsState.RulerLineComplete = false;
   UpdateListDist();
 }
 
 void TFrmMapRuler::ClearPath() {
-  RulerPathPoints.clear();
+  HitTestsState.RulerPathPoints.clear();
   UpdatePathDist();
 }
 
 void TFrmMapRuler::ClearCircle() {
-  RulerCircleCenter = {};
-  RulerCircleRadius = 0;
-  RulerCircleComplete = false;
+  HitTestsState.RulerCircleCenter = {};
+  HitTestsState.RulerCircleRadius = 0;
+  HitTestsState.RulerCircleComplete = false;
   UpdatePeriDist();
 }
 

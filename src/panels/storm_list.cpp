@@ -47,9 +47,10 @@ std::string NoneWhenEmpty(const std::string& Text) { return Text.empty() ? "NONE
 std::vector<std::string> StormListRowTexts(const TStormAttribute& Cell,
                                            const std::string& Position) {
   int direction = 0;
-  const std::string site = Cell.SiteIndex >= 0 && std::size_t(Cell.SiteIndex) < RadarSites.size()
-                               ? RadarSites[std::size_t(Cell.SiteIndex)].SiteId
-                               : std::string();
+  const std::string site =
+      Cell.SiteIndex >= 0 && std::size_t(Cell.SiteIndex) < MapDataState.RadarSites.size()
+          ? MapDataState.RadarSites[std::size_t(Cell.SiteIndex)].SiteId
+          : std::string();
   return {"",
           site,
           Cell.CellId,

@@ -19,9 +19,9 @@ public:
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() == QEvent::FocusIn)
-      EditingText = true;
+      MapState.EditingText = true;
     else if (Event->type() == QEvent::FocusOut)
-      EditingText = false;
+      MapState.EditingText = false;
     return QObject::eventFilter(Watched, Event);
   }
 };

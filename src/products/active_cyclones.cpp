@@ -6,9 +6,9 @@
 
 namespace sq {
 
-std::vector<TActiveCyclone> ActiveCyclones;
-int ActiveCycloneIndex = -1;
-bool ActiveCyclonesKnown = false;
+TActiveCyclonesState ActiveCyclonesState;
+
+void ResetActiveCyclonesState() { ActiveCyclonesState = {}; }
 
 namespace {
 
@@ -17,27 +17,34 @@ std::string SelectedCode;
 }  // namespace
 
 void SetActiveCyclones(std::vector<TActiveCyclone> List) {
-  ActiveCyclones = std::move(List);
-  ActiveCyclonesKnown = true;
-  const auto found = std::find_if(ActiveCyclones.begin(), ActiveCyclones.end(),
+  ActiveCyclonesState.ActiveCyclones = std::move(List);
+  ActiveCyclonesState.ActiveCyclonesKnown = true;
+  const auto found = std::find_if(ActiveCyclonesState.ActiveCyclones.begin(),
+                                  ActiveCyclonesState.ActiveCyclones.end(),
                                   [](const TActiveCyclone& c) { return c.Code == SelectedCode; });
-  if (found != ActiveCyclones.end())
-    ActiveCycloneIndex = int(found - ActiveCyclones.begin());
-  else if (ActiveCyclones.empty())
-    ActiveCycloneIndex = -1;  // the code stays: the system is selected again when it returns
+  if (found != ActiveCyclonesState.ActiveCyclones.end())
+    ActiveCyclonesState.ActiveCycloneIndex =
+        int(found - ActiveCyclonesState.ActiveCyclones.begin());
+  else if (ActiveCyclonesState.ActiveCyclones.empty())
+    ActiveCyclonesState.ActiveCycloneIndex =
+        -1;  // the code stays: the system is selected again when it returns
   else
     SelectActiveCycloneIndex(0);
 }
 
 void SelectActiveCycloneIndex(int Index) {
-  const bool valid = Index >= 0 && std::size_t(Index) < ActiveCyclones.size();
-  ActiveCycloneIndex = valid ? Index : -1;
-  SelectedCode = valid ? ActiveCyclones[std::size_t(Index)].Code : std::string();
+  const bool valid = Index >= 0 && std::size_t(Index) < ActiveCyclonesState.ActiveCyclones.size();
+  ActiveCyclonesState.ActiveCycloneIndex = valid ? Index : -1;
+  SelectedCode =
+      valid ? ActiveCyclonesState.ActiveCyclones[std::size_t(Index)].Code : std::string();
 }
 
 const TActiveCyclone* SelectedActiveCyclone() {
-  return ActiveCycloneIndex >= 0 && std::size_t(ActiveCycloneIndex) < ActiveCyclones.size()
-             ? &ActiveCyclones[std::size_t(ActiveCycloneIndex)]
+  return ActiveCyclonesState.ActiveCycloneIndex >= 0 &&
+                 std::size_t(ActiveCyclonesState.ActiveCycloneIndex) <
+                     ActiveCyclonesState.ActiveCyclones.size()
+             ? &ActiveCyclonesState
+                    .ActiveCyclones[std::size_t(ActiveCyclonesState.ActiveCycloneIndex)]
              : nullptr;
 }
 

@@ -11,12 +11,17 @@
 
 namespace sq {
 
-extern std::vector<TActiveCyclone> ActiveCyclones;
-// Index of the selected system in ActiveCyclones; -1 none. Written only through
-// SelectActiveCycloneIndex and SetActiveCyclones, which keep the selected code with it.
-extern int ActiveCycloneIndex;
-// The list has been filled (from the indexes or the override) at least once in this run.
-extern bool ActiveCyclonesKnown;
+struct TActiveCyclonesState {
+  std::vector<TActiveCyclone> ActiveCyclones;
+  // Index of the selected system in ActiveCyclones; -1 none. Written only through
+  // SelectActiveCycloneIndex and SetActiveCyclones, which keep the selected code with it.
+  int ActiveCycloneIndex = -1;
+  // The list has been filled (from the indexes or the override) at least once in this run.
+  bool ActiveCyclonesKnown = false;
+};
+extern TActiveCyclonesState ActiveCyclonesState;
+// Back to the state of a fresh start.
+void ResetActiveCyclonesState();
 
 // Replaces the list. The selected system keeps its selection at its new place; when it is gone
 // the first system is selected. An empty list selects nothing until the system returns.

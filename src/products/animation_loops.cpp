@@ -195,7 +195,7 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const int siteIndex = SettingInRange(LocalRadarLoop, "tagIdx", RadarSiteCount);
   const std::string code = RadarProductCode(product);
-  const std::string site = RadarSites[std::size_t(siteIndex)].SiteId.substr(1);
+  const std::string site = MapDataState.RadarSites[std::size_t(siteIndex)].SiteId.substr(1);
   const std::string folder = LoopFolder(entry);
   RecreateFolder(folder);
   const std::string base = "/ridge/RadarImg/" + code + "/" + site + "/";
@@ -410,10 +410,10 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
   layer.Frames.assign(frames.rbegin(), frames.rend());
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
-    if (std::exchange(placedAt, MapScale) == MapScale)
+    if (std::exchange(placedAt, RenderState.MapScale) == RenderState.MapScale)
       return;
     for (auto& frame : layer.Frames)
-      PlaceAnalysisSymbols(frame, MapScale);
+      PlaceAnalysisSymbols(frame, RenderState.MapScale);
   };
   InstallAnimation(layer, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
   PresentProductLayer(entry, call);

@@ -90,7 +90,7 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
     CopyPalette(*colors, layer->Palette);
   if (layer->ColorMode == ColorModeSource || !colors)
     return;
-  if (!SmoothingShaderReady) {
+  if (!RenderState.SmoothingShaderReady) {
     if (layer->ColorMode == ColorModeDataValue)
       layer->ColorMode = ColorModePalette;
     else if (layer->ColorMode == ColorModeRedData)

@@ -108,7 +108,7 @@ TShapeItem PositionItem(const TInvestDatum& D, TColorTriple Color, TD3DColor Lab
   item.Points = {MapPointOf(D)};
   item.Label.Text = std::move(Text);
   item.Label.Color = LabelColor;
-  item.Label.FontIndex = BoldFont15;
+  item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
   item.Label.X = item.Points[0].X + LabelPixels * MapUnitsPerPixel();
   item.Label.Y = item.Points[0].Y;
   return item;
@@ -345,7 +345,7 @@ std::vector<TShapeObject> InvestSystemObjects(const std::vector<TInvestSystem>& 
       line.Points.push_back(MapPointOf(d));
     dots.Points.assign(line.Points.begin(), line.Points.end() - 1);
     TShapeItem symbol = TrackItem(TShapeItem::KindSprites, MakeColorTriple(255, 255, 255), 1.0, 0);
-    symbol.SpriteIndex = LowPressureSprite;
+    symbol.SpriteIndex = SurfaceAnalysisState.LowPressureSprite;
     symbol.Points = {line.Points.back()};
     TShapeObject object{std::move(line), std::move(dots), std::move(symbol)};
     for (const TInvestDatum& d : system.BestTrack) {

@@ -205,9 +205,9 @@ std::string PlacefileRequestUrl(const std::string& Url) {
   const std::string separator = Url.find('?') == std::string::npos ? "?" : "&";
   const std::string site =
       PlacefileLoadHooks.SelectedRadarSite ? PlacefileLoadHooks.SelectedRadarSite() : std::string();
-  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+  const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                   [&](const TWSR88DRadar& radar) { return radar.SiteId == site; });
-  if (site.empty() || found == RadarSites.end())
+  if (site.empty() || found == MapDataState.RadarSites.end())
     return Url;
   return Url + separator + "lat=" + FormatFloat("000.000", found->Position.Y) +
          "&lon=" + FormatFloat("000.000", found->Position.X) + "&version=1.2";

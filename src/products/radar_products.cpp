@@ -59,7 +59,9 @@ void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
 }
 
 // "TLX" of "KTLX".
-std::string SiteName3(int site) { return RadarSites[std::size_t(site)].SiteId.substr(1); }
+std::string SiteName3(int site) {
+  return MapDataState.RadarSites[std::size_t(site)].SiteId.substr(1);
+}
 
 int CurrentSite(const TWeatherProductCategoryItem& item) {
   int site = -1;
@@ -182,7 +184,7 @@ std::string RadarProductCode(int Index) {
 
 void ParseRadarStatusPage(const std::string& FileName) {
   const std::string text = ReadTextFile(FileName);
-  for (auto& site : RadarSites) {
+  for (auto& site : MapDataState.RadarSites) {
     const std::size_t at = text.find(site.SiteId);
     if (at == std::string::npos || site.SiteId.empty())
       continue;
@@ -199,8 +201,9 @@ void ParseRadarStatusPage(const std::string& FileName) {
   if (!points || points->Objects.empty())
     return;
   TShapeObject& sites = points->Objects.front();
-  for (std::size_t i = 0; i < sites.size() && i < RadarSites.size(); ++i)
-    sites[i].Color = RadarSites[i].Flag ? MakeColorTriple(0, 255, 0) : MakeColorTriple(255, 0, 0);
+  for (std::size_t i = 0; i < sites.size() && i < MapDataState.RadarSites.size(); ++i)
+    sites[i].Color =
+        MapDataState.RadarSites[i].Flag ? MakeColorTriple(0, 255, 0) : MakeColorTriple(255, 0, 0);
 }
 
 void RegisterRadarProducts() {

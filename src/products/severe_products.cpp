@@ -470,9 +470,9 @@ void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategory
 }
 
 void UpdateStormReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item) {
-  if (MapScale == StormReportMarkerScale)
+  if (RenderState.MapScale == StormReportMarkerScale)
     return;
-  StormReportMarkerScale = MapScale;
+  StormReportMarkerScale = RenderState.MapScale;
   StyleReportMarkers(Layer, Item, StormReportSettingsOf(Item).Size);
 }
 

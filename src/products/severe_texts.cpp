@@ -113,8 +113,8 @@ bool UnderBase(const std::string& Url, const std::string& Base) {
 // The site whose four-letter identifier ends with the table's three-letter radar id.
 int SiteIndexOf(const std::string& RadarId) {
   int found = -1;
-  for (std::size_t i = 0; i < RadarSites.size(); ++i) {
-    const std::string& id = RadarSites[i].SiteId;
+  for (std::size_t i = 0; i < MapDataState.RadarSites.size(); ++i) {
+    const std::string& id = MapDataState.RadarSites[i].SiteId;
     if (id.size() > 3 && !RadarId.empty() && id.ends_with(RadarId))
       found = int(i);
   }

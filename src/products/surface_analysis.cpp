@@ -14,7 +14,9 @@
 
 namespace sq {
 
-int HighPressureSprite = -1, LowPressureSprite = -1;
+TSurfaceAnalysisState SurfaceAnalysisState;
+
+void ResetSurfaceAnalysisState() { SurfaceAnalysisState = {}; }
 
 namespace {
 
@@ -171,7 +173,8 @@ TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, boo
   sprite.Size = 1.0;
   sprite.Opacity = 1000;
   sprite.Kind = TShapeItem::KindSprites;
-  sprite.SpriteIndex = centre.Kind == 0 ? HighPressureSprite : LowPressureSprite;
+  sprite.SpriteIndex = centre.Kind == 0 ? SurfaceAnalysisState.HighPressureSprite
+                                        : SurfaceAnalysisState.LowPressureSprite;
   sprite.Antialias = antialias;
   sprite.Visible = true;
   // The pressure is written under the symbol, in the symbol's colour.
@@ -334,8 +337,8 @@ void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call)
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(item, call);
   layer.Objects = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
-    if (std::exchange(placedAt, MapScale) != MapScale)
-      PlaceAnalysisSymbols(layer.Objects, MapScale);
+    if (std::exchange(placedAt, RenderState.MapScale) != RenderState.MapScale)
+      PlaceAnalysisSymbols(layer.Objects, RenderState.MapScale);
   };
   layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
   PresentProductLayer(item, call);

@@ -50,9 +50,14 @@ void ParseAnalysisLine(std::string_view Line, TSurfaceAnalysis& Analysis);
 // the text.
 TSurfaceAnalysis ParseSurfaceAnalysis(std::string_view Text);
 
-// Handles of the two centre sprites, set when the main window loads its icons (-1 until then);
-// tropical lows use the low-pressure one too.
-extern int HighPressureSprite, LowPressureSprite;
+struct TSurfaceAnalysisState {
+  // Handles of the two centre sprites, set when the main window loads its icons (-1 until then);
+  // tropical lows use the low-pressure one too.
+  int HighPressureSprite = -1, LowPressureSprite = -1;
+};
+extern TSurfaceAnalysisState SurfaceAnalysisState;
+// Back to the state of a fresh start.
+void ResetSurfaceAnalysisState();
 
 // Drawing style of a front type: colour and line width.
 TColorTriple FrontColor(std::int32_t FrontType);

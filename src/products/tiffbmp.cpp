@@ -21,8 +21,8 @@ constexpr std::uint32_t PhotometricWhiteIsZero = 0;
 constexpr std::uint32_t PhotometricPalette = 3;
 
 void ShowTiffMessage(const std::string& text) {
-  if (EngineHooks.ShowMessage)
-    EngineHooks.ShowMessage(text);
+  if (RenderState.EngineHooks.ShowMessage)
+    RenderState.EngineHooks.ShowMessage(text);
 }
 
 using TColorTable = std::vector<std::array<std::uint8_t, 3>>;  // blue, green, red

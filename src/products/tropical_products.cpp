@@ -23,7 +23,9 @@
 
 namespace sq {
 
-int HurricaneSprite = -1, StormSprite = -1, DepressionSprite = -1;
+TTropicalProductsState TropicalProductsState;
+
+void ResetTropicalProductsState() { TropicalProductsState = {}; }
 
 namespace {
 
@@ -98,7 +100,7 @@ TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
   item.Points = {Point};
   item.Label.Text = Text;
   item.Label.Color = ColorToD3DColor(Color, 255);
-  item.Label.FontIndex = BoldFont15;
+  item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
   item.Label.X = Point.X + Pixels * MapUnitsPerPixel();
   item.Label.Y = Point.Y;
   return item;
@@ -187,7 +189,7 @@ TFileDownloadRequest Request(const std::string& Path, const std::string& File, b
 // Before the status cycle has read the advisory indexes (a product loaded at start-up, a
 // command-line job), they are fetched here, into the files that cycle keeps fresh.
 void EnsureActiveCyclones() {
-  if (ActiveCyclonesKnown)
+  if (ActiveCyclonesState.ActiveCyclonesKnown)
     return;
   const std::string atlantic = Links.CacheFolder + "advat", pacific = Links.CacheFolder + "advep";
   DownloadFiles({Request("/index-at.xml", atlantic, true), Request("/index-ep.xml", pacific, true)},
@@ -202,7 +204,7 @@ void RequestPerSystem(const TProductCall& Call, std::string (*Path)(const TActiv
   std::error_code error;
   fs::create_directories(Folder(""), error);
   TFileDownloadRequestArray requests;
-  for (const TActiveCyclone& cyclone : ActiveCyclones)
+  for (const TActiveCyclone& cyclone : ActiveCyclonesState.ActiveCyclones)
     requests.push_back(Request(Path(cyclone), File(cyclone), Call.Visible));
   requests.back().Category = TropicalCategory;
   requests.back().Item = Call.Item;
@@ -271,8 +273,8 @@ std::optional<TAdvisoryFix> DownloadAdvisoryFix(const TActiveCyclone& Cyclone) {
 void BuildActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TShapeObject> objects;
-  for (std::size_t i = 0; i < ActiveCyclones.size(); ++i) {
-    const TActiveCyclone& cyclone = ActiveCyclones[i];
+  for (std::size_t i = 0; i < ActiveCyclonesState.ActiveCyclones.size(); ++i) {
+    const TActiveCyclone& cyclone = ActiveCyclonesState.ActiveCyclones[i];
     const std::string folder = Folder("track/");
     ExtractInto(BestTrackArchive(cyclone), folder, "*pts.dbf");
     const std::vector<TExplodeArray> track =
@@ -343,8 +345,8 @@ void BuildTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   layer.SetCustomLegend("data/map_art/custom_legends/tropicaladvisories.bmp");
   std::vector<TShapeObject> objects;
-  for (std::size_t i = 0; i < ActiveCyclones.size(); ++i) {
-    const TActiveCyclone& cyclone = ActiveCyclones[i];
+  for (std::size_t i = 0; i < ActiveCyclonesState.ActiveCyclones.size(); ++i) {
+    const TActiveCyclone& cyclone = ActiveCyclonesState.ActiveCyclones[i];
     std::error_code error;
     if (!fs::exists(ForecastArchive(cyclone), error))
       continue;
@@ -558,7 +560,7 @@ const TTropicalProductLinks& TropicalLinks() { return Links; }
 // why and is done until its next refresh.
 bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   EnsureActiveCyclones();
-  if (!ActiveCyclones.empty())
+  if (!ActiveCyclonesState.ActiveCyclones.empty())
     return false;
   Item.Busy = false;
   Item.LastTick = TickCount64();
@@ -590,13 +592,14 @@ TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,
   TShapeItem line = MakeItem(TShapeItem::KindPolyline, 0x0000FF, 2.0, Index);
   line.Antialias = true;
   TShapeItem dots = MakeItem(TShapeItem::KindSprites, 0xFFFFFF, 5.0, -1);
-  dots.SpriteIndex = RadarSiteTexture;
+  dots.SpriteIndex = DrawPrimitivesState.RadarSiteTexture;
   const bool depression =
       name.find("HURRICANE") == std::string::npos && name.find("STORM") == std::string::npos;
   TShapeItem symbol = MakeItem(TShapeItem::KindSprites, 0xFFFFFF, 1.0, depression ? 0 : -2);
-  symbol.SpriteIndex = name.find("HURRICANE") != std::string::npos ? HurricaneSprite
-                       : depression                                ? DepressionSprite
-                                                                   : StormSprite;
+  symbol.SpriteIndex = name.find("HURRICANE") != std::string::npos
+                           ? TropicalProductsState.HurricaneSprite
+                       : depression ? TropicalProductsState.DepressionSprite
+                                    : TropicalProductsState.StormSprite;
   TShapeObject labels;
   for (const TExplodeArray& row : PlacedRecords(Track, 13, 14)) {
     const std::string kind = Field(row, 0);
@@ -641,7 +644,7 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
   TShapeItem line = MakeItem(TShapeItem::KindPolyline, 0x00FFFF, 2.0, 0);
   line.Antialias = true;
   TShapeItem dots = MakeItem(TShapeItem::KindSprites, 0x00FF00, 5.0, -1);
-  dots.SpriteIndex = RadarSiteTexture;
+  dots.SpriteIndex = DrawPrimitivesState.RadarSiteTexture;
   TShapeObject positions;
   for (const TExplodeArray& row : PlacedRecords(Points, 7, 8)) {
     double knots = 0, gust = 0;
@@ -662,7 +665,7 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
     symbol.Label.Text = time.size() > 10 ? time.substr(10) : std::string();
     symbol.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
     symbol.Label.MaxScale = 3.75;
-    symbol.Label.FontIndex = BoldFont15;
+    symbol.Label.FontIndex = DrawPrimitivesState.BoldFont15;
     symbol.Label.X = p.X;
     symbol.Label.Y = p.Y - ForecastTimePixels * MapUnitsPerPixel();
     const int category = SaffirSimpsonCategory(KnotsToMph(knots));
@@ -796,13 +799,13 @@ TShapeObject ReconObject(const std::vector<TReconObservation>& Observations) {
   TShapeObject object;
   for (const TReconObservation& observation : Observations) {
     TShapeItem item = MakeItem(TShapeItem::KindSprites, 0xFF00FF, 6.0, 0);
-    item.SpriteIndex = RadarSiteTexture;
+    item.SpriteIndex = DrawPrimitivesState.RadarSiteTexture;
     item.Antialias = true;
     const TMapPoint2D p = MapPoint(observation.Position.X, observation.Position.Y);
     item.Points = {p};
     item.Label.Text = observation.Text;
     item.Label.Color = ColorToD3DColor(0xFF00FF, 255);
-    item.Label.FontIndex = BoldFont15;
+    item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
     item.Label.X = p.X + LabelPixels * MapUnitsPerPixel();
     item.Label.Y = p.Y;
     object.push_back(std::move(item));

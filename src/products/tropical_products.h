@@ -26,9 +26,14 @@ inline constexpr int ReconItem = 0, ActiveSystemsItem = 1, ForecastPathItem = 2,
 
 inline constexpr const char* NoCyclonesStatus = "No Tropical Cyclones Active";
 
-// Point-sprite handles of the cyclone symbols, loaded by the main window with the map icons;
-// -1 when a file did not load.
-extern int HurricaneSprite, StormSprite, DepressionSprite;
+struct TTropicalProductsState {
+  // Point-sprite handles of the cyclone symbols, loaded by the main window with the map icons;
+  // -1 when a file did not load.
+  int HurricaneSprite = -1, StormSprite = -1, DepressionSprite = -1;
+};
+extern TTropicalProductsState TropicalProductsState;
+// Back to the state of a fresh start.
+void ResetTropicalProductsState();
 
 struct TTropicalProductLinks {
   std::string CacheFolder;  // the download cache, ending in "/"

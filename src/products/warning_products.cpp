@@ -19,12 +19,9 @@
 
 namespace sq {
 
-std::vector<TPolygonWarning> PolygonWarnings;
-std::vector<TPolygonWarning> SignificantWeatherAdvisories;
-std::vector<TPolygonWatch> PolygonWatches;
-std::vector<TWeatherAdvisory> CountyAdvisories;
-int LastWarningsHour = -1;
-int ExpiryCheckCounter = -1;
+TWarningProductsState WarningProductsState;
+
+void ResetWarningProductsState() { WarningProductsState = {}; }
 
 namespace {
 
@@ -195,7 +192,8 @@ std::uint8_t ShadeAlpha(const TWeatherProductCategoryItem& Item) {
 
 void OffsetWatchLabels(TMapShapeLayer& Layer) {
   const double offset = WatchTimesOffsetPixels * MapUnitsPerPixel();
-  for (std::size_t i = 0; i < PolygonWatches.size() && i < Layer.Objects.size(); ++i)
+  for (std::size_t i = 0;
+       i < WarningProductsState.PolygonWatches.size() && i < Layer.Objects.size(); ++i)
     if (TShapeObject& object = Layer.Objects[i]; object.size() > 1)
       object[1].Label.Y = object[0].Label.Y + offset;
 }
@@ -368,7 +366,8 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   }
   const TDateTime now = NowUTC();
   const int hour = DecodeCivilTime(now).Hour;
-  const bool wholeArchive = LastWarningsHour != hour || LastWarningsHour < 0;
+  const bool wholeArchive =
+      WarningProductsState.LastWarningsHour != hour || WarningProductsState.LastWarningsHour < 0;
   TFileDownloadRequestArray requests;
   for (int k = 0; k < (wholeArchive ? ArchiveHours : 1); ++k) {
     const std::string file = folder + "w" + std::to_string(k) + ".txt";
@@ -384,7 +383,7 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       return !WarningsIndexLists(listing, r.URL);
     });
   }
-  LastWarningsHour = hour;
+  WarningProductsState.LastWarningsHour = hour;
   if (requests.empty()) {
     // Nothing to fetch: the item is done until its next refresh.
     SetStatus(WarningsItem, NoWarningsStatus);
@@ -399,12 +398,13 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   const TFeedClock clock = CurrentFeedClock();
-  PolygonWarnings = SettingOn(Item, LegacyMode)
-                        ? LoadLegacyWarnings(WarningsFolder(Item), clock)
-                        : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
-  BuildWarningsLayer(layer, PolygonWarnings, 0, Links.WarningLabelFont);
+  WarningProductsState.PolygonWarnings =
+      SettingOn(Item, LegacyMode)
+          ? LoadLegacyWarnings(WarningsFolder(Item), clock)
+          : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
+  BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, Links.WarningLabelFont);
   layer.PreDraw = [&layer] {
-    ExpirePolygons(layer, PolygonWarnings, WarningsExpiryPeriod, NowUTC());
+    ExpirePolygons(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod, NowUTC());
   };
   Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
   PresentProductLayer(Item, Call);
@@ -429,8 +429,8 @@ void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TPolygonWatch> watches =
       UsesAviationWatches(Item) ? ParseWatchBulletin(text, clock) : ParseWatchFeed(text, clock);
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  PolygonWatches = std::move(watches);
-  BuildWatchesLayer(layer, PolygonWatches, Item);
+  WarningProductsState.PolygonWatches = std::move(watches);
+  BuildWatchesLayer(layer, WarningProductsState.PolygonWatches, Item);
   layer.PreDraw = [&layer] { OffsetWatchLabels(layer); };
   Item.SettingsProc = [&Item] { ApplyWatchDisplaySettings(Item); };
   PresentProductLayer(Item, Call);
@@ -447,7 +447,7 @@ void RequestFeedItem(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void InstallCounties(TWeatherProductCategoryItem& Item, TMapShapeLayer& Layer,
                      std::vector<TWeatherAdvisory> Advisories, TCountyObjects Counties) {
   LockRendering();
-  CountyAdvisories = std::move(Advisories);
+  WarningProductsState.CountyAdvisories = std::move(Advisories);
   Layer.Objects = std::move(Counties.Objects);
   Layer.ObjectBounds = std::move(Counties.Bounds);
   Layer.UseObjectOpacity = true;
@@ -488,12 +488,13 @@ void BuildCounties(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  SignificantWeatherAdvisories =
+  WarningProductsState.SignificantWeatherAdvisories =
       ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
-  BuildWarningsLayer(layer, SignificantWeatherAdvisories, ColorSetting(Item, "Color"),
-                     Links.WarningLabelFont);
+  BuildWarningsLayer(layer, WarningProductsState.SignificantWeatherAdvisories,
+                     ColorSetting(Item, "Color"), Links.WarningLabelFont);
   layer.PreDraw = [&layer] {
-    ExpirePolygons(layer, SignificantWeatherAdvisories, StatementsExpiryPeriod, NowUTC());
+    ExpirePolygons(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod,
+                   NowUTC());
   };
   ShowAtOnce(Item, StatementsItem);
 }
@@ -592,7 +593,8 @@ void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
   if (!layer)
     return;
   const bool labels = SettingOn(Item, "Show Text When Zoomed In");
-  for (std::size_t i = 0; i < PolygonWarnings.size() && i < layer->Objects.size(); ++i) {
+  for (std::size_t i = 0;
+       i < WarningProductsState.PolygonWarnings.size() && i < layer->Objects.size(); ++i) {
     TShapeObject& object = layer->Objects[i];
     if (object.size() < 2)
       continue;
@@ -602,7 +604,8 @@ void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
         {"Flash Flood Warning Color", "Show Flash Flood Warnings"},
         {"Special Marine Warning Color", "Show Special Marine Warnings"},
     }};
-    const auto& [color, show] = kinds[std::min<std::size_t>(PolygonWarnings[i].Kind, 3)];
+    const auto& [color, show] =
+        kinds[std::min<std::size_t>(WarningProductsState.PolygonWarnings[i].Kind, 3)];
     object[1].Color = ColorToTriple(ColorSetting(Item, color));
     object[0].Visible = object[1].Visible = SettingOn(Item, show);
     object[1].HasLabel = labels;
@@ -615,11 +618,12 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
   if (!layer)
     return;
   const bool labels = SettingOn(Item, "Show Text When Zoomed In");
-  for (std::size_t i = 0; i < PolygonWatches.size() && i < layer->Objects.size(); ++i) {
+  for (std::size_t i = 0;
+       i < WarningProductsState.PolygonWatches.size() && i < layer->Objects.size(); ++i) {
     TShapeObject& object = layer->Objects[i];
     if (object.size() < 2)
       continue;
-    const TPolygonWatch& watch = PolygonWatches[i];
+    const TPolygonWatch& watch = WarningProductsState.PolygonWatches[i];
     const TColorTriple color = ColorToTriple(WatchColor(Item, watch.Kind));
     const bool shown = SettingOn(
         Item, watch.Kind == 1 ? "Show Severe Thunderstorm Watches" : "Show Tornado Watches");
@@ -648,9 +652,9 @@ void ApplyAdvisoryFilter(TMapShapeLayer& Layer) {
 
 void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
                     TDateTime NowUtc) {
-  if (++ExpiryCheckCounter > ExpiryCounterLimit)
-    ExpiryCheckCounter = 0;
-  if (ExpiryCheckCounter % Period != 0)
+  if (++WarningProductsState.ExpiryCheckCounter > ExpiryCounterLimit)
+    WarningProductsState.ExpiryCheckCounter = 0;
+  if (WarningProductsState.ExpiryCheckCounter % Period != 0)
     return;
   for (TShapeObject& object : Layer.Objects) {
     if (object.size() < 2 || object[1].Tag < 0 || std::size_t(object[1].Tag) >= List.size() ||
@@ -683,9 +687,12 @@ TCountyObjects LoadCountyObjects(const std::vector<TWeatherAdvisory>& Advisories
 void StopCountiesLoader() { CountiesLoader.Stop(); }
 
 int CountyAdvisoryIndex(const std::string& Id) {
-  const auto found = std::find_if(CountyAdvisories.begin(), CountyAdvisories.end(),
+  const auto found = std::find_if(WarningProductsState.CountyAdvisories.begin(),
+                                  WarningProductsState.CountyAdvisories.end(),
                                   [&](const TWeatherAdvisory& a) { return a.Id == Id; });
-  return found == CountyAdvisories.end() ? -1 : int(found - CountyAdvisories.begin());
+  return found == WarningProductsState.CountyAdvisories.end()
+             ? -1
+             : int(found - WarningProductsState.CountyAdvisories.begin());
 }
 
 }  // namespace sq

@@ -23,15 +23,20 @@ inline constexpr int WarningsCategory = 2;
 inline constexpr int WatchesItem = 0, WarningsItem = 1, CountyAdvisoriesItem = 2,
                      StatementsItem = 3;
 
-// The product lists, each refilled whole by its item's build phase. Shape object i of a layer
-// belongs to record i of its list (county advisories: one object per county outline).
-extern std::vector<TPolygonWarning> PolygonWarnings;
-extern std::vector<TPolygonWarning> SignificantWeatherAdvisories;
-extern std::vector<TPolygonWatch> PolygonWatches;
-extern std::vector<TWeatherAdvisory> CountyAdvisories;
+struct TWarningProductsState {
+  // The product lists, each refilled whole by its item's build phase. Shape object i of a layer
+  // belongs to record i of its list (county advisories: one object per county outline).
+  std::vector<TPolygonWarning> PolygonWarnings;
+  std::vector<TPolygonWarning> SignificantWeatherAdvisories;
+  std::vector<TPolygonWatch> PolygonWatches;
+  std::vector<TWeatherAdvisory> CountyAdvisories;
 
-extern int LastWarningsHour;    // UTC hour of the last warnings request; -1 none yet
-extern int ExpiryCheckCounter;  // calls of ExpireWarnings and ExpireStatements
+  int LastWarningsHour = -1;    // UTC hour of the last warnings request; -1 none yet
+  int ExpiryCheckCounter = -1;  // calls of ExpireWarnings and ExpireStatements
+};
+extern TWarningProductsState WarningProductsState;
+// Back to the state of a fresh start.
+void ResetWarningProductsState();
 
 struct TWarningProductLinks {
   // The value of the item's first setting named Name ("" when none).

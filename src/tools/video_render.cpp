@@ -95,7 +95,8 @@ void RenderVideoFrame() {
 }
 
 bool SameView(double Scale, double X, double Y) {
-  return MapScale == Scale && ViewCenterX == X && ViewCenterY == Y;
+  return RenderState.MapScale == Scale && RenderState.ViewCenterX == X &&
+         RenderState.ViewCenterY == Y;
 }
 
 // The interval of the step just read: the custom one, or the time to the next recorded step.
@@ -113,7 +114,8 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
   TVideoRenderHost& host = *Run.Host;
   switch (Step.Letter) {
     case 'M': {
-      const double scale = MapScale, x = ViewCenterX, y = ViewCenterY;
+      const double scale = RenderState.MapScale, x = RenderState.ViewCenterX,
+                   y = RenderState.ViewCenterY;
       const std::int64_t flight =
           Run.Config.SmoothCamera
               ? std::clamp<std::int64_t>(
@@ -140,8 +142,8 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
 
 void PlayNextStep(bool MaySkipUnmoved) {
   if (Run.StepIndex >= Run.Steps.size()) {
-    SavedCenterX = ViewCenterX;
-    SavedCenterY = ViewCenterY;
+    ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
+    ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
     EndRun();
     return;
   }
@@ -230,13 +232,14 @@ bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::strin
   else
     RenderMapFrame(true, false, false);
   bool saved = false;
-  if (!MapDevice) {
+  if (!RenderState.MapDevice) {
     error = "the map has no graphics device";
   } else {
     LockRendering();
-    const int width = PresentRect.Right - PresentRect.Left;
-    const int height = PresentRect.Bottom - PresentRect.Top;
-    const auto pixels = MapDevice->ReadPixels(PresentRect.Left, PresentRect.Top, width, height);
+    const int width = RenderState.PresentRect.Right - RenderState.PresentRect.Left;
+    const int height = RenderState.PresentRect.Bottom - RenderState.PresentRect.Top;
+    const auto pixels = RenderState.MapDevice->ReadPixels(
+        RenderState.PresentRect.Left, RenderState.PresentRect.Top, width, height);
     saved = gfx::SaveImageFile({width, height, pixels}, Format, FileName, error);
     UnlockRendering();
   }
@@ -248,12 +251,13 @@ bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::strin
 }
 
 QImage PresentedFrame() {
-  if (!MapDevice)
+  if (!RenderState.MapDevice)
     return {};
   LockRendering();
-  const int width = PresentRect.Right - PresentRect.Left;
-  const int height = PresentRect.Bottom - PresentRect.Top;
-  const auto pixels = MapDevice->ReadPixels(PresentRect.Left, PresentRect.Top, width, height);
+  const int width = RenderState.PresentRect.Right - RenderState.PresentRect.Left;
+  const int height = RenderState.PresentRect.Bottom - RenderState.PresentRect.Top;
+  const auto pixels = RenderState.MapDevice->ReadPixels(RenderState.PresentRect.Left,
+                                                        RenderState.PresentRect.Top, width, height);
   UnlockRendering();
   if (width < 1 || height < 1)
     return {};
@@ -307,7 +311,7 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
     Run.Timer->setInterval(1);
     QObject::connect(Run.Timer, &QTimer::timeout, [] { FrameTimerTick(); });
   }
-  EngineHooks.IsRenderingVideo = [] { return Run.Active; };
+  RenderState.EngineHooks.IsRenderingVideo = [] { return Run.Active; };
   if (Run.IsMapFile) {
     std::string error;
     if (!Host.OpenVideoMapFile(Config.SourcePath, error)) {

@@ -136,9 +136,9 @@ protected:
   // The panel spans 40 degrees of longitude around 100 W, 40 N.
   void ViewOverTheUnitedStates() {
     const TMapPoint centre = GeoToMap(-100, 40);
-    MapScale = (GeoToMap(-80, 40).X - GeoToMap(-120, 40).X) / kPanelWidth;
-    ViewCenterX = centre.X;
-    ViewCenterY = -centre.Y;
+    RenderState.MapScale = (GeoToMap(-80, 40).X - GeoToMap(-120, 40).X) / kPanelWidth;
+    RenderState.ViewCenterX = centre.X;
+    RenderState.ViewCenterY = -centre.Y;
     RenderMapFrame(true, false, false);
   }
 

@@ -17,17 +17,18 @@ protected:
   void SetUp() override {
     FakeClock = 10000;
     SetVideoTickSource(&ReadFakeClock);
-    MapScale = 0.5;
-    ViewCenterX = 100;
-    ViewCenterY = -100;
+    RenderState.MapScale = 0.5;
+    RenderState.ViewCenterX = 100;
+    RenderState.ViewCenterY = -100;
     ResetCameraFlightsState();
     CameraFlightsState.CameraFlightEnded = [this] { ++ended_; };
   }
   void TearDown() override {
     SetVideoTickSource(nullptr);
     ResetCameraFlightsState();
-    MapScale = 3.5;
-    ViewCenterX = ViewCenterY = SavedCenterX = SavedCenterY = 0;
+    RenderState.MapScale = 3.5;
+    RenderState.ViewCenterX = RenderState.ViewCenterY = ViewNavigationState.SavedCenterX =
+        ViewNavigationState.SavedCenterY = 0;
   }
 
   int ended_ = 0;
@@ -41,7 +42,7 @@ TEST_F(CameraFlightsTest, ZoomOutThenInFromCloseUp) {
   } steps[] = {{250, 0.75}, {500, 1.0}, {750, 0.625}, {1000, 0.25}};
   for (const auto& step : steps) {
     AdvanceCameraFlights(10000 + step.At);
-    EXPECT_DOUBLE_EQ(MapScale, step.Scale) << step.At;
+    EXPECT_DOUBLE_EQ(RenderState.MapScale, step.Scale) << step.At;
   }
   EXPECT_EQ(ended_, 1);
 }
@@ -52,10 +53,10 @@ TEST_F(CameraFlightsTest, FinishingLandsEveryActiveFlightAtItsTarget) {
   QueueCameraFlight({700, 900, 0}, 800, false, 2.0);
   AdvanceCameraFlights(10100);
   FinishCameraFlights();
-  EXPECT_DOUBLE_EQ(ViewCenterX, 700);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -900);
-  EXPECT_DOUBLE_EQ(SavedCenterY, -900);
-  EXPECT_DOUBLE_EQ(MapScale, 2.0);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 700);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -900);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, -900);
+  EXPECT_DOUBLE_EQ(RenderState.MapScale, 2.0);
   EXPECT_EQ(ended_, 2);
   EXPECT_FALSE(AdvanceCameraFlights(10200));  // nothing left to fly
   FinishCameraFlights();
@@ -78,13 +79,13 @@ TEST_F(CameraFlightsTest, LinearScaleFromFarOutOrWhileAVideoRenders) {
 TEST_F(CameraFlightsTest, TheCentreMovesToTheNegatedRowAndIsCommitted) {
   QueueCameraFlight({300, 500, 0}, 200, false, 1.0);
   EXPECT_FALSE(AdvanceCameraFlights(10100));
-  EXPECT_DOUBLE_EQ(ViewCenterX, 200);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -300);
-  EXPECT_DOUBLE_EQ(SavedCenterX, 200);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 200);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -300);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterX, 200);
   EXPECT_TRUE(AdvanceCameraFlights(10250));
-  EXPECT_DOUBLE_EQ(ViewCenterX, 300);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -500);
-  EXPECT_DOUBLE_EQ(SavedCenterY, -500);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 300);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -500);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, -500);
   EXPECT_FALSE(CameraFlightsState.CameraFlights[0].Active);
   EXPECT_FALSE(AdvanceCameraFlights(10400));  // ended flights stay and do nothing
   EXPECT_EQ(ended_, 1);
@@ -93,16 +94,16 @@ TEST_F(CameraFlightsTest, TheCentreMovesToTheNegatedRowAndIsCommitted) {
 TEST_F(CameraFlightsTest, AFlightOfNoDurationEndsInTheFirstFrame) {
   QueueCameraFlight({10, 20, 0}, 0, true, 2.0);
   EXPECT_TRUE(AdvanceCameraFlights(10000));
-  EXPECT_DOUBLE_EQ(MapScale, 2.0);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -20);
+  EXPECT_DOUBLE_EQ(RenderState.MapScale, 2.0);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -20);
 }
 
 TEST_F(CameraFlightsTest, TheLastActiveFlightDecides) {
   QueueCameraFlight({300, 500, 0}, 1000, false, 1.0);
   QueueCameraFlight({0, 0, 0}, 1000, false, 0.5);
   AdvanceCameraFlights(10500);
-  EXPECT_DOUBLE_EQ(ViewCenterX, 50);
-  EXPECT_DOUBLE_EQ(MapScale, 0.5);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 50);
+  EXPECT_DOUBLE_EQ(RenderState.MapScale, 0.5);
 }
 
 }  // namespace

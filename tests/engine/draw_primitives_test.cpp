@@ -55,28 +55,28 @@ int restoredInterval = 0;
 
 TEST(TitleFade, FadesOutHidesAndFadesBackIn) {
   SetVideoTickSource(FakeClock);
-  EngineHooks.SetRenderTimerInterval = [](int ms) { restoredInterval = ms; };
+  RenderState.EngineHooks.SetRenderTimerInterval = [](int ms) { restoredInterval = ms; };
   EXPECT_EQ(TitleFade(200), 200);
-  TitleOverlayActive = true;
-  TitleOverlayStart = 1000;
-  ScreenFlashActive = false;
+  RenderState.TitleOverlayActive = true;
+  RenderState.TitleOverlayStart = 1000;
+  RenderState.ScreenFlashActive = false;
   const std::pair<std::uint32_t, int> cases[] = {
       {1000, 200}, {1250, 100}, {4000, 0}, {9450, 100}, {9600, 160}};
   for (auto [tick, alpha] : cases) {
     fakeClock = tick;
     EXPECT_EQ(TitleFade(200), alpha) << tick;
   }
-  EXPECT_FALSE(ScreenFlashActive);  // 250 ms is not past 250
+  EXPECT_FALSE(RenderState.ScreenFlashActive);  // 250 ms is not past 250
   fakeClock = 1300;
   TitleFade(200);
-  EXPECT_TRUE(ScreenFlashActive);
+  EXPECT_TRUE(RenderState.ScreenFlashActive);
   fakeClock = 9700;
-  RepaintRate = 20;
+  DrawPrimitivesState.RepaintRate = 20;
   EXPECT_EQ(TitleFade(200), 200);
-  EXPECT_FALSE(TitleOverlayActive);
+  EXPECT_FALSE(RenderState.TitleOverlayActive);
   EXPECT_EQ(restoredInterval, 50);
-  ScreenFlashActive = false;
-  EngineHooks = {};
+  RenderState.ScreenFlashActive = false;
+  RenderState.EngineHooks = {};
   SetVideoTickSource(nullptr);
 }
 
@@ -122,11 +122,11 @@ TEST_F(PrimitivesTest, ItemBeyondItsMaxScaleKeepsFillAndLabel) {
   item.Fill->EndTesselation();
   item.HasLabel = true;
   item.Label.Text = "A";
-  item.Label.FontIndex = StatusFont;
+  item.Label.FontIndex = RenderState.StatusFont;
   std::size_t queued = 0;
   Frame([&](TFrameContext& c) {
     DrawItemAsLayer(item, 1000, false, c);
-    queued = TextDrawQueue.size();
+    queued = DrawPrimitivesState.TextDrawQueue.size();
   });
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);                          // geometry hidden
   EXPECT_EQ(Pixel(80, 30), gfx::MakeDeviceColor(255, 0, 255, 0));  // fill in its default colour
@@ -144,8 +144,8 @@ TEST_F(PrimitivesTest, PointsNeedASizeButTheirLabelIsQueuedAnyway) {
   item.Label.Boxed = true;
   Frame([&](TFrameContext& c) {
     DrawItemAsLayer(item, 1000, false, c);
-    EXPECT_EQ(TextDrawQueue.size(), 1u);
-    EXPECT_EQ(TextDrawQueue[0].Kind, TMapFontDrawCall::LabelText);
+    EXPECT_EQ(DrawPrimitivesState.TextDrawQueue.size(), 1u);
+    EXPECT_EQ(DrawPrimitivesState.TextDrawQueue[0].Kind, TMapFontDrawCall::LabelText);
   });
   EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
   item.Size = 1;
@@ -160,7 +160,7 @@ TEST_F(PrimitivesTest, SpriteIconsCoverTheirPixelSizeAtAnyZoom) {
   EXPECT_EQ(LitWidth(50), 8);
   Frame([&](TFrameContext&) { DrawSpriteIcon(sprite, 255, 0, {255, 255, 255}, 50, 50, 16, 0); });
   EXPECT_EQ(LitWidth(50), 16);
-  MapScale = 2;  // twice the map per pixel: still 16 pixels
+  RenderState.MapScale = 2;  // twice the map per pixel: still 16 pixels
   Frame([&](TFrameContext&) { DrawSpriteIcon(sprite, 255, 0, {255, 255, 255}, 150, 50, 16, 0); });
   EXPECT_EQ(LitWidth(25 + 25), 16);
   Frame([&](TFrameContext&) {
@@ -197,16 +197,16 @@ TEST_F(PrimitivesTest, CulledSpritesOnTheViewEdgeAreSkipped) {
 }
 
 TEST_F(PrimitivesTest, TextOfAFreedFontIsNotDrawnAndTheQueueEmpties) {
-  FreeMapFont(StatusFont);
-  QueueMapText("WWWW", kRed, StatusFont, 20, -20, false);
+  FreeMapFont(RenderState.StatusFont);
+  QueueMapText("WWWW", kRed, RenderState.StatusFont, 20, -20, false);
   QueueLabelText("WWWW", 99, kRed, 20, -20, kRed, true);
   Frame([](TFrameContext&) { FlushTextQueue(); });
-  EXPECT_TRUE(TextDrawQueue.empty());
+  EXPECT_TRUE(DrawPrimitivesState.TextDrawQueue.empty());
   EXPECT_EQ(LitWidth(25), 0);
 }
 
 TEST_F(PrimitivesTest, QueuedTextDrawsAtItsMapPosition) {
-  QueueMapText("WWWW", kRed, StatusFont, 20, -20, false);
+  QueueMapText("WWWW", kRed, RenderState.StatusFont, 20, -20, false);
   Frame([](TFrameContext&) { FlushTextQueue(); });
   int lit = 0;
   for (int y = 20; y < 40; ++y)
@@ -217,7 +217,7 @@ TEST_F(PrimitivesTest, QueuedTextDrawsAtItsMapPosition) {
 }
 
 TEST_F(PrimitivesTest, TextBoxAtHalfOpacity) {
-  BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
   Frame([](TFrameContext& c) {
     c.TextBoxCalls.push_back({{40, -40, 0}, "Hello", 500});
     DrawTextBoxQueue(c);
@@ -226,7 +226,7 @@ TEST_F(PrimitivesTest, TextBoxAtHalfOpacity) {
   // The box starts 9 pixels right of and below the position; its margin holds no text.
   EXPECT_NEAR(Channel(Pixel(50, 50), 16), 240 * 115 / 255, 2);
   EXPECT_EQ(Pixel(45, 45), kOpaqueBlack);
-  BoldFont15 = -1;
+  DrawPrimitivesState.BoldFont15 = -1;
 }
 
 TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {
@@ -248,7 +248,7 @@ TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {
   Frame([&](TFrameContext&) { live.Draw(0); });
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);
 
-  TStaticVertexProcessor geometry(&MapDevice);
+  TStaticVertexProcessor geometry(&RenderState.MapDevice);
   TPolygonTesselator baked(0, GLU_TESS_WINDING_ODD_RULE);
   baked.SetVertexProcessor(&geometry);
   square(baked, 0xFFFF0000u);
@@ -264,7 +264,7 @@ TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {
 TEST_F(PrimitivesTest, IndexedShapesDrawWhenTheirBoundsMeetOrTouchTheView) {
   TMapIndexedShapeLayer layer;
   layer.Visible = true;
-  auto geometry = std::make_shared<TStaticVertexProcessor>(&MapDevice);
+  auto geometry = std::make_shared<TStaticVertexProcessor>(&RenderState.MapDevice);
   geometry->BeginBatch(gfx::PrimitiveType::TriangleList, gfx::VertexFormat::Colored);
   geometry->SetColor(kRed);
   for (auto [x, y] : {std::pair{10, -10}, {50, -10}, {10, -50}})
@@ -337,8 +337,8 @@ protected:
     layer_.Top = 0;
     layer_.Right = 200;
     layer_.Bottom = 100;
-    layer_.Texture = TMapTexture::CreateBuffer(MapDevice.get(), {}, 4, 4, TMapTexture::Single,
-                                               D3DFMT_A8R8G8B8, 4);
+    layer_.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), {}, 4, 4,
+                                               TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
     layer_.Texture->Tiles.resize(4);
     for (auto& tile : layer_.Texture->Tiles)
       tile.Extents = MakeMapExtents(0, 0, 0.75, 0.5);
@@ -350,7 +350,7 @@ protected:
     context_.CurrentFrameValue = value;
     context_.CurrentFrameIndex = static_cast<std::int32_t>(value);
     DrawAnimatedRasterFrame(false, context_);
-    return VertexProcessor->Commands().back();
+    return RenderState.VertexProcessor->Commands().back();
   }
 
   TMapLayerAnimation animation_{4, "Loop"};
@@ -360,7 +360,7 @@ protected:
 
 TEST_F(AnimatedRasterTest, ContinuousLoopsBlendTowardsTheNextFrame) {
   const auto& blended = DrawnAt(2.4);
-  EXPECT_EQ(blended.PixelShader, InterpolationShader);
+  EXPECT_EQ(blended.PixelShader, RenderState.InterpolationShader);
   EXPECT_EQ(blended.ConstantName1, "maxVal");
   EXPECT_EQ(blended.ConstantValue1, 255);
   EXPECT_EQ(blended.ConstantName2, "zCoefficient");
@@ -369,13 +369,13 @@ TEST_F(AnimatedRasterTest, ContinuousLoopsBlendTowardsTheNextFrame) {
   EXPECT_EQ(blended.VertexFormat, gfx::VertexFormat::DualTextured);
 
   const auto& last = DrawnAt(3.4);  // no frame after the last: drawn alone
-  EXPECT_EQ(last.PixelShader, SmoothingShader);
+  EXPECT_EQ(last.PixelShader, RenderState.SmoothingShader);
   EXPECT_TRUE(last.ConstantName2.empty());
   EXPECT_EQ(last.Textures[0], layer_.Texture->Tiles[3].Texture.get());
   EXPECT_EQ(last.VertexFormat, gfx::VertexFormat::Textured);
 
   animation_.Continuous = false;
-  EXPECT_EQ(DrawnAt(1.4).PixelShader, SmoothingShader);
+  EXPECT_EQ(DrawnAt(1.4).PixelShader, RenderState.SmoothingShader);
 }
 
 // A loop in its source colours has no palette lookup: its frames are drawn as they are, one at

@@ -42,7 +42,9 @@ protected:
                           program_ / "map_engine");
     previousFolder_ = std::filesystem::current_path();
     std::filesystem::current_path(program_.path());
-    EngineHooks.ShowMessage = [this](const std::string& text) { messages_.push_back(text); };
+    RenderState.EngineHooks.ShowMessage = [this](const std::string& text) {
+      messages_.push_back(text);
+    };
     std::string error;
     surface_ = gfx::HeadlessSurface::Create(kScreenWidth, kScreenHeight, error);
     ASSERT_TRUE(surface_) << error;
@@ -50,16 +52,15 @@ protected:
   }
 
   void TearDown() override {
-    ReleaseMapEngine();
-    EngineHooks = {};
+    ResetRenderState();
     std::filesystem::current_path(previousFolder_);
   }
 
   void StartEngine() {
-    ViewCenterX = 0;
-    ViewCenterY = 0;
+    RenderState.ViewCenterX = 0;
+    RenderState.ViewCenterY = 0;
     InitMapEngine(*surface_);
-    ASSERT_TRUE(MapDevice);
+    ASSERT_TRUE(RenderState.MapDevice);
   }
 
   void WriteProgramFile(const std::string& name, const std::string& contents) {
@@ -70,23 +71,27 @@ protected:
   // Starts the engine with a flat view in which world (x, y) is back-buffer pixel (x, -y).
   void StartPixelEngine() {
     StartEngine();
-    ViewCenterX = kPanelWidth / 2.0;
-    ViewCenterY = -kPanelHeight / 2.0;
-    MapScale = 1;
-    MapCamera->UpdateProjection();
+    RenderState.ViewCenterX = kPanelWidth / 2.0;
+    RenderState.ViewCenterY = -kPanelHeight / 2.0;
+    RenderState.MapScale = 1;
+    RenderState.MapCamera->UpdateProjection();
     BeginFrame();
   }
 
   // Draws a frame's worth of setup: clear to black, camera transforms applied.
   void BeginFrame() {
-    MapDevice->Clear(gfx::MakeDeviceColor(255, 0, 0, 0));
-    MapCamera->UpdateExtents();
-    MapCamera->UpdateView();
-    MapCamera->ApplyTransforms();
-    MapLineInterface->SetMatrices(MapCamera->World, MapCamera->View, MapCamera->Projection);
+    RenderState.MapDevice->Clear(gfx::MakeDeviceColor(255, 0, 0, 0));
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+    RenderState.MapCamera->ApplyTransforms();
+    RenderState.MapLineInterface->SetMatrices(RenderState.MapCamera->World,
+                                              RenderState.MapCamera->View,
+                                              RenderState.MapCamera->Projection);
   }
 
-  gfx::DeviceColor Pixel(int x, int y) const { return MapDevice->ReadPixels(x, y, 1, 1)[0]; }
+  gfx::DeviceColor Pixel(int x, int y) const {
+    return RenderState.MapDevice->ReadPixels(x, y, 1, 1)[0];
+  }
   gfx::DeviceColor PixelAtWorld(double x, double y) const {
     const TPoint p = MapToScreen(x, y);
     return Pixel(p.X, p.Y);

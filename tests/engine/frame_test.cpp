@@ -38,7 +38,7 @@ TEST_F(FrameTest, LayersDrawInZOrderAndTheUpperFadeBlends) {
 TEST_F(FrameTest, HiddenOrIncompleteLayersAreSkippedAndTheBackgroundStillClears) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
   map_.AddLayer(layer.get());
-  MapBackgroundColor = {30, 0, 0};
+  RenderState.MapBackgroundColor = {30, 0, 0};
   layer->Drawable = false;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), gfx::MakeDeviceColor(255, 0, 0, 30));
@@ -75,7 +75,7 @@ TEST_F(FrameTest, SquareWithASquareHoleFillsOnlyTheRing) {
 }
 
 TEST_F(FrameTest, LargeImageIsTiledAndDrawsWithoutSeam) {
-  const int limit = GetMaxTextureWidth(MapDevice.get());
+  const int limit = GetMaxTextureWidth(RenderState.MapDevice.get());
   const std::uint32_t width = static_cast<std::uint32_t>(limit) + 64, height = 4;
   auto colourOf = [](std::uint32_t x) {
     return gfx::MakeDeviceColor(255, static_cast<int>(x % 256), static_cast<int>(x / 256 % 256),
@@ -90,8 +90,8 @@ TEST_F(FrameTest, LargeImageIsTiledAndDrawsWithoutSeam) {
   TMapRasterLayer layer;
   layer.Visible = true;
   layer.Fade = 1000;
-  layer.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::move(pixels), width, height,
-                                            TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+  layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), width,
+                                            height, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
   layer.Texture->SetFilter(TTextureFilter::Point, TTextureFilter::Point);
   layer.Texture->Update();
   ASSERT_EQ(layer.Texture->Tiles.size(), 2u);
@@ -120,16 +120,16 @@ TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
   static int releases = 0;
   releases = 0;
   FrameState.FrameStages.ReleaseQueuedTextures = [] { ++releases; };
-  MapDevice->Clear(kGreen);
-  QueueMapText("stale", kRed, StatusFont, 10, -10, false);
-  const int framesBefore = FpsFrameCount;
+  RenderState.MapDevice->Clear(kGreen);
+  QueueMapText("stale", kRed, RenderState.StatusFont, 10, -10, false);
+  const int framesBefore = RenderState.FpsFrameCount;
 
   LockRendering();
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
-  EXPECT_TRUE(TextDrawQueue.empty());
+  EXPECT_TRUE(DrawPrimitivesState.TextDrawQueue.empty());
   EXPECT_EQ(releases, 1);
-  EXPECT_EQ(FpsFrameCount, (framesBefore + 1) % 50);
+  EXPECT_EQ(RenderState.FpsFrameCount, (framesBefore + 1) % 50);
 
   UnlockRendering();
   RenderMapFrame(true, false, false);
@@ -140,12 +140,12 @@ TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
 TEST_F(FrameTest, OtherGatesAlsoDrawNothing) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
   map_.AddLayer(layer.get());
-  MapDevice->Clear(kGreen);
+  RenderState.MapDevice->Clear(kGreen);
   FrameState.MainWindowReady = false;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
   FrameState.MainWindowReady = true;
-  EngineHooks.IsRenderingVideo = [] { return true; };
+  RenderState.EngineHooks.IsRenderingVideo = [] { return true; };
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
   RenderMapFrame(true, false, true);  // the video renderer's own frames draw
@@ -178,7 +178,7 @@ TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
   RenderMapFrame(true, false, false);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(changes, 1);
-  ViewCenterX += 10;  // the map moves 10 pixels left
+  RenderState.ViewCenterX += 10;  // the map moves 10 pixels left
   RenderMapFrame(true, false, false);
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(Pixel(15, 30), kRed);
@@ -200,7 +200,7 @@ TEST_F(FrameTest, AnimatedRasterShowsItsFrameThroughThePalette) {
     levels[i + 2] = 128;
     levels[i + 3] = 255;
   }
-  layer.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::move(levels), 4, 4,
+  layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(levels), 4, 4,
                                             TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
   layer.Texture->Update();
   ASSERT_EQ(layer.Texture->Tiles.size(), 1u);

@@ -19,11 +19,8 @@ protected:
   void TearDown() override {
     PublishViewSnapshot({});
     SetActiveWorldFile(nullptr, 0, 0);
-    RulerPathPoints.clear();
-    RulerLinePoints = {};
-    RulerCircleCenter = {};
-    RulerCircleRadius = 0;
-    ShowViewControls = true;
+    ResetHitTestsState();
+    ResetViewNavigationState();
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).
@@ -31,28 +28,28 @@ protected:
 };
 
 TEST_F(HitTestsTest, PathPointsWithinFivePixelsBecomeHot) {
-  RulerPathPoints = {{{105, -100, 0}}, {{106, -100, 0}}, {{100, -96, 0}}};
+  HitTestsState.RulerPathPoints = {{{105, -100, 0}}, {{106, -100, 0}}, {{100, -96, 0}}};
   EXPECT_TRUE(HitTestRulerPath(100, 100));
-  EXPECT_TRUE(RulerPathPoints[0].Hot);
-  EXPECT_FALSE(RulerPathPoints[1].Hot);  // six pixels away
-  EXPECT_TRUE(RulerPathPoints[2].Hot);
+  EXPECT_TRUE(HitTestsState.RulerPathPoints[0].Hot);
+  EXPECT_FALSE(HitTestsState.RulerPathPoints[1].Hot);  // six pixels away
+  EXPECT_TRUE(HitTestsState.RulerPathPoints[2].Hot);
   EXPECT_FALSE(HitTestRulerPath(300, 300));
-  EXPECT_FALSE(RulerPathPoints[0].Hot || RulerPathPoints[2].Hot);
+  EXPECT_FALSE(HitTestsState.RulerPathPoints[0].Hot || HitTestsState.RulerPathPoints[2].Hot);
 }
 
 TEST_F(HitTestsTest, LineEndsAndCircleHandles) {
-  RulerLinePoints = {TRulerPoint{{10, -10, 0}}, TRulerPoint{{50, -50, 0}}};
+  HitTestsState.RulerLinePoints = {TRulerPoint{{10, -10, 0}}, TRulerPoint{{50, -50, 0}}};
   EXPECT_TRUE(HitTestRulerLine(52, 47));
-  EXPECT_FALSE(RulerLinePoints[0].Hot);
-  EXPECT_TRUE(RulerLinePoints[1].Hot);
+  EXPECT_FALSE(HitTestsState.RulerLinePoints[0].Hot);
+  EXPECT_TRUE(HitTestsState.RulerLinePoints[1].Hot);
 
-  RulerCircleCenter = {200, -200, 0};
-  RulerCircleRadius = 40;
+  HitTestsState.RulerCircleCenter = {200, -200, 0};
+  HitTestsState.RulerCircleRadius = 40;
   EXPECT_TRUE(HitTestRulerCircle(240, 203));
-  EXPECT_FALSE(RulerCenterHot);
-  EXPECT_TRUE(RulerRadiusHot);
+  EXPECT_FALSE(HitTestsState.RulerCenterHot);
+  EXPECT_TRUE(HitTestsState.RulerRadiusHot);
   EXPECT_TRUE(HitTestRulerCircle(200, 200));
-  EXPECT_TRUE(RulerCenterHot);
+  EXPECT_TRUE(HitTestsState.RulerCenterHot);
   EXPECT_FALSE(HitTestRulerCircle(220, 200));
 }
 
@@ -85,7 +82,7 @@ TEST_F(HitTestsTest, StormCellsByMapRow) {
 
 TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
   // Pixels (700, 500) to (780, 420).
-  PanButtonRect = {{0.75, 2.0 / 3}, {0.95, 0.4}};
+  ScreenElementsState.PanButtonRect = {{0.75, 2.0 / 3}, {0.95, 0.4}};
   FrameState.CursorPos = {740, 460};
   EXPECT_TRUE(CursorOverPanButton());
   FrameState.CursorPos = {700, 460};  // on the edge
@@ -93,10 +90,10 @@ TEST_F(HitTestsTest, NavigatorButtonsAreStrictlyInsideAndNeedTheViewControls) {
   FrameState.CursorPos = {740, 420};
   EXPECT_FALSE(CursorOverPanButton());
   FrameState.CursorPos = {740, 460};
-  ShowViewControls = false;
+  ViewNavigationState.ShowViewControls = false;
   EXPECT_FALSE(CursorOverPanButton());
-  ShowViewControls = true;
-  ScreenElementRect = PanButtonRect;
+  ViewNavigationState.ShowViewControls = true;
+  ScreenElementsState.ScreenElementRect = ScreenElementsState.PanButtonRect;
   EXPECT_TRUE(CursorOverZoomOutButton());
   EXPECT_FALSE(CursorOverZoomInButton());
 }

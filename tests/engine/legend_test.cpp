@@ -132,18 +132,18 @@ protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
     FrameState.FrameStages.ScreenStage = DrawScreenElements;
-    ScreenElementSettings = {};
-    ShowViewControls = false;
-    ScreenElementSettings.ShowLogo = false;
-    ScreenElementSettings.ShowLayerLabels = false;
-    ScreenElementSettings.ShowInfoBar = false;
-    ScreenElementSources = {};
-    ScreenElementSources.LegendTextures = LegendTextures;
+    ScreenElementsState.ScreenElementSettings = {};
+    ViewNavigationState.ShowViewControls = false;
+    ScreenElementsState.ScreenElementSettings.ShowLogo = false;
+    ScreenElementsState.ScreenElementSettings.ShowLayerLabels = false;
+    ScreenElementsState.ScreenElementSettings.ShowInfoBar = false;
+    ScreenElementsState.ScreenElementSources = {};
+    ScreenElementsState.ScreenElementSources.LegendTextures = LegendTextures;
   }
   void TearDown() override {
     ClearLegendEntries();
-    ScreenElementSources = {};
-    ShowViewControls = true;
+    ScreenElementsState.ScreenElementSources = {};
+    ViewNavigationState.ShowViewControls = true;
     MapFrameFixture::TearDown();
   }
 };

@@ -11,14 +11,14 @@ namespace {
 class MapCameraTest : public testing::Test {
 protected:
   void SetUp() override {
-    MapPanel = &surface_;
-    BackBufferWidth = 1920;
-    BackBufferHeight = 1080;
-    ViewCenterX = 1000;
-    ViewCenterY = -500;
-    MapScale = 2;
+    RenderState.MapPanel = &surface_;
+    RenderState.BackBufferWidth = 1920;
+    RenderState.BackBufferHeight = 1080;
+    RenderState.ViewCenterX = 1000;
+    RenderState.ViewCenterY = -500;
+    RenderState.MapScale = 2;
   }
-  void TearDown() override { MapPanel = nullptr; }
+  void TearDown() override { RenderState.MapPanel = nullptr; }
   FakeSurface surface_{800, 600, 1920, 1080};
   TMapCamera camera_;
 };
@@ -82,11 +82,11 @@ TEST_F(MapCameraTest, ResizingChangesTheExtentsAboutTheCentre) {
   camera_.UpdateExtents();
   const TMapExtents before = camera_.Extents;
   FakeSurface smaller(400, 300, 1920, 1080);
-  MapPanel = &smaller;
+  RenderState.MapPanel = &smaller;
   camera_.UpdateExtents();
   EXPECT_EQ((camera_.Extents.Left + camera_.Extents.Right) / 2, (before.Left + before.Right) / 2);
-  EXPECT_EQ(camera_.Extents.Right - camera_.Extents.Left, 400 * MapScale);
-  MapPanel = &surface_;
+  EXPECT_EQ(camera_.Extents.Right - camera_.Extents.Left, 400 * RenderState.MapScale);
+  RenderState.MapPanel = &surface_;
 }
 
 struct ViewCase {
@@ -135,18 +135,19 @@ TEST_F(CameraOnDeviceTest, PrimitivesLandWhereTheCameraSays) {
   };
   for (const DeviceViewCase& c : cases) {
     SCOPED_TRACE(c.is3D ? "tilted" : "flat");
-    ViewCenterX = c.centerX;
-    ViewCenterY = c.centerY;
-    MapScale = c.scale;
-    MapCamera->Is3D = c.is3D;
-    MapCamera->UpdateProjection();
+    RenderState.ViewCenterX = c.centerX;
+    RenderState.ViewCenterY = c.centerY;
+    RenderState.MapScale = c.scale;
+    RenderState.MapCamera->Is3D = c.is3D;
+    RenderState.MapCamera->UpdateProjection();
     BeginFrame();
-    VertexProcessor->SetColor(kOpaqueRed);
-    VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList, gfx::VertexFormat::Colored);
+    RenderState.VertexProcessor->SetColor(kOpaqueRed);
+    RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::PointList,
+                                            gfx::VertexFormat::Colored);
     for (auto [x, y] : c.points)
-      VertexProcessor->AddColoredVertex(x, y, 0);
-    VertexProcessor->EndBatch();
-    VertexProcessor->Flush();
+      RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
+    RenderState.VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->Flush();
     for (auto [x, y] : c.points)
       EXPECT_EQ(PixelAtWorld(x, y), kOpaqueRed) << x << "," << y;
     EXPECT_EQ(PixelAtWorld(c.between.first, c.between.second), kOpaqueBlack);

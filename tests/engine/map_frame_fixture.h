@@ -26,10 +26,10 @@ protected:
   void SetUp() override {
     EngineFixture::SetUp();
     StartEngine();
-    MapScale = 1;
-    ViewCenterX = kPanelWidth / 2.0;
-    ViewCenterY = -kPanelHeight / 2.0;
-    MapBackgroundColor = {0, 0, 0};
+    RenderState.MapScale = 1;
+    RenderState.ViewCenterX = kPanelWidth / 2.0;
+    RenderState.ViewCenterY = -kPanelHeight / 2.0;
+    RenderState.MapBackgroundColor = {0, 0, 0};
     ResetFrameState();
     FrameState.MainWindowReady = true;
     map_.AddLayer(nullptr);
@@ -38,8 +38,7 @@ protected:
   void TearDown() override {
     WeatherMap = nullptr;
     ResetFrameState();
-    TextDrawQueue.clear();
-    RenderLock = false;
+    DrawPrimitivesState.TextDrawQueue.clear();
     EngineFixture::TearDown();
   }
 
@@ -49,7 +48,7 @@ protected:
     body = std::move(draw);
     FrameState.FrameStages.MapOverlays = [](TFrameContext& context) {
       body(context);
-      VertexProcessor->Flush();
+      RenderState.VertexProcessor->Flush();
     };
     RenderMapFrame(true, false, false);
   }

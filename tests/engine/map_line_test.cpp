@@ -14,12 +14,12 @@ protected:
     StartPixelEngine();
   }
   void DrawHorizontalLine(double width, bool antialias) {
-    MapLineInterface->SetColor(kOpaqueRed);
-    MapLineInterface->SetWidth(width);
-    MapLineInterface->SetAntialias(antialias);
-    MapLineInterface->AddPoint(10, -20);
-    MapLineInterface->AddPoint(90, -20);
-    MapLineInterface->Draw();
+    RenderState.MapLineInterface->SetColor(kOpaqueRed);
+    RenderState.MapLineInterface->SetWidth(width);
+    RenderState.MapLineInterface->SetAntialias(antialias);
+    RenderState.MapLineInterface->AddPoint(10, -20);
+    RenderState.MapLineInterface->AddPoint(90, -20);
+    RenderState.MapLineInterface->Draw();
   }
 };
 
@@ -39,9 +39,9 @@ TEST_F(MapLineTest, ThinHardLinesWaitForTheFlushOthersAreDrawnAtOnce) {
     SCOPED_TRACE(testing::Message() << c.width << (c.antialias ? " antialiased" : ""));
     BeginFrame();
     DrawHorizontalLine(c.width, c.antialias);
-    EXPECT_TRUE(MapLineInterface->Points.empty());
+    EXPECT_TRUE(RenderState.MapLineInterface->Points.empty());
     EXPECT_EQ(Pixel(50, 20) != kOpaqueBlack, c.immediate);
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->Flush();
     EXPECT_NE(Pixel(50, 20), kOpaqueBlack);
     EXPECT_EQ(Pixel(50, 30), kOpaqueBlack);
   }
@@ -57,8 +57,8 @@ TEST_F(MapLineTest, WideLinesCoverTheirWidth) {
 TEST_F(MapLineTest, ASecondDrawWithoutNewPointsDrawsNothing) {
   DrawHorizontalLine(2, false);
   BeginFrame();
-  MapLineInterface->Draw();
-  VertexProcessor->Flush();
+  RenderState.MapLineInterface->Draw();
+  RenderState.VertexProcessor->Flush();
   EXPECT_EQ(Pixel(50, 20), kOpaqueBlack);
 }
 

@@ -11,17 +11,18 @@ namespace sq {
 namespace {
 
 TEST(CityLabelFont, ByPopulation) {
-  const int saved[] = {CityFontSmall, CityFontMedium, CityFontLarge};
-  CityFontSmall = 11;
-  CityFontMedium = 12;
-  CityFontLarge = 13;
+  const int saved[] = {RenderState.CityFontSmall, RenderState.CityFontMedium,
+                       RenderState.CityFontLarge};
+  RenderState.CityFontSmall = 11;
+  RenderState.CityFontMedium = 12;
+  RenderState.CityFontLarge = 13;
   EXPECT_EQ(CityLabelFont(500000), 13);
   EXPECT_EQ(CityLabelFont(499999), 12);
   EXPECT_EQ(CityLabelFont(100000), 12);
   EXPECT_EQ(CityLabelFont(99999), 11);
-  CityFontSmall = saved[0];
-  CityFontMedium = saved[1];
-  CityFontLarge = saved[2];
+  RenderState.CityFontSmall = saved[0];
+  RenderState.CityFontMedium = saved[1];
+  RenderState.CityFontLarge = saved[2];
 }
 
 class MapOverlaysTest : public MapFrameFixture {
@@ -34,8 +35,7 @@ protected:
   void TearDown() override {
     MapOverlayState = {};
     FrameState.CursorPos = {};
-    RulerCircleCenter = {};
-    RulerCircleRadius = 0;
+    ResetHitTestsState();
     MapFrameFixture::TearDown();
   }
   static int Red(gfx::DeviceColor c) { return Channel(c, 16); }
@@ -76,12 +76,12 @@ TEST_F(MapOverlaysTest, PickWithoutAnchorDrawsOnlyItsCrossHair) {
 }
 
 TEST_F(MapOverlaysTest, RulerCircleAtTheOriginIsNotDrawn) {
-  RulerCircleCenter = {0, 0, 0};
-  RulerCircleRadius = 30;
+  HitTestsState.RulerCircleCenter = {0, 0, 0};
+  HitTestsState.RulerCircleRadius = 30;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitPixels(), 0);
 
-  RulerCircleCenter = {100.5, -50.5, 0};
+  HitTestsState.RulerCircleCenter = {100.5, -50.5, 0};
   RenderMapFrame(true, false, false);
   int top = 0;
   for (int y = 18; y <= 22; ++y)

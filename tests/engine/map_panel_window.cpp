@@ -36,11 +36,11 @@ TEST(MapPanelWindowTest, PresentsTheBackgroundColour) {
   ASSERT_TRUE(window.CreateContext(error)) << error;
   ASSERT_TRUE(WaitExposed(window));
   std::vector<std::string> messages;
-  EngineHooks.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+  RenderState.EngineHooks.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
   InitMapEngine(window);
   EXPECT_TRUE(messages.empty()) << messages.front();
-  ASSERT_TRUE(MapDevice);
-  EXPECT_EQ(static_cast<int>(BackBufferWidth), window.ScreenWidth());
+  ASSERT_TRUE(RenderState.MapDevice);
+  EXPECT_EQ(static_cast<int>(RenderState.BackBufferWidth), window.ScreenWidth());
   QCoreApplication::processEvents();
   EXPECT_EQ(CentreOfWindow(window), QColor(0, 0, 30));
 

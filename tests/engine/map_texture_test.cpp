@@ -62,14 +62,14 @@ TEST(ResamplePixels, NearestNeighbourPaddingAndUnchangedSize) {
 }
 
 TEST(TextureFilters, QuadFiltersBecomeLinearWithoutSupport) {
-  QuadFiltersSupported = false;
+  RenderState.QuadFiltersSupported = false;
   EXPECT_EQ(ChooseTextureFilter(0), TTextureFilter::Linear);
   EXPECT_EQ(ChooseTextureFilter(1), TTextureFilter::Linear);
-  QuadFiltersSupported = true;
+  RenderState.QuadFiltersSupported = true;
   EXPECT_EQ(ChooseTextureFilter(0), TTextureFilter::GaussianQuad);
   EXPECT_EQ(ChooseTextureFilter(1), TTextureFilter::PyramidalQuad);
   EXPECT_EQ(ChooseTextureFilter(5), TTextureFilter::Linear);
-  QuadFiltersSupported = false;
+  RenderState.QuadFiltersSupported = false;
 }
 
 TEST(MapTexture, NeedsADevice) {
@@ -88,9 +88,9 @@ using MapTextureDevice = EngineFixture;
 
 TEST_F(MapTextureDevice, SingleTextureIsResampledToPowersOfTwo) {
   StartEngine();
-  auto texture =
-      TMapTexture::CreateBuffer(MapDevice.get(), std::vector<std::uint8_t>(1000 * 600 * 4, 7), 1000,
-                                600, TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
+  auto texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(),
+                                           std::vector<std::uint8_t>(1000 * 600 * 4, 7), 1000, 600,
+                                           TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
   std::int64_t w = 0, h = 0;
   texture->Upload(w, h);
   EXPECT_EQ(w, -1);
@@ -101,8 +101,9 @@ TEST_F(MapTextureDevice, SingleTextureIsResampledToPowersOfTwo) {
   EXPECT_EQ(texture->Tiles[0].Texture->Width(), 1024);
   EXPECT_EQ(texture->Tiles[0].Extents, MakeMapExtents(0, 0, 1024, 1024));
 
-  auto exact = TMapTexture::CreateBuffer(MapDevice.get(), std::vector<std::uint8_t>(1024 * 512 * 4),
-                                         1024, 512, TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
+  auto exact = TMapTexture::CreateBuffer(RenderState.MapDevice.get(),
+                                         std::vector<std::uint8_t>(1024 * 512 * 4), 1024, 512,
+                                         TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
   exact->Update();
   EXPECT_EQ(exact->GetHeight(), 512u);
   EXPECT_EQ(exact->Tiles[0].Texture->Height(), 512);
@@ -120,13 +121,14 @@ TEST_F(MapTextureDevice, SingleTextureIsResampledToPowersOfTwo) {
 
 TEST_F(MapTextureDevice, ShortOrOddBuffersMakeNoTexture) {
   StartEngine();
-  auto shortBuffer = TMapTexture::CreateBuffer(MapDevice.get(), std::vector<std::uint8_t>(10), 64,
-                                               64, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+  auto shortBuffer =
+      TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::vector<std::uint8_t>(10), 64, 64,
+                                TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
   shortBuffer->Update();
   EXPECT_TRUE(shortBuffer->Tiles.empty());
   auto threeBytes =
-      TMapTexture::CreateBuffer(MapDevice.get(), std::vector<std::uint8_t>(64 * 64 * 3), 64, 64,
-                                TMapTexture::Single, D3DFMT_A8R8G8B8, 3);
+      TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::vector<std::uint8_t>(64 * 64 * 3),
+                                64, 64, TMapTexture::Single, D3DFMT_A8R8G8B8, 3);
   threeBytes->Update();
   EXPECT_TRUE(threeBytes->Tiles.empty());
 }
@@ -136,7 +138,7 @@ TEST_F(MapTextureDevice, FileTextureTakesTheImageSize) {
   QImage image(37, 21, QImage::Format_ARGB32);
   image.fill(Qt::red);
   ASSERT_TRUE(image.save(QString::fromStdString((program_ / "image.png").string())));
-  TMapTexture texture(MapDevice.get(), "image.png", 0, 0);
+  TMapTexture texture(RenderState.MapDevice.get(), "image.png", 0, 0);
   std::int64_t w = 0, h = 0;
   texture.Upload(w, h);
   EXPECT_EQ(w, 37);
@@ -145,7 +147,7 @@ TEST_F(MapTextureDevice, FileTextureTakesTheImageSize) {
   EXPECT_EQ(texture.Tiles[0].Extents, MakeMapExtents(0, 0, 37, 21));
   EXPECT_FALSE(texture.Tiles[0].Texture->Empty());
 
-  TMapTexture missing(MapDevice.get(), "missing.png", 0, 0);
+  TMapTexture missing(RenderState.MapDevice.get(), "missing.png", 0, 0);
   missing.Upload(w, h);
   EXPECT_EQ(w, -1);
   ASSERT_EQ(missing.Tiles.size(), 1u);
@@ -169,8 +171,9 @@ TEST_F(MapTextureDevice, ColourTexturesNeedADevice) {
 TEST_F(MapTextureDevice, ClearingTheMapReleasesRasterTiles) {
   StartEngine();
   TMapRasterLayer raster;
-  raster.Texture = TMapTexture::CreateBuffer(MapDevice.get(), std::vector<std::uint8_t>(16 * 4), 4,
-                                             4, TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
+  raster.Texture =
+      TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::vector<std::uint8_t>(16 * 4), 4,
+                                4, TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
   raster.Texture->Update();
   ASSERT_EQ(raster.Texture->Tiles.size(), 1u);
   TWeatherMap map;

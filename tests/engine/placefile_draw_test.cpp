@@ -97,7 +97,8 @@ TEST_F(PlacefileDrawTest, ATriangleVertexColourCarriesToTheNextVertices) {
 TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
   auto layer = ParseText("Threshold: 999\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) +
                          "End:\r\n");
-  static_cast<TMapPlacefileDrawingCommand_Threshold&>(*layer->Commands[0]).Threshold = MapScale / 2;
+  static_cast<TMapPlacefileDrawingCommand_Threshold&>(*layer->Commands[0]).Threshold =
+      RenderState.MapScale / 2;
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
   PlacefileDrawState.PlacefileViewThreshold = true;
@@ -115,7 +116,7 @@ TEST_F(PlacefileDrawTest, IconsLandWithTheirHotSpotOnThePointAndObjectsOffsetInP
       "Object: " +
       At(150, 50) + "Icon: 30, 0, 0, 1, 1\r\nEnd:\r\n");
   ASSERT_EQ(layer->IconFiles[0].SpriteIndex >= 0, true);
-  EXPECT_EQ(PointSprites[layer->IconFiles[0].SpriteIndex].Textures.size(), 2u);
+  EXPECT_EQ(RenderState.PointSprites[layer->IconFiles[0].SpriteIndex].Textures.size(), 2u);
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(50, 50), kRed);
   EXPECT_EQ(Pixel(46, 46), kRed);
@@ -138,10 +139,10 @@ TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) 
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(150, 50), kBlue);
   const std::int32_t sprite = layer->IconFiles[2].SpriteIndex;
-  ASSERT_EQ(PointSprites[sprite].Textures.size(), 4u);
+  ASSERT_EQ(RenderState.PointSprites[sprite].Textures.size(), 4u);
   layer->ReleaseGraphics();
   EXPECT_TRUE(layer->Textures.empty());
-  EXPECT_TRUE(PointSprites[sprite].Textures.empty());
+  EXPECT_TRUE(RenderState.PointSprites[sprite].Textures.empty());
   const auto* polygon =
       dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer->Commands[1]);
   ASSERT_TRUE(polygon);
@@ -154,11 +155,11 @@ TEST_F(PlacefileDrawTest, APlaceShowsItsMarkerInTheCurrentColourOnlyInsideTheVie
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(50, 50) + ", \"Town\"\r\n" +
                          "Place: " + LatLon(0, 80) + ", \"Edge\"\r\n");
   DrawFrame(*layer);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(Pixel(50, 50), kRed);  // a marker 4 pixels square
   EXPECT_EQ(Pixel(49, 49), kRed);
   EXPECT_EQ(Pixel(53, 50), kOpaqueBlack);
@@ -170,7 +171,7 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   auto layer = ParseText("Color: 255 0 0\r\nPlace: " + LatLon(20, 50) + ", \"A\"\r\n" +
                          "Place: " + LatLon(60, 50) + ", \"B\"\r\n" + "Place: " + LatLon(100, 50) +
                          ", \"C\"\r\n" + "Triangles:\r\n" + At(150, 10) + At(190, 10) +
@@ -186,7 +187,7 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   EXPECT_EQ(Pixel(155, 15), kRed);          // map-fixed shapes are not counted
   const TPlacefileDrawing* built = layer->Drawing.get();
   DrawFrame(*layer);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing.get(), built);
   EXPECT_EQ(Pixel(100, 50), kRed);
 }
@@ -195,7 +196,7 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
   ASSERT_GE(marker, 0);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = marker;
   std::string text = "Color: 0 255 0\r\n";
   for (int row = 10; row < 90; row += 2)
     text += "Line: 3, 0\r\n" + At(100, row) + At(190, row) + "End:\r\n";
@@ -204,11 +205,12 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
     text += "Place: " + LatLon(column, 50) + ", \"P\"\r\n";
   auto layer = ParseText(text);
   DrawFrame(*layer);  // builds the layer's vertex data
-  const std::uint64_t before = MapDevice->DrawCalls();
+  const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   DrawFrame(*layer);
-  RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
+  DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;
   EXPECT_EQ(layer->Drawing->LastFrameItems(), 50u);
-  EXPECT_LE(MapDevice->DrawCalls() - before, 6u);  // 50 items, each once a draw call or more
+  EXPECT_LE(RenderState.MapDevice->DrawCalls() - before,
+            6u);  // 50 items, each once a draw call or more
   EXPECT_EQ(Pixel(150, 10), kGreen);
   EXPECT_EQ(Pixel(150, 88), kGreen);
   EXPECT_EQ(Pixel(10, 50), kRed);

@@ -530,13 +530,13 @@ TEST_F(IconSheetTest, ALocalIconFileLoadsAndItsCacheCopyGoes) {
   EXPECT_EQ(Messages(*layer), "");
 
   // A reloaded placefile takes the sprite entry its predecessor released.
-  const std::size_t sprites = PointSprites.size();
+  const std::size_t sprites = RenderState.PointSprites.size();
   const std::int32_t index = file.SpriteIndex;
   layer->ReleaseGraphics();
   EXPECT_FALSE(layer->IconFiles[1].Loaded);
   auto reloaded = Parse("IconFile: 1, 30, 30, 0, 0, \"icons.png\"\r\n");
   EXPECT_EQ(reloaded->IconFiles[0].SpriteIndex, index);
-  EXPECT_EQ(PointSprites.size(), sprites);
+  EXPECT_EQ(RenderState.PointSprites.size(), sprites);
 }
 
 }  // namespace

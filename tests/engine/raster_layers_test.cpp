@@ -166,7 +166,7 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
 
 // Data values in the red channel shaded on the graphics card through the palette's lookup.
 TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
-  ASSERT_TRUE(SmoothingShaderReady);
+  ASSERT_TRUE(RenderState.SmoothingShaderReady);
   TImageRasterLayer layer;
   layer.ColorMode = ColorModeRedData;
   layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},

@@ -10,41 +10,42 @@ using RenderTest = EngineFixture;
 TEST_F(RenderTest, StartPresentsTheBackgroundColourWithEverythingCreated) {
   StartEngine();
   EXPECT_TRUE(messages_.empty());
-  EXPECT_TRUE(EngineReady);
-  EXPECT_EQ(BackBufferWidth, 320u);
-  EXPECT_EQ(PresentRect, (TRect{0, 0, kPanelWidth, kPanelHeight}));
-  EXPECT_EQ(MapScale, 3.5);
+  EXPECT_TRUE(RenderState.EngineReady);
+  EXPECT_EQ(RenderState.BackBufferWidth, 320u);
+  EXPECT_EQ(RenderState.PresentRect, (TRect{0, 0, kPanelWidth, kPanelHeight}));
+  EXPECT_EQ(RenderState.MapScale, 3.5);
   EXPECT_EQ(Pixel(10, 10), gfx::MakeDeviceColor(255, 0, 0, 30));
-  EXPECT_TRUE(SmoothingShaderReady);
-  EXPECT_TRUE(InterpolationShader);
-  EXPECT_EQ(StatusFont, 0);
-  ASSERT_TRUE(MapFonts[StatusFont].Font);
-  EXPECT_TRUE(MessageFont);
+  EXPECT_TRUE(RenderState.SmoothingShaderReady);
+  EXPECT_TRUE(RenderState.InterpolationShader);
+  EXPECT_EQ(RenderState.StatusFont, 0);
+  ASSERT_TRUE(RenderState.MapFonts[RenderState.StatusFont].Font);
+  EXPECT_TRUE(RenderState.MessageFont);
   // City fonts vary by size by default: 14, 16 and 19 pixels high.
-  EXPECT_LT(MapFonts[CityFontSmall].Font->LineHeight(),
-            MapFonts[CityFontMedium].Font->LineHeight());
-  EXPECT_LT(MapFonts[CityFontMedium].Font->LineHeight(),
-            MapFonts[CityFontLarge].Font->LineHeight());
-  ASSERT_TRUE(VertexProcessor);
-  EXPECT_TRUE(VertexProcessor->DiscardAfterFlush);
-  EXPECT_TRUE(MapLineInterface);
+  EXPECT_LT(RenderState.MapFonts[RenderState.CityFontSmall].Font->LineHeight(),
+            RenderState.MapFonts[RenderState.CityFontMedium].Font->LineHeight());
+  EXPECT_LT(RenderState.MapFonts[RenderState.CityFontMedium].Font->LineHeight(),
+            RenderState.MapFonts[RenderState.CityFontLarge].Font->LineHeight());
+  ASSERT_TRUE(RenderState.VertexProcessor);
+  EXPECT_TRUE(RenderState.VertexProcessor->DiscardAfterFlush);
+  EXPECT_TRUE(RenderState.MapLineInterface);
 }
 
 TEST_F(RenderTest, CityFontsHaveOneHeightWhenSizesDoNotVary) {
   StartEngine();
   CreateCityFonts({"Arial", 16, 4, false});
-  EXPECT_EQ(MapFonts[CityFontSmall].Font->LineHeight(), MapFonts[CityFontLarge].Font->LineHeight());
+  EXPECT_EQ(RenderState.MapFonts[RenderState.CityFontSmall].Font->LineHeight(),
+            RenderState.MapFonts[RenderState.CityFontLarge].Font->LineHeight());
 }
 
 TEST_F(RenderTest, WithoutOpenGLOnlyMessageOneIsShownAndTheEngineStaysReady) {
   FakeSurface surface(100, 100, 100, 100);
   InitMapEngine(surface);
   EXPECT_EQ(messages_, std::vector<std::string>{"OpenGL Not Installed. Graphics error #1"});
-  EXPECT_TRUE(EngineReady);
-  EXPECT_FALSE(MapDevice);
-  EXPECT_FALSE(MapCamera);
-  EXPECT_TRUE(VertexProcessor);
-  EXPECT_TRUE(MapLineInterface);
+  EXPECT_TRUE(RenderState.EngineReady);
+  EXPECT_FALSE(RenderState.MapDevice);
+  EXPECT_FALSE(RenderState.MapCamera);
+  EXPECT_TRUE(RenderState.VertexProcessor);
+  EXPECT_TRUE(RenderState.MapLineInterface);
   ReleaseMapEngine();  // before the surface goes
 }
 
@@ -54,8 +55,8 @@ TEST_F(RenderTest, FailedDeviceCreationShowsMessageTwo) {
   ASSERT_TRUE(surface_);
   InitMapEngine(*surface_);
   EXPECT_EQ(messages_, std::vector<std::string>{"OpenGL CreateDevice() Failed. Graphics error #2"});
-  EXPECT_TRUE(EngineReady);
-  EXPECT_FALSE(MapDevice);
+  EXPECT_TRUE(RenderState.EngineReady);
+  EXPECT_FALSE(RenderState.MapDevice);
 }
 
 TEST_F(RenderTest, BadSmoothingShaderShowsItsLogAndNoBatchBindsAProgram) {
@@ -64,27 +65,29 @@ TEST_F(RenderTest, BadSmoothingShaderShowsItsLogAndNoBatchBindsAProgram) {
   StartEngine();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(messages_[0].find("no_such_function"), std::string::npos) << messages_[0];
-  EXPECT_FALSE(SmoothingShaderReady);
-  ASSERT_TRUE(InterpolationShader);
+  EXPECT_FALSE(RenderState.SmoothingShaderReady);
+  ASSERT_TRUE(RenderState.InterpolationShader);
   // The engine still draws: a batch naming a shader draws with the built-in stage instead.
   BeginFrame();
-  VertexProcessor->SetShader(InterpolationShader, "maxVal", 10, "zCoefficient", 0.5);
-  VertexProcessor->SetColor(kOpaqueRed);
-  VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
+  RenderState.VertexProcessor->SetShader(RenderState.InterpolationShader, "maxVal", 10,
+                                         "zCoefficient", 0.5);
+  RenderState.VertexProcessor->SetColor(kOpaqueRed);
+  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
+                                          gfx::VertexFormat::Colored);
   for (auto [x, y] : {std::pair{-50.0, 50.0}, {50, 50}, {-50, -50}, {50, -50}})
-    VertexProcessor->AddColoredVertex(x, y, 0);
-  VertexProcessor->EndBatch();
-  VertexProcessor->Flush();
+    RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
+  RenderState.VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->Flush();
   EXPECT_EQ(PixelAtWorld(0, 0), kOpaqueRed);
-  EXPECT_EQ(MapDevice->GetProgram(), nullptr);
+  EXPECT_EQ(RenderState.MapDevice->GetProgram(), nullptr);
 }
 
 TEST_F(RenderTest, BadInterpolationShaderShowsOnlyItsOwnMessage) {
   WriteProgramFile("map_engine/DataInterpolation.glsl", "#version 330 core\nbroken\n");
   StartEngine();
   EXPECT_EQ(messages_.size(), 1u);
-  EXPECT_FALSE(InterpolationShader);
-  EXPECT_TRUE(SmoothingShaderReady);
+  EXPECT_FALSE(RenderState.InterpolationShader);
+  EXPECT_TRUE(RenderState.SmoothingShaderReady);
 }
 
 TEST_F(RenderTest, ArtTexturesLoadWhenPresentAndMissingOnesStayEmptySilently) {
@@ -97,18 +100,18 @@ TEST_F(RenderTest, ArtTexturesLoadWhenPresentAndMissingOnesStayEmptySilently) {
       image.save(QString::fromStdString((program_ / "data/map_art/navigator/pan.bmp").string())));
   StartEngine();
   EXPECT_TRUE(messages_.empty());
-  EXPECT_TRUE(LogoTexture.Empty());
-  ASSERT_FALSE(GradientTexture.Empty());
-  EXPECT_EQ(GradientTexture.Width(), 4);
-  ASSERT_FALSE(PanButtonTexture.Empty());
+  EXPECT_TRUE(RenderState.LogoTexture.Empty());
+  ASSERT_FALSE(RenderState.GradientTexture.Empty());
+  EXPECT_EQ(RenderState.GradientTexture.Width(), 4);
+  ASSERT_FALSE(RenderState.PanButtonTexture.Empty());
   // Opaque black is the navigator art's colour key: it becomes transparent.
-  MapDevice->SetRenderTarget(nullptr);
+  RenderState.MapDevice->SetRenderTarget(nullptr);
   BeginFrame();
-  gfx::Sprite sprite(*MapDevice);
+  gfx::Sprite sprite(*RenderState.MapDevice);
   sprite.Begin();
-  sprite.Draw(PanButtonTexture, nullptr, {}, {0, 0}, 0xFFFFFFFF);
-  sprite.Draw(GradientTexture, nullptr, {}, {10, 0}, 0xFFFFFFFF);
-  MapDevice->Clear(kOpaqueRed);
+  sprite.Draw(RenderState.PanButtonTexture, nullptr, {}, {0, 0}, 0xFFFFFFFF);
+  sprite.Draw(RenderState.GradientTexture, nullptr, {}, {10, 0}, 0xFFFFFFFF);
+  RenderState.MapDevice->Clear(kOpaqueRed);
   sprite.End();
   EXPECT_EQ(Pixel(1, 1), kOpaqueRed);
   EXPECT_EQ(Pixel(11, 1), kOpaqueBlack);
@@ -119,7 +122,7 @@ TEST_F(RenderTest, FontHandlesAreNeverReused) {
   const int first = CreateMapFont("DejaVu Sans", 12, 0, false, 400);
   FreeMapFont(first);
   FreeMapFont(1000);
-  EXPECT_FALSE(MapFonts[first].Font);
+  EXPECT_FALSE(RenderState.MapFonts[first].Font);
   EXPECT_EQ(CreateMapFont("DejaVu Sans", 12, 0, false, 400), first + 1);
 }
 
@@ -131,28 +134,28 @@ TEST_F(RenderTest, FailedPointSpriteReturnsMinusOneAndKeepsItsSlot) {
   EXPECT_EQ(LoadPointSprite("missing.png", 0, false, false), -1);
   const int index = LoadPointSprite("icon.png", 0, false, true);
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(PointSprites[index].Width, 3u);
-  EXPECT_EQ(PointSprites[index].Height, 5u);
-  EXPECT_EQ(PointSprites[index].Flag2, 1);
-  EXPECT_TRUE(PointSprites[0].Textures.empty());
+  EXPECT_EQ(RenderState.PointSprites[index].Width, 3u);
+  EXPECT_EQ(RenderState.PointSprites[index].Height, 5u);
+  EXPECT_EQ(RenderState.PointSprites[index].Flag2, 1);
+  EXPECT_TRUE(RenderState.PointSprites[0].Textures.empty());
 }
 
 TEST_F(RenderTest, ScreenEffectsSpeedUpTheRenderTimerButNotWhileAVideoIsRendered) {
   std::vector<int> intervals;
   bool renderingVideo = true;
-  EngineHooks.SetRenderTimerInterval = [&](int ms) { intervals.push_back(ms); };
-  EngineHooks.IsRenderingVideo = [&] { return renderingVideo; };
-  TitleOverlayActive = false;
+  RenderState.EngineHooks.SetRenderTimerInterval = [&](int ms) { intervals.push_back(ms); };
+  RenderState.EngineHooks.IsRenderingVideo = [&] { return renderingVideo; };
+  RenderState.TitleOverlayActive = false;
   ShowTitleOverlay("Title", 1);
-  EXPECT_FALSE(TitleOverlayActive);
+  EXPECT_FALSE(RenderState.TitleOverlayActive);
   EXPECT_TRUE(intervals.empty());
   renderingVideo = false;
   ShowTitleOverlay("Title", 2);
-  EXPECT_TRUE(TitleOverlayActive);
-  EXPECT_EQ(TitleOverlayText, "Title");
-  EXPECT_EQ(TitleOverlayMode, 2);
+  EXPECT_TRUE(RenderState.TitleOverlayActive);
+  EXPECT_EQ(RenderState.TitleOverlayText, "Title");
+  EXPECT_EQ(RenderState.TitleOverlayMode, 2);
   StartScreenFlash();
-  EXPECT_TRUE(ScreenFlashActive);
+  EXPECT_TRUE(RenderState.ScreenFlashActive);
   EXPECT_EQ(intervals, (std::vector<int>{10, 10}));
 }
 
@@ -162,19 +165,20 @@ TEST_F(RenderTest, BackgroundColourAndRenderLock) {
   GetBackgroundColor(color);
   EXPECT_EQ(color, (TColorTriple{1, 2, 3}));
   LockRendering();
-  EXPECT_TRUE(RenderLock);
+  EXPECT_TRUE(RenderState.RenderLock);
   UnlockRendering();
-  EXPECT_FALSE(RenderLock);
+  EXPECT_FALSE(RenderState.RenderLock);
 }
 
 TEST_F(RenderTest, ResizingKeepsTheDeviceAndTheScale) {
   StartEngine();
-  const gfx::Device* device = MapDevice.get();
+  const gfx::Device* device = RenderState.MapDevice.get();
   surface_->Resize(120, 80);
   UpdateMapViewport();
-  EXPECT_EQ(MapDevice.get(), device);
-  EXPECT_EQ(PresentRect, (TRect{0, 0, 120, 80}));
-  EXPECT_DOUBLE_EQ(MapCamera->Extents.Right - MapCamera->Extents.Left, 120 * MapScale);
+  EXPECT_EQ(RenderState.MapDevice.get(), device);
+  EXPECT_EQ(RenderState.PresentRect, (TRect{0, 0, 120, 80}));
+  EXPECT_DOUBLE_EQ(RenderState.MapCamera->Extents.Right - RenderState.MapCamera->Extents.Left,
+                   120 * RenderState.MapScale);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ TEST(ScreenEffectsTest, TitleTextFadesInAndOut) {
 }
 
 TEST(ScreenEffectsTest, ATitleEndsByItsClockWithoutScreenElements) {
-  TitleOverlayActive = true;
-  TitleOverlayStart = VideoTickCount() - 9000;
+  RenderState.TitleOverlayActive = true;
+  RenderState.TitleOverlayStart = VideoTickCount() - 9000;
   TFrameContext context;
   DrawScreenEffects(context);
-  EXPECT_FALSE(TitleOverlayActive);
+  EXPECT_FALSE(RenderState.TitleOverlayActive);
 }
 
 using ScreenEffectsFrameTest = EngineFixture;
@@ -64,30 +64,31 @@ TEST_F(ScreenEffectsFrameTest, AnOpaqueFlashCoversThePanelAndEndsByTheClock) {
   StartEngine();
   BeginFrame();
   StartScreenFlash();
-  ScreenFlashStart = EngineTickCount() - 1000;  // in the white hold
+  RenderState.ScreenFlashStart = EngineTickCount() - 1000;  // in the white hold
   TFrameContext context;
   DrawScreenEffects(context);
   EXPECT_EQ(Pixel(3, 3), gfx::MakeDeviceColor(255, 255, 255, 255));
   EXPECT_EQ(Pixel(kPanelWidth - 3, kPanelHeight - 3), gfx::MakeDeviceColor(255, 255, 255, 255));
-  EXPECT_TRUE(ScreenFlashActive);
+  EXPECT_TRUE(RenderState.ScreenFlashActive);
 
   BeginFrame();
-  ScreenFlashStart = EngineTickCount() - 3000;  // over
+  RenderState.ScreenFlashStart = EngineTickCount() - 3000;  // over
   DrawScreenEffects(context);
-  EXPECT_FALSE(ScreenFlashActive);
+  EXPECT_FALSE(RenderState.ScreenFlashActive);
   EXPECT_EQ(Pixel(3, 3), kOpaqueBlack);
 }
 
 TEST_F(ScreenEffectsFrameTest, TitleBarsCoverTheTopAndBottomOnly) {
   StartEngine();
   BeginFrame();
-  MapDevice->Clear(kOpaqueRed);
-  TitleOverlayActive = true;
-  TitleOverlayText = "Title";
-  TitleOverlayStart = VideoTickCount() - 3000;  // bars at full height: 17.5 % of the panel each
+  RenderState.MapDevice->Clear(kOpaqueRed);
+  RenderState.TitleOverlayActive = true;
+  RenderState.TitleOverlayText = "Title";
+  RenderState.TitleOverlayStart =
+      VideoTickCount() - 3000;  // bars at full height: 17.5 % of the panel each
   TFrameContext context;
   DrawScreenEffects(context);
-  TitleOverlayActive = false;
+  RenderState.TitleOverlayActive = false;
   EXPECT_EQ(Pixel(100, 2), kOpaqueBlack);
   EXPECT_EQ(Pixel(100, 19), kOpaqueRed);                // a bar is 17.5 pixels of the 100
   EXPECT_EQ(Pixel(100, kPanelHeight / 2), kOpaqueRed);  // between the bars
@@ -97,7 +98,7 @@ TEST_F(ScreenEffectsFrameTest, TitleBarsCoverTheTopAndBottomOnly) {
 TEST_F(ScreenEffectsFrameTest, InvertedFrameShowsEveryColourAsItsInverse) {
   StartEngine();
   BeginFrame();
-  MapDevice->Clear(kOpaqueRed);
+  RenderState.MapDevice->Clear(kOpaqueRed);
   ScreenEffectsState.InvertFrameColors = true;
   TFrameContext context;
   DrawScreenEffects(context);

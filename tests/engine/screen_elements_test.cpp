@@ -42,23 +42,14 @@ protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
     FrameState.FrameStages.ScreenStage = DrawScreenElements;
-    MapBackgroundColor = {255, 255, 255};
-    ScreenElementSettings = {};
-    ShowViewControls = false;
-    ScreenElementSources = {};
-    NightMode = false;
-    InfoBarItems = 0;
+    RenderState.MapBackgroundColor = {255, 255, 255};
+    ResetScreenElementsState();
+    ViewNavigationState.ShowViewControls = false;
   }
   void TearDown() override {
-    CustomLogoTexture.Release();
-    UseBuiltInLogo = true;
-    LayerMapLabels.clear();
-    ScreenElementSources = {};
-    LabelButtonDown = false;
-    NightMode = false;
+    ResetScreenElementsState();
     FrameState.CursorPos = {};
-    ShowViewControls = true;
-    NavigatorZoomed = false;
+    ResetViewNavigationState();
     MapFrameFixture::TearDown();
   }
   static void FillWhite(gfx::Texture& texture, int width, int height) {
@@ -70,17 +61,17 @@ protected:
 };
 
 TEST_F(ScreenElementsTest, CustomLogoAtItsPositionAndSize) {
-  MapBackgroundColor = {0, 0, 0};
-  UseBuiltInLogo = false;
-  FillWhite(CustomLogoTexture, 20, 10);
-  CustomLogoSize = {20, 10};
-  CustomLogoPos = {-1 + 2 * 50.0 / kPanelWidth, -1 + 2 * 30.0 / kPanelHeight};
+  RenderState.MapBackgroundColor = {0, 0, 0};
+  ScreenElementsState.UseBuiltInLogo = false;
+  FillWhite(ScreenElementsState.CustomLogoTexture, 20, 10);
+  ScreenElementsState.CustomLogoSize = {20, 10};
+  ScreenElementsState.CustomLogoPos = {-1 + 2 * 50.0 / kPanelWidth, -1 + 2 * 30.0 / kPanelHeight};
   RenderMapFrame(false, false, false);
   EXPECT_EQ(Red(Pixel(55, 35)), 255);
   EXPECT_EQ(Red(Pixel(68, 38)), 255);
   EXPECT_EQ(Pixel(45, 35), kOpaqueBlack);
   EXPECT_EQ(Pixel(55, 45), kOpaqueBlack);
-  ScreenElementSettings.ShowLogo = false;
+  ScreenElementsState.ScreenElementSettings.ShowLogo = false;
   RenderMapFrame(false, false, false);
   EXPECT_EQ(Pixel(55, 35), kOpaqueBlack);
 }
@@ -96,7 +87,7 @@ TEST_F(ScreenElementsTest, InfoBarOnlyWithTheNavigator) {
 }
 
 TEST_F(ScreenElementsTest, NightModeDimsTheWholePanelAlsoInCaptures) {
-  NightMode = true;
+  ScreenElementsState.NightMode = true;
   RenderMapFrame(false, false, false);
   const int dimmed = Red(Pixel(100, 10));
   EXPECT_LT(dimmed, 110);  // black at alpha 160 over white
@@ -104,84 +95,86 @@ TEST_F(ScreenElementsTest, NightModeDimsTheWholePanelAlsoInCaptures) {
 }
 
 TEST_F(ScreenElementsTest, PressedLabelButtonNamesItsLayer) {
-  ScreenElementSources.LabelItem = [](std::int32_t category, std::int32_t item,
-                                      TLabelItemState& state) {
+  ScreenElementsState.ScreenElementSources.LabelItem = [](std::int32_t category, std::int32_t item,
+                                                          TLabelItemState& state) {
     state.LayerVisible = category == 3 && item == 2;
     state.Caption = "Radar";
     state.Status = "Last Updated";
     return true;
   };
-  ScreenElementSources.MouseButtonDown = [] { return true; };
+  ScreenElementsState.ScreenElementSources.MouseButtonDown = [] { return true; };
   TLayerMapLabel hidden;
   hidden.Category = 5;
   hidden.Item = 0;
   TLayerMapLabel shown;
   shown.Category = 3;
   shown.Item = 2;
-  LayerMapLabels = {hidden, shown};
+  ScreenElementsState.LayerMapLabels = {hidden, shown};
   // The first stacked label's button spans rows 88.5 to 112.5 of a 100-pixel panel.
   FrameState.CursorPos = {10, 95};
   RenderMapFrame(true, false, false);
-  EXPECT_TRUE(PointerOverLabelButton);
-  EXPECT_TRUE(LabelButtonDown);
-  EXPECT_EQ(LabelButtonCategory, 3);
-  EXPECT_EQ(LabelButtonIndex, 2);
+  EXPECT_TRUE(ScreenElementsState.PointerOverLabelButton);
+  EXPECT_TRUE(ScreenElementsState.LabelButtonDown);
+  EXPECT_EQ(ScreenElementsState.LabelButtonCategory, 3);
+  EXPECT_EQ(ScreenElementsState.LabelButtonIndex, 2);
 
-  LabelButtonDown = false;
+  ScreenElementsState.LabelButtonDown = false;
   FrameState.CursorPos = {50, 95};  // beside the button, over its text
   RenderMapFrame(true, false, false);
-  EXPECT_FALSE(PointerOverLabelButton);
-  EXPECT_FALSE(LabelButtonDown);
+  EXPECT_FALSE(ScreenElementsState.PointerOverLabelButton);
+  EXPECT_FALSE(ScreenElementsState.LabelButtonDown);
 }
 
 TEST_F(ScreenElementsTest, LegendStripsFlowInRowsOrColumns) {
   gfx::Texture legend;
   FillWhite(legend, 8, 8);
-  ScreenElementSources.LegendTextures = [&] {
+  ScreenElementsState.ScreenElementSources.LegendTextures = [&] {
     return std::vector<const gfx::Texture*>{&legend, nullptr, &legend};
   };
-  const auto lastLeftPixel = [] { return (ScreenElementRect.A.X + 1) / 2 * kPanelWidth; };
+  const auto lastLeftPixel = [] {
+    return (ScreenElementsState.ScreenElementRect.A.X + 1) / 2 * kPanelWidth;
+  };
   // Side by side, a 200-pixel panel holds one strip per row: the second starts a new row.
   RenderMapFrame(false, false, false);
   EXPECT_NEAR(lastLeftPixel(), kPanelWidth - 429, 1e-9);
-  EXPECT_NEAR((ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 28 + 32, 1e-9);
+  EXPECT_NEAR((ScreenElementsState.ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 28 + 32, 1e-9);
   // Stacked, a 100-pixel panel holds one strip per column: the second is 430 pixels further left.
-  ScreenElementSettings.LegendsVertical = true;
+  ScreenElementsState.ScreenElementSettings.LegendsVertical = true;
   RenderMapFrame(false, false, false);
   EXPECT_NEAR(lastLeftPixel(), kPanelWidth - 430 - 429, 1e-9);
-  EXPECT_NEAR((ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 32, 1e-9);
-  ScreenElementSettings.ShowLegends = false;
-  ScreenElementRect = {};
+  EXPECT_NEAR((ScreenElementsState.ScreenElementRect.A.Y + 1) / 2 * kPanelHeight, 32, 1e-9);
+  ScreenElementsState.ScreenElementSettings.ShowLegends = false;
+  ScreenElementsState.ScreenElementRect = {};
   RenderMapFrame(false, false, false);
-  EXPECT_EQ(ScreenElementRect.A.X, 0);
+  EXPECT_EQ(ScreenElementsState.ScreenElementRect.A.X, 0);
 }
 
 TEST_F(ScreenElementsTest, HeldZoomButtonZoomsOnlyAfterItsDelay) {
-  ShowViewControls = true;
-  FillWhite(ZoomInButtonTexture, 4, 4);
+  ViewNavigationState.ShowViewControls = true;
+  FillWhite(RenderState.ZoomInButtonTexture, 4, 4);
   int zooms = 0;
   bool outward = true;
-  ScreenElementSources.NavigatorZoom = [&](bool out) {
+  ScreenElementsState.ScreenElementSources.NavigatorZoom = [&](bool out) {
     ++zooms;
     outward = out;
   };
-  ScreenElementSources.MouseDownButton = [] { return 0; };
+  ScreenElementsState.ScreenElementSources.MouseDownButton = [] { return 0; };
   // The zoom-in button spans panel columns 65 to 115 and rows -65 to -15 of this small panel.
   FrameState.CursorPos = {90, -40};
-  ZoomInPressTick = EngineTickCount();
+  ScreenElementsState.ZoomInPressTick = EngineTickCount();
   RenderMapFrame(true, false, false);
   EXPECT_EQ(zooms, 0);
-  EXPECT_FALSE(NavigatorZoomed);
+  EXPECT_FALSE(ScreenElementsState.NavigatorZoomed);
 
-  ZoomInPressTick = EngineTickCount() - 1000;
+  ScreenElementsState.ZoomInPressTick = EngineTickCount() - 1000;
   RenderMapFrame(true, false, false);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(zooms, 2);  // every frame while held
   EXPECT_FALSE(outward);
-  EXPECT_TRUE(NavigatorZoomed);
+  EXPECT_TRUE(ScreenElementsState.NavigatorZoomed);
 
-  NavigatorZoomed = false;
-  ScreenElementSources.MouseDownButton = [] { return 3; };  // released
+  ScreenElementsState.NavigatorZoomed = false;
+  ScreenElementsState.ScreenElementSources.MouseDownButton = [] { return 3; };  // released
   RenderMapFrame(true, false, false);
   EXPECT_EQ(zooms, 2);
 }

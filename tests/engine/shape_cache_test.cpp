@@ -55,14 +55,14 @@ std::string LineFeature(const std::string& state, double lon, double lat1, doubl
 class OutlineCacheTest : public testing::Test {
 protected:
   void SetUp() override {
-    savedPoints_ = std::move(CachedShapePoints);
-    savedBounds_ = std::move(CachedShapeBounds);
-    CachedShapePoints.clear();
-    CachedShapeBounds.clear();
+    savedPoints_ = std::move(MapDataState.CachedShapePoints);
+    savedBounds_ = std::move(MapDataState.CachedShapeBounds);
+    MapDataState.CachedShapePoints.clear();
+    MapDataState.CachedShapeBounds.clear();
   }
   void TearDown() override {
-    CachedShapePoints = std::move(savedPoints_);
-    CachedShapeBounds = std::move(savedBounds_);
+    MapDataState.CachedShapePoints = std::move(savedPoints_);
+    MapDataState.CachedShapeBounds = std::move(savedBounds_);
   }
   std::string Write(const std::string& text) {
     const auto path = dir_ / "outline.wshp";
@@ -79,18 +79,18 @@ protected:
 TEST_F(OutlineCacheTest, ListedShapeIsFilledAndOthersStayEmpty) {
   const int set = LoadOutlineCache(Write("7\r\n5\r\n3\r\n10\r\n80\r\n12.5\r\n70\r\n11\r\n85\r\n"));
   ASSERT_EQ(set, 0);
-  ASSERT_EQ(CachedShapePoints[0].size(), 7u);
+  ASSERT_EQ(MapDataState.CachedShapePoints[0].size(), 7u);
   for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(CachedShapePoints[0][i].size(), i == 5 ? 3u : 0u) << i;
-  EXPECT_EQ(CachedShapePoints[0][5][1], (TMapPoint{12.5, 20, 0}));
-  EXPECT_EQ(CachedShapeBounds[0][5], (TMapExtents{10, 5, 12.5, 20}));
-  EXPECT_EQ(CachedShapeBounds[0][0], TMapExtents{});
+    EXPECT_EQ(MapDataState.CachedShapePoints[0][i].size(), i == 5 ? 3u : 0u) << i;
+  EXPECT_EQ(MapDataState.CachedShapePoints[0][5][1], (TMapPoint{12.5, 20, 0}));
+  EXPECT_EQ(MapDataState.CachedShapeBounds[0][5], (TMapExtents{10, 5, 12.5, 20}));
+  EXPECT_EQ(MapDataState.CachedShapeBounds[0][0], TMapExtents{});
 }
 
 TEST_F(OutlineCacheTest, PairThatIsNoNumberStaysZeroAndLeavesTheBounds) {
   LoadOutlineCache(Write("1\n0\n3\n10\n80\nx\n70\n20\n60\n"));
-  EXPECT_EQ(CachedShapePoints[0][0][1], TMapPoint{});
-  EXPECT_EQ(CachedShapeBounds[0][0], (TMapExtents{10, 10, 20, 30}));
+  EXPECT_EQ(MapDataState.CachedShapePoints[0][0][1], TMapPoint{});
+  EXPECT_EQ(MapDataState.CachedShapeBounds[0][0], (TMapExtents{10, 10, 20, 30}));
 }
 
 TEST_F(OutlineCacheTest, DamagedFilesNeverWriteOutsideTheSet) {
@@ -105,12 +105,13 @@ TEST_F(OutlineCacheTest, DamagedFilesNeverWriteOutsideTheSet) {
       {"2\n0\n999999999999\n10\n80\n", 99},     // a count far beyond the file
   };
   for (const Case& c : cases) {
-    CachedShapePoints.clear();
-    CachedShapeBounds.clear();
+    MapDataState.CachedShapePoints.clear();
+    MapDataState.CachedShapeBounds.clear();
     LoadOutlineCache(Write(c.text));
-    ASSERT_EQ(CachedShapePoints[0].size(), 2u) << c.text;
+    ASSERT_EQ(MapDataState.CachedShapePoints[0].size(), 2u) << c.text;
     for (std::size_t i = 0; i < 2; ++i)
-      EXPECT_EQ(CachedShapePoints[0][i].size(), i == c.filledShape ? 1u : 0u) << c.text;
+      EXPECT_EQ(MapDataState.CachedShapePoints[0][i].size(), i == c.filledShape ? 1u : 0u)
+          << c.text;
   }
 }
 
@@ -119,7 +120,7 @@ TEST_F(OutlineCacheTest, MissingFileOrShapeCountIsAnInputError) {
   EXPECT_THROW(LoadOutlineCache(Write("many\n")), EInOutError);
   EXPECT_THROW(LoadOutlineCache(Write("-4\n")), EInOutError);
   EXPECT_THROW(LoadOutlineCache(Write("")), EInOutError);
-  EXPECT_TRUE(CachedShapePoints.empty());
+  EXPECT_TRUE(MapDataState.CachedShapePoints.empty());
 }
 
 TEST_F(OutlineCacheTest, RunLoadsRequestsInOrderAsSets) {
@@ -132,7 +133,7 @@ TEST_F(OutlineCacheTest, RunLoadsRequestsInOrderAsSets) {
   cache.Run();
   EXPECT_EQ(cache.Requests[0].Index, 0);
   EXPECT_EQ(cache.Requests[1].Index, 1);
-  EXPECT_EQ(CachedShapePoints[1].size(), 3u);
+  EXPECT_EQ(MapDataState.CachedShapePoints[1].size(), 3u);
 }
 
 // Shapefile layers are drawn and their style groups resolved against the published view.
@@ -140,9 +141,9 @@ class ShapefileTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
-    MapCamera->UpdateExtents();
-    MapCamera->UpdateView();
-    MapCamera->ApplyTransforms();
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+    RenderState.MapCamera->ApplyTransforms();
     PublishRenderView();
   }
   void DrawLayer(const TMapStyledShapefileLayer& layer) {
@@ -365,14 +366,14 @@ TEST_F(ShapefileTest, DebugModeDrawsLinesThroughTheLineInterface) {
   const gfx::DeviceColor untouched = gfx::MakeDeviceColor(255, 1, 2, 3);
   for (const bool debug : {false, true}) {
     SCOPED_TRACE(debug);
-    MapLineInterface->SetColor(untouched);
-    MapLineInterface->SetWidth(4);
+    RenderState.MapLineInterface->SetColor(untouched);
+    RenderState.MapLineInterface->SetWidth(4);
     DebugMode = debug;
     DrawLayer(layer);
     DebugMode = false;
     EXPECT_EQ(Pixel(50, 40), kRed);
-    EXPECT_EQ(MapLineInterface->Color, debug ? kRed : untouched);
-    EXPECT_EQ(MapLineInterface->Width, debug ? 1.0 : 4.0);
+    EXPECT_EQ(RenderState.MapLineInterface->Color, debug ? kRed : untouched);
+    EXPECT_EQ(RenderState.MapLineInterface->Width, debug ? 1.0 : 4.0);
   }
 }
 

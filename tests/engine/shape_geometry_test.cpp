@@ -54,10 +54,10 @@ TEST_F(ShapeGeometryTest, ALayerOfManyItemsDrawsInAFewCallsWithEachItemsColour) 
   layer->Objects.push_back({Line({{40, 70}, {160, 70}}, kBlueTriple, 3)});
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
-  const std::uint64_t before = MapDevice->DrawCalls();
+  const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   RenderMapFrame(true, false, false);
   // Triangles, thin lines and wide lines: three calls for the layer, a handful for the frame.
-  EXPECT_LE(MapDevice->DrawCalls() - before, 6u);
+  EXPECT_LE(RenderState.MapDevice->DrawCalls() - before, 6u);
   for (int i : {0, 1, 49, 50, 777, 999}) {
     const int x = 2 * (i % 50) + 50, y = 2 * (i / 50) + 10;
     EXPECT_EQ(Pixel(x, y), Opaque(GridColor(i))) << i;
@@ -93,7 +93,7 @@ TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRe
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
   map_.AddLayer(layer.get());
   TFrameContext context;
-  context.ScaleAtStart = MapScale;
+  context.ScaleAtStart = RenderState.MapScale;
   auto refs = [&] { return std::vector<TShapeObjectRef>{{layer->Objects[0], 1000}}; };
   TShapeGeometry geometry;
   geometry.Update(refs(), context);
@@ -115,16 +115,16 @@ TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRe
 TEST_F(ShapeGeometryTest, ALayerOffViewIsLeftOutAndDrawnWhenTheViewComesBack) {
   auto layer = GridLayer(100, 1);  // columns 50..150, rows 10..14
   map_.AddLayer(layer.get());
-  ViewCenterX = 5000;  // far east: nothing of the layer in view
+  RenderState.ViewCenterX = 5000;  // far east: nothing of the layer in view
   RenderMapFrame(true, false, false);
-  const std::uint64_t before = MapDevice->DrawCalls();
+  const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   RenderMapFrame(true, false, false);
-  const std::uint64_t offView = MapDevice->DrawCalls() - before;
-  ViewCenterX = kPanelWidth / 2.0;
+  const std::uint64_t offView = RenderState.MapDevice->DrawCalls() - before;
+  RenderState.ViewCenterX = kPanelWidth / 2.0;
   RenderMapFrame(true, false, false);
-  const std::uint64_t start = MapDevice->DrawCalls();
+  const std::uint64_t start = RenderState.MapDevice->DrawCalls();
   RenderMapFrame(true, false, false);
-  EXPECT_EQ(MapDevice->DrawCalls() - start, offView + 1);  // the layer's one call
+  EXPECT_EQ(RenderState.MapDevice->DrawCalls() - start, offView + 1);  // the layer's one call
   EXPECT_EQ(Pixel(50, 10), Opaque(GridColor(0)));
   EXPECT_EQ(Pixel(148, 12), Opaque(GridColor(99)));
 }
@@ -154,8 +154,8 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
       {"z-order", [&] { layer->ZIndex = 7; }},
       {"item colour", [&] { layer->Objects[0][0].Color = kBlueTriple; }},
       {"layer added", [&] { map_.AddLayer(nullptr); }},
-      {"pan", [&] { ViewCenterX += 1; }},
-      {"zoom", [&] { MapScale = 1.5; }},
+      {"pan", [&] { RenderState.ViewCenterX += 1; }},
+      {"zoom", [&] { RenderState.MapScale = 1.5; }},
       {"pointer",
        [&] {
          FrameState.CursorPos = {3, 4};
@@ -173,9 +173,9 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
   }
   EXPECT_EQ(FramesDrawn(), drawn + changes.size());
 
-  ScreenFlashActive = true;  // moves by itself
+  RenderState.ScreenFlashActive = true;  // moves by itself
   EXPECT_TRUE(FrameNeeded());
-  ScreenFlashActive = false;
+  RenderState.ScreenFlashActive = false;
   layer->PreDraw = [] {};
   EXPECT_TRUE(FrameNeeded());
   layer->PreDraw = nullptr;

@@ -96,20 +96,20 @@ TEST_F(VertexProcessorDrawTest, AStripCrossingTheLimitIsSplitThere) {
   };
   for (const Case& c : cases) {
     BeginFrame();
-    VertexProcessor->SetColor(kOpaqueRed);
-    VertexProcessor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
-    AddTwoPointStrip(*VertexProcessor, c.count, c.split);
-    VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->SetColor(kOpaqueRed);
+    RenderState.VertexProcessor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
+    AddTwoPointStrip(*RenderState.VertexProcessor, c.count, c.split);
+    RenderState.VertexProcessor->EndBatch();
     // The first piece was flushed when the array filled; the second is still recorded.
-    ASSERT_EQ(VertexProcessor->Commands().size(), 1u);
-    EXPECT_EQ(VertexProcessor->Commands()[0].PrimitiveCount, 40000 - 32767 - 1);
-    VertexProcessor->Flush();
+    ASSERT_EQ(RenderState.VertexProcessor->Commands().size(), 1u);
+    EXPECT_EQ(RenderState.VertexProcessor->Commands()[0].PrimitiveCount, 40000 - 32767 - 1);
+    RenderState.VertexProcessor->Flush();
     EXPECT_EQ(Pixel(35, 10), c.middle) << c.split;
   }
 }
 
 TEST_F(VertexProcessorDrawTest, StaticGeometryIsKeptInBlocksAndDrawnEveryFrame) {
-  TStaticVertexProcessor geometry(&MapDevice);
+  TStaticVertexProcessor geometry(&RenderState.MapDevice);
   geometry.SetColor(kOpaqueRed);
   geometry.BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
   AddTwoPointStrip(geometry, 70000, 2 * TVertexProcessor::MaxVertices + 1);
@@ -137,18 +137,20 @@ TEST_F(VertexProcessorDrawTest, ATextureEmptiedAfterRecordingDrawsWithoutIt) {
   ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(&green), 4));
   for (bool emptied : {false, true}) {
     BeginFrame();
-    VertexProcessor->SetColor(0xFFFFFFFF);
-    VertexProcessor->SetTexture(0, &texture, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
-    VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
-    VertexProcessor->AddTexturedVertex(0, 0, 0, 0, 0);
-    VertexProcessor->AddTexturedVertex(50, 0, 1, 0, 0);
-    VertexProcessor->AddTexturedVertex(0, -50, 0, 1, 0);
-    VertexProcessor->AddTexturedVertex(50, -50, 1, 1, 0);
-    VertexProcessor->EndBatch();
-    VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+    RenderState.VertexProcessor->SetColor(0xFFFFFFFF);
+    RenderState.VertexProcessor->SetTexture(0, &texture, gfx::TextureFilter::Point,
+                                            gfx::TextureFilter::Point);
+    RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+    RenderState.VertexProcessor->AddTexturedVertex(0, 0, 0, 0, 0);
+    RenderState.VertexProcessor->AddTexturedVertex(50, 0, 1, 0, 0);
+    RenderState.VertexProcessor->AddTexturedVertex(0, -50, 0, 1, 0);
+    RenderState.VertexProcessor->AddTexturedVertex(50, -50, 1, 1, 0);
+    RenderState.VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point,
+                                            gfx::TextureFilter::Point);
     if (emptied)
       texture.Release();
-    VertexProcessor->Flush();
+    RenderState.VertexProcessor->Flush();
     EXPECT_EQ(Pixel(20, 20), emptied ? 0xFFFFFFFF : green);
   }
 }
@@ -161,18 +163,18 @@ TEST_F(VertexProcessorDrawTest, ShaderConstantsReachTheProgramUnlessMarkedUnset)
       log);
   ASSERT_TRUE(shader) << log;
   auto drawQuad = [&](float maxVal) {
-    VertexProcessor->SetShader(shader, "maxVal", maxVal, "", -1);
-    VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
+    RenderState.VertexProcessor->SetShader(shader, "maxVal", maxVal, "", -1);
+    RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
     for (auto [x, y] : {std::pair{0.0, 0.0}, {50, 0}, {0, -50}, {50, -50}})
-      VertexProcessor->AddColoredVertex(x, y, 0);
-    VertexProcessor->EndBatch();
-    VertexProcessor->Flush();
+      RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
+    RenderState.VertexProcessor->EndBatch();
+    RenderState.VertexProcessor->Flush();
   };
   drawQuad(200);
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 200, 0, 0));
   drawQuad(-1);  // leaves the constant as it was
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 200, 0, 0));
-  VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+  RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
 }
 
 }  // namespace

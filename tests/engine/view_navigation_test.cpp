@@ -11,8 +11,8 @@ namespace {
 class ViewNavigationTest : public testing::Test {
 protected:
   void TearDown() override {
-    MapScale = 3.5;
-    ViewCenterX = ViewCenterY = SavedCenterX = SavedCenterY = 0;
+    ResetRenderState();
+    ResetViewNavigationState();
     PublishViewSnapshot({});
   }
 };
@@ -36,29 +36,30 @@ TEST_F(ViewNavigationTest, FractionsOfAStepAndTheLimits) {
   EXPECT_EQ(ClampZoom(18.5), MaxMapScale);
   EXPECT_EQ(ClampZoom(-1), MinMapScale);
   EXPECT_EQ(ClampZoom(2), 2);
-  MapScale = 3.5;
+  RenderState.MapScale = 3.5;
   EXPECT_NEAR(ZoomStep(true, 1), 3.7, 1e-12);
 }
 
 TEST_F(ViewNavigationTest, ALeftDragMovesTheCentreByTheDragTimesTheScale) {
-  MapScale = 2.5;
-  SavedCenterX = 100;
-  SavedCenterY = -50;
+  RenderState.MapScale = 2.5;
+  ViewNavigationState.SavedCenterX = 100;
+  ViewNavigationState.SavedCenterY = -50;
   const double w = 800, h = 600;
   RecordPressOffsets(300, 200, w, h);
   // The pointer moved 40 right and 10 up: the map follows, the centre moves the other way.
-  EXPECT_DOUBLE_EQ(PanCenterX(340, w, MapScale), 100 - 40 * 2.5);
-  EXPECT_DOUBLE_EQ(PanCenterY(190, h, MapScale), -50 - 10 * 2.5);
-  EXPECT_DOUBLE_EQ(PanCenterX(PressX, w, MapScale), SavedCenterX);
+  EXPECT_DOUBLE_EQ(PanCenterX(340, w, RenderState.MapScale), 100 - 40 * 2.5);
+  EXPECT_DOUBLE_EQ(PanCenterY(190, h, RenderState.MapScale), -50 - 10 * 2.5);
+  EXPECT_DOUBLE_EQ(PanCenterX(ViewNavigationState.PressX, w, RenderState.MapScale),
+                   ViewNavigationState.SavedCenterX);
 }
 
 TEST_F(ViewNavigationTest, RightDragZoomsQuadraticallyInTheDistance) {
-  PressY = 300;
-  PressScale = 1.0;
+  ViewNavigationState.PressY = 300;
+  ViewNavigationState.PressScale = 1.0;
   EXPECT_NEAR(DragZoomScale(270, 600), 1.05, 1e-12);  // 30 up: out by 30² / 600 / 30
   EXPECT_NEAR(DragZoomScale(330, 600), 0.95, 1e-12);  // 30 down: in
   EXPECT_EQ(DragZoomScale(300, 600), 1.0);
-  PressScale = 17.99;
+  ViewNavigationState.PressScale = 17.99;
   EXPECT_EQ(DragZoomScale(0, 600), MaxMapScale);
 }
 

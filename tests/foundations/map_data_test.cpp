@@ -10,7 +10,7 @@ namespace {
 
 TEST(RadarSitesTest, InitFillsTheFixedOrderWithPositions) {
   InitRadarSites();
-  ASSERT_EQ(RadarSites.size(), static_cast<std::size_t>(RadarSiteCount));
+  ASSERT_EQ(MapDataState.RadarSites.size(), static_cast<std::size_t>(RadarSiteCount));
   struct Row {
     int index;
     const char* id;
@@ -24,7 +24,7 @@ TEST(RadarSitesTest, InitFillsTheFixedOrderWithPositions) {
       {155, "KLGX", "Langley Hill, WA", 47.12, -124.10},
   };
   for (const Row& row : rows) {
-    const TWSR88DRadar& site = RadarSites[static_cast<std::size_t>(row.index)];
+    const TWSR88DRadar& site = MapDataState.RadarSites[static_cast<std::size_t>(row.index)];
     EXPECT_EQ(site.SiteId, row.id);
     EXPECT_EQ(site.Place, row.place);
     EXPECT_NEAR(site.Position.Y, row.lat, 0.01) << row.id;
@@ -41,14 +41,15 @@ TEST(RadarSitesTest, PlacesAreAlphabeticalExceptTheLastSite) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
   };
-  for (std::size_t i = 1; i + 1 < RadarSites.size(); ++i) {
-    EXPECT_LT(lower(RadarSites[i - 1].Place), lower(RadarSites[i].Place)) << i;
+  for (std::size_t i = 1; i + 1 < MapDataState.RadarSites.size(); ++i) {
+    EXPECT_LT(lower(MapDataState.RadarSites[i - 1].Place), lower(MapDataState.RadarSites[i].Place))
+        << i;
   }
 }
 
 TEST(RadarSitesTest, OnlyGuamHasAnEastLongitudeAndOutlyingIdsStartWithPOrT) {
   InitRadarSites();
-  for (const TWSR88DRadar& site : RadarSites) {
+  for (const TWSR88DRadar& site : MapDataState.RadarSites) {
     EXPECT_EQ(site.Position.X > 0, site.SiteId == "PGUA") << site.SiteId;
     EXPECT_TRUE(site.SiteId[0] == 'K' || site.SiteId[0] == 'P' || site.SiteId[0] == 'T');
   }

@@ -99,44 +99,44 @@ TEST_F(PaletteFiles, UserPalettesAreEveryQzpalFileInNameOrder) {
   Write(folder / "a.qzpal", "Ay\r\n");
   Write(folder / "notes.txt", "not a palette\r\n");
   LoadUserPalettes(folder, [&](const std::string& m) { messages_.push_back(m); });
-  ASSERT_EQ(UserPalettes.size(), 2u);
-  EXPECT_EQ(UserPalettes[0].Name, "Ay");
-  EXPECT_EQ(UserPalettes[1].Name, "Bee");
+  ASSERT_EQ(PalettesState.UserPalettes.size(), 2u);
+  EXPECT_EQ(PalettesState.UserPalettes[0].Name, "Ay");
+  EXPECT_EQ(PalettesState.UserPalettes[1].Name, "Bee");
   LoadUserPalettes(temp_ / "no-such-folder", [&](const std::string& m) { messages_.push_back(m); });
-  EXPECT_TRUE(UserPalettes.empty());
+  EXPECT_TRUE(PalettesState.UserPalettes.empty());
 }
 
 TEST(BuiltInPalettes, ListOrderAndStops) {
   BuildBuiltInPalettes();
-  ASSERT_EQ(BuiltInPalettes.size(), 20u);
-  EXPECT_EQ(BuiltInPalettes.front().Name, "Water Vapor");
-  EXPECT_EQ(BuiltInPalettes.back().Name, "Black and White");
-  const TColorPalette& reflectivity = BuiltInPalettes[1].Colors;
-  EXPECT_EQ(BuiltInPalettes[1].Name, "Simple Reflectivity");
+  ASSERT_EQ(PalettesState.BuiltInPalettes.size(), 20u);
+  EXPECT_EQ(PalettesState.BuiltInPalettes.front().Name, "Water Vapor");
+  EXPECT_EQ(PalettesState.BuiltInPalettes.back().Name, "Black and White");
+  const TColorPalette& reflectivity = PalettesState.BuiltInPalettes[1].Colors;
+  EXPECT_EQ(PalettesState.BuiltInPalettes[1].Name, "Simple Reflectivity");
   ASSERT_EQ(reflectivity.Entries.size(), 18u);
   EXPECT_EQ(reflectivity.Entries[9].Color, Quad(253, 149, 0));
   EXPECT_EQ(reflectivity.Entries[10].Color, Quad(253, 139, 0));
   EXPECT_EQ(reflectivity.Entries[10].Value, 45);
 
-  auto smoothing = std::find_if(BuiltInPalettes.begin(), BuiltInPalettes.end(), [](const auto& p) {
-    return p.Name == "Smoothing Storm Total Precipitation";
-  });
-  ASSERT_NE(smoothing, BuiltInPalettes.end());
+  auto smoothing =
+      std::find_if(PalettesState.BuiltInPalettes.begin(), PalettesState.BuiltInPalettes.end(),
+                   [](const auto& p) { return p.Name == "Smoothing Storm Total Precipitation"; });
+  ASSERT_NE(smoothing, PalettesState.BuiltInPalettes.end());
   ASSERT_EQ(smoothing->Colors.Entries.size(), 34u);
   const TColorQuad dim = Quad(3, 163, 162), full = Quad(4, 233, 231);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(smoothing->Colors.Entries[std::size_t(i)].Color, i % 2 ? full : dim) << i;
     EXPECT_EQ(smoothing->Colors.Entries[std::size_t(i)].Value, 1) << i;
   }
-  for (const TMapColorPalette& p : BuiltInPalettes)
+  for (const TMapColorPalette& p : PalettesState.BuiltInPalettes)
     for (const TColorPaletteEntry& e : p.Colors.Entries) {
       EXPECT_EQ(e.EndColor, e.Color) << p.Name;
       EXPECT_FALSE(e.Gradient) << p.Name;
     }
-  EXPECT_EQ(AirTemperaturePalette.Entries.size(), 21u);
-  EXPECT_EQ(WindSpeedPalette.Entries.size(), 11u);
-  EXPECT_EQ(RadarImagePalette.Entries.size(), 16u);
-  EXPECT_EQ(RadarImagePalette.Entries[0].Color, Quad(119, 119, 119));
+  EXPECT_EQ(PalettesState.AirTemperaturePalette.Entries.size(), 21u);
+  EXPECT_EQ(PalettesState.WindSpeedPalette.Entries.size(), 11u);
+  EXPECT_EQ(PalettesState.RadarImagePalette.Entries.size(), 16u);
+  EXPECT_EQ(PalettesState.RadarImagePalette.Entries[0].Color, Quad(119, 119, 119));
 }
 
 TEST(TextPalettes, ColorLinesInEveryForm) {

@@ -55,8 +55,8 @@ protected:
 
   std::unique_ptr<TFrmMapProductsAdvFilter> Editor() {
     TAdvisoryFilterLinks links;
-    links.Filters = &AdvisoryFilters;
-    links.InUse = &AdvisoryFilterInUse;
+    links.Filters = &AdvisoryFiltersState.AdvisoryFilters;
+    links.InUse = &AdvisoryFiltersState.AdvisoryFilterInUse;
     links.Load = [this] { return ReadAdvisoryFilters(file); };
     links.Save = [this](const std::vector<TAdvisoryFilter>& filters) {
       WriteAdvisoryFilters(file, filters);
@@ -112,7 +112,7 @@ TEST_F(AdvisoryFilterEditorTest,
 TEST_F(AdvisoryFilterEditorTest, CancelledNameBoxAddsNothing) {
   auto editor = Editor();
   editor->AddFilter();
-  EXPECT_EQ(AdvisoryFilters.size(), 1u);
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilters.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -124,8 +124,8 @@ TEST_F(AdvisoryFilterEditorTest, RefusedNamesAskAgain) {
   EXPECT_EQ(messages,
             (std::vector<std::string>{"That name is already taken. \r\nPlease select another.",
                                       "Please enter a valid filter name.", "Name too long."}));
-  ASSERT_EQ(AdvisoryFilters.size(), 2u);
-  EXPECT_EQ(AdvisoryFilters[1].Name, std::string(100, 'n'));
+  ASSERT_EQ(AdvisoryFiltersState.AdvisoryFilters.size(), 2u);
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilters[1].Name, std::string(100, 'n'));
 }
 
 TEST_F(AdvisoryFilterEditorTest, UntickingAGroupStoresSavesAndAppliesTheFilterInUse) {
@@ -134,7 +134,7 @@ TEST_F(AdvisoryFilterEditorTest, UntickingAGroupStoresSavesAndAppliesTheFilterIn
   editor->AddFilter();
   editor->SelectAll();  // every type ticked
   editor->UseSelectedFilter();
-  EXPECT_EQ(AdvisoryFilterInUse, 1);
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilterInUse, 1);
   EXPECT_EQ(storedName, "Mine");
   EXPECT_TRUE(editor->FilterList->item(1)->font().bold());
   const int appliedBefore = applied;
@@ -156,7 +156,7 @@ TEST_F(AdvisoryFilterEditorTest, DefaultFilterIsReadOnly) {
   EXPECT_EQ(
       messages[0],
       "The default filter is read-only.\r\nTo create a new one, click the 'Add Filter' Button.");
-  EXPECT_TRUE(AdvisoryFilters[0].Shown[AdvisoryCodeOf("Tornado Warning")]);
+  EXPECT_TRUE(AdvisoryFiltersState.AdvisoryFilters[0].Shown[AdvisoryCodeOf("Tornado Warning")]);
   EXPECT_EQ(applied, 0);
 }
 
@@ -168,11 +168,14 @@ TEST_F(AdvisoryFilterEditorTest, DeletingKeepsTheFilterInUseNamed) {
   editor->UseSelectedFilter();  // "B", index 2
   editor->SelectFilter(1);
   editor->DeleteFilter();
-  EXPECT_EQ(AdvisoryFilters.size(), 2u);
-  EXPECT_EQ(AdvisoryFilters[std::size_t(AdvisoryFilterInUse)].Name, "B");
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilters.size(), 2u);
+  EXPECT_EQ(
+      AdvisoryFiltersState.AdvisoryFilters[std::size_t(AdvisoryFiltersState.AdvisoryFilterInUse)]
+          .Name,
+      "B");
   editor->SelectFilter(1);
   editor->DeleteFilter();
-  EXPECT_EQ(AdvisoryFilterInUse, 0);
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilterInUse, 0);
   EXPECT_EQ(ReadAdvisoryFilters(file)->size(), 1u);
 }
 

@@ -31,8 +31,8 @@ TEST(AdvisoryFilters, FirstAdditionWritesTheDefaultAndTheNewFilter) {
   ResetAdvisoryFilters();
   TAdvisoryFilter added;
   added.Name = "Filter 2";
-  AdvisoryFilters.push_back(added);
-  WriteAdvisoryFilters(dir / AdvisoryFiltersFileName, AdvisoryFilters);
+  AdvisoryFiltersState.AdvisoryFilters.push_back(added);
+  WriteAdvisoryFilters(dir / AdvisoryFiltersFileName, AdvisoryFiltersState.AdvisoryFilters);
   const std::string bytes = Read(dir / AdvisoryFiltersFileName);
   ASSERT_EQ(bytes.size(), 448u);
   EXPECT_EQ(bytes.substr(0, 224), ExpectedRecord("All Advisories (Default)", true, true));
@@ -70,12 +70,12 @@ TEST(AdvisoryFilters, FilterInUseDecidesAndUnlistedEventsFollowTheDefault) {
   EXPECT_TRUE(AdvisoryShownByFilter(UnknownAdvisoryCode));
   TAdvisoryFilter user;
   user.Shown[5] = true;
-  AdvisoryFilters.push_back(user);
-  AdvisoryFilterInUse = 1;
+  AdvisoryFiltersState.AdvisoryFilters.push_back(user);
+  AdvisoryFiltersState.AdvisoryFilterInUse = 1;
   EXPECT_TRUE(AdvisoryShownByFilter(5));
   EXPECT_FALSE(AdvisoryShownByFilter(6));
   EXPECT_FALSE(AdvisoryShownByFilter(UnknownAdvisoryCode));
-  AdvisoryFilterInUse = 7;  // no such filter
+  AdvisoryFiltersState.AdvisoryFilterInUse = 7;  // no such filter
   EXPECT_TRUE(AdvisoryShownByFilter(6));
   ResetAdvisoryFilters();
 }

@@ -52,17 +52,17 @@ TEST(AutomationTest, RecordingHoldsViewMapStateClicksAndEnd) {
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   sq::Automation->BeginRecording();
-  sq::ForcedProductRow = 0;
-  sq::ForcedProductCol = 0;
+  sq::MapProductsState.ForcedProductRow = 0;
+  sq::MapProductsState.ForcedProductCol = 0;
   sq::FrmMapProducts->ProductListButtonClicked(-1, -1);
-  sq::ForcedProductRow = sq::ForcedProductCol = -1;
+  sq::MapProductsState.ForcedProductRow = sq::MapProductsState.ForcedProductCol = -1;
   sq::Automation->RecordEndEvent();
   const std::vector<std::string> events = sq::Automation->RecordedSequence();
   ASSERT_EQ(events.size(), 4u);
   const auto camera = sq::ReadSequenceStep(events[0]);
   ASSERT_TRUE(camera.has_value());
   EXPECT_EQ(camera->Letter, 'M');
-  EXPECT_DOUBLE_EQ(camera->Scale, sq::MapScale);
+  EXPECT_DOUBLE_EQ(camera->Scale, sq::RenderState.MapScale);
   EXPECT_EQ(events[1].rfind("S,", 0), 0u);
   EXPECT_TRUE(events[2].starts_with("C,") && events[2].ends_with(",0,0")) << events[2];
   EXPECT_EQ(events[3].rfind("E,", 0), 0u);
@@ -78,13 +78,13 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   sq::Automation->StartPlayback(file.string());
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   sq::FinishCameraFlights();
-  EXPECT_DOUBLE_EQ(sq::MapScale, 2);
-  EXPECT_DOUBLE_EQ(sq::ViewCenterX, 300);
-  EXPECT_DOUBLE_EQ(sq::ViewCenterY, -200);
+  EXPECT_DOUBLE_EQ(sq::RenderState.MapScale, 2);
+  EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterX, 300);
+  EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterY, -200);
   ClickMap();
   sq::FinishCameraFlights();
-  EXPECT_DOUBLE_EQ(sq::MapScale, 3);
-  EXPECT_DOUBLE_EQ(sq::ViewCenterX, 400);
+  EXPECT_DOUBLE_EQ(sq::RenderState.MapScale, 3);
+  EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterX, 400);
   ClickMap();  // the empty event after the last separator
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   ClickMap();
@@ -186,11 +186,11 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
     const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
     ASSERT_FALSE(boxes.isEmpty());
     QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
-    sq::EditingText = false;
+    sq::MapState.EditingText = false;
     QApplication::sendEvent(boxes.front(), &in);
-    EXPECT_TRUE(sq::EditingText) << title;
+    EXPECT_TRUE(sq::MapState.EditingText) << title;
     QApplication::sendEvent(boxes.front(), &out);
-    EXPECT_FALSE(sq::EditingText) << title;
+    EXPECT_FALSE(sq::MapState.EditingText) << title;
     dialog->close();
   }
 }

@@ -46,13 +46,13 @@ void PublishScale(double scale) {
 // Keeps the settings record and the map scale of the test to the test.
 class SettingsScope {
 public:
-  SettingsScope() : settings_(ProgramSettings), scale_(MapScale) {
+  SettingsScope() : settings_(ProgramSettings), scale_(RenderState.MapScale) {
     ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads =
         ProgramSettings.ShowCountries = true;
   }
   ~SettingsScope() {
     ProgramSettings = settings_;
-    MapScale = scale_;
+    RenderState.MapScale = scale_;
   }
 
 private:
@@ -71,20 +71,21 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
                         {0.56, true, false, true},  {1.0, true, false, false},
                         {2.29, true, false, false}, {2.3, false, false, false}};
   for (const Case& c : cases) {
-    MapScale = c.scale;
+    RenderState.MapScale = c.scale;
     UpdateShapeLayers();
-    EXPECT_EQ(CountiesLayer->Visible, c.counties) << c.scale;
-    EXPECT_EQ(DetailedCountiesLayer->Visible, c.detailed) << c.scale;
-    EXPECT_EQ(RoadsLayer->Visible, c.roads) << c.scale;
-    EXPECT_TRUE(StatesLayer->Visible);
-    EXPECT_TRUE(CountriesLayer->Visible);
+    EXPECT_EQ(BaseLayersState.CountiesLayer->Visible, c.counties) << c.scale;
+    EXPECT_EQ(BaseLayersState.DetailedCountiesLayer->Visible, c.detailed) << c.scale;
+    EXPECT_EQ(BaseLayersState.RoadsLayer->Visible, c.roads) << c.scale;
+    EXPECT_TRUE(BaseLayersState.StatesLayer->Visible);
+    EXPECT_TRUE(BaseLayersState.CountriesLayer->Visible);
   }
   ProgramSettings.ShowCounties = ProgramSettings.ShowStates = ProgramSettings.ShowCountries = false;
   for (const Case& c : cases) {
-    MapScale = c.scale;
+    RenderState.MapScale = c.scale;
     UpdateShapeLayers();
-    EXPECT_FALSE(CountiesLayer->Visible || DetailedCountiesLayer->Visible);
-    EXPECT_FALSE(StatesLayer->Visible || CountriesLayer->Visible);
+    EXPECT_FALSE(BaseLayersState.CountiesLayer->Visible ||
+                 BaseLayersState.DetailedCountiesLayer->Visible);
+    EXPECT_FALSE(BaseLayersState.StatesLayer->Visible || BaseLayersState.CountriesLayer->Visible);
   }
   ReleaseBaseLayers();
 }
@@ -93,7 +94,7 @@ class PointLayersTest : public testing::Test {
 protected:
   void SetUp() override {
     InitRadarSites();
-    RadarSites[1].Flag = false;
+    MapDataState.RadarSites[1].Flag = false;
     PublishScale(2);
     CreatePointLayers(7, 3);
   }
@@ -105,27 +106,27 @@ protected:
 };
 
 TEST_F(PointLayersTest, ItemsColoursAndLabels) {
-  ASSERT_EQ(RadarSitesLayer->Objects.size(), 1u);
-  const TShapeObject& sites = RadarSitesLayer->Objects[0];
+  ASSERT_EQ(BaseLayersState.RadarSitesLayer->Objects.size(), 1u);
+  const TShapeObject& sites = BaseLayersState.RadarSitesLayer->Objects[0];
   ASSERT_EQ(sites.size(), static_cast<std::size_t>(RadarSiteCount));
   EXPECT_EQ(sites[0].Color, (TColorTriple{0, 255, 0}));
   EXPECT_EQ(sites[1].Color, (TColorTriple{0, 0, 255}));
   EXPECT_EQ(sites[1].Label.Color, 0xFFFF0000u);
-  EXPECT_EQ(sites[0].Label.Text, RadarSites[0].SiteId);
+  EXPECT_EQ(sites[0].Label.Text, MapDataState.RadarSites[0].SiteId);
   EXPECT_EQ(sites[0].SpriteIndex, 7);
   EXPECT_EQ(sites[0].Label.FontIndex, 3);
   EXPECT_TRUE(sites[0].Label.Boxed);
-  EXPECT_EQ(RadarSitesLayer->ZIndex, 25);
-  EXPECT_FALSE(RadarSitesLayer->Visible);
+  EXPECT_EQ(BaseLayersState.RadarSitesLayer->ZIndex, 25);
+  EXPECT_FALSE(BaseLayersState.RadarSitesLayer->Visible);
 
-  const TShapeObject& stations = StationsLayer->Objects[0];
+  const TShapeObject& stations = BaseLayersState.StationsLayer->Objects[0];
   ASSERT_EQ(stations.size(), OriginalWeatherStations.size());
   EXPECT_EQ(stations[5].Tag, 5);
   EXPECT_EQ(stations[5].Label.MaxScale, 1.0);
-  EXPECT_TRUE(StationsLayer->CullPoints);
+  EXPECT_TRUE(BaseLayersState.StationsLayer->CullPoints);
 
-  ASSERT_EQ(BuoysLayer->Objects.size(), Buoys.size());
-  const TShapeObject& buoy = BuoysLayer->Objects[0];
+  ASSERT_EQ(BaseLayersState.BuoysLayer->Objects.size(), Buoys.size());
+  const TShapeObject& buoy = BaseLayersState.BuoysLayer->Objects[0];
   ASSERT_EQ(buoy.size(), 2u);
   EXPECT_FALSE(buoy[0].Visible);
   EXPECT_TRUE(buoy[1].Visible);
@@ -141,14 +142,14 @@ TEST_F(PointLayersTest, LabelsKeepTheirPixelOffsetsAtEveryScale) {
     RadarSitesPreDraw();
     StationsPreDraw();
     BuoysPreDraw();
-    const TMapPoint site = GeoPointToMap(RadarSites[3].Position, false);
-    EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
-    EXPECT_DOUBLE_EQ(RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
+    const TMapPoint site = GeoPointToMap(MapDataState.RadarSites[3].Position, false);
+    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
     const TMapPoint station = GeoPointToMap(OriginalWeatherStations[9].Position, false);
-    EXPECT_DOUBLE_EQ(StationsLayer->Objects[0][9].Label.X, station.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.StationsLayer->Objects[0][9].Label.X, station.X + 5 * scale);
     const TMapPoint buoy = GeoPointToMap(Buoys[2].Position, false);
-    EXPECT_DOUBLE_EQ(BuoysLayer->Objects[2][0].Label.X, buoy.X + 7 * scale);
-    EXPECT_DOUBLE_EQ(BuoysLayer->Objects[2][0].Label.Y, buoy.Y - 15 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects[2][0].Label.X, buoy.X + 7 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects[2][0].Label.Y, buoy.Y - 15 * scale);
   }
 }
 
@@ -159,7 +160,9 @@ TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
   std::ofstream(listing) << "0Y2W3.txt 13001.png 13002.foo\r\n13002.html 13002.SPEC\r\n"
                          << "13008.drift " << UpperCase(std::string(Buoys[4].Id)) << ".dart\r\n";
   MarkBuoysWithData(listing.string());
-  const auto visible = [](std::size_t i) { return BuoysLayer->Objects[i][1].Visible; };
+  const auto visible = [](std::size_t i) {
+    return BaseLayersState.BuoysLayer->Objects[i][1].Visible;
+  };
   EXPECT_TRUE(visible(0));
   EXPECT_FALSE(visible(1));
   EXPECT_FALSE(visible(2));
@@ -170,7 +173,7 @@ TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
   EXPECT_FALSE(visible(0));
   ShowAllBuoys();
   EXPECT_TRUE(visible(0));
-  EXPECT_FALSE(BuoysLayer->Objects[0][0].Visible);
+  EXPECT_FALSE(BaseLayersState.BuoysLayer->Objects[0][0].Visible);
 }
 
 // Outlines from the installed caches at a view over the Colorado-Wyoming line (41 N).
@@ -178,10 +181,10 @@ class OutlineFrameTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
-    savedPoints_ = std::move(CachedShapePoints);
-    savedBounds_ = std::move(CachedShapeBounds);
-    CachedShapePoints.clear();
-    CachedShapeBounds.clear();
+    savedPoints_ = std::move(MapDataState.CachedShapePoints);
+    savedBounds_ = std::move(MapDataState.CachedShapeBounds);
+    MapDataState.CachedShapePoints.clear();
+    MapDataState.CachedShapeBounds.clear();
     LoadOutlineCaches(OutlineCacheRequests(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/"));
     CreateOutlineLayers();
     border_.Visible = true;
@@ -191,8 +194,8 @@ protected:
   }
   void TearDown() override {
     ReleaseBaseLayers();
-    CachedShapePoints = std::move(savedPoints_);
-    CachedShapeBounds = std::move(savedBounds_);
+    MapDataState.CachedShapePoints = std::move(savedPoints_);
+    MapDataState.CachedShapeBounds = std::move(savedBounds_);
     MapFrameFixture::TearDown();
   }
 
@@ -200,12 +203,12 @@ protected:
   // border's row, within two pixels, is red at the panel's centre column.
   bool BorderDrawn(double scale) {
     const TMapPoint centre = GeoToMap(-106, 41);
-    MapScale = scale;
-    ViewCenterX = centre.X;
-    ViewCenterY = -centre.Y;
-    MapCamera->UpdateExtents();
-    MapCamera->UpdateView();
-    MapCamera->ApplyTransforms();
+    RenderState.MapScale = scale;
+    RenderState.ViewCenterX = centre.X;
+    RenderState.ViewCenterY = -centre.Y;
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+    RenderState.MapCamera->ApplyTransforms();
     PublishRenderView();
     BuildStatesGeometry();
     BuildCountiesGeometry();
@@ -230,7 +233,7 @@ protected:
 };
 
 TEST_F(OutlineFrameTest, StateOutlineCrossesItsBorder) {
-  ASSERT_EQ(CachedShapePoints.size(), 5u);
+  ASSERT_EQ(MapDataState.CachedShapePoints.size(), 5u);
   ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = ProgramSettings.ShowCountries = false;
   ProgramSettings.StatesColor = kWindowsRed;
   ProgramSettings.StatesAlpha = 255;

@@ -27,8 +27,8 @@ protected:
     InstallInteractionHost(&messages_);
     setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);
     setenv("STORMQUILL_GEOCODING_KEY", "abc%2Bdef", 1);
-    previousCache_ = CacheFolder;
-    CacheFolder = cache_.path().string() + "/";
+    previousCache_ = MapState.CacheFolder;
+    MapState.CacheFolder = cache_.path().string() + "/";
     server_.server().Get("/geocoding/geocoding/v1/address",
                          [this](const httplib::Request& request, httplib::Response& response) {
                            location_ = request.get_param_value("location");
@@ -42,8 +42,8 @@ protected:
   void TearDown() override {
     unsetenv("STORMQUILL_SERVICE_BASE");
     unsetenv("STORMQUILL_GEOCODING_KEY");
-    CacheFolder = previousCache_;
-    TitleOverlayActive = ScreenFlashActive = false;
+    MapState.CacheFolder = previousCache_;
+    RenderState.TitleOverlayActive = RenderState.ScreenFlashActive = false;
     FrameState.CachedFrameMode = false;
     InteractionFixture::TearDown();
   }
@@ -70,8 +70,8 @@ TEST_F(FindBoxTest, AFoundPlaceIsFlownToInOneSecondWithItsTitle) {
   EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.Y, -place.Y);
   EXPECT_EQ(CameraFlightsState.CameraFlights[0].Duration, 1000);
   EXPECT_EQ(CameraFlightsState.CameraFlights[0].ToScale, 0.03);
-  EXPECT_TRUE(TitleOverlayActive);
-  EXPECT_EQ(TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
+  EXPECT_TRUE(RenderState.TitleOverlayActive);
+  EXPECT_EQ(RenderState.TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
   EXPECT_EQ(messages_.Count("message Not Found"), 0);
 }
 
@@ -91,21 +91,21 @@ TEST_F(FindBoxTest, InSlowModeTheViewJumpsAtOnce) {
   FrameState.CachedFrameMode = true;
   SearchPlace("okc");
   EXPECT_TRUE(CameraFlightsState.CameraFlights.empty());
-  EXPECT_EQ(MapScale, 0.03);
-  EXPECT_DOUBLE_EQ(ViewCenterX, -97.5);
-  EXPECT_DOUBLE_EQ(SavedCenterY, 35.25);
+  EXPECT_EQ(RenderState.MapScale, 0.03);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, -97.5);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, 35.25);
 }
 
 TEST_F(FindBoxTest, AnOldAnswerIsDeletedSoAFailedSearchIsNotFound) {
-  std::ofstream(CacheFolder + "response.geocode") << OklahomaCity;
+  std::ofstream(MapState.CacheFolder + "response.geocode") << OklahomaCity;
   SearchPlace("nowhere");  // the service answers 404
   EXPECT_EQ(messages_.Count("message Not Found"), 1);
   EXPECT_TRUE(CameraFlightsState.CameraFlights.empty());
-  EXPECT_FALSE(TitleOverlayActive);
+  EXPECT_FALSE(RenderState.TitleOverlayActive);
 }
 
 TEST_F(FindBoxTest, AnswersWithoutAPositionAreNotFound) {
-  const std::string file = CacheFolder + "answer";
+  const std::string file = MapState.CacheFolder + "answer";
   const char* bad[] = {"header only\r\n", "h\r\n\"a\",\"b\",\"c\"\r\n",
                        "h\r\n\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"north\",\"-97\"\r\n"};
   TGeocodeResult result;
@@ -113,7 +113,7 @@ TEST_F(FindBoxTest, AnswersWithoutAPositionAreNotFound) {
     std::ofstream(file, std::ios::trunc) << text;
     EXPECT_FALSE(ReadGeocodeAnswer(file, result)) << text;
   }
-  EXPECT_FALSE(ReadGeocodeAnswer(CacheFolder + "missing", result));
+  EXPECT_FALSE(ReadGeocodeAnswer(MapState.CacheFolder + "missing", result));
   std::ofstream(file, std::ios::trunc) << "h\n,,,,,,1.5,2.5\n";
   ASSERT_TRUE(ReadGeocodeAnswer(file, result));
   EXPECT_EQ(result.Title, " -  -  - ");  // empty names are still joined

@@ -22,7 +22,8 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   if (!sqtest::ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
-  InfoBarItems &= ~16;  // the info bar's clock would ask for a frame every second
+  ScreenElementsState.InfoBarItems &=
+      ~16;  // the info bar's clock would ask for a frame every second
   // Start-up work (labels, status texts) settles.
   ASSERT_TRUE(WaitFor([] {
     Pause(300);
@@ -53,7 +54,8 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   layer.Objects = {{square}};
   const int slot = WeatherMap->AddLayer(&layer);
   ASSERT_TRUE(WaitFor([&] { return FramesDrawn() > rested; }, 10000));
-  EXPECT_EQ(MapDevice->ReadPixels(120, 120, 1, 1)[0], gfx::MakeDeviceColor(255, 255, 0, 0));
+  EXPECT_EQ(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0],
+            gfx::MakeDeviceColor(255, 255, 0, 0));
   WeatherMap->RemoveLayer(slot);
   Pause(200);
 }

@@ -54,28 +54,29 @@ protected:
   static constexpr int kWidth = 800, kHeight = 600;
 
   void SetUp() override {
-    MapScale = 1;
-    ViewCenterX = SavedCenterX = 400;
-    ViewCenterY = SavedCenterY = -300;
+    RenderState.MapScale = 1;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = 400;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -300;
     Publish();
     SetActiveWorldFile(&world_, kWidth, kHeight);
     InstallInteractionHost(&host_);
-    MouseDownButton = 3;
+    MapState.MouseDownButton = 3;
   }
   void TearDown() override {
     InstallInteractionHost(nullptr);
+    ResetRenderState();
     PublishViewSnapshot({});
     SetActiveWorldFile(nullptr, 0, 0);
     ResetCameraFlightsState();
-    DragPanning = DragBoxActive = PanButtonHeld = RotateDrag = false;
+    ResetViewNavigationState();
     ProgramSettings = {};
-    MapScale = 3.5;
   }
 
   // Publishes the view for the screen conversions; at scale 1 centred on (400, -300) the map
   // point (x, y) shows at screen (x, y).
   void Publish() {
-    PublishViewSnapshot(sqtest::FlatView(MapScale, ViewCenterX, ViewCenterY, kWidth, kHeight));
+    PublishViewSnapshot(sqtest::FlatView(RenderState.MapScale, RenderState.ViewCenterX,
+                                         RenderState.ViewCenterY, kWidth, kHeight));
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).

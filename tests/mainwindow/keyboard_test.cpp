@@ -38,8 +38,8 @@ protected:
   }
   void TearDown() override {
     FindBoxHasFocus = false;
-    TitleOverlayActive = ScreenFlashActive = false;
-    CountyProbeActive = false;
+    RenderState.TitleOverlayActive = RenderState.ScreenFlashActive = false;
+    MapClicksState.CountyProbeActive = false;
     InteractionFixture::TearDown();
   }
 
@@ -68,10 +68,10 @@ TEST_F(KeyboardTest, RTogglesTheRadarSitesExceptWhileTheFindBoxHasTheFocus) {
   EXPECT_FALSE(keys_.Radars.Visible);
   EXPECT_TRUE(keys_.Calls.empty());  // not even a frame
   FindBoxHasFocus = false;
-  EditingText = true;
+  MapState.EditingText = true;
   Press(Qt::Key_R);
   EXPECT_FALSE(keys_.Radars.Visible);
-  EditingText = false;
+  MapState.EditingText = false;
 }
 
 TEST_F(KeyboardTest, CtrlOWithoutAMenuBarOpensTheSettingsAndLeavesTheStations) {
@@ -102,40 +102,40 @@ TEST_F(KeyboardTest, ToggleKeysForSettingsAndProbes) {
   Press(Qt::Key_H, true);
   EXPECT_TRUE(ProgramSettings.HideAll);
   Press(Qt::Key_S);
-  EXPECT_TRUE(CountyProbeActive);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
   Press(Qt::Key_S, true);
-  EXPECT_TRUE(CountyProbeActive);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
 }
 
 TEST_F(KeyboardTest, KeypadMinusAtTheLargestScaleStillRestartsAndRecords) {
-  MapScale = 18;
+  RenderState.MapScale = 18;
   Press(Qt::Key_Minus);
-  EXPECT_EQ(MapScale, 18);
+  EXPECT_EQ(RenderState.MapScale, 18);
   EXPECT_EQ(keys_.Count("labels"), 1);
   EXPECT_EQ(keys_.Count("camera"), 1);
   Press(Qt::Key_Equal);
-  EXPECT_NEAR(MapScale, 17.5, 1e-12);
+  EXPECT_NEAR(RenderState.MapScale, 17.5, 1e-12);
 }
 
 TEST_F(KeyboardTest, HiddenSequencesInEitherCaseAndTwiceInARow) {
   Type("zoqu82k5");
-  EXPECT_TRUE(TitleOverlayActive);
-  EXPECT_EQ(TitleOverlayText, "The Flood");
-  TitleOverlayActive = false;
+  EXPECT_TRUE(RenderState.TitleOverlayActive);
+  EXPECT_EQ(RenderState.TitleOverlayText, "The Flood");
+  RenderState.TitleOverlayActive = false;
   Type("ZOQU82K5");
-  EXPECT_TRUE(TitleOverlayActive);
+  EXPECT_TRUE(RenderState.TitleOverlayActive);
   Type("KPL4D");
   EXPECT_EQ(keys_.Count("message KPL4D"), 1);
   Type("QWMZBRT");
-  EXPECT_TRUE(ScreenFlashActive);
+  EXPECT_TRUE(RenderState.ScreenFlashActive);
   EXPECT_LE(TypedKeys.size(), 22u);
 }
 
 TEST_F(KeyboardTest, TheLongSequenceJumpsToItsView) {
   Type("PLOVATUNKEMIRDOSBYLACK");
-  EXPECT_EQ(MapScale, 0.015);
-  EXPECT_EQ(SavedCenterX, ViewCenterX);
-  EXPECT_EQ(MouseDownButton, 3);
+  EXPECT_EQ(RenderState.MapScale, 0.015);
+  EXPECT_EQ(ViewNavigationState.SavedCenterX, RenderState.ViewCenterX);
+  EXPECT_EQ(MapState.MouseDownButton, 3);
 }
 
 TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {

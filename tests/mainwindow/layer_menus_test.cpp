@@ -36,7 +36,7 @@ public:
 class LayerMenusTest : public ::testing::Test, sqtest::WithPanelApplication {
 protected:
   LayerMenusTest() {
-    if (RadarSites.empty())
+    if (MapDataState.RadarSites.empty())
       InitRadarSites();
     for (int category = 0; category < ProductCategoryCount; ++category) {
       auto& entry = ProductCategories[std::size_t(category)];
@@ -180,7 +180,7 @@ TEST_F(LayerMenusWithPanelTest, RadarMenuProductLoadsItAndUnloadsTheOthersAtTheS
   EXPECT_EQ(LocalRadarItems[0][8].Layer, nullptr);
   EXPECT_NE(LocalRadarItems[0][9].Layer, nullptr);
   EXPECT_EQ(GetLayerSetting(Item(1, 2).Settings, "tagIdx"), "8");
-  const std::string& id = RadarSites[8].SiteId;
+  const std::string& id = MapDataState.RadarSites[8].SiteId;
   EXPECT_EQ(LocalRadarItems[2][8].Caption, id.substr(1) + " Item 1/2");
   EXPECT_THAT(host.Loads, ElementsAre(std::pair(1, 2)));
 }

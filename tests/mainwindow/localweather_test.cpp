@@ -67,7 +67,7 @@ protected:
     setenv("STORMQUILL_DATA", (data.path().string() + "/").c_str(), 1);
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
     setenv("STORMQUILL_GEOCODING_KEY", "Test%2BKey", 1);
-    CacheFolder = cache.path().string() + "/";
+    MapState.CacheFolder = cache.path().string() + "/";
     ShowMessageHook = [this](const std::string& message) { messages.push_back(message); };
     window = new TFrmLocal(nullptr);
   }
@@ -185,7 +185,8 @@ TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
   const QString forecast = window->NineDayForecast->toPlainText();
   EXPECT_FALSE(forecast.contains("injected"));
   EXPECT_FALSE(forecast.contains("After the forecast"));
-  EXPECT_FALSE(std::filesystem::exists(CacheFolder + "forecast.html")) << "deleted once read";
+  EXPECT_FALSE(std::filesystem::exists(MapState.CacheFolder + "forecast.html"))
+      << "deleted once read";
   // The prompt of the place box is never remembered as a place.
   EXPECT_TRUE(IcaoCacheKeys().empty());
 

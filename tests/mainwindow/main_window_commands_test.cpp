@@ -34,7 +34,7 @@ using sqtest::WaitFor;
 
 const TWeatherProductCategoryItem& NationalRadar() { return ProductCategories[0].Items[0]; }
 
-QWindow* MapPanelWindow() { return dynamic_cast<QWindow*>(MapPanel); }
+QWindow* MapPanelWindow() { return dynamic_cast<QWindow*>(RenderState.MapPanel); }
 
 // A key typed on the map, with the keyboard focus away from every text box.
 void PressKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) {
@@ -91,14 +91,14 @@ TEST(MainWindowCommands, LoadedRadarShowsItsLabelAtTheLowerLeft) {
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   LoadNationalRadar();
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_EQ(LayerMapLabels[0].Category, 0);
-  EXPECT_EQ(LayerMapLabels[0].Item, 0);
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Category, 0);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Item, 0);
 
   const QImage labelled = ProgramRun::Frame();
-  ScreenElementSettings.ShowLayerLabels = false;
+  ScreenElementsState.ScreenElementSettings.ShowLayerLabels = false;
   const QImage plain = ProgramRun::Frame();
-  ScreenElementSettings.ShowLayerLabels = true;
+  ScreenElementsState.ScreenElementSettings.ShowLayerLabels = true;
   EXPECT_GT(BrightLabelPixels(labelled), BrightLabelPixels(plain) + 40);
 }
 
@@ -149,7 +149,7 @@ TEST(MainWindowCommands, ClearMapLeavesNoLayerLabelOrPlacefile) {
   for (const auto& category : ProductCategories)
     for (const auto& item : category.Items)
       EXPECT_EQ(item.Layer, nullptr) << item.Caption;
-  EXPECT_TRUE(LayerMapLabels.empty());
+  EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
   EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), radar), 0);
   for (const auto& layer : Placefiles) {
     ASSERT_NE(layer, nullptr);  // still listed, hidden and not loaded
@@ -210,7 +210,7 @@ TEST(MainWindowCommands, MenuShortcutRunsItsItemWithoutTheMenuBar) {
   QAction* background = FrmMap->menuBar()->findChild<QAction*>("DisplayStandardBackground1");
   ASSERT_NE(background, nullptr);
   ASSERT_TRUE(background->isChecked());
-  const TMapLayer* world = WeatherMap->Layers.at(std::size_t(WorldBackgroundSlot));
+  const TMapLayer* world = WeatherMap->Layers.at(std::size_t(MapState.WorldBackgroundSlot));
   PressKey(Qt::Key_D, Qt::ControlModifier);
   EXPECT_FALSE(background->isChecked());
   EXPECT_FALSE(world->Visible);
@@ -230,8 +230,9 @@ QAction* MapMenuEntry(const QString& Caption) {
 TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   if (!ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
-  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, false);
+  MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 false);
   QAction* home = MapMenuEntry("Set As Home Location");
   ASSERT_NE(home, nullptr);
   ASSERT_NE(MapMenuEntry("Add Marker"), nullptr);
@@ -241,9 +242,11 @@ TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   EXPECT_TRUE(MapOverlayState.ShowHome);
   EXPECT_TRUE(MapOverlayState.HomeDefined);
 
-  Markers = {{ScreenToMap(MapMenuPoint.X, MapMenuPoint.Y, 0, false), "Here"}};
-  MarkerUnderCursor = 0;
-  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, true);
+  Markers = {{ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false),
+              "Here"}};
+  MapClicksState.MarkerUnderCursor = 0;
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 true);
   QAction* remove = MapMenuEntry("Remove Marker");
   ASSERT_NE(remove, nullptr);
   remove->trigger();

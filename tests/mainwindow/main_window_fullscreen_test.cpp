@@ -12,7 +12,7 @@ TEST(MainWindowFullScreenStart, HasNoMenuBarAndNoHeadBar) {
   sqtest::ProgramRun* run = sqtest::ProgramRun::Get({"-fullscreen"});
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  EXPECT_TRUE(FullScreenStart);
+  EXPECT_TRUE(MapState.FullScreenStart);
   EXPECT_FALSE(run->Window()->menuBar()->isVisible());
   EXPECT_FALSE(run->Window()->HeadBar->isVisible());
   EXPECT_TRUE(run->Window()->isVisible());

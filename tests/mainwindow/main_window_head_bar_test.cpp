@@ -46,14 +46,15 @@ protected:
     run = sqtest::ProgramRun::Get();
     if (!run)
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && HeadBarControls && MapDevice; }));
+    ASSERT_TRUE(WaitFor(
+        [] { return FrameState.MainWindowReady && HeadBarControls && RenderState.MapDevice; }));
     controls = HeadBarControls;
   }
 
   // A click of the left button on the map at (x, y) of the map panel, and the geographic point
   // under it.
   TMapPoint ClickMap(int x, int y) {
-    auto* panel = dynamic_cast<QWindow*>(MapPanel);
+    auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
     const TMapPoint at = MapPointToGeo(ScreenToMap(x, y, 0, false), true);
     QTest::mouseMove(panel, QPoint(x, y));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(x, y));
@@ -65,14 +66,14 @@ protected:
 };
 
 TEST_F(MainWindowHeadBarTest, SiteBoxMovesTheRadarSweep) {
-  const auto tlx = std::find_if(RadarSites.begin(), RadarSites.end(),
+  const auto tlx = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                 [](const TWSR88DRadar& s) { return s.SiteId == "KTLX"; });
-  ASSERT_NE(tlx, RadarSites.end());
+  ASSERT_NE(tlx, MapDataState.RadarSites.end());
   ASSERT_GE(controls->RadarSiteBox->findText("KTLX"), 0);
   controls->RadarSiteBox->setCurrentIndex(controls->RadarSiteBox->findText("KTLX"));
-  EXPECT_EQ(MapOverlayState.SweepSiteIndex, int(tlx - RadarSites.begin()));
+  EXPECT_EQ(MapOverlayState.SweepSiteIndex, int(tlx - MapDataState.RadarSites.begin()));
   controls->RadarSiteBox->setCurrentIndex(controls->RadarSiteBox->findText("KBOX"));
-  EXPECT_NE(MapOverlayState.SweepSiteIndex, int(tlx - RadarSites.begin()));
+  EXPECT_NE(MapOverlayState.SweepSiteIndex, int(tlx - MapDataState.RadarSites.begin()));
 }
 
 TEST_F(MainWindowHeadBarTest, GoesRangeRadiosAndCustomPickSetTheSatelliteItems) {

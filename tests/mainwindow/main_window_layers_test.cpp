@@ -41,9 +41,9 @@ namespace {
 using sqtest::WaitFor;
 
 int SiteIndex(const std::string& id) {
-  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+  const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                   [&](const TWSR88DRadar& s) { return s.SiteId == id; });
-  return int(found - RadarSites.begin());
+  return int(found - MapDataState.RadarSites.begin());
 }
 
 constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
@@ -81,9 +81,9 @@ protected:
   // the colour, in a frame drawn with the view centred there.
   static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
     const TMapPoint centre = GeoToMap(longitude, latitude);
-    MapScale = scale;
-    ViewCenterX = SavedCenterX = centre.X;
-    ViewCenterY = SavedCenterY = -centre.Y;
+    RenderState.MapScale = scale;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     const QImage frame = sqtest::ProgramRun::Frame();
     constexpr int Half = 10;
     int matching = 0;
@@ -106,11 +106,11 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
   ASSERT_NE(find, nullptr);
   EXPECT_FALSE(find->hasFocus());
   EXPECT_FALSE(FindBoxHasFocus);
-  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   // R toggles the radar sites: the key reached the map, not the find box.
-  ASSERT_NE(RadarSitesLayer, nullptr);
-  const bool sitesShown = RadarSitesLayer->Visible;
+  ASSERT_NE(BaseLayersState.RadarSitesLayer, nullptr);
+  const bool sitesShown = BaseLayersState.RadarSitesLayer->Visible;
   WaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
   if (QWidget* focused = QApplication::focusWidget())
     QTest::keyClick(focused, Qt::Key_R);
@@ -118,7 +118,7 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
     QTest::keyClick(panel, Qt::Key_R);
   WaitFor([] { return false; }, 100);
   EXPECT_TRUE(find->text().isEmpty());
-  EXPECT_NE(RadarSitesLayer->Visible, sitesShown);
+  EXPECT_NE(BaseLayersState.RadarSitesLayer->Visible, sitesShown);
   QTest::keyClick(panel, Qt::Key_R);
 }
 
@@ -141,7 +141,7 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
   EXPECT_TRUE(
       WaitFor([] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
 
-  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   window->raise();
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
@@ -173,8 +173,8 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   const TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
   ASSERT_TRUE(WaitFor([&site] { return Loaded(site); })) << site.Status;
   // Both files came from the server into the cache's local radar folder.
-  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gif"));
-  EXPECT_TRUE(std::filesystem::exists(CacheFolder + "local_radarimg/TLX_N0R.gfw"));
+  EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + "local_radarimg/TLX_N0R.gif"));
+  EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + "local_radarimg/TLX_N0R.gfw"));
   const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
                                   [&site](const auto& e) { return e.Layer == site.Layer.get(); });
   ASSERT_NE(entry, LegendEntries.end());

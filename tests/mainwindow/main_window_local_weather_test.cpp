@@ -65,12 +65,13 @@ protected:
 TEST_F(MainWindowLocalWeatherTest, MapMenuOpensTheWindowForThePointAndItDrawsTheGraph) {
   // Boston Logan at the centre of the map panel, where the menu opens.
   const TMapPoint logan = GeoToMap(-71.01666666666667, 42.36666666666667);
-  MapScale = 0.02;
-  ViewCenterX = SavedCenterX = logan.X;
-  ViewCenterY = SavedCenterY = -logan.Y;
+  RenderState.MapScale = 0.02;
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = logan.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -logan.Y;
   ProgramRun::Frame();
-  MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
-  InteractionHost().PopupMapMenu(MapMenuPoint.X, MapMenuPoint.Y, false);
+  MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 false);
   QAction* entry = MapMenuEntry("View Current conditions/Forecast for this point");
   ASSERT_NE(entry, nullptr);
   if (QWidget* popup = QApplication::activePopupWidget())

@@ -49,7 +49,8 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
   sqtest::ProgramRun* run = sqtest::ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && FrmMapProducts && MapDevice; }));
+  ASSERT_TRUE(WaitFor(
+      [] { return FrameState.MainWindowReady && FrmMapProducts && RenderState.MapDevice; }));
 
   TWeatherProductCategoryItem& loop = ProductCategories[AnimationLoopCategory].Items[0];
   SetLayerSetting(loop.Settings, "Frame Count", "3", false, 0);

@@ -57,10 +57,10 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   EXPECT_EQ(MenuItem("SlowMode1")->text(), "Slow Mode");
 
   FrmMap->RunMenuCommand("Button2");
-  EXPECT_TRUE(NightMode);
+  EXPECT_TRUE(ScreenElementsState.NightMode);
   EXPECT_EQ(MenuItem("Button2")->text(), "Day Mode");
   FrmMap->RunMenuCommand("Button2");
-  EXPECT_FALSE(NightMode);
+  EXPECT_FALSE(ScreenElementsState.NightMode);
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
 }
 
@@ -212,12 +212,12 @@ TEST(MainWindowMenus, AClosedMenuReleasesTheLabelButton) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   QMenu* file = MenuTitled("File");
   ASSERT_NE(file, nullptr);
-  LabelButtonDown = true;
+  ScreenElementsState.LabelButtonDown = true;
   file->popup(FrmMap->mapToGlobal(QPoint(40, 40)));
   ASSERT_TRUE(sqtest::WaitFor([file] { return file->isVisible(); }, 2000));
-  EXPECT_TRUE(LabelButtonDown);
+  EXPECT_TRUE(ScreenElementsState.LabelButtonDown);
   file->hide();  // as Escape does
-  EXPECT_FALSE(LabelButtonDown);
+  EXPECT_FALSE(ScreenElementsState.LabelButtonDown);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ protected:
   // Centres the view on the place at the scale and draws a frame.
   static QImage FrameAt(double longitude, double latitude, double scale) {
     const TMapPoint centre = GeoToMap(longitude, latitude);
-    MapScale = scale;
-    ViewCenterX = SavedCenterX = centre.X;
-    ViewCenterY = SavedCenterY = -centre.Y;
+    RenderState.MapScale = scale;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     return sqtest::ProgramRun::Frame();
   }
 

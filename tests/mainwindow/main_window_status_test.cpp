@@ -54,15 +54,15 @@ protected:
 
   static QImage FrameAt(const TWSR88DRadar& site) {
     const TMapPoint centre = GeoToMap(site.Position.X, site.Position.Y);
-    MapScale = 0.5;
-    ViewCenterX = SavedCenterX = centre.X;
-    ViewCenterY = SavedCenterY = -centre.Y;
+    RenderState.MapScale = 0.5;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     return sqtest::ProgramRun::Frame();
   }
 };
 
 const TWSR88DRadar& Site(const std::string& id) {
-  for (const TWSR88DRadar& site : RadarSites)
+  for (const TWSR88DRadar& site : MapDataState.RadarSites)
     if (site.SiteId == id)
       return site;
   throw std::invalid_argument(id);
@@ -103,16 +103,16 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
         "Sioux Falls\r\nTemperature: 28.9 F (-1.7 C)\r\nPressure (altimeter): 30.12 in. Hg\r\n"
         "Sky conditions: overcast\r\n");
   HeadBarControls->ModelBox->setCurrentIndex(ChoiceGfs);
-  GfsRunListReady = false;
-  RadarSites[std::size_t(&Site("KFSD") - RadarSites.data())].Flag = true;
+  MapState.GfsRunListReady = false;
+  MapDataState.RadarSites[std::size_t(&Site("KFSD") - MapDataState.RadarSites.data())].Flag = true;
 
   window->RadarStatusTimer();
   window->HomeTimerTimer();
 
-  ASSERT_TRUE(WaitFor([&] { return GfsRunListReady && ModelRunTime == listed; }));
-  EXPECT_EQ(ModelRunLatest, "Latest (" + hour + "Z)");
+  ASSERT_TRUE(WaitFor([&] { return MapState.GfsRunListReady && MapState.ModelRunTime == listed; }));
+  EXPECT_EQ(MapState.ModelRunLatest, "Latest (" + hour + "Z)");
   ASSERT_EQ(HeadBarControls->RunBox->count(), 21);
-  EXPECT_EQ(HeadBarControls->RunBox->itemText(0).toStdString(), ModelRunLatest);
+  EXPECT_EQ(HeadBarControls->RunBox->itemText(0).toStdString(), MapState.ModelRunLatest);
   EXPECT_EQ(HeadBarControls->RunBox->itemText(1).toStdString(), RunStamp(listed - 6h));
   EXPECT_EQ(HeadBarControls->RunBox->itemText(20).toStdString(), RunStamp(listed - 120h));
 
@@ -120,16 +120,16 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
   ASSERT_NE(alerts, nullptr);
   ASSERT_TRUE(WaitFor(
       [alerts] { return alerts->count() == 1 && alerts->item(0)->text() == "Flood Warning"; }));
-  EXPECT_EQ(HomeAlerts, std::vector<std::string>{"Flood Warning|The river is rising."});
+  EXPECT_EQ(MapState.HomeAlerts, std::vector<std::string>{"Flood Warning|The river is rising."});
   ASSERT_TRUE(WaitFor([] { return HomeLocation.ConditionsReady; }));
   EXPECT_EQ(HomeLocation.Conditions,
             "28.9\xB0"
             "F    30.12inHg   Overcast");
   for (const char* file : {"advat", "advep", "warnings_index", "RSM", "HomeAdvisories"})
-    EXPECT_TRUE(std::filesystem::exists(CacheFolder + file)) << file;
-  EXPECT_FALSE(std::filesystem::exists(CacheFolder + "HomeAdv1"));
-  EXPECT_TRUE(WarningsIndexRequested);
-  EXPECT_TRUE(MakerMessageRequested);
+    EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(MapState.CacheFolder + "HomeAdv1"));
+  EXPECT_TRUE(MapState.WarningsIndexRequested);
+  EXPECT_TRUE(MapState.MakerMessageRequested);
 
   // The radar status page coloured the site markers: up green, down red.
   EXPECT_TRUE(Site("KABR").Flag);
@@ -172,7 +172,8 @@ TEST_F(MainWindowStatusTest, StationMenuOpensOnTheClickedStationBeforeTheMapMenu
 // message timer; the timer then stops.
 TEST_F(MainWindowStatusTest, MakersReplyInTheCacheShowsOnceAsPlainText) {
   Serve("radar-status/monitor/radar/index.html", "<td bgcolor=black>KABR</td>");
-  std::ofstream(CacheFolder + "load.dat", std::ios::binary) << "  Welcome <b>back</b>!\r\n";
+  std::ofstream(MapState.CacheFolder + "load.dat", std::ios::binary)
+      << "  Welcome <b>back</b>!\r\n";
   window->RadarStatusTimer();
   QMessageBox* shown = nullptr;
   ASSERT_TRUE(WaitFor([&shown] {
@@ -184,7 +185,7 @@ TEST_F(MainWindowStatusTest, MakersReplyInTheCacheShowsOnceAsPlainText) {
   EXPECT_EQ(shown->text(), "Welcome <b>back</b>!");
   EXPECT_EQ(shown->textFormat(), Qt::PlainText);
   EXPECT_FALSE(window->MsgTimer->Enabled());
-  EXPECT_FALSE(std::filesystem::exists(CacheFolder + "load.dat"));
+  EXPECT_FALSE(std::filesystem::exists(MapState.CacheFolder + "load.dat"));
   shown->close();
 }
 

@@ -23,7 +23,8 @@ using sqtest::WaitFor;
 TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   if (!sqtest::ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && FrmMapProducts && MapDevice; }));
+  ASSERT_TRUE(WaitFor(
+      [] { return FrameState.MainWindowReady && FrmMapProducts && RenderState.MapDevice; }));
 
   FrmMapProducts->ProductListButtonClicked(0, 0);
   const TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
@@ -34,16 +35,16 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   EXPECT_EQ(WeatherMap->Layers.at(std::size_t(radar.MapSlot)), radar.Layer.get());
 
   // A left drag of 100 pixels to the right moves the centre 100 times the scale to the west.
-  auto* panel = dynamic_cast<QWindow*>(MapPanel);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
-  const double startX = ViewCenterX;
-  const double scale = MapScale;
+  const double startX = RenderState.ViewCenterX;
+  const double scale = RenderState.MapScale;
   QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 300));
   QTest::mouseMove(panel, QPoint(350, 300));
   QTest::mouseMove(panel, QPoint(400, 300));
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
   WaitFor([] { return false; }, 200);
-  EXPECT_NEAR(ViewCenterX, startX - 100 * scale, 2 * scale);
+  EXPECT_NEAR(RenderState.ViewCenterX, startX - 100 * scale, 2 * scale);
 }
 
 }  // namespace

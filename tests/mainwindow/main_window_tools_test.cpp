@@ -81,8 +81,8 @@ TEST(MainWindowTools, MeasureOpensTheRulerWhoseLineIsDrawnAndMeasured) {
   ASSERT_TRUE(WaitFor([] { return FrmMapRuler && FrmMapRuler->isVisible(); }));
   FrmMapRuler->RulerControl->setCurrentIndex(0);
   EXPECT_EQ(InteractionHost().RulerTool(), 0);
-  RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
-  RulerLinePoints[1].Position = ScreenToMap(600, 300, 0, false);
+  HitTestsState.RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
+  HitTestsState.RulerLinePoints[1].Position = ScreenToMap(600, 300, 0, false);
   InteractionHost().UpdateRulerDistances(0);
   const double miles = RulerLineLength(RulerUnitRadius(0));
   EXPECT_GT(miles, 0);
@@ -132,7 +132,7 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   FrmMap->RunMenuCommand("PaletteEditor1");
   ASSERT_NE(FrmMapPaletteEditor, nullptr);
   EXPECT_TRUE(FrmMapPaletteEditor->isVisible());
-  EXPECT_EQ(FrmMapPaletteEditor->InternalList->count(), int(BuiltInPalettes.size()));
+  EXPECT_EQ(FrmMapPaletteEditor->InternalList->count(), int(PalettesState.BuiltInPalettes.size()));
   FrmMapPaletteEditor->close();
 
   FrmMap->RunMenuCommand("Options1");
@@ -149,7 +149,8 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   // A line through the view centre, added through the list.
   const auto file = run->Served("cross.shp");
   SHPHandle shp = SHPCreate(file.string().c_str(), SHPT_ARC);
-  const TMapPoint centre = MapPointToGeo({ViewCenterX, -ViewCenterY, 0}, false);
+  const TMapPoint centre =
+      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
   double x[] = {centre.X - 5, centre.X + 5}, y[] = {centre.Y, centre.Y};
   SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
   SHPWriteObject(shp, -1, line);
@@ -195,7 +196,8 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->text(), "Stop");
   // A fix at the view centre.
-  const TMapPoint centre = MapPointToGeo({ViewCenterX, -ViewCenterY, 0}, false);
+  const TMapPoint centre =
+      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
   const auto nmea = [](double Degrees, char Positive, char Negative) {
     const double a = std::fabs(Degrees);
     const int whole = int(a);

@@ -63,8 +63,7 @@ protected:
     InstallInteractionHost(&clicks_);
   }
   void TearDown() override {
-    RulerLinePoints = {};
-    RulerLineComplete = false;
+    ResetHitTestsState();
     Markers.clear();
     InteractionFixture::TearDown();
   }
@@ -78,8 +77,8 @@ protected:
   // Centres the view on a geographic position (it then shows at (400, 300)).
   void CentreOn(const TMapPoint& Geo) {
     const TMapPoint map = GeoPointToMap(Geo, false);
-    ViewCenterX = map.X;
-    ViewCenterY = -map.Y;
+    RenderState.ViewCenterX = map.X;
+    RenderState.ViewCenterY = -map.Y;
     Publish();
   }
 
@@ -115,7 +114,7 @@ TEST_F(MapClicksTest, ASatelliteRangePickStoresOrderedCornersOnTheSatelliteItems
 
 TEST_F(MapClicksTest, APlacedLabelMovesToTheClickAtOnce) {
   ProductCategories[3].Items.resize(1);
-  LayerMapLabels.clear();
+  ScreenElementsState.LayerMapLabels.clear();
   MapOverlayState.LabelPlacementActive = true;
   MapOverlayState.LabelPlacementCategory = 3;
   MapOverlayState.LabelPlacementItem = 0;
@@ -123,29 +122,30 @@ TEST_F(MapClicksTest, APlacedLabelMovesToTheClickAtOnce) {
   DrawPanelClick();
   EXPECT_FALSE(MapOverlayState.LabelPlacementActive);
   EXPECT_EQ(GetLayerSetting(ProductCategories[3].Items[0].Settings, "mapLabelCustomPos"), "-1");
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_TRUE(LayerMapLabels[0].CustomPos);
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_TRUE(ScreenElementsState.LayerMapLabels[0].CustomPos);
   const TMapPoint at = ScreenToNormalized(100, 60);
-  EXPECT_NEAR(LayerMapLabels[0].PosX, at.X, 1e-6);
-  EXPECT_NEAR(LayerMapLabels[0].PosY, at.Y, 1e-6);
-  LayerMapLabels.clear();
+  EXPECT_NEAR(ScreenElementsState.LayerMapLabels[0].PosX, at.X, 1e-6);
+  EXPECT_NEAR(ScreenElementsState.LayerMapLabels[0].PosY, at.Y, 1e-6);
+  ScreenElementsState.LayerMapLabels.clear();
   ProductCategories[3].Items.clear();
 }
 
 TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe) {
-  const auto savedOutlines = CachedShapePoints;
-  CachedShapePoints = {{}, {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
+  const auto savedOutlines = MapDataState.CachedShapePoints;
+  MapDataState.CachedShapePoints = {{},
+                                    {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   ProductCategories[2].Items.resize(3);
   ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
-  CountyProbeActive = true;
+  MapClicksState.CountyProbeActive = true;
   MapPanelMouseDown(PressAt(150, 150, MouseLeft));
   DrawPanelMouseUp(154, 150, MouseLeft);  // more than 3 pixels from the press: no probe
-  EXPECT_TRUE(CountyProbeActive);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
   Click(150, 150, MouseLeft);
   ProductCategories[2].Items.clear();
-  CachedShapePoints = savedOutlines;
+  MapDataState.CachedShapePoints = savedOutlines;
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
-  EXPECT_FALSE(CountyProbeActive);
+  EXPECT_FALSE(MapClicksState.CountyProbeActive);
 }
 
 TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
@@ -161,7 +161,7 @@ TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
   ProductCategories[3].Items[3].Layer = std::move(layer);
   Click(240, 105, MouseLeft);  // inside the label's box: 7 left to 50 right, 10 up and down
   Click(251, 105, MouseLeft);
-  MapScale = 1.5;
+  RenderState.MapScale = 1.5;
   Click(240, 105, MouseLeft);  // the label is not shown this far out
   ProductCategories[3].Items.clear();
   EXPECT_EQ(clicks_.Count("Mesoscale Discussion: MD 1234"), 1);
@@ -186,21 +186,21 @@ TEST_F(MapClicksTest, ADoubleClickOnATropicalPointOpensThatSystemsAdvisory) {
 TEST_F(MapClicksTest, TheRulerLineTakesTwoClicksAndAThirdStartsAgain) {
   clicks_.Tool = 0;
   Click(100, 100, MouseLeft);
-  EXPECT_EQ(RulerLinePoints[0].Position, (TMapPoint{100, -100, 0}));
-  EXPECT_FALSE(RulerLineComplete);
+  EXPECT_EQ(HitTestsState.RulerLinePoints[0].Position, (TMapPoint{100, -100, 0}));
+  EXPECT_FALSE(HitTestsState.RulerLineComplete);
   Click(200, 150, MouseLeft);
-  EXPECT_EQ(RulerLinePoints[1].Position, (TMapPoint{200, -150, 0}));
-  EXPECT_TRUE(RulerLineComplete);
+  EXPECT_EQ(HitTestsState.RulerLinePoints[1].Position, (TMapPoint{200, -150, 0}));
+  EXPECT_TRUE(HitTestsState.RulerLineComplete);
   Click(300, 50, MouseLeft);
-  EXPECT_EQ(RulerLinePoints[0].Position, (TMapPoint{300, -50, 0}));
-  EXPECT_EQ(RulerLinePoints[1].Position, TMapPoint{});
-  EXPECT_FALSE(RulerLineComplete);
+  EXPECT_EQ(HitTestsState.RulerLinePoints[0].Position, (TMapPoint{300, -50, 0}));
+  EXPECT_EQ(HitTestsState.RulerLinePoints[1].Position, TMapPoint{});
+  EXPECT_FALSE(HitTestsState.RulerLineComplete);
 }
 
 TEST_F(MapClicksTest, RadarSitesOpenTheMenuOrSelectTheSite) {
   InitRadarSites();
-  MapScale = 0.01;  // a hundred pixels per degree: one site per label box
-  CentreOn(RadarSites[5].Position);
+  RenderState.MapScale = 0.01;  // a hundred pixels per degree: one site per label box
+  CentreOn(MapDataState.RadarSites[5].Position);
   clicks_.Radars.Visible = true;
   Click(410, 305, MouseLeft);
   EXPECT_EQ(clicks_.Count("radar menu 5"), 1);
@@ -216,10 +216,10 @@ TEST_F(MapClicksTest, RadarSitesOpenTheMenuOrSelectTheSite) {
 TEST_F(MapClicksTest, StationsAnswerOnlyZoomedInAndRightClicksAlsoOpenTheMapMenu) {
   CentreOn(OriginalWeatherStations[0].Position);
   clicks_.Stations.Visible = true;
-  MapScale = 1.5;
+  RenderState.MapScale = 1.5;
   Click(400, 300, MouseLeft);
   EXPECT_EQ(clicks_.Count("local " + std::string(OriginalWeatherStations[0].Id)), 0);
-  MapScale = 0.01;
+  RenderState.MapScale = 0.01;
   CentreOn(OriginalWeatherStations[0].Position);
   Click(400, 300, MouseLeft);
   EXPECT_EQ(clicks_.Count("local " + std::string(OriginalWeatherStations[0].Id)), 1);
@@ -231,11 +231,11 @@ TEST_F(MapClicksTest, StationsAnswerOnlyZoomedInAndRightClicksAlsoOpenTheMapMenu
 TEST_F(MapClicksTest, TheMapMenuFindsAMarkerWithinSevenPixels) {
   Markers = {{{100, -100, 0}, "a"}, {{300, -300, 0}, "b"}};
   Click(306, 293, MouseRight);
-  EXPECT_EQ(MarkerUnderCursor, 1);
+  EXPECT_EQ(MapClicksState.MarkerUnderCursor, 1);
   EXPECT_EQ(clicks_.Count("map menu on marker"), 1);
-  EXPECT_EQ(MapMenuPoint, (TPoint{306, 293}));
+  EXPECT_EQ(MapClicksState.MapMenuPoint, (TPoint{306, 293}));
   Click(500, 500, MouseRight);
-  EXPECT_EQ(MarkerUnderCursor, -1);
+  EXPECT_EQ(MapClicksState.MarkerUnderCursor, -1);
   // A drag that ends elsewhere is no click.
   MapPanelMouseDown(PressAt(10, 10, MouseRight));
   DrawPanelMouseUp(12, 10, MouseRight);
@@ -301,11 +301,11 @@ TEST_F(MapClicksTest, TheTropicalAdvisoryIsDownloadedAndShown) {
                         response.set_content("HURRICANE SEVEN ADVISORY", "text/plain");
                       });
   setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-  const std::string previousCache = CacheFolder;
-  CacheFolder = cache.path().string() + "/";
+  const std::string previousCache = MapState.CacheFolder;
+  MapState.CacheFolder = cache.path().string() + "/";
   OpenTropicalAdvisory(true, 7);
   OpenTropicalAdvisory(false, 7);  // fails: the earlier text shows again
-  CacheFolder = previousCache;
+  MapState.CacheFolder = previousCache;
   unsetenv("STORMQUILL_SERVICE_BASE");
   EXPECT_EQ(clicks_.Count("message HURRICANE SEVEN ADVISORY\r\n"), 2);
 }

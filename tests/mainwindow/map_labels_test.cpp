@@ -23,14 +23,14 @@ protected:
     for (auto& product : LocalRadarItems)
       for (auto& site : product)
         site.Layer.reset();
-    LayerMapLabels.clear();
-    LayerLabelFont = 7;
+    ScreenElementsState.LayerMapLabels.clear();
+    ScreenElementsState.LayerLabelFont = 7;
   }
   void TearDown() override { SetUp(); }
 
   static int SiteIndex(const std::string& Id) {
     for (int site = 0; site < RadarSiteCount; ++site)
-      if (RadarSites[std::size_t(site)].SiteId == Id)
+      if (MapDataState.RadarSites[std::size_t(site)].SiteId == Id)
         return site;
     return -1;
   }
@@ -46,14 +46,14 @@ TEST_F(OnMapLabels, ALabelIsMadeUnlessTheSettingsSayNo) {
       {{{4, "showMapLabel", "0"}}, false},
   };
   for (const auto& c : cases) {
-    LayerMapLabels.clear();
+    ScreenElementsState.LayerMapLabels.clear();
     ProductCategories[3].Items[2].Settings = c.Settings;
     ApplyMapLabelSettings(3, 2);
-    ASSERT_EQ(LayerMapLabels.size(), c.Made ? 1u : 0u);
+    ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), c.Made ? 1u : 0u);
     if (c.Made) {
-      EXPECT_EQ(LayerMapLabels[0].Category, 3);
-      EXPECT_EQ(LayerMapLabels[0].Item, 2);
-      EXPECT_EQ(LayerMapLabels[0].Color, 0xE6FFFFFFu);  // white, alpha 230
+      EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Category, 3);
+      EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Item, 2);
+      EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Color, 0xE6FFFFFFu);  // white, alpha 230
     }
   }
 }
@@ -65,13 +65,13 @@ TEST_F(OnMapLabels, AnExistingLabelIsRestyledAndPlacedAgain) {
                                             {4, "mapLabelCustomPos", "-1"},
                                             {1, "mapLabelCustomPosStr", "0.5,-0.25"}};
   ApplyMapLabelSettings(2, 1);
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  const TLayerMapLabel& label = LayerMapLabels[0];
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  const TLayerMapLabel& label = ScreenElementsState.LayerMapLabels[0];
   EXPECT_EQ(label.Color, 0xE6FF0000u);  // Windows red 255
   EXPECT_TRUE(label.CustomPos);
   EXPECT_DOUBLE_EQ(label.PosX, 0.5);
   EXPECT_DOUBLE_EQ(label.PosY, -0.25);
-  EXPECT_EQ(label.Font, LayerLabelFont);
+  EXPECT_EQ(label.Font, ScreenElementsState.LayerLabelFont);
   EXPECT_FALSE(label.CustomFont);
 }
 
@@ -82,35 +82,35 @@ TEST_F(OnMapLabels, LocalRadarLabelsNameTheirSitesAndGoWithTheLastOne) {
   LocalRadarItems[2][std::size_t(box)].Layer = std::make_unique<TMapRasterLayer>();
   LocalRadarItems[2][std::size_t(okx)].Layer = std::make_unique<TMapRasterLayer>();
   ApplyMapLabelSettings(LocalRadarCategory, 2);
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_EQ(LayerMapLabels[0].Text, "KBOX, KOKX ");
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Text, "KBOX, KOKX ");
 
   LocalRadarItems[2][std::size_t(box)].Layer.reset();
   UpdateLocalRadarLabels();
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_EQ(LayerMapLabels[0].Text, "KOKX ");
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Text, "KOKX ");
 
   // A site that is loading the product counts too.
   LocalRadarItems[2][std::size_t(okx)].Layer.reset();
   ProductCategories[LocalRadarCategory].Items[2].Busy = true;
   ProductCategories[LocalRadarCategory].Items[2].Settings = {{0, "tagIdx", std::to_string(box)}};
   UpdateLocalRadarLabels();
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_EQ(LayerMapLabels[0].Text, "KBOX ");
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Text, "KBOX ");
 
   ProductCategories[LocalRadarCategory].Items[2].Busy = false;
   UpdateLocalRadarLabels();
-  EXPECT_TRUE(LayerMapLabels.empty());
+  EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
 }
 
 TEST_F(OnMapLabels, AFreedLabelLeavesTheOthers) {
   ApplyMapLabelSettings(0, 0);
   ApplyMapLabelSettings(4, 1);
   FreeMapLabel(0, 0);
-  ASSERT_EQ(LayerMapLabels.size(), 1u);
-  EXPECT_EQ(LayerMapLabels[0].Category, 4);
+  ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Category, 4);
   ClearMapLabels();
-  EXPECT_TRUE(LayerMapLabels.empty());
+  EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
 }
 
 TEST_F(OnMapLabels, ALabelShowsItsItemsCaptionStatusAndDataTime) {

@@ -73,10 +73,10 @@ TEST_F(PlacefileDialogTest, ShowingResetsTheDialogAndClosingEndsTextEntry) {
   dialog_->show();
   EXPECT_EQ(dialog_->Label2->text(), "Status: Waiting...");
   EXPECT_EQ(dialog_->Edit1->text(), "");
-  EditingText = true;
+  MapState.EditingText = true;
   dialog_->Button3->click();
   EXPECT_FALSE(dialog_->isVisible());
-  EXPECT_FALSE(EditingText);
+  EXPECT_FALSE(MapState.EditingText);
 }
 
 }  // namespace

@@ -10,21 +10,21 @@ namespace {
 using NavigationTest = InteractionFixture;
 
 TEST_F(NavigationTest, OneWheelNotchAtThreePointFiveBothWays) {
-  MapScale = 3.5;
+  RenderState.MapScale = 3.5;
   MapWheel(-1);
-  EXPECT_NEAR(MapScale, 3.7, 1e-12);
-  MapScale = 3.5;
+  EXPECT_NEAR(RenderState.MapScale, 3.7, 1e-12);
+  RenderState.MapScale = 3.5;
   MapWheel(1);
-  EXPECT_NEAR(MapScale, 3.3, 1e-12);
-  MapScale = 18;
+  EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
+  RenderState.MapScale = 18;
   MapWheel(-3);  // one step whatever the size
-  EXPECT_EQ(MapScale, 18);
+  EXPECT_EQ(RenderState.MapScale, 18);
 }
 
 TEST_F(NavigationTest, AWheelEventWithoutAWholeNotchStillDrawsAndRecords) {
-  MapScale = 2;
+  RenderState.MapScale = 2;
   MapWheel(0);
-  EXPECT_EQ(MapScale, 2);
+  EXPECT_EQ(RenderState.MapScale, 2);
   EXPECT_EQ(host_.Count("frame"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
   EXPECT_EQ(host_.Count("scrollstop"), 1);
@@ -40,37 +40,37 @@ TEST_F(NavigationTest, TouchpadFractionsAddUpToNotches) {
 }
 
 TEST_F(NavigationTest, ALeftDragMovesTheCentreByTheDragTimesTheScale) {
-  MapScale = 2.5;
+  RenderState.MapScale = 2.5;
   MapPanelMouseDown(PressAt(300, 200, MouseLeft));
-  ASSERT_TRUE(DragPanning);
+  ASSERT_TRUE(ViewNavigationState.DragPanning);
   ApplyDragUpdate(340, 190);
-  EXPECT_DOUBLE_EQ(ViewCenterX, 400 - 40 * 2.5);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -300 - 10 * 2.5);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 400 - 40 * 2.5);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -300 - 10 * 2.5);
   NavigationReleaseSteps();
-  EXPECT_FALSE(DragPanning);
-  EXPECT_EQ(MouseDownButton, MouseNone);
-  EXPECT_DOUBLE_EQ(SavedCenterX, ViewCenterX);
+  EXPECT_FALSE(ViewNavigationState.DragPanning);
+  EXPECT_EQ(MapState.MouseDownButton, MouseNone);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterX, RenderState.ViewCenterX);
   EXPECT_EQ(host_.Count("labels"), 1);
 }
 
 TEST_F(NavigationTest, ARightDragUpwardZoomsOut) {
-  MapScale = 1.0;
+  RenderState.MapScale = 1.0;
   MapPanelMouseDown(PressAt(400, 300, MouseRight));
   ApplyDragUpdate(400, 270);
-  EXPECT_NEAR(MapScale, 1.05, 1e-12);
+  EXPECT_NEAR(RenderState.MapScale, 1.05, 1e-12);
 }
 
 TEST_F(NavigationTest, BothButtonsReleasedInPlaceZoomToTheLimitAroundThePoint) {
   TPointerPress press = PressAt(200, 100, MouseRight);
   press.LeftDown = true;
   MapPanelMouseDown(press);
-  EXPECT_FALSE(DragPanning);
-  ASSERT_TRUE(DragBoxActive);
+  EXPECT_FALSE(ViewNavigationState.DragPanning);
+  ASSERT_TRUE(ViewNavigationState.DragBoxActive);
   FinishDragBox(200, 100);
-  EXPECT_FALSE(DragBoxActive);
-  EXPECT_EQ(MapScale, MinMapScale);
-  EXPECT_DOUBLE_EQ(ViewCenterX, 200);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -100);
+  EXPECT_FALSE(ViewNavigationState.DragBoxActive);
+  EXPECT_EQ(RenderState.MapScale, MinMapScale);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 200);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -100);
 }
 
 TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
@@ -87,7 +87,7 @@ TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
 }
 
 TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
-  MapScale = 1.0;
+  RenderState.MapScale = 1.0;
   TPointerPress press = PressAt(500, 350, MouseLeft);
   press.DoubleClick = true;
   MapPanelMouseDown(press);
@@ -103,43 +103,45 @@ TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
 }
 
 TEST_F(NavigationTest, ArrowKeysPanFifteenPixelsButNotDuringADrag) {
-  MapScale = 2;
+  RenderState.MapScale = 2;
   ArrowKeyPan(TArrowKey::Right);
-  EXPECT_DOUBLE_EQ(ViewCenterX, 430);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 430);
   ArrowKeyPan(TArrowKey::Up);
-  EXPECT_DOUBLE_EQ(ViewCenterY, -270);
-  EXPECT_DOUBLE_EQ(SavedCenterY, -270);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -270);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, -270);
   EXPECT_EQ(host_.Count("camera"), 2);
-  DragPanning = true;
+  ViewNavigationState.DragPanning = true;
   ArrowKeyPan(TArrowKey::Left);
-  EXPECT_DOUBLE_EQ(ViewCenterX, 430);
+  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 430);
 }
 
 TEST_F(NavigationTest, AQuickClickOnTheZoomInButtonZoomsOneStepAndAHoldDoesNot) {
-  ZoomInButtonRect = {{0.5, 0.5}, {0.9, 0.1}};  // pixels (600, 450) to (760, 330)
+  ScreenElementsState.ZoomInButtonRect = {{0.5, 0.5},
+                                          {0.9, 0.1}};  // pixels (600, 450) to (760, 330)
   const TPointerPress press = PressAt(700, 400, MouseLeft);
-  MapScale = 3.5;
+  RenderState.MapScale = 3.5;
   MapPanelMouseDown(press);
-  EXPECT_FALSE(DragPanning);
+  EXPECT_FALSE(ViewNavigationState.DragPanning);
   EXPECT_EQ(host_.Count("timer 1"), 1);
   NavigationReleaseSteps();
-  EXPECT_NEAR(MapScale, 3.3, 1e-12);
+  EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
 
   MapPanelMouseDown(press);
-  ZoomInPressTick = EngineTickCount() - 1000;  // held for a second: zoomed frame by frame
+  ScreenElementsState.ZoomInPressTick =
+      EngineTickCount() - 1000;  // held for a second: zoomed frame by frame
   NavigationReleaseSteps();
-  EXPECT_NEAR(MapScale, 3.3, 1e-12);
-  ZoomInButtonRect = {};
+  EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
+  ScreenElementsState.ZoomInButtonRect = {};
 }
 
 TEST_F(NavigationTest, KeyZoomAtTheLimitStillRestartsLabelsAndRecords) {
-  MapScale = 18;
+  RenderState.MapScale = 18;
   KeyZoom(true);
-  EXPECT_EQ(MapScale, 18);
+  EXPECT_EQ(RenderState.MapScale, 18);
   EXPECT_EQ(host_.Count("labels"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
   MapBackForward(true);
-  EXPECT_NEAR(MapScale, 17.5, 1e-12);
+  EXPECT_NEAR(RenderState.MapScale, 17.5, 1e-12);
 }
 
 TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
@@ -150,10 +152,10 @@ TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
   EXPECT_TRUE(FrameState.FrameStages.CameraFlights(context));
   EXPECT_EQ(host_.Count("labels"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
-  ScreenElementSources.NavigatorZoom(true);
-  EXPECT_NEAR(MapScale, 2.2, 1e-12);
+  ScreenElementsState.ScreenElementSources.NavigatorZoom(true);
+  EXPECT_NEAR(RenderState.MapScale, 2.2, 1e-12);
   FrameState.FrameStages = {};
-  ScreenElementSources = {};
+  ScreenElementsState.ScreenElementSources = {};
   ResetCameraFlightsState();
 }
 

@@ -40,8 +40,8 @@ class OfficeMessagesTest : public testing::Test {
 protected:
   void SetUp() override {
     setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);
-    previousCache_ = CacheFolder;
-    CacheFolder = cache_.path().string() + "/";
+    previousCache_ = MapState.CacheFolder;
+    MapState.CacheFolder = cache_.path().string() + "/";
     ShowTextHook = [this](const std::string& text, const std::string& caption) {
       shownText_ = text;
       shownCaption_ = caption;
@@ -52,9 +52,9 @@ protected:
     for (QMessageBox* box : MessageBoxes())
       delete box;
     ShowTextHook = nullptr;
-    CacheFolder = previousCache_;
+    MapState.CacheFolder = previousCache_;
     unsetenv("STORMQUILL_SERVICE_BASE");
-    HomeAlerts.clear();
+    MapState.HomeAlerts.clear();
   }
 
   void Serve(const std::string& path, const std::string& text) {
@@ -83,8 +83,8 @@ protected:
 };
 
 int SiteIndexOf(const std::string& id) {
-  for (std::size_t i = 0; i < RadarSites.size(); ++i)
-    if (RadarSites[i].SiteId == id)
+  for (std::size_t i = 0; i < MapDataState.RadarSites.size(); ++i)
+    if (MapDataState.RadarSites[i].SiteId == id)
       return int(i);
   return -1;
 }
@@ -189,7 +189,7 @@ TEST_F(OfficeMessagesTest, AlertListShowsEventsAndTheClickedDescriptionAsPlainTe
   list.ListBox1Click();  // the placeholder line has no alert behind it
   EXPECT_TRUE(MessageBoxes().empty());
 
-  HomeAlerts = {"Flood Warning|River <b>rising</b>.", "Wind Advisory|Gusts to 50 mph."};
+  MapState.HomeAlerts = {"Flood Warning|River <b>rising</b>.", "Wind Advisory|Gusts to 50 mph."};
   list.ShowAlerts();
   ASSERT_EQ(list.ListBox1->count(), 2);
   EXPECT_EQ(list.ListBox1->item(1)->text(), "Wind Advisory");
@@ -203,19 +203,19 @@ TEST_F(OfficeMessagesTest, HiddenTermTurnsAFloodAlertIntoTheFloodTitleOnce) {
   auto* find = new TFindBox(&panel);
   auto& list = *new THomeAlertList(&panel);
   find->Edit1->setText("Vok.p71x.8");
-  HomeAlerts = {"FLOOD WARNING|Rivers rising."};
+  MapState.HomeAlerts = {"FLOOD WARNING|Rivers rising."};
   list.ShowAlerts();
   list.ListBox1->setCurrentRow(0);
   FloodOverlayShown = false;
-  TitleOverlayActive = false;
+  RenderState.TitleOverlayActive = false;
   list.ListBox1Click();
   EXPECT_TRUE(FloodOverlayShown);
-  EXPECT_TRUE(TitleOverlayActive);
-  EXPECT_EQ(TitleOverlayText, "The Flood");
+  EXPECT_TRUE(RenderState.TitleOverlayActive);
+  EXPECT_EQ(RenderState.TitleOverlayText, "The Flood");
   EXPECT_TRUE(MessageBoxes().empty());
   list.ListBox1Click();  // once per run: then the description again
   EXPECT_EQ(ShownMessage(), "Rivers rising.");
-  TitleOverlayActive = false;
+  RenderState.TitleOverlayActive = false;
 }
 
 }  // namespace

@@ -38,15 +38,15 @@ TEST_F(PointerTrackingTest, RadarSiteLabelBox) {
 
 TEST_F(PointerTrackingTest, TheNearestRadarLineEndsAtTheSite) {
   InitRadarSites();
-  const TMapPoint site = RadarSites[10].Position;
+  const TMapPoint site = MapDataState.RadarSites[10].Position;
   const TNearestRadar nearest = NearestRadarSite(site);
   EXPECT_EQ(nearest.Site, 10);
   EXPECT_FLOAT_EQ(nearest.Miles, 0);
 
   // The view centred on site 10: the pointer at the centre is on the site.
   const TMapPoint map = GeoPointToMap(site, false);
-  ViewCenterX = map.X;
-  ViewCenterY = -map.Y;
+  RenderState.ViewCenterX = map.X;
+  RenderState.ViewCenterY = -map.Y;
   Publish();
   TMapShapeLayer layer;
   layer.Objects.resize(1);
@@ -60,7 +60,7 @@ TEST_F(PointerTrackingTest, TheNearestRadarLineEndsAtTheSite) {
 }
 
 TEST_F(PointerTrackingTest, OnlyTheFirstBuoyUnderThePointerShowsItsMark) {
-  MapScale = 1000;  // every buoy within a pixel of every other
+  RenderState.MapScale = 1000;  // every buoy within a pixel of every other
   Publish();
   TMapShapeLayer layer;
   layer.Objects.assign(3, TShapeObject(2));
@@ -130,8 +130,9 @@ TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePo
 
 TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   // County outline 0 of the detailed set: map rows 100..200, columns 100..200.
-  const auto savedOutlines = CachedShapePoints;
-  CachedShapePoints = {{}, {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
+  const auto savedOutlines = MapDataState.CachedShapePoints;
+  MapDataState.CachedShapePoints = {{},
+                                    {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   EXPECT_EQ(CountyAtWorldPoint({150, -150, 0}), 0);
   EXPECT_EQ(CountyAtWorldPoint({250, -150, 0}), -1);
 
@@ -139,26 +140,26 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   auto layer = std::make_unique<TMapShapeLayer>();
   layer->Objects = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
   ProductCategories[2].Items[2].Layer = std::move(layer);
-  CountyProbeActive = true;
-  HoverCountyIndex = -1;
+  MapClicksState.CountyProbeActive = true;
+  PointerTrackingState.HoverCountyIndex = -1;
   DrawPanelMouseMove(150, 150, false, false);
   ASSERT_EQ(CountyPulseAnimations.size(), 1u);
   const TMapCountyPulseAnimation* pulse = CountyPulseAnimations[0];
   EXPECT_EQ(pulse->Counties, (std::vector<std::uint32_t>{0, 2}));
   EXPECT_EQ(pulse->Period, 750u);
-  EXPECT_EQ(HoverCountyIndex, 0);
+  EXPECT_EQ(PointerTrackingState.HoverCountyIndex, 0);
   DrawPanelMouseMove(160, 150, false, false);  // the same county: the pulse goes on
   EXPECT_EQ(CountyPulseAnimations[0], pulse);
 
-  CountyProbeActive = false;
+  MapClicksState.CountyProbeActive = false;
   ProductCategories[2].Items.clear();
-  CachedShapePoints = savedOutlines;
+  MapDataState.CachedShapePoints = savedOutlines;
 }
 
 TEST_F(PointerTrackingTest, TheMoveWritesTheReadOutAndCursor) {
   DrawPanelMouseMove(250, 100, false, false);
   EXPECT_EQ(FrameState.CursorPos, (TPoint{250, 100}));
-  EXPECT_EQ(InfoBarText, FormatCursorPosition(false, 250, -100));
+  EXPECT_EQ(ScreenElementsState.InfoBarText, FormatCursorPosition(false, 250, -100));
 }
 
 }  // namespace

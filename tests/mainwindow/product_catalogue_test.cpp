@@ -36,7 +36,7 @@ protected:
   void SetUp() override {
     setenv("STORMQUILL_SERVICE_BASE", TestBase, 1);
     ProgramFolders = {SQ_PROGRAM_DIR, machine.path()};
-    CacheFolder = "/cache/";
+    MapState.CacheFolder = "/cache/";
     BuildProductCatalogue(QDate(2024, 3, 1));
   }
   void TearDown() override { unsetenv("STORMQUILL_SERVICE_BASE"); }
@@ -164,7 +164,7 @@ protected:
     sqtest::WaitUntilListening(server.server());
     setenv("STORMQUILL_SERVICE_BASE", server.url("/products").c_str(), 1);
     ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
+    MapState.CacheFolder = cache.path().string() + "/";
     BuildProductCatalogue(QDate(2024, 3, 1));
     InstallProductHost(&host);
   }

@@ -65,10 +65,10 @@ public:
   // One frame drawn without the navigator, read back from the map's back buffer.
   static QImage Frame() {
     sq::RenderMapFrame(false, true, false);
-    const int width = sq::PresentRect.Right - sq::PresentRect.Left;
-    const int height = sq::PresentRect.Bottom - sq::PresentRect.Top;
-    const auto pixels =
-        sq::MapDevice->ReadPixels(sq::PresentRect.Left, sq::PresentRect.Top, width, height);
+    const int width = sq::RenderState.PresentRect.Right - sq::RenderState.PresentRect.Left;
+    const int height = sq::RenderState.PresentRect.Bottom - sq::RenderState.PresentRect.Top;
+    const auto pixels = sq::RenderState.MapDevice->ReadPixels(
+        sq::RenderState.PresentRect.Left, sq::RenderState.PresentRect.Top, width, height);
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
@@ -92,7 +92,8 @@ private:
     window_ = new sq::TFrmMap(all);
     window_->show();
     WaitFor([] {
-      return sq::FrameState.MainWindowReady && sq::MapDevice && !sq::FrmMap->LoadTimer->Enabled();
+      return sq::FrameState.MainWindowReady && sq::RenderState.MapDevice &&
+             !sq::FrmMap->LoadTimer->Enabled();
     });
   }
 

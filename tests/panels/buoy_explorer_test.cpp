@@ -74,7 +74,7 @@ protected:
 
   TBuoyExplorerLinks Links() {
     return {cache.path().string() + "/", [](const std::string& name) -> const TColorPalette* {
-              for (const TMapColorPalette& palette : BuiltInPalettes)
+              for (const TMapColorPalette& palette : PalettesState.BuiltInPalettes)
                 if (palette.Name == name)
                   return &palette.Colors;
               return nullptr;

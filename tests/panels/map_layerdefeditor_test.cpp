@@ -164,7 +164,8 @@ TEST_F(LayerEditorTest, UnknownPaletteIsNotApplicableUntilAModeIsChosen) {
   emit editor_.EnhancementList->activated(2);
   EXPECT_EQ(Get("enchancementMode"), "2");
   EXPECT_TRUE(editor_.ColorPaletteList->isEnabled());
-  EXPECT_EQ(editor_.ColorPaletteList->currentText().toStdString(), BuiltInPalettes[0].Name);
+  EXPECT_EQ(editor_.ColorPaletteList->currentText().toStdString(),
+            PalettesState.BuiltInPalettes[0].Name);
   EXPECT_EQ(Get("colorPal"), "Nowhere");  // changes only when the user picks one
 }
 

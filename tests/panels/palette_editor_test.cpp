@@ -36,7 +36,7 @@ class PaletteEditorTest : public testing::Test, sqtest::WithPanelApplication {
 protected:
   PaletteEditorTest() {
     BuildBuiltInPalettes();
-    UserPalettes.clear();
+    PalettesState.UserPalettes.clear();
     ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
     editor_.show();
   }
@@ -95,7 +95,7 @@ TEST_F(PaletteEditorTest, NewPaletteIsBlackToWhiteAndRoundTripsByteForByte) {
 }
 
 TEST_F(PaletteEditorTest, NamesInUseUnsafeNamesAndACancelledBoxAreRefused) {
-  answers_ = {BuiltInPalettes[0].Name, "../escape", ".hidden", "a/b", "Fine"};
+  answers_ = {PalettesState.BuiltInPalettes[0].Name, "../escape", ".hidden", "a/b", "Fine"};
   EXPECT_EQ(editor_.AskPaletteName(), "Fine");
   ASSERT_EQ(messages_.size(), 4u);
   EXPECT_EQ(messages_[0], "That name is already in use. Please use another");
@@ -138,7 +138,7 @@ TEST_F(PaletteEditorTest, TextPalettesAreImportedAndQzpalFilesCopied) {
     const int row = UserRow(name);
     ASSERT_GE(row, 0) << c.Text;
     std::vector<double> values;
-    for (const auto& stop : UserPalettes[std::size_t(row)].Colors.Entries)
+    for (const auto& stop : PalettesState.UserPalettes[std::size_t(row)].Colors.Entries)
       values.push_back(stop.Value);
     EXPECT_EQ(values, c.Values) << c.Text;
   }

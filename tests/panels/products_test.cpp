@@ -38,7 +38,7 @@ using ::testing::StartsWith;
 class TestHost : public TProductHost, public TProductPanelHost {
 public:
   TestHost() {
-    if (RadarSites.empty())
+    if (MapDataState.RadarSites.empty())
       InitRadarSites();
     for (int row = 0; row < ProductCategoryCount; ++row) {
       TWeatherProductCategory category;
@@ -52,7 +52,7 @@ public:
       Catalogue.push_back(std::move(category));
     }
     for (auto& product : Radar)
-      product.resize(RadarSites.size());
+      product.resize(MapDataState.RadarSites.size());
     WeatherMap = &Map;
     Map.AddLayer(nullptr);  // the background's slot
   }
@@ -68,7 +68,8 @@ public:
     return row >= 0 && row < ProductCategoryCount ? &Catalogue[std::size_t(row)] : nullptr;
   }
   TWeatherProductCategoryItem* LocalRadarEntry(int product, int site) override {
-    if (product < 0 || product >= int(Radar.size()) || site < 0 || site >= int(RadarSites.size()))
+    if (product < 0 || product >= int(Radar.size()) || site < 0 ||
+        site >= int(MapDataState.RadarSites.size()))
       return nullptr;
     return &Radar[std::size_t(product)][std::size_t(site)];
   }
@@ -223,15 +224,15 @@ TEST_F(ProductsPanelTest, ButtonNamesGiveRowAndColumn) {
 }
 
 TEST_F(ProductsPanelTest, ImageButtonsFollowTheNameSchemeAndTheCatalogueFlags) {
-  EXPECT_EQ(RefreshButtons.size(), 74u);
-  EXPECT_EQ(VisibilityButtons.size(), 74u);
-  EXPECT_EQ(RadarSiteButtons.size(), 7u);
-  EXPECT_EQ(SmoothingButtons.size(), 5u);  // the items flagged for filtering
-  EXPECT_EQ(ProbeButtons.size(), 5u);      // category 10 and item (2, 2)
-  EXPECT_EQ(SettingsButtons[7]->objectName(), "CB7");
-  EXPECT_EQ(RadarSiteButtons[2]->objectName(), "LC1R2");
-  EXPECT_EQ(WarningsListButton->objectName(), "TC2R2");
-  EXPECT_EQ(StormListButton->objectName(), "SC3R0");
+  EXPECT_EQ(MapProductsState.RefreshButtons.size(), 74u);
+  EXPECT_EQ(MapProductsState.VisibilityButtons.size(), 74u);
+  EXPECT_EQ(MapProductsState.RadarSiteButtons.size(), 7u);
+  EXPECT_EQ(MapProductsState.SmoothingButtons.size(), 5u);  // the items flagged for filtering
+  EXPECT_EQ(MapProductsState.ProbeButtons.size(), 5u);      // category 10 and item (2, 2)
+  EXPECT_EQ(MapProductsState.SettingsButtons[7]->objectName(), "CB7");
+  EXPECT_EQ(MapProductsState.RadarSiteButtons[2]->objectName(), "LC1R2");
+  EXPECT_EQ(MapProductsState.WarningsListButton->objectName(), "TC2R2");
+  EXPECT_EQ(MapProductsState.StormListButton->objectName(), "SC3R0");
 
   const QRect item = panel.ProductList->ButtonRect(4, 2);
   TItemImageButton* refresh = panel.ProductList->findChild<TItemImageButton*>("RC4R2");
@@ -245,7 +246,7 @@ TEST_F(ProductsPanelTest, ImageButtonsFollowTheNameSchemeAndTheCatalogueFlags) {
 TEST_F(ProductsPanelTest, HoverCounterReachesFullBlueIn18PaintsAndFallsBackIn29) {
   sqtest::SendMouse(*panel.ProductList, QEvent::MouseMove, ButtonCentre(3, 1), Qt::NoButton);
   const auto counter = [] {
-    for (const TFadeCounter& fade : FadeCounters)
+    for (const TFadeCounter& fade : MapProductsState.FadeCounters)
       if (fade.Row == 3 && fade.Col == 1)
         return fade.Counter;
     return -1;
@@ -291,7 +292,7 @@ TEST_F(ProductsPanelTest, LocalRadarClickUnloadsTheSiteOtherProductsAndLoadsForT
   EXPECT_EQ(host.Map.Layers[1], nullptr);
   EXPECT_NE(host.Radar[2][7].Layer, nullptr);
   EXPECT_EQ(host.GetLayerSetting(1, 4, "tagIdx"), "5");
-  const std::string& id = RadarSites[5].SiteId;
+  const std::string& id = MapDataState.RadarSites[5].SiteId;
   EXPECT_EQ(host.Radar[4][5].Caption, id.substr(1) + " Item 1/4");
   EXPECT_THAT(host.Loads, ElementsAre(std::pair(1, 4)));
 }
@@ -309,19 +310,19 @@ TEST_F(ProductsPanelTest, PlacefileGroupIsAddedNumberedFromZeroAndDeletedWhenEmp
   EXPECT_EQ(groups.back().Buttons[0].Caption, "first.txt");
   EXPECT_EQ(groups.back().Buttons[1].Index, 1);
   EXPECT_EQ(groups.back().Buttons[1].Caption, "Second");
-  EXPECT_EQ(FadeCounters.size(), 76u);
+  EXPECT_EQ(MapProductsState.FadeCounters.size(), 76u);
 
   // A forced click beyond the placefiles records the event and changes nothing.
-  ForcedProductRow = 12;
-  ForcedProductCol = 2;
+  MapProductsState.ForcedProductRow = 12;
+  MapProductsState.ForcedProductCol = 2;
   panel.ProductListButtonClicked(-1, -1);
-  ForcedProductRow = ForcedProductCol = -1;
+  MapProductsState.ForcedProductRow = MapProductsState.ForcedProductCol = -1;
   EXPECT_THAT(host.Events, ElementsAre(std::pair(12, 2)));
 
   Placefiles.clear();
   panel.RebuildPlacefileCategory();
   EXPECT_EQ(groups.size(), 12u);
-  EXPECT_EQ(FadeCounters.size(), 74u);
+  EXPECT_EQ(MapProductsState.FadeCounters.size(), 74u);
 }
 
 // Clearing an animated layer drops its loop row, and a loop that followed it is unlinked before
@@ -362,7 +363,7 @@ TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClick
   AddLayerSetting(Item(1, 3).Settings, 0, "tagIdx", "0");
   panel.ShowRadarSelector(10, 10, 3);
   ASSERT_NE(FrmMapRadarSelector, nullptr);
-  EXPECT_EQ(FrmMapRadarSelector->ListBox2->count(), int(RadarSites.size()));
+  EXPECT_EQ(FrmMapRadarSelector->ListBox2->count(), int(MapDataState.RadarSites.size()));
   EXPECT_EQ(FrmMapRadarSelector->ListBox3->count(), 0);
   EXPECT_EQ(FrmMapRadarSelector->width(), 367);
 
@@ -372,8 +373,8 @@ TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClick
   FrmMapRadarSelector->UpdateLists();
   ASSERT_EQ(FrmMapRadarSelector->ListBox3->count(), 2);
   const auto line = [](int site) {
-    return QString::fromStdString(RadarSites[std::size_t(site)].SiteId + " - " +
-                                  RadarSites[std::size_t(site)].Place);
+    return QString::fromStdString(MapDataState.RadarSites[std::size_t(site)].SiteId + " - " +
+                                  MapDataState.RadarSites[std::size_t(site)].Place);
   };
   EXPECT_EQ(FrmMapRadarSelector->ListBox3->item(0)->text(), line(90));
   EXPECT_EQ(FrmMapRadarSelector->ListBox3->item(1)->text(), line(40));
@@ -383,7 +384,7 @@ TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClick
   FrmMapRadarSelector->ListDoubleClicked(*FrmMapRadarSelector->ListBox2);
   EXPECT_EQ(FrmMapRadarSelector->ChosenSite, 12);
   EXPECT_EQ(host.GetLayerSetting(1, 3, "tagIdx"), "12");
-  EXPECT_EQ(host.Radar[3][12].Caption, RadarSites[12].SiteId.substr(1) + " Item 1/3");
+  EXPECT_EQ(host.Radar[3][12].Caption, MapDataState.RadarSites[12].SiteId.substr(1) + " Item 1/3");
   EXPECT_THAT(host.Loads, ElementsAre(std::pair(1, 3)));
   EXPECT_TRUE(FrmMapRadarSelector->isHidden());
 }
@@ -421,7 +422,7 @@ TEST_F(ProductsPanelTest, RefreshHidesTheLayerWithAFadeUnlessTheItemUpdatesSilen
     panel.RefreshLayer(4, silent ? 1 : 0);
     EXPECT_FALSE(item.Layer->Visible) << silent;
     EXPECT_EQ(item.Layer->Fade, silent ? 1000 : 0) << silent;
-    EXPECT_FALSE(RenderLock) << silent;
+    EXPECT_FALSE(RenderState.RenderLock) << silent;
   }
   EXPECT_THAT(host.Loads, ElementsAre(std::pair(4, 0), std::pair(4, 1)));
   panel.RefreshLayer(4, 2);  // nothing loaded: left alone

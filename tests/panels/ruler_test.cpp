@@ -37,8 +37,8 @@ protected:
 };
 
 TEST_F(RulerTest, LineOfOneDegreeOfLatitudeInEachUnit) {
-  RulerLinePoints[0].Position = At(-90, 30);
-  RulerLinePoints[1].Position = At(-90, 31);
+  HitTestsState.RulerLinePoints[0].Position = At(-90, 30);
+  HitTestsState.RulerLinePoints[1].Position = At(-90, 31);
   ruler_.UpdateListDist();
   EXPECT_EQ(Result(0), "69.17 Miles");
   const struct {
@@ -55,23 +55,23 @@ TEST_F(RulerTest, LineOfOneDegreeOfLatitudeInEachUnit) {
 }
 
 TEST_F(RulerTest, LineWithOnlyItsStartPlacedAndARepeatedPointMeasureZero) {
-  RulerLinePoints[0].Position = At(-90, 30);
+  HitTestsState.RulerLinePoints[0].Position = At(-90, 30);
   ruler_.UpdateListDist();
   EXPECT_EQ(Result(0), "0.00 Miles");
-  RulerLinePoints[1].Position = RulerLinePoints[0].Position;
+  HitTestsState.RulerLinePoints[1].Position = HitTestsState.RulerLinePoints[0].Position;
   ruler_.UpdateListDist();
   EXPECT_EQ(Result(0), "0.00 Miles");
-  RulerPathPoints = {{At(-97, 35), false}, {At(-97, 35), false}};
+  HitTestsState.RulerPathPoints = {{At(-97, 35), false}, {At(-97, 35), false}};
   ruler_.UpdatePathDist();
   EXPECT_EQ(Result(1), "0.00 Miles");
 }
 
 TEST_F(RulerTest, PathSumsItsLegsWithThousandsSeparatorsAndClearPathEmptiesIt) {
-  RulerPathPoints = {{At(-90, 30), false}};
+  HitTestsState.RulerPathPoints = {{At(-90, 30), false}};
   ruler_.UpdatePathDist();
   EXPECT_EQ(Result(1), "0.00 Miles");
-  RulerPathPoints.push_back({At(-90, 31), false});
-  RulerPathPoints.push_back({At(-90, 32), false});
+  HitTestsState.RulerPathPoints.push_back({At(-90, 31), false});
+  HitTestsState.RulerPathPoints.push_back({At(-90, 32), false});
   Unit(1, 3);
   const double feet = 2 * GreatCircleDistance({-90, 30, 0}, {-90, 31, 0}, 20925524.928);
   EXPECT_NEAR(RulerPathLength(RulerUnitRadius(3)), feet, 1);
@@ -81,28 +81,28 @@ TEST_F(RulerTest, PathSumsItsLegsWithThousandsSeparatorsAndClearPathEmptiesIt) {
   ruler_.RulerControl->setCurrentIndex(1);
   EXPECT_EQ(ruler_.ClearButton->text(), "Clear Path");
   ruler_.ClearButton->click();
-  EXPECT_TRUE(RulerPathPoints.empty());
+  EXPECT_TRUE(HitTestsState.RulerPathPoints.empty());
   EXPECT_EQ(Result(1), "0.00 Feet");
 }
 
 TEST_F(RulerTest, CircumferenceOfOneDegreeRadiusOnTheEquator) {
-  RulerCircleCenter = At(0, 0);
-  RulerCircleRadius = float(At(1, 0).X - RulerCircleCenter.X);
+  HitTestsState.RulerCircleCenter = At(0, 0);
+  HitTestsState.RulerCircleRadius = float(At(1, 0).X - HitTestsState.RulerCircleCenter.X);
   ruler_.UpdatePeriDist();
   EXPECT_EQ(Result(2), "434.61 Miles");
   ruler_.ClearButton->click();  // the circumference tab is in view at first
-  EXPECT_EQ(RulerCircleCenter, TMapPoint{});
-  EXPECT_EQ(RulerCircleRadius, 0);
+  EXPECT_EQ(HitTestsState.RulerCircleCenter, TMapPoint{});
+  EXPECT_EQ(HitTestsState.RulerCircleRadius, 0);
   EXPECT_EQ(Result(2), "0.00 Miles");
 }
 
 TEST_F(RulerTest, TabDecidesTheClearButtonTheDrawnFigureAndFixesTheLine) {
-  RulerLineComplete = false;
+  HitTestsState.RulerLineComplete = false;
   const int framesBefore = frames_;
   ruler_.RulerControl->setCurrentIndex(0);
   EXPECT_EQ(ruler_.ClearButton->text(), "Clear Line");
   EXPECT_EQ(MapOverlayState.RulerTab, 0);
-  EXPECT_TRUE(RulerLineComplete);
+  EXPECT_TRUE(HitTestsState.RulerLineComplete);
   EXPECT_GT(frames_, framesBefore);
   ruler_.show();
   EXPECT_TRUE(MapOverlayState.RulerWindowVisible);

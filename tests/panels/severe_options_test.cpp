@@ -171,7 +171,7 @@ TEST_F(SevereOptionsTest, StormListRowsAndDoubleClick) {
   cell.MaxDbzHeight = "12.5";
   cell.Tvs = "NONE";
   const std::vector<std::string> texts = StormListRowTexts(cell, "somewhere");
-  EXPECT_EQ(texts[1], RadarSites[0].SiteId);
+  EXPECT_EQ(texts[1], MapDataState.RadarSites[0].SiteId);
   EXPECT_EQ(texts[4], CompassPoint(270, false) + " - 270\xB0");
   EXPECT_EQ(texts[5], "23 MPH");
   EXPECT_EQ(texts[8], "NONE") << "an empty POSH";

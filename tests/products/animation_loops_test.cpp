@@ -176,9 +176,9 @@ TEST_F(AnimationLoopsTest, LoopBuiltDuringAVideoHoldsItsFrame) {
   ASSERT_NE(RasterLoop(0).Animation, nullptr);
   EXPECT_EQ(RasterLoop(0).Animation->GetState(), TMapAnimation::Running);
 
-  EngineHooks.IsRenderingVideo = [] { return true; };
+  RenderState.EngineHooks.IsRenderingVideo = [] { return true; };
   Load(9, 0, Loop(0));
-  EngineHooks.IsRenderingVideo = nullptr;
+  RenderState.EngineHooks.IsRenderingVideo = nullptr;
   ASSERT_THAT(Loop(0).Status, StartsWith("Last Updated ")) << Loop(0).Status;
   const TMapLayerAnimation& held = *RasterLoop(0).Animation;
   EXPECT_EQ(held.GetState(), TMapAnimation::Paused);
@@ -257,9 +257,9 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
   }
   Serve("radar/ridge/RadarImg/N0R/TLX/index.html", page);
   Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", LoopWorldFile);
-  const int tlx = int(std::find_if(RadarSites.begin(), RadarSites.end(),
+  const int tlx = int(std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                    [](const TWSR88DRadar& s) { return s.SiteId == "KTLX"; }) -
-                      RadarSites.begin());
+                      MapDataState.RadarSites.begin());
   SetSetting(9, 8, "tagIdx", std::to_string(tlx));
   Load(9, 8, Loop(8));
   ASSERT_THAT(Loop(8).Status, StartsWith("Last Updated ")) << Loop(8).Status;

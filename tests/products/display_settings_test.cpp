@@ -22,17 +22,18 @@ class DisplaySettingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InstallImageProducts(MainWindowImageProductLinks(nullptr));
-    BuiltInPalettes = {{"Shared", OneEntry(10)}, {"Remap", OneEntry(20)}, {"Shared", OneEntry(30)}};
-    UserPalettes = {{"Shared", OneEntry(40)}, {"Mine", OneEntry(50)}};
+    PalettesState.BuiltInPalettes = {
+        {"Shared", OneEntry(10)}, {"Remap", OneEntry(20)}, {"Shared", OneEntry(30)}};
+    PalettesState.UserPalettes = {{"Shared", OneEntry(40)}, {"Mine", OneEntry(50)}};
     Set("chromaKeyCount", "0");
     Set("filterCount", "0");
     Set("enchancementMode", "0");
   }
   void TearDown() override {
     ClearProductBranches();
-    BuiltInPalettes.clear();
-    UserPalettes.clear();
-    SmoothingShaderReady = false;
+    PalettesState.BuiltInPalettes.clear();
+    PalettesState.UserPalettes.clear();
+    RenderState.SmoothingShaderReady = false;
   }
 
   void Set(const std::string& name, const std::string& value) {
@@ -110,7 +111,7 @@ TEST_F(DisplaySettingsTest, EnhancementModesFallBackWithoutTheSmoothingShader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Mode) + (c.Shader ? " with shader" : ""));
     layer.Smoother.ValuePalette = {};
-    SmoothingShaderReady = c.Shader;
+    RenderState.SmoothingShaderReady = c.Shader;
     Set("enchancementMode", c.Mode);
     Apply();
     EXPECT_EQ(layer.ColorMode, c.Expected);

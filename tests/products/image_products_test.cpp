@@ -29,9 +29,9 @@ using ::testing::StartsWith;
 const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "raster";
 
 int SiteIndex(const std::string& id) {
-  const auto found = std::find_if(RadarSites.begin(), RadarSites.end(),
+  const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                   [&](const TWSR88DRadar& s) { return s.SiteId == id; });
-  return int(found - RadarSites.begin());
+  return int(found - MapDataState.RadarSites.begin());
 }
 
 TImageRasterLayer* RasterOf(const TWeatherProductCategoryItem& item) {
@@ -192,7 +192,7 @@ TEST_F(ImageProductsTest, WorldFileWithTextShowsItsMessageAndTheOtherSitesStillL
 TEST_F(ImageProductsTest, BatchLoadOfThreeSitesMakesSixRequestsAndOneBuild) {
   std::vector<int> sites{SiteIndex("KTLX"), SiteIndex("KBOX"), SiteIndex("KABR")};
   for (const int s : sites) {
-    const std::string name = RadarSites[std::size_t(s)].SiteId.substr(1) + "_N0R";
+    const std::string name = MapDataState.RadarSites[std::size_t(s)].SiteId.substr(1) + "_N0R";
     Serve("radar/ridge/RadarImg/N0R/" + name + "_0.gif", Fixture("site.gif"));
     Serve("radar/ridge/RadarImg/N0R/" + name + "_0.gfw", SiteWorldFile);
     LocalRadarRequests[0][std::size_t(s)] = true;
@@ -216,17 +216,17 @@ TEST(RadarProductCodeTest, CodesByIndex) {
 }
 
 TEST_F(ImageProductsTest, StatusPageMarksSitesAndColoursTheirPoints) {
-  sitePoints.Objects = {TShapeObject(RadarSites.size())};
+  sitePoints.Objects = {TShapeObject(MapDataState.RadarSites.size())};
   const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX"), abr = SiteIndex("KABR");
-  RadarSites[std::size_t(box)].Flag = true;
+  MapDataState.RadarSites[std::size_t(box)].Flag = true;
   const std::string padding(60, ' ');
   const std::string page = "<td bgcolor=white>x</td><td bgcolor=black>KTLX</td>" + padding +
                            "<td bgcolor=white>KBOX</td>" + padding + "<td bgcolor=black>KBOX</td>";
   Serve("RSM", page);
   ParseRadarStatusPage((served.path() / "RSM").string());
-  EXPECT_TRUE(RadarSites[std::size_t(tlx)].Flag);  // both words: black wins
-  EXPECT_FALSE(RadarSites[std::size_t(box)].Flag);
-  EXPECT_TRUE(RadarSites[std::size_t(abr)].Flag);  // not named: unchanged
+  EXPECT_TRUE(MapDataState.RadarSites[std::size_t(tlx)].Flag);  // both words: black wins
+  EXPECT_FALSE(MapDataState.RadarSites[std::size_t(box)].Flag);
+  EXPECT_TRUE(MapDataState.RadarSites[std::size_t(abr)].Flag);  // not named: unchanged
   EXPECT_EQ(sitePoints.Objects[0][std::size_t(tlx)].Color, MakeColorTriple(0, 255, 0));
   EXPECT_EQ(sitePoints.Objects[0][std::size_t(box)].Color, MakeColorTriple(255, 0, 0));
 }

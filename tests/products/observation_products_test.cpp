@@ -36,14 +36,15 @@ protected:
     ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     BuildBuiltInPalettes();
-    EarthquakeSprite =
+    ObservationProductLinksState.EarthquakeSprite =
         LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/earthquake.png", 0, false, false);
-    RadarSiteTexture = LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/rpoint.png", 0, false, false);
+    DrawPrimitivesState.RadarSiteTexture =
+        LoadPointSprite(SQ_PROGRAM_DIR "/data/map_art/rpoint.png", 0, false, false);
     InstallObservationProducts(MainWindowObservationProductLinks());
   }
   void TearDown() override {
     ConverterFolder.clear();
-    EarthquakeSprite = -1;
+    ObservationProductLinksState.EarthquakeSprite = -1;
     ServedCatalogueFixture::TearDown();
   }
 
@@ -93,8 +94,8 @@ protected:
 
 TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
   ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
-  const TD3DColor seventy =
-      TripleToD3DColor(255, D3DColorToTriple(PaletteColorAt(AirTemperaturePalette, true, 70)));
+  const TD3DColor seventy = TripleToD3DColor(
+      255, D3DColorToTriple(PaletteColorAt(PalettesState.AirTemperaturePalette, true, 70)));
   FitView(-98.5, 36.5);
   const TPoint wichita = PanelPixel(-97.43, 37.65, -98.5, 36.5);
   EXPECT_FALSE(ColourNear(wichita, seventy));
@@ -115,14 +116,14 @@ TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
 TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
   ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
   LoadBuilt(8, 0);
-  const std::size_t fonts = MapFonts.size();
+  const std::size_t fonts = RenderState.MapFonts.size();
   const int font = Layer(8, 0).Objects[0][0].Label.FontIndex;
   LoadBuilt(8, 0);
-  EXPECT_EQ(MapFonts.size(), fonts);
+  EXPECT_EQ(RenderState.MapFonts.size(), fonts);
   EXPECT_EQ(Layer(8, 0).Objects[0][0].Label.FontIndex, font);
   SetSetting(8, 0, "fontSize", "20");  // another size is another font
   LoadBuilt(8, 0);
-  EXPECT_EQ(MapFonts.size(), fonts + 1);
+  EXPECT_EQ(RenderState.MapFonts.size(), fonts + 1);
 }
 
 TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEncodedAddress) {

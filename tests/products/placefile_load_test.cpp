@@ -78,8 +78,9 @@ public:
 class PlacefileLoadTest : public testing::Test, public PlacefileLoading {};
 
 TEST_F(PlacefileLoadTest, TheRequestAddressCarriesTheSelectedRadarSite) {
-  const std::vector<TWSR88DRadar> saved = RadarSites;
-  RadarSites = {MakeRadarSite("Norman, OK", "KTLX", LatLonToMapPoint(35.3331, -97.2778), true)};
+  const std::vector<TWSR88DRadar> saved = MapDataState.RadarSites;
+  MapDataState.RadarSites = {
+      MakeRadarSite("Norman, OK", "KTLX", LatLonToMapPoint(35.3331, -97.2778), true)};
   std::string site = "KTLX";
   PlacefileLoadHooks.SelectedRadarSite = [&] { return site; };
   EXPECT_EQ(PlacefileRequestUrl("http://h/p.txt"),
@@ -88,7 +89,7 @@ TEST_F(PlacefileLoadTest, TheRequestAddressCarriesTheSelectedRadarSite) {
             "http://h/p.php?k=1&lat=035.333&lon=-097.278&version=1.2");
   site = "KXXX";
   EXPECT_EQ(PlacefileRequestUrl("http://h/p.txt"), "http://h/p.txt");
-  RadarSites = saved;
+  MapDataState.RadarSites = saved;
 }
 
 TEST_F(PlacefileLoadTest, ALocalPlacefileLoadsIntoANewSlotAndTheMap) {
@@ -249,9 +250,9 @@ TEST_F(PlacefileImageTest, AnImageByUrlIsFetchedAndDrawn) {
   EXPECT_FALSE(layer.Textures[0]->Empty());
 
   // Map columns and rows as panel pixels; the image covers columns 100..190, rows 10..90.
-  MapScale = 1;
-  ViewCenterX = kPanelWidth / 2.0;
-  ViewCenterY = -kPanelHeight / 2.0;
+  RenderState.MapScale = 1;
+  RenderState.ViewCenterX = kPanelWidth / 2.0;
+  RenderState.ViewCenterY = -kPanelHeight / 2.0;
   UpdateMapViewport();
   PublishRenderView();
   BeginFrame();

@@ -41,7 +41,7 @@ protected:
     sqtest::WaitUntilListening(server.server());
     setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
     ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
-    CacheFolder = cache.path().string() + "/";
+    MapState.CacheFolder = cache.path().string() + "/";
     world = BuiltInWorldFile();
     SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     BuildProductCatalogue(CatalogueDate);
@@ -88,12 +88,14 @@ protected:
 
   // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
   gfx::DeviceColor ColourInLayer(const TMapImageLayer& Layer, double Fx, double Fy) {
-    MapScale = (Layer.Right - Layer.Left) / kPanelWidth;
-    ViewCenterX = (Layer.Left + Layer.Right) / 2;
-    ViewCenterY = -(Layer.Top + Layer.Bottom) / 2;
+    RenderState.MapScale = (Layer.Right - Layer.Left) / kPanelWidth;
+    RenderState.ViewCenterX = (Layer.Left + Layer.Right) / 2;
+    RenderState.ViewCenterY = -(Layer.Top + Layer.Bottom) / 2;
     RenderMapFrame(true, false, false);
-    const int x = int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / MapScale);
-    const int y = int(kPanelHeight / 2 + (Fy - 0.5) * (Layer.Bottom - Layer.Top) / MapScale);
+    const int x =
+        int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / RenderState.MapScale);
+    const int y =
+        int(kPanelHeight / 2 + (Fy - 0.5) * (Layer.Bottom - Layer.Top) / RenderState.MapScale);
     return Pixel(x, y);
   }
 
@@ -101,9 +103,9 @@ protected:
   // panel's middle 80 pixels both ways (x 60..140, y 10..90).
   void FitView(double West, double South) {
     const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    MapScale = (b.X - a.X) / 80;
-    ViewCenterX = (a.X + b.X) / 2;
-    ViewCenterY = -(a.Y + b.Y) / 2;
+    RenderState.MapScale = (b.X - a.X) / 80;
+    RenderState.ViewCenterX = (a.X + b.X) / 2;
+    RenderState.ViewCenterY = -(a.Y + b.Y) / 2;
     RenderMapFrame(true, false, false);
   }
 

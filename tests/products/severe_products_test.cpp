@@ -290,7 +290,7 @@ TEST_F(SevereProductsTest, StormCellsLoadThroughBothConvertersAndPinnedCellsGetC
   EXPECT_TRUE(attributesBuilt);
   EXPECT_EQ(StormAttributes[0].Direction, "0") << "from the south, moving north";
   EXPECT_NEAR(StormAttributes[0].Speed, 59.96, 0.01);
-  EXPECT_EQ(RadarSites[std::size_t(StormAttributes[0].SiteIndex)].SiteId, "KTLX");
+  EXPECT_EQ(MapDataState.RadarSites[std::size_t(StormAttributes[0].SiteIndex)].SiteId, "KTLX");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SQ_PROGRAM_DIR) / "sa.bshp"));
   const TMapShapeLayer& layer = Layer(StormAttributesItem);
   EXPECT_TRUE(layer.Objects[0][0].Visible);

@@ -150,7 +150,7 @@ TEST(ParseStormAttributes, DirectionSpeedSiteAndTexts) {
   EXPECT_EQ(cells[0].Direction, "70");
   EXPECT_NEAR(cells[0].Speed, 23.015589, 1e-5);
   ASSERT_GE(cells[0].SiteIndex, 0);
-  EXPECT_EQ(RadarSites[std::size_t(cells[0].SiteIndex)].SiteId, "KTLX");
+  EXPECT_EQ(MapDataState.RadarSites[std::size_t(cells[0].SiteIndex)].SiteId, "KTLX");
   EXPECT_EQ(cells[0].CellId, "Q0");
   EXPECT_EQ(cells[0].MaxDbzHeight, "12.5");
   EXPECT_EQ(cells[0].HailSize, "1.25");

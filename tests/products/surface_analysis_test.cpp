@@ -147,8 +147,8 @@ TEST(SurfaceAnalysis, ShapesOfFrontsAndCentres) {
   ParseAnalysisLine("HIGHS 1030 4251020", analysis);
   ParseAnalysisLine("LOWS 998 3500900", analysis);
 
-  HighPressureSprite = 3;  // as if the main window had loaded its icons
-  LowPressureSprite = 4;
+  SurfaceAnalysisState.HighPressureSprite = 3;  // as if the main window had loaded its icons
+  SurfaceAnalysisState.LowPressureSprite = 4;
   const auto layer = SurfaceAnalysisObjects(analysis, 2, false);
   ASSERT_EQ(layer.size(), 4u);  // two fronts, then one object per centre
   const TShapeItem& cold = layer[0].at(0);

@@ -53,8 +53,8 @@ protected:
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
     InstallTropicalProducts(MainWindowTropicalProductLinks());
-    ActiveCyclonesKnown = false;
-    ActiveCyclones.clear();
+    ActiveCyclonesState.ActiveCyclonesKnown = false;
+    ActiveCyclonesState.ActiveCyclones.clear();
     Serve("nhc/index-at.xml", Index);
     Serve("nhc/nhc_at1.xml", AdvisoryFeed);
     for (const char* archive : {"gis/forecast/archive/al012013_5day_latest.zip",
@@ -80,9 +80,9 @@ protected:
   // panel's middle 80 pixels both ways (x 60..140, y 10..90).
   void FitView(double West, double South) {
     const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    MapScale = (b.X - a.X) / 80;
-    ViewCenterX = (a.X + b.X) / 2;
-    ViewCenterY = -(a.Y + b.Y) / 2;
+    RenderState.MapScale = (b.X - a.X) / 80;
+    RenderState.ViewCenterX = (a.X + b.X) / 2;
+    RenderState.ViewCenterY = -(a.Y + b.Y) / 2;
     for (auto& item : ProductCategories[6].Items)
       if (item.Layer && item.Layer->PreDraw)
         item.Layer->PreDraw();
@@ -235,15 +235,16 @@ TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
   SetActiveCyclones({a, b});
   SelectActiveCycloneIndex(1);
   SetActiveCyclones({b});
-  EXPECT_EQ(ActiveCycloneIndex, 0);
+  EXPECT_EQ(ActiveCyclonesState.ActiveCycloneIndex, 0);
   EXPECT_EQ(SelectedActiveCyclone()->Code, "al022013");
   SetActiveCyclones({a, b});
-  EXPECT_EQ(ActiveCycloneIndex, 1);
+  EXPECT_EQ(ActiveCyclonesState.ActiveCycloneIndex, 1);
   SetActiveCyclones({});
-  EXPECT_EQ(ActiveCycloneIndex, -1);
+  EXPECT_EQ(ActiveCyclonesState.ActiveCycloneIndex, -1);
   EXPECT_EQ(SelectedActiveCyclone(), nullptr);
   SetActiveCyclones({a, b});
-  EXPECT_EQ(ActiveCycloneIndex, 1) << "an empty refresh does not lose the choice";
+  EXPECT_EQ(ActiveCyclonesState.ActiveCycloneIndex, 1)
+      << "an empty refresh does not lose the choice";
 }
 
 // "YYYYMMDDHH" of a UTC time.
@@ -333,7 +334,7 @@ TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecks
   const TShapeObject& invest = Layer(InvestSystemsItem).Objects[0];
   EXPECT_EQ(invest[0].Points.size(), 2u);
   EXPECT_EQ(invest[1].Points.size(), 1u) << "dots at every position but the last";
-  EXPECT_EQ(invest[2].SpriteIndex, LowPressureSprite);
+  EXPECT_EQ(invest[2].SpriteIndex, SurfaceAnalysisState.LowPressureSprite);
   EXPECT_NE(invest[4].Label.Text.find("INVEST 90 at "), std::string::npos) << invest[4].Label.Text;
   // The same listings again: nothing is fetched, the build reads the decks already there.
   std::filesystem::remove_all(served / "ftp-nhc/atcf/btk");

@@ -32,14 +32,14 @@ class WarningProductsTest : public ServedCatalogueFixture {
 protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
-    ModelCacheFolder = outlines.path().string() + "/";
+    MapState.ModelCacheFolder = outlines.path().string() + "/";
     std::filesystem::create_directories(outlines / "counties");
     for (const char* county : {"20001.wcounty", "06001.wcounty"})
       std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
     ResetAdvisoryFilters();
-    LastWarningsHour = -1;
+    ResetWarningProductsState();
     InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
       if (!started)
         loaderEnded = true;
@@ -76,7 +76,7 @@ protected:
 TEST_F(WarningProductsTest, WarningPolygonIsDrawnInItsKindsColourUntilAStatementCancelsIt) {
   ServeWarnings(Fixture("tor_svr.txt"));
   Load(1);
-  ASSERT_EQ(PolygonWarnings.size(), 2u);
+  ASSERT_EQ(WarningProductsState.PolygonWarnings.size(), 2u);
   EXPECT_EQ(Item(1).Status.rfind("Last Updated ", 0), 0u) << Item(1).Status;
   // The tornado warning spans 99..97 W and 37..39 N: its west edge is the panel column 60.
   FitView(-99, 37);
@@ -89,7 +89,7 @@ TEST_F(WarningProductsTest, WarningPolygonIsDrawnInItsKindsColourUntilAStatement
 
   ServeWarnings(Fixture("svs_cancel.txt") + Fixture("tor_svr.txt"));
   Load(1);
-  EXPECT_FALSE(PolygonWarnings[0].Shown);
+  EXPECT_FALSE(WarningProductsState.PolygonWarnings[0].Shown);
   FitView(-99, 37);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
   FitView(-96, 37);
@@ -113,7 +113,7 @@ TEST_F(WarningProductsTest, WarningExpiresWithinThirtyChecks) {
   Load(1);
   FitView(-99, 37);
   ASSERT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
-  PolygonWarnings[0].Expires = NowUTC() - 1.0 / 1440;
+  WarningProductsState.PolygonWarnings[0].Expires = NowUTC() - 1.0 / 1440;
   for (int frame = 0; frame < 30; ++frame)
     RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
@@ -130,13 +130,13 @@ TEST_F(WarningProductsTest, EveryHourFetchesTheWholeArchiveOnceThenOnlyTheNewest
   std::filesystem::remove(cache / "advisories/warnings/w6.txt");
   Load(1);
   EXPECT_FALSE(std::filesystem::exists(cache / "advisories/warnings/w6.txt"));
-  EXPECT_EQ(PolygonWarnings.size(), 2u);
+  EXPECT_EQ(WarningProductsState.PolygonWarnings.size(), 2u);
 }
 
 TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   Serve("spc/watches.xml", Fixture("watches.xml"));
   Load(0);
-  ASSERT_EQ(PolygonWatches.size(), 2u);
+  ASSERT_EQ(WarningProductsState.PolygonWatches.size(), 2u);
   ASSERT_EQ(Layer(0).Objects.size(), 2u);
   EXPECT_EQ(Layer(0).Objects[0][0].Label.Text, "PDS Tornado Watch #42");
   EXPECT_NE(Layer(0).Objects[0][0].Fill, nullptr) << "the PDS watch is shaded";
@@ -155,7 +155,7 @@ TEST_F(WarningProductsTest, MalformedWatchFeedKeepsThePreviousWatches) {
   Serve("spc/watches.xml", "<rss><watches>");
   Load(0);
   EXPECT_EQ(Item(0).Status, ProductFailedStatus);
-  EXPECT_EQ(PolygonWatches.size(), 2u);
+  EXPECT_EQ(WarningProductsState.PolygonWatches.size(), 2u);
   EXPECT_EQ(Layer(0).Objects.size(), 2u);
 }
 
@@ -164,8 +164,8 @@ TEST_F(WarningProductsTest, StatementsAreDrawnInTheirColourUntilTheirZoneLineTim
   page.replace(page.find("161830"), 6, DayHourMinute(NowUTC() + 1));
   Serve("forecast/view/national.php", page);
   Load(3);
-  ASSERT_EQ(SignificantWeatherAdvisories.size(), 3u);
-  EXPECT_TRUE(SignificantWeatherAdvisories[0].Shown);
+  ASSERT_EQ(WarningProductsState.SignificantWeatherAdvisories.size(), 3u);
+  EXPECT_TRUE(WarningProductsState.SignificantWeatherAdvisories[0].Shown);
   EXPECT_TRUE(Item(3).Layer->Visible);
   // The first statement spans 98..96 W and 36..38 N; "Color" 33023 is orange.
   FitView(-98, 36);
@@ -177,7 +177,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   Load(2);
   ASSERT_TRUE(sqtest::PumpUntil([&] { return loaderEnded; }));
   host.LoadProduct(2, 2, true, true);  // what the main window's Thread1 does
-  ASSERT_EQ(CountyAdvisories.size(), 2u);
+  ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), 2u);
   ASSERT_EQ(Layer(2).Objects.size(), 2u) << "20001 and 06001 exist; 20003 does not";
   EXPECT_EQ(Layer(2).Objects[1].size(), 2u);
   EXPECT_EQ(Layer(2).Objects[1][0].Kind, TShapeItem::KindTriangleList);
@@ -194,8 +194,8 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   TAdvisoryFilter noTornadoes = DefaultAdvisoryFilter();
   noTornadoes.ReadOnly = false;
   noTornadoes.Shown[AdvisoryCodeOf("Tornado Warning")] = false;
-  AdvisoryFilters.push_back(noTornadoes);
-  AdvisoryFilterInUse = 1;
+  AdvisoryFiltersState.AdvisoryFilters.push_back(noTornadoes);
+  AdvisoryFiltersState.AdvisoryFilterInUse = 1;
   ApplyAdvisoryFilter(Layer(2));
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0));
@@ -207,7 +207,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   Serve("alerts/cap/us.php", feed);
   SetSetting(2, "Load asynchronously", "0");
   Load(2);
-  EXPECT_EQ(CountyAdvisories[1].Event, AdvisoryCodeOf("Dense Fog Advisory"));
+  EXPECT_EQ(WarningProductsState.CountyAdvisories[1].Event, AdvisoryCodeOf("Dense Fog Advisory"));
   EXPECT_EQ(Layer(2).Objects[1][0].Group, AdvisoryCodeOf("Dense Fog Advisory"));
 }
 
@@ -217,16 +217,16 @@ TEST_F(WarningProductsTest, SelectedAdvisoriesPulseTheirCountiesByTheirIds) {
   Load(2);
   CountySelectTick(&Layer(2));
   ASSERT_EQ(CountyPulseAnimations.size(), 1u);
-  SelectedAdvisories = {CountyAdvisories[1].Id};
-  CountySelectionChanged = true;
+  CountySelectionState.SelectedAdvisories = {WarningProductsState.CountyAdvisories[1].Id};
+  CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
   EXPECT_EQ(CountyPulseAnimations[0]->Counties, std::vector<std::uint32_t>({1, 1}));
-  EXPECT_FALSE(CountySelectionChanged);
-  SelectedAdvisories = {"gone"};
-  CountySelectionChanged = true;
+  EXPECT_FALSE(CountySelectionState.CountySelectionChanged);
+  CountySelectionState.SelectedAdvisories = {"gone"};
+  CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
   EXPECT_TRUE(CountyPulseAnimations[0]->Counties.empty());
-  SelectedAdvisories.clear();
+  CountySelectionState.SelectedAdvisories.clear();
 }
 
 }  // namespace
