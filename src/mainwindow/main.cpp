@@ -15,6 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // SIGTERM and SIGINT close the main window through the event loop, so that a session logout or
@@ -111,6 +115,9 @@ int main(int argc, char* argv[]) {
   // taken down piece by piece.
   if (switches.CmdRenderJob.Active) {
     std::cout.flush();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();  // the checked build still looks for leaks the fast exit would skip
+#endif
     std::_Exit(status);
   }
   return status;
