@@ -158,13 +158,17 @@ TEST_F(MainWindowStatusTest, TimersRunAsTheStartLeftThem) {
 
 TEST_F(MainWindowStatusTest, StationMenuOpensOnTheClickedStationBeforeTheMapMenu) {
   int shownTag = -1;
-  QTimer::singleShot(300, window, [this, &shownTag] {
+  // Looks for the menu until it is up (a loaded machine may take a while to show it).
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, window, [this, &shownTag] {
     if (auto* menu = window->findChild<TStationMenu*>("StationMenu"); menu && menu->isVisible()) {
       shownTag = menu->Tag;
       menu->close();
     }
   });
+  poll.start(50);
   InteractionHost().ShowStationMenu(5, 100, 100);  // returns once the menu has closed
+  poll.stop();
   EXPECT_EQ(shownTag, 5);
 }
 
