@@ -225,6 +225,21 @@ void CheckPackedLengths(const TGribMessage& Message) {
   }
 }
 
+// A Mercator grid reaches neither pole: ecCodes' point iterator fails on a latitude beyond
+// them and then frees its coordinate arrays twice, so such a grid is refused before it runs.
+void CheckMercatorLatitudes(const TGribMessage& Message) {
+  if (Message.Text("gridType") != "mercator")
+    return;
+  constexpr long kPoleMicrodegrees = 90'000'000;
+  for (const char* key : {"LaD", "latitudeOfFirstGridPoint", "latitudeOfLastGridPoint"}) {
+    const long latitude = Message.LongOr(key, 0);
+    if (latitude <= -kPoleMicrodegrees || latitude >= kPoleMicrodegrees) {
+      throw TDegribError("message " + std::to_string(Message.Number()) +
+                         ": the Mercator grid's latitudes reach beyond the poles");
+    }
+  }
+}
+
 // Nx and Ny of a grid that ecCodes can walk point by point. A damaged header can state sizes
 // that make ecCodes' own allocations fail, which it answers by aborting the process, so every
 // decoding and nearest-point search checks them first.
@@ -242,6 +257,7 @@ std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
                        std::to_string(points) + " points are more than the decoder takes");
   }
   CheckPackedLengths(Message);
+  CheckMercatorLatitudes(Message);
   return {nx, ny};
 }
 

@@ -318,6 +318,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoCommand", {"{grib}good.grib2"}}),
     [](const testing::TestParamInfo<BadCase>& Info) { return std::string(Info.param.Name); });
 
+// Found by fuzzing: Mercator grids whose latitudes lie beyond the poles, on which ecCodes' point
+// iterator freed its arrays twice. They are refused with a reason before it runs.
+TEST(Degrib, RefusesAMercatorGridReachingBeyondThePoles) {
+  const std::string file = std::string(SQ_FIXTURES_DIR) + "/degrib/mercator_beyond_poles.grib2";
+  sqtest::TempDir folder;
+  const std::string out = (folder / "out.dat").string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{file, "-C", "-Met", "-msg", "1", "-out", out},
+        std::vector<std::string>{file, "-P", "-pnt", "35.5,-97.25"}}) {
+    const ProgramOutput run = Degrib(arguments);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("latitudes reach beyond the poles"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
 // ---- packed data that disagrees with its grid -------------------------------------------------
 
 // A 40 × 30 grid with a bitmap (1,029 values, 171 missing points) repacked by grib_set.
