@@ -169,11 +169,11 @@ void Convert(const TDegribRequest& Request) {
     throw TDegribError("-C with -nMet and without -Csv has nothing to write");
   }
   std::string text;
-  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
     // One decoding serves both outputs: the metadata's extremes come from the grid's values.
-    const TGribGrid grid = DecodeGrid(message, true);
+    const TGribGrid grid = DecodeGrid(Message, true);
     if (metadata) {
-      AppendMetadata(text, message, grid);
+      AppendMetadata(text, Message, grid);
     }
     if (csv) {
       WriteCsvPoints(*csv, grid);
@@ -197,12 +197,12 @@ void WriteData(const TDegribRequest& Request) {
   std::string bytes;
   std::string indexText = "Message, Offset, Nx, Ny\r\n";
   std::uint64_t offset = 0;
-  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
-    const TGribGrid grid = DecodeGrid(message, false);
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
+    const TGribGrid grid = DecodeGrid(Message, false);
     bytes.clear();
     AppendLittleEndianFloats(bytes, grid.Values);
     data.Write(bytes);
-    indexText.append(std::to_string(message.Number())).append(", ").append(std::to_string(offset));
+    indexText.append(std::to_string(Message.Number())).append(", ").append(std::to_string(offset));
     indexText.append(", ").append(std::to_string(grid.Nx)).append(", ");
     indexText.append(std::to_string(grid.Ny)).append("\r\n");
     offset += bytes.size();
@@ -218,11 +218,11 @@ std::string Inventory(const TDegribRequest& Request) {
   std::string text =
       "MsgNum, Byte, GRIB-Version, Element, Description, Level, Reference, "
       "Forecast-Hours\r\n";
-  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
-    const TGribDescription description = DescribeMessage(message);
-    text.append(std::to_string(message.Number())).append(", ");
-    text.append(std::to_string(message.Offset())).append(", ");
-    text.append(std::to_string(message.LongOr("edition", 2))).append(", ");
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
+    const TGribDescription description = DescribeMessage(Message);
+    text.append(std::to_string(Message.Number())).append(", ");
+    text.append(std::to_string(Message.Offset())).append(", ");
+    text.append(std::to_string(Message.LongOr("edition", 2))).append(", ");
     text.append(WithoutCommas(description.ShortName)).append(", ");
     text.append(WithoutCommas(description.Name + " [" + description.Units + "]")).append(", ");
     text.append(WithoutCommas(description.Level)).append(", ");
@@ -239,13 +239,13 @@ std::string Probe(const TDegribRequest& Request) {
   text.append(";");
   AppendShortest(text, Request.Longitude);
   text.append("\r\n");
-  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& message) {
-    const TGribDescription description = DescribeMessage(message);
+  VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
+    const TGribDescription description = DescribeMessage(Message);
     text.append(WithoutCommas(description.Name)).append(", ");
     text.append(WithoutCommas(description.Units)).append(", ");
     text.append(description.ReferenceTime).append(", ");
     text.append(description.ValidTime).append(", ");
-    const double value = NearestValue(message, Request.Latitude, Request.Longitude);
+    const double value = NearestValue(Message, Request.Latitude, Request.Longitude);
     char buffer[64];
     text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, float(value)).ptr);
     text.append("\r\n");

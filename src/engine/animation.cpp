@@ -18,37 +18,37 @@ constexpr int MaxMasterDepth = 16;
 
 // Days since 1970-01-01 of a civil date; an invalid date (month or day 0, as before a time base
 // is set) counts as day 0 so two unset dates compare equal.
-std::int64_t DayNumber(std::uint32_t year, std::uint32_t month, std::uint32_t day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31)
+std::int64_t DayNumber(std::uint32_t Year, std::uint32_t Month, std::uint32_t Day) {
+  if (Month < 1 || Month > 12 || Day < 1 || Day > 31)
     return 0;
-  const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+  const std::int64_t y = static_cast<std::int64_t>(Year) - (Month <= 2 ? 1 : 0);
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const std::int64_t yearOfEra = y - era * 400;
-  const std::int64_t m = month;
-  const std::int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day - 1;
+  const std::int64_t m = Month;
+  const std::int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + Day - 1;
   const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
 }
 
-double OwnFramePosition(const TMapLayerAnimation& a, std::uint32_t scale) {
-  const double s = scale < 1 ? 1 : scale;
-  const double frames = s * a.FrameCount;
-  const double per = a.Delay / s;
-  if (a.State == TMapAnimation::Stopped)
+double OwnFramePosition(const TMapLayerAnimation& A, std::uint32_t Scale) {
+  const double s = Scale < 1 ? 1 : Scale;
+  const double frames = s * A.FrameCount;
+  const double per = A.Delay / s;
+  if (A.State == TMapAnimation::Stopped)
     return frames - 1;
 
   std::uint64_t elapsed;
-  if (a.State == TMapAnimation::Paused) {
-    if (a.PausedFrame >= 0)
-      return static_cast<double>(a.PausedFrame) * s;
-    const std::int64_t held = a.PauseTick - a.StartTick;
+  if (A.State == TMapAnimation::Paused) {
+    if (A.PausedFrame >= 0)
+      return static_cast<double>(A.PausedFrame) * s;
+    const std::int64_t held = A.PauseTick - A.StartTick;
     elapsed = held > 0 ? static_cast<std::uint64_t>(held) : 0;
   } else {
     elapsed =
-        static_cast<std::uint32_t>(VideoTickCount() - static_cast<std::uint32_t>(a.StartTick));
+        static_cast<std::uint32_t>(VideoTickCount() - static_cast<std::uint32_t>(A.StartTick));
   }
 
-  const auto cycle = static_cast<std::uint64_t>(std::nearbyint(frames * per + a.Dwell));
+  const auto cycle = static_cast<std::uint64_t>(std::nearbyint(frames * per + A.Dwell));
   bool odd = false;
   if (cycle > 0 && elapsed > cycle) {
     odd = (elapsed / cycle) % 2 == 1;
@@ -58,36 +58,36 @@ double OwnFramePosition(const TMapLayerAnimation& a, std::uint32_t scale) {
   double l = per > 0 ? static_cast<double>(elapsed) / per : frames - 1;
   if (l + 1 > frames)
     l = frames - 1;
-  if (odd && a.Rock)
+  if (odd && A.Rock)
     l = (frames - 1) - l;
   return (frames - 1) - l;
 }
 
-double FramePosition(const TMapLayerAnimation& a, std::uint32_t scale, int depth);
+double FramePosition(const TMapLayerAnimation& A, std::uint32_t Scale, int Depth);
 
 // The position of this loop's frame at the master's current valid time.
-double FollowMaster(const TMapLayerAnimation& a, const TMapLayerAnimation& m, int depth) {
-  const double p = FramePosition(m, 1000, depth + 1);
-  const double framesSinceFirst = (m.FrameCount * 1000.0 - p) / 1000.0;
+double FollowMaster(const TMapLayerAnimation& A, const TMapLayerAnimation& M, int Depth) {
+  const double p = FramePosition(M, 1000, Depth + 1);
+  const double framesSinceFirst = (M.FrameCount * 1000.0 - p) / 1000.0;
   const double masterMinutes =
-      std::nearbyint(framesSinceFirst * m.BaseFrameInterval * m.FrameInterval) +
-      static_cast<double>(m.StartTime) * m.BaseFrameInterval;
-  const double ownMinutes = static_cast<double>(a.StartTime) * a.BaseFrameInterval;
+      std::nearbyint(framesSinceFirst * M.BaseFrameInterval * M.FrameInterval) +
+      static_cast<double>(M.StartTime) * M.BaseFrameInterval;
+  const double ownMinutes = static_cast<double>(A.StartTime) * A.BaseFrameInterval;
   const double dayMinutes =
-      static_cast<double>(DayNumber(m.Year, m.Month, m.Day) - DayNumber(a.Year, a.Month, a.Day)) *
+      static_cast<double>(DayNumber(M.Year, M.Month, M.Day) - DayNumber(A.Year, A.Month, A.Day)) *
       1440.0;
   const double d = dayMinutes + masterMinutes - ownMinutes;
-  const double spacing = static_cast<double>(a.BaseFrameInterval) * a.FrameInterval;
+  const double spacing = static_cast<double>(A.BaseFrameInterval) * A.FrameInterval;
   if (d > 0 && spacing > 0)
-    return a.FrameCount - d / spacing;
+    return A.FrameCount - d / spacing;
   return d;
 }
 
-double FramePosition(const TMapLayerAnimation& a, std::uint32_t scale, int depth) {
-  const TMapLayerAnimation* master = a.LinkedMaster();
-  if (master && master != &a && depth < MaxMasterDepth)
-    return FollowMaster(a, *master, depth);
-  return OwnFramePosition(a, scale);
+double FramePosition(const TMapLayerAnimation& A, std::uint32_t Scale, int Depth) {
+  const TMapLayerAnimation* master = A.LinkedMaster();
+  if (master && master != &A && Depth < MaxMasterDepth)
+    return FollowMaster(A, *master, Depth);
+  return OwnFramePosition(A, Scale);
 }
 
 }  // namespace

@@ -117,16 +117,16 @@ std::string TileCacheFileName(const TTileSpec& Tile, int Month, bool Drg) {
 
 std::string TileUrl(const TTileSpec& Tile, int Month, bool Drg) {
   const TTileBox box = BoxOf(Tile);
-  const auto joined = [&](auto format) {
-    return format(box.West) + "," + format(box.South) + "," + format(box.East) + "," +
-           format(box.North);
+  const auto joined = [&](auto Format) {
+    return Format(box.West) + "," + Format(box.South) + "," + Format(box.East) + "," +
+           Format(box.North);
   };
   if (Tile.Size >= 2)
     return ServiceUrl(
         "imagery-wms",
         "/wms.cgi?request=GetMap&layers=BMNG&srs=EPSG:4326&format=image/jpeg&styles=" +
             std::string(MonthName(Month)) + "&width=480&height=480&bbox=" +
-            joined([](double v) { return std::to_string(std::lround(v)); }));
+            joined([](double V) { return std::to_string(std::lround(V)); }));
   if (Drg)
     return ServiceUrl("imagery-arcgis",
                       "/ArcGIS/rest/services/DRG/TNM_Digital_Raster_Graphics/MapServer/export?"
@@ -232,7 +232,7 @@ bool AllChildren(const TQuadTile& Tile, bool (*Test)(const TQuadTile&)) {
   if (!Tile.ChildrenBuilt.load(std::memory_order_acquire))
     return false;
   return std::all_of(std::begin(Tile.Children), std::end(Tile.Children),
-                     [&](const std::unique_ptr<TQuadTile>& child) { return Test(*child); });
+                     [&](const std::unique_ptr<TQuadTile>& Child) { return Test(*Child); });
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ void TTileManager::RequestTiles(TQuadTile& Tile, const TViewSpans& View) {
       RequestTiles(*child, View);
   if (!View.WantedSize(Tile.Size))
     return;
-  if (AllChildren(Tile, [](const TQuadTile& c) { return c.Ready && c.InView; }))
+  if (AllChildren(Tile, [](const TQuadTile& C) { return C.Ready && C.InView; }))
     return;
   if (!CornerInside(Tile, View.Range(Tile.Size, 2)))
     return;
@@ -312,7 +312,7 @@ void TTileManager::RequestTiles(TQuadTile& Tile, const TViewSpans& View) {
   }
   std::lock_guard lock(requestsLock_);
   if (std::none_of(requests_.begin(), requests_.end(),
-                   [&](const TTileRequest& r) { return r.Tile->Id == Tile.Id; }))
+                   [&](const TTileRequest& R) { return R.Tile->Id == Tile.Id; }))
     requests_.push_back({&Tile, false});
 }
 
@@ -324,7 +324,7 @@ void TTileManager::MarkKeptTiles(TQuadTile& Tile, const TViewSpans& View) {
     for (auto& child : Tile.Children)
       MarkKeptTiles(*child, View);
   if (View.WantedSize(Tile.Size) &&
-      !AllChildren(Tile, [](const TQuadTile& c) { return c.Ready && c.InRange; }) &&
+      !AllChildren(Tile, [](const TQuadTile& C) { return C.Ready && C.InRange; }) &&
       CornerInside(Tile, View.Range(Tile.Size, 3))) {
     Tile.InRange = true;
     Tile.LastSeen = View.Now;
@@ -392,17 +392,17 @@ void TTileManager::Cycle() {
 
 void TTileManager::CompactRequests() {
   std::lock_guard lock(requestsLock_);
-  std::erase_if(requests_, [](const TTileRequest& r) { return r.Done; });
+  std::erase_if(requests_, [](const TTileRequest& R) { return R.Done; });
 }
 
 bool TTileManager::AnyDownloaderBusy() const {
-  return std::any_of(std::begin(busy_), std::end(busy_), [](const auto& b) { return b.load(); });
+  return std::any_of(std::begin(busy_), std::end(busy_), [](const auto& B) { return B.load(); });
 }
 
 std::size_t TTileManager::PendingRequests() {
   std::lock_guard lock(requestsLock_);
   return std::size_t(std::count_if(requests_.begin(), requests_.end(),
-                                   [](const TTileRequest& r) { return !r.Done; }));
+                                   [](const TTileRequest& R) { return !R.Done; }));
 }
 
 // The view's corners are kept for the renderer; the image is fetched only over the contiguous
@@ -526,7 +526,7 @@ void TTileManager::LoadTile(TQuadTile& Tile) {
     std::error_code error;
     fs::remove(file, error);
     std::lock_guard lock(requestsLock_);
-    std::erase_if(requests_, [&](const TTileRequest& r) { return r.Tile == &Tile; });
+    std::erase_if(requests_, [&](const TTileRequest& R) { return R.Tile == &Tile; });
   }
   Tile.Ready.store(true, std::memory_order_release);
 }

@@ -63,11 +63,11 @@ void Conrec(TContourVertices& Output, const TMatrix& D, int ILow, const std::vec
           }
           sh[m] = h[m] > 0 ? 1 : h[m] < 0 ? -1 : 0;
         }
-        auto xsect = [&](int p1, int p2) {
-          return (h[p2] * xh[p1] - h[p1] * xh[p2]) / (h[p2] - h[p1]);
+        auto xsect = [&](int P1, int P2) {
+          return (h[P2] * xh[P1] - h[P1] * xh[P2]) / (h[P2] - h[P1]);
         };
-        auto ysect = [&](int p1, int p2) {
-          return (h[p2] * yh[p1] - h[p1] * yh[p2]) / (h[p2] - h[p1]);
+        auto ysect = [&](int P1, int P2) {
+          return (h[P2] * yh[P1] - h[P1] * yh[P2]) / (h[P2] - h[P1]);
         };
         for (int m = 1; m <= 4; ++m) {
           const int m1 = m, m2 = 0, m3 = m != 4 ? m + 1 : 1;
@@ -241,13 +241,13 @@ void PlaceContoursOnGrid(TContourVertices& Vertices, const TGridLocations& Locat
                          int Height) {
   if (Locations.Empty())
     return;
-  const auto at = [&](int row, int column, int part) {
-    row = std::clamp(row, 0, Locations.Rows - 1);
-    column = std::clamp(column, 0, Locations.Columns - 1);
+  const auto at = [&](int Row, int Column, int Part) {
+    Row = std::clamp(Row, 0, Locations.Rows - 1);
+    Column = std::clamp(Column, 0, Locations.Columns - 1);
     return double(
         Locations
-            .LatLon[(std::size_t(row) * std::size_t(Locations.Columns) + std::size_t(column)) * 2 +
-                    std::size_t(part)]);
+            .LatLon[(std::size_t(Row) * std::size_t(Locations.Columns) + std::size_t(Column)) * 2 +
+                    std::size_t(Part)]);
   };
   for (TMapPoint& p : Vertices) {
     const double q = std::clamp((Width - 1) - p.X, 0.0, double(Locations.Columns - 1));

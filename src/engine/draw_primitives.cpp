@@ -22,17 +22,17 @@ using gfx::VertexFormat;
 
 // Pixel positions: halves to even; a position no integer can hold (a degenerate projection)
 // gives 0 rather than undefined behaviour.
-int Round(double value) {
-  const double rounded = std::nearbyint(value);
+int Round(double Value) {
+  const double rounded = std::nearbyint(Value);
   return std::isfinite(rounded) && std::abs(rounded) < 1e9 ? static_cast<int>(rounded) : 0;
 }
 
-TD3DColor WithAlpha(TD3DColor color, std::uint8_t alpha) {
-  return (color & 0x00FFFFFFu) | (static_cast<TD3DColor>(alpha) << 24);
+TD3DColor WithAlpha(TD3DColor Color, std::uint8_t Alpha) {
+  return (Color & 0x00FFFFFFu) | (static_cast<TD3DColor>(Alpha) << 24);
 }
 
-std::uint8_t AlphaByte(double value) {
-  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
+std::uint8_t AlphaByte(double Value) {
+  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(Value), 0.0, 255.0));
 }
 
 void ClearStage0() {
@@ -40,49 +40,49 @@ void ClearStage0() {
                                           gfx::TextureFilter::Point);
 }
 
-gfx::Font* FontAt(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= RenderState.MapFonts.size() ||
+gfx::Font* FontAt(std::int32_t Index) {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= RenderState.MapFonts.size() ||
       !RenderState.TextSprite || !RenderState.MapPanel)
     return nullptr;
-  return RenderState.MapFonts[index].Font.get();
+  return RenderState.MapFonts[Index].Font.get();
 }
 
 // A world position on the screen, through the text matrices and the device viewport.
-Vec3 ProjectText(double x, double y) {
-  return Project({static_cast<float>(x), static_cast<float>(y), 0},
+Vec3 ProjectText(double X, double Y) {
+  return Project({static_cast<float>(X), static_cast<float>(Y), 0},
                  RenderState.MapDevice->GetViewport(), FrameState.TextProjection,
                  FrameState.TextView, FrameState.TextWorld);
 }
 
-gfx::PixelRect PanelRect(int left, int top) {
-  return {left, top, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
+gfx::PixelRect PanelRect(int Left, int Top) {
+  return {Left, Top, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
 }
 
-void DrawTextIn(gfx::Font& font, const std::string& text, gfx::PixelRect rect, unsigned format,
-                TD3DColor color) {
-  font.DrawText(RenderState.TextSprite.get(), text, rect, format, color);
+void DrawTextIn(gfx::Font& Font, const std::string& Text, gfx::PixelRect Rect, unsigned Format,
+                TD3DColor Color) {
+  Font.DrawText(RenderState.TextSprite.get(), Text, Rect, Format, Color);
 }
 
-gfx::PixelRect Measure(gfx::Font& font, const std::string& text, gfx::PixelRect rect) {
-  font.DrawText(nullptr, text, rect, gfx::TextCalcRect, 0);
-  return rect;
+gfx::PixelRect Measure(gfx::Font& Font, const std::string& Text, gfx::PixelRect Rect) {
+  Font.DrawText(nullptr, Text, Rect, gfx::TextCalcRect, 0);
+  return Rect;
 }
 
 // The rectangle of the text centred on the (unrounded) projected point.
-gfx::PixelRect CenteredRect(gfx::Font& font, const std::string& text, const Vec3& p) {
-  const gfx::PixelRect size = Measure(font, text, PanelRect(Round(p.x), Round(p.y)));
+gfx::PixelRect CenteredRect(gfx::Font& Font, const std::string& Text, const Vec3& P) {
+  const gfx::PixelRect size = Measure(Font, Text, PanelRect(Round(P.x), Round(P.y)));
   const double w = size.right - size.left, h = size.bottom - size.top;
-  return {Round(p.x - w / 2), Round(p.y - h / 2), Round(p.x + w / 2), Round(p.y + h / 2)};
+  return {Round(P.x - w / 2), Round(P.y - h / 2), Round(P.x + w / 2), Round(P.y + h / 2)};
 }
 
-gfx::PixelRect Shifted(gfx::PixelRect r, int dx, int dy) {
-  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+gfx::PixelRect Shifted(gfx::PixelRect R, int Dx, int Dy) {
+  return {R.left + Dx, R.top + Dy, R.right + Dx, R.bottom + Dy};
 }
 
-Vec3 PolarCorner(double x, double row, double distance, double degrees) {
-  const double a = degrees * std::numbers::pi / 180;
-  return {static_cast<float>(x + distance * std::cos(a)),
-          static_cast<float>(-(row + distance * std::sin(a))), 0};
+Vec3 PolarCorner(double X, double Row, double Distance, double Degrees) {
+  const double a = Degrees * std::numbers::pi / 180;
+  return {static_cast<float>(X + Distance * std::cos(a)),
+          static_cast<float>(-(Row + Distance * std::sin(a))), 0};
 }
 
 }  // namespace
@@ -420,10 +420,10 @@ void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
   else
     RenderState.VertexProcessor->SetShader(RenderState.SmoothingShader, "maxVal", maxValue, "", -1);
 
-  auto bind = [&](int stage, const gfx::Texture* texture, const TMapTextureTile& filters) {
-    const auto mag = ForceLinear ? gfx::TextureFilter::Linear : filters.MagFilter;
-    const auto min = ForceLinear ? gfx::TextureFilter::Linear : filters.MinFilter;
-    RenderState.VertexProcessor->SetTexture(stage, texture, mag, min);
+  auto bind = [&](int Stage, const gfx::Texture* Texture, const TMapTextureTile& Filters) {
+    const auto mag = ForceLinear ? gfx::TextureFilter::Linear : Filters.MagFilter;
+    const auto min = ForceLinear ? gfx::TextureFilter::Linear : Filters.MinFilter;
+    RenderState.VertexProcessor->SetTexture(Stage, Texture, mag, min);
   };
   const TMapTextureTile& tile = tiles[f];
   bind(0, tile.Texture.get(), tile);

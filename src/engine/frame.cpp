@@ -21,16 +21,16 @@ namespace {
 constexpr int FpsWindow = 50;
 constexpr gfx::DeviceColor OpaqueWhite = 0xFFFFFFFF;
 
-bool FrameGateClosed(bool allowDuringCapture) {
+bool FrameGateClosed(bool AllowDuringCapture) {
   return RenderState.RenderLock || !RenderState.MapDevice || !RenderState.EngineReady ||
-         !FrameState.MainWindowReady || (IsRenderingVideo() && !allowDuringCapture) ||
+         !FrameState.MainWindowReady || (IsRenderingVideo() && !AllowDuringCapture) ||
          !RenderState.MapPanel || !RenderState.MapPanel->MakeCurrent() || !RenderState.MapCamera ||
          !RenderState.VertexProcessor;
 }
 
 // The camera of this frame: extents (noting a change of view), transforms, and the copies the
 // line and text drawers project through.
-void SetUpCamera(TFrameContext& context) {
+void SetUpCamera(TFrameContext& Context) {
   RenderState.MapCamera->UpdateExtents();
   if (!(RenderState.MapCamera->Extents == FrameState.PrevViewExtents)) {
     RenderState.ViewChangeTick = EngineTickCount();
@@ -48,7 +48,7 @@ void SetUpCamera(TFrameContext& context) {
   FrameState.TextWorld = RenderState.MapCamera->World;
   TMapPoint cursor = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   cursor.Y = std::abs(cursor.Y);
-  context.CursorMapPoint = cursor;
+  Context.CursorMapPoint = cursor;
 }
 
 // The cached image laid over the map exactly where it was drawn.
@@ -68,67 +68,67 @@ void ReplayCache() {
   RenderState.VertexProcessor->Flush();
 }
 
-void CollectVisibleLayers(TFrameContext& context) {
+void CollectVisibleLayers(TFrameContext& Context) {
   if (!WeatherMap)
     return;
   const auto& layers = WeatherMap->Layers;
   for (std::size_t slot = 0; slot < layers.size(); ++slot)
     if (IsLayerDrawn(layers[slot]))
-      context.VisibleLayers.push_back({static_cast<std::int32_t>(slot), layers[slot]->ZIndex});
-  SortVisibleLayers(context.VisibleLayers, 0,
-                    static_cast<std::int32_t>(context.VisibleLayers.size()) - 1);
+      Context.VisibleLayers.push_back({static_cast<std::int32_t>(slot), layers[slot]->ZIndex});
+  SortVisibleLayers(Context.VisibleLayers, 0,
+                    static_cast<std::int32_t>(Context.VisibleLayers.size()) - 1);
 }
 
-void DrawLayers(TFrameContext& context) {
+void DrawLayers(TFrameContext& Context) {
   const TColorTriple& background = RenderState.MapBackgroundColor;
   RenderState.MapDevice->Clear(TripleWithAlpha(255, background));
-  for (std::size_t i = 0; i < context.VisibleLayers.size(); ++i) {
-    context.CurrentEntry = static_cast<std::int32_t>(i);
-    const std::int32_t slot = context.VisibleLayers[i].LayerIndex;
+  for (std::size_t i = 0; i < Context.VisibleLayers.size(); ++i) {
+    Context.CurrentEntry = static_cast<std::int32_t>(i);
+    const std::int32_t slot = Context.VisibleLayers[i].LayerIndex;
     TMapLayer* layer = WeatherMap->Layers[slot];
     if (layer->PreDraw)
       layer->PreDraw();
     // A pre-draw procedure may have emptied the slot.
     if ((layer = WeatherMap->Layers[slot]))
-      DrawFrameLayer(slot, *layer, context);
+      DrawFrameLayer(slot, *layer, Context);
   }
   RenderState.VertexProcessor->Flush();
   FlushTextQueue();
-  context.PixelSpan = MapUnitsPerPixel();
+  Context.PixelSpan = MapUnitsPerPixel();
   if (FrameState.FrameStages.MapOverlays)
-    FrameState.FrameStages.MapOverlays(context);
+    FrameState.FrameStages.MapOverlays(Context);
 }
 
-void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
+void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache) {
   NoteFrameDrawing();
-  if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(context))
-    refreshCache = true;
-  context.ScaleAtStart = RenderState.MapScale;
-  SetUpCamera(context);
+  if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(Context))
+    RefreshCache = true;
+  Context.ScaleAtStart = RenderState.MapScale;
+  SetUpCamera(Context);
   // The camera publishes this frame's view; the span read before it would be the last frame's.
-  context.PixelSpan = MapUnitsPerPixel();
+  Context.PixelSpan = MapUnitsPerPixel();
   FrameState.FetchBackBuffer = false;  // the device's back buffer is always at hand
-  const bool intoCache = FrameState.CachedFrameMode && refreshCache && FrameState.CacheTexture &&
+  const bool intoCache = FrameState.CachedFrameMode && RefreshCache && FrameState.CacheTexture &&
                          !FrameState.CacheTexture->Empty();
   RenderState.MapDevice->SetRenderTarget(intoCache ? FrameState.CacheTexture.get() : nullptr);
 
-  if (FrameState.CachedFrameMode && !refreshCache) {
+  if (FrameState.CachedFrameMode && !RefreshCache) {
     ReplayCache();
   } else {
     if (intoCache)
       FrameState.CacheExtents = RenderState.MapCamera->Extents;
-    CollectVisibleLayers(context);
-    context.SkipFlush = false;
+    CollectVisibleLayers(Context);
+    Context.SkipFlush = false;
     if (FrameState.FrameStages.OffscreenPass)
-      FrameState.FrameStages.OffscreenPass(context);
-    DrawLayers(context);
+      FrameState.FrameStages.OffscreenPass(Context);
+    DrawLayers(Context);
   }
-  DrawTextBoxQueue(context);
+  DrawTextBoxQueue(Context);
   // The cache holds the map only: no screen elements go into it.
-  if (!(FrameState.CachedFrameMode && refreshCache) && FrameState.FrameStages.ScreenStage)
-    FrameState.FrameStages.ScreenStage(context, drawNavigator);
+  if (!(FrameState.CachedFrameMode && RefreshCache) && FrameState.FrameStages.ScreenStage)
+    FrameState.FrameStages.ScreenStage(Context, DrawNavigator);
   if (FrameState.FrameStages.ScreenEffects)
-    FrameState.FrameStages.ScreenEffects(context);
+    FrameState.FrameStages.ScreenEffects(Context);
   RenderState.MapDevice->SetRenderTarget(nullptr);
   RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
   CaptureVideoFrame();
@@ -136,8 +136,8 @@ void DrawFrame(TFrameContext& context, bool drawNavigator, bool refreshCache) {
 
 // Measured on the system clock at both ends: while a video is rendered the frame's own clock is
 // virtual and says nothing about the time spent.
-void CountFrameTime(std::uint32_t systemStart) {
-  RenderState.FpsTimeAccum += EngineTickCount() - systemStart;
+void CountFrameTime(std::uint32_t SystemStart) {
+  RenderState.FpsTimeAccum += EngineTickCount() - SystemStart;
   if (++RenderState.FpsFrameCount < FpsWindow)
     return;
   const double rate = 1000.0 / (RenderState.FpsTimeAccum / static_cast<double>(FpsWindow));

@@ -28,152 +28,152 @@ bool dirty = true;
 std::uint64_t drawnFingerprint = 0;
 std::uint64_t framesDrawn = 0;
 
-void AddPoint(TFingerprint& f, const TMapPoint& p) {
-  f.Number(p.X);
-  f.Number(p.Y);
+void AddPoint(TFingerprint& F, const TMapPoint& P) {
+  F.Number(P.X);
+  F.Number(P.Y);
 }
 
-void AddView(TFingerprint& f) {
-  f.Number(RenderState.ViewCenterX);
-  f.Number(RenderState.ViewCenterY);
-  f.Number(RenderState.MapScale);
-  f.Word((std::uint64_t{static_cast<std::uint32_t>(FrameState.CursorPos.X)} << 32) |
+void AddView(TFingerprint& F) {
+  F.Number(RenderState.ViewCenterX);
+  F.Number(RenderState.ViewCenterY);
+  F.Number(RenderState.MapScale);
+  F.Word((std::uint64_t{static_cast<std::uint32_t>(FrameState.CursorPos.X)} << 32) |
          static_cast<std::uint32_t>(FrameState.CursorPos.Y));
   if (RenderState.MapPanel)
-    f.Word((std::uint64_t{static_cast<std::uint32_t>(RenderState.MapPanel->Width())} << 32) |
+    F.Word((std::uint64_t{static_cast<std::uint32_t>(RenderState.MapPanel->Width())} << 32) |
            static_cast<std::uint32_t>(RenderState.MapPanel->Height()));
   if (RenderState.MapCamera) {
-    f.Word(RenderState.MapCamera->Is3D);
-    f.Number(RenderState.MapCamera->Yaw);
-    f.Number(RenderState.MapCamera->Pitch);
-    f.Number(RenderState.MapCamera->Roll);
+    F.Word(RenderState.MapCamera->Is3D);
+    F.Number(RenderState.MapCamera->Yaw);
+    F.Number(RenderState.MapCamera->Pitch);
+    F.Number(RenderState.MapCamera->Roll);
   }
-  f.Word(RenderState.MapBackgroundColor.R | (RenderState.MapBackgroundColor.G << 8) |
+  F.Word(RenderState.MapBackgroundColor.R | (RenderState.MapBackgroundColor.G << 8) |
          (RenderState.MapBackgroundColor.B << 16));
-  f.Word(FrameState.CachedFrameMode);
+  F.Word(FrameState.CachedFrameMode);
 }
 
 // The position an animation shows: its frame, or the exact position of a blending loop.
-void AddAnimation(TFingerprint& f, const TMapLayerAnimation* animation) {
-  f.Pointer(animation);
-  if (!animation)
+void AddAnimation(TFingerprint& F, const TMapLayerAnimation* Animation) {
+  F.Pointer(Animation);
+  if (!Animation)
     return;
-  const double position = GetAnimationFrame(*animation, 1);
-  f.Number(animation->Continuous ? position : std::nearbyint(position));
-  f.Word(animation->FrameInRange());
+  const double position = GetAnimationFrame(*Animation, 1);
+  F.Number(Animation->Continuous ? position : std::nearbyint(position));
+  F.Word(Animation->FrameInRange());
 }
 
-void AddShapeObjects(TFingerprint& f, const std::vector<TShapeObject>& objects) {
-  f.Word(objects.size());
-  for (const TShapeObject& object : objects) {
-    f.Word(object.size());
+void AddShapeObjects(TFingerprint& F, const std::vector<TShapeObject>& Objects) {
+  F.Word(Objects.size());
+  for (const TShapeObject& object : Objects) {
+    F.Word(object.size());
     for (const TShapeItem& item : object) {
-      f.Pointer(item.Points.data());
-      f.Word(item.Points.size());
-      f.Pointer(item.Fill.get());
-      f.Word(item.Kind | (std::uint64_t{item.Visible} << 8) | (std::uint64_t{item.HasLabel} << 9) |
+      F.Pointer(item.Points.data());
+      F.Word(item.Points.size());
+      F.Pointer(item.Fill.get());
+      F.Word(item.Kind | (std::uint64_t{item.Visible} << 8) | (std::uint64_t{item.HasLabel} << 9) |
              (std::uint64_t{item.Color.R} << 16) | (std::uint64_t{item.Color.G} << 24) |
              (std::uint64_t{item.Color.B} << 32));
-      f.Word(static_cast<std::uint32_t>(item.Opacity) |
+      F.Word(static_cast<std::uint32_t>(item.Opacity) |
              (std::uint64_t{static_cast<std::uint32_t>(item.SpriteIndex)} << 32));
-      f.Number(item.Size);
+      F.Number(item.Size);
       if (item.HasLabel) {
-        f.Text(item.Label.Text);
-        f.Number(item.Label.X);
-        f.Number(item.Label.Y);
+        F.Text(item.Label.Text);
+        F.Number(item.Label.X);
+        F.Number(item.Label.Y);
       }
     }
   }
 }
 
-void AddLayer(TFingerprint& f, const TMapLayer* layer) {
-  f.Pointer(layer);
-  if (!layer)
+void AddLayer(TFingerprint& F, const TMapLayer* Layer) {
+  F.Pointer(Layer);
+  if (!Layer)
     return;
-  f.Word(static_cast<std::uint32_t>(layer->Fade) |
-         (std::uint64_t{static_cast<std::uint32_t>(layer->Opacity)} << 32));
-  f.Word(static_cast<std::uint32_t>(layer->ZIndex) | (std::uint64_t{layer->Visible} << 32) |
-         (std::uint64_t{layer->Drawable} << 33) | (std::uint64_t{bool(layer->PreDraw)} << 34));
-  if (const auto* image = dynamic_cast<const TMapImageLayer*>(layer)) {
-    f.Number(image->Left);
-    f.Number(image->Top);
-    f.Number(image->Right);
-    f.Number(image->Bottom);
-    f.Pointer(image->Texture.get());
+  F.Word(static_cast<std::uint32_t>(Layer->Fade) |
+         (std::uint64_t{static_cast<std::uint32_t>(Layer->Opacity)} << 32));
+  F.Word(static_cast<std::uint32_t>(Layer->ZIndex) | (std::uint64_t{Layer->Visible} << 32) |
+         (std::uint64_t{Layer->Drawable} << 33) | (std::uint64_t{bool(Layer->PreDraw)} << 34));
+  if (const auto* image = dynamic_cast<const TMapImageLayer*>(Layer)) {
+    F.Number(image->Left);
+    F.Number(image->Top);
+    F.Number(image->Right);
+    F.Number(image->Bottom);
+    F.Pointer(image->Texture.get());
     if (image->Texture) {
-      f.Word(image->Texture->Tiles.size());
+      F.Word(image->Texture->Tiles.size());
       for (const TMapTextureTile& tile : image->Texture->Tiles)
-        f.Word(tile.Texture ? tile.Texture->Name() : 0);
+        F.Word(tile.Texture ? tile.Texture->Name() : 0);
     }
   }
-  if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(layer)) {
-    AddAnimation(f, loop->Animation);
-    f.Word(loop->LookupTexture ? loop->LookupTexture->Name() : 0);
+  if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(Layer)) {
+    AddAnimation(F, loop->Animation);
+    F.Word(loop->LookupTexture ? loop->LookupTexture->Name() : 0);
   }
-  if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(layer))
-    AddShapeObjects(f, shapes->Objects);
-  if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(layer)) {
-    AddAnimation(f, animated->Animation);
-    f.Word(animated->Frames.size());
+  if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(Layer))
+    AddShapeObjects(F, shapes->Objects);
+  if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(Layer)) {
+    AddAnimation(F, animated->Animation);
+    F.Word(animated->Frames.size());
     for (const auto& frame : animated->Frames)
-      AddShapeObjects(f, frame);
+      AddShapeObjects(F, frame);
   }
 }
 
-void AddOverlays(TFingerprint& f) {
+void AddOverlays(TFingerprint& F) {
   const TMapOverlayState& s = MapOverlayState;
-  f.Word(s.MapLabels.size());
+  F.Word(s.MapLabels.size());
   for (const TMapLabel& label : s.MapLabels) {
-    f.Text(label.Text);
-    AddPoint(f, label.Position);
-    f.Word(label.Visible);
+    F.Text(label.Text);
+    AddPoint(F, label.Position);
+    F.Word(label.Visible);
   }
-  f.Word(s.ShowCityLabels | (s.CityLabelShadow << 1) | (s.CityPointStyle << 4) |
+  F.Word(s.ShowCityLabels | (s.CityLabelShadow << 1) | (s.CityPointStyle << 4) |
          (std::uint64_t{s.ShowGpsTrack} << 8) | (std::uint64_t{s.LabelPlacementActive} << 9) |
          (std::uint64_t{s.MarkersVisible} << 10) | (std::uint64_t{s.ShowHome} << 11) |
          (std::uint64_t{s.HomeDefined} << 12) | (std::uint64_t{s.RulerWindowVisible} << 13));
-  f.Pointer(s.OverlayLayer);
+  F.Pointer(s.OverlayLayer);
   if (s.OverlayLayer)
-    AddLayer(f, s.OverlayLayer);
-  f.Word(s.GpsTrack.size());
+    AddLayer(F, s.OverlayLayer);
+  F.Word(s.GpsTrack.size());
   if (!s.GpsTrack.empty())
-    AddPoint(f, s.GpsTrack.back());
+    AddPoint(F, s.GpsTrack.back());
   for (const TRegionPick* pick : {&s.ModelRegion, &s.SatelliteRange, &s.Selection}) {
-    f.Word(pick->Active);
-    AddPoint(f, pick->Anchor);
+    F.Word(pick->Active);
+    AddPoint(F, pick->Anchor);
   }
-  f.Word(s.Markers.size());
+  F.Word(s.Markers.size());
   for (const TOverlayMarker& marker : s.Markers) {
-    AddPoint(f, marker.Position);
-    f.Text(marker.Name);
+    AddPoint(F, marker.Position);
+    F.Text(marker.Name);
   }
-  AddPoint(f, s.HomePosition);
-  f.Word(static_cast<std::uint32_t>(s.HomeTexture) |
+  AddPoint(F, s.HomePosition);
+  F.Word(static_cast<std::uint32_t>(s.HomeTexture) |
          (std::uint64_t{static_cast<std::uint32_t>(s.RulerTab)} << 32));
-  f.Word(static_cast<std::uint32_t>(s.LabelPlacementCategory) |
+  F.Word(static_cast<std::uint32_t>(s.LabelPlacementCategory) |
          (std::uint64_t{static_cast<std::uint32_t>(s.LabelPlacementItem)} << 32));
-  f.Word(s.SweepSiteIndex);
+  F.Word(s.SweepSiteIndex);
   for (const TRulerPoint& p : HitTestsState.RulerPathPoints) {
-    AddPoint(f, p.Position);
-    f.Word(p.Hot);
+    AddPoint(F, p.Position);
+    F.Word(p.Hot);
   }
   for (const TRulerPoint& p : HitTestsState.RulerLinePoints) {
-    AddPoint(f, p.Position);
-    f.Word(p.Hot);
+    AddPoint(F, p.Position);
+    F.Word(p.Hot);
   }
-  AddPoint(f, HitTestsState.RulerCircleCenter);
-  f.Number(HitTestsState.RulerCircleRadius);
-  f.Word(HitTestsState.RulerCenterHot | (HitTestsState.RulerRadiusHot << 1));
-  f.Word(ViewNavigationState.DragBoxActive);
-  f.Number(ViewNavigationState.DragBox.Left);
-  f.Number(ViewNavigationState.DragBox.Top);
-  f.Number(ViewNavigationState.DragBox.Right);
-  f.Number(ViewNavigationState.DragBox.Bottom);
+  AddPoint(F, HitTestsState.RulerCircleCenter);
+  F.Number(HitTestsState.RulerCircleRadius);
+  F.Word(HitTestsState.RulerCenterHot | (HitTestsState.RulerRadiusHot << 1));
+  F.Word(ViewNavigationState.DragBoxActive);
+  F.Number(ViewNavigationState.DragBox.Left);
+  F.Number(ViewNavigationState.DragBox.Top);
+  F.Number(ViewNavigationState.DragBox.Right);
+  F.Number(ViewNavigationState.DragBox.Bottom);
 }
 
-void AddScreenElements(TFingerprint& f) {
+void AddScreenElements(TFingerprint& F) {
   const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
-  f.Word(s.ShowLogo | (s.ShowLayerLabels << 1) | (s.LayerButtonsInLabels << 2) |
+  F.Word(s.ShowLogo | (s.ShowLayerLabels << 1) | (s.LayerButtonsInLabels << 2) |
          (s.OmitStatusInCustomLabels << 3) | (s.ShowLegends << 4) | (s.LegendsVertical << 5) |
          (s.ShowInfoBar << 6) | (std::uint64_t{s.LogoAlpha} << 8) |
          (std::uint64_t{s.LegendAlpha} << 16) |
@@ -181,53 +181,53 @@ void AddScreenElements(TFingerprint& f) {
          (std::uint64_t{ScreenElementsState.NightMode} << 32) |
          (std::uint64_t{ScreenElementsState.UseBuiltInLogo} << 33) |
          (std::uint64_t{ViewNavigationState.ShowViewControls} << 34));
-  f.Word(static_cast<std::uint32_t>(s.LabelCaptionSpacing) |
+  F.Word(static_cast<std::uint32_t>(s.LabelCaptionSpacing) |
          (std::uint64_t{static_cast<std::uint32_t>(s.LabelLineSpacing)} << 32));
-  f.Number(ScreenElementsState.CustomLogoPos.X);
-  f.Number(ScreenElementsState.CustomLogoPos.Y);
-  f.Word(ScreenElementsState.CustomLogoTexture.Name());
-  f.Text(ScreenElementsState.InfoBarText);
+  F.Number(ScreenElementsState.CustomLogoPos.X);
+  F.Number(ScreenElementsState.CustomLogoPos.Y);
+  F.Word(ScreenElementsState.CustomLogoTexture.Name());
+  F.Text(ScreenElementsState.InfoBarText);
   for (const TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
-    f.Word(static_cast<std::uint32_t>(label.Category) |
+    F.Word(static_cast<std::uint32_t>(label.Category) |
            (std::uint64_t{static_cast<std::uint32_t>(label.Item)} << 32));
-    f.Word(static_cast<std::uint32_t>(label.Font) | (std::uint64_t{label.Color} << 32));
-    f.Word(label.CustomPos | (label.CustomFont << 1));
-    f.Text(label.Text);
-    f.Number(label.PosX);
-    f.Number(label.PosY);
+    F.Word(static_cast<std::uint32_t>(label.Font) | (std::uint64_t{label.Color} << 32));
+    F.Word(label.CustomPos | (label.CustomFont << 1));
+    F.Text(label.Text);
+    F.Number(label.PosX);
+    F.Number(label.PosY);
     TLabelItemState item;
     if (ScreenElementsState.ScreenElementSources.LabelItem &&
         ScreenElementsState.ScreenElementSources.LabelItem(label.Category, label.Item, item)) {
-      f.Word(item.Busy | (item.LayerVisible << 1) | (item.TimeStamped << 2));
-      f.Number(item.LabelTime);
-      f.Text(item.Caption);
-      f.Text(item.Status);
+      F.Word(item.Busy | (item.LayerVisible << 1) | (item.TimeStamped << 2));
+      F.Number(item.LabelTime);
+      F.Text(item.Caption);
+      F.Text(item.Status);
     }
   }
-  f.Word(LegendState.LegendEntries.size());
+  F.Word(LegendState.LegendEntries.size());
   for (const TQZLegendEntry& entry : LegendState.LegendEntries) {
-    f.Pointer(entry.Texture.get());
-    f.Word(entry.MakeTexture);
+    F.Pointer(entry.Texture.get());
+    F.Word(entry.MakeTexture);
   }
   if (ScreenElementsState.ScreenElementSources.LegendTextures)
     for (const gfx::Texture* texture : ScreenElementsState.ScreenElementSources.LegendTextures())
-      f.Pointer(texture);
+      F.Pointer(texture);
   if (ScreenElementsState.ScreenElementSources.HomeConditions)
-    f.Text(ScreenElementsState.ScreenElementSources.HomeConditions());
+    F.Text(ScreenElementsState.ScreenElementSources.HomeConditions());
   if (ScreenElementsState.ScreenElementSources.MouseButtonDown)
-    f.Word(ScreenElementsState.ScreenElementSources.MouseButtonDown());
+    F.Word(ScreenElementsState.ScreenElementSources.MouseButtonDown());
   if (ScreenElementsState.ScreenElementSources.MouseDownButton)
-    f.Word(static_cast<std::uint32_t>(ScreenElementsState.ScreenElementSources.MouseDownButton()));
-  f.Word(ViewNavigationState.PanButtonHeld | (ViewNavigationState.DragPanning << 1));
+    F.Word(static_cast<std::uint32_t>(ScreenElementsState.ScreenElementSources.MouseDownButton()));
+  F.Word(ViewNavigationState.PanButtonHeld | (ViewNavigationState.DragPanning << 1));
   if (!s.ShowInfoBar)
     return;
   if (ScreenElementsState.InfoBarItems & kInfoFrameRate)
-    f.Word(static_cast<std::uint32_t>(FrameState.FramesPerSecond));
+    F.Word(static_cast<std::uint32_t>(FrameState.FramesPerSecond));
   if ((ScreenElementsState.InfoBarItems & kInfoTextureMemory) && RenderState.MapDevice)
-    f.Word(static_cast<std::uint64_t>(
+    F.Word(static_cast<std::uint64_t>(
         RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
   if (ScreenElementsState.InfoBarItems & kInfoTime)  // the clock shows seconds
-    f.Word(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+    F.Word(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                           std::chrono::system_clock::now().time_since_epoch())
                                           .count()));
 }

@@ -59,7 +59,7 @@ int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTextur
 
 std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer* Layer,
                                                                 bool OnlyFirst) {
-  const auto belongs = [Layer](const TQZLegendEntry& entry) { return entry.Layer == Layer; };
+  const auto belongs = [Layer](const TQZLegendEntry& Entry) { return Entry.Layer == Layer; };
   if (std::none_of(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(), belongs))
     return std::nullopt;
   std::vector<TQZLegendEntry> kept;
@@ -78,7 +78,7 @@ std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer*
 void ClearLegendEntries() {
   const bool anyTexture =
       std::any_of(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(),
-                  [](const TQZLegendEntry& entry) { return entry.Texture != nullptr; });
+                  [](const TQZLegendEntry& Entry) { return Entry.Texture != nullptr; });
   if (anyTexture && !MapContextCurrent()) {
     // The device and its context are gone, and with them the textures' storage: there is no
     // context left to delete the names in, so only the handles go.

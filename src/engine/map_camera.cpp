@@ -8,22 +8,22 @@ namespace sq {
 namespace {
 
 // The look-to matrix of a left-handed view with the given axes and eye.
-Matrix LookTo(Vec3 eye, Vec3 right, Vec3 up, Vec3 look) {
+Matrix LookTo(Vec3 Eye, Vec3 Right, Vec3 Up, Vec3 Look) {
   Matrix m;
-  m.m[0][0] = right.x, m.m[0][1] = up.x, m.m[0][2] = look.x;
-  m.m[1][0] = right.y, m.m[1][1] = up.y, m.m[1][2] = look.y;
-  m.m[2][0] = right.z, m.m[2][1] = up.z, m.m[2][2] = look.z;
-  m.m[3][0] = -Dot(eye, right), m.m[3][1] = -Dot(eye, up);
-  m.m[3][2] = -Dot(eye, look), m.m[3][3] = 1;
+  m.m[0][0] = Right.x, m.m[0][1] = Up.x, m.m[0][2] = Look.x;
+  m.m[1][0] = Right.y, m.m[1][1] = Up.y, m.m[1][2] = Look.y;
+  m.m[2][0] = Right.z, m.m[2][1] = Up.z, m.m[2][2] = Look.z;
+  m.m[3][0] = -Dot(Eye, Right), m.m[3][1] = -Dot(Eye, Up);
+  m.m[3][2] = -Dot(Eye, Look), m.m[3][3] = 1;
   return m;
 }
 
 double MapPanelWidth() { return RenderState.MapPanel ? RenderState.MapPanel->Width() : 0; }
 double MapPanelHeight() { return RenderState.MapPanel ? RenderState.MapPanel->Height() : 0; }
 
-void ResetBeyondFullTurn(double& angle) {
-  if (angle > 2 * std::numbers::pi || angle < -2 * std::numbers::pi)
-    angle = 0;
+void ResetBeyondFullTurn(double& Angle) {
+  if (Angle > 2 * std::numbers::pi || Angle < -2 * std::numbers::pi)
+    Angle = 0;
 }
 
 }  // namespace

@@ -2,22 +2,22 @@
 
 namespace sq {
 
-TMapLineInterface::TMapLineInterface(gfx::Device* device,
-                                     const std::unique_ptr<TVertexProcessor>* vertexProcessorRef)
-    : VertexProcessorRef(vertexProcessorRef), device_(device) {
+TMapLineInterface::TMapLineInterface(gfx::Device* Device,
+                                     const std::unique_ptr<TVertexProcessor>* VertexProcessorRef)
+    : VertexProcessorRef(VertexProcessorRef), device_(Device) {
   if (device_)
     Line = std::make_unique<gfx::LineDrawer>(*device_);
 }
 
-void TMapLineInterface::SetMatrices(const Matrix& world, const Matrix& view,
-                                    const Matrix& projection) {
-  World = world;
-  View = view;
-  Projection = projection;
+void TMapLineInterface::SetMatrices(const Matrix& WorldMatrix, const Matrix& ViewMatrix,
+                                    const Matrix& ProjectionMatrix) {
+  World = WorldMatrix;
+  View = ViewMatrix;
+  Projection = ProjectionMatrix;
 }
 
-void TMapLineInterface::AddPoint(double x, double y) {
-  Points.push_back({static_cast<float>(x), static_cast<float>(y)});
+void TMapLineInterface::AddPoint(double X, double Y) {
+  Points.push_back({static_cast<float>(X), static_cast<float>(Y)});
 }
 
 void TMapLineInterface::Draw() { Emit(false); }
@@ -56,15 +56,15 @@ void TMapLineInterface::Emit(bool Deferred) {
   Points.clear();
 }
 
-bool PointInPolygon(const std::vector<double>& xs, const std::vector<double>& ys,
-                    const TMapPoint& point) {
+bool PointInPolygon(const std::vector<double>& Xs, const std::vector<double>& Ys,
+                    const TMapPoint& Point) {
   bool inside = false;
-  const std::size_t n = std::min(xs.size(), ys.size());
+  const std::size_t n = std::min(Xs.size(), Ys.size());
   if (n == 0)
     return false;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    if ((ys[j] > point.Y) != (ys[i] > point.Y) &&
-        point.X < (xs[j] - xs[i]) * (point.Y - ys[i]) / (ys[j] - ys[i]) + xs[i])
+    if ((Ys[j] > Point.Y) != (Ys[i] > Point.Y) &&
+        Point.X < (Xs[j] - Xs[i]) * (Point.Y - Ys[i]) / (Ys[j] - Ys[i]) + Xs[i])
       inside = !inside;
   }
   return inside;

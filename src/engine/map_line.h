@@ -17,14 +17,15 @@ public:
   // vertexProcessorRef refers to the variable holding the batcher of thin lines (null: every
   // line goes to the line drawer). Without a device no line drawer exists and wide lines are
   // not drawn.
-  TMapLineInterface(gfx::Device* device,
-                    const std::unique_ptr<TVertexProcessor>* vertexProcessorRef);
+  TMapLineInterface(gfx::Device* Device,
+                    const std::unique_ptr<TVertexProcessor>* VertexProcessorRef);
 
-  void SetColor(gfx::DeviceColor color) { Color = color; }
-  void SetWidth(double width) { Width = width; }
-  void SetAntialias(bool flag) { Antialias = flag; }
-  void SetMatrices(const Matrix& world, const Matrix& view, const Matrix& projection);
-  void AddPoint(double x, double y);
+  void SetColor(gfx::DeviceColor Value) { Color = Value; }
+  void SetWidth(double Value) { Width = Value; }
+  void SetAntialias(bool Flag) { Antialias = Flag; }
+  void SetMatrices(const Matrix& WorldMatrix, const Matrix& ViewMatrix,
+                   const Matrix& ProjectionMatrix);
+  void AddPoint(double X, double Y);
   // Draws the collected points as one open polyline and empties the list.
   void Draw();
   // As Draw, except that a wide or antialiased line waits for Flush, so that many such lines
@@ -50,7 +51,7 @@ private:
 };
 
 // Even-odd test of the point against the ring of vertices (xs[i], ys[i]), closed implicitly.
-bool PointInPolygon(const std::vector<double>& xs, const std::vector<double>& ys,
-                    const TMapPoint& point);
+bool PointInPolygon(const std::vector<double>& Xs, const std::vector<double>& Ys,
+                    const TMapPoint& Point);
 
 }  // namespace sq

@@ -13,17 +13,17 @@ namespace sq {
 
 namespace {
 
-bool IsPowerOfTwo(std::uint32_t size) { return size != 0 && (size & (size - 1)) == 0; }
+bool IsPowerOfTwo(std::uint32_t Size) { return Size != 0 && (Size & (Size - 1)) == 0; }
 
-gfx::Device* RequireDevice(gfx::Device* device) {
-  if (!device)
+gfx::Device* RequireDevice(gfx::Device* Device) {
+  if (!Device)
     throw std::runtime_error("MapTexture Error #1: Device is nil.");
-  return device;
+  return Device;
 }
 
-std::uint32_t NearestSource(std::uint32_t index, std::uint32_t newSize, std::uint32_t size) {
-  const double source = std::nearbyint(static_cast<double>(index) / newSize * size);
-  return static_cast<std::uint32_t>(std::min(source, static_cast<double>(size - 1)));
+std::uint32_t NearestSource(std::uint32_t Index, std::uint32_t NewSize, std::uint32_t Size) {
+  const double source = std::nearbyint(static_cast<double>(Index) / NewSize * Size);
+  return static_cast<std::uint32_t>(std::min(source, static_cast<double>(Size - 1)));
 }
 
 }  // namespace
@@ -116,17 +116,17 @@ void TMapTexture::SetSize(std::uint32_t AWidth, std::uint32_t AHeight) {
 }
 
 void TMapTexture::SetFilter(TTextureFilter AMagFilter, TTextureFilter AMinFilter) {
-  auto supported = [](TTextureFilter f) {
-    const bool quad = f == TTextureFilter::PyramidalQuad || f == TTextureFilter::GaussianQuad;
-    return quad && !RenderState.QuadFiltersSupported ? TTextureFilter::Linear : f;
+  auto supported = [](TTextureFilter F) {
+    const bool quad = F == TTextureFilter::PyramidalQuad || F == TTextureFilter::GaussianQuad;
+    return quad && !RenderState.QuadFiltersSupported ? TTextureFilter::Linear : F;
   };
   MagFilter = supported(AMagFilter);
   MinFilter = supported(AMinFilter);
 }
 
-TMapTextureTile& TMapTexture::AddTile(const TMapExtents& extents) {
+TMapTextureTile& TMapTexture::AddTile(const TMapExtents& Extents) {
   auto& tile = Tiles.emplace_back();
-  tile.Extents = extents;
+  tile.Extents = Extents;
   tile.MinFilter = MinFilter;
   tile.MagFilter = MagFilter;
   return tile;
@@ -182,38 +182,38 @@ void TMapTexture::UploadFile(std::int64_t& OutWidth, std::int64_t& OutHeight) {
   tile.Extents = MakeMapExtents(0, 0, width, height);
 }
 
-bool TMapTexture::UploadSingle(std::uint32_t textureWidth, std::uint32_t textureHeight, bool fits) {
-  if (!IsPowerOfTwo(Width) || !IsPowerOfTwo(Height) || !fits) {
-    PixelData = ResamplePixels(std::move(PixelData), Width, Height, textureWidth, textureHeight,
+bool TMapTexture::UploadSingle(std::uint32_t TextureWidth, std::uint32_t TextureHeight, bool Fits) {
+  if (!IsPowerOfTwo(Width) || !IsPowerOfTwo(Height) || !Fits) {
+    PixelData = ResamplePixels(std::move(PixelData), Width, Height, TextureWidth, TextureHeight,
                                BytesPerPixel, false);
-    Width = textureWidth;
-    Height = textureHeight;
+    Width = TextureWidth;
+    Height = TextureHeight;
   }
   Tiles.clear();
   auto& tile = AddTile(MakeMapExtents(0, 0, Width, Height));
-  return tile.Texture->Create(static_cast<int>(textureWidth), static_cast<int>(textureHeight)) &&
-         tile.Texture->Fill(PixelData.data(), static_cast<int>(textureWidth * BytesPerPixel));
+  return tile.Texture->Create(static_cast<int>(TextureWidth), static_cast<int>(TextureHeight)) &&
+         tile.Texture->Fill(PixelData.data(), static_cast<int>(TextureWidth * BytesPerPixel));
 }
 
-bool TMapTexture::UploadTiles(std::uint32_t tileWidth, std::uint32_t tileHeight) {
-  const TTileLayout layout = TextureTileLayout(Width, Height, tileWidth, tileHeight);
+bool TMapTexture::UploadTiles(std::uint32_t TileWidth, std::uint32_t TileHeight) {
+  const TTileLayout layout = TextureTileLayout(Width, Height, TileWidth, TileHeight);
   TileColumns = static_cast<std::int32_t>(layout.Columns);
   Tiles.clear();
-  const std::size_t rowBytes = static_cast<std::size_t>(tileWidth) * BytesPerPixel;
+  const std::size_t rowBytes = static_cast<std::size_t>(TileWidth) * BytesPerPixel;
   // Parts of edge tiles beyond the image stay transparent black, so they never show.
-  std::vector<std::uint8_t> buffer(rowBytes * tileHeight);
+  std::vector<std::uint8_t> buffer(rowBytes * TileHeight);
   for (std::uint32_t v = 0; v < layout.Columns * layout.Rows; ++v) {
-    const std::uint32_t left = (v % layout.Columns) * tileWidth;
-    const std::uint32_t top = (v / layout.Columns) * tileHeight;
-    auto& tile = AddTile(MakeMapExtents(left, top, left + tileWidth, top + tileHeight));
+    const std::uint32_t left = (v % layout.Columns) * TileWidth;
+    const std::uint32_t top = (v / layout.Columns) * TileHeight;
+    auto& tile = AddTile(MakeMapExtents(left, top, left + TileWidth, top + TileHeight));
     std::fill(buffer.begin(), buffer.end(), 0);
-    const std::uint32_t copyWidth = std::min(tileWidth, Width - left);
-    const std::uint32_t copyHeight = std::min(tileHeight, Height - top);
+    const std::uint32_t copyWidth = std::min(TileWidth, Width - left);
+    const std::uint32_t copyHeight = std::min(TileHeight, Height - top);
     for (std::uint32_t y = 0; y < copyHeight; ++y)
       std::memcpy(&buffer[y * rowBytes],
                   &PixelData[((static_cast<std::size_t>(top) + y) * Width + left) * BytesPerPixel],
                   static_cast<std::size_t>(copyWidth) * BytesPerPixel);
-    if (!tile.Texture->Create(static_cast<int>(tileWidth), static_cast<int>(tileHeight)) ||
+    if (!tile.Texture->Create(static_cast<int>(TileWidth), static_cast<int>(TileHeight)) ||
         !tile.Texture->Fill(buffer.data(), static_cast<int>(rowBytes)))
       return false;
   }

@@ -70,9 +70,9 @@ public:
 private:
   explicit TMapTexture(gfx::Device* ADevice);
   void UploadFile(std::int64_t& OutWidth, std::int64_t& OutHeight);
-  bool UploadSingle(std::uint32_t textureWidth, std::uint32_t textureHeight, bool fits);
-  bool UploadTiles(std::uint32_t tileWidth, std::uint32_t tileHeight);
-  TMapTextureTile& AddTile(const TMapExtents& extents);
+  bool UploadSingle(std::uint32_t TextureWidth, std::uint32_t TextureHeight, bool Fits);
+  bool UploadTiles(std::uint32_t TileWidth, std::uint32_t TileHeight);
+  TMapTextureTile& AddTile(const TMapExtents& Extents);
 };
 
 // Empties the tile list (releasing every tile texture); the object stays. Null does nothing.

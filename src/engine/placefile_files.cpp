@@ -196,8 +196,8 @@ std::string PlacefileCacheName(const std::string& Resolved) {
   const std::string path = PathPart(Resolved);
   const std::string name = LowerCase(path.substr(path.find_last_of("/\\") + 1));
   const bool plain = !name.empty() && name.size() <= MaxCacheNameLength && name.front() != '.' &&
-                     std::none_of(name.begin(), name.end(), [](char c) {
-                       return static_cast<unsigned char>(c) < ' ' || c == ':' || c == '%';
+                     std::none_of(name.begin(), name.end(), [](char C) {
+                       return static_cast<unsigned char>(C) < ' ' || C == ':' || C == '%';
                      });
   return plain && IsPlacefileImageExtension(LowerExtension(name)) ? name : std::string();
 }

@@ -96,9 +96,9 @@ void TPlacefileShapes::AddImage(const TMapPlacefileDrawingCommand_Image& Image, 
   if (Image.Vertices.size() < 2)
     return;
   std::vector<gfx::TexturedVertex> strip;
-  auto add = [&](const TPlacefileImageVertex& v) {
-    strip.push_back({static_cast<float>(v.Position.X), static_cast<float>(-v.Position.Y), 0, Color,
-                     static_cast<float>(v.U), static_cast<float>(v.V)});
+  auto add = [&](const TPlacefileImageVertex& V) {
+    strip.push_back({static_cast<float>(V.Position.X), static_cast<float>(-V.Position.Y), 0, Color,
+                     static_cast<float>(V.U), static_cast<float>(V.V)});
   };
   add(Image.Vertices.front());
   for (const TPlacefileImageVertex& vertex : Image.Vertices)

@@ -15,9 +15,9 @@ namespace {
 constexpr int InfraredOffset = 180;
 
 // 200 x (v / 255 - 0.5), limited to 0..255 and rounded.
-std::uint8_t StretchChannel(std::uint8_t v) {
+std::uint8_t StretchChannel(std::uint8_t V) {
   return static_cast<std::uint8_t>(
-      std::nearbyint(std::clamp(200.0 * (v / 255.0 - 0.5), 0.0, 255.0)));
+      std::nearbyint(std::clamp(200.0 * (V / 255.0 - 0.5), 0.0, 255.0)));
 }
 
 // The source image as 24-bit rows of blue, green, red, stretched when the flags ask for it.
@@ -36,97 +36,97 @@ QImage SourceRows(const QImage& Bitmap, std::uint8_t Flags) {
   return rows;
 }
 
-bool KeyMatches(const std::uint8_t* bgr, const TChromaKey& key) {
-  return ByteWithinTolerance(bgr[0], key.Blue, key.Leniency) &&
-         ByteWithinTolerance(bgr[1], key.Green, key.Leniency) &&
-         ByteWithinTolerance(bgr[2], key.Red, key.Leniency);
+bool KeyMatches(const std::uint8_t* Bgr, const TChromaKey& Key) {
+  return ByteWithinTolerance(Bgr[0], Key.Blue, Key.Leniency) &&
+         ByteWithinTolerance(Bgr[1], Key.Green, Key.Leniency) &&
+         ByteWithinTolerance(Bgr[2], Key.Red, Key.Leniency);
 }
 
 enum class KeyResult { None, Matched, NeighbourMatched };
 
 // Walks the keys in order: the first key the pixel matches sets its alpha; with the noise flag a
 // key matched by the left, right, upper or lower neighbour clears the alpha and the walk goes on.
-KeyResult ApplyKeys(const TImageLayerData& layer, const QImage& rows, int sx, int y,
-                    std::uint8_t& alpha) {
-  const std::uint8_t* row = rows.constScanLine(y);
-  const std::uint8_t* pixel = row + sx * 3;
-  const bool inside = y > 0 && y < rows.height() - 1 && sx < rows.width() - 1;
+KeyResult ApplyKeys(const TImageLayerData& Layer, const QImage& Rows, int Sx, int Y,
+                    std::uint8_t& Alpha) {
+  const std::uint8_t* row = Rows.constScanLine(Y);
+  const std::uint8_t* pixel = row + Sx * 3;
+  const bool inside = Y > 0 && Y < Rows.height() - 1 && Sx < Rows.width() - 1;
   KeyResult result = KeyResult::None;
-  for (const TChromaKey& key : layer.TransparentColors) {
+  for (const TChromaKey& key : Layer.TransparentColors) {
     if (KeyMatches(pixel, key)) {
-      alpha = key.Alpha;
+      Alpha = key.Alpha;
       return KeyResult::Matched;
     }
-    if (!(layer.Flags & ImageFlagNoise) || !inside)
+    if (!(Layer.Flags & ImageFlagNoise) || !inside)
       continue;
-    const bool left = sx > 0 && KeyMatches(pixel - 3, key);
-    if (left || KeyMatches(pixel + 3, key) || KeyMatches(rows.constScanLine(y - 1) + sx * 3, key) ||
-        KeyMatches(rows.constScanLine(y + 1) + sx * 3, key)) {
-      alpha = 0;
+    const bool left = Sx > 0 && KeyMatches(pixel - 3, key);
+    if (left || KeyMatches(pixel + 3, key) || KeyMatches(Rows.constScanLine(Y - 1) + Sx * 3, key) ||
+        KeyMatches(Rows.constScanLine(Y + 1) + Sx * 3, key)) {
+      Alpha = 0;
       result = KeyResult::NeighbourMatched;
     }
   }
   return result;
 }
 
-void SetColor(std::uint8_t* out, TD3DColor color) {
-  out[0] = std::uint8_t(color);
-  out[1] = std::uint8_t(color >> 8);
-  out[2] = std::uint8_t(color >> 16);
+void SetColor(std::uint8_t* Out, TD3DColor Color) {
+  Out[0] = std::uint8_t(Color);
+  Out[1] = std::uint8_t(Color >> 8);
+  Out[2] = std::uint8_t(Color >> 16);
 }
 
-void ColorPixel(const TImageLayerData& layer, const std::uint8_t* bgr, int offset,
-                std::uint8_t* out) {
-  switch (layer.ColorMode) {
+void ColorPixel(const TImageLayerData& Layer, const std::uint8_t* Bgr, int Offset,
+                std::uint8_t* Out) {
+  switch (Layer.ColorMode) {
     case ColorModePaletteOffset:
-      SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2] + offset));
+      SetColor(Out, PaletteColorAt(Layer.Palette, false, Bgr[2] + Offset));
       break;
-    case ColorModePalette: SetColor(out, PaletteColorAt(layer.Palette, false, bgr[2])); break;
+    case ColorModePalette: SetColor(Out, PaletteColorAt(Layer.Palette, false, Bgr[2])); break;
     case ColorModeDataValue: {
-      const TD3DColor source = RGBAToD3DColor(bgr[2], bgr[1], bgr[0], 255);
-      const auto value = PaletteValueOf(layer.Smoother.ValuePalette, source);
-      out[0] = out[1] = 0;
-      out[2] = std::uint8_t(std::clamp<std::int64_t>(value, 0, 255));
+      const TD3DColor source = RGBAToD3DColor(Bgr[2], Bgr[1], Bgr[0], 255);
+      const auto value = PaletteValueOf(Layer.Smoother.ValuePalette, source);
+      Out[0] = Out[1] = 0;
+      Out[2] = std::uint8_t(std::clamp<std::int64_t>(value, 0, 255));
       break;
     }
     case ColorModeRedData:
-      out[0] = layer.KeepBlueGreen ? bgr[0] : 0;
-      out[1] = layer.KeepBlueGreen ? bgr[1] : 0;
-      out[2] = bgr[2];
+      Out[0] = Layer.KeepBlueGreen ? Bgr[0] : 0;
+      Out[1] = Layer.KeepBlueGreen ? Bgr[1] : 0;
+      Out[2] = Bgr[2];
       break;
     default:
       for (int c = 0; c < 3; ++c)
-        out[c] = std::uint8_t(bgr[c] + offset);
+        Out[c] = std::uint8_t(Bgr[c] + Offset);
   }
 }
 
 // Land of the half-degree mask, for a picture laid over the globe starting at its middle column.
-bool MaskedAsLand(int width, int x, int y) {
-  int i = width / 2 + x;
-  if (i >= width)
-    i -= width;
-  const long long index = static_cast<long long>(y) * LandMaskColumns + width - i - 1;
+bool MaskedAsLand(int Width, int X, int Y) {
+  int i = Width / 2 + X;
+  if (i >= Width)
+    i -= Width;
+  const long long index = static_cast<long long>(Y) * LandMaskColumns + Width - i - 1;
   return index >= 0 && index < static_cast<long long>(LandMask.size()) &&
          LandMask[std::size_t(index)] == LandMaskLand;
 }
 
 // An index mirrored back into 0 .. n - 1 at both edges.
-int Mirrored(int i, int n) {
-  if (i < 1)
-    i = -i;
-  if (i >= n - 1)
-    i = 2 * n - i - 2;
-  return std::clamp(i, 0, n - 1);
+int Mirrored(int I, int N) {
+  if (I < 1)
+    I = -I;
+  if (I >= N - 1)
+    I = 2 * N - I - 2;
+  return std::clamp(I, 0, N - 1);
 }
 
 constexpr int KernelRadius = 4;
 
-std::array<double, 2 * KernelRadius + 1> GaussianKernel(double sigma) {
+std::array<double, 2 * KernelRadius + 1> GaussianKernel(double Sigma) {
   std::array<double, 2 * KernelRadius + 1> weights;
   double sum = 0;
   for (int k = -KernelRadius; k <= KernelRadius; ++k) {
     const double w =
-        std::exp(-(k * k) / (2 * sigma * sigma)) / (std::sqrt(2 * std::numbers::pi) * sigma);
+        std::exp(-(k * k) / (2 * Sigma * Sigma)) / (std::sqrt(2 * std::numbers::pi) * Sigma);
     weights[std::size_t(k + KernelRadius)] = w;
     sum += w;
   }
@@ -136,42 +136,42 @@ std::array<double, 2 * KernelRadius + 1> GaussianKernel(double sigma) {
 }
 
 // Blurs the red bytes of count pixels spaced stride bytes apart.
-void BlurLine(std::uint8_t* first, int count, int stride,
-              const std::array<double, 2 * KernelRadius + 1>& weights,
-              std::vector<std::uint8_t>& line) {
-  line.resize(std::size_t(count));
-  for (int i = 0; i < count; ++i)
-    line[std::size_t(i)] = first[std::ptrdiff_t(i) * stride];
-  for (int i = 0; i < count; ++i) {
+void BlurLine(std::uint8_t* First, int Count, int Stride,
+              const std::array<double, 2 * KernelRadius + 1>& Weights,
+              std::vector<std::uint8_t>& Line) {
+  Line.resize(std::size_t(Count));
+  for (int i = 0; i < Count; ++i)
+    Line[std::size_t(i)] = First[std::ptrdiff_t(i) * Stride];
+  for (int i = 0; i < Count; ++i) {
     double sum = 0;
     for (int k = -KernelRadius; k <= KernelRadius; ++k)
-      sum += weights[std::size_t(k + KernelRadius)] * line[std::size_t(Mirrored(i + k, count))];
-    first[std::ptrdiff_t(i) * stride] = std::uint8_t(std::clamp(std::nearbyint(sum), 0.0, 255.0));
+      sum += Weights[std::size_t(k + KernelRadius)] * Line[std::size_t(Mirrored(i + k, Count))];
+    First[std::ptrdiff_t(i) * Stride] = std::uint8_t(std::clamp(std::nearbyint(sum), 0.0, 255.0));
   }
 }
 
 // Fills gaps of the data channel from the left or upper neighbour, then blurs it with a
 // Gaussian of the contour's smoothness, down the columns first, then along the rows.
-void SmoothDataChannel(TImageLayerData& layer, double sigma) {
-  const int w = layer.Width, h = layer.Height;
+void SmoothDataChannel(TImageLayerData& Layer, double Sigma) {
+  const int w = Layer.Width, h = Layer.Height;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = LayerPixelAt(layer, x, y);
+      std::uint8_t* p = LayerPixelAt(Layer, x, y);
       if (p[1] == 0)
         continue;
       if (x > 0 && p[-4 + 2] != 0)
         p[2] = p[-4 + 2];
-      else if (y > 0 && LayerPixelAt(layer, x, y - 1)[2] != 0)
-        p[2] = LayerPixelAt(layer, x, y - 1)[2];
+      else if (y > 0 && LayerPixelAt(Layer, x, y - 1)[2] != 0)
+        p[2] = LayerPixelAt(Layer, x, y - 1)[2];
     }
-  if (!(sigma > 0))
+  if (!(Sigma > 0))
     return;
-  const auto weights = GaussianKernel(sigma);
+  const auto weights = GaussianKernel(Sigma);
   std::vector<std::uint8_t> line;
   for (int x = 0; x < w; ++x)
-    BlurLine(LayerPixelAt(layer, x, 0) + 2, h, w * 4, weights, line);
+    BlurLine(LayerPixelAt(Layer, x, 0) + 2, h, w * 4, weights, line);
   for (int y = 0; y < h; ++y)
-    BlurLine(LayerPixelAt(layer, 0, y) + 2, w, 4, weights, line);
+    BlurLine(LayerPixelAt(Layer, 0, y) + 2, w, 4, weights, line);
 }
 
 }  // namespace

@@ -26,22 +26,22 @@ namespace {
 constexpr int kFlashTimerInterval = 10;
 constexpr gfx::DeviceColor kOpaqueBlack = 0xFF000000;
 
-void ShowMessage(const std::string& text) {
+void ShowMessage(const std::string& Text) {
   if (RenderState.EngineHooks.ShowMessage)
-    RenderState.EngineHooks.ShowMessage(text);
+    RenderState.EngineHooks.ShowMessage(Text);
   else
-    std::cerr << text << '\n';
+    std::cerr << Text << '\n';
 }
 
-void LoadArtTexture(gfx::Texture& texture, const std::string& fileName, gfx::DeviceColor colorKey) {
+void LoadArtTexture(gfx::Texture& Texture, const std::string& FileName, gfx::DeviceColor ColorKey) {
   int width = 0, height = 0;
-  if (std::filesystem::exists(fileName))
-    gfx::LoadTextureFromFile(texture, fileName, colorKey, width, height);
+  if (std::filesystem::exists(FileName))
+    gfx::LoadTextureFromFile(Texture, FileName, ColorKey, width, height);
 }
 
 // Compiles a data shader from its source file; shows the compiler's messages when that fails.
-std::shared_ptr<gfx::Program> CompileDataShader(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
+std::shared_ptr<gfx::Program> CompileDataShader(const std::string& FileName) {
+  std::ifstream file(FileName, std::ios::binary);
   std::string log;
   std::unique_ptr<gfx::Program> program;
   if (file) {
@@ -49,16 +49,16 @@ std::shared_ptr<gfx::Program> CompileDataShader(const std::string& fileName) {
     source << file.rdbuf();
     program = gfx::Program::Compile(source.str(), log);
   } else {
-    log = fileName + ": cannot open the file";
+    log = FileName + ": cannot open the file";
   }
   if (!program)
     ShowMessage(log);
   return program;
 }
 
-void SetRenderTimerInterval(int milliseconds) {
+void SetRenderTimerInterval(int Milliseconds) {
   if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(milliseconds);
+    RenderState.EngineHooks.SetRenderTimerInterval(Milliseconds);
 }
 
 }  // namespace
@@ -69,11 +69,11 @@ std::uint32_t EngineTickCount() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void InitMapEngine(gfx::RenderSurface& panel, const TCityFontSettings& cityFonts) {
-  RenderState.MapPanel = &panel;
+void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts) {
+  RenderState.MapPanel = &Panel;
   RenderState.MapScale = 3.5;
   RenderState.MapBackgroundColor = {30, 0, 0};
-  CreateMapDevice(panel, cityFonts);
+  CreateMapDevice(Panel, CityFonts);
   RenderState.ViewChangeTick = EngineTickCount();
   RenderState.VertexProcessor = std::make_unique<TVertexProcessor>(&RenderState.MapDevice, true);
   RenderState.MapLineInterface = std::make_unique<TMapLineInterface>(RenderState.MapDevice.get(),
@@ -82,18 +82,18 @@ void InitMapEngine(gfx::RenderSurface& panel, const TCityFontSettings& cityFonts
   PresentBackgroundFrame();
 }
 
-void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFonts) {
+void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFonts) {
   RenderState.EngineReady = false;
-  if (!gfx::OpenGLAvailable(window)) {
+  if (!gfx::OpenGLAvailable(Window)) {
     ShowMessage("OpenGL Not Installed. Graphics error #1");
     RenderState.EngineReady = true;
     return;
   }
-  RenderState.BackBufferWidth = static_cast<unsigned>(window.ScreenWidth());
-  RenderState.BackBufferHeight = static_cast<unsigned>(window.ScreenHeight());
+  RenderState.BackBufferWidth = static_cast<unsigned>(Window.ScreenWidth());
+  RenderState.BackBufferHeight = static_cast<unsigned>(Window.ScreenHeight());
   std::string error;
   RenderState.MapDevice =
-      gfx::Device::Create(window, window.ScreenWidth(), window.ScreenHeight(), error);
+      gfx::Device::Create(Window, Window.ScreenWidth(), Window.ScreenHeight(), error);
   if (!RenderState.MapDevice) {
     ShowMessage("OpenGL CreateDevice() Failed. Graphics error #2");
     RenderState.EngineReady = true;
@@ -104,7 +104,7 @@ void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFo
   RenderState.TextSprite = std::make_unique<gfx::Sprite>(*RenderState.MapDevice);
   RenderState.IconSprite = std::make_unique<gfx::Sprite>(*RenderState.MapDevice);
   RenderState.StatusFont = CreateMapFont("Calibri", 20, 0, false, 400);
-  CreateCityFonts(cityFonts);
+  CreateCityFonts(CityFonts);
   RenderState.MessageFont =
       gfx::Font::Create(*RenderState.MapDevice, "Comic Sans MS", 70, 0, 700, false, error);
   RenderState.FpsFrameCount = 0;
@@ -199,54 +199,54 @@ void PresentBackgroundFrame() {
   RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
 }
 
-int CreateMapFont(const std::string& faceName, int height, int width, bool italic, int weight) {
+int CreateMapFont(const std::string& FaceName, int Height, int Width, bool Italic, int Weight) {
   const int index = static_cast<int>(RenderState.MapFonts.size());
   TMapFont entry;
   entry.Index = index;
   std::string error;
   if (RenderState.MapDevice)
     entry.Font =
-        gfx::Font::Create(*RenderState.MapDevice, faceName, height, width, weight, italic, error);
+        gfx::Font::Create(*RenderState.MapDevice, FaceName, Height, Width, Weight, Italic, error);
   RenderState.MapFonts.push_back(std::move(entry));
   return index;
 }
 
-void FreeMapFont(int index) {
-  if (index >= 0 && index < static_cast<int>(RenderState.MapFonts.size()))
-    RenderState.MapFonts[index].Font.reset();
+void FreeMapFont(int Index) {
+  if (Index >= 0 && Index < static_cast<int>(RenderState.MapFonts.size()))
+    RenderState.MapFonts[Index].Font.reset();
 }
 
-void CreateCityFonts(const TCityFontSettings& settings) {
-  const int weight = settings.Boldness * 100;
-  const int size = settings.Size;
+void CreateCityFonts(const TCityFontSettings& Settings) {
+  const int weight = Settings.Boldness * 100;
+  const int size = Settings.Size;
   RenderState.CityFontSmall =
-      CreateMapFont(settings.Face, settings.VarySize ? size - 2 : size, 0, false, weight);
-  RenderState.CityFontMedium = CreateMapFont(settings.Face, size, 0, false, weight);
+      CreateMapFont(Settings.Face, Settings.VarySize ? size - 2 : size, 0, false, weight);
+  RenderState.CityFontMedium = CreateMapFont(Settings.Face, size, 0, false, weight);
   RenderState.CityFontLarge =
-      CreateMapFont(settings.Face, settings.VarySize ? size + 3 : size, 0, false, weight);
+      CreateMapFont(Settings.Face, Settings.VarySize ? size + 3 : size, 0, false, weight);
 }
 
-int LoadPointSprite(const std::string& fileName, gfx::DeviceColor colorKey, bool flag1,
-                    bool flag2) {
+int LoadPointSprite(const std::string& FileName, gfx::DeviceColor ColorKey, bool Flag1,
+                    bool Flag2) {
   TPointSprite sprite;
   sprite.Index = static_cast<int>(RenderState.PointSprites.size());
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
   const bool loaded = RenderState.MapDevice &&
-                      gfx::LoadTextureFromFile(*texture, fileName, colorKey, width, height);
+                      gfx::LoadTextureFromFile(*texture, FileName, ColorKey, width, height);
   if (loaded) {
     sprite.Width = static_cast<unsigned>(width);
     sprite.Height = static_cast<unsigned>(height);
-    sprite.Flag1 = flag1;
-    sprite.Flag2 = flag2;
+    sprite.Flag1 = Flag1;
+    sprite.Flag2 = Flag2;
     sprite.Textures.push_back(std::move(texture));
   }
   RenderState.PointSprites.push_back(std::move(sprite));
   return loaded ? RenderState.PointSprites.back().Index : -1;
 }
 
-void GetBackgroundColor(TColorTriple& color) { color = RenderState.MapBackgroundColor; }
-void SetBackgroundColor(const TColorTriple& color) { RenderState.MapBackgroundColor = color; }
+void GetBackgroundColor(TColorTriple& Color) { Color = RenderState.MapBackgroundColor; }
+void SetBackgroundColor(const TColorTriple& Color) { RenderState.MapBackgroundColor = Color; }
 
 void StartScreenFlash() {
   SetRenderTimerInterval(kFlashTimerInterval);
@@ -254,14 +254,14 @@ void StartScreenFlash() {
   RenderState.ScreenFlashActive = true;
 }
 
-void ShowTitleOverlay(const std::string& text, std::uint8_t mode) {
+void ShowTitleOverlay(const std::string& Text, std::uint8_t Mode) {
   if (RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo())
     return;
   SetRenderTimerInterval(kFlashTimerInterval);
-  RenderState.TitleOverlayMode = mode;
+  RenderState.TitleOverlayMode = Mode;
   RenderState.TitleOverlayStart = EngineTickCount();
   RenderState.TitleOverlayActive = true;
-  RenderState.TitleOverlayText = text;
+  RenderState.TitleOverlayText = Text;
 }
 
 void LockRendering() { RenderState.RenderLock = true; }

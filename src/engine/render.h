@@ -94,8 +94,8 @@ std::uint32_t EngineTickCount();
 
 // Binds the engine to the map panel and creates the device and everything on it, then shows the
 // first frame. Failures are shown through EngineHooks.ShowMessage; EngineReady is true after.
-void InitMapEngine(gfx::RenderSurface& panel, const TCityFontSettings& cityFonts = {});
-void CreateMapDevice(gfx::RenderSurface& window, const TCityFontSettings& cityFonts);
+void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts = {});
+void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFonts);
 // Releases every device object (the context is made current first); the engine is then as
 // before InitMapEngine.
 void ReleaseMapEngine();
@@ -106,16 +106,16 @@ void PublishRenderView();
 // Clears the back buffer to the background colour and presents it.
 void PresentBackgroundFrame();
 
-int CreateMapFont(const std::string& faceName, int height, int width, bool italic, int weight);
-void FreeMapFont(int index);
+int CreateMapFont(const std::string& FaceName, int Height, int Width, bool Italic, int Weight);
+void FreeMapFont(int Index);
 // Creates the three city label fonts from the settings.
-void CreateCityFonts(const TCityFontSettings& settings);
-int LoadPointSprite(const std::string& fileName, gfx::DeviceColor colorKey, bool flag1, bool flag2);
+void CreateCityFonts(const TCityFontSettings& Settings);
+int LoadPointSprite(const std::string& FileName, gfx::DeviceColor ColorKey, bool Flag1, bool Flag2);
 
-void GetBackgroundColor(TColorTriple& color);
-void SetBackgroundColor(const TColorTriple& color);
+void GetBackgroundColor(TColorTriple& Color);
+void SetBackgroundColor(const TColorTriple& Color);
 void StartScreenFlash();
-void ShowTitleOverlay(const std::string& text, std::uint8_t mode);
+void ShowTitleOverlay(const std::string& Text, std::uint8_t Mode);
 void LockRendering();
 void UnlockRendering();
 

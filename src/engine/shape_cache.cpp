@@ -309,7 +309,7 @@ void RemoveUserShapefileLayer(std::int32_t Slot) {
     return;
   TMapLayer* layer = WeatherMap->Layers[static_cast<std::size_t>(Slot)];
   const auto owned = std::find_if(UserShapefileLayers.begin(), UserShapefileLayers.end(),
-                                  [&](const auto& held) { return held.get() == layer; });
+                                  [&](const auto& Held) { return Held.get() == layer; });
   if (owned == UserShapefileLayers.end())
     return;
   WeatherMap->Layers[static_cast<std::size_t>(Slot)] = nullptr;

@@ -20,94 +20,94 @@ using gfx::VertexFormat;
 // reach beyond their points.
 constexpr double kCullMarginPixels = 64;
 
-bool IsLine(const TShapeItem& item) {
-  return item.Kind == TShapeItem::KindPolyline || item.Kind == TShapeItem::KindPolylineWithSprites;
+bool IsLine(const TShapeItem& Item) {
+  return Item.Kind == TShapeItem::KindPolyline || Item.Kind == TShapeItem::KindPolylineWithSprites;
 }
 
-bool IsSpriteKind(const TShapeItem& item) {
-  return item.Kind == TShapeItem::KindPolylineWithSprites || item.Kind == TShapeItem::KindSprites;
+bool IsSpriteKind(const TShapeItem& Item) {
+  return Item.Kind == TShapeItem::KindPolylineWithSprites || Item.Kind == TShapeItem::KindSprites;
 }
 
 // Thin hard lines go as line strips with the rest; the line drawer makes the others.
-bool IsThinLine(const TShapeItem& item) { return !item.Antialias && item.Size <= 1.0; }
+bool IsThinLine(const TShapeItem& Item) { return !Item.Antialias && Item.Size <= 1.0; }
 
-bool Hidden(const TShapeItem& item, const TFrameContext& context) {
-  return item.MaxScale > 0 && context.ScaleAtStart > item.MaxScale;
+bool Hidden(const TShapeItem& Item, const TFrameContext& Context) {
+  return Item.MaxScale > 0 && Context.ScaleAtStart > Item.MaxScale;
 }
 
-void HashSprite(TFingerprint& hasher, std::int32_t index) {
-  hasher.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
-  if (index < 0 || static_cast<std::size_t>(index) >= RenderState.PointSprites.size())
+void HashSprite(TFingerprint& Hasher, std::int32_t Index) {
+  Hasher.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(Index)));
+  if (Index < 0 || static_cast<std::size_t>(Index) >= RenderState.PointSprites.size())
     return;
-  const TPointSprite& sprite = RenderState.PointSprites[index];
-  hasher.Word((std::uint64_t{sprite.Width} << 32) | sprite.Height);
-  hasher.Word((std::uint64_t{sprite.Flag1} << 8) | sprite.Flag2);
+  const TPointSprite& sprite = RenderState.PointSprites[Index];
+  Hasher.Word((std::uint64_t{sprite.Width} << 32) | sprite.Height);
+  Hasher.Word((std::uint64_t{sprite.Flag1} << 8) | sprite.Flag2);
   for (const auto& texture : sprite.Textures)
-    hasher.Pointer(texture.get());
+    Hasher.Pointer(texture.get());
 }
 
-void HashItem(TFingerprint& hasher, const TShapeItem& item, const TFrameContext& context) {
-  hasher.Word(item.Kind | (std::uint64_t{item.Visible} << 8) |
-              (std::uint64_t{item.Antialias} << 9) | (std::uint64_t{Hidden(item, context)} << 10) |
-              (std::uint64_t{item.Color.R} << 16) | (std::uint64_t{item.Color.G} << 24) |
-              (std::uint64_t{item.Color.B} << 32));
-  hasher.Word(static_cast<std::uint32_t>(item.Opacity) |
-              (std::uint64_t{static_cast<std::uint32_t>(item.Rotation)} << 32));
-  hasher.Number(item.Size);
-  hasher.Word(item.Points.size());
-  hasher.Bytes(item.Points.data(), item.Points.size() * sizeof(TMapPoint2D));
-  if (IsSpriteKind(item)) {
-    HashSprite(hasher, item.Kind == TShapeItem::KindSprites ? item.SpriteIndex
+void HashItem(TFingerprint& Hasher, const TShapeItem& Item, const TFrameContext& Context) {
+  Hasher.Word(Item.Kind | (std::uint64_t{Item.Visible} << 8) |
+              (std::uint64_t{Item.Antialias} << 9) | (std::uint64_t{Hidden(Item, Context)} << 10) |
+              (std::uint64_t{Item.Color.R} << 16) | (std::uint64_t{Item.Color.G} << 24) |
+              (std::uint64_t{Item.Color.B} << 32));
+  Hasher.Word(static_cast<std::uint32_t>(Item.Opacity) |
+              (std::uint64_t{static_cast<std::uint32_t>(Item.Rotation)} << 32));
+  Hasher.Number(Item.Size);
+  Hasher.Word(Item.Points.size());
+  Hasher.Bytes(Item.Points.data(), Item.Points.size() * sizeof(TMapPoint2D));
+  if (IsSpriteKind(Item)) {
+    HashSprite(Hasher, Item.Kind == TShapeItem::KindSprites ? Item.SpriteIndex
                                                             : DrawPrimitivesState.RadarSiteTexture);
-    hasher.Number(MapUnitsPerPixel());
+    Hasher.Number(MapUnitsPerPixel());
   }
-  const TPolygonTesselator* fill = item.Fill.get();
-  hasher.Pointer(fill);
+  const TPolygonTesselator* fill = Item.Fill.get();
+  Hasher.Pointer(fill);
   if (!fill)
     return;
-  hasher.Word(fill->DefaultColor | (std::uint64_t{fill->Active} << 32));
+  Hasher.Word(fill->DefaultColor | (std::uint64_t{fill->Active} << 32));
   for (const auto& primitive : fill->Output) {
-    hasher.Word(static_cast<std::uint64_t>(primitive.Kind) << 32 | primitive.Vertices.size());
-    hasher.Bytes(primitive.Vertices.data(), primitive.Vertices.size() * sizeof(TTessPoint));
+    Hasher.Word(static_cast<std::uint64_t>(primitive.Kind) << 32 | primitive.Vertices.size());
+    Hasher.Bytes(primitive.Vertices.data(), primitive.Vertices.size() * sizeof(TTessPoint));
   }
 }
 
 template <class Vertex>
-gfx::Bounds BoundsOf(const std::vector<Vertex>& vertices) {
+gfx::Bounds BoundsOf(const std::vector<Vertex>& Vertices) {
   gfx::Bounds box;
-  for (const Vertex& v : vertices)
+  for (const Vertex& v : Vertices)
     box.Include(v.x, v.y);
   return box;
 }
 
 // The item's points as coloured world vertices.
-std::vector<gfx::ColoredVertex> ColoredPoints(const TShapeItem& item, TD3DColor color) {
+std::vector<gfx::ColoredVertex> ColoredPoints(const TShapeItem& Item, TD3DColor Color) {
   std::vector<gfx::ColoredVertex> vertices;
-  for (const auto& p : item.Points)
-    vertices.push_back({static_cast<float>(p.X), static_cast<float>(-p.Y), 0, color});
+  for (const auto& p : Item.Points)
+    vertices.push_back({static_cast<float>(p.X), static_cast<float>(-p.Y), 0, Color});
   return vertices;
 }
 
-PrimitiveType TriangleKind(std::uint8_t kind) {
-  if (kind == TShapeItem::KindTriangleStrip)
+PrimitiveType TriangleKind(std::uint8_t Kind) {
+  if (Kind == TShapeItem::KindTriangleStrip)
     return PrimitiveType::TriangleStrip;
-  if (kind == TShapeItem::KindTriangleList)
+  if (Kind == TShapeItem::KindTriangleList)
     return PrimitiveType::TriangleList;
   return PrimitiveType::TriangleFan;
 }
 
-bool IsTriangleKind(std::uint8_t kind) {
-  return kind == TShapeItem::KindTriangleStrip || kind == TShapeItem::KindTriangleList ||
-         kind == TShapeItem::KindTriangleFan;
+bool IsTriangleKind(std::uint8_t Kind) {
+  return Kind == TShapeItem::KindTriangleStrip || Kind == TShapeItem::KindTriangleList ||
+         Kind == TShapeItem::KindTriangleFan;
 }
 
 // Calls visit(object index, item, object alpha) for every visible item in drawing order.
 template <class Visit>
-void ForEachItem(const std::vector<TShapeObjectRef>& objects, Visit visit) {
-  for (std::size_t o = 0; o < objects.size(); ++o)
-    for (const TShapeItem& item : objects[o].Items)
+void ForEachItem(const std::vector<TShapeObjectRef>& Objects, Visit Visitor) {
+  for (std::size_t o = 0; o < Objects.size(); ++o)
+    for (const TShapeItem& item : Objects[o].Items)
       if (item.Visible)
-        visit(o, item, objects[o].Alpha);
+        Visitor(o, item, Objects[o].Alpha);
 }
 
 // The area the frame draws into, widened by the cull margin; everything in 3D.
@@ -130,10 +130,10 @@ gfx::Bounds DrawnArea() {
 std::unordered_map<const TMapLayer*, TShapeGeometry> keptShapes;
 std::unordered_map<const TMapIndexedShapeLayer*, TIndexedGeometry> keptOutlines;
 
-std::uint64_t IndexedFingerprint(const TMapIndexedShapeLayer& layer) {
+std::uint64_t IndexedFingerprint(const TMapIndexedShapeLayer& Layer) {
   TFingerprint f;
-  f.Word(layer.Shapes.size());
-  for (const TIndexedShape& shape : layer.Shapes) {
+  f.Word(Layer.Shapes.size());
+  for (const TIndexedShape& shape : Layer.Shapes) {
     f.Pointer(shape.Geometry.get());
     f.Word(shape.Color);
     if (!shape.Geometry)
@@ -187,8 +187,8 @@ void TIndexedGeometry::Draw(const TMapIndexedShapeLayer& Layer,
     return;
   const TMapExtents& view = RenderState.MapCamera->Extents;
   mesh_->Draw(*RenderState.MapDevice, gfx::Bounds::Everything(),
-              [&](const gfx::RetainedMesh::Range& range) {
-                const auto i = static_cast<std::size_t>(range.tag);
+              [&](const gfx::RetainedMesh::Range& Range) {
+                const auto i = static_cast<std::size_t>(Range.tag);
                 if (i >= Layer.Shapes.size() || i >= Bounds.size() || !Layer.Shapes[i].Visible)
                   return false;
                 const TMapExtents& b = Bounds[i];
@@ -204,11 +204,11 @@ TIndexedGeometry& KeptIndexedGeometry(const TMapIndexedShapeLayer& Layer) {
 }
 
 void PruneKeptGeometry() {
-  std::erase_if(keptShapes, [](const auto& entry) {
+  std::erase_if(keptShapes, [](const auto& Entry) {
     if (!WeatherMap)
       return true;
     const auto& layers = WeatherMap->Layers;
-    return std::find(layers.begin(), layers.end(), entry.first) == layers.end();
+    return std::find(layers.begin(), layers.end(), Entry.first) == layers.end();
   });
 }
 
@@ -252,81 +252,81 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
   over_ = std::make_unique<gfx::RetainedMesh>();
   wideLines_.clear();
   icons_.clear();
-  auto tag = [](std::size_t object) { return static_cast<std::int32_t>(object * 2); };
+  auto tag = [](std::size_t Object) { return static_cast<std::int32_t>(Object * 2); };
 
   // Fills, each under its item's own triangles.
   under_->Begin({VertexFormat::Colored, PrimitiveType::TriangleList});
   std::vector<gfx::ColoredVertex> triangles;
-  ForEachItem(Objects, [&](std::size_t o, const TShapeItem& item, std::int32_t alpha) {
+  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
     triangles.clear();
-    if (item.Fill)
-      item.Fill->AppendTriangles(alpha, triangles);
-    if (!Hidden(item, Context) && IsTriangleKind(item.Kind) && item.Points.size() >= 2) {
-      const TD3DColor color = TripleWithAlpha(ItemAlphaByte(item, alpha), item.Color);
-      gfx::AppendAsTriangleList(TriangleKind(item.Kind), ColoredPoints(item, color), triangles);
+    if (Item.Fill)
+      Item.Fill->AppendTriangles(Alpha, triangles);
+    if (!Hidden(Item, Context) && IsTriangleKind(Item.Kind) && Item.Points.size() >= 2) {
+      const TD3DColor color = TripleWithAlpha(ItemAlphaByte(Item, Alpha), Item.Color);
+      gfx::AppendAsTriangleList(TriangleKind(Item.Kind), ColoredPoints(Item, color), triangles);
     }
-    under_->AddRange(triangles, BoundsOf(triangles), tag(o));
+    under_->AddRange(triangles, BoundsOf(triangles), tag(O));
   });
 
   // Icons: the markers of polylines under the lines, sprite items over everything.
-  auto addIcon = [&](gfx::RetainedMesh& mesh, const TSpriteQuad& quad, std::int32_t rangeTag) {
-    mesh.Begin({VertexFormat::Textured,
+  auto addIcon = [&](gfx::RetainedMesh& Mesh, const TSpriteQuad& Quad, std::int32_t RangeTag) {
+    Mesh.Begin({VertexFormat::Textured,
                 PrimitiveType::TriangleStrip,
-                quad.Texture,
-                {quad.Filter, quad.Filter}});
-    mesh.AddRange(quad.Corners, BoundsOf(quad.Corners), rangeTag);
+                Quad.Texture,
+                {Quad.Filter, Quad.Filter}});
+    Mesh.AddRange(Quad.Corners, BoundsOf(Quad.Corners), RangeTag);
   };
   TSpriteQuad quad;
-  ForEachItem(Objects, [&](std::size_t o, const TShapeItem& item, std::int32_t alpha) {
-    if (item.Kind != TShapeItem::KindPolylineWithSprites || Hidden(item, Context))
+  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
+    if (Item.Kind != TShapeItem::KindPolylineWithSprites || Hidden(Item, Context))
       return;
-    for (const auto& p : item.Points)
-      if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, ItemAlphaByte(item, alpha),
-                         item.Rotation, item.Color, p.X, p.Y, item.Size, 0, quad))
-        addIcon(*under_, quad, tag(o));
+    for (const auto& p : Item.Points)
+      if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, ItemAlphaByte(Item, Alpha),
+                         Item.Rotation, Item.Color, p.X, p.Y, Item.Size, 0, quad))
+        addIcon(*under_, quad, tag(O));
   });
 
   over_->Begin({VertexFormat::Colored, PrimitiveType::LineStrip});
-  ForEachItem(Objects, [&](std::size_t o, const TShapeItem& item, std::int32_t alpha) {
-    if (!IsLine(item) || Hidden(item, Context) || item.Points.size() < 2)
+  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
+    if (!IsLine(Item) || Hidden(Item, Context) || Item.Points.size() < 2)
       return;
-    const TD3DColor color = TripleWithAlpha(ItemAlphaByte(item, alpha), item.Color);
-    if (IsThinLine(item)) {
-      const auto vertices = ColoredPoints(item, color);
-      over_->AddRange(vertices, BoundsOf(vertices), tag(o));
+    const TD3DColor color = TripleWithAlpha(ItemAlphaByte(Item, Alpha), Item.Color);
+    if (IsThinLine(Item)) {
+      const auto vertices = ColoredPoints(Item, color);
+      over_->AddRange(vertices, BoundsOf(vertices), tag(O));
       return;
     }
     TWideLine line;
-    for (const auto& p : item.Points) {
+    for (const auto& p : Item.Points) {
       line.Points.push_back({static_cast<float>(p.X), static_cast<float>(-p.Y)});
       line.Box.Include(line.Points.back().X, line.Points.back().Y);
     }
     line.Color = color;
-    line.Width = static_cast<float>(item.Size);
-    line.Antialias = item.Antialias;
-    line.Object = static_cast<std::int32_t>(o);
+    line.Width = static_cast<float>(Item.Size);
+    line.Antialias = Item.Antialias;
+    line.Object = static_cast<std::int32_t>(O);
     wideLines_.push_back(std::move(line));
   });
 
   over_->Begin({VertexFormat::Colored, PrimitiveType::PointList});
-  ForEachItem(Objects, [&](std::size_t o, const TShapeItem& item, std::int32_t alpha) {
-    if (item.Kind != TShapeItem::KindPoints || Hidden(item, Context) || item.Size <= 0 ||
-        item.Points.size() < 2)
+  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
+    if (Item.Kind != TShapeItem::KindPoints || Hidden(Item, Context) || Item.Size <= 0 ||
+        Item.Points.size() < 2)
       return;
     const auto vertices =
-        ColoredPoints(item, TripleWithAlpha(ItemAlphaByte(item, alpha), item.Color));
-    over_->AddRange(vertices, BoundsOf(vertices), tag(o));
+        ColoredPoints(Item, TripleWithAlpha(ItemAlphaByte(Item, Alpha), Item.Color));
+    over_->AddRange(vertices, BoundsOf(vertices), tag(O));
   });
 
-  ForEachItem(Objects, [&](std::size_t o, const TShapeItem& item, std::int32_t alpha) {
-    if (item.Kind != TShapeItem::KindSprites || Hidden(item, Context) || item.SpriteIndex < 0)
+  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
+    if (Item.Kind != TShapeItem::KindSprites || Hidden(Item, Context) || Item.SpriteIndex < 0)
       return;
-    for (const auto& p : item.Points) {
-      if (!SpriteIconQuad(item.SpriteIndex, ItemAlphaByte(item, alpha), item.Rotation, item.Color,
-                          p.X, p.Y, item.Size, 0, quad))
+    for (const auto& p : Item.Points) {
+      if (!SpriteIconQuad(Item.SpriteIndex, ItemAlphaByte(Item, Alpha), Item.Rotation, Item.Color,
+                          p.X, p.Y, Item.Size, 0, quad))
         continue;
       addIcon(*over_, quad, static_cast<std::int32_t>(icons_.size() * 2 + 1));
-      icons_.push_back({p.X, p.Y, static_cast<std::int32_t>(o)});
+      icons_.push_back({p.X, p.Y, static_cast<std::int32_t>(O)});
     }
   });
   under_->Upload();
@@ -337,10 +337,10 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
   if (!RenderState.MapDevice || !under_)
     return;
   const gfx::Bounds area = DrawnArea();
-  auto visible = [&](const gfx::RetainedMesh::Range& range) {
-    if (range.tag % 2 == 0)
-      return static_cast<bool>(Shown[static_cast<std::size_t>(range.tag / 2)]);
-    const TIcon& icon = icons_[static_cast<std::size_t>(range.tag / 2)];
+  auto visible = [&](const gfx::RetainedMesh::Range& Range) {
+    if (Range.tag % 2 == 0)
+      return static_cast<bool>(Shown[static_cast<std::size_t>(Range.tag / 2)]);
+    const TIcon& icon = icons_[static_cast<std::size_t>(Range.tag / 2)];
     return Shown[static_cast<std::size_t>(icon.Object)] &&
            (!CullPoints || PointStrictlyInView(icon.X, icon.Row));
   };

@@ -32,7 +32,7 @@ public:
   // Draws the geometry of the objects for which ObjectShown(index) holds; with CullPoints the
   // icons whose point is not strictly inside the view are left out.
   template <class ObjectShown>
-  void Draw(bool CullPoints, ObjectShown objectShown) const;
+  void Draw(bool CullPoints, ObjectShown Shown) const;
 
   std::uint64_t Fingerprint() const { return fingerprint_; }
   // Times the geometry was built (for tests and benchmarks).
@@ -98,10 +98,10 @@ std::uint64_t ShapeObjectsFingerprint(const std::vector<TShapeObjectRef>& Object
                                       const TFrameContext& Context);
 
 template <class ObjectShown>
-void TShapeGeometry::Draw(bool CullPoints, ObjectShown objectShown) const {
+void TShapeGeometry::Draw(bool CullPoints, ObjectShown Shown) const {
   shown_.assign(objectCount_, false);
   for (std::size_t o = 0; o < objectCount_; ++o)
-    shown_[o] = objectShown(o);
+    shown_[o] = Shown(o);
   DrawMeshes(CullPoints, shown_);
 }
 

@@ -31,30 +31,30 @@ struct PositionKey {
   bool operator==(const PositionKey&) const = default;
 };
 struct PositionHash {
-  std::size_t operator()(const PositionKey& k) const {
-    return std::hash<std::uint64_t>()(k.X * 0x9E3779B97F4A7C15ull ^ k.Y);
+  std::size_t operator()(const PositionKey& K) const {
+    return std::hash<std::uint64_t>()(K.X * 0x9E3779B97F4A7C15ull ^ K.Y);
   }
 };
 std::unordered_map<PositionKey, TD3DColor, PositionHash> TessColorStore;
 
-PositionKey KeyOf(double x, double y) {
-  return {std::bit_cast<std::uint64_t>(x + 0.0), std::bit_cast<std::uint64_t>(y + 0.0)};
+PositionKey KeyOf(double X, double Y) {
+  return {std::bit_cast<std::uint64_t>(X + 0.0), std::bit_cast<std::uint64_t>(Y + 0.0)};
 }
 
 // A vertex with no position (a NaN from a bad download) is left out: GLU would carry the NaN into
 // the triangles. Infinite coordinates GLU clamps itself and reports.
-bool IsNaNPoint(double x, double y, double z) {
-  return std::isnan(x) || std::isnan(y) || std::isnan(z);
+bool IsNaNPoint(double X, double Y, double Z) {
+  return std::isnan(X) || std::isnan(Y) || std::isnan(Z);
 }
 
-void StoreColor(double x, double y, TD3DColor color) { TessColorStore[KeyOf(x, y)] = color; }
+void StoreColor(double X, double Y, TD3DColor Color) { TessColorStore[KeyOf(X, Y)] = Color; }
 
 // The tessellator whose GLU handle may still read the stores. Emptying them under it would leave
 // GLU with dangling vertex pointers, so a second tessellator never empties them meanwhile.
 const TPolygonTesselator* runningTesselation = nullptr;
 
-void EmptyVertexStores(const TPolygonTesselator* caller) {
-  if (runningTesselation && runningTesselation != caller)
+void EmptyVertexStores(const TPolygonTesselator* Caller) {
+  if (runningTesselation && runningTesselation != Caller)
     return;
   TessVertexStore.clear();
   TessColorStore.clear();
@@ -67,57 +67,57 @@ TTesselationErrorReporter errorReporter = DefaultReporter;
 
 // GLU starts a polygon of its own, without polygon data, when a contour or vertex arrives
 // outside one; its primitives have nowhere to go and are dropped.
-void GLAPIENTRY TessBeginData(GLenum type, void* polygonData) {
-  if (!polygonData)
+void GLAPIENTRY TessBeginData(GLenum Type, void* PolygonData) {
+  if (!PolygonData)
     return;
-  auto& output = *static_cast<TPolygonTesselatorOutputPrimitiveArray*>(polygonData);
-  output.push_back({{}, static_cast<int>(type)});
+  auto& output = *static_cast<TPolygonTesselatorOutputPrimitiveArray*>(PolygonData);
+  output.push_back({{}, static_cast<int>(Type)});
 }
 
-void GLAPIENTRY TessVertexData(void* vertexData, void* polygonData) {
-  if (!polygonData || !vertexData)
+void GLAPIENTRY TessVertexData(void* VertexData, void* PolygonData) {
+  if (!PolygonData || !VertexData)
     return;
-  auto& output = *static_cast<TPolygonTesselatorOutputPrimitiveArray*>(polygonData);
+  auto& output = *static_cast<TPolygonTesselatorOutputPrimitiveArray*>(PolygonData);
   if (output.empty())
     return;
-  const auto* coord = static_cast<const GLdouble*>(vertexData);
+  const auto* coord = static_cast<const GLdouble*>(VertexData);
   output.back().Vertices.push_back({coord[0], coord[1]});
 }
 
-void GLAPIENTRY TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** dataOut) {
-  TessCombineStore.push_back({coords[0], coords[1], coords[2]});
-  *dataOut = TessCombineStore.back().data();
+void GLAPIENTRY TessCombine(GLdouble Coords[3], void* [4], GLfloat[4], void** DataOut) {
+  TessCombineStore.push_back({Coords[0], Coords[1], Coords[2]});
+  *DataOut = TessCombineStore.back().data();
 }
 
-void GLAPIENTRY TessError(GLenum errorNumber) {
-  const auto* text = reinterpret_cast<const char*>(gluErrorString(errorNumber));
-  errorReporter(text ? text : "GLU tessellation error " + std::to_string(errorNumber));
+void GLAPIENTRY TessError(GLenum ErrorNumber) {
+  const auto* text = reinterpret_cast<const char*>(gluErrorString(ErrorNumber));
+  errorReporter(text ? text : "GLU tessellation error " + std::to_string(ErrorNumber));
 }
 
-gfx::PrimitiveType PrimitiveOf(int kind) {
-  if (kind == 4)
+gfx::PrimitiveType PrimitiveOf(int Kind) {
+  if (Kind == 4)
     return gfx::PrimitiveType::TriangleList;
-  if (kind == 5)
+  if (Kind == 5)
     return gfx::PrimitiveType::TriangleStrip;
   return gfx::PrimitiveType::TriangleFan;
 }
 
 // Round(Opacity / 1000 x (a / 255) x 255), halves to even.
-TD3DColor ScaleAlpha(TD3DColor color, std::int32_t opacity) {
-  const double alpha = std::nearbyint(opacity / 1000.0 * ((color >> 24) / 255.0) * 255.0);
+TD3DColor ScaleAlpha(TD3DColor Color, std::int32_t Opacity) {
+  const double alpha = std::nearbyint(Opacity / 1000.0 * ((Color >> 24) / 255.0) * 255.0);
   const auto byte = static_cast<TD3DColor>(std::clamp(alpha, 0.0, 255.0));
-  return (color & 0x00FFFFFFu) | (byte << 24);
+  return (Color & 0x00FFFFFFu) | (byte << 24);
 }
 
 template <typename Callback>
-void Register(GLUtesselator* handle, GLenum which, Callback callback) {
-  gluTessCallback(handle, which, reinterpret_cast<_GLUfuncptr>(callback));
+void Register(GLUtesselator* Handle, GLenum Which, Callback Function) {
+  gluTessCallback(Handle, Which, reinterpret_cast<_GLUfuncptr>(Function));
 }
 
 }  // namespace
 
-void SetTesselationErrorReporter(TTesselationErrorReporter reporter) {
-  errorReporter = reporter ? reporter : DefaultReporter;
+void SetTesselationErrorReporter(TTesselationErrorReporter Reporter) {
+  errorReporter = Reporter ? Reporter : DefaultReporter;
 }
 
 TPolygonTesselator::TPolygonTesselator(TD3DColor ADefaultColor, int AWindingRule)
@@ -221,8 +221,8 @@ std::vector<gfx::ColoredVertex> TPolygonTesselator::BuildTriangles() {
       FindStoredColor(v.X, v.Y, color);
       corners.push_back({static_cast<float>(v.X), static_cast<float>(-v.Y), 0, color});
     }
-    const auto add = [&](std::size_t a, std::size_t b, std::size_t c) {
-      triangles.insert(triangles.end(), {corners[a], corners[b], corners[c]});
+    const auto add = [&](std::size_t A, std::size_t B, std::size_t C) {
+      triangles.insert(triangles.end(), {corners[A], corners[B], corners[C]});
     };
     const gfx::PrimitiveType kind = PrimitiveOf(primitive.Kind);
     for (std::size_t i = 0; i + 2 < corners.size(); ++i)

@@ -43,8 +43,8 @@ using TPolygonTesselatorColorVertices = std::vector<TPolygonTesselatorColorVerte
 constexpr int GLU_TESS_WINDING_ODD_RULE = 100130;
 
 // Shows GLU's text for a tessellation error; the main window installs its message box.
-using TTesselationErrorReporter = void (*)(const std::string& message);
-void SetTesselationErrorReporter(TTesselationErrorReporter reporter);
+using TTesselationErrorReporter = void (*)(const std::string& Message);
+void SetTesselationErrorReporter(TTesselationErrorReporter Reporter);
 
 class TPolygonTesselator {
 public:

@@ -10,64 +10,64 @@ namespace {
 
 constexpr std::size_t kMaxConstantName = 255;
 
-int FormatIndex(gfx::VertexFormat format) { return static_cast<int>(format); }
+int FormatIndex(gfx::VertexFormat Format) { return static_cast<int>(Format); }
 
-int PrimitivesFor(gfx::PrimitiveType type, int vertices) {
-  switch (type) {
-    case gfx::PrimitiveType::PointList: return vertices;
-    case gfx::PrimitiveType::LineList: return vertices / 2;
-    case gfx::PrimitiveType::LineStrip: return vertices - 1;
-    case gfx::PrimitiveType::TriangleList: return vertices / 3;
+int PrimitivesFor(gfx::PrimitiveType Type, int Vertices) {
+  switch (Type) {
+    case gfx::PrimitiveType::PointList: return Vertices;
+    case gfx::PrimitiveType::LineList: return Vertices / 2;
+    case gfx::PrimitiveType::LineStrip: return Vertices - 1;
+    case gfx::PrimitiveType::TriangleList: return Vertices / 3;
     case gfx::PrimitiveType::TriangleStrip:
-    case gfx::PrimitiveType::TriangleFan: return vertices - 2;
+    case gfx::PrimitiveType::TriangleFan: return Vertices - 2;
   }
   return 0;
 }
 
-float Single(double value) { return static_cast<float>(value); }
+float Single(double Value) { return static_cast<float>(Value); }
 
-bool IsList(gfx::PrimitiveType type) {
-  return type == gfx::PrimitiveType::PointList || type == gfx::PrimitiveType::LineList ||
-         type == gfx::PrimitiveType::TriangleList;
+bool IsList(gfx::PrimitiveType Type) {
+  return Type == gfx::PrimitiveType::PointList || Type == gfx::PrimitiveType::LineList ||
+         Type == gfx::PrimitiveType::TriangleList;
 }
 
 // Two recorded batches that differ only in their vertices.
-bool DrawsAlike(const TVertexProcessor::TIndexedCommand& a,
-                const TVertexProcessor::TIndexedCommand& b) {
-  return a.VertexFormat == b.VertexFormat && a.PrimitiveType == b.PrimitiveType &&
-         a.Textures == b.Textures && a.PixelShader == b.PixelShader && a.MinFilter == b.MinFilter &&
-         a.MagFilter == b.MagFilter && a.ConstantName1 == b.ConstantName1 &&
-         a.ConstantName2 == b.ConstantName2 && a.ConstantValue1 == b.ConstantValue1 &&
-         a.ConstantValue2 == b.ConstantValue2;
+bool DrawsAlike(const TVertexProcessor::TIndexedCommand& A,
+                const TVertexProcessor::TIndexedCommand& B) {
+  return A.VertexFormat == B.VertexFormat && A.PrimitiveType == B.PrimitiveType &&
+         A.Textures == B.Textures && A.PixelShader == B.PixelShader && A.MinFilter == B.MinFilter &&
+         A.MagFilter == B.MagFilter && A.ConstantName1 == B.ConstantName1 &&
+         A.ConstantName2 == B.ConstantName2 && A.ConstantValue1 == B.ConstantValue1 &&
+         A.ConstantValue2 == B.ConstantValue2;
 }
 
 }  // namespace
 
-TVertexProcessor::TVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef,
-                                   bool discardAfterFlush)
-    : DiscardAfterFlush(discardAfterFlush) {
-  if (!deviceRef)
+TVertexProcessor::TVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef,
+                                   bool DiscardAfterFlush)
+    : DiscardAfterFlush(DiscardAfterFlush) {
+  if (!DeviceRef)
     throw std::invalid_argument("VertexProcessor Error #1: Device is nil.");
-  device_ = deviceRef->get();
+  device_ = DeviceRef->get();
 }
 
-void TVertexProcessor::BeginBatch(gfx::PrimitiveType type, gfx::VertexFormat format) {
-  currentType_ = type;
-  currentFormat_ = format;
+void TVertexProcessor::BeginBatch(gfx::PrimitiveType Type, gfx::VertexFormat Format) {
+  currentType_ = Type;
+  currentFormat_ = Format;
   batchStart_ = counts_;
 }
 
-void TVertexProcessor::BeginBatchReserve(gfx::PrimitiveType type, int count,
-                                         gfx::VertexFormat format) {
-  const int f = FormatIndex(format);
+void TVertexProcessor::BeginBatchReserve(gfx::PrimitiveType Type, int Count,
+                                         gfx::VertexFormat Format) {
+  const int f = FormatIndex(Format);
   // Reserved slots must fit below the array limit: an immediate processor first draws what it
   // holds; a longer reservation is split at the limit as the vertices arrive.
-  if (DiscardAfterFlush && count > 0 && counts_[f] + count > MaxVertices && counts_[f] > 0)
+  if (DiscardAfterFlush && Count > 0 && counts_[f] + Count > MaxVertices && counts_[f] > 0)
     Flush();
-  BeginBatch(type, format);
+  BeginBatch(Type, Format);
   const std::size_t length =
-      static_cast<std::size_t>(counts_[f]) + std::min(std::max(count, 0), MaxVertices - counts_[f]);
-  switch (format) {
+      static_cast<std::size_t>(counts_[f]) + std::min(std::max(Count, 0), MaxVertices - counts_[f]);
+  switch (Format) {
     case gfx::VertexFormat::Textured: textured_.resize(std::max(textured_.size(), length)); break;
     case gfx::VertexFormat::Colored: colored_.resize(std::max(colored_.size(), length)); break;
     case gfx::VertexFormat::DualTextured:
@@ -85,52 +85,52 @@ void TVertexProcessor::SplitOpenBatch() {
 }
 
 template <class Vertex>
-void TVertexProcessor::AddVertex(std::vector<Vertex>& array, gfx::VertexFormat format,
-                                 const Vertex& vertex) {
-  const int f = FormatIndex(format);
+void TVertexProcessor::AddVertex(std::vector<Vertex>& Array, gfx::VertexFormat Format,
+                                 const Vertex& Item) {
+  const int f = FormatIndex(Format);
   if (counts_[f] >= MaxVertices) {
-    // A kept processor is never emptied, so it has no room left: the vertex is dropped.
+    // A kept processor is never emptied, so it has no room left: the Item is dropped.
     if (!DiscardAfterFlush)
       return;
     SplitOpenBatch();
   }
-  if (array.size() <= static_cast<std::size_t>(counts_[f]))
-    array.resize(counts_[f] + 1);
-  array[counts_[f]] = vertex;
+  if (Array.size() <= static_cast<std::size_t>(counts_[f]))
+    Array.resize(counts_[f] + 1);
+  Array[counts_[f]] = Item;
   ++counts_[f];
 }
 
-void TVertexProcessor::AddTexturedVertex(double x, double y, double u, double v, double z) {
+void TVertexProcessor::AddTexturedVertex(double X, double Y, double U, double V, double Z) {
   AddVertex(textured_, gfx::VertexFormat::Textured,
-            {Single(x), Single(y), Single(z), CurrentColor, Single(u), Single(v)});
+            {Single(X), Single(Y), Single(Z), CurrentColor, Single(U), Single(V)});
 }
 
-void TVertexProcessor::AddColoredVertex(double x, double y, double z) {
-  AddVertex(colored_, gfx::VertexFormat::Colored, {Single(x), Single(y), Single(z), CurrentColor});
+void TVertexProcessor::AddColoredVertex(double X, double Y, double Z) {
+  AddVertex(colored_, gfx::VertexFormat::Colored, {Single(X), Single(Y), Single(Z), CurrentColor});
 }
 
-void TVertexProcessor::AddDualTexturedVertex(double x, double y, double u1, double v1, double u2,
-                                             double v2, double z) {
+void TVertexProcessor::AddDualTexturedVertex(double X, double Y, double U1, double V1, double U2,
+                                             double V2, double Z) {
   AddVertex(dualTextured_, gfx::VertexFormat::DualTextured,
-            {Single(x), Single(y), Single(z), CurrentColor, Single(u1), Single(v1), Single(u2),
-             Single(v2)});
+            {Single(X), Single(Y), Single(Z), CurrentColor, Single(U1), Single(V1), Single(U2),
+             Single(V2)});
 }
 
-void TVertexProcessor::SetTexture(int stage, const gfx::Texture* texture,
-                                  gfx::TextureFilter magFilter, gfx::TextureFilter minFilter) {
-  textures_[stage == 0 || stage == 1 ? stage : 2] = texture;
-  magFilter_ = magFilter;
-  minFilter_ = minFilter;
+void TVertexProcessor::SetTexture(int Stage, const gfx::Texture* Texture,
+                                  gfx::TextureFilter MagFilter, gfx::TextureFilter MinFilter) {
+  textures_[Stage == 0 || Stage == 1 ? Stage : 2] = Texture;
+  magFilter_ = MagFilter;
+  minFilter_ = MinFilter;
 }
 
-void TVertexProcessor::SetShader(std::shared_ptr<const gfx::Program> program,
-                                 const std::string& name1, float value1, const std::string& name2,
-                                 double value2) {
-  shader_ = std::move(program);
-  constantName1_ = name1.substr(0, kMaxConstantName);
-  constantValue1_ = value1;
-  constantName2_ = name2.substr(0, kMaxConstantName);
-  constantValue2_ = value2;
+void TVertexProcessor::SetShader(std::shared_ptr<const gfx::Program> Program,
+                                 const std::string& Name1, float Value1, const std::string& Name2,
+                                 double Value2) {
+  shader_ = std::move(Program);
+  constantName1_ = Name1.substr(0, kMaxConstantName);
+  constantValue1_ = Value1;
+  constantName2_ = Name2.substr(0, kMaxConstantName);
+  constantValue2_ = Value2;
 }
 
 void TVertexProcessor::EndBatch() {
@@ -174,27 +174,27 @@ bool TVertexProcessor::UploadBuffers() {
   return true;
 }
 
-void TVertexProcessor::ApplyCommand(const TIndexedCommand& command) {
+void TVertexProcessor::ApplyCommand(const TIndexedCommand& Command) {
   for (int stage = 0; stage < 3; ++stage)
-    device_->SetTexture(stage, command.Textures[stage]);
+    device_->SetTexture(stage, Command.Textures[stage]);
   if (RenderState.SmoothingShaderReady) {
-    if (const gfx::Program* program = command.PixelShader.get()) {
-      if (RenderState.ContourShaderReady && command.ConstantName1 == "texW") {
-        program->SetInt(command.ConstantName1,
-                        static_cast<int>(std::lrint(command.ConstantValue1)));
-        program->SetInt(command.ConstantName2,
-                        static_cast<int>(std::lrint(command.ConstantValue2)));
+    if (const gfx::Program* program = Command.PixelShader.get()) {
+      if (RenderState.ContourShaderReady && Command.ConstantName1 == "texW") {
+        program->SetInt(Command.ConstantName1,
+                        static_cast<int>(std::lrint(Command.ConstantValue1)));
+        program->SetInt(Command.ConstantName2,
+                        static_cast<int>(std::lrint(Command.ConstantValue2)));
       } else {
-        if (!command.ConstantName1.empty() && command.ConstantValue1 > -1)
-          program->SetFloat(command.ConstantName1, command.ConstantValue1);
-        if (!command.ConstantName2.empty() && command.ConstantValue2 > -1)
-          program->SetFloat(command.ConstantName2, static_cast<float>(command.ConstantValue2));
+        if (!Command.ConstantName1.empty() && Command.ConstantValue1 > -1)
+          program->SetFloat(Command.ConstantName1, Command.ConstantValue1);
+        if (!Command.ConstantName2.empty() && Command.ConstantValue2 > -1)
+          program->SetFloat(Command.ConstantName2, static_cast<float>(Command.ConstantValue2));
       }
     }
-    device_->SetProgram(command.PixelShader.get());
+    device_->SetProgram(Command.PixelShader.get());
   }
-  device_->SetSamplerFilters(0, command.MagFilter, command.MinFilter);
-  device_->SetSamplerFilters(2, command.MagFilter, command.MinFilter);
+  device_->SetSamplerFilters(0, Command.MagFilter, Command.MinFilter);
+  device_->SetSamplerFilters(2, Command.MagFilter, Command.MinFilter);
 }
 
 void TVertexProcessor::Flush() {
@@ -232,19 +232,19 @@ void TVertexProcessor::Flush() {
   counts_ = {};
 }
 
-TStaticVertexProcessor::TStaticVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef)
-    : deviceRef_(deviceRef) {
-  Blocks.push_back(std::make_unique<TVertexProcessor>(deviceRef, false));
+TStaticVertexProcessor::TStaticVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef)
+    : deviceRef_(DeviceRef) {
+  Blocks.push_back(std::make_unique<TVertexProcessor>(DeviceRef, false));
 }
 
-void TStaticVertexProcessor::BeginBatch(gfx::PrimitiveType type, gfx::VertexFormat format) {
+void TStaticVertexProcessor::BeginBatch(gfx::PrimitiveType Type, gfx::VertexFormat Format) {
   if (CurrentBlock >= 0)
-    Blocks[CurrentBlock]->BeginBatch(type, format);
+    Blocks[CurrentBlock]->BeginBatch(Type, Format);
 }
 
-void TStaticVertexProcessor::SetColor(gfx::DeviceColor color) {
+void TStaticVertexProcessor::SetColor(gfx::DeviceColor Color) {
   if (CurrentBlock >= 0)
-    Blocks[CurrentBlock]->SetColor(color);
+    Blocks[CurrentBlock]->SetColor(Color);
 }
 
 void TStaticVertexProcessor::EndBatch() {
@@ -252,7 +252,7 @@ void TStaticVertexProcessor::EndBatch() {
     Blocks[CurrentBlock]->EndBatch();
 }
 
-void TStaticVertexProcessor::AddVertex(double x, double y, double z) {
+void TStaticVertexProcessor::AddVertex(double X, double Y, double Z) {
   if (CurrentBlock < 0)
     return;
   if (BlockVertexCount == TVertexProcessor::MaxVertices) {
@@ -267,7 +267,7 @@ void TStaticVertexProcessor::AddVertex(double x, double y, double z) {
     BlockVertexCount = 0;
   }
   ++BlockVertexCount;
-  Blocks[CurrentBlock]->AddColoredVertex(x, y, z);
+  Blocks[CurrentBlock]->AddColoredVertex(X, Y, Z);
 }
 
 void TStaticVertexProcessor::Draw() {

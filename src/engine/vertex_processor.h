@@ -34,26 +34,26 @@ public:
 
   // deviceRef refers to the variable holding the device; the device found there is kept and may
   // be empty, in which case nothing is drawn. A null reference throws.
-  TVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef, bool discardAfterFlush);
+  TVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef, bool DiscardAfterFlush);
   TVertexProcessor(const TVertexProcessor&) = delete;
   TVertexProcessor& operator=(const TVertexProcessor&) = delete;
 
-  void BeginBatch(gfx::PrimitiveType type, gfx::VertexFormat format);
+  void BeginBatch(gfx::PrimitiveType Type, gfx::VertexFormat Format);
   // BeginBatch, and room for the next count vertices of the format.
-  void BeginBatchReserve(gfx::PrimitiveType type, int count, gfx::VertexFormat format);
-  void AddTexturedVertex(double x, double y, double u, double v, double z);
-  void AddColoredVertex(double x, double y, double z);
-  void AddDualTexturedVertex(double x, double y, double u1, double v1, double u2, double v2,
-                             double z);
-  void SetColor(gfx::DeviceColor color) { CurrentColor = color; }
+  void BeginBatchReserve(gfx::PrimitiveType Type, int Count, gfx::VertexFormat Format);
+  void AddTexturedVertex(double X, double Y, double U, double V, double Z);
+  void AddColoredVertex(double X, double Y, double Z);
+  void AddDualTexturedVertex(double X, double Y, double U1, double V1, double U2, double V2,
+                             double Z);
+  void SetColor(gfx::DeviceColor Color) { CurrentColor = Color; }
   // Stage 0, 1, or any other value meaning 2. The texture is held by its handle: whatever the
   // handle holds when the batch is drawn is used.
-  void SetTexture(int stage, const gfx::Texture* texture, gfx::TextureFilter magFilter,
-                  gfx::TextureFilter minFilter);
+  void SetTexture(int Stage, const gfx::Texture* Texture, gfx::TextureFilter MagFilter,
+                  gfx::TextureFilter MinFilter);
   // Program and up to two named constants for the next batches; an empty name or a value of -1
   // or less leaves that constant unset.
-  void SetShader(std::shared_ptr<const gfx::Program> program, const std::string& name1,
-                 float value1, const std::string& name2, double value2);
+  void SetShader(std::shared_ptr<const gfx::Program> Program, const std::string& Name1,
+                 float Value1, const std::string& Name2, double Value2);
   void EndBatch();
   void Flush();
 
@@ -70,10 +70,10 @@ private:
   static constexpr int kFormats = 3;
   // Stores one vertex of the format, splitting the open batch when its array is full.
   template <class Vertex>
-  void AddVertex(std::vector<Vertex>& array, gfx::VertexFormat format, const Vertex& vertex);
+  void AddVertex(std::vector<Vertex>& Array, gfx::VertexFormat Format, const Vertex& Item);
   void SplitOpenBatch();
   bool UploadBuffers();
-  void ApplyCommand(const TIndexedCommand& command);
+  void ApplyCommand(const TIndexedCommand& Command);
 
   gfx::Device* device_;
   std::array<std::unique_ptr<gfx::VertexBuffer>, kFormats> buffers_;
@@ -98,12 +98,12 @@ private:
 // each, uploaded once and drawn by every Draw.
 class TStaticVertexProcessor {
 public:
-  explicit TStaticVertexProcessor(const std::unique_ptr<gfx::Device>* deviceRef);
+  explicit TStaticVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef);
 
-  void BeginBatch(gfx::PrimitiveType type, gfx::VertexFormat format);
-  void SetColor(gfx::DeviceColor color);
+  void BeginBatch(gfx::PrimitiveType Type, gfx::VertexFormat Format);
+  void SetColor(gfx::DeviceColor Color);
   void EndBatch();
-  void AddVertex(double x, double y, double z);  // a coloured vertex
+  void AddVertex(double X, double Y, double Z);  // a coloured vertex
   void Draw();
   void Clear();
 

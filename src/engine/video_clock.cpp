@@ -20,8 +20,8 @@ void CaptureVideoFrame() {
     frameCapture();
 }
 
-void SetVideoTickSource(TTickSource source) { tickSource = source; }
+void SetVideoTickSource(TTickSource Source) { tickSource = Source; }
 
-void SetVideoFrameCapture(TFrameCapture capture) { frameCapture = capture; }
+void SetVideoFrameCapture(TFrameCapture Capture) { frameCapture = Capture; }
 
 }  // namespace sq

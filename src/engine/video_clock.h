@@ -19,7 +19,7 @@ void CaptureVideoFrame();
 // system clock and "no capture".
 using TTickSource = std::uint32_t (*)();
 using TFrameCapture = void (*)();
-void SetVideoTickSource(TTickSource source);
-void SetVideoFrameCapture(TFrameCapture capture);
+void SetVideoTickSource(TTickSource Source);
+void SetVideoFrameCapture(TFrameCapture Capture);
 
 }  // namespace sq

@@ -22,18 +22,18 @@ TViewSnapshot viewSnapshot;
 
 // Screen positions are integers: halves go to the even neighbour, values no integer can hold
 // give 0 rather than undefined behaviour.
-int RoundToInt(double value) {
-  if (!std::isfinite(value) || value > std::numeric_limits<int>::max() ||
-      value < std::numeric_limits<int>::min())
+int RoundToInt(double Value) {
+  if (!std::isfinite(Value) || Value > std::numeric_limits<int>::max() ||
+      Value < std::numeric_limits<int>::min())
     return 0;
-  return static_cast<int>(std::nearbyint(value));
+  return static_cast<int>(std::nearbyint(Value));
 }
 
 // Reads the first six lines; missing lines stay empty.
-std::array<std::string, 6> ReadSixLines(const std::string& fileName) {
+std::array<std::string, 6> ReadSixLines(const std::string& FileName) {
   std::array<std::string, 6> lines;
   TTextFile file;
-  file.Open(fileName);
+  file.Open(FileName);
   for (std::string& line : lines)
     if (!file.ReadLine(line))
       break;
@@ -44,21 +44,21 @@ constexpr double DegToRad = std::numbers::pi / 180.0;
 
 }  // namespace
 
-TWorldFile::TWorldFile(long double originX, long double originY, long double pixelWidth,
-                       long double pixelHeight)
-    : OriginX(originX), OriginY(originY), PixelWidth(pixelWidth), PixelHeight(pixelHeight) {}
+TWorldFile::TWorldFile(long double OriginX, long double OriginY, long double PixelWidth,
+                       long double PixelHeight)
+    : OriginX(OriginX), OriginY(OriginY), PixelWidth(PixelWidth), PixelHeight(PixelHeight) {}
 
-TWorldFile TWorldFile::CreateFromFile(const std::string& fileName) {
+TWorldFile TWorldFile::CreateFromFile(const std::string& FileName) {
   TWorldFile worldFile;
-  worldFile.LoadFromFile(fileName);
+  worldFile.LoadFromFile(FileName);
   return worldFile;
 }
 
-void TWorldFile::LoadFromFile(const std::string& fileName) {
+void TWorldFile::LoadFromFile(const std::string& FileName) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
+  if (!std::filesystem::is_regular_file(FileName, error))
     return;
-  const auto lines = ReadSixLines(fileName);
+  const auto lines = ReadSixLines(FileName);
   // Lines 2 and 3 (rotation) are not used; the order of conversion decides which values a bad
   // file leaves behind.
   const std::pair<long double*, const std::string*> fields[] = {{&OriginX, &lines[4]},
@@ -69,7 +69,7 @@ void TWorldFile::LoadFromFile(const std::string& fileName) {
     double value = 0;
     if (!TryStrToFloat(*line, value)) {
       Invalid = true;
-      ShowMessage("Invalid Georeference file: " + fileName);
+      ShowMessage("Invalid Georeference file: " + FileName);
       return;
     }
     *target = value;
@@ -80,51 +80,51 @@ TWorldFile BuiltInWorldFile() {
   return TWorldFile(-180.0L, 90.0L, 0.016666251557L, -0.016666003976L);
 }
 
-void SetActiveWorldFile(const TWorldFile* worldFile, int imageWidth, int imageHeight) {
-  activeWorldFile = worldFile;
-  worldImageWidth = imageWidth;
-  worldImageHeight = imageHeight;
+void SetActiveWorldFile(const TWorldFile* WorldFile, int ImageWidth, int ImageHeight) {
+  activeWorldFile = WorldFile;
+  worldImageWidth = ImageWidth;
+  worldImageHeight = ImageHeight;
 }
 
 const TWorldFile* ActiveWorldFile() { return activeWorldFile; }
 int WorldImageWidth() { return worldImageWidth; }
 int WorldImageHeight() { return worldImageHeight; }
 
-TMapPoint GeoToMap(long double lon, long double lat) {
+TMapPoint GeoToMap(long double Lon, long double Lat) {
   if (!activeWorldFile)
     return {};
   const TWorldFile& w = *activeWorldFile;
-  return {static_cast<double>((lon - w.OriginX) / w.PixelWidth),
-          static_cast<double>((lat - w.OriginY) / w.PixelHeight), 0};
+  return {static_cast<double>((Lon - w.OriginX) / w.PixelWidth),
+          static_cast<double>((Lat - w.OriginY) / w.PixelHeight), 0};
 }
 
-TMapPoint GeoPointToMap(const TMapPoint& point, bool negateY) {
-  return GeoToMap(point.X, negateY ? -point.Y : point.Y);
+TMapPoint GeoPointToMap(const TMapPoint& Point, bool NegateY) {
+  return GeoToMap(Point.X, NegateY ? -Point.Y : Point.Y);
 }
 
-TMapPoint MapToGeo(long double x, long double y, bool negateY) {
+TMapPoint MapToGeo(long double X, long double Y, bool NegateY) {
   if (!activeWorldFile)
     return {};
   const TWorldFile& w = *activeWorldFile;
-  if (negateY)
-    y = -y;
-  return {static_cast<double>(x * w.PixelWidth + w.OriginX),
-          static_cast<double>(y * w.PixelHeight + w.OriginY), 0};
+  if (NegateY)
+    Y = -Y;
+  return {static_cast<double>(X * w.PixelWidth + w.OriginX),
+          static_cast<double>(Y * w.PixelHeight + w.OriginY), 0};
 }
 
-TMapPoint MapPointToGeo(const TMapPoint& point, bool negateY) {
-  return MapToGeo(point.X, point.Y, negateY);
+TMapPoint MapPointToGeo(const TMapPoint& Point, bool NegateY) {
+  return MapToGeo(Point.X, Point.Y, NegateY);
 }
 
-TMapExtents MapRectToGeo(const TRect& rect, bool negateY) {
-  const TMapPoint topLeft = MapToGeo(rect.Left, rect.Top, negateY);
-  const TMapPoint bottomRight = MapToGeo(rect.Right, rect.Bottom, negateY);
+TMapExtents MapRectToGeo(const TRect& Rect, bool NegateY) {
+  const TMapPoint topLeft = MapToGeo(Rect.Left, Rect.Top, NegateY);
+  const TMapPoint bottomRight = MapToGeo(Rect.Right, Rect.Bottom, NegateY);
   return {topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
 }
 
-void PublishViewSnapshot(const TViewSnapshot& view) {
+void PublishViewSnapshot(const TViewSnapshot& View) {
   std::lock_guard lock(viewMutex);
-  viewSnapshot = view;
+  viewSnapshot = View;
 }
 
 TViewSnapshot CurrentViewSnapshot() {
@@ -134,39 +134,39 @@ TViewSnapshot CurrentViewSnapshot() {
 
 namespace {
 
-TMapExtents StretchToBackBuffer(TMapExtents e, const TViewSnapshot& v) {
-  if (v.PanelWidth > 0)
-    e.Right = e.Left + (e.Right - e.Left) * v.BackBufferWidth / v.PanelWidth;
-  if (v.PanelHeight > 0)
-    e.Bottom = e.Top - (e.Top - e.Bottom) * v.BackBufferHeight / v.PanelHeight;
-  return e;
+TMapExtents StretchToBackBuffer(TMapExtents E, const TViewSnapshot& V) {
+  if (V.PanelWidth > 0)
+    E.Right = E.Left + (E.Right - E.Left) * V.BackBufferWidth / V.PanelWidth;
+  if (V.PanelHeight > 0)
+    E.Bottom = E.Top - (E.Top - E.Bottom) * V.BackBufferHeight / V.PanelHeight;
+  return E;
 }
 
-TMapExtents CentredExtents(const TViewSnapshot& v) {
-  const double halfWidth = v.PanelWidth * v.MapScale / 2;
-  const double halfHeight = v.PanelHeight * v.MapScale / 2;
-  return {v.ViewCenterX - halfWidth, v.ViewCenterY + halfHeight, v.ViewCenterX + halfWidth,
-          v.ViewCenterY - halfHeight};
+TMapExtents CentredExtents(const TViewSnapshot& V) {
+  const double halfWidth = V.PanelWidth * V.MapScale / 2;
+  const double halfHeight = V.PanelHeight * V.MapScale / 2;
+  return {V.ViewCenterX - halfWidth, V.ViewCenterY + halfHeight, V.ViewCenterX + halfWidth,
+          V.ViewCenterY - halfHeight};
 }
 
-TMapExtents ViewExtentsOf(const TViewSnapshot& v) {
-  return StretchToBackBuffer(v.HasCamera ? v.CameraExtents : CentredExtents(v), v);
+TMapExtents ViewExtentsOf(const TViewSnapshot& V) {
+  return StretchToBackBuffer(V.HasCamera ? V.CameraExtents : CentredExtents(V), V);
 }
 
-TPoint LinearMapToScreen(double x, double y, const TViewSnapshot& v) {
-  const TMapExtents e = ViewExtentsOf(v);
-  return {RoundToInt((x - e.Left) * v.BackBufferWidth / (e.Right - e.Left)),
-          RoundToInt((y - e.Top) * v.BackBufferHeight / (e.Bottom - e.Top))};
+TPoint LinearMapToScreen(double X, double Y, const TViewSnapshot& V) {
+  const TMapExtents e = ViewExtentsOf(V);
+  return {RoundToInt((X - e.Left) * V.BackBufferWidth / (e.Right - e.Left)),
+          RoundToInt((Y - e.Top) * V.BackBufferHeight / (e.Bottom - e.Top))};
 }
 
-TMapPoint ScreenToMapIn(int x, int y, int z, bool negateY, const TViewSnapshot& v) {
-  if (negateY)
-    y = -y;
-  if (v.HasCamera && v.Camera3D && v.HasDevice)
-    return UnprojectPoint({double(x), double(y), double(z)}, v);
-  const TMapExtents e = ViewExtentsOf(v);
-  return {e.Left + (e.Right - e.Left) * x / v.BackBufferWidth,
-          e.Top + (e.Bottom - e.Top) * y / v.BackBufferHeight, 0};
+TMapPoint ScreenToMapIn(int X, int Y, int Z, bool NegateY, const TViewSnapshot& V) {
+  if (NegateY)
+    Y = -Y;
+  if (V.HasCamera && V.Camera3D && V.HasDevice)
+    return UnprojectPoint({double(X), double(Y), double(Z)}, V);
+  const TMapExtents e = ViewExtentsOf(V);
+  return {e.Left + (e.Right - e.Left) * X / V.BackBufferWidth,
+          e.Top + (e.Bottom - e.Top) * Y / V.BackBufferHeight, 0};
 }
 
 }  // namespace
@@ -184,36 +184,36 @@ TRect GetViewRect() {
   return {RoundToInt(e.Left), RoundToInt(e.Top), RoundToInt(e.Right), RoundToInt(e.Bottom)};
 }
 
-TMapPoint ScreenToMap(int x, int y, int z, bool negateY) {
-  return ScreenToMapIn(x, y, z, negateY, CurrentViewSnapshot());
+TMapPoint ScreenToMap(int X, int Y, int Z, bool NegateY) {
+  return ScreenToMapIn(X, Y, Z, NegateY, CurrentViewSnapshot());
 }
 
-TPoint MapToScreen(double x, double y) {
+TPoint MapToScreen(double X, double Y) {
   const TViewSnapshot v = CurrentViewSnapshot();
   if (v.HasDevice) {
-    const TMapPoint p = ProjectPoint({x, y, 0}, v);
+    const TMapPoint p = ProjectPoint({X, Y, 0}, v);
     return {RoundToInt(p.X), RoundToInt(p.Y)};
   }
-  return LinearMapToScreen(x, y, v);
+  return LinearMapToScreen(X, Y, v);
 }
 
-TPoint MapPointToScreen(const TMapPoint& point, bool negateY) {
+TPoint MapPointToScreen(const TMapPoint& Point, bool NegateY) {
   const TViewSnapshot v = CurrentViewSnapshot();
   if (v.HasDevice) {
-    const TMapPoint p = ProjectPoint({point.X, -point.Y, 0}, v);
+    const TMapPoint p = ProjectPoint({Point.X, -Point.Y, 0}, v);
     return {RoundToInt(p.X), RoundToInt(p.Y)};
   }
-  return LinearMapToScreen(point.X, negateY ? -point.Y : point.Y, v);
+  return LinearMapToScreen(Point.X, NegateY ? -Point.Y : Point.Y, v);
 }
 
-TMapPoint ScreenToNormalized(double x, double y) {
+TMapPoint ScreenToNormalized(double X, double Y) {
   const TViewSnapshot v = CurrentViewSnapshot();
-  return {-1 + 2 * x / v.PanelWidth, -1 + 2 * y / v.PanelHeight, 0};
+  return {-1 + 2 * X / v.PanelWidth, -1 + 2 * Y / v.PanelHeight, 0};
 }
 
-TPoint NormalizedToScreen(double nx, double ny) {
+TPoint NormalizedToScreen(double Nx, double Ny) {
   const TViewSnapshot v = CurrentViewSnapshot();
-  return {RoundToInt((nx + 1) * v.PanelWidth / 2), RoundToInt((ny + 1) * v.PanelHeight / 2)};
+  return {RoundToInt((Nx + 1) * v.PanelWidth / 2), RoundToInt((Ny + 1) * v.PanelHeight / 2)};
 }
 
 double MapUnitsPerPixel() {
@@ -221,30 +221,30 @@ double MapUnitsPerPixel() {
   return ScreenToMapIn(1, 0, 0, false, v).X - ScreenToMapIn(0, 0, 0, false, v).X;
 }
 
-double ScaleByViewHeight(double distanceNmi) {
+double ScaleByViewHeight(double DistanceNmi) {
   const TViewSnapshot v = CurrentViewSnapshot();
   const TMapPoint top = MapPointToGeo(ScreenToMapIn(0, 0, 0, false, v), true);
   const TMapPoint bottom = MapPointToGeo(ScreenToMapIn(0, v.PanelHeight, 0, false, v), true);
   const double heightNmi = GreatCircleDistance(top, bottom, NauticalMilesRadius);
-  return distanceNmi * v.MapScale / heightNmi;
+  return DistanceNmi * v.MapScale / heightNmi;
 }
 
-TMapPoint ProjectPoint(const TMapPoint& point, const TViewSnapshot& v) {
-  const Vec3 p = Project({float(point.X), float(point.Y), float(point.Z)}, v.DeviceViewport,
-                         v.Projection, v.View, v.World);
+TMapPoint ProjectPoint(const TMapPoint& Point, const TViewSnapshot& V) {
+  const Vec3 p = Project({float(Point.X), float(Point.Y), float(Point.Z)}, V.DeviceViewport,
+                         V.Projection, V.View, V.World);
   return {p.x, p.y, p.z};
 }
 
-TMapPoint UnprojectPoint(const TMapPoint& point, const TViewSnapshot& v) {
-  const Vec3 p = Unproject({float(point.X), float(point.Y), float(point.Z)}, v.DeviceViewport,
-                           v.Projection, v.View, v.World);
+TMapPoint UnprojectPoint(const TMapPoint& Point, const TViewSnapshot& V) {
+  const Vec3 p = Unproject({float(Point.X), float(Point.Y), float(Point.Z)}, V.DeviceViewport,
+                           V.Projection, V.View, V.World);
   return {p.x, p.y, p.z};
 }
 
-double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radius) {
-  const double lon1 = p1.X * DegToRad, lat1 = p1.Y * DegToRad;
-  const double lon2 = p2.X * DegToRad, lat2 = p2.Y * DegToRad;
-  if (p1.X == p2.X && p1.Y == p2.Y)
+double GreatCircleDistance(const TMapPoint& P1, const TMapPoint& P2, double Radius) {
+  const double lon1 = P1.X * DegToRad, lat1 = P1.Y * DegToRad;
+  const double lon2 = P2.X * DegToRad, lat2 = P2.Y * DegToRad;
+  if (P1.X == P2.X && P1.Y == P2.Y)
     return 0;
   // Rounding can push the cosine of nearly identical points just past 1, whose arccos is NaN.
   const double c =
@@ -252,13 +252,13 @@ double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radi
                      std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
                      std::sin(lat1) * std::sin(lat2),
                  -1.0, 1.0);
-  return radius * std::acos(c);
+  return Radius * std::acos(c);
 }
 
-TMapPoint DestinationPoint(const TMapPoint& point, double distance, double bearing) {
-  const double theta = bearing * DegToRad;
-  const double delta = distance / StatuteMilesRadius;
-  const TMapPoint start = MapToGeo(point.X, point.Y, false);
+TMapPoint DestinationPoint(const TMapPoint& Point, double Distance, double Bearing) {
+  const double theta = Bearing * DegToRad;
+  const double delta = Distance / StatuteMilesRadius;
+  const TMapPoint start = MapToGeo(Point.X, Point.Y, false);
   const double lon1 = start.X * DegToRad, lat1 = start.Y * DegToRad;
   const double lat2 = std::asin(std::sin(lat1) * std::cos(delta) +
                                 std::cos(lat1) * std::sin(delta) * std::cos(theta));
@@ -268,16 +268,16 @@ TMapPoint DestinationPoint(const TMapPoint& point, double distance, double beari
   return GeoToMap(lon2 / DegToRad, lat2 / DegToRad);
 }
 
-double PlanarDistance(double x1, double x2, double y1, double y2) {
-  return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+double PlanarDistance(double X1, double X2, double Y1, double Y2) {
+  return std::sqrt((X2 - X1) * (X2 - X1) + (Y2 - Y1) * (Y2 - Y1));
 }
 
-bool ClipSegmentToRect(double xMin, double xMax, double yMin, double yMax, double x0, double y0,
-                       double x1, double y1, TClippedSegment& clipped) {
-  const double dx = x1 - x0, dy = y1 - y0;
+bool ClipSegmentToRect(double XMin, double XMax, double YMin, double YMax, double X0, double Y0,
+                       double X1, double Y1, TClippedSegment& Clipped) {
+  const double dx = X1 - X0, dy = Y1 - Y0;
   double t0 = 0, t1 = 1;
   const std::pair<double, double> edges[] = {
-      {-dx, x0 - xMin}, {dx, xMax - x0}, {-dy, y0 - yMin}, {dy, yMax - y0}};
+      {-dx, X0 - XMin}, {dx, XMax - X0}, {-dy, Y0 - YMin}, {dy, YMax - Y0}};
   for (const auto& [p, q] : edges) {
     if (p == 0) {
       if (q < 0)
@@ -297,22 +297,22 @@ bool ClipSegmentToRect(double xMin, double xMax, double yMin, double yMax, doubl
         t1 = r;
     }
   }
-  clipped = {x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy};
+  Clipped = {X0 + t0 * dx, Y0 + t0 * dy, X0 + t1 * dx, Y0 + t1 * dy};
   return true;
 }
 
-double FloatMod(double x, double y) { return x - y * std::trunc(x / y); }
+double FloatMod(double X, double Y) { return X - Y * std::trunc(X / Y); }
 
-double FloatAbs(double x) { return x >= 0 ? x : 0 - x; }
+double FloatAbs(double X) { return X >= 0 ? X : 0 - X; }
 
-TMapPoint MakeMapPoint(double x, double y, double z) { return {x, y, z}; }
-TMapPoint LatLonToMapPoint(double lat, double lon) { return {lon, lat, 0}; }
-TMapPoint PointToMapPoint(const TPoint& p) { return {double(p.X), double(p.Y), 0}; }
-TMapPoint2D MapPointTo2D(const TMapPoint& p) { return {p.X, p.Y}; }
-TMapPoint MapPointFrom2D(const TMapPoint2D& p) { return {p.X, p.Y, 0}; }
-TMapPoint2D CopyMapPoint2D(const TMapPoint2D& src) { return src; }
-TMapExtents MakeMapExtents(double left, double top, double right, double bottom) {
-  return {left, top, right, bottom};
+TMapPoint MakeMapPoint(double X, double Y, double Z) { return {X, Y, Z}; }
+TMapPoint LatLonToMapPoint(double Lat, double Lon) { return {Lon, Lat, 0}; }
+TMapPoint PointToMapPoint(const TPoint& P) { return {double(P.X), double(P.Y), 0}; }
+TMapPoint2D MapPointTo2D(const TMapPoint& P) { return {P.X, P.Y}; }
+TMapPoint MapPointFrom2D(const TMapPoint2D& P) { return {P.X, P.Y, 0}; }
+TMapPoint2D CopyMapPoint2D(const TMapPoint2D& Src) { return Src; }
+TMapExtents MakeMapExtents(double Left, double Top, double Right, double Bottom) {
+  return {Left, Top, Right, Bottom};
 }
 
 }  // namespace sq

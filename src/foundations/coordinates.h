@@ -45,13 +45,13 @@ struct TRect {
 class TWorldFile {
 public:
   TWorldFile() = default;
-  TWorldFile(long double originX, long double originY, long double pixelWidth,
-             long double pixelHeight);
-  static TWorldFile CreateFromFile(const std::string& fileName);
+  TWorldFile(long double OriginX, long double OriginY, long double PixelWidth,
+             long double PixelHeight);
+  static TWorldFile CreateFromFile(const std::string& FileName);
 
   // Reads a six-line world file. A missing file changes nothing. A line that is no number sets
   // Invalid and reports "Invalid Georeference file: <name>"; the numbers read before it stay.
-  void LoadFromFile(const std::string& fileName);
+  void LoadFromFile(const std::string& FileName);
 
   long double OriginX = 0;
   long double OriginY = 0;
@@ -66,17 +66,17 @@ constexpr int BuiltInWorldImageWidth = 8030;
 constexpr int BuiltInWorldImageHeight = 5030;
 
 // The georeference of the base map for the whole run. The unit does not own the object.
-void SetActiveWorldFile(const TWorldFile* worldFile, int imageWidth, int imageHeight);
+void SetActiveWorldFile(const TWorldFile* WorldFile, int ImageWidth, int ImageHeight);
 const TWorldFile* ActiveWorldFile();
 int WorldImageWidth();
 int WorldImageHeight();
 
 // Geographic <-> map. All give (0, 0, 0) before SetActiveWorldFile.
-TMapPoint GeoToMap(long double lon, long double lat);
-TMapPoint GeoPointToMap(const TMapPoint& point, bool negateY);
-TMapPoint MapToGeo(long double x, long double y, bool negateY);
-TMapPoint MapPointToGeo(const TMapPoint& point, bool negateY);
-TMapExtents MapRectToGeo(const TRect& rect, bool negateY);
+TMapPoint GeoToMap(long double Lon, long double Lat);
+TMapPoint GeoPointToMap(const TMapPoint& Point, bool NegateY);
+TMapPoint MapToGeo(long double X, long double Y, bool NegateY);
+TMapPoint MapPointToGeo(const TMapPoint& Point, bool NegateY);
+TMapExtents MapRectToGeo(const TRect& Rect, bool NegateY);
 
 // The view state that screen conversions read. The renderer publishes a fresh copy whenever the
 // view, the camera or the panel changes; other threads read a consistent copy.
@@ -96,46 +96,46 @@ struct TViewSnapshot {
   Viewport DeviceViewport;
 };
 
-void PublishViewSnapshot(const TViewSnapshot& view);
+void PublishViewSnapshot(const TViewSnapshot& View);
 TViewSnapshot CurrentViewSnapshot();
 
 bool Is3DView();
 TMapExtents GetViewExtents();
 TRect GetViewRect();
-TMapPoint ScreenToMap(int x, int y, int z, bool negateY);
-TPoint MapToScreen(double x, double y);
-TPoint MapPointToScreen(const TMapPoint& point, bool negateY);
-TMapPoint ScreenToNormalized(double x, double y);
-TPoint NormalizedToScreen(double nx, double ny);
+TMapPoint ScreenToMap(int X, int Y, int Z, bool NegateY);
+TPoint MapToScreen(double X, double Y);
+TPoint MapPointToScreen(const TMapPoint& Point, bool NegateY);
+TMapPoint ScreenToNormalized(double X, double Y);
+TPoint NormalizedToScreen(double Nx, double Ny);
 double MapUnitsPerPixel();
-double ScaleByViewHeight(double distanceNmi);
+double ScaleByViewHeight(double DistanceNmi);
 
 // Direct3D's project / unproject of a point through the snapshot's viewport and matrices.
-TMapPoint ProjectPoint(const TMapPoint& point, const TViewSnapshot& view);
-TMapPoint UnprojectPoint(const TMapPoint& point, const TViewSnapshot& view);
+TMapPoint ProjectPoint(const TMapPoint& Point, const TViewSnapshot& View);
+TMapPoint UnprojectPoint(const TMapPoint& Point, const TViewSnapshot& View);
 
 // Geodesy and geometry.
 constexpr double NauticalMilesRadius = 3443.9;
 constexpr double StatuteMilesRadius = 3963.1676;
-double GreatCircleDistance(const TMapPoint& p1, const TMapPoint& p2, double radius);
-TMapPoint DestinationPoint(const TMapPoint& point, double distance, double bearing);
-double PlanarDistance(double x1, double x2, double y1, double y2);
+double GreatCircleDistance(const TMapPoint& P1, const TMapPoint& P2, double Radius);
+TMapPoint DestinationPoint(const TMapPoint& Point, double Distance, double Bearing);
+double PlanarDistance(double X1, double X2, double Y1, double Y2);
 
 struct TClippedSegment {
   double CX0 = 0, CY0 = 0, CX1 = 0, CY1 = 0;
 };
-bool ClipSegmentToRect(double xMin, double xMax, double yMin, double yMax, double x0, double y0,
-                       double x1, double y1, TClippedSegment& clipped);
-double FloatMod(double x, double y);
-double FloatAbs(double x);
+bool ClipSegmentToRect(double XMin, double XMax, double YMin, double YMax, double X0, double Y0,
+                       double X1, double Y1, TClippedSegment& Clipped);
+double FloatMod(double X, double Y);
+double FloatAbs(double X);
 
 // Record makers.
-TMapPoint MakeMapPoint(double x, double y, double z);
-TMapPoint LatLonToMapPoint(double lat, double lon);
-TMapPoint PointToMapPoint(const TPoint& p);
-TMapPoint2D MapPointTo2D(const TMapPoint& p);
-TMapPoint MapPointFrom2D(const TMapPoint2D& p);
-TMapPoint2D CopyMapPoint2D(const TMapPoint2D& src);
-TMapExtents MakeMapExtents(double left, double top, double right, double bottom);
+TMapPoint MakeMapPoint(double X, double Y, double Z);
+TMapPoint LatLonToMapPoint(double Lat, double Lon);
+TMapPoint PointToMapPoint(const TPoint& P);
+TMapPoint2D MapPointTo2D(const TMapPoint& P);
+TMapPoint MapPointFrom2D(const TMapPoint2D& P);
+TMapPoint2D CopyMapPoint2D(const TMapPoint2D& Src);
+TMapExtents MakeMapExtents(double Left, double Top, double Right, double Bottom);
 
 }  // namespace sq

@@ -143,7 +143,7 @@ int DateFieldOf(int Index, const std::string& DateText) {
 
 TMapPoint ParseLatLonCode(const std::string& Code) {
   if (Code.size() != 8 ||
-      !std::all_of(Code.begin(), Code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      !std::all_of(Code.begin(), Code.end(), [](char C) { return C >= '0' && C <= '9'; }))
     throw EConvertError("'" + Code + "' is not a position code");
   double latitude = StrToFloat(Code.substr(0, 4)) / 100;
   double longitude = StrToFloat(Code.substr(4, 4)) / 100;
@@ -155,7 +155,7 @@ TMapPoint ParseLatLonCode(const std::string& Code) {
 int ZeroIfAbove(int Value, int Limit) { return Value > Limit ? 0 : Value; }
 
 std::string Trim(const std::string& Text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  auto blank = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
   std::size_t first = 0, last = Text.size();
   while (first < last && blank(Text[first]))
     ++first;
@@ -297,7 +297,7 @@ bool TTextFile::ReadLine(std::string& Line, bool& TooLong) {
   while (Fill()) {
     const char* start = buffer_.data() + position_;
     const char* end = buffer_.data() + length_;
-    const char* stop = std::find_if(start, end, [](char c) { return c == '\n' || c == '\r'; });
+    const char* stop = std::find_if(start, end, [](char C) { return C == '\n' || C == '\r'; });
     const auto count = static_cast<std::size_t>(stop - start);
     const std::size_t room = lineLimit_ - std::min(lineLimit_, line.size());
     line.append(start, std::min(count, room));
@@ -571,7 +571,7 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
     if (name.empty())
       continue;
     if (std::none_of(masks.begin(), masks.end(),
-                     [&](const std::string& mask) { return MatchesMask(name, mask); }))
+                     [&](const std::string& Mask) { return MatchesMask(name, Mask); }))
       continue;
     total += ExtractEntry(archive.get(), index, folder / name,
                           std::min(Limits.MaxEntryBytes,

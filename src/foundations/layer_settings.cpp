@@ -34,7 +34,7 @@ constexpr const char* LineBreak = "\r\n";
 
 std::string GetLayerSetting(const TLayerSettings& Settings, std::string_view Name) {
   auto found = std::find_if(Settings.begin(), Settings.end(),
-                            [&](const TLayerDefinition& s) { return NameMatches(s, Name); });
+                            [&](const TLayerDefinition& S) { return NameMatches(S, Name); });
   return found == Settings.end() ? std::string() : found->Value;
 }
 
@@ -160,7 +160,7 @@ void AddMissingDefaultSettings(TCatalogueIndex Index, TLayerSettings& Settings) 
       name.remove_prefix(1);
     const bool present =
         std::any_of(Settings.begin(), Settings.end(),
-                    [&](const TLayerDefinition& s) { return NameMatches(s, name); });
+                    [&](const TLayerDefinition& S) { return NameMatches(S, name); });
     if (!present)
       Settings.push_back(std::move(setting));
   }

@@ -138,9 +138,9 @@ constexpr std::array<std::string_view, AdvisoryEventCount> kAdvisoryNames = {
     "Winter Weather Advisory",
 };
 
-std::string WithoutBlanks(std::string_view text) {
+std::string WithoutBlanks(std::string_view Text) {
   std::string result;
-  for (char c : text) {
+  for (char c : Text) {
     if (c != ' ')
       result += c;
   }
@@ -149,20 +149,20 @@ std::string WithoutBlanks(std::string_view text) {
 
 }  // namespace
 
-int LandMaskIndex(double latitude, double longitude) {
-  if (!(latitude >= -90.0 && latitude < 90.0) || !std::isfinite(longitude))
+int LandMaskIndex(double Latitude, double Longitude) {
+  if (!(Latitude >= -90.0 && Latitude < 90.0) || !std::isfinite(Longitude))
     return -1;
-  double lon = std::fmod(longitude, 360.0);
+  double lon = std::fmod(Longitude, 360.0);
   if (lon < 0)
     lon += 360.0;
-  const int row = static_cast<int>(std::trunc((latitude + 90.0) * 2.0));
+  const int row = static_cast<int>(std::trunc((Latitude + 90.0) * 2.0));
   const int column = static_cast<int>(std::trunc(lon * 2.0));
   return row * LandMaskColumns + column;
 }
 
-TWSR88DRadar MakeRadarSite(std::string place, std::string id, const TMapPoint& position,
-                           bool flag) {
-  return TWSR88DRadar{std::move(place), std::move(id), position, flag};
+TWSR88DRadar MakeRadarSite(std::string Place, std::string Id, const TMapPoint& Position,
+                           bool Flag) {
+  return TWSR88DRadar{std::move(Place), std::move(Id), Position, Flag};
 }
 
 void InitRadarSites() {
@@ -175,8 +175,8 @@ void InitRadarSites() {
   }
 }
 
-std::uint8_t AdvisoryCodeOf(std::string_view eventName) {
-  const std::string wanted = WithoutBlanks(eventName);
+std::uint8_t AdvisoryCodeOf(std::string_view EventName) {
+  const std::string wanted = WithoutBlanks(EventName);
   for (std::size_t code = 0; code < kAdvisoryNames.size(); ++code) {
     if (WithoutBlanks(kAdvisoryNames[code]) == wanted)
       return static_cast<std::uint8_t>(code);
@@ -184,10 +184,10 @@ std::uint8_t AdvisoryCodeOf(std::string_view eventName) {
   return UnknownAdvisoryCode;
 }
 
-std::string AdvisoryName(int code) {
-  if (code < 0 || code >= AdvisoryEventCount)
+std::string AdvisoryName(int Code) {
+  if (Code < 0 || Code >= AdvisoryEventCount)
     return {};
-  return std::string(kAdvisoryNames[static_cast<std::size_t>(code)]);
+  return std::string(kAdvisoryNames[static_cast<std::size_t>(Code)]);
 }
 
 }  // namespace sq

@@ -63,10 +63,10 @@ constexpr char LandMaskLand = '3';
 
 // Index into LandMask of the half-degree cell holding a position; -1 for a latitude outside
 // -90 (included) to 90 (excluded) or a longitude that is no number.
-int LandMaskIndex(double latitude, double longitude);
+int LandMaskIndex(double Latitude, double Longitude);
 
 // Builds one radar site record.
-TWSR88DRadar MakeRadarSite(std::string place, std::string id, const TMapPoint& position, bool flag);
+TWSR88DRadar MakeRadarSite(std::string Place, std::string Id, const TMapPoint& Position, bool Flag);
 
 // Fills RadarSites from the built-in list, every site up.
 void InitRadarSites();
@@ -76,10 +76,10 @@ constexpr std::uint8_t UnknownAdvisoryCode = 255;
 
 // The code of an alert event name: blanks are ignored, the rest must match exactly;
 // UnknownAdvisoryCode when the name is not in the list.
-std::uint8_t AdvisoryCodeOf(std::string_view eventName);
+std::uint8_t AdvisoryCodeOf(std::string_view EventName);
 
 // The display name of a code; empty for codes outside the list.
-std::string AdvisoryName(int code);
+std::string AdvisoryName(int Code);
 
 struct TMapDataState {
   // Filled by InitRadarSites; radar numbers used program-wide are indexes into it.

@@ -11,48 +11,48 @@ Matrix Matrix::Identity() {
   return r;
 }
 
-Matrix operator*(const Matrix& a, const Matrix& b) {
+Matrix operator*(const Matrix& A, const Matrix& B) {
   Matrix r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       float sum = 0;
       for (int k = 0; k < 4; ++k)
-        sum += a.m[i][k] * b.m[k][j];
+        sum += A.m[i][k] * B.m[k][j];
       r.m[i][j] = sum;
     }
   return r;
 }
 
-Matrix OrthoOffCenterLH(float l, float r, float b, float t, float zn, float zf) {
+Matrix OrthoOffCenterLH(float L, float R, float B, float T, float Zn, float Zf) {
   Matrix m = Matrix::Identity();
-  m.m[0][0] = 2 / (r - l);
-  m.m[1][1] = 2 / (t - b);
-  m.m[2][2] = 1 / (zf - zn);
-  m.m[3][0] = (l + r) / (l - r);
-  m.m[3][1] = (t + b) / (b - t);
-  m.m[3][2] = zn / (zn - zf);
+  m.m[0][0] = 2 / (R - L);
+  m.m[1][1] = 2 / (T - B);
+  m.m[2][2] = 1 / (Zf - Zn);
+  m.m[3][0] = (L + R) / (L - R);
+  m.m[3][1] = (T + B) / (B - T);
+  m.m[3][2] = Zn / (Zn - Zf);
   return m;
 }
 
-Matrix PerspectiveOffCenterLH(float l, float r, float b, float t, float zn, float zf) {
+Matrix PerspectiveOffCenterLH(float L, float R, float B, float T, float Zn, float Zf) {
   Matrix m;
-  m.m[0][0] = 2 * zn / (r - l);
-  m.m[1][1] = 2 * zn / (t - b);
-  m.m[2][0] = (l + r) / (l - r);
-  m.m[2][1] = (t + b) / (b - t);
-  m.m[2][2] = zf / (zf - zn);
+  m.m[0][0] = 2 * Zn / (R - L);
+  m.m[1][1] = 2 * Zn / (T - B);
+  m.m[2][0] = (L + R) / (L - R);
+  m.m[2][1] = (T + B) / (B - T);
+  m.m[2][2] = Zf / (Zf - Zn);
   m.m[2][3] = 1;
-  m.m[3][2] = zn * zf / (zn - zf);
+  m.m[3][2] = Zn * Zf / (Zn - Zf);
   return m;
 }
 
-Matrix RotationAxis(Vec3 axis, float angle) {
-  const float length = std::sqrt(Dot(axis, axis));
+Matrix RotationAxis(Vec3 Axis, float Angle) {
+  const float length = std::sqrt(Dot(Axis, Axis));
   Matrix m = Matrix::Identity();
   if (length == 0)
     return m;
-  const float x = axis.x / length, y = axis.y / length, z = axis.z / length;
-  const float c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+  const float x = Axis.x / length, y = Axis.y / length, z = Axis.z / length;
+  const float c = std::cos(Angle), s = std::sin(Angle), t = 1 - c;
   m.m[0][0] = t * x * x + c;
   m.m[0][1] = t * x * y + s * z;
   m.m[0][2] = t * x * z - s * y;
@@ -65,28 +65,28 @@ Matrix RotationAxis(Vec3 axis, float angle) {
   return m;
 }
 
-Matrix Transformation2D(float sx, float sy, float cx, float cy, float angle, float tx, float ty) {
+Matrix Transformation2D(float Sx, float Sy, float Cx, float Cy, float Angle, float Tx, float Ty) {
   Matrix scale = Matrix::Identity();
-  scale.m[0][0] = sx;
-  scale.m[1][1] = sy;
+  scale.m[0][0] = Sx;
+  scale.m[1][1] = Sy;
   Matrix toCentre = Matrix::Identity(), fromCentre = Matrix::Identity();
-  toCentre.m[3][0] = -cx;
-  toCentre.m[3][1] = -cy;
-  fromCentre.m[3][0] = cx;
-  fromCentre.m[3][1] = cy;
-  Matrix rotate = RotationAxis({0, 0, 1}, angle);
+  toCentre.m[3][0] = -Cx;
+  toCentre.m[3][1] = -Cy;
+  fromCentre.m[3][0] = Cx;
+  fromCentre.m[3][1] = Cy;
+  Matrix rotate = RotationAxis({0, 0, 1}, Angle);
   Matrix move = Matrix::Identity();
-  move.m[3][0] = tx;
-  move.m[3][1] = ty;
+  move.m[3][0] = Tx;
+  move.m[3][1] = Ty;
   return scale * toCentre * rotate * fromCentre * move;
 }
 
-bool Inverse(const Matrix& a, Matrix& out) {
+bool Inverse(const Matrix& A, Matrix& Out) {
   // Gauss-Jordan elimination with partial pivoting, in double precision.
   double w[4][8];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 8; ++j)
-      w[i][j] = j < 4 ? a.m[i][j] : (j - 4 == i ? 1 : 0);
+      w[i][j] = j < 4 ? A.m[i][j] : (j - 4 == i ? 1 : 0);
   for (int col = 0; col < 4; ++col) {
     int pivot = col;
     for (int row = col + 1; row < 4; ++row)
@@ -109,37 +109,37 @@ bool Inverse(const Matrix& a, Matrix& out) {
   }
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      out.m[i][j] = static_cast<float>(w[i][j + 4]);
+      Out.m[i][j] = static_cast<float>(w[i][j + 4]);
   return true;
 }
 
-Vec3 TransformCoord(Vec3 v, const Matrix& m) {
-  const float x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0];
-  const float y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1];
-  const float z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2];
-  const float w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3];
+Vec3 TransformCoord(Vec3 V, const Matrix& M) {
+  const float x = V.x * M.m[0][0] + V.y * M.m[1][0] + V.z * M.m[2][0] + M.m[3][0];
+  const float y = V.x * M.m[0][1] + V.y * M.m[1][1] + V.z * M.m[2][1] + M.m[3][1];
+  const float z = V.x * M.m[0][2] + V.y * M.m[1][2] + V.z * M.m[2][2] + M.m[3][2];
+  const float w = V.x * M.m[0][3] + V.y * M.m[1][3] + V.z * M.m[2][3] + M.m[3][3];
   if (w == 0)
     return {x, y, z};
   return {x / w, y / w, z / w};
 }
 
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(Vec3 A, Vec3 B) { return A.x * B.x + A.y * B.y + A.z * B.z; }
 
-Vec3 Project(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
-             const Matrix& world) {
-  const Vec3 c = TransformCoord(v, world * view * projection);
-  return {vp.x + (1 + c.x) * vp.width / 2, vp.y + (1 - c.y) * vp.height / 2,
-          vp.minZ + c.z * (vp.maxZ - vp.minZ)};
+Vec3 Project(Vec3 V, const Viewport& Vp, const Matrix& Projection, const Matrix& View,
+             const Matrix& World) {
+  const Vec3 c = TransformCoord(V, World * View * Projection);
+  return {Vp.x + (1 + c.x) * Vp.width / 2, Vp.y + (1 - c.y) * Vp.height / 2,
+          Vp.minZ + c.z * (Vp.maxZ - Vp.minZ)};
 }
 
-Vec3 Unproject(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
-               const Matrix& world) {
+Vec3 Unproject(Vec3 V, const Viewport& Vp, const Matrix& Projection, const Matrix& View,
+               const Matrix& World) {
   Matrix inverse;
-  if (!Inverse(world * view * projection, inverse))
+  if (!Inverse(World * View * Projection, inverse))
     return {};
-  const float depthRange = vp.maxZ - vp.minZ;
-  const Vec3 clip{2 * (v.x - vp.x) / vp.width - 1, 1 - 2 * (v.y - vp.y) / vp.height,
-                  depthRange == 0 ? 0 : (v.z - vp.minZ) / depthRange};
+  const float depthRange = Vp.maxZ - Vp.minZ;
+  const Vec3 clip{2 * (V.x - Vp.x) / Vp.width - 1, 1 - 2 * (V.y - Vp.y) / Vp.height,
+                  depthRange == 0 ? 0 : (V.z - Vp.minZ) / depthRange};
   return TransformCoord(clip, inverse);
 }
 

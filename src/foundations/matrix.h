@@ -12,8 +12,8 @@ struct Vec3 {
 struct Matrix {
   float m[4][4] = {};  // m[row][column]
   static Matrix Identity();
-  friend Matrix operator*(const Matrix& a, const Matrix& b);
-  friend bool operator==(const Matrix& a, const Matrix& b) = default;
+  friend Matrix operator*(const Matrix& A, const Matrix& B);
+  friend bool operator==(const Matrix& A, const Matrix& B) = default;
 };
 
 // The rectangle of the render target that clip space maps onto, in pixels, with its depth range.
@@ -22,24 +22,24 @@ struct Viewport {
   float minZ = 0, maxZ = 1;
 };
 
-Matrix OrthoOffCenterLH(float left, float right, float bottom, float top, float zNear, float zFar);
-Matrix PerspectiveOffCenterLH(float left, float right, float bottom, float top, float zNear,
-                              float zFar);
+Matrix OrthoOffCenterLH(float Left, float Right, float Bottom, float Top, float ZNear, float ZFar);
+Matrix PerspectiveOffCenterLH(float Left, float Right, float Bottom, float Top, float ZNear,
+                              float ZFar);
 // Rotation by angle radians about axis (normalised here), clockwise looking along the axis.
-Matrix RotationAxis(Vec3 axis, float angle);
+Matrix RotationAxis(Vec3 Axis, float Angle);
 // Scaling by (sx, sy) about the origin, rotation by angle about centre, then translation.
-Matrix Transformation2D(float sx, float sy, float centerX, float centerY, float angle,
-                        float translateX, float translateY);
+Matrix Transformation2D(float Sx, float Sy, float CenterX, float CenterY, float Angle,
+                        float TranslateX, float TranslateY);
 // The inverse, or false when the matrix is singular.
-bool Inverse(const Matrix& m, Matrix& out);
+bool Inverse(const Matrix& M, Matrix& Out);
 
-Vec3 TransformCoord(Vec3 v, const Matrix& m);  // with the division by w
-float Dot(Vec3 a, Vec3 b);
+Vec3 TransformCoord(Vec3 V, const Matrix& M);  // with the division by w
+float Dot(Vec3 A, Vec3 B);
 // Object space to screen pixels (x right, y down, z in the viewport's depth range).
-Vec3 Project(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
-             const Matrix& world);
+Vec3 Project(Vec3 V, const Viewport& Vp, const Matrix& Projection, const Matrix& View,
+             const Matrix& World);
 // The inverse of Project; a singular transform gives the origin.
-Vec3 Unproject(Vec3 v, const Viewport& vp, const Matrix& projection, const Matrix& view,
-               const Matrix& world);
+Vec3 Unproject(Vec3 V, const Viewport& Vp, const Matrix& Projection, const Matrix& View,
+               const Matrix& World);
 
 }  // namespace sq

@@ -145,7 +145,7 @@ TColorQuad QuadFromText(std::string_view Text, std::size_t Required) {
   std::vector<std::string> n = Explode(",", std::string(Text));
   if (n.size() < Required)
     throw EConvertError("'" + std::string(Text) + "' is not a colour");
-  auto channel = [&](std::size_t i) { return std::uint8_t(StrToInt(n[i])); };
+  auto channel = [&](std::size_t I) { return std::uint8_t(StrToInt(n[I])); };
   return TColorQuad{channel(2), channel(1), channel(0),
                     n.size() >= 4 ? channel(3) : std::uint8_t(255)};
 }
@@ -176,7 +176,7 @@ std::vector<std::string> TextPaletteParts(const std::string& Line) {
 // "value R G B", with alpha after each colour when there are 5 or 9 parts, and an end colour
 // (blending) when there are 7 or 9.
 TColorPaletteEntry EntryFromTextPaletteParts(const std::vector<std::string>& Parts) {
-  auto number = [&](std::size_t i) { return std::uint8_t(StrToInt(Parts[i])); };
+  auto number = [&](std::size_t I) { return std::uint8_t(StrToInt(Parts[I])); };
   const std::size_t n = Parts.size();
   const bool withAlpha = n == 5 || n == 9;
   TColorPaletteEntry entry;
@@ -202,7 +202,7 @@ void BuildBuiltInPalettes() {
         TMapColorPalette{source.Name, BuildPalette(source.Stops, source.Doubled)});
   auto named = [](std::string_view Name) {
     return std::find_if(PalettesState.BuiltInPalettes.begin(), PalettesState.BuiltInPalettes.end(),
-                        [&](const TMapColorPalette& p) { return p.Name == Name; })
+                        [&](const TMapColorPalette& P) { return P.Name == Name; })
         ->Colors;
   };
   PalettesState.AirTemperaturePalette = named("Air Temperature");
@@ -275,7 +275,7 @@ TColorPalette ParseTextPalette(std::string_view Text) {
   }
   std::stable_sort(
       palette.Entries.begin(), palette.Entries.end(),
-      [](const TColorPaletteEntry& a, const TColorPaletteEntry& b) { return a.Value < b.Value; });
+      [](const TColorPaletteEntry& A, const TColorPaletteEntry& B) { return A.Value < B.Value; });
   return palette;
 }
 

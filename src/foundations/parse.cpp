@@ -54,7 +54,7 @@ std::string WindGustText(const std::string& WindGroup) {
 std::string WindDirectionText(const std::string& WindGroup) {
   std::string direction;
   std::copy_if(WindGroup.begin(), WindGroup.end(), std::back_inserter(direction),
-               [](char c) { return !IsDigit(c) && c != 'G'; });
+               [](char C) { return !IsDigit(C) && C != 'G'; });
   return UpperCase(direction) == "CALM" ? "No Direction" : direction;
 }
 

@@ -11,10 +11,10 @@ namespace sq::gfx {
 // bytes are blue, green, red, alpha, the order vertices carry it in.
 using DeviceColor = std::uint32_t;
 
-constexpr DeviceColor MakeDeviceColor(int alpha, int red, int green, int blue) {
-  return (static_cast<DeviceColor>(alpha & 0xFF) << 24) |
-         (static_cast<DeviceColor>(red & 0xFF) << 16) |
-         (static_cast<DeviceColor>(green & 0xFF) << 8) | static_cast<DeviceColor>(blue & 0xFF);
+constexpr DeviceColor MakeDeviceColor(int Alpha, int Red, int Green, int Blue) {
+  return (static_cast<DeviceColor>(Alpha & 0xFF) << 24) |
+         (static_cast<DeviceColor>(Red & 0xFF) << 16) |
+         (static_cast<DeviceColor>(Green & 0xFF) << 8) | static_cast<DeviceColor>(Blue & 0xFF);
 }
 
 enum class PrimitiveType {
@@ -27,7 +27,7 @@ enum class PrimitiveType {
 };
 
 // Vertices a primitive count of this type consumes (point list n, line list 2n, strip n + 1, ...).
-int VerticesForPrimitives(PrimitiveType type, int primitiveCount);
+int VerticesForPrimitives(PrimitiveType Type, int PrimitiveCount);
 
 enum class VertexFormat { Textured = 0, Colored = 1, DualTextured = 2 };
 
@@ -48,7 +48,7 @@ struct DualTexturedVertex {
 static_assert(sizeof(TexturedVertex) == 24 && sizeof(ColoredVertex) == 16 &&
               sizeof(DualTexturedVertex) == 32);
 
-std::size_t VertexSize(VertexFormat format);
+std::size_t VertexSize(VertexFormat Format);
 
 // How drawn colours meet the target: blended by their alpha, or turning each target colour into
 // its inverse where an opaque white is drawn.

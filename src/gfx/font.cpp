@@ -19,7 +19,7 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char32_t CodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c; }
+char32_t CodePoint(unsigned char C) { return C >= 0x80 && C < 0xA0 ? kCp1252High[C - 0x80] : C; }
 
 struct FreeTypeLibrary {
   FT_Library library = nullptr;
@@ -37,15 +37,15 @@ struct FaceHandle {
 
 // The file and index of the installed face that fontconfig chooses for the name, with whether
 // it lacks the asked-for weight or slant (then synthesised).
-bool MatchFace(const std::string& name, int weight, bool italic, std::string& file, int& index,
-               bool& embolden, bool& oblique) {
+bool MatchFace(const std::string& Name, int Weight, bool Italic, std::string& File, int& Index,
+               bool& Embolden, bool& Oblique) {
   InstallFaceAliases();
   if (!FcInit())
     return false;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(Weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -57,32 +57,32 @@ bool MatchFace(const std::string& name, int weight, bool italic, std::string& fi
   int matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
   const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
   if (found)
-    file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
-    index = 0;
+    File = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &Index) != FcResultMatch)
+    Index = 0;
   FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
   FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
   FcPatternDestroy(match);
-  embolden = weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
-  oblique = italic && matchedSlant == FC_SLANT_ROMAN;
+  Embolden = Weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
+  Oblique = Italic && matchedSlant == FC_SLANT_ROMAN;
   return found;
 }
 
-int Pixels(FT_Pos value) { return static_cast<int>(std::lround(value / 64.0)); }
+int Pixels(FT_Pos Value) { return static_cast<int>(std::lround(Value / 64.0)); }
 
 // The lines of text, split at CR LF, CR or LF.
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view Text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n')
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r' && Text[i] != '\n')
       continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+    lines.push_back(Text.substr(start, i - start));
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
       ++i;
     start = i + 1;
   }
-  lines.push_back(text.substr(start));
+  lines.push_back(Text.substr(start));
   return lines;
 }
 
@@ -106,40 +106,40 @@ void InstallFaceAliases() {
   });
 }
 
-std::unique_ptr<Font> Font::Create(Device& device, const std::string& faceName, int height,
-                                   int width, int weight, bool italic, std::string& error) {
+std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, int Height,
+                                   int Width, int Weight, bool Italic, std::string& Error) {
   static FreeTypeLibrary freeType;
   std::string file;
   int index = 0;
   bool embolden = false, oblique = false;
-  if (!freeType.library || !MatchFace(faceName, weight, italic, file, index, embolden, oblique)) {
-    error = "no font matches " + faceName;
+  if (!freeType.library || !MatchFace(FaceName, Weight, Italic, file, index, embolden, oblique)) {
+    Error = "no font matches " + FaceName;
     return nullptr;
   }
   FaceHandle face;
   if (FT_New_Face(freeType.library, file.c_str(), index, &face.face) != 0) {
-    error = "cannot load font file " + file;
+    Error = "cannot load font file " + file;
     return nullptr;
   }
   // A positive height is the cell (ascent plus descent), a negative one the character height.
   FT_Size_RequestRec request{};
-  request.type = height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
-  request.height = static_cast<FT_Long>(std::max(std::abs(height), 1)) * 64;
-  request.width = static_cast<FT_Long>(std::max(width, 0)) * 64;
+  request.type = Height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+  request.height = static_cast<FT_Long>(std::max(std::abs(Height), 1)) * 64;
+  request.width = static_cast<FT_Long>(std::max(Width, 0)) * 64;
   if (FT_Request_Size(face.face, &request) != 0) {
-    error = "cannot size font " + faceName;
+    Error = "cannot size font " + FaceName;
     return nullptr;
   }
-  std::unique_ptr<Font> font(new Font(device));
-  if (!font->Rasterise(face.face, embolden, oblique, error))
+  std::unique_ptr<Font> font(new Font(Device));
+  if (!font->Rasterise(face.face, embolden, oblique, Error))
     return nullptr;
   return font;
 }
 
 Font::~Font() = default;
 
-bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& error) {
-  FT_Face face = static_cast<FT_Face>(handle);
+bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Error) {
+  FT_Face face = static_cast<FT_Face>(Handle);
   ascent_ = Pixels(face->size->metrics.ascender);
   lineHeight_ = ascent_ - Pixels(face->size->metrics.descender);
   // First pass: the glyph bitmaps, shelf-packed into rows of an atlas 1024 pixels wide.
@@ -151,9 +151,9 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
       continue;
     if (FT_Load_Char(face, CodePoint(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) != 0)
       continue;
-    if (embolden)
+    if (Embolden)
       FT_GlyphSlot_Embolden(face->glyph);
-    if (oblique)
+    if (Oblique)
       FT_GlyphSlot_Oblique(face->glyph);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
       continue;
@@ -183,7 +183,7 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
   }
   const int atlasHeight = y + shelf + kPadding;
   if (atlasHeight > device_.MaxTextureSize()) {
-    error = "font too large for a texture";
+    Error = "font too large for a texture";
     return false;
   }
   // Second pass: copy the bitmaps into the atlas and upload it.
@@ -196,56 +196,56 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
           atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth + g.atlasX);
   }
   if (!atlas_.CreateMask(kAtlasWidth, atlasHeight, atlas.data())) {
-    error = "cannot create the glyph atlas";
+    Error = "cannot create the glyph atlas";
     return false;
   }
   return true;
 }
 
-int Font::TextWidth(std::string_view line) const {
+int Font::TextWidth(std::string_view Line) const {
   int width = 0;
-  for (unsigned char c : line)
+  for (unsigned char c : Line)
     width += glyphs_[c].advance;
   return width;
 }
 
-int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsigned format,
-                   DeviceColor color) {
-  const std::vector<std::string_view> lines = SplitLines(text);
+int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
+                   DeviceColor Color) {
+  const std::vector<std::string_view> lines = SplitLines(Text);
   const int height = lineHeight_ * static_cast<int>(lines.size());
   int widest = 0;
   for (std::string_view line : lines)
     widest = std::max(widest, TextWidth(line));
-  int top = rect.top;
-  if (format & TextBottom)
-    top = rect.bottom - height;
-  else if (format & TextVCenter)
-    top = rect.top + (rect.bottom - rect.top - height) / 2;
-  if (format & TextCalcRect) {
-    int left = rect.left;
-    if (format & TextRight)
-      left = rect.right - widest;
-    else if (format & TextCenter)
-      left = rect.left + (rect.right - rect.left - widest) / 2;
-    rect = {left, top, left + widest, top + height};
+  int top = Rect.top;
+  if (Format & TextBottom)
+    top = Rect.bottom - height;
+  else if (Format & TextVCenter)
+    top = Rect.top + (Rect.bottom - Rect.top - height) / 2;
+  if (Format & TextCalcRect) {
+    int left = Rect.left;
+    if (Format & TextRight)
+      left = Rect.right - widest;
+    else if (Format & TextCenter)
+      left = Rect.left + (Rect.right - Rect.left - widest) / 2;
+    Rect = {left, top, left + widest, top + height};
     return height;
   }
   std::unique_ptr<Sprite> own;
-  if (!sprite) {
+  if (!Batch) {
     own = std::make_unique<Sprite>(device_);
     own->Begin();
-    sprite = own.get();
+    Batch = own.get();
   }
-  const bool clip = !(format & TextNoClip);
+  const bool clip = !(Format & TextNoClip);
   const float aw = static_cast<float>(atlas_.Width()), ah = static_cast<float>(atlas_.Height());
   int baseline = top + ascent_;
   for (std::string_view line : lines) {
-    int pen = rect.left;
+    int pen = Rect.left;
     const int width = TextWidth(line);
-    if (format & TextRight)
-      pen = rect.right - width;
-    else if (format & TextCenter)
-      pen = rect.left + (rect.right - rect.left - width) / 2;
+    if (Format & TextRight)
+      pen = Rect.right - width;
+    else if (Format & TextCenter)
+      pen = Rect.left + (Rect.right - Rect.left - width) / 2;
     for (unsigned char c : line) {
       const Glyph& g = glyphs_[c];
       float x0 = static_cast<float>(pen + g.left), y0 = static_cast<float>(baseline - g.top);
@@ -257,19 +257,19 @@ int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsig
         continue;
       if (clip) {
         // Cut the glyph's quad and its texture coordinates to the rectangle.
-        auto cut = [](float& a0, float& a1, float& t0, float& t1, float lo, float hi) {
-          const float span = a1 - a0, tspan = t1 - t0;
-          if (a0 < lo)
-            t0 += (lo - a0) / span * tspan, a0 = lo;
-          if (a1 > hi)
-            t1 -= (a1 - hi) / span * tspan, a1 = hi;
-          return a1 > a0;
+        auto cut = [](float& A0, float& A1, float& T0, float& T1, float Lo, float Hi) {
+          const float span = A1 - A0, tspan = T1 - T0;
+          if (A0 < Lo)
+            T0 += (Lo - A0) / span * tspan, A0 = Lo;
+          if (A1 > Hi)
+            T1 -= (A1 - Hi) / span * tspan, A1 = Hi;
+          return A1 > A0;
         };
-        if (!cut(x0, x1, u0, u1, static_cast<float>(rect.left), static_cast<float>(rect.right)) ||
-            !cut(y0, y1, v0, v1, static_cast<float>(rect.top), static_cast<float>(rect.bottom)))
+        if (!cut(x0, x1, u0, u1, static_cast<float>(Rect.left), static_cast<float>(Rect.right)) ||
+            !cut(y0, y1, v0, v1, static_cast<float>(Rect.top), static_cast<float>(Rect.bottom)))
           continue;
       }
-      sprite->DrawQuad(atlas_, x0, y0, x1, y1, u0, v0, u1, v1, color);
+      Batch->DrawQuad(atlas_, x0, y0, x1, y1, u0, v0, u1, v1, Color);
     }
     baseline += lineHeight_;
   }

@@ -34,8 +34,8 @@ class Font {
 public:
   // height: cell height in pixels (negative: character height); width 0: the face's own aspect;
   // weight 100..900 (400 normal, 700 bold). Null with the reason in error when no face loads.
-  static std::unique_ptr<Font> Create(Device& device, const std::string& faceName, int height,
-                                      int width, int weight, bool italic, std::string& error);
+  static std::unique_ptr<Font> Create(Device& Device, const std::string& FaceName, int Height,
+                                      int Width, int Weight, bool Italic, std::string& Error);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -43,11 +43,11 @@ public:
   // Draws text (lines split at CR LF, CR or LF) in rect through sprite, or on its own when sprite
   // is null. With TextCalcRect nothing is drawn and rect becomes the text's extent. Returns the
   // height of the text.
-  int DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsigned format,
-               DeviceColor color);
+  int DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
+               DeviceColor Color);
   int LineHeight() const { return lineHeight_; }
   // Width in pixels of one line of text.
-  int TextWidth(std::string_view line) const;
+  int TextWidth(std::string_view Line) const;
 
 private:
   struct Glyph {
@@ -55,8 +55,8 @@ private:
     int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
     int atlasX = 0, atlasY = 0;
   };
-  explicit Font(Device& device) : device_(device) {}
-  bool Rasterise(void* face, bool embolden, bool oblique, std::string& error);
+  explicit Font(Device& Device) : device_(Device) {}
+  bool Rasterise(void* Face, bool Embolden, bool Oblique, std::string& Error);
 
   Device& device_;
   Texture atlas_;

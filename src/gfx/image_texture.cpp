@@ -16,9 +16,9 @@ constexpr std::size_t kDdsHeaderSize = 128;  // "DDS " and the 124-byte header
 constexpr std::uint32_t kDdsFourCcFlag = 0x4;
 constexpr int kMaxDxt1Side = 1 << 15;
 
-std::uint32_t LittleEndian32(const unsigned char* at) {
-  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-         std::uint32_t(at[3]) << 24;
+std::uint32_t LittleEndian32(const unsigned char* At) {
+  return std::uint32_t(At[0]) | std::uint32_t(At[1]) << 8 | std::uint32_t(At[2]) << 16 |
+         std::uint32_t(At[3]) << 24;
 }
 
 // The first level of a DDS file stored as DXT1 blocks, the form the data generator gives large
@@ -26,7 +26,7 @@ std::uint32_t LittleEndian32(const unsigned char* at) {
 // pages (no buffer to fill first). Empty for any other file.
 class Dxt1File {
 public:
-  explicit Dxt1File(const std::string& fileName) : file_(QString::fromStdString(fileName)) {
+  explicit Dxt1File(const std::string& FileName) : file_(QString::fromStdString(FileName)) {
     if (!file_.open(QIODevice::ReadOnly) || file_.size() < qint64(kDdsHeaderSize))
       return;
     const unsigned char* header = file_.map(0, file_.size());
@@ -46,10 +46,10 @@ public:
   }
 
   bool Found() const { return blocks_ != nullptr; }
-  bool Upload(Texture& texture, int& width, int& height) const {
-    width = width_;
-    height = height_;
-    return texture.CreateCompressed(width_, height_, blocks_, size_);
+  bool Upload(Texture& Texture, int& Width, int& Height) const {
+    Width = width_;
+    Height = height_;
+    return Texture.CreateCompressed(width_, height_, blocks_, size_);
   }
 
 private:
@@ -59,46 +59,46 @@ private:
   std::size_t size_ = 0;
 };
 
-bool LoadDecodedImage(Texture& texture, const std::string& fileName, DeviceColor colorKey,
-                      int& width, int& height) {
-  QImage image(QString::fromStdString(fileName));
+bool LoadDecodedImage(Texture& Texture, const std::string& FileName, DeviceColor ColorKey,
+                      int& Width, int& Height) {
+  QImage image(QString::fromStdString(FileName));
   if (image.isNull())
     return false;
   image = image.convertToFormat(QImage::Format_ARGB32);
-  if (colorKey != 0) {
+  if (ColorKey != 0) {
     for (int y = 0; y < image.height(); ++y) {
       auto* row = reinterpret_cast<DeviceColor*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x)
-        if (row[x] == colorKey)
+        if (row[x] == ColorKey)
           row[x] = 0;
     }
   }
-  width = image.width();
-  height = image.height();
+  Width = image.width();
+  Height = image.height();
   // ARGB32 words are device colours: in memory blue, green, red, alpha.
-  return texture.Create(width, height) &&
-         texture.Fill(image.constBits(), static_cast<int>(image.bytesPerLine()));
+  return Texture.Create(Width, Height) &&
+         Texture.Fill(image.constBits(), static_cast<int>(image.bytesPerLine()));
 }
 
 }  // namespace
 
-bool LoadTextureFromFile(Texture& texture, const std::string& fileName, DeviceColor colorKey,
-                         int& width, int& height) {
-  texture.Release();
+bool LoadTextureFromFile(Texture& Texture, const std::string& FileName, DeviceColor ColorKey,
+                         int& Width, int& Height) {
+  Texture.Release();
   int w = 0, h = 0;
   // Keying needs the pixels, so a key sends even a block file through the image reader.
   std::optional<Dxt1File> blocks;
-  if (colorKey == 0)
-    blocks.emplace(fileName);
+  if (ColorKey == 0)
+    blocks.emplace(FileName);
   const bool loaded = blocks && blocks->Found()
-                          ? blocks->Upload(texture, w, h)
-                          : LoadDecodedImage(texture, fileName, colorKey, w, h);
+                          ? blocks->Upload(Texture, w, h)
+                          : LoadDecodedImage(Texture, FileName, ColorKey, w, h);
   if (!loaded) {
-    texture.Release();
+    Texture.Release();
     return false;
   }
-  width = w;
-  height = h;
+  Width = w;
+  Height = h;
   return true;
 }
 

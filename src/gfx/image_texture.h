@@ -13,7 +13,7 @@ namespace sq::gfx {
 // alpha; 0 = no key) become transparent black; a DXT1 file with no key is uploaded as stored.
 // Width and height receive the file's size. False, with the texture empty, when the file cannot
 // be read or the texture cannot be made.
-bool LoadTextureFromFile(Texture& texture, const std::string& fileName, DeviceColor colorKey,
-                         int& width, int& height);
+bool LoadTextureFromFile(Texture& Texture, const std::string& FileName, DeviceColor ColorKey,
+                         int& Width, int& Height);
 
 }  // namespace sq::gfx

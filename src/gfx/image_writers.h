@@ -32,9 +32,9 @@ struct TopDownImage {
   int height = 0;
   std::span<const DeviceColor> pixels;
 
-  DeviceColor Pixel(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
+  DeviceColor Pixel(int X, int Y) const {
+    return pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(X)];
   }
 };
 
@@ -43,7 +43,7 @@ struct TopDownImage {
 // complete. False, with the reason in error and any earlier file of that name untouched, when
 // the index is out of range, the name or the image is empty, the pixels do not match the size,
 // the image is too large for the format, or the file cannot be written.
-bool SaveImageFile(const TopDownImage& image, int formatIndex, const std::string& fileName,
-                   std::string& error);
+bool SaveImageFile(const TopDownImage& Image, int FormatIndex, const std::string& FileName,
+                   std::string& Error);
 
 }  // namespace sq::gfx

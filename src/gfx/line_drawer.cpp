@@ -12,50 +12,50 @@ struct Corner {
 };
 
 // Adds a triangle clockwise on the screen, the winding the device keeps.
-void AddTriangle(std::vector<ColoredVertex>& out, Corner a, Corner b, Corner c) {
-  if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0)
-    std::swap(b, c);
-  for (const Corner& k : {a, b, c})
-    out.push_back({k.x, k.y, 0, k.color});
+void AddTriangle(std::vector<ColoredVertex>& Out, Corner A, Corner B, Corner C) {
+  if ((B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x) < 0)
+    std::swap(B, C);
+  for (const Corner& k : {A, B, C})
+    Out.push_back({k.x, k.y, 0, k.color});
 }
 
 // The quad along the segment between the signed offsets from and to off its centre line.
-void AddStrip(std::vector<ColoredVertex>& out, ScreenPoint p, ScreenPoint q, float nx, float ny,
-              float from, float to, DeviceColor fromColor, DeviceColor toColor) {
-  const Corner a{p.x + nx * from, p.y + ny * from, fromColor};
-  const Corner b{q.x + nx * from, q.y + ny * from, fromColor};
-  const Corner c{p.x + nx * to, p.y + ny * to, toColor};
-  const Corner d{q.x + nx * to, q.y + ny * to, toColor};
-  AddTriangle(out, a, b, c);
-  AddTriangle(out, b, d, c);
+void AddStrip(std::vector<ColoredVertex>& Out, ScreenPoint P, ScreenPoint Q, float Nx, float Ny,
+              float From, float To, DeviceColor FromColor, DeviceColor ToColor) {
+  const Corner a{P.x + Nx * From, P.y + Ny * From, FromColor};
+  const Corner b{Q.x + Nx * From, Q.y + Ny * From, FromColor};
+  const Corner c{P.x + Nx * To, P.y + Ny * To, ToColor};
+  const Corner d{Q.x + Nx * To, Q.y + Ny * To, ToColor};
+  AddTriangle(Out, a, b, c);
+  AddTriangle(Out, b, d, c);
 }
 
 }  // namespace
 
-void LineDrawer::Draw(const std::vector<ScreenPoint>& points, DeviceColor color) {
-  Append(points, color);
+void LineDrawer::Draw(const std::vector<ScreenPoint>& Points, DeviceColor Color) {
+  Append(Points, Color);
   Flush();
 }
 
-void LineDrawer::Append(const std::vector<ScreenPoint>& points, DeviceColor color) {
-  if (points.size() < 2)
+void LineDrawer::Append(const std::vector<ScreenPoint>& Points, DeviceColor Color) {
+  if (Points.size() < 2)
     return;
   const float half = std::max(width_, 0.0f) / 2;
   const float core = antialias_ ? std::max(half - 0.5f, 0.0f) : half;
-  const DeviceColor clear = color & 0x00FFFFFF;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const ScreenPoint p = points[i - 1], q = points[i];
+  const DeviceColor clear = Color & 0x00FFFFFF;
+  for (std::size_t i = 1; i < Points.size(); ++i) {
+    const ScreenPoint p = Points[i - 1], q = Points[i];
     const float dx = q.x - p.x, dy = q.y - p.y;
     const float length = std::sqrt(dx * dx + dy * dy);
     if (length == 0)
       continue;
     const float nx = -dy / length, ny = dx / length;
     if (core > 0)
-      AddStrip(vertices_, p, q, nx, ny, -core, core, color, color);
+      AddStrip(vertices_, p, q, nx, ny, -core, core, Color, Color);
     if (!antialias_)
       continue;
-    AddStrip(vertices_, p, q, nx, ny, core, half + 0.5f, color, clear);
-    AddStrip(vertices_, p, q, nx, ny, -core, -half - 0.5f, color, clear);
+    AddStrip(vertices_, p, q, nx, ny, core, half + 0.5f, Color, clear);
+    AddStrip(vertices_, p, q, nx, ny, -core, -half - 0.5f, Color, clear);
   }
 }
 

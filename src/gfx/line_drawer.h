@@ -14,16 +14,16 @@ struct ScreenPoint {
 
 class LineDrawer {
 public:
-  explicit LineDrawer(Device& device) : device_(device), buffer_(VertexFormat::Colored) {}
+  explicit LineDrawer(Device& Device) : device_(Device), buffer_(VertexFormat::Colored) {}
 
-  void SetWidth(float width) { width_ = width; }
-  void SetAntialias(bool antialias) { antialias_ = antialias; }
+  void SetWidth(float Width) { width_ = Width; }
+  void SetAntialias(bool Antialias) { antialias_ = Antialias; }
   float Width() const { return width_; }
   bool Antialias() const { return antialias_; }
   // Draws the open polyline through the points (pixel centres at whole coordinates).
-  void Draw(const std::vector<ScreenPoint>& points, DeviceColor color);
+  void Draw(const std::vector<ScreenPoint>& Points, DeviceColor Color);
   // Adds the polyline with the current width and antialiasing to those the next Flush draws.
-  void Append(const std::vector<ScreenPoint>& points, DeviceColor color);
+  void Append(const std::vector<ScreenPoint>& Points, DeviceColor Color);
   // Draws every appended polyline in one call, in the order they were appended.
   void Flush();
 

@@ -7,11 +7,11 @@
 namespace sq::gfx {
 namespace {
 
-int DevicePixels(int logical, qreal ratio) { return qRound(logical * ratio); }
+int DevicePixels(int Logical, qreal Ratio) { return qRound(Logical * Ratio); }
 
 }  // namespace
 
-MapPanelWindow::MapPanelWindow(QWindow* parent) : QWindow(parent) {
+MapPanelWindow::MapPanelWindow(QWindow* Parent) : QWindow(Parent) {
   setSurfaceType(QSurface::OpenGLSurface);
   QSurfaceFormat format;
   format.setVersion(3, 3);
@@ -26,19 +26,19 @@ MapPanelWindow::~MapPanelWindow() {
     context_->doneCurrent();
 }
 
-bool MapPanelWindow::CreateContext(std::string& error) {
+bool MapPanelWindow::CreateContext(std::string& Error) {
   create();
   context_ = std::make_unique<QOpenGLContext>();
   context_->setFormat(requestedFormat());
   if (!context_->create()) {
     context_.reset();
-    error = "cannot create an OpenGL context on the map panel";
+    Error = "cannot create an OpenGL context on the map panel";
     return false;
   }
   const QSurfaceFormat actual = context_->format();
   if (actual.majorVersion() * 10 + actual.minorVersion() < 33) {
     context_.reset();
-    error = "the map panel's OpenGL context is older than 3.3";
+    Error = "the map panel's OpenGL context is older than 3.3";
     return false;
   }
   return true;
@@ -68,10 +68,10 @@ void MapPanelWindow::SwapBuffers() {
     context_->swapBuffers(this);
 }
 
-bool MapPanelWindow::event(QEvent* event) {
-  if (eventHandler_ && eventHandler_(event))
+bool MapPanelWindow::event(QEvent* Event) {
+  if (eventHandler_ && eventHandler_(Event))
     return true;
-  return QWindow::event(event);
+  return QWindow::event(Event);
 }
 
 void MapPanelWindow::exposeEvent(QExposeEvent*) {

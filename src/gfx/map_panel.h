@@ -17,19 +17,19 @@ namespace sq::gfx {
 
 class MapPanelWindow final : public QWindow, public RenderSurface {
 public:
-  explicit MapPanelWindow(QWindow* parent = nullptr);
+  explicit MapPanelWindow(QWindow* Parent = nullptr);
   ~MapPanelWindow() override;
 
   // Creates the native window and an OpenGL 3.3 core context on it. False, with the reason in
   // error, when no such context can be made.
-  bool CreateContext(std::string& error);
+  bool CreateContext(std::string& Error);
 
   // Called after the window's size changed (the main window then calls UpdateMapViewport).
-  void SetResizeHandler(std::function<void()> handler) { resizeHandler_ = std::move(handler); }
+  void SetResizeHandler(std::function<void()> Handler) { resizeHandler_ = std::move(Handler); }
   // Called when the window becomes visible or needs its contents again (draw a frame).
-  void SetExposeHandler(std::function<void()> handler) { exposeHandler_ = std::move(handler); }
+  void SetExposeHandler(std::function<void()> Handler) { exposeHandler_ = std::move(Handler); }
   // Sees every event of the window first (mouse, wheel, keys); returning true consumes it.
-  void SetEventHandler(std::function<bool(QEvent*)> handler) { eventHandler_ = std::move(handler); }
+  void SetEventHandler(std::function<bool(QEvent*)> Handler) { eventHandler_ = std::move(Handler); }
 
   bool MakeCurrent() override;
   int Width() const override;
@@ -41,9 +41,9 @@ public:
   void SwapBuffers() override;
 
 protected:
-  bool event(QEvent* event) override;
-  void exposeEvent(QExposeEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* Event) override;
+  void exposeEvent(QExposeEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   std::unique_ptr<QOpenGLContext> context_;

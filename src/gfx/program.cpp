@@ -34,32 +34,32 @@ void main() {
 }
 )";
 
-bool CompileStage(GLuint shader, const std::string& source, std::string& log) {
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
+bool CompileStage(GLuint Shader, const std::string& Source, std::string& Log) {
+  const char* text = Source.c_str();
+  glShaderSource(Shader, 1, &text, nullptr);
+  glCompileShader(Shader);
   GLint ok = GL_FALSE, length = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  glGetShaderiv(Shader, GL_COMPILE_STATUS, &ok);
+  glGetShaderiv(Shader, GL_INFO_LOG_LENGTH, &length);
   if (ok == GL_TRUE)
     return true;
   std::string messages(static_cast<size_t>(length > 0 ? length : 0), '\0');
   if (length > 0)
-    glGetShaderInfoLog(shader, length, nullptr, messages.data());
-  log += messages.c_str();
-  if (log.empty())
-    log = "shader compilation failed";
+    glGetShaderInfoLog(Shader, length, nullptr, messages.data());
+  Log += messages.c_str();
+  if (Log.empty())
+    Log = "shader compilation failed";
   return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std::string& log) {
-  log.clear();
+std::unique_ptr<Program> Program::Compile(const std::string& FragmentSource, std::string& Log) {
+  Log.clear();
   GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
   GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
   const bool compiled =
-      CompileStage(vertex, kVertexSource, log) && CompileStage(fragment, fragmentSource, log);
+      CompileStage(vertex, kVertexSource, Log) && CompileStage(fragment, FragmentSource, Log);
   GLuint name = 0;
   if (compiled) {
     name = glCreateProgram();
@@ -73,7 +73,7 @@ std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std
       std::string messages(static_cast<size_t>(length > 0 ? length : 0), '\0');
       if (length > 0)
         glGetProgramInfoLog(name, length, nullptr, messages.data());
-      log = messages.empty() ? "program link failed" : messages.c_str();
+      Log = messages.empty() ? "program link failed" : messages.c_str();
       glDeleteProgram(name);
       name = 0;
     }
@@ -89,67 +89,67 @@ std::unique_ptr<Program> Program::Compile(const std::string& fragmentSource, std
   return program;
 }
 
-Program::Program(unsigned name) : name_(name) {
+Program::Program(unsigned Name) : name_(Name) {
   static std::uint64_t made = 0;
   id_ = ++made;
 }
 
 Program::~Program() { glDeleteProgram(name_); }
 
-Program::Uniform& Program::Find(const std::string& name) const {
-  auto found = uniforms_.find(name);
+Program::Uniform& Program::Find(const std::string& Name) const {
+  auto found = uniforms_.find(Name);
   if (found == uniforms_.end()) {
     Uniform uniform;
-    uniform.location = glGetUniformLocation(name_, name.c_str());
-    found = uniforms_.emplace(name, uniform).first;
+    uniform.location = glGetUniformLocation(name_, Name.c_str());
+    found = uniforms_.emplace(Name, uniform).first;
   }
   return found->second;
 }
 
-int Program::Location(const std::string& name) const { return Find(name).location; }
+int Program::Location(const std::string& Name) const { return Find(Name).location; }
 
 template <class Setter>
-void Program::Send(int location, Setter set) const {
+void Program::Send(int Location, Setter Set) const {
   // Separate program objects (OpenGL 4.1) set a program's uniforms without binding it.
   static const bool direct =
       epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
   if (direct) {
-    set(name_, location, true);
+    Set(name_, Location, true);
     return;
   }
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
   glUseProgram(name_);
-  set(name_, location, false);
+  Set(name_, Location, false);
   glUseProgram(static_cast<GLuint>(current));
 }
 
 template <class Setter>
-bool Program::SetValue(const std::string& name, std::uint32_t bits, Setter set) const {
-  Uniform& uniform = Find(name);
+bool Program::SetValue(const std::string& Name, std::uint32_t Bits, Setter Set) const {
+  Uniform& uniform = Find(Name);
   if (uniform.location < 0)
     return false;
-  if (uniform.sent && uniform.bits == bits)
+  if (uniform.sent && uniform.bits == Bits)
     return true;
-  Send(uniform.location, set);
+  Send(uniform.location, Set);
   uniform.sent = true;
-  uniform.bits = bits;
+  uniform.bits = Bits;
   return true;
 }
 
-bool Program::SetFloat(const std::string& name, float value) const {
-  return SetValue(name, std::bit_cast<std::uint32_t>(value),
-                  [value](GLuint program, GLint location, bool direct) {
-                    direct ? glProgramUniform1f(program, location, value)
-                           : glUniform1f(location, value);
+bool Program::SetFloat(const std::string& Name, float Value) const {
+  return SetValue(Name, std::bit_cast<std::uint32_t>(Value),
+                  [Value](GLuint Program, GLint Location, bool Direct) {
+                    Direct ? glProgramUniform1f(Program, Location, Value)
+                           : glUniform1f(Location, Value);
                   });
 }
 
-bool Program::SetInt(const std::string& name, int value) const {
-  return SetValue(name, std::bit_cast<std::uint32_t>(value),
-                  [value](GLuint program, GLint location, bool direct) {
-                    direct ? glProgramUniform1i(program, location, value)
-                           : glUniform1i(location, value);
+bool Program::SetInt(const std::string& Name, int Value) const {
+  return SetValue(Name, std::bit_cast<std::uint32_t>(Value),
+                  [Value](GLuint Program, GLint Location, bool Direct) {
+                    Direct ? glProgramUniform1i(Program, Location, Value)
+                           : glUniform1i(Location, Value);
                   });
 }
 

@@ -13,17 +13,17 @@ namespace sq::gfx {
 class Program {
 public:
   // Compiles and links; on failure returns null and leaves the compiler's messages in log.
-  static std::unique_ptr<Program> Compile(const std::string& fragmentSource, std::string& log);
+  static std::unique_ptr<Program> Compile(const std::string& FragmentSource, std::string& Log);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   // Set a uniform by name; false when the program has no such uniform. A value equal to the
   // one set last is not sent again.
-  bool SetFloat(const std::string& name, float value) const;
-  bool SetInt(const std::string& name, int value) const;
+  bool SetFloat(const std::string& Name, float Value) const;
+  bool SetInt(const std::string& Name, int Value) const;
   // The uniform's location (looked up once per name), -1 when the program has none.
-  int Location(const std::string& name) const;
+  int Location(const std::string& Name) const;
 
   unsigned Name() const { return name_; }
   // Unique among all programs ever made, unlike GL names, which come back after deletion.
@@ -36,14 +36,14 @@ private:
     bool sent = false;
     std::uint32_t bits = 0;
   };
-  explicit Program(unsigned name);
-  Uniform& Find(const std::string& name) const;
+  explicit Program(unsigned Name);
+  Uniform& Find(const std::string& Name) const;
   // Runs set(location) on this program without disturbing the bound program.
   template <class Setter>
-  void Send(int location, Setter set) const;
+  void Send(int Location, Setter Set) const;
   // Sends the value (its bits given for the comparison with the last one) through set.
   template <class Setter>
-  bool SetValue(const std::string& name, std::uint32_t bits, Setter set) const;
+  bool SetValue(const std::string& Name, std::uint32_t Bits, Setter Set) const;
   unsigned name_;
   std::uint64_t id_;
   mutable std::unordered_map<std::string, Uniform> uniforms_;

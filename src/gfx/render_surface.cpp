@@ -4,22 +4,22 @@
 
 namespace sq::gfx {
 
-std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int screenWidth, int screenHeight,
-                                                         std::string& error) {
+std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int ScreenWidth, int ScreenHeight,
+                                                         std::string& Error) {
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-    error = "EGL has no surfaceless platform";
+    Error = "EGL has no surfaceless platform";
     return nullptr;
   }
   EGLDisplay display =
       eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-    error = "cannot open the surfaceless EGL display";
+    Error = "cannot open the surfaceless EGL display";
     return nullptr;
   }
   std::unique_ptr<HeadlessSurface> surface(new HeadlessSurface);
   surface->display_ = display;
   if (!eglBindAPI(EGL_OPENGL_API)) {
-    error = "EGL cannot bind OpenGL";
+    Error = "EGL cannot bind OpenGL";
     return nullptr;
   }
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
@@ -32,12 +32,12 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::Create(int screenWidth, int sc
   surface->context_ = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (surface->context_ == EGL_NO_CONTEXT) {
     surface->context_ = nullptr;
-    error = "cannot create an OpenGL 3.3 core context";
+    Error = "cannot create an OpenGL 3.3 core context";
     return nullptr;
   }
-  surface->screenWidth_ = screenWidth;
-  surface->screenHeight_ = screenHeight;
-  surface->Resize(screenWidth, screenHeight);
+  surface->screenWidth_ = ScreenWidth;
+  surface->screenHeight_ = ScreenHeight;
+  surface->Resize(ScreenWidth, ScreenHeight);
   return surface;
 }
 
@@ -56,9 +56,9 @@ bool HeadlessSurface::MakeCurrent() {
   return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }
 
-void HeadlessSurface::Resize(int width, int height) {
-  width_ = width;
-  height_ = height;
+void HeadlessSurface::Resize(int Width, int Height) {
+  width_ = Width;
+  height_ = Height;
 }
 
 }  // namespace sq::gfx

@@ -33,8 +33,8 @@ public:
 class HeadlessSurface final : public RenderSurface {
 public:
   // Null, with the reason in error, when no such context can be made.
-  static std::unique_ptr<HeadlessSurface> Create(int screenWidth, int screenHeight,
-                                                 std::string& error);
+  static std::unique_ptr<HeadlessSurface> Create(int ScreenWidth, int ScreenHeight,
+                                                 std::string& Error);
   ~HeadlessSurface() override;
   HeadlessSurface(const HeadlessSurface&) = delete;
   HeadlessSurface& operator=(const HeadlessSurface&) = delete;
@@ -46,7 +46,7 @@ public:
   int ScreenHeight() const override { return screenHeight_; }
   bool HasWindow() const override { return false; }
   void SwapBuffers() override {}
-  void Resize(int width, int height);
+  void Resize(int Width, int Height);
 
 private:
   HeadlessSurface() = default;

@@ -11,44 +11,44 @@ Bounds Bounds::Everything() {
   return all;
 }
 
-void Bounds::Include(float x, float y) {
-  left = std::min(left, x);
-  right = std::max(right, x);
-  bottom = std::min(bottom, y);
-  top = std::max(top, y);
+void Bounds::Include(float X, float Y) {
+  left = std::min(left, X);
+  right = std::max(right, X);
+  bottom = std::min(bottom, Y);
+  top = std::max(top, Y);
 }
 
-void Bounds::Include(const Bounds& other) {
-  if (other.Empty())
+void Bounds::Include(const Bounds& Other) {
+  if (Other.Empty())
     return;
-  Include(other.left, other.bottom);
-  Include(other.right, other.top);
+  Include(Other.left, Other.bottom);
+  Include(Other.right, Other.top);
 }
 
-bool Bounds::Meets(const Bounds& other) const {
-  return left <= other.right && right >= other.left && bottom <= other.top && top >= other.bottom;
+bool Bounds::Meets(const Bounds& Other) const {
+  return left <= Other.right && right >= Other.left && bottom <= Other.top && top >= Other.bottom;
 }
 
-void RetainedMesh::Begin(const PartState& state) {
-  if (parts_.empty() || !(parts_.back().state == state))
-    parts_.push_back({state, {}});
+void RetainedMesh::Begin(const PartState& State) {
+  if (parts_.empty() || !(parts_.back().state == State))
+    parts_.push_back({State, {}});
 }
 
-void RetainedMesh::AddBytes(const void* vertices, std::size_t count, std::size_t vertexSize,
-                            const Bounds& box, std::int32_t tag) {
+void RetainedMesh::AddBytes(const void* Vertices, std::size_t Count, std::size_t Stride,
+                            const Bounds& Box, std::int32_t Tag) {
   if (parts_.empty() || uploaded_)
     return;
   const PartState& state = parts_.back().state;
-  if (vertexSize != VertexSize(state.format) ||
-      count < static_cast<std::size_t>(VerticesForPrimitives(state.type, 1)))
+  if (Stride != VertexSize(state.format) ||
+      Count < static_cast<std::size_t>(VerticesForPrimitives(state.type, 1)))
     return;
   std::vector<unsigned char>& bytes = bytes_[static_cast<std::size_t>(state.format)];
-  const auto first = static_cast<int>(bytes.size() / vertexSize);
-  const auto* data = static_cast<const unsigned char*>(vertices);
-  bytes.insert(bytes.end(), data, data + count * vertexSize);
-  parts_.back().ranges.push_back({first, static_cast<int>(count), box, tag});
-  parts_.back().box.Include(box);
-  vertexCount_ += count;
+  const auto first = static_cast<int>(bytes.size() / Stride);
+  const auto* data = static_cast<const unsigned char*>(Vertices);
+  bytes.insert(bytes.end(), data, data + Count * Stride);
+  parts_.back().ranges.push_back({first, static_cast<int>(Count), Box, Tag});
+  parts_.back().box.Include(Box);
+  vertexCount_ += Count;
 }
 
 bool RetainedMesh::Upload() {
@@ -70,17 +70,17 @@ bool RetainedMesh::Upload() {
   return filled;
 }
 
-void RetainedMesh::DrawPart(Device& device, const Part& part, const std::vector<int>& firsts,
-                            const std::vector<int>& counts) const {
-  const auto& buffer = buffers_[static_cast<std::size_t>(part.state.format)];
-  if (firsts.empty() || !buffer)
+void RetainedMesh::DrawPart(Device& Device, const Part& Part, const std::vector<int>& Firsts,
+                            const std::vector<int>& Counts) const {
+  const auto& buffer = buffers_[static_cast<std::size_t>(Part.state.format)];
+  if (Firsts.empty() || !buffer)
     return;
-  device.SetProgram(nullptr);
-  device.SetTexture(0, part.state.texture);
-  device.SetTexture(1, nullptr);
-  device.SetTexture(2, nullptr);
-  device.SetSamplerFilters(0, part.state.filters.mag, part.state.filters.min);
-  device.DrawRanges(*buffer, part.state.type, firsts, counts);
+  Device.SetProgram(nullptr);
+  Device.SetTexture(0, Part.state.texture);
+  Device.SetTexture(1, nullptr);
+  Device.SetTexture(2, nullptr);
+  Device.SetSamplerFilters(0, Part.state.filters.mag, Part.state.filters.min);
+  Device.DrawRanges(*buffer, Part.state.type, Firsts, Counts);
 }
 
 }  // namespace sq::gfx

@@ -24,11 +24,11 @@ struct Bounds {
   float right = -std::numeric_limits<float>::infinity();
   float top = -std::numeric_limits<float>::infinity();
 
-  void Include(float x, float y);
-  void Include(const Bounds& other);
+  void Include(float X, float Y);
+  void Include(const Bounds& Other);
   bool Empty() const { return left > right || bottom > top; }
   // Overlaps or touches other.
-  bool Meets(const Bounds& other) const;
+  bool Meets(const Bounds& Other) const;
 };
 
 // How one part is drawn.
@@ -43,22 +43,22 @@ struct PartState {
 // Appends the triangles of a triangle list, strip or fan to a triangle list, in their drawing
 // order and with the winding the device sees (a strip's odd triangles run the other way).
 template <class Vertex>
-void AppendAsTriangleList(PrimitiveType type, const std::vector<Vertex>& vertices,
-                          std::vector<Vertex>& triangles) {
-  const std::size_t n = vertices.size();
-  if (type == PrimitiveType::TriangleList) {
-    triangles.insert(triangles.end(), vertices.begin(), vertices.begin() + (n - n % 3));
+void AppendAsTriangleList(PrimitiveType Type, const std::vector<Vertex>& Vertices,
+                          std::vector<Vertex>& Triangles) {
+  const std::size_t n = Vertices.size();
+  if (Type == PrimitiveType::TriangleList) {
+    Triangles.insert(Triangles.end(), Vertices.begin(), Vertices.begin() + (n - n % 3));
     return;
   }
   for (std::size_t i = 0; i + 3 <= n; ++i) {
-    if (type == PrimitiveType::TriangleStrip) {
-      triangles.push_back(vertices[i % 2 ? i + 1 : i]);
-      triangles.push_back(vertices[i % 2 ? i : i + 1]);
+    if (Type == PrimitiveType::TriangleStrip) {
+      Triangles.push_back(Vertices[i % 2 ? i + 1 : i]);
+      Triangles.push_back(Vertices[i % 2 ? i : i + 1]);
     } else {
-      triangles.push_back(vertices[0]);
-      triangles.push_back(vertices[i + 1]);
+      Triangles.push_back(Vertices[0]);
+      Triangles.push_back(Vertices[i + 1]);
     }
-    triangles.push_back(vertices[i + 2]);
+    Triangles.push_back(Vertices[i + 2]);
   }
 }
 
@@ -81,11 +81,11 @@ public:
 
   // The following ranges go to a part of that state: the last part when it has the same state,
   // else a new one.
-  void Begin(const PartState& state);
+  void Begin(const PartState& State);
   // Appends one range of vertices of the current part's format (ignored when the size of Vertex
   // does not match it, or with fewer vertices than one primitive needs).
   template <class Vertex>
-  void AddRange(const std::vector<Vertex>& vertices, const Bounds& box, std::int32_t tag);
+  void AddRange(const std::vector<Vertex>& Vertices, const Bounds& Box, std::int32_t Tag);
   // Uploads the vertices into static buffers and frees the copies; call once, after the last
   // range. False when a buffer could not be filled (nothing is drawn then).
   bool Upload();
@@ -94,17 +94,17 @@ public:
   // leaving out parts and ranges whose box does not meet area and ranges for which
   // visible(range) is false; the kept ranges of a part go out in one call.
   template <class Visible>
-  void Draw(Device& device, const Bounds& area, Visible visible) const;
+  void Draw(Device& Device, const Bounds& Area, Visible IsVisible) const;
 
   const std::vector<Part>& Parts() const { return parts_; }
   std::size_t VertexCount() const { return vertexCount_; }
   bool Uploaded() const { return uploaded_; }
 
 private:
-  void AddBytes(const void* vertices, std::size_t count, std::size_t vertexSize, const Bounds& box,
-                std::int32_t tag);
-  void DrawPart(Device& device, const Part& part, const std::vector<int>& firsts,
-                const std::vector<int>& counts) const;
+  void AddBytes(const void* Vertices, std::size_t Count, std::size_t Stride, const Bounds& Box,
+                std::int32_t Tag);
+  void DrawPart(Device& Device, const Part& Part, const std::vector<int>& Firsts,
+                const std::vector<int>& Counts) const;
 
   std::vector<Part> parts_;
   std::array<std::vector<unsigned char>, 3> bytes_;       // per format, until uploaded
@@ -115,17 +115,17 @@ private:
 };
 
 template <class Vertex>
-void RetainedMesh::AddRange(const std::vector<Vertex>& vertices, const Bounds& box,
-                            std::int32_t tag) {
-  AddBytes(vertices.data(), vertices.size(), sizeof(Vertex), box, tag);
+void RetainedMesh::AddRange(const std::vector<Vertex>& Vertices, const Bounds& Box,
+                            std::int32_t Tag) {
+  AddBytes(Vertices.data(), Vertices.size(), sizeof(Vertex), Box, Tag);
 }
 
 template <class Visible>
-void RetainedMesh::Draw(Device& device, const Bounds& area, Visible visible) const {
+void RetainedMesh::Draw(Device& Device, const Bounds& Area, Visible IsVisible) const {
   if (!uploaded_)
     return;
   for (const Part& part : parts_) {
-    if (!part.box.Meets(area))
+    if (!part.box.Meets(Area))
       continue;
     firsts_.clear();
     counts_.clear();
@@ -133,7 +133,7 @@ void RetainedMesh::Draw(Device& device, const Bounds& area, Visible visible) con
                       part.state.type == PrimitiveType::LineList ||
                       part.state.type == PrimitiveType::TriangleList;
     for (const Range& range : part.ranges) {
-      if (!range.box.Meets(area) || !visible(range))
+      if (!range.box.Meets(Area) || !IsVisible(range))
         continue;
       // Neighbouring pieces of a list are one piece.
       if (list && !firsts_.empty() && firsts_.back() + counts_.back() == range.first)
@@ -143,7 +143,7 @@ void RetainedMesh::Draw(Device& device, const Bounds& area, Visible visible) con
         counts_.push_back(range.count);
       }
     }
-    DrawPart(device, part, firsts_, counts_);
+    DrawPart(Device, part, firsts_, counts_);
   }
 }
 

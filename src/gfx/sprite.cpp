@@ -10,30 +10,30 @@ void Sprite::Begin() {
   runs_.clear();
 }
 
-void Sprite::Draw(const Texture& texture, const PixelRect* source, ScreenPointF center,
-                  ScreenPointF position, DeviceColor color) {
-  if (texture.Empty())
+void Sprite::Draw(const Texture& Texture, const PixelRect* Source, ScreenPointF Center,
+                  ScreenPointF Position, DeviceColor Color) {
+  if (Texture.Empty())
     return;
-  const PixelRect r = source ? *source : PixelRect{0, 0, texture.Width(), texture.Height()};
-  const float x0 = position.x - center.x, y0 = position.y - center.y;
-  const float w = static_cast<float>(texture.Width()), h = static_cast<float>(texture.Height());
-  DrawQuad(texture, x0, y0, x0 + static_cast<float>(r.right - r.left),
+  const PixelRect r = Source ? *Source : PixelRect{0, 0, Texture.Width(), Texture.Height()};
+  const float x0 = Position.x - Center.x, y0 = Position.y - Center.y;
+  const float w = static_cast<float>(Texture.Width()), h = static_cast<float>(Texture.Height());
+  DrawQuad(Texture, x0, y0, x0 + static_cast<float>(r.right - r.left),
            y0 + static_cast<float>(r.bottom - r.top), r.left / w, r.top / h, r.right / w,
-           r.bottom / h, color);
+           r.bottom / h, Color);
 }
 
-void Sprite::DrawQuad(const Texture& texture, float x0, float y0, float x1, float y1, float u0,
-                      float v0, float u1, float v1, DeviceColor color) {
-  if (texture.Empty())
+void Sprite::DrawQuad(const Texture& Texture, float X0, float Y0, float X1, float Y1, float U0,
+                      float V0, float U1, float V1, DeviceColor Color) {
+  if (Texture.Empty())
     return;
-  if (runs_.empty() || runs_.back().texture != &texture)
-    runs_.push_back({&texture, static_cast<int>(vertices_.size()), 0});
-  auto corner = [&](float x, float y, float u, float v) {
-    const Vec3 p = TransformCoord({x, y, 0}, transform_);
-    return TexturedVertex{p.x, p.y, 0, color, u, v};
+  if (runs_.empty() || runs_.back().texture != &Texture)
+    runs_.push_back({&Texture, static_cast<int>(vertices_.size()), 0});
+  auto corner = [&](float X, float Y, float U, float V) {
+    const Vec3 p = TransformCoord({X, Y, 0}, transform_);
+    return TexturedVertex{p.x, p.y, 0, Color, U, V};
   };
-  const TexturedVertex a = corner(x0, y0, u0, v0), b = corner(x1, y0, u1, v0),
-                       c = corner(x0, y1, u0, v1), d = corner(x1, y1, u1, v1);
+  const TexturedVertex a = corner(X0, Y0, U0, V0), b = corner(X1, Y0, U1, V0),
+                       c = corner(X0, Y1, U0, V1), d = corner(X1, Y1, U1, V1);
   // Clockwise on the screen unless the transform mirrors, then the other way round.
   const bool mirrored = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0;
   const TexturedVertex clockwise[6] = {a, b, c, b, d, c}, mirroredOrder[6] = {a, c, b, b, c, d};

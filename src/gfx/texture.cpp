@@ -29,9 +29,9 @@ Texture::~Texture() {
 
 int Texture::LiveCount() { return liveTextures; }
 
-bool Texture::Allocate(int width, int height, const std::function<void()>& specifyLevel) {
+bool Texture::Allocate(int Width, int Height, const std::function<void()>& SpecifyLevel) {
   Release();
-  if (width <= 0 || height <= 0)
+  if (Width <= 0 || Height <= 0)
     return false;
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -42,42 +42,42 @@ bool Texture::Allocate(int width, int height, const std::function<void()>& speci
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  specifyLevel();
+  SpecifyLevel();
   if (glGetError() != GL_NO_ERROR) {
     Release();
     return false;
   }
-  width_ = width;
-  height_ = height;
+  width_ = Width;
+  height_ = Height;
   return true;
 }
 
-bool Texture::Allocate(int width, int height, int internalFormat, unsigned format,
+bool Texture::Allocate(int width, int height, int InternalFormat, unsigned format,
                        const void* pixels) {
   return Allocate(width, height, [&] {
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
                  pixels);
   });
 }
 
-bool Texture::Create(int width, int height) {
-  return Allocate(width, height, GL_RGBA8, GL_BGRA, nullptr);
+bool Texture::Create(int Width, int Height) {
+  return Allocate(Width, Height, GL_RGBA8, GL_BGRA, nullptr);
 }
 
-bool Texture::CreateCompressed(int width, int height, const std::uint8_t* blocks,
+bool Texture::CreateCompressed(int width, int Height, const std::uint8_t* blocks,
                                std::size_t size) {
   if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
     Release();
     return false;
   }
-  return Allocate(width, height, [&] {
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0,
+  return Allocate(width, Height, [&] {
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, Height, 0,
                            static_cast<GLsizei>(size), blocks);
   });
 }
 
-bool Texture::CreateRenderTarget(int width, int height) {
-  if (!Create(width, height))
+bool Texture::CreateRenderTarget(int Width, int Height) {
+  if (!Create(Width, Height))
     return false;
   glGenFramebuffers(1, &framebuffer_);
   GLint previous = 0;
@@ -91,23 +91,23 @@ bool Texture::CreateRenderTarget(int width, int height) {
   return complete;
 }
 
-bool Texture::CreateMask(int width, int height, const std::uint8_t* coverage) {
-  if (!Allocate(width, height, GL_R8, GL_RED, coverage))
+bool Texture::CreateMask(int Width, int Height, const std::uint8_t* Coverage) {
+  if (!Allocate(Width, Height, GL_R8, GL_RED, Coverage))
     return false;
   const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   return true;
 }
 
-bool Texture::Fill(const std::uint8_t* bgra, int pitch) {
+bool Texture::Fill(const std::uint8_t* Bgra, int Pitch) {
   if (Empty())
     return false;
   glActiveTexture(kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, Pitch / 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                  bgra);
+                  Bgra);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   return glGetError() == GL_NO_ERROR;
 }

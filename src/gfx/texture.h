@@ -20,17 +20,17 @@ public:
   Texture& operator=(const Texture&) = delete;
 
   // An RGBA texture of that size; contents undefined until filled. False when out of memory.
-  bool Create(int width, int height);
+  bool Create(int Width, int Height);
   // A texture that is also a render target of the device.
-  bool CreateRenderTarget(int width, int height);
+  bool CreateRenderTarget(int Width, int Height);
   // An opaque texture of DXT1 (BC1) blocks, kept compressed: size bytes, 8 per 4 x 4 texels,
   // rows of blocks top first. False when the device lacks the format or out of memory.
-  bool CreateCompressed(int width, int height, const std::uint8_t* blocks, std::size_t size);
+  bool CreateCompressed(int Width, int Height, const std::uint8_t* Blocks, std::size_t Size);
   // A coverage mask sampled as white with the mask as alpha (glyph atlases).
-  bool CreateMask(int width, int height, const std::uint8_t* coverage);
+  bool CreateMask(int Width, int Height, const std::uint8_t* Coverage);
   // Fills the whole texture from rows of device colours (B, G, R, A bytes), top row first,
   // pitch bytes apart. False when the texture is empty.
-  bool Fill(const std::uint8_t* bgra, int pitch);
+  bool Fill(const std::uint8_t* Bgra, int Pitch);
   // Releases the GL texture; the handle stays valid and empty.
   void Release();
   // The context that held the GL texture is gone, and its storage with it: forgets the names
@@ -48,8 +48,8 @@ public:
 
 private:
   // A new one-level texture whose level specifyLevel gives to GL; false (and empty) on a GL error.
-  bool Allocate(int width, int height, const std::function<void()>& specifyLevel);
-  bool Allocate(int width, int height, int internalFormat, unsigned format, const void* pixels);
+  bool Allocate(int Width, int Height, const std::function<void()>& SpecifyLevel);
+  bool Allocate(int Width, int Height, int InternalFormat, unsigned Format, const void* Pixels);
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;
   int width_ = 0, height_ = 0;

@@ -12,13 +12,13 @@ namespace sq::gfx {
 class VertexBuffer {
 public:
   enum class Usage { Stream, Static };
-  explicit VertexBuffer(VertexFormat format, Usage usage = Usage::Stream);
+  explicit VertexBuffer(VertexFormat Format, Usage BufferUsage = Usage::Stream);
   ~VertexBuffer();
   VertexBuffer(const VertexBuffer&) = delete;
   VertexBuffer& operator=(const VertexBuffer&) = delete;
 
   // Replaces the contents with count vertices of the buffer's format. False when out of memory.
-  bool Upload(const void* vertices, std::size_t count);
+  bool Upload(const void* Vertices, std::size_t Count);
 
   VertexFormat Format() const { return format_; }
   std::size_t Count() const { return count_; }

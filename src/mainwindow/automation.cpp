@@ -303,11 +303,11 @@ void TAutomation::ShowVideoRendering() {
   if (!video_) {
     video_ = new TFrmVideo(
         &window_,
-        [this](const TVideoConfiguration& config) {
-          return StartVideoRendering(config, videoHost_);
+        [this](const TVideoConfiguration& Config) {
+          return StartVideoRendering(Config, videoHost_);
         },
         [this] { ShowCompressionSettings(window_); });
-    videoHost_.ShowStatus = [this](const std::string& text) { video_->SetStatus(text); };
+    videoHost_.ShowStatus = [this](const std::string& Text) { video_->SetStatus(Text); };
     TrackEditingTextIn(*video_);
   }
   video_->show();

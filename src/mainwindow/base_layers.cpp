@@ -330,7 +330,7 @@ void MarkBuoysWithData(const std::string& StatusFile) {
   for (std::size_t i = 0; i < BaseLayersState.BuoysLayer->Objects.size() && i < Buoys.size(); ++i) {
     const bool hasData = std::any_of(
         BuoyFileExtensions.begin(), BuoyFileExtensions.end(),
-        [&](const char* extension) { return BuoyFileListed(listing, Buoys[i].Id, extension); });
+        [&](const char* Extension) { return BuoyFileListed(listing, Buoys[i].Id, Extension); });
     if (!hasData)
       for (TShapeItem& item : BaseLayersState.BuoysLayer->Objects[i])
         item.Visible = false;

@@ -16,9 +16,9 @@ namespace {
 std::vector<QPointer<TFrmMapBuoy>> ExplorerWindows;
 
 TBuoyExplorerLinks ExplorerLinks() {
-  return {MapState.CacheFolder, [](const std::string& name) -> const TColorPalette* {
+  return {MapState.CacheFolder, [](const std::string& Name) -> const TColorPalette* {
             for (const TMapColorPalette& palette : PalettesState.BuiltInPalettes)
-              if (palette.Name == name)
+              if (palette.Name == Name)
                 return &palette.Colors;
             return nullptr;
           }};

@@ -10,17 +10,17 @@ namespace sq {
 namespace {
 
 // Integer fields: a value that does not convert leaves the previous one in place.
-void ReadInteger(const std::string& text, int& target) {
+void ReadInteger(const std::string& Text, int& Target) {
   int value = 0;
-  if (TryStrToInt(text, value))
-    target = value;
+  if (TryStrToInt(Text, value))
+    Target = value;
 }
 
-void ReadGraphicJob(const std::string& argument, TStartSwitches& s) {
-  const auto fields = Explode(";", argument);
-  TCMDRenderJob& job = s.CmdRenderJob;
-  const auto field = [&fields](std::size_t i) -> const std::string* {
-    return i < fields.size() ? &fields[i] : nullptr;
+void ReadGraphicJob(const std::string& Argument, TStartSwitches& S) {
+  const auto fields = Explode(";", Argument);
+  TCMDRenderJob& job = S.CmdRenderJob;
+  const auto field = [&fields](std::size_t I) -> const std::string* {
+    return I < fields.size() ? &fields[I] : nullptr;
   };
   if (auto f = field(1))
     job.InputFile = *f;
@@ -33,16 +33,16 @@ void ReadGraphicJob(const std::string& argument, TStartSwitches& s) {
   if (auto f = field(5))
     ReadInteger(*f, job.OutputMode);
   if (auto f = field(6))
-    ReadInteger(*f, s.WindowWidthOverride);
+    ReadInteger(*f, S.WindowWidthOverride);
   if (auto f = field(7))
-    ReadInteger(*f, s.WindowHeightOverride);
+    ReadInteger(*f, S.WindowHeightOverride);
   job.Active = true;
   job.IsGraphic = true;
 }
 
-void ReadVideoJob(const std::string& argument, TStartSwitches& s) {
-  const auto fields = Explode(";", argument);
-  TCMDRenderJob& job = s.CmdRenderJob;
+void ReadVideoJob(const std::string& Argument, TStartSwitches& S) {
+  const auto fields = Explode(";", Argument);
+  TCMDRenderJob& job = S.CmdRenderJob;
   if (fields.size() > 1)
     job.InputFile = fields[1];
   if (fields.size() > 2)
@@ -53,43 +53,43 @@ void ReadVideoJob(const std::string& argument, TStartSwitches& s) {
 
 }  // namespace
 
-void ReadStartSwitches(const std::vector<std::string>& arguments, TStartSwitches& s) {
-  s.CmdRenderJob.Active = false;
-  for (const std::string& argument : arguments) {
+void ReadStartSwitches(const std::vector<std::string>& Arguments, TStartSwitches& S) {
+  S.CmdRenderJob.Active = false;
+  for (const std::string& argument : Arguments) {
     if (argument == "-fullscreen") {
-      s.FullScreenStart = true;
+      S.FullScreenStart = true;
     } else if (argument == "-restoredefaults") {
-      s.RestoreDefaults = true;
+      S.RestoreDefaults = true;
     } else if (argument == "-nobg") {
-      s.StandardBackgroundEnabled = false;
-      s.InvertColors = true;
+      S.StandardBackgroundEnabled = false;
+      S.InvertColors = true;
     } else if (argument == "-invert") {
-      s.InvertColors = true;
+      S.InvertColors = true;
     } else if (argument.starts_with("-makegraphic")) {
-      ReadGraphicJob(argument, s);
+      ReadGraphicJob(argument, S);
     } else if (argument.starts_with("-makevideo")) {
-      ReadVideoJob(argument, s);
+      ReadVideoJob(argument, S);
     } else if (argument.starts_with("-w")) {
-      ReadInteger(argument.substr(2), s.WindowWidthOverride);
+      ReadInteger(argument.substr(2), S.WindowWidthOverride);
     } else if (argument.starts_with("-h")) {
-      ReadInteger(argument.substr(2), s.WindowHeightOverride);
+      ReadInteger(argument.substr(2), S.WindowHeightOverride);
     }
   }
 }
 
 TFirstPassArguments ReadFirstPassArguments(
-    const std::vector<std::string>& arguments,
-    const std::function<bool(const std::string&)>& fileExists) {
+    const std::vector<std::string>& Arguments,
+    const std::function<bool(const std::string&)>& FileExists) {
   TFirstPassArguments pass;
-  for (const std::string& argument : arguments) {
+  for (const std::string& argument : Arguments) {
     if (argument.starts_with("-placefile")) {
       const TExplodeArray parts = Explode("|", argument);
       const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
-      if (!source.empty() && (IsUrl(source) || fileExists(source)))
+      if (!source.empty() && (IsUrl(source) || FileExists(source)))
         pass.Placefiles.push_back(source);
     }
     if (std::filesystem::path(argument).extension() == ".qzsettings") {
-      if (fileExists(argument))
+      if (FileExists(argument))
         pass.SettingsFile = argument;
       break;
     }

@@ -33,7 +33,7 @@ struct TStartSwitches {
 // One pass over every argument, index 0 (the program path) included, compared case-sensitively.
 // Later arguments overwrite earlier ones; a job field that is missing or no integer keeps its
 // value.
-void ReadStartSwitches(const std::vector<std::string>& arguments, TStartSwitches& switches);
+void ReadStartSwitches(const std::vector<std::string>& Arguments, TStartSwitches& Switches);
 
 // What the second start-up stage's first pass over the arguments does, in argument order: every
 // "-placefile|source" whose source is a URL or an existing file is loaded, until the first
@@ -43,7 +43,7 @@ struct TFirstPassArguments {
   std::string SettingsFile;  // "" when none is imported
 };
 TFirstPassArguments ReadFirstPassArguments(
-    const std::vector<std::string>& arguments,
-    const std::function<bool(const std::string&)>& fileExists);
+    const std::vector<std::string>& Arguments,
+    const std::function<bool(const std::string&)>& FileExists);
 
 }  // namespace sq

@@ -2,19 +2,19 @@
 
 namespace sq {
 
-TFormTimer::TFormTimer(QObject* parent, int interval, bool enabled, std::function<void()> onTimer)
-    : QObject(parent), onTimer_(std::move(onTimer)), interval_(interval), enabled_(enabled) {
+TFormTimer::TFormTimer(QObject* Parent, int Interval, bool Enabled, std::function<void()> OnTimer)
+    : QObject(Parent), onTimer_(std::move(OnTimer)), interval_(Interval), enabled_(Enabled) {
   connect(&timer_, &QTimer::timeout, this, [this] { onTimer_(); });
   Apply();
 }
 
-void TFormTimer::SetEnabled(bool enabled) {
-  enabled_ = enabled;
+void TFormTimer::SetEnabled(bool Enabled) {
+  enabled_ = Enabled;
   Apply();
 }
 
-void TFormTimer::SetInterval(int interval) {
-  interval_ = interval;
+void TFormTimer::SetInterval(int Interval) {
+  interval_ = Interval;
   Apply();
 }
 

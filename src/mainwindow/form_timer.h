@@ -13,12 +13,12 @@ namespace sq {
 class TFormTimer : public QObject {
   Q_OBJECT
 public:
-  TFormTimer(QObject* parent, int interval, bool enabled, std::function<void()> onTimer);
+  TFormTimer(QObject* Parent, int Interval, bool Enabled, std::function<void()> OnTimer);
 
   bool Enabled() const { return enabled_; }
   int Interval() const { return interval_; }
-  void SetEnabled(bool enabled);
-  void SetInterval(int interval);
+  void SetEnabled(bool Enabled);
+  void SetInterval(int Interval);
   // True while the underlying timer actually runs.
   bool Running() const { return timer_.isActive(); }
 

@@ -74,10 +74,10 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
     text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(text);
   };
-  auto add = [&](QWidget* widget) {
-    widget->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(widget);
-    return widget;
+  auto add = [&](QWidget* Widget) {
+    Widget->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(Widget);
+    return Widget;
   };
   label("Current Radar:");
   RadarSiteBox = static_cast<QComboBox*>(add(new QComboBox(this)));
@@ -118,9 +118,9 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   LoadButton = static_cast<QPushButton*>(add(new QPushButton("Load", this)));
   row->addStretch(1);
 
-  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [](const QString& id) {
+  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [](const QString& Id) {
     for (std::size_t site = 0; site < MapDataState.RadarSites.size(); ++site)
-      if (MapDataState.RadarSites[site].SiteId == id.toStdString())
+      if (MapDataState.RadarSites[site].SiteId == Id.toStdString())
         MapOverlayState.SweepSiteIndex = std::int32_t(site);
   });
   connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });

@@ -26,26 +26,26 @@ constexpr char FloodTerm[] = "Vok.p71x.8";
 
 }  // namespace
 
-std::optional<std::vector<std::string>> FetchHomeAlerts(const std::string& zoneCode) {
+std::optional<std::vector<std::string>> FetchHomeAlerts(const std::string& ZoneCode) {
   const std::optional<std::string> feed =
-      FetchInline(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" + ZoneAlertCode(zoneCode)),
+      FetchInline(ServiceUrl("alerts", "/alerts-beta/wwaatmget.php?x=" + ZoneAlertCode(ZoneCode)),
                   "HomeAdvisories");
   if (!feed)
     return std::nullopt;
-  return HomeAlertEntries(*feed, [](const std::string& url, int number) {
+  return HomeAlertEntries(*feed, [](const std::string& Url, int Number) {
     // The feed names the documents; only the alert service's own host is asked for them.
-    if (!IsServiceHostUrl("alerts", url))
+    if (!IsServiceHostUrl("alerts", Url))
       return std::string();
-    const std::string file = "HomeAdv" + std::to_string(number);
-    const std::string text = FetchInline(url, file).value_or("");
+    const std::string file = "HomeAdv" + std::to_string(Number);
+    const std::string text = FetchInline(Url, file).value_or("");
     std::error_code error;
     std::filesystem::remove(MapState.CacheFolder + file, error);
     return text;
   });
 }
 
-THomeAlertList::THomeAlertList(QWidget* parent)
-    : QGroupBox("Active Weather Alerts for Home Location", parent) {
+THomeAlertList::THomeAlertList(QWidget* Parent)
+    : QGroupBox("Active Weather Alerts for Home Location", Parent) {
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName("ListBox1");
   ListBox1->setFixedHeight(48);

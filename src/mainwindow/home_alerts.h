@@ -19,11 +19,11 @@ extern bool FloodOverlayShown;
 // The alerts of forecast zone zoneCode ("MA015"), "event|description" each, fetched inline on the
 // calling thread. Alert documents are fetched only over http(s) from the alert service's host.
 // Nothing when the zone's feed could not be fetched, so that the list keeps what it showed.
-std::optional<std::vector<std::string>> FetchHomeAlerts(const std::string& zoneCode);
+std::optional<std::vector<std::string>> FetchHomeAlerts(const std::string& ZoneCode);
 
 class THomeAlertList : public QGroupBox {
 public:
-  explicit THomeAlertList(QWidget* parent);
+  explicit THomeAlertList(QWidget* Parent);
 
   QListWidget* ListBox1 = nullptr;
 

@@ -26,11 +26,11 @@ void CopyItemSettingsToSite(const TWeatherProductCategoryItem& Item,
 
 TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> RadarSiteLayer) {
   TImageProductLinks links;
-  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
-    return GetLayerSetting(settings, name);
+  links.ReadSetting = [](const TLayerSettings& Settings, std::string_view Name) {
+    return GetLayerSetting(Settings, Name);
   };
-  links.WriteSetting = [](TLayerSettings& settings, std::string_view name, std::string_view value) {
-    SetLayerSetting(settings, name, value, false, 0);
+  links.WriteSetting = [](TLayerSettings& Settings, std::string_view Name, std::string_view Value) {
+    SetLayerSetting(Settings, Name, Value, false, 0);
   };
   links.BuiltInPalettes = &PalettesState.BuiltInPalettes;
   links.UserPalettes = &PalettesState.UserPalettes;

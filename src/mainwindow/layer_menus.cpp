@@ -101,8 +101,8 @@ std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* Borders
                                 placefile->Title, 0, 0, false});
 
   std::stable_sort(LayerSortItems.begin(), LayerSortItems.end(),
-                   [](const TMapLayerSortItem& a, const TMapLayerSortItem& b) {
-                     return a.Layer()->ZIndex < b.Layer()->ZIndex;
+                   [](const TMapLayerSortItem& A, const TMapLayerSortItem& B) {
+                     return A.Layer()->ZIndex < B.Layer()->ZIndex;
                    });
   std::vector<std::string> lines;
   for (auto row = LayerSortItems.rbegin(); row != LayerSortItems.rend(); ++row)
@@ -155,27 +155,27 @@ std::vector<std::string> TLayerOrderBox::Lines() const {
   return lines;
 }
 
-void TLayerOrderBox::mousePressEvent(QMouseEvent* event) {
-  pressed_ = indexAt(event->position().toPoint()).row();
-  QListWidget::mousePressEvent(event);
+void TLayerOrderBox::mousePressEvent(QMouseEvent* Event) {
+  pressed_ = indexAt(Event->position().toPoint()).row();
+  QListWidget::mousePressEvent(Event);
 }
 
-void TLayerOrderBox::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->source() == this)
-    event->acceptProposedAction();
+void TLayerOrderBox::dragMoveEvent(QDragMoveEvent* Event) {
+  if (Event->source() == this)
+    Event->acceptProposedAction();
   else
-    event->ignore();
+    Event->ignore();
 }
 
-void TLayerOrderBox::dropEvent(QDropEvent* event) {
-  if (event->source() != this) {
-    event->ignore();
+void TLayerOrderBox::dropEvent(QDropEvent* Event) {
+  if (Event->source() != this) {
+    Event->ignore();
     return;
   }
   // The box moves the line itself; the view's own move is not wanted.
-  event->setDropAction(Qt::IgnoreAction);
-  event->accept();
-  LineDropped(pressed_, indexAt(event->position().toPoint()).row());
+  Event->setDropAction(Qt::IgnoreAction);
+  Event->accept();
+  LineDropped(pressed_, indexAt(Event->position().toPoint()).row());
 }
 
 void TLayerOrderBox::LineDropped(int From, int To) {
@@ -201,8 +201,8 @@ int LoadedProductCount(int Category, int Site) {
     return count;
   }
   const auto& items = ProductCategories[std::size_t(Category)].Items;
-  return int(std::count_if(items.begin(), items.end(), [](const TWeatherProductCategoryItem& item) {
-    return item.Layer != nullptr;
+  return int(std::count_if(items.begin(), items.end(), [](const TWeatherProductCategoryItem& Item) {
+    return Item.Layer != nullptr;
   }));
 }
 
@@ -315,8 +315,8 @@ void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, int Category) {
     return;
   Menu->clear();
   const TMapLayer* layer = ProductLayerOf(Category, Item, site);
-  const auto add = [&](QMenu* to, const QString& caption) {
-    QAction* action = to->addAction(caption);
+  const auto add = [&](QMenu* To, const QString& Caption) {
+    QAction* action = To->addAction(Caption);
     connect(action, &QAction::triggered, this,
             [this, action, Category, Item] { RunProductCommand(*action, Category, Item); });
     return action;
@@ -338,9 +338,9 @@ void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, int Category) {
                               "Make Current Settings Default", "Custom Position Map Label"})
     add(settings, caption);
 
-  const auto copyOf = [&](const char* caption, std::initializer_list<QMenu*> sources) {
-    QMenu* options = Menu->addMenu(caption);
-    for (QMenu* source : sources)
+  const auto copyOf = [&](const char* Caption, std::initializer_list<QMenu*> Sources) {
+    QMenu* options = Menu->addMenu(Caption);
+    for (QMenu* source : Sources)
       if (source)
         options->addActions(source->actions());  // the panel's own entries, state and all
   };

@@ -74,9 +74,9 @@ public:
   std::function<void()> OnOrderChanged;
 
 protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
 private:
   int pressed_ = -1;

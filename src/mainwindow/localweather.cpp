@@ -182,9 +182,9 @@ TFrmLocal::TFrmLocal(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::WindowSta
           [this] { LoadStation(Text(ICAOIdText->text())); });
   connect(ICAOIdText, &QLineEdit::returnPressed, this,
           [this] { LoadStation(Text(ICAOIdText->text())); });
-  connect(ICAOIdText, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(ICAOIdText, &QLineEdit::textEdited, this, [this](const QString& Text) {
     const int cursor = ICAOIdText->cursorPosition();
-    ICAOIdText->setText(text.toUpper());
+    ICAOIdText->setText(Text.toUpper());
     ICAOIdText->setCursorPosition(cursor);
   });
   connect(Button1, &QPushButton::clicked, this, [this] { SetUnits(TLocalUnits::Fahrenheit); });
@@ -569,10 +569,10 @@ void TFrmLocal::ParseHistory() {
     ShowMessage("History not found");
     return;
   }
-  const THistoryProgress progress = [this](const std::string& status) {
+  const THistoryProgress progress = [this](const std::string& Status) {
     if (LocalWindowClosing)
       return false;
-    BeginLoad(status);
+    BeginLoad(Status);
     return true;
   };
   if (IsUsStation(StationId)) {
@@ -619,8 +619,8 @@ void TFrmLocal::RenderHistoryItem(int Index) {
   if (!ShowIcon(WIcon, ConditionIcon(R.Weather, night)))
     ShowIcon(WIcon, "na.jpg");
   const bool celsius = units_ == TLocalUnits::Celsius;
-  const auto inUnits = [celsius](const std::string& f) {
-    return celsius ? FahrenheitTextToCelsius(f) : f;
+  const auto inUnits = [celsius](const std::string& F) {
+    return celsius ? FahrenheitTextToCelsius(F) : F;
   };
   const std::string suffix = celsius ? " C" : " F";
   const std::string temperature = inUnits(R.AirTemperature);

@@ -59,11 +59,11 @@ void InstallSignalPipe() {
   sigaction(SIGALRM, &grace, nullptr);
 }
 
-void CloseOnSignal(QApplication& app) {
+void CloseOnSignal(QApplication& App) {
   if (signalPipe[0] < 0)
     return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &App);
+  QObject::connect(notifier, &QSocketNotifier::activated, &App, [] {
     char byte;
     [[maybe_unused]] const auto bytes = read(signalPipe[0], &byte, 1);
     if (sq::FrmMap)
@@ -75,8 +75,8 @@ void CloseOnSignal(QApplication& app) {
 
 // A hidden command-line job must also run where no display exists at all (a server, a cron job):
 // Qt then runs on its off-screen platform and the map renders into an off-screen surface.
-void UseOffscreenPlatformForHiddenJob(const sq::TStartSwitches& switches) {
-  const bool hiddenJob = switches.CmdRenderJob.Active && switches.CmdRenderJob.OutputMode < 2;
+void UseOffscreenPlatformForHiddenJob(const sq::TStartSwitches& Switches) {
+  const bool hiddenJob = Switches.CmdRenderJob.Active && Switches.CmdRenderJob.OutputMode < 2;
   const bool hasDisplay =
       qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
   if (hiddenJob && !hasDisplay)
@@ -85,8 +85,8 @@ void UseOffscreenPlatformForHiddenJob(const sq::TStartSwitches& switches) {
 
 // Mesa keeps compiled shaders in the user's cache folder. A command-line job writes nothing but
 // its output and the program's own data folder, so its shader cache lives in the data folder.
-void KeepJobShaderCacheInDataFolder(const sq::TStartSwitches& switches) {
-  if (switches.CmdRenderJob.Active && !qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
+void KeepJobShaderCacheInDataFolder(const sq::TStartSwitches& Switches) {
+  if (Switches.CmdRenderJob.Active && !qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
     qputenv("MESA_SHADER_CACHE_DIR",
             QByteArray::fromStdString(sq::PerMachineDataFolder() + "shader_cache"));
 }

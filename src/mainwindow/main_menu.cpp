@@ -127,10 +127,10 @@ void TFrmMap::CreateMainMenu() {
   AddItem(view, "Full Screen  (F11)", "FullScreen1", {}, [this] { ToggleFullScreen(); });
   CreateImageryItems(view);
   AddCheckItem(view, "Display Standard Background", "DisplayStandardBackground1",
-               QKeySequence("Ctrl+D"), [this](bool shown) { ShowStandardBackground(shown); });
+               QKeySequence("Ctrl+D"), [this](bool Shown) { ShowStandardBackground(Shown); });
   CreateWindowItems(view);
   AddCheckItem(view, "Show Control Bar", "ShowControlBar1", QKeySequence("Ctrl+B"),
-               [this](bool shown) { ShowControlBar(shown); });
+               [this](bool Shown) { ShowControlBar(Shown); });
 
   layerMenus_->LayerMenu->setTitle("Layers");
   bar->addMenu(layerMenus_->LayerMenu);
@@ -148,8 +148,8 @@ void TFrmMap::CreateMainMenu() {
     bar->hide();
 }
 
-void TFrmMap::RunMenuCommand(const std::string& item) {
-  if (QAction* action = menuBar()->findChild<QAction*>(QString::fromStdString(item)))
+void TFrmMap::RunMenuCommand(const std::string& Item) {
+  if (QAction* action = menuBar()->findChild<QAction*>(QString::fromStdString(Item)))
     action->trigger();
 }
 
@@ -192,15 +192,15 @@ void TFrmMap::ImportPlacefile1Click() {
   FrmMapPlacefileLoad->raise();
 }
 
-void TFrmMap::ShowStandardBackground(bool shown) {
+void TFrmMap::ShowStandardBackground(bool Shown) {
   for (const int slot : {MapState.WorldBackgroundSlot, MapState.DetailBackgroundSlot})
     if (slot > 0 && slot < int(WeatherMap->Layers.size()) && WeatherMap->Layers[std::size_t(slot)])
-      WeatherMap->Layers[std::size_t(slot)]->Visible = shown;
+      WeatherMap->Layers[std::size_t(slot)]->Visible = Shown;
   RenderMapFrame(true, true, false);
 }
 
-void TFrmMap::ShowControlBar(bool shown) {
-  HeadBar->setVisible(shown);
+void TFrmMap::ShowControlBar(bool Shown) {
+  HeadBar->setVisible(Shown);
   HeadBar->raise();
   ArrangePanels();
 }
@@ -226,9 +226,9 @@ void TFrmMap::ToggleFullScreen() {
 // the placefile dialog.
 TLayerMenuHooks TFrmMap::LayerMenuHooks() {
   TLayerMenuHooks hooks;
-  hooks.PlaceCustomLabel = [](int category, int item) {
-    MapOverlayState.LabelPlacementCategory = category;
-    MapOverlayState.LabelPlacementItem = item;
+  hooks.PlaceCustomLabel = [](int Category, int Item) {
+    MapOverlayState.LabelPlacementCategory = Category;
+    MapOverlayState.LabelPlacementItem = Item;
     MapOverlayState.LabelPlacementActive = true;
   };
   hooks.ToggleAdvisoryProbe = [] {
@@ -236,10 +236,10 @@ TLayerMenuHooks TFrmMap::LayerMenuHooks() {
   };
   hooks.SetDataProbe = SetDataProbe;
   hooks.ImportPlacefile = [this] { ImportPlacefile1Click(); };
-  hooks.RecordRadarMenuEvent = [](int product, int site) {
-    Automation->RecordRadarMenuEvent(product, site);
+  hooks.RecordRadarMenuEvent = [](int Product, int Site) {
+    Automation->RecordRadarMenuEvent(Product, Site);
   };
-  hooks.ShowRadarStatusMessage = [this](int site) { ShowRadarStatusMessage(this, site); };
+  hooks.ShowRadarStatusMessage = [this](int Site) { ShowRadarStatusMessage(this, Site); };
   return hooks;
 }
 
@@ -370,7 +370,7 @@ void TFrmMap::ClearMapClick() {
 
 // ---- Map menu: home location and markers ---------------------------------------------------
 
-void TFrmMap::PopupMapMenu(bool onMarker) {
+void TFrmMap::PopupMapMenu(bool OnMarker) {
   if (!mapMenu_) {
     mapMenu_ = new QMenu(this);
     connect(mapMenu_->addAction("Set As Home Location"), &QAction::triggered, this,
@@ -388,7 +388,7 @@ void TFrmMap::PopupMapMenu(bool onMarker) {
             &QAction::triggered, this,
             [this] { ViewCurrentconditionsForecastforthispoint1Click(); });
   }
-  addMarker_->setText(onMarker ? "Remove Marker" : "Add Marker");
+  addMarker_->setText(OnMarker ? "Remove Marker" : "Add Marker");
   mapMenu_->popup(QCursor::pos());
 }
 
@@ -474,8 +474,8 @@ void TFrmMap::SavePlacefileList() {
   }
 }
 
-void TFrmMap::ApplyMapLabelSettings(int category, int item) {
-  sq::ApplyMapLabelSettings(category, item);
+void TFrmMap::ApplyMapLabelSettings(int Category, int Item) {
+  sq::ApplyMapLabelSettings(Category, Item);
 }
 
 // A press on a layer label's button opens that product's layer menu once the button is up.

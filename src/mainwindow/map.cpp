@@ -141,8 +141,8 @@ QSize HeadlessJobSize() {
                MapState.WindowHeightOverride > 0 ? MapState.WindowHeightOverride : size.height());
 }
 
-std::string ExtensionOf(const std::string& fileName) {
-  return std::filesystem::path(fileName).extension().string();
+std::string ExtensionOf(const std::string& FileName) {
+  return std::filesystem::path(FileName).extension().string();
 }
 
 TCityFontSettings CityFontSettings() {
@@ -155,10 +155,10 @@ TCityFontSettings CityFontSettings() {
 }
 
 // A message over the main window, wide enough for its title even when the text is one word.
-void ShowMessageBox(QWidget* owner, const std::string& text) {
+void ShowMessageBox(QWidget* Owner, const std::string& Text) {
   constexpr int MinimumWidth = 320;
-  QMessageBox box(QMessageBox::Critical, "Stormquill", QString::fromLatin1(text.c_str()),
-                  QMessageBox::Ok, owner);
+  QMessageBox box(QMessageBox::Critical, "Stormquill", QString::fromLatin1(Text.c_str()),
+                  QMessageBox::Ok, Owner);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
@@ -184,42 +184,42 @@ struct TIconSpec {
 // What opening a map file needs of the window: the catalogue, the view and the layer list.
 class TFrmMap::MapFileHost final : public TMapFileHost {
 public:
-  explicit MapFileHost(TFrmMap& window) : window_(window) {}
+  explicit MapFileHost(TFrmMap& Window) : window_(Window) {}
 
-  int ItemCount(int category) const override { return window_.ItemCount(category); }
-  TLayerSettings& ItemSettings(int category, int item) override {
-    return window_.ItemSettings(category, item);
+  int ItemCount(int Category) const override { return window_.ItemCount(Category); }
+  TLayerSettings& ItemSettings(int Category, int Item) override {
+    return window_.ItemSettings(Category, Item);
   }
-  void LoadProduct(int category, int item, bool downloaded, bool visible) override {
-    window_.LoadProduct(category, item, downloaded, visible);
+  void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) override {
+    window_.LoadProduct(Category, Item, Downloaded, Visible);
   }
   void ClearMap() override { window_.ClearMap(); }
   double ViewCenterX() const override { return sq::RenderState.ViewCenterX; }
   double ViewCenterY() const override { return sq::RenderState.ViewCenterY; }
   double MapScale() const override { return sq::RenderState.MapScale; }
-  void QueueCameraFlight(const TMapPoint& target, int durationMs, bool zoomOutIn,
-                         double targetScale) override {
-    sq::QueueCameraFlight(target, durationMs, zoomOutIn, targetScale);
+  void QueueCameraFlight(const TMapPoint& Target, int DurationMs, bool ZoomOutIn,
+                         double TargetScale) override {
+    sq::QueueCameraFlight(Target, DurationMs, ZoomOutIn, TargetScale);
   }
-  void SetView(double centerX, double centerY, double scale) override {
-    sq::RenderState.ViewCenterX = centerX;
-    sq::RenderState.ViewCenterY = centerY;
-    ViewNavigationState.SavedCenterX = centerX;
-    ViewNavigationState.SavedCenterY = centerY;
-    sq::RenderState.MapScale = scale;
+  void SetView(double CenterX, double CenterY, double Scale) override {
+    sq::RenderState.ViewCenterX = CenterX;
+    sq::RenderState.ViewCenterY = CenterY;
+    ViewNavigationState.SavedCenterX = CenterX;
+    ViewNavigationState.SavedCenterY = CenterY;
+    sq::RenderState.MapScale = Scale;
     PublishRenderView();
   }
   void ViewChanged() override { window_.RenderMapFrame(true, true, false); }
-  bool ItemSaved(int category, int item) const override {
-    const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  bool ItemSaved(int Category, int Item) const override {
+    const TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item);
     if (!entry)
       return false;
     return entry->Layer ? entry->Layer->Visible : entry->Busy;
   }
-  bool LocalRadarLayerVisible(int product, int site) const override {
-    if (product < 0 || product >= LocalRadarProductRows || site < 0 || site >= RadarSiteCount)
+  bool LocalRadarLayerVisible(int Product, int Site) const override {
+    if (Product < 0 || Product >= LocalRadarProductRows || Site < 0 || Site >= RadarSiteCount)
       return false;
-    const TMapLayer* layer = LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer.get();
+    const TMapLayer* layer = LocalRadarItems[std::size_t(Product)][std::size_t(Site)].Layer.get();
     return layer && layer->Visible;
   }
 
@@ -230,40 +230,40 @@ private:
 // The main window's half of the layer selector's host: the view, the legend and the layout.
 class TFrmMap::PanelHost final : public TCatalogueProductPanelHost {
 public:
-  explicit PanelHost(TFrmMap& window) : window_(window) {}
+  explicit PanelHost(TFrmMap& Window) : window_(Window) {}
 
   int CurrentRadarSite() const override { return ProgramSettings.DefaultRadar; }
-  void RecordCatalogueEvent(int category, int item) override {
-    Automation->RecordCatalogueEvent(category, item);
+  void RecordCatalogueEvent(int Category, int Item) override {
+    Automation->RecordCatalogueEvent(Category, Item);
   }
-  void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override {
-    window_.RenderMapFrame(drawNavigator, refreshCache, duringVideo);
+  void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) override {
+    window_.RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
   }
-  void RemoveLegendEntry(TMapLayer& layer) override {
+  void RemoveLegendEntry(TMapLayer& Layer) override {
     if (window_.legendWindow_)
-      window_.legendWindow_->RemoveEntry(&layer, false);
+      window_.legendWindow_->RemoveEntry(&Layer, false);
   }
   void ArrangePanels() override { window_.ArrangePanels(); }
   void FocusMainWindow() override {
     window_.activateWindow();
     window_.RaiseLayerSelector();
   }
-  void ShowTextList(int kind, bool rebuild) override {
-    if (kind == 1)
+  void ShowTextList(int Kind, bool Rebuild) override {
+    if (Kind == 1)
       window_.ShowAdvisoryList();
     else
-      window_.ShowStormAttributeList(rebuild);
+      window_.ShowStormAttributeList(Rebuild);
   }
   bool StormAttributeListCurrent() const override {
     return sq::SevereWeatherState.StormAttributeListCurrent;
   }
-  void ShowItemOptions(int row, int col) override {
-    if (row == WarningsCategory && col == CountyAdvisoriesItem)
+  void ShowItemOptions(int Row, int Col) override {
+    if (Row == WarningsCategory && Col == CountyAdvisoriesItem)
       window_.ShowAdvisoryFilters();
-    else if (row == SevereCategory)
-      window_.ShowSevereOptions(col);
-    else if (row == AnimationLoopCategory)
-      window_.ShowLoopSettings(col);
+    else if (Row == SevereCategory)
+      window_.ShowSevereOptions(Col);
+    else if (Row == AnimationLoopCategory)
+      window_.ShowLoopSettings(Col);
   }
   void EditLayerSettings(int Row, int Col) override { sq::EditLayerSettings(window_, Row, Col); }
   void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
@@ -292,18 +292,18 @@ private:
 // The main window's half of the map interaction: its timers, panels, menus and the map panel.
 class TFrmMap::InteractionHost final : public TMapInteractionHost {
 public:
-  explicit InteractionHost(TFrmMap& window) : window_(window) {}
+  explicit InteractionHost(TFrmMap& Window) : window_(Window) {}
 
   void EnableScrollStop() override { window_.ScrollStop->SetEnabled(true); }
   void RecordCameraEvent() override { Automation->RecordCameraEvent(); }
-  void StartLabeler(bool synchronous) override { window_.StartLabeler(synchronous); }
+  void StartLabeler(bool Synchronous) override { window_.StartLabeler(Synchronous); }
   void ArrangePanels() override { window_.ArrangePanels(); }
   void FocusMap() override {
     window_.DrawPanel->setFocus();
     window_.RaiseLayerSelector();
   }
-  void SetHandCursor(bool hand) override {
-    window_.DrawPanel->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  void SetHandCursor(bool Hand) override {
+    window_.DrawPanel->setCursor(Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
   }
   bool MenuBarShown() override { return window_.menuBar()->isVisible(); }
   void RunMenuCommand(const std::string& Item) override { window_.RunMenuCommand(Item); }
@@ -341,20 +341,20 @@ public:
       FrmMapRadarSelector->hide();
   }
   void FinishLabelButton() override { window_.FinishLabelButton(); }
-  void ShowGpsReadout(const TPoint& at) override { sq::ShowGpsReadout(window_, at); }
-  void UpdateRulerDistances(int tool) override {
+  void ShowGpsReadout(const TPoint& At) override { sq::ShowGpsReadout(window_, At); }
+  void UpdateRulerDistances(int Tool) override {
     if (FrmMapRuler)
-      FrmMapRuler->UpdateDistances(tool);
+      FrmMapRuler->UpdateDistances(Tool);
   }
   void PopupMapMenu(int, int, bool OnMarker) override { window_.PopupMapMenu(OnMarker); }
-  void ShowRadarMenu(int site, int x, int y) override {
+  void ShowRadarMenu(int Site, int X, int Y) override {
     if (window_.layerMenus_)
-      window_.layerMenus_->PopupRadarMenu(site, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
+      window_.layerMenus_->PopupRadarMenu(Site, window_.DrawPanel->mapToGlobal(QPoint(X, Y)));
   }
-  void ShowStationMenu(int station, int x, int y) override {
+  void ShowStationMenu(int Station, int X, int Y) override {
     if (!window_.stationMenu_)
       window_.stationMenu_ = new TStationMenu(&window_);
-    window_.stationMenu_->PopupFor(station, window_.DrawPanel->mapToGlobal(QPoint(x, y)));
+    window_.stationMenu_->PopupFor(Station, window_.DrawPanel->mapToGlobal(QPoint(X, Y)));
   }
   void ShowTropicalMenu(int System, int, int) override {
     window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
@@ -362,42 +362,42 @@ public:
   void ShowTropicalAdvisory(int System) override {
     window_.tropical_->ShowTropicalAdvisory(System);
   }
-  void ShowTextWindow(const std::string& text, const std::string& title) override {
-    sq::ShowTextWindow(text, title, false);
+  void ShowTextWindow(const std::string& Text, const std::string& Title) override {
+    sq::ShowTextWindow(Text, Title, false);
   }
   void EnableCountySelect() override { window_.CountySelect->SetEnabled(true); }
-  bool ShowCountyAdvisories(int fipsCode) override {
+  bool ShowCountyAdvisories(int FipsCode) override {
     window_.ShowAdvisoryList();
-    return window_.advisoryList_->SelectCounty(fipsCode);
+    return window_.advisoryList_->SelectCounty(FipsCode);
   }
   int ShipReportCount() override { return int(ShipObservations.size()); }
-  void OpenBuoyExplorer(int buoy) override { OpenBuoyExplorerWindow(&window_, buoy); }
-  void OpenLocalStation(const std::string& id) override { OpenLocalWeatherStation(&window_, id); }
+  void OpenBuoyExplorer(int Buoy) override { OpenBuoyExplorerWindow(&window_, Buoy); }
+  void OpenLocalStation(const std::string& Id) override { OpenLocalWeatherStation(&window_, Id); }
   bool SideTextBoxFocused() override { return LocalWeatherEntryFocused(); }
-  void ShowShipObservation(int report) override {
+  void ShowShipObservation(int Report) override {
     if (!FrmMapShipObs)
       FrmMapShipObs = new TFrmMapShipObs(&window_);
-    FrmMapShipObs->ShowObservation(report);
+    FrmMapShipObs->ShowObservation(Report);
   }
-  TMapPoint ShipReportPosition(int report) override {
-    return report >= 0 && std::size_t(report) < ShipObservations.size()
-               ? ShipObservations[std::size_t(report)].Position
+  TMapPoint ShipReportPosition(int Report) override {
+    return Report >= 0 && std::size_t(Report) < ShipObservations.size()
+               ? ShipObservations[std::size_t(Report)].Position
                : TMapPoint{};
   }
-  std::string ListedProductText(int category, int item, int index) override {
-    return category == WarningsCategory ? ListedWarningText(item, index) : std::string();
+  std::string ListedProductText(int Category, int Item, int Index) override {
+    return Category == WarningsCategory ? ListedWarningText(Item, Index) : std::string();
   }
   TPoint ScreenCursor() override {
     const QPoint p = QCursor::pos();
     return {p.x(), p.y()};
   }
   void ResolveStormAttributeOverlaps() override { ResolveStormCellOverlaps(); }
-  void UpdateStormAttributeShapes(bool buildCones) override { UpdateStormCellShapes(buildCones); }
+  void UpdateStormAttributeShapes(bool BuildCones) override { UpdateStormCellShapes(BuildCones); }
   int StormReportUnderCursor() override { return StormReportAtPoint(FrameState.CursorPos); }
   int StormCellUnderCursor() override { return StormCellAtPoint(FrameState.CursorPos); }
-  void ToggleStormCellPin(int cell) override { sq::ToggleStormCellPin(cell); }
-  void HoverStormCell(int cell) override { sq::HoverStormCell(cell); }
-  void ShowStormReportPopup(int report) override { window_.ShowStormReportPopup(report); }
+  void ToggleStormCellPin(int Cell) override { sq::ToggleStormCellPin(Cell); }
+  void HoverStormCell(int Cell) override { sq::HoverStormCell(Cell); }
+  void ShowStormReportPopup(int Report) override { window_.ShowStormReportPopup(Report); }
   void CloseMapPopups() override {
     if (FrmMapSrInfo)
       FrmMapSrInfo->hide();
@@ -407,28 +407,28 @@ private:
   TFrmMap& window_;
 };
 
-std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc) {
+std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc) {
   using namespace std::chrono;
-  const sys_days day = floor<days>(nowUtc);
-  const auto hour = duration_cast<hours>(nowUtc - day).count();
+  const sys_days day = floor<days>(NowUtc);
+  const auto hour = duration_cast<hours>(NowUtc - day).count();
   return day + hours((hour / 6 + 1) * 6);
 }
 
-bool GuardPlacefileList(const std::filesystem::path& listFile) {
+bool GuardPlacefileList(const std::filesystem::path& ListFile) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(listFile, error);
+  const auto size = std::filesystem::file_size(ListFile, error);
   if (error || size <= PlacefileListLimit)
     return false;
   try {
-    ReplaceFile(listFile, "");
+    ReplaceFile(ListFile, "");
   } catch (const EInOutError&) {
     LogCaughtException("Emptying the placefile list");
   }
   return true;
 }
 
-TFrmMap::TFrmMap(std::vector<std::string> arguments)
-    : arguments_(std::move(arguments)),
+TFrmMap::TFrmMap(std::vector<std::string> Arguments)
+    : arguments_(std::move(Arguments)),
       mapFileHost_(std::make_unique<MapFileHost>(*this)),
       videoHost_(std::make_unique<TMapVideoHost>(*this)) {
   FrmMap = this;
@@ -485,7 +485,7 @@ void TFrmMap::FormCreate() {
   CreateMapPanel();
   ShowSplash();
   BuildBuiltInPalettes();
-  LoadUserPalettes(UserPaletteFolder(), [](const std::string& text) { ShowMessage(text); });
+  LoadUserPalettes(UserPaletteFolder(), [](const std::string& Text) { ShowMessage(Text); });
   BuildProductCatalogue(QDate::currentDate());
   InstallProductHost(this);
   TImageProductLinks imageLinks =
@@ -493,12 +493,12 @@ void TFrmMap::FormCreate() {
   imageLinks.LocalRadarRefreshPending = &MapState.LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &MapState.SavedLocalRadarSite;
   InstallImageProducts(std::move(imageLinks));
-  InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* layer) {
+  InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* Layer) {
     if (legendWindow_)
-      legendWindow_->RemoveEntry(layer, false);
+      legendWindow_->RemoveEntry(Layer, false);
   }));
-  ModelProbeState.DataProbeDisarmed = [this](int category, int item) {
-    if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(category, item) : nullptr)
+  ModelProbeState.DataProbeDisarmed = [this](int Category, int Item) {
+    if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(Category, Item) : nullptr)
       for (QAction* action : menu->actions())
         if (action->text() == "&End Probe")
           action->setText("&Probe Data");
@@ -506,10 +506,10 @@ void TFrmMap::FormCreate() {
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
-  InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
+  InstallWarningProducts(MainWindowWarningProductLinks([this](bool Started) {
     // The county outline loader's end is picked up by Thread1 on the main thread.
-    Thread1->Tag = started ? 0 : 1;
-    if (started)
+    Thread1->Tag = Started ? 0 : 1;
+    if (Started)
       Thread1->SetEnabled(true);
   }));
   InstallTropicalProducts(MainWindowTropicalProductLinks());
@@ -537,8 +537,8 @@ void TFrmMap::FormCreate() {
   ShowSplashStatus("Loading Shapefiles...");
   LoadUserShapefiles(
       PerMachineFile(ShapefileListFileName),
-      [](const TUserShapefile& entry, const std::string& path, const std::string& style) {
-        return AddUserShapefileLayer(path, style, entry.Visible);
+      [](const TUserShapefile& Entry, const std::string& Path, const std::string& Style) {
+        return AddUserShapefileLayer(Path, Style, Entry.Visible);
       });
   CloseSplash();
 
@@ -608,13 +608,13 @@ void TFrmMap::CreateMapPanel() {
   HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
-  RenderState.EngineHooks.ShowMessage = [this](const std::string& text) {
+  RenderState.EngineHooks.ShowMessage = [this](const std::string& Text) {
     if (JobIsHidden())
-      std::cerr << text << '\n';
+      std::cerr << Text << '\n';
     else
-      ShowMessageBox(this, text);
+      ShowMessageBox(this, Text);
   };
-  RenderState.EngineHooks.SetRenderTimerInterval = [this](int ms) { RenderTimer->SetInterval(ms); };
+  RenderState.EngineHooks.SetRenderTimerInterval = [this](int Ms) { RenderTimer->SetInterval(Ms); };
 
   if (JobIsHidden()) {
     // No window to draw in (and perhaps no display at all): the frame goes to an off-screen
@@ -639,8 +639,8 @@ void TFrmMap::CreateMapPanel() {
     });
     panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
     mapEvents_ = std::make_unique<TMapPanelEvents>(*panel);
-    panel->SetEventHandler([this](QEvent* event) {
-      return (Automation && Automation->HandleMapEvent(event)) || mapEvents_->Handle(event);
+    panel->SetEventHandler([this](QEvent* Event) {
+      return (Automation && Automation->HandleMapEvent(Event)) || mapEvents_->Handle(Event);
     });
     qApp->installEventFilter(new TMapKeyFilter(this, panel));
     DrawPanel = QWidget::createWindowContainer(panel, MapContent);
@@ -800,19 +800,19 @@ bool TFrmMap::CreateCustomBackground() {
 // key colour) and block-compressed, so each goes to the device as stored, in one upload.
 void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Preparing textures...");
-  const auto makeLayer = [](const std::string& file, std::uint32_t mipLevels, int zIndex,
-                            double right, double bottom) {
+  const auto makeLayer = [](const std::string& File, std::uint32_t MipLevels, int ZIndex,
+                            double Right, double Bottom) {
     auto layer = std::make_unique<TMapRasterLayer>();
     if (RenderState.MapDevice) {
       layer->Texture =
-          std::make_unique<TMapTexture>(RenderState.MapDevice.get(), file, 0, mipLevels);
+          std::make_unique<TMapTexture>(RenderState.MapDevice.get(), File, 0, MipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
       layer->Texture->Update();
     }
-    layer->ZIndex = zIndex;
+    layer->ZIndex = ZIndex;
     layer->Fade = 1000;
-    layer->Right = right;
-    layer->Bottom = bottom;
+    layer->Right = Right;
+    layer->Bottom = Bottom;
     return layer;
   };
   worldBackground_ = makeLayer(MapState.InstalledDataFolder + "background/BlueMarble_world.dds", 1,
@@ -888,9 +888,9 @@ void TFrmMap::CreateLayerSelector() {
   ArrangePanels();
 }
 
-void TFrmMap::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+void TFrmMap::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() == QEvent::ActivationChange && isActiveWindow())
     RaiseLayerSelector();
 }
 
@@ -899,9 +899,9 @@ void TFrmMap::RepaintProductList() {
     FrmMapProducts->ProductList->update();
 }
 
-void TFrmMap::UpdateItemButtons(int category, int item) {
+void TFrmMap::UpdateItemButtons(int Category, int Item) {
   if (FrmMapProducts)
-    FrmMapProducts->UpdateItemButtons(category, item);
+    FrmMapProducts->UpdateItemButtons(Category, Item);
 }
 
 void TFrmMap::UpdateCaptions() {
@@ -917,12 +917,12 @@ void TFrmMap::EnsureLoopControls() {
 
 // Starts the city labeler on the current view; Synchronous waits for its labels and leaves them
 // to the caller's next frame (a job's capture draws one anyway).
-void TFrmMap::StartLabeler(bool synchronous) {
+void TFrmMap::StartLabeler(bool Synchronous) {
   if (!ProgramSettings.ShowCityLabels)
     return;
   labeler_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
-                 synchronous);
-  if (synchronous && labeler_.TakeResult(MapOverlayState.MapLabels))
+                 Synchronous);
+  if (Synchronous && labeler_.TakeResult(MapOverlayState.MapLabels))
     MarkFrameDirty();
 }
 
@@ -1035,7 +1035,7 @@ void TFrmMap::SizeWindowForJob() {
 }
 
 void TFrmMap::LoadArgumentPlacefiles() {
-  const auto exists = [](const std::string& file) { return std::filesystem::exists(file); };
+  const auto exists = [](const std::string& File) { return std::filesystem::exists(File); };
   const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, exists);
   for (const std::string& source : pass.Placefiles)
     LoadPlacefile(source, -1, false, true, false, false);
@@ -1047,11 +1047,11 @@ void TFrmMap::LoadArgumentPlacefiles() {
 void TFrmMap::LoadListedPlacefiles() {
   class ListHost final : public TPlacefileListHost {
   public:
-    void AddListedPlacefile(const std::string& source, const std::string& title) override {
-      sq::AddListedPlacefile(source, title);
+    void AddListedPlacefile(const std::string& Source, const std::string& Title) override {
+      sq::AddListedPlacefile(Source, Title);
     }
-    void LoadPlacefile(const std::string& source) override {
-      sq::LoadPlacefile(source, -1, false, true, false, false);
+    void LoadPlacefile(const std::string& Source) override {
+      sq::LoadPlacefile(Source, -1, false, true, false, false);
     }
     void RebuildPlacefileCategory() override {
       if (FrmMapProducts)
@@ -1067,9 +1067,9 @@ void TFrmMap::ConnectPlacefiles() {
   PlacefileLoadState.PlacefilesAsync = ProgramSettings.PlacefilesAsync;
   SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
-  PlacefileState.PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
+  PlacefileState.PlacefileHooks.SetPlacefileTimer = [this](bool Enabled) {
     QMetaObject::invokeMethod(
-        this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); }, Qt::QueuedConnection);
+        this, [this, Enabled] { PlacefileTimer->SetEnabled(Enabled); }, Qt::QueuedConnection);
   };
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
@@ -1166,11 +1166,11 @@ void TFrmMap::StartStatusTimers() {
 void TFrmMap::RadarStatusTimer() {
   std::error_code error;
   std::filesystem::create_directories(MapState.CacheFolder + "model/gfs", error);
-  const auto request = [](std::string url, std::string file, std::function<void()> callback) {
+  const auto request = [](std::string Url, std::string File, std::function<void()> Callback) {
     TFileDownloadRequest r;
-    r.URL = std::move(url);
-    r.LocalFile = MapState.CacheFolder + file;
-    r.Callback = std::move(callback);
+    r.URL = std::move(Url);
+    r.LocalFile = MapState.CacheFolder + File;
+    r.Callback = std::move(Callback);
     return r;
   };
   DownloadFiles({request(ServiceUrl("nhc", "/index-at.xml"), "advat", nullptr),
@@ -1193,7 +1193,7 @@ void TFrmMap::RadarStatusTimer() {
 
 // On the download thread: the home zone's alerts are fetched here, while the site colours, the
 // alert list and the maker's reply change on the main thread.
-void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
+void TFrmMap::RadarStatusPageDownloaded(const std::string& ZoneCode) {
   QMetaObject::invokeMethod(
       this,
       [this] {
@@ -1207,8 +1207,8 @@ void TFrmMap::RadarStatusPageDownloaded(const std::string& zoneCode) {
       },
       Qt::QueuedConnection);
   std::optional<std::vector<std::string>> alerts;
-  if (!zoneCode.empty())
-    alerts = FetchHomeAlerts(zoneCode);
+  if (!ZoneCode.empty())
+    alerts = FetchHomeAlerts(ZoneCode);
   QMetaObject::invokeMethod(
       this,
       [this, alerts = std::move(alerts)] {
@@ -1245,18 +1245,18 @@ void TFrmMap::LoadTimer2Timer() {
   }
 }
 
-void TFrmMap::GfsRunListingDownloaded(TModelRunTime run, const std::string& listing) {
+void TFrmMap::GfsRunListingDownloaded(TModelRunTime Run, const std::string& Listing) {
   const std::optional<TModelRunTime> confirmed =
-      RunConfirmedByListing(gfsRunCandidate_, run, listing, HeadBarControls->ForecastHour());
+      RunConfirmedByListing(gfsRunCandidate_, Run, Listing, HeadBarControls->ForecastHour());
   if (!confirmed)
     return;
   OfferModelRuns(*confirmed);
   MapState.GfsRunListReady = true;
 }
 
-void TFrmMap::OfferModelRuns(TModelRunTime latest) {
-  MapState.ModelRunTime = latest;
-  const TModelRunList list = ModelRunListFor(latest);
+void TFrmMap::OfferModelRuns(TModelRunTime Latest) {
+  MapState.ModelRunTime = Latest;
+  const TModelRunList list = ModelRunListFor(Latest);
   MapState.ModelRunLatest = list.Latest;
   MapState.ModelRuns = list.Runs;
   HeadBarControls->OfferGfsRuns();
@@ -1296,59 +1296,59 @@ void TFrmMap::HomeWeatherDownloaded() {
   UserListsState.HomeLocation.ConditionsReady = true;
 }
 
-void TFrmMap::BuoyFileDownloaded(int kind) { ReportBuoyFile(kind); }
+void TFrmMap::BuoyFileDownloaded(int Kind) { ReportBuoyFile(Kind); }
 
 void TFrmMap::RequestBuoyListing() {
   DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), MapState.CacheFolder + "Buoys.status", true,
                -1, -1, true, nullptr, false);
 }
 
-void TFrmMap::ConsoleMessage(const std::string& text) const {
+void TFrmMap::ConsoleMessage(const std::string& Text) const {
   if (MapState.CmdRenderJob.OutputMode == 1)
-    std::cout << text << std::endl;
+    std::cout << Text << std::endl;
 }
 
-void TFrmMap::FailJob(const std::string& message) {
-  ConsoleMessage(message);
+void TFrmMap::FailJob(const std::string& Message) {
+  ConsoleMessage(Message);
   FinishJob(1);
 }
 
-void TFrmMap::FinishJob(int exitCode) {
-  exitCode_ = exitCode;
+void TFrmMap::FinishJob(int ExitCode) {
+  exitCode_ = ExitCode;
   jobFinished_ = true;
   close();
 }
 
-void TFrmMap::RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {
-  sq::RenderMapFrame(drawNavigator, refreshCache, duringVideo);
+void TFrmMap::RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) {
+  sq::RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
 }
 
 void TFrmMap::CountLoadedLayer() { ++MapState.JobLayersLoaded; }
 
 // A job names each failed layer in its transcript and stops waiting for it; otherwise the
 // console gets the reason behind the item's failure status.
-void TFrmMap::ProductFailed(int category, int item, const std::string& reason) {
+void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
   ++MapState.JobLayersFailed;
-  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item);
   const std::string line =
-      "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + reason;
+      "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + Reason;
   if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode == 1)
     ConsoleMessage(line);
   else
     std::cerr << line << '\n';
 }
 
-int TFrmMap::AddLayerToMap(TMapLayer& layer) { return WeatherMap->AddLayer(&layer); }
+int TFrmMap::AddLayerToMap(TMapLayer& Layer) { return WeatherMap->AddLayer(&Layer); }
 
-void TFrmMap::RecordPlacefileExtension(int slot, const std::string& extension) {
-  RecordPlacefileServerExt(slot, extension);
+void TFrmMap::RecordPlacefileExtension(int Slot, const std::string& Extension) {
+  RecordPlacefileServerExt(Slot, Extension);
 }
 
 // A hidden job shows no legend, and a video shows only those of local radars.
-void TFrmMap::AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {
-  if (!legendWindow_ || JobIsHidden() || (category != LocalRadarCategory && IsRenderingVideo()))
+void TFrmMap::AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) {
+  if (!legendWindow_ || JobIsHidden() || (Category != LocalRadarCategory && IsRenderingVideo()))
     return;
-  const std::optional<TItemLegend> legend = ItemLegend(category, item, dataMinimum, dataMaximum);
+  const std::optional<TItemLegend> legend = ItemLegend(Category, Item, DataMinimum, DataMaximum);
   if (legend)
     legendWindow_->AddEntry(legend->Layer, legend->Caption, legend->UnderLabel, legend->Units,
                             legend->Minimum, legend->Maximum);
@@ -1365,7 +1365,7 @@ void TFrmMap::RenderTimerTimer() {
 void TFrmMap::ProductUpdateTimer() {
   ReloadDuePlacefiles();
   ForEachDueProduct(TickCount64(),
-                    [this](int category, int item) { RefreshProduct(category, item); });
+                    [this](int Category, int Item) { RefreshProduct(Category, Item); });
   RefreshDueLocalRadars();
 }
 
@@ -1382,19 +1382,19 @@ void TFrmMap::ReloadDuePlacefiles() {
   }
 }
 
-void TFrmMap::FadeOutForRefresh(TMapLayer& layer, bool silent) {
-  if (silent)
+void TFrmMap::FadeOutForRefresh(TMapLayer& Layer, bool Silent) {
+  if (Silent)
     return;
-  for (int k = layer.Fade / 100; k >= 0; --k) {
-    layer.Fade = k * 100;
+  for (int k = Layer.Fade / 100; k >= 0; --k) {
+    Layer.Fade = k * 100;
     RenderMapFrame(true, false, false);
   }
-  layer.Visible = false;
+  Layer.Visible = false;
 }
 
-void TFrmMap::RefreshProduct(int category, int item) {
+void TFrmMap::RefreshProduct(int Category, int Item) {
   TWeatherProductCategoryItem& entry =
-      ProductCategories[std::size_t(category)].Items[std::size_t(item)];
+      ProductCategories[std::size_t(Category)].Items[std::size_t(Item)];
   TMapLayer* layer = entry.Layer.get();
   const bool visible = layer->Visible;
   FadeOutForRefresh(*layer, entry.SilentUpdate);
@@ -1404,7 +1404,7 @@ void TFrmMap::RefreshProduct(int category, int item) {
     ReleaseTextureTiles(raster->Texture.get());
     UnlockRendering();
   }
-  LoadProduct(category, item, false, visible);
+  LoadProduct(Category, Item, false, visible);
   RepaintProductList();
 }
 
@@ -1457,10 +1457,10 @@ void TFrmMap::ShowAdvisoryList() {
   if (!advisoryList_) {
     TAdvisoryListLinks links;
     links.Shown = AdvisoryShownByFilter;
-    links.SelectAdvisories = [this](std::vector<std::string> ids) {
+    links.SelectAdvisories = [this](std::vector<std::string> Ids) {
       CountySelectionState.CountySelectionUpdating = true;
       CountySelect->SetEnabled(true);
-      CountySelectionState.SelectedAdvisories = std::move(ids);
+      CountySelectionState.SelectedAdvisories = std::move(Ids);
       CountySelectionState.CountySelectionChanged = true;
       CountySelectionState.CountySelectionUpdating = false;
     };
@@ -1478,9 +1478,9 @@ void TFrmMap::ShowAdvisoryFilters() {
     links.Filters = &AdvisoryFiltersState.AdvisoryFilters;
     links.InUse = &AdvisoryFiltersState.AdvisoryFilterInUse;
     links.Load = [file] { return ReadAdvisoryFilters(file); };
-    links.Save = [file](const std::vector<TAdvisoryFilter>& filters) {
+    links.Save = [file](const std::vector<TAdvisoryFilter>& Filters) {
       try {
-        WriteAdvisoryFilters(file, filters);
+        WriteAdvisoryFilters(file, Filters);
       } catch (const EInOutError& error) {
         sq::ShowMessage(error.what());
       }
@@ -1493,14 +1493,14 @@ void TFrmMap::ShowAdvisoryFilters() {
       if (advisoryList_)
         advisoryList_->RefreshAdvisoryList();
     };
-    links.StoreFilterName = [](const std::string& name) {
+    links.StoreFilterName = [](const std::string& Name) {
       if (TWeatherProductCategoryItem* item =
               sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem))
-        sq::SetLayerSetting(item->Settings, "County Filter", name, true, 1);
+        sq::SetLayerSetting(item->Settings, "County Filter", Name, true, 1);
     };
-    links.ClipCounties = [this](bool clip) {
+    links.ClipCounties = [this](bool Clip) {
       if (TMapShapeLayer* layer = CountyAdvisoryLayer())
-        layer->CullObjects = clip;
+        layer->CullObjects = Clip;
     };
     FrmMapProductsAdvFilter = new TFrmMapProductsAdvFilter(std::move(links), this);
   }
@@ -1549,7 +1549,7 @@ void TFrmMap::CMDTimerTimer() {
     const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
     const bool uploaded = UploadRenderedOutput(
         MapState.CmdRenderJob.OutputFile, temporary,
-        [this](const std::string& text) { ConsoleMessage(text); },
+        [this](const std::string& Text) { ConsoleMessage(Text); },
         [this, &temporary] {
           ConsoleMessage("Exporting graphic to temporary location...");
           std::string error;
@@ -1573,26 +1573,26 @@ void TFrmMap::CMDTimerTimer() {
   FinishJob(0);
 }
 
-void TFrmMap::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
+void TFrmMap::resizeEvent(QResizeEvent* Event) {
+  QMainWindow::resizeEvent(Event);
   ArrangePanels();
 }
 
-void TFrmMap::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
+void TFrmMap::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
   ArrangePanels();
 }
 
 TMapFileHost& TFrmMap::MapFiles() { return *mapFileHost_; }
 
-void TFrmMap::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
+void TFrmMap::moveEvent(QMoveEvent* Event) {
+  QMainWindow::moveEvent(Event);
   ArrangePanels();
 }
 
-void TFrmMap::closeEvent(QCloseEvent* event) {
+void TFrmMap::closeEvent(QCloseEvent* Event) {
   FormClose();
-  event->accept();
+  Event->accept();
 }
 
 void TFrmMap::FormClose() {

@@ -87,11 +87,11 @@ void ResetMapState();
 
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
-std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds nowUtc);
+std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc);
 
 // A placefile list larger than 10,000,000 bytes is replaced by an empty file; a missing one is
 // left alone. Returns true when the file was replaced.
-bool GuardPlacefileList(const std::filesystem::path& listFile);
+bool GuardPlacefileList(const std::filesystem::path& ListFile);
 
 class TFormTimer;
 class TFrmAdvisoryList;
@@ -112,7 +112,7 @@ class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
 public:
   // A hidden command-line job renders into an off-screen surface instead of the map panel.
-  explicit TFrmMap(std::vector<std::string> arguments);
+  explicit TFrmMap(std::vector<std::string> Arguments);
   ~TFrmMap() override;
 
   QWidget* MapContent = nullptr;
@@ -141,19 +141,19 @@ public:
   int ExitCode() const { return exitCode_; }
 
   // Product host (the catalogue's side comes from TCatalogueHost).
-  void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override;
+  void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) override;
   void CountLoadedLayer() override;
-  void ProductFailed(int category, int item, const std::string& reason) override;
-  int AddLayerToMap(TMapLayer& layer) override;
-  void RecordPlacefileExtension(int slot, const std::string& extension) override;
-  void BuoyFileDownloaded(int kind) override;
-  void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) override;
+  void ProductFailed(int Category, int Item, const std::string& Reason) override;
+  int AddLayerToMap(TMapLayer& Layer) override;
+  void RecordPlacefileExtension(int Slot, const std::string& Extension) override;
+  void BuoyFileDownloaded(int Kind) override;
+  void AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) override;
   void RepaintProductList() override;
-  void UpdateItemButtons(int category, int item) override;
+  void UpdateItemButtons(int Category, int Item) override;
   void UpdateCaptions() override;
   void EnsureLoopControls() override;
   void AddLoopAnimation(TMapLayerAnimation* const* Reference) override;
-  void ApplyMapLabelSettings(int category, int item) override;
+  void ApplyMapLabelSettings(int Category, int Item) override;
   void RefreshLayerOrderPanel() override;
 
   // Places the loop strip, the layer selector and the legend window around the map, each shown
@@ -179,7 +179,7 @@ public:
   void ToggleFullScreen();
   // Runs the main menu item of that name ("SaveMapAs1", "ShowControlBar1", ...), as a click on
   // it would; nothing for an item the menu does not have.
-  void RunMenuCommand(const std::string& item);
+  void RunMenuCommand(const std::string& Item);
   // The radar loop's "Start": the loop product for the chosen product and the current site.
   void StartRadarLoop();
   // Rewrites the placefile list from the placefile slots.
@@ -211,11 +211,11 @@ public:
   void HomeTimerTimer();
 
 protected:
-  void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
 
 private:
   friend class TMapVideoHost;
@@ -242,7 +242,7 @@ private:
   void CreateStandardBackground();
   void SetInitialView();
   void CreateBaseMap();
-  void StartLabeler(bool synchronous);
+  void StartLabeler(bool Synchronous);
   void LabelerDone();
   void CreateLayerSelector();
   void CreateMainMenu();
@@ -251,17 +251,17 @@ private:
   void SaveMapAs1Click();
   void Open1Click();
   void ImportPlacefile1Click();
-  void ShowStandardBackground(bool shown);
-  void ShowControlBar(bool shown);
+  void ShowStandardBackground(bool Shown);
+  void ShowControlBar(bool Shown);
   // The imagery items of "View", the "Options" and "Help" menus and "Upgrade to QZV3".
-  void CreateImageryItems(QMenu* view);
-  void CreateWindowItems(QMenu* view);
+  void CreateImageryItems(QMenu* View);
+  void CreateWindowItems(QMenu* View);
   void CreateOptionsMenu();
   void CreateHelpMenu();
   // "Load Orthoimagery" / "Unload Orthoimagery".
   void t1Click();
   void SetDisplaySize();
-  void SetStayOnTop(bool onTop);
+  void SetStayOnTop(bool OnTop);
   void ToggleSlowMode();
   void ToggleNightMode();
   void QuickTour1Click();
@@ -270,7 +270,7 @@ private:
   TLayerMenuHooks LayerMenuHooks();
   TMapFileHost& MapFiles();
   // The map's context menu: home location and markers.
-  void PopupMapMenu(bool onMarker);
+  void PopupMapMenu(bool OnMarker);
   void SetAsHome1Click();
   void ViewCurrentconditionsForecastforthispoint1Click();
   void AddMarker1Click();
@@ -282,9 +282,9 @@ private:
   void PlaceMoreTools();
   // Places the strip; gives the height that the head bar and a strip over the map take from the
   // top of the client area.
-  int ArrangeLoopStrip(const TClientArea& client, bool hidden);
-  void ArrangeLayerSelector(const TClientArea& client, int aboveMap, bool hidden);
-  void ArrangeLegendWindow(const TClientArea& client, bool hidden);
+  int ArrangeLoopStrip(const TClientArea& Client, bool Hidden);
+  void ArrangeLayerSelector(const TClientArea& Client, int AboveMap, bool Hidden);
+  void ArrangeLegendWindow(const TClientArea& Client, bool Hidden);
   TClientArea ClientArea() const;
   int HeadBarControlsRight() const;
   void ApplySettingsToWindow();
@@ -295,22 +295,22 @@ private:
   void StartVideoJob();
   void OpenFileArguments();
   void RequestBuoyListing();
-  void ConsoleMessage(const std::string& text) const;
-  void FinishJob(int exitCode);
+  void ConsoleMessage(const std::string& Text) const;
+  void FinishJob(int ExitCode);
   // Ends a command-line job with an error line on its console and exit status 1.
-  void FailJob(const std::string& message);
-  void RefreshProduct(int category, int item);
+  void FailJob(const std::string& Message);
+  void RefreshProduct(int Category, int Item);
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();
-  void FadeOutForRefresh(TMapLayer& layer, bool silent);
+  void FadeOutForRefresh(TMapLayer& Layer, bool Silent);
   void LoadArgumentPlacefiles();
   void LoadListedPlacefiles();
   void ConnectPlacefiles();
   void StartStatusTimers();
-  void RadarStatusPageDownloaded(const std::string& zoneCode);
-  void GfsRunListingDownloaded(TModelRunTime run, const std::string& listing);
+  void RadarStatusPageDownloaded(const std::string& ZoneCode);
+  void GfsRunListingDownloaded(TModelRunTime Run, const std::string& Listing);
   void HomeWeatherDownloaded();
-  void OfferModelRuns(TModelRunTime latest);
+  void OfferModelRuns(TModelRunTime Latest);
 
   std::vector<std::string> arguments_;
   std::unique_ptr<MapFileHost> mapFileHost_;

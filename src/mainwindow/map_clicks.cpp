@@ -61,7 +61,7 @@ bool EditRuler(int X, int Y, int Button, bool ExactClick) {
   if (HitTestsState.RulerPathDragging && HitTestRulerPath(X, Y) && Button == MouseRight) {
     const auto hot =
         std::find_if(HitTestsState.RulerPathPoints.begin(), HitTestsState.RulerPathPoints.end(),
-                     [](const TRulerPoint& p) { return p.Hot; });
+                     [](const TRulerPoint& P) { return P.Hot; });
     for (auto later = hot + 1; later < HitTestsState.RulerPathPoints.end(); ++later)
       later->Hot = false;
     HitTestsState.RulerPathPoints.erase(hot);

@@ -16,8 +16,8 @@ constexpr std::int32_t FreeLabel = -1;
 TLayerMapLabel* FindLabel(int Category, int Item) {
   const auto found =
       std::find_if(ScreenElementsState.LayerMapLabels.begin(),
-                   ScreenElementsState.LayerMapLabels.end(), [&](const TLayerMapLabel& label) {
-                     return label.Category == Category && label.Item == Item;
+                   ScreenElementsState.LayerMapLabels.end(), [&](const TLayerMapLabel& Label) {
+                     return Label.Category == Category && Label.Item == Item;
                    });
   return found == ScreenElementsState.LayerMapLabels.end() ? nullptr : &*found;
 }
@@ -40,7 +40,7 @@ void Free(TLayerMapLabel& Label) {
 // Freed entries are dropped, so that loading and unloading products does not grow the list.
 void DropFreedLabels() {
   std::erase_if(ScreenElementsState.LayerMapLabels,
-                [](const TLayerMapLabel& label) { return label.Category == FreeLabel; });
+                [](const TLayerMapLabel& Label) { return Label.Category == FreeLabel; });
 }
 
 // The identifiers of the sites that show local-radar product Product, or whose load of it runs.

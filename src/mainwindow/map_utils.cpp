@@ -11,11 +11,11 @@ TFrmMapUtils::~TFrmMapUtils() {
     FrmMapUtils = nullptr;
 }
 
-QFileDialog* TFrmMapUtils::Dialog(Slot slot, const char* title, QFileDialog::AcceptMode mode) {
-  std::unique_ptr<QFileDialog>& dialog = dialogs_[slot];
+QFileDialog* TFrmMapUtils::Dialog(Slot Slot, const char* Title, QFileDialog::AcceptMode Mode) {
+  std::unique_ptr<QFileDialog>& dialog = dialogs_[Slot];
   if (!dialog) {
-    dialog = std::make_unique<QFileDialog>(nullptr, title);
-    dialog->setAcceptMode(mode);
+    dialog = std::make_unique<QFileDialog>(nullptr, Title);
+    dialog->setAcceptMode(Mode);
   }
   return dialog.get();
 }

@@ -97,7 +97,7 @@ void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Writte
   if (Written && IsUploadTarget(Config.OutputPath)) {
     succeeded = UploadRenderedOutput(
         Config.OutputPath, VideoOutputFile(Config),
-        [this](const std::string& text) { VideoStatus(text); }, [] { return true; });
+        [this](const std::string& Text) { VideoStatus(Text); }, [] { return true; });
     if (succeeded || MapState.CmdRenderJob.Active) {
       window_.FinishJob(succeeded ? 0 : 1);
       return;

@@ -219,8 +219,8 @@ void ProbeModelGrid(int X, int Y) {
   subject.FrameTimes = layer->FrameTimes;
   subject.RawText = ProgramSettings.RawProbeText;
   const std::optional<std::string> message = ModelProbeMessage(
-      subject, FormatCursorPosition(true, geo.X, geo.Y), [&](const std::string& file) {
-        const std::string path = ModelProductLinks().CacheFolder + file;
+      subject, FormatCursorPosition(true, geo.X, geo.Y), [&](const std::string& File) {
+        const std::string path = ModelProductLinks().CacheFolder + File;
         std::error_code error;
         if (!std::filesystem::exists(path, error))
           return std::optional<std::string>();

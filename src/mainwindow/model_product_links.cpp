@@ -14,16 +14,16 @@ TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLaye
   links.CacheFolder = MapState.CacheFolder;
   links.GfsRunListArrived = [] { return MapState.ModelRunLatest != "Latest"; };
   links.GfsRunTime = [] { return MapState.ModelRunTime; };
-  links.DeferGfsLoad = [](int category) {
-    (category == 11 ? GfsContourLoadPending : MapState.GfsLoadPending) = true;
+  links.DeferGfsLoad = [](int Category) {
+    (Category == 11 ? GfsContourLoadPending : MapState.GfsLoadPending) = true;
   };
-  links.AddLoopRow = [](TMapLayerAnimation* const* reference) {
+  links.AddLoopRow = [](TMapLayerAnimation* const* Reference) {
     if (FrmMapLoopControls)
-      FrmMapLoopControls->AddAnimation(reference);
+      FrmMapLoopControls->AddAnimation(Reference);
   };
-  links.RemoveLoopRow = [](TMapLayerAnimation* const* reference) {
+  links.RemoveLoopRow = [](TMapLayerAnimation* const* Reference) {
     if (FrmMapLoopControls)
-      FrmMapLoopControls->RemoveAnimation(reference);
+      FrmMapLoopControls->RemoveAnimation(Reference);
   };
   links.RemoveLegend = std::move(RemoveLegend);
   links.NowUtc = [] {

@@ -47,14 +47,14 @@ std::string StationPasswordSetting() { return EnvironmentText("STORMQUILL_STATIO
 
 TObservationProductLinks MainWindowObservationProductLinks() {
   TObservationProductLinks links;
-  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
-    return GetLayerSetting(settings, name);
+  links.ReadSetting = [](const TLayerSettings& Settings, std::string_view Name) {
+    return GetLayerSetting(Settings, Name);
   };
-  links.TemperatureColor = [](double value) {
-    return PaletteColorAt(PalettesState.AirTemperaturePalette, true, value);
+  links.TemperatureColor = [](double Value) {
+    return PaletteColorAt(PalettesState.AirTemperaturePalette, true, Value);
   };
-  links.WindSpeedColor = [](double value) {
-    return PaletteColorAt(PalettesState.WindSpeedPalette, true, value);
+  links.WindSpeedColor = [](double Value) {
+    return PaletteColorAt(PalettesState.WindSpeedPalette, true, Value);
   };
   links.PlotFont = PlotFont;
   links.LabelFont = DrawPrimitivesState.BoldFont15;

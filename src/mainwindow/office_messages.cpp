@@ -21,26 +21,26 @@ constexpr char NoRadarMessage[] = "None issued by this office recently.";
 
 }  // namespace
 
-std::optional<std::string> FetchInline(const std::string& url, const std::string& file) {
-  const std::string path = MapState.CacheFolder + file;
-  DownloadFile(url, path, false, -1, -1, true, nullptr, true);
+std::optional<std::string> FetchInline(const std::string& Url, const std::string& File) {
+  const std::string path = MapState.CacheFolder + File;
+  DownloadFile(Url, path, false, -1, -1, true, nullptr, true);
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     return std::nullopt;
   return ReadTextFile(path);
 }
 
-void ShowRemoteText(QWidget* owner, const std::string& text) {
-  QString shown = WidgetText(text);
+void ShowRemoteText(QWidget* Owner, const std::string& Text) {
+  QString shown = WidgetText(Text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   auto* box =
-      new QMessageBox(QMessageBox::Information, "Stormquill", shown, QMessageBox::Ok, owner);
+      new QMessageBox(QMessageBox::Information, "Stormquill", shown, QMessageBox::Ok, Owner);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
 
-void ShowRadarStatusMessage(QWidget* owner, int Site) {
+void ShowRadarStatusMessage(QWidget* Owner, int Site) {
   if (Site < 0 || std::size_t(Site) >= MapDataState.RadarSites.size())
     return;
   const std::string& id = MapDataState.RadarSites[std::size_t(Site)].SiteId;
@@ -51,24 +51,24 @@ void ShowRadarStatusMessage(QWidget* owner, int Site) {
                   "temp.RSM")
           .value_or("");
   const std::string message = RadarOfficeMessageText(page);
-  ShowRemoteText(owner, message.empty() ? NoRadarMessage : message);
+  ShowRemoteText(Owner, message.empty() ? NoRadarMessage : message);
 }
 
-void ShowGuidanceBulletin(const std::string& id, bool longRange) {
-  const std::string script = longRange ? "getmex.pl" : "getmav.pl";
+void ShowGuidanceBulletin(const std::string& Id, bool LongRange) {
+  const std::string script = LongRange ? "getmex.pl" : "getmav.pl";
   const std::string page =
-      FetchInline(ServiceUrl("mos", "/cgi-bin/mos/" + script + "?sta=" + id), "mos.txt")
+      FetchInline(ServiceUrl("mos", "/cgi-bin/mos/" + script + "?sta=" + Id), "mos.txt")
           .value_or("");
-  ShowTextWindow(page, (longRange ? "GFS MEX MOS Bulletin for " : "GFS MAV MOS Bulletin for ") + id,
+  ShowTextWindow(page, (LongRange ? "GFS MEX MOS Bulletin for " : "GFS MAV MOS Bulletin for ") + Id,
                  true);
 }
 
-TStationMenu::TStationMenu(QWidget* parent) : QMenu(parent) {
+TStationMenu::TStationMenu(QWidget* Parent) : QMenu(Parent) {
   setObjectName("StationMenu");
-  const auto add = [this](const char* caption, const char* name, void (TStationMenu::*click)()) {
-    QAction* item = addAction(caption);
-    item->setObjectName(name);
-    connect(item, &QAction::triggered, this, click);
+  const auto add = [this](const char* Caption, const char* Name, void (TStationMenu::*Click)()) {
+    QAction* item = addAction(Caption);
+    item->setObjectName(Name);
+    connect(item, &QAction::triggered, this, Click);
   };
   add("Load Station Data", "LoadStationData1", &TStationMenu::LoadStationData1Click);
   add("View GFS Short-range MOS Message", "ViewGFSMOSMessage1",

@@ -280,15 +280,15 @@ void MarkFirstHoveredItem(TMapShapeLayer& Layer, int X, int Y, MarkItem Mark) {
 }
 
 void TrackReconHover(TMapShapeLayer& Layer, int X, int Y) {
-  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& item, bool hover) {
-    item.Color = ColorToTriple(hover ? HighlightColor : ReconColor);
+  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& Item, bool Hover) {
+    Item.Color = ColorToTriple(Hover ? HighlightColor : ReconColor);
   });
 }
 
 void TrackRiverGaugeHover(TMapShapeLayer& Layer, int X, int Y) {
-  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& item, bool hover) {
-    item.Size = hover ? 1.0 : 8.0;
-    item.Color = hover ? White : ColorToTriple(TColor(item.Tag));
+  MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& Item, bool Hover) {
+    Item.Size = Hover ? 1.0 : 8.0;
+    Item.Color = Hover ? White : ColorToTriple(TColor(Item.Tag));
   });
 }
 

@@ -180,57 +180,57 @@ const std::array<TItemDefinition, 74> ItemDefinitions{{
 }};
 
 // Applies the settings that steer an item; reading stops at the first malformed value.
-void ApplyCatalogueItemSettings(TWeatherProductCategoryItem& item) {
-  const TLayerSteering steering = ReadLayerSteering(item.Settings, item.Layer != nullptr);
+void ApplyCatalogueItemSettings(TWeatherProductCategoryItem& Item) {
+  const TLayerSteering steering = ReadLayerSteering(Item.Settings, Item.Layer != nullptr);
   if (steering.UpdateMinutes)
-    item.UpdateMinutes = *steering.UpdateMinutes;
+    Item.UpdateMinutes = *steering.UpdateMinutes;
   if (steering.ZIndex)
-    item.ZIndex = *steering.ZIndex;
+    Item.ZIndex = *steering.ZIndex;
   if (steering.SilentUpdate)
-    item.SilentUpdate = *steering.SilentUpdate;
+    Item.SilentUpdate = *steering.SilentUpdate;
   if (steering.AutoUpdate)
-    item.AutoUpdate = *steering.AutoUpdate;
+    Item.AutoUpdate = *steering.AutoUpdate;
 }
 
-std::string SourceUrl(const TItemDefinition& definition, const QDate& today) {
-  if (definition.Service.empty())
+std::string SourceUrl(const TItemDefinition& Definition, const QDate& Today) {
+  if (Definition.Service.empty())
     return {};
-  if (definition.Category == 4 && definition.Item == 5)
-    return ServiceUrl(definition.Service, FireDetectionsPath(today));
-  if (definition.Category == 8 && definition.Item <= 1)
-    return ServiceUrl(definition.Service, SurfaceObservationPath(definition.Item == 1));
-  return ServiceUrl(definition.Service, definition.Path);
+  if (Definition.Category == 4 && Definition.Item == 5)
+    return ServiceUrl(Definition.Service, FireDetectionsPath(Today));
+  if (Definition.Category == 8 && Definition.Item <= 1)
+    return ServiceUrl(Definition.Service, SurfaceObservationPath(Definition.Item == 1));
+  return ServiceUrl(Definition.Service, Definition.Path);
 }
 
 // Steps 1 to 4 of filling one item: source, flags, default settings, applied settings.
-void DefineItem(TWeatherProductCategoryItem& item, const TItemDefinition& definition,
-                const QDate& today) {
-  item.Caption = definition.Caption;
-  item.URL = SourceUrl(definition, today);
-  item.CacheFile = definition.Cache ? MapState.CacheFolder + definition.Cache : std::string();
-  item.Downloading = false;
-  item.HasOptions = definition.Flags & O;
-  item.Filtering = definition.Flags & F;
-  item.HasUnits = definition.Flags & U;
-  item.KeepLegend = definition.Flags & K;
-  item.SilentUpdate = definition.Flags & S;
-  item.Units = definition.Units;
-  item.UpdateMinutes = definition.UpdateMinutes;
-  item.Settings.clear();
-  ReadDefaultLayerSettings({definition.Category, definition.Item}, item.Settings);
-  ApplyCatalogueItemSettings(item);
+void DefineItem(TWeatherProductCategoryItem& Item, const TItemDefinition& Definition,
+                const QDate& Today) {
+  Item.Caption = Definition.Caption;
+  Item.URL = SourceUrl(Definition, Today);
+  Item.CacheFile = Definition.Cache ? MapState.CacheFolder + Definition.Cache : std::string();
+  Item.Downloading = false;
+  Item.HasOptions = Definition.Flags & O;
+  Item.Filtering = Definition.Flags & F;
+  Item.HasUnits = Definition.Flags & U;
+  Item.KeepLegend = Definition.Flags & K;
+  Item.SilentUpdate = Definition.Flags & S;
+  Item.Units = Definition.Units;
+  Item.UpdateMinutes = Definition.UpdateMinutes;
+  Item.Settings.clear();
+  ReadDefaultLayerSettings({Definition.Category, Definition.Item}, Item.Settings);
+  ApplyCatalogueItemSettings(Item);
 }
 
-const TItemDefinition& DefinitionOf(int category, int item) {
+const TItemDefinition& DefinitionOf(int Category, int Item) {
   for (const auto& definition : ItemDefinitions)
-    if (definition.Category == category && definition.Item == item)
+    if (definition.Category == Category && definition.Item == Item)
       return definition;
-  throw std::out_of_range("no catalogue item " + std::to_string(category) + "/" +
-                          std::to_string(item));
+  throw std::out_of_range("no catalogue item " + std::to_string(Category) + "/" +
+                          std::to_string(Item));
 }
 
-std::string Encoded(std::string_view text) {
-  return QByteArray::fromRawData(text.data(), qsizetype(text.size()))
+std::string Encoded(std::string_view Text) {
+  return QByteArray::fromRawData(Text.data(), qsizetype(Text.size()))
       .toPercentEncoding()
       .toStdString();
 }
@@ -242,7 +242,7 @@ void ClearLocalRadarRequests() {
     product.fill(false);
 }
 
-void BuildProductCatalogue(const QDate& today) {
+void BuildProductCatalogue(const QDate& Today) {
   for (int category = 0; category < ProductCategoryCount; ++category) {
     TWeatherProductCategory& entry = ProductCategories[std::size_t(category)];
     entry.Caption = CategoryCaptions[std::size_t(category)];
@@ -252,7 +252,7 @@ void BuildProductCatalogue(const QDate& today) {
     entry.Items.clear();
     entry.Items.resize(std::size_t(ProductCategoryItemCounts[std::size_t(category)]));
     for (std::size_t item = 0; item < entry.Items.size(); ++item)
-      DefineItem(entry.Items[item], DefinitionOf(category, int(item)), today);
+      DefineItem(entry.Items[item], DefinitionOf(category, int(item)), Today);
   }
   DefineLocalRadarProducts(-1);
 }
@@ -362,50 +362,50 @@ std::string SurfaceObservationPath(bool NonMetar) {
   return "/cgi-bin/textXmlRqt?" + query;
 }
 
-TWeatherProductCategoryItem* TCatalogueHost::CatalogueItem(int category, int item) {
-  return sq::CatalogueItem(category, item);
+TWeatherProductCategoryItem* TCatalogueHost::CatalogueItem(int Category, int Item) {
+  return sq::CatalogueItem(Category, Item);
 }
 
-void TCatalogueHost::LoadProduct(int category, int item, bool downloaded, bool visible) {
-  sq::LoadProduct(category, item, downloaded, visible);
+void TCatalogueHost::LoadProduct(int Category, int Item, bool Downloaded, bool Visible) {
+  sq::LoadProduct(Category, Item, Downloaded, Visible);
 }
 
-void TCatalogueHost::SetItemStatus(int category, int item, const std::string& text) {
-  if (sq::SetItemStatus(category, item, text))
+void TCatalogueHost::SetItemStatus(int Category, int Item, const std::string& Text) {
+  if (sq::SetItemStatus(Category, Item, Text))
     RepaintProductList();
 }
 
-void TCatalogueHost::SetItemProgress(bool busy, int position, int max, int category, int item) {
-  if (sq::SetItemProgress(busy, position, max, category, item))
+void TCatalogueHost::SetItemProgress(bool Busy, int Position, int Max, int Category, int Item) {
+  if (sq::SetItemProgress(Busy, Position, Max, Category, Item))
     RepaintProductList();
 }
 
-std::string TCatalogueHost::GetLayerSetting(int category, int item, const std::string& name) {
-  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
-  return entry ? sq::GetLayerSetting(entry->Settings, name) : std::string();
+std::string TCatalogueHost::GetLayerSetting(int Category, int Item, const std::string& Name) {
+  const TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item);
+  return entry ? sq::GetLayerSetting(entry->Settings, Name) : std::string();
 }
 
-void TCatalogueHost::SetLayerSetting(int category, int item, const std::string& name,
-                                     const std::string& value) {
-  if (TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item))
-    sq::SetLayerSetting(entry->Settings, name, value, false, 0);
+void TCatalogueHost::SetLayerSetting(int Category, int Item, const std::string& Name,
+                                     const std::string& Value) {
+  if (TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item))
+    sq::SetLayerSetting(entry->Settings, Name, Value, false, 0);
 }
 
-int TCatalogueHost::ItemCount(int category) const {
-  return category >= 0 && category < ProductCategoryCount
-             ? int(ProductCategories[std::size_t(category)].Items.size())
+int TCatalogueHost::ItemCount(int Category) const {
+  return Category >= 0 && Category < ProductCategoryCount
+             ? int(ProductCategories[std::size_t(Category)].Items.size())
              : 0;
 }
 
-void TCatalogueHost::ApplyItemZIndex(int category, int item) {
-  TWeatherProductCategoryItem* entry = sq::CatalogueItem(category, item);
+void TCatalogueHost::ApplyItemZIndex(int Category, int Item) {
+  TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item);
   int zIndex = 0;
   if (entry && entry->Layer && TryStrToInt(sq::GetLayerSetting(entry->Settings, "zIndex"), zIndex))
     entry->Layer->ZIndex = zIndex;
 }
 
-TLayerSettings& TCatalogueHost::ItemSettings(int category, int item) {
-  return ProductCategories.at(std::size_t(category)).Items.at(std::size_t(item)).Settings;
+TLayerSettings& TCatalogueHost::ItemSettings(int Category, int Item) {
+  return ProductCategories.at(std::size_t(Category)).Items.at(std::size_t(Item)).Settings;
 }
 
 }  // namespace sq

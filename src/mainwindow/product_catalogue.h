@@ -31,7 +31,7 @@ void ClearLocalRadarRequests();
 
 // Fills every category: captions, sources, cache files, flags and the default settings of the
 // layer files "layers/W-<category>-<item>.wlayer". today dates the fire detections' address.
-void BuildProductCatalogue(const QDate& today);
+void BuildProductCatalogue(const QDate& Today);
 
 // Defines local-radar product Product (0..6) anew from its defaults, or all seven for -1; the
 // other items of the category keep their contents.
@@ -84,18 +84,18 @@ std::string SurfaceObservationPath(bool NonMetar);
 // InstallProductHost and adds the window's own steps (weather map, panels, frames, legend).
 class TCatalogueHost : public TProductHost, public TCatalogueAccess {
 public:
-  TWeatherProductCategoryItem* CatalogueItem(int category, int item) override;
-  void LoadProduct(int category, int item, bool downloaded, bool visible) override;
-  void SetItemStatus(int category, int item, const std::string& text) override;
-  void SetItemProgress(bool busy, int position, int max, int category, int item) override;
-  std::string GetLayerSetting(int category, int item, const std::string& name) override;
-  void SetLayerSetting(int category, int item, const std::string& name,
-                       const std::string& value) override;
-  int ItemCount(int category) const override;
-  TLayerSettings& ItemSettings(int category, int item) override;
+  TWeatherProductCategoryItem* CatalogueItem(int Category, int Item) override;
+  void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) override;
+  void SetItemStatus(int Category, int Item, const std::string& Text) override;
+  void SetItemProgress(bool Busy, int Position, int Max, int Category, int Item) override;
+  std::string GetLayerSetting(int Category, int Item, const std::string& Name) override;
+  void SetLayerSetting(int Category, int Item, const std::string& Name,
+                       const std::string& Value) override;
+  int ItemCount(int Category) const override;
+  TLayerSettings& ItemSettings(int Category, int Item) override;
   // The item's layer (when it has one) takes the item's "zIndex" setting as its z-order key; a
   // value that is no integer leaves the key as it was.
-  void ApplyItemZIndex(int category, int item) override;
+  void ApplyItemZIndex(int Category, int Item) override;
 
   // Repaints the layer selector's product list after a status or progress change.
   virtual void RepaintProductList() {}

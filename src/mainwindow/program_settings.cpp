@@ -44,91 +44,91 @@ struct TTextField {
 // The record layout, in one place for the reader and the writer: calls Visit(offset, field) for
 // every field, and Visit(offset, TTextField, text) for the text fields.
 template <typename Settings, typename Visitor>
-void VisitSettingsFields(Settings& s, Visitor&& Visit) {
+void VisitSettingsFields(Settings& S, Visitor&& Visit) {
   constexpr TTextField path{TTextField::PathArray, SettingsPathCapacity};
   constexpr TTextField fontName{TTextField::ShortString, FontNameCapacity};
-  Visit(0, s.BackgroundColor);
-  Visit(3, s.SweepColor);
-  Visit(6, s.ShowStates);
-  Visit(7, s.ShowCounties);
-  Visit(8, s.ShowRoads);
-  Visit(9, s.ShowCountries);
-  Visit(10, s.ShowCityLabels);
-  Visit(11, s.ShowHome);
-  Visit(12, s.ShowInfoBar);
-  Visit(13, s.ShowViewControls);
-  Visit(14, s.ShowLogo);
-  Visit(15, s.ShowLayerLabels);
-  Visit(16, s.DefaultBackground);
-  Visit(17, path, s.BackgroundImage);
-  Visit(2065, path, s.GeoreferenceFile);
-  Visit(4113, s.BackgroundImageLength);
-  Visit(4114, s.GeoreferenceFileLength);
-  Visit(4115, s.AlphaKey);
-  Visit(4120, s.DefaultLogo);
-  Visit(4121, path, s.LogoFile);
-  Visit(6169, s.LogoFileLength);
-  Visit(6176, s.LogoLeft);
-  Visit(6184, s.LogoTop);
-  Visit(6192, s.SmoothCamera);
-  Visit(6196, s.AutoCaptureMinutes);
-  Visit(6200, s.AutoCaptureFps);
-  Visit(6204, s.SweepSlowness);
-  Visit(6208, s.MpegQuantization);
-  Visit(6212, s.MpegMotionTolerance);
-  Visit(6216, s.HideLayerSelector);
-  Visit(6217, s.HideLegends);
-  Visit(6218, s.HideLoopControls);
-  Visit(6219, s.HideAll);
-  Visit(6220, s.SelectorOnRight);
-  Visit(6221, s.RedrawPanels);
-  Visit(6222, s.TraditionalCoordinates);
-  Visit(6223, s.InfoTextureMemory);
-  Visit(6224, s.InfoFramerate);
-  Visit(6225, s.InfoDimensions);
-  Visit(6226, s.InfoHomeConditions);
-  Visit(6227, s.InfoTimeDate);
-  Visit(6228, s.RepaintRate);
-  Visit(6232, s.RawProbeText);
-  Visit(6233, s.OrthoAutoLoad);
-  Visit(6234, s.OrthoBmngOnly);
-  Visit(6235, s.PlacefilesAsync);
-  Visit(6236, s.PlacefileViewThreshold);
-  Visit(6240, s.BmngMonth);
-  Visit(6244, s.DefaultRadar);
-  Visit(6248, s.LayerLabelSize);
-  Visit(6252, fontName, s.LayerLabelFont);
-  Visit(6381, s.LayerButtonsInLabels);
-  Visit(6382, s.OmitStatusInCustomLabels);
-  Visit(6383, s.LabelCaptionSpacing);
-  Visit(6384, s.LabelLineSpacing);
-  Visit(6388, TTextField{TTextField::ShortString, UserAgentCapacity}, s.PlacefileUserAgent);
-  Visit(6453, s.ShowLegends);
-  Visit(6454, s.LegendsVertical);
-  Visit(6455, s.LegendAlpha);
-  Visit(6456, s.CityLabelSize);
-  Visit(6460, s.CityLabelBoldness);
-  Visit(6464, fontName, s.CityLabelFont);
-  Visit(6593, s.CityLabelVarySize);
-  Visit(6594, s.CityLabelShadow);
-  Visit(6596, s.StatesColor);
-  Visit(6600, s.CountiesColor);
-  Visit(6604, s.RoadsColor);
-  Visit(6608, s.CountriesColor);
-  Visit(6612, s.StatesAlpha);
-  Visit(6613, s.CountiesAlpha);
-  Visit(6614, s.RoadsAlpha);
-  Visit(6615, s.CountriesAlpha);
-  Visit(6616, s.CityLabelSelectivity);
-  Visit(6617, s.CityLabelMaxCount);
-  Visit(6618, s.LogoAlpha);
-  Visit(6619, s.CityPointStyle);
-  Visit(6624, s.DefaultView.X);
-  Visit(6632, s.DefaultView.Y);
-  Visit(6640, s.DefaultView.Z);
-  Visit(6648, s.DefaultZoom);
+  Visit(0, S.BackgroundColor);
+  Visit(3, S.SweepColor);
+  Visit(6, S.ShowStates);
+  Visit(7, S.ShowCounties);
+  Visit(8, S.ShowRoads);
+  Visit(9, S.ShowCountries);
+  Visit(10, S.ShowCityLabels);
+  Visit(11, S.ShowHome);
+  Visit(12, S.ShowInfoBar);
+  Visit(13, S.ShowViewControls);
+  Visit(14, S.ShowLogo);
+  Visit(15, S.ShowLayerLabels);
+  Visit(16, S.DefaultBackground);
+  Visit(17, path, S.BackgroundImage);
+  Visit(2065, path, S.GeoreferenceFile);
+  Visit(4113, S.BackgroundImageLength);
+  Visit(4114, S.GeoreferenceFileLength);
+  Visit(4115, S.AlphaKey);
+  Visit(4120, S.DefaultLogo);
+  Visit(4121, path, S.LogoFile);
+  Visit(6169, S.LogoFileLength);
+  Visit(6176, S.LogoLeft);
+  Visit(6184, S.LogoTop);
+  Visit(6192, S.SmoothCamera);
+  Visit(6196, S.AutoCaptureMinutes);
+  Visit(6200, S.AutoCaptureFps);
+  Visit(6204, S.SweepSlowness);
+  Visit(6208, S.MpegQuantization);
+  Visit(6212, S.MpegMotionTolerance);
+  Visit(6216, S.HideLayerSelector);
+  Visit(6217, S.HideLegends);
+  Visit(6218, S.HideLoopControls);
+  Visit(6219, S.HideAll);
+  Visit(6220, S.SelectorOnRight);
+  Visit(6221, S.RedrawPanels);
+  Visit(6222, S.TraditionalCoordinates);
+  Visit(6223, S.InfoTextureMemory);
+  Visit(6224, S.InfoFramerate);
+  Visit(6225, S.InfoDimensions);
+  Visit(6226, S.InfoHomeConditions);
+  Visit(6227, S.InfoTimeDate);
+  Visit(6228, S.RepaintRate);
+  Visit(6232, S.RawProbeText);
+  Visit(6233, S.OrthoAutoLoad);
+  Visit(6234, S.OrthoBmngOnly);
+  Visit(6235, S.PlacefilesAsync);
+  Visit(6236, S.PlacefileViewThreshold);
+  Visit(6240, S.BmngMonth);
+  Visit(6244, S.DefaultRadar);
+  Visit(6248, S.LayerLabelSize);
+  Visit(6252, fontName, S.LayerLabelFont);
+  Visit(6381, S.LayerButtonsInLabels);
+  Visit(6382, S.OmitStatusInCustomLabels);
+  Visit(6383, S.LabelCaptionSpacing);
+  Visit(6384, S.LabelLineSpacing);
+  Visit(6388, TTextField{TTextField::ShortString, UserAgentCapacity}, S.PlacefileUserAgent);
+  Visit(6453, S.ShowLegends);
+  Visit(6454, S.LegendsVertical);
+  Visit(6455, S.LegendAlpha);
+  Visit(6456, S.CityLabelSize);
+  Visit(6460, S.CityLabelBoldness);
+  Visit(6464, fontName, S.CityLabelFont);
+  Visit(6593, S.CityLabelVarySize);
+  Visit(6594, S.CityLabelShadow);
+  Visit(6596, S.StatesColor);
+  Visit(6600, S.CountiesColor);
+  Visit(6604, S.RoadsColor);
+  Visit(6608, S.CountriesColor);
+  Visit(6612, S.StatesAlpha);
+  Visit(6613, S.CountiesAlpha);
+  Visit(6614, S.RoadsAlpha);
+  Visit(6615, S.CountriesAlpha);
+  Visit(6616, S.CityLabelSelectivity);
+  Visit(6617, S.CityLabelMaxCount);
+  Visit(6618, S.LogoAlpha);
+  Visit(6619, S.CityPointStyle);
+  Visit(6624, S.DefaultView.X);
+  Visit(6632, S.DefaultView.Y);
+  Visit(6640, S.DefaultView.Z);
+  Visit(6648, S.DefaultZoom);
   for (int code = 0; code < AdvisoryColorCount; ++code)
-    Visit(6652 + 3 * std::size_t(code), s.AdvisoryColors[std::size_t(code)]);
+    Visit(6652 + 3 * std::size_t(code), S.AdvisoryColors[std::size_t(code)]);
 }
 
 struct TFieldWriter {
@@ -255,7 +255,7 @@ TProgramSettings DecodeProgramSettings(std::string_view Bytes) {
   return settings;
 }
 
-void SanitizeProgramSettings(TProgramSettings& s) {
+void SanitizeProgramSettings(TProgramSettings& S) {
   const TProgramSettings defaults = DefaultProgramSettings();
   auto finiteOr = [](auto& Value, auto Default) {
     if (!std::isfinite(Value))
@@ -264,23 +264,23 @@ void SanitizeProgramSettings(TProgramSettings& s) {
   auto clampInt = [](std::int32_t& Value, std::int32_t Low, std::int32_t High) {
     Value = std::clamp(Value, Low, High);
   };
-  finiteOr(s.LogoLeft, 0.0);
-  finiteOr(s.LogoTop, 0.0);
-  finiteOr(s.DefaultView.X, defaults.DefaultView.X);
-  finiteOr(s.DefaultView.Y, defaults.DefaultView.Y);
-  finiteOr(s.DefaultView.Z, 0.0);
-  finiteOr(s.DefaultZoom, defaults.DefaultZoom);
-  s.DefaultZoom = std::clamp(s.DefaultZoom, 0.0003f, 18.0f);
-  clampInt(s.AutoCaptureMinutes, 0, 24 * 60);
-  clampInt(s.AutoCaptureFps, 0, 60);
-  clampInt(s.MpegQuantization, 1, 16);
-  clampInt(s.MpegMotionTolerance, 1, 4000);
-  clampInt(s.RepaintRate, 0, 60);
-  clampInt(s.BmngMonth, 0, 11);
-  clampInt(s.DefaultRadar, 0, 155);
-  clampInt(s.LayerLabelSize, 1, 200);
-  clampInt(s.CityLabelSize, 1, 50);
-  clampInt(s.CityLabelBoldness, 1, 10);
+  finiteOr(S.LogoLeft, 0.0);
+  finiteOr(S.LogoTop, 0.0);
+  finiteOr(S.DefaultView.X, defaults.DefaultView.X);
+  finiteOr(S.DefaultView.Y, defaults.DefaultView.Y);
+  finiteOr(S.DefaultView.Z, 0.0);
+  finiteOr(S.DefaultZoom, defaults.DefaultZoom);
+  S.DefaultZoom = std::clamp(S.DefaultZoom, 0.0003f, 18.0f);
+  clampInt(S.AutoCaptureMinutes, 0, 24 * 60);
+  clampInt(S.AutoCaptureFps, 0, 60);
+  clampInt(S.MpegQuantization, 1, 16);
+  clampInt(S.MpegMotionTolerance, 1, 4000);
+  clampInt(S.RepaintRate, 0, 60);
+  clampInt(S.BmngMonth, 0, 11);
+  clampInt(S.DefaultRadar, 0, 155);
+  clampInt(S.LayerLabelSize, 1, 200);
+  clampInt(S.CityLabelSize, 1, 50);
+  clampInt(S.CityLabelBoldness, 1, 10);
 }
 
 fs::path SettingsFileToRead() { return FileToRead(SettingsFileName); }

@@ -7,30 +7,30 @@
 
 namespace sq {
 
-bool IsRefreshDue(const TWeatherProductCategoryItem& item, std::int64_t nowTick) {
-  if (!item.Layer || item.Busy)
+bool IsRefreshDue(const TWeatherProductCategoryItem& Item, std::int64_t NowTick) {
+  if (!Item.Layer || Item.Busy)
     return false;
-  const std::int64_t elapsed = std::llabs(nowTick - item.LastTick);
-  return double(elapsed) >= item.UpdateMinutes * 60 * 1000;
+  const std::int64_t elapsed = std::llabs(NowTick - Item.LastTick);
+  return double(elapsed) >= Item.UpdateMinutes * 60 * 1000;
 }
 
-bool IsPlacefileReloadDue(const TMapPlacefileLayer& layer, TDateTime nowLocal) {
-  if (layer.Pending)
+bool IsPlacefileReloadDue(const TMapPlacefileLayer& Layer, TDateTime NowLocal) {
+  if (Layer.Pending)
     return false;
-  const int seconds = (layer.RefreshMinutes != -1 ? layer.RefreshMinutes * 60 : 0) +
-                      (layer.RefreshSeconds != -1 ? layer.RefreshSeconds : 0);
+  const int seconds = (Layer.RefreshMinutes != -1 ? Layer.RefreshMinutes * 60 : 0) +
+                      (Layer.RefreshSeconds != -1 ? Layer.RefreshSeconds : 0);
   constexpr double SecondsPerDay = 86400.0;
-  return seconds >= 1 && nowLocal >= layer.LastUpdated + seconds / SecondsPerDay;
+  return seconds >= 1 && NowLocal >= Layer.LastUpdated + seconds / SecondsPerDay;
 }
 
-void ForEachDueProduct(std::int64_t nowTick, const std::function<void(int, int)>& reload) {
+void ForEachDueProduct(std::int64_t NowTick, const std::function<void(int, int)>& Reload) {
   for (int category = 0; category < ProductCategoryCount; ++category) {
     if (category == LocalRadarCategory)
       continue;
     auto& items = ProductCategories[std::size_t(category)].Items;
     for (std::size_t item = 0; item < items.size(); ++item)
-      if (IsRefreshDue(items[item], nowTick))
-        reload(category, int(item));
+      if (IsRefreshDue(items[item], NowTick))
+        Reload(category, int(item));
   }
 }
 

@@ -27,8 +27,8 @@ const TColorPalette* ConePaletteOf() {
 
 TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttributesBuilt) {
   TSevereProductLinks links;
-  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
-    return GetLayerSetting(settings, name);
+  links.ReadSetting = [](const TLayerSettings& Settings, std::string_view Name) {
+    return GetLayerSetting(Settings, Name);
   };
   links.CellStyle = {DrawPrimitivesState.RadarSiteTexture, SevereWeatherState.TornadoTexture};
   links.ConeLabelFont = MapState.SmallFont12;
@@ -36,8 +36,8 @@ TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttr
   links.DiscussionLabelFont = MapState.SemiBoldFont16;
   links.LsrLabelFont = MapState.SemiBoldFont12;
   links.PlainMarkerSprite = DrawPrimitivesState.RadarSiteTexture;
-  links.LsrSprite = [](const std::string& icon) {
-    const auto found = SevereWeatherState.LsrIconTextures.find(icon);
+  links.LsrSprite = [](const std::string& Icon) {
+    const auto found = SevereWeatherState.LsrIconTextures.find(Icon);
     return found == SevereWeatherState.LsrIconTextures.end() ? -1 : found->second;
   };
   links.StormAttributesBuilt = std::move(StormAttributesBuilt);

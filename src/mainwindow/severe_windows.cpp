@@ -25,14 +25,14 @@ constexpr int CellFlightMs = 500;
 
 TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
   TProductOptionLinks links;
-  links.Get = [Item](const std::string& name) {
+  links.Get = [Item](const std::string& Name) {
     const TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item);
-    return item ? GetLayerSetting(item->Settings, name) : std::string();
+    return item ? GetLayerSetting(item->Settings, Name) : std::string();
   };
-  links.Set = [Item](const std::string& name, const std::string& value, int addKind) {
+  links.Set = [Item](const std::string& Name, const std::string& Value, int AddKind) {
     if (TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, Item))
-      SetLayerSetting(item->Settings, name, value, addKind >= 0,
-                      std::uint8_t(std::max(addKind, 0)));
+      SetLayerSetting(item->Settings, Name, Value, AddKind >= 0,
+                      std::uint8_t(std::max(AddKind, 0)));
   };
   links.Reload = [Item] { LoadProduct(SevereCategory, Item, false, true); };
   links.Rebuild = [&Window, Item] {
@@ -50,7 +50,7 @@ TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
       Window.RenderMapFrame(true, false, false);
     }
   };
-  links.Editing = [](bool editing) { MapState.EditingText = editing; };
+  links.Editing = [](bool Editing) { MapState.EditingText = Editing; };
   return links;
 }
 
@@ -68,11 +68,11 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
   const bool built = !stormList_;
   if (built) {
     TStormListLinks links;
-    links.FormatPosition = [](const TMapPoint& geo) { return FormatLatLon(geo, true); };
-    links.OpenCell = [this](int cell) {
-      QueueCameraFlight(StormAttributes[std::size_t(cell)].MapPosition, CellFlightMs, true,
+    links.FormatPosition = [](const TMapPoint& Geo) { return FormatLatLon(Geo, true); };
+    links.OpenCell = [this](int Cell) {
+      QueueCameraFlight(StormAttributes[std::size_t(Cell)].MapPosition, CellFlightMs, true,
                         RenderState.MapScale);
-      StormAttributes[std::size_t(cell)].ConeShown = true;
+      StormAttributes[std::size_t(Cell)].ConeShown = true;
       UpdateStormCellShapes(true);
       RenderMapFrame(true, false, false);
     };

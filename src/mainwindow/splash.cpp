@@ -18,9 +18,9 @@ constexpr int SplashHeight = 80;
 
 TFrmSplash* splashWindow = nullptr;
 
-QLabel* MakeLabel(const QString& text, int pointSize, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(QFont("Arial", pointSize));
+QLabel* MakeLabel(const QString& Text, int PointSize, QWidget* Parent) {
+  auto* label = new QLabel(Text, Parent);
+  label->setFont(QFont("Arial", PointSize));
   label->setStyleSheet("color: white; background: transparent;");
   label->setAlignment(Qt::AlignCenter);
   return label;
@@ -28,14 +28,14 @@ QLabel* MakeLabel(const QString& text, int pointSize, QWidget* parent) {
 
 }  // namespace
 
-TFrmSplash::TFrmSplash(const QString& iconFile)
+TFrmSplash::TFrmSplash(const QString& IconFile)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
   setWindowTitle("Stormquill Loading...");
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(SplashWidth, SplashHeight);
 
   auto* icon = new QLabel(this);
-  icon->setPixmap(QPixmap(iconFile));
+  icon->setPixmap(QPixmap(IconFile));
   icon->move(5, 10);
 
   auto* layout = new QVBoxLayout(this);
@@ -48,8 +48,8 @@ TFrmSplash::TFrmSplash(const QString& iconFile)
     move(screen->geometry().center() - rect().center());
 }
 
-void TFrmSplash::SetStatus(const QString& text) {
-  status_->setText(text);
+void TFrmSplash::SetStatus(const QString& Text) {
+  status_->setText(Text);
   repaint();
 }
 
@@ -65,12 +65,12 @@ void TFrmSplash::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, gradient);
 }
 
-void SetSplashWindow(TFrmSplash* splash) { splashWindow = splash; }
+void SetSplashWindow(TFrmSplash* Splash) { splashWindow = Splash; }
 
-void ShowSplashStatus(const std::string& text) {
+void ShowSplashStatus(const std::string& Text) {
   if (!splashWindow)
     return;
-  splashWindow->SetStatus(QString::fromLatin1(text.c_str()));
+  splashWindow->SetStatus(QString::fromLatin1(Text.c_str()));
   QApplication::processEvents();
   QThread::msleep(10);
 }

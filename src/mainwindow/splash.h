@@ -11,11 +11,11 @@ namespace sq {
 class TFrmSplash : public QWidget {
   Q_OBJECT
 public:
-  explicit TFrmSplash(const QString& iconFile);
-  void SetStatus(const QString& text);
+  explicit TFrmSplash(const QString& IconFile);
+  void SetStatus(const QString& Text);
 
 protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paintEvent(QPaintEvent* Event) override;
 
 private:
   QLabel* status_;
@@ -23,7 +23,7 @@ private:
 
 // Writes Text into the splash window's status line and lets it repaint; does nothing when no
 // splash window is shown.
-void ShowSplashStatus(const std::string& text);
-void SetSplashWindow(TFrmSplash* splash);
+void ShowSplashStatus(const std::string& Text);
+void SetSplashWindow(TFrmSplash* Splash);
 
 }  // namespace sq

@@ -52,8 +52,8 @@ QDockWidget* TTextListDock::MakeDock(QWidget* List, const char* Name) {
       tabbedWith = other;
   if (tabbedWith)
     window_.tabifyDockWidget(tabbedWith, dock);
-  connect(dock, &QDockWidget::topLevelChanged, this, [this, dock](bool floating) {
-    if (!floating)
+  connect(dock, &QDockWidget::topLevelChanged, this, [this, dock](bool Floating) {
+    if (!Floating)
       Dropped(dock);
   });
   docks_.push_back(dock);

@@ -50,8 +50,8 @@ TOptionsHooks OptionsHooks(TFrmMap& Window) {
     if (FrmMapProducts)
       FrmMapProducts->CollapseAll();
   };
-  hooks.HideDeadBuoys = [](bool hideDead) {
-    if (hideDead)
+  hooks.HideDeadBuoys = [](bool HideDead) {
+    if (HideDead)
       MarkBuoysWithData(MapState.CacheFolder + "Buoys.status");
     else
       ShowAllBuoys();
@@ -102,10 +102,10 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
   // The readout exists, hidden, from the start: the map draws its mark and track.
   new TFrmGPS(
       &Window, [&Window] { Window.RenderMapFrame(true, false, false); },
-      [start](const QString& caption) { start->setText(caption); },
-      [](const TMapPoint& at) {
-        RenderState.ViewCenterX = at.X;
-        RenderState.ViewCenterY = -at.Y;
+      [start](const QString& Caption) { start->setText(Caption); },
+      [](const TMapPoint& At) {
+        RenderState.ViewCenterX = At.X;
+        RenderState.ViewCenterY = -At.Y;
         PublishRenderView();
       });
 }
@@ -146,15 +146,15 @@ void EditLayerSettings(TFrmMap& Window, int Category, int Item) {
     return;
   if (!FrmMapProductsLayerDefinitionsEditor) {
     TLayerEditorHooks hooks;
-    hooks.ApplyLayerSettings = [&Window](int category, int item) {
-      ApplyLayerSettings(ProductCategories[std::size_t(category)].Items[std::size_t(item)]);
-      Window.ApplyItemZIndex(category, item);
+    hooks.ApplyLayerSettings = [&Window](int Category, int Item) {
+      ApplyLayerSettings(ProductCategories[std::size_t(Category)].Items[std::size_t(Item)]);
+      Window.ApplyItemZIndex(Category, Item);
       Window.RenderMapFrame(true, false, false);
       if (Automation)
         Automation->RecordMapStateEvent();  // a recorded sequence replays the new settings
     };
-    hooks.ApplyMapLabelSettings = [&Window](int category, int item) {
-      Window.ApplyMapLabelSettings(category, item);
+    hooks.ApplyMapLabelSettings = [&Window](int Category, int Item) {
+      Window.ApplyMapLabelSettings(Category, Item);
     };
     new TFrmMapProductsLayerDefinitionsEditor(&Window, std::move(hooks));
   }

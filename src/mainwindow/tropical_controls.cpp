@@ -44,10 +44,10 @@ void ReloadSelectedSystemItems() {
 TTropicalProductLinks MainWindowTropicalProductLinks() {
   TTropicalProductLinks links;
   links.CacheFolder = MapState.CacheFolder;
-  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
-    return GetLayerSetting(settings, name);
+  links.ReadSetting = [](const TLayerSettings& Settings, std::string_view Name) {
+    return GetLayerSetting(Settings, Name);
   };
-  links.FormatPosition = [](const TMapPoint& p) { return FormatLatLon(p, false); };
+  links.FormatPosition = [](const TMapPoint& P) { return FormatLatLon(P, false); };
   links.OutlookLabelFont = MapState.BoldFont19;
   return links;
 }
@@ -133,10 +133,10 @@ void TTropicalControls::IndexesArrived() {
 }
 
 int TTropicalControls::StartIndexRefresh() {
-  const auto request = [](const char* path, const char* file) {
+  const auto request = [](const char* Path, const char* File) {
     TFileDownloadRequest r;
-    r.URL = ServiceUrl("nhc", path);
-    r.LocalFile = MapState.CacheFolder + file;
+    r.URL = ServiceUrl("nhc", Path);
+    r.LocalFile = MapState.CacheFolder + File;
     r.Visible = true;
     return r;
   };

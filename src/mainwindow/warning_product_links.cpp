@@ -10,14 +10,14 @@ namespace sq {
 TWarningProductLinks MainWindowWarningProductLinks(
     std::function<void(bool Started)> CountiesLoaderRunning) {
   TWarningProductLinks links;
-  links.ReadSetting = [](const TLayerSettings& settings, std::string_view name) {
-    return GetLayerSetting(settings, name);
+  links.ReadSetting = [](const TLayerSettings& Settings, std::string_view Name) {
+    return GetLayerSetting(Settings, Name);
   };
   links.WarningLabelFont = MapState.SemiBoldFont12;
   links.WatchTitleFont = MapState.SemiBoldFont16;
   links.WatchTimesFont = MapState.MediumFont16;
-  links.AdvisoryColor = [](int code) {
-    return code >= 0 && code < AdvisoryColorCount ? AdvisoryColor(code) : UnknownAdvisoryColor;
+  links.AdvisoryColor = [](int Code) {
+    return Code >= 0 && Code < AdvisoryColorCount ? AdvisoryColor(Code) : UnknownAdvisoryColor;
   };
   links.AdvisoryShown = AdvisoryShownByFilter;
   links.CountiesFolder = MapState.ModelCacheFolder + "counties/";

@@ -68,7 +68,7 @@ int TFrmMap::HeadBarControlsRight() const {
   return right;
 }
 
-int TFrmMap::ArrangeLoopStrip(const TClientArea& client, bool hidden) {
+int TFrmMap::ArrangeLoopStrip(const TClientArea& Client, bool Hidden) {
   const bool headBarShown = !HeadBar->isHidden();
   const int headBarHeight = headBarShown ? HeadBarControls->geometry().bottom() + 1 : 0;
   if (!FrmMapLoopControls || !Panel3)
@@ -79,7 +79,7 @@ int TFrmMap::ArrangeLoopStrip(const TClientArea& client, bool hidden) {
   const TLoopStripPlace place = LoopStripPlace(HeadBarControlsRight(), Button5->x(),
                                                Panel3->width(), headBarShown, headBarHeight);
   // Shown while there are loops, in either place: an empty strip is no use in the head bar.
-  const bool shown = isVisible() && FrmMapLoopControls->Tag == 1 && !hidden;
+  const bool shown = isVisible() && FrmMapLoopControls->Tag == 1 && !Hidden;
   if (place.InHeadBar) {
     // In the head bar's first row, as high as that row.
     if (Panel3->isWindow())
@@ -93,32 +93,32 @@ int TFrmMap::ArrangeLoopStrip(const TClientArea& client, bool hidden) {
   if (!Panel3->isWindow())
     Panel3->setParent(this, Qt::Tool | Qt::FramelessWindowHint);
   Panel3->setFixedHeight(place.Height);
-  Panel3->move(client.Left + place.Left, client.Top + place.Top);
+  Panel3->move(Client.Left + place.Left, Client.Top + place.Top);
   Panel3->setVisible(shown);
   if (shown)
     TieToWindow(Panel3, this);
   return headBarHeight + (shown ? place.Height : 0);
 }
 
-void TFrmMap::ArrangeLayerSelector(const TClientArea& client, int aboveMap, bool hidden) {
+void TFrmMap::ArrangeLayerSelector(const TClientArea& Client, int AboveMap, bool Hidden) {
   if (!FrmMapProducts)
     return;
-  const TPanelRect place = LayerSelectorPlace(client, FrmMapProducts->width(), aboveMap,
+  const TPanelRect place = LayerSelectorPlace(Client, FrmMapProducts->width(), AboveMap,
                                               ProgramSettings.SelectorOnRight);
-  FrmMapProducts->setMaximumHeight(std::max(0, client.Height - 165));
+  FrmMapProducts->setMaximumHeight(std::max(0, Client.Height - 165));
   FrmMapProducts->resize(place.Width, place.Height);
   FrmMapProducts->move(place.Left, place.Top);
-  FrmMapProducts->setVisible(isVisible() && !hidden);
+  FrmMapProducts->setVisible(isVisible() && !Hidden);
   RaiseLayerSelector();
 }
 
 // The legend window, centred, while it has entries.
-void TFrmMap::ArrangeLegendWindow(const TClientArea& client, bool hidden) {
+void TFrmMap::ArrangeLegendWindow(const TClientArea& Client, bool Hidden) {
   if (!legendWindow_)
     return;
-  const TPanelRect place = LegendPlace(client, legendWindow_->width(), legendWindow_->height());
+  const TPanelRect place = LegendPlace(Client, legendWindow_->width(), legendWindow_->height());
   legendWindow_->move(place.Left, place.Top);
-  legendWindow_->setVisible(isVisible() && !hidden && !LegendState.LegendEntries.empty());
+  legendWindow_->setVisible(isVisible() && !Hidden && !LegendState.LegendEntries.empty());
 }
 
 // The selector is a window of its own over the map. Shown before the main window had a window

@@ -55,37 +55,37 @@ std::optional<int> AskNumber(QWidget* Parent, const char* Title, const char* Pro
 
 }  // namespace
 
-void TFrmMap::CreateImageryItems(QMenu* view) {
+void TFrmMap::CreateImageryItems(QMenu* View) {
   QAction* load =
-      AddItem(view, "Load Orthoimagery", "t1", QKeySequence("Ctrl+Alt+O"), [this] { t1Click(); });
+      AddItem(View, "Load Orthoimagery", "t1", QKeySequence("Ctrl+Alt+O"), [this] { t1Click(); });
   load->setData(0);  // the loaded state
   QAction* display =
-      AddCheckItem(view, "Display Orthoimagery", "UpdateOrthoimagery1", {}, [this](bool shown) {
-        ImageryChoice.Display = shown;
+      AddCheckItem(View, "Display Orthoimagery", "UpdateOrthoimagery1", {}, [this](bool Shown) {
+        ImageryChoice.Display = Shown;
         RenderMapFrame(true, true, false);
       });
   display->setEnabled(false);
 
-  QMenu* closeup = view->addMenu("Closeup imagery type");
+  QMenu* closeup = View->addMenu("Closeup imagery type");
   closeup->menuAction()->setObjectName("CloseupImageryType1");
   closeup->setEnabled(false);
   auto* sources = new QActionGroup(closeup);
-  QAction* naip = AddCheckItem(closeup, "NAIP", "NAIP1", {}, [](bool on) {
-    ImageryChoice.Naip = on;
-    ImageryChoice.Hro = !on;
+  QAction* naip = AddCheckItem(closeup, "NAIP", "NAIP1", {}, [](bool On) {
+    ImageryChoice.Naip = On;
+    ImageryChoice.Hro = !On;
   });
   QAction* hro = AddCheckItem(
       closeup, "HRO", "HRO1", {},
-      [](bool on) {
-        ImageryChoice.Hro = on;
-        ImageryChoice.Naip = !on;
+      [](bool On) {
+        ImageryChoice.Hro = On;
+        ImageryChoice.Naip = !On;
       },
       false);
   sources->addAction(naip);
   sources->addAction(hro);
   closeup->addAction("------")->setEnabled(false);
   AddCheckItem(
-      closeup, "DRG", "DRG1", {}, [](bool on) { ImageryChoice.Drg = on; }, false);
+      closeup, "DRG", "DRG1", {}, [](bool On) { ImageryChoice.Drg = On; }, false);
 }
 
 void TFrmMap::t1Click() {
@@ -111,10 +111,10 @@ void TFrmMap::t1Click() {
   RenderMapFrame(true, true, false);
 }
 
-void TFrmMap::CreateWindowItems(QMenu* view) {
-  AddItem(view, "Set Display Size...", "SetDisplaySize1", {}, [this] { SetDisplaySize(); });
+void TFrmMap::CreateWindowItems(QMenu* View) {
+  AddItem(View, "Set Display Size...", "SetDisplaySize1", {}, [this] { SetDisplaySize(); });
   AddCheckItem(
-      view, "Stay on Top", "StayOnTop1", {}, [this](bool on) { SetStayOnTop(on); }, false);
+      View, "Stay on Top", "StayOnTop1", {}, [this](bool On) { SetStayOnTop(On); }, false);
 }
 
 // Both boxes are answered before either value applies; Cancel in either changes nothing.
@@ -136,13 +136,13 @@ void TFrmMap::SetDisplaySize() {
 
 // The main window and the panel windows over the map: the selector, the legend and the loop
 // strip while it floats over the map.
-void TFrmMap::SetStayOnTop(bool onTop) {
+void TFrmMap::SetStayOnTop(bool OnTop) {
   QWidget* strip = Panel3 && Panel3->isWindow() ? Panel3 : nullptr;
   for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrmMapProducts),
                           static_cast<QWidget*>(legendWindow_), strip})
     if (window) {
       const bool shown = window->isVisible();
-      window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+      window->setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
       if (shown)
         window->show();
     }
@@ -154,9 +154,9 @@ void TFrmMap::CreateOptionsMenu() {
   AddItem(options, "Night Mode", "Button2", {}, [this] { ToggleNightMode(); });
   AddCheckItem(
       options, "Radar Sweep Effect", "RadarSweepEffect1", {},
-      [](bool on) { MapOverlayState.RadarSweepOn = on; }, false);
+      [](bool On) { MapOverlayState.RadarSweepOn = On; }, false);
   AddCheckItem(options, "Auto-Update Layers", "AutoUpdateLayers1", {},
-               [this](bool on) { ProductUpdate->SetEnabled(on); });
+               [this](bool On) { ProductUpdate->SetEnabled(On); });
 }
 
 // The cached frame is kept when the mode goes off; a cache the device cannot make leaves the
@@ -192,8 +192,8 @@ void TFrmMap::CreateHelpMenu() {
   });
   AddCheckItem(
       debug, "Debug Mode", "DebugMode1", {},
-      [this](bool on) {
-        DebugMode = on;
+      [this](bool On) {
+        DebugMode = On;
         RenderMapFrame(true, true, false);
       },
       false);
@@ -201,10 +201,10 @@ void TFrmMap::CreateHelpMenu() {
   debug->addAction("CSC")->setObjectName("CSC1");
   AddCheckItem(
       debug, "3D", "N3D1", {},
-      [this](bool on) {
+      [this](bool On) {
         if (!RenderState.MapCamera)
           return;
-        RenderState.MapCamera->Is3D = on;
+        RenderState.MapCamera->Is3D = On;
         RenderState.MapCamera->UpdateProjection();
         RenderMapFrame(true, true, false);
       },

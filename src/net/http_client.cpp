@@ -23,11 +23,11 @@ std::mutex limitsLock;  // guards limits
 TTransferLimits limits;
 
 // The scheme of an absolute address in lower case; "" for a relative one.
-std::string SchemeOf(const std::string& url) {
-  const auto colon = url.find(':');
+std::string SchemeOf(const std::string& Url) {
+  const auto colon = Url.find(':');
   if (colon == std::string::npos || colon == 0)
     return {};
-  std::string scheme = url.substr(0, colon);
+  std::string scheme = Url.substr(0, colon);
   for (char& c : scheme) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
       return {};
@@ -42,12 +42,12 @@ void InitCurlOnce() {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(CURL* Curl) const { curl_easy_cleanup(Curl); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* List) const { curl_slist_free_all(List); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
@@ -63,9 +63,9 @@ struct Transfer {
 };
 
 // Watches each answer's headers, and stops the transfer before a redirect leaves https.
-std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
+std::size_t ReadHeader(char* Data, std::size_t Size, std::size_t Count, void* User) {
+  auto& transfer = *static_cast<Transfer*>(User);
+  const std::string_view line(Data, Size * Count);
   if (line.starts_with("HTTP/")) {
     const auto blank = line.find(' ');
     transfer.HeaderStatus =
@@ -91,28 +91,28 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
   return line.size();
 }
 
-std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
+std::size_t WriteBody(char* Data, std::size_t Size, std::size_t Count, void* User) {
+  auto& transfer = *static_cast<Transfer*>(User);
+  const std::size_t bytes = Size * Count;
   transfer.Received += std::int64_t(bytes);
   if (transfer.Received > transfer.Request->MaxBytes) {
     transfer.TooLarge = true;
     return 0;
   }
-  return transfer.Sink(data, bytes) ? bytes : 0;
+  return transfer.Sink(Data, bytes) ? bytes : 0;
 }
 
-int ReportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-  auto& transfer = *static_cast<Transfer*>(user);
+int ReportProgress(void* User, curl_off_t Total, curl_off_t Now, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(User);
   if (transfersClosed || (transfer.Request->Cancel && transfer.Request->Cancel->load()))
     return 1;
   if (*transfer.Progress)
-    (*transfer.Progress)(now, total);
+    (*transfer.Progress)(Now, Total);
   return 0;
 }
 
-THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
-                    std::function<bool(const char*, std::size_t)> sink) {
+THttpResult Perform(const THttpRequest& Request, const THttpProgress& Progress,
+                    std::function<bool(const char*, std::size_t)> Sink) {
   InitCurlOnce();
   THttpResult result;
   CurlHandle curl(curl_easy_init());
@@ -122,12 +122,12 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
   }
   CURL* c = curl.get();
   Transfer transfer;
-  transfer.Request = &request;
-  transfer.Progress = &progress;
-  transfer.Sink = std::move(sink);
+  transfer.Request = &Request;
+  transfer.Progress = &Progress;
+  transfer.Sink = std::move(Sink);
   transfer.Curl = c;
   const TTransferLimits limit = TransferLimits();
-  curl_easy_setopt(c, CURLOPT_URL, request.Url.c_str());
+  curl_easy_setopt(c, CURLOPT_URL, Request.Url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
@@ -139,19 +139,19 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
-  if (!request.UserAgent.empty())
-    curl_easy_setopt(c, CURLOPT_USERAGENT, request.UserAgent.c_str());
-  if (!request.Referer.empty())
-    curl_easy_setopt(c, CURLOPT_REFERER, request.Referer.c_str());
+  if (!Request.UserAgent.empty())
+    curl_easy_setopt(c, CURLOPT_USERAGENT, Request.UserAgent.c_str());
+  if (!Request.Referer.empty())
+    curl_easy_setopt(c, CURLOPT_REFERER, Request.Referer.c_str());
   HeaderList headers;
-  if (request.EmptyAccept) {
+  if (Request.EmptyAccept) {
     // "Accept;" is libcurl's spelling of a header sent with no value.
     headers.reset(curl_slist_append(nullptr, "Accept;"));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   }
-  if (request.Post) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.PostFields.c_str());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(request.PostFields.size()));
+  if (Request.Post) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, Request.PostFields.c_str());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(Request.PostFields.size()));
   }
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
@@ -184,11 +184,11 @@ THttpResult Perform(const THttpRequest& request, const THttpProgress& progress,
 
 }  // namespace
 
-void SetTransfersClosed(bool closed) { transfersClosed = closed; }
+void SetTransfersClosed(bool Closed) { transfersClosed = Closed; }
 
-void SetTransferLimits(const TTransferLimits& newLimits) {
+void SetTransferLimits(const TTransferLimits& NewLimits) {
   std::lock_guard lock(limitsLock);
-  limits = newLimits;
+  limits = NewLimits;
 }
 
 TTransferLimits TransferLimits() {
@@ -196,21 +196,21 @@ TTransferLimits TransferLimits() {
   return limits;
 }
 
-bool IsRedirectAllowed(const std::string& fromUrl, const std::string& location) {
-  const std::string from = SchemeOf(fromUrl);
-  const std::string to = SchemeOf(location);
+bool IsRedirectAllowed(const std::string& FromUrl, const std::string& Location) {
+  const std::string from = SchemeOf(FromUrl);
+  const std::string to = SchemeOf(Location);
   const bool secure = from == "https" || from == "ftps";
   return !(secure && (to == "http" || to == "ftp"));
 }
 
-THttpResult HttpFetchToFile(const THttpRequest& request, const std::filesystem::path& target,
-                            const THttpProgress& progress) {
+THttpResult HttpFetchToFile(const THttpRequest& Request, const std::filesystem::path& Target,
+                            const THttpProgress& Progress) {
   try {
-    TOutputFile file(target);
+    TOutputFile file(Target);
     std::string writeError;  // no exception may cross libcurl's C frames
-    THttpResult result = Perform(request, progress, [&](const char* data, std::size_t size) {
+    THttpResult result = Perform(Request, Progress, [&](const char* Data, std::size_t Size) {
       try {
-        file.Write(std::string_view(data, size));
+        file.Write(std::string_view(Data, Size));
         return true;
       } catch (const EInOutError& error) {
         writeError = error.what();
@@ -231,15 +231,15 @@ THttpResult HttpFetchToFile(const THttpRequest& request, const std::filesystem::
   }
 }
 
-THttpResult HttpFetchToMemory(const THttpRequest& request, std::string& body,
-                              const THttpProgress& progress) {
+THttpResult HttpFetchToMemory(const THttpRequest& Request, std::string& Body,
+                              const THttpProgress& Progress) {
   std::string received;
-  THttpResult result = Perform(request, progress, [&received](const char* data, std::size_t size) {
-    received.append(data, size);
+  THttpResult result = Perform(Request, Progress, [&received](const char* Data, std::size_t Size) {
+    received.append(Data, Size);
     return true;
   });
   if (result.Ok)
-    body = std::move(received);
+    Body = std::move(received);
   return result;
 }
 

@@ -41,23 +41,23 @@ struct TTransferLimits {
 };
 
 // The limits of every transfer started from now on (tests shorten them).
-void SetTransferLimits(const TTransferLimits& limits);
+void SetTransferLimits(const TTransferLimits& Limits);
 TTransferLimits TransferLimits();
 
 // Whether a redirect from an address to the Location target may be followed: never from https
 // (or ftps) down to plain http or ftp. A relative Location keeps the scheme.
-bool IsRedirectAllowed(const std::string& fromUrl, const std::string& location);
+bool IsRedirectAllowed(const std::string& FromUrl, const std::string& Location);
 
 // Progress of a running transfer: bytes so far and the expected total (0 when unknown).
-using THttpProgress = std::function<void(std::int64_t now, std::int64_t total)>;
+using THttpProgress = std::function<void(std::int64_t Now, std::int64_t Total)>;
 
 // Aborts every running and future transfer (true) at program end, so that no thread is left
 // waiting on a slow server; false lets transfers run again (tests).
-void SetTransfersClosed(bool closed);
+void SetTransfersClosed(bool Closed);
 
-THttpResult HttpFetchToFile(const THttpRequest& request, const std::filesystem::path& target,
-                            const THttpProgress& progress = {});
-THttpResult HttpFetchToMemory(const THttpRequest& request, std::string& body,
-                              const THttpProgress& progress = {});
+THttpResult HttpFetchToFile(const THttpRequest& Request, const std::filesystem::path& Target,
+                            const THttpProgress& Progress = {});
+THttpResult HttpFetchToMemory(const THttpRequest& Request, std::string& Body,
+                              const THttpProgress& Progress = {});
 
 }  // namespace sq

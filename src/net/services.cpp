@@ -48,39 +48,39 @@ std::string_view TestBase() {
   return base ? std::string_view(base) : std::string_view();
 }
 
-std::string_view HostOf(std::string_view url) {
-  const auto scheme = url.find("://");
+std::string_view HostOf(std::string_view Url) {
+  const auto scheme = Url.find("://");
   if (scheme == std::string_view::npos)
     return {};
-  url.remove_prefix(scheme + 3);
-  return url.substr(0, url.find_first_of("/?#"));
+  Url.remove_prefix(scheme + 3);
+  return Url.substr(0, Url.find_first_of("/?#"));
 }
 
-bool HasAllowedScheme(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://") || url.starts_with("ftp://");
+bool HasAllowedScheme(std::string_view Url) {
+  return Url.starts_with("http://") || Url.starts_with("https://") || Url.starts_with("ftp://");
 }
 
 }  // namespace
 
-std::string ServiceBase(std::string_view service) {
+std::string ServiceBase(std::string_view Service) {
   for (const auto& [name, host] : ServiceHosts) {
-    if (name != service)
+    if (name != Service)
       continue;
     if (const auto base = TestBase(); !base.empty())
-      return std::string(base) + "/" + std::string(service);
+      return std::string(base) + "/" + std::string(Service);
     return std::string(host);
   }
-  throw std::invalid_argument("unknown service: " + std::string(service));
+  throw std::invalid_argument("unknown service: " + std::string(Service));
 }
 
-std::string ServiceUrl(std::string_view service, std::string_view pathAndQuery) {
-  return ServiceBase(service) + std::string(pathAndQuery);
+std::string ServiceUrl(std::string_view Service, std::string_view PathAndQuery) {
+  return ServiceBase(Service) + std::string(PathAndQuery);
 }
 
-bool IsKnownServiceUrl(std::string_view url) {
-  if (!HasAllowedScheme(url))
+bool IsKnownServiceUrl(std::string_view Url) {
+  if (!HasAllowedScheme(Url))
     return false;
-  const auto host = HostOf(url);
+  const auto host = HostOf(Url);
   if (host.empty())
     return false;
   if (const auto base = TestBase(); !base.empty() && HostOf(base) == host)
@@ -91,11 +91,11 @@ bool IsKnownServiceUrl(std::string_view url) {
   return false;
 }
 
-bool IsServiceHostUrl(std::string_view service, std::string_view url) {
-  if (!url.starts_with("http://") && !url.starts_with("https://"))
+bool IsServiceHostUrl(std::string_view Service, std::string_view Url) {
+  if (!Url.starts_with("http://") && !Url.starts_with("https://"))
     return false;
-  const auto host = HostOf(url);
-  return !host.empty() && host == HostOf(ServiceBase(service));
+  const auto host = HostOf(Url);
+  return !host.empty() && host == HostOf(ServiceBase(Service));
 }
 
 }  // namespace sq

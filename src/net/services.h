@@ -10,17 +10,17 @@ namespace sq {
 
 // "https://host" of the named service, or "<STORMQUILL_SERVICE_BASE>/<service>" when that is set.
 // An unknown service name is a programming error and throws std::invalid_argument.
-std::string ServiceBase(std::string_view service);
+std::string ServiceBase(std::string_view Service);
 
 // ServiceBase(service) + pathAndQuery; the path starts with "/".
-std::string ServiceUrl(std::string_view service, std::string_view pathAndQuery);
+std::string ServiceUrl(std::string_view Service, std::string_view PathAndQuery);
 
 // True when url is http(s) or ftp and its host is the host of one of the known services (or of
 // the test base), so that addresses taken from feeds cannot send the program elsewhere.
-bool IsKnownServiceUrl(std::string_view url);
+bool IsKnownServiceUrl(std::string_view Url);
 
 // True when url is http(s) on the host of the named service (the test base's host when that is
 // set): for addresses that a service's own feed names and that must stay on that service.
-bool IsServiceHostUrl(std::string_view service, std::string_view url);
+bool IsServiceHostUrl(std::string_view Service, std::string_view Url);
 
 }  // namespace sq

@@ -28,7 +28,7 @@ TFrmAdvisoryList::TFrmAdvisoryList(TAdvisoryListLinks Links, QWidget* Owner)
   AdvisoryList = CreateReportList(*this, "ListAdv", Columns);
   connect(AdvisoryList, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(AdvisoryList, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* row) { RowDoubleClicked(row); });
+          [this](QTreeWidgetItem* Row) { RowDoubleClicked(Row); });
   RefreshAdvisoryList();
 }
 

@@ -263,7 +263,7 @@ void TFrmMapBuoy::OpenStation(int StationIndex) {
 }
 
 void TFrmMapBuoy::ShowAvailability() {
-  const auto has = [this](TBuoyFileKind kind) { return BuoyFileAvailable[std::size_t(kind)]; };
+  const auto has = [this](TBuoyFileKind Kind) { return BuoyFileAvailable[std::size_t(Kind)]; };
   const bool kinds[] = {has(bfTxt) || has(bfDrift),
                         has(bfCwind),
                         has(bfSpec),

@@ -44,8 +44,8 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
     links_.Set("Current Outlooks", BooleanText(CurrentOutlooks->isChecked()), -1);
     outlookChanged_ = true;
   });
-  connect(PeriodList, &QComboBox::activated, this, [this](int index) {
-    links_.Set("Outlook Period", std::to_string(index), -1);
+  connect(PeriodList, &QComboBox::activated, this, [this](int Index) {
+    links_.Set("Outlook Period", std::to_string(Index), -1);
     outlookChanged_ = true;
   });
   for (QRadioButton* kind : {Categorical, Probabilistic})
@@ -53,8 +53,8 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
       links_.Set("Categorical", BooleanText(Categorical->isChecked()), -1);
       viewChanged_ = true;
     });
-  connect(ProbabilityList, &QComboBox::activated, this, [this](int index) {
-    links_.Set("Probablistic Mode", std::to_string(std::max(index, 0)), -1);
+  connect(ProbabilityList, &QComboBox::activated, this, [this](int Index) {
+    links_.Set("Probablistic Mode", std::to_string(std::max(Index, 0)), -1);
     viewChanged_ = true;
   });
   connect(DoneButton, &QPushButton::clicked, this, [this] { Done(); });
@@ -64,9 +64,9 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
 
 void TFrmMapProductsCv::showEvent(QShowEvent* Event) {
   outlookChanged_ = viewChanged_ = false;
-  const auto index = [this](const char* name, int count) {
+  const auto index = [this](const char* Name, int Count) {
     int value = 0;
-    return TryStrToInt(links_.Get(name), value) && value >= 0 && value < count ? value : 0;
+    return TryStrToInt(links_.Get(Name), value) && value >= 0 && value < Count ? value : 0;
   };
   CurrentOutlooks->setChecked(SettingTextIsTrue(links_.Get("Current Outlooks")));
   PeriodList->setCurrentIndex(index("Outlook Period", 3));

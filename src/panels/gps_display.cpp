@@ -125,8 +125,8 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
   CenterCheck = new QCheckBox("Center map on GPS position");
   CheckBox2 = new QCheckBox("Show track");
   CheckBox2->setChecked(true);
-  connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
-    MapOverlayState.ShowGpsTrack = on;
+  connect(CheckBox2, &QCheckBox::toggled, this, [this](bool On) {
+    MapOverlayState.ShowGpsTrack = On;
     drawFrame_();
   });
   OnlyKeepCheck = new QCheckBox("Only keep ");
@@ -181,7 +181,7 @@ void TFrmGPS::StartGPS(const std::string& Port, int BaudIndex) {
   const std::string port = Trim(Port);
   if (port.empty() || BaudIndex < 0) {
     ShowGpsConfiguration(this,
-                         [this](const std::string& chosen, int index) { StartGPS(chosen, index); });
+                         [this](const std::string& Chosen, int Index) { StartGPS(Chosen, Index); });
     menuCaption_(running_ ? "Stop" : "Start");
     return;
   }

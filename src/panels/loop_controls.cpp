@@ -169,17 +169,17 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
   for (int kind = 0; kind < 5; ++kind) {
     auto* image = new TLoopPlayerImage(row.Panel, TLoopPlayerImage::TKind(kind), Reference);
     image->move(imageLefts[kind], 8);
-    image->OnReleased = [this](TLoopPlayerImage& released) { PlayerReleased(released); };
+    image->OnReleased = [this](TLoopPlayerImage& Released) { PlayerReleased(Released); };
     row.Images.push_back(image);
   }
-  const auto bar = [&](int left, int maximum, int tick, int position, const char* role) {
+  const auto bar = [&](int Left, int Maximum, int Tick, int Position, const char* Role) {
     auto* slider = new QSlider(Qt::Horizontal, row.Panel);
-    slider->setGeometry(left, 0, 90, 20);
-    slider->setRange(maximum == 1000 ? 0 : 30, maximum);
-    slider->setTickInterval(tick);
+    slider->setGeometry(Left, 0, 90, 20);
+    slider->setRange(Maximum == 1000 ? 0 : 30, Maximum);
+    slider->setTickInterval(Tick);
     slider->setTickPosition(QSlider::TicksBelow);
-    slider->setValue(std::clamp(position, slider->minimum(), slider->maximum()));
-    slider->setToolTip(role);
+    slider->setValue(std::clamp(Position, slider->minimum(), slider->maximum()));
+    slider->setToolTip(Role);
     return slider;
   };
   const int delay = animation ? int(animation->Delay) : 500;
@@ -191,9 +191,9 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
   row.Delay = bar(std::max(422, w + 268), 1000, 50, dwell, "Delay");
   row.DelayText = BarText(row.Panel, "Delay: " + QString::number(row.Delay->value()) + "ms",
                           std::max(428, w + 274));
-  const auto button = [&](int top, const QString& caption) {
-    auto* b = new QPushButton(caption, row.Panel);
-    b->setGeometry(std::max(515, w + 361), top, 60, 17);
+  const auto button = [&](int Top, const QString& Caption) {
+    auto* b = new QPushButton(Caption, row.Panel);
+    b->setGeometry(std::max(515, w + 361), Top, 60, 17);
     return b;
   };
   row.Rock = button(1, animation && animation->Rock ? "Loop" : "Rock");
@@ -208,14 +208,14 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
   for (QSlider* slider : {row.Interval, row.Delay}) {
     const bool interval = slider == row.Interval;
     QLabel* text = interval ? row.IntervalText : row.DelayText;
-    connect(slider, &QSlider::valueChanged, this, [Reference, interval, text](int position) {
+    connect(slider, &QSlider::valueChanged, this, [Reference, interval, text](int Position) {
       if (TMapLayerAnimation* a = AnimationAt(Reference)) {
         if (interval)
-          a->SetFrameDelay(std::uint32_t(position));
+          a->SetFrameDelay(std::uint32_t(Position));
         else
-          a->SetDwell(std::uint32_t(position));
+          a->SetDwell(std::uint32_t(Position));
       }
-      text->setText(QString(interval ? "Interval: " : "Delay: ") + QString::number(position) +
+      text->setText(QString(interval ? "Interval: " : "Delay: ") + QString::number(Position) +
                     "ms");
       text->adjustSize();
     });
@@ -265,7 +265,7 @@ void TFrmMapLoopControls::RemoveAnimation(TAnimationReference Reference) {
 
 void TFrmMapLoopControls::LinkBoxClick(TLoopRow& Row) {
   const auto master = std::find_if(rows_.begin(), rows_.end(),
-                                   [](const TLoopRow& r) { return r.Master->isChecked(); });
+                                   [](const TLoopRow& R) { return R.Master->isChecked(); });
   TMapLayerAnimation* animation = AnimationAt(Row.Reference);
   if (master == rows_.end() || !animation)
     return;

@@ -30,15 +30,15 @@ constexpr const char* ShortDate = "M/d/yyyy";
 class TKeyBlocker : public QObject {
 public:
   using QObject::QObject;
-  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::KeyPress; }
+  bool eventFilter(QObject*, QEvent* Event) override { return Event->type() == QEvent::KeyPress; }
 };
 
-bool BooleanText(const std::string& text) { return text == "-1" || text == "1" || text == "true"; }
+bool BooleanText(const std::string& Text) { return Text == "-1" || Text == "1" || Text == "true"; }
 
 template <typename Widget>
-Widget* Place(Widget* widget, int x, int y, int w, int h) {
-  widget->setGeometry(x, y, w, h);
-  return widget;
+Widget* Place(Widget* Control, int X, int Y, int W, int H) {
+  Control->setGeometry(X, Y, W, H);
+  return Control;
 }
 
 }  // namespace
@@ -84,27 +84,27 @@ TFrmMapLoopSettings::TFrmMapLoopSettings(TProductHost& Host, QWidget* Owner)
     if (!loading_)
       Store("Loop Latest Frames", LatestFrames->isChecked() ? "-1" : "0");
   });
-  connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+  connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this](const QDate& Date) {
     if (loading_)
       return;
-    Store("Start Date", date.toString(ShortDate).toStdString());
+    Store("Start Date", Date.toString(ShortDate).toStdString());
     DeleteMarker();
   });
   connect(DateTimePicker2, &QTimeEdit::timeChanged, this, [this] { TimeChanged(); });
   connect(SpinButtonUp, &QToolButton::clicked, this, [this] { SpinUp(); });
   connect(SpinButtonDown, &QToolButton::clicked, this, [this] { SpinDown(); });
-  connect(TrackBar1, &QSlider::valueChanged, this, [this](int position) {
-    FrameCountValue->setText(QString::number(position));
+  connect(TrackBar1, &QSlider::valueChanged, this, [this](int Position) {
+    FrameCountValue->setText(QString::number(Position));
     if (loading_)
       return;
-    Store("Frame Count", std::to_string(position));
+    Store("Frame Count", std::to_string(Position));
     DeleteMarker();
   });
-  connect(TrackBar2, &QSlider::valueChanged, this, [this](int position) {
+  connect(TrackBar2, &QSlider::valueChanged, this, [this](int Position) {
     ShowInterval();
     if (loading_)
       return;
-    Store("Frame Interval", std::to_string(position));
+    Store("Frame Interval", std::to_string(Position));
     DeleteMarker();
   });
   connect(Done, &QPushButton::clicked, this, &QDialog::hide);

@@ -81,10 +81,10 @@ TFrmMapProductsLSR::TFrmMapProductsLSR(TProductOptionLinks Links, QWidget* Owner
   connect(FilterTypes, &QRadioButton::clicked, this, [this] { links_.Set("useFilter", "1", -1); });
   connect(TypeList, &QListWidget::itemChanged, this, [this] { StoreTypes(); });
   connect(MagnitudeBox, &QCheckBox::clicked, this,
-          [this](bool on) { links_.Set("useMagFilter", BooleanText(on), -1); });
+          [this](bool On) { links_.Set("useMagFilter", BooleanText(On), -1); });
   connect(MagnitudeEdit, &QLineEdit::editingFinished, this, [this] { MagnitudeEntered(); });
   connect(HoursEdit, &QSpinBox::valueChanged, this,
-          [this](int hours) { links_.Set("hoursFilter", std::to_string(hours), -1); });
+          [this](int Hours) { links_.Set("hoursFilter", std::to_string(Hours), -1); });
   connect(DoneButton, &QPushButton::clicked, this, [this] { close(); });
   TrackTextEditing(*this, links_.Editing);
 }

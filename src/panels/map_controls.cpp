@@ -61,8 +61,8 @@ void TSortListView::ColumnClick(int Column) {
   while (topLevelItemCount() > 0)
     rows.push_back(takeTopLevelItem(0));
   std::stable_sort(rows.begin(), rows.end(),
-                   [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-                     return SortListViewCompare(*a, *b, Column, Ascending) < 0;
+                   [&](const QTreeWidgetItem* A, const QTreeWidgetItem* B) {
+                     return SortListViewCompare(*A, *B, Column, Ascending) < 0;
                    });
   for (QTreeWidgetItem* row : rows)
     addTopLevelItem(row);

@@ -295,41 +295,41 @@ void TFrmMapProductsLayerDefinitionsEditor::BuildRasterGroup(QWidget* Parent) {
 
 void TFrmMapProductsLayerDefinitionsEditor::ConnectWriters() {
   connect(ZIndexSpin, &QSpinBox::valueChanged, this,
-          [this](int v) { Write("zIndex", std::to_string(v), false, IntegerKind); });
-  connect(UpdateRateSpin, &QSpinBox::valueChanged, this, [this](int seconds) {
-    Write("updateMins", FloatToStr(seconds / 60.0), false, IntegerKind);
+          [this](int V) { Write("zIndex", std::to_string(V), false, IntegerKind); });
+  connect(UpdateRateSpin, &QSpinBox::valueChanged, this, [this](int Seconds) {
+    Write("updateMins", FloatToStr(Seconds / 60.0), false, IntegerKind);
   });
   connect(AutoUpdateCheck, &QCheckBox::toggled, this,
-          [this](bool on) { WriteBool("autoUpdate", on, false, IntegerKind); });
+          [this](bool On) { WriteBool("autoUpdate", On, false, IntegerKind); });
   connect(SilentUpdateCheck, &QCheckBox::toggled, this,
-          [this](bool on) { WriteBool("silentUpdate", on, false, IntegerKind); });
+          [this](bool On) { WriteBool("silentUpdate", On, false, IntegerKind); });
   connect(ShowLegendCheck, &QCheckBox::toggled, this,
-          [this](bool on) { WriteBool("showLegendUnderLabel", on, true, BooleanKind); });
-  connect(AlphaBar, &QSlider::valueChanged, this, [this](int position) {
-    AlphaLabel->setText(QString("Alpha (%1%):").arg(position / 10));
+          [this](bool On) { WriteBool("showLegendUnderLabel", On, true, BooleanKind); });
+  connect(AlphaBar, &QSlider::valueChanged, this, [this](int Position) {
+    AlphaLabel->setText(QString("Alpha (%1%):").arg(Position / 10));
     if (loading_ || !editing_)
       return;
-    Write("targetAlpha", std::to_string(position), false, IntegerKind);
+    Write("targetAlpha", std::to_string(Position), false, IntegerKind);
     if (TMapLayer* layer =
             ProductCategories[std::size_t(category_)].Items[std::size_t(item_)].Layer.get())
-      layer->Opacity = position;
+      layer->Opacity = Position;
   });
   connect(ShowMapLabelCheck, &QCheckBox::toggled, this,
-          [this](bool on) { WriteBool("showMapLabel", on, true, IntegerKind); });
-  connect(CustomPositionCheck, &QCheckBox::toggled, this, [this](bool on) {
-    WriteBool("mapLabelCustomPos", on, true, IntegerKind);
+          [this](bool On) { WriteBool("showMapLabel", On, true, IntegerKind); });
+  connect(CustomPositionCheck, &QCheckBox::toggled, this, [this](bool On) {
+    WriteBool("mapLabelCustomPos", On, true, IntegerKind);
     Write("mapLabelCustomPosStr", PositionEdit->text().toStdString(), true, IntegerKind);
   });
-  connect(PositionEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-    Write("mapLabelCustomPosStr", text.toStdString(), true, IntegerKind);
+  connect(PositionEdit, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    Write("mapLabelCustomPosStr", Text.toStdString(), true, IntegerKind);
   });
   connect(LabelSizeSpin, &QSpinBox::valueChanged, this,
-          [this](int v) { Write("mapLabelSize", std::to_string(v), true, IntegerKind); });
-  connect(LabelFontEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-    Write("mapLabelFont", text.toStdString(), true, IntegerKind);
+          [this](int V) { Write("mapLabelSize", std::to_string(V), true, IntegerKind); });
+  connect(LabelFontEdit, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    Write("mapLabelFont", Text.toStdString(), true, IntegerKind);
   });
   connect(LabelColorPanel, &TColorPanel::ColorChosen, this,
-          [this](TColor c) { Write("mapLabelColor", std::to_string(c), true, ColorKind); });
+          [this](TColor C) { Write("mapLabelColor", std::to_string(C), true, ColorKind); });
 
   connect(EnhancementList, &QComboBox::activated, this,
           &TFrmMapProductsLayerDefinitionsEditor::EnhancementChanged);
@@ -361,27 +361,27 @@ void TFrmMapProductsLayerDefinitionsEditor::ConnectWriters() {
     Change(ChromaKeys[std::size_t(row)]);
     WriteChromaKeys();
   };
-  connect(KeyColorPanel, &TColorPanel::ColorChosen, this, [editKey](TColor c) {
-    editKey([c](TChromaKey& key) {
-      const TColorTriple t = ColorToTriple(c);
-      key.Blue = t.B, key.Green = t.G, key.Red = t.R;
+  connect(KeyColorPanel, &TColorPanel::ColorChosen, this, [editKey](TColor C) {
+    editKey([C](TChromaKey& Key) {
+      const TColorTriple t = ColorToTriple(C);
+      Key.Blue = t.B, Key.Green = t.G, Key.Red = t.R;
     });
   });
   connect(LeniencySpin, &QSpinBox::valueChanged, this,
-          [editKey](int v) { editKey([v](TChromaKey& key) { key.Leniency = std::uint8_t(v); }); });
+          [editKey](int V) { editKey([V](TChromaKey& Key) { Key.Leniency = std::uint8_t(V); }); });
   connect(NewAlphaSpin, &QSpinBox::valueChanged, this,
-          [editKey](int v) { editKey([v](TChromaKey& key) { key.Alpha = std::uint8_t(v); }); });
+          [editKey](int V) { editKey([V](TChromaKey& Key) { Key.Alpha = std::uint8_t(V); }); });
   connect(FilterList, &QListWidget::itemChanged, this, [this] { WriteFilters(); });
   for (std::size_t i = 0; i < ContourChecks.size(); ++i)
     connect(ContourChecks[i], &QCheckBox::toggled, this,
-            [this, i](bool on) { WriteBool(ContourSwitchKeys[i].second, on, true, IntegerKind); });
+            [this, i](bool On) { WriteBool(ContourSwitchKeys[i].second, On, true, IntegerKind); });
   connect(ContourLevelsSpin, &QSpinBox::valueChanged, this,
-          [this](int v) { Write("contourStep", std::to_string(v), true, IntegerKind); });
+          [this](int V) { Write("contourStep", std::to_string(V), true, IntegerKind); });
   connect(ContourColorPanel, &TColorPanel::ColorChosen, this,
-          [this](TColor c) { Write("contourColor", std::to_string(c), true, ColorKind); });
-  connect(SmoothnessBar, &QSlider::valueChanged, this, [this](int v) {
-    SmoothnessLabel->setText(QString("Smoothness (%1):").arg(v));
-    Write("contourSmoothness", std::to_string(v), true, IntegerKind);
+          [this](TColor C) { Write("contourColor", std::to_string(C), true, ColorKind); });
+  connect(SmoothnessBar, &QSlider::valueChanged, this, [this](int V) {
+    SmoothnessLabel->setText(QString("Smoothness (%1):").arg(V));
+    Write("contourSmoothness", std::to_string(V), true, IntegerKind);
   });
 }
 

@@ -158,14 +158,14 @@ TFrmMapProductsAdvFilter::TFrmMapProductsAdvFilter(TAdvisoryFilterLinks Links, Q
   connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteFilter(); });
   connect(UseButton, &QPushButton::clicked, this, [this] { UseSelectedFilter(); });
   connect(done, &QPushButton::clicked, this, &QWidget::hide);
-  connect(FilterList, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0)
+  connect(FilterList, &QListWidget::currentRowChanged, this, [this](int Row) {
+    if (Row >= 0)
       LoadFilterIntoTree();
   });
   connect(FilterList, &QListWidget::itemDoubleClicked, this, [this] { UseSelectedFilter(); });
-  connect(ClipCounties, &QCheckBox::toggled, this, [this](bool clip) {
+  connect(ClipCounties, &QCheckBox::toggled, this, [this](bool Clip) {
     if (links_.ClipCounties)
-      links_.ClipCounties(clip);
+      links_.ClipCounties(Clip);
   });
   timer_ = new QTimer(this);
   timer_->setInterval(50);
@@ -321,7 +321,7 @@ void TFrmMapProductsAdvFilter::AddFilter() {
       return;  // a cancelled name box adds nothing
     name = Trim(*answer);
     const bool taken = std::any_of(links_.Filters->begin(), links_.Filters->end(),
-                                   [&](const TAdvisoryFilter& f) { return f.Name == name; });
+                                   [&](const TAdvisoryFilter& F) { return F.Name == name; });
     if (taken)
       ShowMessage("That name is already taken. \r\nPlease select another.");
     else if (name.empty())

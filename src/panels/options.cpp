@@ -161,10 +161,10 @@ QCheckBox* TFrmOptions::Check(const char* Caption, bool TProgramSettings::*Field
 QCheckBox* TFrmOptions::LiveCheck(const char* Caption, bool TProgramSettings::*Field,
                                   std::function<void()> Then) {
   QCheckBox* box = Check(Caption, Field);
-  connect(box, &QCheckBox::toggled, this, [this, Field, Then](bool on) {
+  connect(box, &QCheckBox::toggled, this, [this, Field, Then](bool On) {
     if (loading_)
       return;
-    ProgramSettings.*Field = on;
+    ProgramSettings.*Field = On;
     Then();
   });
   return box;
@@ -215,8 +215,8 @@ QWidget* TFrmOptions::DisplayPage() {
 
   backgroundPanel_ = new TColorPanel("Pick...", hooks_.PickColor);
   backgroundRgb_ = new QLabel;
-  connect(backgroundPanel_, &TColorPanel::ColorChosen, this, [this](TColor color) {
-    ProgramSettings.BackgroundColor = ColorToTriple(color);
+  connect(backgroundPanel_, &TColorPanel::ColorChosen, this, [this](TColor Color) {
+    ProgramSettings.BackgroundColor = ColorToTriple(Color);
     SetBackgroundColor(ProgramSettings.BackgroundColor);
     ShowBackgroundColor();
     Run(hooks_.DrawFrame);
@@ -261,7 +261,7 @@ QWidget* TFrmOptions::DisplayPage() {
   RepaintBar->setRange(1, 60);
   RepaintLabel = new QLabel;
   connect(RepaintBar, &QSlider::valueChanged, this,
-          [this](int v) { RepaintLabel->setText(QString("Repaint Rate: %1 FPS").arg(v)); });
+          [this](int V) { RepaintLabel->setText(QString("Repaint Rate: %1 FPS").arg(V)); });
   bindings_.push_back({[this] { RepaintBar->setValue(ProgramSettings.RepaintRate); },
                        [this] { ProgramSettings.RepaintRate = RepaintBar->value(); }});
   auto* defaultRate = new QPushButton("Default Repaint Rate");
@@ -501,7 +501,7 @@ QWidget* TFrmOptions::VideoPage() {
     slider->setTickInterval(Ticks);
     slider->setTickPosition(QSlider::TicksBelow);
     connect(slider, &QSlider::valueChanged, this,
-            [label, Caption](int v) { label->setText(QString("%1 (%2):").arg(Caption).arg(v)); });
+            [label, Caption](int V) { label->setText(QString("%1 (%2):").arg(Caption).arg(V)); });
     bindings_.push_back({[slider, label, Caption, Field] {
                            slider->setValue(ProgramSettings.*Field);
                            label->setText(QString("%1 (%2):").arg(Caption).arg(slider->value()));
@@ -572,9 +572,9 @@ QWidget* TFrmOptions::GeneralPage() {
   connect(defaultView, &QPushButton::clicked, this, &TFrmOptions::SetCurrentViewAsDefault);
   general->addRow(defaultView);
   auto* deadBuoys = new QCheckBox("Hide Dead Buoys");
-  connect(deadBuoys, &QCheckBox::toggled, this, [this](bool on) {
+  connect(deadBuoys, &QCheckBox::toggled, this, [this](bool On) {
     if (hooks_.HideDeadBuoys)
-      hooks_.HideDeadBuoys(on);
+      hooks_.HideDeadBuoys(On);
     Run(hooks_.DrawFrame);
   });
   general->addRow(deadBuoys);

@@ -107,8 +107,8 @@ void SortStops(TColorPalette& Palette, int& Selected) {
   std::vector<int> order(Palette.Entries.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = int(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return Palette.Entries[std::size_t(a)].Value < Palette.Entries[std::size_t(b)].Value;
+  std::stable_sort(order.begin(), order.end(), [&](int A, int B) {
+    return Palette.Entries[std::size_t(A)].Value < Palette.Entries[std::size_t(B)].Value;
   });
   std::vector<TColorPaletteEntry> sorted;
   int selected = -1;
@@ -188,9 +188,9 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
   InternalList = new QListWidget;
   UserList = new QListWidget;
   connect(InternalList, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* entry) { ChooseInternal(InternalList->row(entry)); });
+          [this](QListWidgetItem* Entry) { ChooseInternal(InternalList->row(Entry)); });
   connect(UserList, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* entry) { ChooseUser(UserList->row(entry)); });
+          [this](QListWidgetItem* Entry) { ChooseUser(UserList->row(Entry)); });
 
   auto* lists = new QGridLayout;
   lists->addWidget(new QLabel("Internal Palettes:"), 0, 0);
@@ -483,7 +483,7 @@ void TFrmMapPaletteEditor::SaveUserPalettes() {
 }
 
 void TFrmMapPaletteEditor::ReloadUserPalettes() {
-  LoadUserPalettes(folder_, [](const std::string& text) { ShowMessage(text); });
+  LoadUserPalettes(folder_, [](const std::string& Text) { ShowMessage(Text); });
   if (editingUser_) {
     editedRow_ = -1;
     SelectedStop = HotStop = -1;

@@ -120,34 +120,34 @@ void TProductList::SetHot(std::pair<int, int> Button) {
   }
 }
 
-void TProductList::mouseMoveEvent(QMouseEvent* event) {
-  SetHot(HitTest(event->position().toPoint()));
+void TProductList::mouseMoveEvent(QMouseEvent* Event) {
+  SetHot(HitTest(Event->position().toPoint()));
 }
 
 void TProductList::leaveEvent(QEvent*) { SetHot({-1, -1}); }
 
-void TProductList::mousePressEvent(QMouseEvent* event) {
-  const auto [group, button] = HitTest(event->position().toPoint());
-  if (event->button() == Qt::RightButton) {
+void TProductList::mousePressEvent(QMouseEvent* Event) {
+  const auto [group, button] = HitTest(Event->position().toPoint());
+  if (Event->button() == Qt::RightButton) {
     if (group >= 0 && button >= 0 && OnRightMouseDown)
-      OnRightMouseDown(group, button, event->globalPosition().toPoint());
+      OnRightMouseDown(group, button, Event->globalPosition().toPoint());
     return;
   }
-  if (event->button() != Qt::LeftButton || group < 0)
+  if (Event->button() != Qt::LeftButton || group < 0)
     return;
   pressed_ = {group, button};
   update();
 }
 
-void TProductList::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton)
+void TProductList::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton)
     return;
   const auto pressed = pressed_;
   pressed_ = {-1, -1};
   update();
   if (OnClick)
     OnClick();
-  if (pressed.first < 0 || HitTest(event->position().toPoint()) != pressed)
+  if (pressed.first < 0 || HitTest(Event->position().toPoint()) != pressed)
     return;
   if (pressed.second < 0) {
     SetCollapsed(pressed.first, !Groups[std::size_t(pressed.first)].Collapsed);
@@ -158,9 +158,9 @@ void TProductList::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void TProductList::wheelEvent(QWheelEvent* event) {
-  ScrollBy(-event->angleDelta().y() / 4);
-  event->accept();
+void TProductList::wheelEvent(QWheelEvent* Event) {
+  ScrollBy(-Event->angleDelta().y() / 4);
+  Event->accept();
 }
 
 }  // namespace sq

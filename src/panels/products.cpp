@@ -138,16 +138,16 @@ void TItemImageButton::leaveEvent(QEvent*) {
     OnLeave(*this);
 }
 
-void TItemImageButton::mousePressEvent(QMouseEvent* event) {
+void TItemImageButton::mousePressEvent(QMouseEvent* Event) {
   if (OnPress)
     OnPress(*this);
-  event->accept();
+  Event->accept();
 }
 
-void TItemImageButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (OnRelease && rect().contains(event->position().toPoint()))
+void TItemImageButton::mouseReleaseEvent(QMouseEvent* Event) {
+  if (OnRelease && rect().contains(Event->position().toPoint()))
     OnRelease(*this);
-  event->accept();
+  Event->accept();
 }
 
 // ---- The panel ------------------------------------------------------------------------------
@@ -164,15 +164,15 @@ TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
 
   ProductList = new TProductList(this);
   ProductList->setGeometry(rect());
-  ProductList->OnDrawButton = [this](QPainter& painter, int group, int button, const QRect& rect,
-                                     TButtonDrawState state) {
-    ProductListDrawButton(painter, group, button, rect, state);
+  ProductList->OnDrawButton = [this](QPainter& Painter, int Group, int Button, const QRect& Rect,
+                                     TButtonDrawState State) {
+    ProductListDrawButton(Painter, Group, Button, Rect, State);
   };
-  ProductList->OnButtonClicked = [this](int group, int button) {
-    ProductListButtonClicked(group, button);
+  ProductList->OnButtonClicked = [this](int Group, int Button) {
+    ProductListButtonClicked(Group, Button);
   };
-  ProductList->OnRightMouseDown = [this](int group, int button, const QPoint& pos) {
-    ProductListMouseDown(group, button, pos);
+  ProductList->OnRightMouseDown = [this](int Group, int Button, const QPoint& Pos) {
+    ProductListMouseDown(Group, Button, Pos);
   };
   ProductList->OnCategoryCollapse = [this](int) {
     if (BtnPlacement->isActive())
@@ -294,8 +294,8 @@ void TFrmMapProducts::CreateItemButtons(int Row, int Col) {
                     true});
     made.back().Button->hide();
   }
-  const auto numbered = [](const char* prefix, const std::vector<TItemImageButton*>& list) {
-    return QString::fromLatin1(prefix) + QString::number(list.size());
+  const auto numbered = [](const char* Prefix, const std::vector<TItemImageButton*>& List) {
+    return QString::fromLatin1(Prefix) + QString::number(List.size());
   };
   made.push_back({AddImageButton(&MapProductsState.SettingsButtons,
                                  numbered("CB", MapProductsState.SettingsButtons), "layer_settings",
@@ -339,10 +339,10 @@ void TFrmMapProducts::CreateItemButtons(int Row, int Col) {
 }
 
 void TFrmMapProducts::BindImageButton(TItemImageButton& Button, const std::string& Kind) {
-  Button.OnEnter = [this, Kind](TItemImageButton& b) { ImageButtonEvent(b, Kind, Enter); };
-  Button.OnLeave = [this, Kind](TItemImageButton& b) { ImageButtonEvent(b, Kind, Leave); };
-  Button.OnPress = [this, Kind](TItemImageButton& b) { ImageButtonEvent(b, Kind, Press); };
-  Button.OnRelease = [this, Kind](TItemImageButton& b) { ImageButtonEvent(b, Kind, Release); };
+  Button.OnEnter = [this, Kind](TItemImageButton& B) { ImageButtonEvent(B, Kind, Enter); };
+  Button.OnLeave = [this, Kind](TItemImageButton& B) { ImageButtonEvent(B, Kind, Leave); };
+  Button.OnPress = [this, Kind](TItemImageButton& B) { ImageButtonEvent(B, Kind, Press); };
+  Button.OnRelease = [this, Kind](TItemImageButton& B) { ImageButtonEvent(B, Kind, Release); };
 }
 
 void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::string& Kind,
@@ -424,18 +424,18 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
 }
 
 void TFrmMapProducts::PlaceButtons() {
-  const auto place = [this](TItemImageButton* button) {
-    if (!button)
+  const auto place = [this](TItemImageButton* Button) {
+    if (!Button)
       return;
-    const bool expanded = button->Row < int(ProductList->Groups.size()) &&
-                          !ProductList->Groups[std::size_t(button->Row)].Collapsed;
-    button->setVisible(expanded);
+    const bool expanded = Button->Row < int(ProductList->Groups.size()) &&
+                          !ProductList->Groups[std::size_t(Button->Row)].Collapsed;
+    Button->setVisible(expanded);
     if (!expanded)
       return;
-    const QRect item = ProductList->ButtonRect(button->Row, button->Col);
+    const QRect item = ProductList->ButtonRect(Button->Row, Button->Col);
     const int right = item.left() + item.width();
-    button->move(button->FromRight ? right - button->Offset.x() : item.left() + button->Offset.x(),
-                 item.top() + button->Offset.y());
+    Button->move(Button->FromRight ? right - Button->Offset.x() : item.left() + Button->Offset.x(),
+                 item.top() + Button->Offset.y());
   };
   for (const auto* list : {&MapProductsState.RefreshButtons, &MapProductsState.VisibilityButtons,
                            &MapProductsState.RadarSiteButtons, &MapProductsState.SettingsButtons,
@@ -509,8 +509,8 @@ bool TFrmMapProducts::IsItemVisible(int Row, int Col) const {
 
 TItemImageButton* TFrmMapProducts::FindButton(const std::vector<TItemImageButton*>& List, int Row,
                                               int Col) const {
-  const auto found = std::find_if(List.begin(), List.end(), [&](const TItemImageButton* b) {
-    return b->Row == Row && b->Col == Col;
+  const auto found = std::find_if(List.begin(), List.end(), [&](const TItemImageButton* B) {
+    return B->Row == Row && B->Col == Col;
   });
   return found == List.end() ? nullptr : *found;
 }
@@ -518,7 +518,7 @@ TItemImageButton* TFrmMapProducts::FindButton(const std::vector<TItemImageButton
 int* TFrmMapProducts::FadeCounterOf(int Row, int Col) {
   const auto found =
       std::find_if(MapProductsState.FadeCounters.begin(), MapProductsState.FadeCounters.end(),
-                   [&](const TFadeCounter& c) { return c.Row == Row && c.Col == Col; });
+                   [&](const TFadeCounter& C) { return C.Row == Row && C.Col == Col; });
   return found == MapProductsState.FadeCounters.end() ? nullptr : &found->Counter;
 }
 
@@ -676,9 +676,9 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
     Painter.drawPath(rounded);
   } else {
     const int v = 1000 - std::min(counter, 1000);
-    const auto towards = [&](int r, int g, int b) {
-      return QColor(FadeChannel(background.red(), r, v), FadeChannel(background.green(), g, v),
-                    FadeChannel(background.blue(), b, v));
+    const auto towards = [&](int R, int G, int B) {
+      return QColor(FadeChannel(background.red(), R, v), FadeChannel(background.green(), G, v),
+                    FadeChannel(background.blue(), B, v));
     };
     QLinearGradient gradient(L, T, L, B);
     gradient.setColorAt(0, towards(0, 32768, 65535));
@@ -694,8 +694,8 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
   Painter.setFont(captionFont);
   Painter.setPen(Qt::white);
   const QFontMetrics captionMetrics(captionFont);
-  const auto drawAt = [&](int x, int y, const std::string& text) {
-    Painter.drawText(QPoint(x, y + QFontMetrics(Painter.font()).ascent()), WidgetText(text));
+  const auto drawAt = [&](int X, int Y, const std::string& Text) {
+    Painter.drawText(QPoint(X, Y + QFontMetrics(Painter.font()).ascent()), WidgetText(Text));
   };
   const std::string& caption = button.Caption;
   if (row >= PlacefileRow && caption.size() > 33) {
@@ -988,7 +988,7 @@ void TFrmMapProducts::RebuildPlacefileCategory() {
   auto& groups = ProductList->Groups;
   const auto loaded =
       std::count_if(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
-                    [](const auto& layer) { return layer != nullptr; });
+                    [](const auto& Layer) { return Layer != nullptr; });
   if (loaded > 0) {
     if (groups.size() == CatalogueRows) {
       TProductListGroup group;

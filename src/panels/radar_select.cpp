@@ -36,10 +36,10 @@ TFrmMapRadarSelector::TFrmMapRadarSelector(TFrmMapProducts& Panel, TProductPanel
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
-  const auto list = [this](int left, const char* caption) {
-    (new QLabel(caption, this))->setGeometry(left, 21, 169, 16);
+  const auto list = [this](int Left, const char* Caption) {
+    (new QLabel(Caption, this))->setGeometry(Left, 21, 169, 16);
     auto* box = new QListWidget(this);
-    box->setGeometry(left, 40, 169, 369);
+    box->setGeometry(Left, 40, 169, 369);
     connect(box, &QListWidget::itemDoubleClicked, this, [this, box] { ListDoubleClicked(*box); });
     return box;
   };
@@ -92,7 +92,7 @@ void TFrmMapRadarSelector::ListDoubleClicked(QListWidget& List) {
   const std::string id = Trim(TextFromWidget(line->text().left(4)));
   const auto found =
       std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
-                   [&](const TWSR88DRadar& site) { return Trim(site.SiteId) == id; });
+                   [&](const TWSR88DRadar& Site) { return Trim(Site.SiteId) == id; });
   if (found == MapDataState.RadarSites.end())
     return;
   ChosenSite = int(found - MapDataState.RadarSites.begin());

@@ -56,7 +56,7 @@ TMapStyledShapefileLayer* UserShapefileLayer(const TUserShapefile& Entry) {
     return nullptr;
   TMapLayer* layer = WeatherMap->Layers[std::size_t(Entry.LayerIndex)];
   const auto owned = std::find_if(UserShapefileLayers.begin(), UserShapefileLayers.end(),
-                                  [&](const auto& held) { return held.get() == layer; });
+                                  [&](const auto& Held) { return Held.get() == layer; });
   return owned == UserShapefileLayers.end() ? nullptr : owned->get();
 }
 

@@ -65,8 +65,8 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
                             "Storm Reports from a certain day:", "Reports on and between dates:"};
   auto* layout = new QVBoxLayout(this);
   const QDate lowest(2004, 4, 1), highest = QDate::currentDate();
-  const auto picker = [&](const QDate& date) {
-    auto* edit = new QDateEdit(date, this);
+  const auto picker = [&](const QDate& Date) {
+    auto* edit = new QDateEdit(Date, this);
     edit->setDisplayFormat("M/d/yyyy");
     edit->setCalendarPopup(true);
     edit->setDateRange(lowest, highest);
@@ -121,8 +121,8 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
   sizeRow->addWidget(new QLabel("Size:", this));
   sizeRow->addWidget(SizeEdit);
   layout->addLayout(sizeRow);
-  connect(SizeEdit, &QSpinBox::valueChanged, this, [this](int size) {
-    links_.Set("Size", std::to_string(size), -1);
+  connect(SizeEdit, &QSpinBox::valueChanged, this, [this](int Size) {
+    links_.Set("Size", std::to_string(Size), -1);
     MarkersChanged();
   });
   DoneButton = new QPushButton("Done", this);

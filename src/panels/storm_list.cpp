@@ -76,7 +76,7 @@ TFrmStormAttributes::TFrmStormAttributes(TStormListLinks Links, QWidget* Owner)
   resize(600, 200);
   StormAttributesList = CreateReportList(*this, "ListSa", Columns);
   connect(StormAttributesList, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* row) { RowDoubleClicked(row); });
+          [this](QTreeWidgetItem* Row) { RowDoubleClicked(Row); });
 }
 
 void TFrmStormAttributes::RebuildRows() {

@@ -21,7 +21,7 @@ void SetActiveCyclones(std::vector<TActiveCyclone> List) {
   ActiveCyclonesState.ActiveCyclonesKnown = true;
   const auto found = std::find_if(ActiveCyclonesState.ActiveCyclones.begin(),
                                   ActiveCyclonesState.ActiveCyclones.end(),
-                                  [](const TActiveCyclone& c) { return c.Code == SelectedCode; });
+                                  [](const TActiveCyclone& C) { return C.Code == SelectedCode; });
   if (found != ActiveCyclonesState.ActiveCyclones.end())
     ActiveCyclonesState.ActiveCycloneIndex =
         int(found - ActiveCyclonesState.ActiveCyclones.begin());

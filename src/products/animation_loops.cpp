@@ -40,32 +40,32 @@ struct TLoopTiming {
 
 // ---- Times and paths ------------------------------------------------------------------------
 
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
 
-std::string FourDigitTime(int minutes) { return TwoDigits(minutes / 60) + TwoDigits(minutes % 60); }
+std::string FourDigitTime(int Minutes) { return TwoDigits(Minutes / 60) + TwoDigits(Minutes % 60); }
 
-TDateTime AddMinutes(TDateTime time, long long minutes) {
-  return time + double(minutes) / MinutesPerDay;
+TDateTime AddMinutes(TDateTime Time, long long Minutes) {
+  return Time + double(Minutes) / MinutesPerDay;
 }
 
 // Minutes since midnight of a time, and the time rounded down to a multiple of Step minutes.
-int MinuteOfDay(TDateTime time) {
-  const TCivilTime t = DecodeCivilTime(time);
+int MinuteOfDay(TDateTime Time) {
+  const TCivilTime t = DecodeCivilTime(Time);
   return t.Hour * 60 + t.Minute;
 }
 
-TDateTime RoundDown(TDateTime time, int step) {
-  const TCivilTime t = DecodeCivilTime(time);
-  return EncodeCivilTime(t.Year, t.Month, t.Day, t.Hour, t.Minute - t.Minute % step);
+TDateTime RoundDown(TDateTime Time, int Step) {
+  const TCivilTime t = DecodeCivilTime(Time);
+  return EncodeCivilTime(t.Year, t.Month, t.Day, t.Hour, t.Minute - t.Minute % Step);
 }
 
-std::string DatePath(TDateTime time) {
-  const TCivilTime t = DecodeCivilTime(time);
+std::string DatePath(TDateTime Time) {
+  const TCivilTime t = DecodeCivilTime(Time);
   return std::to_string(t.Year) + "/" + TwoDigits(t.Month) + "/" + TwoDigits(t.Day);
 }
 
-std::string DateDigits(TDateTime time) {
-  const TCivilTime t = DecodeCivilTime(time);
+std::string DateDigits(TDateTime Time) {
+  const TCivilTime t = DecodeCivilTime(Time);
   return std::to_string(t.Year) + TwoDigits(t.Month) + TwoDigits(t.Day);
 }
 
@@ -73,13 +73,13 @@ std::string DateDigits(TDateTime time) {
 
 TProductHost& Host() { return *InstalledProductHost(); }
 
-std::string Setting(int item, const char* name) {
-  return Host().GetLayerSetting(AnimationLoopCategory, item, name);
+std::string Setting(int Item, const char* Name) {
+  return Host().GetLayerSetting(AnimationLoopCategory, Item, Name);
 }
 
-int IntegerSetting(int item, const char* name, int fallback) {
+int IntegerSetting(int Item, const char* Name, int Fallback) {
   int value = 0;
-  return TryStrToInt(Trim(Setting(item, name)), value) ? value : fallback;
+  return TryStrToInt(Trim(Setting(Item, Name)), value) ? value : Fallback;
 }
 
 struct TLoopSettings {
@@ -92,80 +92,80 @@ struct TLoopSettings {
 };
 
 // The day of "Start Date" ("M/d/yyyy", perhaps followed by a time); 0 when it names none.
-TDateTime StartDay(const std::string& text) {
+TDateTime StartDay(const std::string& Text) {
   try {
-    return EncodeCivilTime(DateFieldOf(2, text), DateFieldOf(0, text), DateFieldOf(1, text), 0, 0);
+    return EncodeCivilTime(DateFieldOf(2, Text), DateFieldOf(0, Text), DateFieldOf(1, Text), 0, 0);
   } catch (const EConvertError&) {
     return 0;
   }
 }
 
-TLoopSettings ReadLoopSettings(int item) {
+TLoopSettings ReadLoopSettings(int Item) {
   TLoopSettings s;
-  s.FrameCount = std::clamp(IntegerSetting(item, "Frame Count", 0), 0, MaxLoopFrames);
-  s.FrameInterval = std::max(IntegerSetting(item, "Frame Interval", 1), 1);
-  s.BaseFrameInterval = std::max(IntegerSetting(item, "Base Frame Interval", 5), 1);
-  s.StartTime = std::max(IntegerSetting(item, "Start Time", 0), 0);
-  s.StartDate = StartDay(Setting(item, "Start Date"));
-  s.Latest = Setting(item, "Loop Latest Frames") != "0";
+  s.FrameCount = std::clamp(IntegerSetting(Item, "Frame Count", 0), 0, MaxLoopFrames);
+  s.FrameInterval = std::max(IntegerSetting(Item, "Frame Interval", 1), 1);
+  s.BaseFrameInterval = std::max(IntegerSetting(Item, "Base Frame Interval", 5), 1);
+  s.StartTime = std::max(IntegerSetting(Item, "Start Time", 0), 0);
+  s.StartDate = StartDay(Setting(Item, "Start Date"));
+  s.Latest = Setting(Item, "Loop Latest Frames") != "0";
   return s;
 }
 
 // ---- Request phase, archive loops -----------------------------------------------------------
 
-TLoopFrame ArchiveFrame(int item, const TLoopSettings& s, int k, TDateTime nowUtc) {
-  const bool fixed = !s.Latest;
-  const int index = fixed ? s.FrameCount - k - 1 : k;
-  if (item == RadarArchiveLoop)
-    return RadarArchiveFrame(fixed, index, s.FrameInterval, s.StartDate, s.StartTime, nowUtc);
-  if (item <= 3)
-    return SatelliteArchiveFrame(item - 1, fixed, index, s.FrameInterval, s.StartDate, s.StartTime,
-                                 nowUtc);
-  if (item == SurfaceAnalysisLoop)
-    return {AnalysisLoopPath(k), 0};
-  return {std::string("/data/gis/images/4326/USCOMP/") + MosaicPrefixes[item - FirstMosaicLoop] +
-              std::to_string(k) + ".png",
+TLoopFrame ArchiveFrame(int Item, const TLoopSettings& S, int K, TDateTime NowUtc) {
+  const bool fixed = !S.Latest;
+  const int index = fixed ? S.FrameCount - K - 1 : K;
+  if (Item == RadarArchiveLoop)
+    return RadarArchiveFrame(fixed, index, S.FrameInterval, S.StartDate, S.StartTime, NowUtc);
+  if (Item <= 3)
+    return SatelliteArchiveFrame(Item - 1, fixed, index, S.FrameInterval, S.StartDate, S.StartTime,
+                                 NowUtc);
+  if (Item == SurfaceAnalysisLoop)
+    return {AnalysisLoopPath(K), 0};
+  return {std::string("/data/gis/images/4326/USCOMP/") + MosaicPrefixes[Item - FirstMosaicLoop] +
+              std::to_string(K) + ".png",
           0};
 }
 
-std::string ArchiveService(int item) { return item == SurfaceAnalysisLoop ? "wpc" : "gis"; }
+std::string ArchiveService(int Item) { return Item == SurfaceAnalysisLoop ? "wpc" : "gis"; }
 
-std::string FrameFile(const TWeatherProductCategoryItem& entry, int k, const char* extension) {
-  return LoopFolder(entry) + std::to_string(k) + extension;
+std::string FrameFile(const TWeatherProductCategoryItem& Entry, int K, const char* Extension) {
+  return LoopFolder(Entry) + std::to_string(K) + Extension;
 }
 
 // The frame times of the last request, kept for the build that follows it.
 std::array<std::vector<TDateTime>, 9> PendingFrameTimes;
 
 // A latest-frames loop records where it starts, for the loop settings window.
-void RecordLatestStart(int item, const TLoopSettings& s) {
-  const TDateTime start = AddMinutes(NowLocal(), -(long long)s.FrameCount * s.FrameInterval);
-  Host().SetLayerSetting(AnimationLoopCategory, item, "Start Date", FormatDateTime(start));
-  Host().SetLayerSetting(AnimationLoopCategory, item, "Start Time",
-                         std::to_string(MinuteOfDay(start) / s.BaseFrameInterval));
+void RecordLatestStart(int Item, const TLoopSettings& S) {
+  const TDateTime start = AddMinutes(NowLocal(), -(long long)S.FrameCount * S.FrameInterval);
+  Host().SetLayerSetting(AnimationLoopCategory, Item, "Start Date", FormatDateTime(start));
+  Host().SetLayerSetting(AnimationLoopCategory, Item, "Start Time",
+                         std::to_string(MinuteOfDay(start) / S.BaseFrameInterval));
 }
 
 // The batch of one loop's frames; the last request carries the build, which runs even when that
 // frame fails, as long as an earlier one arrived.
-void RequestFrames(TFileDownloadRequestArray requests, int item) {
-  if (requests.empty())
+void RequestFrames(TFileDownloadRequestArray Requests, int Item) {
+  if (Requests.empty())
     return;
-  requests.back().Category = AnimationLoopCategory;
-  requests.back().Item = item;
-  requests.back().BuildAfterFailure = true;
-  DownloadFiles(requests, true);
+  Requests.back().Category = AnimationLoopCategory;
+  Requests.back().Item = Item;
+  Requests.back().BuildAfterFailure = true;
+  DownloadFiles(Requests, true);
 }
 
-void RequestArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
+void RequestArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
   const int item = ProductAssemblyState.ProductItem;
   TLoopSettings s = ReadLoopSettings(item);
-  if (!s.Latest && std::filesystem::is_regular_file(LoopMarkerFile(entry))) {
+  if (!s.Latest && std::filesystem::is_regular_file(LoopMarkerFile(Entry))) {
     Host().LoadProduct(AnimationLoopCategory, item, true, ProductAssemblyState.ProductVisible);
-    call.SkipFinishingSteps = true;
+    Call.SkipFinishingSteps = true;
     return;
   }
   // No frame of an earlier batch may stand in for one that fails this time.
-  RecreateFolder(LoopFolder(entry));
+  RecreateFolder(LoopFolder(Entry));
   if (s.Latest)
     RecordLatestStart(item, s);
   const TDateTime now = NowUTC();
@@ -175,7 +175,7 @@ void RequestArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) 
     const TLoopFrame frame = ArchiveFrame(item, s, k, now);
     TFileDownloadRequest request;
     request.URL = ServiceUrl(ArchiveService(item), frame.Path);
-    request.LocalFile = FrameFile(entry, k, ".png");
+    request.LocalFile = FrameFile(Entry, k, ".png");
     request.Visible = ProductAssemblyState.ProductVisible;
     requests.push_back(std::move(request));
     times.push_back(frame.Time);
@@ -186,17 +186,17 @@ void RequestArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) 
 
 // ---- Request phase, local radar loop --------------------------------------------------------
 
-int SettingInRange(int item, const char* name, int count) {
-  const int value = IntegerSetting(item, name, 0);
-  return value >= 0 && value < count ? value : 0;
+int SettingInRange(int Item, const char* Name, int Count) {
+  const int value = IntegerSetting(Item, Name, 0);
+  return value >= 0 && value < Count ? value : 0;
 }
 
-void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
+void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const int siteIndex = SettingInRange(LocalRadarLoop, "tagIdx", RadarSiteCount);
   const std::string code = RadarProductCode(product);
   const std::string site = MapDataState.RadarSites[std::size_t(siteIndex)].SiteId.substr(1);
-  const std::string folder = LoopFolder(entry);
+  const std::string folder = LoopFolder(Entry);
   RecreateFolder(folder);
   const std::string base = "/ridge/RadarImg/" + code + "/" + site + "/";
   DownloadFile(ServiceUrl("radar", base), folder + "index.html", false, -1, -1, false, {}, false);
@@ -214,7 +214,7 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
   for (std::size_t n = 0; n < names.size(); ++n) {
     TFileDownloadRequest request;
     request.URL = ServiceUrl("radar", base + names[n]);
-    request.LocalFile = FrameFile(entry, int(n), ".gif");
+    request.LocalFile = FrameFile(Entry, int(n), ".gif");
     requests.push_back(std::move(request));
     times[names.size() - 1 - n] = LocalRadarFrameTime(names[n]);  // the last listed is frame 0
   }
@@ -231,12 +231,12 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
 
 // The times of a loop's frames: a fixed start's follow from its settings (its frames may come
 // from the disk, with no request in this run), the latest frames' from their request.
-std::vector<TDateTime> ArchiveFrameTimes(int item, const TLoopSettings& s) {
-  if (s.Latest)
-    return PendingFrameTimes[std::size_t(item)];
+std::vector<TDateTime> ArchiveFrameTimes(int Item, const TLoopSettings& S) {
+  if (S.Latest)
+    return PendingFrameTimes[std::size_t(Item)];
   std::vector<TDateTime> times;
-  for (int k = 0; k < s.FrameCount; ++k)
-    times.push_back(ArchiveFrame(item, s, k, 0).Time);
+  for (int k = 0; k < S.FrameCount; ++k)
+    times.push_back(ArchiveFrame(Item, S, k, 0).Time);
   return times;
 }
 
@@ -246,20 +246,20 @@ std::vector<TDateTime> ArchiveFrameTimes(int item, const TLoopSettings& s) {
 // repeats the frame before it (the newest frames, before any was read, the first one read).
 // Only one frame is held at a time, and Give is first called once a frame has been read, so a
 // loop of which no frame can be read raises before anything was emitted.
-template <typename Frame, typename Read, typename Give>
-void ForEachFrame(int count, Read read, Give give) {
+template <typename Frame, typename ReadFn, typename GiveFn>
+void ForEachFrame(int Count, ReadFn Read, GiveFn Give) {
   std::optional<Frame> last;
   int waiting = 0;
-  for (int k = 0; k < count; ++k) {
+  for (int k = 0; k < Count; ++k) {
     try {
-      Frame frame = read(k);
+      Frame frame = Read(k);
       for (; waiting > 0; --waiting)
-        give(frame);
-      give(frame);
+        Give(frame);
+      Give(frame);
       last = std::move(frame);
     } catch (const std::exception&) {
       if (last)
-        give(*last);
+        Give(*last);
       else
         ++waiting;
     }
@@ -270,95 +270,95 @@ void ForEachFrame(int count, Read read, Give give) {
 
 // The layer's animation is replaced; its place on the layer stays, so the loop strip's row and
 // every loop linked to it follow the new one. A layer that had none gets its row.
-void InstallAnimation(TLayerAnimationOwner& layer, std::unique_ptr<TMapLayerAnimation> animation) {
-  const bool hadRow = layer.Animation != nullptr;
-  layer.SetAnimation(std::move(animation));
-  layer.Animation->Start();
+void InstallAnimation(TLayerAnimationOwner& Layer, std::unique_ptr<TMapLayerAnimation> Animation) {
+  const bool hadRow = Layer.Animation != nullptr;
+  Layer.SetAnimation(std::move(Animation));
+  Layer.Animation->Start();
   if (!hadRow)
-    Host().AddLoopAnimation(&layer.Animation);
+    Host().AddLoopAnimation(&Layer.Animation);
 }
 
-std::unique_ptr<TMapLayerAnimation> NewAnimation(int frames, int item, TLoopTiming timing) {
-  auto animation = std::make_unique<TMapLayerAnimation>(std::uint32_t(std::max(frames, 0)),
-                                                        Setting(item, "Loop Name"));
-  animation->Continuous = timing.Continuous;
-  animation->SetFrameDelay(std::uint32_t(timing.FrameDelay));
-  animation->SetDwell(std::uint32_t(timing.Dwell));
+std::unique_ptr<TMapLayerAnimation> NewAnimation(int Frames, int Item, TLoopTiming Timing) {
+  auto animation = std::make_unique<TMapLayerAnimation>(std::uint32_t(std::max(Frames, 0)),
+                                                        Setting(Item, "Loop Name"));
+  animation->Continuous = Timing.Continuous;
+  animation->SetFrameDelay(std::uint32_t(Timing.FrameDelay));
+  animation->SetDwell(std::uint32_t(Timing.Dwell));
   return animation;
 }
 
 // Valid-time linking works in minutes: a loop's start is its oldest frame time less one spacing.
-void SetTimeBaseFromFrames(TMapLayerAnimation& animation, const std::vector<TDateTime>& times) {
-  if (times.size() < 2 || std::find(times.begin(), times.end(), 0.0) != times.end())
+void SetTimeBaseFromFrames(TMapLayerAnimation& Animation, const std::vector<TDateTime>& Times) {
+  if (Times.size() < 2 || std::find(Times.begin(), Times.end(), 0.0) != Times.end())
     return;
-  const auto spacing = std::llround((times[0] - times[1]) * MinutesPerDay);
+  const auto spacing = std::llround((Times[0] - Times[1]) * MinutesPerDay);
   if (spacing <= 0)
     return;
-  const TDateTime start = AddMinutes(times.back(), -spacing);
+  const TDateTime start = AddMinutes(Times.back(), -spacing);
   const TCivilTime t = DecodeCivilTime(start);
-  animation.SetTimeBase(std::uint32_t(t.Year), std::uint32_t(t.Month), std::uint32_t(t.Day),
+  Animation.SetTimeBase(std::uint32_t(t.Year), std::uint32_t(t.Month), std::uint32_t(t.Day),
                         std::uint32_t(t.Hour * 60 + t.Minute), 1, std::uint32_t(spacing));
 }
 
-TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& entry, TProductCall& call,
-                                           std::uint32_t width, std::uint32_t height,
-                                           TTextureFilter filter) {
-  call.NewLayer = entry.Layer == nullptr;
-  if (call.NewLayer)
-    entry.Layer = std::make_unique<TImageAnimatedRasterLayer>(filter, filter, width, height);
-  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*entry.Layer);
-  layer.TextureWidth = width;
-  layer.TextureHeight = height;
-  layer.MinFilter = layer.MagFilter = filter;
+TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
+                                           std::uint32_t Width, std::uint32_t Height,
+                                           TTextureFilter Filter) {
+  Call.NewLayer = Entry.Layer == nullptr;
+  if (Call.NewLayer)
+    Entry.Layer = std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height);
+  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
+  layer.TextureWidth = Width;
+  layer.TextureHeight = Height;
+  layer.MinFilter = layer.MagFilter = Filter;
   layer.CatalogueItem = {AnimationLoopCategory, ProductAssemblyState.ProductItem};
   return layer;
 }
 
 // Appends each frame as the layer's next texture tile, dropping the image once converted.
-void AppendFrame(TImageAnimatedRasterLayer& layer, const QImage& frame) {
-  const std::size_t k = layer.Texture ? layer.Texture->Tiles.size() : 0;
-  layer.Frames.assign(k + 1, QImage());
-  layer.Frames[k] = frame;
-  layer.LoadFrame(k);
-  layer.Frames.clear();
+void AppendFrame(TImageAnimatedRasterLayer& Layer, const QImage& Frame) {
+  const std::size_t k = Layer.Texture ? Layer.Texture->Tiles.size() : 0;
+  Layer.Frames.assign(k + 1, QImage());
+  Layer.Frames[k] = Frame;
+  Layer.LoadFrame(k);
+  Layer.Frames.clear();
 }
 
-void SetFrameTimes(TMapAnimatedRasterLayer& layer, std::vector<TDateTime> times,
-                   std::size_t count) {
-  times.resize(count, 0.0);
-  layer.TimeStamped = !times.empty() && std::find(times.begin(), times.end(), 0.0) == times.end();
-  layer.FrameTimes = layer.TimeStamped ? std::move(times) : std::vector<TDateTime>{};
-  if (layer.TimeStamped)
-    layer.DataTime = layer.FrameTimes.front();
+void SetFrameTimes(TMapAnimatedRasterLayer& Layer, std::vector<TDateTime> Times,
+                   std::size_t Count) {
+  Times.resize(Count, 0.0);
+  Layer.TimeStamped = !Times.empty() && std::find(Times.begin(), Times.end(), 0.0) == Times.end();
+  Layer.FrameTimes = Layer.TimeStamped ? std::move(Times) : std::vector<TDateTime>{};
+  if (Layer.TimeStamped)
+    Layer.DataTime = Layer.FrameTimes.front();
 }
 
-bool FileExists(const std::string& file) {
+bool FileExists(const std::string& File) {
   std::error_code ignored;
-  return std::filesystem::is_regular_file(file, ignored);
+  return std::filesystem::is_regular_file(File, ignored);
 }
 
 // Reads and converts the frames of a raster loop; Prepare makes the layer ready once the first
 // frame has been read, so a loop of which nothing can be read keeps its previous layer.
-template <typename Read, typename Prepare>
-void LoadRasterFrames(int count, Read read, Prepare prepare) {
+template <typename ReadFn, typename PrepareFn>
+void LoadRasterFrames(int Count, ReadFn Read, PrepareFn Prepare) {
   TImageAnimatedRasterLayer* layer = nullptr;
-  ForEachFrame<QImage>(count, read, [&](const QImage& frame) {
+  ForEachFrame<QImage>(Count, Read, [&](const QImage& Frame) {
     if (!layer) {
-      layer = &prepare();
+      layer = &Prepare();
       layer->RecreateTexture();
     }
-    AppendFrame(*layer, frame);
+    AppendFrame(*layer, Frame);
   });
 }
 
-void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
+void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   const int item = ProductAssemblyState.ProductItem;
   const TLoopSettings s = ReadLoopSettings(item);
   const bool radar = item == RadarArchiveLoop;
   const int width = radar && s.FrameCount < 16 ? 2048 : 1024;
   const int height = radar ? width / 2 : 1024;
-  const auto read = [&](int k) {
-    const std::string file = FrameFile(entry, k, ".png");
+  const auto read = [&](int K) {
+    const std::string file = FrameFile(Entry, K, ".png");
     if (item >= 1 && item <= 3)
       return LoadTiffImage(file);  // at its own size
     QImage image;
@@ -367,17 +367,17 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
   };
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer = LoopRasterLayer(
-        entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear);
-    ApplyContourSettings(entry);
-    ApplyPaletteSettings(entry, entry, TTextureFilter::Linear,
+        Entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear);
+    ApplyContourSettings(Entry);
+    ApplyPaletteSettings(Entry, Entry, TTextureFilter::Linear,
                          BuiltInPalette("Simple Reflectivity 2"), false, false, call);
     return layer;
   };
   LoadRasterFrames(s.FrameCount, read, prepare);
-  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*entry.Layer);
+  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
   call.NewLayer = true;  // every build shows the loop and fades it in
   if (!s.Latest)
-    WriteTextFile(LoopMarkerFile(entry), "");
+    WriteTextFile(LoopMarkerFile(Entry), "");
   SetFrameTimes(layer, ArchiveFrameTimes(item, s), std::size_t(s.FrameCount));
   if (!layer.Palette.Entries.empty())
     layer.SetPaletteLegend();
@@ -385,27 +385,27 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
   auto animation = NewAnimation(s.FrameCount, item, {100, 300, true});
   SetTimeBaseFromFrames(*animation, layer.FrameTimes);
   InstallAnimation(layer, std::move(animation));
-  PresentProductLayer(entry, call);
+  PresentProductLayer(Entry, call);
 }
 
-void BuildAnalysisLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
+void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
   const TLoopSettings s = ReadLoopSettings(SurfaceAnalysisLoop);
   const auto& fontOf = ImageProductLinks().PressureLabelFont;
   const int font = fontOf ? fontOf() : 0;
   std::vector<std::vector<TShapeObject>> frames;
   ForEachFrame<std::vector<TShapeObject>>(
       s.FrameCount,
-      [&](int k) {
-        const std::string file = FrameFile(entry, k, ".png");
+      [&](int K) {
+        const std::string file = FrameFile(Entry, K, ".png");
         if (!FileExists(file))
-          throw EInOutError("Frame " + std::to_string(k) + " is missing");
+          throw EInOutError("Frame " + std::to_string(K) + " is missing");
         return SurfaceAnalysisObjects(ParseSurfaceAnalysis(ReadTextFile(file)), font, true);
       },
-      [&](const std::vector<TShapeObject>& frame) { frames.push_back(frame); });
-  TMapAnimatedShapeLayer& layer = ProductLayer<TMapAnimatedShapeLayer>(entry, call);
-  call.NewLayer = true;
+      [&](const std::vector<TShapeObject>& Frame) { frames.push_back(Frame); });
+  TMapAnimatedShapeLayer& layer = ProductLayer<TMapAnimatedShapeLayer>(Entry, Call);
+  Call.NewLayer = true;
   if (!s.Latest)
-    WriteTextFile(LoopMarkerFile(entry), "");
+    WriteTextFile(LoopMarkerFile(Entry), "");
   layer.Objects.clear();
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
   layer.Frames.assign(frames.rbegin(), frames.rend());
@@ -416,24 +416,24 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
       PlaceAnalysisSymbols(frame, RenderState.MapScale);
   };
   InstallAnimation(layer, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
-  PresentProductLayer(entry, call);
+  PresentProductLayer(Entry, Call);
 }
 
 // The loop takes the display settings of its radar product: every setting from
 // "enchancementMode" on.
-void CopyRadarDisplaySettings(int product) {
-  const TWeatherProductCategoryItem* radar = Host().CatalogueItem(LocalRadarCategory, product);
+void CopyRadarDisplaySettings(int Product) {
+  const TWeatherProductCategoryItem* radar = Host().CatalogueItem(LocalRadarCategory, Product);
   if (!radar)
     return;
   const auto from =
       std::find_if(radar->Settings.begin(), radar->Settings.end(),
-                   [](const TLayerDefinition& d) { return d.Name == "enchancementMode"; });
+                   [](const TLayerDefinition& D) { return D.Name == "enchancementMode"; });
   for (auto d = from; d != radar->Settings.end(); ++d)
     Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, d->Name, d->Value);
 }
 
-const TColorPalette* LocalLoopPalette(int product) {
-  switch (product) {
+const TColorPalette* LocalLoopPalette(int Product) {
+  switch (Product) {
     case 0:
     case 1:
     case 2: return BuiltInPalette("Simple Reflectivity");
@@ -445,25 +445,25 @@ const TColorPalette* LocalLoopPalette(int product) {
   }
 }
 
-void BuildLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
-  const std::string folder = LoopFolder(entry);
+void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
+  const std::string folder = LoopFolder(Entry);
   const std::vector<TDateTime> times = PendingFrameTimes[LocalRadarLoop];
   const int count = int(times.size());
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer =
-        LoopRasterLayer(entry, call, 512, 512, ChooseTextureFilter(1));
-    ApplyContourSettings(entry);
+        LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1));
+    ApplyContourSettings(Entry);
     CopyRadarDisplaySettings(product);
-    ApplyPaletteSettings(entry, entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,
+    ApplyPaletteSettings(Entry, Entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,
                          false, call);
     return layer;
   };
   // The last file listed on the page is frame 0.
   LoadRasterFrames(
-      count, [&](int k) { return LoadGifImage(FrameFile(entry, count - k - 1, ".gif")); }, prepare);
-  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*entry.Layer);
+      count, [&](int K) { return LoadGifImage(FrameFile(Entry, count - K - 1, ".gif")); }, prepare);
+  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
   SetFrameTimes(layer, times, std::size_t(count));
   if (!layer.Palette.Entries.empty())
     layer.SetPaletteLegend();
@@ -473,16 +473,16 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall& call)
   auto animation = NewAnimation(count, LocalRadarLoop, {40, 300, true});
   SetTimeBaseFromFrames(*animation, layer.FrameTimes);
   InstallAnimation(layer, std::move(animation));
-  PresentProductLayer(entry, call);
+  PresentProductLayer(Entry, call);
 }
 
-bool IsFrameNameCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+bool IsFrameNameCharacter(char C) {
+  return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
 }
 
-bool Digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool Digits(std::string_view Text) {
+  return !Text.empty() &&
+         std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
 }
 
 }  // namespace
@@ -545,7 +545,7 @@ TDateTime LocalRadarFrameTime(const std::string& Name) {
   const std::size_t first = Name.find('_');
   if (first == std::string::npos || Name.size() < first + 15 || Name[first + 9] != '_' ||
       !std::all_of(Name.begin(), Name.end(),
-                   [](char c) { return IsFrameNameCharacter(c) || c == '.'; }))
+                   [](char C) { return IsFrameNameCharacter(C) || C == '.'; }))
     return 0;
   const std::string_view date(Name.data() + first + 1, 8), time(Name.data() + first + 10, 4);
   if (!Digits(date) || !Digits(time) || Name.find("..") != std::string::npos)

@@ -30,7 +30,7 @@ int IntColumns(const std::string& Line, std::size_t First, std::size_t Length) {
 // "2013060512" as a UTC date-time.
 TDateTime RunTime(const std::string& Stamp) {
   if (Stamp.size() != 10 ||
-      !std::all_of(Stamp.begin(), Stamp.end(), [](unsigned char c) { return std::isdigit(c); }))
+      !std::all_of(Stamp.begin(), Stamp.end(), [](unsigned char C) { return std::isdigit(C); }))
     throw EConvertError("Bad ATCF date " + Stamp);
   const int month = std::stoi(Stamp.substr(4, 2)), day = std::stoi(Stamp.substr(6, 2)),
             hour = std::stoi(Stamp.substr(8, 2));
@@ -59,7 +59,7 @@ TInvestDatum ReadDatum(const std::string& Line, bool Lenient) {
 
 TInvestModel& ModelNamed(std::vector<TInvestModel>& Models, const std::string& Name) {
   const auto found = std::find_if(Models.begin(), Models.end(),
-                                  [&](const TInvestModel& m) { return m.Name == Name; });
+                                  [&](const TInvestModel& M) { return M.Name == Name; });
   if (found != Models.end())
     return *found;
   Models.push_back({Name, {}});
@@ -116,7 +116,7 @@ double AtcfCoordinate(const std::string& Token) {
   const char hemisphere = char(std::toupper(static_cast<unsigned char>(text.back())));
   const std::string digits = text.substr(0, text.size() - 1);
   if (std::string("NSEW").find(hemisphere) == std::string::npos ||
-      !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char C) { return std::isdigit(C); }))
     throw EConvertError("Bad ATCF coordinate " + Token);
   const double value = StrToFloat(digits) / 10;
   return hemisphere == 'S' || hemisphere == 'W' ? -value : value;

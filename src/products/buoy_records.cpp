@@ -35,13 +35,13 @@ std::optional<int> Whole(const std::string& Text) {
 }
 
 // Columns 0..4 as year, month, day, hour, minute; with HourMinute column 3 is "hhmm".
-std::optional<TDateTime> LineTime(const TColumns& c, bool HourMinute) {
-  const std::string& hhmm = Column(c, 3);
-  const auto year = Whole(Column(c, 0)), month = Whole(Column(c, 1)), day = Whole(Column(c, 2));
+std::optional<TDateTime> LineTime(const TColumns& C, bool HourMinute) {
+  const std::string& hhmm = Column(C, 3);
+  const auto year = Whole(Column(C, 0)), month = Whole(Column(C, 1)), day = Whole(Column(C, 2));
   const auto hour =
       HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(0, 2)) : std::nullopt) : Whole(hhmm);
   const auto minute = HourMinute ? (hhmm.size() == 4 ? Whole(hhmm.substr(2, 2)) : std::nullopt)
-                                 : Whole(Column(c, 4));
+                                 : Whole(Column(C, 4));
   if (!year || !month || !day || !hour || !minute)
     return std::nullopt;
   try {
@@ -68,8 +68,8 @@ std::string Marked(const std::string& Text, const char* Missing) {
   return Text == Missing ? "MM" : Text;
 }
 
-bool FileNameCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+bool FileNameCharacter(char C) {
+  return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '-' || C == '.';
 }
 
 }  // namespace
@@ -88,87 +88,87 @@ bool BuoyFileListed(std::string_view Listing, std::string_view Id, std::string_v
 }
 
 std::vector<TSMDStruct> ParseStandardMeteorological(std::string_view Text, bool Drifting) {
-  return ParseFile<TSMDStruct>(Text, Drifting, [Drifting](const TColumns& c, TDateTime time) {
+  return ParseFile<TSMDStruct>(Text, Drifting, [Drifting](const TColumns& C, TDateTime Time) {
     TSMDStruct r;
-    r.Time = time;
+    r.Time = Time;
     if (Drifting) {
-      r.TideOrLocation = Column(c, 4) + " " + Column(c, 5);
-      r.WindDir = Column(c, 6);
-      r.WindSpeed = Column(c, 7);
-      r.Gust = Column(c, 8);
-      r.Pressure = Column(c, 9);
-      r.PressureTendency = Column(c, 10);
-      r.AirTemp = Column(c, 11);
-      r.WaterTemp = Column(c, 12);
+      r.TideOrLocation = Column(C, 4) + " " + Column(C, 5);
+      r.WindDir = Column(C, 6);
+      r.WindSpeed = Column(C, 7);
+      r.Gust = Column(C, 8);
+      r.Pressure = Column(C, 9);
+      r.PressureTendency = Column(C, 10);
+      r.AirTemp = Column(C, 11);
+      r.WaterTemp = Column(C, 12);
       return r;
     }
-    r.WindDir = Column(c, 5);
-    r.WindSpeed = Column(c, 6);
-    r.Gust = Column(c, 7);
-    r.WaveHeight = Column(c, 8);
-    r.DominantPeriod = Column(c, 9);
-    r.AveragePeriod = Column(c, 10);
-    r.MeanWaveDir = Column(c, 11);
-    r.Pressure = Column(c, 12);
-    r.AirTemp = Column(c, 13);
-    r.WaterTemp = Column(c, 14);
-    r.DewPoint = Column(c, 15);
-    r.Visibility = Column(c, 16);
-    r.PressureTendency = Column(c, 17);
-    r.TideOrLocation = Column(c, 18);
+    r.WindDir = Column(C, 5);
+    r.WindSpeed = Column(C, 6);
+    r.Gust = Column(C, 7);
+    r.WaveHeight = Column(C, 8);
+    r.DominantPeriod = Column(C, 9);
+    r.AveragePeriod = Column(C, 10);
+    r.MeanWaveDir = Column(C, 11);
+    r.Pressure = Column(C, 12);
+    r.AirTemp = Column(C, 13);
+    r.WaterTemp = Column(C, 14);
+    r.DewPoint = Column(C, 15);
+    r.Visibility = Column(C, 16);
+    r.PressureTendency = Column(C, 17);
+    r.TideOrLocation = Column(C, 18);
     return r;
   });
 }
 
 std::vector<TCWINDStruct> ParseContinuousWinds(std::string_view Text) {
-  return ParseFile<TCWINDStruct>(Text, false, [](const TColumns& c, TDateTime time) {
-    const std::string gustTime = Trim(Column(c, 9));
+  return ParseFile<TCWINDStruct>(Text, false, [](const TColumns& C, TDateTime Time) {
+    const std::string gustTime = Trim(Column(C, 9));
     return TCWINDStruct{
-        Marked(Column(c, 6), "99.0"),
-        Marked(Column(c, 8), "99.0"),
-        Marked(Column(c, 5), "999"),
-        Marked(Column(c, 7), "999"),
+        Marked(Column(C, 6), "99.0"),
+        Marked(Column(C, 8), "99.0"),
+        Marked(Column(C, 5), "999"),
+        Marked(Column(C, 7), "999"),
         Marked(gustTime.size() >= 2 ? gustTime.substr(gustTime.size() - 2) : gustTime, "99"),
-        time};
+        Time};
   });
 }
 
 std::vector<TSWDStruct> ParseSpectralWaves(std::string_view Text) {
-  return ParseFile<TSWDStruct>(Text, false, [](const TColumns& c, TDateTime time) {
-    return TSWDStruct{Column(c, 5),  Column(c, 6),  Column(c, 7),  Column(c, 9),
-                      Column(c, 8),  Column(c, 10), Column(c, 11), Column(c, 12),
-                      Column(c, 13), Column(c, 14), time};
+  return ParseFile<TSWDStruct>(Text, false, [](const TColumns& C, TDateTime Time) {
+    return TSWDStruct{Column(C, 5),  Column(C, 6),  Column(C, 7),  Column(C, 9),
+                      Column(C, 8),  Column(C, 10), Column(C, 11), Column(C, 12),
+                      Column(C, 13), Column(C, 14), Time};
   });
 }
 
 std::vector<TADCPStruct> ParseOceanCurrents(std::string_view Text) {
-  return ParseFile<TADCPStruct>(Text, false, [](const TColumns& c, TDateTime time) {
+  return ParseFile<TADCPStruct>(Text, false, [](const TColumns& C, TDateTime Time) {
     TADCPStruct r;
-    r.Time = time;
-    const std::size_t levels = c.size() > 5 ? (c.size() - 5) / 3 : 0;
+    r.Time = Time;
+    const std::size_t levels = C.size() > 5 ? (C.size() - 5) / 3 : 0;
     for (std::size_t i = 0; i < levels; ++i)
-      r.Levels.push_back({c[5 + 3 * i], c[6 + 3 * i], c[7 + 3 * i]});
+      r.Levels.push_back({C[5 + 3 * i], C[6 + 3 * i], C[7 + 3 * i]});
     return r;
   });
 }
 
 std::vector<TOceanStruct> ParseOceanographic(std::string_view Text) {
-  return ParseFile<TOceanStruct>(Text, false, [](const TColumns& c, TDateTime time) {
-    return TOceanStruct{Column(c, 5),  Column(c, 6),  Column(c, 7),  Column(c, 8),
-                        Column(c, 9),  Column(c, 10), Column(c, 11), Column(c, 12),
-                        Column(c, 13), Column(c, 14), time};
+  return ParseFile<TOceanStruct>(Text, false, [](const TColumns& C, TDateTime Time) {
+    return TOceanStruct{Column(C, 5),  Column(C, 6),  Column(C, 7),  Column(C, 8),
+                        Column(C, 9),  Column(C, 10), Column(C, 11), Column(C, 12),
+                        Column(C, 13), Column(C, 14), Time};
   });
 }
 
 std::vector<TDARTStruct> ParseTsunameter(std::string_view Text) {
-  return ParseFile<TDARTStruct>(Text, false, [](const TColumns& c, TDateTime time) {
-    return TDARTStruct{time, Column(c, 7)};
+  return ParseFile<TDARTStruct>(Text, false, [](const TColumns& C, TDateTime Time) {
+    return TDARTStruct{Time, Column(C, 7)};
   });
 }
 
 std::vector<TSRADStruct> ParseSolarRadiation(std::string_view Text) {
-  return ParseFile<TSRADStruct>(Text, false, [](const TColumns& c, TDateTime time) {
-    return TSRADStruct{time, Column(c, 5)};
+  return ParseFile<TSRADStruct>(Text, false, [](const TColumns& C, TDateTime Time) {
+    return TSRADStruct{Time, Column(C, 5)};
   });
 }
 

@@ -56,9 +56,9 @@ constexpr std::array<int, ProductCategoryCount> ProductCategoryItemCounts{5,  7,
                                                                           11, 9, 3, 9, 4, 4};
 
 // True when (category, item) names a catalogue product.
-constexpr bool IsCatalogueProduct(int category, int item) {
-  return category >= 0 && category < ProductCategoryCount && item >= 0 &&
-         item < ProductCategoryItemCounts[std::size_t(category)];
+constexpr bool IsCatalogueProduct(int Category, int Item) {
+  return Category >= 0 && Category < ProductCategoryCount && Item >= 0 &&
+         Item < ProductCategoryItemCounts[std::size_t(Category)];
 }
 
 }  // namespace sq

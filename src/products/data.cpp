@@ -323,15 +323,15 @@ void LoadPngImage(const std::string& FileName, QImage& Bitmap, bool Stretch, int
 namespace {
 
 struct GifCloser {
-  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+  void operator()(GifFileType* Gif) const { DGifCloseFile(Gif, nullptr); }
 };
 
 // The rows of the first image descriptor, interlaced or not; false on a read error.
-bool ReadGifRows(GifFileType* gif, std::vector<GifPixelType>& pixels) {
+bool ReadGifRows(GifFileType* gif, std::vector<GifPixelType>& Pixels) {
   const GifImageDesc& desc = gif->Image;
-  pixels.assign(std::size_t(desc.Width) * std::size_t(desc.Height), 0);
-  auto readRow = [&](int row) {
-    return DGifGetLine(gif, pixels.data() + std::size_t(row) * std::size_t(desc.Width),
+  Pixels.assign(std::size_t(desc.Width) * std::size_t(desc.Height), 0);
+  auto readRow = [&](int Row) {
+    return DGifGetLine(gif, Pixels.data() + std::size_t(Row) * std::size_t(desc.Width),
                        desc.Width) == GIF_OK;
   };
   if (!desc.Interlace) {

@@ -42,22 +42,22 @@ std::string CurrentUserAgent() {
 }
 
 // Runs report on the main thread with the installed host, if any.
-void ReportToHost(const std::atomic<bool>* cancel,
-                  const std::function<void(TDownloadHost&)>& report) {
+void ReportToHost(const std::atomic<bool>* Cancel,
+                  const std::function<void(TDownloadHost&)>& Report) {
   RunOnMainThread(
-      [&report] {
+      [&Report] {
         if (Host)
-          report(*Host);
+          Report(*Host);
       },
-      cancel);
+      Cancel);
 }
 
-bool CarriesProduct(const TFileDownloadRequest& request) {
-  return request.Category > -1 && request.Item > -1;
+bool CarriesProduct(const TFileDownloadRequest& Request) {
+  return Request.Category > -1 && Request.Item > -1;
 }
 
-int ClampToInt(std::int64_t value) {
-  return int(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
+int ClampToInt(std::int64_t Value) {
+  return int(std::clamp<std::int64_t>(Value, 0, std::numeric_limits<int>::max()));
 }
 
 // Progress reports wait for the main thread, so a large file reports at most this often; a
@@ -65,72 +65,72 @@ int ClampToInt(std::int64_t value) {
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
 // Hands progress of a request that carries a catalogue product to the main thread.
-THttpProgress ProductProgress(const TFileDownloadRequest& request,
-                              const std::atomic<bool>* cancel) {
-  if (!CarriesProduct(request))
+THttpProgress ProductProgress(const TFileDownloadRequest& Request,
+                              const std::atomic<bool>* Cancel) {
+  if (!CarriesProduct(Request))
     return {};
   struct TLastReport {
     std::int64_t Now = -1, Total = -1;
     std::chrono::steady_clock::time_point At;
   };
   auto last = std::make_shared<TLastReport>();
-  return [category = request.Category, item = request.Item, cancel, last](std::int64_t now,
-                                                                          std::int64_t total) {
+  return [category = Request.Category, item = Request.Item, Cancel, last](std::int64_t now,
+                                                                          std::int64_t Total) {
     const auto at = std::chrono::steady_clock::now();
-    if ((now == last->Now && total == last->Total) || at - last->At < ProgressInterval)
+    if ((now == last->Now && Total == last->Total) || at - last->At < ProgressInterval)
       return;
-    *last = {now, total, at};
-    ReportToHost(cancel, [&](TDownloadHost& host) {
-      host.SetItemProgress(now < total, ClampToInt(now), ClampToInt(total), category, item);
+    *last = {now, Total, at};
+    ReportToHost(Cancel, [&](TDownloadHost& host) {
+      host.SetItemProgress(now < Total, ClampToInt(now), ClampToInt(Total), category, item);
     });
   };
 }
 
-THttpResult Fetch(const TFileDownloadRequest& request, const std::atomic<bool>* cancel,
-                  const THttpProgress& progress) {
+THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* Cancel,
+                  const THttpProgress& Progress) {
   // Products keep their files in sub-folders of the cache that a fresh machine does not have yet.
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(request.LocalFile).parent_path(),
+  std::filesystem::create_directories(std::filesystem::path(Request.LocalFile).parent_path(),
                                       ignored);
   THttpRequest http;
-  http.Url = request.URL;
-  http.Cancel = cancel;
-  return HttpFetchToFile(http, request.LocalFile, progress);
+  http.Url = Request.URL;
+  http.Cancel = Cancel;
+  return HttpFetchToFile(http, Request.LocalFile, Progress);
 }
 
 // The frame text of step i of a batch, for the product its last request carries: category 9,
 // and the model categories 10 and 11 except their first item.
-void ReportFrameStatus(const TFileDownloadRequestArray& requests, std::size_t index,
-                       const std::atomic<bool>* cancel) {
-  const int category = requests.back().Category;
-  const int item = requests.back().Item;
+void ReportFrameStatus(const TFileDownloadRequestArray& Requests, std::size_t Index,
+                       const std::atomic<bool>* Cancel) {
+  const int category = Requests.back().Category;
+  const int item = Requests.back().Item;
   if (!(category == 9 || ((category == 10 || category == 11) && item > 0)))
     return;
   const std::string text =
-      "Downloading Frame " + std::to_string(index + 1) + " of " + std::to_string(requests.size());
-  ReportToHost(cancel, [&](TDownloadHost& host) { host.SetItemStatus(category, item, text); });
+      "Downloading Frame " + std::to_string(Index + 1) + " of " + std::to_string(Requests.size());
+  ReportToHost(Cancel, [&](TDownloadHost& host) { host.SetItemStatus(category, item, text); });
 }
 
 // The full bar of a request that carries a catalogue product, whether or not its size was known.
-void ReportCompleted(const TFileDownloadRequest& request, const std::atomic<bool>* cancel) {
-  if (!CarriesProduct(request))
+void ReportCompleted(const TFileDownloadRequest& Request, const std::atomic<bool>* Cancel) {
+  if (!CarriesProduct(Request))
     return;
   std::error_code error;
-  const auto size = std::filesystem::file_size(request.LocalFile, error);
+  const auto size = std::filesystem::file_size(Request.LocalFile, error);
   const int bytes = error ? 0 : ClampToInt(std::int64_t(size));
-  ReportToHost(cancel, [&](TDownloadHost& host) {
-    host.SetItemProgress(false, bytes, bytes, request.Category, request.Item);
+  ReportToHost(Cancel, [&](TDownloadHost& host) {
+    host.SetItemProgress(false, bytes, bytes, Request.Category, Request.Item);
   });
 }
 
 // A request that failed: the product it carries, if any, stops waiting for its build.
-void ReportFailure(const TFileDownloadRequest& request, const std::string& reason,
-                   const std::atomic<bool>* cancel) {
-  if (!CarriesProduct(request))
+void ReportFailure(const TFileDownloadRequest& Request, const std::string& reason,
+                   const std::atomic<bool>* Cancel) {
+  if (!CarriesProduct(Request))
     return;
-  ReportToHost(cancel, [&](TDownloadHost& host) {
-    host.SetItemProgress(false, 0, 0, request.Category, request.Item);
-    host.ProductDownloadFailed(request.Category, request.Item, reason);
+  ReportToHost(Cancel, [&](TDownloadHost& host) {
+    host.SetItemProgress(false, 0, 0, Request.Category, Request.Item);
+    host.ProductDownloadFailed(Request.Category, Request.Item, reason);
   });
 }
 
@@ -138,7 +138,7 @@ void ReportFailure(const TFileDownloadRequest& request, const std::string& reaso
 // that an index held elsewhere finds nullptr instead of an ended thread. Joins the threads that
 // have ended since. -1 when the program is closing.
 template <typename Thread>
-int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thread> thread) {
+int StartThread(std::vector<std::shared_ptr<Thread>>& List, std::shared_ptr<Thread> Started) {
   std::vector<std::shared_ptr<TDownloadThread>> ended;
   int index = -1;
   {
@@ -146,13 +146,13 @@ int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thre
     if (DownloadsClosed)
       return -1;
     ended.swap(EndedThreads);
-    list.push_back(thread);
-    index = int(list.size()) - 1;
-    Thread* self = thread.get();
-    thread->Start([&list, index, self] {
+    List.push_back(Started);
+    index = int(List.size()) - 1;
+    Thread* self = Started.get();
+    Started->Start([&List, index, self] {
       std::lock_guard finishing(DownloadLock);
-      if (std::size_t(index) < list.size() && list[std::size_t(index)].get() == self)
-        EndedThreads.push_back(std::exchange(list[std::size_t(index)], nullptr));
+      if (std::size_t(index) < List.size() && List[std::size_t(index)].get() == self)
+        EndedThreads.push_back(std::exchange(List[std::size_t(index)], nullptr));
     });
   }
   for (auto& entry : ended)
@@ -160,12 +160,12 @@ int StartThread(std::vector<std::shared_ptr<Thread>>& list, std::shared_ptr<Thre
   return index;
 }
 
-bool IsAllowedChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool IsAllowedChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0; }
 
-std::string FormEncode(std::string_view text) {
+std::string FormEncode(std::string_view Text) {
   static constexpr char Hex[] = "0123456789ABCDEF";
   std::string encoded;
-  for (const char c : text) {
+  for (const char c : Text) {
     if (IsAllowedChar(c) || c == '-' || c == '_' || c == '.' || c == '~') {
       encoded += c;
     } else {
@@ -179,9 +179,9 @@ std::string FormEncode(std::string_view text) {
 }
 
 // "name=value" entries as one form body, names and values percent-encoded.
-std::string FormBody(const std::vector<std::string>& fields) {
+std::string FormBody(const std::vector<std::string>& Fields) {
   std::string body;
-  for (const auto& field : fields) {
+  for (const auto& field : Fields) {
     const auto equals = field.find('=');
     if (!body.empty())
       body += '&';
@@ -206,48 +206,48 @@ struct THttpDownloadJob {
 // The transfer of one HttpDownload, the same inline and on a thread: the body is saved only on
 // success, under the name with the served document's extension when that is asked for and
 // accepted.
-bool RunHttpDownload(const THttpDownloadJob& job, const std::atomic<bool>* cancel) {
+bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cancel) {
   THttpRequest http;
-  http.Url = job.Url;
-  http.UserAgent = job.UserAgent;
-  http.Referer = job.Referer;
-  http.Post = job.Post;
-  http.PostFields = job.PostFields;
+  http.Url = Job.Url;
+  http.UserAgent = Job.UserAgent;
+  http.Referer = Job.Referer;
+  http.Post = Job.Post;
+  http.PostFields = Job.PostFields;
   http.EmptyAccept = true;
-  http.Cancel = cancel;
-  const THttpResult result = HttpFetchToFile(http, job.LocalFile);
+  http.Cancel = Cancel;
+  const THttpResult result = HttpFetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;
-  if (!job.RenameToServerExt)
+  if (!Job.RenameToServerExt)
     return true;
   const std::string extension = ServerDocumentExtension(result.FinalUrl);
   if (extension.empty())
     return true;
-  std::filesystem::path renamed(job.LocalFile);
+  std::filesystem::path renamed(Job.LocalFile);
   renamed.replace_extension(extension);
   std::error_code error;
-  if (renamed != std::filesystem::path(job.LocalFile))
-    std::filesystem::rename(job.LocalFile, renamed, error);
-  if (!error && job.PlacefileSlot >= 0)
-    ReportToHost(cancel, [&](TDownloadHost& host) {
-      host.RecordPlacefileExtension(job.PlacefileSlot, extension);
+  if (renamed != std::filesystem::path(Job.LocalFile))
+    std::filesystem::rename(Job.LocalFile, renamed, error);
+  if (!error && Job.PlacefileSlot >= 0)
+    ReportToHost(Cancel, [&](TDownloadHost& host) {
+      host.RecordPlacefileExtension(Job.PlacefileSlot, extension);
     });
   return !error;
 }
 
-THttpDownloadJob MakeHttpJob(const std::string& url, const std::string& localFile,
-                             const std::string& referer, int placefileSlot, bool renameToServerExt,
-                             const std::vector<std::string>* postFields) {
+THttpDownloadJob MakeHttpJob(const std::string& Url, const std::string& LocalFile,
+                             const std::string& Referer, int PlacefileSlot, bool RenameToServerExt,
+                             const std::vector<std::string>* PostFields) {
   THttpDownloadJob job;
-  job.Url = url;
-  job.LocalFile = localFile;
-  job.Referer = referer;
+  job.Url = Url;
+  job.LocalFile = LocalFile;
+  job.Referer = Referer;
   job.UserAgent = CurrentUserAgent();
-  job.Post = postFields != nullptr;
-  if (postFields)
-    job.PostFields = FormBody(*postFields);
-  job.PlacefileSlot = placefileSlot;
-  job.RenameToServerExt = renameToServerExt;
+  job.Post = PostFields != nullptr;
+  if (PostFields)
+    job.PostFields = FormBody(*PostFields);
+  job.PlacefileSlot = PlacefileSlot;
+  job.RenameToServerExt = RenameToServerExt;
   return job;
 }
 
@@ -256,8 +256,8 @@ THttpDownloadJob MakeHttpJob(const std::string& url, const std::string& localFil
 // One thread running one HttpDownload request.
 class TAsynchronousHTTPDownload final : public TDownloadThread {
 public:
-  TAsynchronousHTTPDownload(THttpDownloadJob job, std::function<void()> callback)
-      : Job_(std::move(job)), Callback_(std::move(callback)) {}
+  TAsynchronousHTTPDownload(THttpDownloadJob Job, std::function<void()> Callback)
+      : Job_(std::move(Job)), Callback_(std::move(Callback)) {}
   ~TAsynchronousHTTPDownload() override {
     Cancel();
     Join();
@@ -278,8 +278,8 @@ TDownloadThread::~TDownloadThread() {
   Join();
 }
 
-void TDownloadThread::Start(std::function<void()> finishing) {
-  Thread_ = std::thread([this, finishing = std::move(finishing)] {
+void TDownloadThread::Start(std::function<void()> Finishing) {
+  Thread_ = std::thread([this, finishing = std::move(Finishing)] {
     try {
       Execute();
     } catch (...) {
@@ -302,8 +302,8 @@ void TDownloadThread::Join() {
     Thread_.join();
 }
 
-TAsynchronousDownload::TAsynchronousDownload(TFileDownloadRequestArray requests)
-    : Requests_(std::move(requests)) {}
+TAsynchronousDownload::TAsynchronousDownload(TFileDownloadRequestArray Requests)
+    : Requests_(std::move(Requests)) {}
 
 TAsynchronousDownload::~TAsynchronousDownload() {
   Cancel();
@@ -353,50 +353,50 @@ void TAsynchronousDownload::DownloadDone() {
     Host->BuoyFileDownloaded(-CurrentRequest_.Item);
 }
 
-void SetDownloadHost(TDownloadHost* host) { Host = host; }
+void SetDownloadHost(TDownloadHost* NewHost) { Host = NewHost; }
 
-void SetPlacefileUserAgent(const std::string& userAgent) {
+void SetPlacefileUserAgent(const std::string& UserAgent) {
   std::lock_guard lock(DownloadLock);
-  PlacefileUserAgent = userAgent.substr(0, MaxUserAgentLength);
+  PlacefileUserAgent = UserAgent.substr(0, MaxUserAgentLength);
 }
 
-bool IsProductDownloadPending(int category, int item) {
+bool IsProductDownloadPending(int Category, int item) {
   std::lock_guard lock(DownloadLock);
-  return std::any_of(AsyncDownloads.begin(), AsyncDownloads.end(), [&](const auto& entry) {
-    return entry && !entry->Finished() && entry->Category() == category && entry->Item() == item;
+  return std::any_of(AsyncDownloads.begin(), AsyncDownloads.end(), [&](const auto& Entry) {
+    return Entry && !Entry->Finished() && Entry->Category() == Category && Entry->Item() == item;
   });
 }
 
-bool IsAsyncDownloadRunning(int index) {
+bool IsAsyncDownloadRunning(int Index) {
   std::lock_guard lock(DownloadLock);
-  if (index < 0 || std::size_t(index) >= AsyncDownloads.size())
+  if (Index < 0 || std::size_t(Index) >= AsyncDownloads.size())
     return false;
-  const auto& entry = AsyncDownloads[std::size_t(index)];
+  const auto& entry = AsyncDownloads[std::size_t(Index)];
   return entry && !entry->Finished();
 }
 
-int DownloadFile(const std::string& url, const std::string& localFile, bool async, int category,
-                 int item, bool visible, std::function<void()> callback, bool deleteFirst) {
-  if (deleteFirst) {
+int DownloadFile(const std::string& Url, const std::string& LocalFile, bool Async, int Category,
+                 int Item, bool Visible, std::function<void()> Callback, bool DeleteFirst) {
+  if (DeleteFirst) {
     std::error_code ignored;
-    std::filesystem::remove(localFile, ignored);
+    std::filesystem::remove(LocalFile, ignored);
   }
   TFileDownloadRequest request;
-  request.URL = url;
-  request.LocalFile = localFile;
-  request.Category = category;
-  request.Item = item;
-  request.Visible = visible;
-  request.Callback = std::move(callback);
-  return DownloadFiles({request}, async);
+  request.URL = Url;
+  request.LocalFile = LocalFile;
+  request.Category = Category;
+  request.Item = Item;
+  request.Visible = Visible;
+  request.Callback = std::move(Callback);
+  return DownloadFiles({request}, Async);
 }
 
-int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
-  if (requests.empty())
+int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
+  if (Requests.empty())
     return -1;
-  if (async)
-    return StartThread(AsyncDownloads, std::make_shared<TAsynchronousDownload>(requests));
-  for (const auto& request : requests) {
+  if (Async)
+    return StartThread(AsyncDownloads, std::make_shared<TAsynchronousDownload>(Requests));
+  for (const auto& request : Requests) {
     try {
       const THttpResult fetched = Fetch(request, nullptr, {});
       if (!fetched.Ok) {
@@ -416,21 +416,21 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async) {
   return -1;
 }
 
-int HttpDownload(const std::string& url, const std::string& localFile, const std::string& referer,
-                 bool async, std::function<void()> callback, int placefileSlot,
-                 bool renameToServerExt, const std::vector<std::string>* postFields) {
+int HttpDownload(const std::string& Url, const std::string& LocalFile, const std::string& Referer,
+                 bool Async, std::function<void()> Callback, int PlacefileSlot,
+                 bool RenameToServerExt, const std::vector<std::string>* PostFields) {
   THttpDownloadJob job =
-      MakeHttpJob(url, localFile, referer, placefileSlot, renameToServerExt, postFields);
-  if (async)
+      MakeHttpJob(Url, LocalFile, Referer, PlacefileSlot, RenameToServerExt, PostFields);
+  if (Async)
     return StartThread(AsyncHttpDownloads,
                        std::shared_ptr<TDownloadThread>(std::make_shared<TAsynchronousHTTPDownload>(
-                           std::move(job), std::move(callback))));
+                           std::move(job), std::move(Callback))));
   RunHttpDownload(job, nullptr);
   return -1;
 }
 
-std::string ServerDocumentExtension(const std::string& finalUrl) {
-  std::string_view path(finalUrl);
+std::string ServerDocumentExtension(const std::string& FinalUrl) {
+  std::string_view path(FinalUrl);
   if (const auto scheme = path.find("://"); scheme != std::string_view::npos)
     path.remove_prefix(scheme + 3);
   path = path.substr(0, path.find_first_of("?#"));
@@ -443,18 +443,18 @@ std::string ServerDocumentExtension(const std::string& finalUrl) {
     return {};
   std::string extension(document.substr(dot));
   std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
+                 [](unsigned char C) { return char(std::tolower(C)); });
   const bool accepted =
       std::find(ImageExtensions.begin(), ImageExtensions.end(), extension) != ImageExtensions.end();
   return accepted ? extension : std::string();
 }
 
-void CancelAsyncDownload(int index) {
+void CancelAsyncDownload(int Index) {
   std::shared_ptr<TAsynchronousDownload> batch;
   {
     std::lock_guard lock(DownloadLock);
-    if (index >= 0 && std::size_t(index) < AsyncDownloads.size())
-      batch = AsyncDownloads[std::size_t(index)];
+    if (Index >= 0 && std::size_t(Index) < AsyncDownloads.size())
+      batch = AsyncDownloads[std::size_t(Index)];
   }
   if (batch)
     batch->Cancel();

@@ -36,24 +36,24 @@ using TFileDownloadRequestArray = std::vector<TFileDownloadRequest>;
 class TDownloadHost {
 public:
   virtual ~TDownloadHost() = default;
-  virtual void LoadProduct(int category, int item, bool downloaded, bool visible) = 0;
-  virtual void SetItemStatus(int category, int item, const std::string& text) = 0;
-  virtual void SetItemProgress(bool busy, int position, int max, int category, int item) = 0;
+  virtual void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) = 0;
+  virtual void SetItemStatus(int Category, int Item, const std::string& Text) = 0;
+  virtual void SetItemProgress(bool Busy, int Position, int Max, int Category, int Item) = 0;
   // The file of a catalogue product could not be fetched (reason says why); no build phase
   // follows.
-  virtual void ProductDownloadFailed(int category, int item, const std::string& reason) = 0;
+  virtual void ProductDownloadFailed(int Category, int Item, const std::string& Reason) = 0;
   // The newest buoy explorer window's file of this kind (1..9) has arrived.
-  virtual void BuoyFileDownloaded(int kind) {}
+  virtual void BuoyFileDownloaded(int Kind) {}
   // A threaded HTTP download learnt the served document's extension for placefile slot Slot.
-  virtual void RecordPlacefileExtension(int slot, const std::string& extension) {}
+  virtual void RecordPlacefileExtension(int Slot, const std::string& Extension) {}
 };
 
 // Installs the host (nullptr: none; reports are then dropped). Main thread only.
-void SetDownloadHost(TDownloadHost* host);
+void SetDownloadHost(TDownloadHost* NewHost);
 
 // The User-Agent of every HttpDownload request (the settings' placefile user agent, at most 64
 // characters; longer texts are cut).
-void SetPlacefileUserAgent(const std::string& userAgent);
+void SetPlacefileUserAgent(const std::string& UserAgent);
 
 // A download thread: runs Execute once, then the finishing step it was started with; can be
 // cancelled (the running transfer aborts, later requests and hand-overs are dropped) and is
@@ -65,7 +65,7 @@ public:
   TDownloadThread(const TDownloadThread&) = delete;
   TDownloadThread& operator=(const TDownloadThread&) = delete;
 
-  void Start(std::function<void()> finishing = {});
+  void Start(std::function<void()> Finishing = {});
   void Cancel();
   void Join();
   bool Finished() const { return Finished_.load(); }
@@ -83,7 +83,7 @@ private:
 // One thread running one asynchronous batch of requests, in order.
 class TAsynchronousDownload final : public TDownloadThread {
 public:
-  explicit TAsynchronousDownload(TFileDownloadRequestArray requests);
+  explicit TAsynchronousDownload(TFileDownloadRequestArray Requests);
   ~TAsynchronousDownload() override;
 
   // The catalogue product that the batch's last request carries.
@@ -107,19 +107,19 @@ extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // Htt
 extern std::mutex DownloadLock;
 
 // True while an asynchronous batch whose last request carries (category, item) has not ended.
-bool IsProductDownloadPending(int category, int item);
+bool IsProductDownloadPending(int Category, int Item);
 // True while the asynchronous batch that DownloadFiles started as index has not ended.
-bool IsAsyncDownloadRunning(int index);
+bool IsAsyncDownloadRunning(int Index);
 
 // One request; DeleteFirst removes an existing LocalFile first. The result is DownloadFiles's.
-int DownloadFile(const std::string& url, const std::string& localFile, bool async, int category,
-                 int item, bool visible, std::function<void()> callback, bool deleteFirst);
+int DownloadFile(const std::string& Url, const std::string& LocalFile, bool Async, int Category,
+                 int Item, bool Visible, std::function<void()> Callback, bool DeleteFirst);
 
 // Async: starts a thread for the batch and returns its index in AsyncDownloads (-1 for an empty
 // list or while the program is closing). Otherwise fetches on the calling thread, runs the build
 // phase of each request that carries a catalogue product as its file arrives, calls no
 // callbacks, and returns -1.
-int DownloadFiles(const TFileDownloadRequestArray& requests, bool async);
+int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async);
 
 // One HTTP GET (a form POST when postFields is given) with the placefile user agent. With
 // renameToServerExt the file is saved under localFile with its extension replaced by the served
@@ -127,17 +127,17 @@ int DownloadFiles(const TFileDownloadRequestArray& requests, bool async);
 // extension is recorded for placefile slot placefileSlot. A failure saves nothing and calls
 // nothing. Async: runs on a thread, calls callback there after the file is saved, and returns
 // the thread's index; otherwise runs inline and returns -1.
-int HttpDownload(const std::string& url, const std::string& localFile, const std::string& referer,
-                 bool async, std::function<void()> callback, int placefileSlot,
-                 bool renameToServerExt, const std::vector<std::string>* postFields);
+int HttpDownload(const std::string& Url, const std::string& LocalFile, const std::string& Referer,
+                 bool Async, std::function<void()> Callback, int PlacefileSlot,
+                 bool RenameToServerExt, const std::vector<std::string>* PostFields);
 
 // The extension (lower case, with its dot) of the document that finalUrl names, when it is one
 // of the accepted image extensions; empty otherwise.
-std::string ServerDocumentExtension(const std::string& finalUrl);
+std::string ServerDocumentExtension(const std::string& FinalUrl);
 
 // Asks the asynchronous batch with that index to stop (its running transfer aborts and nothing
 // more is handed over); nothing for an index that has no running batch.
-void CancelAsyncDownload(int index);
+void CancelAsyncDownload(int Index);
 
 // Cancels every download thread, drops their pending hand-overs and waits for them to end.
 // Called by the main window before it frees the catalogue and the map; later calls start nothing.

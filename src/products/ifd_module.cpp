@@ -29,7 +29,7 @@ std::uint16_t TIFD::Half(std::size_t At) const {
 
 std::size_t TIFD::FindEntry(std::uint16_t Tag) const {
   const auto found = std::find_if(Entries_.begin(), Entries_.end(),
-                                  [Tag](const TEntry& e) { return e.Tag == Tag; });
+                                  [Tag](const TEntry& E) { return E.Tag == Tag; });
   return std::size_t(found - Entries_.begin());
 }
 

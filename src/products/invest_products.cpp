@@ -256,7 +256,7 @@ std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder,
     const std::string name = entry.path().filename().string();
     const bool requested =
         std::any_of(requests.begin(), requests.end(),
-                    [&](const TDeckRequest& r) { return r.File == Folder + name; });
+                    [&](const TDeckRequest& R) { return R.File == Folder + name; });
     if ((IsDeckFile(name) || (name.ends_with(".dat") && IsAtcfFileName(name + ".gz", 'a'))) &&
         !requested)
       fs::remove(entry.path(), error);

@@ -367,9 +367,9 @@ std::string ExpectedCount(const std::string& Line) {
 constexpr const char* PlotterMarker = "meteograms/Plotter.php?";
 constexpr std::size_t MaxGraphPathLength = 2048;
 
-bool IsAddressCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) ||
-         std::string_view("-._~!$&'()*+,;=:@/?%").find(c) != std::string_view::npos;
+bool IsAddressCharacter(char C) {
+  return std::isalnum(static_cast<unsigned char>(C)) ||
+         std::string_view("-._~!$&'()*+,;=:@/?%").find(C) != std::string_view::npos;
 }
 
 }  // namespace

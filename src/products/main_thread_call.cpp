@@ -72,10 +72,10 @@ protected:
 };
 
 // The waker of the application object's thread; created on first use, never freed.
-TMainThreadWaker* Waker(QCoreApplication& app) {
-  static TMainThreadWaker* waker = [&app] {
+TMainThreadWaker* Waker(QCoreApplication& App) {
+  static TMainThreadWaker* waker = [&App] {
     auto* created = new TMainThreadWaker;
-    created->moveToThread(app.thread());
+    created->moveToThread(App.thread());
     return created;
   }();
   return waker;
@@ -88,22 +88,22 @@ bool IsMainThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-bool RunOnMainThread(const std::function<void()>& call, const std::atomic<bool>* cancel) {
+bool RunOnMainThread(const std::function<void()>& Call, const std::atomic<bool>* Cancel) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app)
     return false;
   if (QThread::currentThread() == app->thread()) {
-    call();
+    Call();
     return true;
   }
   auto pending = std::make_shared<TPendingCall>();
-  pending->Call = &call;
+  pending->Call = &Call;
   // Made before the call is queued, so that the main thread's taking of the call (under the
   // lock) orders it before Qt frees the event.
   auto wake = std::make_unique<QEvent>(TMainThreadWaker::WakeEvent);
   {
     std::lock_guard lock(CallLock);
-    if (Closing || (cancel && cancel->load()))
+    if (Closing || (Cancel && Cancel->load()))
       return false;
     PendingCalls.push_back(pending);
   }
@@ -112,7 +112,7 @@ bool RunOnMainThread(const std::function<void()>& call, const std::atomic<bool>*
   std::unique_lock lock(CallLock);
   CallChanged.wait(lock, [&] {
     return pending->State == TCallState::Done ||
-           (pending->State == TCallState::Waiting && (Closing || (cancel && cancel->load())));
+           (pending->State == TCallState::Waiting && (Closing || (Cancel && Cancel->load())));
   });
   if (pending->State != TCallState::Done) {
     pending->State = TCallState::Dropped;  // the main thread skips it; call is never touched again

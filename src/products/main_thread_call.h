@@ -17,7 +17,7 @@ bool IsMainThread();
 // Returns false, without running call, when there is no application object, when the program is
 // closing, or when *cancel becomes set before the main thread takes the call. An exception thrown
 // by call reaches the caller.
-bool RunOnMainThread(const std::function<void()>& call, const std::atomic<bool>* cancel = nullptr);
+bool RunOnMainThread(const std::function<void()>& Call, const std::atomic<bool>* Cancel = nullptr);
 
 // Wakes every worker waiting in RunOnMainThread so that it looks at its cancel flag again.
 void WakeMainThreadWaiters();

@@ -174,7 +174,7 @@ TRunTime RapRunTime(TRunTime Now) { return std::chrono::floor<minutes>(Now) - ho
 
 std::optional<TRunTime> ParseModelRun(const std::string& Text) {
   if (Text.size() != 10 ||
-      !std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      !std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; }))
     return std::nullopt;
   const int year = std::stoi(Text.substr(0, 4));
   const int month = std::stoi(Text.substr(4, 2));
@@ -198,7 +198,7 @@ std::string GfsAreaPart(bool CustomArea, const std::string& Ca1X, const std::str
   if (RegionIndex == 19)
     return AreaPart("-180", "180", "90", "-90");
   const std::array<TMapPoint2D, 2> box = NdfdSectorBounds(RegionIndex);
-  auto text = [](double value) { return FormatFloat("0.######", value); };
+  auto text = [](double Value) { return FormatFloat("0.######", Value); };
   return AreaPart(text(std::min(box[0].X, box[1].X)), text(std::max(box[0].X, box[1].X)),
                   text(std::max(box[0].Y, box[1].Y)), text(std::min(box[0].Y, box[1].Y)));
 }

@@ -136,35 +136,35 @@ std::string WindTooltip(const TDMETAR& Station, double Mph) {
   return text;
 }
 
-TShapeObject StationPlot(const TDMETAR& s, const std::string& Format, int Font) {
-  const TMapPoint p = GeoToMap(s.Longitude, s.Latitude);
-  const bool noWind = s.WindSpeed == MissingValue, noGust = s.WindGust == MissingValue;
-  const double mph = MpsToMph(s.WindSpeed), gust = MpsToMph(s.WindGust);
-  const auto number = [&](double v) { return PlotNumber(Format, v); };
+TShapeObject StationPlot(const TDMETAR& S, const std::string& Format, int Font) {
+  const TMapPoint p = GeoToMap(S.Longitude, S.Latitude);
+  const bool noWind = S.WindSpeed == MissingValue, noGust = S.WindGust == MissingValue;
+  const double mph = MpsToMph(S.WindSpeed), gust = MpsToMph(S.WindGust);
+  const auto number = [&](double V) { return PlotNumber(Format, V); };
   const TD3DColor white = ColorToD3DColor(White, 255);
 
   TShapeItem barb = SpriteItem(p, Links.WindBarbSprites[std::size_t(WindBarbIndex(mph))],
                                TripleToColor(D3DColorToTriple(WindColor(mph))), 1.0);
-  barb.Rotation = s.WindDirection;
+  barb.Rotation = S.WindDirection;
   barb.Tag = noWind ? 1 : 0;
-  HoverText(barb, WindTooltip(s, mph));
+  HoverText(barb, WindTooltip(S, mph));
 
-  const double chill = WindChill(s.Temperature, mph);
-  const double heat = HeatIndex(s.Temperature, s.Humidity);
-  const bool chillShown = s.Temperature >= -45 && s.Temperature <= 45 && mph >= 3;
-  const bool heatShown = s.Temperature >= 80 && heat >= 80 && s.Humidity != MissingValue;
+  const double chill = WindChill(S.Temperature, mph);
+  const double heat = HeatIndex(S.Temperature, S.Humidity);
+  const bool chillShown = S.Temperature >= -45 && S.Temperature <= 45 && mph >= 3;
+  const bool heatShown = S.Temperature >= 80 && heat >= 80 && S.Humidity != MissingValue;
   return {
-      TextElement(p, number(s.Temperature), FlooredColor(s.Temperature),
-                  s.Temperature == MissingValue, Font),
+      TextElement(p, number(S.Temperature), FlooredColor(S.Temperature),
+                  S.Temperature == MissingValue, Font),
       std::move(barb),
-      TextElement(p, number(s.DewPoint), FlooredColor(s.DewPoint), s.DewPoint == MissingValue,
+      TextElement(p, number(S.DewPoint), FlooredColor(S.DewPoint), S.DewPoint == MissingValue,
                   Font),
-      TextElement(p, number(s.Humidity) + "%", FlooredColor(s.Humidity), s.Humidity == MissingValue,
+      TextElement(p, number(S.Humidity) + "%", FlooredColor(S.Humidity), S.Humidity == MissingValue,
                   Font),
-      TextElement(p, number(s.Altimeter), white, s.Altimeter == MissingValue, Font),
+      TextElement(p, number(S.Altimeter), white, S.Altimeter == MissingValue, Font),
       TextElement(p, number(mph), WindColor(mph), noWind, Font),
       TextElement(p, number(gust), WindColor(gust), noGust, Font),
-      TextElement(p, s.Weather, white, Trim(s.Weather).empty(), Font),
+      TextElement(p, S.Weather, white, Trim(S.Weather).empty(), Font),
       TextElement(p, number(chill), FlooredColor(chill), !chillShown, Font),
       TextElement(p, number(heat), TemperatureColor(heat), !heatShown, Font),
   };
@@ -345,7 +345,7 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
   std::string query = "/cgi-bin/textXmlRqt?rdr=" + EncodedText(DirectoryAddress()) +
                       "&time=" + EncodedText(Trim(Setting(Item, "time")));
   if (NonMetar) {
-    const auto area = [&](std::string_view name) { return EncodedText(Trim(Setting(Item, name))); };
+    const auto area = [&](std::string_view Name) { return EncodedText(Trim(Setting(Item, Name))); };
     query += "&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=" + area("ca2Y") +
              "&lonll=" + area("ca1X") + "&latur=" + area("ca1Y") + "&lonur=" + area("ca2X") +
              "&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=1&xml=2&csvmiss=0";

@@ -78,12 +78,12 @@ std::optional<TDateTime> DateAndTime(std::string_view Date, std::string_view Tim
   }
 }
 
-std::optional<TDMETAR> MetarRecord(std::string_view Line, std::size_t s) {
+std::optional<TDMETAR> MetarRecord(std::string_view Line, std::size_t S) {
   TDMETAR record;
-  record.StationId = Trim(std::string(Columns(Line, s, 0, 10)));
-  const auto time = DateAndTime(Columns(Line, s, 11, 10), Columns(Line, s, 22, 5));
-  const auto value = [&](std::size_t offset) {
-    return Number(Columns(Line, s, offset, MetarValueWidth));
+  record.StationId = Trim(std::string(Columns(Line, S, 0, 10)));
+  const auto time = DateAndTime(Columns(Line, S, 11, 10), Columns(Line, S, 22, 5));
+  const auto value = [&](std::size_t Offset) {
+    return Number(Columns(Line, S, Offset, MetarValueWidth));
   };
   const auto dew = value(51), humidity = value(65), altimeter = value(79), temperature = value(93),
              direction = value(107), speed = value(121), latitude = value(135),
@@ -103,18 +103,18 @@ std::optional<TDMETAR> MetarRecord(std::string_view Line, std::size_t s) {
   record.Latitude = *latitude;
   record.Longitude = *longitude;
   record.WindGust = *gust;
-  record.Weather = Trim(std::string(Columns(Line, s, 177, MetarWeatherWidth)));
+  record.Weather = Trim(std::string(Columns(Line, S, 177, MetarWeatherWidth)));
   return record;
 }
 
-std::optional<TShipObservation> ShipRecord(const std::vector<std::string>& f) {
-  const auto longitude = Number(FieldOr(f, 6)), latitude = Number(FieldOr(f, 5));
+std::optional<TShipObservation> ShipRecord(const std::vector<std::string>& F) {
+  const auto longitude = Number(FieldOr(F, 6)), latitude = Number(FieldOr(F, 5));
   if (!longitude || !latitude)
     return std::nullopt;
   TShipObservation ship;
   ship.Position = {*longitude, *latitude, 0};
-  const auto year = WholeNumber(FieldOr(f, 1)), month = WholeNumber(FieldOr(f, 2)),
-             day = WholeNumber(FieldOr(f, 3)), hour = WholeNumber(FieldOr(f, 4));
+  const auto year = WholeNumber(FieldOr(F, 1)), month = WholeNumber(FieldOr(F, 2)),
+             day = WholeNumber(FieldOr(F, 3)), hour = WholeNumber(FieldOr(F, 4));
   if (year && month && day && hour) {
     try {
       ship.Time = EncodeCivilTime(*year, *month, *day, *hour, 0);
@@ -130,7 +130,7 @@ std::optional<TShipObservation> ShipRecord(const std::vector<std::string>& f) {
       &ship.SwellDirection,     &ship.Extra[0],          &ship.Extra[1],          &ship.Extra[2]};
   std::size_t field = 7;
   for (std::string* text : texts)
-    *text = FieldOr(f, field++);
+    *text = FieldOr(F, field++);
   return ship;
 }
 
@@ -274,8 +274,8 @@ std::vector<TShipObservation> ParseShipObservations(std::string_view Text) {
 }
 
 std::vector<TSatelliteWind> ParseSatelliteWinds(std::string_view Text) {
-  return ReadLines<TSatelliteWind>(Text, 1, [](std::string_view line) {
-    return Trim(std::string(line)).empty() ? std::nullopt : WindRecord(line);
+  return ReadLines<TSatelliteWind>(Text, 1, [](std::string_view Line) {
+    return Trim(std::string(Line)).empty() ? std::nullopt : WindRecord(Line);
   });
 }
 
@@ -284,8 +284,8 @@ std::vector<TEarthquake> ParseEarthquakes(std::string_view Text) {
 }
 
 std::vector<TRiverGauge> ParseRiverGauges(std::string_view Table) {
-  return ReadLines<TRiverGauge>(Table, 0, [](std::string_view line) {
-    return line.size() > 1 ? GaugeRecord(line) : std::nullopt;
+  return ReadLines<TRiverGauge>(Table, 0, [](std::string_view Line) {
+    return Line.size() > 1 ? GaugeRecord(Line) : std::nullopt;
   });
 }
 
@@ -304,8 +304,8 @@ TColor RiverGaugeColor(const TRiverGauge& Gauge) {
 }
 
 std::vector<TFireDetection> ParseFireDetections(std::string_view Table) {
-  return ReadLines<TFireDetection>(Table, 0, [](std::string_view line) {
-    return line.size() >= 2 ? FireRecord(line) : std::nullopt;
+  return ReadLines<TFireDetection>(Table, 0, [](std::string_view Line) {
+    return Line.size() >= 2 ? FireRecord(Line) : std::nullopt;
   });
 }
 

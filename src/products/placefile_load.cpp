@@ -25,7 +25,7 @@ namespace {
 std::vector<std::unique_ptr<TDownloadThread>> PlacefileThreads;
 
 void StartPlacefileThread(std::unique_ptr<TDownloadThread> Thread) {
-  std::erase_if(PlacefileThreads, [](const auto& thread) { return thread->Finished(); });
+  std::erase_if(PlacefileThreads, [](const auto& Thread) { return Thread->Finished(); });
   Thread->Start();
   PlacefileThreads.push_back(std::move(Thread));
 }
@@ -40,7 +40,7 @@ bool SameSource(const std::string& A, const std::string& B) {
 
 bool IsDuplicate(const std::string& Source) {
   return std::any_of(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
-                     [&](const auto& layer) { return layer && SameSource(layer->Source, Source); });
+                     [&](const auto& Layer) { return Layer && SameSource(Layer->Source, Source); });
 }
 
 // One icon or image file of a placefile layer, fetched on a thread of its own. Done runs when
@@ -211,7 +211,7 @@ std::string PlacefileRequestUrl(const std::string& Url) {
                                ? PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite()
                                : std::string();
   const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
-                                  [&](const TWSR88DRadar& radar) { return radar.SiteId == site; });
+                                  [&](const TWSR88DRadar& Radar) { return Radar.SiteId == site; });
   if (site.empty() || found == MapDataState.RadarSites.end())
     return Url;
   return Url + separator + "lat=" + FormatFloat("000.000", found->Position.Y) +
@@ -264,7 +264,7 @@ std::int32_t PlacefileSlotOf(std::int32_t N) {
 TMapPlacefileLayer* PlacefileAt(std::int32_t N) {
   const auto loaded =
       std::count_if(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
-                    [](const auto& layer) { return layer != nullptr; });
+                    [](const auto& Layer) { return Layer != nullptr; });
   return N >= 0 && N < loaded ? PlacefileLoadState.Placefiles[PlacefileSlotOf(N)].get() : nullptr;
 }
 
@@ -283,7 +283,7 @@ void ReparseArrivedPlacefiles() {
   // Each parse switched the timer off; a download that arrived meanwhile needs it again.
   const bool arrived =
       std::any_of(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
-                  [](const auto& layer) { return layer && layer->DownloadArrived->load(); });
+                  [](const auto& Layer) { return Layer && Layer->DownloadArrived->load(); });
   if (arrived && PlacefileState.PlacefileHooks.SetPlacefileTimer)
     PlacefileState.PlacefileHooks.SetPlacefileTimer(true);
 }

@@ -16,29 +16,29 @@ TPngImageState PngImage;
 namespace {
 
 struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  void operator()(std::FILE* File) const { std::fclose(File); }
 };
 using TFile = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class TPngLayout { Overlay, Rgba };
 
 // The transformations of each layout after the header has been read.
-void SetTransforms(png_structp png, png_infop info, TPngLayout layout) {
-  png_set_expand(png);
-  png_set_packing(png);
-  if (layout == TPngLayout::Overlay) {
-    png_set_invert_alpha(png);
-    png_set_swap(png);
+void SetTransforms(png_structp Png, png_infop Info, TPngLayout Layout) {
+  png_set_expand(Png);
+  png_set_packing(Png);
+  if (Layout == TPngLayout::Overlay) {
+    png_set_invert_alpha(Png);
+    png_set_swap(Png);
     return;
   }
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_strip_16(Png);
+  png_set_gray_to_rgb(Png);
+  png_set_filler(Png, 0xFF, PNG_FILLER_AFTER);
 }
 
 // Decodes file into state with no C++ object alive across the library's jumps; false on any
 // library error or an image beyond the size limit.
-bool DecodePng(std::FILE* file, TPngLayout layout, TPngImageState& state) {
+bool DecodePng(std::FILE* File, TPngLayout Layout, TPngImageState& State) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png)
     return false;
@@ -47,31 +47,31 @@ bool DecodePng(std::FILE* file, TPngLayout layout, TPngImageState& state) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return false;
   }
-  png_init_io(png, file);
+  png_init_io(png, File);
   png_read_info(png, info);
   if (!ImageSizeAllowed(png_get_image_width(png, info), png_get_image_height(png, info))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  SetTransforms(png, info, layout);
+  SetTransforms(png, info, Layout);
   png_read_update_info(png, info);
-  state.Width = png_get_image_width(png, info);
-  state.Height = png_get_image_height(png, info);
-  state.BitDepth = png_get_bit_depth(png, info);
-  state.ColorType = png_get_color_type(png, info);
-  state.BytesPerPixel = std::uint32_t(png_get_rowbytes(png, info) / state.Width);
+  State.Width = png_get_image_width(png, info);
+  State.Height = png_get_image_height(png, info);
+  State.BitDepth = png_get_bit_depth(png, info);
+  State.ColorType = png_get_color_type(png, info);
+  State.BytesPerPixel = std::uint32_t(png_get_rowbytes(png, info) / State.Width);
   AllocPngRows();
-  png_read_image(png, state.Rows.data());
+  png_read_image(png, State.Rows.data());
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-void ReadPng(const std::string& FileName, TPngLayout layout) {
+void ReadPng(const std::string& FileName, TPngLayout Layout) {
   PngImage = {};
   const TFile file(std::fopen(FileName.c_str(), "rb"));
   if (!file)
     throw EInOutError("Error Opening File " + FileName + "!");
-  if (!DecodePng(file.get(), layout, PngImage)) {
+  if (!DecodePng(file.get(), Layout, PngImage)) {
     PngImage = {};
     throw EInOutError("Error Reading File!");
   }

@@ -24,8 +24,8 @@ constexpr int FadeSteps = 10;
 TProductHost* ProductHost = nullptr;
 std::map<std::pair<int, int>, TProductBranch> ProductBranches;
 
-const TProductBranch* FindBranch(int category, int item) {
-  for (const auto& key : {std::pair(category, item), std::pair(category, -1)}) {
+const TProductBranch* FindBranch(int Category, int Item) {
+  for (const auto& key : {std::pair(Category, Item), std::pair(Category, -1)}) {
     if (const auto found = ProductBranches.find(key); found != ProductBranches.end())
       return &found->second;
   }
@@ -38,102 +38,102 @@ std::string LastUpdatedStatus() {
 }
 
 // Entry steps shared by both phases.
-void EnterCall(TProductHost& host, TWeatherProductCategoryItem& entry, TProductCall& call) {
-  const int category = call.Category, item = call.Item;
-  host.EnsureLoopControls();
+void EnterCall(TProductHost& Host, TWeatherProductCategoryItem& Entry, TProductCall& Call) {
+  const int category = Call.Category, item = Call.Item;
+  Host.EnsureLoopControls();
   RestoreWorkingFolder();
-  if (!call.Downloaded)
-    entry.Busy = true;
-  host.ApplyMapLabelSettings(category, item);
-  if (category == LocalRadarCategory && host.GetLayerSetting(category, item, "tagIdx") == "-1") {
-    call.NoSiteChosen = true;
-    host.SetLayerSetting(category, item, "tagIdx", "0");
+  if (!Call.Downloaded)
+    Entry.Busy = true;
+  Host.ApplyMapLabelSettings(category, item);
+  if (category == LocalRadarCategory && Host.GetLayerSetting(category, item, "tagIdx") == "-1") {
+    Call.NoSiteChosen = true;
+    Host.SetLayerSetting(category, item, "tagIdx", "0");
   }
-  host.UpdateCaptions();
-  entry.ListBuilt = false;
-  if (!call.Downloaded)
-    host.SetItemStatus(category, item, "Downloading...");
+  Host.UpdateCaptions();
+  Entry.ListBuilt = false;
+  if (!Call.Downloaded)
+    Host.SetItemStatus(category, item, "Downloading...");
   else if (!(category == 2 && item == 1))  // the warnings build writes its own progress texts
-    host.SetItemStatus(category, item, "Processing...");
+    Host.SetItemStatus(category, item, "Processing...");
 }
 
 // A download that failed, a build that raised or a request that started nothing: the item stops
 // being busy, keeps its layer, shows the failure and is tried again on its next refresh.
-void FailProduct(TProductHost& host, int category, int item, const std::string& reason) {
-  TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
+void FailProduct(TProductHost& Host, int Category, int Item, const std::string& Reason) {
+  TWeatherProductCategoryItem* entry = Host.CatalogueItem(Category, Item);
   if (!entry)
     return;
   entry->Busy = false;
-  if (category != LocalRadarCategory)
+  if (Category != LocalRadarCategory)
     entry->LastTick = TickCount64();
-  host.SetItemStatus(category, item, ProductFailedStatus);
-  host.RenderMapFrame(true, true, false);
-  host.UpdateItemButtons(category, item);
-  host.ProductFailed(category, item, reason);
+  Host.SetItemStatus(Category, Item, ProductFailedStatus);
+  Host.RenderMapFrame(true, true, false);
+  Host.UpdateItemButtons(Category, Item);
+  Host.ProductFailed(Category, Item, Reason);
 }
 
 // While a video is rendered the renderer steps every raster loop one frame per video frame: a
 // rebuilt loop holds the position it has reached instead of running on by itself.
-void HoldLoopForVideo(TWeatherProductCategoryItem& entry) {
-  auto* layer = dynamic_cast<TMapAnimatedRasterLayer*>(entry.Layer.get());
+void HoldLoopForVideo(TWeatherProductCategoryItem& Entry) {
+  auto* layer = dynamic_cast<TMapAnimatedRasterLayer*>(Entry.Layer.get());
   if (layer && layer->Animation)
     layer->Animation->Pause(-1);
 }
 
-void FinishCall(TProductHost& host, const TProductCall& call) {
-  const int category = call.Category, item = call.Item;
-  TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
+void FinishCall(TProductHost& Host, const TProductCall& Call) {
+  const int category = Call.Category, item = Call.Item;
+  TWeatherProductCategoryItem* entry = Host.CatalogueItem(category, item);
   if (!entry)
     return;
-  host.RenderMapFrame(true, true, false);
-  if (call.Downloaded) {
+  Host.RenderMapFrame(true, true, false);
+  if (Call.Downloaded) {
     if (category == LoopCategory && IsRenderingVideo())
       HoldLoopForVideo(*entry);
     entry->Busy = false;
     if (entry->SettingsProc)
       entry->SettingsProc();
-    if (!call.KeepStatus)
-      host.SetItemStatus(category, item, LastUpdatedStatus());
-    host.ApplyItemZIndex(category, item);
+    if (!Call.KeepStatus)
+      Host.SetItemStatus(category, item, LastUpdatedStatus());
+    Host.ApplyItemZIndex(category, item);
     if (category != LocalRadarCategory)  // local radars keep their ticks per site
       entry->LastTick = TickCount64();
-    host.AddItemLegend(category, item, call.DataMinimum, call.DataMaximum);
+    Host.AddItemLegend(category, item, Call.DataMinimum, Call.DataMaximum);
   }
-  host.UpdateItemButtons(category, item);
-  if (call.Downloaded) {
-    host.RefreshLayerOrderPanel();
-    host.CountLoadedLayer();
+  Host.UpdateItemButtons(category, item);
+  if (Call.Downloaded) {
+    Host.RefreshLayerOrderPanel();
+    Host.CountLoadedLayer();
   }
 }
 
 }  // namespace
 
-void TProductHost::ProductDownloadFailed(int category, int item, const std::string& reason) {
-  FailProduct(*this, category, item, reason);
+void TProductHost::ProductDownloadFailed(int Category, int Item, const std::string& Reason) {
+  FailProduct(*this, Category, Item, Reason);
 }
 
-void RegisterProductBranch(int category, int item, TProductBranch branch) {
-  ProductBranches[{category, item}] = std::move(branch);
+void RegisterProductBranch(int Category, int Item, TProductBranch Branch) {
+  ProductBranches[{Category, Item}] = std::move(Branch);
 }
 
 void ClearProductBranches() { ProductBranches.clear(); }
 
-void InstallProductHost(TProductHost* host) {
-  ProductHost = host;
-  SetDownloadHost(host);
+void InstallProductHost(TProductHost* Host) {
+  ProductHost = Host;
+  SetDownloadHost(Host);
 }
 
 TProductHost* InstalledProductHost() { return ProductHost; }
 
-void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call) {
-  if (!item.Layer || !ProductHost)
+void PresentProductLayer(TWeatherProductCategoryItem& Item, const TProductCall& Call) {
+  if (!Item.Layer || !ProductHost)
     return;
-  TMapLayer& layer = *item.Layer;
-  if (item.MapSlot == 0)
-    item.MapSlot = ProductHost->AddLayerToMap(layer);
-  ProductHost->ApplyItemZIndex(call.Category, call.Item);
-  layer.Visible = call.NewLayer || call.Visible;
-  if (call.NewLayer || !item.SilentUpdate) {
+  TMapLayer& layer = *Item.Layer;
+  if (Item.MapSlot == 0)
+    Item.MapSlot = ProductHost->AddLayerToMap(layer);
+  ProductHost->ApplyItemZIndex(Call.Category, Call.Item);
+  layer.Visible = Call.NewLayer || Call.Visible;
+  if (Call.NewLayer || !Item.SilentUpdate) {
     for (int step = 1; step <= FadeSteps; ++step) {
       layer.Fade = step * (1000 / FadeSteps);
       ProductHost->RenderMapFrame(true, false, false);

@@ -49,7 +49,7 @@ struct TProductCall {
 };
 
 // One phase of a product branch: the catalogue item and the call's flags.
-using TProductPhase = std::function<void(TWeatherProductCategoryItem& item, TProductCall& call)>;
+using TProductPhase = std::function<void(TWeatherProductCategoryItem& Item, TProductCall& Call)>;
 
 struct TProductBranch {
   TProductPhase Request;
@@ -58,45 +58,45 @@ struct TProductBranch {
 
 // Registers the branch of (category, item); item -1 registers the branch that serves every item
 // of the category without a branch of its own.
-void RegisterProductBranch(int category, int item, TProductBranch branch);
+void RegisterProductBranch(int Category, int Item, TProductBranch Branch);
 void ClearProductBranches();
 
 // What the frame needs of the main window, besides the download service's calls.
 class TProductHost : public TDownloadHost {
 public:
   // The catalogue item, or nullptr outside the catalogue.
-  virtual TWeatherProductCategoryItem* CatalogueItem(int category, int item) = 0;
-  virtual std::string GetLayerSetting(int category, int item, const std::string& name) = 0;
-  virtual void SetLayerSetting(int category, int item, const std::string& name,
-                               const std::string& value) = 0;
+  virtual TWeatherProductCategoryItem* CatalogueItem(int Category, int Item) = 0;
+  virtual std::string GetLayerSetting(int Category, int Item, const std::string& Name) = 0;
+  virtual void SetLayerSetting(int Category, int Item, const std::string& Name,
+                               const std::string& Value) = 0;
 
   virtual void EnsureLoopControls() {}
-  virtual void ApplyMapLabelSettings(int category, int item) {}
+  virtual void ApplyMapLabelSettings(int Category, int Item) {}
   virtual void UpdateCaptions() {}
-  virtual void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) {}
+  virtual void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) {}
   // Gives the animation held at Reference (a loop layer's animation field) a row on the loop
   // strip.
   virtual void AddLoopAnimation(TMapLayerAnimation* const* Reference) {}
-  virtual void ApplyItemZIndex(int category, int item) {}
+  virtual void ApplyItemZIndex(int Category, int Item) {}
   // Appends layer to the weather map and gives its slot.
-  virtual int AddLayerToMap(TMapLayer& layer) = 0;
+  virtual int AddLayerToMap(TMapLayer& Layer) = 0;
   // Adds the item's legend entry when its layer defines one and has none yet.
-  virtual void AddItemLegend(int category, int item, double dataMinimum, double dataMaximum) {}
+  virtual void AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) {}
   // Updates the item's buttons on the layer selector and repaints it.
-  virtual void UpdateItemButtons(int category, int item) {}
+  virtual void UpdateItemButtons(int Category, int Item) {}
   // Refills the layer-order panel when it is shown.
   virtual void RefreshLayerOrderPanel() {}
   // One more build phase has finished (the command-line job counts them).
   virtual void CountLoadedLayer() {}
   // The product's download or build failed (reason says why); it has stopped being busy and is
   // tried again on its next refresh. A command-line job stops waiting for it.
-  virtual void ProductFailed(int category, int item, const std::string& reason) {}
+  virtual void ProductFailed(int Category, int Item, const std::string& Reason) {}
 
-  void ProductDownloadFailed(int category, int item, const std::string& reason) final;
+  void ProductDownloadFailed(int Category, int Item, const std::string& Reason) final;
 };
 
 // Installs the host for the frame and the download service (nullptr: none). Main thread only.
-void InstallProductHost(TProductHost* host);
+void InstallProductHost(TProductHost* Host);
 // The installed host, or nullptr.
 TProductHost* InstalledProductHost();
 
@@ -106,18 +106,18 @@ void AssembleProduct();
 // The first steps of a build: the item's layer, created as a Layer when it has none (the call's
 // NewLayer is set then). A layer of another class is an error (std::bad_cast).
 template <typename Layer>
-Layer& ProductLayer(TWeatherProductCategoryItem& item, TProductCall& call) {
-  call.NewLayer = item.Layer == nullptr;
-  if (call.NewLayer)
-    item.Layer = std::make_unique<Layer>();
-  return dynamic_cast<Layer&>(*item.Layer);
+Layer& ProductLayer(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  Call.NewLayer = Item.Layer == nullptr;
+  if (Call.NewLayer)
+    Item.Layer = std::make_unique<Layer>();
+  return dynamic_cast<Layer&>(*Item.Layer);
 }
 
 // The last steps of a build, once the branch has filled the layer: registers it with the weather
 // map when the item has no slot yet, applies the item's z-order, shows a new layer (a refreshed
 // one only when the call asks for it) and fades it in over ten frames, unless the item refreshes
 // silently and the layer existed.
-void PresentProductLayer(TWeatherProductCategoryItem& item, const TProductCall& call);
+void PresentProductLayer(TWeatherProductCategoryItem& Item, const TProductCall& Call);
 
 // Milliseconds of a monotonic clock: the tick count kept in LastTick.
 std::int64_t TickCount64();

@@ -25,7 +25,7 @@ constexpr double MosaicWest = -127.62037552387542, MosaicNorth = 50.406626367301
 constexpr double MosaicEast = -66.517937877, MosaicSouth = 21.652538063;
 
 // The built-in palette that the display settings take as the remapping palette of product p.
-const TColorPalette* ProductDataPalette(int product) {
+const TColorPalette* ProductDataPalette(int Product) {
   static constexpr std::array<const char*, LocalProducts> Names{"Simple Reflectivity",
                                                                 "Simple Reflectivity",
                                                                 "Simple Reflectivity",
@@ -33,63 +33,63 @@ const TColorPalette* ProductDataPalette(int product) {
                                                                 nullptr,
                                                                 "Simple One Hour Precipitation",
                                                                 "Simple Storm Total Precipitation"};
-  if (product < 0 || product >= LocalProducts || !Names[std::size_t(product)])
+  if (Product < 0 || Product >= LocalProducts || !Names[std::size_t(Product)])
     return nullptr;
-  return BuiltInPalette(Names[std::size_t(product)]);
+  return BuiltInPalette(Names[std::size_t(Product)]);
 }
 
-TTextureFilter LayerFilter(const TImageRasterLayer& layer) { return layer.Smoother.Filter; }
+TTextureFilter LayerFilter(const TImageRasterLayer& Layer) { return Layer.Smoother.Filter; }
 
-void RequestNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
-  DownloadFile(item.URL, item.CacheFile + ".gif", true, NationalCategory, 0, call.Visible, {},
+void RequestNationalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  DownloadFile(Item.URL, Item.CacheFile + ".gif", true, NationalCategory, 0, Call.Visible, {},
                false);
 }
 
-void BuildNationalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
-  QImage image = LoadGifImage(item.CacheFile + ".gif");
-  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
-  ApplyContourSettings(item);
+void BuildNationalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  QImage image = LoadGifImage(Item.CacheFile + ".gif");
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
+  ApplyContourSettings(Item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(item, item, ChooseTextureFilter(0), ProductDataPalette(0), false, false,
-                       call);
+  ApplyPaletteSettings(Item, Item, ChooseTextureFilter(0), ProductDataPalette(0), false, false,
+                       Call);
   layer.SetPaletteLegend();
   ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   SetGeographicExtents(layer, MosaicWest, MosaicNorth, MosaicEast, MosaicSouth);
-  PresentProductLayer(item, call);
+  PresentProductLayer(Item, Call);
 }
 
 // "TLX" of "KTLX".
-std::string SiteName3(int site) {
-  return MapDataState.RadarSites[std::size_t(site)].SiteId.substr(1);
+std::string SiteName3(int Site) {
+  return MapDataState.RadarSites[std::size_t(Site)].SiteId.substr(1);
 }
 
-int CurrentSite(const TWeatherProductCategoryItem& item) {
+int CurrentSite(const TWeatherProductCategoryItem& Item) {
   int site = -1;
-  return TryStrToInt(ItemSetting(item, "tagIdx"), site) && site >= 0 && site < RadarSiteCount ? site
+  return TryStrToInt(ItemSetting(Item, "tagIdx"), site) && site >= 0 && site < RadarSiteCount ? site
                                                                                               : -1;
 }
 
 // Addresses and local files of every marked site of the product.
-void AddressMarkedSites(const TWeatherProductCategoryItem& item, int product) {
+void AddressMarkedSites(const TWeatherProductCategoryItem& Item, int Product) {
   TLocalRadarEntries& entries = *ImageProductLinks().LocalRadarItems;
   for (int t = 0; t < RadarSiteCount; ++t) {
-    if (!LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+    if (!LocalRadarLoadSites[std::size_t(Product)][std::size_t(t)])
       continue;
-    const std::string name = SiteName3(t) + "_" + RadarProductCode(product);
-    TWeatherProductCategoryItem& site = entries[std::size_t(product)][std::size_t(t)];
-    site.URL = item.URL + name + "_0.gif";
-    site.CacheFile = item.CacheFile + name + ".gif";
+    const std::string name = SiteName3(t) + "_" + RadarProductCode(Product);
+    TWeatherProductCategoryItem& site = entries[std::size_t(Product)][std::size_t(t)];
+    site.URL = Item.URL + name + "_0.gif";
+    site.CacheFile = Item.CacheFile + name + ".gif";
   }
 }
 
-void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
+void RequestLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TImageProductLinks& links = ImageProductLinks();
-  const int product = call.Item;
-  const int current = CurrentSite(item);
-  if (!call.NoSiteChosen && !*links.LocalRadarBatchLoad && current >= 0)
+  const int product = Call.Item;
+  const int current = CurrentSite(Item);
+  if (!Call.NoSiteChosen && !*links.LocalRadarBatchLoad && current >= 0)
     (*links.LocalRadarRequests)[std::size_t(product)][std::size_t(current)] = true;
   LocalRadarLoadSites = *links.LocalRadarRequests;
-  AddressMarkedSites(item, product);
+  AddressMarkedSites(Item, product);
   TFileDownloadRequestArray requests;
   for (int t = 0; t < RadarSiteCount; ++t) {
     if (!LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
@@ -100,13 +100,13 @@ void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
       site.MapSlot = 0;
     const std::string name = SiteName3(t) + "_" + RadarProductCode(product);
     TFileDownloadRequest world;
-    world.URL = item.URL + name + "_0.gfw";
-    world.LocalFile = item.CacheFile + name + ".gfw";
+    world.URL = Item.URL + name + "_0.gfw";
+    world.LocalFile = Item.CacheFile + name + ".gfw";
     requests.push_back(world);
     TFileDownloadRequest image;
     image.URL = site.URL;
     image.LocalFile = site.CacheFile;
-    image.Visible = call.Visible;
+    image.Visible = Call.Visible;
     requests.push_back(image);
   }
   if (!requests.empty()) {
@@ -123,31 +123,31 @@ void RequestLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
 
 // The site's world file. One with a line that is no number has shown its message; the layer is
 // placed with the values read before that line, and the other sites of the batch still load.
-TWorldFile SiteWorldFile(const std::string& imageFile) {
+TWorldFile SiteWorldFile(const std::string& ImageFile) {
   return TWorldFile::CreateFromFile(
-      std::filesystem::path(imageFile).replace_extension(".gfw").string());
+      std::filesystem::path(ImageFile).replace_extension(".gfw").string());
 }
 
-void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProductCall& call) {
+void BuildLocalSite(TWeatherProductCategoryItem& Item, int Product, int T, TProductCall& Call) {
   const TImageProductLinks& links = ImageProductLinks();
   TWeatherProductCategoryItem& site =
-      (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
-  links.WriteSetting(item.Settings, "tagIdx", std::to_string(t));
+      (*links.LocalRadarItems)[std::size_t(Product)][std::size_t(T)];
+  links.WriteSetting(Item.Settings, "tagIdx", std::to_string(T));
   QImage image = LoadGifImage(site.CacheFile);
   const TWorldFile world = SiteWorldFile(site.CacheFile);
-  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(site, call);
-  if (call.NewLayer)
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(site, Call);
+  if (Call.NewLayer)
     ApplyContourSettings(site);
   if (links.CopyItemSettings)
-    links.CopyItemSettings(item, site);
-  if (call.NewLayer)
+    links.CopyItemSettings(Item, site);
+  if (Call.NewLayer)
     layer.ZIndex = site.ZIndex;
   const int width = image.width(), height = image.height();
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(site, item, ChooseTextureFilter(1), ProductDataPalette(product), false,
-                       false, call);
+  ApplyPaletteSettings(site, Item, ChooseTextureFilter(1), ProductDataPalette(Product), false,
+                       false, Call);
   layer.SetPaletteLegend();
-  if (item.Filtering)
+  if (Item.Filtering)
     ConvertAndUpload(layer, LayerFilter(layer), LayerFilter(layer));
   else
     ConvertAndUpload(layer, TTextureFilter::Point, TTextureFilter::Linear);
@@ -157,23 +157,23 @@ void BuildLocalSite(TWeatherProductCategoryItem& item, int product, int t, TProd
   site.UpdateMinutes = 1.0;
   site.LastTick = TickCount64();
   if (links.LocalRadarRefreshPending && *links.LocalRadarRefreshPending) {
-    links.WriteSetting(item.Settings, "tagIdx", std::to_string(*links.LocalRadarRefreshSavedSite));
+    links.WriteSetting(Item.Settings, "tagIdx", std::to_string(*links.LocalRadarRefreshSavedSite));
     *links.LocalRadarRefreshPending = false;
   }
-  PresentProductLayer(site, call);
+  PresentProductLayer(site, Call);
 }
 
-void BuildLocalRadar(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int product = call.Item;
-  AddressMarkedSites(item, product);
+void BuildLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int product = Call.Item;
+  AddressMarkedSites(Item, product);
   for (int t = 0; t < RadarSiteCount; ++t)
     if (LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
-      BuildLocalSite(item, product, t, call);
+      BuildLocalSite(Item, product, t, Call);
 }
 
 // The status page names a site's state by the colour of its cell.
-bool Contains(const std::string& text, const char* word) {
-  return text.find(word) != std::string::npos;
+bool Contains(const std::string& Text, const char* Word) {
+  return Text.find(Word) != std::string::npos;
 }
 
 }  // namespace

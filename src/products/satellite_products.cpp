@@ -35,35 +35,35 @@ constexpr std::array<const char*, 6> MapScripts{"east_ir.cgi", "east_wv.cgi", "e
 constexpr std::array<const char*, 6> MapLayers{"goes_east_ir", "goes_east_wv", "goes_east_vis",
                                                "goes_west_ir", "goes_west_wv", "goes_west_vis"};
 
-bool IsEast(int item) { return item <= 2; }
-bool HasTiffChoice(int item) { return item == 0 || item == 1 || item == 3 || item == 4; }
-bool IsWaterVapor(int item) { return item == 1 || item == 4; }
+bool IsEast(int Item) { return Item <= 2; }
+bool HasTiffChoice(int Item) { return Item == 0 || Item == 1 || Item == 3 || Item == 4; }
+bool IsWaterVapor(int Item) { return Item == 1 || Item == 4; }
 
 // True when the item shows the service's fixed GeoTIFF.
-bool UsesGoesTiff(const TWeatherProductCategoryItem& item, int index) {
-  return index == 6 || index == 7 ||
-         (HasTiffChoice(index) && ItemSetting(item, "customarea") == "0");
+bool UsesGoesTiff(const TWeatherProductCategoryItem& Item, int Index) {
+  return Index == 6 || Index == 7 ||
+         (HasTiffChoice(Index) && ItemSetting(Item, "customarea") == "0");
 }
 
-void SetBox(TMapImageLayer& layer, const TGeoBox& box) {
-  SetGeographicExtents(layer, box.West, box.South, box.East, box.North);
+void SetBox(TMapImageLayer& Layer, const TGeoBox& Box) {
+  SetGeographicExtents(Layer, Box.West, Box.South, Box.East, Box.North);
 }
 
 const TColorPalette* SimpleReflectivity() { return BuiltInPalette("Simple Reflectivity"); }
 
-void RequestBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
-  DownloadFile(item.URL, item.CacheFile + ".tif", true, BasicCategory, call.Item, call.Visible, {},
+void RequestBasicSatellite(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  DownloadFile(Item.URL, Item.CacheFile + ".tif", true, BasicCategory, Call.Item, Call.Visible, {},
                false);
 }
 
-void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int index = call.Item;
-  QImage image = LoadTiffImage(item.CacheFile + ".tif");
-  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
-  ApplyContourSettings(item);
+void BuildBasicSatellite(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int index = Call.Item;
+  QImage image = LoadTiffImage(Item.CacheFile + ".tif");
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
+  ApplyContourSettings(Item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(item, item, TTextureFilter::Linear,
-                       index == 2 ? SimpleReflectivity() : nullptr, false, false, call);
+  ApplyPaletteSettings(Item, Item, TTextureFilter::Linear,
+                       index == 2 ? SimpleReflectivity() : nullptr, false, false, Call);
   if (index == 2)
     ConvertAndUpload(layer, ChooseTextureFilter(1), TTextureFilter::Linear);
   else if (index == 3)
@@ -71,57 +71,57 @@ void BuildBasicSatellite(TWeatherProductCategoryItem& item, TProductCall& call) 
   else
     ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
   SetBox(layer, UnitedStatesBox);
-  PresentProductLayer(item, call);
+  PresentProductLayer(Item, Call);
 }
 
-void RequestGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int index = call.Item;
+void RequestGoes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int index = Call.Item;
   std::string url;
-  if (UsesGoesTiff(item, index) || index == 8)
-    url = item.URL;
+  if (UsesGoesTiff(Item, index) || index == 8)
+    url = Item.URL;
   else
-    url = ServiceUrl("gis", GoesMapServicePath(index, GoesBoundingBox(item, index)));
-  const std::string file = UsesGoesTiff(item, index) ? GoesTiffFile(item, index) : item.CacheFile;
-  DownloadFile(url, file, true, GoesCategory, index, call.Visible, {}, false);
+    url = ServiceUrl("gis", GoesMapServicePath(index, GoesBoundingBox(Item, index)));
+  const std::string file = UsesGoesTiff(Item, index) ? GoesTiffFile(Item, index) : Item.CacheFile;
+  DownloadFile(url, file, true, GoesCategory, index, Call.Visible, {}, false);
 }
 
-TGeoBox GoesBox(const TWeatherProductCategoryItem& item, int index) {
-  switch (index) {
+TGeoBox GoesBox(const TWeatherProductCategoryItem& Item, int Index) {
+  switch (Index) {
     case 6: return GoesEastTiffBox;
     case 7: return GoesWestRgbBox;
     case 8: return CaribbeanBox;
     default: break;
   }
-  if (UsesGoesTiff(item, index))
-    return IsEast(index) ? GoesEastTiffBox : GoesWestTiffBox;
-  if (ItemSetting(item, "customarea") == "-1") {
-    const double west = StrToFloat(ItemSetting(item, "ca1X"));
-    const double north = StrToFloat(ItemSetting(item, "ca1Y"));
-    const double east = StrToFloat(ItemSetting(item, "ca2X"));
-    const double south = StrToFloat(ItemSetting(item, "ca2Y"));
+  if (UsesGoesTiff(Item, Index))
+    return IsEast(Index) ? GoesEastTiffBox : GoesWestTiffBox;
+  if (ItemSetting(Item, "customarea") == "-1") {
+    const double west = StrToFloat(ItemSetting(Item, "ca1X"));
+    const double north = StrToFloat(ItemSetting(Item, "ca1Y"));
+    const double east = StrToFloat(ItemSetting(Item, "ca2X"));
+    const double south = StrToFloat(ItemSetting(Item, "ca2Y"));
     return {west, east, south, north};
   }
-  return IsEast(index) ? GoesEastDefaultBox : GoesWestDefaultBox;
+  return IsEast(Index) ? GoesEastDefaultBox : GoesWestDefaultBox;
 }
 
-void BuildGoes(TWeatherProductCategoryItem& item, TProductCall& call) {
-  const int index = call.Item;
-  const TGeoBox box = GoesBox(item, index);
+void BuildGoes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
+  const int index = Call.Item;
+  const TGeoBox box = GoesBox(Item, index);
   QImage image;
-  if (UsesGoesTiff(item, index))
-    image = LoadTiffImage(GoesTiffFile(item, index));
+  if (UsesGoesTiff(Item, index))
+    image = LoadTiffImage(GoesTiffFile(Item, index));
   else
-    LoadPngImage(item.CacheFile, image, false, 0, 0);
-  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(item, call);
-  ApplyContourSettings(item);
+    LoadPngImage(Item.CacheFile, image, false, 0, 0);
+  TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
+  ApplyContourSettings(Item);
   layer.SourceBitmap = std::move(image);
-  ApplyPaletteSettings(item, item, TTextureFilter::Linear, SimpleReflectivity(), false, false,
-                       call);
+  ApplyPaletteSettings(Item, Item, TTextureFilter::Linear, SimpleReflectivity(), false, false,
+                       Call);
   if (IsWaterVapor(index))
     layer.TransparentColors = {{0, 0, 0, 0, 1}, {100, 100, 100, 0, 1}};
   ConvertAndUpload(layer, ChooseTextureFilter(1), TTextureFilter::Linear);
   SetBox(layer, box);
-  PresentProductLayer(item, call);
+  PresentProductLayer(Item, Call);
 }
 
 }  // namespace

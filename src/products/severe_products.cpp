@@ -159,8 +159,8 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) 
 void BuildStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TStormReport> reports;
-  const auto append = [&](const std::string& file) {
-    std::vector<TStormReport> day = ParseStormReports(ReadIfPresent(file));
+  const auto append = [&](const std::string& File) {
+    std::vector<TStormReport> day = ParseStormReports(ReadIfPresent(File));
     reports.insert(reports.end(), day.begin(), day.end());
   };
   if (IntSetting(Item, "Report Mode", 0) == 3) {

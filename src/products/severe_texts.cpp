@@ -54,7 +54,7 @@ std::string Between(const std::string& Text, const std::string& Marker, const st
 
 bool AllDigits(const std::string& Text) {
   return !Text.empty() &&
-         std::all_of(Text.begin(), Text.end(), [](unsigned char c) { return std::isdigit(c); });
+         std::all_of(Text.begin(), Text.end(), [](unsigned char C) { return std::isdigit(C); });
 }
 
 std::string Field(const std::vector<std::string>& Fields, std::size_t Index) {

@@ -122,10 +122,10 @@ bool InsideTriangle(const TMapPoint2D& P, const TMapPoint2D& A, const TMapPoint2
 
 // Step(cell, object) for every cell whose object holds its marker.
 template <typename Step>
-void ForEachCellObject(TMapShapeLayer& Layer, Step step) {
+void ForEachCellObject(TMapShapeLayer& Layer, Step Action) {
   for (std::size_t i = 0; i < StormAttributes.size() && i < Layer.Objects.size(); ++i)
     if (!Layer.Objects[i].empty())
-      step(StormAttributes[i], Layer.Objects[i]);
+      Action(StormAttributes[i], Layer.Objects[i]);
 }
 
 }  // namespace
@@ -178,8 +178,8 @@ std::vector<TShapeItem> StormConeItems(const TStormAttribute& Cell, int LabelFon
     items.push_back(Outline(std::move(rim)));
     return items;
   }
-  const auto left = [&](double r) { return DestinationPoint(p, r, h - ConeHalfAngle); };
-  const auto right = [&](double r) { return DestinationPoint(p, r, h + ConeHalfAngle); };
+  const auto left = [&](double R) { return DestinationPoint(p, R, h - ConeHalfAngle); };
+  const auto right = [&](double R) { return DestinationPoint(p, R, h + ConeHalfAngle); };
   const int count = SegmentCount(d);
   std::vector<TShapeItem> outlines;
   for (int k = 0; k < count; ++k) {
@@ -211,16 +211,16 @@ std::vector<TShapeItem> StormConeItems(const TStormAttribute& Cell, int LabelFon
 void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int LabelFont) {
   const TDateTime now = NowLocal();
   LockRendering();
-  ForEachCellObject(Layer, [&](const TStormAttribute& cell, TShapeObject& object) {
-    object[0].Color = cell.Hovered ? ColorToTriple(0x0000FF) : MakeColorTriple(255, 255, 255);
+  ForEachCellObject(Layer, [&](const TStormAttribute& Cell, TShapeObject& Object) {
+    Object[0].Color = Cell.Hovered ? ColorToTriple(0x0000FF) : MakeColorTriple(255, 255, 255);
     if (!BuildCones)
       return;
-    object.resize(1);
-    if (cell.ConeShown) {
-      std::vector<TShapeItem> cone = StormConeItems(cell, LabelFont, now);
-      object.insert(object.end(), std::make_move_iterator(cone.begin()),
+    Object.resize(1);
+    if (Cell.ConeShown) {
+      std::vector<TShapeItem> cone = StormConeItems(Cell, LabelFont, now);
+      Object.insert(Object.end(), std::make_move_iterator(cone.begin()),
                     std::make_move_iterator(cone.end()));
-      object[0].Visible = true;
+      Object[0].Visible = true;
     }
   });
   UnlockRendering();
@@ -258,29 +258,29 @@ void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
 
 void FilterSmallStorms(TMapShapeLayer& Layer, bool On) {
   LockRendering();
-  ForEachCellObject(Layer, [&](const TStormAttribute& cell, TShapeObject& object) {
-    object[0].Visible = !On || !(cell.HailSize == "0.00" || cell.Direction == "NEW");
+  ForEachCellObject(Layer, [&](const TStormAttribute& Cell, TShapeObject& Object) {
+    Object[0].Visible = !On || !(Cell.HailSize == "0.00" || Cell.Direction == "NEW");
     if (On)
-      object.resize(1);
+      Object.resize(1);
   });
   UnlockRendering();
 }
 
 void AnimateStormCellCones(TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now) {
-  ForEachCellObject(Layer, [&](const TStormAttribute& cell, TShapeObject& object) {
-    if (object.size() < 4 || object.size() % 2 != 0 || !(cell.Speed > 0))
+  ForEachCellObject(Layer, [&](const TStormAttribute& Cell, TShapeObject& Object) {
+    if (Object.size() < 4 || Object.size() % 2 != 0 || !(Cell.Speed > 0))
       return;  // no cone: a bare marker or the circle of a cell without motion
-    const double reach = double(object.size() - 2) / 2 * ConeSegmentMiles;
-    const int h = Heading(cell.Direction);
-    const TMapPoint2D a = Flat(cell.MapPosition);
-    const TMapPoint2D b = Flat(DestinationPoint(cell.MapPosition, reach, h - PointerConeHalfAngle));
-    const TMapPoint2D c = Flat(DestinationPoint(cell.MapPosition, reach, h + PointerConeHalfAngle));
-    TShapeItem& label = object.back();
+    const double reach = double(Object.size() - 2) / 2 * ConeSegmentMiles;
+    const int h = Heading(Cell.Direction);
+    const TMapPoint2D a = Flat(Cell.MapPosition);
+    const TMapPoint2D b = Flat(DestinationPoint(Cell.MapPosition, reach, h - PointerConeHalfAngle));
+    const TMapPoint2D c = Flat(DestinationPoint(Cell.MapPosition, reach, h + PointerConeHalfAngle));
+    TShapeItem& label = Object.back();
     const bool inside = InsideTriangle(Flat(Pointer), a, b, c);
     label.HasLabel = inside;
     if (!inside)
       return;
-    label.Label.Text = ArrivalTimeText(MilesBetween(cell.MapPosition, Pointer), cell.Speed, Now);
+    label.Label.Text = ArrivalTimeText(MilesBetween(Cell.MapPosition, Pointer), Cell.Speed, Now);
     label.Label.X = Pointer.X;
     label.Label.Y = Pointer.Y - PointerLabelPixels * MapUnitsPerPixel();
   });

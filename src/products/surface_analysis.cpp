@@ -31,95 +31,95 @@ constexpr std::size_t PositionCodeLength = 7;
 // A continuation line may hold this character, which the bulletins use as a filler.
 constexpr char Filler = char(0x91);
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view Text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
+  while (start < Text.size()) {
+    std::size_t end = Text.find_first_of("\r\n", start);
     if (end == std::string_view::npos)
-      end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+      end = Text.size();
+    lines.push_back(Text.substr(start, end - start));
+    if (end < Text.size() && Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n')
       ++end;
     start = end + 1;
   }
   return lines;
 }
 
-std::vector<std::string_view> Tokens(std::string_view line) {
+std::vector<std::string_view> Tokens(std::string_view Line) {
   std::vector<std::string_view> tokens;
   std::size_t start = 0;
-  while (start < line.size()) {
-    start = line.find_first_not_of(" \t", start);
+  while (start < Line.size()) {
+    start = Line.find_first_not_of(" \t", start);
     if (start == std::string_view::npos)
       break;
-    std::size_t end = line.find_first_of(" \t", start);
+    std::size_t end = Line.find_first_of(" \t", start);
     if (end == std::string_view::npos)
-      end = line.size();
-    tokens.push_back(line.substr(start, end - start));
+      end = Line.size();
+    tokens.push_back(Line.substr(start, end - start));
     start = end;
   }
   return tokens;
 }
 
-std::string WithoutFiller(std::string_view line) {
+std::string WithoutFiller(std::string_view Line) {
   std::string text;
-  text.reserve(line.size());
-  for (char c : line)
+  text.reserve(Line.size());
+  for (char c : Line)
     if (c != Filler)
       text += c;
   return text;
 }
 
-bool AllDigits(std::string_view token) {
-  for (char c : token)
+bool AllDigits(std::string_view Token) {
+  for (char c : Token)
     if (c < '0' || c > '9')
       return false;
-  return !token.empty();
+  return !Token.empty();
 }
 
-void AddFront(const std::vector<std::string_view>& tokens, int keyword,
-              TSurfaceAnalysis& analysis) {
+void AddFront(const std::vector<std::string_view>& Tokens, int Keyword,
+              TSurfaceAnalysis& Analysis) {
   TCSAFront front;
-  front.FrontType = keyword - FirstFrontKeyword;
-  for (std::size_t t = 1; t < tokens.size(); ++t) {
+  front.FrontType = Keyword - FirstFrontKeyword;
+  for (std::size_t t = 1; t < Tokens.size(); ++t) {
     TMapPoint point;
-    if (tokens[t].size() > 1 && DecodeAnalysisPoint(tokens[t], point))
+    if (Tokens[t].size() > 1 && DecodeAnalysisPoint(Tokens[t], point))
       front.Points.push_back(point);
   }
   if (front.Points.size() >= 2)
-    analysis.Fronts.push_back(std::move(front));
+    Analysis.Fronts.push_back(std::move(front));
 }
 
-void AddCentres(const std::vector<std::string_view>& tokens, int keyword,
-                TSurfaceAnalysis& analysis) {
-  for (std::size_t t = 1; t + 1 < tokens.size(); t += 2) {
+void AddCentres(const std::vector<std::string_view>& Tokens, int Keyword,
+                TSurfaceAnalysis& Analysis) {
+  for (std::size_t t = 1; t + 1 < Tokens.size(); t += 2) {
     TPressureCentre centre;
-    centre.Kind = keyword;
-    if (!AllDigits(tokens[t]) || !TryStrToInt(std::string(tokens[t]), centre.Pressure) ||
-        !DecodeAnalysisPoint(tokens[t + 1], centre.Position))
+    centre.Kind = Keyword;
+    if (!AllDigits(Tokens[t]) || !TryStrToInt(std::string(Tokens[t]), centre.Pressure) ||
+        !DecodeAnalysisPoint(Tokens[t + 1], centre.Position))
       continue;
-    analysis.Centres.push_back(centre);
+    Analysis.Centres.push_back(centre);
   }
 }
 
-TMapPoint2D MapPointOf(const TMapPoint& geographic) {
-  const TMapPoint p = GeoToMap(geographic.X, geographic.Y);
+TMapPoint2D MapPointOf(const TMapPoint& Geographic) {
+  const TMapPoint p = GeoToMap(Geographic.X, Geographic.Y);
   return {p.X, p.Y};
 }
 
-TShapeItem FrontItem(const TCSAFront& front) {
+TShapeItem FrontItem(const TCSAFront& Front) {
   TShapeItem line;
-  for (const TMapPoint& point : front.Points)
+  for (const TMapPoint& point : Front.Points)
     line.Points.push_back(MapPointOf(point));
-  line.Color = FrontColor(front.FrontType);
-  line.Size = FrontWidth(front.FrontType);
+  line.Color = FrontColor(Front.FrontType);
+  line.Size = FrontWidth(Front.FrontType);
   line.SpriteIndex = -1;
   line.Opacity = 1000;
   line.Kind = TShapeItem::KindPolyline;
   line.Antialias = true;
   line.Visible = true;
-  line.Tag = front.FrontType;
+  line.Tag = Front.FrontType;
   return line;
 }
 
@@ -127,9 +127,9 @@ enum class FrontSymbol { None, Triangle, HalfDisc };
 
 // The k-th symbol along a front of that type and its side of the line (1 the side all symbols
 // of a front share, -1 the other, where a stationary front puts its half discs).
-std::pair<FrontSymbol, double> SymbolOf(std::int32_t frontType, std::size_t k) {
-  const bool odd = k % 2 == 1;
-  switch (frontType) {
+std::pair<FrontSymbol, double> SymbolOf(std::int32_t FrontType, std::size_t K) {
+  const bool odd = K % 2 == 1;
+  switch (FrontType) {
     case 0: return {FrontSymbol::Triangle, 1};
     case 1: return {FrontSymbol::HalfDisc, 1};
     case 2: return {odd ? FrontSymbol::HalfDisc : FrontSymbol::Triangle, 1};
@@ -141,50 +141,50 @@ std::pair<FrontSymbol, double> SymbolOf(std::int32_t frontType, std::size_t k) {
 // Appends one symbol centred at c on a line running along the unit vector d, standing on the
 // given side of it; lengths in map units. Every triangle keeps the same winding on either side,
 // since the renderer draws only one.
-void AppendSymbol(std::vector<TMapPoint2D>& triangles, FrontSymbol symbol, TMapPoint2D c,
-                  TMapPoint2D d, double side, double halfBase, double height) {
-  const auto at = [&](double along, double across) {
-    return TMapPoint2D{c.X + d.X * along - d.Y * across * side,
-                       c.Y + d.Y * along + d.X * across * side};
+void AppendSymbol(std::vector<TMapPoint2D>& Triangles, FrontSymbol Symbol, TMapPoint2D c,
+                  TMapPoint2D d, double side, double HalfBase, double Height) {
+  const auto at = [&](double Along, double Across) {
+    return TMapPoint2D{c.X + d.X * Along - d.Y * Across * side,
+                       c.Y + d.Y * Along + d.X * Across * side};
   };
-  const auto add = [&](TMapPoint2D p0, TMapPoint2D p1, TMapPoint2D p2) {
+  const auto add = [&](TMapPoint2D P0, TMapPoint2D P1, TMapPoint2D P2) {
     if (side > 0)
-      triangles.insert(triangles.end(), {p0, p1, p2});
+      Triangles.insert(Triangles.end(), {P0, P1, P2});
     else
-      triangles.insert(triangles.end(), {p0, p2, p1});
+      Triangles.insert(Triangles.end(), {P0, P2, P1});
   };
-  if (symbol == FrontSymbol::Triangle) {
-    add(at(-halfBase, 0), at(halfBase, 0), at(0, height));
+  if (Symbol == FrontSymbol::Triangle) {
+    add(at(-HalfBase, 0), at(HalfBase, 0), at(0, Height));
     return;
   }
   for (int step = 0; step < HalfDiscSteps; ++step) {
     const double a0 = std::numbers::pi * step / HalfDiscSteps,
                  a1 = std::numbers::pi * (step + 1) / HalfDiscSteps;
-    add(c, at(halfBase * std::cos(a0), halfBase * std::sin(a0)),
-        at(halfBase * std::cos(a1), halfBase * std::sin(a1)));
+    add(c, at(HalfBase * std::cos(a0), HalfBase * std::sin(a0)),
+        at(HalfBase * std::cos(a1), HalfBase * std::sin(a1)));
   }
 }
 
-TShapeItem CentreItem(const TPressureCentre& centre, std::int32_t labelFont, bool antialias) {
+TShapeItem CentreItem(const TPressureCentre& Centre, std::int32_t LabelFont, bool Antialias) {
   TShapeItem sprite;
-  const TMapPoint2D at = MapPointOf(centre.Position);
+  const TMapPoint2D at = MapPointOf(Centre.Position);
   sprite.Points = {at};
   sprite.Color = MakeColorTriple(255, 255, 255);
   sprite.Size = 1.0;
   sprite.Opacity = 1000;
   sprite.Kind = TShapeItem::KindSprites;
-  sprite.SpriteIndex = centre.Kind == 0 ? SurfaceAnalysisState.HighPressureSprite
+  sprite.SpriteIndex = Centre.Kind == 0 ? SurfaceAnalysisState.HighPressureSprite
                                         : SurfaceAnalysisState.LowPressureSprite;
-  sprite.Antialias = antialias;
+  sprite.Antialias = Antialias;
   sprite.Visible = true;
   // The pressure is written under the symbol, in the symbol's colour.
   sprite.HasLabel = true;
-  sprite.Label.Text = std::to_string(centre.Pressure);
+  sprite.Label.Text = std::to_string(Centre.Pressure);
   sprite.Label.X = at.X;
   sprite.Label.Y = at.Y;
   sprite.Label.Style = 1;
-  sprite.Label.FontIndex = labelFont;
-  sprite.Label.Color = centre.Kind == 0 ? ColorToD3DColor(0xFF0000, 255)   // blue (BGR)
+  sprite.Label.FontIndex = LabelFont;
+  sprite.Label.Color = Centre.Kind == 0 ? ColorToD3DColor(0xFF0000, 255)   // blue (BGR)
                                         : ColorToD3DColor(0x0000FF, 255);  // red
   return sprite;
 }
@@ -323,25 +323,25 @@ void PlaceAnalysisSymbols(std::vector<TShapeObject>& Objects, double PixelSpan) 
 
 namespace {
 
-void RequestSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall&) {
-  DownloadFile(item.URL, item.CacheFile, true, AnalysisCategory, AnalysisItem,
+void RequestSurfaceAnalysis(TWeatherProductCategoryItem& Item, TProductCall&) {
+  DownloadFile(Item.URL, Item.CacheFile, true, AnalysisCategory, AnalysisItem,
                ProductAssemblyState.ProductVisible, {}, false);
 }
 
-void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call) {
+void BuildSurfaceAnalysis(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(item.CacheFile, ignored))
-    throw EInOutError("File not found: " + item.CacheFile);
-  const TSurfaceAnalysis analysis = ParseSurfaceAnalysis(ReadTextFile(item.CacheFile));
+  if (!std::filesystem::is_regular_file(Item.CacheFile, ignored))
+    throw EInOutError("File not found: " + Item.CacheFile);
+  const TSurfaceAnalysis analysis = ParseSurfaceAnalysis(ReadTextFile(Item.CacheFile));
   const auto& fontOf = ImageProductLinks().PressureLabelFont;
-  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(item, call);
+  TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   layer.Objects = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
     if (std::exchange(placedAt, RenderState.MapScale) != RenderState.MapScale)
       PlaceAnalysisSymbols(layer.Objects, RenderState.MapScale);
   };
   layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
-  PresentProductLayer(item, call);
+  PresentProductLayer(Item, Call);
 }
 
 }  // namespace

@@ -20,28 +20,28 @@ constexpr std::uint32_t CompressionLZW = 5;
 constexpr std::uint32_t PhotometricWhiteIsZero = 0;
 constexpr std::uint32_t PhotometricPalette = 3;
 
-void ShowTiffMessage(const std::string& text) {
+void ShowTiffMessage(const std::string& Text) {
   if (RenderState.EngineHooks.ShowMessage)
-    RenderState.EngineHooks.ShowMessage(text);
+    RenderState.EngineHooks.ShowMessage(Text);
 }
 
 using TColorTable = std::vector<std::array<std::uint8_t, 3>>;  // blue, green, red
 
-std::array<std::uint8_t, 3> Grey(int v) {
-  return {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)};
+std::array<std::uint8_t, 3> Grey(int V) {
+  return {std::uint8_t(V), std::uint8_t(V), std::uint8_t(V)};
 }
 
 // The colours of the index values of 1-, 4- and 8-bit images.
-TColorTable MakePalette(const TIFD& ifd) {
-  const bool whiteIsZero = ifd.Photometric == PhotometricWhiteIsZero;
+TColorTable MakePalette(const TIFD& Ifd) {
+  const bool whiteIsZero = Ifd.Photometric == PhotometricWhiteIsZero;
   TColorTable table;
-  if (ifd.Photometric == PhotometricPalette && ifd.HasColorMap && ifd.BitsPerPixel <= 8) {
-    table.resize(std::size_t(1) << ifd.BitsPerPixel);
+  if (Ifd.Photometric == PhotometricPalette && Ifd.HasColorMap && Ifd.BitsPerPixel <= 8) {
+    table.resize(std::size_t(1) << Ifd.BitsPerPixel);
     for (std::size_t c = 0; c < table.size(); ++c)
-      table[c] = {ifd.ColorMapValue(c, 2), ifd.ColorMapValue(c, 1), ifd.ColorMapValue(c, 0)};
+      table[c] = {Ifd.ColorMapValue(c, 2), Ifd.ColorMapValue(c, 1), Ifd.ColorMapValue(c, 0)};
     return table;
   }
-  switch (ifd.BitsPerPixel) {
+  switch (Ifd.BitsPerPixel) {
     case 1: return whiteIsZero ? TColorTable{Grey(255), Grey(0)} : TColorTable{Grey(0), Grey(255)};
     case 4:
       table.resize(16);
@@ -57,51 +57,51 @@ TColorTable MakePalette(const TIFD& ifd) {
   }
 }
 
-void UndoPredictor(std::uint8_t* row, std::size_t width, std::size_t bytesPerPixel) {
-  for (std::size_t i = bytesPerPixel; i < width * bytesPerPixel; ++i)
-    row[i] = std::uint8_t(row[i] + row[i - bytesPerPixel]);
+void UndoPredictor(std::uint8_t* Row, std::size_t Width, std::size_t BytesPerPixel) {
+  for (std::size_t i = BytesPerPixel; i < Width * BytesPerPixel; ++i)
+    Row[i] = std::uint8_t(Row[i] + Row[i - BytesPerPixel]);
 }
 
 // One row of file samples into blue, green, red.
-void ConvertRow(const TIFD& ifd, const TColorTable& palette, const std::uint8_t* in,
-                std::uint8_t* out) {
-  const std::uint32_t width = ifd.ImageWidth;
-  for (std::uint32_t x = 0; x < width; ++x, out += 3) {
-    switch (ifd.BitsPerPixel) {
+void ConvertRow(const TIFD& Ifd, const TColorTable& Palette, const std::uint8_t* In,
+                std::uint8_t* Out) {
+  const std::uint32_t width = Ifd.ImageWidth;
+  for (std::uint32_t x = 0; x < width; ++x, Out += 3) {
+    switch (Ifd.BitsPerPixel) {
       case 24:
       case 32: {
-        const std::uint8_t* p = in + std::size_t(x) * (ifd.BitsPerPixel / 8);
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
+        const std::uint8_t* p = In + std::size_t(x) * (Ifd.BitsPerPixel / 8);
+        Out[0] = p[2];
+        Out[1] = p[1];
+        Out[2] = p[0];
         continue;
       }
       case 8: {
-        const auto& c = palette[in[x]];
-        std::copy(c.begin(), c.end(), out);
+        const auto& c = Palette[In[x]];
+        std::copy(c.begin(), c.end(), Out);
         continue;
       }
       case 4: {
-        const std::uint8_t byte = in[x / 2];
-        const auto& c = palette[x % 2 ? byte & 15 : byte >> 4];
-        std::copy(c.begin(), c.end(), out);
+        const std::uint8_t byte = In[x / 2];
+        const auto& c = Palette[x % 2 ? byte & 15 : byte >> 4];
+        std::copy(c.begin(), c.end(), Out);
         continue;
       }
       default: {
-        const auto& c = palette[(in[x / 8] >> (7 - x % 8)) & 1];
-        std::copy(c.begin(), c.end(), out);
+        const auto& c = Palette[(In[x / 8] >> (7 - x % 8)) & 1];
+        std::copy(c.begin(), c.end(), Out);
       }
     }
   }
 }
 
-bool SupportedDepth(const TIFD& ifd) {
-  switch (ifd.BitsPerPixel) {
+bool SupportedDepth(const TIFD& Ifd) {
+  switch (Ifd.BitsPerPixel) {
     case 1:
     case 4:
-    case 8: return ifd.SamplesPerPixel == 1;
+    case 8: return Ifd.SamplesPerPixel == 1;
     case 24:
-    case 32: return ifd.BitsPerSample == 8;
+    case 32: return Ifd.BitsPerSample == 8;
     default: return false;
   }
 }

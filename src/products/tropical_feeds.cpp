@@ -34,7 +34,7 @@ std::string ChildText(const pugi::xml_node& Node, const char* Name) {
 
 bool AllDigits(const std::string& Text) {
   return !Text.empty() &&
-         std::all_of(Text.begin(), Text.end(), [](unsigned char c) { return std::isdigit(c); });
+         std::all_of(Text.begin(), Text.end(), [](unsigned char C) { return std::isdigit(C); });
 }
 
 bool ContainsNoCase(const std::string& Text, const std::string& Part) {
@@ -222,8 +222,8 @@ std::optional<TAdvisoryFix> ParseAdvisoryFix(const std::string& Feed) {
   if (location == std::string::npos || Feed.find("Min pressure") == std::string::npos)
     return std::nullopt;
   TExplodeArray lines = Explode("\n", ReplaceAll(Feed.substr(location), "\r", ""));
-  const auto pressureLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("Min pressure") != std::string::npos;
+  const auto pressureLine = std::find_if(lines.begin(), lines.end(), [](const std::string& L) {
+    return L.find("Min pressure") != std::string::npos;
   });
   if (lines.size() < 2 || pressureLine == lines.end())
     return std::nullopt;

@@ -382,7 +382,7 @@ const std::array<TRadiiSource, 3> RadiiSources{{
 
 const TRadiiSource& RadiiSourceOf(int Item) {
   return *std::find_if(RadiiSources.begin(), RadiiSources.end(),
-                       [Item](const TRadiiSource& s) { return s.Item == Item; });
+                       [Item](const TRadiiSource& S) { return S.Item == Item; });
 }
 
 void RequestWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {

@@ -281,9 +281,9 @@ public:
       const int count = int(advisories_.size());
       result_ = LoadCountyObjects(
           advisories_, folder, color,
-          [&](int n) {
+          [&](int N) {
             RunOnMainThread(
-                [&] { SetStatus(CountyAdvisoriesItem, CountiesProgressText(n, count)); }, &cancel_);
+                [&] { SetStatus(CountyAdvisoriesItem, CountiesProgressText(N, count)); }, &cancel_);
           },
           &cancel_);
       done_ = true;
@@ -379,8 +379,8 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string indexFile = Item.CacheFile + "warnings_index";
   if (Links.WarningsIndexRequested && Links.WarningsIndexRequested() && FreshIndex(indexFile)) {
     const std::string listing = ReadWholeFile(indexFile);
-    std::erase_if(requests, [&](const TFileDownloadRequest& r) {
-      return !WarningsIndexLists(listing, r.URL);
+    std::erase_if(requests, [&](const TFileDownloadRequest& R) {
+      return !WarningsIndexLists(listing, R.URL);
     });
   }
   WarningProductsState.LastWarningsHour = hour;
@@ -482,7 +482,7 @@ void BuildCounties(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const int count = int(advisories.size());
   TCountyObjects counties = LoadCountyObjects(
       advisories, Links.CountiesFolder, Links.AdvisoryColor,
-      [count](int n) { SetStatus(CountyAdvisoriesItem, CountiesProgressText(n, count)); }, nullptr);
+      [count](int N) { SetStatus(CountyAdvisoriesItem, CountiesProgressText(N, count)); }, nullptr);
   InstallCounties(Item, layer, std::move(advisories), std::move(counties));
 }
 
@@ -511,7 +511,7 @@ void InstallWarningProducts(TWarningProductLinks NewLinks) {
 
 std::string WarningsArchivePath(TDateTime Hour) {
   const TCivilTime t = DecodeCivilTime(Hour);
-  const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  const auto two = [](int V) { return (V < 10 ? "0" : "") + std::to_string(V); };
   return "/warnings_" + std::to_string(t.Year) + two(t.Month) + two(t.Day) + "_" + two(t.Hour) +
          ".txt";
 }
@@ -689,7 +689,7 @@ void StopCountiesLoader() { CountiesLoader.Stop(); }
 int CountyAdvisoryIndex(const std::string& Id) {
   const auto found = std::find_if(WarningProductsState.CountyAdvisories.begin(),
                                   WarningProductsState.CountyAdvisories.end(),
-                                  [&](const TWeatherAdvisory& a) { return a.Id == Id; });
+                                  [&](const TWeatherAdvisory& A) { return A.Id == Id; });
   return found == WarningProductsState.CountyAdvisories.end()
              ? -1
              : int(found - WarningProductsState.CountyAdvisories.begin());

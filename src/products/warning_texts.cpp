@@ -110,8 +110,8 @@ bool IsWarningProduct(const std::string& Product) {
   if (Trim(Product).empty() || !Contains(Product, LatLonMark) || !Contains(Product, "Z/"))
     return false;
   const TExplodeArray lines = Explode(LineEnd, Explode("$$", Product)[0]);
-  return !IsStatement(lines) && std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return Contains(l, "CANCELLED...");
+  return !IsStatement(lines) && std::none_of(lines.begin(), lines.end(), [](const std::string& L) {
+    return Contains(L, "CANCELLED...");
   });
 }
 
@@ -194,10 +194,10 @@ std::string WarningKindName(std::uint8_t Kind) {
 bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
 
 std::string ExtractLatLonNumbers(const std::string& Text) {
-  const auto isSpace = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
+  const auto isSpace = [](char C) { return C == '\r' || C == '\n' || C == ' '; };
   const auto first = std::find_if(Text.begin(), Text.end(), IsDigitChar);
   const auto last =
-      std::find_if(first, Text.end(), [&](char c) { return !IsDigitChar(c) && !isSpace(c); });
+      std::find_if(first, Text.end(), [&](char C) { return !IsDigitChar(C) && !isSpace(C); });
   std::string result;
   bool gap = false;
   for (auto c = first; c != last; ++c) {
@@ -322,10 +322,10 @@ std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder,
   int count = 0;
   SHPGetInfo(shapes.get(), &count, nullptr, nullptr, nullptr);
   const int records = table ? DBFGetRecordCount(table.get()) : 0;
-  const auto field = [&](int record, int index) -> std::string {
-    if (!table || record >= records || index >= DBFGetFieldCount(table.get()))
+  const auto field = [&](int Record, int Index) -> std::string {
+    if (!table || Record >= records || Index >= DBFGetFieldCount(table.get()))
       return {};
-    const char* value = DBFReadStringAttribute(table.get(), record, index);
+    const char* value = DBFReadStringAttribute(table.get(), Record, Index);
     return value ? value : "";
   };
   for (int i = 0; i < count; ++i) {

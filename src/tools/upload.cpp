@@ -79,8 +79,8 @@ bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& Lo
   int event = 0;
   try {
     FTPUploadFile(settings->Login(), settings->Directory, LocalFile, settings->RemoteName,
-                  [&](std::int64_t sent, std::int64_t total) {
-                    if (const auto line = UploadProgressLine(event++, sent, total))
+                  [&](std::int64_t Sent, std::int64_t Total) {
+                    if (const auto line = UploadProgressLine(event++, Sent, Total))
                       Status(*line);
                   });
   } catch (const EFtpError& error) {

@@ -40,9 +40,9 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   auto* intro = new QLabel("Render a map file or a recorded presentation sequence into a video.");
   intro->setWordWrap(true);
   grid->addWidget(intro, row++, 0, 1, 3);
-  const auto addRow = [&](const char* caption, QWidget* widget) {
-    grid->addWidget(new QLabel(caption), row, 0);
-    grid->addWidget(widget, row++, 1);
+  const auto addRow = [&](const char* Caption, QWidget* Widget) {
+    grid->addWidget(new QLabel(Caption), row, 0);
+    grid->addWidget(Widget, row++, 1);
   };
   CustomInterval = new QCheckBox("Step through at custom interval:");
   grid->addWidget(CustomInterval, row++, 0, 1, 2);

@@ -226,21 +226,21 @@ std::string RefusalOf(const TVideoConfiguration& Config) {
 
 }  // namespace
 
-bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& error) {
+bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& Error) {
   if (Flag)
     RenderMapFrame(false, true, false);
   else
     RenderMapFrame(true, false, false);
   bool saved = false;
   if (!RenderState.MapDevice) {
-    error = "the map has no graphics device";
+    Error = "the map has no graphics device";
   } else {
     LockRendering();
     const int width = RenderState.PresentRect.Right - RenderState.PresentRect.Left;
     const int height = RenderState.PresentRect.Bottom - RenderState.PresentRect.Top;
     const auto pixels = RenderState.MapDevice->ReadPixels(
         RenderState.PresentRect.Left, RenderState.PresentRect.Top, width, height);
-    saved = gfx::SaveImageFile({width, height, pixels}, Format, FileName, error);
+    saved = gfx::SaveImageFile({width, height, pixels}, Format, FileName, Error);
     UnlockRendering();
   }
   // A capture without the navigator is followed by the usual frame; any other capture already

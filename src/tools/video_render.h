@@ -18,7 +18,7 @@ namespace sq {
 // 3 .png, 4 .dds, 5 .ppm, 6 .dib, 7 .hdr, 8 .pfm). False, with the reason in error and no file
 // written, when there is no device or the file cannot be written. After a capture without the
 // navigator the usual frame is drawn again.
-bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& error);
+bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& Error);
 
 // The presented part of the back buffer as it is now, or a null image when there is no device.
 QImage PresentedFrame();

@@ -20,9 +20,9 @@ TFrmWebUpload::TFrmWebUpload(QWidget* Owner) : QDialog(Owner) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("FTP Settings:"), 0, 0, 1, 2);
   int row = 1;
-  const auto addBox = [&](const char* caption) {
+  const auto addBox = [&](const char* Caption) {
     auto* box = new QLineEdit;
-    grid->addWidget(new QLabel(caption), row, 0);
+    grid->addWidget(new QLabel(Caption), row, 0);
     grid->addWidget(box, row++, 1);
     return box;
   };

@@ -30,20 +30,20 @@ constexpr int EscapeStride = 34;
 const char* const InitFailed = "Reelwright initialization failed.\rCheck the input parameters.";
 
 // One pass of the 8-point forward DCT on s[0 … 7], writing output k to out[k × OutStride].
-void TransformRow(const int* s, int* out, int OutStride) {
-  const int a0 = s[0] + s[7], a1 = s[1] + s[6], a2 = s[2] + s[5], a3 = s[3] + s[4];
-  const int d0 = s[0] - s[7], d1 = s[1] - s[6], d2 = s[2] - s[5], d3 = s[3] - s[4];
+void TransformRow(const int* S, int* Out, int OutStride) {
+  const int a0 = S[0] + S[7], a1 = S[1] + S[6], a2 = S[2] + S[5], a3 = S[3] + S[4];
+  const int d0 = S[0] - S[7], d1 = S[1] - S[6], d2 = S[2] - S[5], d3 = S[3] - S[4];
   const int b0 = a0 + a3, b1 = a1 + a2, b2 = a1 - a2, b3 = a0 - a3;
-  out[0] = (b0 + b1) * MpegC4 / 8192;
-  out[4 * OutStride] = (b0 - b1) * MpegC4 / 8192;
-  out[2 * OutStride] = (b3 * MpegC2 + b2 * MpegC6) / 8192;
-  out[6 * OutStride] = (b3 * MpegC6 - b2 * MpegC2) / 8192;
+  Out[0] = (b0 + b1) * MpegC4 / 8192;
+  Out[4 * OutStride] = (b0 - b1) * MpegC4 / 8192;
+  Out[2 * OutStride] = (b3 * MpegC2 + b2 * MpegC6) / 8192;
+  Out[6 * OutStride] = (b3 * MpegC6 - b2 * MpegC2) / 8192;
   const int e1 = (d1 + d2) * MpegC4 / 4096, e2 = (d1 - d2) * MpegC4 / 4096;
   const int p = d0 + e1, q = d3 + e2, r = d0 - e1, t = d3 - e2;
-  out[1 * OutStride] = (MpegC1 * p + MpegC7 * q) / 8192;
-  out[7 * OutStride] = (MpegC7 * p - MpegC1 * q) / 8192;
-  out[5 * OutStride] = (MpegC5 * r + MpegC3 * t) / 8192;
-  out[3 * OutStride] = (MpegC3 * r - MpegC5 * t) / 8192;
+  Out[1 * OutStride] = (MpegC1 * p + MpegC7 * q) / 8192;
+  Out[7 * OutStride] = (MpegC7 * p - MpegC1 * q) / 8192;
+  Out[5 * OutStride] = (MpegC5 * r + MpegC3 * t) / 8192;
+  Out[3 * OutStride] = (MpegC3 * r - MpegC5 * t) / 8192;
 }
 
 // Rows into the columns of a temporary block, its rows back into the columns of Block: the
@@ -384,12 +384,12 @@ bool TMpeg::PredictsWell(int X, int Y, int& VectorX, int& VectorY) const {
     int Index = -1;  // position in scan order
     int X = 0, Y = 0;
   } best;
-  const auto consider = [&](int dx, int dy) {
-    const int px = X + dx, py = Y + dy;
+  const auto consider = [&](int Dx, int Dy) {
+    const int px = X + Dx, py = Y + Dy;
     if (px < 0 || py < 0 || px + 15 >= Width_ || py + 15 >= Height_)
       return;
-    const int index = (dy + SearchRange) * (2 * SearchRange + 1) + dx + SearchRange;
-    std::int64_t cost = 16 * (std::abs(dx) + std::abs(dy));
+    const int index = (Dy + SearchRange) * (2 * SearchRange + 1) + Dx + SearchRange;
+    std::int64_t cost = 16 * (std::abs(Dx) + std::abs(Dy));
     // The current block lies in the padded buffer, whose padding repeats the edge samples,
     // so reading it directly equals reading it with clamping.
     for (int r = 0; r < 16; ++r) {
@@ -397,7 +397,7 @@ bool TMpeg::PredictsWell(int X, int Y, int& VectorX, int& VectorY) const {
       if (cost > best.Cost || (cost == best.Cost && index > best.Index))
         return;
     }
-    best = {cost, index, dx, dy};
+    best = {cost, index, Dx, Dy};
   };
   const int hintX = VectorX, hintY = VectorY;
   consider(hintX, hintY);
