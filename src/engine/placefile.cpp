@@ -270,6 +270,10 @@ void TMapPlacefileLayer::PlaceInMap() {
   Disabled = false;
   Drawable = true;
   Visible = ShowOnLoad;
+  // The vertex data is built now rather than in the next frame; a hidden layer's waits until
+  // it is first drawn.
+  if (Visible && RenderState.MapDevice)
+    PreparePlacefileDrawing(*this);
   if (PlacefileHooks.LayerPlaced)
     PlacefileHooks.LayerPlaced(*this);
 }

@@ -311,6 +311,10 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   frame.DrawHover();
 }
 
+void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer) {
+  Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, PlacefileLayerAlpha);
+}
+
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
                         TFrameContext& Context) {
   if (!RenderState.VertexProcessor || !RenderState.MapDevice || !RenderState.MapCamera ||
