@@ -251,6 +251,10 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
   }
   Commands.Splice(std::move(parse.Output.Commands));
   Drawing.reset();
+  // A layer to be shown has its vertex data built now rather than in the next frame; a hidden
+  // one's waits until it is first drawn.
+  if (ShowOnLoad && RenderState.MapDevice)
+    PreparePlacefileDrawing(*this);
   return true;
 }
 
@@ -270,10 +274,6 @@ void TMapPlacefileLayer::PlaceInMap() {
   Disabled = false;
   Drawable = true;
   Visible = ShowOnLoad;
-  // The vertex data is built now rather than in the next frame; a hidden layer's waits until
-  // it is first drawn.
-  if (Visible && RenderState.MapDevice)
-    PreparePlacefileDrawing(*this);
   if (PlacefileHooks.LayerPlaced)
     PlacefileHooks.LayerPlaced(*this);
 }
