@@ -1,9 +1,33 @@
 #include "gfx/sprite.h"
 
+#include <cmath>
+
 namespace sq::gfx {
 
+namespace {
+
+bool Whole(float value) { return std::abs(value - std::nearbyint(value)) < 1e-3f; }
+
+// A quad that covers whole pixels with whole texels, one texel per pixel: linear filtering reads
+// each texel at its centre there, which gives exactly what point sampling gives, at a quarter
+// of the texel reads.
+bool TexelExact(const TexturedVertex& a, const TexturedVertex& b, const TexturedVertex& c,
+                const TexturedVertex& d, float textureWidth, float textureHeight) {
+  return a.y == b.y && c.y == d.y && a.x == c.x && b.x == d.x && b.x > a.x && c.y > a.y &&
+         Whole(a.x) && Whole(a.y) && Whole(b.x) && Whole(c.y) && Whole(a.u * textureWidth) &&
+         Whole(a.v * textureHeight) && std::abs((b.u - a.u) * textureWidth - (b.x - a.x)) < 1e-3f &&
+         std::abs((c.v - a.v) * textureHeight - (c.y - a.y)) < 1e-3f;
+}
+
+}  // namespace
+
+void Sprite::SetTransform(const Matrix& transform) {
+  transform_ = transform;
+  identity_ = transform == Matrix::Identity();
+}
+
 void Sprite::Begin() {
-  transform_ = Matrix::Identity();
+  SetTransform(Matrix::Identity());
   if (depth_++ > 0)
     return;
   vertices_.clear();
@@ -26,14 +50,18 @@ void Sprite::DrawQuad(const Texture& texture, float x0, float y0, float x1, floa
                       float v0, float u1, float v1, DeviceColor color) {
   if (texture.Empty())
     return;
-  if (runs_.empty() || runs_.back().texture != &texture)
-    runs_.push_back({&texture, static_cast<int>(vertices_.size()), 0});
   auto corner = [&](float x, float y, float u, float v) {
-    const Vec3 p = TransformCoord({x, y, 0}, transform_);
+    const Vec3 p = identity_ ? Vec3{x, y, 0} : TransformCoord({x, y, 0}, transform_);
     return TexturedVertex{p.x, p.y, 0, color, u, v};
   };
   const TexturedVertex a = corner(x0, y0, u0, v0), b = corner(x1, y0, u1, v0),
                        c = corner(x0, y1, u0, v1), d = corner(x1, y1, u1, v1);
+  const TextureFilter filter = TexelExact(a, b, c, d, static_cast<float>(texture.Width()),
+                                          static_cast<float>(texture.Height()))
+                                   ? TextureFilter::Point
+                                   : TextureFilter::Linear;
+  if (runs_.empty() || runs_.back().texture != &texture || runs_.back().filter != filter)
+    runs_.push_back({&texture, filter, static_cast<int>(vertices_.size()), 0});
   // Clockwise on the screen unless the transform mirrors, then the other way round.
   const bool mirrored = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0;
   const TexturedVertex clockwise[6] = {a, b, c, b, d, c}, mirroredOrder[6] = {a, c, b, b, c, d};
@@ -51,11 +79,11 @@ void Sprite::End() {
   device_.SetProgram(nullptr);
   device_.SetTexture(1, nullptr);
   device_.SetTexture(2, nullptr);
-  device_.SetSamplerFilters(0, TextureFilter::Linear, TextureFilter::Linear);
   device_.SetTransforms(Matrix::Identity(), Matrix::Identity(),
                         ScreenPixelProjection(device_.GetViewport(), true));
   for (const Run& run : runs_) {
     device_.SetTexture(0, run.texture);
+    device_.SetSamplerFilters(0, run.filter, run.filter);
     device_.Draw(buffer_, PrimitiveType::TriangleList, run.first, run.count / 3);
   }
   vertices_.clear();

@@ -172,6 +172,40 @@ TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
   EXPECT_EQ((turned.top + turned.bottom) / 2, 80);
 }
 
+// A quad on whole pixels with one texel per pixel shows its texels exactly; off that grid
+// (shifted by half a pixel, or stretched) neighbouring texels are still blended.
+TEST_F(ScreenDrawingTest, SpriteTexelsBlendOnlyOffTheirPixelGrid) {
+  Texture texture;
+  ASSERT_TRUE(texture.Create(2, 1));
+  const DeviceColor texels[2] = {kWhite, kBlack};
+  ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels), 8));
+  struct Case {
+    const char* name;
+    float x, scale;
+    bool blended;
+  };
+  for (const Case& c : {Case{"whole pixels", 10, 1, false}, Case{"half a pixel on", 10.5f, 1, true},
+                        Case{"twice as wide", 10, 2, true}}) {
+    SCOPED_TRACE(c.name);
+    device_->Clear(kBlack);
+    Sprite sprite(*device_);
+    sprite.Begin();
+    sprite.SetTransform(Transformation2D(c.scale, 1, 0, 0, 0, c.x, 20));
+    sprite.Draw(texture, nullptr, {}, {0, 0}, kWhite);
+    sprite.End();
+    const std::vector<DeviceColor> row = device_->ReadPixels(8, 20, 8, 1);
+    const bool grey = std::any_of(row.begin(), row.end(), [](DeviceColor p) {
+      const unsigned red = (p >> 16) & 0xFF;
+      return red > 0 && red < 255;
+    });
+    EXPECT_EQ(grey, c.blended);
+    if (!c.blended) {
+      EXPECT_EQ(row[2], kWhite);
+      EXPECT_EQ(row[3], kBlack);
+    }
+  }
+}
+
 TEST_F(ScreenDrawingTest, AntialiasedWideLineFadesAtItsSides) {
   LineDrawer line(*device_);
   line.SetWidth(6);  // full to 2.5 pixels off the centre line, fading out by 3.5
