@@ -61,7 +61,7 @@ struct BenchPlacefile {
     static const sq::TWorldFile world = sq::BuiltInWorldFile();
     sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
     std::filesystem::create_directories(folder);
-    sq::PlacefileCacheFolder = (folder / "cache").string() + "/";
+    sq::PlacefileState.PlacefileCacheFolder = (folder / "cache").string() + "/";
     std::ofstream(file, std::ios::binary) << text;
   }
   ~BenchPlacefile() { std::filesystem::remove_all(folder); }

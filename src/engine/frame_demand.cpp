@@ -204,8 +204,8 @@ void AddScreenElements(TFingerprint& f) {
       f.Text(item.Status);
     }
   }
-  f.Word(LegendEntries.size());
-  for (const TQZLegendEntry& entry : LegendEntries) {
+  f.Word(LegendState.LegendEntries.size());
+  for (const TQZLegendEntry& entry : LegendState.LegendEntries) {
     f.Pointer(entry.Texture.get());
     f.Word(entry.MakeTexture);
   }

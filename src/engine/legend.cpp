@@ -8,9 +8,9 @@
 
 namespace sq {
 
-std::vector<TQZLegendEntry> LegendEntries;
-bool LegendHasAnimatedLayer = false;
-std::function<void(TPoint CatalogueItem, TDateTime FrameTime)> LegendFrameTimeShown;
+TLegendState LegendState;
+
+void ResetLegendState() { LegendState = {}; }
 
 namespace {
 
@@ -50,21 +50,21 @@ int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTextur
   entry.MakeTexture = MakeTexture;
   entry.MinValue = MinValue;
   entry.MaxValue = MaxValue;
-  LegendEntries.push_back(std::move(entry));
+  LegendState.LegendEntries.push_back(std::move(entry));
   if (dynamic_cast<const TMapAnimatedRasterLayer*>(Layer))
-    LegendHasAnimatedLayer = true;
+    LegendState.LegendHasAnimatedLayer = true;
   Layer->InLegend = true;
-  return int(LegendEntries.size()) - 1;
+  return int(LegendState.LegendEntries.size()) - 1;
 }
 
 std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer* Layer,
                                                                 bool OnlyFirst) {
   const auto belongs = [Layer](const TQZLegendEntry& entry) { return entry.Layer == Layer; };
-  if (std::none_of(LegendEntries.begin(), LegendEntries.end(), belongs))
+  if (std::none_of(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(), belongs))
     return std::nullopt;
   std::vector<TQZLegendEntry> kept;
   bool firstGone = false;
-  for (const TQZLegendEntry& entry : LegendEntries) {
+  for (const TQZLegendEntry& entry : LegendState.LegendEntries) {
     if (belongs(entry) && !(OnlyFirst && firstGone)) {
       firstGone = true;
       continue;
@@ -77,17 +77,17 @@ std::optional<std::vector<TQZLegendEntry>> LegendEntriesWithout(const TMapLayer*
 
 void ClearLegendEntries() {
   const bool anyTexture =
-      std::any_of(LegendEntries.begin(), LegendEntries.end(),
+      std::any_of(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(),
                   [](const TQZLegendEntry& entry) { return entry.Texture != nullptr; });
   if (anyTexture && !MapContextCurrent()) {
     // The device and its context are gone, and with them the textures' storage: there is no
     // context left to delete the names in, so only the handles go.
-    for (TQZLegendEntry& entry : LegendEntries)
+    for (TQZLegendEntry& entry : LegendState.LegendEntries)
       if (entry.Texture)
         entry.Texture->Abandon();
   }
-  LegendEntries.clear();
-  LegendHasAnimatedLayer = false;
+  LegendState.LegendEntries.clear();
+  LegendState.LegendHasAnimatedLayer = false;
 }
 
 std::string LegendEntryCaption(const TQZLegendEntry& Entry) {
@@ -98,17 +98,18 @@ std::string LegendEntryCaption(const TQZLegendEntry& Entry) {
 
 std::vector<TLegendCaption> AnimatedLegendCaptions() {
   std::vector<TLegendCaption> captions;
-  if (!LegendHasAnimatedLayer)
+  if (!LegendState.LegendHasAnimatedLayer)
     return captions;
-  for (std::size_t i = 0; i < LegendEntries.size(); ++i) {
-    const TMapAnimatedRasterLayer* loop = LoopWithFrameTimes(LegendEntries[i].Layer);
+  for (std::size_t i = 0; i < LegendState.LegendEntries.size(); ++i) {
+    const TMapAnimatedRasterLayer* loop = LoopWithFrameTimes(LegendState.LegendEntries[i].Layer);
     if (!loop)
       continue;
     const TDateTime time = LegendFrameTime(loop->FrameTimes, GetAnimationFrame(*loop->Animation, 1),
                                            loop->Animation->Continuous);
-    if (loop->CatalogueItem.X >= 0 && loop->CatalogueItem.Y >= 0 && LegendFrameTimeShown)
-      LegendFrameTimeShown(loop->CatalogueItem, time);
-    captions.push_back({i, LegendTimedName(LegendEntries[i].Name, time)});
+    if (loop->CatalogueItem.X >= 0 && loop->CatalogueItem.Y >= 0 &&
+        LegendState.LegendFrameTimeShown)
+      LegendState.LegendFrameTimeShown(loop->CatalogueItem, time);
+    captions.push_back({i, LegendTimedName(LegendState.LegendEntries[i].Name, time)});
   }
   return captions;
 }
@@ -131,7 +132,7 @@ bool SetLegendTexture(TQZLegendEntry& Entry, const std::vector<TD3DColor>& Pixel
 
 std::vector<const gfx::Texture*> LegendTextures() {
   std::vector<const gfx::Texture*> textures;
-  for (const TQZLegendEntry& entry : LegendEntries)
+  for (const TQZLegendEntry& entry : LegendState.LegendEntries)
     if (entry.Texture)
       textures.push_back(entry.Texture.get());
   return textures;

@@ -33,11 +33,16 @@ struct TQZLegendEntry {
   float MaxValue = 0, MinValue = 0;       // 0 and 0: the palette's range
 };
 
-extern std::vector<TQZLegendEntry> LegendEntries;
-// Some entry belongs to an animated raster layer, whose caption follows its loop.
-extern bool LegendHasAnimatedLayer;
-// Told the data time a looping layer shows, for the catalogue item that owns the layer.
-extern std::function<void(TPoint CatalogueItem, TDateTime FrameTime)> LegendFrameTimeShown;
+struct TLegendState {
+  std::vector<TQZLegendEntry> LegendEntries;
+  // Some entry belongs to an animated raster layer, whose caption follows its loop.
+  bool LegendHasAnimatedLayer = false;
+  // Told the data time a looping layer shows, for the catalogue item that owns the layer.
+  std::function<void(TPoint CatalogueItem, TDateTime FrameTime)> LegendFrameTimeShown;
+};
+extern TLegendState LegendState;
+// Back to the state of a fresh start.
+void ResetLegendState();
 
 // The palette a layer's strip is drawn from, or null for a layer without one.
 const TColorPalette* LayerLegendPalette(const TMapLayer& Layer);

@@ -12,12 +12,12 @@
 
 namespace sq {
 
-TPlacefileHooks PlacefileHooks;
-TPlacefileLimits PlacefileLimits;
-std::string PlacefileCacheFolder;
+TPlacefileState PlacefileState;
+
+void ResetPlacefileState() { PlacefileState = {}; }
 
 std::string PlacefileSlotFolder(std::int32_t Slot) {
-  return PlacefileCacheFolder + std::to_string(Slot) + "/";
+  return PlacefileState.PlacefileCacheFolder + std::to_string(Slot) + "/";
 }
 
 // What a parse read, kept until the layer is placed: while an icon or image download runs the
@@ -110,8 +110,8 @@ void TMapPlacefileLayer::ReleaseGraphics() {
 std::function<void()> TMapPlacefileLayer::RequestRefresh() const {
   return [arrived = DownloadArrived] {
     arrived->store(true);
-    if (PlacefileHooks.SetPlacefileTimer)
-      PlacefileHooks.SetPlacefileTimer(true);
+    if (PlacefileState.PlacefileHooks.SetPlacefileTimer)
+      PlacefileState.PlacefileHooks.SetPlacefileTimer(true);
   };
 }
 
@@ -120,8 +120,8 @@ void TMapPlacefileLayer::LogError(const std::string& Message, std::int64_t LineN
 }
 
 TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
-  if (PlacefileHooks.SetPlacefileTimer)
-    PlacefileHooks.SetPlacefileTimer(false);
+  if (PlacefileState.PlacefileHooks.SetPlacefileTimer)
+    PlacefileState.PlacefileHooks.SetPlacefileTimer(false);
   DownloadArrived->store(false);
   StatusText.clear();
   if (pending_ && !ResumeFile.empty())
@@ -132,7 +132,8 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
     ResumeLine = -1;
     return TPlacefileParseResult::Missing;
   }
-  const TPlacefileParseOptions options{PlacefileLimits, [] { return TerminationRequested(); }};
+  const TPlacefileParseOptions options{PlacefileState.PlacefileLimits,
+                                       [] { return TerminationRequested(); }};
   pending_ = std::make_unique<TPlacefilePendingParse>();
   pending_->File = FileName;
   pending_->Output = ParsePlacefile(in, options);
@@ -200,7 +201,7 @@ TPlacefileParseResult TMapPlacefileLayer::FailAt(std::int64_t Line, const char* 
   const int systemError = errno;
   TPlacefileParseOutput& output = pending_->Output;
   std::erase_if(output.Messages, [&](const TPlacefileMessage& m) { return m.Line >= Line; });
-  if (output.Messages.size() < PlacefileLimits.Messages)
+  if (output.Messages.size() < PlacefileState.PlacefileLimits.Messages)
     output.Messages.push_back({Message, Line, systemError});
   AppendMessages();
   pending_.reset();
@@ -274,8 +275,8 @@ void TMapPlacefileLayer::PlaceInMap() {
   Disabled = false;
   Drawable = true;
   Visible = ShowOnLoad;
-  if (PlacefileHooks.LayerPlaced)
-    PlacefileHooks.LayerPlaced(*this);
+  if (PlacefileState.PlacefileHooks.LayerPlaced)
+    PlacefileState.PlacefileHooks.LayerPlaced(*this);
 }
 
 }  // namespace sq

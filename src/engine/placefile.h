@@ -124,15 +124,20 @@ struct TPlacefileHooks {
   // layer selector's placefile category follow.
   std::function<void(TMapPlacefileLayer& Layer)> LayerPlaced;
 };
-extern TPlacefileHooks PlacefileHooks;
 
-// CacheFolder + "placefile/", set by the main window. Each slot keeps its icon, image and resume
-// files in a folder of its own below it (PlacefileSlotFolder), so that one placefile's parse never
-// touches another's files.
-extern std::string PlacefileCacheFolder;
 std::string PlacefileSlotFolder(std::int32_t Slot);
 
-extern TPlacefileLimits PlacefileLimits;
+struct TPlacefileState {
+  TPlacefileHooks PlacefileHooks;
+  // CacheFolder + "placefile/", set by the main window. Each slot keeps its icon, image and resume
+  // files in a folder of its own below it (PlacefileSlotFolder), so that one placefile's parse
+  // never touches another's files.
+  std::string PlacefileCacheFolder;
+  TPlacefileLimits PlacefileLimits;
+};
+extern TPlacefileState PlacefileState;
+// Back to the state of a fresh start.
+void ResetPlacefileState();
 
 // The error log as the layer selector shows it: the caption "Parser errors for: " + Title and
 // the log, or "<No parser errors>" when it is empty.

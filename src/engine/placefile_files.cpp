@@ -97,12 +97,12 @@ bool CopyIntoCache(const std::string& From, const std::string& To) {
 TPlacefileFileOutcome InterruptForDownload(TMapPlacefileLayer& Layer, const std::string& Url,
                                            const std::string& Target,
                                            const std::string& ReadingFile, std::int64_t Line) {
-  if (!PlacefileHooks.StartDownload)
+  if (!PlacefileState.PlacefileHooks.StartDownload)
     return TPlacefileFileOutcome::Failed;
   Layer.ResumeFile = ReadingFile;
   Layer.ResumeLine = Line;
   Layer.ServerExt.clear();
-  PlacefileHooks.StartDownload(Url, Target, Layer.Slot, Layer.RequestRefresh());
+  PlacefileState.PlacefileHooks.StartDownload(Url, Target, Layer.Slot, Layer.RequestRefresh());
   return TPlacefileFileOutcome::Interrupted;
 }
 
@@ -124,11 +124,11 @@ std::string IconSheetToRead(const std::string& File) {
   const std::string extension = LowerExtension(File);
   if (extension != ".tif" && extension != ".tiff")
     return File;
-  if (!PlacefileHooks.TiffToBitmap)
+  if (!PlacefileState.PlacefileHooks.TiffToBitmap)
     return {};
   const std::string bitmap = fs::path(File).replace_extension(".bmp").string();
   try {
-    PlacefileHooks.TiffToBitmap(File, bitmap);
+    PlacefileState.PlacefileHooks.TiffToBitmap(File, bitmap);
   } catch (const std::exception&) {
     return {};
   }

@@ -456,14 +456,15 @@ bool IsValidFileName(const std::string& Name) {
   return !Trim(Name).empty() && Name.find_first_of("\"*/:<>?\\|") == std::string::npos;
 }
 
-std::string ShortDateFormat = "M/d/yyyy";
-std::string LongDateFormat = "dddd, MMMM dd, yyyy";
+TGlobalsState GlobalsState;
+
+void ResetGlobalsState() { GlobalsState = {}; }
 
 void RestoreWorkingFolder() {
   std::error_code error;
   fs::current_path(ProgramFolder(), error);
-  ShortDateFormat = "M/d/yyyy";
-  LongDateFormat = "dddd, MMMM dd, yyyy";
+  GlobalsState.ShortDateFormat = "M/d/yyyy";
+  GlobalsState.LongDateFormat = "dddd, MMMM dd, yyyy";
 }
 
 namespace {
@@ -620,15 +621,12 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
 
 // ---- Display, time and system -------------------------------------------------------------
 
-std::function<void(const std::string&)> ShowMessageHook;
-
 void ShowMessage(const std::string& Message) {
-  if (ShowMessageHook)
-    ShowMessageHook(Message);
+  if (GlobalsState.ShowMessageHook)
+    GlobalsState.ShowMessageHook(Message);
   else
     std::cerr << Message << '\n';
 }
-std::function<void(const std::string&, const std::string&)> ShowTextHook;
 
 std::string CaughtExceptionText() {
   try {
@@ -661,8 +659,8 @@ std::string PreformattedPart(const std::string& Text) {
 
 void ShowTextWindow(const std::string& Text, const std::string& Caption, bool OnlyPre) {
   std::string shown = OnlyPre ? PreformattedPart(Text) : Text;
-  if (ShowTextHook)
-    ShowTextHook(shown, Caption);
+  if (GlobalsState.ShowTextHook)
+    GlobalsState.ShowTextHook(shown, Caption);
   else
     std::cerr << Caption << '\n' << shown << '\n';
 }

@@ -176,10 +176,6 @@ bool RecreateFolder(const std::string& Folder);
 // True when Name, trimmed, is not empty and holds none of  " * / : < > ? \ |
 bool IsValidFileName(const std::string& Name);
 
-// The date formats the program's dates are written with; set by RestoreWorkingFolder.
-extern std::string ShortDateFormat;
-extern std::string LongDateFormat;
-
 // Current folder := the program folder; date formats "M/d/yyyy" and "dddd, MMMM dd, yyyy".
 void RestoreWorkingFolder();
 
@@ -212,10 +208,18 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
 
 // ---- Display, time and system -------------------------------------------------------------
 
-// Set by the user interface: shows a message box, and shows a long text in the text window.
-// Without them the text goes to the standard error stream.
-extern std::function<void(const std::string& Message)> ShowMessageHook;
-extern std::function<void(const std::string& Text, const std::string& Caption)> ShowTextHook;
+struct TGlobalsState {
+  // The date formats the program's dates are written with; set by RestoreWorkingFolder.
+  std::string ShortDateFormat = "M/d/yyyy";
+  std::string LongDateFormat = "dddd, MMMM dd, yyyy";
+  // Set by the user interface: shows a message box, and shows a long text in the text window.
+  // Without them the text goes to the standard error stream.
+  std::function<void(const std::string& Message)> ShowMessageHook;
+  std::function<void(const std::string& Text, const std::string& Caption)> ShowTextHook;
+};
+extern TGlobalsState GlobalsState;
+// Back to the state of a fresh start.
+void ResetGlobalsState();
 
 // Shows Message to the user through ShowMessageHook (standard error without one).
 void ShowMessage(const std::string& Message);

@@ -36,7 +36,7 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.UserPalettes = &PalettesState.UserPalettes;
   links.LocalRadarItems = &LocalRadarItems;
   links.LocalRadarRequests = &LocalRadarRequests;
-  links.LocalRadarBatchLoad = &LocalRadarBatchLoad;
+  links.LocalRadarBatchLoad = &MapFilesState.LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
   links.RadarSiteLayer = std::move(RadarSiteLayer);
   links.PressureLabelFont = [] { return MapState.SemiBoldFont12; };

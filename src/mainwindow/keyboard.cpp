@@ -142,7 +142,7 @@ void FormKeyDown(const TKeyPress& Key) {
   if (FindBoxHasFocus)
     return;
   if (Key.Key == Qt::Key_P)
-    ProbeKeyHeld = true;
+    ModelProbeState.ProbeKeyHeld = true;
   TypedKeys += char(Key.Key & 0xFF);
   if (TypedKeys.size() > LongestSequence)
     TypedKeys.erase(0, TypedKeys.size() - LongestSequence);
@@ -162,7 +162,7 @@ void FormKeyDown(const TKeyPress& Key) {
 
 void FormKeyUp(const TKeyPress& Key) {
   if (Key.Key == Qt::Key_P)
-    ProbeKeyHeld = false;
+    ModelProbeState.ProbeKeyHeld = false;
   switch (Key.Key) {
     case Qt::Key_Left: ArrowKeyPan(TArrowKey::Left); break;
     case Qt::Key_Right: ArrowKeyPan(TArrowKey::Right); break;

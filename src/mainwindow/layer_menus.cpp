@@ -94,7 +94,7 @@ std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* Borders
              },
              entry.Caption, 0, 0, false});
     }
-  for (const auto& placefile : Placefiles)
+  for (const auto& placefile : PlacefileLoadState.Placefiles)
     if (placefile && placefile->Drawable)
       LayerSortItems.push_back({[weak = std::weak_ptr<TMapPlacefileLayer>(
                                      placefile)]() -> TMapLayer* { return weak.lock().get(); },
@@ -426,7 +426,7 @@ void TLayerMenus::RunProductCommand(QAction& Entry, int Category, int Item) {
 void TLayerMenus::BuildPlacefileMenu() {
   PlacefileMenu->clear();
   int n = 0;
-  for (const auto& placefile : Placefiles) {
+  for (const auto& placefile : PlacefileLoadState.Placefiles) {
     if (!placefile)
       continue;
     const std::string caption =
@@ -447,7 +447,7 @@ void TLayerMenus::BuildPlacefileMenu() {
     }
     ++n;
   }
-  if (!Placefiles.empty())
+  if (!PlacefileLoadState.Placefiles.empty())
     PlacefileMenu->addSeparator();
   connect(PlacefileMenu->addAction("Add..."), &QAction::triggered, this, [this] {
     if (hooks_.ImportPlacefile)
@@ -457,7 +457,8 @@ void TLayerMenus::BuildPlacefileMenu() {
 
 void TLayerMenus::PlacefileCommand(const QString& Command, int N) {
   const int slot = PlacefileSlotOf(N);
-  const bool valid = slot >= 0 && slot < int(Placefiles.size()) && Placefiles[std::size_t(slot)];
+  const bool valid = slot >= 0 && slot < int(PlacefileLoadState.Placefiles.size()) &&
+                     PlacefileLoadState.Placefiles[std::size_t(slot)];
   if (Command == "Show/Hide") {
     if (!FrmMapProducts)
       return;
@@ -468,12 +469,12 @@ void TLayerMenus::PlacefileCommand(const QString& Command, int N) {
   } else if (!valid) {
     return;
   } else if (Command == "Refresh Placefile") {
-    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(slot)];
+    const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[std::size_t(slot)];
     LoadPlacefile(layer.Source, slot, false, layer.Visible, false, true);
     if (FrmMapProducts)
       FrmMapProducts->RebuildPlacefileCategory();
   } else if (Command == "View Errors") {
-    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(slot)];
+    const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[std::size_t(slot)];
     ShowTextWindow(PlacefileErrorText(layer), PlacefileErrorCaption(layer), false);
   } else if (Command == "Delete Placefile" && FrmMapProducts) {
     FrmMapProducts->RemovePlacefile(slot);

@@ -326,8 +326,8 @@ void TFrmMap::RefreshLayerOrderPanel() {
 void TFrmMap::ClearMap() {
   ClearLocalRadarRequests();
   ClearMapLabels();
-  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot)
-    if (Placefiles[slot])
+  for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot)
+    if (PlacefileLoadState.Placefiles[slot])
       DisablePlacefile(std::int32_t(slot));
   if (!FrmMapProducts)
     throw std::runtime_error("no layer selector");
@@ -405,8 +405,8 @@ void TFrmMap::SetAsHome1Click() {
   LoadHomeLocation(file);
   ProgramSettings.ShowHome = true;
   MapOverlayState.ShowHome = true;
-  MapOverlayState.HomeDefined = HomeLocation.Defined;
-  MapOverlayState.HomePosition = HomeLocation.Position;
+  MapOverlayState.HomeDefined = UserListsState.HomeLocation.Defined;
+  MapOverlayState.HomePosition = UserListsState.HomeLocation.Position;
   RenderMapFrame(true, true, false);
   // The home weather and alerts of the new place are fetched at once.
   HomeTimer->SetInterval(50);
@@ -454,7 +454,7 @@ void TFrmMap::AddMarker1Click() {
 
 void TFrmMap::ShowMarkers() {
   MapOverlayState.Markers.clear();
-  for (const TMapMarker& marker : Markers)
+  for (const TMapMarker& marker : UserListsState.Markers)
     MapOverlayState.Markers.push_back({marker.Position, marker.Name});
 }
 
@@ -464,7 +464,7 @@ void TFrmMap::SavePlacefileList() {
   if (!placefileListRead_)
     return;
   std::vector<TPlacefileListEntry> entries;
-  for (const auto& layer : Placefiles)
+  for (const auto& layer : PlacefileLoadState.Placefiles)
     if (layer)
       entries.push_back(MakePlacefileListEntry(layer->Source, layer->Title, layer->Visible));
   try {

@@ -105,8 +105,6 @@ TMapState MapState;
 
 void ResetMapState() { MapState = {}; }
 
-bool LocalRadarBatchLoad = false;
-
 TFrmMap* FrmMap = nullptr;
 
 namespace {
@@ -283,7 +281,8 @@ public:
       MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
     else if (Row == 10 || Row == 11)
       SetDataProbe(Row, Col,
-                   !(DataProbeActive && DataProbeCategory == Row && DataProbeItem == Col));
+                   !(ModelProbeState.DataProbeActive && ModelProbeState.DataProbeCategory == Row &&
+                     ModelProbeState.DataProbeItem == Col));
   }
 
 private:
@@ -479,7 +478,7 @@ void TFrmMap::FormCreate() {
     setWindowFlag(Qt::FramelessWindowHint);
   SizeWindow();
   MapState.EditingText = false;
-  LocalRadarBatchLoad = false;
+  MapFilesState.LocalRadarBatchLoad = false;
 
   weatherMap_ = std::make_unique<TWeatherMap>();
   WeatherMap = weatherMap_.get();
@@ -498,7 +497,7 @@ void TFrmMap::FormCreate() {
     if (legendWindow_)
       legendWindow_->RemoveEntry(layer, false);
   }));
-  DataProbeDisarmed = [this](int category, int item) {
+  ModelProbeState.DataProbeDisarmed = [this](int category, int item) {
     if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(category, item) : nullptr)
       for (QAction* action : menu->actions())
         if (action->text() == "&End Probe")
@@ -854,7 +853,8 @@ void TFrmMap::CreateBaseMap() {
   InstallInteractionHost(interactionHost_.get());
   InstallMapInteractionStages();
   ScreenElementsState.ScreenElementSources.HomeConditions = [] {
-    return HomeLocation.ConditionsReady ? HomeLocation.Conditions : std::string();
+    return UserListsState.HomeLocation.ConditionsReady ? UserListsState.HomeLocation.Conditions
+                                                       : std::string();
   };
   ScreenElementsState.ScreenElementSources.MouseDownButton = [] {
     return MapState.MouseDownButton;
@@ -948,7 +948,7 @@ void TFrmMap::ApplySettingsToWindow() {
   SetBackgroundColor(s.BackgroundColor);
   ViewNavigationState.ShowViewControls = s.ShowViewControls;
   PlacefileDrawState.PlacefileViewThreshold = s.PlacefileViewThreshold;
-  PlacefilesAsync = s.PlacefilesAsync;
+  PlacefileLoadState.PlacefilesAsync = s.PlacefilesAsync;
   ScreenElementsState.ScreenElementSettings = {s.ShowLogo,
                                                s.LogoAlpha,
                                                s.ShowLayerLabels,
@@ -969,8 +969,8 @@ void TFrmMap::ApplySettingsToWindow() {
   MapOverlayState.SweepSlowness = s.SweepSlowness;
   MapOverlayState.SweepColor = s.SweepColor;
   MapOverlayState.ShowHome = s.ShowHome;
-  MapOverlayState.HomeDefined = HomeLocation.Defined;
-  MapOverlayState.HomePosition = HomeLocation.Position;
+  MapOverlayState.HomeDefined = UserListsState.HomeLocation.Defined;
+  MapOverlayState.HomePosition = UserListsState.HomeLocation.Position;
   MapOverlayState.HomeTexture = MapState.HomeTexture;
   if (RenderState.MapDevice) {
     BuildStatesGeometry();
@@ -1063,25 +1063,25 @@ void TFrmMap::LoadListedPlacefiles() {
 }
 
 void TFrmMap::ConnectPlacefiles() {
-  PlacefileCacheFolder = MapState.CacheFolder + "placefile/";
-  PlacefilesAsync = ProgramSettings.PlacefilesAsync;
+  PlacefileState.PlacefileCacheFolder = MapState.CacheFolder + "placefile/";
+  PlacefileLoadState.PlacefilesAsync = ProgramSettings.PlacefilesAsync;
   SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
-  PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
+  PlacefileState.PlacefileHooks.SetPlacefileTimer = [this](bool enabled) {
     QMetaObject::invokeMethod(
         this, [this, enabled] { PlacefileTimer->SetEnabled(enabled); }, Qt::QueuedConnection);
   };
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
-  PlacefileLoadHooks.SelectedRadarSite = [] {
+  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [] {
     const int site = ProgramSettings.DefaultRadar;
     return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
                ? MapDataState.RadarSites[site].SiteId
                : std::string();
   };
-  PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
-    if (PlacefileLoadHooks.SetDialogStatus)
-      PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
+  PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
+    if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
+      PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
     if (FrmMapProducts)
       FrmMapProducts->RebuildPlacefileCategory();
   };
@@ -1110,7 +1110,7 @@ void TFrmMap::StartGraphicJob() {
     FailJob("Error: " + opened.Error);
     return;
   }
-  ConsoleMessage(std::to_string(JobLayersRequested) + " layers loaded");
+  ConsoleMessage(std::to_string(MapFilesState.JobLayersRequested) + " layers loaded");
   ConsoleMessage("Waiting for all layers to download...");
   MapState.JobStartTick = TickCount64();
   // The first look comes as soon as this start-up step is over, not a timer period later: a map
@@ -1178,7 +1178,8 @@ void TFrmMap::RadarStatusTimer() {
                  request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
                          [this] { indexBatchDone_ = true; })},
                 true);
-  const std::string zone = HomeLocation.Defined ? HomeLocation.ZoneCode : std::string();
+  const std::string zone =
+      UserListsState.HomeLocation.Defined ? UserListsState.HomeLocation.ZoneCode : std::string();
   DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
                          [this, zone] { RadarStatusPageDownloaded(zone); })},
                 true);
@@ -1273,9 +1274,9 @@ void TFrmMap::MsgTimerTimer() {
 // Every five minutes: the current conditions at the station nearest the home location.
 void TFrmMap::HomeTimerTimer() {
   HomeTimer->SetInterval(300000);
-  if (!HomeLocation.Defined)
+  if (!UserListsState.HomeLocation.Defined)
     return;
-  const int station = NearestStationIndex(HomeLocation.Position);
+  const int station = NearestStationIndex(UserListsState.HomeLocation.Position);
   if (station < 0)
     return;
   const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
@@ -1290,9 +1291,9 @@ void TFrmMap::HomeTimerTimer() {
 }
 
 void TFrmMap::HomeWeatherDownloaded() {
-  HomeLocation.Conditions =
+  UserListsState.HomeLocation.Conditions =
       HomeConditionsText(ReadTextFile(MapState.CacheFolder + "homeweather.METAR"));
-  HomeLocation.ConditionsReady = true;
+  UserListsState.HomeLocation.ConditionsReady = true;
 }
 
 void TFrmMap::BuoyFileDownloaded(int kind) { ReportBuoyFile(kind); }
@@ -1370,8 +1371,8 @@ void TFrmMap::ProductUpdateTimer() {
 
 void TFrmMap::ReloadDuePlacefiles() {
   const TDateTime now = NowLocal();
-  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
-    const auto& layer = Placefiles[slot];
+  for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot) {
+    const auto& layer = PlacefileLoadState.Placefiles[slot];
     if (!layer || !IsPlacefileReloadDue(*layer, now))
       continue;
     const std::string source = layer->Source;
@@ -1522,7 +1523,7 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= JobLayersRequested) {
+  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }

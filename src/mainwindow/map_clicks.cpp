@@ -221,8 +221,8 @@ void ClickGpsPosition(int X, int Y) {
 
 void OpenMapMenu(int X, int Y) {
   MapClicksState.MarkerUnderCursor = -1;
-  for (std::size_t i = 0; i < Markers.size(); ++i)
-    if (WithinPixels(X, Y, WorldPointToScreen(Markers[i].Position), MarkerPixels)) {
+  for (std::size_t i = 0; i < UserListsState.Markers.size(); ++i)
+    if (WithinPixels(X, Y, WorldPointToScreen(UserListsState.Markers[i].Position), MarkerPixels)) {
       MapClicksState.MarkerUnderCursor = int(i);
       break;
     }

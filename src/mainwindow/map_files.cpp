@@ -13,7 +13,9 @@ namespace sq {
 
 namespace fs = std::filesystem;
 
-int JobLayersRequested = 0;
+TMapFilesState MapFilesState;
+
+void ResetMapFilesState() { MapFilesState = {}; }
 
 namespace {
 
@@ -174,19 +176,19 @@ void LoadBlocks(const std::vector<TMapFileBlock>& Blocks, TMapFileHost& Host) {
     } else {
       Host.ItemSettings(block.First, block.Second) = block.Settings;
       Host.LoadProduct(block.First, block.Second, false, true);
-      ++JobLayersRequested;
+      ++MapFilesState.JobLayersRequested;
     }
   }
-  LocalRadarBatchLoad = true;
+  MapFilesState.LocalRadarBatchLoad = true;
   for (int product = 0; product < LocalRadarProductRows; ++product) {
     const auto& sites = LocalRadarRequests[std::size_t(product)];
     if (std::find(sites.begin(), sites.end(), true) == sites.end())
       continue;
     Host.LoadProduct(LocalRadarCategory, product, false, true);
-    ++JobLayersRequested;
+    ++MapFilesState.JobLayersRequested;
   }
   ClearLocalRadarRequests();
-  LocalRadarBatchLoad = false;
+  MapFilesState.LocalRadarBatchLoad = false;
 }
 
 }  // namespace
@@ -231,7 +233,7 @@ TMapFileResult OpenMapFile(const fs::path& FileName, TMapFileHost& Host) {
   }
   Host.ClearMap();
   ClearLocalRadarRequests();
-  JobLayersRequested = 0;
+  MapFilesState.JobLayersRequested = 0;
   ApplyView(contents.View, Host);
   LoadBlocks(contents.Blocks, Host);
   return {TMapFileOpen::Opened, {}};
@@ -244,7 +246,7 @@ TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host) {
   } catch (const TRefusal& error) {
     return {TMapFileOpen::Refused, error.what()};
   }
-  JobLayersRequested = 0;
+  MapFilesState.JobLayersRequested = 0;
   ClearLocalRadarRequests();
   for (const TMapFileBlock& block : contents.Blocks) {
     if (block.LocalRadar) {
@@ -259,10 +261,10 @@ TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host) {
         item->SettingsProc();
     } else {
       Host.LoadProduct(block.First, block.Second, false, true);
-      ++JobLayersRequested;
+      ++MapFilesState.JobLayersRequested;
     }
   }
-  LocalRadarBatchLoad = true;
+  MapFilesState.LocalRadarBatchLoad = true;
   for (int product = 0; product < LocalRadarProductRows; ++product) {
     const auto& sites = LocalRadarRequests[std::size_t(product)];
     const auto first = std::find(sites.begin(), sites.end(), true);
@@ -274,11 +276,11 @@ TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host) {
         GetLayerSetting(Host.ItemSettings(LocalRadarCategory, product), "tagIdx");
     if (!shown && tagged == std::to_string(site)) {
       Host.LoadProduct(LocalRadarCategory, product, false, true);
-      ++JobLayersRequested;
+      ++MapFilesState.JobLayersRequested;
     }
   }
   ClearLocalRadarRequests();
-  LocalRadarBatchLoad = false;
+  MapFilesState.LocalRadarBatchLoad = false;
   return {TMapFileOpen::Opened, {}};
 }
 

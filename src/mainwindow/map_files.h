@@ -14,11 +14,15 @@
 
 namespace sq {
 
-// True while one product load is to fetch every requested site of that product (defined with
-// the main window).
-extern bool LocalRadarBatchLoad;
-// Product loads started by the last opened map file.
-extern int JobLayersRequested;
+struct TMapFilesState {
+  // True while one product load is to fetch every requested site of that product.
+  bool LocalRadarBatchLoad = false;
+  // Product loads started by the last opened map file.
+  int JobLayersRequested = 0;
+};
+extern TMapFilesState MapFilesState;
+// Back to the state of a fresh start.
+void ResetMapFilesState();
 
 // What opening and saving a map file needs of the main window.
 class TMapFileHost : public TCatalogueAccess {

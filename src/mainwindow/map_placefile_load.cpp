@@ -45,7 +45,7 @@ TFrmMapPlacefileLoad::TFrmMapPlacefileLoad(QWidget* Owner)
   connect(Button1, &QPushButton::clicked, this, &TFrmMapPlacefileLoad::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TFrmMapPlacefileLoad::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TFrmMapPlacefileLoad::Button3Click);
-  PlacefileLoadHooks.SetDialogStatus = [this](const std::string& Text) {
+  PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus = [this](const std::string& Text) {
     Label2->setText(QString::fromStdString(Text));
     Label2->repaint();
   };
@@ -53,7 +53,7 @@ TFrmMapPlacefileLoad::TFrmMapPlacefileLoad(QWidget* Owner)
 }
 
 TFrmMapPlacefileLoad::~TFrmMapPlacefileLoad() {
-  PlacefileLoadHooks.SetDialogStatus = nullptr;
+  PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus = nullptr;
   if (FrmMapPlacefileLoad == this)
     FrmMapPlacefileLoad = nullptr;
 }

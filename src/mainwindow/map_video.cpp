@@ -70,7 +70,7 @@ bool TMapVideoHost::OpenVideoMapFile(const std::string& FileName, std::string& E
 }
 
 bool TMapVideoHost::VideoLayersReady() {
-  return MapState.JobLayersLoaded + MapState.JobLayersFailed >= JobLayersRequested;
+  return MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested;
 }
 
 // One frame further in playback order: positions count down and wrap to the last frame.

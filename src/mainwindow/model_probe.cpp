@@ -17,10 +17,9 @@
 
 namespace sq {
 
-bool DataProbeActive = false;
-int DataProbeCategory = 0;
-int DataProbeItem = 0;
-bool ProbeKeyHeld = false;
+TModelProbeState ModelProbeState;
+
+void ResetModelProbeState() { ModelProbeState = {}; }
 
 namespace {
 
@@ -173,13 +172,11 @@ std::optional<std::string> ProbeModel(const TProbeSubject& Subject, const TProbe
 
 }  // namespace
 
-std::function<void(int Category, int Item)> DataProbeDisarmed;
-
 void SetDataProbe(int Category, int Item, bool On) {
-  DataProbeActive = On;
+  ModelProbeState.DataProbeActive = On;
   if (On) {
-    DataProbeCategory = Category;
-    DataProbeItem = Item;
+    ModelProbeState.DataProbeCategory = Category;
+    ModelProbeState.DataProbeItem = Item;
   }
 }
 
@@ -194,22 +191,25 @@ std::optional<std::string> ModelProbeMessage(const TProbeSubject& Subject, const
 }
 
 void ProbeModelGrid(int X, int Y) {
-  if (!DataProbeActive || DataProbeItem < 0 || DataProbeItem > 4)
+  if (!ModelProbeState.DataProbeActive || ModelProbeState.DataProbeItem < 0 ||
+      ModelProbeState.DataProbeItem > 4)
     return;
-  TWeatherProductCategoryItem* item = CatalogueItem(DataProbeCategory, DataProbeItem);
+  TWeatherProductCategoryItem* item =
+      CatalogueItem(ModelProbeState.DataProbeCategory, ModelProbeState.DataProbeItem);
   if (!item || item->Busy)
     return;
-  if (!ProbeKeyHeld) {
-    DataProbeActive = false;
-    if (DataProbeDisarmed)
-      DataProbeDisarmed(DataProbeCategory, DataProbeItem);
+  if (!ModelProbeState.ProbeKeyHeld) {
+    ModelProbeState.DataProbeActive = false;
+    if (ModelProbeState.DataProbeDisarmed)
+      ModelProbeState.DataProbeDisarmed(ModelProbeState.DataProbeCategory,
+                                        ModelProbeState.DataProbeItem);
   }
   const auto* layer = dynamic_cast<const TModelGridLayer*>(item->Layer.get());
   if (!layer)
     return;
   const TMapPoint geo = MapPointToGeo(ScreenToMap(X, Y, 0, false), true);
   TProbeSubject subject;
-  subject.Item = DataProbeItem;
+  subject.Item = ModelProbeState.DataProbeItem;
   subject.SingleGrid = layer->SingleGrid;
   subject.Animated = layer->Animation != nullptr;
   subject.Continuous = layer->Animation && layer->Animation->Continuous;

@@ -13,10 +13,6 @@
 
 namespace sq {
 
-extern bool DataProbeActive;
-extern int DataProbeCategory;
-extern int DataProbeItem;
-
 // Arms (On) or disarms the probe for the catalogue item.
 void SetDataProbe(int Category, int Item, bool On);
 
@@ -46,10 +42,17 @@ std::optional<std::string> ModelProbeMessage(const TProbeSubject& Subject, const
 // armed item has a grid there, and disarms the probe unless P is held.
 void ProbeModelGrid(int X, int Y);
 
-// True while the P key is held (the probe stays armed).
-extern bool ProbeKeyHeld;
-
-// Called when a probe click disarmed the probe, so that its menu entry reads "&Probe Data" again.
-extern std::function<void(int Category, int Item)> DataProbeDisarmed;
+struct TModelProbeState {
+  bool DataProbeActive = false;
+  int DataProbeCategory = 0;
+  int DataProbeItem = 0;
+  // True while the P key is held (the probe stays armed).
+  bool ProbeKeyHeld = false;
+  // Called when a probe click disarmed the probe, so that its menu entry reads "&Probe Data" again.
+  std::function<void(int Category, int Item)> DataProbeDisarmed;
+};
+extern TModelProbeState ModelProbeState;
+// Back to the state of a fresh start.
+void ResetModelProbeState();
 
 }  // namespace sq

@@ -269,10 +269,10 @@ void DefineLocalRadarProducts(int Product) {
 }
 
 void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) {
-  ProductCategory = Category;
-  ProductItem = Item;
-  ProductDownloaded = Downloaded;
-  ProductVisible = Visible;
+  ProductAssemblyState.ProductCategory = Category;
+  ProductAssemblyState.ProductItem = Item;
+  ProductAssemblyState.ProductDownloaded = Downloaded;
+  ProductAssemblyState.ProductVisible = Visible;
   AssembleProduct();
 }
 

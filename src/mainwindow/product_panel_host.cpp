@@ -48,7 +48,9 @@ QMenu* TCatalogueProductPanelHost::ProductMenu(int Category, int Item) {
   return Menus ? Menus->ProductMenu(Category, Item) : nullptr;
 }
 
-bool TCatalogueProductPanelHost::PlacefileListLoading() const { return sq::PlacefileListLoading; }
+bool TCatalogueProductPanelHost::PlacefileListLoading() const {
+  return sq::UserListsState.PlacefileListLoading;
+}
 
 void TCatalogueProductPanelHost::RemoveAnimation(TMapLayerAnimation* const* Reference) {
   if (FrmMapLoopControls)

@@ -48,10 +48,10 @@ TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttr
 
 int StormReportAtPoint(const TPoint& Cursor) {
   const TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, StormReportsItem);
-  if (!item || !item->Layer || !item->Layer->Visible || StormReports.empty())
+  if (!item || !item->Layer || !item->Layer->Visible || SevereProductsState.StormReports.empty())
     return -1;
   std::vector<TStormReportMark> marks;
-  for (const TStormReport& report : StormReports)
+  for (const TStormReport& report : SevereProductsState.StormReports)
     marks.push_back({report.Kind, report.Longitude, report.Latitude});
   const TStormReportSettings settings = StormReportSettingsOf(*item);
   return StormReportAt(

@@ -96,9 +96,9 @@ void TFrmMap::ShowSevereOptions(int Item) {
 }
 
 void TFrmMap::ShowStormReportPopup(int Report) {
-  if (Report < 0 || std::size_t(Report) >= StormReports.size() || !DrawPanel)
+  if (Report < 0 || std::size_t(Report) >= SevereProductsState.StormReports.size() || !DrawPanel)
     return;
-  const TStormReport& report = StormReports[std::size_t(Report)];
+  const TStormReport& report = SevereProductsState.StormReports[std::size_t(Report)];
   if (!FrmMapSrInfo)
     FrmMapSrInfo = new TFrmMapSrInfo(this);
   const TStormReportTexts texts =

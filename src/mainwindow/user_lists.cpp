@@ -13,10 +13,9 @@ namespace sq {
 
 namespace fs = std::filesystem;
 
-THomeLocation HomeLocation;
-std::vector<TMapMarker> Markers;
-std::vector<TUserShapefile> UserShapefiles;
-bool PlacefileListLoading = false;
+TUserListsState UserListsState;
+
+void ResetUserListsState() { UserListsState = {}; }
 
 namespace {
 
@@ -117,7 +116,7 @@ std::string EncodeShapefileEntry(const TUserShapefile& Entry) {
 }  // namespace
 
 bool LoadHomeLocation(const fs::path& FileName) {
-  HomeLocation.Defined = false;
+  UserListsState.HomeLocation.Defined = false;
   try {
     std::optional<std::string> bytes = ReadWholeFile(FileName);
     if (!bytes)
@@ -126,9 +125,9 @@ bool LoadHomeLocation(const fs::path& FileName) {
     if (lines.size() < 2)
       return false;
     TMapPoint geographic{StrToFloat(lines[0]), StrToFloat(lines[1]), 0};
-    HomeLocation.ZoneCode = lines.size() > 2 ? lines[2] : std::string();
-    HomeLocation.Position = GeoPointToMap(geographic, false);
-    HomeLocation.Defined = true;
+    UserListsState.HomeLocation.ZoneCode = lines.size() > 2 ? lines[2] : std::string();
+    UserListsState.HomeLocation.Position = GeoPointToMap(geographic, false);
+    UserListsState.HomeLocation.Defined = true;
     return true;
   } catch (const EInOutError&) {
     return false;
@@ -166,24 +165,26 @@ TListFileRead LoadMarkers(const fs::path& FileName) {
   std::vector<TMapMarker> read =
       ReadRecords<TMapMarker>(FileName, MarkerRecordSize, DecodeMarker, result);
   if (result != TListFileRead::Missing)
-    Markers = std::move(read);
+    UserListsState.Markers = std::move(read);
   return result;
 }
 
-void SaveMarkers(const fs::path& FileName) { WriteRecords(FileName, Markers, EncodeMarker); }
+void SaveMarkers(const fs::path& FileName) {
+  WriteRecords(FileName, UserListsState.Markers, EncodeMarker);
+}
 
 bool IsValidMarkerName(std::string_view Name) {
   return !Trim(std::string(Name)).empty() && Name.size() <= MarkerNameCapacity;
 }
 
 void AddMarker(const TMapPoint& Position, std::string_view Name) {
-  Markers.push_back(TMapMarker{Position, std::string(Name)});
+  UserListsState.Markers.push_back(TMapMarker{Position, std::string(Name)});
 }
 
 bool RemoveMarker(int Index) {
-  if (Index < 0 || std::size_t(Index) >= Markers.size())
+  if (Index < 0 || std::size_t(Index) >= UserListsState.Markers.size())
     return false;
-  Markers.erase(Markers.begin() + Index);
+  UserListsState.Markers.erase(UserListsState.Markers.begin() + Index);
   return true;
 }
 
@@ -201,8 +202,8 @@ std::vector<TPlacefileListEntry> ReadPlacefileList(const fs::path& FileName,
 
 TListFileRead LoadPlacefileList(const fs::path& FileName, TPlacefileListHost& Host) {
   struct TLoadingFlag {
-    TLoadingFlag() { PlacefileListLoading = true; }
-    ~TLoadingFlag() { PlacefileListLoading = false; }
+    TLoadingFlag() { UserListsState.PlacefileListLoading = true; }
+    ~TLoadingFlag() { UserListsState.PlacefileListLoading = false; }
   } loading;
   TListFileRead result;
   std::vector<TPlacefileListEntry> entries = ReadPlacefileList(FileName, result);
@@ -220,13 +221,13 @@ TListFileRead LoadPlacefileList(const fs::path& FileName, TPlacefileListHost& Ho
 }
 
 void SavePlacefileList(const fs::path& FileName, const std::vector<TPlacefileListEntry>& Entries) {
-  if (PlacefileListLoading)
+  if (UserListsState.PlacefileListLoading)
     return;
   WriteRecords(FileName, Entries, EncodePlacefileEntry);
 }
 
 TListFileRead LoadUserShapefiles(const fs::path& FileName, const TShapefileLayerMaker& MakeLayer) {
-  UserShapefiles.clear();
+  UserListsState.UserShapefiles.clear();
   TListFileRead result;
   std::vector<TUserShapefile> entries =
       ReadRecords<TUserShapefile>(FileName, ShapefileRecordSize, DecodeShapefileEntry, result);
@@ -237,14 +238,14 @@ TListFileRead LoadUserShapefiles(const fs::path& FileName, const TShapefileLayer
   for (TUserShapefile& entry : entries) {
     entry.LayerIndex = MakeLayer(entry, CutText(entry.ShapefilePath, entry.ShapefilePathLength),
                                  CutText(entry.StyleFile, entry.StyleFileLength));
-    UserShapefiles.push_back(std::move(entry));
+    UserListsState.UserShapefiles.push_back(std::move(entry));
   }
   return result;
 }
 
 void SaveUserShapefiles(const fs::path& FileName) {
   std::vector<TUserShapefile> kept;
-  for (const TUserShapefile& entry : UserShapefiles)
+  for (const TUserShapefile& entry : UserListsState.UserShapefiles)
     if (!entry.Removed)
       kept.push_back(entry);
   WriteRecords(FileName, kept, EncodeShapefileEntry);

@@ -34,8 +34,6 @@ struct THomeLocation {
   std::string Conditions;
 };
 
-extern THomeLocation HomeLocation;
-
 // Reads "home.dat" (longitude, latitude, zone code; one per line) into HomeLocation, the
 // position converted to map coordinates. A missing file, or one whose first two lines are not
 // numbers, leaves no home location and gives false.
@@ -61,8 +59,6 @@ struct TMapMarker {
 
 inline constexpr std::size_t MarkerRecordSize = 80;
 inline constexpr std::size_t MarkerNameCapacity = 50;
-
-extern std::vector<TMapMarker> Markers;
 
 // When the file exists, replaces Markers by its records.
 TListFileRead LoadMarkers(const std::filesystem::path& FileName);
@@ -96,9 +92,6 @@ TPlacefileListEntry MakePlacefileListEntry(std::string_view Source, std::string_
 // The whole records of a placefile list file.
 std::vector<TPlacefileListEntry> ReadPlacefileList(const std::filesystem::path& FileName,
                                                    TListFileRead& Result);
-
-// Set while the list is read at start-up, so that saving it meanwhile does nothing.
-extern bool PlacefileListLoading;
 
 // What reading the placefile list does with each entry; the main window implements it.
 class TPlacefileListHost {
@@ -135,7 +128,16 @@ struct TUserShapefile {
 
 inline constexpr std::size_t ShapefileRecordSize = 2060;
 
-extern std::vector<TUserShapefile> UserShapefiles;
+struct TUserListsState {
+  THomeLocation HomeLocation;
+  std::vector<TMapMarker> Markers;
+  // Set while the list is read at start-up, so that saving it meanwhile does nothing.
+  bool PlacefileListLoading = false;
+  std::vector<TUserShapefile> UserShapefiles;
+};
+extern TUserListsState UserListsState;
+// Back to the state of a fresh start.
+void ResetUserListsState();
 
 // Creates, shows and fills the layer of one listed shapefile (path and style file already cut
 // to their lengths) and gives its slot; the main window supplies it.

@@ -118,7 +118,7 @@ void TFrmMap::ArrangeLegendWindow(const TClientArea& client, bool hidden) {
     return;
   const TPanelRect place = LegendPlace(client, legendWindow_->width(), legendWindow_->height());
   legendWindow_->move(place.Left, place.Top);
-  legendWindow_->setVisible(isVisible() && !hidden && !LegendEntries.empty());
+  legendWindow_->setVisible(isVisible() && !hidden && !LegendState.LegendEntries.empty());
 }
 
 // The selector is a window of its own over the map. Shown before the main window had a window

@@ -131,18 +131,18 @@ void TFrmMapLegend::AddEntry(TMapLayer* Layer, const std::string& Name, bool Mak
     return;
   show();
   AddPanel(std::size_t(index));
-  resize(WindowWidth, LegendEntries.size() == 1 ? OneEntryHeight : MoreEntriesHeight);
+  resize(WindowWidth, LegendState.LegendEntries.size() == 1 ? OneEntryHeight : MoreEntriesHeight);
   // Arranged once the height is known, so that the window sits at the map's bottom edge.
   if (ArrangePanels)
     ArrangePanels();
   raise();
-  TQZLegendEntry& entry = LegendEntries[std::size_t(index)];
+  TQZLegendEntry& entry = LegendState.LegendEntries[std::size_t(index)];
   if (entry.MakeTexture)
     SetLegendTexture(entry, EntryPanels.back()->CaptureTexturePixels());
 }
 
 void TFrmMapLegend::AddPanel(std::size_t Index) {
-  const TQZLegendEntry& entry = LegendEntries[Index];
+  const TQZLegendEntry& entry = LegendState.LegendEntries[Index];
   const TMapLayer& layer = *entry.Layer;
   Content->resize(ScrollBox1->viewport()->width(), PanelTop + PanelStep * int(Index + 1));
   auto* panel = new TLegendPanel(Content, entry.Layer);
@@ -186,7 +186,7 @@ void TFrmMapLegend::RemoveEntry(const TMapLayer* Layer, bool OnlyFirst) {
   for (const TQZLegendEntry& entry : *kept)
     AddEntry(entry.Layer, entry.Name, entry.MakeTexture, entry.Units, entry.MinValue,
              entry.MaxValue);
-  if (LegendEntries.empty())
+  if (LegendState.LegendEntries.empty())
     hide();
 }
 

@@ -803,7 +803,7 @@ void TFrmOptions::SetCurrentViewAsDefault() {
 }
 
 void TFrmOptions::DeleteAllMarkers() {
-  Markers.clear();
+  UserListsState.Markers.clear();
   Run(hooks_.SaveMarkers);
   Run(hooks_.DrawFrame);
 }

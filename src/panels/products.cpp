@@ -715,10 +715,10 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
       if (!placefile->StatusText.empty())
         status = placefile->StatusText;
       else if (!placefile->Pending)
-        status =
-            "Last updated " + FromDateTime(placefile->LastUpdated)
-                                  .toString(QString::fromStdString(ShortDateFormat) + " h:mm:ss AP")
-                                  .toStdString();
+        status = "Last updated " +
+                 FromDateTime(placefile->LastUpdated)
+                     .toString(QString::fromStdString(GlobalsState.ShortDateFormat) + " h:mm:ss AP")
+                     .toStdString();
       else if (!placefile->Disabled)
         status = "Downloading...";
     }
@@ -977,7 +977,7 @@ void TFrmMapProducts::SaveLayerSettings(int Row, int Col) {
 // ---- Placefiles -----------------------------------------------------------------------------
 
 void TFrmMapProducts::RemovePlacefile(int Slot) {
-  if (Slot < 0 || Slot >= int(Placefiles.size()))
+  if (Slot < 0 || Slot >= int(PlacefileLoadState.Placefiles.size()))
     return;
   UnloadPlacefile(Slot, false);
   MapProductsState.FadeCounters.resize(std::size_t(catalogueItemCount_));
@@ -986,8 +986,9 @@ void TFrmMapProducts::RemovePlacefile(int Slot) {
 
 void TFrmMapProducts::RebuildPlacefileCategory() {
   auto& groups = ProductList->Groups;
-  const auto loaded = std::count_if(Placefiles.begin(), Placefiles.end(),
-                                    [](const auto& layer) { return layer != nullptr; });
+  const auto loaded =
+      std::count_if(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+                    [](const auto& layer) { return layer != nullptr; });
   if (loaded > 0) {
     if (groups.size() == CatalogueRows) {
       TProductListGroup group;
@@ -999,8 +1000,8 @@ void TFrmMapProducts::RebuildPlacefileCategory() {
     buttons.clear();
     MapProductsState.FadeCounters.resize(std::size_t(catalogueItemCount_));
     int v = 0;
-    for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
-      const TMapPlacefileLayer* layer = Placefiles[slot].get();
+    for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot) {
+      const TMapPlacefileLayer* layer = PlacefileLoadState.Placefiles[slot].get();
       if (!layer)
         continue;
       MapProductsState.FadeCounters.push_back({0, int(groups.size()) - 1, v});
@@ -1163,18 +1164,22 @@ void TFrmMapProducts::CreateMenus() {
   connect(PlacefileMenu->addAction("Remove Placefile"), &QAction::triggered, this,
           [this] { RemovePlacefile(MapProductsState.MenuCol); });
   connect(PlacefileMenu->addAction("Refresh Placefile"), &QAction::triggered, this, [this] {
-    if (MapProductsState.MenuCol < 0 || MapProductsState.MenuCol >= int(Placefiles.size()) ||
-        !Placefiles[std::size_t(MapProductsState.MenuCol)])
+    if (MapProductsState.MenuCol < 0 ||
+        MapProductsState.MenuCol >= int(PlacefileLoadState.Placefiles.size()) ||
+        !PlacefileLoadState.Placefiles[std::size_t(MapProductsState.MenuCol)])
       return;
-    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(MapProductsState.MenuCol)];
+    const TMapPlacefileLayer& layer =
+        *PlacefileLoadState.Placefiles[std::size_t(MapProductsState.MenuCol)];
     LoadPlacefile(layer.Source, MapProductsState.MenuCol, false, layer.Visible, false, true);
     RebuildPlacefileCategory();
   });
   connect(PlacefileMenu->addAction("View Errors"), &QAction::triggered, this, [this] {
-    if (MapProductsState.MenuCol < 0 || MapProductsState.MenuCol >= int(Placefiles.size()) ||
-        !Placefiles[std::size_t(MapProductsState.MenuCol)])
+    if (MapProductsState.MenuCol < 0 ||
+        MapProductsState.MenuCol >= int(PlacefileLoadState.Placefiles.size()) ||
+        !PlacefileLoadState.Placefiles[std::size_t(MapProductsState.MenuCol)])
       return;
-    const TMapPlacefileLayer& layer = *Placefiles[std::size_t(MapProductsState.MenuCol)];
+    const TMapPlacefileLayer& layer =
+        *PlacefileLoadState.Placefiles[std::size_t(MapProductsState.MenuCol)];
     ShowTextWindow(PlacefileErrorText(layer), PlacefileErrorCaption(layer), false);
   });
 

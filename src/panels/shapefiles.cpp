@@ -62,8 +62,8 @@ TMapStyledShapefileLayer* UserShapefileLayer(const TUserShapefile& Entry) {
 
 int ShapefileEntryOfRow(int Row) {
   int rows = 0;
-  for (std::size_t i = 0; i < UserShapefiles.size(); ++i)
-    if (UserShapefileLayer(UserShapefiles[i]) && rows++ == Row)
+  for (std::size_t i = 0; i < UserListsState.UserShapefiles.size(); ++i)
+    if (UserShapefileLayer(UserListsState.UserShapefiles[i]) && rows++ == Row)
       return int(i);
   return rows;
 }
@@ -135,7 +135,7 @@ void TFrmMapShapefiles::showEvent(QShowEvent* Event) {
 void TFrmMapShapefiles::RefillRows(int Select) {
   const QSignalBlocker quiet(ShapefileList);
   ShapefileList->clear();
-  for (const TUserShapefile& entry : UserShapefiles)
+  for (const TUserShapefile& entry : UserListsState.UserShapefiles)
     if (UserShapefileLayer(entry))
       ShapefileList->addItem(
           QString::fromStdString(std::filesystem::path(PathOf(entry)).filename().string()));
@@ -154,8 +154,10 @@ void TFrmMapShapefiles::UpdateButtons() {
   const int entry = FocusedEntry();
   if (entry < 0)
     return;
-  PathEdit->setText(QString::fromStdString(PathOf(UserShapefiles[std::size_t(entry)])));
-  StyleEdit->setText(QString::fromStdString(StyleOf(UserShapefiles[std::size_t(entry)])));
+  PathEdit->setText(
+      QString::fromStdString(PathOf(UserListsState.UserShapefiles[std::size_t(entry)])));
+  StyleEdit->setText(
+      QString::fromStdString(StyleOf(UserListsState.UserShapefiles[std::size_t(entry)])));
 }
 
 int TFrmMapShapefiles::FocusedEntry() const {
@@ -163,7 +165,7 @@ int TFrmMapShapefiles::FocusedEntry() const {
   if (row < 0)
     return -1;
   const int entry = ShapefileEntryOfRow(row);
-  return entry < int(UserShapefiles.size()) ? entry : -1;
+  return entry < int(UserListsState.UserShapefiles.size()) ? entry : -1;
 }
 
 std::vector<int> TFrmMapShapefiles::SelectedEntries() const {
@@ -174,7 +176,7 @@ std::vector<int> TFrmMapShapefiles::SelectedEntries() const {
   std::vector<int> entries;
   for (const int row : rows) {
     const int entry = ShapefileEntryOfRow(row);
-    if (entry < int(UserShapefiles.size()))
+    if (entry < int(UserListsState.UserShapefiles.size()))
       entries.push_back(entry);
   }
   return entries;
@@ -198,10 +200,10 @@ void TFrmMapShapefiles::LoadNewShapefile() {
     entry.Visible = true;
     // The layer starts empty: "Done" reads the file.
     entry.LayerIndex = AddUserShapefileLayer("", "", true);
-    UserShapefiles.push_back(entry);
+    UserListsState.UserShapefiles.push_back(entry);
     int row = 0;
-    for (std::size_t i = 0; i + 1 < UserShapefiles.size(); ++i)
-      row += UserShapefileLayer(UserShapefiles[i]) != nullptr;
+    for (std::size_t i = 0; i + 1 < UserListsState.UserShapefiles.size(); ++i)
+      row += UserShapefileLayer(UserListsState.UserShapefiles[i]) != nullptr;
     RefillRows(row);
   }
   UpdateButtons();
@@ -214,7 +216,7 @@ void TFrmMapShapefiles::ReleaseSelected() {
   std::vector<int> entries = SelectedEntries();
   std::reverse(entries.begin(), entries.end());
   for (const int entry : entries) {
-    TUserShapefile& shapefile = UserShapefiles[std::size_t(entry)];
+    TUserShapefile& shapefile = UserListsState.UserShapefiles[std::size_t(entry)];
     if (TMapStyledShapefileLayer* layer = UserShapefileLayer(shapefile))
       layer->Drawable = false;
     RemoveUserShapefileLayer(shapefile.LayerIndex);
@@ -227,7 +229,7 @@ void TFrmMapShapefiles::ReleaseSelected() {
 
 void TFrmMapShapefiles::ShowHideSelected() {
   for (const int entry : SelectedEntries()) {
-    TUserShapefile& shapefile = UserShapefiles[std::size_t(entry)];
+    TUserShapefile& shapefile = UserListsState.UserShapefiles[std::size_t(entry)];
     shapefile.Visible = !shapefile.Visible;
     if (TMapStyledShapefileLayer* layer = UserShapefileLayer(shapefile))
       layer->Visible = shapefile.Visible;
@@ -238,7 +240,7 @@ void TFrmMapShapefiles::ShowHideSelected() {
 
 void TFrmMapShapefiles::ReloadSelected() {
   for (const int entry : SelectedEntries()) {
-    const TUserShapefile& shapefile = UserShapefiles[std::size_t(entry)];
+    const TUserShapefile& shapefile = UserListsState.UserShapefiles[std::size_t(entry)];
     LoadShapefileLayer(PathOf(shapefile), StyleOf(shapefile), UserShapefileLayer(shapefile));
   }
   drawFrame_();
@@ -255,7 +257,7 @@ void TFrmMapShapefiles::PathEdited(const QString& Text) {
   const int entry = FocusedEntry();
   const std::string path = Trim(Text.toStdString());
   if (entry >= 0 && Fits(path)) {
-    SetPath(UserShapefiles[std::size_t(entry)], path);
+    SetPath(UserListsState.UserShapefiles[std::size_t(entry)], path);
     const int row = ShapefileList->currentRow();
     const QSignalBlocker quiet(ShapefileList);
     ShapefileList->item(row)->setText(
@@ -268,7 +270,7 @@ void TFrmMapShapefiles::StyleEdited(const QString& Text) {
   const int entry = FocusedEntry();
   const std::string style = Trim(Text.toStdString());
   if (entry >= 0 && Fits(style)) {
-    TUserShapefile& shapefile = UserShapefiles[std::size_t(entry)];
+    TUserShapefile& shapefile = UserListsState.UserShapefiles[std::size_t(entry)];
     SetStyle(shapefile, style);
     // "Done" then reads the shapefile again with the new style.
     if (TMapStyledShapefileLayer* layer = UserShapefileLayer(shapefile))
@@ -279,7 +281,7 @@ void TFrmMapShapefiles::StyleEdited(const QString& Text) {
 
 void TFrmMapShapefiles::Done() {
   save_();
-  for (const TUserShapefile& entry : UserShapefiles) {
+  for (const TUserShapefile& entry : UserListsState.UserShapefiles) {
     const std::string path = Trim(PathOf(entry));
     TMapStyledShapefileLayer* layer = UserShapefileLayer(entry);
     if (entry.Removed || !layer || !FileExists(path))

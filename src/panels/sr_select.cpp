@@ -29,9 +29,9 @@ constexpr int DateTimeKind = 2;
 
 TColor& KindColor(int Kind) {
   switch (Kind) {
-    case 0: return StormReportColors.Hail;
-    case 1: return StormReportColors.Wind;
-    default: return StormReportColors.Tornado;
+    case 0: return SevereProductsState.StormReportColors.Hail;
+    case 1: return SevereProductsState.StormReportColors.Wind;
+    default: return SevereProductsState.StormReportColors.Tornado;
   }
 }
 

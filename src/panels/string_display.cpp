@@ -66,7 +66,7 @@ void TFrmStringDisplay::ShowText(const std::string& Text, const std::string& Tit
 }
 
 void InstallTextWindow(QWidget* Owner) {
-  ShowTextHook = [Owner](const std::string& Text, const std::string& Caption) {
+  GlobalsState.ShowTextHook = [Owner](const std::string& Text, const std::string& Caption) {
     if (!FrmStringDisplay)
       FrmStringDisplay = new TFrmStringDisplay(Owner);
     FrmStringDisplay->ShowText(Text, Caption);

@@ -157,10 +157,10 @@ void RequestFrames(TFileDownloadRequestArray requests, int item) {
 }
 
 void RequestArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
-  const int item = ProductItem;
+  const int item = ProductAssemblyState.ProductItem;
   TLoopSettings s = ReadLoopSettings(item);
   if (!s.Latest && std::filesystem::is_regular_file(LoopMarkerFile(entry))) {
-    Host().LoadProduct(AnimationLoopCategory, item, true, ProductVisible);
+    Host().LoadProduct(AnimationLoopCategory, item, true, ProductAssemblyState.ProductVisible);
     call.SkipFinishingSteps = true;
     return;
   }
@@ -176,7 +176,7 @@ void RequestArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) 
     TFileDownloadRequest request;
     request.URL = ServiceUrl(ArchiveService(item), frame.Path);
     request.LocalFile = FrameFile(entry, k, ".png");
-    request.Visible = ProductVisible;
+    request.Visible = ProductAssemblyState.ProductVisible;
     requests.push_back(std::move(request));
     times.push_back(frame.Time);
   }
@@ -224,7 +224,7 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& entry, TProductCall&) {
   world.LocalFile = folder + "wf.gfw";
   world.Category = AnimationLoopCategory;
   world.Item = LocalRadarLoop;
-  world.Visible = ProductVisible;
+  world.Visible = ProductAssemblyState.ProductVisible;
   requests.push_back(std::move(world));
   DownloadFiles(requests, true);
 }
@@ -310,7 +310,7 @@ TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& entry, T
   layer.TextureWidth = width;
   layer.TextureHeight = height;
   layer.MinFilter = layer.MagFilter = filter;
-  layer.CatalogueItem = {AnimationLoopCategory, ProductItem};
+  layer.CatalogueItem = {AnimationLoopCategory, ProductAssemblyState.ProductItem};
   return layer;
 }
 
@@ -352,7 +352,7 @@ void LoadRasterFrames(int count, Read read, Prepare prepare) {
 }
 
 void BuildArchiveLoop(TWeatherProductCategoryItem& entry, TProductCall& call) {
-  const int item = ProductItem;
+  const int item = ProductAssemblyState.ProductItem;
   const TLoopSettings s = ReadLoopSettings(item);
   const bool radar = item == RadarArchiveLoop;
   const int width = radar && s.FrameCount < 16 ? 2048 : 1024;

@@ -187,9 +187,10 @@ std::string DirectoryAddress() {
 }
 
 void RequestStations(TWeatherProductCategoryItem& Item, TProductCall&) {
-  const bool nonMetar = ProductItem == NonMetarItem;
+  const bool nonMetar = ProductAssemblyState.ProductItem == NonMetarItem;
   DownloadFile(StationObservationUrl(nonMetar, Item), Item.CacheFile, true,
-               SurfaceObservationsCategory, ProductItem, ProductVisible, {}, false);
+               SurfaceObservationsCategory, ProductAssemblyState.ProductItem,
+               ProductAssemblyState.ProductVisible, {}, false);
 }
 
 // The plot font, made once per face and size (rebuilding the layer reuses it).
@@ -224,7 +225,8 @@ void BuildStations(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void RequestPlainFile(TWeatherProductCategoryItem& Item, TProductCall&) {
   std::error_code error;
   fs::create_directories(fs::path(Item.CacheFile).parent_path(), error);
-  DownloadFile(Item.URL, Item.CacheFile, true, ProductCategory, ProductItem, true, {}, false);
+  DownloadFile(Item.URL, Item.CacheFile, true, ProductAssemblyState.ProductCategory,
+               ProductAssemblyState.ProductItem, true, {}, false);
 }
 
 void BuildShips(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -281,7 +283,7 @@ void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }
 
 void BuildWinds(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  const bool waterVapour = ProductItem % 2 == 0;
+  const bool waterVapour = ProductAssemblyState.ProductItem % 2 == 0;
   if (fs::exists(Item.CacheFile))
     InstallObject(
         Item, Call,

@@ -15,9 +15,9 @@
 
 namespace sq {
 
-std::vector<std::shared_ptr<TMapPlacefileLayer>> Placefiles;
-TPlacefileLoadHooks PlacefileLoadHooks;
-bool PlacefilesAsync = false;
+TPlacefileLoadState PlacefileLoadState;
+
+void ResetPlacefileLoadState() { PlacefileLoadState = {}; }
 
 namespace {
 
@@ -31,7 +31,7 @@ void StartPlacefileThread(std::unique_ptr<TDownloadThread> Thread) {
 }
 
 bool IsSlot(std::int32_t Slot) {
-  return Slot >= 0 && Slot < static_cast<std::int32_t>(Placefiles.size());
+  return Slot >= 0 && Slot < static_cast<std::int32_t>(PlacefileLoadState.Placefiles.size());
 }
 
 bool SameSource(const std::string& A, const std::string& B) {
@@ -39,7 +39,7 @@ bool SameSource(const std::string& A, const std::string& B) {
 }
 
 bool IsDuplicate(const std::string& Source) {
-  return std::any_of(Placefiles.begin(), Placefiles.end(),
+  return std::any_of(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
                      [&](const auto& layer) { return layer && SameSource(layer->Source, Source); });
 }
 
@@ -98,7 +98,7 @@ public:
     if (IsUrl(source_)) {
       file = PlacefileDownloadFile(layer_->Slot);
       std::error_code ignored;
-      std::filesystem::create_directories(PlacefileCacheFolder, ignored);
+      std::filesystem::create_directories(PlacefileState.PlacefileCacheFolder, ignored);
       std::filesystem::remove(file, ignored);
       HttpDownload(requestUrl_, file, "", false, nullptr, -1, false, nullptr);
       // A failed download leaves an empty placefile: the layer exists with no commands.
@@ -120,7 +120,9 @@ private:
       Work();
   }
 
-  bool StillInSlot() const { return IsSlot(layer_->Slot) && Placefiles[layer_->Slot] == layer_; }
+  bool StillInSlot() const {
+    return IsSlot(layer_->Slot) && PlacefileLoadState.Placefiles[layer_->Slot] == layer_;
+  }
 
   // Main thread: the duplicate test, the target slot and the new layer in it.
   bool Prepare() {
@@ -131,13 +133,13 @@ private:
     }
     std::int32_t target = slot_;
     if (!IsSlot(target)) {
-      Placefiles.emplace_back();
-      target = static_cast<std::int32_t>(Placefiles.size()) - 1;
+      PlacefileLoadState.Placefiles.emplace_back();
+      target = static_cast<std::int32_t>(PlacefileLoadState.Placefiles.size()) - 1;
     }
     if (IsUrl(source_)) {
       requestUrl_ = PlacefileRequestUrl(source_);
-      if (PlacefileLoadHooks.SetDialogStatus)
-        PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
+      if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
+        PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
     }
     // The slot's previous layer goes first, so that no layer is left in the map unowned.
     UnloadPlacefile(target, false);
@@ -153,7 +155,7 @@ private:
             },
             &Cancelled());
       };
-    Placefiles[target] = layer_;
+    PlacefileLoadState.Placefiles[target] = layer_;
     return true;
   }
 
@@ -168,8 +170,8 @@ private:
     } else if (Result == TPlacefileParseResult::FormatError) {
       UnloadPlacefile(layer_->Slot, true);
     }
-    if (PlacefileLoadHooks.RefillLayerOrder)
-      PlacefileLoadHooks.RefillLayerOrder();
+    if (PlacefileLoadState.PlacefileLoadHooks.RefillLayerOrder)
+      PlacefileLoadState.PlacefileLoadHooks.RefillLayerOrder();
   }
 
   std::string source_;
@@ -183,11 +185,13 @@ private:
 
 void InstallPlacefileDownloads() {
   // Through libtiff: the program's own TIFF reader reads a plain RGB strip image as 1 x 1.
-  PlacefileHooks.TiffToBitmap = [](const std::string& TiffFile, const std::string& BitmapFile) {
+  PlacefileState.PlacefileHooks.TiffToBitmap = [](const std::string& TiffFile,
+                                                  const std::string& BitmapFile) {
     TiffToBitmapFile(TiffFile, BitmapFile, true);
   };
-  PlacefileHooks.StartDownload = [](const std::string& Url, const std::string& LocalFile,
-                                    std::int32_t Slot, std::function<void()> Done) {
+  PlacefileState.PlacefileHooks.StartDownload = [](const std::string& Url,
+                                                   const std::string& LocalFile, std::int32_t Slot,
+                                                   std::function<void()> Done) {
     auto start = [&] {
       StartPlacefileThread(std::make_unique<TPlacefileFileDownload>(
           PlacefileRequestUrl(Url), LocalFile, Slot, std::move(Done)));
@@ -203,8 +207,9 @@ void InstallPlacefileDownloads() {
 
 std::string PlacefileRequestUrl(const std::string& Url) {
   const std::string separator = Url.find('?') == std::string::npos ? "?" : "&";
-  const std::string site =
-      PlacefileLoadHooks.SelectedRadarSite ? PlacefileLoadHooks.SelectedRadarSite() : std::string();
+  const std::string site = PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite
+                               ? PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite()
+                               : std::string();
   const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                   [&](const TWSR88DRadar& radar) { return radar.SiteId == site; });
   if (site.empty() || found == MapDataState.RadarSites.end())
@@ -214,23 +219,24 @@ std::string PlacefileRequestUrl(const std::string& Url) {
 }
 
 std::string PlacefileDownloadFile(std::int32_t Slot) {
-  return PlacefileCacheFolder + std::to_string(Slot + 1) + ".tplacefile";
+  return PlacefileState.PlacefileCacheFolder + std::to_string(Slot + 1) + ".tplacefile";
 }
 
 void LoadPlacefile(const std::string& Source, std::int32_t Slot, bool ShowErrors, bool Visible,
                    bool IgnoreDuplicate, bool Reload) {
-  auto loader = std::make_unique<TPlacefileLoader>(Source, Slot, ShowErrors, Reload, Visible,
-                                                   IgnoreDuplicate, PlacefilesAsync);
-  if (PlacefilesAsync)
+  auto loader =
+      std::make_unique<TPlacefileLoader>(Source, Slot, ShowErrors, Reload, Visible, IgnoreDuplicate,
+                                         PlacefileLoadState.PlacefilesAsync);
+  if (PlacefileLoadState.PlacefilesAsync)
     StartPlacefileThread(std::move(loader));
   else
     loader->Execute();
 }
 
 void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
-  if (!IsSlot(Slot) || !Placefiles[Slot])
+  if (!IsSlot(Slot) || !PlacefileLoadState.Placefiles[Slot])
     return;
-  TMapPlacefileLayer& layer = *Placefiles[Slot];
+  TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[Slot];
   if (!KeepLayer) {
     layer.Drawable = false;
     layer.Visible = false;
@@ -244,26 +250,27 @@ void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
   if (!layer.MainThread)
     layer.ReleaseGraphics();
   if (!KeepLayer)
-    Placefiles[Slot].reset();
+    PlacefileLoadState.Placefiles[Slot].reset();
 }
 
 std::int32_t PlacefileSlotOf(std::int32_t N) {
   std::int32_t loaded = 0;
-  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot)
-    if (Placefiles[slot] && loaded++ == N)
+  for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot)
+    if (PlacefileLoadState.Placefiles[slot] && loaded++ == N)
       return static_cast<std::int32_t>(slot);
   return loaded;
 }
 
 TMapPlacefileLayer* PlacefileAt(std::int32_t N) {
-  const auto loaded = std::count_if(Placefiles.begin(), Placefiles.end(),
-                                    [](const auto& layer) { return layer != nullptr; });
-  return N >= 0 && N < loaded ? Placefiles[PlacefileSlotOf(N)].get() : nullptr;
+  const auto loaded =
+      std::count_if(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+                    [](const auto& layer) { return layer != nullptr; });
+  return N >= 0 && N < loaded ? PlacefileLoadState.Placefiles[PlacefileSlotOf(N)].get() : nullptr;
 }
 
 void ReparseArrivedPlacefiles() {
-  for (std::size_t slot = 0; slot < Placefiles.size(); ++slot) {
-    const std::shared_ptr<TMapPlacefileLayer> layer = Placefiles[slot];
+  for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot) {
+    const std::shared_ptr<TMapPlacefileLayer> layer = PlacefileLoadState.Placefiles[slot];
     // A layer still being parsed by its loader thread waits for the next timer tick.
     if (!layer || layer->MainThread || !layer->DownloadArrived->load())
       continue;
@@ -274,11 +281,11 @@ void ReparseArrivedPlacefiles() {
       UnloadPlacefile(static_cast<std::int32_t>(slot), true);
   }
   // Each parse switched the timer off; a download that arrived meanwhile needs it again.
-  const bool arrived = std::any_of(Placefiles.begin(), Placefiles.end(), [](const auto& layer) {
-    return layer && layer->DownloadArrived->load();
-  });
-  if (arrived && PlacefileHooks.SetPlacefileTimer)
-    PlacefileHooks.SetPlacefileTimer(true);
+  const bool arrived =
+      std::any_of(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+                  [](const auto& layer) { return layer && layer->DownloadArrived->load(); });
+  if (arrived && PlacefileState.PlacefileHooks.SetPlacefileTimer)
+    PlacefileState.PlacefileHooks.SetPlacefileTimer(true);
 }
 
 namespace {
@@ -295,22 +302,22 @@ std::shared_ptr<TMapPlacefileLayer> ListedPlacefile(const std::string& Source,
 }  // namespace
 
 void AddListedPlacefile(const std::string& Source, const std::string& Title) {
-  Placefiles.push_back(
-      ListedPlacefile(Source, Title, static_cast<std::int32_t>(Placefiles.size())));
+  PlacefileLoadState.Placefiles.push_back(ListedPlacefile(
+      Source, Title, static_cast<std::int32_t>(PlacefileLoadState.Placefiles.size())));
 }
 
 void DisablePlacefile(std::int32_t Slot) {
-  if (!IsSlot(Slot) || !Placefiles[Slot])
+  if (!IsSlot(Slot) || !PlacefileLoadState.Placefiles[Slot])
     return;
-  const std::string source = Placefiles[Slot]->Source;
-  const std::string title = Placefiles[Slot]->Title;
+  const std::string source = PlacefileLoadState.Placefiles[Slot]->Source;
+  const std::string title = PlacefileLoadState.Placefiles[Slot]->Title;
   UnloadPlacefile(Slot, false);
-  Placefiles[Slot] = ListedPlacefile(source, title, Slot);
+  PlacefileLoadState.Placefiles[Slot] = ListedPlacefile(source, title, Slot);
 }
 
 void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension) {
-  if (IsSlot(Slot) && Placefiles[Slot] && IsPlacefileImageExtension(Extension))
-    Placefiles[Slot]->ServerExt = LowerCase(Extension);
+  if (IsSlot(Slot) && PlacefileLoadState.Placefiles[Slot] && IsPlacefileImageExtension(Extension))
+    PlacefileLoadState.Placefiles[Slot]->ServerExt = LowerCase(Extension);
 }
 
 void ShutdownPlacefileLoaders() {

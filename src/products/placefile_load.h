@@ -17,20 +17,24 @@
 
 namespace sq {
 
-// The loaded placefiles by slot; a slot may be empty (an unloaded placefile). Slot numbers stay:
-// the list grows only at its end. Main thread only.
-extern std::vector<std::shared_ptr<TMapPlacefileLayer>> Placefiles;
-
 // What loading needs from the main window.
 struct TPlacefileLoadHooks {
   std::function<std::string()> SelectedRadarSite;                // the site box's site id
   std::function<void(const std::string& Text)> SetDialogStatus;  // when the dialog exists
   std::function<void()> RefillLayerOrder;  // when the layer-order panel is visible
 };
-extern TPlacefileLoadHooks PlacefileLoadHooks;
 
-// Loads placefiles on threads (the settings' PlacefilesAsync).
-extern bool PlacefilesAsync;
+struct TPlacefileLoadState {
+  // The loaded placefiles by slot; a slot may be empty (an unloaded placefile). Slot numbers stay:
+  // the list grows only at its end. Main thread only.
+  std::vector<std::shared_ptr<TMapPlacefileLayer>> Placefiles;
+  TPlacefileLoadHooks PlacefileLoadHooks;
+  // Loads placefiles on threads (the settings' PlacefilesAsync).
+  bool PlacefilesAsync = false;
+};
+extern TPlacefileLoadState PlacefileLoadState;
+// Back to the state of a fresh start.
+void ResetPlacefileLoadState();
 
 // Makes placefile layers download their icon and image files through HttpDownload and read
 // TIFF icon sheets through the program's TIFF reader.

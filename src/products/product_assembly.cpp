@@ -12,10 +12,9 @@
 
 namespace sq {
 
-int ProductCategory = 0;
-int ProductItem = 0;
-bool ProductDownloaded = false;
-bool ProductVisible = false;
+TProductAssemblyState ProductAssemblyState;
+
+void ResetProductAssemblyState() { ProductAssemblyState = {}; }
 
 namespace {
 
@@ -154,10 +153,10 @@ void AssembleProduct() {
     return;
   TProductHost& host = *ProductHost;
   TProductCall call;
-  call.Category = ProductCategory;
-  call.Item = ProductItem;
-  call.Downloaded = ProductDownloaded;
-  call.Visible = ProductVisible;
+  call.Category = ProductAssemblyState.ProductCategory;
+  call.Item = ProductAssemblyState.ProductItem;
+  call.Downloaded = ProductAssemblyState.ProductDownloaded;
+  call.Visible = ProductAssemblyState.ProductVisible;
   const int category = call.Category, item = call.Item;
   TWeatherProductCategoryItem* entry = host.CatalogueItem(category, item);
   if (!entry)

@@ -18,13 +18,18 @@
 
 namespace sq {
 
-// The values of the current call, written by LoadProduct just before each AssembleProduct, which
-// copies them into its call record at once: a nested call overwrites these globals, while the
-// outer call goes on with its own record.
-extern int ProductCategory;
-extern int ProductItem;
-extern bool ProductDownloaded;  // false: request phase; true: build phase
-extern bool ProductVisible;     // the built layer is to be shown
+struct TProductAssemblyState {
+  // The values of the current call, written by LoadProduct just before each AssembleProduct, which
+  // copies them into its call record at once: a nested call overwrites these globals, while the
+  // outer call goes on with its own record.
+  int ProductCategory = 0;
+  int ProductItem = 0;
+  bool ProductDownloaded = false;  // false: request phase; true: build phase
+  bool ProductVisible = false;     // the built layer is to be shown
+};
+extern TProductAssemblyState ProductAssemblyState;
+// Back to the state of a fresh start.
+void ResetProductAssemblyState();
 
 // The status an item shows when its download failed or its build raised an error.
 inline constexpr const char* ProductFailedStatus = "Error: Data Source is Down";

@@ -20,9 +20,9 @@
 
 namespace sq {
 
-std::vector<TStormReport> StormReports;
-TConvectiveOutlook ConvectiveOutlook;
-TStormReportColors StormReportColors;
+TSevereProductsState SevereProductsState;
+
+void ResetSevereProductsState() { SevereProductsState = {}; }
 
 namespace {
 
@@ -84,9 +84,9 @@ struct TKindStyle {
 
 TKindStyle KindStyle(const TWeatherProductCategoryItem& Item, std::uint8_t Kind) {
   switch (Kind) {
-    case 0: return {StormReportColors.Hail, SettingOn(Item, "Show Hail")};
-    case 1: return {StormReportColors.Tornado, SettingOn(Item, "Show Tornado")};
-    default: return {StormReportColors.Wind, SettingOn(Item, "Show Wind")};
+    case 0: return {SevereProductsState.StormReportColors.Hail, SettingOn(Item, "Show Hail")};
+    case 1: return {SevereProductsState.StormReportColors.Tornado, SettingOn(Item, "Show Tornado")};
+    default: return {SevereProductsState.StormReportColors.Wind, SettingOn(Item, "Show Wind")};
   }
 }
 
@@ -101,12 +101,12 @@ void StyleReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem
     return;
   const double halfWidth = Size * MapUnitsPerPixel();
   TShapeObject& object = Layer.Objects[0];
-  for (std::size_t i = 0; i < StormReports.size() && i < object.size(); ++i) {
-    const TKindStyle style = KindStyle(Item, StormReports[i].Kind);
+  for (std::size_t i = 0; i < SevereProductsState.StormReports.size() && i < object.size(); ++i) {
+    const TKindStyle style = KindStyle(Item, SevereProductsState.StormReports[i].Kind);
     object[i].Color = ColorToTriple(style.Color);
     object[i].Visible = style.Shown;
     if (style.Shown)
-      object[i].Points = ReportTriangle(StormReports[i], halfWidth);
+      object[i].Points = ReportTriangle(SevereProductsState.StormReports[i], halfWidth);
   }
 }
 
@@ -173,7 +173,7 @@ void BuildStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     append(Item.CacheFile);
   }
   LockRendering();
-  StormReports = std::move(reports);
+  SevereProductsState.StormReports = std::move(reports);
   UnlockRendering();
   layer.PreDraw = [&layer, &Item] { UpdateStormReportMarkers(layer, Item); };
   BuildStormReportsLayer(layer, Item, 6);
@@ -197,7 +197,7 @@ void BuildOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   ProductLayer<TMapShapeLayer>(Item, Call);
   std::error_code error;
   if (fs::is_regular_file(Item.CacheFile, error))
-    ParseOutlookPoints(ReadTextFile(Item.CacheFile), ConvectiveOutlook);
+    ParseOutlookPoints(ReadTextFile(Item.CacheFile), SevereProductsState.ConvectiveOutlook);
   BuildConvectiveOutlookLayer(Item);
   PresentProductLayer(Item, Call);
 }
@@ -458,7 +458,7 @@ void InstallSevereProducts(TSevereProductLinks NewLinks) {
 
 void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item,
                             int Size) {
-  TShapeObject object(StormReports.size());
+  TShapeObject object(SevereProductsState.StormReports.size());
   for (TShapeItem& item : object) {
     item.Kind = TShapeItem::KindTriangleStrip;
     item.Opacity = 1000;
@@ -493,14 +493,14 @@ void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item) {
   layer->Objects.clear();
   TOutlookBuild build{*layer};
   if (SettingOn(Item, "Categorical")) {
-    BuildOutlookCategory(build, ConvectiveOutlook.Categorical);
+    BuildOutlookCategory(build, SevereProductsState.ConvectiveOutlook.Categorical);
   } else if (IntSetting(Item, "Outlook Period", 0) == 0) {
     const int mode = std::clamp(IntSetting(Item, "Probablistic Mode", 0), 0, 2);
-    for (const TConvectiveOutlookCategory& section : ConvectiveOutlook.Sections)
+    for (const TConvectiveOutlookCategory& section : SevereProductsState.ConvectiveOutlook.Sections)
       if (Trim(section.Name) == ProbabilisticModes[mode])
         BuildOutlookCategory(build, section);
-  } else if (!ConvectiveOutlook.Sections.empty()) {
-    BuildOutlookCategory(build, ConvectiveOutlook.Sections.front());
+  } else if (!SevereProductsState.ConvectiveOutlook.Sections.empty()) {
+    BuildOutlookCategory(build, SevereProductsState.ConvectiveOutlook.Sections.front());
   }
   UnlockRendering();
 }

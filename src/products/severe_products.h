@@ -21,16 +21,20 @@ inline constexpr int SevereCategory = 3;
 inline constexpr int StormAttributesItem = 0, StormReportsItem = 1, OutlooksItem = 2,
                      DiscussionsItem = 3, LocalStormReportsItem = 4;
 
-extern std::vector<TStormReport> StormReports;
-extern TConvectiveOutlook ConvectiveOutlook;
-
 // The storm report marker colours (Windows colour values), set by the storm report options.
 struct TStormReportColors {
   TColor Hail = 0xFF0000;     // blue
   TColor Wind = 0xFFFFFF;     // white
   TColor Tornado = 0x0000FF;  // red
 };
-extern TStormReportColors StormReportColors;
+struct TSevereProductsState {
+  std::vector<TStormReport> StormReports;
+  TConvectiveOutlook ConvectiveOutlook;
+  TStormReportColors StormReportColors;
+};
+extern TSevereProductsState SevereProductsState;
+// Back to the state of a fresh start.
+void ResetSevereProductsState();
 
 struct TSevereProductLinks {
   // The value of the item's first setting named Name ("" when none).

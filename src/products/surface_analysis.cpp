@@ -324,8 +324,8 @@ void PlaceAnalysisSymbols(std::vector<TShapeObject>& Objects, double PixelSpan) 
 namespace {
 
 void RequestSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall&) {
-  DownloadFile(item.URL, item.CacheFile, true, AnalysisCategory, AnalysisItem, ProductVisible, {},
-               false);
+  DownloadFile(item.URL, item.CacheFile, true, AnalysisCategory, AnalysisItem,
+               ProductAssemblyState.ProductVisible, {}, false);
 }
 
 void BuildSurfaceAnalysis(TWeatherProductCategoryItem& item, TProductCall& call) {

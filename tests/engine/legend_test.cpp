@@ -17,7 +17,7 @@ TColorPaletteEntry Stop(double Value, std::uint8_t Grey) {
 
 std::vector<std::string> EntryNames() {
   std::vector<std::string> names;
-  for (const TQZLegendEntry& entry : LegendEntries)
+  for (const TQZLegendEntry& entry : LegendState.LegendEntries)
     names.push_back(entry.Name);
   return names;
 }
@@ -51,7 +51,7 @@ TEST_F(LegendTest, EntriesOnlyForLayersThatCanShowOne) {
   EXPECT_TRUE(outlook.InLegend);
   EXPECT_EQ(LayerLegendPalette(radar), &radar.Palette);
   EXPECT_EQ(LayerLegendPalette(outlook), nullptr);
-  EXPECT_FALSE(LegendHasAnimatedLayer);
+  EXPECT_FALSE(LegendState.LegendHasAnimatedLayer);
 }
 
 TEST_F(LegendTest, RemovalKeepsTheOtherEntriesInOrder) {
@@ -93,10 +93,10 @@ TEST_F(LegendTest, OnlyFirstKeepsTheLayersLaterEntries) {
 
 TEST_F(LegendTest, CaptionsCarryTheDataTime) {
   AppendLegendEntry(&outlook, "Outlook", false, "", 0, 0);
-  EXPECT_EQ(LegendEntryCaption(LegendEntries[0]), "Outlook");
+  EXPECT_EQ(LegendEntryCaption(LegendState.LegendEntries[0]), "Outlook");
   outlook.TimeStamped = true;
   outlook.DataTime = 45000.75;
-  EXPECT_EQ(LegendEntryCaption(LegendEntries[0]), "Outlook 3/15/2023 18:00 UTC");
+  EXPECT_EQ(LegendEntryCaption(LegendState.LegendEntries[0]), "Outlook 3/15/2023 18:00 UTC");
 }
 
 TEST_F(LegendTest, LoopingLayersShowTheirFrameTime) {
@@ -109,12 +109,14 @@ TEST_F(LegendTest, LoopingLayersShowTheirFrameTime) {
   loop.CatalogueItem = {9, 2};
   AppendLegendEntry(&outlook, "Outlook", false, "", 0, 0);
   AppendLegendEntry(&loop, "Loop", false, "", 0, 0);
-  EXPECT_TRUE(LegendHasAnimatedLayer);
+  EXPECT_TRUE(LegendState.LegendHasAnimatedLayer);
 
   std::vector<std::pair<TPoint, TDateTime>> shown;
-  LegendFrameTimeShown = [&](TPoint item, TDateTime time) { shown.emplace_back(item, time); };
+  LegendState.LegendFrameTimeShown = [&](TPoint item, TDateTime time) {
+    shown.emplace_back(item, time);
+  };
   const std::vector<TLegendCaption> captions = AnimatedLegendCaptions();
-  LegendFrameTimeShown = nullptr;
+  LegendState.LegendFrameTimeShown = nullptr;
   ASSERT_EQ(captions.size(), 1u);
   EXPECT_EQ(captions[0].Entry, 1u);
   EXPECT_EQ(captions[0].Text, "Loop 3/15/2023 06:00 UTC");
@@ -123,7 +125,7 @@ TEST_F(LegendTest, LoopingLayersShowTheirFrameTime) {
   EXPECT_EQ(shown[0].second, 45000.25);
 
   ClearLegendEntries();
-  EXPECT_FALSE(LegendHasAnimatedLayer);
+  EXPECT_FALSE(LegendState.LegendHasAnimatedLayer);
   EXPECT_TRUE(AnimatedLegendCaptions().empty());
 }
 
@@ -159,11 +161,11 @@ TEST_F(LegendTextureTest, RenderedEntriesBecomeTexturesOnTheMap) {
   std::vector<TD3DColor> picture(LegendTextureWidth * LegendTextureHeight, LegendTextureKey);
   for (int y = 0; y < LegendTextureHeight; ++y)
     std::fill_n(picture.begin() + y * LegendTextureWidth, LegendTextureWidth / 2, kRed);
-  EXPECT_FALSE(SetLegendTexture(LegendEntries[1], std::vector<TD3DColor>(10, 0)));
-  ASSERT_TRUE(SetLegendTexture(LegendEntries[1], picture));
+  EXPECT_FALSE(SetLegendTexture(LegendState.LegendEntries[1], std::vector<TD3DColor>(10, 0)));
+  ASSERT_TRUE(SetLegendTexture(LegendState.LegendEntries[1], picture));
   const std::vector<const gfx::Texture*> textures = LegendTextures();
   ASSERT_EQ(textures.size(), 1u);
-  EXPECT_EQ(textures[0], LegendEntries[1].Texture.get());
+  EXPECT_EQ(textures[0], LegendState.LegendEntries[1].Texture.get());
 
   // The strip spans panel columns -229 .. 282: texture column 256 falls on column 26.
   RenderMapFrame(true, false, false);
@@ -176,12 +178,13 @@ TEST_F(LegendTextureTest, EntriesOutliveTheDevice) {
   TMapShapeLayer outlook;
   outlook.SetCustomLegend("outlook.bmp");
   AppendLegendEntry(&outlook, "Outlook", true, "", 0, 0);
-  ASSERT_TRUE(SetLegendTexture(
-      LegendEntries[0], std::vector<TD3DColor>(LegendTextureWidth * LegendTextureHeight, kRed)));
+  ASSERT_TRUE(
+      SetLegendTexture(LegendState.LegendEntries[0],
+                       std::vector<TD3DColor>(LegendTextureWidth * LegendTextureHeight, kRed)));
   ReleaseMapEngine();
   const int handles = gfx::Texture::LiveCount();
   ClearLegendEntries();
-  EXPECT_TRUE(LegendEntries.empty());
+  EXPECT_TRUE(LegendState.LegendEntries.empty());
   EXPECT_EQ(gfx::Texture::LiveCount(), handles - 1);  // the entry's handle is freed, not leaked
 }
 

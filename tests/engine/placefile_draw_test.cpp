@@ -24,11 +24,11 @@ protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
     SetActiveWorldFile(&kWorld, 360, 180);
-    PlacefileCacheFolder = (program_ / "cache").string() + "/";
+    PlacefileState.PlacefileCacheFolder = (program_ / "cache").string() + "/";
   }
   void TearDown() override {
     ResetPlacefileDrawState();
-    PlacefileCacheFolder.clear();
+    ResetPlacefileState();
     SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
   }

@@ -27,12 +27,11 @@ class PlacefileTest : public testing::Test {
 protected:
   void SetUp() override {
     SetActiveWorldFile(&kWorld, 360, 180);
-    PlacefileCacheFolder = (dir_ / "cache").string() + "/";
+    PlacefileState.PlacefileCacheFolder = (dir_ / "cache").string() + "/";
   }
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
-    PlacefileCacheFolder.clear();
-    PlacefileLimits = {};
+    ResetPlacefileState();
   }
 
   std::string Write(const std::string& name, const std::string& text) {
@@ -314,7 +313,8 @@ TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
 }
 
 TEST_F(PlacefileTest, AnOverlongLineIsAnErrorOfThatLineOnly) {
-  std::string text = "Title: " + std::string(PlacefileLimits.LineLength + 10, 'x') + "\r\n";
+  std::string text =
+      "Title: " + std::string(PlacefileState.PlacefileLimits.LineLength + 10, 'x') + "\r\n";
   text += "Color: 1 2 3\n";
   auto layer = Parse(text);
   EXPECT_EQ(Messages(*layer), "Error: Line too long. (Line 0)\r\n");
@@ -344,7 +344,7 @@ TEST_F(PlacefileTest, BeyondItsLimitsAPlacefileKeepsWhatWasReadAndSaysWhy) {
        "Error: Color - bad data section. (Line 1)\r\n"},
   };
   for (const Case& c : cases) {
-    PlacefileLimits = c.limits;
+    PlacefileState.PlacefileLimits = c.limits;
     auto layer = Parse(c.text);
     EXPECT_EQ(layer->Commands.size(), c.commands) << c.text;
     EXPECT_EQ(Messages(*layer), c.errors);

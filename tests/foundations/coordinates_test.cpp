@@ -19,12 +19,12 @@ class CoordinatesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     lastError.clear();
-    ShowMessageHook = CaptureError;
+    GlobalsState.ShowMessageHook = CaptureError;
   }
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
     PublishViewSnapshot({});
-    ShowMessageHook = nullptr;
+    GlobalsState.ShowMessageHook = nullptr;
   }
   void UseBuiltIn() {
     SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight);

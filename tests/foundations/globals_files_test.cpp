@@ -107,7 +107,7 @@ TEST(WriteTextFile, WritesTheTextUnchanged) {
 TEST(AssignTextFileIfExists, OpensAnExistingFileOrTellsTheUser) {
   sqtest::TempDir dir;
   std::string shown;
-  ShowMessageHook = [&](const std::string& message) { shown = message; };
+  GlobalsState.ShowMessageHook = [&](const std::string& message) { shown = message; };
   TTextFile file;
   std::string missing = (dir / "gone.txt").string();
   EXPECT_FALSE(AssignTextFileIfExists(file, missing, false));
@@ -119,7 +119,7 @@ TEST(AssignTextFileIfExists, OpensAnExistingFileOrTellsTheUser) {
   EXPECT_TRUE(file.ReadLine(line));
   EXPECT_EQ(line, "line");
   EXPECT_TRUE(file.Eof());
-  ShowMessageHook = nullptr;
+  GlobalsState.ShowMessageHook = nullptr;
 }
 
 TEST(FileSize, MissingIsMinusOne) {
@@ -162,11 +162,11 @@ TEST(RestoreWorkingFolder, GoesToTheProgramFolder) {
   sqtest::TempDir dir;
   sqtest::ScopedEnv program("STORMQUILL_HOME", dir.path().string());
   fs::path before = fs::current_path();
-  ShortDateFormat = "x";
+  GlobalsState.ShortDateFormat = "x";
   RestoreWorkingFolder();
   EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
-  EXPECT_EQ(ShortDateFormat, "M/d/yyyy");
-  EXPECT_EQ(LongDateFormat, "dddd, MMMM dd, yyyy");
+  EXPECT_EQ(GlobalsState.ShortDateFormat, "M/d/yyyy");
+  EXPECT_EQ(GlobalsState.LongDateFormat, "dddd, MMMM dd, yyyy");
   fs::current_path(before);
 }
 

@@ -141,7 +141,7 @@ TEST(PreformattedPart, TakesTheTrimmedTextBetweenTheTags) {
 
 TEST(ShowTextWindow, HandsTheTextToTheWindow) {
   std::string shown, caption;
-  ShowTextHook = [&](const std::string& Text, const std::string& Caption) {
+  GlobalsState.ShowTextHook = [&](const std::string& Text, const std::string& Caption) {
     shown = Text, caption = Caption;
   };
   ShowTextWindow("a <pre> b </pre>", "Title", true);
@@ -149,7 +149,7 @@ TEST(ShowTextWindow, HandsTheTextToTheWindow) {
   EXPECT_EQ(caption, "Title");
   ShowTextWindow("a <pre> b </pre>", "Title", false);
   EXPECT_EQ(shown, "a <pre> b </pre>");
-  ShowTextHook = nullptr;
+  GlobalsState.ShowTextHook = nullptr;
 }
 
 }  // namespace

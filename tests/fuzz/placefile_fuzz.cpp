@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   static const sq::TWorldFile world = sq::BuiltInWorldFile();
   static const bool ready = [] {
     sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
-    sq::PlacefileCacheFolder = (sqfuzz::Folder() / "cache").string() + "/";
+    sq::PlacefileState.PlacefileCacheFolder = (sqfuzz::Folder() / "cache").string() + "/";
     QImage sheet(60, 30, QImage::Format_ARGB32);
     sheet.fill(qRgba(200, 0, 0, 128));
     sheet.save(QString::fromStdString((sqfuzz::Folder() / "icons.png").string()));

@@ -46,10 +46,10 @@ class AdvisoryFilterEditorTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ResetAdvisoryFilters();
-    ShowMessageHook = [this](const std::string& text) { messages.push_back(text); };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages.push_back(text); };
   }
   void TearDown() override {
-    ShowMessageHook = nullptr;
+    GlobalsState.ShowMessageHook = nullptr;
     ResetAdvisoryFilters();
   }
 

@@ -59,7 +59,7 @@ protected:
     for (auto& product : LocalRadarItems)
       for (auto& entry : product)
         entry = TWeatherProductCategoryItem{};
-    Placefiles.clear();
+    PlacefileLoadState.Placefiles.clear();
     LayerSortItems.clear();
     WeatherMap = nullptr;
   }
@@ -102,7 +102,7 @@ TEST_F(LayerMenusTest, LayerOrderBoxListsLayersDrawnLastOnTop) {
   placefile->Title = "My Places";
   placefile->Drawable = placefile->Visible = true;
   placefile->ZIndex = 2;
-  Placefiles.push_back(placefile);
+  PlacefileLoadState.Placefiles.push_back(placefile);
   map.AddLayer(placefile.get());
   Load(Item(6, 0), -1);  // a negative z keeps a product out of the box
 

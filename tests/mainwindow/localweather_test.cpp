@@ -68,14 +68,16 @@ protected:
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
     setenv("STORMQUILL_GEOCODING_KEY", "Test%2BKey", 1);
     MapState.CacheFolder = cache.path().string() + "/";
-    ShowMessageHook = [this](const std::string& message) { messages.push_back(message); };
+    GlobalsState.ShowMessageHook = [this](const std::string& message) {
+      messages.push_back(message);
+    };
     window = new TFrmLocal(nullptr);
   }
   void TearDown() override {
     ShutdownDownloads();
     RestartDownloads();
     delete window;
-    ShowMessageHook = nullptr;
+    GlobalsState.ShowMessageHook = nullptr;
     for (const char* name : {"STORMQUILL_SERVICE_BASE", "STORMQUILL_DATA", "STORMQUILL_HOME",
                              "STORMQUILL_GEOCODING_KEY"})
       unsetenv(name);

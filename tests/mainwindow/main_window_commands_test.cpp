@@ -58,12 +58,12 @@ TMapPlacefileLayer* LoadBasicPlacefile(ProgramRun& Run) {
                              std::filesystem::copy_options::overwrite_existing);
   LoadPlacefile(file.string(), -1, false, true, false, false);
   const auto drawn = [] {
-    return std::any_of(Placefiles.begin(), Placefiles.end(), [](const auto& layer) {
-      return layer && layer->Drawable && layer->Visible;
-    });
+    return std::any_of(
+        PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+        [](const auto& layer) { return layer && layer->Drawable && layer->Visible; });
   };
   EXPECT_TRUE(WaitFor(drawn));
-  return drawn() ? PlacefileAt(int(Placefiles.size()) - 1) : nullptr;
+  return drawn() ? PlacefileAt(int(PlacefileLoadState.Placefiles.size()) - 1) : nullptr;
 }
 
 QPushButton* HeadBarButton(const QString& Caption) {
@@ -151,7 +151,7 @@ TEST(MainWindowCommands, ClearMapLeavesNoLayerLabelOrPlacefile) {
       EXPECT_EQ(item.Layer, nullptr) << item.Caption;
   EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
   EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), radar), 0);
-  for (const auto& layer : Placefiles) {
+  for (const auto& layer : PlacefileLoadState.Placefiles) {
     ASSERT_NE(layer, nullptr);  // still listed, hidden and not loaded
     EXPECT_FALSE(layer->Drawable);
     EXPECT_FALSE(layer->Visible);
@@ -237,20 +237,21 @@ TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   ASSERT_NE(home, nullptr);
   ASSERT_NE(MapMenuEntry("Add Marker"), nullptr);
   home->trigger();
-  EXPECT_TRUE(HomeLocation.Defined);
-  EXPECT_FALSE(HomeLocation.ZoneCode.empty());
+  EXPECT_TRUE(UserListsState.HomeLocation.Defined);
+  EXPECT_FALSE(UserListsState.HomeLocation.ZoneCode.empty());
   EXPECT_TRUE(MapOverlayState.ShowHome);
   EXPECT_TRUE(MapOverlayState.HomeDefined);
 
-  Markers = {{ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false),
-              "Here"}};
+  UserListsState.Markers = {
+      {ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false),
+       "Here"}};
   MapClicksState.MarkerUnderCursor = 0;
   InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
                                  true);
   QAction* remove = MapMenuEntry("Remove Marker");
   ASSERT_NE(remove, nullptr);
   remove->trigger();
-  EXPECT_TRUE(Markers.empty());
+  EXPECT_TRUE(UserListsState.Markers.empty());
   EXPECT_TRUE(MapOverlayState.Markers.empty());
 }
 

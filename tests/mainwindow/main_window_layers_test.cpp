@@ -175,9 +175,10 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   // Both files came from the server into the cache's local radar folder.
   EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + "local_radarimg/TLX_N0R.gif"));
   EXPECT_TRUE(std::filesystem::exists(MapState.CacheFolder + "local_radarimg/TLX_N0R.gfw"));
-  const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
-                                  [&site](const auto& e) { return e.Layer == site.Layer.get(); });
-  ASSERT_NE(entry, LegendEntries.end());
+  const auto entry =
+      std::find_if(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(),
+                   [&site](const auto& e) { return e.Layer == site.Layer.get(); });
+  ASSERT_NE(entry, LegendState.LegendEntries.end());
   EXPECT_EQ(entry->Name, "TLX Base Reflectivity");
   EXPECT_EQ(entry->Units, "dB");
   // The site image's left fifth is red (its world file puts it at 97.5 W, 35.5 N).
@@ -193,9 +194,10 @@ TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverI
   ASSERT_TRUE(WaitFor([&radar] { return Loaded(radar); })) << radar.Status;
   EXPECT_EQ(radar.Layer->ZIndex, 10);
   EXPECT_EQ(satellite.Layer->ZIndex, 10);
-  const auto entry = std::find_if(LegendEntries.begin(), LegendEntries.end(),
-                                  [&radar](const auto& e) { return e.Layer == radar.Layer.get(); });
-  ASSERT_NE(entry, LegendEntries.end());
+  const auto entry =
+      std::find_if(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(),
+                   [&radar](const auto& e) { return e.Layer == radar.Layer.get(); });
+  ASSERT_NE(entry, LegendState.LegendEntries.end());
   EXPECT_EQ(entry->Name, "National Radar (dB)");
   // Over Kansas both images cover the map; the mosaic's lime is what shows.
   EXPECT_GT(ColourShareAt(-99, 38.5, 0.2, qRgb(0, 255, 0)), 0.6);

@@ -72,7 +72,7 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   FrmMapProducts->ProductListButtonClicked(3, 1);  // SPC Storm Reports
   const TWeatherProductCategoryItem& item = *CatalogueItem(3, 1);
   ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
-  ASSERT_EQ(StormReports.size(), 1u);
+  ASSERT_EQ(SevereProductsState.StormReports.size(), 1u);
 
   const QImage frame = FrameAt(-97, 36, 0.5);
   // The triangle's tip is the report's place at the frame's centre; the triangle stands above.

@@ -92,11 +92,11 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
             "</id></entry><entry><id>http://elsewhere.invalid/wwacapget.php</id></entry></feed>");
   Serve("alerts/cap/wwacapget.php",
         "<event>Flood Warning</event><description>The river is rising.</description>");
-  HomeLocation.Defined = true;
-  HomeLocation.Position = GeoToMap(-96.73, 43.54);  // Sioux Falls
-  HomeLocation.ZoneCode = "SD062";
-  HomeLocation.ConditionsReady = false;
-  const int station = NearestStationIndex(HomeLocation.Position);
+  UserListsState.HomeLocation.Defined = true;
+  UserListsState.HomeLocation.Position = GeoToMap(-96.73, 43.54);  // Sioux Falls
+  UserListsState.HomeLocation.ZoneCode = "SD062";
+  UserListsState.HomeLocation.ConditionsReady = false;
+  const int station = NearestStationIndex(UserListsState.HomeLocation.Position);
   ASSERT_GE(station, 0);
   Serve("tgftp/data/observations/metar/decoded/" +
             UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id)) + ".TXT",
@@ -121,8 +121,8 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
   ASSERT_TRUE(WaitFor(
       [alerts] { return alerts->count() == 1 && alerts->item(0)->text() == "Flood Warning"; }));
   EXPECT_EQ(MapState.HomeAlerts, std::vector<std::string>{"Flood Warning|The river is rising."});
-  ASSERT_TRUE(WaitFor([] { return HomeLocation.ConditionsReady; }));
-  EXPECT_EQ(HomeLocation.Conditions,
+  ASSERT_TRUE(WaitFor([] { return UserListsState.HomeLocation.ConditionsReady; }));
+  EXPECT_EQ(UserListsState.HomeLocation.Conditions,
             "28.9\xB0"
             "F    30.12inHg   Overcast");
   for (const char* file : {"advat", "advep", "warnings_index", "RSM", "HomeAdvisories"})
@@ -143,7 +143,7 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
   const QImage down = FrameAt(Site("KFSD"));
   EXPECT_TRUE(CentreIs(down, false));
   EXPECT_FALSE(CentreIs(down, true));
-  HomeLocation = {};
+  ResetUserListsState();
 }
 
 TEST_F(MainWindowStatusTest, TimersRunAsTheStartLeftThem) {

@@ -170,7 +170,7 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   FrmMapShapefiles->Done();
   EXPECT_FALSE(FrmMapShapefiles->isVisible());
   EXPECT_GT(DifferentPixels(before, ProgramRun::Frame()), 100);
-  EXPECT_NE(UserShapefileLayer(UserShapefiles.back()), nullptr);
+  EXPECT_NE(UserShapefileLayer(UserListsState.UserShapefiles.back()), nullptr);
   if (radar)
     radar->Visible = true;
 }

@@ -64,7 +64,7 @@ protected:
   }
   void TearDown() override {
     ResetHitTestsState();
-    Markers.clear();
+    ResetUserListsState();
     InteractionFixture::TearDown();
   }
 
@@ -229,7 +229,7 @@ TEST_F(MapClicksTest, StationsAnswerOnlyZoomedInAndRightClicksAlsoOpenTheMapMenu
 }
 
 TEST_F(MapClicksTest, TheMapMenuFindsAMarkerWithinSevenPixels) {
-  Markers = {{{100, -100, 0}, "a"}, {{300, -300, 0}, "b"}};
+  UserListsState.Markers = {{{100, -100, 0}, "a"}, {{300, -300, 0}, "b"}};
   Click(306, 293, MouseRight);
   EXPECT_EQ(MapClicksState.MarkerUnderCursor, 1);
   EXPECT_EQ(clicks_.Count("map menu on marker"), 1);

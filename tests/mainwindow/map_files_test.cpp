@@ -57,7 +57,7 @@ public:
 
 protected:
   void OnLoad(int Category, int Item) override {
-    batchAtLoad.push_back(LocalRadarBatchLoad);
+    batchAtLoad.push_back(MapFilesState.LocalRadarBatchLoad);
     std::vector<int> sites;
     if (Category == LocalRadarCategory)
       for (int s = 0; s < RadarSiteCount; ++s)
@@ -118,7 +118,7 @@ TEST_F(MapFiles, OpeningASavedMapRebuildsIt) {
             (TLayerSettings{{0, "zIndex", "25"}, {4, "autoUpdate", "-1"}}));
   EXPECT_EQ((host_.settings[{0, 4}]), (TLayerSettings{{1, "colorPal", "Radar"}}));
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {0, 4}}));
-  EXPECT_EQ(JobLayersRequested, 2);
+  EXPECT_EQ(MapFilesState.JobLayersRequested, 2);
 }
 
 TEST_F(MapFiles, WithoutViewLinesTheViewStays) {
@@ -127,7 +127,7 @@ TEST_F(MapFiles, WithoutViewLinesTheViewStays) {
   EXPECT_EQ(host_.viewChanges, 0);
   EXPECT_TRUE(host_.flights.empty());
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}}));
-  EXPECT_EQ(JobLayersRequested, 1);
+  EXPECT_EQ(MapFilesState.JobLayersRequested, 1);
 }
 
 TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
@@ -135,8 +135,8 @@ TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{1, 0}}));
   EXPECT_EQ(host_.radarSitesAtLoad, (std::vector<std::vector<int>>{{12, 40}}));
   EXPECT_EQ(host_.batchAtLoad, std::vector<bool>{true});
-  EXPECT_EQ(JobLayersRequested, 1);
-  EXPECT_FALSE(LocalRadarBatchLoad);
+  EXPECT_EQ(MapFilesState.JobLayersRequested, 1);
+  EXPECT_FALSE(MapFilesState.LocalRadarBatchLoad);
   EXPECT_FALSE(LocalRadarRequests[0][12]);
   EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "40"}}));
 }
@@ -221,7 +221,7 @@ TEST_F(MapFiles, RandomTextNeverBreaksOpening) {
       text += alphabet[random() % alphabet.size()];
     EXPECT_NO_THROW(Open(text)) << text;
   }
-  EXPECT_FALSE(LocalRadarBatchLoad);
+  EXPECT_FALSE(MapFilesState.LocalRadarBatchLoad);
 }
 
 }  // namespace

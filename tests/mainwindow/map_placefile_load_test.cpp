@@ -34,18 +34,18 @@ class PlacefileDialogTest : public testing::Test {
 protected:
   void SetUp() override {
     Application();
-    PlacefileCacheFolder = (dir_ / "placefile").string() + "/";
+    PlacefileState.PlacefileCacheFolder = (dir_ / "placefile").string() + "/";
     map_.AddLayer(nullptr);
     WeatherMap = &map_;
     dialog_ = std::make_unique<TFrmMapPlacefileLoad>(nullptr);
   }
   void TearDown() override {
     dialog_.reset();
-    for (std::size_t slot = 0; slot < Placefiles.size(); ++slot)
+    for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot)
       UnloadPlacefile(static_cast<std::int32_t>(slot), false);
-    Placefiles.clear();
+    ResetPlacefileLoadState();
     WeatherMap = nullptr;
-    PlacefileCacheFolder.clear();
+    ResetPlacefileState();
   }
 
   sqtest::TempDir dir_;
@@ -56,18 +56,18 @@ protected:
 TEST_F(PlacefileDialogTest, LoadTakesTheTrimmedTextAndIgnoresBlanks) {
   dialog_->Edit1->setText("   ");
   dialog_->Button2->click();
-  EXPECT_TRUE(Placefiles.empty());
+  EXPECT_TRUE(PlacefileLoadState.Placefiles.empty());
   dialog_->Edit1->setText(QString("  ") + SQ_FIXTURES_DIR + "/placefiles/basic.txt ");
   dialog_->Button2->click();
-  ASSERT_EQ(Placefiles.size(), 1u);
-  EXPECT_EQ(Placefiles[0]->Title, "Basic");
-  EXPECT_TRUE(Placefiles[0]->Visible);
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0]->Title, "Basic");
+  EXPECT_TRUE(PlacefileLoadState.Placefiles[0]->Visible);
 }
 
 TEST_F(PlacefileDialogTest, ShowingResetsTheDialogAndClosingEndsTextEntry) {
   EXPECT_EQ(FrmMapPlacefileLoad, dialog_.get());
-  ASSERT_TRUE(PlacefileLoadHooks.SetDialogStatus);
-  PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
+  ASSERT_TRUE(PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus);
+  PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Downloading...");
   EXPECT_EQ(dialog_->Label2->text(), "Status: Downloading...");
   dialog_->Edit1->setText("x");
   dialog_->show();

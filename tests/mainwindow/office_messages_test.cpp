@@ -42,7 +42,7 @@ protected:
     setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);
     previousCache_ = MapState.CacheFolder;
     MapState.CacheFolder = cache_.path().string() + "/";
-    ShowTextHook = [this](const std::string& text, const std::string& caption) {
+    GlobalsState.ShowTextHook = [this](const std::string& text, const std::string& caption) {
       shownText_ = text;
       shownCaption_ = caption;
     };
@@ -51,7 +51,7 @@ protected:
   void TearDown() override {
     for (QMessageBox* box : MessageBoxes())
       delete box;
-    ShowTextHook = nullptr;
+    GlobalsState.ShowTextHook = nullptr;
     MapState.CacheFolder = previousCache_;
     unsetenv("STORMQUILL_SERVICE_BASE");
     MapState.HomeAlerts.clear();

@@ -185,8 +185,8 @@ TEST_F(ProductRoadTest, RequestDownloadsTheItemsSourceAndTheBuildReadsIt) {
   std::string built;
   RegisterProductBranch(0, 0,
                         {[](TWeatherProductCategoryItem& item, TProductCall&) {
-                           DownloadFile(item.URL, item.CacheFile, true, 0, 0, ProductVisible,
-                                        nullptr, false);
+                           DownloadFile(item.URL, item.CacheFile, true, 0, 0,
+                                        ProductAssemblyState.ProductVisible, nullptr, false);
                          },
                          [&built](TWeatherProductCategoryItem& item, TProductCall&) {
                            built = sqtest::ReadFile(item.CacheFile);
@@ -205,10 +205,10 @@ TEST_F(ProductRoadTest, RequestDownloadsTheItemsSourceAndTheBuildReadsIt) {
 
 TEST(LoadProductTest, StoresTheCallValuesForProductAssembly) {
   LoadProduct(10, 2, true, false);
-  EXPECT_EQ(ProductCategory, 10);
-  EXPECT_EQ(ProductItem, 2);
-  EXPECT_TRUE(ProductDownloaded);
-  EXPECT_FALSE(ProductVisible);
+  EXPECT_EQ(ProductAssemblyState.ProductCategory, 10);
+  EXPECT_EQ(ProductAssemblyState.ProductItem, 2);
+  EXPECT_TRUE(ProductAssemblyState.ProductDownloaded);
+  EXPECT_FALSE(ProductAssemblyState.ProductVisible);
 }
 
 }  // namespace

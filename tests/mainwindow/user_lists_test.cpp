@@ -32,16 +32,16 @@ TEST_F(UserLists, HomeLocationWrittenAndReadBack) {
   SaveHomeLocation(File(HomeFileName), TMapPoint{-97.5, 35.4, 0}, "OKZ025");
   EXPECT_EQ(Bytes(File(HomeFileName)), "-97.5\r\n35.4\r\nOKZ025\r\n");
   ASSERT_TRUE(LoadHomeLocation(File(HomeFileName)));
-  EXPECT_TRUE(HomeLocation.Defined);
-  EXPECT_EQ(HomeLocation.ZoneCode, "OKZ025");
-  EXPECT_EQ(HomeLocation.Position, GeoPointToMap(TMapPoint{-97.5, 35.4, 0}, false));
+  EXPECT_TRUE(UserListsState.HomeLocation.Defined);
+  EXPECT_EQ(UserListsState.HomeLocation.ZoneCode, "OKZ025");
+  EXPECT_EQ(UserListsState.HomeLocation.Position, GeoPointToMap(TMapPoint{-97.5, 35.4, 0}, false));
 }
 
 TEST_F(UserLists, AHomeFileThatDoesNotReadLeavesNoHome) {
   for (const char* text : {"west\r\n35\r\nOKZ025\r\n", "-97.5\r\n", ""}) {
     Write(File(HomeFileName), text);
     EXPECT_FALSE(LoadHomeLocation(File(HomeFileName))) << text;
-    EXPECT_FALSE(HomeLocation.Defined) << text;
+    EXPECT_FALSE(UserListsState.HomeLocation.Defined) << text;
   }
   EXPECT_FALSE(LoadHomeLocation(File("none.dat")));
 }
@@ -60,9 +60,10 @@ TEST(NearestZone, TheBuiltInZoneTable) {
 
 TEST_F(UserLists, MarkersRoundTripByteForByte) {
   ASSERT_EQ(LoadMarkers(Fixture("markers.dat")), TListFileRead::Read);
-  ASSERT_EQ(Markers.size(), 2u);
-  EXPECT_EQ(Markers[0], (TMapMarker{TMapPoint{2110.5, 3230.25, 0}, "Storm shelter"}));
-  EXPECT_EQ(Markers[1].Name, std::string(50, 'x'));
+  ASSERT_EQ(UserListsState.Markers.size(), 2u);
+  EXPECT_EQ(UserListsState.Markers[0],
+            (TMapMarker{TMapPoint{2110.5, 3230.25, 0}, "Storm shelter"}));
+  EXPECT_EQ(UserListsState.Markers[1].Name, std::string(50, 'x'));
   SaveMarkers(File(MarkersFileName));
   EXPECT_EQ(Bytes(File(MarkersFileName)), Bytes(Fixture("markers.dat")));
 }
@@ -70,20 +71,20 @@ TEST_F(UserLists, MarkersRoundTripByteForByte) {
 TEST_F(UserLists, ATruncatedMarkerFileKeepsItsWholeRecords) {
   Write(File(MarkersFileName), Bytes(Fixture("markers.dat")) + std::string(30, '\x01'));
   EXPECT_EQ(LoadMarkers(File(MarkersFileName)), TListFileRead::Truncated);
-  EXPECT_EQ(Markers.size(), 2u);
+  EXPECT_EQ(UserListsState.Markers.size(), 2u);
   Write(File(MarkersFileName), std::string(79, '\xff'));
   EXPECT_EQ(LoadMarkers(File(MarkersFileName)), TListFileRead::Truncated);
-  EXPECT_TRUE(Markers.empty());
+  EXPECT_TRUE(UserListsState.Markers.empty());
 }
 
 TEST_F(UserLists, GarbageMarkerNamesAreCutToTheirCapacity) {
   Write(File(MarkersFileName), std::string(MarkerRecordSize, '\xff'));
   ASSERT_EQ(LoadMarkers(File(MarkersFileName)), TListFileRead::Read);
-  EXPECT_EQ(Markers[0].Name.size(), MarkerNameCapacity);
+  EXPECT_EQ(UserListsState.Markers[0].Name.size(), MarkerNameCapacity);
 }
 
 TEST_F(UserLists, RemovingTheOnlyMarkerLeavesAnEmptyFile) {
-  Markers = {TMapMarker{TMapPoint{1, 2, 0}, "one"}};
+  UserListsState.Markers = {TMapMarker{TMapPoint{1, 2, 0}, "one"}};
   EXPECT_FALSE(RemoveMarker(1));
   EXPECT_FALSE(RemoveMarker(-1));
   EXPECT_TRUE(RemoveMarker(0));
@@ -124,7 +125,7 @@ TEST_F(UserLists, PlacefileListLoadsVisibleAndListsHiddenEntries) {
   EXPECT_EQ(host.loaded, std::vector<std::string>{"https://example.net/pf/spotters.txt"});
   EXPECT_EQ(host.listed, std::vector<std::string>{"/home/user/placefiles/roads.txt / Roads"});
   EXPECT_EQ(host.rebuilds, 1);
-  EXPECT_FALSE(PlacefileListLoading);
+  EXPECT_FALSE(UserListsState.PlacefileListLoading);
   EXPECT_EQ(Bytes(list), Bytes(Fixture("placefiles.dat")));
 }
 
@@ -165,23 +166,23 @@ TEST_F(UserLists, ShapefilesRoundTripAndRemovedEntriesAreDropped) {
   ASSERT_EQ(LoadUserShapefiles(list, makeLayer), TListFileRead::Read);
   EXPECT_EQ(made, (std::vector<std::string>{"/data/gis/rivers.shp|/data/gis/rivers.style",
                                             "/data/gis/lakes.shp|"}));
-  ASSERT_EQ(UserShapefiles.size(), 2u);
-  EXPECT_TRUE(UserShapefiles[0].Visible);
-  EXPECT_EQ(UserShapefiles[1].LayerIndex, 12);
+  ASSERT_EQ(UserListsState.UserShapefiles.size(), 2u);
+  EXPECT_TRUE(UserListsState.UserShapefiles[0].Visible);
+  EXPECT_EQ(UserListsState.UserShapefiles[1].LayerIndex, 12);
 
   SaveUserShapefiles(File("copy.dat"));
   EXPECT_EQ(Bytes(File("copy.dat")), Bytes(Fixture("shapefiles.dat")));
 
-  UserShapefiles[0].Removed = true;
+  UserListsState.UserShapefiles[0].Removed = true;
   SaveUserShapefiles(list);
   EXPECT_EQ(Bytes(list), Bytes(Fixture("shapefiles.dat")).substr(ShapefileRecordSize));
 }
 
 TEST_F(UserLists, AMissingShapefileListIsCreatedEmpty) {
-  UserShapefiles = {TUserShapefile{}};
+  UserListsState.UserShapefiles = {TUserShapefile{}};
   EXPECT_EQ(LoadUserShapefiles(File(ShapefileListFileName), [](auto&&...) { return 0; }),
             TListFileRead::Missing);
-  EXPECT_TRUE(UserShapefiles.empty());
+  EXPECT_TRUE(UserListsState.UserShapefiles.empty());
   EXPECT_EQ(fs::file_size(File(ShapefileListFileName)), 0u);
 }
 

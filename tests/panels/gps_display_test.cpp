@@ -108,10 +108,10 @@ class GpsReadoutTest : public testing::Test, sqtest::WithPanelApplication {
 protected:
   GpsReadoutTest() {
     SetActiveWorldFile(&kWorld, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
-    ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
   }
   ~GpsReadoutTest() override {
-    ShowMessageHook = nullptr;
+    GlobalsState.ShowMessageHook = nullptr;
     if (socat_.state() != QProcess::NotRunning) {
       socat_.kill();
       socat_.waitForFinished();

@@ -80,7 +80,7 @@ TEST_F(LegendWindowTest, ShowsAPanelPerEntry) {
   window->AddEntry(&radar, "Radar", false, "dBZ", 0, 0);
   EXPECT_EQ(window->height(), 102);
   ASSERT_EQ(window->Panels().size(), 3u);
-  EXPECT_EQ(LegendEntries.size(), 3u);
+  EXPECT_EQ(LegendState.LegendEntries.size(), 3u);
   EXPECT_EQ(window->Panels()[1]->Layer, &outlook);
   EXPECT_EQ(window->Panels()[2]->y(), 5 + 2 * 42);
   EXPECT_EQ(EntryLayerNames(),
@@ -151,7 +151,7 @@ TEST_F(LegendWindowTest, RemovingEntriesRebuildsTheRest) {
   window->RemoveEntry(&radar, false);
   window->RemoveEntry(&satellite, false);
   EXPECT_TRUE(window->Panels().empty());
-  EXPECT_TRUE(LegendEntries.empty());
+  EXPECT_TRUE(LegendState.LegendEntries.empty());
   EXPECT_FALSE(window->isVisible());
 }
 

@@ -41,10 +41,10 @@ protected:
       item.Settings = GeneralSettings();
       item.Filtering = true;
     }
-    ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
   }
   ~LayerEditorTest() override {
-    ShowMessageHook = nullptr;
+    GlobalsState.ShowMessageHook = nullptr;
     for (auto& category : ProductCategories)
       category.Items.clear();
   }

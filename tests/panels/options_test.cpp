@@ -37,10 +37,10 @@ protected:
     ProgramFolders = {temp_ / "program", temp_ / "machine"};
     fs::create_directories(temp_ / "machine");
     ProgramSettings = DefaultProgramSettings();
-    ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
   }
   ~OptionsTest() override {
-    ShowMessageHook = nullptr;
+    GlobalsState.ShowMessageHook = nullptr;
     ProgramFolders = {};
   }
 

@@ -37,10 +37,10 @@ protected:
   PaletteEditorTest() {
     BuildBuiltInPalettes();
     PalettesState.UserPalettes.clear();
-    ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
     editor_.show();
   }
-  ~PaletteEditorTest() override { ShowMessageHook = nullptr; }
+  ~PaletteEditorTest() override { GlobalsState.ShowMessageHook = nullptr; }
 
   TPaletteEditorDialogs Dialogs() {
     TPaletteEditorDialogs dialogs;

@@ -77,10 +77,10 @@ public:
   void LoadProduct(int category, int item, bool downloaded, bool visible) override {
     if (!downloaded)
       Loads.push_back({category, item});
-    ProductCategory = category;
-    ProductItem = item;
-    ProductDownloaded = downloaded;
-    ProductVisible = visible;
+    ProductAssemblyState.ProductCategory = category;
+    ProductAssemblyState.ProductItem = item;
+    ProductAssemblyState.ProductDownloaded = downloaded;
+    ProductAssemblyState.ProductVisible = visible;
     AssembleProduct();
   }
   std::string GetLayerSetting(int category, int item, const std::string& name) override {
@@ -131,16 +131,17 @@ protected:
   ProductsPanelTest() {
     InstallProductHost(&host);
     // Every product of category 0 downloads one fixture file and builds a shape layer from it.
-    RegisterProductBranch(0, -1,
-                          {[this](TWeatherProductCategoryItem&, TProductCall&) {
-                             DownloadFile(server.url("/products/radar.gif"),
-                                          (dir / "product").string(), true, ProductCategory,
-                                          ProductItem, ProductVisible, nullptr, false);
-                           },
-                           [](TWeatherProductCategoryItem& item, TProductCall& call) {
-                             ProductLayer<TMapShapeLayer>(item, call);
-                             PresentProductLayer(item, call);
-                           }});
+    RegisterProductBranch(
+        0, -1,
+        {[this](TWeatherProductCategoryItem&, TProductCall&) {
+           DownloadFile(server.url("/products/radar.gif"), (dir / "product").string(), true,
+                        ProductAssemblyState.ProductCategory, ProductAssemblyState.ProductItem,
+                        ProductAssemblyState.ProductVisible, nullptr, false);
+         },
+         [](TWeatherProductCategoryItem& item, TProductCall& call) {
+           ProductLayer<TMapShapeLayer>(item, call);
+           PresentProductLayer(item, call);
+         }});
     panel.resize(272, 2000);
     for (auto& group : panel.ProductList->Groups)
       group.Collapsed = false;
@@ -151,7 +152,7 @@ protected:
     RestartDownloads();
     ClearProductBranches();
     InstallProductHost(nullptr);
-    Placefiles.clear();
+    PlacefileLoadState.Placefiles.clear();
   }
 
   QPoint ButtonCentre(int row, int col) const {
@@ -298,10 +299,10 @@ TEST_F(ProductsPanelTest, LocalRadarClickUnloadsTheSiteOtherProductsAndLoadsForT
 }
 
 TEST_F(ProductsPanelTest, PlacefileGroupIsAddedNumberedFromZeroAndDeletedWhenEmpty) {
-  Placefiles.push_back(std::make_shared<TMapPlacefileLayer>("first.txt"));
-  Placefiles.push_back(nullptr);
-  Placefiles.push_back(std::make_shared<TMapPlacefileLayer>("second.txt"));
-  Placefiles.back()->Title = "Second";
+  PlacefileLoadState.Placefiles.push_back(std::make_shared<TMapPlacefileLayer>("first.txt"));
+  PlacefileLoadState.Placefiles.push_back(nullptr);
+  PlacefileLoadState.Placefiles.push_back(std::make_shared<TMapPlacefileLayer>("second.txt"));
+  PlacefileLoadState.Placefiles.back()->Title = "Second";
   panel.RebuildPlacefileCategory();
   const auto& groups = panel.ProductList->Groups;
   ASSERT_EQ(groups.size(), 13u);
@@ -319,7 +320,7 @@ TEST_F(ProductsPanelTest, PlacefileGroupIsAddedNumberedFromZeroAndDeletedWhenEmp
   MapProductsState.ForcedProductRow = MapProductsState.ForcedProductCol = -1;
   EXPECT_THAT(host.Events, ElementsAre(std::pair(12, 2)));
 
-  Placefiles.clear();
+  PlacefileLoadState.Placefiles.clear();
   panel.RebuildPlacefileCategory();
   EXPECT_EQ(groups.size(), 12u);
   EXPECT_EQ(MapProductsState.FadeCounters.size(), 74u);

@@ -114,11 +114,11 @@ TEST_F(SevereOptionsTest, StormReportDatesModesAndMarkers) {
   dialog.SizeEdit->setValue(12);
   EXPECT_EQ(item.settings["Size"], "12");
   dialog.SetKindColor(2, 0x00FF00);
-  EXPECT_EQ(StormReportColors.Tornado, TColor(0x00FF00));
+  EXPECT_EQ(SevereProductsState.StormReportColors.Tornado, TColor(0x00FF00));
   EXPECT_EQ(item.rebuilds, 3) << "each marker change redraws at once";
   dialog.Done();
   EXPECT_EQ(item.reloads, 1) << "marker changes reload nothing";
-  StormReportColors = {};
+  ResetSevereProductsState();
 }
 
 TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) {
@@ -143,7 +143,7 @@ TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) 
   EXPECT_EQ(item.settings["useFilter"], "1");
 
   std::string shown;
-  ShowMessageHook = [&](const std::string& text) { shown = text; };
+  GlobalsState.ShowMessageHook = [&](const std::string& text) { shown = text; };
   dialog.MagnitudeEdit->setText("7O");
   dialog.MagnitudeEntered();
   EXPECT_EQ(shown, "A decimal value must be entered");
@@ -151,7 +151,7 @@ TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) 
   dialog.MagnitudeEdit->setText("70.0");
   dialog.MagnitudeEntered();
   EXPECT_EQ(item.settings["magFilter"], "70");
-  ShowMessageHook = nullptr;
+  GlobalsState.ShowMessageHook = nullptr;
   QFocusEvent focusIn(QEvent::FocusIn), focusOut(QEvent::FocusOut);
   QCoreApplication::sendEvent(dialog.MagnitudeEdit, &focusIn);
   EXPECT_TRUE(item.editing) << "a text box with the focus pauses the one-key shortcuts";

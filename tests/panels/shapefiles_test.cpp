@@ -39,13 +39,13 @@ protected:
   ShapefileListTest() {
     map_.AddLayer(nullptr);  // slot 0 stays empty
     WeatherMap = &map_;
-    UserShapefiles.clear();
+    ResetUserListsState();
     UserShapefileLayers.clear();
-    ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
   }
   ~ShapefileListTest() override {
-    ShowMessageHook = nullptr;
-    UserShapefiles.clear();
+    GlobalsState.ShowMessageHook = nullptr;
+    ResetUserListsState();
     UserShapefileLayers.clear();
     WeatherMap = nullptr;
   }
@@ -57,7 +57,8 @@ protected:
   }
   std::string Row(int R) { return list_.ShapefileList->item(R)->text().toStdString(); }
   std::size_t Groups(int Entry) {
-    const TMapStyledShapefileLayer* layer = UserShapefileLayer(UserShapefiles[std::size_t(Entry)]);
+    const TMapStyledShapefileLayer* layer =
+        UserShapefileLayer(UserListsState.UserShapefiles[std::size_t(Entry)]);
     return layer ? layer->Groups.size() : 0;
   }
 
@@ -80,7 +81,7 @@ TEST_F(ShapefileListTest, RowsMapToTheRightEntriesAfterAReleaseAndTheMapWaitsFor
   list_.ShapefileList->item(0)->setSelected(true);
   list_.ShapefileList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   list_.ReleaseSelected();
-  EXPECT_TRUE(UserShapefiles[0].Removed);
+  EXPECT_TRUE(UserListsState.UserShapefiles[0].Removed);
   ASSERT_EQ(list_.ShapefileList->count(), 2);
   EXPECT_EQ(Row(0), "two.shp");
   EXPECT_EQ(ShapefileEntryOfRow(0), 1);
@@ -90,27 +91,28 @@ TEST_F(ShapefileListTest, RowsMapToTheRightEntriesAfterAReleaseAndTheMapWaitsFor
   list_.ShapefileList->clearSelection();
   list_.ShapefileList->item(1)->setSelected(true);
   list_.ShowHideSelected();
-  EXPECT_TRUE(UserShapefiles[1].Visible);
-  EXPECT_FALSE(UserShapefiles[2].Visible);
+  EXPECT_TRUE(UserListsState.UserShapefiles[1].Visible);
+  EXPECT_FALSE(UserListsState.UserShapefiles[2].Visible);
   list_.ReleaseSelected();
   ASSERT_EQ(list_.ShapefileList->count(), 1);
   EXPECT_EQ(Row(0), "two.shp");
 
   list_.Done();
   EXPECT_EQ(Groups(1), 1u);
-  EXPECT_EQ(UserShapefileLayer(UserShapefiles[1])->Path, (dir_ / "two.shp").string());
+  EXPECT_EQ(UserShapefileLayer(UserListsState.UserShapefiles[1])->Path,
+            (dir_ / "two.shp").string());
 }
 
 TEST_F(ShapefileListTest, BadAndOverlongPathsAreRefusedAndBlanksTrimmed) {
   Add(dir_ / "missing.shp");
   EXPECT_EQ(messages_.back(), "Error: Invalid file path.");
-  EXPECT_TRUE(UserShapefiles.empty());
+  EXPECT_TRUE(UserListsState.UserShapefiles.empty());
 
   const fs::path file = WriteShapefile(dir_ / "pad.shp", 1);
   Add(file, "  " + file.string() + "  ");
   EXPECT_EQ(messages_.back(), "Error: Invalid file path.");  // tested as typed
   Add(file, file.string() + "  ");  // a file of that name does not exist either
-  EXPECT_TRUE(UserShapefiles.empty());
+  EXPECT_TRUE(UserListsState.UserShapefiles.empty());
 
   const fs::path deep = dir_ / std::string(200, 'd') / std::string(200, 'e') /
                         std::string(200, 'f') / std::string(200, 'g') / std::string(200, 'h');
@@ -119,13 +121,13 @@ TEST_F(ShapefileListTest, BadAndOverlongPathsAreRefusedAndBlanksTrimmed) {
   ASSERT_GT(longFile.string().size(), ShapefilePathCapacity);
   Add(longFile);
   EXPECT_NE(messages_.back().find("1024"), std::string::npos);
-  EXPECT_TRUE(UserShapefiles.empty());
+  EXPECT_TRUE(UserListsState.UserShapefiles.empty());
 }
 
 TEST_F(ShapefileListTest, DoneReloadsOnlyAfterAStyleChange) {
   Add(WriteShapefile(dir_ / "a.shp", 3));
   list_.Done();
-  TMapStyledShapefileLayer* layer = UserShapefileLayer(UserShapefiles[0]);
+  TMapStyledShapefileLayer* layer = UserShapefileLayer(UserListsState.UserShapefiles[0]);
   ASSERT_NE(layer, nullptr);
   layer->Groups.clear();  // marks whether "Done" reads the file again
   list_.show();
@@ -134,7 +136,7 @@ TEST_F(ShapefileListTest, DoneReloadsOnlyAfterAStyleChange) {
   list_.show();
   list_.ShapefileList->setCurrentRow(0);
   list_.StyleEdited("  " + QString::fromStdString((dir_ / "a.sty").string()));
-  EXPECT_EQ(UserShapefiles[0].StyleFile, (dir_ / "a.sty").string());
+  EXPECT_EQ(UserListsState.UserShapefiles[0].StyleFile, (dir_ / "a.sty").string());
   list_.Done();
   EXPECT_EQ(layer->Groups.size(), 1u);
 }

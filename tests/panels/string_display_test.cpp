@@ -46,7 +46,7 @@ TEST_F(StringDisplayTest, ShowTextWindowCreatesTheViewerOnceAndCutsToPreformatte
   EXPECT_EQ(first->windowTitle(), "Large String Display");
   delete FrmStringDisplay;
   FrmStringDisplay = nullptr;
-  ShowTextHook = nullptr;
+  GlobalsState.ShowTextHook = nullptr;
 }
 
 TEST(WidgetTextTest, Windows1252RoundTripsThroughWidgetText) {

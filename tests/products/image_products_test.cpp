@@ -162,7 +162,7 @@ TEST_F(ImageProductsTest, TricklingOrRedirectedDownloadFailsAtOnce) {
 // values read before that line and the next site of the batch still loads.
 TEST_F(ImageProductsTest, WorldFileWithTextShowsItsMessageAndTheOtherSitesStillLoad) {
   std::vector<std::string> messages;
-  ShowMessageHook = [&messages](const std::string& text) { messages.push_back(text); };
+  GlobalsState.ShowMessageHook = [&messages](const std::string& text) { messages.push_back(text); };
   const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX");
   Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gif", Fixture("site.gif"));
   Serve("radar/ridge/RadarImg/N0V/TLX_N0V_0.gfw", "0.01\r\n0\r\n0\r\nnorth\r\n-90\r\n35.5\r\n");
@@ -170,9 +170,9 @@ TEST_F(ImageProductsTest, WorldFileWithTextShowsItsMessageAndTheOtherSitesStillL
   Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gfw", SiteWorldFile);
   LocalRadarRequests[4][std::size_t(tlx)] = true;
   LocalRadarRequests[4][std::size_t(box)] = true;
-  LocalRadarBatchLoad = true;
+  MapFilesState.LocalRadarBatchLoad = true;
   Load(1, 4, ProductCategories[1].Items[4]);
-  ShowMessageHook = nullptr;
+  GlobalsState.ShowMessageHook = nullptr;
 
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_THAT(messages[0], StartsWith("Invalid Georeference file: "));
@@ -197,9 +197,9 @@ TEST_F(ImageProductsTest, BatchLoadOfThreeSitesMakesSixRequestsAndOneBuild) {
     Serve("radar/ridge/RadarImg/N0R/" + name + "_0.gfw", SiteWorldFile);
     LocalRadarRequests[0][std::size_t(s)] = true;
   }
-  LocalRadarBatchLoad = true;
+  MapFilesState.LocalRadarBatchLoad = true;
   Load(1, 0, ProductCategories[1].Items[0]);
-  EXPECT_FALSE(LocalRadarBatchLoad);
+  EXPECT_FALSE(MapFilesState.LocalRadarBatchLoad);
   for (const int s : sites)
     EXPECT_NE(RasterOf(LocalRadarItems[0][std::size_t(s)]), nullptr) << s;
   EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"),

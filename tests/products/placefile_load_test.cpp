@@ -32,23 +32,22 @@ public:
   PlacefileLoading() {
     sqtest::TestApplication();
     SetActiveWorldFile(&kWorld, 360, 180);
-    PlacefileCacheFolder = (dir_ / "placefile").string() + "/";
+    PlacefileState.PlacefileCacheFolder = (dir_ / "placefile").string() + "/";
     InstallPlacefileDownloads();
     map_.AddLayer(nullptr);
     WeatherMap = &map_;
-    ShowMessageHook = [this](const std::string& message) { messages_.push_back(message); };
+    GlobalsState.ShowMessageHook = [this](const std::string& message) {
+      messages_.push_back(message);
+    };
   }
   ~PlacefileLoading() {
     ShutdownPlacefileLoaders();
-    for (std::size_t slot = 0; slot < Placefiles.size(); ++slot)
+    for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot)
       UnloadPlacefile(static_cast<std::int32_t>(slot), false);
-    Placefiles.clear();
-    PlacefilesAsync = false;
-    PlacefileHooks = {};
-    PlacefileLoadHooks = {};
-    ShowMessageHook = nullptr;
+    ResetPlacefileLoadState();
+    ResetPlacefileState();
+    GlobalsState.ShowMessageHook = nullptr;
     WeatherMap = nullptr;
-    PlacefileCacheFolder.clear();
     SetActiveWorldFile(nullptr, 0, 0);
   }
 
@@ -56,12 +55,14 @@ public:
   // timer does, until no layer waits any more.
   bool FinishDownloads() {
     for (int pass = 0; pass < 10; ++pass) {
-      const bool waiting = std::any_of(Placefiles.begin(), Placefiles.end(),
-                                       [](const auto& l) { return l && !l->ResumeFile.empty(); });
+      const bool waiting =
+          std::any_of(PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+                      [](const auto& l) { return l && !l->ResumeFile.empty(); });
       if (!waiting)
         return true;
       if (!sqtest::PumpUntil([] {
-            return std::any_of(Placefiles.begin(), Placefiles.end(),
+            return std::any_of(PlacefileLoadState.Placefiles.begin(),
+                               PlacefileLoadState.Placefiles.end(),
                                [](const auto& l) { return l && l->DownloadArrived->load(); });
           }))
         return false;
@@ -82,7 +83,7 @@ TEST_F(PlacefileLoadTest, TheRequestAddressCarriesTheSelectedRadarSite) {
   MapDataState.RadarSites = {
       MakeRadarSite("Norman, OK", "KTLX", LatLonToMapPoint(35.3331, -97.2778), true)};
   std::string site = "KTLX";
-  PlacefileLoadHooks.SelectedRadarSite = [&] { return site; };
+  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [&] { return site; };
   EXPECT_EQ(PlacefileRequestUrl("http://h/p.txt"),
             "http://h/p.txt?lat=035.333&lon=-097.278&version=1.2");
   EXPECT_EQ(PlacefileRequestUrl("http://h/p.php?k=1"),
@@ -94,8 +95,8 @@ TEST_F(PlacefileLoadTest, TheRequestAddressCarriesTheSelectedRadarSite) {
 
 TEST_F(PlacefileLoadTest, ALocalPlacefileLoadsIntoANewSlotAndTheMap) {
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
-  ASSERT_EQ(Placefiles.size(), 1u);
-  const TMapPlacefileLayer& layer = *Placefiles[0];
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
+  const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[0];
   EXPECT_EQ(layer.Title, "Basic");
   EXPECT_EQ(layer.RefreshMinutes, 1);
   EXPECT_FALSE(layer.Pending);
@@ -114,9 +115,9 @@ TEST_F(PlacefileLoadTest, TheSameSourceLoadsOnceAndComplainsOnlyWhenAsked) {
   LoadPlacefile(source, -1, true, true, false, false);
   EXPECT_EQ(messages_,
             std::vector<std::string>{"A placefile with the same source already exists!"});
-  EXPECT_EQ(Placefiles.size(), 1u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
   LoadPlacefile(source, -1, false, true, true, false);  // IgnoreDuplicate
-  EXPECT_EQ(Placefiles.size(), 2u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles.size(), 2u);
 }
 
 TEST_F(PlacefileLoadTest, SlotsOutOfRangeAppendAndUrlsDownloadIntoTheirSlotsFile) {
@@ -124,33 +125,33 @@ TEST_F(PlacefileLoadTest, SlotsOutOfRangeAppendAndUrlsDownloadIntoTheirSlotsFile
   for (int i = 0; i < 5; ++i)
     LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, true, false);
   LoadPlacefile(server.url("/placefiles/basic.txt"), 99, false, true, false, false);
-  ASSERT_EQ(Placefiles.size(), 6u);
-  EXPECT_EQ(Placefiles[5]->Title, "Basic");
-  EXPECT_TRUE(std::filesystem::exists(PlacefileCacheFolder + "6.tplacefile"));
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 6u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[5]->Title, "Basic");
+  EXPECT_TRUE(std::filesystem::exists(PlacefileState.PlacefileCacheFolder + "6.tplacefile"));
   LoadPlacefile(FixturePlacefile("icons.txt"), 2, false, true, false, false);
-  EXPECT_EQ(Placefiles.size(), 6u);
-  EXPECT_EQ(Placefiles[2]->Title, "Remote icons");
+  EXPECT_EQ(PlacefileLoadState.Placefiles.size(), 6u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[2]->Title, "Remote icons");
 }
 
 TEST_F(PlacefileLoadTest, UnloadingKeepsOrEmptiesTheSlot) {
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
-  TMapPlacefileLayer* layer = Placefiles[0].get();
+  TMapPlacefileLayer* layer = PlacefileLoadState.Placefiles[0].get();
   const std::int32_t index = layer->LayerIndex;
   UnloadPlacefile(0, true);
-  EXPECT_EQ(Placefiles[0].get(), layer);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0].get(), layer);
   EXPECT_EQ(map_.Layers[index], nullptr);
   EXPECT_EQ(layer->Fonts[0], -1);
   UnloadPlacefile(0, false);
-  EXPECT_EQ(Placefiles[0], nullptr);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0], nullptr);
   UnloadPlacefile(0, false);  // an empty slot
   UnloadPlacefile(7, false);  // no such slot
-  EXPECT_EQ(Placefiles.size(), 1u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
 }
 
 TEST_F(PlacefileLoadTest, TheNthLoadedPlacefileSkipsEmptySlots) {
-  Placefiles = {std::make_shared<TMapPlacefileLayer>("a"), nullptr,
-                std::make_shared<TMapPlacefileLayer>("b"),
-                std::make_shared<TMapPlacefileLayer>("c")};
+  PlacefileLoadState.Placefiles = {std::make_shared<TMapPlacefileLayer>("a"), nullptr,
+                                   std::make_shared<TMapPlacefileLayer>("b"),
+                                   std::make_shared<TMapPlacefileLayer>("c")};
   EXPECT_EQ(PlacefileSlotOf(0), 0);
   EXPECT_EQ(PlacefileSlotOf(1), 2);
   EXPECT_EQ(PlacefileSlotOf(5), 3);
@@ -159,11 +160,13 @@ TEST_F(PlacefileLoadTest, TheNthLoadedPlacefileSkipsEmptySlots) {
 }
 
 TEST_F(PlacefileLoadTest, AThreadedLoadHandsItsDeviceWorkToTheMainThread) {
-  PlacefilesAsync = true;
+  PlacefileLoadState.PlacefilesAsync = true;
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
-  ASSERT_TRUE(sqtest::PumpUntil(
-      [] { return !Placefiles.empty() && Placefiles[0] && !Placefiles[0]->Pending; }));
-  const TMapPlacefileLayer& layer = *Placefiles[0];
+  ASSERT_TRUE(sqtest::PumpUntil([] {
+    return !PlacefileLoadState.Placefiles.empty() && PlacefileLoadState.Placefiles[0] &&
+           !PlacefileLoadState.Placefiles[0]->Pending;
+  }));
+  const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[0];
   EXPECT_EQ(map_.Layers[layer.LayerIndex], &layer);
   EXPECT_GE(layer.Fonts[0], 0);
   const auto* polygon = dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer.Commands[1]);
@@ -174,11 +177,11 @@ TEST_F(PlacefileLoadTest, AThreadedLoadHandsItsDeviceWorkToTheMainThread) {
 TEST_F(PlacefileLoadTest, AnIconSheetByUrlIsFetchedAndTheParseResumes) {
   sqtest::FixtureServer server;
   LoadPlacefile(server.url("/placefiles/icons.txt"), -1, false, true, false, false);
-  ASSERT_EQ(Placefiles.size(), 1u);
-  EXPECT_TRUE(Placefiles[0]->Pending);  // first pass stopped at the icon file
-  EXPECT_FALSE(Placefiles[0]->ResumeFile.empty());
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
+  EXPECT_TRUE(PlacefileLoadState.Placefiles[0]->Pending);  // first pass stopped at the icon file
+  EXPECT_FALSE(PlacefileLoadState.Placefiles[0]->ResumeFile.empty());
   ASSERT_TRUE(FinishDownloads());
-  const TMapPlacefileLayer& layer = *Placefiles[0];
+  const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[0];
   EXPECT_FALSE(layer.Pending);
   EXPECT_EQ(layer.ErrorLog, "");
   EXPECT_TRUE(layer.IconFiles[0].Loaded);
@@ -189,9 +192,9 @@ TEST_F(PlacefileLoadTest, AnIconSheetByUrlIsFetchedAndTheParseResumes) {
 TEST_F(PlacefileLoadTest, AnIconFileThatCannotBeFetchedDiscardsThePlacefile) {
   sqtest::FixtureServer server;
   LoadPlacefile(server.url("/placefiles/missing_icon.txt"), -1, false, true, false, false);
-  ASSERT_EQ(Placefiles.size(), 1u);
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
   ASSERT_TRUE(FinishDownloads());
-  EXPECT_EQ(Placefiles[0], nullptr);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0], nullptr);
 }
 
 TEST_F(PlacefileLoadTest, AParseNeverTouchesAnotherSlotsCacheFiles) {
@@ -203,17 +206,17 @@ TEST_F(PlacefileLoadTest, AParseNeverTouchesAnotherSlotsCacheFiles) {
 
 TEST_F(PlacefileLoadTest, ATiffIconSheetIsReadThroughItsBitmap) {
   LoadPlacefile(FixturePlacefile("tiff_icons.txt"), -1, false, true, false, false);
-  ASSERT_EQ(Placefiles.size(), 1u);
-  EXPECT_EQ(Placefiles[0]->ErrorLog, "");
-  EXPECT_TRUE(Placefiles[0]->IconFiles[0].Loaded);
-  EXPECT_EQ(Placefiles[0]->IconFiles[0].Width, 10);
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0]->ErrorLog, "");
+  EXPECT_TRUE(PlacefileLoadState.Placefiles[0]->IconFiles[0].Loaded);
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0]->IconFiles[0].Width, 10);
 }
 
 TEST_F(PlacefileLoadTest, AHiddenListedPlacefileTakesASlotWithoutLoading) {
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
   AddListedPlacefile(FixturePlacefile("icons.txt"), "Remote icons");
-  ASSERT_EQ(Placefiles.size(), 2u);
-  const TMapPlacefileLayer& listed = *Placefiles[1];
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 2u);
+  const TMapPlacefileLayer& listed = *PlacefileLoadState.Placefiles[1];
   EXPECT_EQ(listed.Slot, 1);
   EXPECT_EQ(listed.Title, "Remote icons");
   EXPECT_TRUE(listed.Disabled);
@@ -221,16 +224,16 @@ TEST_F(PlacefileLoadTest, AHiddenListedPlacefileTakesASlotWithoutLoading) {
   EXPECT_FALSE(listed.Visible);
   EXPECT_TRUE(listed.Commands.empty());
   LoadPlacefile(FixturePlacefile("icons.txt"), 1, false, true, true, false);  // shown again
-  EXPECT_FALSE(Placefiles[1]->Disabled);
-  EXPECT_TRUE(Placefiles[1]->Visible);
+  EXPECT_FALSE(PlacefileLoadState.Placefiles[1]->Disabled);
+  EXPECT_TRUE(PlacefileLoadState.Placefiles[1]->Visible);
 }
 
 TEST_F(PlacefileLoadTest, TheServedExtensionIsKeptOnlyWhenItIsAnImageOne) {
-  Placefiles = {std::make_shared<TMapPlacefileLayer>("a")};
+  PlacefileLoadState.Placefiles = {std::make_shared<TMapPlacefileLayer>("a")};
   RecordPlacefileServerExt(0, "../../x");
-  EXPECT_EQ(Placefiles[0]->ServerExt, "");
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0]->ServerExt, "");
   RecordPlacefileServerExt(0, ".PNG");
-  EXPECT_EQ(Placefiles[0]->ServerExt, ".png");
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0]->ServerExt, ".png");
   RecordPlacefileServerExt(3, ".png");  // no such slot
 }
 
@@ -243,8 +246,8 @@ TEST_F(PlacefileImageTest, AnImageByUrlIsFetchedAndDrawn) {
   sqtest::FixtureServer server;
   LoadPlacefile(server.url("/placefiles/image.txt"), -1, false, true, false, false);
   ASSERT_TRUE(FinishDownloads());
-  ASSERT_EQ(Placefiles.size(), 1u);
-  const TMapPlacefileLayer& layer = *Placefiles[0];
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
+  const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[0];
   ASSERT_EQ(layer.ErrorLog, "");
   ASSERT_EQ(layer.Textures.size(), 1u);
   EXPECT_FALSE(layer.Textures[0]->Empty());

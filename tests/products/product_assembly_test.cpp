@@ -33,10 +33,10 @@ public:
                                               : nullptr;
   }
   void LoadProduct(int category, int item, bool downloaded, bool visible) override {
-    ProductCategory = category;
-    ProductItem = item;
-    ProductDownloaded = downloaded;
-    ProductVisible = visible;
+    ProductAssemblyState.ProductCategory = category;
+    ProductAssemblyState.ProductItem = item;
+    ProductAssemblyState.ProductDownloaded = downloaded;
+    ProductAssemblyState.ProductVisible = visible;
     AssembleProduct();
   }
   void SetItemStatus(int category, int item, const std::string& text) override {
@@ -64,7 +64,8 @@ public:
     return int(MapLayers.size());
   }
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override {
-    const TMapLayer* layer = Item(ProductCategory, ProductItem).Layer.get();
+    const TMapLayer* layer =
+        Item(ProductAssemblyState.ProductCategory, ProductAssemblyState.ProductItem).Layer.get();
     if (!refreshCache)
       FadeFrames.push_back(layer ? layer->Fade : -1);
   }
@@ -116,7 +117,7 @@ protected:
     RegisterProductBranch(0, 0,
                           {[this](TWeatherProductCategoryItem&, TProductCall&) {
                              DownloadFile(server.url("/products/switchable"), cacheFile(), true, 0,
-                                          0, ProductVisible, nullptr, false);
+                                          0, ProductAssemblyState.ProductVisible, nullptr, false);
                            },
                            [this](TWeatherProductCategoryItem&, TProductCall&) {
                              layer = ReadFile(cacheFile());
@@ -147,7 +148,7 @@ TEST_F(ProductAssemblyTest, FiveFileLoopCountsFramesAndBuildsOnceAfterTheLast) {
                            }
                            frames.back().Category = 9;
                            frames.back().Item = 4;
-                           frames.back().Visible = ProductVisible;
+                           frames.back().Visible = ProductAssemblyState.ProductVisible;
                            DownloadFiles(frames, true);
                          },
                          [&](TWeatherProductCategoryItem&, TProductCall&) {
@@ -263,7 +264,7 @@ TEST_F(ProductAssemblyTest, LoadStartedInsideABuildDoesNotTakeOverTheBuildsFinis
 TEST_F(ProductAssemblyTest, BranchServesEveryItemOfItsCategoryUnlessAnItemHasItsOwn) {
   std::vector<int> built;
   RegisterProductBranch(7, -1, {{}, [&](TWeatherProductCategoryItem&, TProductCall&) {
-                                  built.push_back(ProductItem);
+                                  built.push_back(ProductAssemblyState.ProductItem);
                                 }});
   RegisterProductBranch(
       7, 8, {{}, [&](TWeatherProductCategoryItem&, TProductCall&) { built.push_back(100); }});

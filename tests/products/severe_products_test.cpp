@@ -34,7 +34,7 @@ protected:
     BuildBuiltInPalettes();
     StartCatalogue(QDate(2026, 12, 16));
     ConverterFolder = SQ_PROGRAM_DIR;
-    StormReportColors = {};
+    ResetSevereProductsState();
     InstallSevereProducts(MainWindowSevereProductLinks([this] { attributesBuilt = true; }));
   }
 
@@ -59,8 +59,8 @@ TEST_F(SevereProductsTest, StormReportTrianglePointsAtItsPlaceInItsKindsColour) 
         "1830,EF1,Here,Cleveland,OK,36.00,-97.00,\"Roof off, barn down\"\r\n");
   FitView(-98, 35);
   Load(StormReportsItem);
-  ASSERT_EQ(StormReports.size(), 1u);
-  EXPECT_EQ(StormReports[0].Comments, "Roof off, barn down");
+  ASSERT_EQ(SevereProductsState.StormReports.size(), 1u);
+  EXPECT_EQ(SevereProductsState.StormReports[0].Comments, "Roof off, barn down");
   RenderMapFrame(true, false, false);
   // The report is at panel (100, 50); the 12 x 12 triangle stands above it.
   EXPECT_TRUE(NearColour(Pixel(100, 44), 255, 0, 0));
@@ -77,9 +77,9 @@ TEST_F(SevereProductsTest, SizeAndColourTakeEffectWithoutADownload) {
   Serve("spc/climo/reports/last3hours.csv", sqtest::ReadFile(Fixtures / "reports.csv"));
   FitView(-98, 35);
   Load(StormReportsItem);
-  ASSERT_EQ(StormReports.size(), 3u);
+  ASSERT_EQ(SevereProductsState.StormReports.size(), 3u);
   SetSetting(StormReportsItem, "Size", "10");
-  StormReportColors.Tornado = 0x00FF00;
+  SevereProductsState.StormReportColors.Tornado = 0x00FF00;
   ResetStormReportMarkers();
   RenderMapFrame(true, false, false);
   const TShapeItem& tornado = Layer(StormReportsItem).Objects[0][0];
@@ -96,9 +96,9 @@ TEST_F(SevereProductsTest, ADateRangeFetchesExactlyItsDaysAndDeletesThem) {
   SetSetting(StormReportsItem, "Date1", "4/27/2011");
   SetSetting(StormReportsItem, "Date2", "4/25/2011");
   Load(StormReportsItem);
-  ASSERT_EQ(StormReports.size(), 3u);
-  EXPECT_EQ(StormReports.front().Magnitude, "110425");
-  EXPECT_EQ(StormReports.back().Magnitude, "110427");
+  ASSERT_EQ(SevereProductsState.StormReports.size(), 3u);
+  EXPECT_EQ(SevereProductsState.StormReports.front().Magnitude, "110425");
+  EXPECT_EQ(SevereProductsState.StormReports.back().Magnitude, "110427");
   EXPECT_FALSE(std::filesystem::exists(cache / "sr/stormreports0.dat"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
 }
 
 TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
-  ConvectiveOutlook.Sections = {
+  SevereProductsState.ConvectiveOutlook.Sections = {
       {{{"SIGN", {"35009800", "36009800", "99999999", "35009700", "36009700"}}}, "HAIL"}};
   Item(OutlooksItem).Layer = std::make_unique<TMapShapeLayer>();
   SetSetting(OutlooksItem, "Categorical", "0");
