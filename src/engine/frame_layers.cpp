@@ -33,19 +33,19 @@ void DrawDataLoopLayer(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   DrawLayerContours(Layer, Context);
 }
 
-bool ObjectInView(const TMapExtents& bounds) {
+bool ObjectInView(const TMapExtents& Bounds) {
   const TMapExtents& view = RenderState.MapCamera->Extents;
-  return bounds.Right >= view.Left && bounds.Left <= view.Right && -bounds.Top <= view.Top &&
-         -bounds.Bottom >= view.Bottom;
+  return Bounds.Right >= view.Left && Bounds.Left <= view.Right && -Bounds.Top <= view.Top &&
+         -Bounds.Bottom >= view.Bottom;
 }
 
 // Within 7 pixels of the label of an item that has hover text.
-bool HoverMatches(const TShapeItem& item, const TFrameContext& context) {
-  const TMapLabelEx& label = item.Label;
+bool HoverMatches(const TShapeItem& Item, const TFrameContext& Context) {
+  const TMapLabelEx& label = Item.Label;
   if (!label.HoverEnabled || label.HoverText.empty())
     return false;
-  const double reach = 7 * context.PixelSpan;
-  const TMapPoint& c = context.CursorMapPoint;
+  const double reach = 7 * Context.PixelSpan;
+  const TMapPoint& c = Context.CursorMapPoint;
   return label.X - reach <= c.X && c.X <= label.X + reach && label.Y - reach <= c.Y &&
          c.Y <= label.Y + reach;
 }
@@ -142,11 +142,12 @@ namespace {
 
 // The objects with their alphas (alphaOf(index)), as the kept geometry takes them.
 template <class AlphaOf>
-std::vector<TShapeObjectRef> ObjectRefs(const std::vector<TShapeObject>& Objects, AlphaOf alphaOf) {
+std::vector<TShapeObjectRef> ObjectRefs(const std::vector<TShapeObject>& Objects,
+                                        AlphaOf ItemAlpha) {
   std::vector<TShapeObjectRef> refs;
   refs.reserve(Objects.size());
   for (std::size_t o = 0; o < Objects.size(); ++o)
-    refs.push_back({Objects[o], alphaOf(o)});
+    refs.push_back({Objects[o], ItemAlpha(o)});
   return refs;
 }
 
@@ -174,12 +175,12 @@ void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& 
 
 void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
   UnbindTextures();
-  auto objectShown = [&](std::size_t o) {
-    return !Layer.CullObjects || o >= Layer.ObjectBounds.size() ||
-           ObjectInView(Layer.ObjectBounds[o]);
+  auto objectShown = [&](std::size_t O) {
+    return !Layer.CullObjects || O >= Layer.ObjectBounds.size() ||
+           ObjectInView(Layer.ObjectBounds[O]);
   };
   TShapeGeometry& geometry = KeptShapeGeometry(Layer);
-  geometry.Update(ObjectRefs(Layer.Objects, [&](std::size_t o) { return Layer.ObjectAlpha(o); }),
+  geometry.Update(ObjectRefs(Layer.Objects, [&](std::size_t O) { return Layer.ObjectAlpha(O); }),
                   Context);
   geometry.Draw(Layer.CullPoints, objectShown);
   const TShapeItem* hovered = nullptr;

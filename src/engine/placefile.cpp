@@ -82,11 +82,11 @@ TMapPlacefileLayer::TMapPlacefileLayer(const std::string& ASource)
 
 TMapPlacefileLayer::~TMapPlacefileLayer() { ReleaseGraphics(); }
 
-void TMapPlacefileLayer::OnMainThread(const std::function<void()>& work) {
+void TMapPlacefileLayer::OnMainThread(const std::function<void()>& Work) {
   if (MainThread)
-    MainThread(work);
+    MainThread(Work);
   else
-    work();
+    Work();
 }
 
 void TMapPlacefileLayer::ReleaseGraphics() {
@@ -200,7 +200,7 @@ TPlacefileParseResult TMapPlacefileLayer::Conclude() {
 TPlacefileParseResult TMapPlacefileLayer::FailAt(std::int64_t Line, const char* Message) {
   const int systemError = errno;
   TPlacefileParseOutput& output = pending_->Output;
-  std::erase_if(output.Messages, [&](const TPlacefileMessage& m) { return m.Line >= Line; });
+  std::erase_if(output.Messages, [&](const TPlacefileMessage& M) { return M.Line >= Line; });
   if (output.Messages.size() < PlacefileState.PlacefileLimits.Messages)
     output.Messages.push_back({Message, Line, systemError});
   AppendMessages();

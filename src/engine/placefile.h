@@ -86,7 +86,7 @@ public:
   std::function<void(const std::function<void()>&)> MainThread;
 
   // Runs work through MainThread.
-  void OnMainThread(const std::function<void()>& work);
+  void OnMainThread(const std::function<void()>& Work);
   // Frees the image textures, the icon sheets' sprite textures, the fonts, the polygon geometry
   // and the vertex data (main thread).
   void ReleaseGraphics();

@@ -146,9 +146,9 @@ public:
       const TMapPoint& a = Line.Points[j - 1];
       const TMapPoint& b = Line.Points[j];
       const double w = std::fabs(b.X - a.X);
-      auto inside = [&](const TMapPoint& p) {
-        return view_.Left - w < p.X && p.X < view_.Right + w && -view_.Top < p.Y &&
-               p.Y < -view_.Bottom;
+      auto inside = [&](const TMapPoint& P) {
+        return view_.Left - w < P.X && P.X < view_.Right + w && -view_.Top < P.Y &&
+               P.Y < -view_.Bottom;
       };
       if (!inside(a) && !inside(b))
         continue;

@@ -12,7 +12,7 @@ namespace {
 // The built-in stage for one combination of bound textures: colour times the texture of stage 0
 // and that of stage 2 (read at the second texture coordinates of dual-textured vertices). Each
 // combination is a program of its own, so that no fragment pays for a look-up it does not use.
-std::string BuiltInFragment(int variant) {
+std::string BuiltInFragment(int Variant) {
   std::string source = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTex0;
@@ -23,16 +23,16 @@ out vec4 FragColor;
 void main() {
   vec4 c = vColor;
 )";
-  if (variant & kBuiltInStage0)
+  if (Variant & kBuiltInStage0)
     source += "  c *= texture(Stage0, vTex0);\n";
-  if (variant & kBuiltInStage2)
-    source += (variant & kBuiltInStage2FromTex1) ? "  c *= texture(Stage2, vTex1);\n"
+  if (Variant & kBuiltInStage2)
+    source += (Variant & kBuiltInStage2FromTex1) ? "  c *= texture(Stage2, vTex1);\n"
                                                  : "  c *= texture(Stage2, vTex0);\n";
   return source + "  FragColor = c;\n}\n";
 }
 
-GLenum GlPrimitive(PrimitiveType type) {
-  switch (type) {
+GLenum GlPrimitive(PrimitiveType Type) {
+  switch (Type) {
     case PrimitiveType::PointList: return GL_POINTS;
     case PrimitiveType::LineList: return GL_LINES;
     case PrimitiveType::LineStrip: return GL_LINE_STRIP;
@@ -43,41 +43,41 @@ GLenum GlPrimitive(PrimitiveType type) {
   return GL_POINTS;
 }
 
-GLint GlFilter(TextureFilter filter) {
-  return filter == TextureFilter::None || filter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
+GLint GlFilter(TextureFilter Filter) {
+  return Filter == TextureFilter::None || Filter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
 }
 
-bool TextureUsable(const Texture* texture) { return texture && !texture->Empty(); }
+bool TextureUsable(const Texture* Texture) { return Texture && !Texture->Empty(); }
 
 }  // namespace
 
-bool OpenGLAvailable(RenderSurface& surface) {
-  return surface.MakeCurrent() && epoxy_gl_version() >= 33;
+bool OpenGLAvailable(RenderSurface& Surface) {
+  return Surface.MakeCurrent() && epoxy_gl_version() >= 33;
 }
 
-std::unique_ptr<Device> Device::Create(RenderSurface& surface, int width, int height,
-                                       std::string& error) {
-  if (!surface.MakeCurrent()) {
-    error = "cannot make the OpenGL context current";
+std::unique_ptr<Device> Device::Create(RenderSurface& Surface, int Width, int Height,
+                                       std::string& Error) {
+  if (!Surface.MakeCurrent()) {
+    Error = "cannot make the OpenGL context current";
     return nullptr;
   }
   if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is not available";
+    Error = "OpenGL 3.3 is not available";
     return nullptr;
   }
-  std::unique_ptr<Device> device(new Device(surface));
-  if (!device->Initialise(width, height, error))
+  std::unique_ptr<Device> device(new Device(Surface));
+  if (!device->Initialise(Width, Height, Error))
     return nullptr;
   return device;
 }
 
-bool Device::Initialise(int width, int height, std::string& error) {
-  if (!backBuffer_.CreateRenderTarget(width, height)) {
-    error = "cannot create the back buffer";
+bool Device::Initialise(int Width, int Height, std::string& Error) {
+  if (!backBuffer_.CreateRenderTarget(Width, Height)) {
+    Error = "cannot create the back buffer";
     return false;
   }
   for (int variant = 0; variant < kBuiltInVariants; ++variant) {
-    builtIns_[variant] = Program::Compile(BuiltInFragment(variant), error);
+    builtIns_[variant] = Program::Compile(BuiltInFragment(variant), Error);
     if (!builtIns_[variant])
       return false;
   }
@@ -118,40 +118,40 @@ void Device::BindTarget() {
   glViewport(0, 0, target.Width(), target.Height());
 }
 
-void Device::SetRenderTarget(const Texture* target) {
-  renderTarget_ = target && target->Framebuffer() ? target : nullptr;
+void Device::SetRenderTarget(const Texture* Target) {
+  renderTarget_ = Target && Target->Framebuffer() ? Target : nullptr;
   BindTarget();
   ++transformsSerial_;  // the pixel size follows the viewport
 }
 
-void Device::Clear(DeviceColor color) {
-  glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-               (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+void Device::Clear(DeviceColor Color) {
+  glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f,
+               (Color & 0xFF) / 255.0f, ((Color >> 24) & 0xFF) / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void Device::SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection) {
-  if (world == world_ && view == view_ && projection == projection_)
+void Device::SetTransforms(const Matrix& World, const Matrix& View, const Matrix& Projection) {
+  if (World == world_ && View == view_ && Projection == projection_)
     return;
   ++transformsSerial_;
-  world_ = world;
-  view_ = view;
-  projection_ = projection;
+  world_ = World;
+  view_ = View;
+  projection_ = Projection;
 }
 
-void Device::SetTexture(int stage, const Texture* texture) {
-  if (stage >= 0 && stage < kTextureStages)
-    textures_[stage] = texture;
+void Device::SetTexture(int Stage, const Texture* Texture) {
+  if (Stage >= 0 && Stage < kTextureStages)
+    textures_[Stage] = Texture;
 }
 
-void Device::SetSamplerFilters(int stage, TextureFilter mag, TextureFilter min) {
-  if (stage >= 0 && stage < kTextureStages)
-    filters_[stage] = {mag, min};
+void Device::SetSamplerFilters(int Stage, TextureFilter Mag, TextureFilter Min) {
+  if (Stage >= 0 && Stage < kTextureStages)
+    filters_[Stage] = {Mag, Min};
 }
 
-void Device::SetProgram(const Program* program) { program_ = program; }
+void Device::SetProgram(const Program* Program) { program_ = Program; }
 
-const Program& Device::DrawingProgram(const VertexBuffer& buffer) const {
+const Program& Device::DrawingProgram(const VertexBuffer& Buffer) const {
   if (program_)
     return *program_;
   int variant = 0;
@@ -159,18 +159,18 @@ const Program& Device::DrawingProgram(const VertexBuffer& buffer) const {
     variant |= kBuiltInStage0;
   if (TextureUsable(textures_[2]))
     variant |= kBuiltInStage2;
-  if (buffer.Format() == VertexFormat::DualTextured)
+  if (Buffer.Format() == VertexFormat::DualTextured)
     variant |= kBuiltInStage2FromTex1;
   return *builtIns_[variant];
 }
 
-void Device::ApplyTransforms(const Program& program) {
-  ProgramTransforms& sent = programTransforms_[program.Id()];
+void Device::ApplyTransforms(const Program& Program) {
+  ProgramTransforms& sent = programTransforms_[Program.Id()];
   if (sent.sent == transformsSerial_)
     return;
   if (sent.sent == 0) {
-    sent.transform = program.Location("Transform");
-    sent.pixelSize = program.Location("PixelSize");
+    sent.transform = Program.Location("Transform");
+    sent.pixelSize = Program.Location("PixelSize");
   }
   const Matrix transform = world_ * view_ * projection_;
   glUniformMatrix4fv(sent.transform, 1, GL_FALSE, &transform.m[0][0]);
@@ -178,8 +178,8 @@ void Device::ApplyTransforms(const Program& program) {
   sent.sent = transformsSerial_;
 }
 
-void Device::ApplyState(const VertexBuffer& buffer) {
-  const Program& program = DrawingProgram(buffer);
+void Device::ApplyState(const VertexBuffer& Buffer) {
+  const Program& program = DrawingProgram(Buffer);
   if (applied_.program != program.Id()) {
     applied_.program = program.Id();
     glUseProgram(program.Name());
@@ -203,55 +203,55 @@ void Device::ApplyState(const VertexBuffer& buffer) {
       applied_.filters[stage] = filters_[stage];
     }
   }
-  glBindVertexArray(buffer.VertexArray());
+  glBindVertexArray(Buffer.VertexArray());
 }
 
-void Device::Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex,
-                  int primitiveCount) {
-  const int count = VerticesForPrimitives(type, primitiveCount);
-  if (count <= 0 || startVertex < 0 || static_cast<size_t>(startVertex + count) > buffer.Count())
+void Device::Draw(const VertexBuffer& Buffer, PrimitiveType Type, int StartVertex,
+                  int PrimitiveCount) {
+  const int count = VerticesForPrimitives(Type, PrimitiveCount);
+  if (count <= 0 || StartVertex < 0 || static_cast<size_t>(StartVertex + count) > Buffer.Count())
     return;
-  ApplyState(buffer);
-  glDrawArrays(GlPrimitive(type), startVertex, count);
+  ApplyState(Buffer);
+  glDrawArrays(GlPrimitive(Type), StartVertex, count);
   ++drawCalls_;
 }
 
-void Device::DrawRanges(const VertexBuffer& buffer, PrimitiveType type,
-                        const std::vector<int>& firsts, const std::vector<int>& counts) {
+void Device::DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type,
+                        const std::vector<int>& Firsts, const std::vector<int>& Counts) {
   // Ranges that do not lie in the buffer are left out.
   std::vector<GLint> first;
   std::vector<GLsizei> count;
-  for (std::size_t i = 0; i < std::min(firsts.size(), counts.size()); ++i) {
-    if (firsts[i] < 0 || counts[i] <= 0 ||
-        static_cast<std::size_t>(firsts[i]) + static_cast<std::size_t>(counts[i]) > buffer.Count())
+  for (std::size_t i = 0; i < std::min(Firsts.size(), Counts.size()); ++i) {
+    if (Firsts[i] < 0 || Counts[i] <= 0 ||
+        static_cast<std::size_t>(Firsts[i]) + static_cast<std::size_t>(Counts[i]) > Buffer.Count())
       continue;
-    first.push_back(firsts[i]);
-    count.push_back(counts[i]);
+    first.push_back(Firsts[i]);
+    count.push_back(Counts[i]);
   }
   if (first.empty())
     return;
-  ApplyState(buffer);
+  ApplyState(Buffer);
   if (first.size() == 1)
-    glDrawArrays(GlPrimitive(type), first[0], count[0]);
+    glDrawArrays(GlPrimitive(Type), first[0], count[0]);
   else
-    glMultiDrawArrays(GlPrimitive(type), first.data(), count.data(),
+    glMultiDrawArrays(GlPrimitive(Type), first.data(), count.data(),
                       static_cast<GLsizei>(first.size()));
   ++drawCalls_;
 }
 
-void Device::Present(int width, int height) {
+void Device::Present(int Width, int Height) {
   if (!surface_.HasWindow()) {
     glFinish();
     return;
   }
   // A panel larger than the screen shows the back buffer's size; the rest stays as it was.
-  width = std::min(width, backBuffer_.Width());
-  height = std::min(height, backBuffer_.Height());
+  Width = std::min(Width, backBuffer_.Width());
+  Height = std::min(Height, backBuffer_.Height());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface_.DefaultFramebuffer());
   // The back buffer holds rows top first; the window's framebuffer bottom first.
-  const int windowHeight = std::max(surface_.Height(), height);
-  glBlitFramebuffer(0, 0, width, height, 0, windowHeight, width, windowHeight - height,
+  const int windowHeight = std::max(surface_.Height(), Height);
+  glBlitFramebuffer(0, 0, Width, Height, 0, windowHeight, Width, windowHeight - Height,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
   surface_.SwapBuffers();
   glFinish();
@@ -271,32 +271,32 @@ std::optional<std::int64_t> Device::AvailableTextureMemoryMiB() const {
   return GlxVideoMemoryMiB();
 }
 
-void Device::SetBlendMode(BlendMode mode) {
-  if (mode == BlendMode::Invert)
+void Device::SetBlendMode(BlendMode Mode) {
+  if (Mode == BlendMode::Invert)
     glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
   else
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-std::vector<DeviceColor> Device::ReadPixels(int x, int y, int width, int height) const {
-  if (width <= 0 || height <= 0)
+std::vector<DeviceColor> Device::ReadPixels(int X, int Y, int Width, int Height) const {
+  if (Width <= 0 || Height <= 0)
     return {};
-  std::vector<DeviceColor> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::vector<DeviceColor> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height));
   glBindFramebuffer(GL_READ_FRAMEBUFFER,
                     (renderTarget_ ? *renderTarget_ : backBuffer_).Framebuffer());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+  glReadPixels(X, Y, Width, Height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
   return pixels;
 }
 
-ScopedDeviceState::ScopedDeviceState(Device& device)
-    : device_(device),
-      world_(device.World()),
-      view_(device.View()),
-      projection_(device.Projection()),
-      program_(device.GetProgram()) {
+ScopedDeviceState::ScopedDeviceState(Device& Device)
+    : device_(Device),
+      world_(Device.World()),
+      view_(Device.View()),
+      projection_(Device.Projection()),
+      program_(Device.GetProgram()) {
   for (int stage = 0; stage < kTextureStages; ++stage)
-    textures_[stage] = device.GetTexture(stage);
+    textures_[stage] = Device.GetTexture(stage);
 }
 
 ScopedDeviceState::~ScopedDeviceState() {
@@ -306,11 +306,11 @@ ScopedDeviceState::~ScopedDeviceState() {
   device_.SetProgram(program_);
 }
 
-Matrix ScreenPixelProjection(const Viewport& viewport, bool pixelEdges) {
+Matrix ScreenPixelProjection(const Viewport& Viewport, bool PixelEdges) {
   // The vertex stage moves everything half a pixel to put pixel centres on whole coordinates;
   // images start half a pixel earlier to cover whole pixels.
-  const float shift = pixelEdges ? 0.5f : 0.0f;
-  return OrthoOffCenterLH(shift, viewport.width + shift, viewport.height + shift, shift, -1, 1);
+  const float shift = PixelEdges ? 0.5f : 0.0f;
+  return OrthoOffCenterLH(shift, Viewport.width + shift, Viewport.height + shift, shift, -1, 1);
 }
 
 }  // namespace sq::gfx

@@ -29,15 +29,15 @@ constexpr int kBuiltInStage0 = 1, kBuiltInStage2 = 2, kBuiltInStage2FromTex1 = 4
 constexpr int kBuiltInVariants = 8;
 
 // True when the surface's context can be made current and offers OpenGL 3.3.
-bool OpenGLAvailable(RenderSurface& surface);
+bool OpenGLAvailable(RenderSurface& Surface);
 
 class Device {
 public:
   // Creates the device on the surface (its context made current) with a back buffer of that
   // size. Null, with the reason in error, when the context lacks OpenGL 3.3 or the back buffer
   // cannot be made.
-  static std::unique_ptr<Device> Create(RenderSurface& surface, int backBufferWidth,
-                                        int backBufferHeight, std::string& error);
+  static std::unique_ptr<Device> Create(RenderSurface& Surface, int BackBufferWidth,
+                                        int BackBufferHeight, std::string& Error);
   ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
@@ -50,40 +50,40 @@ public:
   bool QuadFiltersSupported() const { return false; }
 
   // Draws into target from now on (null: the back buffer); the viewport becomes the target.
-  void SetRenderTarget(const Texture* target);
+  void SetRenderTarget(const Texture* Target);
   const Texture* RenderTarget() const { return renderTarget_; }
   const Viewport& GetViewport() const { return viewport_; }
 
-  void Clear(DeviceColor color);
-  void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection);
+  void Clear(DeviceColor Color);
+  void SetTransforms(const Matrix& World, const Matrix& View, const Matrix& Projection);
   const Matrix& World() const { return world_; }
   const Matrix& View() const { return view_; }
   const Matrix& Projection() const { return projection_; }
 
   // Texture for a stage (0 to 2); null or an empty texture draws without one.
-  void SetTexture(int stage, const Texture* texture);
-  void SetSamplerFilters(int stage, TextureFilter mag, TextureFilter min);
+  void SetTexture(int Stage, const Texture* Texture);
+  void SetSamplerFilters(int Stage, TextureFilter Mag, TextureFilter Min);
   // The program of the next draws; null selects the built-in stage: colour times the textures of
   // stages 0 and 2, in a program made for the textures bound at the draw.
-  void SetProgram(const Program* program);
-  void SetBlendMode(BlendMode mode);
-  const Texture* GetTexture(int stage) const { return textures_[stage]; }
+  void SetProgram(const Program* Program);
+  void SetBlendMode(BlendMode Mode);
+  const Texture* GetTexture(int Stage) const { return textures_[Stage]; }
   const Program* GetProgram() const { return program_; }
 
   // Draws primitiveCount primitives from the buffer starting at startVertex.
-  void Draw(const VertexBuffer& buffer, PrimitiveType type, int startVertex, int primitiveCount);
+  void Draw(const VertexBuffer& Buffer, PrimitiveType Type, int StartVertex, int PrimitiveCount);
   // Draws the vertex ranges (first vertex, vertex count) of the buffer as separate primitives
   // of that type in one call.
-  void DrawRanges(const VertexBuffer& buffer, PrimitiveType type, const std::vector<int>& firsts,
-                  const std::vector<int>& counts);
+  void DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type, const std::vector<int>& Firsts,
+                  const std::vector<int>& Counts);
   // Draw calls made since the device was created.
   std::uint64_t DrawCalls() const { return drawCalls_; }
 
   // Copies the back buffer's top-left width x height pixels to the window and shows them; done
   // when it returns. Headless surfaces keep the frame in the back buffer.
-  void Present(int width, int height);
+  void Present(int Width, int Height);
   // Device colours of a rectangle of the current render target, rows top first.
-  std::vector<DeviceColor> ReadPixels(int x, int y, int width, int height) const;
+  std::vector<DeviceColor> ReadPixels(int X, int Y, int Width, int Height) const;
   // Texture memory in MiB where the driver tells: the free memory of the NVIDIA and AMD
   // extensions, or the video memory Mesa reports for a GLX context; nothing where none does.
   std::optional<std::int64_t> AvailableTextureMemoryMiB() const;
@@ -101,14 +101,14 @@ private:
     int transform = -1, pixelSize = -1;
     std::uint64_t sent = 0;  // transformsSerial_ of the values it holds; 0: none yet
   };
-  explicit Device(RenderSurface& surface) : surface_(surface) {}
-  bool Initialise(int width, int height, std::string& error);
+  explicit Device(RenderSurface& Surface) : surface_(Surface) {}
+  bool Initialise(int Width, int Height, std::string& Error);
   void BindTarget();
   // Binds the program, transforms, textures and filters for a draw from buffer.
-  void ApplyState(const VertexBuffer& buffer);
+  void ApplyState(const VertexBuffer& Buffer);
   // The program set, or the built-in one for the bound textures and the buffer's format.
-  const Program& DrawingProgram(const VertexBuffer& buffer) const;
-  void ApplyTransforms(const Program& program);
+  const Program& DrawingProgram(const VertexBuffer& Buffer) const;
+  void ApplyTransforms(const Program& Program);
 
   RenderSurface& surface_;
   Texture backBuffer_;
@@ -131,7 +131,7 @@ private:
 // sprite and line drawers draw in screen pixels without disturbing the caller's state.
 class ScopedDeviceState {
 public:
-  explicit ScopedDeviceState(Device& device);
+  explicit ScopedDeviceState(Device& Device);
   ~ScopedDeviceState();
   ScopedDeviceState(const ScopedDeviceState&) = delete;
   ScopedDeviceState& operator=(const ScopedDeviceState&) = delete;
@@ -145,6 +145,6 @@ private:
 
 // A projection that maps screen pixels of the current viewport; with edges set, coordinate x is
 // the left edge of pixel x (for images), otherwise its centre (for lines and points).
-Matrix ScreenPixelProjection(const Viewport& viewport, bool pixelEdges);
+Matrix ScreenPixelProjection(const Viewport& Viewport, bool PixelEdges);
 
 }  // namespace sq::gfx

@@ -19,39 +19,39 @@ class GlyphAtlas {
 public:
   static constexpr int kWidth = 1024;
 
-  explicit GlyphAtlas(Device& device) : device_(device) {}
+  explicit GlyphAtlas(Device& Device) : device_(Device) {}
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
   // The atlas that the fonts of device share, made when the first of them is.
-  static std::shared_ptr<GlyphAtlas> Shared(Device& device) {
+  static std::shared_ptr<GlyphAtlas> Shared(Device& Device) {
     static std::mutex mutex;
     static std::vector<std::weak_ptr<GlyphAtlas>> atlases;
     const std::lock_guard lock(mutex);
-    std::erase_if(atlases, [](const std::weak_ptr<GlyphAtlas>& atlas) { return atlas.expired(); });
+    std::erase_if(atlases, [](const std::weak_ptr<GlyphAtlas>& Atlas) { return Atlas.expired(); });
     for (const std::weak_ptr<GlyphAtlas>& weak : atlases)
-      if (std::shared_ptr<GlyphAtlas> atlas = weak.lock(); &atlas->device_ == &device)
+      if (std::shared_ptr<GlyphAtlas> atlas = weak.lock(); &atlas->device_ == &Device)
         return atlas;
-    auto atlas = std::make_shared<GlyphAtlas>(device);
+    auto atlas = std::make_shared<GlyphAtlas>(Device);
     atlases.push_back(atlas);
     return atlas;
   }
 
   // Copies height rows into a band and uploads the atlas; the band's first row, or -1 when the
   // atlas would outgrow the device's textures or cannot be uploaded.
-  int Add(const std::vector<unsigned char>& rows, int height) {
-    const std::size_t index = BandFor(height);
+  int Add(const std::vector<unsigned char>& Rows, int Height) {
+    const std::size_t index = BandFor(Height);
     if (index == bands_.size())
       return -1;
     const Band free = bands_[index];
-    bands_[index] = {free.top, height, true};
-    if (free.height > height)
+    bands_[index] = {free.top, Height, true};
+    if (free.height > Height)
       bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                    {free.top + height, free.height - height, false});
+                    {free.top + Height, free.height - Height, false});
     const int top = free.top;
     const std::size_t end = static_cast<std::size_t>(bands_.back().top + bands_.back().height);
     pixels_.resize(std::max(pixels_.size(), end * kWidth));
-    std::copy(rows.begin(), rows.end(),
+    std::copy(Rows.begin(), Rows.end(),
               pixels_.begin() + static_cast<std::ptrdiff_t>(top) * kWidth);
     if (!texture_.CreateMask(kWidth, static_cast<int>(pixels_.size() / kWidth), pixels_.data())) {
       Remove(top);
@@ -61,9 +61,9 @@ public:
   }
 
   // Frees the band that starts at row top, joining it with free neighbours.
-  void Remove(int top) {
+  void Remove(int Top) {
     auto band =
-        std::find_if(bands_.begin(), bands_.end(), [&](const Band& b) { return b.top == top; });
+        std::find_if(bands_.begin(), bands_.end(), [&](const Band& B) { return B.top == Top; });
     if (band == bands_.end())
       return;
     band->used = false;
@@ -87,20 +87,20 @@ private:
 
   // The index of the first free band at least height rows high, a new band at the end
   // (extending a free last one) when none is, or bands_.size() when the atlas would be too high.
-  std::size_t BandFor(int height) {
+  std::size_t BandFor(int Height) {
     for (std::size_t i = 0; i < bands_.size(); ++i)
-      if (!bands_[i].used && bands_[i].height >= height)
+      if (!bands_[i].used && bands_[i].height >= Height)
         return i;
     const int end = bands_.empty() ? 0 : bands_.back().top + bands_.back().height;
     if (!bands_.empty() && !bands_.back().used) {
-      if (bands_.back().top + height > device_.MaxTextureSize())
+      if (bands_.back().top + Height > device_.MaxTextureSize())
         return bands_.size();
-      bands_.back().height = height;
+      bands_.back().height = Height;
       return bands_.size() - 1;
     }
-    if (end + height > device_.MaxTextureSize())
+    if (end + Height > device_.MaxTextureSize())
       return bands_.size();
-    bands_.push_back({end, height, false});
+    bands_.push_back({end, Height, false});
     return bands_.size() - 1;
   }
 
@@ -118,7 +118,7 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char32_t CodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c; }
+char32_t CodePoint(unsigned char C) { return C >= 0x80 && C < 0xA0 ? kCp1252High[C - 0x80] : C; }
 
 struct FreeTypeLibrary {
   FT_Library library = nullptr;
@@ -136,15 +136,15 @@ struct FaceHandle {
 
 // The file and index of the installed face that fontconfig chooses for the name, with whether
 // it lacks the asked-for weight or slant (then synthesised).
-bool MatchFace(const std::string& name, int weight, bool italic, std::string& file, int& index,
-               bool& embolden, bool& oblique) {
+bool MatchFace(const std::string& Name, int Weight, bool Italic, std::string& File, int& Index,
+               bool& Embolden, bool& Oblique) {
   InstallFaceAliases();
   if (!FcInit())
     return false;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(Weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -156,32 +156,32 @@ bool MatchFace(const std::string& name, int weight, bool italic, std::string& fi
   int matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
   const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
   if (found)
-    file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
-    index = 0;
+    File = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &Index) != FcResultMatch)
+    Index = 0;
   FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
   FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
   FcPatternDestroy(match);
-  embolden = weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
-  oblique = italic && matchedSlant == FC_SLANT_ROMAN;
+  Embolden = Weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
+  Oblique = Italic && matchedSlant == FC_SLANT_ROMAN;
   return found;
 }
 
-int Pixels(FT_Pos value) { return static_cast<int>(std::lround(value / 64.0)); }
+int Pixels(FT_Pos Value) { return static_cast<int>(std::lround(Value / 64.0)); }
 
 // The lines of text, split at CR LF, CR or LF.
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view Text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n')
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r' && Text[i] != '\n')
       continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+    lines.push_back(Text.substr(start, i - start));
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
       ++i;
     start = i + 1;
   }
-  lines.push_back(text.substr(start));
+  lines.push_back(Text.substr(start));
   return lines;
 }
 
@@ -205,32 +205,32 @@ void InstallFaceAliases() {
   });
 }
 
-std::unique_ptr<Font> Font::Create(Device& device, const std::string& faceName, int height,
-                                   int width, int weight, bool italic, std::string& error) {
+std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, int Height,
+                                   int Width, int Weight, bool Italic, std::string& Error) {
   static FreeTypeLibrary freeType;
   std::string file;
   int index = 0;
   bool embolden = false, oblique = false;
-  if (!freeType.library || !MatchFace(faceName, weight, italic, file, index, embolden, oblique)) {
-    error = "no font matches " + faceName;
+  if (!freeType.library || !MatchFace(FaceName, Weight, Italic, file, index, embolden, oblique)) {
+    Error = "no font matches " + FaceName;
     return nullptr;
   }
   FaceHandle face;
   if (FT_New_Face(freeType.library, file.c_str(), index, &face.face) != 0) {
-    error = "cannot load font file " + file;
+    Error = "cannot load font file " + file;
     return nullptr;
   }
   // A positive height is the cell (ascent plus descent), a negative one the character height.
   FT_Size_RequestRec request{};
-  request.type = height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
-  request.height = static_cast<FT_Long>(std::max(std::abs(height), 1)) * 64;
-  request.width = static_cast<FT_Long>(std::max(width, 0)) * 64;
+  request.type = Height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+  request.height = static_cast<FT_Long>(std::max(std::abs(Height), 1)) * 64;
+  request.width = static_cast<FT_Long>(std::max(Width, 0)) * 64;
   if (FT_Request_Size(face.face, &request) != 0) {
-    error = "cannot size font " + faceName;
+    Error = "cannot size font " + FaceName;
     return nullptr;
   }
-  std::unique_ptr<Font> font(new Font(device));
-  if (!font->Rasterise(face.face, embolden, oblique, error))
+  std::unique_ptr<Font> font(new Font(Device));
+  if (!font->Rasterise(face.face, embolden, oblique, Error))
     return nullptr;
   return font;
 }
@@ -240,16 +240,16 @@ Font::~Font() {
     atlas_->Remove(band_);
 }
 
-bool Font::Place(const std::vector<unsigned char>& rows, int height, std::string& error) {
+bool Font::Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error) {
   atlas_ = GlyphAtlas::Shared(device_);
-  band_ = atlas_->Add(rows, height);
+  band_ = atlas_->Add(Rows, Height);
   if (band_ < 0) {
     atlas_ = std::make_shared<GlyphAtlas>(device_);
-    band_ = atlas_->Add(rows, height);
+    band_ = atlas_->Add(Rows, Height);
   }
   if (band_ < 0) {
     atlas_.reset();
-    error = "cannot create the glyph atlas";
+    Error = "cannot create the glyph atlas";
     return false;
   }
   for (Glyph& g : glyphs_)
@@ -257,8 +257,8 @@ bool Font::Place(const std::vector<unsigned char>& rows, int height, std::string
   return true;
 }
 
-bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& error) {
-  FT_Face face = static_cast<FT_Face>(handle);
+bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Error) {
+  FT_Face face = static_cast<FT_Face>(Handle);
   ascent_ = Pixels(face->size->metrics.ascender);
   lineHeight_ = ascent_ - Pixels(face->size->metrics.descender);
   // First pass: the glyph bitmaps, shelf-packed into rows as wide as the atlas.
@@ -270,9 +270,9 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
       continue;
     if (FT_Load_Char(face, CodePoint(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) != 0)
       continue;
-    if (embolden)
+    if (Embolden)
       FT_GlyphSlot_Embolden(face->glyph);
-    if (oblique)
+    if (Oblique)
       FT_GlyphSlot_Oblique(face->glyph);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
       continue;
@@ -302,7 +302,7 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
   }
   const int atlasHeight = y + shelf + kPadding;
   if (atlasHeight > device_.MaxTextureSize()) {
-    error = "font too large for a texture";
+    Error = "font too large for a texture";
     return false;
   }
   // Second pass: copy the bitmaps into the font's rows and put those into the atlas.
@@ -314,54 +314,54 @@ bool Font::Rasterise(void* handle, bool embolden, bool oblique, std::string& err
           bitmaps[c].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
           atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth + g.atlasX);
   }
-  return Place(atlas, atlasHeight, error);
+  return Place(atlas, atlasHeight, Error);
 }
 
-int Font::TextWidth(std::string_view line) const {
+int Font::TextWidth(std::string_view Line) const {
   int width = 0;
-  for (unsigned char c : line)
+  for (unsigned char c : Line)
     width += glyphs_[c].advance;
   return width;
 }
 
-int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsigned format,
-                   DeviceColor color) {
-  const std::vector<std::string_view> lines = SplitLines(text);
+int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
+                   DeviceColor Color) {
+  const std::vector<std::string_view> lines = SplitLines(Text);
   const int height = lineHeight_ * static_cast<int>(lines.size());
   int widest = 0;
   for (std::string_view line : lines)
     widest = std::max(widest, TextWidth(line));
-  int top = rect.top;
-  if (format & TextBottom)
-    top = rect.bottom - height;
-  else if (format & TextVCenter)
-    top = rect.top + (rect.bottom - rect.top - height) / 2;
-  if (format & TextCalcRect) {
-    int left = rect.left;
-    if (format & TextRight)
-      left = rect.right - widest;
-    else if (format & TextCenter)
-      left = rect.left + (rect.right - rect.left - widest) / 2;
-    rect = {left, top, left + widest, top + height};
+  int top = Rect.top;
+  if (Format & TextBottom)
+    top = Rect.bottom - height;
+  else if (Format & TextVCenter)
+    top = Rect.top + (Rect.bottom - Rect.top - height) / 2;
+  if (Format & TextCalcRect) {
+    int left = Rect.left;
+    if (Format & TextRight)
+      left = Rect.right - widest;
+    else if (Format & TextCenter)
+      left = Rect.left + (Rect.right - Rect.left - widest) / 2;
+    Rect = {left, top, left + widest, top + height};
     return height;
   }
   std::unique_ptr<Sprite> own;
-  if (!sprite) {
+  if (!Batch) {
     own = std::make_unique<Sprite>(device_);
     own->Begin();
-    sprite = own.get();
+    Batch = own.get();
   }
-  const bool clip = !(format & TextNoClip);
+  const bool clip = !(Format & TextNoClip);
   const Texture& atlas = atlas_->Pixels();
   const float aw = static_cast<float>(atlas.Width()), ah = static_cast<float>(atlas.Height());
   int baseline = top + ascent_;
   for (std::string_view line : lines) {
-    int pen = rect.left;
+    int pen = Rect.left;
     const int width = TextWidth(line);
-    if (format & TextRight)
-      pen = rect.right - width;
-    else if (format & TextCenter)
-      pen = rect.left + (rect.right - rect.left - width) / 2;
+    if (Format & TextRight)
+      pen = Rect.right - width;
+    else if (Format & TextCenter)
+      pen = Rect.left + (Rect.right - Rect.left - width) / 2;
     for (unsigned char c : line) {
       const Glyph& g = glyphs_[c];
       float x0 = static_cast<float>(pen + g.left), y0 = static_cast<float>(baseline - g.top);
@@ -373,19 +373,19 @@ int Font::DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsig
         continue;
       if (clip) {
         // Cut the glyph's quad and its texture coordinates to the rectangle.
-        auto cut = [](float& a0, float& a1, float& t0, float& t1, float lo, float hi) {
-          const float span = a1 - a0, tspan = t1 - t0;
-          if (a0 < lo)
-            t0 += (lo - a0) / span * tspan, a0 = lo;
-          if (a1 > hi)
-            t1 -= (a1 - hi) / span * tspan, a1 = hi;
-          return a1 > a0;
+        auto cut = [](float& A0, float& A1, float& T0, float& T1, float Lo, float Hi) {
+          const float span = A1 - A0, tspan = T1 - T0;
+          if (A0 < Lo)
+            T0 += (Lo - A0) / span * tspan, A0 = Lo;
+          if (A1 > Hi)
+            T1 -= (A1 - Hi) / span * tspan, A1 = Hi;
+          return A1 > A0;
         };
-        if (!cut(x0, x1, u0, u1, static_cast<float>(rect.left), static_cast<float>(rect.right)) ||
-            !cut(y0, y1, v0, v1, static_cast<float>(rect.top), static_cast<float>(rect.bottom)))
+        if (!cut(x0, x1, u0, u1, static_cast<float>(Rect.left), static_cast<float>(Rect.right)) ||
+            !cut(y0, y1, v0, v1, static_cast<float>(Rect.top), static_cast<float>(Rect.bottom)))
           continue;
       }
-      sprite->DrawQuad(atlas, x0, y0, x1, y1, u0, v0, u1, v1, color);
+      Batch->DrawQuad(atlas, x0, y0, x1, y1, u0, v0, u1, v1, Color);
     }
     baseline += lineHeight_;
   }

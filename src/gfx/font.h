@@ -39,8 +39,8 @@ class Font {
 public:
   // height: cell height in pixels (negative: character height); width 0: the face's own aspect;
   // weight 100..900 (400 normal, 700 bold). Null with the reason in error when no face loads.
-  static std::unique_ptr<Font> Create(Device& device, const std::string& faceName, int height,
-                                      int width, int weight, bool italic, std::string& error);
+  static std::unique_ptr<Font> Create(Device& Device, const std::string& FaceName, int Height,
+                                      int Width, int Weight, bool Italic, std::string& Error);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -48,11 +48,11 @@ public:
   // Draws text (lines split at CR LF, CR or LF) in rect through sprite, or on its own when sprite
   // is null. With TextCalcRect nothing is drawn and rect becomes the text's extent. Returns the
   // height of the text.
-  int DrawText(Sprite* sprite, std::string_view text, PixelRect& rect, unsigned format,
-               DeviceColor color);
+  int DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
+               DeviceColor Color);
   int LineHeight() const { return lineHeight_; }
   // Width in pixels of one line of text.
-  int TextWidth(std::string_view line) const;
+  int TextWidth(std::string_view Line) const;
 
 private:
   struct Glyph {
@@ -60,11 +60,11 @@ private:
     int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
     int atlasX = 0, atlasY = 0;
   };
-  explicit Font(Device& device) : device_(device) {}
-  bool Rasterise(void* face, bool embolden, bool oblique, std::string& error);
+  explicit Font(Device& Device) : device_(Device) {}
+  bool Rasterise(void* Face, bool Embolden, bool Oblique, std::string& Error);
   // Puts the font's rows (GlyphAtlas width, height rows) into the device's shared atlas, or into
   // one of its own when the shared one cannot take them; moves the glyphs to their band.
-  bool Place(const std::vector<unsigned char>& rows, int height, std::string& error);
+  bool Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error);
 
   Device& device_;
   std::shared_ptr<GlyphAtlas> atlas_;

@@ -6,24 +6,24 @@ namespace sq::gfx {
 
 namespace {
 
-bool Whole(float value) { return std::abs(value - std::nearbyint(value)) < 1e-3f; }
+bool Whole(float Value) { return std::abs(Value - std::nearbyint(Value)) < 1e-3f; }
 
 // A quad that covers whole pixels with whole texels, one texel per pixel: linear filtering reads
 // each texel at its centre there, which gives exactly what point sampling gives, at a quarter
 // of the texel reads.
-bool TexelExact(const TexturedVertex& a, const TexturedVertex& b, const TexturedVertex& c,
-                const TexturedVertex& d, float textureWidth, float textureHeight) {
-  return a.y == b.y && c.y == d.y && a.x == c.x && b.x == d.x && b.x > a.x && c.y > a.y &&
-         Whole(a.x) && Whole(a.y) && Whole(b.x) && Whole(c.y) && Whole(a.u * textureWidth) &&
-         Whole(a.v * textureHeight) && std::abs((b.u - a.u) * textureWidth - (b.x - a.x)) < 1e-3f &&
-         std::abs((c.v - a.v) * textureHeight - (c.y - a.y)) < 1e-3f;
+bool TexelExact(const TexturedVertex& A, const TexturedVertex& B, const TexturedVertex& C,
+                const TexturedVertex& D, float TextureWidth, float TextureHeight) {
+  return A.y == B.y && C.y == D.y && A.x == C.x && B.x == D.x && B.x > A.x && C.y > A.y &&
+         Whole(A.x) && Whole(A.y) && Whole(B.x) && Whole(C.y) && Whole(A.u * TextureWidth) &&
+         Whole(A.v * TextureHeight) && std::abs((B.u - A.u) * TextureWidth - (B.x - A.x)) < 1e-3f &&
+         std::abs((C.v - A.v) * TextureHeight - (C.y - A.y)) < 1e-3f;
 }
 
 }  // namespace
 
-void Sprite::SetTransform(const Matrix& transform) {
-  transform_ = transform;
-  identity_ = transform == Matrix::Identity();
+void Sprite::SetTransform(const Matrix& Transform) {
+  transform_ = Transform;
+  identity_ = Transform == Matrix::Identity();
 }
 
 void Sprite::Begin() {
@@ -34,34 +34,34 @@ void Sprite::Begin() {
   runs_.clear();
 }
 
-void Sprite::Draw(const Texture& texture, const PixelRect* source, ScreenPointF center,
-                  ScreenPointF position, DeviceColor color) {
-  if (texture.Empty())
+void Sprite::Draw(const Texture& Texture, const PixelRect* Source, ScreenPointF Center,
+                  ScreenPointF Position, DeviceColor Color) {
+  if (Texture.Empty())
     return;
-  const PixelRect r = source ? *source : PixelRect{0, 0, texture.Width(), texture.Height()};
-  const float x0 = position.x - center.x, y0 = position.y - center.y;
-  const float w = static_cast<float>(texture.Width()), h = static_cast<float>(texture.Height());
-  DrawQuad(texture, x0, y0, x0 + static_cast<float>(r.right - r.left),
+  const PixelRect r = Source ? *Source : PixelRect{0, 0, Texture.Width(), Texture.Height()};
+  const float x0 = Position.x - Center.x, y0 = Position.y - Center.y;
+  const float w = static_cast<float>(Texture.Width()), h = static_cast<float>(Texture.Height());
+  DrawQuad(Texture, x0, y0, x0 + static_cast<float>(r.right - r.left),
            y0 + static_cast<float>(r.bottom - r.top), r.left / w, r.top / h, r.right / w,
-           r.bottom / h, color);
+           r.bottom / h, Color);
 }
 
-void Sprite::DrawQuad(const Texture& texture, float x0, float y0, float x1, float y1, float u0,
-                      float v0, float u1, float v1, DeviceColor color) {
-  if (texture.Empty())
+void Sprite::DrawQuad(const Texture& Texture, float X0, float Y0, float X1, float Y1, float U0,
+                      float V0, float U1, float V1, DeviceColor Color) {
+  if (Texture.Empty())
     return;
-  auto corner = [&](float x, float y, float u, float v) {
-    const Vec3 p = identity_ ? Vec3{x, y, 0} : TransformCoord({x, y, 0}, transform_);
-    return TexturedVertex{p.x, p.y, 0, color, u, v};
+  auto corner = [&](float X, float Y, float U, float V) {
+    const Vec3 p = identity_ ? Vec3{X, Y, 0} : TransformCoord({X, Y, 0}, transform_);
+    return TexturedVertex{p.x, p.y, 0, Color, U, V};
   };
-  const TexturedVertex a = corner(x0, y0, u0, v0), b = corner(x1, y0, u1, v0),
-                       c = corner(x0, y1, u0, v1), d = corner(x1, y1, u1, v1);
-  const TextureFilter filter = TexelExact(a, b, c, d, static_cast<float>(texture.Width()),
-                                          static_cast<float>(texture.Height()))
+  const TexturedVertex a = corner(X0, Y0, U0, V0), b = corner(X1, Y0, U1, V0),
+                       c = corner(X0, Y1, U0, V1), d = corner(X1, Y1, U1, V1);
+  const TextureFilter filter = TexelExact(a, b, c, d, static_cast<float>(Texture.Width()),
+                                          static_cast<float>(Texture.Height()))
                                    ? TextureFilter::Point
                                    : TextureFilter::Linear;
-  if (runs_.empty() || runs_.back().texture != &texture || runs_.back().filter != filter)
-    runs_.push_back({&texture, filter, static_cast<int>(vertices_.size()), 0});
+  if (runs_.empty() || runs_.back().texture != &Texture || runs_.back().filter != filter)
+    runs_.push_back({&Texture, filter, static_cast<int>(vertices_.size()), 0});
   // Clockwise on the screen unless the transform mirrors, then the other way round.
   const bool mirrored = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0;
   const TexturedVertex clockwise[6] = {a, b, c, b, d, c}, mirroredOrder[6] = {a, c, b, b, c, d};

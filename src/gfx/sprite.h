@@ -19,18 +19,18 @@ struct PixelRect {
 
 class Sprite {
 public:
-  explicit Sprite(Device& device) : device_(device), buffer_(VertexFormat::Textured) {}
+  explicit Sprite(Device& Device) : device_(Device), buffer_(VertexFormat::Textured) {}
 
   void Begin();
   // Transform of the following draws; identity at Begin.
-  void SetTransform(const Matrix& transform);
+  void SetTransform(const Matrix& Transform);
   // The source rectangle of the texture (whole when null) with its point center placed at
   // position, tinted by color.
-  void Draw(const Texture& texture, const PixelRect* source, ScreenPointF center,
-            ScreenPointF position, DeviceColor color);
+  void Draw(const Texture& Texture, const PixelRect* Source, ScreenPointF Center,
+            ScreenPointF Position, DeviceColor Color);
   // A quad from (x0, y0) to (x1, y1) in pixels showing texture coordinates (u0, v0)-(u1, v1).
-  void DrawQuad(const Texture& texture, float x0, float y0, float x1, float y1, float u0, float v0,
-                float u1, float v1, DeviceColor color);
+  void DrawQuad(const Texture& Texture, float X0, float Y0, float X1, float Y1, float U0, float V0,
+                float U1, float V1, DeviceColor Color);
   // Draws everything queued since Begin.
   void End();
   Device& GetDevice() const { return device_; }
