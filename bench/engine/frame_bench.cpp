@@ -160,12 +160,15 @@ void BM_NationalViewFrame(benchmark::State& state) {
     return;
   }
   const std::uint64_t calls = RenderState.MapDevice->DrawCalls();
+  const double cpuStart = ProcessCpuMilliseconds();
   for (auto _ : state) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
-  state.counters["draw_calls"] = static_cast<double>(RenderState.MapDevice->DrawCalls() - calls) /
-                                 static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["all_threads_cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / iterations;
+  state.counters["draw_calls"] =
+      static_cast<double>(RenderState.MapDevice->DrawCalls() - calls) / iterations;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -114,13 +114,16 @@ void BM_PlacefileFrame(benchmark::State& state) {
   sq::RenderState.ViewCenterX = 5100;
   sq::RenderState.ViewCenterY = -3200;
   sq::RenderState.MapScale = 2;
-  sq::PlacefileDrawState.PlacefileFont = 0;
+  // Place labels in the main window's font for them, the placefile's texts in font 0.
+  sq::PlacefileDrawState.PlacefileFont = sq::CreateMapFont("Arial", -13, 0, false, 900);
   {
     sq::TMapPlacefileLayer layer(placefile.file);
     layer.ShowOnLoad = true;
     if (state.range(0) == 1)
-      layer.Parse(placefile.file);
-    sq::RenderMapFrame(true, false, false);  // the first frame builds the layer's vertex data
+      layer.Parse(placefile.file);  // placed shown: builds the layer's vertex data
+    const auto calls = sq::RenderState.MapDevice->DrawCalls();
+    sq::RenderMapFrame(true, false, false);
+    state.counters["draws"] = static_cast<double>(sq::RenderState.MapDevice->DrawCalls() - calls);
     for (auto _ : state) {
       sq::RenderMapFrame(true, false, false);
       benchmark::DoNotOptimize(

@@ -80,7 +80,7 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
   else if (const auto* shapefile = dynamic_cast<const TMapStyledShapefileLayer*>(&Layer))
     DrawShapefileLayer(*shapefile, Context);
   else if (const auto* placefile = dynamic_cast<const TMapPlacefileLayer*>(&Layer))
-    DrawPlacefileLayer(*placefile, 1000, Context);
+    DrawPlacefileLayer(*placefile, PlacefileLayerAlpha, Context);
   if (Slot == FrameState.ImageryTileSlot && Slot > 0)
     DrawBackgroundImagery(Context);
 }

@@ -252,6 +252,10 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
   }
   Commands.Splice(std::move(parse.Output.Commands));
   Drawing.reset();
+  // A layer to be shown has its vertex data built now rather than in the next frame; a hidden
+  // one's waits until it is first drawn.
+  if (ShowOnLoad && RenderState.MapDevice)
+    PreparePlacefileDrawing(*this);
   return true;
 }
 

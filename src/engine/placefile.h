@@ -77,7 +77,7 @@ public:
   std::array<std::int32_t, 8> Fonts;            // numbered 1 to 8; -1 = not defined
   std::vector<std::unique_ptr<gfx::Texture>> Textures;
   TPlacefileCommands Commands;
-  // The commands' vertex data, built on the first frame after the layer was placed.
+  // The commands' vertex data, built when the layer is placed shown, else when first drawn.
   mutable std::unique_ptr<TPlacefileDrawing> Drawing;
 
   // Runs work that creates device objects, tessellates or changes the map on the main thread.

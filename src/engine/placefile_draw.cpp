@@ -203,6 +203,9 @@ TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32
   double threshold = ScaleByViewHeight(999);
   TD3DColor color = WithAlphaByte(0xFFFFFFFF, AlphaToByte(Alpha / 1000.0));
   std::int32_t object = -1;
+  // At most one item per command: the pages of the reserve that stay unused are never touched,
+  // and the list is not copied as it grows.
+  items_.reserve(Layer.Commands.size());
   shapes_.Start();
   for (const TMapPlacefileDrawingCommand* c : Layer.Commands) {
     switch (c->Kind()) {
@@ -309,6 +312,10 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   RenderState.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();
+}
+
+void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer) {
+  Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, PlacefileLayerAlpha);
 }
 
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,

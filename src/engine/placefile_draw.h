@@ -1,10 +1,10 @@
 #pragma once
 // Drawing a placefile layer. Its map-fixed shapes become vertex buffers once, when the layer is
-// first drawn after it was placed; each frame then draws those in a few calls and walks only the
-// items placed in screen pixels (icons, texts, places and wide lines), skipping those off the
-// view and drawing at most PlacefileFrameLimits.Items of them, so that no placefile makes a frame
-// take long. The hover text of the first item under the pointer shows as a text box. Main thread,
-// inside a frame.
+// placed in the map shown (or when it is first drawn, if it was placed hidden); each frame then
+// draws those in a few calls and walks only the items placed in screen pixels (icons, texts, places
+// and wide lines), skipping those off the view and drawing at most PlacefileFrameLimits.Items of
+// them, so that no placefile makes a frame take long. The hover text of the first item under the
+// pointer shows as a text box. Main thread, inside a frame.
 
 #include <cstdint>
 #include <memory>
@@ -67,6 +67,12 @@ private:
   std::int32_t alpha_;
   std::size_t lastFrameItems_ = 0;
 };
+
+// The alpha 0..1000 that frames draw placefile layers with.
+inline constexpr std::int32_t PlacefileLayerAlpha = 1000;
+
+// Builds the layer's vertex data for drawing with PlacefileLayerAlpha (main thread, device made).
+void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer);
 
 // Draws the layer with Alpha 0..1000; sets Context.CursorMapPoint first.
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,

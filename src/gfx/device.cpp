@@ -9,23 +9,27 @@
 namespace sq::gfx {
 namespace {
 
-constexpr const char* kBuiltInFragment = R"(#version 330 core
+// The built-in stage for one combination of bound textures: colour times the texture of stage 0
+// and that of stage 2 (read at the second texture coordinates of dual-textured vertices). Each
+// combination is a program of its own, so that no fragment pays for a look-up it does not use.
+std::string BuiltInFragment(int Variant) {
+  std::string source = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTex0;
 in vec2 vTex1;
 uniform sampler2D Stage0;
 uniform sampler2D Stage2;
-uniform bool UseStage0;
-uniform bool UseStage2;
-uniform bool Stage2FromTex1;
 out vec4 FragColor;
 void main() {
   vec4 c = vColor;
-  if (UseStage0) c *= texture(Stage0, vTex0);
-  if (UseStage2) c *= texture(Stage2, Stage2FromTex1 ? vTex1 : vTex0);
-  FragColor = c;
-}
 )";
+  if (Variant & kBuiltInStage0)
+    source += "  c *= texture(Stage0, vTex0);\n";
+  if (Variant & kBuiltInStage2)
+    source += (Variant & kBuiltInStage2FromTex1) ? "  c *= texture(Stage2, vTex1);\n"
+                                                 : "  c *= texture(Stage2, vTex0);\n";
+  return source + "  FragColor = c;\n}\n";
+}
 
 GLenum GlPrimitive(PrimitiveType Type) {
   switch (Type) {
@@ -72,9 +76,11 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
     Error = "cannot create the back buffer";
     return false;
   }
-  builtIn_ = Program::Compile(kBuiltInFragment, Error);
-  if (!builtIn_)
-    return false;
+  for (int variant = 0; variant < kBuiltInVariants; ++variant) {
+    builtIns_[variant] = Program::Compile(BuiltInFragment(variant), Error);
+    if (!builtIns_[variant])
+      return false;
+  }
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   glGenSamplers(kTextureStages, samplers_);
   for (int stage = 0; stage < kTextureStages; ++stage) {
@@ -143,15 +149,28 @@ void Device::SetSamplerFilters(int Stage, TextureFilter Mag, TextureFilter Min) 
     filters_[Stage] = {Mag, Min};
 }
 
-void Device::SetProgram(const Program* Program) { program_ = Program ? Program : builtIn_.get(); }
+void Device::SetProgram(const Program* Program) { program_ = Program; }
 
-void Device::ApplyTransforms() {
-  ProgramTransforms& sent = programTransforms_[program_->Id()];
+const Program& Device::DrawingProgram(const VertexBuffer& Buffer) const {
+  if (program_)
+    return *program_;
+  int variant = 0;
+  if (TextureUsable(textures_[0]))
+    variant |= kBuiltInStage0;
+  if (TextureUsable(textures_[2]))
+    variant |= kBuiltInStage2;
+  if (Buffer.Format() == VertexFormat::DualTextured)
+    variant |= kBuiltInStage2FromTex1;
+  return *builtIns_[variant];
+}
+
+void Device::ApplyTransforms(const Program& Program) {
+  ProgramTransforms& sent = programTransforms_[Program.Id()];
   if (sent.sent == transformsSerial_)
     return;
   if (sent.sent == 0) {
-    sent.transform = program_->Location("Transform");
-    sent.pixelSize = program_->Location("PixelSize");
+    sent.transform = Program.Location("Transform");
+    sent.pixelSize = Program.Location("PixelSize");
   }
   const Matrix transform = world_ * view_ * projection_;
   glUniformMatrix4fv(sent.transform, 1, GL_FALSE, &transform.m[0][0]);
@@ -160,11 +179,12 @@ void Device::ApplyTransforms() {
 }
 
 void Device::ApplyState(const VertexBuffer& Buffer) {
-  if (applied_.program != program_->Id()) {
-    applied_.program = program_->Id();
-    glUseProgram(program_->Name());
+  const Program& program = DrawingProgram(Buffer);
+  if (applied_.program != program.Id()) {
+    applied_.program = program.Id();
+    glUseProgram(program.Name());
   }
-  ApplyTransforms();
+  ApplyTransforms(program);
   if (applied_.textureNames != TextureNamesGeneration()) {
     // A name bound before may have been deleted (unbinding it) and handed out again.
     applied_.textures.fill(~0u);
@@ -182,11 +202,6 @@ void Device::ApplyState(const VertexBuffer& Buffer) {
       glSamplerParameteri(samplers_[stage], GL_TEXTURE_MIN_FILTER, GlFilter(filters_[stage].min));
       applied_.filters[stage] = filters_[stage];
     }
-  }
-  if (program_ == builtIn_.get()) {
-    program_->SetInt("UseStage0", TextureUsable(textures_[0]));
-    program_->SetInt("UseStage2", TextureUsable(textures_[2]));
-    program_->SetInt("Stage2FromTex1", Buffer.Format() == VertexFormat::DualTextured);
   }
   glBindVertexArray(Buffer.VertexArray());
 }

@@ -24,6 +24,9 @@
 namespace sq::gfx {
 
 constexpr int kTextureStages = 3;
+// The built-in programs, one per combination of these bits.
+constexpr int kBuiltInStage0 = 1, kBuiltInStage2 = 2, kBuiltInStage2FromTex1 = 4;
+constexpr int kBuiltInVariants = 8;
 
 // True when the surface's context can be made current and offers OpenGL 3.3.
 bool OpenGLAvailable(RenderSurface& Surface);
@@ -61,11 +64,11 @@ public:
   void SetTexture(int Stage, const Texture* Texture);
   void SetSamplerFilters(int Stage, TextureFilter Mag, TextureFilter Min);
   // The program of the next draws; null selects the built-in stage: colour times the textures of
-  // stages 0 and 2.
+  // stages 0 and 2, in a program made for the textures bound at the draw.
   void SetProgram(const Program* Program);
   void SetBlendMode(BlendMode Mode);
   const Texture* GetTexture(int Stage) const { return textures_[Stage]; }
-  const Program* GetProgram() const { return program_ == builtIn_.get() ? nullptr : program_; }
+  const Program* GetProgram() const { return program_; }
 
   // Draws primitiveCount primitives from the buffer starting at startVertex.
   void Draw(const VertexBuffer& Buffer, PrimitiveType Type, int StartVertex, int PrimitiveCount);
@@ -103,14 +106,16 @@ private:
   void BindTarget();
   // Binds the program, transforms, textures and filters for a draw from buffer.
   void ApplyState(const VertexBuffer& Buffer);
-  void ApplyTransforms();
+  // The program set, or the built-in one for the bound textures and the buffer's format.
+  const Program& DrawingProgram(const VertexBuffer& Buffer) const;
+  void ApplyTransforms(const Program& Program);
 
   RenderSurface& surface_;
   Texture backBuffer_;
   const Texture* renderTarget_ = nullptr;
   Viewport viewport_;
   Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(), projection_ = Matrix::Identity();
-  std::unique_ptr<Program> builtIn_;
+  std::array<std::unique_ptr<Program>, kBuiltInVariants> builtIns_;
   const Program* program_ = nullptr;
   const Texture* textures_[kTextureStages] = {};
   std::array<SamplerFilters, kTextureStages> filters_{};

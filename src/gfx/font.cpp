@@ -11,6 +11,105 @@
 #include <vector>
 
 namespace sq::gfx {
+
+// The glyph rows of fonts in one mask texture, GlyphAtlas::kWidth pixels wide, each font in a band
+// of rows of its own. A band freed with its font goes to the next font that fits in it, so that
+// fonts made again and again (a placefile's on each refresh) do not grow the atlas.
+class GlyphAtlas {
+public:
+  static constexpr int kWidth = 1024;
+
+  explicit GlyphAtlas(Device& Device) : device_(Device) {}
+  GlyphAtlas(const GlyphAtlas&) = delete;
+  GlyphAtlas& operator=(const GlyphAtlas&) = delete;
+
+  // The atlas that the fonts of device share, made when the first of them is.
+  static std::shared_ptr<GlyphAtlas> Shared(Device& Device) {
+    static std::mutex mutex;
+    static std::vector<std::weak_ptr<GlyphAtlas>> atlases;
+    const std::lock_guard lock(mutex);
+    std::erase_if(atlases, [](const std::weak_ptr<GlyphAtlas>& Atlas) { return Atlas.expired(); });
+    for (const std::weak_ptr<GlyphAtlas>& weak : atlases)
+      if (std::shared_ptr<GlyphAtlas> atlas = weak.lock(); &atlas->device_ == &Device)
+        return atlas;
+    auto atlas = std::make_shared<GlyphAtlas>(Device);
+    atlases.push_back(atlas);
+    return atlas;
+  }
+
+  // Copies height rows into a band and uploads the atlas; the band's first row, or -1 when the
+  // atlas would outgrow the device's textures or cannot be uploaded.
+  int Add(const std::vector<unsigned char>& Rows, int Height) {
+    const std::size_t index = BandFor(Height);
+    if (index == bands_.size())
+      return -1;
+    const Band free = bands_[index];
+    bands_[index] = {free.top, Height, true};
+    if (free.height > Height)
+      bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                    {free.top + Height, free.height - Height, false});
+    const int top = free.top;
+    const std::size_t end = static_cast<std::size_t>(bands_.back().top + bands_.back().height);
+    pixels_.resize(std::max(pixels_.size(), end * kWidth));
+    std::copy(Rows.begin(), Rows.end(),
+              pixels_.begin() + static_cast<std::ptrdiff_t>(top) * kWidth);
+    if (!texture_.CreateMask(kWidth, static_cast<int>(pixels_.size() / kWidth), pixels_.data())) {
+      Remove(top);
+      return -1;
+    }
+    return top;
+  }
+
+  // Frees the band that starts at row top, joining it with free neighbours.
+  void Remove(int Top) {
+    auto band =
+        std::find_if(bands_.begin(), bands_.end(), [&](const Band& B) { return B.top == Top; });
+    if (band == bands_.end())
+      return;
+    band->used = false;
+    if (auto next = band + 1; next != bands_.end() && !next->used) {
+      band->height += next->height;
+      band = bands_.erase(next) - 1;
+    }
+    if (band != bands_.begin() && !(band - 1)->used) {
+      (band - 1)->height += band->height;
+      bands_.erase(band);
+    }
+  }
+
+  const Texture& Pixels() const { return texture_; }
+
+private:
+  struct Band {
+    int top = 0, height = 0;
+    bool used = false;
+  };
+
+  // The index of the first free band at least height rows high, a new band at the end
+  // (extending a free last one) when none is, or bands_.size() when the atlas would be too high.
+  std::size_t BandFor(int Height) {
+    for (std::size_t i = 0; i < bands_.size(); ++i)
+      if (!bands_[i].used && bands_[i].height >= Height)
+        return i;
+    const int end = bands_.empty() ? 0 : bands_.back().top + bands_.back().height;
+    if (!bands_.empty() && !bands_.back().used) {
+      if (bands_.back().top + Height > device_.MaxTextureSize())
+        return bands_.size();
+      bands_.back().height = Height;
+      return bands_.size() - 1;
+    }
+    if (end + Height > device_.MaxTextureSize())
+      return bands_.size();
+    bands_.push_back({end, Height, false});
+    return bands_.size() - 1;
+  }
+
+  Device& device_;
+  std::vector<Band> bands_;  // in row order, from row 0 without gaps
+  std::vector<unsigned char> pixels_;
+  Texture texture_;
+};
+
 namespace {
 
 // Code points of Windows-1252 bytes 0x80..0x9F; the other bytes are their own code points.
@@ -136,14 +235,34 @@ std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, 
   return font;
 }
 
-Font::~Font() = default;
+Font::~Font() {
+  if (atlas_)
+    atlas_->Remove(band_);
+}
+
+bool Font::Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error) {
+  atlas_ = GlyphAtlas::Shared(device_);
+  band_ = atlas_->Add(Rows, Height);
+  if (band_ < 0) {
+    atlas_ = std::make_shared<GlyphAtlas>(device_);
+    band_ = atlas_->Add(Rows, Height);
+  }
+  if (band_ < 0) {
+    atlas_.reset();
+    Error = "cannot create the glyph atlas";
+    return false;
+  }
+  for (Glyph& g : glyphs_)
+    g.atlasY += band_;
+  return true;
+}
 
 bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Error) {
   FT_Face face = static_cast<FT_Face>(Handle);
   ascent_ = Pixels(face->size->metrics.ascender);
   lineHeight_ = ascent_ - Pixels(face->size->metrics.descender);
-  // First pass: the glyph bitmaps, shelf-packed into rows of an atlas 1024 pixels wide.
-  constexpr int kAtlasWidth = 1024, kPadding = 1;
+  // First pass: the glyph bitmaps, shelf-packed into rows as wide as the atlas.
+  constexpr int kAtlasWidth = GlyphAtlas::kWidth, kPadding = 1;
   std::vector<std::vector<unsigned char>> bitmaps(256);
   int x = kPadding, y = kPadding, shelf = 0;
   for (int c = 32; c < 256; ++c) {
@@ -186,7 +305,7 @@ bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Err
     Error = "font too large for a texture";
     return false;
   }
-  // Second pass: copy the bitmaps into the atlas and upload it.
+  // Second pass: copy the bitmaps into the font's rows and put those into the atlas.
   std::vector<unsigned char> atlas(static_cast<std::size_t>(kAtlasWidth) * atlasHeight, 0);
   for (int c = 0; c < 256; ++c) {
     const Glyph& g = glyphs_[c];
@@ -195,11 +314,7 @@ bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Err
           bitmaps[c].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
           atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth + g.atlasX);
   }
-  if (!atlas_.CreateMask(kAtlasWidth, atlasHeight, atlas.data())) {
-    Error = "cannot create the glyph atlas";
-    return false;
-  }
-  return true;
+  return Place(atlas, atlasHeight, Error);
 }
 
 int Font::TextWidth(std::string_view Line) const {
@@ -237,7 +352,8 @@ int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsign
     Batch = own.get();
   }
   const bool clip = !(Format & TextNoClip);
-  const float aw = static_cast<float>(atlas_.Width()), ah = static_cast<float>(atlas_.Height());
+  const Texture& atlas = atlas_->Pixels();
+  const float aw = static_cast<float>(atlas.Width()), ah = static_cast<float>(atlas.Height());
   int baseline = top + ascent_;
   for (std::string_view line : lines) {
     int pen = Rect.left;
@@ -269,7 +385,7 @@ int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsign
             !cut(y0, y1, v0, v1, static_cast<float>(Rect.top), static_cast<float>(Rect.bottom)))
           continue;
       }
-      Batch->DrawQuad(atlas_, x0, y0, x1, y1, u0, v0, u1, v1, Color);
+      Batch->DrawQuad(atlas, x0, y0, x1, y1, u0, v0, u1, v1, Color);
     }
     baseline += lineHeight_;
   }

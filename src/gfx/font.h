@@ -1,12 +1,15 @@
 #pragma once
-// Glyph-atlas fonts: a face found through fontconfig, rasterised by FreeType into one texture
-// for the 8-bit (Windows-1252) character set. Measuring and drawing use the same advances, so a
-// measured rectangle is exactly what drawing covers.
+// Glyph-atlas fonts: a face found through fontconfig, rasterised by FreeType for the 8-bit
+// (Windows-1252) character set into a band of rows of one texture that all fonts of a device
+// share, so that a sprite batch of texts in several fonts draws in one call and keeps their
+// order. Measuring and drawing use the same advances, so a measured rectangle is exactly what
+// drawing covers.
 
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/sprite.h"
 
@@ -29,6 +32,8 @@ enum TextFormat : unsigned {
 // Sans MS) to their installed metric-compatible faces in fontconfig's current configuration, which
 // the map's fonts and Qt's widgets both match through. Once per process; later calls do nothing.
 void InstallFaceAliases();
+
+class GlyphAtlas;
 
 class Font {
 public:
@@ -57,9 +62,13 @@ private:
   };
   explicit Font(Device& Device) : device_(Device) {}
   bool Rasterise(void* Face, bool Embolden, bool Oblique, std::string& Error);
+  // Puts the font's rows (GlyphAtlas width, height rows) into the device's shared atlas, or into
+  // one of its own when the shared one cannot take them; moves the glyphs to their band.
+  bool Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error);
 
   Device& device_;
-  Texture atlas_;
+  std::shared_ptr<GlyphAtlas> atlas_;
+  int band_ = -1;  // the first row of the font's band in atlas_
   std::array<Glyph, 256> glyphs_{};
   int ascent_ = 0;
   int lineHeight_ = 0;

@@ -23,7 +23,7 @@ public:
 
   void Begin();
   // Transform of the following draws; identity at Begin.
-  void SetTransform(const Matrix& Transform) { transform_ = Transform; }
+  void SetTransform(const Matrix& Transform);
   // The source rectangle of the texture (whole when null) with its point center placed at
   // position, tinted by color.
   void Draw(const Texture& Texture, const PixelRect* Source, ScreenPointF Center,
@@ -38,11 +38,13 @@ public:
 private:
   struct Run {
     const Texture* texture;
+    TextureFilter filter;
     int first, count;
   };
   Device& device_;
   VertexBuffer buffer_;
   Matrix transform_ = Matrix::Identity();
+  bool identity_ = true;
   std::vector<TexturedVertex> vertices_;
   std::vector<Run> runs_;
   int depth_ = 0;

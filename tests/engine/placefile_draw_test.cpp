@@ -42,10 +42,11 @@ protected:
     return LatLon(column, row) + more + "\r\n";
   }
 
-  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text) {
+  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true) {
     const std::string file = (program_ / "test.txt").string();
     std::ofstream(file, std::ios::binary) << text;
     auto layer = std::make_unique<TMapPlacefileLayer>(file);
+    layer->ShowOnLoad = shown;
     EXPECT_EQ(layer->Parse(file), TPlacefileParseResult::Placed) << layer->ErrorLog;
     return layer;
   }
@@ -95,8 +96,10 @@ TEST_F(PlacefileDrawTest, ATriangleVertexColourCarriesToTheNextVertices) {
 }
 
 TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
-  auto layer = ParseText("Threshold: 999\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) +
-                         "End:\r\n");
+  // Placed hidden, so that its vertex data is built in the first frame, after the threshold is set.
+  auto layer = ParseText(
+      "Threshold: 999\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) + "End:\r\n",
+      false);
   static_cast<TMapPlacefileDrawingCommand_Threshold&>(*layer->Commands[0]).Threshold =
       RenderState.MapScale / 2;
   DrawFrame(*layer);
@@ -192,6 +195,23 @@ TEST_F(PlacefileDrawTest, AFrameDrawsAtMostItsShareOfScreenItemsAndBuildsVertice
   EXPECT_EQ(Pixel(100, 50), kRed);
 }
 
+// A layer placed shown has its vertex data before the next frame, which draws from it; a hidden
+// one builds it when first drawn.
+TEST_F(PlacefileDrawTest, AShownLayerBuildsItsVerticesWhenPlacedAndAHiddenOneWhenFirstDrawn) {
+  const std::string text =
+      "Color: 255 0 0\r\nTriangles:\r\n" + At(150, 10) + At(190, 10) + At(150, 50) + "End:\r\n";
+  auto shown = ParseText(text);
+  ASSERT_TRUE(shown->Drawing);
+  const TPlacefileDrawing* built = shown->Drawing.get();
+  DrawFrame(*shown);
+  EXPECT_EQ(shown->Drawing.get(), built);
+  EXPECT_EQ(Pixel(155, 15), kRed);
+  auto hidden = ParseText(text, false);
+  EXPECT_FALSE(hidden->Drawing);
+  DrawFrame(*hidden);
+  EXPECT_TRUE(hidden->Drawing);
+}
+
 TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   SaveImage("marker.png", 8, 8, qRgb(255, 255, 255));
   const int marker = LoadPointSprite((program_ / "marker.png").string(), 0, true, true);
@@ -203,8 +223,7 @@ TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
   text += "Color: 255 0 0\r\n";
   for (int column = 10; column < 90; column += 8)
     text += "Place: " + LatLon(column, 50) + ", \"P\"\r\n";
-  auto layer = ParseText(text);
-  DrawFrame(*layer);  // builds the layer's vertex data
+  auto layer = ParseText(text);  // placed shown: builds the layer's vertex data
   const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   DrawFrame(*layer);
   DrawPrimitivesState.RadarSiteTexture = PlacefileDrawState.PointTexture = -1;

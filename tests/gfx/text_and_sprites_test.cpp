@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -94,6 +95,57 @@ TEST_F(ScreenDrawingTest, TextIsClippedToItsRectangleUnlessNoClip) {
   EXPECT_GT(LitBounds().right, 40);
 }
 
+// Fonts share one glyph texture: texts that alternate fonts in one sprite batch draw in one call,
+// keeping their order, with the pixels of drawing them batch by batch; a font made after another
+// was freed takes its rows without disturbing the fonts still in use.
+TEST_F(ScreenDrawingTest, TextsInSeveralFontsDrawInOneCallInTheirOrder) {
+  auto small = MakeFont(14), large = MakeFont(26);
+  ASSERT_TRUE(small && large);
+  const DeviceColor red = 0xFFFF0000, green = 0xFF00FF00;
+  struct Text {
+    Font* font;
+    const char* text;
+    PixelRect rect;
+    DeviceColor color;
+  };
+  const auto draw = [&](const std::vector<Text>& texts, bool oneBatch) {
+    device_->Clear(kBlack);
+    Sprite sprite(*device_);
+    const std::uint64_t before = device_->DrawCalls();
+    if (oneBatch)
+      sprite.Begin();
+    for (Text text : texts) {
+      if (!oneBatch)
+        sprite.Begin();
+      text.font->DrawText(&sprite, text.text, text.rect, TextNoClip, text.color);
+      if (!oneBatch)
+        sprite.End();
+    }
+    if (oneBatch)
+      sprite.End();
+    return std::pair{device_->DrawCalls() - before, device_->ReadPixels(0, 0, kSize, kSize)};
+  };
+  const std::vector<Text> texts = {{small.get(), "WWWW", {10, 20, 150, 60}, red},
+                                   {large.get(), "WWWW", {10, 20, 150, 60}, green},
+                                   {small.get(), "Hail", {10, 70, 150, 100}, kWhite},
+                                   {large.get(), "Wind", {10, 110, 150, 150}, red}};
+  const auto [separateCalls, separate] = draw(texts, false);
+  const auto [batchCalls, batch] = draw(texts, true);
+  EXPECT_EQ(separateCalls, 4u);
+  EXPECT_EQ(batchCalls, 1u);
+  EXPECT_EQ(batch, separate);
+  EXPECT_NE(std::count(batch.begin(), batch.end(), green), 0);
+
+  small.reset();
+  auto again = MakeFont(14);
+  ASSERT_TRUE(again);
+  const std::vector<Text> afterwards = {{again.get(), "WWWW", {10, 20, 150, 60}, red},
+                                        {large.get(), "WWWW", {10, 20, 150, 60}, green},
+                                        {again.get(), "Hail", {10, 70, 150, 100}, kWhite},
+                                        {large.get(), "Wind", {10, 110, 150, 150}, red}};
+  EXPECT_EQ(draw(afterwards, true).second, separate);
+}
+
 TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
   Texture texture;
   ASSERT_TRUE(texture.Create(40, 10));
@@ -118,6 +170,40 @@ TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
   EXPECT_EQ(turned.bottom - turned.top, 40);
   EXPECT_EQ((turned.left + turned.right) / 2, 80);
   EXPECT_EQ((turned.top + turned.bottom) / 2, 80);
+}
+
+// A quad on whole pixels with one texel per pixel shows its texels exactly; off that grid
+// (shifted by half a pixel, or stretched) neighbouring texels are still blended.
+TEST_F(ScreenDrawingTest, SpriteTexelsBlendOnlyOffTheirPixelGrid) {
+  Texture texture;
+  ASSERT_TRUE(texture.Create(2, 1));
+  const DeviceColor texels[2] = {kWhite, kBlack};
+  ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels), 8));
+  struct Case {
+    const char* name;
+    float x, scale;
+    bool blended;
+  };
+  for (const Case& c : {Case{"whole pixels", 10, 1, false}, Case{"half a pixel on", 10.5f, 1, true},
+                        Case{"twice as wide", 10, 2, true}}) {
+    SCOPED_TRACE(c.name);
+    device_->Clear(kBlack);
+    Sprite sprite(*device_);
+    sprite.Begin();
+    sprite.SetTransform(Transformation2D(c.scale, 1, 0, 0, 0, c.x, 20));
+    sprite.Draw(texture, nullptr, {}, {0, 0}, kWhite);
+    sprite.End();
+    const std::vector<DeviceColor> row = device_->ReadPixels(8, 20, 8, 1);
+    const bool grey = std::any_of(row.begin(), row.end(), [](DeviceColor p) {
+      const unsigned red = (p >> 16) & 0xFF;
+      return red > 0 && red < 255;
+    });
+    EXPECT_EQ(grey, c.blended);
+    if (!c.blended) {
+      EXPECT_EQ(row[2], kWhite);
+      EXPECT_EQ(row[3], kBlack);
+    }
+  }
 }
 
 TEST_F(ScreenDrawingTest, AntialiasedWideLineFadesAtItsSides) {
