@@ -562,18 +562,27 @@ void TFrmMapProducts::UpdateItemButtons(int Row, int Col) {
 }
 
 void TFrmMapProducts::UpdateCaptions() {
+  // Runs every 200 ms: the list repaints only when a caption changed, so the panel rests.
+  bool changed = false;
+  const auto assign = [&changed](auto& Caption, const auto& Text) {
+    if (Caption != Text) {
+      Caption = Text;
+      changed = true;
+    }
+  };
   for (int row = 0; row < CatalogueRows && row < int(ProductList->Groups.size()); ++row) {
     for (auto& button : ProductList->Groups[std::size_t(row)].Buttons) {
       if (row == LocalRadarCategory) {
         const TWeatherProductCategoryItem* entry = StatusItem(row, button.Index);
         if (entry && !entry->Caption.empty())
-          button.Caption = entry->Caption;
+          assign(button.Caption, entry->Caption);
       } else if (const TWeatherProductCategoryItem* item = StatusItem(row, button.Index)) {
-        button.Caption = item->Caption;
+        assign(button.Caption, item->Caption);
       }
     }
   }
-  ProductList->update();
+  if (changed)
+    ProductList->update();
 }
 
 void TFrmMapProducts::CollapseAll() {
@@ -756,7 +765,10 @@ bool TFrmMapProducts::StepFadeCounters() {
     fade.Counter = std::clamp(fade.Counter, 0, 1000);
     moving = moving || fade.Counter != before;
   }
-  ProductList->update();
+  // The list is a child painted in this same pass; asking it to repaint again when nothing
+  // moved would paint this panel beneath it again, and so on without end.
+  if (moving)
+    ProductList->update();
   return moving;
 }
 

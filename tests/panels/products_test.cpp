@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include <chrono>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -263,6 +265,33 @@ TEST_F(ProductsPanelTest, HoverCounterReachesFullBlueIn18PaintsAndFallsBackIn29)
     panel.StepFadeCounters();
     EXPECT_EQ(counter() == 0, paint == 29) << paint;
   }
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+  int Paints = 0;
+  bool eventFilter(QObject*, QEvent* Event) override {
+    Paints += Event->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+TEST_F(ProductsPanelTest, PanelAtRestStopsPainting) {
+  panel.show();
+  PaintCounter counter;
+  panel.installEventFilter(&counter);
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return counter.Paints > 0; })) << "the panel never painted";
+  const auto pumpFor = [](int Milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  pumpFor(200);
+  counter.Paints = 0;
+  pumpFor(1200);
+  EXPECT_EQ(counter.Paints, 0) << "nothing is hot or fading, yet the panel keeps painting";
+  panel.removeEventFilter(&counter);
 }
 
 TEST_F(ProductsPanelTest, SavedLayerFileHasTheHeaderAndTheSettingsText) {
