@@ -26,8 +26,11 @@ run: build
 	$(BUILD)/Stormquill
 
 # Window and OpenGL tests need a display: the whole suite runs under a private Xvfb server.
+# -noreset: by default Xvfb resets whenever its last client leaves, and a test that connects
+# during that reset is refused ("could not connect to display").
+XVFB := xvfb-run -a -s "-screen 0 1920x1080x24 -noreset"
 test: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSQ_BUILD_BENCH=ON -DSQ_BUILD_TESTS=OFF
@@ -46,11 +49,11 @@ sanitize: deps
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(SANITIZER_TESTS)'
+	  $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(SANITIZER_TESTS)'
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DSQ_SANITIZE=thread $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp \
-	  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(THREADED_TESTS)'
+	  $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(THREADED_TESTS)'
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan
