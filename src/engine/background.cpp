@@ -159,8 +159,8 @@ std::string OrthoImageUrl(double West, double South, double East, double North, 
 
 // ---- Tiles ------------------------------------------------------------------------------------
 
-TQuadTile::TQuadTile(const TTileSpec& Spec, std::int32_t Id)
-    : Leaf(Spec.Leaf), Id(Id), X(Spec.X), Y(Spec.Y), Size(Spec.Size) {
+TQuadTile::TQuadTile(const TTileSpec& Spec, std::int32_t TileId)
+    : Leaf(Spec.Leaf), Id(TileId), X(Spec.X), Y(Spec.Y), Size(Spec.Size) {
   FracX = std::min(1.0f, X / Size);
   FracY = std::min(1.0f, Y / Size);
   if (OnGlobe()) {

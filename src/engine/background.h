@@ -79,7 +79,7 @@ class TTileManager;
 
 class TQuadTile {
 public:
-  TQuadTile(const TTileSpec& Spec, std::int32_t Id);
+  TQuadTile(const TTileSpec& Spec, std::int32_t TileId);
   ~TQuadTile();
   TQuadTile(const TQuadTile&) = delete;
   TQuadTile& operator=(const TQuadTile&) = delete;

@@ -3,8 +3,8 @@
 namespace sq {
 
 TMapLineInterface::TMapLineInterface(gfx::Device* Device,
-                                     const std::unique_ptr<TVertexProcessor>* VertexProcessorRef)
-    : VertexProcessorRef(VertexProcessorRef), device_(Device) {
+                                     const std::unique_ptr<TVertexProcessor>* Processor)
+    : VertexProcessorRef(Processor), device_(Device) {
   if (device_)
     Line = std::make_unique<gfx::LineDrawer>(*device_);
 }

@@ -14,11 +14,10 @@ namespace sq {
 
 class TMapLineInterface {
 public:
-  // vertexProcessorRef refers to the variable holding the batcher of thin lines (null: every
+  // Processor refers to the variable holding the batcher of thin lines (null: every
   // line goes to the line drawer). Without a device no line drawer exists and wide lines are
   // not drawn.
-  TMapLineInterface(gfx::Device* Device,
-                    const std::unique_ptr<TVertexProcessor>* VertexProcessorRef);
+  TMapLineInterface(gfx::Device* Device, const std::unique_ptr<TVertexProcessor>* Processor);
 
   void SetColor(gfx::DeviceColor Value) { Color = Value; }
   void SetWidth(double Value) { Width = Value; }

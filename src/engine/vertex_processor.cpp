@@ -44,8 +44,8 @@ bool DrawsAlike(const TVertexProcessor::TIndexedCommand& A,
 }  // namespace
 
 TVertexProcessor::TVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef,
-                                   bool DiscardAfterFlush)
-    : DiscardAfterFlush(DiscardAfterFlush) {
+                                   bool DiscardFlushed)
+    : DiscardAfterFlush(DiscardFlushed) {
   if (!DeviceRef)
     throw std::invalid_argument("VertexProcessor Error #1: Device is nil.");
   device_ = DeviceRef->get();

@@ -34,7 +34,7 @@ public:
 
   // deviceRef refers to the variable holding the device; the device found there is kept and may
   // be empty, in which case nothing is drawn. A null reference throws.
-  TVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef, bool DiscardAfterFlush);
+  TVertexProcessor(const std::unique_ptr<gfx::Device>* DeviceRef, bool DiscardFlushed);
   TVertexProcessor(const TVertexProcessor&) = delete;
   TVertexProcessor& operator=(const TVertexProcessor&) = delete;
 

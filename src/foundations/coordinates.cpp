@@ -44,9 +44,9 @@ constexpr double DegToRad = std::numbers::pi / 180.0;
 
 }  // namespace
 
-TWorldFile::TWorldFile(long double OriginX, long double OriginY, long double PixelWidth,
-                       long double PixelHeight)
-    : OriginX(OriginX), OriginY(OriginY), PixelWidth(PixelWidth), PixelHeight(PixelHeight) {}
+TWorldFile::TWorldFile(long double Left, long double Top, long double CellWidth,
+                       long double CellHeight)
+    : OriginX(Left), OriginY(Top), PixelWidth(CellWidth), PixelHeight(CellHeight) {}
 
 TWorldFile TWorldFile::CreateFromFile(const std::string& FileName) {
   TWorldFile worldFile;

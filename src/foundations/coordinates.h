@@ -45,8 +45,7 @@ struct TRect {
 class TWorldFile {
 public:
   TWorldFile() = default;
-  TWorldFile(long double OriginX, long double OriginY, long double PixelWidth,
-             long double PixelHeight);
+  TWorldFile(long double Left, long double Top, long double CellWidth, long double CellHeight);
   static TWorldFile CreateFromFile(const std::string& FileName);
 
   // Reads a six-line world file. A missing file changes nothing. A line that is no number sets

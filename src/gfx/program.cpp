@@ -139,16 +139,16 @@ bool Program::SetValue(const std::string& Name, std::uint32_t Bits, Setter Set) 
 
 bool Program::SetFloat(const std::string& Name, float Value) const {
   return SetValue(Name, std::bit_cast<std::uint32_t>(Value),
-                  [Value](GLuint Program, GLint Location, bool Direct) {
-                    Direct ? glProgramUniform1f(Program, Location, Value)
+                  [Value](GLuint Handle, GLint Location, bool Direct) {
+                    Direct ? glProgramUniform1f(Handle, Location, Value)
                            : glUniform1f(Location, Value);
                   });
 }
 
 bool Program::SetInt(const std::string& Name, int Value) const {
   return SetValue(Name, std::bit_cast<std::uint32_t>(Value),
-                  [Value](GLuint Program, GLint Location, bool Direct) {
-                    Direct ? glProgramUniform1i(Program, Location, Value)
+                  [Value](GLuint Handle, GLint Location, bool Direct) {
+                    Direct ? glProgramUniform1i(Handle, Location, Value)
                            : glUniform1i(Location, Value);
                   });
 }

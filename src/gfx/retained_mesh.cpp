@@ -31,7 +31,7 @@ bool Bounds::Meets(const Bounds& Other) const {
 
 void RetainedMesh::Begin(const PartState& State) {
   if (parts_.empty() || !(parts_.back().state == State))
-    parts_.push_back({State, {}});
+    parts_.push_back({State, {}, {}});
 }
 
 void RetainedMesh::AddBytes(const void* Vertices, std::size_t Count, std::size_t Stride,
@@ -70,17 +70,17 @@ bool RetainedMesh::Upload() {
   return filled;
 }
 
-void RetainedMesh::DrawPart(Device& Device, const Part& Part, const std::vector<int>& Firsts,
+void RetainedMesh::DrawPart(Device& Device, const Part& Drawn, const std::vector<int>& Firsts,
                             const std::vector<int>& Counts) const {
-  const auto& buffer = buffers_[static_cast<std::size_t>(Part.state.format)];
+  const auto& buffer = buffers_[static_cast<std::size_t>(Drawn.state.format)];
   if (Firsts.empty() || !buffer)
     return;
   Device.SetProgram(nullptr);
-  Device.SetTexture(0, Part.state.texture);
+  Device.SetTexture(0, Drawn.state.texture);
   Device.SetTexture(1, nullptr);
   Device.SetTexture(2, nullptr);
-  Device.SetSamplerFilters(0, Part.state.filters.mag, Part.state.filters.min);
-  Device.DrawRanges(*buffer, Part.state.type, Firsts, Counts);
+  Device.SetSamplerFilters(0, Drawn.state.filters.mag, Drawn.state.filters.min);
+  Device.DrawRanges(*buffer, Drawn.state.type, Firsts, Counts);
 }
 
 }  // namespace sq::gfx

@@ -36,7 +36,7 @@ struct PartState {
   VertexFormat format = VertexFormat::Colored;
   PrimitiveType type = PrimitiveType::TriangleList;
   const Texture* texture = nullptr;  // stage 0; null draws the vertex colours alone
-  SamplerFilters filters;
+  SamplerFilters filters = {};
   friend bool operator==(const PartState&, const PartState&) = default;
 };
 
@@ -103,7 +103,7 @@ public:
 private:
   void AddBytes(const void* Vertices, std::size_t Count, std::size_t Stride, const Bounds& Box,
                 std::int32_t Tag);
-  void DrawPart(Device& Device, const Part& Part, const std::vector<int>& Firsts,
+  void DrawPart(Device& Device, const Part& Drawn, const std::vector<int>& Firsts,
                 const std::vector<int>& Counts) const;
 
   std::vector<Part> parts_;

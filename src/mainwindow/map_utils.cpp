@@ -11,8 +11,8 @@ TFrmMapUtils::~TFrmMapUtils() {
     FrmMapUtils = nullptr;
 }
 
-QFileDialog* TFrmMapUtils::Dialog(Slot Slot, const char* Title, QFileDialog::AcceptMode Mode) {
-  std::unique_ptr<QFileDialog>& dialog = dialogs_[Slot];
+QFileDialog* TFrmMapUtils::Dialog(Slot Which, const char* Title, QFileDialog::AcceptMode Mode) {
+  std::unique_ptr<QFileDialog>& dialog = dialogs_[Which];
   if (!dialog) {
     dialog = std::make_unique<QFileDialog>(nullptr, Title);
     dialog->setAcceptMode(Mode);

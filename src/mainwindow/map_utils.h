@@ -28,7 +28,7 @@ public:
 
 private:
   enum Slot { Spd1, Open1, Save1, Georeference, Open2, Save2, Open3, Placefile, SlotCount };
-  QFileDialog* Dialog(Slot Slot, const char* Title, QFileDialog::AcceptMode Mode);
+  QFileDialog* Dialog(Slot Which, const char* Title, QFileDialog::AcceptMode Mode);
 
   std::unique_ptr<QFileDialog> dialogs_[SlotCount];
 };

@@ -146,15 +146,16 @@ void EditLayerSettings(TFrmMap& Window, int Category, int Item) {
     return;
   if (!FrmMapProductsLayerDefinitionsEditor) {
     TLayerEditorHooks hooks;
-    hooks.ApplyLayerSettings = [&Window](int Category, int Item) {
-      ApplyLayerSettings(ProductCategories[std::size_t(Category)].Items[std::size_t(Item)]);
-      Window.ApplyItemZIndex(Category, Item);
+    hooks.ApplyLayerSettings = [&Window](int EditedCategory, int EditedItem) {
+      ApplyLayerSettings(
+          ProductCategories[std::size_t(EditedCategory)].Items[std::size_t(EditedItem)]);
+      Window.ApplyItemZIndex(EditedCategory, EditedItem);
       Window.RenderMapFrame(true, false, false);
       if (Automation)
         Automation->RecordMapStateEvent();  // a recorded sequence replays the new settings
     };
-    hooks.ApplyMapLabelSettings = [&Window](int Category, int Item) {
-      Window.ApplyMapLabelSettings(Category, Item);
+    hooks.ApplyMapLabelSettings = [&Window](int EditedCategory, int EditedItem) {
+      Window.ApplyMapLabelSettings(EditedCategory, EditedItem);
     };
     new TFrmMapProductsLayerDefinitionsEditor(&Window, std::move(hooks));
   }

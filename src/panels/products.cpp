@@ -685,9 +685,10 @@ void TFrmMapProducts::ProductListDrawButton(QPainter& Painter, int Group, int Bu
     Painter.drawPath(rounded);
   } else {
     const int v = 1000 - std::min(counter, 1000);
-    const auto towards = [&](int R, int G, int B) {
-      return QColor(FadeChannel(background.red(), R, v), FadeChannel(background.green(), G, v),
-                    FadeChannel(background.blue(), B, v));
+    const auto towards = [&](int Red, int Green, int Blue) {
+      return QColor(FadeChannel(background.red(), Red, v),
+                    FadeChannel(background.green(), Green, v),
+                    FadeChannel(background.blue(), Blue, v));
     };
     QLinearGradient gradient(L, T, L, B);
     gradient.setColorAt(0, towards(0, 32768, 65535));

@@ -25,7 +25,7 @@ namespace {
 std::vector<std::unique_ptr<TDownloadThread>> PlacefileThreads;
 
 void StartPlacefileThread(std::unique_ptr<TDownloadThread> Thread) {
-  std::erase_if(PlacefileThreads, [](const auto& Thread) { return Thread->Finished(); });
+  std::erase_if(PlacefileThreads, [](const auto& Running) { return Running->Finished(); });
   Thread->Start();
   PlacefileThreads.push_back(std::move(Thread));
 }
