@@ -41,8 +41,9 @@ bench: deps
 # build folder of its own.
 SANITIZER_TESTS ?= .
 # The suites whose code runs on more than one thread: downloads and their hand-overs, placefile
-# loads, the labeler, imagery tiles, uploads, and the windows and jobs that drive them.
-THREADED_TESTS ?= DownloadTest|MainThreadCallTest|HttpClientTest|RedirectTest|PlacefileLoadTest|LabelerTest|Tile|ProductAssemblyTest|ImageProductsTest|TropicalProductsTest|AnimationLoopsTest|SevereProductsTest|WarningProductsTest|ObservationProductsTest|UploadTest|VideoJobTest|ProductsPanelTest|BuoyExplorerTest|ImageJobTest|StartupTest|StatusJobTest|LocalWeatherTest|OfficeMessagesTest|MainWindowStatusTest|MapClicksTest|FindBoxTest|ProductCatalogueTest|ModelJobTest|CommandLineTest|OutputFile|fuzz_replay
+# loads and the parses begun at start-up, the labeler, imagery tiles, uploads, and the windows and
+# jobs that drive them.
+THREADED_TESTS ?= DownloadTest|MainThreadCallTest|HttpClientTest|RedirectTest|PlacefileLoadTest|PlacefilePreparseTest|MainWindowPlacefiles|LabelerTest|Tile|ProductAssemblyTest|ImageProductsTest|TropicalProductsTest|AnimationLoopsTest|SevereProductsTest|WarningProductsTest|ObservationProductsTest|UploadTest|VideoJobTest|ProductsPanelTest|BuoyExplorerTest|ImageJobTest|StartupTest|StatusJobTest|LocalWeatherTest|OfficeMessagesTest|MainWindowStatusTest|MapClicksTest|FindBoxTest|ProductCatalogueTest|ModelJobTest|CommandLineTest|OutputFile|fuzz_replay
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DSQ_SANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-asan -j $(JOBS)

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
 #include "engine/placefile_draw.h"
 #include "engine/placefile_files.h"
+#include "engine/placefile_preparse.h"
 #include "engine/render.h"
 #include "engine/tesselation.h"
 #include "foundations/termination.h"
@@ -136,7 +138,10 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
                                        [] { return TerminationRequested(); }};
   pending_ = std::make_unique<TPlacefilePendingParse>();
   pending_->File = FileName;
-  pending_->Output = ParsePlacefile(in, options);
+  // A parse of this file begun at start-up, if its result still holds, saves reading it again.
+  std::optional<TPlacefileParseOutput> begun =
+      TakeBegunPlacefileParse(FileName, ActiveWorldFile(), options.Limits);
+  pending_->Output = begun ? std::move(*begun) : ParsePlacefile(in, options);
   if (pending_->Output.End == TPlacefileParseEnd::Cancelled) {
     pending_.reset();
     return TPlacefileParseResult::Cancelled;

@@ -123,15 +123,6 @@ bool ReadColorByte(std::string_view Field, std::int32_t& Value) {
   return ReadInteger(Field, Value) && Value >= 0 && Value <= 255;
 }
 
-// Latitude and longitude fields as a map point.
-bool ReadMapPoint(std::string_view Latitude, std::string_view Longitude, TMapPoint& Point) {
-  double lat = 0, lon = 0;
-  if (!ReadNumber(Latitude, lat) || !ReadNumber(Longitude, lon))
-    return false;
-  Point = GeoToMap(lon, lat);
-  return true;
-}
-
 // The colour fields of a Triangles or Polygon vertex (fields 2 on): none, red green blue, or red
 // green blue alpha. False for an incomplete colour or a value outside 0..255.
 bool ReadVertexColor(const TFields& Fields, bool& HasColor, TD3DColor& Color) {
@@ -258,7 +249,9 @@ enum class TBlock { None, Line, Triangles, Image, Polygon };
 class TPlacefileParser {
 public:
   explicit TPlacefileParser(const TPlacefileParseOptions& Options)
-      : options_(Options), limits_(Options.Limits) {}
+      : options_(Options),
+        limits_(Options.Limits),
+        world_(Options.World ? Options.World : ActiveWorldFile()) {}
 
   TPlacefileParseOutput Run(std::istream& In) {
     TLineSource source(In, options_);
@@ -658,7 +651,20 @@ private:
   TMapPoint StatementPosition(double First, double Second) const {
     if (objectDepth_ > 0)
       return MakeMapPoint(Second, First, 0);
-    return GeoToMap(Second, First);
+    return ToMap(Second, First);
+  }
+
+  TMapPoint ToMap(double Lon, double Lat) const {
+    return world_ ? GeoToMap(*world_, Lon, Lat) : TMapPoint{};
+  }
+
+  // Latitude and longitude fields as a map point.
+  bool ReadMapPoint(std::string_view Latitude, std::string_view Longitude, TMapPoint& Point) const {
+    double lat = 0, lon = 0;
+    if (!ReadNumber(Latitude, lat) || !ReadNumber(Longitude, lon))
+      return false;
+    Point = ToMap(lon, lat);
+    return true;
   }
 
   template <class TCommand>
@@ -697,6 +703,7 @@ private:
 
   const TPlacefileParseOptions& options_;
   const TPlacefileLimits& limits_;
+  const TWorldFile* world_;  // null: no georeference yet, every position (0, 0)
   TPlacefileParseOutput out_;
   std::int64_t line_ = 0;
   std::string prepared_;
@@ -803,9 +810,13 @@ TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) no
 
 TPlacefileCommands::~TPlacefileCommands() { Destroy(); }
 
-// This list goes on filling its own last block; the rest of Other's last block stays unused.
+// This list goes on filling its own last block; the rest of Other's last block stays unused. An
+// empty list takes Other's command list as it is rather than copying a large one.
 void TPlacefileCommands::Splice(TPlacefileCommands&& Other) {
-  items_.insert(items_.end(), Other.items_.begin(), Other.items_.end());
+  if (items_.empty())
+    items_.swap(Other.items_);
+  else
+    items_.insert(items_.end(), Other.items_.begin(), Other.items_.end());
   std::move(Other.blocks_.begin(), Other.blocks_.end(), std::back_inserter(blocks_));
   std::move(Other.largeBlocks_.begin(), Other.largeBlocks_.end(), std::back_inserter(largeBlocks_));
   Other.items_.clear();

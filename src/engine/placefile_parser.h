@@ -255,6 +255,7 @@ struct TPlacefileLimits {
   std::int64_t Vertices = 4'000'000;
   std::size_t Messages = 1000;  // further messages are left out of the error log
   std::size_t ChunkBytes = 1u << 20;
+  friend bool operator==(const TPlacefileLimits&, const TPlacefileLimits&) = default;
 };
 inline constexpr std::int32_t MaxPlacefileFontPixels = 256;
 
@@ -262,9 +263,12 @@ struct TPlacefileParseOptions {
   TPlacefileLimits Limits;
   // Asked before each piece of text is read; true stops the parse (End Cancelled).
   std::function<bool()> Cancelled;
+  // The georeference positions are converted with; null: the active world file. A parse off the
+  // main thread brings its own.
+  const TWorldFile* World = nullptr;
 };
 
-// Parses placefile text. Positions are converted with the active world file.
+// Parses placefile text. Positions are converted with Options.World or the active world file.
 TPlacefileParseOutput ParsePlacefile(std::istream& In, const TPlacefileParseOptions& Options);
 TPlacefileParseOutput ParsePlacefile(std::string_view Text, const TPlacefileParseOptions& Options);
 

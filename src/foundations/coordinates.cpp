@@ -91,11 +91,12 @@ int WorldImageWidth() { return worldImageWidth; }
 int WorldImageHeight() { return worldImageHeight; }
 
 TMapPoint GeoToMap(long double Lon, long double Lat) {
-  if (!activeWorldFile)
-    return {};
-  const TWorldFile& w = *activeWorldFile;
-  return {static_cast<double>((Lon - w.OriginX) / w.PixelWidth),
-          static_cast<double>((Lat - w.OriginY) / w.PixelHeight), 0};
+  return activeWorldFile ? GeoToMap(*activeWorldFile, Lon, Lat) : TMapPoint{};
+}
+
+TMapPoint GeoToMap(const TWorldFile& World, long double Lon, long double Lat) {
+  return {static_cast<double>((Lon - World.OriginX) / World.PixelWidth),
+          static_cast<double>((Lat - World.OriginY) / World.PixelHeight), 0};
 }
 
 TMapPoint GeoPointToMap(const TMapPoint& Point, bool NegateY) {

@@ -57,6 +57,7 @@ public:
   long double PixelWidth = 0;
   long double PixelHeight = 0;
   bool Invalid = false;
+  friend bool operator==(const TWorldFile&, const TWorldFile&) = default;
 };
 
 // The built-in georeference of the base map: 180 W / 90 N, about 1/60 degree per pixel.
@@ -72,6 +73,8 @@ int WorldImageHeight();
 
 // Geographic <-> map. All give (0, 0, 0) before SetActiveWorldFile.
 TMapPoint GeoToMap(long double Lon, long double Lat);
+// Geographic -> map through World rather than the active world file (safe on any thread).
+TMapPoint GeoToMap(const TWorldFile& World, long double Lon, long double Lat);
 TMapPoint GeoPointToMap(const TMapPoint& Point, bool NegateY);
 TMapPoint MapToGeo(long double X, long double Y, bool NegateY);
 TMapPoint MapPointToGeo(const TMapPoint& Point, bool NegateY);

@@ -76,6 +76,7 @@
 #include "net/services.h"
 #include "products/download.h"
 #include "products/main_thread_call.h"
+#include "engine/placefile_preparse.h"
 #include "products/placefile_load.h"
 #include "products/surface_analysis.h"
 #include "products/product_assembly.h"
@@ -96,8 +97,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace sq {
 
@@ -115,6 +118,8 @@ constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
 
 const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
                                        ".ppm", ".dib", ".hdr", ".pfm"};
+
+bool FileExists(const std::string& File) { return std::filesystem::exists(File); }
 
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode < 2; }
@@ -459,6 +464,7 @@ void TFrmMap::FormCreate() {
   if (restoreDefaults_)
     ReadSettingsFile(SettingsFileToRead(), true);
   GuardPlacefileList(PerMachineFile(PlacefileListFileName));
+  BeginStartupPlacefileParses();
 
   InitTimer = new TFormTimer(this, 1, false, [this] { InitTimerTimer(); });
   LoadTimer = new TFormTimer(this, 1, false, [this] { LoadTimerTimer(); });
@@ -1034,9 +1040,24 @@ void TFrmMap::SizeWindowForJob() {
     HeadBar->hide();
 }
 
+// The placefiles the start-up loads, the command line's and the list's shown ones, are parsed on
+// threads from here on, while the map panel, the background and the base map load; their loads
+// take over what was read. Positions need the georeference: the standard background's is the
+// built-in one, whereas a custom background brings its own with its image, and those placefiles
+// are parsed when they load.
+void TFrmMap::BeginStartupPlacefileParses() {
+  if (!MapState.StandardBackgroundEnabled || !ProgramSettings.DefaultBackground)
+    return;
+  const TWorldFile world = BuiltInWorldFile();
+  std::vector<std::string> sources = ReadFirstPassArguments(arguments_, FileExists).Placefiles;
+  std::ranges::copy(ShownPlacefileSources(PerMachineFile(PlacefileListFileName)),
+                    std::back_inserter(sources));
+  for (const std::string& source : sources)
+    BeginPlacefileParse(source, world, PlacefileState.PlacefileLimits);
+}
+
 void TFrmMap::LoadArgumentPlacefiles() {
-  const auto exists = [](const std::string& File) { return std::filesystem::exists(File); };
-  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, exists);
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, FileExists);
   for (const std::string& source : pass.Placefiles)
     LoadPlacefile(source, -1, false, true, false, false);
   if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))

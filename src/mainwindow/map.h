@@ -303,6 +303,7 @@ private:
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();
   void FadeOutForRefresh(TMapLayer& Layer, bool Silent);
+  void BeginStartupPlacefileParses();
   void LoadArgumentPlacefiles();
   void LoadListedPlacefiles();
   void ConnectPlacefiles();

@@ -60,6 +60,11 @@ std::string CutText(const std::string& Text, std::int64_t Length) {
 
 std::int64_t AbsoluteLength(std::int32_t Length) { return std::llabs(std::int64_t{Length}); }
 
+// The source a shown entry's placefile is loaded from.
+std::string ShownSource(const TPlacefileListEntry& Entry) {
+  return CutText(Entry.Source, Entry.SourceLength);
+}
+
 std::int32_t StoredLength(std::string_view Text) {
   return std::int32_t(std::min<std::size_t>(Text.size(), std::numeric_limits<std::int32_t>::max()));
 }
@@ -214,10 +219,19 @@ TListFileRead LoadPlacefileList(const fs::path& FileName, TPlacefileListHost& Ho
       Host.AddListedPlacefile(CutText(entry.Source, AbsoluteLength(entry.SourceLength)),
                               CutText(entry.Title, AbsoluteLength(entry.TitleLength)));
     else
-      Host.LoadPlacefile(CutText(entry.Source, entry.SourceLength));
+      Host.LoadPlacefile(ShownSource(entry));
   }
   Host.RebuildPlacefileCategory();
   return result;
+}
+
+std::vector<std::string> ShownPlacefileSources(const fs::path& FileName) {
+  TListFileRead result;
+  std::vector<std::string> sources;
+  for (const TPlacefileListEntry& entry : ReadPlacefileList(FileName, result))
+    if (!entry.Disabled)
+      sources.push_back(ShownSource(entry));
+  return sources;
 }
 
 void SavePlacefileList(const fs::path& FileName, const std::vector<TPlacefileListEntry>& Entries) {

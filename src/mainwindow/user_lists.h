@@ -108,6 +108,8 @@ protected:
 // Reads the placefile list (nothing when the file is missing): hidden entries are listed,
 // the others loaded; then the layer selector's placefile category is rebuilt.
 TListFileRead LoadPlacefileList(const std::filesystem::path& FileName, TPlacefileListHost& Host);
+// The sources LoadPlacefileList loads: those of the shown entries, in order.
+std::vector<std::string> ShownPlacefileSources(const std::filesystem::path& FileName);
 
 // Writes the list, unless it is being read. Raises EInOutError.
 void SavePlacefileList(const std::filesystem::path& FileName,

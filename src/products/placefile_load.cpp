@@ -6,6 +6,7 @@
 
 #include "engine/map_types.h"
 #include "engine/placefile_files.h"
+#include "engine/placefile_preparse.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
@@ -324,6 +325,7 @@ void ShutdownPlacefileLoaders() {
   for (auto& thread : PlacefileThreads)
     thread->Cancel();
   PlacefileThreads.clear();
+  DropBegunPlacefileParses();
 }
 
 }  // namespace sq

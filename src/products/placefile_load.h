@@ -78,8 +78,9 @@ void DisablePlacefile(std::int32_t Slot);
 // Records the extension a placefile file download was served with, for the layer in Slot.
 void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension);
 
-// Waits for every loader and file download thread to end and frees them; main thread, before
-// the map and the engine are released.
+// Waits for every loader and file download thread, and every placefile parse begun at start-up
+// that no load took, to end and frees them; main thread, before the map and the engine are
+// released.
 void ShutdownPlacefileLoaders();
 
 }  // namespace sq
