@@ -106,7 +106,7 @@ struct NationalView {
       fill->EndPolygon();
       fill->EndTesselation();
       outline.Fill = std::move(fill);
-      layer.Objects.push_back({outline});
+      layer.EditObjects().push_back({outline});
     }
   }
 
@@ -126,7 +126,7 @@ struct NationalView {
         px += step(random);
         py += step(random);
       }
-      layer.Objects.push_back({item});
+      layer.EditObjects().push_back({item});
     }
   }
 
@@ -149,7 +149,7 @@ struct NationalView {
       item.Label.Y = y(random);
       labels.push_back(std::move(item));
     }
-    layer.Objects.push_back(std::move(labels));
+    layer.EditObjects().push_back(std::move(labels));
   }
 };
 

@@ -21,6 +21,13 @@ namespace {
 constexpr int FpsWindow = 50;
 constexpr gfx::DeviceColor OpaqueWhite = 0xFFFFFFFF;
 
+// What a frame does with the map image kept for frames that change only screen elements.
+enum class TMapImageUse {
+  Discard,  // the map is drawn and the kept image no longer matches it
+  Keep,     // the map is drawn and kept
+  Reuse     // the kept image is the map of this frame
+};
+
 bool FrameGateClosed(bool AllowDuringCapture) {
   return RenderState.RenderLock || !RenderState.MapDevice || !RenderState.EngineReady ||
          !FrameState.MainWindowReady || (IsRenderingVideo() && !AllowDuringCapture) ||
@@ -99,8 +106,41 @@ void DrawLayers(TFrameContext& Context) {
     FrameState.FrameStages.MapOverlays(Context);
 }
 
-void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache) {
-  NoteFrameDrawing();
+// The map image that the screen stage of the next frames may be drawn over, kept in a render
+// target of the back buffer's size; false when it cannot be made.
+bool KeepMapImage() {
+  if (!FrameState.MapImage) {
+    auto texture = std::make_unique<gfx::Texture>();
+    if (!texture->CreateRenderTarget(RenderState.MapDevice->BackBufferWidth(),
+                                     RenderState.MapDevice->BackBufferHeight()))
+      return false;
+    FrameState.MapImage = std::move(texture);
+  }
+  RenderState.MapDevice->CopyRenderTarget(nullptr, FrameState.MapImage.get());
+  return true;
+}
+
+// Steps 12 to 16: the layers in z-order and the map overlays, or in the slow mode the cached
+// image of them; or, when only the screen elements changed, the map image kept from the last
+// frame.
+void DrawMap(TFrameContext& Context, bool RefreshCache, TMapImageUse MapImage) {
+  if (MapImage == TMapImageUse::Reuse) {
+    RenderState.MapDevice->CopyRenderTarget(FrameState.MapImage.get(), nullptr);
+  } else if (FrameState.CachedFrameMode && !RefreshCache) {
+    ReplayCache();
+  } else {
+    CollectVisibleLayers(Context);
+    Context.SkipFlush = false;
+    if (FrameState.FrameStages.OffscreenPass)
+      FrameState.FrameStages.OffscreenPass(Context);
+    DrawLayers(Context);
+  }
+  DrawTextBoxQueue(Context);
+}
+
+void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache,
+               TMapImageUse MapImage) {
+  NoteFrameDrawing(MapImage == TMapImageUse::Reuse ? TFrameNeed::Screen : TFrameNeed::Whole);
   if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(Context))
     RefreshCache = true;
   Context.ScaleAtStart = RenderState.MapScale;
@@ -111,21 +151,14 @@ void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache) {
   const bool intoCache = FrameState.CachedFrameMode && RefreshCache && FrameState.CacheTexture &&
                          !FrameState.CacheTexture->Empty();
   RenderState.MapDevice->SetRenderTarget(intoCache ? FrameState.CacheTexture.get() : nullptr);
-
-  if (FrameState.CachedFrameMode && !RefreshCache) {
-    ReplayCache();
-  } else {
-    if (intoCache)
-      FrameState.CacheExtents = RenderState.MapCamera->Extents;
-    CollectVisibleLayers(Context);
-    Context.SkipFlush = false;
-    if (FrameState.FrameStages.OffscreenPass)
-      FrameState.FrameStages.OffscreenPass(Context);
-    DrawLayers(Context);
-  }
-  DrawTextBoxQueue(Context);
+  if (intoCache)
+    FrameState.CacheExtents = RenderState.MapCamera->Extents;
+  DrawMap(Context, RefreshCache, MapImage);
   // The cache holds the map only: no screen elements go into it.
-  if (!(FrameState.CachedFrameMode && RefreshCache) && FrameState.FrameStages.ScreenStage)
+  const bool screenStage = !(FrameState.CachedFrameMode && RefreshCache);
+  if (MapImage != TMapImageUse::Reuse)
+    FrameState.MapImageCurrent = MapImage == TMapImageUse::Keep && screenStage && KeepMapImage();
+  if (screenStage && FrameState.FrameStages.ScreenStage)
     FrameState.FrameStages.ScreenStage(Context, DrawNavigator);
   if (FrameState.FrameStages.ScreenEffects)
     FrameState.FrameStages.ScreenEffects(Context);
@@ -147,9 +180,8 @@ void CountFrameTime(std::uint32_t SystemStart) {
   RenderState.FpsTimeAccum = 0;
 }
 
-}  // namespace
-
-void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture) {
+void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
+                 TMapImageUse MapImage) {
   // A message box shown while a frame draws (a tessellation error, a texture failure) runs the
   // event loop, whose timers would start a frame inside this one: that call returns at once.
   static bool drawing = false;
@@ -166,7 +198,7 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
     // Texts queued for a frame that is not drawn would show up later at stale positions.
     DrawPrimitivesState.TextDrawQueue.clear();
   } else {
-    DrawFrame(context, DrawNavigator, RefreshCache);
+    DrawFrame(context, DrawNavigator, RefreshCache, MapImage);
   }
   if (FrameState.FrameStages.ReleaseQueuedTextures)
     FrameState.FrameStages.ReleaseQueuedTextures();
@@ -174,6 +206,36 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
   if (RenderState.MapCamera)
     FrameState.PrevViewExtents = RenderState.MapCamera->Extents;
   CountFrameTime(systemStart);
+}
+
+}  // namespace
+
+void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture) {
+  RenderFrame(DrawNavigator, RefreshCache, AllowDuringCapture, TMapImageUse::Discard);
+}
+
+void RenderNeededFrame() {
+  switch (FrameNeed()) {
+    case TFrameNeed::None: return;
+    case TFrameNeed::Screen:
+      if (FrameState.MapImageCurrent) {
+        RenderFrame(true, false, false, TMapImageUse::Reuse);
+        return;
+      }
+      [[fallthrough]];
+    case TFrameNeed::Whole:
+      // A map that moves by itself will not be shown again as it is now.
+      RenderFrame(true, false, false,
+                  FrameAnimating() ? TMapImageUse::Discard : TMapImageUse::Keep);
+  }
+}
+
+void RenderExposedFrame() {
+  if (FrameNeed() != TFrameNeed::None || FramesDrawn() == 0 || FrameGateClosed(false)) {
+    RenderMapFrame(true, true, false);
+    return;
+  }
+  RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
 }
 
 void PrepareFrameCamera() {

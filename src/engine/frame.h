@@ -68,6 +68,11 @@ struct TFrameState {
   bool FetchBackBuffer = true;
   bool CachedFrameMode = false;
   std::unique_ptr<gfx::Texture> CacheTexture;
+  // The map of the last frame (its layers, overlays and text boxes, without the screen stage),
+  // kept by the render timer's frames while nothing moves; current while it shows what the map
+  // inputs are now.
+  std::unique_ptr<gfx::Texture> MapImage;
+  bool MapImageCurrent = false;
   TMapExtents CacheExtents;
   TMapExtents PrevViewExtents;
   Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
@@ -77,14 +82,21 @@ struct TFrameState {
   double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
 };
 extern TFrameState FrameState;
-// Back to the state of a fresh start (the cache texture is released: call with the map's
-// context current, or after the device is gone).
+// Back to the state of a fresh start (the cache texture and the map image are released: call
+// with the map's context current, or after the device is gone).
 void ResetFrameState();
 
 // Draws one frame. DrawNavigator: the navigator buttons and logo; RefreshCache: in cached-frame
 // mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even
 // while a video is rendered. When it returns the frame is on screen, or a gate was closed.
 void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture);
+// The render timer's frame: nothing while nothing that shows changed; only the screen stage over
+// the map image kept from the last frame when only screen elements changed (the info bar's
+// clock); otherwise a whole frame (with navigator), whose map image is kept when nothing moves.
+void RenderNeededFrame();
+// For a window shown or uncovered: the last frame presented again while nothing that shows
+// changed since it was drawn, otherwise a whole frame that also refreshes the slow mode's cache.
+void RenderExposedFrame();
 // Sets up the camera for the current view and publishes it, as the next frame will, without
 // drawing: for code that reads the drawn view before that frame (a hidden job's labeler).
 void PrepareFrameCamera();

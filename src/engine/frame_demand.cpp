@@ -25,8 +25,8 @@ namespace {
 constexpr std::uint8_t kInfoTextureMemory = 1, kInfoFrameRate = 2, kInfoTime = 16;
 
 bool dirty = true;
-std::uint64_t drawnFingerprint = 0;
-std::uint64_t framesDrawn = 0;
+std::uint64_t drawnMapFingerprint = 0, drawnScreenFingerprint = 0;
+std::uint64_t framesDrawn = 0, mapFramesDrawn = 0;
 
 void AddPoint(TFingerprint& F, const TMapPoint& P) {
   F.Number(P.X);
@@ -63,29 +63,6 @@ void AddAnimation(TFingerprint& F, const TMapLayerAnimation* Animation) {
   F.Word(Animation->FrameInRange());
 }
 
-void AddShapeObjects(TFingerprint& F, const std::vector<TShapeObject>& Objects) {
-  F.Word(Objects.size());
-  for (const TShapeObject& object : Objects) {
-    F.Word(object.size());
-    for (const TShapeItem& item : object) {
-      F.Pointer(item.Points.data());
-      F.Word(item.Points.size());
-      F.Pointer(item.Fill.get());
-      F.Word(item.Kind | (std::uint64_t{item.Visible} << 8) | (std::uint64_t{item.HasLabel} << 9) |
-             (std::uint64_t{item.Color.R} << 16) | (std::uint64_t{item.Color.G} << 24) |
-             (std::uint64_t{item.Color.B} << 32));
-      F.Word(static_cast<std::uint32_t>(item.Opacity) |
-             (std::uint64_t{static_cast<std::uint32_t>(item.SpriteIndex)} << 32));
-      F.Number(item.Size);
-      if (item.HasLabel) {
-        F.Text(item.Label.Text);
-        F.Number(item.Label.X);
-        F.Number(item.Label.Y);
-      }
-    }
-  }
-}
-
 void AddLayer(TFingerprint& F, const TMapLayer* Layer) {
   F.Pointer(Layer);
   if (!Layer)
@@ -111,12 +88,10 @@ void AddLayer(TFingerprint& F, const TMapLayer* Layer) {
     F.Word(loop->LookupTexture ? loop->LookupTexture->Name() : 0);
   }
   if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(Layer))
-    AddShapeObjects(F, shapes->Objects);
+    F.Word(shapes->ObjectsGeneration());
   if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(Layer)) {
     AddAnimation(F, animated->Animation);
-    F.Word(animated->Frames.size());
-    for (const auto& frame : animated->Frames)
-      AddShapeObjects(F, frame);
+    F.Word(animated->FramesGeneration());
   }
 }
 
@@ -236,7 +211,7 @@ void AddScreenElements(TFingerprint& F) {
 
 void MarkFrameDirty() { dirty = true; }
 
-std::uint64_t FrameInputsFingerprint() {
+std::uint64_t MapInputsFingerprint() {
   TFingerprint f;
   AddView(f);
   f.Word(RenderState.RenderLock | (RenderState.EngineReady << 1) |
@@ -247,9 +222,14 @@ std::uint64_t FrameInputsFingerprint() {
       AddLayer(f, layer);
   }
   AddOverlays(f);
-  AddScreenElements(f);
   if (FrameDemandSources.Fingerprint)
     f.Word(FrameDemandSources.Fingerprint());
+  return f.Value();
+}
+
+std::uint64_t ScreenInputsFingerprint() {
+  TFingerprint f;
+  AddScreenElements(f);
   return f.Value();
 }
 
@@ -276,16 +256,26 @@ bool FrameAnimating() {
   return FrameDemandSources.Animating && FrameDemandSources.Animating();
 }
 
-bool FrameNeeded() {
-  return dirty || FrameAnimating() || FrameInputsFingerprint() != drawnFingerprint;
+TFrameNeed FrameNeed() {
+  if (dirty || FrameAnimating() || MapInputsFingerprint() != drawnMapFingerprint)
+    return TFrameNeed::Whole;
+  return ScreenInputsFingerprint() != drawnScreenFingerprint ? TFrameNeed::Screen
+                                                             : TFrameNeed::None;
 }
 
-void NoteFrameDrawing() {
-  dirty = false;
-  drawnFingerprint = FrameInputsFingerprint();
+bool FrameNeeded() { return FrameNeed() != TFrameNeed::None; }
+
+void NoteFrameDrawing(TFrameNeed Drawn) {
   ++framesDrawn;
+  drawnScreenFingerprint = ScreenInputsFingerprint();
+  if (Drawn == TFrameNeed::Screen)
+    return;
+  dirty = false;
+  drawnMapFingerprint = MapInputsFingerprint();
+  ++mapFramesDrawn;
 }
 
 std::uint64_t FramesDrawn() { return framesDrawn; }
+std::uint64_t MapFramesDrawn() { return mapFramesDrawn; }
 
 }  // namespace sq

@@ -2,9 +2,11 @@
 // When the map needs a new frame. At rest the render timer draws nothing: its tick draws only
 // when something that shows has changed since the last drawn frame, or while something on the
 // map moves by itself (a loop, a fade, a flight, a flash or title, the radar sweep, a pulse, a
-// held navigator button). Changes are found two ways: a fingerprint of what the frame reads (the
-// view and pointer, the layer list and the layers' contents, the overlays, the screen elements),
-// compared at each tick, and MarkFrameDirty from code whose change the fingerprint cannot see.
+// held navigator button). Changes are found two ways: fingerprints of what the frame reads (the
+// map's: the view and pointer, the layer list and the layers' contents, the overlays; the
+// screen elements'), compared at each tick, and MarkFrameDirty from code whose change the
+// fingerprints cannot see. When only the screen elements changed (the info bar's clock), the
+// screen stage alone is drawn again, over the map image kept from the last frame.
 // Main thread only.
 
 #include <cstdint>
@@ -20,17 +22,29 @@ struct TFrameDemandSources {
 };
 extern TFrameDemandSources FrameDemandSources;
 
-// The next render timer tick draws a frame.
-void MarkFrameDirty();
-// True when the render timer's tick should draw a frame.
-bool FrameNeeded();
-// Called by the frame renderer as it starts drawing: what it draws is then on screen.
-void NoteFrameDrawing();
-// Frames drawn (not counting calls that a closed gate turned away).
-std::uint64_t FramesDrawn();
+enum class TFrameNeed {
+  None,    // nothing that shows changed
+  Screen,  // only the screen elements changed: the map of the last frame still holds
+  Whole    // the map changed or moves
+};
 
-// The fingerprint of everything the frame reads, and whether something moves by itself.
-std::uint64_t FrameInputsFingerprint();
+// The next render timer tick draws a whole frame.
+void MarkFrameDirty();
+// What the render timer's tick should draw.
+TFrameNeed FrameNeed();
+bool FrameNeeded();
+// Called by the frame renderer as it starts drawing: what it draws is then on screen. Screen:
+// the frame draws only the screen stage over the kept map image.
+void NoteFrameDrawing(TFrameNeed Drawn);
+// Frames drawn (not counting calls that a closed gate turned away), and of them those that drew
+// the map.
+std::uint64_t FramesDrawn();
+std::uint64_t MapFramesDrawn();
+
+// The fingerprints of everything the map and the screen stage read, and whether something moves
+// by itself.
+std::uint64_t MapInputsFingerprint();
+std::uint64_t ScreenInputsFingerprint();
 bool FrameAnimating();
 
 }  // namespace sq

@@ -6,6 +6,7 @@
 #include "engine/background.h"
 #include "engine/contour_layer.h"
 #include "engine/draw_primitives.h"
+#include "engine/fingerprint.h"
 #include "engine/map_texture.h"
 #include "engine/placefile_draw.h"
 #include "engine/render.h"
@@ -165,7 +166,12 @@ void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& 
     return;
   const std::int32_t alpha = AlphaToPermille(LayerAlpha(Layer));
   TShapeGeometry& geometry = KeptShapeGeometry(Layer);
-  geometry.Update(ObjectRefs(*frame, [alpha](std::size_t) { return alpha; }), Context);
+  // Each frame of the loop is content of its own.
+  TFingerprint content;
+  content.Word(Layer.FramesGeneration());
+  content.Word(static_cast<std::uint64_t>(frame - Layer.Frames().data()));
+  geometry.Update(ObjectRefs(*frame, [alpha](std::size_t) { return alpha; }), content.Value(),
+                  Context);
   geometry.Draw(false, [](std::size_t) { return true; });
   for (const auto& object : *frame)
     for (const auto& item : object)
@@ -180,16 +186,16 @@ void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
            ObjectInView(Layer.ObjectBounds[O]);
   };
   TShapeGeometry& geometry = KeptShapeGeometry(Layer);
-  geometry.Update(ObjectRefs(Layer.Objects, [&](std::size_t O) { return Layer.ObjectAlpha(O); }),
-                  Context);
+  geometry.Update(ObjectRefs(Layer.Objects(), [&](std::size_t O) { return Layer.ObjectAlpha(O); }),
+                  Layer.ObjectsGeneration(), Context);
   geometry.Draw(Layer.CullPoints, objectShown);
   const TShapeItem* hovered = nullptr;
   std::int32_t lastAlpha = 0;
-  for (std::size_t o = 0; o < Layer.Objects.size(); ++o) {
+  for (std::size_t o = 0; o < Layer.Objects().size(); ++o) {
     if (!objectShown(o))
       continue;
     const std::int32_t alpha = Layer.ObjectAlpha(o);
-    for (const auto& item : Layer.Objects[o]) {
+    for (const auto& item : Layer.Objects()[o]) {
       if (!item.Visible)
         continue;
       QueueShapeItemLabel(item, ItemAlphaByte(item, alpha), Layer.CullPoints, Context);

@@ -142,7 +142,7 @@ void DrawGpsSprite(const TShapeItem& Item, const Vec3& At, float Scale) {
 void DrawGps() {
   const TMapOverlayState& s = MapOverlayState;
   const TMapShapeLayer* layer = s.OverlayLayer;
-  if (!layer || !layer->Visible || layer->Objects.empty() || layer->Objects[0].size() < 2)
+  if (!layer || !layer->Visible || layer->Objects().empty() || layer->Objects()[0].size() < 2)
     return;
   if (s.ShowGpsTrack && !s.GpsTrack.empty()) {
     Line(2.0, false, gfx::MakeDeviceColor(150, 255, 0, 0));
@@ -150,7 +150,7 @@ void DrawGps() {
       RenderState.MapLineInterface->AddPoint(p.X, -p.Y);
     RenderState.MapLineInterface->Draw();
   }
-  const TShapeObject& mark = layer->Objects[0];
+  const TShapeObject& mark = layer->Objects()[0];
   if (mark[0].Points.empty() || !RenderState.IconSprite)
     return;
   const TMapPoint2D& p = mark[0].Points[0];

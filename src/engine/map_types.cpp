@@ -43,9 +43,9 @@ std::int32_t TMapShapeLayer::AddShapeItem(std::int32_t ObjectIndex, std::int32_t
                                           TColorTriple Color, double Size, const TMapPoint& Point,
                                           bool Antialias, double MaxScale, std::int32_t SpriteIndex,
                                           bool AVisible, bool ReuseLast) {
-  if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= Objects.size())
+  if (ObjectIndex < 0 || static_cast<std::size_t>(ObjectIndex) >= objects_.size())
     return -1;
-  auto& object = Objects[ObjectIndex];
+  auto& object = EditObjects()[ObjectIndex];
   if (!ReuseLast || object.empty())
     object.emplace_back();
   auto& item = object.back();
@@ -68,11 +68,26 @@ std::int32_t TMapShapeLayer::ObjectAlpha(std::size_t Index) const {
   return AlphaToPermille(alpha);
 }
 
+std::uint64_t NextObjectsGeneration() {
+  static std::uint64_t generation = 0;
+  return ++generation;
+}
+
+std::vector<TShapeObject>& TMapShapeLayer::EditObjects() {
+  objectsGeneration_ = NextObjectsGeneration();
+  return objects_;
+}
+
 const std::vector<TShapeObject>* TMapAnimatedShapeLayer::FrameObjects(std::int64_t Index) const {
-  if (Frames.empty())
+  if (frames_.empty())
     return nullptr;
-  const auto last = static_cast<std::int64_t>(Frames.size()) - 1;
-  return &Frames[last - std::clamp<std::int64_t>(Index, 0, last)];
+  const auto last = static_cast<std::int64_t>(frames_.size()) - 1;
+  return &frames_[last - std::clamp<std::int64_t>(Index, 0, last)];
+}
+
+std::vector<std::vector<TShapeObject>>& TMapAnimatedShapeLayer::EditFrames() {
+  framesGeneration_ = NextObjectsGeneration();
+  return frames_;
 }
 
 TMapImageLayer::~TMapImageLayer() = default;
@@ -111,7 +126,7 @@ void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps)
 }
 
 void BlinkCountyAdvisories(TMapShapeLayer& Layer) {
-  Layer.ObjectOpacity.resize(Layer.Objects.size());
+  Layer.ObjectOpacity.resize(Layer.Objects().size());
   std::fill(Layer.ObjectOpacity.begin(), Layer.ObjectOpacity.end(), Layer.Fade);
   const std::uint32_t now = EngineTickCount();
   for (const auto* pulse : CountyPulseAnimations) {

@@ -119,8 +119,36 @@ struct TShapeItem {
 
 using TShapeObject = std::vector<TShapeItem>;
 
+// Sets Target to Value; true when that changed it.
+template <class T>
+bool Assign(T& Target, const T& Value) {
+  if (Target == Value)
+    return false;
+  Target = Value;
+  return true;
+}
+
+// A stamp that no earlier change of any layer's objects had. Layers stamp their objects with one
+// at each change, so that what is built from them (kept geometry, the frame's fingerprint) sees
+// whether they changed without reading them. Main thread only.
+std::uint64_t NextObjectsGeneration();
+
 class TMapShapeLayer : public TMapLayer {
 public:
+  const std::vector<TShapeObject>& Objects() const { return objects_; }
+  // The objects to change: each call stamps them with a new generation, so that the next frame
+  // builds their geometry again and shows them as they are then. Call it for each change; a
+  // reference kept from an earlier call changes the objects unseen.
+  std::vector<TShapeObject>& EditObjects();
+  // Runs Edit on the objects, which returns whether it changed anything; only then are they
+  // stamped. For edits that mostly change nothing: pointer hover, label placement.
+  template <class Change>
+  void UpdateObjects(Change Edit) {
+    if (Edit(objects_))
+      objectsGeneration_ = NextObjectsGeneration();
+  }
+  std::uint64_t ObjectsGeneration() const { return objectsGeneration_; }
+
   // Appends a sprite item (kind 3) of one point to object ObjectIndex, or with ReuseLast
   // overwrites the object's last item; gives the item's index, or -1 when the object does not
   // exist.
@@ -130,12 +158,15 @@ public:
   // The alpha (0..1000) that object Index is drawn with.
   std::int32_t ObjectAlpha(std::size_t Index) const;
 
-  std::vector<TShapeObject> Objects;
   std::vector<std::int32_t> ObjectOpacity;  // 0..1000 per object, with UseObjectOpacity
   std::vector<TMapExtents> ObjectBounds;    // per object, with CullObjects
   bool UseObjectOpacity = false;
   bool CullPoints = false;
   bool CullObjects = false;
+
+private:
+  std::vector<TShapeObject> objects_;
+  std::uint64_t objectsGeneration_ = NextObjectsGeneration();
 };
 
 class TMapAnimatedShapeLayer : public TMapLayer, public TLayerAnimationOwner {
@@ -143,9 +174,16 @@ public:
   // The objects of the frame for animation frame index Index: entry Length - 1 - Index of
   // Frames, Index clamped to the array; null when there are no frames.
   const std::vector<TShapeObject>* FrameObjects(std::int64_t Index) const;
+  const std::vector<std::vector<TShapeObject>>& Frames() const { return frames_; }
+  // The frames to change, stamped as TMapShapeLayer::EditObjects stamps its objects.
+  std::vector<std::vector<TShapeObject>>& EditFrames();
+  std::uint64_t FramesGeneration() const { return framesGeneration_; }
 
   std::vector<TShapeObject> Objects;  // the frame being built; never drawn
-  std::vector<std::vector<TShapeObject>> Frames;
+
+private:
+  std::vector<std::vector<TShapeObject>> frames_;
+  std::uint64_t framesGeneration_ = NextObjectsGeneration();
 };
 
 struct TIndexedShape {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/frame.h"
 #include "engine/shape_geometry.h"
 #include "gfx/image_texture.h"
 
@@ -134,6 +135,8 @@ void ReleaseMapEngine() {
   if (RenderState.MapPanel)
     RenderState.MapPanel->MakeCurrent();
   ReleaseKeptGeometry();
+  FrameState.MapImage.reset();
+  FrameState.MapImageCurrent = false;
   RenderState.MapLineInterface.reset();
   RenderState.VertexProcessor.reset();
   RenderState.SmoothingShader.reset();

@@ -35,41 +35,32 @@ bool Hidden(const TShapeItem& Item, const TFrameContext& Context) {
   return Item.MaxScale > 0 && Context.ScaleAtStart > Item.MaxScale;
 }
 
-void HashSprite(TFingerprint& Hasher, std::int32_t Index) {
-  Hasher.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(Index)));
-  if (Index < 0 || static_cast<std::size_t>(Index) >= RenderState.PointSprites.size())
-    return;
-  const TPointSprite& sprite = RenderState.PointSprites[Index];
-  Hasher.Word((std::uint64_t{sprite.Width} << 32) | sprite.Height);
-  Hasher.Word((std::uint64_t{sprite.Flag1} << 8) | sprite.Flag2);
-  for (const auto& texture : sprite.Textures)
-    Hasher.Pointer(texture.get());
+// The sprites' sizes, flags and textures, as icons are built from them.
+std::uint64_t SpritesFingerprint(const std::vector<std::int32_t>& Indexes) {
+  TFingerprint hasher;
+  for (const std::int32_t index : Indexes) {
+    hasher.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
+    if (index < 0 || static_cast<std::size_t>(index) >= RenderState.PointSprites.size())
+      continue;
+    const TPointSprite& sprite = RenderState.PointSprites[index];
+    hasher.Word((std::uint64_t{sprite.Width} << 32) | sprite.Height);
+    hasher.Word((std::uint64_t{sprite.Flag1} << 8) | sprite.Flag2);
+    for (const auto& texture : sprite.Textures)
+      hasher.Pointer(texture.get());
+  }
+  return hasher.Value();
 }
 
-void HashItem(TFingerprint& Hasher, const TShapeItem& Item, const TFrameContext& Context) {
-  Hasher.Word(Item.Kind | (std::uint64_t{Item.Visible} << 8) |
-              (std::uint64_t{Item.Antialias} << 9) | (std::uint64_t{Hidden(Item, Context)} << 10) |
-              (std::uint64_t{Item.Color.R} << 16) | (std::uint64_t{Item.Color.G} << 24) |
-              (std::uint64_t{Item.Color.B} << 32));
-  Hasher.Word(static_cast<std::uint32_t>(Item.Opacity) |
-              (std::uint64_t{static_cast<std::uint32_t>(Item.Rotation)} << 32));
-  Hasher.Number(Item.Size);
-  Hasher.Word(Item.Points.size());
-  Hasher.Bytes(Item.Points.data(), Item.Points.size() * sizeof(TMapPoint2D));
-  if (IsSpriteKind(Item)) {
-    HashSprite(Hasher, Item.Kind == TShapeItem::KindSprites ? Item.SpriteIndex
-                                                            : DrawPrimitivesState.RadarSiteTexture);
-    Hasher.Number(MapUnitsPerPixel());
-  }
-  const TPolygonTesselator* fill = Item.Fill.get();
-  Hasher.Pointer(fill);
-  if (!fill)
-    return;
-  Hasher.Word(fill->DefaultColor | (std::uint64_t{fill->Active} << 32));
-  for (const auto& primitive : fill->Output) {
-    Hasher.Word(static_cast<std::uint64_t>(primitive.Kind) << 32 | primitive.Vertices.size());
-    Hasher.Bytes(primitive.Vertices.data(), primitive.Vertices.size() * sizeof(TTessPoint));
-  }
+// How many of the ascending maximum scales the scale is above: items hide band by band.
+std::size_t ZoomBand(const std::vector<double>& MaxScales, double Scale) {
+  return static_cast<std::size_t>(std::lower_bound(MaxScales.begin(), MaxScales.end(), Scale) -
+                                  MaxScales.begin());
+}
+
+template <class T>
+void SortUnique(std::vector<T>& Values) {
+  std::sort(Values.begin(), Values.end());
+  Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
 }
 
 template <class Vertex>
@@ -222,25 +213,49 @@ std::uint8_t ItemAlphaByte(const TShapeItem& Item, std::int32_t LayerOpacity) {
       std::nearbyint(LayerOpacity * (Item.Opacity / 1000.0) / 1000.0 * 255), 0.0, 255.0));
 }
 
-std::uint64_t ShapeObjectsFingerprint(const std::vector<TShapeObjectRef>& Objects,
-                                      const TFrameContext& Context) {
-  TFingerprint hasher;
-  hasher.Word(Objects.size());
-  for (const TShapeObjectRef& object : Objects) {
-    hasher.Word(static_cast<std::uint32_t>(object.Alpha));
-    hasher.Word(object.Items.size());
-    for (const TShapeItem& item : object.Items)
-      HashItem(hasher, item, Context);
-  }
-  return hasher.Value();
+bool TShapeGeometry::LookHolds(const std::vector<TShapeObjectRef>& Objects,
+                               const TFrameContext& Context) const {
+  if (Objects.size() != look_.Alphas.size())
+    return false;
+  for (std::size_t o = 0; o < Objects.size(); ++o)
+    if (Objects[o].Alpha != look_.Alphas[o])
+      return false;
+  if (ZoomBand(look_.MaxScales, Context.ScaleAtStart) != look_.ZoomBand)
+    return false;
+  return look_.SpriteIndexes.empty() || (MapUnitsPerPixel() == look_.PixelSpan &&
+                                         SpritesFingerprint(look_.SpriteIndexes) == look_.Sprites);
 }
 
-void TShapeGeometry::Update(const std::vector<TShapeObjectRef>& Objects,
+void TShapeGeometry::NoteLook(const std::vector<TShapeObjectRef>& Objects,
+                              const TFrameContext& Context) {
+  TLook look;
+  for (const TShapeObjectRef& object : Objects) {
+    look.Alphas.push_back(object.Alpha);
+    for (const TShapeItem& item : object.Items) {
+      if (item.MaxScale > 0)
+        look.MaxScales.push_back(item.MaxScale);
+      if (item.Kind == TShapeItem::KindSprites)
+        look.SpriteIndexes.push_back(item.SpriteIndex);
+      else if (item.Kind == TShapeItem::KindPolylineWithSprites)
+        look.SpriteIndexes.push_back(DrawPrimitivesState.RadarSiteTexture);
+    }
+  }
+  SortUnique(look.MaxScales);
+  SortUnique(look.SpriteIndexes);
+  look.ZoomBand = ZoomBand(look.MaxScales, Context.ScaleAtStart);
+  if (!look.SpriteIndexes.empty()) {
+    look.PixelSpan = MapUnitsPerPixel();
+    look.Sprites = SpritesFingerprint(look.SpriteIndexes);
+  }
+  look_ = std::move(look);
+}
+
+void TShapeGeometry::Update(const std::vector<TShapeObjectRef>& Objects, std::uint64_t Generation,
                             const TFrameContext& Context) {
-  const std::uint64_t fingerprint = ShapeObjectsFingerprint(Objects, Context);
-  if (builds_ > 0 && fingerprint == fingerprint_)
+  if (builds_ > 0 && Generation == generation_ && LookHolds(Objects, Context))
     return;
-  fingerprint_ = fingerprint;
+  generation_ = Generation;
+  NoteLook(Objects, Context);
   Build(Objects, Context);
 }
 

@@ -27,18 +27,32 @@ struct TShapeObjectRef {
 
 class TShapeGeometry {
 public:
-  // Builds the geometry again when the objects' content or look differs from the last build.
-  void Update(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
+  // Builds the geometry again when the objects' content or look differs from the last build:
+  // their generation (the owner's stamp of their content, see NextObjectsGeneration), their
+  // alphas, the zoom band of their items' maximum scales, and for sprite icons the pixel size
+  // and the sprites. Nothing else of the objects is read unless they are built.
+  void Update(const std::vector<TShapeObjectRef>& Objects, std::uint64_t Generation,
+              const TFrameContext& Context);
   // Draws the geometry of the objects for which ObjectShown(index) holds; with CullPoints the
   // icons whose point is not strictly inside the view are left out.
   template <class ObjectShown>
   void Draw(bool CullPoints, ObjectShown Shown) const;
 
-  std::uint64_t Fingerprint() const { return fingerprint_; }
   // Times the geometry was built (for tests and benchmarks).
   std::uint64_t Builds() const { return builds_; }
 
 private:
+  // What the built geometry depends on beyond the objects' generation.
+  struct TLook {
+    std::vector<std::int32_t> Alphas;         // of each object
+    std::vector<double> MaxScales;            // the items' distinct maximum scales, ascending
+    std::size_t ZoomBand = 0;                 // how many of them the scale is above
+    std::vector<std::int32_t> SpriteIndexes;  // the sprites of icons, ascending; none: no icons
+    double PixelSpan = 0;                     // with icons: map units per pixel
+    std::uint64_t Sprites = 0;                // with icons: fingerprint of their sprites
+  };
+  bool LookHolds(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context) const;
+  void NoteLook(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
   struct TWideLine {
     std::vector<TMapLineInterface::TLinePoint> Points;  // world units
     gfx::Bounds Box;
@@ -55,7 +69,8 @@ private:
   void Build(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
   void DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const;
 
-  std::uint64_t fingerprint_ = 0;
+  std::uint64_t generation_ = 0;
+  TLook look_;
   std::uint64_t builds_ = 0;
   std::size_t objectCount_ = 0;
   // Range tags: an object's index times two, or an index into icons_ times two plus one.
@@ -92,10 +107,6 @@ void ReleaseKeptGeometry();
 
 // Round(LayerOpacity x Opacity / 1000 / 1000 x 255): the alpha byte of an item.
 std::uint8_t ItemAlphaByte(const TShapeItem& Item, std::int32_t LayerOpacity);
-
-// The content fingerprint of the objects as the geometry depends on it.
-std::uint64_t ShapeObjectsFingerprint(const std::vector<TShapeObjectRef>& Objects,
-                                      const TFrameContext& Context);
 
 template <class ObjectShown>
 void TShapeGeometry::Draw(bool CullPoints, ObjectShown Shown) const {

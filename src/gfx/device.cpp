@@ -239,6 +239,17 @@ void Device::DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type,
   ++drawCalls_;
 }
 
+void Device::CopyRenderTarget(const Texture* Source, const Texture* Destination) {
+  const Texture& from = Source ? *Source : backBuffer_;
+  const Texture& to = Destination ? *Destination : backBuffer_;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from.Framebuffer());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.Framebuffer());
+  const int width = std::min(from.Width(), to.Width()),
+            height = std::min(from.Height(), to.Height());
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  BindTarget();
+}
+
 void Device::Present(int Width, int Height) {
   if (!surface_.HasWindow()) {
     glFinish();

@@ -79,6 +79,9 @@ public:
   // Draw calls made since the device was created.
   std::uint64_t DrawCalls() const { return drawCalls_; }
 
+  // Copies one render target's pixels into another of the same size, exactly (null: the back
+  // buffer); the current render target stays.
+  void CopyRenderTarget(const Texture* Source, const Texture* Destination);
   // Copies the back buffer's top-left width x height pixels to the window and shows them; done
   // when it returns. Headless surfaces keep the frame in the back buffer.
   void Present(int Width, int Height);

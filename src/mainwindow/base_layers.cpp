@@ -49,7 +49,7 @@ TShapeItem& AddPoint(TMapShapeLayer& Layer, std::int32_t Object, const TMapPoint
                      TColorTriple Color, double Size, std::int32_t Sprite) {
   const std::int32_t index = Layer.AddShapeItem(
       Object, 1000, Color, Size, GeoPointToMap(Geo, false), true, 0, Sprite, true, false);
-  return Layer.Objects[static_cast<std::size_t>(Object)][static_cast<std::size_t>(index)];
+  return Layer.EditObjects()[static_cast<std::size_t>(Object)][static_cast<std::size_t>(index)];
 }
 
 void SetLabel(TShapeItem& Item, const std::string& Text, TD3DColor Color, std::int32_t Font,
@@ -64,11 +64,12 @@ void SetLabel(TShapeItem& Item, const std::string& Text, TD3DColor Color, std::i
   Item.Label.Y = Item.Points.front().Y + OffsetY * BaseLayersState.LabelPixelSize;
 }
 
-// Places item labels at their points' map positions, moved by the offsets in pixels.
-void PlaceLabel(TShapeItem& Item, const TMapPoint& Geo, double PixelsRight, double PixelsUp) {
+// Places item labels at their points' map positions, moved by the offsets in pixels; true when
+// that moved the label.
+bool PlaceLabel(TShapeItem& Item, const TMapPoint& Geo, double PixelsRight, double PixelsUp) {
   const TMapPoint p = GeoPointToMap(Geo, false);
-  Item.Label.X = p.X + PixelsRight * BaseLayersState.LabelPixelSize;
-  Item.Label.Y = p.Y - PixelsUp * BaseLayersState.LabelPixelSize;
+  return Assign(Item.Label.X, p.X + PixelsRight * BaseLayersState.LabelPixelSize) |
+         Assign(Item.Label.Y, p.Y - PixelsUp * BaseLayersState.LabelPixelSize);
 }
 
 void AddToMap(TMapLayer& Layer) {
@@ -161,7 +162,7 @@ void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Reque
 void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   RefreshLabelPixelSize();
   BaseLayersState.RadarSitesLayer = std::make_unique<TMapShapeLayer>();
-  BaseLayersState.RadarSitesLayer->Objects.resize(1);
+  BaseLayersState.RadarSitesLayer->EditObjects().resize(1);
   for (const TWSR88DRadar& site : MapDataState.RadarSites) {
     const TColorTriple color = site.Flag ? kLime : kRed;
     TShapeItem& item =
@@ -173,7 +174,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
 
   BaseLayersState.StationsLayer = std::make_unique<TMapShapeLayer>();
   BaseLayersState.StationsLayer->CullPoints = true;
-  BaseLayersState.StationsLayer->Objects.resize(1);
+  BaseLayersState.StationsLayer->EditObjects().resize(1);
   for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
     const TOriginalWeatherStation& station = OriginalWeatherStations[i];
     TShapeItem& item =
@@ -186,7 +187,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   BaseLayersState.StationsLayer->ZIndex = kPointLayerZ;
 
   BaseLayersState.BuoysLayer = std::make_unique<TMapShapeLayer>();
-  BaseLayersState.BuoysLayer->Objects.resize(Buoys.size());
+  BaseLayersState.BuoysLayer->EditObjects().resize(Buoys.size());
   for (std::size_t j = 0; j < Buoys.size(); ++j) {
     const auto object = static_cast<std::int32_t>(j);
     TShapeItem& marker =
@@ -227,31 +228,45 @@ void ReleaseBaseLayers() {
 }
 
 void RadarSitesPreDraw() {
-  if (!BaseLayersState.RadarSitesLayer || BaseLayersState.RadarSitesLayer->Objects.empty() ||
-      BaseLayersState.RadarSitesLayer->Objects[0].size() < static_cast<std::size_t>(RadarSiteCount))
+  if (!BaseLayersState.RadarSitesLayer || BaseLayersState.RadarSitesLayer->Objects().empty() ||
+      BaseLayersState.RadarSitesLayer->Objects()[0].size() <
+          static_cast<std::size_t>(RadarSiteCount))
     return;
   RefreshLabelPixelSize();
-  TShapeObject& items = BaseLayersState.RadarSitesLayer->Objects[0];
-  for (std::size_t i = 0; i < items.size() && i < MapDataState.RadarSites.size(); ++i)
-    PlaceLabel(items[i], MapDataState.RadarSites[i].Position, 5, 0);
+  BaseLayersState.RadarSitesLayer->UpdateObjects([](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    TShapeObject& items = Objects[0];
+    for (std::size_t i = 0; i < items.size() && i < MapDataState.RadarSites.size(); ++i)
+      moved |= PlaceLabel(items[i], MapDataState.RadarSites[i].Position, 5, 0);
+    return moved;
+  });
 }
 
 void StationsPreDraw() {
-  if (!BaseLayersState.StationsLayer || BaseLayersState.StationsLayer->Objects.empty())
+  if (!BaseLayersState.StationsLayer || BaseLayersState.StationsLayer->Objects().empty())
     return;
   RefreshLabelPixelSize();
-  for (TShapeItem& item : BaseLayersState.StationsLayer->Objects[0])
-    if (item.Tag >= 0 && static_cast<std::size_t>(item.Tag) < OriginalWeatherStations.size())
-      PlaceLabel(item, OriginalWeatherStations[static_cast<std::size_t>(item.Tag)].Position, 5, 0);
+  BaseLayersState.StationsLayer->UpdateObjects([](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    for (TShapeItem& item : Objects[0])
+      if (item.Tag >= 0 && static_cast<std::size_t>(item.Tag) < OriginalWeatherStations.size())
+        moved |= PlaceLabel(
+            item, OriginalWeatherStations[static_cast<std::size_t>(item.Tag)].Position, 5, 0);
+    return moved;
+  });
 }
 
 void BuoysPreDraw() {
   if (!BaseLayersState.BuoysLayer)
     return;
   RefreshLabelPixelSize();
-  for (std::size_t i = 0; i < BaseLayersState.BuoysLayer->Objects.size() && i < Buoys.size(); ++i)
-    if (!BaseLayersState.BuoysLayer->Objects[i].empty())
-      PlaceLabel(BaseLayersState.BuoysLayer->Objects[i][0], Buoys[i].Position, 7, 15);
+  BaseLayersState.BuoysLayer->UpdateObjects([](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    for (std::size_t i = 0; i < Objects.size() && i < Buoys.size(); ++i)
+      if (!Objects[i].empty())
+        moved |= PlaceLabel(Objects[i][0], Buoys[i].Position, 7, 15);
+    return moved;
+  });
 }
 
 void BuildStatesGeometry() {
@@ -327,12 +342,13 @@ void MarkBuoysWithData(const std::string& StatusFile) {
   } catch (const EInOutError&) {
     // An unreadable listing counts as empty, like a missing one.
   }
-  for (std::size_t i = 0; i < BaseLayersState.BuoysLayer->Objects.size() && i < Buoys.size(); ++i) {
+  std::vector<TShapeObject>& objects = BaseLayersState.BuoysLayer->EditObjects();
+  for (std::size_t i = 0; i < objects.size() && i < Buoys.size(); ++i) {
     const bool hasData = std::any_of(
         BuoyFileExtensions.begin(), BuoyFileExtensions.end(),
         [&](const char* Extension) { return BuoyFileListed(listing, Buoys[i].Id, Extension); });
     if (!hasData)
-      for (TShapeItem& item : BaseLayersState.BuoysLayer->Objects[i])
+      for (TShapeItem& item : objects[i])
         item.Visible = false;
   }
 }
@@ -340,7 +356,7 @@ void MarkBuoysWithData(const std::string& StatusFile) {
 void ShowAllBuoys() {
   if (!BaseLayersState.BuoysLayer)
     return;
-  for (TShapeObject& object : BaseLayersState.BuoysLayer->Objects)
+  for (TShapeObject& object : BaseLayersState.BuoysLayer->EditObjects())
     if (object.size() > 1)
       object[1].Visible = true;
 }

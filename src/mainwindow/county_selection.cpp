@@ -25,8 +25,8 @@ std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties)
     if (index < 0)
       continue;
     for (const std::int32_t code : WarningProductsState.CountyAdvisories[std::size_t(index)].Areas)
-      for (std::size_t k = 0; k < Counties.Objects.size(); ++k)
-        for (const TShapeItem& item : Counties.Objects[k])
+      for (std::size_t k = 0; k < Counties.Objects().size(); ++k)
+        for (const TShapeItem& item : Counties.Objects()[k])
           if (item.Tag == code)
             objects.push_back(std::uint32_t(k));
   }

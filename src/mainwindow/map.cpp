@@ -643,7 +643,7 @@ void TFrmMap::CreateMapPanel() {
       if (FrameState.MainWindowReady)
         StartLabeler(false);
     });
-    panel->SetExposeHandler([this] { RenderMapFrame(true, true, false); });
+    panel->SetExposeHandler([] { RenderExposedFrame(); });
     mapEvents_ = std::make_unique<TMapPanelEvents>(*panel);
     panel->SetEventHandler([this](QEvent* Event) {
       return (Automation && Automation->HandleMapEvent(Event)) || mapEvents_->Handle(Event);
@@ -1378,8 +1378,8 @@ void TFrmMap::AddItemLegend(int Category, int Item, double DataMinimum, double D
 void TFrmMap::RenderTimerTimer() {
   LoadDeferredGfsProducts();
   // At rest nothing is drawn: only a change or something moving by itself needs a frame.
-  if (FrameNeeded() && !HiddenImageJob())
-    RenderMapFrame(true, false, false);
+  if (!HiddenImageJob())
+    RenderNeededFrame();
 }
 
 // The refresh pass: due placefiles, then catalogue products, then local radars.

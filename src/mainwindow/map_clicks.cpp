@@ -138,11 +138,11 @@ void ClickBuoys(int X, int Y) {
   const TMapShapeLayer* layer = InteractionHost().BuoysLayer();
   if (!layer || !layer->Visible)
     return;
-  const std::size_t count = std::min(layer->Objects.size(), Buoys.size());
+  const std::size_t count = std::min(layer->Objects().size(), Buoys.size());
   for (std::size_t i = 0; i < count; ++i) {
     const TMapPoint& p = Buoys[i].Position;
     if (WithinPixels(X, Y, ScreenOfGeoPoint(p.X, p.Y), BuoyClickPixels) &&
-        !layer->Objects[i].empty() && layer->Objects[i][0].Visible)
+        !layer->Objects()[i].empty() && layer->Objects()[i][0].Visible)
       InteractionHost().OpenBuoyExplorer(int(i));
   }
 }
@@ -159,8 +159,8 @@ void ClickShips(int X, int Y) {
   if (!layer)
     return;
   const int count = InteractionHost().ShipReportCount();
-  for (int i = 0; i < count && std::size_t(i) < layer->Objects.size(); ++i) {
-    const TShapeObject& object = layer->Objects[std::size_t(i)];
+  for (int i = 0; i < count && std::size_t(i) < layer->Objects().size(); ++i) {
+    const TShapeObject& object = layer->Objects()[std::size_t(i)];
     if (!object.empty() && object[0].Tag >= 0 && object[0].Visible && ShipReportWithin(i, X, Y))
       InteractionHost().ShowShipObservation(i);
   }
@@ -169,8 +169,8 @@ void ClickShips(int X, int Y) {
 void ClickTextLabels(int X, int Y) {
   TMapInteractionHost& host = InteractionHost();
   if (const TMapShapeLayer* discussions = CatalogueShapeLayer(3, 3, true);
-      discussions && !discussions->Objects.empty())
-    for (const TShapeItem& item : discussions->Objects[0])
+      discussions && !discussions->Objects().empty())
+    for (const TShapeItem& item : discussions->Objects()[0])
       if (TextLabelBoxHit(item.Label, X, Y))
         host.ShowTextWindow(item.Description, "Mesoscale Discussion");
   const struct {
@@ -181,7 +181,7 @@ void ClickTextLabels(int X, int Y) {
     const TMapShapeLayer* layer = CatalogueShapeLayer(2, list.Item, true);
     if (!layer)
       continue;
-    for (const TShapeObject& object : layer->Objects)
+    for (const TShapeObject& object : layer->Objects())
       if (object.size() >= 2 && TextLabelBoxHit(object[1].Label, X, Y))
         host.ShowTextWindow(host.ListedProductText(2, list.Item, object[1].Tag), list.Title);
   }
@@ -192,7 +192,7 @@ bool ClickTropicalSystems(int X, int Y) {
   if (!layer)
     return false;
   bool handled = false;
-  for (const TShapeObject& object : layer->Objects) {
+  for (const TShapeObject& object : layer->Objects()) {
     if (object.empty())
       continue;
     for (const TMapPoint2D& p : object[0].Points)
@@ -208,10 +208,10 @@ bool ClickTropicalSystems(int X, int Y) {
 
 void ClickGpsPosition(int X, int Y) {
   const TMapShapeLayer* layer = InteractionHost().OverlayLayer();
-  if (!layer || !layer->Visible || layer->Objects.empty() || layer->Objects[0].size() < 2 ||
-      layer->Objects[0][0].Points.empty())
+  if (!layer || !layer->Visible || layer->Objects().empty() || layer->Objects()[0].size() < 2 ||
+      layer->Objects()[0][0].Points.empty())
     return;
-  const TMapPoint2D& p = layer->Objects[0][0].Points[0];
+  const TMapPoint2D& p = layer->Objects()[0][0].Points[0];
   const TPoint s = ScreenOfMapPoint(p.X, p.Y);
   const TViewSnapshot view = CurrentViewSnapshot();
   if (WithinPixels(X, Y, s, GpsClickPixels) && 0 < s.X && s.X < view.PanelWidth && 0 < s.Y &&
@@ -341,8 +341,8 @@ void DrawPanelDblClick() {
   const TMapShapeLayer* layer = CatalogueShapeLayer(6, 1, true);
   if (!layer)
     return;
-  for (std::size_t i = 0; i < layer->Objects.size(); ++i)
-    for (const TShapeItem& item : layer->Objects[i]) {
+  for (std::size_t i = 0; i < layer->Objects().size(); ++i)
+    for (const TShapeItem& item : layer->Objects()[i]) {
       if (item.Points.empty())
         continue;
       if (WithinPixels(FrameState.CursorPos.X, FrameState.CursorPos.Y,

@@ -80,8 +80,8 @@ void TrackCountyHover(int X, int Y) {
   auto pulse = std::make_unique<TMapCountyPulseAnimation>();
   pulse->Period = CountyPulsePeriodMs;
   const std::int32_t code = CountyFipsCodes[std::size_t(county)];
-  for (std::size_t i = 0; i < counties->Objects.size(); ++i)
-    if (!counties->Objects[i].empty() && counties->Objects[i][0].Tag == code)
+  for (std::size_t i = 0; i < counties->Objects().size(); ++i)
+    if (!counties->Objects()[i].empty() && counties->Objects()[i][0].Tag == code)
       pulse->Counties.push_back(std::uint32_t(i));
   pulse->Start();
   CountyPulseAnimations = {pulse.get()};
@@ -149,8 +149,8 @@ void TrackRadarSites(TMapShapeLayer* RadarSites, int X, int Y) {
   host.SetHandCursor(RadarSiteAt(X, Y) >= 0);
   if (PointerTrackingState.ShowNearestRadarLine)
     ShowNearestRadar(*RadarSites, X, Y);
-  else if (RadarSites->Objects.size() > 1)
-    RadarSites->Objects.resize(1);
+  else if (RadarSites->Objects().size() > 1)
+    RadarSites->EditObjects().resize(1);
 }
 
 void TrackProductsPanel() {
@@ -229,8 +229,6 @@ void ShowNearestRadar(TMapShapeLayer& Layer, int X, int Y) {
     return;
   const TMapPoint site =
       GeoPointToMap(MapDataState.RadarSites[std::size_t(nearest.Site)].Position, false);
-  if (Layer.Objects.size() < 2)
-    Layer.Objects.resize(2);
   TShapeItem line;
   line.Points = {{c.X, c.Y}, {site.X, site.Y}};
   line.Kind = TShapeItem::KindPolyline;
@@ -247,82 +245,100 @@ void ShowNearestRadar(TMapShapeLayer& Layer, int X, int Y) {
   line.Label.FontIndex = MapState.HeavyFont15;
   line.Label.X = (c.X + site.X) / 2 - 36 * MapUnitsPerPixel();
   line.Label.Y = (c.Y + site.Y) / 2;
-  Layer.Objects[1] = {line};
+  std::vector<TShapeObject>& objects = Layer.EditObjects();
+  if (objects.size() < 2)
+    objects.resize(2);
+  objects[1] = {line};
 }
 
 void TrackBuoyHover(TMapShapeLayer& Layer, int X, int Y) {
-  bool marked = false;
-  const std::size_t count = std::min(Layer.Objects.size(), Buoys.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    TShapeObject& object = Layer.Objects[i];
-    if (object.size() < 2)
-      continue;
-    const TMapPoint& p = Buoys[i].Position;
-    const bool hover = !marked && object[1].Visible &&
-                       WithinPixels(X, Y, ScreenOfGeoPoint(p.X, p.Y), BuoyHoverPixels);
-    object[0].Visible = hover;
-    marked = marked || hover;
-  }
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool marked = false, changed = false;
+    const std::size_t count = std::min(Objects.size(), Buoys.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      TShapeObject& object = Objects[i];
+      if (object.size() < 2)
+        continue;
+      const TMapPoint& p = Buoys[i].Position;
+      const bool hover = !marked && object[1].Visible &&
+                         WithinPixels(X, Y, ScreenOfGeoPoint(p.X, p.Y), BuoyHoverPixels);
+      changed |= Assign(object[0].Visible, hover);
+      marked = marked || hover;
+    }
+    return changed;
+  });
 }
 
 // Walks every item of every object; Mark learns whether the item is the first one whose first
-// point lies within 9 pixels of the pointer.
+// point lies within 9 pixels of the pointer, and tells whether it changed the item.
 template <typename MarkItem>
 void MarkFirstHoveredItem(TMapShapeLayer& Layer, int X, int Y, MarkItem Mark) {
-  bool found = false;
-  for (TShapeObject& object : Layer.Objects)
-    for (TShapeItem& item : object) {
-      const bool hover = !found && FirstPointWithin(item, X, Y, TrackHoverPixels);
-      item.HasLabel = hover;
-      Mark(item, hover);
-      found = found || hover;
-    }
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool found = false, changed = false;
+    for (TShapeObject& object : Objects)
+      for (TShapeItem& item : object) {
+        const bool hover = !found && FirstPointWithin(item, X, Y, TrackHoverPixels);
+        changed |= Assign(item.HasLabel, hover);
+        changed |= Mark(item, hover);
+        found = found || hover;
+      }
+    return changed;
+  });
 }
 
 void TrackReconHover(TMapShapeLayer& Layer, int X, int Y) {
   MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& Item, bool Hover) {
-    Item.Color = ColorToTriple(Hover ? HighlightColor : ReconColor);
+    return Assign(Item.Color, ColorToTriple(Hover ? HighlightColor : ReconColor));
   });
 }
 
 void TrackRiverGaugeHover(TMapShapeLayer& Layer, int X, int Y) {
   MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& Item, bool Hover) {
-    Item.Size = Hover ? 1.0 : 8.0;
-    Item.Color = Hover ? White : ColorToTriple(TColor(Item.Tag));
+    return Assign(Item.Size, Hover ? 1.0 : 8.0) |
+           Assign(Item.Color, Hover ? White : ColorToTriple(TColor(Item.Tag)));
   });
 }
 
 void TrackTropicalTrackHover(TMapShapeLayer& Layer, int X, int Y) {
-  for (TShapeObject& object : Layer.Objects) {
-    const TShapeItem* track = nullptr;
-    for (const TShapeItem& item : object)
-      if (item.Tag == -1)
-        track = &item;
-    int hovered = 0;
-    if (track)
-      for (std::size_t k = 0; k < track->Points.size(); ++k)
-        if (WithinPixels(X, Y, ScreenOfMapPoint(track->Points[k].X, track->Points[k].Y),
-                         TrackHoverPixels)) {
-          hovered = int(k) + 1;
-          break;
-        }
-    // Only the hidden value labels follow the pointer: a track line's Tag is its system's index.
-    for (TShapeItem& item : object)
-      if (item.Tag > 0 && item.HasLabel)
-        item.Visible = item.Tag == hovered;
-  }
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool changed = false;
+    for (TShapeObject& object : Objects) {
+      const TShapeItem* track = nullptr;
+      for (const TShapeItem& item : object)
+        if (item.Tag == -1)
+          track = &item;
+      int hovered = 0;
+      if (track)
+        for (std::size_t k = 0; k < track->Points.size(); ++k)
+          if (WithinPixels(X, Y, ScreenOfMapPoint(track->Points[k].X, track->Points[k].Y),
+                           TrackHoverPixels)) {
+            hovered = int(k) + 1;
+            break;
+          }
+      // Only the hidden value labels follow the pointer: a track line's Tag is its system's
+      // index.
+      for (TShapeItem& item : object)
+        if (item.Tag > 0 && item.HasLabel)
+          changed |= Assign(item.Visible, item.Tag == hovered);
+    }
+    return changed;
+  });
 }
 
 void TrackInvestHover(TMapShapeLayer& Layer, int X, int Y, bool ByLabel) {
   constexpr std::size_t FirstHoverItem = 3;
-  for (TShapeObject& object : Layer.Objects) {
-    bool found = false;
-    for (std::size_t k = FirstHoverItem; k < object.size(); ++k) {
-      const bool hover = !found && FirstPointWithin(object[k], X, Y, TrackHoverPixels);
-      (ByLabel ? object[k].HasLabel : object[k].Visible) = hover;
-      found = found || hover;
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool changed = false;
+    for (TShapeObject& object : Objects) {
+      bool found = false;
+      for (std::size_t k = FirstHoverItem; k < object.size(); ++k) {
+        const bool hover = !found && FirstPointWithin(object[k], X, Y, TrackHoverPixels);
+        changed |= Assign(ByLabel ? object[k].HasLabel : object[k].Visible, hover);
+        found = found || hover;
+      }
     }
-  }
+    return changed;
+  });
 }
 
 bool ShipReportWithin(int Report, int X, int Y) {
@@ -331,25 +347,31 @@ bool ShipReportWithin(int Report, int X, int Y) {
 }
 
 void TrackShipHover(TMapShapeLayer& Layer, int X, int Y) {
-  bool marked = false;
-  const std::size_t count =
-      std::min(Layer.Objects.size(), std::size_t(std::max(InteractionHost().ShipReportCount(), 0)));
-  for (std::size_t i = 0; i < count; ++i) {
-    TShapeObject& object = Layer.Objects[i];
-    if (object.empty() || object[0].Tag < 0)
-      continue;
-    const bool hover = !marked && ShipReportWithin(int(i), X, Y);
-    object[0].Visible = hover;
-    marked = marked || hover;
-  }
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool marked = false, changed = false;
+    const std::size_t count =
+        std::min(Objects.size(), std::size_t(std::max(InteractionHost().ShipReportCount(), 0)));
+    for (std::size_t i = 0; i < count; ++i) {
+      TShapeObject& object = Objects[i];
+      if (object.empty() || object[0].Tag < 0)
+        continue;
+      const bool hover = !marked && ShipReportWithin(int(i), X, Y);
+      changed |= Assign(object[0].Visible, hover);
+      marked = marked || hover;
+    }
+    return changed;
+  });
 }
 
 void TrackGpsMarkHover(TMapShapeLayer& Layer, int X, int Y) {
-  if (Layer.Objects.empty() || Layer.Objects[0].size() < 2 || Layer.Objects[0][1].Points.empty())
-    return;
-  TShapeItem& mark = Layer.Objects[0][1];
-  mark.Color =
-      ColorToTriple(FirstPointWithin(mark, X, Y, GpsHoverPixels) ? HighlightColor : GpsColor);
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    if (Objects.empty() || Objects[0].size() < 2 || Objects[0][1].Points.empty())
+      return false;
+    TShapeItem& mark = Objects[0][1];
+    return Assign(
+        mark.Color,
+        ColorToTriple(FirstPointWithin(mark, X, Y, GpsHoverPixels) ? HighlightColor : GpsColor));
+  });
 }
 
 void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {

@@ -247,10 +247,11 @@ void TFrmGPS::PositionAccepted() {
 void TFrmGPS::UpdateMark() {
   const TMapPoint at = GeoToMap(Reader.State.Longitude, Reader.State.Latitude);
   // The inner item keeps the colour it had once the mark exists.
-  const TColorTriple inner = markLayer_->Objects.size() == 1 && markLayer_->Objects[0].size() == 2
-                                 ? markLayer_->Objects[0][1].Color
-                                 : MakeColorTriple(0, 0, 255);
-  markLayer_->Objects.assign(1, {});
+  const TColorTriple inner =
+      markLayer_->Objects().size() == 1 && markLayer_->Objects()[0].size() == 2
+          ? markLayer_->Objects()[0][1].Color
+          : MakeColorTriple(0, 0, 255);
+  markLayer_->EditObjects().assign(1, {});
   markLayer_->AddShapeItem(0, 1000, MakeColorTriple(255, 255, 255), 1, at, false, 0,
                            PlacefileDrawState.PointTexture, true, false);
   markLayer_->AddShapeItem(0, 1000, inner, 1, at, false, 0, PlacefileDrawState.PointTexture, true,

@@ -206,6 +206,10 @@ void TFrmMapLegend::SetAlpha(int Value) {
 }
 
 void TFrmMapLegend::Timer1Timer() {
+  // Asking for the pointer is a round trip to the display server, a hundred times a second: a
+  // hidden window, whose fade shows nowhere, does not ask.
+  if (!isVisible())
+    return;
   const QRect area = frameGeometry();
   const QPoint pointer = QCursor::pos();
   // Edges included on every side.

@@ -186,7 +186,11 @@ TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
 
   MouseAlpha = new QTimer(this);
   MouseAlpha->setInterval(10);
-  connect(MouseAlpha, &QTimer::timeout, this, [this] { MouseAlphaStep(QCursor::pos()); });
+  // Asking for the pointer is a round trip to the display server, a hundred times a second: it
+  // is asked only while the pointer is over the panel, and elsewhere counts as far outside.
+  connect(MouseAlpha, &QTimer::timeout, this, [this] {
+    MouseAlphaStep(underMouse() ? QCursor::pos() : mapToGlobal(QPoint(-100000, -100000)));
+  });
   MouseAlpha->start();
   CaptionUpdate = new QTimer(this);
   CaptionUpdate->setInterval(200);

@@ -408,11 +408,11 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
     WriteTextFile(LoopMarkerFile(Entry), "");
   layer.Objects.clear();
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
-  layer.Frames.assign(frames.rbegin(), frames.rend());
+  layer.EditFrames().assign(frames.rbegin(), frames.rend());
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
     if (std::exchange(placedAt, RenderState.MapScale) == RenderState.MapScale)
       return;
-    for (auto& frame : layer.Frames)
+    for (auto& frame : layer.EditFrames())
       PlaceAnalysisSymbols(frame, RenderState.MapScale);
   };
   InstallAnimation(layer, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));

@@ -184,7 +184,7 @@ void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Bui
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TShapeObject> objects = Objects();
   LockRendering();
-  layer.Objects = std::move(objects);
+  layer.EditObjects() = std::move(objects);
   UnlockRendering();
   if (Models) {
     Item.SettingsProc = [&Item, &layer] {
@@ -361,7 +361,7 @@ std::vector<TShapeObject> InvestSystemObjects(const std::vector<TInvestSystem>& 
 }
 
 void FilterModelTracks(TMapShapeLayer& Layer, int Group) {
-  for (TShapeObject& object : Layer.Objects)
+  for (TShapeObject& object : Layer.EditObjects())
     for (TShapeItem& item : object)
       item.Visible = item.Group == Group;
 }

@@ -212,7 +212,7 @@ void BuildStations(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TShapeObject> objects = StationPlotObjects(
       ParseMetarCsv(ReadWholeText(Item.CacheFile)), format, StationPlotFont(Item));
   LockRendering();
-  layer.Objects = std::move(objects);
+  layer.EditObjects() = std::move(objects);
   UnlockRendering();
   layer.CullPoints = true;
   Item.SettingsProc = ApplyStationPlotVariable;
@@ -242,7 +242,7 @@ void BuildShips(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void InstallObject(TWeatherProductCategoryItem& Item, TProductCall& Call, TShapeObject Object) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   LockRendering();
-  layer.Objects = {std::move(Object)};
+  layer.EditObjects() = {std::move(Object)};
   UnlockRendering();
 }
 
@@ -267,10 +267,14 @@ std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::s
 
 void OffsetRiverLabels(TMapShapeLayer& Layer) {
   const double offset = RiverLabelOffsetPixels * MapUnitsPerPixel();
-  for (TShapeObject& object : Layer.Objects)
-    for (TShapeItem& item : object)
-      if (!item.Points.empty())
-        item.Label.X = item.Points.front().X + offset;
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    for (TShapeObject& object : Objects)
+      for (TShapeItem& item : object)
+        if (!item.Points.empty())
+          moved |= Assign(item.Label.X, item.Points.front().X + offset);
+    return moved;
+  });
 }
 
 void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -390,7 +394,7 @@ void ApplyStationPlotVariable() {
     int element = 0;
     if (!layer || !TryStrToInt(Trim(Setting(*item, "visIdx")), element))
       continue;
-    for (TShapeObject& object : layer->Objects)
+    for (TShapeObject& object : layer->EditObjects())
       for (std::size_t j = 0; j < object.size(); ++j)
         object[j].Visible = int(j) == element && object[j].Tag == 0;
   }
@@ -418,7 +422,7 @@ void RefreshShipObservationLayer() {
     objects.push_back({std::move(ring), std::move(dot)});
   }
   LockRendering();
-  layer->Objects = std::move(objects);
+  layer->EditObjects() = std::move(objects);
   UnlockRendering();
   RenderFrame();
 }

@@ -198,9 +198,9 @@ void ParseRadarStatusPage(const std::string& FileName) {
   }
   const auto& layerOf = ImageProductLinks().RadarSiteLayer;
   TMapShapeLayer* points = layerOf ? layerOf() : nullptr;
-  if (!points || points->Objects.empty())
+  if (!points || points->Objects().empty())
     return;
-  TShapeObject& sites = points->Objects.front();
+  TShapeObject& sites = points->EditObjects().front();
   for (std::size_t i = 0; i < sites.size() && i < MapDataState.RadarSites.size(); ++i)
     sites[i].Color =
         MapDataState.RadarSites[i].Flag ? MakeColorTriple(0, 255, 0) : MakeColorTriple(255, 0, 0);

@@ -97,10 +97,10 @@ std::vector<TMapPoint2D> ReportTriangle(const TStormReport& Report, double HalfW
 }
 
 void StyleReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item, int Size) {
-  if (Layer.Objects.empty())
+  if (Layer.Objects().empty())
     return;
   const double halfWidth = Size * MapUnitsPerPixel();
-  TShapeObject& object = Layer.Objects[0];
+  TShapeObject& object = Layer.EditObjects()[0];
   for (std::size_t i = 0; i < SevereProductsState.StormReports.size() && i < object.size(); ++i) {
     const TKindStyle style = KindStyle(Item, SevereProductsState.StormReports[i].Kind);
     object[i].Color = ColorToTriple(style.Color);
@@ -255,7 +255,7 @@ std::string OutlookLabel(const std::string& RiskLabel) {
 void BuildOutlookCategory(TOutlookBuild& Build, const TConvectiveOutlookCategory& Category) {
   for (const TConvectiveOutlookField& field : Category.Fields) {
     const std::string label = OutlookLabel(field.RiskLabel);
-    TShapeObject& object = Build.Layer.Objects.emplace_back();
+    TShapeObject& object = Build.Layer.EditObjects().emplace_back();
     object.push_back(NewOutlookLine(Build, field, label, 0));
     for (std::size_t k = 0; k < field.Tokens.size(); ++k) {
       if (field.Tokens[k] == LineBreakCode) {
@@ -424,7 +424,7 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
   std::vector<TShapeObject> objects = StormCellObjects(cells, Links.CellStyle);
   LockRendering();
   StormAttributes = std::move(cells);
-  layer.Objects = std::move(objects);
+  layer.EditObjects() = std::move(objects);
   UnlockRendering();
   Item.SettingsProc = [&Item, &layer] {
     FilterSmallStorms(layer, SettingOn(Item, "Filter out very small storms"));
@@ -464,7 +464,7 @@ void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategory
     item.Opacity = 1000;
   }
   LockRendering();
-  Layer.Objects = {std::move(object)};
+  Layer.EditObjects() = {std::move(object)};
   StyleReportMarkers(Layer, Item, Size);
   UnlockRendering();
 }
@@ -490,7 +490,7 @@ void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item) {
   if (!layer)
     return;
   LockRendering();
-  layer->Objects.clear();
+  layer->EditObjects().clear();
   TOutlookBuild build{*layer};
   if (SettingOn(Item, "Categorical")) {
     BuildOutlookCategory(build, SevereProductsState.ConvectiveOutlook.Categorical);
@@ -553,7 +553,7 @@ void BuildDiscussionsLayer(TMapShapeLayer& Layer, const std::string& Folder) {
     fs::remove(page, error);
   }
   LockRendering();
-  Layer.Objects = {std::move(object)};
+  Layer.EditObjects() = {std::move(object)};
   UnlockRendering();
 }
 
@@ -631,7 +631,7 @@ void BuildLocalStormReportsLayer(TMapShapeLayer& Layer, const std::string& Folde
   }
   LockRendering();
   Layer.CullPoints = true;
-  Layer.Objects = std::move(objects);
+  Layer.EditObjects() = std::move(objects);
   UnlockRendering();
 }
 

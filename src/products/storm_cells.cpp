@@ -122,10 +122,10 @@ bool InsideTriangle(const TMapPoint2D& P, const TMapPoint2D& A, const TMapPoint2
 
 // Step(cell, object) for every cell whose object holds its marker.
 template <typename Step>
-void ForEachCellObject(TMapShapeLayer& Layer, Step Action) {
-  for (std::size_t i = 0; i < StormAttributes.size() && i < Layer.Objects.size(); ++i)
-    if (!Layer.Objects[i].empty())
-      Action(StormAttributes[i], Layer.Objects[i]);
+void ForEachCellObject(std::vector<TShapeObject>& Objects, Step Action) {
+  for (std::size_t i = 0; i < StormAttributes.size() && i < Objects.size(); ++i)
+    if (!Objects[i].empty())
+      Action(StormAttributes[i], Objects[i]);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ std::vector<TShapeItem> StormConeItems(const TStormAttribute& Cell, int LabelFon
 void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int LabelFont) {
   const TDateTime now = NowLocal();
   LockRendering();
-  ForEachCellObject(Layer, [&](const TStormAttribute& Cell, TShapeObject& Object) {
+  ForEachCellObject(Layer.EditObjects(), [&](const TStormAttribute& Cell, TShapeObject& Object) {
     Object[0].Color = Cell.Hovered ? ColorToTriple(0x0000FF) : MakeColorTriple(255, 255, 255);
     if (!BuildCones)
       return;
@@ -227,7 +227,8 @@ void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int Labe
 }
 
 void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
-  const std::size_t count = std::min(StormAttributes.size(), Layer.Objects.size());
+  std::vector<TShapeObject>& objects = Layer.EditObjects();
+  const std::size_t count = std::min(StormAttributes.size(), objects.size());
   std::vector<TPoint> screen(count);
   for (std::size_t i = 0; i < count; ++i)
     screen[i] =
@@ -235,30 +236,28 @@ void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
       if (j == i || StormAttributes[i].Direction == "NEW" ||
-          StormAttributes[j].Direction == "NEW" || Layer.Objects[i].empty() ||
-          Layer.Objects[j].empty() ||
+          StormAttributes[j].Direction == "NEW" || objects[i].empty() || objects[j].empty() ||
           !WithinTolerance(screen[i].X, screen[j].X, OverlapTolerance) ||
           !WithinTolerance(screen[i].Y, screen[j].Y, OverlapTolerance))
         continue;
       if (WholeNumberOr0(StormAttributes[i].MaxDbz) > WholeNumberOr0(StormAttributes[j].MaxDbz)) {
-        Layer.Objects[j][0].Visible = false;
-        Layer.Objects[i][0].Visible = true;
+        objects[j][0].Visible = false;
+        objects[i][0].Visible = true;
       } else {
-        Layer.Objects[i][0].Visible = false;
-        Layer.Objects[j][0].Visible = true;
+        objects[i][0].Visible = false;
+        objects[j][0].Visible = true;
         break;
       }
     }
   }
   for (std::size_t i = 0; i < count; ++i)
-    if (!Layer.Objects[i].empty() &&
-        (StormAttributes[i].ConeShown || StormAttributes[i].Tvs != "NONE"))
-      Layer.Objects[i][0].Visible = true;
+    if (!objects[i].empty() && (StormAttributes[i].ConeShown || StormAttributes[i].Tvs != "NONE"))
+      objects[i][0].Visible = true;
 }
 
 void FilterSmallStorms(TMapShapeLayer& Layer, bool On) {
   LockRendering();
-  ForEachCellObject(Layer, [&](const TStormAttribute& Cell, TShapeObject& Object) {
+  ForEachCellObject(Layer.EditObjects(), [&](const TStormAttribute& Cell, TShapeObject& Object) {
     Object[0].Visible = !On || !(Cell.HailSize == "0.00" || Cell.Direction == "NEW");
     if (On)
       Object.resize(1);
@@ -267,22 +266,30 @@ void FilterSmallStorms(TMapShapeLayer& Layer, bool On) {
 }
 
 void AnimateStormCellCones(TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now) {
-  ForEachCellObject(Layer, [&](const TStormAttribute& Cell, TShapeObject& Object) {
-    if (Object.size() < 4 || Object.size() % 2 != 0 || !(Cell.Speed > 0))
-      return;  // no cone: a bare marker or the circle of a cell without motion
-    const double reach = double(Object.size() - 2) / 2 * ConeSegmentMiles;
-    const int h = Heading(Cell.Direction);
-    const TMapPoint2D a = Flat(Cell.MapPosition);
-    const TMapPoint2D b = Flat(DestinationPoint(Cell.MapPosition, reach, h - PointerConeHalfAngle));
-    const TMapPoint2D c = Flat(DestinationPoint(Cell.MapPosition, reach, h + PointerConeHalfAngle));
-    TShapeItem& label = Object.back();
-    const bool inside = InsideTriangle(Flat(Pointer), a, b, c);
-    label.HasLabel = inside;
-    if (!inside)
-      return;
-    label.Label.Text = ArrivalTimeText(MilesBetween(Cell.MapPosition, Pointer), Cell.Speed, Now);
-    label.Label.X = Pointer.X;
-    label.Label.Y = Pointer.Y - PointerLabelPixels * MapUnitsPerPixel();
+  // Runs every frame: the objects are stamped only when a label changed.
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool changed = false;
+    ForEachCellObject(Objects, [&](const TStormAttribute& Cell, TShapeObject& Object) {
+      if (Object.size() < 4 || Object.size() % 2 != 0 || !(Cell.Speed > 0))
+        return;  // no cone: a bare marker or the circle of a cell without motion
+      const double reach = double(Object.size() - 2) / 2 * ConeSegmentMiles;
+      const int h = Heading(Cell.Direction);
+      const TMapPoint2D a = Flat(Cell.MapPosition);
+      const TMapPoint2D b =
+          Flat(DestinationPoint(Cell.MapPosition, reach, h - PointerConeHalfAngle));
+      const TMapPoint2D c =
+          Flat(DestinationPoint(Cell.MapPosition, reach, h + PointerConeHalfAngle));
+      TShapeItem& label = Object.back();
+      const bool inside = InsideTriangle(Flat(Pointer), a, b, c);
+      changed |= Assign(label.HasLabel, inside);
+      if (!inside)
+        return;
+      changed |= Assign(label.Label.Text,
+                        ArrivalTimeText(MilesBetween(Cell.MapPosition, Pointer), Cell.Speed, Now)) |
+                 Assign(label.Label.X, Pointer.X) |
+                 Assign(label.Label.Y, Pointer.Y - PointerLabelPixels * MapUnitsPerPixel());
+    });
+    return changed;
   });
 }
 

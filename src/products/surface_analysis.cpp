@@ -335,10 +335,10 @@ void BuildSurfaceAnalysis(TWeatherProductCategoryItem& Item, TProductCall& Call)
   const TSurfaceAnalysis analysis = ParseSurfaceAnalysis(ReadTextFile(Item.CacheFile));
   const auto& fontOf = ImageProductLinks().PressureLabelFont;
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  layer.Objects = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
+  layer.EditObjects() = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
     if (std::exchange(placedAt, RenderState.MapScale) != RenderState.MapScale)
-      PlaceAnalysisSymbols(layer.Objects, RenderState.MapScale);
+      PlaceAnalysisSymbols(layer.EditObjects(), RenderState.MapScale);
   };
   layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
   PresentProductLayer(Item, Call);

@@ -170,7 +170,7 @@ std::vector<TExplodeArray> ConvertedTable(const std::string& TableFile) {
 // Replaces the layer's objects as one step between frames.
 void InstallObjects(TMapShapeLayer& Layer, std::vector<TShapeObject> Objects) {
   LockRendering();
-  Layer.Objects = std::move(Objects);
+  Layer.EditObjects() = std::move(Objects);
   UnlockRendering();
 }
 
@@ -243,15 +243,19 @@ void ExtractInto(const std::string& Archive, const std::string& Target, const st
 void AnimateActiveSystems(TMapShapeLayer& Layer) {
   const double offset = LabelPixels * MapUnitsPerPixel();
   const int turn = int((VideoTickCount() / 5) % 360);
-  for (TShapeObject& object : Layer.Objects)
-    for (TShapeItem& item : object) {
-      if (item.Points.empty())
-        continue;
-      if (item.Tag > 0)
-        item.Label.X = item.Points[0].X + offset;
-      else if (item.Tag == -2)
-        item.Rotation = item.Points[0].Y > 0 ? 360 - turn : turn;
-    }
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool changed = false;
+    for (TShapeObject& object : Objects)
+      for (TShapeItem& item : object) {
+        if (item.Points.empty())
+          continue;
+        if (item.Tag > 0)
+          changed |= Assign(item.Label.X, item.Points[0].X + offset);
+        else if (item.Tag == -2)
+          changed |= Assign(item.Rotation, item.Points[0].Y > 0 ? 360 - turn : turn);
+      }
+    return changed;
+  });
 }
 
 void RequestActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -290,17 +294,21 @@ void BuildActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void AnimateForecastPath(TMapShapeLayer& Layer) {
   const double unit = MapUnitsPerPixel();
-  for (TShapeObject& object : Layer.Objects)
-    for (TShapeItem& item : object) {
-      if (item.Points.empty())
-        continue;
-      if (item.Tag > 0) {
-        item.Label.X = item.Points[0].X + ForecastValuesPixels * unit;
-      } else if (item.Tag == -2) {
-        item.Label.X = item.Points[0].X;
-        item.Label.Y = item.Points[0].Y - ForecastTimePixels * unit;
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    for (TShapeObject& object : Objects)
+      for (TShapeItem& item : object) {
+        if (item.Points.empty())
+          continue;
+        if (item.Tag > 0) {
+          moved |= Assign(item.Label.X, item.Points[0].X + ForecastValuesPixels * unit);
+        } else if (item.Tag == -2) {
+          moved |= Assign(item.Label.X, item.Points[0].X) |
+                   Assign(item.Label.Y, item.Points[0].Y - ForecastTimePixels * unit);
+        }
       }
-    }
+    return moved;
+  });
 }
 
 void RequestForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -815,10 +823,14 @@ TShapeObject ReconObject(const std::vector<TReconObservation>& Observations) {
 
 void OffsetLabels(TMapShapeLayer& Layer, double Pixels, bool TaggedOnly) {
   const double offset = Pixels * MapUnitsPerPixel();
-  for (TShapeObject& object : Layer.Objects)
-    for (TShapeItem& item : object)
-      if (!item.Points.empty() && (item.Tag > 0 || !TaggedOnly))
-        item.Label.X = item.Points[0].X + offset;
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    for (TShapeObject& object : Objects)
+      for (TShapeItem& item : object)
+        if (!item.Points.empty() && (item.Tag > 0 || !TaggedOnly))
+          moved |= Assign(item.Label.X, item.Points[0].X + offset);
+    return moved;
+  });
 }
 
 }  // namespace sq

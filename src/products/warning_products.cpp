@@ -192,10 +192,14 @@ std::uint8_t ShadeAlpha(const TWeatherProductCategoryItem& Item) {
 
 void OffsetWatchLabels(TMapShapeLayer& Layer) {
   const double offset = WatchTimesOffsetPixels * MapUnitsPerPixel();
-  for (std::size_t i = 0;
-       i < WarningProductsState.PolygonWatches.size() && i < Layer.Objects.size(); ++i)
-    if (TShapeObject& object = Layer.Objects[i]; object.size() > 1)
-      object[1].Label.Y = object[0].Label.Y + offset;
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool moved = false;
+    for (std::size_t i = 0; i < WarningProductsState.PolygonWatches.size() && i < Objects.size();
+         ++i)
+      if (TShapeObject& object = Objects[i]; object.size() > 1)
+        moved |= Assign(object[1].Label.Y, object[0].Label.Y + offset);
+    return moved;
+  });
 }
 
 // ---- County outlines ------------------------------------------------------------------------
@@ -448,10 +452,10 @@ void InstallCounties(TWeatherProductCategoryItem& Item, TMapShapeLayer& Layer,
                      std::vector<TWeatherAdvisory> Advisories, TCountyObjects Counties) {
   LockRendering();
   WarningProductsState.CountyAdvisories = std::move(Advisories);
-  Layer.Objects = std::move(Counties.Objects);
+  Layer.EditObjects() = std::move(Counties.Objects);
   Layer.ObjectBounds = std::move(Counties.Bounds);
   Layer.UseObjectOpacity = true;
-  Layer.ObjectOpacity.assign(Layer.Objects.size(), 1000);
+  Layer.ObjectOpacity.assign(Layer.Objects().size(), 1000);
   UnlockRendering();
   Layer.CullObjects = false;
   Layer.PreDraw = [&Layer] { BlinkCountyAdvisories(Layer); };
@@ -538,7 +542,7 @@ void BuildWarningsLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWarning
     if (List[i].Shown && !List[i].Points.empty())
       objects[i] = WarningObject(List[i], int(i), StatementColor, LabelFont);
   LockRendering();
-  Layer.Objects = std::move(objects);
+  Layer.EditObjects() = std::move(objects);
   UnlockRendering();
 }
 
@@ -584,7 +588,7 @@ void BuildWatchesLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWatch>& 
     objects[i] = {std::move(outline), std::move(corners)};
   }
   LockRendering();
-  Layer.Objects = std::move(objects);
+  Layer.EditObjects() = std::move(objects);
   UnlockRendering();
 }
 
@@ -594,8 +598,8 @@ void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
     return;
   const bool labels = SettingOn(Item, "Show Text When Zoomed In");
   for (std::size_t i = 0;
-       i < WarningProductsState.PolygonWarnings.size() && i < layer->Objects.size(); ++i) {
-    TShapeObject& object = layer->Objects[i];
+       i < WarningProductsState.PolygonWarnings.size() && i < layer->Objects().size(); ++i) {
+    TShapeObject& object = layer->EditObjects()[i];
     if (object.size() < 2)
       continue;
     static constexpr std::array<std::pair<const char*, const char*>, 4> kinds{{
@@ -619,8 +623,8 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
     return;
   const bool labels = SettingOn(Item, "Show Text When Zoomed In");
   for (std::size_t i = 0;
-       i < WarningProductsState.PolygonWatches.size() && i < layer->Objects.size(); ++i) {
-    TShapeObject& object = layer->Objects[i];
+       i < WarningProductsState.PolygonWatches.size() && i < layer->Objects().size(); ++i) {
+    TShapeObject& object = layer->EditObjects()[i];
     if (object.size() < 2)
       continue;
     const TPolygonWatch& watch = WarningProductsState.PolygonWatches[i];
@@ -644,7 +648,7 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
 }
 
 void ApplyAdvisoryFilter(TMapShapeLayer& Layer) {
-  for (TShapeObject& object : Layer.Objects)
+  for (TShapeObject& object : Layer.EditObjects())
     for (TShapeItem& item : object)
       item.Visible = !Links.AdvisoryShown || Links.AdvisoryShown(item.Group);
   RenderFrame();
@@ -656,13 +660,17 @@ void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& L
     WarningProductsState.ExpiryCheckCounter = 0;
   if (WarningProductsState.ExpiryCheckCounter % Period != 0)
     return;
-  for (TShapeObject& object : Layer.Objects) {
-    if (object.size() < 2 || object[1].Tag < 0 || std::size_t(object[1].Tag) >= List.size() ||
-        List[std::size_t(object[1].Tag)].Expires > NowUtc)
-      continue;
-    for (TShapeItem& item : object)
-      item.Visible = false;
-  }
+  Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
+    bool hidden = false;
+    for (TShapeObject& object : Objects) {
+      if (object.size() < 2 || object[1].Tag < 0 || std::size_t(object[1].Tag) >= List.size() ||
+          List[std::size_t(object[1].Tag)].Expires > NowUtc)
+        continue;
+      for (TShapeItem& item : object)
+        hidden |= Assign(item.Visible, false);
+    }
+    return hidden;
+  });
 }
 
 TCountyObjects LoadCountyObjects(const std::vector<TWeatherAdvisory>& Advisories,

@@ -97,7 +97,7 @@ protected:
     layer.Visible = true;
     layer.Fade = layerOpacity;
     layer.CullPoints = cullPoints;
-    layer.Objects = {{item}};
+    layer.EditObjects() = {{item}};
     DrawShapeLayer(layer, context);
   }
 };
@@ -305,7 +305,7 @@ TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
     item.Label.HoverText = text;
     item.Label.X = 30;
     item.Label.Y = 30;
-    layer.Objects.push_back({item});
+    layer.EditObjects().push_back({item});
   }
   map_.AddLayer(&layer);
   FrameState.CursorPos = {33, 27};  // within 7 pixels of both labels

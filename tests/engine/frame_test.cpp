@@ -50,7 +50,7 @@ TEST_F(FrameTest, HiddenOrIncompleteLayersAreSkippedAndTheBackgroundStillClears)
 
 TEST_F(FrameTest, SquareWithASquareHoleFillsOnlyTheRing) {
   auto layer = RectangleLayer(0, 0, 0, 0, kRedTriple, 0);
-  TShapeItem& item = layer->Objects[0][0];
+  TShapeItem& item = layer->EditObjects()[0][0];
   item.Kind = TShapeItem::KindPoints;  // size 0: only the fill draws
   item.Points.clear();
   item.Fill = std::make_shared<TPolygonTesselator>(kGreen, GLU_TESS_WINDING_ODD_RULE);

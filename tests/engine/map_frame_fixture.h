@@ -74,7 +74,7 @@ protected:
     layer->Visible = true;
     layer->Fade = 1000;
     layer->ZIndex = zIndex;
-    layer->Objects = {{RectangleItem(left, top, right, bottom, color)}};
+    layer->EditObjects() = {{RectangleItem(left, top, right, bottom, color)}};
     return layer;
   }
 

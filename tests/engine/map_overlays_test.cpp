@@ -96,13 +96,13 @@ TEST_F(MapOverlaysTest, GpsTrailNeedsBothMarkItems) {
   TShapeItem mark;
   mark.SpriteIndex = -1;
   mark.Points = {{60, 60}};
-  overlay.Objects = {{mark}};
+  overlay.EditObjects() = {{mark}};
   MapOverlayState.OverlayLayer = &overlay;
   MapOverlayState.GpsTrack = {{20.5, 30.5, 0}, {180.5, 30.5, 0}};
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitWidth(30), 0);
 
-  overlay.Objects[0].push_back(mark);
+  overlay.EditObjects()[0].push_back(mark);
   RenderMapFrame(true, false, false);
   EXPECT_GT(LitWidth(30) + LitWidth(31), 100);
   MapOverlayState.ShowGpsTrack = false;

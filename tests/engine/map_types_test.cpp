@@ -77,14 +77,14 @@ TEST(MapLayer, DefaultsLegendsAndAlpha) {
 
 TEST(ShapeLayer, AddShapeItemAppendsOrReusesTheLastItem) {
   TMapShapeLayer layer;
-  layer.Objects.resize(2);
+  layer.EditObjects().resize(2);
   const TColorTriple blue{255, 0, 0};
   EXPECT_EQ(layer.AddShapeItem(1, 700, blue, 2.5, {3, 4, 9}, true, 8, 5, true, true), 0);
   EXPECT_EQ(layer.AddShapeItem(1, 700, blue, 2.5, {5, 6, 0}, false, 0, 5, true, false), 1);
-  layer.Objects[1][1].Tag = 42;
+  layer.EditObjects()[1][1].Tag = 42;
   EXPECT_EQ(layer.AddShapeItem(1, 300, blue, 1, {7, 8, 0}, false, 0, -1, false, true), 1);
-  ASSERT_EQ(layer.Objects[1].size(), 2u);
-  const TShapeItem& item = layer.Objects[1][1];
+  ASSERT_EQ(layer.Objects()[1].size(), 2u);
+  const TShapeItem& item = layer.Objects()[1][1];
   EXPECT_EQ(item.Kind, TShapeItem::KindSprites);
   EXPECT_EQ(item.Points, (std::vector<TMapPoint2D>{{7, 8}}));
   EXPECT_EQ(item.Opacity, 300);
@@ -109,9 +109,9 @@ TEST(ShapeLayer, ObjectAlphaUsesObjectOpacityOnlyWhenAsked) {
 TEST(AnimatedShapeLayer, FrameIndexCountsFromTheEndAndIsClamped) {
   TMapAnimatedShapeLayer layer;
   EXPECT_EQ(layer.FrameObjects(0), nullptr);
-  layer.Frames.resize(3);
+  layer.EditFrames().resize(3);
   for (int i = 0; i < 3; ++i)
-    layer.Frames[i].resize(i + 1);  // frame i has i + 1 objects
+    layer.EditFrames()[i].resize(i + 1);  // frame i has i + 1 objects
   const std::pair<std::int64_t, std::size_t> cases[] = {{0, 3}, {1, 2}, {2, 1}, {7, 1}, {-4, 3}};
   for (auto [index, objects] : cases)
     EXPECT_EQ(layer.FrameObjects(index)->size(), objects) << index;
@@ -119,7 +119,7 @@ TEST(AnimatedShapeLayer, FrameIndexCountsFromTheEndAndIsClamped) {
 
 TEST(CountyPulse, BlinkSetsPulsingCountiesAndFadesTheRest) {
   TMapShapeLayer layer;
-  layer.Objects.resize(4);
+  layer.EditObjects().resize(4);
   layer.Fade = 900;
   TMapCountyPulseAnimation pulse;
   pulse.Period = 750;

@@ -26,7 +26,7 @@ protected:
     layer->ZIndex = zIndex;
     for (int i = 0; i < count; ++i) {
       const double x = 2 * (i % 50) + 50, y = 2 * (i / 50) + 10;
-      layer->Objects.push_back({RectangleItem(x, y, x + 2, y + 2, GridColor(i))});
+      layer->EditObjects().push_back({RectangleItem(x, y, x + 2, y + 2, GridColor(i))});
     }
     return layer;
   }
@@ -50,8 +50,8 @@ protected:
 
 TEST_F(ShapeGeometryTest, ALayerOfManyItemsDrawsInAFewCallsWithEachItemsColour) {
   auto layer = GridLayer(1000, 1);
-  layer->Objects.push_back({Line({{40, 60}, {160, 60}}, kRedTriple, 1)});
-  layer->Objects.push_back({Line({{40, 70}, {160, 70}}, kBlueTriple, 3)});
+  layer->EditObjects().push_back({Line({{40, 60}, {160, 60}}, kRedTriple, 1)});
+  layer->EditObjects().push_back({Line({{40, 70}, {160, 70}}, kBlueTriple, 3)});
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
   const std::uint64_t before = RenderState.MapDevice->DrawCalls();
@@ -72,8 +72,8 @@ TEST_F(ShapeGeometryTest, ZOrderBetweenLayersHoldsWhateverTheirKinds) {
   lines->Visible = true;
   lines->Fade = 1000;
   lines->ZIndex = 3;
-  lines->Objects = {{Line({{10, 50}, {190, 50}}, kBlueTriple, 1)},
-                    {Line({{100, 5}, {100, 95}}, kBlueTriple, 4)}};
+  lines->EditObjects() = {{Line({{10, 50}, {190, 50}}, kBlueTriple, 1)},
+                          {Line({{100, 5}, {100, 95}}, kBlueTriple, 4)}};
   auto fills = RectangleLayer(20, 20, 180, 80, kRedTriple, 2);
   map_.AddLayer(lines.get());
   map_.AddLayer(fills.get());
@@ -92,24 +92,96 @@ TEST_F(ShapeGeometryTest, ZOrderBetweenLayersHoldsWhateverTheirKinds) {
 TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRebuilt) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
   map_.AddLayer(layer.get());
-  TFrameContext context;
-  context.ScaleAtStart = RenderState.MapScale;
-  auto refs = [&] { return std::vector<TShapeObjectRef>{{layer->Objects[0], 1000}}; };
-  TShapeGeometry geometry;
-  geometry.Update(refs(), context);
-  geometry.Update(refs(), context);
-  EXPECT_EQ(geometry.Builds(), 1u);
-
   RenderMapFrame(true, false, false);
+  const TShapeGeometry& geometry = KeptShapeGeometry(*layer);
+  RenderState.ViewCenterX += 3;  // a pan moves the view, not the geometry
+  RenderMapFrame(true, false, false);
+  RenderState.ViewCenterX -= 3;
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(geometry.Builds(), 1u);
   EXPECT_EQ(Pixel(50, 50), kRed);
-  layer->Objects[0][0].Color = kBlueTriple;  // changed in place, nothing told
+
+  layer->EditObjects()[0][0].Color = kBlueTriple;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kBlue);
-  layer->Objects[0][0].Points[1].X = 40;  // the first triangle shrinks
+  layer->EditObjects()[0][0].Points[1].X = 40;  // the first triangle shrinks
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(80, 25), kOpaqueBlack);
-  geometry.Update(refs(), context);
-  EXPECT_EQ(geometry.Builds(), 2u);
+  EXPECT_EQ(geometry.Builds(), 3u);
+}
+
+// Every way the layers' owners change what a shape layer shows is drawn at the next frame;
+// an edit that changed nothing builds nothing.
+TEST_F(ShapeGeometryTest, EveryKindOfEditIsDrawnAndAnEditThatChangedNothingBuildsNothing) {
+  auto layer = RectangleLayer(-1000, -1000, 1000, 1000, kRedTriple, 1);  // the whole view
+  auto loop = std::make_unique<TMapAnimatedShapeLayer>();
+  loop->Fade = 1000;
+  loop->ZIndex = 2;
+  loop->EditFrames() = {{{RectangleItem(0, 0, 10, 10, kBlueTriple)}}};
+  loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
+  map_.AddLayer(layer.get());
+  map_.AddLayer(loop.get());
+  RenderMapFrame(true, false, false);
+  const struct {
+    const char* Name;
+    std::function<void()> Edit;
+    int X, Y;
+    gfx::DeviceColor Shown;
+  } edits[] = {
+      {"item changed in place", [&] { layer->EditObjects()[0][0].Color = kBlueTriple; }, 100, 50,
+       kBlue},
+      {"objects replaced",
+       [&] {
+         layer->EditObjects() = {{RectangleItem(-1000, -1000, 1000, 1000, {0, 255, 0})}};
+       },
+       100, 50, kGreen},
+      {"an update that changed an item",
+       [&] {
+         layer->UpdateObjects([](std::vector<TShapeObject>& Objects) {
+           return Assign(Objects[0][0].Color, kRedTriple);
+         });
+       },
+       100, 50, kRed},
+      {"object alpha",
+       [&] {
+         layer->UseObjectOpacity = true;
+         layer->ObjectOpacity = {0};
+       },
+       100, 50, kOpaqueBlack},
+      {"layer fade",
+       [&] {
+         layer->UseObjectOpacity = false;
+         layer->Fade = 0;
+       },
+       100, 50, kOpaqueBlack},
+      {"shown again below its maximum scale",
+       [&] {
+         layer->Fade = 1000;
+         layer->EditObjects()[0][0].MaxScale = 1.2;
+       },
+       100, 50, kRed},
+      {"zoomed out past its maximum scale", [] { RenderState.MapScale = 1.5; }, 100, 50,
+       kOpaqueBlack},
+      {"a loop's frame changed",
+       [&] {
+         RenderState.MapScale = 1;
+         loop->Visible = true;
+         loop->EditFrames()[0][0][0].Color = kRedTriple;
+       },
+       5, 5, kRed},
+  };
+  for (const auto& edit : edits) {
+    edit.Edit();
+    RenderMapFrame(true, false, false);
+    EXPECT_EQ(Pixel(edit.X, edit.Y), edit.Shown) << edit.Name;
+  }
+
+  const std::uint64_t builds = KeptShapeGeometry(*layer).Builds();
+  layer->UpdateObjects([](std::vector<TShapeObject>& Objects) {
+    return Assign(Objects[0][0].Color, kRedTriple);  // already red
+  });
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(KeptShapeGeometry(*layer).Builds(), builds);
 }
 
 TEST_F(ShapeGeometryTest, ALayerOffViewIsLeftOutAndDrawnWhenTheViewComesBack) {
@@ -152,7 +224,7 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
       {"fade", [&] { layer->Fade = 500; }},
       {"hidden", [&] { layer->Visible = false; }},
       {"z-order", [&] { layer->ZIndex = 7; }},
-      {"item colour", [&] { layer->Objects[0][0].Color = kBlueTriple; }},
+      {"item colour", [&] { layer->EditObjects()[0][0].Color = kBlueTriple; }},
       {"layer added", [&] { map_.AddLayer(nullptr); }},
       {"pan", [&] { RenderState.ViewCenterX += 1; }},
       {"zoom", [&] { RenderState.MapScale = 1.5; }},

@@ -106,8 +106,8 @@ protected:
 };
 
 TEST_F(PointLayersTest, ItemsColoursAndLabels) {
-  ASSERT_EQ(BaseLayersState.RadarSitesLayer->Objects.size(), 1u);
-  const TShapeObject& sites = BaseLayersState.RadarSitesLayer->Objects[0];
+  ASSERT_EQ(BaseLayersState.RadarSitesLayer->Objects().size(), 1u);
+  const TShapeObject& sites = BaseLayersState.RadarSitesLayer->Objects()[0];
   ASSERT_EQ(sites.size(), static_cast<std::size_t>(RadarSiteCount));
   EXPECT_EQ(sites[0].Color, (TColorTriple{0, 255, 0}));
   EXPECT_EQ(sites[1].Color, (TColorTriple{0, 0, 255}));
@@ -119,14 +119,14 @@ TEST_F(PointLayersTest, ItemsColoursAndLabels) {
   EXPECT_EQ(BaseLayersState.RadarSitesLayer->ZIndex, 25);
   EXPECT_FALSE(BaseLayersState.RadarSitesLayer->Visible);
 
-  const TShapeObject& stations = BaseLayersState.StationsLayer->Objects[0];
+  const TShapeObject& stations = BaseLayersState.StationsLayer->Objects()[0];
   ASSERT_EQ(stations.size(), OriginalWeatherStations.size());
   EXPECT_EQ(stations[5].Tag, 5);
   EXPECT_EQ(stations[5].Label.MaxScale, 1.0);
   EXPECT_TRUE(BaseLayersState.StationsLayer->CullPoints);
 
-  ASSERT_EQ(BaseLayersState.BuoysLayer->Objects.size(), Buoys.size());
-  const TShapeObject& buoy = BaseLayersState.BuoysLayer->Objects[0];
+  ASSERT_EQ(BaseLayersState.BuoysLayer->Objects().size(), Buoys.size());
+  const TShapeObject& buoy = BaseLayersState.BuoysLayer->Objects()[0];
   ASSERT_EQ(buoy.size(), 2u);
   EXPECT_FALSE(buoy[0].Visible);
   EXPECT_TRUE(buoy[1].Visible);
@@ -143,13 +143,13 @@ TEST_F(PointLayersTest, LabelsKeepTheirPixelOffsetsAtEveryScale) {
     StationsPreDraw();
     BuoysPreDraw();
     const TMapPoint site = GeoPointToMap(MapDataState.RadarSites[3].Position, false);
-    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects[0][3].Label.X, site.X + 5 * scale);
-    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects[0][3].Label.Y, site.Y);
+    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects()[0][3].Label.X, site.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.RadarSitesLayer->Objects()[0][3].Label.Y, site.Y);
     const TMapPoint station = GeoPointToMap(OriginalWeatherStations[9].Position, false);
-    EXPECT_DOUBLE_EQ(BaseLayersState.StationsLayer->Objects[0][9].Label.X, station.X + 5 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.StationsLayer->Objects()[0][9].Label.X, station.X + 5 * scale);
     const TMapPoint buoy = GeoPointToMap(Buoys[2].Position, false);
-    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects[2][0].Label.X, buoy.X + 7 * scale);
-    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects[2][0].Label.Y, buoy.Y - 15 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects()[2][0].Label.X, buoy.X + 7 * scale);
+    EXPECT_DOUBLE_EQ(BaseLayersState.BuoysLayer->Objects()[2][0].Label.Y, buoy.Y - 15 * scale);
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
                          << "13008.drift " << UpperCase(std::string(Buoys[4].Id)) << ".dart\r\n";
   MarkBuoysWithData(listing.string());
   const auto visible = [](std::size_t i) {
-    return BaseLayersState.BuoysLayer->Objects[i][1].Visible;
+    return BaseLayersState.BuoysLayer->Objects()[i][1].Visible;
   };
   EXPECT_TRUE(visible(0));
   EXPECT_FALSE(visible(1));
@@ -173,7 +173,7 @@ TEST_F(PointLayersTest, BuoysWithoutDataFilesAreHidden) {
   EXPECT_FALSE(visible(0));
   ShowAllBuoys();
   EXPECT_TRUE(visible(0));
-  EXPECT_FALSE(BaseLayersState.BuoysLayer->Objects[0][0].Visible);
+  EXPECT_FALSE(BaseLayersState.BuoysLayer->Objects()[0][0].Visible);
 }
 
 // Outlines from the installed caches at a view over the Colorado-Wyoming line (41 N).

@@ -1,5 +1,7 @@
 // The real main window at rest: with nothing loaded and nothing changing its render timer draws
-// no frames, and a change made after the rest shows on the map at the next tick.
+// no frames, and a change made after the rest shows on the map at the next tick. The info bar's
+// clock redraws only the screen stage, over the map kept from the last frame, with the same
+// pixels a whole frame draws.
 
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -17,6 +19,24 @@ namespace {
 
 using sqtest::Pause;
 using sqtest::WaitFor;
+
+constexpr std::uint8_t kInfoPanelSize = 4, kInfoTime = 16;
+
+// The whole back buffer as the last frame left it.
+std::vector<gfx::DeviceColor> BackBuffer() {
+  return RenderState.MapDevice->ReadPixels(0, 0, RenderState.MapDevice->BackBufferWidth(),
+                                           RenderState.MapDevice->BackBufferHeight());
+}
+
+// Waits until the map has drawn no whole frame for 1.5 s (start-up work settled).
+void WaitForRestingMap() {
+  std::uint64_t rested = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    rested = MapFramesDrawn();
+    Pause(1500);
+    return MapFramesDrawn() == rested;
+  }));
+}
 
 TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   if (!sqtest::ProgramRun::Get())
@@ -51,13 +71,50 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   square.Color = {0, 0, 255};  // red (blue, green, red)
   const TMapPoint a = ScreenToMap(100, 100, 0, false), b = ScreenToMap(140, 140, 0, false);
   square.Points = {{a.X, -a.Y}, {b.X, -a.Y}, {a.X, -b.Y}, {b.X, -b.Y}};
-  layer.Objects = {{square}};
+  layer.EditObjects() = {{square}};
   const int slot = WeatherMap->AddLayer(&layer);
   ASSERT_TRUE(WaitFor([&] { return FramesDrawn() > rested; }, 10000));
   EXPECT_EQ(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0],
             gfx::MakeDeviceColor(255, 255, 0, 0));
   WeatherMap->RemoveLayer(slot);
   Pause(200);
+}
+
+TEST(IdleFramesTest, TheClockRedrawsOnlyTheScreenStageOverTheKeptMap) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
+  ScreenElementsState.ScreenElementSettings.ShowInfoBar = true;
+  ScreenElementsState.InfoBarItems = kInfoTime;
+  WaitForRestingMap();
+
+  // A whole frame's draw calls, then those of the clock's frames over 3.5 s at rest.
+  MarkFrameDirty();
+  ASSERT_TRUE(WaitFor([] { return !FrameNeeded(); }));
+  std::uint64_t calls = RenderState.MapDevice->DrawCalls();
+  MarkFrameDirty();
+  ASSERT_TRUE(WaitFor([] { return !FrameNeeded(); }));
+  const std::uint64_t wholeFrameCalls = RenderState.MapDevice->DrawCalls() - calls;
+  const std::uint64_t frames = FramesDrawn(), mapFrames = MapFramesDrawn();
+  calls = RenderState.MapDevice->DrawCalls();
+  Pause(3500);
+  const std::uint64_t clockFrames = FramesDrawn() - frames;
+  EXPECT_GE(clockFrames, 3u);  // one per second the clock shows
+  EXPECT_LE(clockFrames, 5u);
+  EXPECT_EQ(MapFramesDrawn(), mapFrames);
+  EXPECT_LT(RenderState.MapDevice->DrawCalls() - calls, clockFrames * wholeFrameCalls);
+
+  // A screen element changed over the kept map shows the pixels of a whole frame.
+  ScreenElementsState.InfoBarItems = kInfoPanelSize;
+  ScreenElementsState.InfoBarText = "Kept map";
+  ASSERT_EQ(FrameNeed(), TFrameNeed::Screen);
+  RenderNeededFrame();
+  EXPECT_EQ(MapFramesDrawn(), mapFrames);
+  const std::vector<gfx::DeviceColor> overKeptMap = BackBuffer();
+  MarkFrameDirty();
+  RenderNeededFrame();
+  EXPECT_EQ(MapFramesDrawn(), mapFrames + 1);
+  EXPECT_TRUE(BackBuffer() == overKeptMap);
 }
 
 }  // namespace

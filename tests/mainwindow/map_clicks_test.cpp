@@ -157,7 +157,7 @@ TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
   item.Label.X = 200;
   item.Label.Y = 100;
   item.Label.MaxScale = 1.0;
-  layer->Objects = {{item}};
+  layer->EditObjects() = {{item}};
   ProductCategories[3].Items[3].Layer = std::move(layer);
   Click(240, 105, MouseLeft);  // inside the label's box: 7 left to 50 right, 10 up and down
   Click(251, 105, MouseLeft);
@@ -173,8 +173,8 @@ TEST_F(MapClicksTest, ADoubleClickOnATropicalPointOpensThatSystemsAdvisory) {
   layer->Visible = true;
   TShapeItem empty, point;
   point.Points = {{300, 200}};
-  layer->Objects = {{point}, {empty, point}};
-  layer->Objects[0][0].Points = {{100, 100}};
+  layer->EditObjects() = {{point}, {empty, point}};
+  layer->EditObjects()[0][0].Points = {{100, 100}};
   ProductCategories[6].Items[1].Layer = std::move(layer);
   FrameState.CursorPos = {305, 195};
   DrawPanelDblClick();
@@ -318,10 +318,10 @@ TEST_F(MapClicksTest, ShipReportsWithAMarkAnswerLeftClicks) {
   ASSERT_NE(item, nullptr);
   auto layer = std::make_unique<TMapShapeLayer>();
   layer->Visible = true;
-  layer->Objects.assign(3, TShapeObject(1));
-  for (TShapeObject& object : layer->Objects)
+  layer->EditObjects().assign(3, TShapeObject(1));
+  for (TShapeObject& object : layer->EditObjects())
     object[0].Visible = true;
-  layer->Objects[2][0].Tag = -1;
+  layer->EditObjects()[2][0].Tag = -1;
   item->Layer = std::move(layer);
   Click(102, 100, MouseLeft);
   Click(300, 300, MouseLeft);

@@ -49,11 +49,11 @@ TEST_F(PointerTrackingTest, TheNearestRadarLineEndsAtTheSite) {
   RenderState.ViewCenterY = -map.Y;
   Publish();
   TMapShapeLayer layer;
-  layer.Objects.resize(1);
+  layer.EditObjects().resize(1);
   ShowNearestRadar(layer, 400, 300);
-  ASSERT_EQ(layer.Objects.size(), 2u);
-  ASSERT_EQ(layer.Objects[1].size(), 1u);
-  const TShapeItem& line = layer.Objects[1][0];
+  ASSERT_EQ(layer.Objects().size(), 2u);
+  ASSERT_EQ(layer.Objects()[1].size(), 1u);
+  const TShapeItem& line = layer.Objects()[1][0];
   EXPECT_EQ(line.Label.Text, "0 Miles");
   EXPECT_DOUBLE_EQ(line.Points[1].X, map.X);
   EXPECT_TRUE(line.Visible && line.HasLabel && line.Label.Boxed);
@@ -63,15 +63,15 @@ TEST_F(PointerTrackingTest, OnlyTheFirstBuoyUnderThePointerShowsItsMark) {
   RenderState.MapScale = 1000;  // every buoy within a pixel of every other
   Publish();
   TMapShapeLayer layer;
-  layer.Objects.assign(3, TShapeObject(2));
-  for (TShapeObject& object : layer.Objects)
+  layer.EditObjects().assign(3, TShapeObject(2));
+  for (TShapeObject& object : layer.EditObjects())
     object[1].Visible = true;
-  layer.Objects[0][1].Visible = false;  // a buoy whose symbol is hidden has no hover mark
+  layer.EditObjects()[0][1].Visible = false;  // a buoy whose symbol is hidden has no hover mark
   const TPoint s = ScreenOfGeoPoint(Buoys[1].Position.X, Buoys[1].Position.Y);
   TrackBuoyHover(layer, s.X, s.Y);
-  EXPECT_FALSE(layer.Objects[0][0].Visible);
-  EXPECT_TRUE(layer.Objects[1][0].Visible);
-  EXPECT_FALSE(layer.Objects[2][0].Visible);
+  EXPECT_FALSE(layer.Objects()[0][0].Visible);
+  EXPECT_TRUE(layer.Objects()[1][0].Visible);
+  EXPECT_FALSE(layer.Objects()[2][0].Visible);
 }
 
 // Items tagged above 0 are value labels unless they have points (a track line's Tag is its
@@ -88,10 +88,10 @@ TShapeItem Tagged(int Tag, std::vector<TMapPoint2D> Points = {}) {
 TEST_F(PointerTrackingTest, ATrackPointShowsItsOwnDetailsOnly) {
   // Map (x, y) shows at screen (x, y) in this view.
   TMapShapeLayer layer;
-  layer.Objects = {{Tagged(0), Tagged(-1, {{100, 100}, {200, 100}, {300, 100}}), Tagged(1),
-                    Tagged(2), Tagged(3), Tagged(4)}};
+  layer.EditObjects() = {{Tagged(0), Tagged(-1, {{100, 100}, {200, 100}, {300, 100}}), Tagged(1),
+                          Tagged(2), Tagged(3), Tagged(4)}};
   TrackTropicalTrackHover(layer, 302, 98);
-  const TShapeObject& object = layer.Objects[0];
+  const TShapeObject& object = layer.Objects()[0];
   EXPECT_TRUE(object[0].Visible);
   EXPECT_FALSE(object[2].Visible || object[3].Visible || object[5].Visible);
   EXPECT_TRUE(object[4].Visible);
@@ -102,30 +102,30 @@ TEST_F(PointerTrackingTest, ATrackPointShowsItsOwnDetailsOnly) {
 
 TEST_F(PointerTrackingTest, ASecondSystemsTrackLineStaysWhileThePointerMoves) {
   TMapShapeLayer layer;
-  layer.Objects = {{Tagged(2, {{100, 100}, {200, 100}}), Tagged(-1, {{100, 100}, {200, 100}}),
-                    Tagged(1), Tagged(2)}};
+  layer.EditObjects() = {{Tagged(2, {{100, 100}, {200, 100}}), Tagged(-1, {{100, 100}, {200, 100}}),
+                          Tagged(1), Tagged(2)}};
   for (const int x : {102, 202, 600}) {
     TrackTropicalTrackHover(layer, x, 100);
-    EXPECT_TRUE(layer.Objects[0][0].Visible) << x;
+    EXPECT_TRUE(layer.Objects()[0][0].Visible) << x;
   }
 }
 
 TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePointer) {
   TMapShapeLayer gauges;
-  gauges.Objects = {{Tagged(0x0000FF, {{100, 100}}), Tagged(0x00FF00, {{104, 100}})}};
+  gauges.EditObjects() = {{Tagged(0x0000FF, {{100, 100}}), Tagged(0x00FF00, {{104, 100}})}};
   TrackRiverGaugeHover(gauges, 102, 100);
-  EXPECT_TRUE(gauges.Objects[0][0].HasLabel);
-  EXPECT_EQ(gauges.Objects[0][0].Size, 1.0);
-  EXPECT_FALSE(gauges.Objects[0][1].HasLabel);
-  EXPECT_EQ(gauges.Objects[0][1].Size, 8.0);
-  EXPECT_EQ(gauges.Objects[0][1].Color, ColorToTriple(0x00FF00));
+  EXPECT_TRUE(gauges.Objects()[0][0].HasLabel);
+  EXPECT_EQ(gauges.Objects()[0][0].Size, 1.0);
+  EXPECT_FALSE(gauges.Objects()[0][1].HasLabel);
+  EXPECT_EQ(gauges.Objects()[0][1].Size, 8.0);
+  EXPECT_EQ(gauges.Objects()[0][1].Color, ColorToTriple(0x00FF00));
 
   TMapShapeLayer recon;
-  recon.Objects = {{Tagged(0, {{100, 100}})}, {Tagged(0, {{300, 300}})}};
+  recon.EditObjects() = {{Tagged(0, {{100, 100}})}, {Tagged(0, {{300, 300}})}};
   TrackReconHover(recon, 300, 309);
-  EXPECT_FALSE(recon.Objects[0][0].HasLabel);
-  EXPECT_EQ(recon.Objects[0][0].Color, ColorToTriple(0xFF00FF));
-  EXPECT_TRUE(recon.Objects[1][0].HasLabel);
+  EXPECT_FALSE(recon.Objects()[0][0].HasLabel);
+  EXPECT_EQ(recon.Objects()[0][0].Color, ColorToTriple(0xFF00FF));
+  EXPECT_TRUE(recon.Objects()[1][0].HasLabel);
 }
 
 TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
@@ -138,7 +138,7 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
 
   ProductCategories[2].Items.resize(3);
   auto layer = std::make_unique<TMapShapeLayer>();
-  layer->Objects = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
+  layer->EditObjects() = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
   ProductCategories[2].Items[2].Layer = std::move(layer);
   MapClicksState.CountyProbeActive = true;
   PointerTrackingState.HoverCountyIndex = -1;

@@ -176,8 +176,8 @@ TEST_F(GpsReadoutTest, ReadsSentencesFromASerialPort) {
   EXPECT_EQ(MapOverlayState.GpsTrack.size(), 1u);
   ASSERT_NE(MapOverlayState.OverlayLayer, nullptr);
   EXPECT_TRUE(MapOverlayState.OverlayLayer->Visible);
-  ASSERT_EQ(MapOverlayState.OverlayLayer->Objects.size(), 1u);
-  EXPECT_EQ(MapOverlayState.OverlayLayer->Objects[0].size(), 2u);
+  ASSERT_EQ(MapOverlayState.OverlayLayer->Objects().size(), 1u);
+  EXPECT_EQ(MapOverlayState.OverlayLayer->Objects()[0].size(), 2u);
 
   Send("$GPGGA,123520,4000.000,N,01000.000,E,1,09,0.9,545.4,M,46.9,M,,*00\r\n");
   Send(std::string(Rmc) + "\n");  // a bare line feed ends a line too

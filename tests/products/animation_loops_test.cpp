@@ -289,7 +289,7 @@ TEST_F(AnimationLoopsTest, SurfaceAnalysisLoopFramesPlayOldestFirst) {
   Load(9, 4, Loop(4));
   ASSERT_THAT(Loop(4).Status, StartsWith("Last Updated ")) << Loop(4).Status;
   auto& layer = dynamic_cast<TMapAnimatedShapeLayer&>(*Loop(4).Layer);
-  ASSERT_EQ(layer.Frames.size(), 3u);
+  ASSERT_EQ(layer.Frames().size(), 3u);
   ASSERT_NE(layer.Animation, nullptr);
   EXPECT_EQ(host.LoopRows.size(), 1u);
   const auto* newest = layer.FrameObjects(0);

@@ -216,7 +216,7 @@ TEST(RadarProductCodeTest, CodesByIndex) {
 }
 
 TEST_F(ImageProductsTest, StatusPageMarksSitesAndColoursTheirPoints) {
-  sitePoints.Objects = {TShapeObject(MapDataState.RadarSites.size())};
+  sitePoints.EditObjects() = {TShapeObject(MapDataState.RadarSites.size())};
   const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX"), abr = SiteIndex("KABR");
   MapDataState.RadarSites[std::size_t(box)].Flag = true;
   const std::string padding(60, ' ');
@@ -227,8 +227,8 @@ TEST_F(ImageProductsTest, StatusPageMarksSitesAndColoursTheirPoints) {
   EXPECT_TRUE(MapDataState.RadarSites[std::size_t(tlx)].Flag);  // both words: black wins
   EXPECT_FALSE(MapDataState.RadarSites[std::size_t(box)].Flag);
   EXPECT_TRUE(MapDataState.RadarSites[std::size_t(abr)].Flag);  // not named: unchanged
-  EXPECT_EQ(sitePoints.Objects[0][std::size_t(tlx)].Color, MakeColorTriple(0, 255, 0));
-  EXPECT_EQ(sitePoints.Objects[0][std::size_t(box)].Color, MakeColorTriple(255, 0, 0));
+  EXPECT_EQ(sitePoints.Objects()[0][std::size_t(tlx)].Color, MakeColorTriple(0, 255, 0));
+  EXPECT_EQ(sitePoints.Objects()[0][std::size_t(box)].Color, MakeColorTriple(255, 0, 0));
 }
 
 TEST_F(ImageProductsTest, InfraredSatelliteGeoTiffCoversTheUnitedStatesAndRefreshesInPlace) {

@@ -101,26 +101,26 @@ TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
   EXPECT_FALSE(ColourNear(wichita, seventy));
   LoadBuilt(8, 0);
   TMapShapeLayer& layer = Layer(8, 0);
-  ASSERT_EQ(layer.Objects.size(), 3u);
-  EXPECT_EQ(layer.Objects[0][0].Label.Text, "70");
+  ASSERT_EQ(layer.Objects().size(), 3u);
+  EXPECT_EQ(layer.Objects()[0][0].Label.Text, "70");
   FitView(-98.5, 36.5);
   EXPECT_TRUE(ColourNear(wichita, seventy));
   ApplySetting(8, 0, "visIdx", "1");  // wind barbs: the text goes
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(ColourNear(wichita, seventy));
-  EXPECT_TRUE(layer.Objects[0][1].Visible);
-  EXPECT_EQ(layer.Objects[0][1].Rotation, 200);
-  EXPECT_FALSE(layer.Objects[2][1].Visible) << "a station without wind shows no barb";
+  EXPECT_TRUE(layer.Objects()[0][1].Visible);
+  EXPECT_EQ(layer.Objects()[0][1].Rotation, 200);
+  EXPECT_FALSE(layer.Objects()[2][1].Visible) << "a station without wind shows no barb";
 }
 
 TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
   ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
   LoadBuilt(8, 0);
   const std::size_t fonts = RenderState.MapFonts.size();
-  const int font = Layer(8, 0).Objects[0][0].Label.FontIndex;
+  const int font = Layer(8, 0).Objects()[0][0].Label.FontIndex;
   LoadBuilt(8, 0);
   EXPECT_EQ(RenderState.MapFonts.size(), fonts);
-  EXPECT_EQ(Layer(8, 0).Objects[0][0].Label.FontIndex, font);
+  EXPECT_EQ(Layer(8, 0).Objects()[0][0].Label.FontIndex, font);
   SetSetting(8, 0, "fontSize", "20");  // another size is another font
   LoadBuilt(8, 0);
   EXPECT_EQ(RenderState.MapFonts.size(), fonts + 1);
@@ -208,15 +208,15 @@ TEST_F(ObservationProductsTest, OnlyTheLatestHoursShipsAreShownUntilTheSettingIs
   LoadBuilt(8, 2);
   ASSERT_EQ(ShipObservations.size(), 3u);
   TMapShapeLayer& layer = Layer(8, 2);
-  ASSERT_EQ(layer.Objects.size(), 3u);
-  const auto dotShown = [&](std::size_t i) { return layer.Objects[i][1].Visible; };
-  const auto hoverable = [&](std::size_t i) { return layer.Objects[i][0].Tag >= 0; };
+  ASSERT_EQ(layer.Objects().size(), 3u);
+  const auto dotShown = [&](std::size_t i) { return layer.Objects()[i][1].Visible; };
+  const auto hoverable = [&](std::size_t i) { return layer.Objects()[i][0].Tag >= 0; };
   EXPECT_TRUE(dotShown(0) && dotShown(1) && hoverable(0) && hoverable(1));
   EXPECT_FALSE(dotShown(2) || hoverable(2)) << "the 11 UTC report is older than the newest hour";
-  EXPECT_FALSE(layer.Objects[0][0].Visible) << "rings show only under the pointer";
+  EXPECT_FALSE(layer.Objects()[0][0].Visible) << "rings show only under the pointer";
   ApplySetting(8, 2, "Only Show Latest Reports", "0");
-  EXPECT_TRUE(Layer(8, 2).Objects[2][1].Visible);
-  EXPECT_EQ(Layer(8, 2).Objects[2][0].Tag, 2);
+  EXPECT_TRUE(Layer(8, 2).Objects()[2][1].Visible);
+  EXPECT_EQ(Layer(8, 2).Objects()[2][0].Tag, 2);
 }
 
 TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeAndFiltered) {
@@ -225,8 +225,8 @@ TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeA
   const TPoint quake = PanelPixel(-97.5, 37.5, -98.5, 36.5);
   EXPECT_FALSE(LitNear(quake));
   LoadBuilt(4, 6);
-  ASSERT_EQ(Layer(4, 6).Objects.size(), 1u);
-  const TShapeObject& quakes = Layer(4, 6).Objects[0];
+  ASSERT_EQ(Layer(4, 6).Objects().size(), 1u);
+  const TShapeObject& quakes = Layer(4, 6).Objects()[0];
   ASSERT_EQ(quakes.size(), 2u);
   EXPECT_DOUBLE_EQ(quakes[0].Size, 2.0 * 1.35 + 6);
   EXPECT_EQ(quakes[0].Label.HoverText,
@@ -235,7 +235,7 @@ TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeA
   EXPECT_TRUE(LitNear(quake));
   SetSetting(4, 6, "Magnitude filter", "1.5");
   LoadBuilt(4, 6);
-  EXPECT_EQ(Layer(4, 6).Objects[0].size(), 1u);
+  EXPECT_EQ(Layer(4, 6).Objects()[0].size(), 1u);
 }
 
 TEST(EarthquakeColourTest, ByAgeInMinutes) {
@@ -249,7 +249,7 @@ TEST(EarthquakeColourTest, ByAgeInMinutes) {
 TEST_F(ObservationProductsTest, RiverGaugesComeFromTheTableInsideTheArchive) {
   ServeFixture("water/ahps/shapefiles/national_shapefile_obs.zip", "river_obs.zip");
   LoadBuilt(4, 0);
-  const TShapeObject& gauges = Layer(4, 0).Objects.at(0);
+  const TShapeObject& gauges = Layer(4, 0).Objects().at(0);
   ASSERT_EQ(gauges.size(), 2u);  // the gauge without an observed value is left out
   EXPECT_EQ(gauges[0].Color, ColorToTriple(0x0099FF));
   EXPECT_EQ(gauges[1].Color, ColorToTriple(0xFEE2E2));
@@ -264,7 +264,7 @@ TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHove
   ServeFixture("fire" + FireDetectionsPath(today.year(), today.dayOfYear()), "fire_obs.zip");
   SetSetting(4, 5, "Only show past 24hr detections", "0");
   LoadBuilt(4, 5);
-  const TShapeObject& fires = Layer(4, 5).Objects.at(0);
+  const TShapeObject& fires = Layer(4, 5).Objects().at(0);
   ASSERT_EQ(fires.size(), 2u);
   EXPECT_EQ(fires[0].Label.HoverText,
             "Time: 12/16/2026 12:05:00 AM GMT\r\nBrightness temperature (F): 98.7\r\n"

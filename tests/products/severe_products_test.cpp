@@ -82,7 +82,7 @@ TEST_F(SevereProductsTest, SizeAndColourTakeEffectWithoutADownload) {
   SevereProductsState.StormReportColors.Tornado = 0x00FF00;
   ResetStormReportMarkers();
   RenderMapFrame(true, false, false);
-  const TShapeItem& tornado = Layer(StormReportsItem).Objects[0][0];
+  const TShapeItem& tornado = Layer(StormReportsItem).Objects()[0][0];
   EXPECT_NEAR(tornado.Points[2].X - tornado.Points[1].X, 20 * MapUnitsPerPixel(), 1e-9);
   EXPECT_EQ(tornado.Color.G, 255);
 }
@@ -116,14 +116,14 @@ TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 139, 0)) << "the west side of the SLGT outline";
   EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0)) << "only the outline";
-  ASSERT_EQ(Layer(OutlooksItem).Objects.size(), 1u);
-  EXPECT_EQ(Layer(OutlooksItem).Objects[0][0].Label.Text, "SLGT");
+  ASSERT_EQ(Layer(OutlooksItem).Objects().size(), 1u);
+  EXPECT_EQ(Layer(OutlooksItem).Objects()[0][0].Label.Text, "SLGT");
 
   SetSetting(OutlooksItem, "Categorical", "0");
   BuildConvectiveOutlookLayer(Item(OutlooksItem));
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 180, 127, 0)) << "the 5% tornado line";
-  EXPECT_EQ(Layer(OutlooksItem).Objects[0][0].Label.Text, "5%");
+  EXPECT_EQ(Layer(OutlooksItem).Objects()[0][0].Label.Text, "5%");
 }
 
 TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
@@ -133,8 +133,8 @@ TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
   SetSetting(OutlooksItem, "Categorical", "0");
   SetSetting(OutlooksItem, "Probablistic Mode", "1");
   BuildConvectiveOutlookLayer(Item(OutlooksItem));
-  ASSERT_EQ(Layer(OutlooksItem).Objects.size(), 1u);
-  const TShapeObject& object = Layer(OutlooksItem).Objects[0];
+  ASSERT_EQ(Layer(OutlooksItem).Objects().size(), 1u);
+  const TShapeObject& object = Layer(OutlooksItem).Objects()[0];
   ASSERT_EQ(object.size(), 2u);
   EXPECT_EQ(object[0].Points.size(), 2u);
   EXPECT_EQ(object[1].Points.size(), 2u);
@@ -142,7 +142,8 @@ TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
   SetSetting(OutlooksItem, "Outlook Period", "1");
   SetSetting(OutlooksItem, "Probablistic Mode", "0");
   BuildConvectiveOutlookLayer(Item(OutlooksItem));
-  EXPECT_EQ(Layer(OutlooksItem).Objects.size(), 1u) << "day 2: the first section whatever the mode";
+  EXPECT_EQ(Layer(OutlooksItem).Objects().size(), 1u)
+      << "day 2: the first section whatever the mode";
 }
 
 // ---- Mesoscale discussions ----------------------------------------------------------------
@@ -167,9 +168,10 @@ TEST_F(SevereProductsTest, DiscussionsOfTheRefreshAreBuiltAfterTheirPagesArrive)
   FitView(-98, 35);
   Load(DiscussionsItem);
   ASSERT_TRUE(sqtest::PumpUntil([&] {
-    return !Layer(DiscussionsItem).Objects.empty() && Layer(DiscussionsItem).Objects[0].size() == 2;
+    return !Layer(DiscussionsItem).Objects().empty() &&
+           Layer(DiscussionsItem).Objects()[0].size() == 2;
   }));
-  const TShapeObject& items = Layer(DiscussionsItem).Objects[0];
+  const TShapeObject& items = Layer(DiscussionsItem).Objects()[0];
   EXPECT_EQ(items[0].Label.Text,
             "Mesoscale Discussion\r\nConcerning SEVERE POTENTIAL...WATCH POSSIBLE");
   EXPECT_EQ(items[0].Description.substr(0, 4), "MD A");
@@ -246,7 +248,7 @@ TEST_F(SevereProductsTest, LocalStormReportFiltersTable) {
     SetSetting(LocalStormReportsItem, "useFilter", c.useFilter);
     SetSetting(LocalStormReportsItem, "filterType", c.types);
     Load(LocalStormReportsItem);
-    const auto& objects = Layer(LocalStormReportsItem).Objects;
+    const auto& objects = Layer(LocalStormReportsItem).Objects();
     for (std::size_t i = 0; i < c.drawn.size(); ++i)
       EXPECT_EQ(i < objects.size() && !objects[i].empty(), c.drawn[i]) << "record " << i;
   }
@@ -257,7 +259,7 @@ TEST_F(SevereProductsTest, LocalStormReportIconsLabelsAndHoverText) {
   Serve("gis/data/gis/shape/4326/us/lsr_24hour.zip",
         MakeLsrZip(work, {{{Stamp(now), "2", "Q", "ODD"}}, {{Stamp(now), "1", "S", "SNOW"}}}));
   Load(LocalStormReportsItem);
-  const auto& objects = Layer(LocalStormReportsItem).Objects;
+  const auto& objects = Layer(LocalStormReportsItem).Objects();
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0][0].Label.Text, "Q");
   EXPECT_EQ(objects[0][0].Color.R, 204);
@@ -293,16 +295,16 @@ TEST_F(SevereProductsTest, StormCellsLoadThroughBothConvertersAndPinnedCellsGetC
   EXPECT_EQ(MapDataState.RadarSites[std::size_t(StormAttributes[0].SiteIndex)].SiteId, "KTLX");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SQ_PROGRAM_DIR) / "sa.bshp"));
   const TMapShapeLayer& layer = Layer(StormAttributesItem);
-  EXPECT_TRUE(layer.Objects[0][0].Visible);
-  EXPECT_EQ(layer.Objects[1][0].Size, 30.0) << "a vortex signature: the tornado symbol";
+  EXPECT_TRUE(layer.Objects()[0][0].Visible);
+  EXPECT_EQ(layer.Objects()[1][0].Size, 30.0) << "a vortex signature: the tornado symbol";
 
   ToggleStormCellPin(0);
   UpdateStormCellShapes(true);
   // 55 dBZ: four segments, their fills and outlines, and the pointer's label item.
-  ASSERT_EQ(layer.Objects[0].size(), 2u + 2 * 4);
+  ASSERT_EQ(layer.Objects()[0].size(), 2u + 2 * 4);
   ToggleStormCellPin(1);
   UpdateStormCellShapes(true);
-  EXPECT_EQ(layer.Objects[1].size(), 3u) << "a cell without motion: circle and rim";
+  EXPECT_EQ(layer.Objects()[1].size(), 3u) << "a cell without motion: circle and rim";
 }
 
 TEST(StormCones, ArrivalLabelsCountFromTheCellsSpeed) {
@@ -328,19 +330,19 @@ TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAbove) {
   cell.Direction = "0";
   cell.MaxDbz = "45";
   TMapShapeLayer layer;
-  layer.Objects.resize(1);
-  layer.Objects[0].emplace_back();
+  layer.EditObjects().resize(1);
+  layer.EditObjects()[0].emplace_back();
   for (TShapeItem& item : StormConeItems(cell, 0, noon))
-    layer.Objects[0].push_back(item);
+    layer.EditObjects()[0].push_back(item);
   StormAttributes = {cell};
   const TMapPoint ahead = DestinationPoint(cell.MapPosition, 30, 0);
   AnimateStormCellCones(layer, ahead, noon);
-  const TShapeItem& label = layer.Objects[0].back();
+  const TShapeItem& label = layer.Objects()[0].back();
   EXPECT_TRUE(label.HasLabel);
   EXPECT_EQ(label.Label.Text, "12:30 PM");
   EXPECT_DOUBLE_EQ(label.Label.Y, ahead.Y - 9 * MapUnitsPerPixel());
   AnimateStormCellCones(layer, DestinationPoint(cell.MapPosition, 30, 90), noon);
-  EXPECT_FALSE(layer.Objects[0].back().HasLabel) << "beside the cone";
+  EXPECT_FALSE(layer.Objects()[0].back().HasLabel) << "beside the cone";
   StormAttributes.clear();
   SetActiveWorldFile(nullptr, 0, 0);
 }

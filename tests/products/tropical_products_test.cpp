@@ -106,8 +106,8 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
   Load(ForecastPathItem);
   ASSERT_TRUE(Item(ForecastPathItem).Layer);
   const TMapShapeLayer& layer = Layer(ForecastPathItem);
-  ASSERT_EQ(layer.Objects.size(), 2u);  // the track and one cone shape
-  const TShapeObject& track = layer.Objects[0];
+  ASSERT_EQ(layer.Objects().size(), 2u);  // the track and one cone shape
+  const TShapeObject& track = layer.Objects()[0];
   // Five kept positions (hour 72 is left out), taken from the newest advisory's table although
   // the archive's first entry is another file.
   EXPECT_EQ(track[0].Points.size(), 5u);
@@ -142,8 +142,8 @@ TEST_F(TropicalProductsTest, WatchAndWarningLinesInTheirKindsColours) {
   Load(TropicalWarningsItem);
   ASSERT_TRUE(Item(TropicalWarningsItem).Layer);
   const TMapShapeLayer& layer = Layer(TropicalWarningsItem);
-  ASSERT_EQ(layer.Objects.size(), 1u);
-  const TShapeObject& lines = layer.Objects[0];
+  ASSERT_EQ(layer.Objects().size(), 1u);
+  const TShapeObject& lines = layer.Objects()[0];
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].Color, ColorToTriple(0x0000FF));
   EXPECT_EQ(lines[0].Size, 7.5);
@@ -159,8 +159,8 @@ TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
   Load(ActiveSystemsItem);
   ASSERT_TRUE(Item(ActiveSystemsItem).Layer);
   const TMapShapeLayer& layer = Layer(ActiveSystemsItem);
-  ASSERT_EQ(layer.Objects.size(), 1u);
-  const TShapeObject& object = layer.Objects[0];
+  ASSERT_EQ(layer.Objects().size(), 1u);
+  const TShapeObject& object = layer.Objects()[0];
   EXPECT_EQ(object[0].Points.size(),
             4u);  // three best-track positions (the invest row left out) and the advisory
   EXPECT_EQ(object[2].Tag, -2);
@@ -182,18 +182,18 @@ TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {
     Load(item);
     ASSERT_TRUE(Item(item).Layer) << item;
     const TMapShapeLayer& layer = Layer(item);
-    ASSERT_EQ(layer.Objects.size(), 2u) << item;
-    ASSERT_EQ(layer.Objects[1].size(), 4u) << item;
-    EXPECT_EQ(layer.Objects[1][0].Color, ColorToTriple(0x00FFFF));
-    EXPECT_EQ(layer.Objects[1][1].Color, ColorToTriple(0x0000FF));
-    EXPECT_EQ(layer.Objects[1][2].Color, ColorToTriple(0xFF00FF));
-    EXPECT_EQ(layer.Objects[1][3].Color, ColorToTriple(0xFFFFFF)) << "an unknown band is white";
-    EXPECT_EQ(layer.Objects[0][0].Color, ColorToTriple(0));
-    const auto& ring = layer.Objects[1][0].Points;
+    ASSERT_EQ(layer.Objects().size(), 2u) << item;
+    ASSERT_EQ(layer.Objects()[1].size(), 4u) << item;
+    EXPECT_EQ(layer.Objects()[1][0].Color, ColorToTriple(0x00FFFF));
+    EXPECT_EQ(layer.Objects()[1][1].Color, ColorToTriple(0x0000FF));
+    EXPECT_EQ(layer.Objects()[1][2].Color, ColorToTriple(0xFF00FF));
+    EXPECT_EQ(layer.Objects()[1][3].Color, ColorToTriple(0xFFFFFF)) << "an unknown band is white";
+    EXPECT_EQ(layer.Objects()[0][0].Color, ColorToTriple(0));
+    const auto& ring = layer.Objects()[1][0].Points;
     EXPECT_EQ(ring.front().X == ring.back().X && ring.front().Y == ring.back().Y, true) << item;
-    EXPECT_EQ(layer.Objects[0][0].Fill != nullptr, item == WindRadiiItem) << item;
+    EXPECT_EQ(layer.Objects()[0][0].Fill != nullptr, item == WindRadiiItem) << item;
   }
-  EXPECT_EQ(Layer(ForecastRadiiItem).Objects[1][0].Points.size(), 6u)
+  EXPECT_EQ(Layer(ForecastRadiiItem).Objects()[1][0].Points.size(), 6u)
       << "the written ring and its first point again";
 }
 
@@ -201,13 +201,13 @@ TEST_F(TropicalProductsTest, FormationOutlookAreasPartByPartInProbabilityColours
   Load(FormationOutlookItem);
   ASSERT_TRUE(Item(FormationOutlookItem).Layer);
   const TMapShapeLayer& layer = Layer(FormationOutlookItem);
-  ASSERT_EQ(layer.Objects.size(), 3u);
-  ASSERT_EQ(layer.Objects[0].size(), 2u) << "two parts, two outlines";
-  EXPECT_EQ(layer.Objects[0][0].Color, MakeColorTriple(255, 102, 0));
-  EXPECT_EQ(layer.Objects[0][0].Label.Text, "30%");
-  EXPECT_TRUE(layer.Objects[0][0].Fill);
-  EXPECT_EQ(layer.Objects[1][0].Color, MakeColorTriple(204, 0, 0));
-  EXPECT_EQ(layer.Objects[2][0].Color, MakeColorTriple(255, 255, 0));
+  ASSERT_EQ(layer.Objects().size(), 3u);
+  ASSERT_EQ(layer.Objects()[0].size(), 2u) << "two parts, two outlines";
+  EXPECT_EQ(layer.Objects()[0][0].Color, MakeColorTriple(255, 102, 0));
+  EXPECT_EQ(layer.Objects()[0][0].Label.Text, "30%");
+  EXPECT_TRUE(layer.Objects()[0][0].Fill);
+  EXPECT_EQ(layer.Objects()[1][0].Color, MakeColorTriple(204, 0, 0));
+  EXPECT_EQ(layer.Objects()[2][0].Color, MakeColorTriple(255, 255, 0));
   // No joining line between the parts: the middle of 86 W .. 80 W stays dark.
   FitView(-84, 20);
   EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0, 10));
@@ -221,11 +221,11 @@ TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
   Load(ReconItem);
   ASSERT_TRUE(Item(ReconItem).Layer);
   const TMapShapeLayer& layer = Layer(ReconItem);
-  ASSERT_EQ(layer.Objects.size(), 1u);
-  ASSERT_EQ(layer.Objects[0].size(), 1u) << "the line whose position fails has no point";
+  ASSERT_EQ(layer.Objects().size(), 1u);
+  ASSERT_EQ(layer.Objects()[0].size(), 1u) << "the line whose position fails has no point";
   const TMapPoint expected = GeoToMap(-85.5, 25.2);
-  EXPECT_NEAR(layer.Objects[0][0].Points[0].X, expected.X, 1e-6);
-  EXPECT_NEAR(layer.Objects[0][0].Points[0].Y, expected.Y, 1e-6);
+  EXPECT_NEAR(layer.Objects()[0][0].Points[0].X, expected.X, 1e-6);
+  EXPECT_NEAR(layer.Objects()[0][0].Points[0].Y, expected.Y, 1e-6);
 }
 
 TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
@@ -309,29 +309,29 @@ TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
   ASSERT_EQ(InvestSystems.size(), 1u);
   EXPECT_EQ(InvestSystems[0].Number, 1);
   const TMapShapeLayer& layer = Layer(ForecastModelsItem);
-  ASSERT_EQ(layer.Objects.size(), 5u);  // two models of each run and the ensemble member
+  ASSERT_EQ(layer.Objects().size(), 5u);  // two models of each run and the ensemble member
   int shown = 0;
-  for (const TShapeObject& object : layer.Objects) {
+  for (const TShapeObject& object : layer.Objects()) {
     ASSERT_GE(object.size(), 3u + 2);
     shown += object[0].Visible;
     EXPECT_EQ(object[0].Visible, object[0].Group == 0);
   }
   EXPECT_EQ(shown, 2);
-  EXPECT_EQ(layer.Objects[0][0].Color, MakeColorTriple(250, 60, 60));
-  EXPECT_EQ(layer.Objects[1][0].Color, MakeColorTriple(0, 220, 0));
-  EXPECT_EQ(layer.Objects[4][0].Color, MakeColorTriple(255, 0, 255)) << "the ensemble member";
-  EXPECT_EQ(layer.Objects[4][2].Label.Text, "AP01");
+  EXPECT_EQ(layer.Objects()[0][0].Color, MakeColorTriple(250, 60, 60));
+  EXPECT_EQ(layer.Objects()[1][0].Color, MakeColorTriple(0, 220, 0));
+  EXPECT_EQ(layer.Objects()[4][0].Color, MakeColorTriple(255, 0, 255)) << "the ensemble member";
+  EXPECT_EQ(layer.Objects()[4][2].Label.Text, "AP01");
   SetSetting(TropicalCategory, ForecastModelsItem, "Models, Late Models, or Ensembles", "2");
   Item(ForecastModelsItem).SettingsProc();
-  EXPECT_TRUE(layer.Objects[4][0].Visible);
-  EXPECT_FALSE(layer.Objects[0][0].Visible);
+  EXPECT_TRUE(layer.Objects()[4][0].Visible);
+  EXPECT_FALSE(layer.Objects()[0][0].Visible);
 }
 
 TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecksPresent) {
   Load(InvestSystemsItem);
   ASSERT_TRUE(Item(InvestSystemsItem).Layer);
-  ASSERT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u) << "only the invest is drawn";
-  const TShapeObject& invest = Layer(InvestSystemsItem).Objects[0];
+  ASSERT_EQ(Layer(InvestSystemsItem).Objects().size(), 1u) << "only the invest is drawn";
+  const TShapeObject& invest = Layer(InvestSystemsItem).Objects()[0];
   EXPECT_EQ(invest[0].Points.size(), 2u);
   EXPECT_EQ(invest[1].Points.size(), 1u) << "dots at every position but the last";
   EXPECT_EQ(invest[2].SpriteIndex, SurfaceAnalysisState.LowPressureSprite);
@@ -340,7 +340,7 @@ TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecks
   std::filesystem::remove_all(served / "ftp-nhc/atcf/btk");
   Serve("ftp-nhc/atcf/btk/index.html", btk);
   Load(InvestSystemsItem);
-  EXPECT_EQ(Layer(InvestSystemsItem).Objects.size(), 1u);
+  EXPECT_EQ(Layer(InvestSystemsItem).Objects().size(), 1u);
   EXPECT_EQ(Item(InvestSystemsItem).Status.rfind("Last Updated ", 0), 0u)
       << Item(InvestSystemsItem).Status;
 }

@@ -117,8 +117,8 @@ TEST_F(WarningProductsTest, WarningExpiresWithinThirtyChecks) {
   for (int frame = 0; frame < 30; ++frame)
     RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
-  EXPECT_FALSE(Layer(1).Objects[0][1].Visible);
-  EXPECT_TRUE(Layer(1).Objects[1][1].Visible);
+  EXPECT_FALSE(Layer(1).Objects()[0][1].Visible);
+  EXPECT_TRUE(Layer(1).Objects()[1][1].Visible);
 }
 
 TEST_F(WarningProductsTest, EveryHourFetchesTheWholeArchiveOnceThenOnlyTheNewest) {
@@ -137,16 +137,16 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   Serve("spc/watches.xml", Fixture("watches.xml"));
   Load(0);
   ASSERT_EQ(WarningProductsState.PolygonWatches.size(), 2u);
-  ASSERT_EQ(Layer(0).Objects.size(), 2u);
-  EXPECT_EQ(Layer(0).Objects[0][0].Label.Text, "PDS Tornado Watch #42");
-  EXPECT_NE(Layer(0).Objects[0][0].Fill, nullptr) << "the PDS watch is shaded";
-  EXPECT_EQ(Layer(0).Objects[1][0].Fill, nullptr);
+  ASSERT_EQ(Layer(0).Objects().size(), 2u);
+  EXPECT_EQ(Layer(0).Objects()[0][0].Label.Text, "PDS Tornado Watch #42");
+  EXPECT_NE(Layer(0).Objects()[0][0].Fill, nullptr) << "the PDS watch is shaded";
+  EXPECT_EQ(Layer(0).Objects()[1][0].Fill, nullptr);
   FitView(-99, 37);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   // Shading: the watch colour at alpha 60 over black.
   EXPECT_TRUE(NearColour(Pixel(80, 70), 60, 0, 0, 12));
-  const double title = Layer(0).Objects[0][0].Label.Y;
-  EXPECT_DOUBLE_EQ(Layer(0).Objects[0][1].Label.Y, title + 14 * MapUnitsPerPixel());
+  const double title = Layer(0).Objects()[0][0].Label.Y;
+  EXPECT_DOUBLE_EQ(Layer(0).Objects()[0][1].Label.Y, title + 14 * MapUnitsPerPixel());
 }
 
 TEST_F(WarningProductsTest, MalformedWatchFeedKeepsThePreviousWatches) {
@@ -156,7 +156,7 @@ TEST_F(WarningProductsTest, MalformedWatchFeedKeepsThePreviousWatches) {
   Load(0);
   EXPECT_EQ(Item(0).Status, ProductFailedStatus);
   EXPECT_EQ(WarningProductsState.PolygonWatches.size(), 2u);
-  EXPECT_EQ(Layer(0).Objects.size(), 2u);
+  EXPECT_EQ(Layer(0).Objects().size(), 2u);
 }
 
 TEST_F(WarningProductsTest, StatementsAreDrawnInTheirColourUntilTheirZoneLineTime) {
@@ -178,12 +178,12 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   ASSERT_TRUE(sqtest::PumpUntil([&] { return loaderEnded; }));
   host.LoadProduct(2, 2, true, true);  // what the main window's Thread1 does
   ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), 2u);
-  ASSERT_EQ(Layer(2).Objects.size(), 2u) << "20001 and 06001 exist; 20003 does not";
-  EXPECT_EQ(Layer(2).Objects[1].size(), 2u);
-  EXPECT_EQ(Layer(2).Objects[1][0].Kind, TShapeItem::KindTriangleList);
-  EXPECT_EQ(Layer(2).Objects[1][1].Kind, TShapeItem::KindTriangleFan);
-  EXPECT_EQ(Layer(2).Objects[1][0].Group, UnknownAdvisoryCode);
-  EXPECT_EQ(Layer(2).Objects[1][0].Color, ColorToTriple(UnknownAdvisoryColor));
+  ASSERT_EQ(Layer(2).Objects().size(), 2u) << "20001 and 06001 exist; 20003 does not";
+  EXPECT_EQ(Layer(2).Objects()[1].size(), 2u);
+  EXPECT_EQ(Layer(2).Objects()[1][0].Kind, TShapeItem::KindTriangleList);
+  EXPECT_EQ(Layer(2).Objects()[1][1].Kind, TShapeItem::KindTriangleFan);
+  EXPECT_EQ(Layer(2).Objects()[1][0].Group, UnknownAdvisoryCode);
+  EXPECT_EQ(Layer(2).Objects()[1][0].Color, ColorToTriple(UnknownAdvisoryColor));
   const TColorTriple tornado = ColorToTriple(AdvisoryColor(AdvisoryCodeOf("Tornado Warning")));
   ASSERT_GT(tornado.R + tornado.G + tornado.B, 100);
   FitView(-99, 37);
@@ -199,7 +199,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   ApplyAdvisoryFilter(Layer(2));
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(100, 50), 0, 0, 0));
-  EXPECT_FALSE(Layer(2).Objects[1][0].Visible) << "an unlisted event is hidden by user filters";
+  EXPECT_FALSE(Layer(2).Objects()[1][0].Visible) << "an unlisted event is hidden by user filters";
 
   // A refresh reads the new feed: the advisories do not go stale for the run.
   std::string feed = Fixture("alerts.xml");
@@ -208,7 +208,7 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   SetSetting(2, "Load asynchronously", "0");
   Load(2);
   EXPECT_EQ(WarningProductsState.CountyAdvisories[1].Event, AdvisoryCodeOf("Dense Fog Advisory"));
-  EXPECT_EQ(Layer(2).Objects[1][0].Group, AdvisoryCodeOf("Dense Fog Advisory"));
+  EXPECT_EQ(Layer(2).Objects()[1][0].Group, AdvisoryCodeOf("Dense Fog Advisory"));
 }
 
 TEST_F(WarningProductsTest, SelectedAdvisoriesPulseTheirCountiesByTheirIds) {
