@@ -120,9 +120,8 @@ bool KeepMapImage() {
   return true;
 }
 
-// Steps 12 to 16: the layers in z-order and the map overlays, or in the slow mode the cached
-// image of them; or, when only the screen elements changed, the map image kept from the last
-// frame.
+// The layers in z-order and the map overlays, or in the slow mode the cached image of them; or,
+// when only the screen elements changed, the map image kept from the last frame.
 void DrawMap(TFrameContext& Context, bool RefreshCache, TMapImageUse MapImage) {
   if (MapImage == TMapImageUse::Reuse) {
     RenderState.MapDevice->CopyRenderTarget(FrameState.MapImage.get(), nullptr);
