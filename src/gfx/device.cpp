@@ -246,6 +246,8 @@ void Device::DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type,
   ++drawCalls_;
 }
 
+void Device::Submit() { glFlush(); }
+
 void Device::Present(int Width, int Height) {
   if (!surface_.HasWindow()) {
     glFinish();

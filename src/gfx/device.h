@@ -77,6 +77,9 @@ public:
   // of that type in one call.
   void DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type, const std::vector<int>& Firsts,
                   const std::vector<int>& Counts);
+  // Hands the draws made so far to the driver without waiting for them: a software rasteriser
+  // fills their pixels on its threads while the calling thread goes on preparing the next ones.
+  void Submit();
   // Draw calls made since the device was created.
   std::uint64_t DrawCalls() const { return drawCalls_; }
 
