@@ -116,7 +116,7 @@ struct BaseMap {
   }
 };
 
-void RunFrames(benchmark::State& state, double scale) {
+void RunFrames(benchmark::State& state, double scale, const std::string& name) {
   BaseMap base;
   if (!base.Start()) {
     state.SkipWithError("no headless OpenGL device or no installed map data");
@@ -129,6 +129,7 @@ void RunFrames(benchmark::State& state, double scale) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
+  WriteFrameIfAsked(name);
   const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / iterations;
   state.counters["draw_calls"] =
@@ -138,13 +139,19 @@ void RunFrames(benchmark::State& state, double scale) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_BaseMapNationalFrame(benchmark::State& state) { RunFrames(state, 2.0); }
+void BM_BaseMapNationalFrame(benchmark::State& state) {
+  RunFrames(state, 2.0, "base_map_national");
+}
 BENCHMARK(BM_BaseMapNationalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_BaseMapCountyZoomFrame(benchmark::State& state) { RunFrames(state, 1.0); }
+void BM_BaseMapCountyZoomFrame(benchmark::State& state) {
+  RunFrames(state, 1.0, "base_map_county");
+}
 BENCHMARK(BM_BaseMapCountyZoomFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_BaseMapDetailedCountiesFrame(benchmark::State& state) { RunFrames(state, 0.5); }
+void BM_BaseMapDetailedCountiesFrame(benchmark::State& state) {
+  RunFrames(state, 0.5, "base_map_detailed_counties");
+}
 BENCHMARK(BM_BaseMapDetailedCountiesFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)

@@ -165,6 +165,7 @@ void BM_NationalViewFrame(benchmark::State& state) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
+  WriteFrameIfAsked("national_view");
   const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / iterations;
   state.counters["draw_calls"] =

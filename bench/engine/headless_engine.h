@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -35,6 +37,22 @@ inline double ProcessCpuMilliseconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// With SQ_BENCH_FRAME_DIR set, writes the whole back buffer as it stands to DIR/NAME.bgra (raw
+// device colours, rows top first), so that the pictures of two builds can be compared byte by
+// byte.
+inline void WriteFrameIfAsked(const std::string& Name) {
+  const char* folder = std::getenv("SQ_BENCH_FRAME_DIR");
+  if (!folder || !RenderState.MapDevice)
+    return;
+  const gfx::Device& device = *RenderState.MapDevice;
+  const auto pixels = device.ReadPixels(0, 0, device.BackBufferWidth(), device.BackBufferHeight());
+  const std::string path = std::string(folder) + "/" + Name + ".bgra";
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(pixels.data(), sizeof(pixels[0]), pixels.size(), file);
+    std::fclose(file);
+  }
 }
 
 }  // namespace sq

@@ -98,6 +98,8 @@ void DrawLayers(TFrameContext& Context) {
     // A pre-draw procedure may have emptied the slot.
     if ((layer = WeatherMap->Layers[slot]))
       DrawFrameLayer(slot, *layer, Context);
+    // The layer's pixels are filled while the next layers are prepared.
+    RenderState.MapDevice->Submit();
   }
   RenderState.VertexProcessor->Flush();
   FlushTextQueue();

@@ -34,6 +34,15 @@ void DrawDataLoopLayer(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   DrawLayerContours(Layer, Context);
 }
 
+// The share of a tile (texels Start to End) that can show anything: the image's texels and the
+// first texel of the transparent padding after them, which linear filtering blends into the
+// image's edge. Beyond it every sample is transparent and leaves the pixel as it was, so the quad
+// stops there rather than filling the whole tile.
+double ImageShareOfTile(double Start, double End, double ImageSize) {
+  const double span = End - Start;
+  return span > 0 ? std::clamp((ImageSize - Start + 1) / span, 0.0, 1.0) : 1.0;
+}
+
 bool ObjectInView(const TMapExtents& Bounds) {
   const TMapExtents& view = RenderState.MapCamera->Extents;
   return Bounds.Right >= view.Left && Bounds.Left <= view.Right && -Bounds.Top <= view.Top &&
@@ -108,7 +117,10 @@ void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
       const double tileH = spanY / texture->GetHeight() * (tile.Extents.Bottom - tile.Extents.Top);
       const double left = Layer.Left + static_cast<double>(i % columns) * tileW;
       const double top = Layer.Top + static_cast<double>(i / columns) * tileH;
-      DrawTexturedQuad(left, top, left + tileW, top + tileH, 1, 1);
+      const double u = ImageShareOfTile(tile.Extents.Left, tile.Extents.Right, texture->GetWidth());
+      const double v =
+          ImageShareOfTile(tile.Extents.Top, tile.Extents.Bottom, texture->GetHeight());
+      DrawTexturedQuad(left, top, left + tileW * u, top + tileH * v, u, v);
     }
     RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
     RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,

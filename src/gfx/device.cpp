@@ -12,7 +12,20 @@ namespace {
 // The built-in stage for one combination of bound textures: colour times the texture of stage 0
 // and that of stage 2 (read at the second texture coordinates of dual-textured vertices). Each
 // combination is a program of its own, so that no fragment pays for a look-up it does not use.
-std::string BuiltInFragment(int Variant) {
+// Variants 0 to 3 are the stage bits alone; 4 and 5 read stage 2 at the second coordinates,
+// without and with stage 0.
+int BuiltInVariant(bool Stage0, bool Stage2, bool Stage2FromTex1) {
+  if (Stage2 && Stage2FromTex1)
+    return 4 + (Stage0 ? 1 : 0);
+  return (Stage0 ? kBuiltInStage0 : 0) | (Stage2 ? kBuiltInStage2 : 0);
+}
+
+// The combination of bits the variant stands for.
+int BuiltInBits(int Variant) {
+  return Variant < 4 ? Variant : kBuiltInStage2 | kBuiltInStage2FromTex1 | (Variant & 1);
+}
+
+std::string BuiltInFragment(int Bits) {
   std::string source = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTex0;
@@ -23,11 +36,11 @@ out vec4 FragColor;
 void main() {
   vec4 c = vColor;
 )";
-  if (Variant & kBuiltInStage0)
+  if (Bits & kBuiltInStage0)
     source += "  c *= texture(Stage0, vTex0);\n";
-  if (Variant & kBuiltInStage2)
-    source += (Variant & kBuiltInStage2FromTex1) ? "  c *= texture(Stage2, vTex1);\n"
-                                                 : "  c *= texture(Stage2, vTex0);\n";
+  if (Bits & kBuiltInStage2)
+    source += (Bits & kBuiltInStage2FromTex1) ? "  c *= texture(Stage2, vTex1);\n"
+                                              : "  c *= texture(Stage2, vTex0);\n";
   return source + "  FragColor = c;\n}\n";
 }
 
@@ -77,7 +90,7 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
     return false;
   }
   for (int variant = 0; variant < kBuiltInVariants; ++variant) {
-    builtIns_[variant] = Program::Compile(BuiltInFragment(variant), Error);
+    builtIns_[variant] = Program::Compile(BuiltInFragment(BuiltInBits(variant)), Error);
     if (!builtIns_[variant])
       return false;
   }
@@ -154,14 +167,8 @@ void Device::SetProgram(const Program* Program) { program_ = Program; }
 const Program& Device::DrawingProgram(const VertexBuffer& Buffer) const {
   if (program_)
     return *program_;
-  int variant = 0;
-  if (TextureUsable(textures_[0]))
-    variant |= kBuiltInStage0;
-  if (TextureUsable(textures_[2]))
-    variant |= kBuiltInStage2;
-  if (Buffer.Format() == VertexFormat::DualTextured)
-    variant |= kBuiltInStage2FromTex1;
-  return *builtIns_[variant];
+  return *builtIns_[BuiltInVariant(TextureUsable(textures_[0]), TextureUsable(textures_[2]),
+                                   Buffer.Format() == VertexFormat::DualTextured)];
 }
 
 void Device::ApplyTransforms(const Program& Program) {
@@ -249,6 +256,8 @@ void Device::CopyRenderTarget(const Texture* Source, const Texture* Destination)
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   BindTarget();
 }
+
+void Device::Submit() { glFlush(); }
 
 void Device::Present(int Width, int Height) {
   if (!surface_.HasWindow()) {

@@ -24,9 +24,10 @@
 namespace sq::gfx {
 
 constexpr int kTextureStages = 3;
-// The built-in programs, one per combination of these bits.
+// The built-in programs, one per combination of these bits; reading stage 2 at the second
+// texture coordinates only matters while stage 2 is on, so of the eight combinations six differ.
 constexpr int kBuiltInStage0 = 1, kBuiltInStage2 = 2, kBuiltInStage2FromTex1 = 4;
-constexpr int kBuiltInVariants = 8;
+constexpr int kBuiltInVariants = 6;
 
 // True when the surface's context can be made current and offers OpenGL 3.3.
 bool OpenGLAvailable(RenderSurface& Surface);
@@ -76,6 +77,9 @@ public:
   // of that type in one call.
   void DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type, const std::vector<int>& Firsts,
                   const std::vector<int>& Counts);
+  // Hands the draws made so far to the driver without waiting for them: a software rasteriser
+  // fills their pixels on its threads while the calling thread goes on preparing the next ones.
+  void Submit();
   // Draw calls made since the device was created.
   std::uint64_t DrawCalls() const { return drawCalls_; }
 

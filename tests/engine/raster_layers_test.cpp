@@ -164,6 +164,29 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
   EXPECT_TRUE(layer.Pixels.empty());
 }
 
+// An image five texels wide lies in a tile eight texels wide; with linear filtering its last
+// texel fades into the transparent padding over the next texel's width, and past that the map
+// beneath stays as it was.
+TEST_F(RasterFrameTest, ImageEdgeFadesIntoThePaddingOfItsTile) {
+  TImageRasterLayer layer;
+  layer.SourceBitmap = Filled(5, 1, QColor(255, 0, 0));
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Linear, TTextureFilter::Linear);
+  ASSERT_EQ(layer.Texture->Tiles.size(), 1u);
+  layer.Right = 100;  // a texel every 20 columns
+  layer.Bottom = 100;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  map_.AddLayer(&layer);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(90, 50), kRed);  // the last texel's centre
+  const int fading = Channel(Pixel(102, 50), 16);
+  EXPECT_GT(fading, 40);
+  EXPECT_LT(fading, 200);
+  for (int x : {112, 120, 140, 159, 199})
+    EXPECT_EQ(Pixel(x, 50) & 0xFFFFFF, 0u) << x;  // only padding: the black background
+}
+
 // Data values in the red channel shaded on the graphics card through the palette's lookup.
 TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
   ASSERT_TRUE(RenderState.SmoothingShaderReady);
