@@ -24,10 +24,6 @@ bool IsLine(const TShapeItem& Item) {
   return Item.Kind == TShapeItem::KindPolyline || Item.Kind == TShapeItem::KindPolylineWithSprites;
 }
 
-bool IsSpriteKind(const TShapeItem& Item) {
-  return Item.Kind == TShapeItem::KindPolylineWithSprites || Item.Kind == TShapeItem::KindSprites;
-}
-
 // Thin hard lines go as line strips with the rest; the line drawer makes the others.
 bool IsThinLine(const TShapeItem& Item) { return !Item.Antialias && Item.Size <= 1.0; }
 
