@@ -72,9 +72,19 @@ protected:
     std::filesystem::copy_file(fixture, file, std::filesystem::copy_options::skip_existing);
   }
 
-  // The top-level window at the centre of widget, as the display stacks them.
-  static QWindow* TopWindowOver(const QWidget& widget) {
-    return QGuiApplication::topLevelAt(widget.mapToGlobal(widget.rect().center()));
+  // Whether the display stacks the window Upper above the window Lower. The suite runs its
+  // programs side by side on one display, so another program's window may lie over both; their
+  // order is what counts. xwininfo lists the screen's windows top-most first.
+  static bool StackedAbove(const QWidget& Upper, const QWidget& Lower) {
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-root", "-children"});
+    xwininfo.waitForFinished(5000);
+    const QByteArray listing = xwininfo.readAllStandardOutput();
+    const auto place = [&listing](const QWidget& Window) {
+      return listing.indexOf("0x" + QByteArray::number(qulonglong(Window.winId()), 16) + " ");
+    };
+    const qsizetype upper = place(Upper), lower = place(Lower);
+    return upper >= 0 && lower >= 0 && upper < lower;
   }
 
   // The share of a square of the panel around the map point (longitude, latitude) that has
@@ -138,16 +148,13 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
     return xprop.readAllStandardOutput().contains(
         QByteArray::number(qulonglong(window->winId()), 16));
   }));
-  EXPECT_TRUE(
-      WaitFor([] { return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle(); }));
+  const auto selectorOnTop = [this] { return StackedAbove(*FrmMapProducts, *window); };
+  EXPECT_TRUE(WaitFor(selectorOnTop));
 
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   window->raise();
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
-  const auto selectorOnTop = [] {
-    return TopWindowOver(*FrmMapProducts) == FrmMapProducts->windowHandle();
-  };
   EXPECT_TRUE(WaitFor(selectorOnTop));
 
   // Ctrl+1 hides the selector and shows it again, over the map.
