@@ -18,7 +18,7 @@ packages=(
   python3 python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
-  gdal-bin ffmpeg imagemagick socat zip python3-pyftpdlib
+  gdal-bin ffmpeg imagemagick socat zip python3-pyftpdlib xdotool
 )
 
 # The data generator runs npm; machines that come with Node.js keep theirs.

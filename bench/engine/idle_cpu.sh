@@ -2,11 +2,16 @@
 # CPU use of Stormquill at rest, one program after the other in one run: each starts on its own
 # Xvfb screen of 1920 x 1080 with an empty data folder and no reachable services, settles for
 # SETTLE seconds (default 10), and its user + system CPU time over the next WINDOW seconds
-# (default 10) is read from /proc and shown in % of one core.
-# Usage: bench/engine/idle_cpu.sh PROGRAM [PROGRAM ...]
+# (default 10) is read from /proc and shown in % of one core. With KEYS set, those keys (xdotool
+# names) are typed into the main window after half the settling time: KEYS="r o b" shows the
+# radar sites, stations and buoys, layers whose labels follow the view.
+# With ROUNDS=N (default 1) the programs are measured in turn N times over.
+# Usage: [KEYS="r o b"] bench/engine/idle_cpu.sh PROGRAM [PROGRAM ...]
 set -euo pipefail
 settle=${SETTLE:-10}
 window=${WINDOW:-10}
+keys=${KEYS:-}
+rounds=${ROUNDS:-1}
 ticks=$(getconf CLK_TCK)
 
 measure() {
@@ -16,16 +21,25 @@ measure() {
   STORMQUILL_SERVICE_BASE=http://127.0.0.1:9 \
     xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
       "$1" >/dev/null 2>&1 & pid=$!
-      sleep "$2"
+      if [ -n "$5" ]; then
+        sleep "$(($2 / 2))"
+        window=$(xdotool search --sync --onlyvisible --pid "$pid" --name Stormquill | head -1)
+        xdotool windowfocus --sync "$window" key --delay 200 $5
+        sleep "$(($2 - $2 / 2))"
+      else
+        sleep "$2"
+      fi
       cpu() { awk "{print \$14 + \$15}" /proc/$pid/stat; }
       start=$(cpu); sleep "$3"; end=$(cpu)
       kill $pid; wait $pid 2>/dev/null || true
       awk -v t="$((end - start))" -v hz="$4" -v w="$3" \
         "BEGIN { printf \"%6.2f %% of one core\", 100 * t / hz / w }"
-    ' _ "$program" "$settle" "$window" "$ticks"
+    ' _ "$program" "$settle" "$window" "$ticks" "$keys"
   rm -rf "$data"
 }
 
-for program in "$@"; do
-  printf '%-60s %s\n' "$program" "$(measure "$program")"
+for ((round = 0; round < rounds; ++round)); do
+  for program in "$@"; do
+    printf '%-60s %s\n' "$program" "$(measure "$program")"
+  done
 done

@@ -240,9 +240,6 @@ bool FrameAnimating() {
   for (const TCameraFlight& flight : CameraFlightsState.CameraFlights)
     if (flight.Active)
       return true;
-  for (const TMapCountyPulseAnimation* pulse : CountyPulseAnimations)
-    if (pulse && pulse->State == TMapAnimation::Running)
-      return true;
   // A held navigator button zooms or pans every frame.
   if (ViewNavigationState.PanButtonHeld ||
       (ScreenElementsState.ScreenElementSources.MouseDownButton &&
@@ -251,7 +248,7 @@ bool FrameAnimating() {
     return true;
   if (WeatherMap)
     for (const TMapLayer* layer : WeatherMap->Layers)
-      if (IsLayerDrawn(layer) && layer->PreDraw)  // time-dependent content
+      if (IsLayerDrawn(layer) && layer->Animating && layer->Animating())
         return true;
   return FrameDemandSources.Animating && FrameDemandSources.Animating();
 }

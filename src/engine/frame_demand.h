@@ -1,13 +1,13 @@
 #pragma once
 // When the map needs a new frame. At rest the render timer draws nothing: its tick draws only
 // when something that shows has changed since the last drawn frame, or while something on the
-// map moves by itself (a loop, a fade, a flight, a flash or title, the radar sweep, a pulse, a
-// held navigator button). Changes are found two ways: fingerprints of what the frame reads (the
-// map's: the view and pointer, the layer list and the layers' contents, the overlays; the
-// screen elements'), compared at each tick, and MarkFrameDirty from code whose change the
-// fingerprints cannot see. When only the screen elements changed (the info bar's clock), the
-// screen stage alone is drawn again, over the map image kept from the last frame.
-// Main thread only.
+// map moves by itself (a loop, a fade, a flight, a flash or title, the radar sweep, a held
+// navigator button, a layer whose Animating says its content changes with time). Changes are found
+// two ways: fingerprints of what the frame reads (the map's: the view and pointer, the layer list
+// and the layers' contents, the overlays; the screen elements'), compared at each tick, and
+// MarkFrameDirty from code whose change the fingerprints cannot see. When only the screen elements
+// changed (the info bar's clock), the screen stage alone is drawn again, over the map image kept
+// from the last frame. Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -139,4 +139,13 @@ void BlinkCountyAdvisories(TMapShapeLayer& Layer) {
   }
 }
 
+bool CountyAdvisoriesBlinking(const TMapShapeLayer& Layer) {
+  const std::size_t objects = Layer.Objects().size();
+  return std::any_of(CountyPulseAnimations.begin(), CountyPulseAnimations.end(), [&](auto* Pulse) {
+    return Pulse && Pulse->GetState() == TMapAnimation::Running &&
+           std::any_of(Pulse->Counties.begin(), Pulse->Counties.end(),
+                       [&](std::uint32_t County) { return County < objects; });
+  });
+}
+
 }  // namespace sq

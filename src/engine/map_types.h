@@ -54,7 +54,15 @@ public:
   bool Visible = false;
   bool ShowOnLoad = true;
   std::int32_t ZIndex = 0;
-  std::function<void()> PreDraw;  // called right before the layer is drawn, every frame
+  // Called right before the layer is drawn, every drawn frame. It may fit the content to the
+  // view (labels a few pixels beside their points) or to the clock; at rest no frame is drawn, so
+  // what it reads must be in the frame's fingerprint, or the clock's part must be told by
+  // Animating.
+  std::function<void()> PreDraw;
+  // True while the layer's content changes with time (a spin, a pulse, an expiry that is due):
+  // the render timer then draws a whole frame at each tick. Null or false: the content changes
+  // only with the view, the layer's state and its data, which the frame's fingerprint sees.
+  std::function<bool()> Animating;
   bool HasLegend = false;
   bool InLegend = false;
   bool PaletteLegend = false;
@@ -248,5 +256,7 @@ void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps)
 // The pre-draw procedure of the county-advisory layer: objects listed by the running pulse
 // animation pulse between 0 and its period; every other object takes the layer's fade.
 void BlinkCountyAdvisories(TMapShapeLayer& Layer);
+// The county-advisory layer's Animating: a running pulse lists one of its objects.
+bool CountyAdvisoriesBlinking(const TMapShapeLayer& Layer);
 
 }  // namespace sq

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/frame.h"
+#include "engine/frame_demand.h"
 #include "engine/render.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
@@ -418,6 +419,12 @@ std::vector<TStormAttribute> LoadStormAttributes(const std::string& Folder) {
   return ParseStormAttributes(shapes, table);
 }
 
+// The map point under the pointer, as the cones take it.
+TMapPoint PointerOnMap() {
+  const TMapPoint world = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
+  return {world.X, -world.Y, 0};
+}
+
 void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TStormAttribute> cells = LoadStormAttributes(Item.CacheFile);
@@ -430,10 +437,8 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
     FilterSmallStorms(layer, SettingOn(Item, "Filter out very small storms"));
     RenderFrame();
   };
-  layer.PreDraw = [&layer] {
-    const TMapPoint world = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
-    AnimateStormCellCones(layer, {world.X, -world.Y, 0}, NowLocal());
-  };
+  layer.PreDraw = [&layer] { AnimateStormCellCones(layer, PointerOnMap(), NowLocal()); };
+  layer.Animating = [&layer] { return StormConeLabelStale(layer, PointerOnMap(), NowLocal()); };
   UpdateStormAttributeShapes(layer, true, Links.ConeLabelFont);
   ResolveStormAttributeOverlaps(layer);
   if (Links.StormAttributesBuilt)
@@ -478,6 +483,7 @@ void UpdateStormReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCatego
 
 void ResetStormReportMarkers() {
   StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN();
+  MarkFrameDirty();  // the restyle happens in the next frame's pre-draw
 }
 
 TStormReportSettings StormReportSettingsOf(const TWeatherProductCategoryItem& Item) {

@@ -61,7 +61,8 @@ void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategory
 // The per-frame step of the storm reports: after a change of the map scale the markers get
 // the size, colours and visibility of the settings again.
 void UpdateStormReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item);
-// The next UpdateStormReportMarkers rebuilds the markers whatever the scale.
+// The next UpdateStormReportMarkers rebuilds the markers whatever the scale, in a frame drawn
+// at the next tick.
 void ResetStormReportMarkers();
 // Which kinds the storm reports show and their size, for the pointer's hit tests.
 struct TStormReportSettings {

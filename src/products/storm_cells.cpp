@@ -121,8 +121,8 @@ bool InsideTriangle(const TMapPoint2D& P, const TMapPoint2D& A, const TMapPoint2
 }
 
 // Step(cell, object) for every cell whose object holds its marker.
-template <typename Step>
-void ForEachCellObject(std::vector<TShapeObject>& Objects, Step Action) {
+template <typename TObjects, typename Step>
+void ForEachCellObject(TObjects& Objects, Step Action) {
   for (std::size_t i = 0; i < StormAttributes.size() && i < Objects.size(); ++i)
     if (!Objects[i].empty())
       Action(StormAttributes[i], Objects[i]);
@@ -265,32 +265,60 @@ void FilterSmallStorms(TMapShapeLayer& Layer, bool On) {
   UnlockRendering();
 }
 
+namespace {
+
+// The cell's object has a cone: it is neither a bare marker nor the circle of a cell without
+// motion.
+bool HasCone(const TStormAttribute& Cell, const TShapeObject& Object) {
+  return Object.size() >= 4 && Object.size() % 2 == 0 && Cell.Speed > 0;
+}
+
+// Pointer lies in the cone of a cell that has one.
+bool PointerInCone(const TStormAttribute& Cell, const TShapeObject& Object,
+                   const TMapPoint& Pointer) {
+  const double reach = double(Object.size() - 2) / 2 * ConeSegmentMiles;
+  const int h = Heading(Cell.Direction);
+  const TMapPoint2D a = Flat(Cell.MapPosition);
+  const TMapPoint2D b = Flat(DestinationPoint(Cell.MapPosition, reach, h - PointerConeHalfAngle));
+  const TMapPoint2D c = Flat(DestinationPoint(Cell.MapPosition, reach, h + PointerConeHalfAngle));
+  return InsideTriangle(Flat(Pointer), a, b, c);
+}
+
+std::string PointerArrivalText(const TStormAttribute& Cell, const TMapPoint& Pointer,
+                               TDateTime Now) {
+  return ArrivalTimeText(MilesBetween(Cell.MapPosition, Pointer), Cell.Speed, Now);
+}
+
+}  // namespace
+
 void AnimateStormCellCones(TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now) {
   // Runs every frame: the objects are stamped only when a label changed.
   Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
     bool changed = false;
     ForEachCellObject(Objects, [&](const TStormAttribute& Cell, TShapeObject& Object) {
-      if (Object.size() < 4 || Object.size() % 2 != 0 || !(Cell.Speed > 0))
-        return;  // no cone: a bare marker or the circle of a cell without motion
-      const double reach = double(Object.size() - 2) / 2 * ConeSegmentMiles;
-      const int h = Heading(Cell.Direction);
-      const TMapPoint2D a = Flat(Cell.MapPosition);
-      const TMapPoint2D b =
-          Flat(DestinationPoint(Cell.MapPosition, reach, h - PointerConeHalfAngle));
-      const TMapPoint2D c =
-          Flat(DestinationPoint(Cell.MapPosition, reach, h + PointerConeHalfAngle));
+      if (!HasCone(Cell, Object))
+        return;
+      const bool inside = PointerInCone(Cell, Object, Pointer);
       TShapeItem& label = Object.back();
-      const bool inside = InsideTriangle(Flat(Pointer), a, b, c);
       changed |= Assign(label.HasLabel, inside);
       if (!inside)
         return;
-      changed |= Assign(label.Label.Text,
-                        ArrivalTimeText(MilesBetween(Cell.MapPosition, Pointer), Cell.Speed, Now)) |
+      changed |= Assign(label.Label.Text, PointerArrivalText(Cell, Pointer, Now)) |
                  Assign(label.Label.X, Pointer.X) |
                  Assign(label.Label.Y, Pointer.Y - PointerLabelPixels * MapUnitsPerPixel());
     });
     return changed;
   });
+}
+
+bool StormConeLabelStale(const TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now) {
+  bool stale = false;
+  ForEachCellObject(Layer.Objects(), [&](const TStormAttribute& Cell, const TShapeObject& Object) {
+    stale |= HasCone(Cell, Object) && Object.back().HasLabel &&
+             PointerInCone(Cell, Object, Pointer) &&
+             Object.back().Label.Text != PointerArrivalText(Cell, Pointer, Now);
+  });
+  return stale;
 }
 
 }  // namespace sq

@@ -56,5 +56,9 @@ void FilterSmallStorms(TMapShapeLayer& Layer, bool On);
 // The per-frame arrival label of each coned cell: shown at the pointer (map point Pointer, 9
 // pixels higher) while it is inside the cell's cone, hidden otherwise.
 void AnimateStormCellCones(TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now);
+// The layer's Animating: an arrival label at the pointer shows another time than it would show
+// now. The labels count from the clock, so they change with time while the pointer rests in a
+// cone, once a minute.
+bool StormConeLabelStale(const TMapShapeLayer& Layer, const TMapPoint& Pointer, TDateTime Now);
 
 }  // namespace sq

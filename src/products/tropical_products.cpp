@@ -240,6 +240,17 @@ void ExtractInto(const std::string& Archive, const std::string& Target, const st
 
 // ---- 6/1 Active systems ---------------------------------------------------------------------
 
+// The symbols of the systems (items tagged -2) turn with the clock; the labels keep their
+// offset in pixels.
+bool IsSpinningSymbol(const TShapeItem& Item) { return Item.Tag == -2 && !Item.Points.empty(); }
+
+bool ShowsSpinningSymbol(const TMapShapeLayer& Layer) {
+  return std::any_of(Layer.Objects().begin(), Layer.Objects().end(), [](const TShapeObject& O) {
+    return std::any_of(O.begin(), O.end(),
+                       [](const TShapeItem& I) { return I.Visible && IsSpinningSymbol(I); });
+  });
+}
+
 void AnimateActiveSystems(TMapShapeLayer& Layer) {
   const double offset = LabelPixels * MapUnitsPerPixel();
   const int turn = int((VideoTickCount() / 5) % 360);
@@ -251,7 +262,7 @@ void AnimateActiveSystems(TMapShapeLayer& Layer) {
           continue;
         if (item.Tag > 0)
           changed |= Assign(item.Label.X, item.Points[0].X + offset);
-        else if (item.Tag == -2)
+        else if (IsSpinningSymbol(item))
           changed |= Assign(item.Rotation, item.Points[0].Y > 0 ? 360 - turn : turn);
       }
     return changed;
@@ -287,6 +298,7 @@ void BuildActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   }
   InstallObjects(layer, std::move(objects));
   layer.PreDraw = [&layer] { AnimateActiveSystems(layer); };
+  layer.Animating = [&layer] { return ShowsSpinningSymbol(layer); };
   PresentProductLayer(Item, Call);
 }
 

@@ -407,9 +407,7 @@ void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
           ? LoadLegacyWarnings(WarningsFolder(Item), clock)
           : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
   BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, Links.WarningLabelFont);
-  layer.PreDraw = [&layer] {
-    ExpirePolygons(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod, NowUTC());
-  };
+  ExpireAsDrawn(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod);
   Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
   PresentProductLayer(Item, Call);
 }
@@ -459,6 +457,7 @@ void InstallCounties(TWeatherProductCategoryItem& Item, TMapShapeLayer& Layer,
   UnlockRendering();
   Layer.CullObjects = false;
   Layer.PreDraw = [&Layer] { BlinkCountyAdvisories(Layer); };
+  Layer.Animating = [&Layer] { return CountyAdvisoriesBlinking(Layer); };
   Item.LastTick = TickCount64();
   ApplyAdvisoryFilter(Layer);
   Item.ZIndex = 5;
@@ -496,10 +495,7 @@ void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
   BuildWarningsLayer(layer, WarningProductsState.SignificantWeatherAdvisories,
                      ColorSetting(Item, "Color"), Links.WarningLabelFont);
-  layer.PreDraw = [&layer] {
-    ExpirePolygons(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod,
-                   NowUTC());
-  };
+  ExpireAsDrawn(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod);
   ShowAtOnce(Item, StatementsItem);
 }
 
@@ -654,6 +650,17 @@ void ApplyAdvisoryFilter(TMapShapeLayer& Layer) {
   RenderFrame();
 }
 
+namespace {
+
+// The object's record in List has ended by NowUtc.
+bool RecordEnded(const TShapeObject& Object, const std::vector<TPolygonWarning>& List,
+                 TDateTime NowUtc) {
+  return Object.size() >= 2 && Object[1].Tag >= 0 && std::size_t(Object[1].Tag) < List.size() &&
+         List[std::size_t(Object[1].Tag)].Expires <= NowUtc;
+}
+
+}  // namespace
+
 void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
                     TDateTime NowUtc) {
   if (++WarningProductsState.ExpiryCheckCounter > ExpiryCounterLimit)
@@ -663,14 +670,26 @@ void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& L
   Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
     bool hidden = false;
     for (TShapeObject& object : Objects) {
-      if (object.size() < 2 || object[1].Tag < 0 || std::size_t(object[1].Tag) >= List.size() ||
-          List[std::size_t(object[1].Tag)].Expires > NowUtc)
+      if (!RecordEnded(object, List, NowUtc))
         continue;
       for (TShapeItem& item : object)
         hidden |= Assign(item.Visible, false);
     }
     return hidden;
   });
+}
+
+bool EndedRecordShown(const TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List,
+                      TDateTime NowUtc) {
+  return std::any_of(Layer.Objects().begin(), Layer.Objects().end(), [&](const TShapeObject& O) {
+    return RecordEnded(O, List, NowUtc) &&
+           std::any_of(O.begin(), O.end(), [](const TShapeItem& I) { return I.Visible; });
+  });
+}
+
+void ExpireAsDrawn(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period) {
+  Layer.PreDraw = [&Layer, &List, Period] { ExpirePolygons(Layer, List, Period, NowUTC()); };
+  Layer.Animating = [&Layer, &List] { return EndedRecordShown(Layer, List, NowUTC()); };
 }
 
 TCountyObjects LoadCountyObjects(const std::vector<TWeatherAdvisory>& Advisories,

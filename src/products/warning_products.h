@@ -87,6 +87,12 @@ void ApplyAdvisoryFilter(TMapShapeLayer& Layer);
 // counter.
 void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
                     TDateTime NowUtc);
+// An object of Layer whose record in List has ended by NowUtc still shows an item.
+bool EndedRecordShown(const TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List,
+                      TDateTime NowUtc);
+// Installs the layer's pre-draw procedure that hides ended records (ExpirePolygons with the
+// clock), and its Animating: frames are drawn while an ended record still shows.
+void ExpireAsDrawn(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period);
 
 // One shape object per county outline file that exists, in the order of the advisories and
 // their area codes; Bounds gets each object's extents. Progress(n) after advisory n (from 1).

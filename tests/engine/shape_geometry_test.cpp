@@ -248,11 +248,36 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
   RenderState.ScreenFlashActive = true;  // moves by itself
   EXPECT_TRUE(FrameNeeded());
   RenderState.ScreenFlashActive = false;
-  layer->PreDraw = [] {};
-  EXPECT_TRUE(FrameNeeded());
-  layer->PreDraw = nullptr;
-  RenderMapFrame(true, false, false);
   EXPECT_FALSE(FrameNeeded());
+}
+
+TEST_F(ShapeGeometryTest, APreDrawRunsInEachFrameButOnlyContentChangingWithTimeAsksForFrames) {
+  auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
+  int preDraws = 0;
+  bool changing = false;
+  layer->PreDraw = [&preDraws] { ++preDraws; };
+  layer->Animating = [&changing] { return changing; };
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_FALSE(FrameNeeded()) << "a pre-draw procedure by itself";
+
+  RenderState.MapScale = 1.5;  // a zoom draws a frame, which runs the procedure
+  ASSERT_TRUE(FrameNeeded());
+  RenderNeededFrame();
+  EXPECT_EQ(preDraws, 2);
+  EXPECT_FALSE(FrameNeeded());
+
+  changing = true;
+  EXPECT_EQ(FrameNeed(), TFrameNeed::Whole);
+  RenderNeededFrame();
+  EXPECT_EQ(FrameNeed(), TFrameNeed::Whole) << "still changing";
+  layer->Visible = false;
+  RenderNeededFrame();
+  EXPECT_FALSE(FrameNeeded()) << "a hidden layer shows no change";
+  layer->Visible = true;
+  changing = false;
+  RenderNeededFrame();
+  EXPECT_FALSE(FrameNeeded()) << "settled";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real main window at rest: with nothing loaded and nothing changing its render timer draws
 // no frames, and a change made after the rest shows on the map at the next tick. The info bar's
 // clock redraws only the screen stage, over the map kept from the last frame, with the same
-// pixels a whole frame draws.
+// pixels a whole frame draws. A layer whose pre-draw procedure fits its labels to the view draws
+// nothing at rest but follows a zoom; a layer whose content changes with time draws while it
+// changes and rests once it has settled.
 
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -9,10 +11,13 @@
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
+#include "mainwindow/base_layers.h"
 
 #include "program_run.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace sq {
 namespace {
@@ -28,14 +33,30 @@ std::vector<gfx::DeviceColor> BackBuffer() {
                                            RenderState.MapDevice->BackBufferHeight());
 }
 
-// Waits until the map has drawn no whole frame for 1.5 s (start-up work settled).
-void WaitForRestingMap() {
+// Waits until the map has drawn no whole frame for 1.5 s (start-up work settled); false when it
+// never rests.
+bool WaitForRestingMap() {
   std::uint64_t rested = 0;
-  EXPECT_TRUE(WaitFor([&] {
+  return WaitFor([&] {
     rested = MapFramesDrawn();
     Pause(1500);
     return MapFramesDrawn() == rested;
-  }));
+  });
+}
+
+// A red square of 40 x 40 pixels with its top left corner at panel pixel (100, 100).
+void AddSquare(TMapShapeLayer& Layer) {
+  Layer.Visible = true;
+  Layer.Fade = 1000;
+  Layer.ZIndex = 50;
+  TShapeItem square;
+  square.Kind = TShapeItem::KindTriangleStrip;
+  square.Visible = true;
+  square.Opacity = 1000;
+  square.Color = {0, 0, 255};  // red (blue, green, red)
+  const TMapPoint a = ScreenToMap(100, 100, 0, false), b = ScreenToMap(140, 140, 0, false);
+  square.Points = {{a.X, -a.Y}, {b.X, -a.Y}, {a.X, -b.Y}, {b.X, -b.Y}};
+  Layer.EditObjects() = {{square}};
 }
 
 TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
@@ -61,17 +82,7 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
 
   // A layer appears without anyone drawing: the next tick shows it.
   TMapShapeLayer layer;
-  layer.Visible = true;
-  layer.Fade = 1000;
-  layer.ZIndex = 50;
-  TShapeItem square;
-  square.Kind = TShapeItem::KindTriangleStrip;
-  square.Visible = true;
-  square.Opacity = 1000;
-  square.Color = {0, 0, 255};  // red (blue, green, red)
-  const TMapPoint a = ScreenToMap(100, 100, 0, false), b = ScreenToMap(140, 140, 0, false);
-  square.Points = {{a.X, -a.Y}, {b.X, -a.Y}, {a.X, -b.Y}, {b.X, -b.Y}};
-  layer.EditObjects() = {{square}};
+  AddSquare(layer);
   const int slot = WeatherMap->AddLayer(&layer);
   ASSERT_TRUE(WaitFor([&] { return FramesDrawn() > rested; }, 10000));
   EXPECT_EQ(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0],
@@ -86,7 +97,7 @@ TEST(IdleFramesTest, TheClockRedrawsOnlyTheScreenStageOverTheKeptMap) {
   ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
   ScreenElementsState.ScreenElementSettings.ShowInfoBar = true;
   ScreenElementsState.InfoBarItems = kInfoTime;
-  WaitForRestingMap();
+  EXPECT_TRUE(WaitForRestingMap());
 
   // A whole frame's draw calls, then those of the clock's frames over 3.5 s at rest.
   MarkFrameDirty();
@@ -115,6 +126,67 @@ TEST(IdleFramesTest, TheClockRedrawsOnlyTheScreenStageOverTheKeptMap) {
   RenderNeededFrame();
   EXPECT_EQ(MapFramesDrawn(), mapFrames + 1);
   EXPECT_TRUE(BackBuffer() == overKeptMap);
+}
+
+TEST(IdleFramesTest, RadarSiteLabelsDrawNothingAtRestAndFollowAZoom) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
+  ScreenElementsState.InfoBarItems &= ~kInfoTime;
+  TMapShapeLayer& sites = *BaseLayersState.RadarSitesLayer;
+  sites.Visible = true;
+  EXPECT_TRUE(WaitForRestingMap()) << "the shown radar sites keep drawing frames";
+
+  // A zoom draws frames whose pre-draw keeps each label 5 pixels right of its site.
+  const std::uint64_t drawn = MapFramesDrawn();
+  const double labelX = sites.Objects()[0][0].Label.X;
+  RenderState.MapScale /= 2;
+  ASSERT_TRUE(WaitFor([&] { return MapFramesDrawn() > drawn && !FrameNeeded(); }));
+  const TShapeItem& site = sites.Objects()[0][0];
+  EXPECT_NE(site.Label.X, labelX);
+  EXPECT_NEAR(site.Label.X - site.Points[0].X, 5 * MapUnitsPerPixel(), 1e-3 * MapUnitsPerPixel());
+  EXPECT_TRUE(WaitForRestingMap());
+  RenderState.MapScale *= 2;
+  sites.Visible = false;
+  Pause(200);
+}
+
+TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
+  ScreenElementsState.InfoBarItems &= ~kInfoTime;
+  const std::vector<TMapCountyPulseAnimation*> pulsesBefore = CountyPulseAnimations;
+  TMapCountyPulseAnimation pulse;
+  pulse.Period = 750;
+  pulse.Start();
+  CountyPulseAnimations = {&pulse};
+  TMapShapeLayer layer;  // the county-advisory layer's procedures over one square "county"
+  AddSquare(layer);
+  layer.UseObjectOpacity = true;
+  layer.PreDraw = [&layer] { BlinkCountyAdvisories(layer); };
+  layer.Animating = [&layer] { return CountyAdvisoriesBlinking(layer); };
+  const int slot = WeatherMap->AddLayer(&layer);
+  EXPECT_TRUE(WaitForRestingMap()) << "a pulse that lists none of the layer's objects";
+
+  pulse.Counties = {0};
+  std::set<gfx::DeviceColor> shades;
+  const std::uint64_t drawn = MapFramesDrawn();
+  for (int sample = 0; sample < 8; ++sample) {
+    Pause(130);
+    shades.insert(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0]);
+  }
+  EXPECT_GE(MapFramesDrawn() - drawn, 8u);
+  EXPECT_GE(shades.size(), 3u) << "the square pulses";
+
+  pulse.Counties.clear();
+  MarkFrameDirty();  // what the selection tick's own frame does
+  EXPECT_TRUE(WaitForRestingMap());
+  EXPECT_EQ(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0],
+            gfx::MakeDeviceColor(255, 255, 0, 0));
+  WeatherMap->RemoveLayer(slot);
+  CountyPulseAnimations = pulsesBefore;
+  Pause(200);
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST(StormCones, ArrivalLabelsCountFromTheCellsSpeed) {
   EXPECT_EQ(ArrivalTimeText(30, 0, noon), "") << "a cell that does not move gets no time";
 }
 
-TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAbove) {
+TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAboveAndItAgesWithTheClock) {
   TWorldFile world = BuiltInWorldFile();
   SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
   TViewSnapshot view;
@@ -341,8 +341,17 @@ TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAbove) {
   EXPECT_TRUE(label.HasLabel);
   EXPECT_EQ(label.Label.Text, "12:30 PM");
   EXPECT_DOUBLE_EQ(label.Label.Y, ahead.Y - 9 * MapUnitsPerPixel());
+  // The label changes with time only when the clock moves its minute on.
+  const TDateTime secondsLater = noon + 20.0 / 86400, minuteLater = noon + 60.0 / 86400;
+  EXPECT_FALSE(StormConeLabelStale(layer, ahead, secondsLater));
+  EXPECT_TRUE(StormConeLabelStale(layer, ahead, minuteLater));
+  AnimateStormCellCones(layer, ahead, minuteLater);
+  EXPECT_EQ(label.Label.Text, "12:31 PM");
+  EXPECT_FALSE(StormConeLabelStale(layer, ahead, minuteLater));
   AnimateStormCellCones(layer, DestinationPoint(cell.MapPosition, 30, 90), noon);
   EXPECT_FALSE(layer.Objects()[0].back().HasLabel) << "beside the cone";
+  EXPECT_FALSE(StormConeLabelStale(layer, DestinationPoint(cell.MapPosition, 30, 90), minuteLater))
+      << "no label shown";
   StormAttributes.clear();
   SetActiveWorldFile(nullptr, 0, 0);
 }

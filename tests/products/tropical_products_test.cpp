@@ -14,6 +14,7 @@
 #include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
 
+#include <QThread>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,21 @@ TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
   EXPECT_NE(object[6].Label.Text.find("As of latest advisory"), std::string::npos);
   EXPECT_NE(object[3].Label.Text.find("Wind: 35mph (30 knots)"), std::string::npos)
       << object[3].Label.Text;
+}
+
+TEST_F(TropicalProductsTest, ActiveSystemSymbolsTurnWithTheClockWhileShown) {
+  Load(ActiveSystemsItem);
+  ASSERT_TRUE(Item(ActiveSystemsItem).Layer);
+  TMapShapeLayer& layer = Layer(ActiveSystemsItem);
+  ASSERT_TRUE(layer.PreDraw && layer.Animating);
+  EXPECT_TRUE(layer.Animating());
+  layer.PreDraw();
+  const std::int32_t turned = layer.Objects()[0][2].Rotation;
+  QThread::msleep(40);  // one degree per 5 ms
+  layer.PreDraw();
+  EXPECT_NE(layer.Objects()[0][2].Rotation, turned);
+  layer.EditObjects()[0][2].Visible = false;
+  EXPECT_FALSE(layer.Animating()) << "no symbol shown that turns";
 }
 
 TEST_F(TropicalProductsTest, WindRadiiBandsAndClosedForecastRings) {

@@ -3,6 +3,7 @@
 
 #include "products/warning_products.h"
 
+#include "engine/frame_demand.h"
 #include "engine/map_frame_fixture.h"
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/county_selection.h"
@@ -108,14 +109,19 @@ TEST_F(WarningProductsTest, ShowSettingsAndColoursApplyByKind) {
   EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
 }
 
-TEST_F(WarningProductsTest, WarningExpiresWithinThirtyChecks) {
+TEST_F(WarningProductsTest, AnEndedWarningAsksForFramesUntilItIsHiddenWithinThirtyChecks) {
   ServeWarnings(Fixture("tor_svr.txt"));
   Load(1);
   FitView(-99, 37);
   ASSERT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
+  EXPECT_FALSE(FrameAnimating()) << "no warning has ended";
   WarningProductsState.PolygonWarnings[0].Expires = NowUTC() - 1.0 / 1440;
-  for (int frame = 0; frame < 30; ++frame)
+  int frames = 0;
+  for (; FrameAnimating() && frames <= 30; ++frames)
     RenderMapFrame(true, false, false);
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 30);
+  EXPECT_FALSE(FrameAnimating()) << "hidden: nothing changes with time any more";
   EXPECT_TRUE(NearColour(Pixel(60, 50), 0, 0, 0));
   EXPECT_FALSE(Layer(1).Objects()[0][1].Visible);
   EXPECT_TRUE(Layer(1).Objects()[1][1].Visible);
@@ -217,15 +223,19 @@ TEST_F(WarningProductsTest, SelectedAdvisoriesPulseTheirCountiesByTheirIds) {
   Load(2);
   CountySelectTick(&Layer(2));
   ASSERT_EQ(CountyPulseAnimations.size(), 1u);
+  ASSERT_TRUE(Layer(2).Animating);
+  EXPECT_FALSE(Layer(2).Animating()) << "the pulse lists no county yet";
   CountySelectionState.SelectedAdvisories = {WarningProductsState.CountyAdvisories[1].Id};
   CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
   EXPECT_EQ(CountyPulseAnimations[0]->Counties, std::vector<std::uint32_t>({1, 1}));
   EXPECT_FALSE(CountySelectionState.CountySelectionChanged);
+  EXPECT_TRUE(Layer(2).Animating()) << "the selected counties pulse";
   CountySelectionState.SelectedAdvisories = {"gone"};
   CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
   EXPECT_TRUE(CountyPulseAnimations[0]->Counties.empty());
+  EXPECT_FALSE(Layer(2).Animating());
   CountySelectionState.SelectedAdvisories.clear();
 }
 
