@@ -2,15 +2,16 @@
 # CPU use of Stormquill at rest, one program after the other in one run: each starts on its own
 # Xvfb screen of 1920 x 1080 with an empty data folder and no reachable services, settles for
 # SETTLE seconds (default 10), and its user + system CPU time over the next WINDOW seconds
-# (default 10) is read from /proc and shown in % of one core. With KEYS set, those keys (xdotool
-# names) are typed into the main window after half the settling time: KEYS="r o b" shows the
-# radar sites, stations and buoys, layers whose labels follow the view.
-# With ROUNDS=N (default 1) the programs are measured in turn N times over.
-# Usage: [KEYS="r o b"] bench/engine/idle_cpu.sh PROGRAM [PROGRAM ...]
+# (default 10) is read from /proc and shown in % of one core. With CLICKS set ("X,Y X,Y ..."
+# screen pixels), those points of the main window are clicked after half the settling time:
+# CLICKS="200,70 292,70 374,70" presses the head bar's Radars, Stations and Buoys buttons, which
+# show layers whose labels follow the view. With ROUNDS=N (default 1) the programs are measured
+# in turn N times over.
+# Usage: [CLICKS="200,70 292,70 374,70"] [ROUNDS=3] bench/engine/idle_cpu.sh PROGRAM [PROGRAM ...]
 set -euo pipefail
 settle=${SETTLE:-10}
 window=${WINDOW:-10}
-keys=${KEYS:-}
+clicks=${CLICKS:-}
 rounds=${ROUNDS:-1}
 ticks=$(getconf CLK_TCK)
 
@@ -23,8 +24,12 @@ measure() {
       "$1" >/dev/null 2>&1 & pid=$!
       if [ -n "$5" ]; then
         sleep "$(($2 / 2))"
-        window=$(xdotool search --sync --onlyvisible --pid "$pid" --name Stormquill | head -1)
-        xdotool windowfocus --sync "$window" key --delay 200 $5
+        xdotool search --sync --onlyvisible --pid "$pid" --name Stormquill >/dev/null
+        for point in $5; do
+          xdotool mousemove --sync "${point%,*}" "${point#*,}" click 1
+          sleep 0.5
+        done
+        xdotool mousemove 1000 1070  # the pointer rests on the status bar
         sleep "$(($2 - $2 / 2))"
       else
         sleep "$2"
@@ -34,7 +39,7 @@ measure() {
       kill $pid; wait $pid 2>/dev/null || true
       awk -v t="$((end - start))" -v hz="$4" -v w="$3" \
         "BEGIN { printf \"%6.2f %% of one core\", 100 * t / hz / w }"
-    ' _ "$program" "$settle" "$window" "$ticks" "$keys"
+    ' _ "$program" "$settle" "$window" "$ticks" "$clicks"
   rm -rf "$data"
 }
 
