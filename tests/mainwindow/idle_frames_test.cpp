@@ -12,6 +12,9 @@
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/product_catalogue.h"
+#include "panels/products.h"
+#include "products/severe_products.h"
 
 #include "program_run.h"
 
@@ -186,6 +189,39 @@ TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
             gfx::MakeDeviceColor(255, 255, 0, 0));
   WeatherMap->RemoveLayer(slot);
   CountyPulseAnimations = pulsesBefore;
+  Pause(200);
+}
+
+// Storm reports loaded from the layer selector: their triangles keep their size in pixels, so
+// the pre-draw procedure restyles them after a zoom, and the map rests in between.
+class IdleProductsTest : public sqtest::MainWindowFixture {};
+
+TEST_F(IdleProductsTest, StormReportsFromTheSelectorRestAndKeepTheirSizeThroughAZoom) {
+  ScreenElementsState.InfoBarItems &= ~kInfoTime;
+  Serve("spc/climo/reports/last3hours.csv",
+        "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n1830,EF2,Here,A,OK,36.00,-97.00,"
+        "\"Barn down\"\r\n");
+  FrmMapProducts->ProductListButtonClicked(3, 1);  // SPC Storm Reports
+  TWeatherProductCategoryItem& item = *CatalogueItem(3, 1);
+  ASSERT_TRUE(WaitFor([&item] { return item.Layer && item.Status.starts_with("Last Updated "); }))
+      << item.Status;
+  const auto& layer = dynamic_cast<const TMapShapeLayer&>(*item.Layer);
+  const auto triangleWidth = [&layer] {
+    const std::vector<TMapPoint2D>& points = layer.Objects()[0][0].Points;
+    return points[2].X - points[1].X;
+  };
+  EXPECT_TRUE(WaitForRestingMap()) << "the shown storm reports keep drawing frames";
+  const int pixels = 2 * StormReportSettingsOf(item).Size;
+  ASSERT_NEAR(triangleWidth(), pixels * MapUnitsPerPixel(), 1e-3 * MapUnitsPerPixel());
+
+  const std::uint64_t drawn = MapFramesDrawn();
+  const double before = triangleWidth();
+  RenderState.MapScale /= 2;
+  ASSERT_TRUE(WaitFor([&] { return MapFramesDrawn() > drawn && !FrameNeeded(); }));
+  EXPECT_NEAR(triangleWidth(), before / 2, 1e-3 * before) << "as many pixels at the new scale";
+  EXPECT_TRUE(WaitForRestingMap());
+  RenderState.MapScale *= 2;
+  item.Layer->Visible = false;
   Pause(200);
 }
 
