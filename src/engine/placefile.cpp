@@ -153,8 +153,10 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
     pending_.reset();
     return TPlacefileParseResult::Cancelled;
   }
-  // The plan is made where the parse ran: off the main thread when the load runs on a thread.
-  if (!pending_->Plan && ShowOnLoad && pending_->Output.End == TPlacefileParseEnd::Complete)
+  // A parse off the main thread (one that hands its main-thread work over) makes the plan there
+  // as well; on the main thread it would only be made earlier than at the placement.
+  if (!pending_->Plan && MainThread && ShowOnLoad &&
+      pending_->Output.End == TPlacefileParseEnd::Complete)
     pending_->Plan =
         std::make_unique<TPlacefileDrawingPlan>(pending_->Output.Commands, PlacefileLayerAlpha);
   return Resume();

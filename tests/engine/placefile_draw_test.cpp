@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
@@ -42,11 +43,16 @@ protected:
     return LatLon(column, row) + more + "\r\n";
   }
 
-  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true) {
+  // With handsOver the layer parses as on a loader thread, handing its main-thread work over
+  // (run at once here).
+  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true,
+                                                bool handsOver = false) {
     const std::string file = (program_ / "test.txt").string();
     std::ofstream(file, std::ios::binary) << text;
     auto layer = std::make_unique<TMapPlacefileLayer>(file);
     layer->ShowOnLoad = shown;
+    if (handsOver)
+      layer->MainThread = [](const std::function<void()>& Work) { Work(); };
     EXPECT_EQ(layer->Parse(file), TPlacefileParseResult::Placed) << layer->ErrorLog;
     return layer;
   }
@@ -212,10 +218,11 @@ TEST_F(PlacefileDrawTest, AShownLayerBuildsItsVerticesWhenPlacedAndAHiddenOneWhe
   EXPECT_TRUE(hidden->Drawing);
 }
 
-// A layer placed shown draws from the plan its parse made (its commands' items and vertices
-// gathered where the parse ran) with the thresholds resolved at placement; a hidden one builds
-// everything at its first frame. Both give the same pixels: blended triangles on both sides of
-// a polygon, an image, thin and wide lines, each under the threshold in force at it.
+// A layer parsed as on a loader thread and placed shown draws from the plan its parse made (its
+// commands' items and vertices gathered where the parse ran) with the thresholds resolved at
+// placement; a hidden one builds everything at its first frame. Both give the same pixels:
+// blended triangles on both sides of a polygon, an image, thin and wide lines, each under the
+// threshold in force at it.
 TEST_F(PlacefileDrawTest, ALayerDrawnFromItsParsesPlanLooksAsOneBuiltAtItsFirstFrame) {
   SaveImage("picture.png", 8, 8, qRgb(0, 0, 255));
   const std::string shown = "Threshold: 100000\r\n", hidden = "Threshold: 1\r\n";
@@ -233,7 +240,7 @@ TEST_F(PlacefileDrawTest, ALayerDrawnFromItsParsesPlanLooksAsOneBuiltAtItsFirstF
   // Thresholds are map scales of the view at placement: the view is that of a frame for both.
   RenderMapFrame(true, false, false);
   auto frameOf = [&](bool placedShown) {
-    auto layer = ParseText(text, placedShown);
+    auto layer = ParseText(text, placedShown, placedShown);
     EXPECT_EQ(static_cast<bool>(layer->Drawing), placedShown);
     layer->Visible = false;  // drawn once, by the frame's overlay
     DrawFrame(*layer);
