@@ -31,6 +31,8 @@ struct TPlacefilePendingParse {
   };
   std::string File;  // the placefile read
   TPlacefileParseOutput Output;
+  // The drawing plan of Output's commands, made where they were parsed, for a layer placed shown.
+  std::unique_ptr<TPlacefileDrawingPlan> Plan;
   std::size_t NextFile = 0;  // the first file request not fetched yet
   std::vector<TFetched> Fetched;
 };
@@ -139,13 +141,24 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
   pending_ = std::make_unique<TPlacefilePendingParse>();
   pending_->File = FileName;
   // A parse of this file begun at start-up, if its result still holds, saves reading it again.
-  std::optional<TPlacefileParseOutput> begun =
+  std::optional<TBegunPlacefileParse> begun =
       TakeBegunPlacefileParse(FileName, ActiveWorldFile(), options.Limits);
-  pending_->Output = begun ? std::move(*begun) : ParsePlacefile(in, options);
+  if (begun) {
+    pending_->Output = std::move(begun->Output);
+    pending_->Plan = std::move(begun->Plan);
+  } else {
+    pending_->Output = ParsePlacefile(in, options);
+  }
   if (pending_->Output.End == TPlacefileParseEnd::Cancelled) {
     pending_.reset();
     return TPlacefileParseResult::Cancelled;
   }
+  // A parse off the main thread (one that hands its main-thread work over) makes the plan there
+  // as well; on the main thread it would only be made earlier than at the placement.
+  if (!pending_->Plan && MainThread && ShowOnLoad &&
+      pending_->Output.End == TPlacefileParseEnd::Complete)
+    pending_->Plan =
+        std::make_unique<TPlacefileDrawingPlan>(pending_->Output.Commands, PlacefileLayerAlpha);
   return Resume();
 }
 
@@ -255,12 +268,15 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
       default: break;
     }
   }
+  // The plan holds for the layer's commands only when they are all the parse's.
+  if (!Commands.empty())
+    parse.Plan.reset();
   Commands.Splice(std::move(parse.Output.Commands));
   Drawing.reset();
   // A layer to be shown has its vertex data built now rather than in the next frame; a hidden
   // one's waits until it is first drawn.
   if (ShowOnLoad && RenderState.MapDevice)
-    PreparePlacefileDrawing(*this);
+    PreparePlacefileDrawing(*this, std::move(parse.Plan));
   return true;
 }
 

@@ -198,19 +198,20 @@ TMapPoint ResolvePlacefilePosition(const TMapPoint& Position, bool InObject,
   return MakeMapPoint(Anchor.X + PixelSpan * Position.Y, Anchor.Y - PixelSpan * Position.X, 0);
 }
 
-TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32_t Alpha)
-    : alpha_(Alpha) {
-  double threshold = ScaleByViewHeight(999);
+TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands, std::int32_t Alpha)
+    : alpha_(Alpha), commandCount_(Commands.size()) {
+  std::uint32_t threshold = 0;
   TD3DColor color = WithAlphaByte(0xFFFFFFFF, AlphaToByte(Alpha / 1000.0));
   std::int32_t object = -1;
   // At most one item per command: the pages of the reserve that stay unused are never touched,
   // and the list is not copied as it grows.
-  items_.reserve(Layer.Commands.size());
-  shapes_.Start();
-  for (const TMapPlacefileDrawingCommand* c : Layer.Commands) {
-    switch (c->Kind()) {
+  items_.reserve(Commands.size());
+  for (const TMapPlacefileDrawingCommand* c : Commands) {
+    const TPlacefileCommandKind kind = c->Kind();
+    switch (kind) {
       case TPlacefileCommandKind::Threshold:
-        threshold = static_cast<const TMapPlacefileDrawingCommand_Threshold*>(c)->Threshold;
+        thresholds_.push_back(static_cast<const TMapPlacefileDrawingCommand_Threshold*>(c));
+        threshold = static_cast<std::uint32_t>(thresholds_.size());
         break;
       case TPlacefileCommandKind::Color:
         color = static_cast<const TMapPlacefileDrawingCommand_Color*>(c)->Color;
@@ -234,33 +235,47 @@ TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32
         if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
           items_.push_back(
               {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+        shapes_.Add(*c, color, threshold);
         break;
       }
-      default: break;
+      case TPlacefileCommandKind::Triangle:
+      case TPlacefileCommandKind::Image:
+      case TPlacefileCommandKind::Polygon: shapes_.Add(*c, color, threshold); break;
     }
-    shapes_.Add(*c, color, threshold, Layer.Textures);
   }
-  shapes_.Finish();
+}
+
+TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, TPlacefileDrawingPlan&& Plan)
+    : plan_(std::move(Plan)) {
+  thresholds_.reserve(plan_.thresholds_.size() + 1);
+  thresholds_.push_back(ScaleByViewHeight(999));
+  for (const TMapPlacefileDrawingCommand_Threshold* threshold : plan_.thresholds_)
+    thresholds_.push_back(threshold->Threshold);
+  shapes_.Build(std::move(plan_.shapes_), thresholds_, Layer.Textures);
 }
 
 const TMapPoint* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
-  return Item.Object >= 0 ? &objects_[Item.Object] : nullptr;
+  return Item.Object >= 0 ? &plan_.objects_[Item.Object] : nullptr;
 }
 
 void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& Context) {
   RenderState.VertexProcessor->Flush();
   shapes_.Render(PlacefileDrawState.PlacefileViewThreshold, RenderState.MapScale);
-  TPlacefileFrame frame(Layer, AlphaToByte(alpha_ / 1000.0), Context);
+  // The rasteriser's threads fill the shapes, which may cover much of the view many times over,
+  // while this thread lays out the icons and texts.
+  RenderState.MapDevice->Submit();
+  TPlacefileFrame frame(Layer, AlphaToByte(Alpha() / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
   // The frame's wide lines, icons and the glyphs of its texts and place labels are queued and go
   // out at the end in one upload and a draw per texture, not one or two per item.
   RenderState.IconSprite->Begin();
   if (RenderState.TextSprite)
     RenderState.TextSprite->Begin();
-  for (const TItem& item : items_) {
+  for (const TItem& item : plan_.items_) {
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
-    if (PlacefileDrawState.PlacefileViewThreshold && RenderState.MapScale > item.Threshold)
+    if (PlacefileDrawState.PlacefileViewThreshold &&
+        RenderState.MapScale > thresholds_[item.Threshold])
       continue;
     if (item.Kind == TKind::HoverLine) {
       frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command));
@@ -314,8 +329,12 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   frame.DrawHover();
 }
 
-void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer) {
-  Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, PlacefileLayerAlpha);
+void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer,
+                             std::unique_ptr<TPlacefileDrawingPlan> Plan) {
+  if (!Plan || Plan->Alpha() != PlacefileLayerAlpha ||
+      Plan->CommandCount() != Layer.Commands.size())
+    Plan = std::make_unique<TPlacefileDrawingPlan>(Layer.Commands, PlacefileLayerAlpha);
+  Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, std::move(*Plan));
 }
 
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
@@ -327,7 +346,8 @@ void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
   cursor.Y = std::fabs(cursor.Y);
   Context.CursorMapPoint = cursor;
   if (!Layer.Drawing || Layer.Drawing->Alpha() != Alpha)
-    Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, Alpha);
+    Layer.Drawing =
+        std::make_unique<TPlacefileDrawing>(Layer, TPlacefileDrawingPlan(Layer.Commands, Alpha));
   Layer.Drawing->Render(Layer, Context);
 }
 

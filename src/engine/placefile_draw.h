@@ -35,44 +35,72 @@ extern TPlacefileDrawState PlacefileDrawState;
 // Back to the state of a fresh start.
 void ResetPlacefileDrawState();
 
-// The vertex data of one layer's commands and the list of its screen-placed items.
-class TPlacefileDrawing {
+// What a layer's drawing is made of that depends on neither the view nor the device: the
+// screen-placed items and the map-fixed shapes of its commands in order, each with the number of
+// the display threshold in force at it. Any thread: a large placefile's plan is made where it was
+// parsed, off the main thread, from a command list whose commands stay where they are.
+class TPlacefileDrawingPlan {
 public:
-  // Builds from the layer's commands with the layer alpha Alpha (0..1000). Main thread.
-  TPlacefileDrawing(const TMapPlacefileLayer& Layer, std::int32_t Alpha);
-
-  void Render(const TMapPlacefileLayer& Layer, TFrameContext& Context);
+  // From Commands with the layer alpha Alpha (0..1000).
+  TPlacefileDrawingPlan(const TPlacefileCommands& Commands, std::int32_t Alpha);
 
   std::int32_t Alpha() const { return alpha_; }
-  // Screen-placed items the last frame drew.
-  std::size_t LastFrameItems() const { return lastFrameItems_; }
+  // The number of commands it was made from.
+  std::size_t CommandCount() const { return commandCount_; }
 
 private:
+  friend class TPlacefileDrawing;
   enum class TKind : std::uint8_t { Icon, Text, Place, WideLine, HoverLine };
   // One screen-placed command with the state in force at it (kept small: a placefile may hold
   // millions).
   struct TItem {
     const TMapPlacefileDrawingCommand* Command;
-    double Threshold;
+    std::uint32_t Threshold;  // 0: the layer's default, n: that of the n-th THRESHOLD command
     TD3DColor Color;
     TKind Kind;
     std::int32_t Object;  // index into objects_ when inside an object, else -1
   };
+
+  std::vector<TItem> items_;
+  std::vector<TMapPoint> objects_;  // the anchors of the layer's objects
+  std::vector<const TMapPlacefileDrawingCommand_Threshold*> thresholds_;  // in command order
+  TPlacefileShapeList shapes_;
+  std::int32_t alpha_;
+  std::size_t commandCount_;
+};
+
+// The vertex data of one layer's commands and the list of its screen-placed items.
+class TPlacefileDrawing {
+public:
+  // Makes the vertex buffers from Plan, made from the layer's commands, and resolves its display
+  // thresholds for the view of now. Main thread, device made.
+  TPlacefileDrawing(const TMapPlacefileLayer& Layer, TPlacefileDrawingPlan&& Plan);
+
+  void Render(const TMapPlacefileLayer& Layer, TFrameContext& Context);
+
+  std::int32_t Alpha() const { return plan_.Alpha(); }
+  // Screen-placed items the last frame drew.
+  std::size_t LastFrameItems() const { return lastFrameItems_; }
+
+private:
+  using TItem = TPlacefileDrawingPlan::TItem;
+  using TKind = TPlacefileDrawingPlan::TKind;
   // The anchor of an item inside an object, or null.
   const TMapPoint* AnchorOf(const TItem& Item) const;
 
+  TPlacefileDrawingPlan plan_;
+  std::vector<double> thresholds_;  // the map scales of the plan's threshold numbers
   TPlacefileShapes shapes_;
-  std::vector<TItem> items_;
-  std::vector<TMapPoint> objects_;  // the anchors of the layer's objects
-  std::int32_t alpha_;
   std::size_t lastFrameItems_ = 0;
 };
 
 // The alpha 0..1000 that frames draw placefile layers with.
 inline constexpr std::int32_t PlacefileLayerAlpha = 1000;
 
-// Builds the layer's vertex data for drawing with PlacefileLayerAlpha (main thread, device made).
-void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer);
+// Builds the layer's vertex data for drawing with PlacefileLayerAlpha (main thread, device made),
+// from Plan when it was made for that alpha from the layer's commands as they are.
+void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer,
+                             std::unique_ptr<TPlacefileDrawingPlan> Plan = nullptr);
 
 // Draws the layer with Alpha 0..1000; sets Context.CursorMapPoint first.
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,

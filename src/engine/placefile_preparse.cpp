@@ -42,16 +42,19 @@ struct TBegunParse {
   TWorldFile World;
   TPlacefileLimits Limits;
   std::atomic<bool> Dropped = false;
-  std::optional<TPlacefileParseOutput> Output;  // empty when the file could not be opened
+  std::optional<TBegunPlacefileParse> Result;  // empty when the file could not be opened
   std::thread Thread;
 
   void Run() {
     std::ifstream in(FileName, std::ios::binary);
     if (!in)
       return;
-    const TPlacefileParseOptions options{
-        Limits, [this] { return Dropped.load() || TerminationRequested(); }, &World};
-    Output = ParsePlacefile(in, options);
+    const auto cancelled = [this] { return Dropped.load() || TerminationRequested(); };
+    const TPlacefileParseOptions options{Limits, cancelled, &World};
+    Result.emplace().Output = ParsePlacefile(in, options);
+    if (Result->Output.End == TPlacefileParseEnd::Complete && !cancelled())
+      Result->Plan =
+          std::make_unique<TPlacefileDrawingPlan>(Result->Output.Commands, PlacefileLayerAlpha);
   }
 
   void Stop() {
@@ -108,9 +111,9 @@ void BeginPlacefileParse(const std::string& FileName, const TWorldFile& World,
   begun.Parses.push_back(std::move(parse));
 }
 
-std::optional<TPlacefileParseOutput> TakeBegunPlacefileParse(const std::string& FileName,
-                                                             const TWorldFile* World,
-                                                             const TPlacefileLimits& Limits) {
+std::optional<TBegunPlacefileParse> TakeBegunPlacefileParse(const std::string& FileName,
+                                                            const TWorldFile* World,
+                                                            const TPlacefileLimits& Limits) {
   const std::unique_ptr<TBegunParse> parse = Remove(FileName);
   if (!parse)
     return std::nullopt;
@@ -119,11 +122,11 @@ std::optional<TPlacefileParseOutput> TakeBegunPlacefileParse(const std::string& 
     return std::nullopt;
   }
   parse->Thread.join();
-  if (!parse->Output || parse->Output->End == TPlacefileParseEnd::Cancelled ||
+  if (!parse->Result || parse->Result->Output.End == TPlacefileParseEnd::Cancelled ||
       StampOf(FileName) != parse->Stamp)
     return std::nullopt;
   ++BegunParses().Taken;
-  return std::move(parse->Output);
+  return std::move(parse->Result);
 }
 
 void DropBegunPlacefileParses() {

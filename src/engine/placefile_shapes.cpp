@@ -1,5 +1,7 @@
 #include "engine/placefile_shapes.h"
 
+#include <algorithm>
+
 #include "engine/render.h"
 
 namespace sq {
@@ -12,18 +14,10 @@ gfx::ColoredVertex Colored(const TMapPoint& Position, TD3DColor Color) {
 
 }  // namespace
 
-TPlacefileShapes::TPlacefileShapes() = default;
-TPlacefileShapes::~TPlacefileShapes() = default;
+// ---- The list ---------------------------------------------------------------------------------
 
-void TPlacefileShapes::Start() {
-  colored_.clear();
-  textured_.clear();
-  runs_.clear();
-}
-
-void TPlacefileShapes::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color,
-                           double Threshold,
-                           const std::vector<std::unique_ptr<gfx::Texture>>& Textures) {
+void TPlacefileShapeList::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color,
+                              std::uint32_t Threshold) {
   switch (Command.Kind()) {
     case TPlacefileCommandKind::Line: {
       const auto& line = static_cast<const TMapPlacefileDrawingCommand_Line&>(Command);
@@ -35,19 +29,60 @@ void TPlacefileShapes::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor
       AddTriangles(static_cast<const TMapPlacefileDrawingCommand_Triangle&>(Command), Color,
                    Threshold);
       break;
-    case TPlacefileCommandKind::Image: {
-      const auto& image = static_cast<const TMapPlacefileDrawingCommand_Image&>(Command);
-      if (image.TextureIndex >= 0 &&
-          image.TextureIndex < static_cast<std::int32_t>(Textures.size()))
-        AddImage(image, Color, Threshold, Textures[image.TextureIndex].get());
+    case TPlacefileCommandKind::Image:
+      pieces_.push_back({TPieceKind::Image, Threshold, Color, &Command, 0, 0});
       break;
-    }
     case TPlacefileCommandKind::Polygon:
-      AddPolygon(static_cast<const TMapPlacefileDrawingCommand_Polygon&>(Command), Threshold);
+      pieces_.push_back({TPieceKind::Polygon, Threshold, Color, &Command, 0, 0});
       break;
     default: break;
   }
 }
+
+void TPlacefileShapeList::AddVertices(TPieceKind Kind, std::uint32_t Threshold, std::size_t First) {
+  const std::size_t count = colored_.size() - First;
+  if (count == 0)
+    return;
+  if (!pieces_.empty()) {
+    TPiece& last = pieces_.back();
+    if (last.Kind == Kind && last.Threshold == Threshold && last.First + last.Count == First) {
+      last.Count += count;
+      return;
+    }
+  }
+  pieces_.push_back({Kind, Threshold, 0, nullptr, First, count});
+}
+
+// A line strip as a line list, so that lines of one colour or another share a draw call.
+void TPlacefileShapeList::AddLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color,
+                                  std::uint32_t Threshold) {
+  const std::size_t first = colored_.size();
+  for (std::size_t i = 1; i < Line.Points.size(); ++i) {
+    colored_.push_back(Colored(Line.Points[i - 1], Color));
+    colored_.push_back(Colored(Line.Points[i], Color));
+  }
+  AddVertices(TPieceKind::Lines, Threshold, first);
+}
+
+// A vertex's colour carries on to the vertices after it that have none; vertices beyond the
+// last whole triangle are left out.
+void TPlacefileShapeList::AddTriangles(const TMapPlacefileDrawingCommand_Triangle& Triangles,
+                                       TD3DColor Color, std::uint32_t Threshold) {
+  const std::size_t first = colored_.size();
+  const std::size_t used = Triangles.Vertices.size() / 3 * 3;
+  for (std::size_t i = 0; i < used; ++i) {
+    const TPlacefileTriangleVertex& vertex = Triangles.Vertices[i];
+    if (vertex.HasColor)
+      Color = vertex.Color;
+    colored_.push_back(Colored(vertex.Position, Color));
+  }
+  AddVertices(TPieceKind::Triangles, Threshold, first);
+}
+
+// ---- The vertex buffers -----------------------------------------------------------------------
+
+TPlacefileShapes::TPlacefileShapes() = default;
+TPlacefileShapes::~TPlacefileShapes() = default;
 
 void TPlacefileShapes::Extend(const TRun& Run) {
   if (Run.Count == 0)
@@ -61,32 +96,6 @@ void TPlacefileShapes::Extend(const TRun& Run) {
     }
   }
   runs_.push_back(Run);
-}
-
-// A line strip as a line list, so that lines of one colour or another share a draw call.
-void TPlacefileShapes::AddLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color,
-                               double Threshold) {
-  const std::size_t first = colored_.size();
-  for (std::size_t i = 1; i < Line.Points.size(); ++i) {
-    colored_.push_back(Colored(Line.Points[i - 1], Color));
-    colored_.push_back(Colored(Line.Points[i], Color));
-  }
-  Extend({Threshold, gfx::PrimitiveType::LineList, false, nullptr, first, colored_.size() - first});
-}
-
-// A vertex's colour carries on to the vertices after it that have none; vertices beyond the
-// last whole triangle are left out.
-void TPlacefileShapes::AddTriangles(const TMapPlacefileDrawingCommand_Triangle& Triangles,
-                                    TD3DColor Color, double Threshold) {
-  const std::size_t first = colored_.size();
-  const std::size_t used = Triangles.Vertices.size() / 3 * 3;
-  for (std::size_t i = 0; i < used; ++i) {
-    const TPlacefileTriangleVertex& vertex = Triangles.Vertices[i];
-    if (vertex.HasColor)
-      Color = vertex.Color;
-    colored_.push_back(Colored(vertex.Position, Color));
-  }
-  Extend({Threshold, gfx::PrimitiveType::TriangleList, false, nullptr, first, used});
 }
 
 // The image's vertices as a triangle strip that starts with its first vertex twice, cut into
@@ -122,7 +131,60 @@ void TPlacefileShapes::AddPolygon(const TMapPlacefileDrawingCommand_Polygon& Pol
           colored_.size() - first});
 }
 
-void TPlacefileShapes::Finish() {
+void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double> Thresholds,
+                             const std::vector<std::unique_ptr<gfx::Texture>>& Textures) {
+  using TPieceKind = TPlacefileShapeList::TPieceKind;
+  runs_.clear();
+  textured_.clear();
+  // Without polygons the list's vertices are the buffer as they stand; polygons' triangles go
+  // in between them, in command order, so that the runs stay as few as they can be.
+  std::size_t polygonVertices = 0;
+  bool polygons = false;
+  for (const TPlacefileShapeList::TPiece& piece : List.pieces_) {
+    if (piece.Kind != TPieceKind::Polygon)
+      continue;
+    polygons = true;
+    for (const auto& triangles :
+         static_cast<const TMapPlacefileDrawingCommand_Polygon&>(*piece.Command).Geometry)
+      polygonVertices += triangles.size();
+  }
+  if (polygons) {
+    colored_.clear();
+    colored_.reserve(List.colored_.size() + polygonVertices);
+  } else {
+    colored_ = std::move(List.colored_);
+  }
+  for (const TPlacefileShapeList::TPiece& piece : List.pieces_) {
+    const double threshold = Thresholds[piece.Threshold];
+    switch (piece.Kind) {
+      case TPieceKind::Lines:
+      case TPieceKind::Triangles: {
+        std::size_t first = piece.First;
+        if (polygons) {
+          first = colored_.size();
+          const auto from = List.colored_.begin() + static_cast<std::ptrdiff_t>(piece.First);
+          colored_.insert(colored_.end(), from, from + static_cast<std::ptrdiff_t>(piece.Count));
+        }
+        Extend({threshold,
+                piece.Kind == TPieceKind::Lines ? gfx::PrimitiveType::LineList
+                                                : gfx::PrimitiveType::TriangleList,
+                false, nullptr, first, piece.Count});
+        break;
+      }
+      case TPieceKind::Polygon:
+        AddPolygon(static_cast<const TMapPlacefileDrawingCommand_Polygon&>(*piece.Command),
+                   threshold);
+        break;
+      case TPieceKind::Image: {
+        const auto& image = static_cast<const TMapPlacefileDrawingCommand_Image&>(*piece.Command);
+        if (image.TextureIndex >= 0 &&
+            image.TextureIndex < static_cast<std::int32_t>(Textures.size()))
+          AddImage(image, piece.Color, threshold, Textures[image.TextureIndex].get());
+        break;
+      }
+    }
+  }
+  List = {};
   coloredBuffer_.Upload(colored_.data(), colored_.size());
   texturedBuffer_.Upload(textured_.data(), textured_.size());
   colored_ = {};

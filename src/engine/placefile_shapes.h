@@ -1,11 +1,15 @@
 #pragma once
 // The map-fixed shapes of a placefile layer (width-1 lines, coloured triangles, images and
-// filled polygons) as vertex buffers built once: Start, then Add each command with the colour
-// and threshold in force, Finish uploads, and Render draws every run whose threshold the view
-// allows in a few draw calls. Main thread.
+// filled polygons) as vertex buffers built once, in two steps. A TPlacefileShapeList gathers the
+// lines' and triangles' vertices in command order with no device and no view, so that it may be
+// made on any thread; the polygons' triangles and the images' textures come only when the layer is
+// placed, so those keep their places in the list. TPlacefileShapes then makes the vertex buffers
+// from it on the main thread, with each display threshold resolved, and Render draws every run
+// whose threshold the view allows in a few draw calls.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/placefile_parser.h"
@@ -14,6 +18,34 @@
 
 namespace sq {
 
+class TPlacefileShapeList {
+public:
+  // A command in the colour in force at it and the number of the display threshold in force at
+  // it; commands that are not map-fixed shapes add nothing.
+  void Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color, std::uint32_t Threshold);
+
+private:
+  friend class TPlacefileShapes;
+  enum class TPieceKind : std::uint8_t { Lines, Triangles, Polygon, Image };
+  // Vertices of the list (lines and triangles) or a polygon or image command, in command order.
+  struct TPiece {
+    TPieceKind Kind;
+    std::uint32_t Threshold;
+    TD3DColor Color;                             // an image's
+    const TMapPlacefileDrawingCommand* Command;  // a polygon or image
+    std::size_t First, Count;                    // vertices of the list
+  };
+  // Vertices just added as a piece, joined to the last piece where they follow on from it.
+  void AddVertices(TPieceKind Kind, std::uint32_t Threshold, std::size_t First);
+  void AddLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color,
+               std::uint32_t Threshold);
+  void AddTriangles(const TMapPlacefileDrawingCommand_Triangle& Triangles, TD3DColor Color,
+                    std::uint32_t Threshold);
+
+  std::vector<gfx::ColoredVertex> colored_;
+  std::vector<TPiece> pieces_;
+};
+
 class TPlacefileShapes {
 public:
   TPlacefileShapes();
@@ -21,12 +53,10 @@ public:
   TPlacefileShapes(const TPlacefileShapes&) = delete;
   TPlacefileShapes& operator=(const TPlacefileShapes&) = delete;
 
-  void Start();
-  // A command in the colour and display threshold in force at it; commands that are not map-fixed
-  // shapes add nothing. Image textures come from Textures by the command's index.
-  void Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color, double Threshold,
-           const std::vector<std::unique_ptr<gfx::Texture>>& Textures);
-  void Finish();
+  // Makes the vertex buffers from List, which is used up, with threshold number n standing for
+  // Thresholds[n] and image textures taken from Textures by the command's index (main thread).
+  void Build(TPlacefileShapeList&& List, std::span<const double> Thresholds,
+             const std::vector<std::unique_ptr<gfx::Texture>>& Textures);
   // Draws the runs whose threshold is not below Scale (all of them when UseThresholds is off).
   void Render(bool UseThresholds, double Scale) const;
 
@@ -43,9 +73,6 @@ private:
   };
   // Starts a run for Count vertices unless the last run takes them.
   void Extend(const TRun& Run);
-  void AddLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color, double Threshold);
-  void AddTriangles(const TMapPlacefileDrawingCommand_Triangle& Triangles, TD3DColor Color,
-                    double Threshold);
   void AddImage(const TMapPlacefileDrawingCommand_Image& Image, TD3DColor Color, double Threshold,
                 const gfx::Texture* Texture);
   void AddPolygon(const TMapPlacefileDrawingCommand_Polygon& Polygon, double Threshold);

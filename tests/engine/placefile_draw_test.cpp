@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
@@ -42,11 +43,16 @@ protected:
     return LatLon(column, row) + more + "\r\n";
   }
 
-  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true) {
+  // With handsOver the layer parses as on a loader thread, handing its main-thread work over
+  // (run at once here).
+  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true,
+                                                bool handsOver = false) {
     const std::string file = (program_ / "test.txt").string();
     std::ofstream(file, std::ios::binary) << text;
     auto layer = std::make_unique<TMapPlacefileLayer>(file);
     layer->ShowOnLoad = shown;
+    if (handsOver)
+      layer->MainThread = [](const std::function<void()>& Work) { Work(); };
     EXPECT_EQ(layer->Parse(file), TPlacefileParseResult::Placed) << layer->ErrorLog;
     return layer;
   }
@@ -210,6 +216,46 @@ TEST_F(PlacefileDrawTest, AShownLayerBuildsItsVerticesWhenPlacedAndAHiddenOneWhe
   EXPECT_FALSE(hidden->Drawing);
   DrawFrame(*hidden);
   EXPECT_TRUE(hidden->Drawing);
+}
+
+// A layer parsed as on a loader thread and placed shown draws from the plan its parse made (its
+// commands' items and vertices gathered where the parse ran) with the thresholds resolved at
+// placement; a hidden one builds everything at its first frame. Both give the same pixels:
+// blended triangles on both sides of a polygon, an image, thin and wide lines, each under the
+// threshold in force at it.
+TEST_F(PlacefileDrawTest, ALayerDrawnFromItsParsesPlanLooksAsOneBuiltAtItsFirstFrame) {
+  SaveImage("picture.png", 8, 8, qRgb(0, 0, 255));
+  const std::string shown = "Threshold: 100000\r\n", hidden = "Threshold: 1\r\n";
+  const std::string text =
+      "Color: 255 0 0\r\nTriangles:\r\n" + At(10, 10) + At(60, 10) + At(10, 60) + "End:\r\n" +
+      shown + "Polygon:\r\n" + At(30, 20) + At(90, 20) + At(90, 70) + At(30, 20) + "End:\r\n" +
+      "Color: 0 255 0\r\nTriangles:\r\n" + At(20, 30, ", 0, 255, 0, 100") + At(80, 30) +
+      At(20, 90) + "End:\r\n" + hidden + "Line: 1, 0\r\n" + At(100, 5) + At(190, 5) + "End:\r\n" +
+      "Line: 3, 0\r\n" + At(100, 15) + At(190, 15) + "End:\r\n" + shown +
+      "Color: 255 255 255\r\nImage: \"picture.png\"\r\n" + At(100, 30, ", 0, 0") +
+      At(100, 60, ", 0, 1") + At(150, 30, ", 1, 0") + At(150, 60, ", 1, 1") + "End:\r\n" +
+      "Line: 1, 0\r\n" + At(100, 95) + At(190, 95) + "End:\r\n" + "Line: 3, 0\r\n" + At(100, 85) +
+      At(190, 85) + "End:\r\n";
+  PlacefileDrawState.PlacefileViewThreshold = true;
+  // Thresholds are map scales of the view at placement: the view is that of a frame for both.
+  RenderMapFrame(true, false, false);
+  auto frameOf = [&](bool placedShown) {
+    auto layer = ParseText(text, placedShown, placedShown);
+    EXPECT_EQ(static_cast<bool>(layer->Drawing), placedShown);
+    layer->Visible = false;  // drawn once, by the frame's overlay
+    DrawFrame(*layer);
+    return RenderState.MapDevice->ReadPixels(0, 0, kPanelWidth, kPanelHeight);
+  };
+  const std::vector<gfx::DeviceColor> planned = frameOf(true);
+  EXPECT_EQ(Pixel(12, 12), kOpaqueBlack);  // under the default threshold of 999 miles
+  EXPECT_EQ(Pixel(125, 45), kBlue);
+  EXPECT_EQ(Pixel(170, 45), kOpaqueBlack);
+  EXPECT_EQ(Pixel(150, 5), kOpaqueBlack);
+  EXPECT_EQ(Pixel(150, 15), kOpaqueBlack);
+  EXPECT_EQ(Pixel(150, 95), gfx::MakeDeviceColor(255, 255, 255, 255));
+  EXPECT_EQ(Pixel(150, 85), gfx::MakeDeviceColor(255, 255, 255, 255));
+  EXPECT_NE(Pixel(25, 35), Pixel(70, 35));  // over the polygon and not
+  EXPECT_EQ(frameOf(false), planned);
 }
 
 TEST_F(PlacefileDrawTest, ManyWideLinesAndLabelsGoOutInAFewDrawCalls) {
