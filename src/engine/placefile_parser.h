@@ -247,7 +247,8 @@ struct TPlacefileParseOutput {
 
 // Limits against placefiles that would take unbounded memory or time. A line beyond LineLength
 // is an error of that line; beyond Bytes, Commands or Vertices the parse logs an error and keeps
-// what it read. The text is read in pieces of ChunkBytes, between which a parse may be stopped.
+// what it read. The text is read in pieces of ChunkBytes, between which a parse may be stopped;
+// a text of at most Bytes is read whole before it is parsed.
 struct TPlacefileLimits {
   std::size_t LineLength = 1u << 20;
   std::uint64_t Bytes = 64u << 20;
@@ -266,6 +267,10 @@ struct TPlacefileParseOptions {
   // The georeference positions are converted with; null: the active world file. A parse off the
   // main thread brings its own.
   const TWorldFile* World = nullptr;
+  // A text read whole is parsed in stretches of at least StretchBytes, one per thread, on up to
+  // Threads threads (0: one per processor, at most 8). The output is that of one pass.
+  std::size_t StretchBytes = 2u << 20;
+  unsigned Threads = 0;
 };
 
 // Parses placefile text. Positions are converted with Options.World or the active world file.
