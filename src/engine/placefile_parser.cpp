@@ -1,6 +1,7 @@
 #include "engine/placefile_parser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -866,8 +867,10 @@ private:
 // ---- A placefile in memory, parsed in stretches at once ---------------------------------------
 
 constexpr auto NoPlace = std::string_view::npos;
-// The stretches of a text when the options leave their number to the machine.
-constexpr unsigned MaxStretches = 8;
+// The threads of a parse when the options leave their number to the machine, and the stretches
+// per thread: several, so that a thread the system holds back leaves its share to the others.
+constexpr unsigned MaxThreads = 8;
+constexpr std::size_t StretchesPerThread = 4;
 // How far after a cut the END line that ends a stretch is looked for, and how far before a
 // stretch the COLOR statement it most likely starts with.
 constexpr std::size_t EndSearchBytes = 256u << 10;
@@ -919,13 +922,15 @@ std::size_t CutAfterEnd(std::string_view Text, std::size_t From, const TPlacefil
   return cut;
 }
 
+unsigned ParseThreads(const TPlacefileParseOptions& Options) {
+  return Options.Threads > 0 ? Options.Threads
+                             : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+}
+
 // The offsets at which the stretches of Text begin, and its end.
 std::vector<std::size_t> StretchCuts(std::string_view Text, const TPlacefileParseOptions& Options) {
-  const unsigned threads = Options.Threads > 0
-                               ? Options.Threads
-                               : std::clamp(std::thread::hardware_concurrency(), 1u, MaxStretches);
-  const std::size_t count =
-      std::min<std::size_t>(threads, Text.size() / std::max<std::size_t>(Options.StretchBytes, 1));
+  const std::size_t count = std::min(ParseThreads(Options) * StretchesPerThread,
+                                     Text.size() / std::max<std::size_t>(Options.StretchBytes, 1));
   std::vector<std::size_t> cuts{0};
   for (std::size_t i = 1; i < count; ++i) {
     const std::size_t cut = CutAfterEnd(Text, Text.size() / count * i, Options.Limits);
@@ -1009,39 +1014,47 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
   };
   TPlacefileParseOptions options = Options;
   options.Cancelled = nullptr;  // every piece of the text has been read
-  std::vector<std::optional<TStretch>> stretches(cuts.size() - 1);
+  std::vector<TStretch> stretches(cuts.size() - 1);
   std::vector<std::exception_ptr> failures(stretches.size());
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 1; i < stretches.size(); ++i) {
+  std::atomic<std::size_t> next = 0;
+  const auto work = [&] {
+    for (std::size_t i = 0; (i = next++) < stretches.size();) {
       try {
-        threads.emplace_back([&, i] {
-          try {
-            stretches[i] = ParseStretch(stretchText(i), options, World,
-                                        GuessCarry(Text, cuts[i], Options.Limits));
-          } catch (...) {
-            failures[i] = std::current_exception();
-          }
-        });
-      } catch (const std::system_error&) {
-        // No thread: the stretch is parsed below, in order.
+        const TCarry guess = i == 0 ? TCarry{} : GuessCarry(Text, cuts[i], Options.Limits);
+        stretches[i] = ParseStretch(stretchText(i), options, World, guess);
+      } catch (...) {
+        failures[i] = std::current_exception();
       }
     }
-    stretches[0] = ParseStretch(stretchText(0), options, World, {});
+  };
+  {
+    std::vector<std::jthread> threads;
+    const std::size_t count = std::min<std::size_t>(ParseThreads(Options), stretches.size());
+    try {
+      while (threads.size() + 1 < count)
+        threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads: the ones there are take the rest.
+    }
+    work();
   }
   for (const std::exception_ptr& failure : failures)
     if (failure)
       std::rethrow_exception(failure);
 
-  TStretch& first = *stretches[0];
+  std::size_t commands = 0;
+  for (const TStretch& stretch : stretches)
+    commands += stretch.Output.Commands.size();
+  TStretch& first = stretches[0];
   TPlacefileParseOutput out = std::move(first.Output);
+  out.Commands.Reserve(commands);
   TCarry carry = first.End;
   std::int64_t lines = first.Lines, vertices = first.Vertices;
   std::int32_t images = first.Images;
   for (std::size_t i = 1; i < stretches.size() && out.End == TPlacefileParseEnd::Complete; ++i) {
-    if (!stretches[i] || !Holds(*stretches[i], carry))
+    if (!Holds(stretches[i], carry))
       stretches[i] = ParseStretch(stretchText(i), options, World, carry);
-    TStretch& stretch = *stretches[i];
+    TStretch& stretch = stretches[i];
     AppendStretch(out, stretch, lines, images, Options.Limits.Messages);
     carry = {stretch.SetColor ? stretch.End.Color : carry.Color,
              carry.ObjectDepth + stretch.End.ObjectDepth - stretch.Start.ObjectDepth};

@@ -182,6 +182,8 @@ public:
 
   // Moves Other's commands to the end, with the memory they live in.
   void Splice(TPlacefileCommands&& Other);
+  // Room for Count commands in all, for lists about to be spliced.
+  void Reserve(std::size_t Count) { items_.reserve(Count); }
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -267,9 +269,9 @@ struct TPlacefileParseOptions {
   // The georeference positions are converted with; null: the active world file. A parse off the
   // main thread brings its own.
   const TWorldFile* World = nullptr;
-  // A text read whole is parsed in stretches of at least StretchBytes, one per thread, on up to
-  // Threads threads (0: one per processor, at most 8). The output is that of one pass.
-  std::size_t StretchBytes = 2u << 20;
+  // A text read whole is parsed in stretches of at least StretchBytes on up to Threads threads
+  // (0: one per processor, at most 8). The output is that of one pass.
+  std::size_t StretchBytes = 1u << 20;
   unsigned Threads = 0;
 };
 
