@@ -155,9 +155,12 @@ bool KeywordIs(std::string_view Keyword, std::string_view Upper) {
 }
 
 // The memory a stream is read into. Large texts are read whole, and a fresh large block costs a
-// page fault per page: the buffer of a finished parse is kept (the largest one) for the next.
+// page fault per page: the buffer of a finished parse is kept (the largest one, up to a size) for
+// the next.
 class TReadBuffer {
 public:
+  static constexpr std::size_t MaxKeptBytes = 40u << 20;
+
   TReadBuffer() = default;
   TReadBuffer(const TReadBuffer&) = delete;
   TReadBuffer& operator=(const TReadBuffer&) = delete;
@@ -199,7 +202,7 @@ private:
   }
 
   static void GiveBack(std::unique_ptr<char[]> Data, std::size_t Capacity) {
-    if (!Data)
+    if (!Data || Capacity > MaxKeptBytes)
       return;
     TPool& pool = Pool();
     std::lock_guard lock(pool.Mutex);

@@ -1,9 +1,9 @@
 #pragma once
-// The placefile parser: placefile text in, plain data out. It reads a stream (or bytes) line by
-// line and returns the drawing commands in file order, the layer's title and refresh values,
-// the FONT, ICONFILE and IMAGE statements as requests with their line numbers, and the messages
-// of the error log. It opens no files and makes no fonts, sprites or textures: the layer turns
-// the requests into those on the main thread.
+// The placefile parser: placefile text in, plain data out. It reads a stream (or bytes), parses
+// stretches of a large text on several threads, and returns the drawing commands in file order, the
+// layer's title and refresh values, the FONT, ICONFILE and IMAGE statements as requests with their
+// line numbers, and the messages of the error log. It opens no files and makes no fonts, sprites or
+// textures: the layer turns the requests into those on the main thread.
 //
 // Placefiles come from strangers' servers: every statement is checked, a bad one becomes a
 // message of its line, and the sizes of lines, files, command lists and vertex lists are capped.
