@@ -71,6 +71,7 @@ void BM_ParsePlacefile(benchmark::State& state) {
   const BenchPlacefile placefile;
   double memory = 0;
   std::size_t commands = 0;
+  const double cpuStart = sq::ProcessCpuMilliseconds();
   for (auto _ : state) {
     const double before = HeapMegabytes();
     sq::TMapPlacefileLayer layer(placefile.file);
@@ -83,6 +84,8 @@ void BM_ParsePlacefile(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(placefile.text.size()) / (1 << 20);
   state.counters["layer_MB"] = memory;
   state.counters["commands"] = static_cast<double>(commands);
+  state.counters["all_threads_cpu_ms"] =
+      (sq::ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParsePlacefile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -90,6 +93,7 @@ BENCHMARK(BM_ParsePlacefile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 void BM_ParsePlacefileText(benchmark::State& state) {
   const BenchPlacefile placefile;
   std::size_t commands = 0;
+  const double cpuStart = sq::ProcessCpuMilliseconds();
   for (auto _ : state) {
     const sq::TPlacefileParseOutput output = sq::ParsePlacefile(placefile.text, {});
     commands = output.Commands.size();
@@ -97,6 +101,8 @@ void BM_ParsePlacefileText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["commands"] = static_cast<double>(commands);
+  state.counters["all_threads_cpu_ms"] =
+      (sq::ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParsePlacefileText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
