@@ -382,7 +382,7 @@ enum class TBlock { None, Line, Triangles, Image, Polygon };
 
 // What the lines before a stretch of a placefile leave behind that its statements read: the
 // current colour (POLYGON) and the object depth (ICON, TEXT, END). Stretches that are parsed
-// apart begin after an END line, so no block is open across them.
+// apart begin where no block is open (after an END line, or checked).
 struct TCarry {
   TD3DColor Color = White;
   std::int32_t ObjectDepth = 0;
@@ -394,6 +394,7 @@ struct TStretch {
   TPlacefileParseOutput Output;
   TCarry Start, End;
   bool ReadColor = false, SetColor = false, ReadDepth = false;
+  bool OpenBlock = false;  // at its end, before the block was closed there
   std::int64_t Lines = 0, Vertices = 0;
   std::int32_t Images = 0;
 };
@@ -421,6 +422,7 @@ public:
         HandleRawLine(raw);
       ++line_;
     }
+    const bool openBlock = block_ != TBlock::None;
     EndBlock();
     if (Source.Stopped())
       out_.End = TPlacefileParseEnd::Cancelled;
@@ -429,7 +431,8 @@ public:
                    .c_str());
     return {std::move(out_), start_,    {color_, objectDepth_},
             readColor_,      ownColor_, readDepth_,
-            line_,           vertices_, images_};
+            openBlock,       line_,     vertices_,
+            images_};
   }
 
 private:
@@ -874,9 +877,9 @@ constexpr auto NoPlace = std::string_view::npos;
 // per thread: several, so that a thread the system holds back leaves its share to the others.
 constexpr unsigned MaxThreads = 8;
 constexpr std::size_t StretchesPerThread = 4;
-// How far after a cut the END line that ends a stretch is looked for, and how far before a
+// How far after a cut the line that begins a stretch is looked for, and how far before a
 // stretch the COLOR statement it most likely starts with.
-constexpr std::size_t EndSearchBytes = 256u << 10;
+constexpr std::size_t CutSearchBytes = 256u << 10;
 constexpr std::size_t ColorSearchBytes = 16u << 10;
 
 // The start of the first line that begins after From (a line feed always ends a line), or NoPlace.
@@ -885,44 +888,57 @@ std::size_t LineStartAfter(std::string_view Text, std::size_t From) {
   return feed == NoPlace ? NoPlace : feed + 1;
 }
 
-// Hands each statement of Lines (whole lines) to Each as keyword and arguments until Each returns
-// true; then the offset after that statement's line, else NoPlace.
+// A statement line met by a stretch search: keyword, arguments, and where the line begins and
+// ends (after its line end, CR LF counted whole).
+struct TStatementLine {
+  std::string_view Keyword, Arguments;
+  std::size_t Begin = 0, End = 0;
+};
+
+// Hands each statement line of Lines (whole lines) to Each until Each returns true.
 template <class TEach>
-std::size_t FindStatement(std::string_view Lines, const TPlacefileLimits& Limits, TEach Each) {
+void ForEachStatement(std::string_view Lines, const TPlacefileLimits& Limits, TEach Each) {
   TPlacefileParseOptions options;
   options.Limits = Limits;
   TLineSource source(Lines, options);
   std::string scratch;
   std::string_view raw;
   bool tooLong = false;
-  while (source.Next(raw, tooLong)) {
+  for (std::size_t begin = 0; source.Next(raw, tooLong);) {
+    auto end = static_cast<std::size_t>(source.Consumed());
+    if (Lines[end - 1] == '\r' && end < Lines.size() && Lines[end] == '\n')
+      ++end;
     std::size_t colon = 0;
     const std::string_view line =
         tooLong ? std::string_view() : PrepareRawLine(raw, scratch, colon);
-    if (!tooLong && colon != NoPlace && Each(line.substr(0, colon), line.substr(colon + 1)))
-      return static_cast<std::size_t>(source.Consumed());
+    if (!tooLong && colon != NoPlace &&
+        Each(TStatementLine{line.substr(0, colon), line.substr(colon + 1), begin, end}))
+      return;
+    begin = end;
   }
-  return NoPlace;
 }
 
-// Where a stretch may end: the start of the line after the first END statement that begins after
-// From, or NoPlace. After an END line no block is open, whatever the lines before it held.
-std::size_t CutAfterEnd(std::string_view Text, std::size_t From, const TPlacefileLimits& Limits) {
+// Where a stretch may begin, looked for in the lines after From: after the first END line (no
+// block is open after one, whatever the lines before it held), else before the first statement
+// line (the merge checks that no block was open there); NoPlace when there is neither.
+std::size_t StretchCut(std::string_view Text, std::size_t From, const TPlacefileLimits& Limits) {
   const std::size_t start = LineStartAfter(Text, From);
   if (start == NoPlace)
     return NoPlace;
-  std::string_view window = Text.substr(start, EndSearchBytes);
+  std::string_view window = Text.substr(start, CutSearchBytes);
   if (start + window.size() < Text.size())
     window = window.substr(0, window.rfind('\n') + 1);  // whole lines only
-  const std::size_t after = FindStatement(
-      window, Limits,
-      [](std::string_view Keyword, std::string_view) { return KeywordIs(Keyword, "END"); });
-  if (after == NoPlace)
-    return NoPlace;
-  std::size_t cut = start + after;
-  if (Text[cut - 1] == '\r' && cut < Text.size() && Text[cut] == '\n')
-    ++cut;
-  return cut;
+  std::size_t cut = NoPlace;
+  ForEachStatement(window, Limits, [&](const TStatementLine& Line) {
+    if (KeywordIs(Line.Keyword, "END")) {
+      cut = Line.End;
+      return true;
+    }
+    if (cut == NoPlace)
+      cut = Line.Begin;
+    return false;
+  });
+  return cut == NoPlace ? NoPlace : start + cut;
 }
 
 unsigned ParseThreads(const TPlacefileParseOptions& Options) {
@@ -936,7 +952,7 @@ std::vector<std::size_t> StretchCuts(std::string_view Text, const TPlacefilePars
                                      Text.size() / std::max<std::size_t>(Options.StretchBytes, 1));
   std::vector<std::size_t> cuts{0};
   for (std::size_t i = 1; i < count; ++i) {
-    const std::size_t cut = CutAfterEnd(Text, Text.size() / count * i, Options.Limits);
+    const std::size_t cut = StretchCut(Text, Text.size() / count * i, Options.Limits);
     if (cut != NoPlace && cut > cuts.back() && cut < Text.size())
       cuts.push_back(cut);
   }
@@ -952,13 +968,12 @@ TCarry GuessCarry(std::string_view Text, std::size_t At, const TPlacefileLimits&
   if (from >= At)
     return carry;
   TFields fields;
-  FindStatement(Text.substr(from, At - from), Limits,
-                [&](std::string_view Keyword, std::string_view Arguments) {
-                  TD3DColor color = 0;
-                  if (KeywordIs(Keyword, "COLOR") && ReadColorArguments(Arguments, fields, color))
-                    carry.Color = color;
-                  return false;
-                });
+  ForEachStatement(Text.substr(from, At - from), Limits, [&](const TStatementLine& Line) {
+    TD3DColor color = 0;
+    if (KeywordIs(Line.Keyword, "COLOR") && ReadColorArguments(Line.Arguments, fields, color))
+      carry.Color = color;
+    return false;
+  });
   return carry;
 }
 
@@ -1006,9 +1021,9 @@ void AppendStretch(TPlacefileParseOutput& Out, TStretch& Stretch, std::int64_t L
   Out.End = part.End;
 }
 
-// The whole text in memory: its stretches are parsed on threads of their own, each from a guess
-// at what the lines before it leave behind; in file order, a stretch that read a guess proven
-// wrong is parsed again from the truth. The output is that of one pass over the text.
+// The whole text in memory: its stretches are parsed on several threads, each from a guess at
+// what the lines before it leave behind; in file order, a stretch that read a guess proven wrong
+// is parsed again from the truth. The output is that of one pass over the text.
 TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefileParseOptions& Options,
                                        const TWorldFile* World) {
   const std::vector<std::size_t> cuts = StretchCuts(Text, Options);
@@ -1054,7 +1069,10 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
   TCarry carry = first.End;
   std::int64_t lines = first.Lines, vertices = first.Vertices;
   std::int32_t images = first.Images;
+  bool onePass = false;
   for (std::size_t i = 1; i < stretches.size() && out.End == TPlacefileParseEnd::Complete; ++i) {
+    if ((onePass = stretches[i - 1].OpenBlock))
+      break;
     if (!Holds(stretches[i], carry))
       stretches[i] = ParseStretch(stretchText(i), options, World, carry);
     TStretch& stretch = stretches[i];
@@ -1065,9 +1083,10 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
     vertices += stretch.Vertices;
     images += stretch.Images;
   }
-  // The command and vertex limits count over the whole text: near them it is parsed in one pass.
-  if (stretches.size() > 1 &&
-      (out.Commands.size() >= Options.Limits.Commands || vertices >= Options.Limits.Vertices))
+  // The command and vertex limits count over the whole text: near them it is parsed in one pass,
+  // as it is when a stretch began inside a block.
+  if (onePass || (stretches.size() > 1 && (out.Commands.size() >= Options.Limits.Commands ||
+                                           vertices >= Options.Limits.Vertices)))
     return ParseStretch(Text, options, World, {}).Output;
   return out;
 }

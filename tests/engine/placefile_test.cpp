@@ -636,19 +636,30 @@ TEST_F(PlacefileTest, StretchesParsedAtOnceGiveTheOutputOfOnePass) {
       {"\n", true, false, {.Messages = 3}},
       {"\r\n", true, false, {.LineLength = 40}},
   };
+  // Without END lines stretches begin at statements: a file of statements alone, and a block
+  // longer than the search for an END line, with statements inside it (ignored there).
+  std::string statements, longBlock = "Line: 1\n";
+  for (int i = 0; i < 6000; ++i)
+    statements += i % 3 ? "Icon: 30, -90, 0, 1, 1\n" : "Object: 30, -90\nColor: 1 2 3\n";
+  for (int i = 0; i < 40000; ++i)
+    longBlock += i % 500 ? std::to_string(i % 90) + ", -90\n" : "Color: 1 2 3\n";
+  longBlock += "End:\nPolygon:\n1, 1\n1, 2\n2, 2\n1, 1\nEnd:\n";
+  std::vector<std::pair<std::string, TPlacefileLimits>> texts = {{statements, {}},
+                                                                 {longBlock + longBlock, {}}};
   unsigned seed = 1;
-  for (const Case& c : cases) {
-    const std::string text = RandomPlacefile(seed++, 200'000, c.lineEnd, c.tidy, c.fatal);
+  for (const Case& c : cases)
+    texts.emplace_back(RandomPlacefile(seed++, 200'000, c.lineEnd, c.tidy, c.fatal), c.limits);
+  for (const auto& [text, limits] : texts) {
     TPlacefileParseOptions onePass;
-    onePass.Limits = c.limits;
+    onePass.Limits = limits;
     onePass.Threads = 1;
     TPlacefileParseOptions stretches = onePass;
     stretches.Threads = 16;
     stretches.StretchBytes = 4000;
     const std::string expected = Dump(ParsePlacefile(text, onePass));
-    EXPECT_EQ(Dump(ParsePlacefile(text, stretches)), expected) << seed;
+    EXPECT_EQ(Dump(ParsePlacefile(text, stretches)), expected) << text.substr(0, 200);
     std::istringstream stream(text);
-    EXPECT_EQ(Dump(ParsePlacefile(stream, stretches)), expected) << seed;
+    EXPECT_EQ(Dump(ParsePlacefile(stream, stretches)), expected) << text.substr(0, 200);
   }
 }
 
