@@ -14,13 +14,41 @@
 #include <thread>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "foundations/numbers.h"
 
 namespace sq {
 
+void TPlacefileBlockUnmap::operator()(std::byte* Block) const { munmap(Block, Bytes); }
+
 namespace {
 
 constexpr TD3DColor White = gfx::MakeDeviceColor(255, 255, 255, 255);
+
+// Texts from this size on are large: their buffers and command lists take 2 MB pages.
+constexpr std::size_t LargeTextBytes = 4u << 20;
+constexpr std::size_t LargePageBytes = 2u << 20;
+
+// Fresh memory of at least Bytes, in whole 2 MB pieces on 2 MB boundaries. With LargePages the
+// system is asked to back it with 2 MB pages: filling a large buffer of small pages costs a page
+// fault per 4 KB, and a fault is dear where the system runs in a virtual machine.
+TPlacefileBlock MapBlock(std::size_t Bytes, bool LargePages) {
+  const std::size_t bytes = (Bytes + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
+  void* mapped = mmap(nullptr, bytes + LargePageBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    throw std::bad_alloc();
+  auto* start = static_cast<std::byte*>(mapped);
+  auto* block = reinterpret_cast<std::byte*>(
+      (reinterpret_cast<std::uintptr_t>(start) + LargePageBytes - 1) & ~(LargePageBytes - 1));
+  if (block > start)
+    munmap(start, static_cast<std::size_t>(block - start));
+  munmap(block + bytes, static_cast<std::size_t>(start + LargePageBytes - block));
+  if (LargePages)
+    madvise(block, bytes, MADV_HUGEPAGE);  // a wish: without it the pages stay small
+  return TPlacefileBlock(block, {bytes});
+}
 
 using TFields = std::vector<std::string_view>;
 
@@ -164,25 +192,24 @@ public:
   TReadBuffer() = default;
   TReadBuffer(const TReadBuffer&) = delete;
   TReadBuffer& operator=(const TReadBuffer&) = delete;
-  ~TReadBuffer() { GiveBack(std::move(data_), capacity_); }
+  ~TReadBuffer() { GiveBack(std::move(data_)); }
 
-  char* Data() const { return data_.get(); }
+  char* Data() const { return reinterpret_cast<char*>(data_.get()); }
 
   // Room for at least Bytes, the first Keep bytes kept; the rest is not cleared.
   void Reserve(std::size_t Bytes, std::size_t Keep) {
-    if (Bytes <= capacity_)
+    if (Bytes <= data_.get_deleter().Bytes)
       return;
-    auto [data, capacity] = Take(std::max(Bytes, 2 * capacity_));
+    TPlacefileBlock data = Take(std::max(Bytes, 2 * data_.get_deleter().Bytes));
     if (Keep > 0)
       std::memcpy(data.get(), data_.get(), Keep);
-    GiveBack(std::exchange(data_, std::move(data)), std::exchange(capacity_, capacity));
+    GiveBack(std::exchange(data_, std::move(data)));
   }
 
 private:
   struct TPool {
     std::mutex Mutex;
-    std::unique_ptr<char[]> Data;
-    std::size_t Capacity = 0;
+    TPlacefileBlock Data;
   };
 
   // Never destroyed, so that a parse still running when the program exits finds it.
@@ -191,29 +218,26 @@ private:
     return *pool;
   }
 
-  static std::pair<std::unique_ptr<char[]>, std::size_t> Take(std::size_t Bytes) {
+  static TPlacefileBlock Take(std::size_t Bytes) {
     TPool& pool = Pool();
     {
       std::lock_guard lock(pool.Mutex);
-      if (pool.Data && pool.Capacity >= Bytes)
-        return {std::move(pool.Data), std::exchange(pool.Capacity, 0)};
+      if (pool.Data && pool.Data.get_deleter().Bytes >= Bytes)
+        return std::move(pool.Data);
     }
-    return {std::make_unique_for_overwrite<char[]>(Bytes), Bytes};
+    return MapBlock(Bytes, Bytes >= LargeTextBytes);
   }
 
-  static void GiveBack(std::unique_ptr<char[]> Data, std::size_t Capacity) {
-    if (!Data || Capacity > MaxKeptBytes)
+  static void GiveBack(TPlacefileBlock Data) {
+    if (!Data || Data.get_deleter().Bytes > MaxKeptBytes)
       return;
     TPool& pool = Pool();
     std::lock_guard lock(pool.Mutex);
-    if (Capacity > pool.Capacity) {
+    if (!pool.Data || Data.get_deleter().Bytes > pool.Data.get_deleter().Bytes)
       pool.Data = std::move(Data);
-      pool.Capacity = Capacity;
-    }
   }
 
-  std::unique_ptr<char[]> data_;
-  std::size_t capacity_ = 0;
+  TPlacefileBlock data_;
 };
 
 // The text cut into lines (CR LF, LF or CR), read in pieces of ChunkBytes from a stream, or from
@@ -402,13 +426,18 @@ struct TStretch {
 // One pass over a placefile, or a stretch of one: the statements and content lines.
 class TPlacefileParser {
 public:
-  TPlacefileParser(const TPlacefileParseOptions& Options, const TWorldFile* World, TCarry Start)
+  // LargeText: the commands go to blocks of 2 MB pages.
+  TPlacefileParser(const TPlacefileParseOptions& Options, const TWorldFile* World, TCarry Start,
+                   bool LargeText)
       : options_(Options),
         limits_(Options.Limits),
         world_(World),
         start_(Start),
         color_(Start.Color),
-        objectDepth_(Start.ObjectDepth) {}
+        objectDepth_(Start.ObjectDepth) {
+    if (LargeText)
+      out_.Commands.UseLargePages();
+  }
 
   TStretch Run(TLineSource& Source) {
     std::string_view raw;
@@ -984,9 +1013,9 @@ bool Holds(const TStretch& Stretch, const TCarry& True) {
 }
 
 TStretch ParseStretch(std::string_view Text, const TPlacefileParseOptions& Options,
-                      const TWorldFile* World, TCarry Start) {
+                      const TWorldFile* World, TCarry Start, bool LargeText) {
   TLineSource source(Text, Options);
-  return TPlacefileParser(Options, World, Start).Run(source);
+  return TPlacefileParser(Options, World, Start, LargeText).Run(source);
 }
 
 // Appends a stretch parsed after the ones in Out, which hold Lines lines and Images images.
@@ -1032,6 +1061,7 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
   };
   TPlacefileParseOptions options = Options;
   options.Cancelled = nullptr;  // every piece of the text has been read
+  const bool large = Text.size() >= LargeTextBytes;
   std::vector<TStretch> stretches(cuts.size() - 1);
   std::vector<std::exception_ptr> failures(stretches.size());
   std::atomic<std::size_t> next = 0;
@@ -1039,7 +1069,7 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
     for (std::size_t i = 0; (i = next++) < stretches.size();) {
       try {
         const TCarry guess = i == 0 ? TCarry{} : GuessCarry(Text, cuts[i], Options.Limits);
-        stretches[i] = ParseStretch(stretchText(i), options, World, guess);
+        stretches[i] = ParseStretch(stretchText(i), options, World, guess, large);
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -1074,7 +1104,7 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
     if ((onePass = stretches[i - 1].OpenBlock))
       break;
     if (!Holds(stretches[i], carry))
-      stretches[i] = ParseStretch(stretchText(i), options, World, carry);
+      stretches[i] = ParseStretch(stretchText(i), options, World, carry, large);
     TStretch& stretch = stretches[i];
     AppendStretch(out, stretch, lines, images, Options.Limits.Messages);
     carry = {stretch.SetColor ? stretch.End.Color : carry.Color,
@@ -1087,7 +1117,7 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
   // as it is when a stretch began inside a block.
   if (onePass || (stretches.size() > 1 && (out.Commands.size() >= Options.Limits.Commands ||
                                            vertices >= Options.Limits.Vertices)))
-    return ParseStretch(Text, options, World, {}).Output;
+    return ParseStretch(Text, options, World, {}, large).Output;
   return out;
 }
 
@@ -1096,7 +1126,9 @@ TPlacefileParseOutput Parse(TLineSource& Source, const TPlacefileParseOptions& O
   const TWorldFile* world = Options.World ? Options.World : ActiveWorldFile();
   if (Source.ReadAll(Options.Limits.Bytes))
     return ParseInStretches(Source.Unread(), Options, world);
-  return TPlacefileParser(Options, world, {}).Run(Source).Output;
+  return TPlacefileParser(Options, world, {}, Source.Unread().size() >= LargeTextBytes)
+      .Run(Source)
+      .Output;
 }
 
 }  // namespace
@@ -1115,15 +1147,15 @@ TPlacefileParseOutput ParsePlacefile(std::string_view Text, const TPlacefilePars
 
 namespace {
 
-constexpr std::size_t CommandBlockBytes = 1u << 20;
+constexpr std::size_t CommandBlockBytes = LargePageBytes;
 // Vertex lists above this size get a block of their own, so that standard blocks stay well used.
 constexpr std::size_t LargeAllocationBytes = CommandBlockBytes / 4;
 // Freed standard blocks kept for later lists: enough for a parse of the largest placefiles seen.
-constexpr std::size_t PooledCommandBlocks = 64;
+constexpr std::size_t PooledCommandBlocks = 32;
 
 struct TCommandBlockPool {
   std::mutex Mutex;
-  std::vector<std::unique_ptr<std::byte[]>> Blocks;
+  std::vector<TPlacefileBlock> Blocks;
 };
 
 // Never destroyed, so that a command list freed during the program's exit still finds it.
@@ -1132,20 +1164,20 @@ TCommandBlockPool& CommandBlockPool() {
   return *pool;
 }
 
-std::unique_ptr<std::byte[]> TakeCommandBlock() {
+TPlacefileBlock TakeCommandBlock(bool LargePages) {
   TCommandBlockPool& pool = CommandBlockPool();
   {
     std::lock_guard lock(pool.Mutex);
     if (!pool.Blocks.empty()) {
-      std::unique_ptr<std::byte[]> block = std::move(pool.Blocks.back());
+      TPlacefileBlock block = std::move(pool.Blocks.back());
       pool.Blocks.pop_back();
       return block;
     }
   }
-  return std::make_unique_for_overwrite<std::byte[]>(CommandBlockBytes);
+  return MapBlock(CommandBlockBytes, LargePages);
 }
 
-void ReturnCommandBlocks(std::vector<std::unique_ptr<std::byte[]>>& Blocks) {
+void ReturnCommandBlocks(std::vector<TPlacefileBlock>& Blocks) {
   TCommandBlockPool& pool = CommandBlockPool();
   std::lock_guard lock(pool.Mutex);
   for (auto& block : Blocks)
@@ -1161,7 +1193,8 @@ TPlacefileCommands::TPlacefileCommands(TPlacefileCommands&& Other) noexcept
       blocks_(std::exchange(Other.blocks_, {})),
       largeBlocks_(std::exchange(Other.largeBlocks_, {})),
       next_(std::exchange(Other.next_, nullptr)),
-      left_(std::exchange(Other.left_, 0)) {}
+      left_(std::exchange(Other.left_, 0)),
+      largePages_(std::exchange(Other.largePages_, false)) {}
 
 TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) noexcept {
   if (this != &Other) {
@@ -1171,6 +1204,7 @@ TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) no
     largeBlocks_ = std::exchange(Other.largeBlocks_, {});
     next_ = std::exchange(Other.next_, nullptr);
     left_ = std::exchange(Other.left_, 0);
+    largePages_ = std::exchange(Other.largePages_, false);
   }
   return *this;
 }
@@ -1200,7 +1234,7 @@ void* TPlacefileCommands::Allocate(std::size_t Bytes, std::size_t Alignment) {
   }
   void* at = next_;
   if (!next_ || !std::align(Alignment, Bytes, at, left_)) {
-    blocks_.push_back(TakeCommandBlock());
+    blocks_.push_back(TakeCommandBlock(largePages_));
     at = blocks_.back().get();
     left_ = CommandBlockBytes;
   }

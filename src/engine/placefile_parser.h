@@ -146,6 +146,13 @@ public:
   std::string Label;
 };
 
+// Memory mapped whole for large parse buffers, unmapped when freed.
+struct TPlacefileBlockUnmap {
+  std::size_t Bytes = 0;
+  void operator()(std::byte* Block) const;
+};
+using TPlacefileBlock = std::unique_ptr<std::byte[], TPlacefileBlockUnmap>;
+
 // The drawing commands of a layer in file order. The commands and their vertex lists live in
 // memory blocks that the list owns, so that a placefile of hundreds of thousands of commands costs
 // a few large allocations, not several per command. The blocks of a freed list are kept for the
@@ -184,6 +191,9 @@ public:
   void Splice(TPlacefileCommands&& Other);
   // Room for Count commands in all, for lists about to be spliced.
   void Reserve(std::size_t Count) { items_.reserve(Count); }
+  // For a large list: fresh blocks in 2 MB pages where the system offers them (a small list keeps
+  // small pages, of which only those it fills take memory).
+  void UseLargePages() { largePages_ = true; }
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -196,10 +206,11 @@ private:
   void Destroy();
 
   std::vector<TMapPlacefileDrawingCommand*> items_;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;  // the standard-size ones pooled when freed
+  std::vector<TPlacefileBlock> blocks_;  // the standard-size ones pooled when freed
   std::vector<std::unique_ptr<std::byte[]>> largeBlocks_;  // one large vertex list each
   std::byte* next_ = nullptr;  // the free rest of the last standard block
   std::size_t left_ = 0;
+  bool largePages_ = false;
 };
 
 // ---- What a parse returns ------------------------------------------------------------------
