@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "foundations/numbers.h"
 
@@ -1214,6 +1215,7 @@ TPlacefileCommands::~TPlacefileCommands() { Destroy(); }
 // This list goes on filling its own last block; the rest of Other's last block stays unused. An
 // empty list takes Other's command list as it is rather than copying a large one.
 void TPlacefileCommands::Splice(TPlacefileCommands&& Other) {
+  Other.ReleaseFreeRest();
   if (items_.empty())
     items_.swap(Other.items_);
   else
@@ -1241,6 +1243,18 @@ void* TPlacefileCommands::Allocate(std::size_t Bytes, std::size_t Alignment) {
   next_ = static_cast<std::byte*>(at) + Bytes;
   left_ -= Bytes;
   return at;
+}
+
+// The pages of the last block's free rest go back to the system (a block in 2 MB pages would
+// otherwise hold them all); they return, cleared, when the block is used again.
+void TPlacefileCommands::ReleaseFreeRest() {
+  if (!next_)
+    return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(next_) + page - 1) & ~(page - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(next_) + left_;  // the block's end
+  if (to > from)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // The commands' own destructors free what they hold outside the blocks (long texts, polygons).

@@ -203,6 +203,7 @@ public:
 
 private:
   void* Allocate(std::size_t Bytes, std::size_t Alignment);
+  void ReleaseFreeRest();
   void Destroy();
 
   std::vector<TMapPlacefileDrawingCommand*> items_;
