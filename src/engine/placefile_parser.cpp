@@ -978,7 +978,8 @@ unsigned ParseThreads(const TPlacefileParseOptions& Options) {
 
 // The offsets at which the stretches of Text begin, and its end.
 std::vector<std::size_t> StretchCuts(std::string_view Text, const TPlacefileParseOptions& Options) {
-  const std::size_t count = std::min(ParseThreads(Options) * StretchesPerThread,
+  const unsigned threads = ParseThreads(Options);
+  const std::size_t count = std::min(threads > 1 ? threads * StretchesPerThread : 1,
                                      Text.size() / std::max<std::size_t>(Options.StretchBytes, 1));
   std::vector<std::size_t> cuts{0};
   for (std::size_t i = 1; i < count; ++i) {

@@ -282,7 +282,7 @@ struct TPlacefileParseOptions {
   // main thread brings its own.
   const TWorldFile* World = nullptr;
   // A text read whole is parsed in stretches of at least StretchBytes on up to Threads threads
-  // (0: one per processor, at most 8). The output is that of one pass.
+  // (0: one per processor, at most 8; 1: in one pass). The output is that of one pass.
   std::size_t StretchBytes = 1u << 20;
   unsigned Threads = 0;
 };
