@@ -1,11 +1,10 @@
 // Placefiles at scale: parsing a generated 20 MB placefile of mixed statements (throughput in
-// bytes per second and the heap memory the parsed layer holds), and a national-view frame at
+// bytes per second and the resident memory a first parse adds), and a national-view frame at
 // 1920 x 1080 with and without that placefile in view.
 // Run from the program folder (the build folder), where the data shaders lie.
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,11 +42,13 @@ std::string GeneratePlacefile() {
   return text;
 }
 
-// Heap in use, mapped chunks included. The command list's blocks come from a pool after the first
-// parse, so only the first iteration's growth is the layer's whole memory (the largest is kept).
-double HeapMegabytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+// Resident memory. The command list's blocks and the read buffer come from pools after the
+// first parse, so only the first iteration's growth is the parse's whole memory (the largest is
+// kept): the layer's commands and the text read, whose buffer is kept for the next parse.
+double ResidentMegabytes() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
 // The generated placefile on disk, in a scratch folder that also holds the placefile cache.
@@ -71,18 +72,21 @@ void BM_ParsePlacefile(benchmark::State& state) {
   const BenchPlacefile placefile;
   double memory = 0;
   std::size_t commands = 0;
+  const double cpuStart = sq::ProcessCpuMilliseconds();
   for (auto _ : state) {
-    const double before = HeapMegabytes();
+    const double before = ResidentMegabytes();
     sq::TMapPlacefileLayer layer(placefile.file);
     layer.Parse(placefile.file);
-    memory = std::max(memory, HeapMegabytes() - before);
+    memory = std::max(memory, ResidentMegabytes() - before);
     commands = layer.Commands.size();
     benchmark::DoNotOptimize(commands);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["file_MB"] = static_cast<double>(placefile.text.size()) / (1 << 20);
-  state.counters["layer_MB"] = memory;
+  state.counters["resident_MB"] = memory;
   state.counters["commands"] = static_cast<double>(commands);
+  state.counters["all_threads_cpu_ms"] =
+      (sq::ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParsePlacefile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -90,6 +94,7 @@ BENCHMARK(BM_ParsePlacefile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 void BM_ParsePlacefileText(benchmark::State& state) {
   const BenchPlacefile placefile;
   std::size_t commands = 0;
+  const double cpuStart = sq::ProcessCpuMilliseconds();
   for (auto _ : state) {
     const sq::TPlacefileParseOutput output = sq::ParsePlacefile(placefile.text, {});
     commands = output.Commands.size();
@@ -97,6 +102,8 @@ void BM_ParsePlacefileText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * placefile.text.size()));
   state.counters["commands"] = static_cast<double>(commands);
+  state.counters["all_threads_cpu_ms"] =
+      (sq::ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParsePlacefileText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -1,22 +1,55 @@
 #include "engine/placefile_parser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "foundations/numbers.h"
 
 namespace sq {
 
+void TPlacefileBlockUnmap::operator()(std::byte* Block) const { munmap(Block, Bytes); }
+
 namespace {
 
 constexpr TD3DColor White = gfx::MakeDeviceColor(255, 255, 255, 255);
+
+// Texts from this size on are large: their buffers and command lists take 2 MB pages.
+constexpr std::size_t LargeTextBytes = 4u << 20;
+constexpr std::size_t LargePageBytes = 2u << 20;
+
+// Fresh memory of at least Bytes, in whole 2 MB pieces on 2 MB boundaries. With LargePages the
+// system is asked to back it with 2 MB pages: filling a large buffer of small pages costs a page
+// fault per 4 KB, and a fault is dear where the system runs in a virtual machine.
+TPlacefileBlock MapBlock(std::size_t Bytes, bool LargePages) {
+  const std::size_t bytes = (Bytes + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
+  void* mapped = mmap(nullptr, bytes + LargePageBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    throw std::bad_alloc();
+  auto* start = static_cast<std::byte*>(mapped);
+  auto* block = reinterpret_cast<std::byte*>(
+      (reinterpret_cast<std::uintptr_t>(start) + LargePageBytes - 1) & ~(LargePageBytes - 1));
+  if (block > start)
+    munmap(start, static_cast<std::size_t>(block - start));
+  munmap(block + bytes, static_cast<std::size_t>(start + LargePageBytes - block));
+  if (LargePages)
+    madvise(block, bytes, MADV_HUGEPAGE);  // a wish: without it the pages stay small
+  return TPlacefileBlock(block, {bytes});
+}
 
 using TFields = std::vector<std::string_view>;
 
@@ -150,12 +183,96 @@ bool KeywordIs(std::string_view Keyword, std::string_view Upper) {
   return true;
 }
 
-// The text read in pieces and cut into lines (CR LF, LF or CR). A line longer than the limit is
-// returned as too long, without its text, and never held in memory whole.
+// The memory a stream is read into. Large texts are read whole, and a fresh large block costs a
+// page fault per page: the buffer of a finished parse is kept (the largest one, up to a size) for
+// the next.
+class TReadBuffer {
+public:
+  static constexpr std::size_t MaxKeptBytes = 40u << 20;
+
+  TReadBuffer() = default;
+  TReadBuffer(const TReadBuffer&) = delete;
+  TReadBuffer& operator=(const TReadBuffer&) = delete;
+  ~TReadBuffer() { GiveBack(std::move(data_)); }
+
+  char* Data() const { return reinterpret_cast<char*>(data_.get()); }
+
+  // Room for at least Bytes, the first Keep bytes kept; the rest is not cleared.
+  void Reserve(std::size_t Bytes, std::size_t Keep) {
+    if (Bytes <= data_.get_deleter().Bytes)
+      return;
+    TPlacefileBlock data = Take(std::max(Bytes, 2 * data_.get_deleter().Bytes));
+    if (Keep > 0)
+      std::memcpy(data.get(), data_.get(), Keep);
+    GiveBack(std::exchange(data_, std::move(data)));
+  }
+
+private:
+  struct TPool {
+    std::mutex Mutex;
+    TPlacefileBlock Data;
+  };
+
+  // Never destroyed, so that a parse still running when the program exits finds it.
+  static TPool& Pool() {
+    static auto* pool = new TPool;
+    return *pool;
+  }
+
+  static TPlacefileBlock Take(std::size_t Bytes) {
+    TPool& pool = Pool();
+    {
+      std::lock_guard lock(pool.Mutex);
+      if (pool.Data && pool.Data.get_deleter().Bytes >= Bytes)
+        return std::move(pool.Data);
+    }
+    return MapBlock(Bytes, Bytes >= LargeTextBytes);
+  }
+
+  static void GiveBack(TPlacefileBlock Data) {
+    if (!Data || Data.get_deleter().Bytes > MaxKeptBytes)
+      return;
+    TPool& pool = Pool();
+    std::lock_guard lock(pool.Mutex);
+    if (!pool.Data || Data.get_deleter().Bytes > pool.Data.get_deleter().Bytes)
+      pool.Data = std::move(Data);
+  }
+
+  TPlacefileBlock data_;
+};
+
+// The text cut into lines (CR LF, LF or CR), read in pieces of ChunkBytes from a stream, or from
+// text already in memory without copying it; before each piece Cancelled is asked. A line
+// longer than the limit is returned as too long, without its text, and a stream never holds
+// such a line in memory whole.
 class TLineSource {
 public:
   TLineSource(std::istream& In, const TPlacefileParseOptions& Options)
-      : in_(In), options_(Options) {}
+      : in_(&In), options_(Options) {}
+  TLineSource(std::string_view Text, const TPlacefileParseOptions& Options)
+      : text_(Text), options_(Options) {}
+
+  // Reads pieces until the end of the text, a stop, a read error or more than MaxBytes unread;
+  // true when the whole rest of the text is in memory (Unread).
+  bool ReadAll(std::uint64_t MaxBytes) {
+    if (in_) {
+      // Room for a file of known size and the last piece read, so that the buffer never grows
+      // by copying (a fresh large block costs a page fault per page).
+      const std::streamsize expected = in_->rdbuf()->in_avail();
+      if (expected > 0)
+        buffer_.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                            static_cast<std::uint64_t>(expected), MaxBytes)) +
+                            std::max<std::size_t>(options_.Limits.ChunkBytes, 1),
+                        end_);
+    }
+    while (end_ - begin_ <= MaxBytes)
+      if (!Fill())
+        return !stopped_ && !ReadFailed();
+    return false;
+  }
+
+  // The text read but not yet returned as lines.
+  std::string_view Unread() const { return {Data() + begin_, end_ - begin_}; }
 
   // The next line; false at the end of the text or when the parse was stopped.
   bool Next(std::string_view& Line, bool& TooLong) {
@@ -164,12 +281,12 @@ public:
     for (;;) {
       if (skipLineFeed_ && begin_ < end_) {
         skipLineFeed_ = false;
-        if (buffer_[begin_] == '\n') {
+        if (Data()[begin_] == '\n') {
           ++begin_;
           ++consumed_;
         }
       }
-      const char* start = buffer_.data() + begin_;
+      const char* start = Data() + begin_;
       const std::size_t available = end_ - begin_;
       const char* stop = FindLineEnd(start + scanned, start + available);
       if (stop) {
@@ -191,8 +308,7 @@ public:
         if (stopped_ || (end_ == begin_ && !TooLong))
           return false;
         TooLong = TooLong || end_ - begin_ > options_.Limits.LineLength;
-        Line =
-            TooLong ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
+        Line = TooLong ? std::string_view() : std::string_view(Data() + begin_, end_ - begin_);
         consumed_ += end_ - begin_;
         begin_ = end_;
         return true;
@@ -202,7 +318,7 @@ public:
 
   std::uint64_t Consumed() const { return consumed_; }
   bool Stopped() const { return stopped_; }
-  bool ReadFailed() const { return in_.bad(); }
+  bool ReadFailed() const { return in_ && in_->bad(); }
   int ReadError() const { return readError_; }
 
 private:
@@ -211,54 +327,124 @@ private:
     return end == To ? nullptr : end;
   }
 
-  // Keeps the unread rest and appends the next piece; false at the end or when stopped.
+  const char* Data() const { return in_ ? buffer_.Data() : text_.data(); }
+
+  // The next piece after the unread rest; false at the end or when stopped.
   bool Fill() {
-    if (stopped_ || !in_)
+    if (stopped_ || (in_ ? !*in_ : end_ == text_.size()))
       return false;
     if (options_.Cancelled && options_.Cancelled()) {
       stopped_ = true;
       return false;
     }
-    const std::size_t rest = end_ - begin_;
-    if (rest > 0)  // the buffer is still unallocated (null) before the first piece
-      std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
     const std::size_t chunk = std::max<std::size_t>(options_.Limits.ChunkBytes, 1);
-    buffer_.resize(rest + chunk);
-    errno = 0;
-    in_.read(buffer_.data() + rest, static_cast<std::streamsize>(chunk));
-    if (in_.bad())
+    errno = 0;  // the messages' system error is that of the last read
+    if (!in_) {
+      end_ = std::min(text_.size(), end_ + chunk);
+      return true;
+    }
+    const std::size_t rest = end_ - begin_;
+    if (begin_ > 0 && rest > 0)
+      std::memmove(buffer_.Data(), buffer_.Data() + begin_, rest);
+    buffer_.Reserve(rest + chunk, rest);
+    in_->read(buffer_.Data() + rest, static_cast<std::streamsize>(chunk));
+    if (in_->bad())
       readError_ = errno;
     begin_ = 0;
-    end_ = rest + static_cast<std::size_t>(in_.gcount());
+    end_ = rest + static_cast<std::size_t>(in_->gcount());
     return end_ > rest;
   }
 
-  std::istream& in_;
+  std::istream* in_ = nullptr;  // null: the text is text_
+  std::string_view text_;
   const TPlacefileParseOptions& options_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0, end_ = 0;
+  TReadBuffer buffer_;
+  std::size_t begin_ = 0, end_ = 0;  // the unread text: in buffer_, or the piece of text_ read
   std::uint64_t consumed_ = 0;
   bool skipLineFeed_ = false;
   bool stopped_ = false;
   int readError_ = 0;
 };
 
+// A raw line prepared: cut at the first ";", trimmed, character 28 made 29 (then the line lives
+// in Scratch). One pass over the raw line also finds the first ":", which ends a statement's
+// keyword: Colon is its place in the prepared line, npos for a content line.
+std::string_view PrepareRawLine(std::string_view Raw, std::string& Scratch, std::size_t& Colon) {
+  constexpr auto none = std::string_view::npos;
+  const char* const last = Raw.data() + Raw.size();
+  const char* p = Raw.data();
+  Colon = none;
+  bool has28 = false;
+  while ((p = FindAny<';', ':', '\x1C'>(p, last)) != last && *p != ';') {
+    if (*p == ':' && Colon == none)
+      Colon = static_cast<std::size_t>(p - Raw.data());
+    has28 = has28 || *p == '\x1C';
+    ++p;
+  }
+  std::string_view line = TrimView(Raw.substr(0, static_cast<std::size_t>(p - Raw.data())));
+  if (Colon != none)
+    Colon -= static_cast<std::size_t>(line.data() - Raw.data());
+  if (has28) {
+    Scratch.assign(line);
+    std::replace(Scratch.begin(), Scratch.end(), '\x1C', '\x1D');
+    line = Scratch;
+  }
+  return line;
+}
+
+// The arguments of a COLOR statement: red, green and blue separated by blanks or commas.
+bool ReadColorArguments(std::string_view Arguments, TFields& Fields, TD3DColor& Color) {
+  SplitAtCommasAndSpaces(TrimView(Arguments), Fields);
+  std::int32_t r = 0, g = 0, b = 0;
+  if (Fields.size() < 3 || !ReadColorByte(Fields[0], r) || !ReadColorByte(Fields[1], g) ||
+      !ReadColorByte(Fields[2], b))
+    return false;
+  Color = gfx::MakeDeviceColor(255, r, g, b);
+  return true;
+}
+
 enum class TBlock { None, Line, Triangles, Image, Polygon };
 
-// One pass over a placefile: the statements and content lines.
+// What the lines before a stretch of a placefile leave behind that its statements read: the
+// current colour (POLYGON) and the object depth (ICON, TEXT, END). Stretches that are parsed
+// apart begin where no block is open (after an END line, or checked).
+struct TCarry {
+  TD3DColor Color = White;
+  std::int32_t ObjectDepth = 0;
+};
+
+// A stretch of a placefile parsed from a given carry: its output with lines and texture indexes
+// counted from the stretch's start, the carry it leaves, and which of the given carry it read.
+struct TStretch {
+  TPlacefileParseOutput Output;
+  TCarry Start, End;
+  bool ReadColor = false, SetColor = false, ReadDepth = false;
+  bool OpenBlock = false;  // at its end, before the block was closed there
+  std::int64_t Lines = 0, Vertices = 0;
+  std::int32_t Images = 0;
+};
+
+// One pass over a placefile, or a stretch of one: the statements and content lines.
 class TPlacefileParser {
 public:
-  explicit TPlacefileParser(const TPlacefileParseOptions& Options)
+  // LargeText: the commands go to blocks of 2 MB pages.
+  TPlacefileParser(const TPlacefileParseOptions& Options, const TWorldFile* World, TCarry Start,
+                   bool LargeText)
       : options_(Options),
         limits_(Options.Limits),
-        world_(Options.World ? Options.World : ActiveWorldFile()) {}
+        world_(World),
+        start_(Start),
+        color_(Start.Color),
+        objectDepth_(Start.ObjectDepth) {
+    if (LargeText)
+      out_.Commands.UseLargePages();
+  }
 
-  TPlacefileParseOutput Run(std::istream& In) {
-    TLineSource source(In, options_);
+  TStretch Run(TLineSource& Source) {
     std::string_view raw;
     bool tooLong = false;
-    while (out_.End == TPlacefileParseEnd::Complete && !stopped_ && source.Next(raw, tooLong)) {
-      if (source.Consumed() > limits_.Bytes)
+    while (out_.End == TPlacefileParseEnd::Complete && !stopped_ && Source.Next(raw, tooLong)) {
+      if (Source.Consumed() > limits_.Bytes)
         Stop("Error: Placefile too large.");
       else if (tooLong)
         LogError("Error: Line too long.");
@@ -266,13 +452,17 @@ public:
         HandleRawLine(raw);
       ++line_;
     }
+    const bool openBlock = block_ != TBlock::None;
     EndBlock();
-    if (source.Stopped())
+    if (Source.Stopped())
       out_.End = TPlacefileParseEnd::Cancelled;
-    else if (source.ReadFailed())  // a folder given as the file, or an I/O error
-      LogError((std::string("Error: Cannot read the file: ") + std::strerror(source.ReadError()))
+    else if (Source.ReadFailed())  // a folder given as the file, or an I/O error
+      LogError((std::string("Error: Cannot read the file: ") + std::strerror(Source.ReadError()))
                    .c_str());
-    return std::move(out_);
+    return {std::move(out_), start_,    {color_, objectDepth_},
+            readColor_,      ownColor_, readDepth_,
+            openBlock,       line_,     vertices_,
+            images_};
   }
 
 private:
@@ -282,28 +472,9 @@ private:
     THandler Handler;
   };
 
-  // The line cut at the first ";", trimmed, character 28 made 29. One pass over the raw line
-  // also finds the first ":", which ends a statement's keyword.
   void HandleRawLine(std::string_view Raw) {
-    constexpr auto none = std::string_view::npos;
-    const char* const last = Raw.data() + Raw.size();
-    const char* p = Raw.data();
-    std::size_t colon = none;
-    bool has28 = false;
-    while ((p = FindAny<';', ':', '\x1C'>(p, last)) != last && *p != ';') {
-      if (*p == ':' && colon == none)
-        colon = static_cast<std::size_t>(p - Raw.data());
-      has28 = has28 || *p == '\x1C';
-      ++p;
-    }
-    std::string_view line = TrimView(Raw.substr(0, static_cast<std::size_t>(p - Raw.data())));
-    if (colon != none)
-      colon -= static_cast<std::size_t>(line.data() - Raw.data());
-    if (has28) {
-      prepared_.assign(line);
-      std::replace(prepared_.begin(), prepared_.end(), '\x1C', '\x1D');
-      line = prepared_;
-    }
+    std::size_t colon = 0;
+    const std::string_view line = PrepareRawLine(Raw, prepared_, colon);
     HandleLine(line, colon);
   }
 
@@ -348,6 +519,7 @@ private:
   void End(std::string_view) {
     if (!Append<TMapPlacefileDrawingCommand_ObjectEnd>())
       return;
+    readDepth_ = true;
     if (--objectDepth_ < 0)
       LogError("Warning: Apparently extraneous End: statement.");
   }
@@ -365,16 +537,15 @@ private:
   }
 
   void Color(std::string_view Arguments) {
-    SplitAtCommasAndSpaces(TrimView(Arguments), fields_);
-    std::int32_t r = 0, g = 0, b = 0;
-    if (fields_.size() < 3 || !ReadColorByte(fields_[0], r) || !ReadColorByte(fields_[1], g) ||
-        !ReadColorByte(fields_[2], b)) {
+    TD3DColor color = 0;
+    if (!ReadColorArguments(Arguments, fields_, color)) {
       LogError("Error: Color - bad data section.");
       return;
     }
     if (auto* command = Append<TMapPlacefileDrawingCommand_Color>()) {
-      command->Color = gfx::MakeDeviceColor(255, r, g, b);
-      color_ = command->Color;
+      command->Color = color;
+      color_ = color;
+      ownColor_ = true;
     }
   }
 
@@ -511,6 +682,7 @@ private:
       return;
     command->DefaultColor = color_;
     polygonColor_ = color_;
+    readColor_ = readColor_ || !ownColor_;
     hasFirstPoint_ = false;
     Open(TBlock::Polygon, command);
   }
@@ -648,7 +820,8 @@ private:
 
   // The position of an ICON or TEXT statement: converted, or inside an object the two numbers as
   // they stand (second as X, first as Y).
-  TMapPoint StatementPosition(double First, double Second) const {
+  TMapPoint StatementPosition(double First, double Second) {
+    readDepth_ = true;
     if (objectDepth_ > 0)
       return MakeMapPoint(Second, First, 0);
     return ToMap(Second, First);
@@ -704,6 +877,7 @@ private:
   const TPlacefileParseOptions& options_;
   const TPlacefileLimits& limits_;
   const TWorldFile* world_;  // null: no georeference yet, every position (0, 0)
+  const TCarry start_;
   TPlacefileParseOutput out_;
   std::int64_t line_ = 0;
   std::string prepared_;
@@ -713,8 +887,11 @@ private:
   std::vector<TMapPoint> linePoints_;  // the open block's vertices
   std::vector<TPlacefileTriangleVertex> triangleVertices_;
   std::vector<TPlacefileImageVertex> imageVertices_;
-  TD3DColor color_ = White;
-  std::int32_t objectDepth_ = 0;
+  TD3DColor color_;
+  std::int32_t objectDepth_;
+  bool readColor_ = false;  // a POLYGON took the colour given at the start
+  bool ownColor_ = false;   // a COLOR statement has replaced it
+  bool readDepth_ = false;  // a statement read the object depth
   std::int64_t vertices_ = 0;
   std::int32_t images_ = 0;
   TD3DColor polygonColor_ = White;
@@ -723,40 +900,264 @@ private:
   bool stopped_ = false;
 };
 
-// A read-only stream over bytes in memory, without copying them.
-class TViewBuffer : public std::streambuf {
-public:
-  explicit TViewBuffer(std::string_view Text) {
-    char* begin = const_cast<char*>(Text.data());
-    setg(begin, begin, begin + Text.size());
-  }
+// ---- A placefile in memory, parsed in stretches at once ---------------------------------------
+
+constexpr auto NoPlace = std::string_view::npos;
+// The threads of a parse when the options leave their number to the machine, and the stretches
+// per thread: several, so that a thread the system holds back leaves its share to the others.
+constexpr unsigned MaxThreads = 8;
+constexpr std::size_t StretchesPerThread = 4;
+// How far after a cut the line that begins a stretch is looked for, and how far before a
+// stretch the COLOR statement it most likely starts with.
+constexpr std::size_t CutSearchBytes = 256u << 10;
+constexpr std::size_t ColorSearchBytes = 16u << 10;
+
+// The start of the first line that begins after From (a line feed always ends a line), or NoPlace.
+std::size_t LineStartAfter(std::string_view Text, std::size_t From) {
+  const std::size_t feed = Text.find('\n', From);
+  return feed == NoPlace ? NoPlace : feed + 1;
+}
+
+// A statement line met by a stretch search: keyword, arguments, and where the line begins and
+// ends (after its line end, CR LF counted whole).
+struct TStatementLine {
+  std::string_view Keyword, Arguments;
+  std::size_t Begin = 0, End = 0;
 };
+
+// Hands each statement line of Lines (whole lines) to Each until Each returns true.
+template <class TEach>
+void ForEachStatement(std::string_view Lines, const TPlacefileLimits& Limits, TEach Each) {
+  TPlacefileParseOptions options;
+  options.Limits = Limits;
+  TLineSource source(Lines, options);
+  std::string scratch;
+  std::string_view raw;
+  bool tooLong = false;
+  for (std::size_t begin = 0; source.Next(raw, tooLong);) {
+    auto end = static_cast<std::size_t>(source.Consumed());
+    if (Lines[end - 1] == '\r' && end < Lines.size() && Lines[end] == '\n')
+      ++end;
+    std::size_t colon = 0;
+    const std::string_view line =
+        tooLong ? std::string_view() : PrepareRawLine(raw, scratch, colon);
+    if (!tooLong && colon != NoPlace &&
+        Each(TStatementLine{line.substr(0, colon), line.substr(colon + 1), begin, end}))
+      return;
+    begin = end;
+  }
+}
+
+// Where a stretch may begin, looked for in the lines after From: after the first END line (no
+// block is open after one, whatever the lines before it held), else before the first statement
+// line (the merge checks that no block was open there); NoPlace when there is neither.
+std::size_t StretchCut(std::string_view Text, std::size_t From, const TPlacefileLimits& Limits) {
+  const std::size_t start = LineStartAfter(Text, From);
+  if (start == NoPlace)
+    return NoPlace;
+  std::string_view window = Text.substr(start, CutSearchBytes);
+  if (start + window.size() < Text.size())
+    window = window.substr(0, window.rfind('\n') + 1);  // whole lines only
+  std::size_t cut = NoPlace;
+  ForEachStatement(window, Limits, [&](const TStatementLine& Line) {
+    if (KeywordIs(Line.Keyword, "END")) {
+      cut = Line.End;
+      return true;
+    }
+    if (cut == NoPlace)
+      cut = Line.Begin;
+    return false;
+  });
+  return cut == NoPlace ? NoPlace : start + cut;
+}
+
+unsigned ParseThreads(const TPlacefileParseOptions& Options) {
+  return Options.Threads > 0 ? Options.Threads
+                             : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+}
+
+// The offsets at which the stretches of Text begin, and its end.
+std::vector<std::size_t> StretchCuts(std::string_view Text, const TPlacefileParseOptions& Options) {
+  const unsigned threads = ParseThreads(Options);
+  const std::size_t count = std::min(threads > 1 ? threads * StretchesPerThread : 1,
+                                     Text.size() / std::max<std::size_t>(Options.StretchBytes, 1));
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t cut = StretchCut(Text, Text.size() / count * i, Options.Limits);
+    if (cut != NoPlace && cut > cuts.back() && cut < Text.size())
+      cuts.push_back(cut);
+  }
+  cuts.push_back(Text.size());
+  return cuts;
+}
+
+// The carry a stretch beginning at At most likely starts with: the colour of the last COLOR
+// statement shortly before it, and no open object.
+TCarry GuessCarry(std::string_view Text, std::size_t At, const TPlacefileLimits& Limits) {
+  TCarry carry;
+  const std::size_t from = At > ColorSearchBytes ? LineStartAfter(Text, At - ColorSearchBytes) : 0;
+  if (from >= At)
+    return carry;
+  TFields fields;
+  ForEachStatement(Text.substr(from, At - from), Limits, [&](const TStatementLine& Line) {
+    TD3DColor color = 0;
+    if (KeywordIs(Line.Keyword, "COLOR") && ReadColorArguments(Line.Arguments, fields, color))
+      carry.Color = color;
+    return false;
+  });
+  return carry;
+}
+
+// Whether a stretch parsed from a guessed carry reads as it does from the true one.
+bool Holds(const TStretch& Stretch, const TCarry& True) {
+  return (!Stretch.ReadColor || Stretch.Start.Color == True.Color) &&
+         (!Stretch.ReadDepth || Stretch.Start.ObjectDepth == True.ObjectDepth);
+}
+
+TStretch ParseStretch(std::string_view Text, const TPlacefileParseOptions& Options,
+                      const TWorldFile* World, TCarry Start, bool LargeText) {
+  TLineSource source(Text, Options);
+  return TPlacefileParser(Options, World, Start, LargeText).Run(source);
+}
+
+// Appends a stretch parsed after the ones in Out, which hold Lines lines and Images images.
+void AppendStretch(TPlacefileParseOutput& Out, TStretch& Stretch, std::int64_t Lines,
+                   std::int32_t Images, std::size_t MaxMessages) {
+  TPlacefileParseOutput& part = Stretch.Output;
+  if (part.Title)
+    Out.Title = std::move(part.Title);
+  if (part.RefreshMinutes)
+    Out.RefreshMinutes = part.RefreshMinutes;
+  if (part.RefreshSeconds)
+    Out.RefreshSeconds = part.RefreshSeconds;
+  for (TPlacefileFontRequest& font : part.Fonts) {
+    font.Line += Lines;
+    Out.Fonts.push_back(std::move(font));
+  }
+  for (TPlacefileFileRequest& file : part.Files) {
+    file.Line += Lines;
+    Out.Files.push_back(std::move(file));
+  }
+  for (TPlacefileMessage& message : part.Messages)
+    if (Out.Messages.size() < MaxMessages) {
+      message.Line += Lines;
+      Out.Messages.push_back(std::move(message));
+    }
+  Out.MessageCount += part.MessageCount;
+  if (Images > 0 && Stretch.Images > 0)
+    for (TMapPlacefileDrawingCommand* command : part.Commands)
+      if (command->Kind() == TPlacefileCommandKind::Image)
+        static_cast<TMapPlacefileDrawingCommand_Image*>(command)->TextureIndex += Images;
+  Out.Commands.Splice(std::move(part.Commands));
+  Out.End = part.End;
+}
+
+// The whole text in memory: its stretches are parsed on several threads, each from a guess at
+// what the lines before it leave behind; in file order, a stretch that read a guess proven wrong
+// is parsed again from the truth. The output is that of one pass over the text.
+TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefileParseOptions& Options,
+                                       const TWorldFile* World) {
+  const std::vector<std::size_t> cuts = StretchCuts(Text, Options);
+  const auto stretchText = [&](std::size_t I) {
+    return Text.substr(cuts[I], cuts[I + 1] - cuts[I]);
+  };
+  TPlacefileParseOptions options = Options;
+  options.Cancelled = nullptr;  // every piece of the text has been read
+  const bool large = Text.size() >= LargeTextBytes;
+  std::vector<TStretch> stretches(cuts.size() - 1);
+  std::vector<std::exception_ptr> failures(stretches.size());
+  std::atomic<std::size_t> next = 0;
+  const auto work = [&] {
+    for (std::size_t i = 0; (i = next++) < stretches.size();) {
+      try {
+        const TCarry guess = i == 0 ? TCarry{} : GuessCarry(Text, cuts[i], Options.Limits);
+        stretches[i] = ParseStretch(stretchText(i), options, World, guess, large);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    const std::size_t count = std::min<std::size_t>(ParseThreads(Options), stretches.size());
+    try {
+      while (threads.size() + 1 < count)
+        threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads: the ones there are take the rest.
+    }
+    work();
+  }
+  for (const std::exception_ptr& failure : failures)
+    if (failure)
+      std::rethrow_exception(failure);
+
+  std::size_t commands = 0;
+  for (const TStretch& stretch : stretches)
+    commands += stretch.Output.Commands.size();
+  TStretch& first = stretches[0];
+  TPlacefileParseOutput out = std::move(first.Output);
+  out.Commands.Reserve(commands);
+  TCarry carry = first.End;
+  std::int64_t lines = first.Lines, vertices = first.Vertices;
+  std::int32_t images = first.Images;
+  bool onePass = false;
+  for (std::size_t i = 1; i < stretches.size() && out.End == TPlacefileParseEnd::Complete; ++i) {
+    if ((onePass = stretches[i - 1].OpenBlock))
+      break;
+    if (!Holds(stretches[i], carry))
+      stretches[i] = ParseStretch(stretchText(i), options, World, carry, large);
+    TStretch& stretch = stretches[i];
+    AppendStretch(out, stretch, lines, images, Options.Limits.Messages);
+    carry = {stretch.SetColor ? stretch.End.Color : carry.Color,
+             carry.ObjectDepth + stretch.End.ObjectDepth - stretch.Start.ObjectDepth};
+    lines += stretch.Lines;
+    vertices += stretch.Vertices;
+    images += stretch.Images;
+  }
+  // The command and vertex limits count over the whole text: near them it is parsed in one pass,
+  // as it is when a stretch began inside a block.
+  if (onePass || (stretches.size() > 1 && (out.Commands.size() >= Options.Limits.Commands ||
+                                           vertices >= Options.Limits.Vertices)))
+    return ParseStretch(Text, options, World, {}, large).Output;
+  return out;
+}
+
+// A text read whole (within the size limit) is parsed in stretches; else in one pass as read.
+TPlacefileParseOutput Parse(TLineSource& Source, const TPlacefileParseOptions& Options) {
+  const TWorldFile* world = Options.World ? Options.World : ActiveWorldFile();
+  if (Source.ReadAll(Options.Limits.Bytes))
+    return ParseInStretches(Source.Unread(), Options, world);
+  return TPlacefileParser(Options, world, {}, Source.Unread().size() >= LargeTextBytes)
+      .Run(Source)
+      .Output;
+}
 
 }  // namespace
 
 TPlacefileParseOutput ParsePlacefile(std::istream& In, const TPlacefileParseOptions& Options) {
-  return TPlacefileParser(Options).Run(In);
+  TLineSource source(In, Options);
+  return Parse(source, Options);
 }
 
 TPlacefileParseOutput ParsePlacefile(std::string_view Text, const TPlacefileParseOptions& Options) {
-  TViewBuffer buffer(Text);
-  std::istream in(&buffer);
-  return ParsePlacefile(in, Options);
+  TLineSource source(Text, Options);
+  return Parse(source, Options);
 }
 
 // ---- The command list -----------------------------------------------------------------------
 
 namespace {
 
-constexpr std::size_t CommandBlockBytes = 1u << 20;
+constexpr std::size_t CommandBlockBytes = LargePageBytes;
 // Vertex lists above this size get a block of their own, so that standard blocks stay well used.
 constexpr std::size_t LargeAllocationBytes = CommandBlockBytes / 4;
 // Freed standard blocks kept for later lists: enough for a parse of the largest placefiles seen.
-constexpr std::size_t PooledCommandBlocks = 64;
+constexpr std::size_t PooledCommandBlocks = 32;
 
 struct TCommandBlockPool {
   std::mutex Mutex;
-  std::vector<std::unique_ptr<std::byte[]>> Blocks;
+  std::vector<TPlacefileBlock> Blocks;
 };
 
 // Never destroyed, so that a command list freed during the program's exit still finds it.
@@ -765,20 +1166,20 @@ TCommandBlockPool& CommandBlockPool() {
   return *pool;
 }
 
-std::unique_ptr<std::byte[]> TakeCommandBlock() {
+TPlacefileBlock TakeCommandBlock(bool LargePages) {
   TCommandBlockPool& pool = CommandBlockPool();
   {
     std::lock_guard lock(pool.Mutex);
     if (!pool.Blocks.empty()) {
-      std::unique_ptr<std::byte[]> block = std::move(pool.Blocks.back());
+      TPlacefileBlock block = std::move(pool.Blocks.back());
       pool.Blocks.pop_back();
       return block;
     }
   }
-  return std::make_unique_for_overwrite<std::byte[]>(CommandBlockBytes);
+  return MapBlock(CommandBlockBytes, LargePages);
 }
 
-void ReturnCommandBlocks(std::vector<std::unique_ptr<std::byte[]>>& Blocks) {
+void ReturnCommandBlocks(std::vector<TPlacefileBlock>& Blocks) {
   TCommandBlockPool& pool = CommandBlockPool();
   std::lock_guard lock(pool.Mutex);
   for (auto& block : Blocks)
@@ -794,7 +1195,8 @@ TPlacefileCommands::TPlacefileCommands(TPlacefileCommands&& Other) noexcept
       blocks_(std::exchange(Other.blocks_, {})),
       largeBlocks_(std::exchange(Other.largeBlocks_, {})),
       next_(std::exchange(Other.next_, nullptr)),
-      left_(std::exchange(Other.left_, 0)) {}
+      left_(std::exchange(Other.left_, 0)),
+      largePages_(std::exchange(Other.largePages_, false)) {}
 
 TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) noexcept {
   if (this != &Other) {
@@ -804,6 +1206,7 @@ TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) no
     largeBlocks_ = std::exchange(Other.largeBlocks_, {});
     next_ = std::exchange(Other.next_, nullptr);
     left_ = std::exchange(Other.left_, 0);
+    largePages_ = std::exchange(Other.largePages_, false);
   }
   return *this;
 }
@@ -813,6 +1216,7 @@ TPlacefileCommands::~TPlacefileCommands() { Destroy(); }
 // This list goes on filling its own last block; the rest of Other's last block stays unused. An
 // empty list takes Other's command list as it is rather than copying a large one.
 void TPlacefileCommands::Splice(TPlacefileCommands&& Other) {
+  Other.ReleaseFreeRest();
   if (items_.empty())
     items_.swap(Other.items_);
   else
@@ -833,13 +1237,25 @@ void* TPlacefileCommands::Allocate(std::size_t Bytes, std::size_t Alignment) {
   }
   void* at = next_;
   if (!next_ || !std::align(Alignment, Bytes, at, left_)) {
-    blocks_.push_back(TakeCommandBlock());
+    blocks_.push_back(TakeCommandBlock(largePages_));
     at = blocks_.back().get();
     left_ = CommandBlockBytes;
   }
   next_ = static_cast<std::byte*>(at) + Bytes;
   left_ -= Bytes;
   return at;
+}
+
+// The pages of the last block's free rest go back to the system (a block in 2 MB pages would
+// otherwise hold them all); they return, cleared, when the block is used again.
+void TPlacefileCommands::ReleaseFreeRest() {
+  if (!next_)
+    return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(next_) + page - 1) & ~(page - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(next_) + left_;  // the block's end
+  if (to > from)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // The commands' own destructors free what they hold outside the blocks (long texts, polygons).

@@ -1,9 +1,9 @@
 #pragma once
-// The placefile parser: placefile text in, plain data out. It reads a stream (or bytes) line by
-// line and returns the drawing commands in file order, the layer's title and refresh values,
-// the FONT, ICONFILE and IMAGE statements as requests with their line numbers, and the messages
-// of the error log. It opens no files and makes no fonts, sprites or textures: the layer turns
-// the requests into those on the main thread.
+// The placefile parser: placefile text in, plain data out. It reads a stream (or bytes), parses
+// stretches of a large text on several threads, and returns the drawing commands in file order, the
+// layer's title and refresh values, the FONT, ICONFILE and IMAGE statements as requests with their
+// line numbers, and the messages of the error log. It opens no files and makes no fonts, sprites or
+// textures: the layer turns the requests into those on the main thread.
 //
 // Placefiles come from strangers' servers: every statement is checked, a bad one becomes a
 // message of its line, and the sizes of lines, files, command lists and vertex lists are capped.
@@ -146,6 +146,13 @@ public:
   std::string Label;
 };
 
+// Memory mapped whole for large parse buffers, unmapped when freed.
+struct TPlacefileBlockUnmap {
+  std::size_t Bytes = 0;
+  void operator()(std::byte* Block) const;
+};
+using TPlacefileBlock = std::unique_ptr<std::byte[], TPlacefileBlockUnmap>;
+
 // The drawing commands of a layer in file order. The commands and their vertex lists live in
 // memory blocks that the list owns, so that a placefile of hundreds of thousands of commands costs
 // a few large allocations, not several per command. The blocks of a freed list are kept for the
@@ -182,6 +189,11 @@ public:
 
   // Moves Other's commands to the end, with the memory they live in.
   void Splice(TPlacefileCommands&& Other);
+  // Room for Count commands in all, for lists about to be spliced.
+  void Reserve(std::size_t Count) { items_.reserve(Count); }
+  // For a large list: fresh blocks in 2 MB pages where the system offers them (a small list keeps
+  // small pages, of which only those it fills take memory).
+  void UseLargePages() { largePages_ = true; }
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -191,13 +203,15 @@ public:
 
 private:
   void* Allocate(std::size_t Bytes, std::size_t Alignment);
+  void ReleaseFreeRest();
   void Destroy();
 
   std::vector<TMapPlacefileDrawingCommand*> items_;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;  // the standard-size ones pooled when freed
+  std::vector<TPlacefileBlock> blocks_;  // the standard-size ones pooled when freed
   std::vector<std::unique_ptr<std::byte[]>> largeBlocks_;  // one large vertex list each
   std::byte* next_ = nullptr;  // the free rest of the last standard block
   std::size_t left_ = 0;
+  bool largePages_ = false;
 };
 
 // ---- What a parse returns ------------------------------------------------------------------
@@ -247,7 +261,8 @@ struct TPlacefileParseOutput {
 
 // Limits against placefiles that would take unbounded memory or time. A line beyond LineLength
 // is an error of that line; beyond Bytes, Commands or Vertices the parse logs an error and keeps
-// what it read. The text is read in pieces of ChunkBytes, between which a parse may be stopped.
+// what it read. The text is read in pieces of ChunkBytes, between which a parse may be stopped;
+// a text of at most Bytes is read whole before it is parsed.
 struct TPlacefileLimits {
   std::size_t LineLength = 1u << 20;
   std::uint64_t Bytes = 64u << 20;
@@ -266,6 +281,10 @@ struct TPlacefileParseOptions {
   // The georeference positions are converted with; null: the active world file. A parse off the
   // main thread brings its own.
   const TWorldFile* World = nullptr;
+  // A text read whole is parsed in stretches of at least StretchBytes on up to Threads threads
+  // (0: one per processor, at most 8; 1: in one pass). The output is that of one pass.
+  std::size_t StretchBytes = 1u << 20;
+  unsigned Threads = 0;
 };
 
 // Parses placefile text. Positions are converted with Options.World or the active world file.

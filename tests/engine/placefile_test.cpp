@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -431,6 +433,234 @@ TEST_F(PlacefileTest, TheErrorWindowShowsTheLogOrNoErrors) {
   auto broken = Parse("Color: x\r\n");
   EXPECT_EQ(Messages(*broken), "Error: Color - bad data section. (Line 0)\r\n");
   EXPECT_EQ(PlacefileErrorText(*broken), broken->ErrorLog);
+}
+
+// Every field of a parse's output as text, numbers exact, for comparing two parses.
+std::string Dump(const TPlacefileParseOutput& output) {
+  std::ostringstream out;
+  out << std::hexfloat << int(output.End) << " title " << output.Title.value_or("-") << " refresh "
+      << output.RefreshMinutes.value_or(-9) << " " << output.RefreshSeconds.value_or(-9)
+      << " messages " << output.MessageCount << "\n";
+  for (const TPlacefileMessage& m : output.Messages)
+    out << m.Text << " @" << m.Line << " [" << m.SystemError << "]\n";
+  for (const TPlacefileFontRequest& f : output.Fonts)
+    out << "font @" << f.Line << " " << f.Number << " " << f.Pixels << " " << f.Flags << " "
+        << f.Face << "\n";
+  for (const TPlacefileFileRequest& f : output.Files)
+    out << "file @" << f.Line << " " << int(f.Kind) << " " << f.Number << " " << f.Width << " "
+        << f.Height << " " << f.HotX << " " << f.HotY << " " << f.Name << "\n";
+  const auto point = [&](const TMapPoint& p) { out << " (" << p.X << " " << p.Y << ")"; };
+  for (const TMapPlacefileDrawingCommand* command : output.Commands) {
+    out << int(command->Kind());
+    switch (command->Kind()) {
+      case TPlacefileCommandKind::Threshold:
+        out << " " << static_cast<const Threshold*>(command)->Miles;
+        break;
+      case TPlacefileCommandKind::Color:
+        out << " " << static_cast<const Color*>(command)->Color;
+        break;
+      case TPlacefileCommandKind::Icon: {
+        const auto& c = *static_cast<const Icon*>(command);
+        point(c.Position);
+        out << " " << c.FileNumber << " " << c.IconNumber << " " << c.Angle << " " << c.HoverText;
+        break;
+      }
+      case TPlacefileCommandKind::ObjectBegin:
+        point(static_cast<const ObjectBegin*>(command)->Anchor);
+        break;
+      case TPlacefileCommandKind::ObjectEnd: break;
+      case TPlacefileCommandKind::Text: {
+        const auto& c = *static_cast<const Text*>(command);
+        point(c.Position);
+        out << " " << c.FontNumber << " " << c.Text << " | " << c.HoverText;
+        break;
+      }
+      case TPlacefileCommandKind::Line: {
+        const auto& c = *static_cast<const Line*>(command);
+        out << " " << c.Width << " " << c.Flags << " " << c.HoverText;
+        for (const TMapPoint& p : c.Points)
+          point(p);
+        break;
+      }
+      case TPlacefileCommandKind::Triangle:
+        for (const TPlacefileTriangleVertex& v : static_cast<const Triangle*>(command)->Vertices) {
+          point(v.Position);
+          out << " " << v.HasColor << " " << v.Color;
+        }
+        break;
+      case TPlacefileCommandKind::Image: {
+        const auto& c = *static_cast<const TMapPlacefileDrawingCommand_Image*>(command);
+        out << " " << c.TextureIndex;
+        for (const TPlacefileImageVertex& v : c.Vertices) {
+          point(v.Position);
+          out << " " << v.U << " " << v.V;
+        }
+        break;
+      }
+      case TPlacefileCommandKind::Polygon: {
+        const auto& c = *static_cast<const Polygon*>(command);
+        out << " " << c.DefaultColor;
+        for (const TPolygonTesselatorColorVertices& contour : c.Contours) {
+          out << " [";
+          for (const TPolygonTesselatorColorVertex& v : contour)
+            out << " " << v.X << " " << v.Y << " " << v.Color;
+          out << " ]";
+        }
+        break;
+      }
+      case TPlacefileCommandKind::Place: {
+        const auto& c = *static_cast<const Place*>(command);
+        point(c.Position);
+        out << " " << c.Label;
+        break;
+      }
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+// A placefile of every statement and block at random, with what carries from line to line:
+// colours set inside blocks (ignored there), nested, unclosed and extraneous objects, bad lines,
+// comments, character 28, keywords in any case and near-keywords.
+std::string RandomPlacefile(unsigned Seed, std::size_t Bytes, const std::string& LineEnd, bool Tidy,
+                            bool WithFatal) {
+  std::mt19937 random(Seed);
+  const auto pick = [&](int N) { return static_cast<int>(random() % static_cast<unsigned>(N)); };
+  const auto number = [&] {
+    return std::to_string(pick(120) - 60) + "." + std::to_string(pick(1000));
+  };
+  const auto lat = [&] { return std::to_string(20 + pick(30)) + "." + std::to_string(pick(100)); };
+  const auto lon = [&] {
+    return "-" + std::to_string(70 + pick(50)) + "." + std::to_string(pick(100));
+  };
+  const auto where = [&] { return lat() + ", " + lon(); };
+  const auto color = [&] {
+    return std::to_string(pick(256)) + ", " + std::to_string(pick(256)) + ", " +
+           std::to_string(pick(256));
+  };
+  std::string text;
+  const auto line = [&](const std::string& Entry) { text += Entry + LineEnd; };
+  bool fatalPlaced = !WithFatal;
+  while (text.size() < Bytes) {
+    switch (pick(18)) {
+      case 0:
+        line(pick(2) ? "Color: " + std::to_string(pick(256)) + " 20 30"
+                     : "color: 1,2," + std::to_string(pick(300)));
+        break;
+      case 1:
+        line("Icon: " + where() + ", " + number() + ", 1, " + std::to_string(pick(9)) +
+             ", \"Cell\\nNE\"");
+        break;
+      case 2:
+        line("Text: " + where() + ", 1, \"Label, " + std::to_string(pick(99)) + "\", \"Hover\"");
+        break;
+      case 3: line("Place: " + where() + ", Town ; a comment"); break;
+      case 4:
+        line("Object: " + where());
+        for (int i = pick(3); i >= 0; --i)
+          line(pick(2) ? "Icon: 0, " + std::to_string(pick(20)) + ", 0, 1, 1" : "Text: 5, 5, 1, x");
+        if (Tidy || pick(4))
+          line(pick(2) ? "End:" : "END:");
+        break;
+      case 5: line(Tidy ? "Title: tidy" : pick(3) ? "End:" : "end: extraneous"); break;
+      case 6:
+        line("Line: " + std::to_string(pick(4)) + ", 0, \"Front\"");
+        for (int i = pick(6); i >= 0; --i)
+          line(pick(12) ? where() : "north, west");
+        if (pick(2))
+          line("Color: 9 9 9");  // ignored inside a block
+        line("End:");
+        break;
+      case 7:
+        line("Triangles:");
+        for (int i = pick(6); i >= 0; --i)
+          line(where() + (pick(2) ? ", " + color() + (pick(3) ? "" : ", 128") : ""));
+        line("End:");
+        break;
+      case 8: {
+        line("Polygon:");
+        const std::string first = where();
+        line(first + (pick(2) ? ", " + color() : ""));
+        for (int i = pick(5); i >= 0; --i)
+          line(where() + (pick(4) ? "" : ", " + color() + ", 200"));
+        line(first);
+        if (pick(2))
+          line(where());
+        line("End:");
+        break;
+      }
+      case 9:
+        line("Image: \"picture" + std::to_string(pick(3)) + ".png\"");
+        for (int i = pick(4); i >= 0; --i)
+          line(where() + ", 0." + std::to_string(pick(10)) + (pick(2) ? ", 1" : ""));
+        line("End:");
+        break;
+      case 10: line("Title: Stretch " + std::to_string(pick(1000))); break;
+      case 11:
+        line(pick(2) ? "Refresh: " + std::to_string(pick(60))
+                     : "RefreshSeconds: 3" + std::to_string(pick(9)));
+        break;
+      case 12: line("Threshold: " + std::to_string(pick(999))); break;
+      case 13: line("Font: " + std::to_string(1 + pick(9)) + ", 12, 1, \"Arial\""); break;
+      case 14:
+        line("IconFile: " + std::to_string(1 + pick(8)) + ", 10, 10, 5, 5, icons.png");
+        break;
+      case 15: line(pick(2) ? "; a comment line" : ""); break;
+      case 16: line(pick(2) ? "End :" : "Color: 1 2 3\x1C"); break;
+      case 17: line(pick(2) ? "Color: x" : where()); break;  // a bad statement, a stray vertex
+    }
+    if (!fatalPlaced && text.size() > Bytes * 2 / 3) {
+      line("Triangles:\r\n1, 2, 3" + LineEnd + "End:");
+      fatalPlaced = true;
+    }
+  }
+  return text;
+}
+
+TEST_F(PlacefileTest, StretchesParsedAtOnceGiveTheOutputOfOnePass) {
+  struct Case {
+    std::string lineEnd;
+    bool tidy, fatal;
+    TPlacefileLimits limits;
+  };
+  const Case cases[] = {
+      {"\r\n", true, false, {}},
+      {"\n", true, false, {}},
+      {"\r\n", false, false, {}},  // objects left open, extraneous ends
+      {"\r", true, false, {}},     // no line feeds: one stretch
+      {"\r\n", true, true, {}},
+      {"\n", false, true, {}},
+      {"\n", true, false, {.Commands = 3000}},
+      {"\r\n", true, false, {.Vertices = 3000}},
+      {"\n", true, false, {.Messages = 3}},
+      {"\r\n", true, false, {.LineLength = 40}},
+  };
+  // Without END lines stretches begin at statements: a file of statements alone, and a block
+  // longer than the search for an END line, with statements inside it (ignored there).
+  std::string statements, longBlock = "Line: 1\n";
+  for (int i = 0; i < 6000; ++i)
+    statements += i % 3 ? "Icon: 30, -90, 0, 1, 1\n" : "Object: 30, -90\nColor: 1 2 3\n";
+  for (int i = 0; i < 40000; ++i)
+    longBlock += i % 500 ? std::to_string(i % 90) + ", -90\n" : "Color: 1 2 3\n";
+  longBlock += "End:\nPolygon:\n1, 1\n1, 2\n2, 2\n1, 1\nEnd:\n";
+  std::vector<std::pair<std::string, TPlacefileLimits>> texts = {{statements, {}},
+                                                                 {longBlock + longBlock, {}}};
+  unsigned seed = 1;
+  for (const Case& c : cases)
+    texts.emplace_back(RandomPlacefile(seed++, 200'000, c.lineEnd, c.tidy, c.fatal), c.limits);
+  for (const auto& [text, limits] : texts) {
+    TPlacefileParseOptions onePass;
+    onePass.Limits = limits;
+    onePass.Threads = 1;
+    TPlacefileParseOptions stretches = onePass;
+    stretches.Threads = 16;
+    stretches.StretchBytes = 4000;
+    const std::string expected = Dump(ParsePlacefile(text, onePass));
+    EXPECT_EQ(Dump(ParsePlacefile(text, stretches)), expected) << text.substr(0, 200);
+    std::istringstream stream(text);
+    EXPECT_EQ(Dump(ParsePlacefile(stream, stretches)), expected) << text.substr(0, 200);
+  }
 }
 
 TEST(SplitPlacefileLineTest, SplitsOutsideQuotesAndJoinsTheRest) {
