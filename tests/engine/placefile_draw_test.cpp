@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
@@ -239,11 +241,13 @@ TEST_F(PlacefileDrawTest, ALayerDrawnFromItsParsesPlanLooksAsOneBuiltAtItsFirstF
   PlacefileDrawState.PlacefileViewThreshold = true;
   // Thresholds are map scales of the view at placement: the view is that of a frame for both.
   RenderMapFrame(true, false, false);
+  // Both layers live to the end: a placed layer stays in the map's layer list.
+  std::vector<std::unique_ptr<TMapPlacefileLayer>> layers;
   auto frameOf = [&](bool placedShown) {
-    auto layer = ParseText(text, placedShown, placedShown);
-    EXPECT_EQ(static_cast<bool>(layer->Drawing), placedShown);
-    layer->Visible = false;  // drawn once, by the frame's overlay
-    DrawFrame(*layer);
+    TMapPlacefileLayer& layer = *layers.emplace_back(ParseText(text, placedShown, placedShown));
+    EXPECT_EQ(static_cast<bool>(layer.Drawing), placedShown);
+    layer.Visible = false;  // drawn once, by the frame's overlay
+    DrawFrame(layer);
     return RenderState.MapDevice->ReadPixels(0, 0, kPanelWidth, kPanelHeight);
   };
   const std::vector<gfx::DeviceColor> planned = frameOf(true);
