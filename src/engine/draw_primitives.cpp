@@ -388,6 +388,10 @@ void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
   TIndexedGeometry& geometry = KeptIndexedGeometry(Layer);
   geometry.Update(Layer);
   geometry.Draw(Layer, ShapeBounds);
+  // Outline layers hold tens of thousands of lines: their pixels are filled while the next
+  // layers are prepared, rather than all at the end of the frame.
+  if (RenderState.MapDevice)
+    RenderState.MapDevice->Submit();
   Context.SkipFlush = true;
 }
 

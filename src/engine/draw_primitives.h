@@ -84,7 +84,8 @@ void QueueShapeItemLabel(const TShapeItem& Item, std::uint8_t Alpha, bool CullPo
 // X and Row (a map column and row) lie strictly inside the view.
 bool PointStrictlyInView(double X, double Row);
 // The layer's shapes whose bounds (map columns and rows, one per shape: the outline set's
-// cached bounds) meet or touch the view.
+// cached bounds) meet or touch the view; a shape without bounds (the counties' one record) is
+// culled strip by strip. The lines are handed to the driver before the call returns.
 void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
                            const std::vector<TMapExtents>& ShapeBounds, TFrameContext& Context);
 // The current frame of the animated raster layer of the entry being drawn, through the data

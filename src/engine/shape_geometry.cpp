@@ -173,15 +173,16 @@ void TIndexedGeometry::Draw(const TMapIndexedShapeLayer& Layer,
   if (!mesh_ || !RenderState.MapDevice || !RenderState.MapCamera)
     return;
   const TMapExtents& view = RenderState.MapCamera->Extents;
-  mesh_->Draw(*RenderState.MapDevice, gfx::Bounds::Everything(),
-              [&](const gfx::RetainedMesh::Range& Range) {
-                const auto i = static_cast<std::size_t>(Range.tag);
-                if (i >= Layer.Shapes.size() || i >= Bounds.size() || !Layer.Shapes[i].Visible)
-                  return false;
-                const TMapExtents& b = Bounds[i];
-                return -b.Top >= view.Bottom && -b.Bottom <= view.Top && b.Left <= view.Right &&
-                       b.Right >= view.Left;
-              });
+  mesh_->Draw(*RenderState.MapDevice, DrawnArea(), [&](const gfx::RetainedMesh::Range& Range) {
+    const auto i = static_cast<std::size_t>(Range.tag);
+    if (i >= Layer.Shapes.size() || !Layer.Shapes[i].Visible)
+      return false;
+    if (i >= Bounds.size())
+      return true;
+    const TMapExtents& b = Bounds[i];
+    return -b.Top >= view.Bottom && -b.Bottom <= view.Top && b.Left <= view.Right &&
+           b.Right >= view.Left;
+  });
 }
 
 TShapeGeometry& KeptShapeGeometry(const TMapLayer& Layer) { return keptShapes[&Layer]; }

@@ -87,7 +87,8 @@ class TIndexedGeometry {
 public:
   void Update(const TMapIndexedShapeLayer& Layer);
   // Bounds: one per shape (map columns and rows); a shape is drawn when they meet or touch the
-  // view.
+  // view. A shape past the end of Bounds (the counties' one shape of all their strips) has none;
+  // every strip of every shape is also left out when its own box lies off the drawn area.
   void Draw(const TMapIndexedShapeLayer& Layer, const std::vector<TMapExtents>& Bounds) const;
   std::uint64_t Builds() const { return builds_; }
 

@@ -322,12 +322,9 @@ void DrawBorderLayers(TFrameContext& Context) {
   if (MapDataState.CachedShapePoints.size() < 4)
     return;
   DrawOutlineLayer(BaseLayersState.DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
-  if (BaseLayersState.CountiesLayer && BaseLayersState.CountiesLayer->Visible &&
-      !BaseLayersState.CountiesLayer->Shapes.empty() &&
-      BaseLayersState.CountiesLayer->Shapes[0].Geometry) {
-    BaseLayersState.CountiesLayer->Shapes[0].Geometry->Draw();
-    Context.SkipFlush = true;
-  }
+  // The counties' one record holds every county: each strip is culled by its own box.
+  if (BaseLayersState.CountiesLayer)
+    DrawIndexedShapeLayer(*BaseLayersState.CountiesLayer, {}, Context);
   DrawOutlineLayer(BaseLayersState.RoadsLayer.get(), RoadsSet, Context);
   DrawOutlineLayer(BaseLayersState.StatesLayer.get(), StatesSet, Context);
   DrawOutlineLayer(BaseLayersState.CountriesLayer.get(), CountriesSet, Context);

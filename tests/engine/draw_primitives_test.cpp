@@ -294,6 +294,28 @@ TEST_F(PrimitivesTest, IndexedShapesDrawWhenTheirBoundsMeetOrTouchTheView) {
   EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
 }
 
+// The counties' one record of all their strips has no bounds: its strips in view are drawn in
+// their order, the one far off view beside them changes nothing.
+TEST_F(PrimitivesTest, IndexedShapeWithoutBoundsDrawsItsStripsInView) {
+  const gfx::DeviceColor green = gfx::MakeDeviceColor(255, 0, 255, 0);
+  TMapIndexedShapeLayer layer;
+  layer.Visible = true;
+  auto geometry = std::make_shared<TStaticVertexProcessor>(&RenderState.MapDevice);
+  for (const auto& [colour, offset] : {std::pair{kRed, 0}, {kOpaqueBlack, 100000}, {green, 0}}) {
+    geometry->BeginBatch(gfx::PrimitiveType::TriangleList, gfx::VertexFormat::Colored);
+    geometry->SetColor(colour);
+    for (auto [x, y] : {std::pair{10, -10}, {50, -10}, {10, -50}})
+      geometry->AddVertex(x + offset, y, 0);
+    geometry->EndBatch();
+  }
+  layer.Shapes = {{1.0, true, false, kRed, geometry}};
+  Frame([&](TFrameContext& c) { DrawIndexedShapeLayer(layer, {}, c); });
+  EXPECT_EQ(Pixel(20, 20), green);
+  layer.Shapes[0].Visible = false;
+  Frame([&](TFrameContext& c) { DrawIndexedShapeLayer(layer, {}, c); });
+  EXPECT_EQ(Pixel(20, 20), kOpaqueBlack);
+}
+
 TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
   TMapShapeLayer layer;
   layer.Visible = true;
