@@ -407,7 +407,8 @@ void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
           ? LoadLegacyWarnings(WarningsFolder(Item), clock)
           : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
   BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, Links.WarningLabelFont);
-  ExpireAsDrawn(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod);
+  ExpireAsDrawn(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod,
+                WarningProductsState.WarningsExpiryCounter);
   Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
   PresentProductLayer(Item, Call);
 }
@@ -495,7 +496,8 @@ void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
   BuildWarningsLayer(layer, WarningProductsState.SignificantWeatherAdvisories,
                      ColorSetting(Item, "Color"), Links.WarningLabelFont);
-  ExpireAsDrawn(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod);
+  ExpireAsDrawn(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod,
+                WarningProductsState.StatementsExpiryCounter);
   ShowAtOnce(Item, StatementsItem);
 }
 
@@ -662,10 +664,10 @@ bool RecordEnded(const TShapeObject& Object, const std::vector<TPolygonWarning>&
 }  // namespace
 
 void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
-                    TDateTime NowUtc) {
-  if (++WarningProductsState.ExpiryCheckCounter > ExpiryCounterLimit)
-    WarningProductsState.ExpiryCheckCounter = 0;
-  if (WarningProductsState.ExpiryCheckCounter % Period != 0)
+                    int& Counter, TDateTime NowUtc) {
+  if (++Counter > ExpiryCounterLimit)
+    Counter = 0;
+  if (Counter % Period != 0)
     return;
   Layer.UpdateObjects([&](std::vector<TShapeObject>& Objects) {
     bool hidden = false;
@@ -687,8 +689,11 @@ bool EndedRecordShown(const TMapShapeLayer& Layer, const std::vector<TPolygonWar
   });
 }
 
-void ExpireAsDrawn(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period) {
-  Layer.PreDraw = [&Layer, &List, Period] { ExpirePolygons(Layer, List, Period, NowUTC()); };
+void ExpireAsDrawn(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
+                   int& Counter) {
+  Layer.PreDraw = [&Layer, &List, Period, &Counter] {
+    ExpirePolygons(Layer, List, Period, Counter, NowUTC());
+  };
   Layer.Animating = [&Layer, &List] { return EndedRecordShown(Layer, List, NowUTC()); };
 }
 

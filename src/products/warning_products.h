@@ -31,8 +31,12 @@ struct TWarningProductsState {
   std::vector<TPolygonWatch> PolygonWatches;
   std::vector<TWeatherAdvisory> CountyAdvisories;
 
-  int LastWarningsHour = -1;    // UTC hour of the last warnings request; -1 none yet
-  int ExpiryCheckCounter = -1;  // calls of ExpireWarnings and ExpireStatements
+  int LastWarningsHour = -1;  // UTC hour of the last warnings request; -1 none yet
+  // Calls of the warnings' and the statements' expiry checks, each its own: a counter shared by
+  // both layers advances twice a frame, so one of them would only ever see odd counts and never
+  // reach its period.
+  int WarningsExpiryCounter = -1;
+  int StatementsExpiryCounter = -1;
 };
 extern TWarningProductsState WarningProductsState;
 // Back to the state of a fresh start.
@@ -83,16 +87,17 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item);
 // Every county item's visibility from the advisory filter in use.
 void ApplyAdvisoryFilter(TMapShapeLayer& Layer);
 
-// Hides the objects of Layer whose record in List has ended, every Period-th call of the shared
-// counter.
+// Hides the objects of Layer whose record in List has ended, every Period-th call counted by
+// Counter.
 void ExpirePolygons(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
-                    TDateTime NowUtc);
+                    int& Counter, TDateTime NowUtc);
 // An object of Layer whose record in List has ended by NowUtc still shows an item.
 bool EndedRecordShown(const TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List,
                       TDateTime NowUtc);
 // Installs the layer's pre-draw procedure that hides ended records (ExpirePolygons with the
 // clock), and its Animating: frames are drawn while an ended record still shows.
-void ExpireAsDrawn(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period);
+void ExpireAsDrawn(TMapShapeLayer& Layer, const std::vector<TPolygonWarning>& List, int Period,
+                   int& Counter);
 
 // One shape object per county outline file that exists, in the order of the advisories and
 // their area codes; Bounds gets each object's extents. Progress(n) after advisory n (from 1).

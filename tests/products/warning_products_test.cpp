@@ -116,9 +116,15 @@ TEST_F(WarningProductsTest, AnEndedWarningAsksForFramesUntilItIsHiddenWithinThir
   ASSERT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   EXPECT_FALSE(FrameAnimating()) << "no warning has ended";
   WarningProductsState.PolygonWarnings[0].Expires = NowUTC() - 1.0 / 1440;
+  // The statements' check runs in each frame too: it must not keep the warnings' from its turn.
+  TMapShapeLayer statements;
+  ExpireAsDrawn(statements, WarningProductsState.SignificantWeatherAdvisories, 300,
+                WarningProductsState.StatementsExpiryCounter);
   int frames = 0;
-  for (; FrameAnimating() && frames <= 30; ++frames)
+  for (; FrameAnimating() && frames <= 30; ++frames) {
     RenderMapFrame(true, false, false);
+    statements.PreDraw();
+  }
   EXPECT_GE(frames, 1);
   EXPECT_LE(frames, 30);
   EXPECT_FALSE(FrameAnimating()) << "hidden: nothing changes with time any more";
