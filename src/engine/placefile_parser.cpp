@@ -1061,8 +1061,6 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
   const auto stretchText = [&](std::size_t I) {
     return Text.substr(cuts[I], cuts[I + 1] - cuts[I]);
   };
-  TPlacefileParseOptions options = Options;
-  options.Cancelled = nullptr;  // every piece of the text has been read
   const bool large = Text.size() >= LargeTextBytes;
   std::vector<TStretch> stretches(cuts.size() - 1);
   std::vector<std::exception_ptr> failures(stretches.size());
@@ -1071,7 +1069,7 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
     for (std::size_t i = 0; (i = next++) < stretches.size();) {
       try {
         const TCarry guess = i == 0 ? TCarry{} : GuessCarry(Text, cuts[i], Options.Limits);
-        stretches[i] = ParseStretch(stretchText(i), options, World, guess, large);
+        stretches[i] = ParseStretch(stretchText(i), Options, World, guess, large);
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -1106,7 +1104,7 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
     if ((onePass = stretches[i - 1].OpenBlock))
       break;
     if (!Holds(stretches[i], carry))
-      stretches[i] = ParseStretch(stretchText(i), options, World, carry, large);
+      stretches[i] = ParseStretch(stretchText(i), Options, World, carry, large);
     TStretch& stretch = stretches[i];
     AppendStretch(out, stretch, lines, images, Options.Limits.Messages);
     carry = {stretch.SetColor ? stretch.End.Color : carry.Color,
@@ -1115,11 +1113,13 @@ TPlacefileParseOutput ParseInStretches(std::string_view Text, const TPlacefilePa
     vertices += stretch.Vertices;
     images += stretch.Images;
   }
+  if (out.End == TPlacefileParseEnd::Cancelled)
+    return out;
   // The command and vertex limits count over the whole text: near them it is parsed in one pass,
   // as it is when a stretch began inside a block.
   if (onePass || (stretches.size() > 1 && (out.Commands.size() >= Options.Limits.Commands ||
                                            vertices >= Options.Limits.Vertices)))
-    return ParseStretch(Text, options, World, {}, large).Output;
+    return ParseStretch(Text, Options, World, {}, large).Output;
   return out;
 }
 

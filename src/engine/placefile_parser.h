@@ -276,7 +276,8 @@ inline constexpr std::int32_t MaxPlacefileFontPixels = 256;
 
 struct TPlacefileParseOptions {
   TPlacefileLimits Limits;
-  // Asked before each piece of text is read; true stops the parse (End Cancelled).
+  // Asked before each piece of text is read and before each piece of a stretch is parsed, from
+  // the threads of the parse at once; true stops the parse (End Cancelled).
   std::function<bool()> Cancelled;
   // The georeference positions are converted with; null: the active world file. A parse off the
   // main thread brings its own.

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -402,6 +403,22 @@ TEST_F(PlacefileTest, AParseStopsBetweenPiecesWhenAskedTo) {
   EXPECT_EQ(stopped.Commands.size(), 1u);
   options.Cancelled = nullptr;
   EXPECT_EQ(ParsePlacefile(colors, options).Commands.size(), 4u);
+}
+
+TEST_F(PlacefileTest, AParseInStretchesStopsWhenAskedAfterTheTextWasRead) {
+  std::string text;
+  for (int i = 0; i < 64; ++i)
+    text += "Color: 1 2 3\r\n";
+  TPlacefileParseOptions options;
+  options.Limits.ChunkBytes = 64;
+  options.StretchBytes = 128;
+  options.Threads = 2;
+  // Reading the text in memory asks once a piece; every later ask comes from the stretches.
+  const int readAsks = static_cast<int>(text.size() / options.Limits.ChunkBytes);
+  std::atomic<int> asked = 0;
+  options.Cancelled = [&] { return ++asked > readAsks; };
+  EXPECT_EQ(ParsePlacefile(text, options).End, TPlacefileParseEnd::Cancelled);
+  EXPECT_GT(asked.load(), readAsks);
 }
 
 TEST_F(PlacefileTest, APendingTerminationStopsTheParseAndLeavesTheLayer) {
