@@ -13,6 +13,7 @@
 #include "panels/loop_controls.h"
 #include "products/model_grid_texts.h"
 #include "products/model_grids.h"
+#include "products/product_assembly.h"
 
 #include "degrib/grib_samples.h"
 #include "program_run.h"
@@ -128,9 +129,7 @@ protected:
       return;
     ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && HeadBarControls; }));
     controls = HeadBarControls;
-    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages.push_back(text); };
   }
-  void TearDown() override { GlobalsState.ShowMessageHook = nullptr; }
 
   // The temperature element file of a sector, with Times forecast times 3 hours apart.
   void ServeTemperature(const TSectorGrid& Grid, int Times) const {
@@ -156,8 +155,10 @@ protected:
     return dynamic_cast<TModelGridLayer*>(CatalogueItem(10, 0)->Layer.get());
   }
 
+  // A failed load shows the failure status on the item.
+  static bool Failed() { return CatalogueItem(10, 0)->Status == ProductFailedStatus; }
+
   THeadBarControls* controls = nullptr;
-  std::vector<std::string> messages;
 };
 
 // The bar starts on a region that loads: "Load" as the window opens fetches and shows its
@@ -170,7 +171,7 @@ TEST_F(MainWindowModelBarTest, FirstChoiceLoadsAsItStands) {
   QTest::mouseClick(controls->LoadButton, Qt::LeftButton);
   TWeatherProductCategoryItem& item = *CatalogueItem(10, 0);
   ASSERT_TRUE(WaitFor([&] { return !item.Busy; }, 60000));
-  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_FALSE(Failed());
   ASSERT_NE(NdfdLayer(), nullptr);
   EXPECT_EQ(NdfdLayer()->FrameCount, 1);
 }
@@ -185,8 +186,7 @@ TEST_F(MainWindowModelBarTest, EverySectorLoadsOnItsOwnGrid) {
     ServeTemperature(grid, 2);
     controls->RegionBox->setCurrentIndex(region);
     ASSERT_TRUE(LoadTemperature(false));
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    messages.clear();
+    EXPECT_FALSE(Failed());
     const TWeatherProductCategoryItem& item = *CatalogueItem(10, 0);
     EXPECT_EQ(GetLayerSetting(item.Settings, "regionIdx"), std::to_string(region));
     TModelGridLayer* layer = NdfdLayer();
@@ -205,13 +205,30 @@ TEST_F(MainWindowModelBarTest, EverySectorLoadsOnItsOwnGrid) {
   }
 }
 
+// The product number counts in the chosen sector's own list: the CONUS-only element that is
+// number 13 of the list of all elements is none of the Northeast's, even where a file of that
+// name would be served.
+TEST_F(MainWindowModelBarTest, ProductNumberCountsInTheSectorsOwnList) {
+  Serve("tgftp" + NdfdRequestPath("neast", "ds.conhazo.bin"), SectorMessage(SectorGrids[1], 24));
+  TWeatherProductCategoryItem& item = *CatalogueItem(10, 0);
+  SetLayerSetting(item.Settings, "regionIdx", "1", false, 0);
+  SetLayerSetting(item.Settings, "productIdx", "13", false, 0);
+  testing::internal::CaptureStderr();
+  LoadProduct(10, 0, false, true);
+  const bool finished = WaitFor([&] { return !item.Busy; }, 20000);
+  const std::string console = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(Failed());
+  EXPECT_NE(console.find("NDFD product 13 is not offered for neast"), std::string::npos) << console;
+}
+
 // An animation of the only forecast time in the file still plays in the loop strip, and its
 // decoded grids leave the cache.
 TEST_F(MainWindowModelBarTest, OneFrameAnimationGetsItsLoopRow) {
   controls->RegionBox->setCurrentIndex(18);
   ServeTemperature(SectorGrids[18], 1);
   ASSERT_TRUE(LoadTemperature(true));
-  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_FALSE(Failed());
   TModelGridLayer* layer = NdfdLayer();
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->FrameCount, 1);
