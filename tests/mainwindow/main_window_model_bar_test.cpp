@@ -177,33 +177,40 @@ TEST_F(MainWindowModelBarTest, FirstChoiceLoadsAsItStands) {
 }
 
 // Each of the bar's 19 regions: the sector's own element file, decoded on its own grid and
-// remapped through its index, placed on the sector's box with the field's range and unit.
-TEST_F(MainWindowModelBarTest, EverySectorLoadsOnItsOwnGrid) {
+// remapped through its index, placed on the sector's box with the field's range and unit. One
+// case a region, so the sectors load side by side.
+class MainWindowModelBarSectorTest : public MainWindowModelBarTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowModelBarSectorTest, LoadsOnItsOwnGrid) {
   ASSERT_EQ(controls->RegionBox->count(), int(std::size(SectorGrids)));
-  for (int region = 0; region < controls->RegionBox->count(); ++region) {
-    const TSectorGrid& grid = SectorGrids[region];
-    SCOPED_TRACE(grid.Code);
-    ServeTemperature(grid, 2);
-    controls->RegionBox->setCurrentIndex(region);
-    ASSERT_TRUE(LoadTemperature(false));
-    EXPECT_FALSE(Failed());
-    const TWeatherProductCategoryItem& item = *CatalogueItem(10, 0);
-    EXPECT_EQ(GetLayerSetting(item.Settings, "regionIdx"), std::to_string(region));
-    TModelGridLayer* layer = NdfdLayer();
-    ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->ValueMinimum, West);
-    EXPECT_EQ(layer->ValueMaximum, East);
-    EXPECT_EQ(item.Units, "K");
-    EXPECT_TRUE(layer->TimeStamped);
-    const std::array<TMapPoint2D, 2> box = NdfdSectorBounds(region);
-    const TMapPoint southWest = GeoToMap(box[0].X, box[0].Y);
-    const TMapPoint northEast = GeoToMap(box[1].X, box[1].Y);
-    EXPECT_NEAR(layer->Left, southWest.X, 1e-6);
-    EXPECT_NEAR(layer->Right, northEast.X, 1e-6);
-    EXPECT_NEAR(layer->Top, std::min(southWest.Y, northEast.Y), 1e-6);
-    EXPECT_NEAR(layer->Bottom, std::max(southWest.Y, northEast.Y), 1e-6);
-  }
+  const int region = GetParam();
+  const TSectorGrid& grid = SectorGrids[region];
+  ServeTemperature(grid, 2);
+  controls->RegionBox->setCurrentIndex(region);
+  ASSERT_TRUE(LoadTemperature(false));
+  EXPECT_FALSE(Failed());
+  const TWeatherProductCategoryItem& item = *CatalogueItem(10, 0);
+  EXPECT_EQ(GetLayerSetting(item.Settings, "regionIdx"), std::to_string(region));
+  TModelGridLayer* layer = NdfdLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->ValueMinimum, West);
+  EXPECT_EQ(layer->ValueMaximum, East);
+  EXPECT_EQ(item.Units, "K");
+  EXPECT_TRUE(layer->TimeStamped);
+  const std::array<TMapPoint2D, 2> box = NdfdSectorBounds(region);
+  const TMapPoint southWest = GeoToMap(box[0].X, box[0].Y);
+  const TMapPoint northEast = GeoToMap(box[1].X, box[1].Y);
+  EXPECT_NEAR(layer->Left, southWest.X, 1e-6);
+  EXPECT_NEAR(layer->Right, northEast.X, 1e-6);
+  EXPECT_NEAR(layer->Top, std::min(southWest.Y, northEast.Y), 1e-6);
+  EXPECT_NEAR(layer->Bottom, std::max(southWest.Y, northEast.Y), 1e-6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Regions, MainWindowModelBarSectorTest,
+                         ::testing::Range(0, int(std::size(SectorGrids))), [](const auto& test) {
+                           return std::string(SectorGrids[test.param].Code);
+                         });
 
 // The product number counts in the chosen sector's own list: the CONUS-only element that is
 // number 13 of the list of all elements is none of the Northeast's, even where a file of that
