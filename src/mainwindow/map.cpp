@@ -717,11 +717,13 @@ void TFrmMap::CreateFonts() {
 }
 
 // The map icons in the order of the sprite table, where product layers find the unnamed ones by
-// their position; a file that does not load leaves handle -1.
+// their position; a file that does not load leaves handle -1. The point sprite is a bitmap with
+// no transparency: its black surround is keyed out, so that a mark drawn with it (the GPS
+// position) is its dot alone.
 void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
       {&DrawPrimitivesState.RadarSiteTexture, "rpoint.png", 0, false},
-      {&PlacefileDrawState.PointTexture, "point.bmp", 0, false},
+      {&PlacefileDrawState.PointTexture, "point.bmp", OpaqueBlack, false},
       {&SevereWeatherState.TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {&SurfaceAnalysisState.HighPressureSprite, "csa/highpressure.png", 0, false},
       {&SurfaceAnalysisState.LowPressureSprite, "csa/lowpressure.png", 0, false},

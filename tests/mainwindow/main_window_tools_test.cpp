@@ -210,7 +210,19 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
       "$GPGLL," + nmea(centre.Y, 'N', 'S') + "," + nmea(centre.X, 'E', 'W') + ",120000,A\r\n";
   ASSERT_EQ(::write(fd, sentence.data(), sentence.size()), ssize_t(sentence.size()));
   ASSERT_TRUE(WaitFor([] { return MapOverlayState.GpsTrack.size() == 1; }));
-  EXPECT_GT(DifferentPixels(before, ProgramRun::Frame()), 20);
+  const QImage marked = ProgramRun::Frame();
+  EXPECT_GT(DifferentPixels(before, marked), 20);
+  // The mark is its dot alone: the corners of the sprite's square show the map as it was.
+  const int cx = marked.width() / 2, cy = marked.height() / 2;
+  for (const QPoint corner : {QPoint(cx - 5, cy - 5), QPoint(cx + 5, cy - 5),
+                              QPoint(cx - 5, cy + 5), QPoint(cx + 5, cy + 5)})
+    EXPECT_EQ(marked.pixel(corner), before.pixel(corner)) << corner.x() << "," << corner.y();
+  // The readout's degree signs are degree signs, whatever the 8-bit text behind them.
+  const QString position = FrmGPS->PositionText->text();
+  EXPECT_TRUE(position.contains(QString::fromUtf8("\u00B0 N")) &&
+              position.contains(QString::fromUtf8("\u00B0 W")))
+      << position.toStdString();
+  EXPECT_FALSE(position.contains(QChar(0xFFFD)));
 
   InteractionHost().ShowGpsReadout({400, 300});
   EXPECT_TRUE(FrmGPS->isVisible());
