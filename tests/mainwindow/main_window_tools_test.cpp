@@ -91,7 +91,17 @@ TEST(MainWindowTools, MeasureOpensTheRulerWhoseLineIsDrawnAndMeasured) {
   FrmMapRuler->ClearAllButton->click();
   EXPECT_FALSE(White(ProgramRun::Frame(), 400, 300));
   EXPECT_EQ(FrmMapRuler->Results[0]->text(), "0.00 Miles");
-  FrmMapRuler->hide();
+
+  // Closing the ruler's window takes its line off the map (a hidden ruler's line would be drawn
+  // yellow, not white): the strip under the line is as it was before the line.
+  const auto strip = [](const QImage& Frame) { return Frame.copy(250, 296, 300, 9); };
+  const QImage without = strip(ProgramRun::Frame());
+  HitTestsState.RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
+  HitTestsState.RulerLinePoints[1].Position = ScreenToMap(600, 300, 0, false);
+  ASSERT_GT(DifferentPixels(without, strip(ProgramRun::Frame())), 250);
+  FrmMapRuler->close();
+  EXPECT_FALSE(FrmMapRuler->isVisible());
+  EXPECT_EQ(DifferentPixels(without, strip(ProgramRun::Frame())), 0);
 }
 
 TEST(MainWindowTools, SettingsButtonOfALayerOpensTheEditorWhoseAlphaFadesTheLayer) {
