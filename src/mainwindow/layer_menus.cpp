@@ -449,14 +449,32 @@ void TLayerMenus::RunProductCommand(QAction& Entry, int Category, int Item) {
 
 // ---- Placefiles -----------------------------------------------------------------------------
 
+namespace {
+
+std::string PlacefileTitleOrSource(const TMapPlacefileLayer& Placefile) {
+  return Trim(Placefile.Title).empty() ? Placefile.Source : Placefile.Title;
+}
+
+// The entry of a placefile: its title, or its source when it has none; a placefile whose entry
+// would read like another's also names its source, so that each entry names one placefile.
+std::string PlacefileCaption(const TMapPlacefileLayer& Placefile) {
+  const std::string caption = PlacefileTitleOrSource(Placefile);
+  const auto same = std::count_if(
+      PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+      [&](const auto& Other) { return Other && PlacefileTitleOrSource(*Other) == caption; });
+  return same > 1 && caption != Placefile.Source ? caption + " (" + Placefile.Source + ")"
+                                                 : caption;
+}
+
+}  // namespace
+
 void TLayerMenus::BuildPlacefileMenu() {
   PlacefileMenu->clear();
   int n = 0;
   for (const auto& placefile : PlacefileLoadState.Placefiles) {
     if (!placefile)
       continue;
-    const std::string caption =
-        Trim(placefile->Title).empty() ? placefile->Source : placefile->Title;
+    const std::string caption = PlacefileCaption(*placefile);
     if (placefile->Drawable) {
       QMenu* entry = PlacefileMenu->addMenu(WidgetText(caption));
       entry->menuAction()->setCheckable(true);
