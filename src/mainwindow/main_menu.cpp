@@ -343,6 +343,7 @@ void TFrmMap::ClearMap() {
       FrmMapProducts->UnloadLocalRadar(product, site, true);
     FrmMapProducts->UpdateItemButtons(LocalRadarCategory, product);
   }
+  ClearFailureTexts();
   if (FrmMapLoopControls) {
     FrmMapLoopControls->ClearRows();
     FrmMapLoopControls->Tag = 0;
@@ -356,6 +357,20 @@ void TFrmMap::ClearMap() {
   FrmMapProducts->RebuildPlacefileCategory();
   Panel3->setFixedWidth(NarrowLoopStrip);
   ArrangePanels();
+}
+
+// A product whose load failed keeps no layer but shows why; a cleared map shows no such text. A
+// product still loading keeps its progress.
+void TFrmMap::ClearFailureTexts() {
+  const auto clear = [](TWeatherProductCategoryItem& Item) {
+    if (!Item.Busy && !Item.Layer)
+      Item.Status.clear();
+  };
+  for (TWeatherProductCategory& category : ProductCategories)
+    std::ranges::for_each(category.Items, clear);
+  for (auto& product : LocalRadarItems)
+    std::ranges::for_each(product, clear);
+  RepaintProductList();
 }
 
 void TFrmMap::ClearMapClick() {

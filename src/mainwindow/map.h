@@ -171,6 +171,7 @@ public:
   // "Clear Map": unloads every product and placefile (placefiles stay listed, hidden), empties
   // the labels, the legend and the loop strip. Raises on a failure part-way.
   void ClearMap();
+  void ClearFailureTexts();
   // The "Clear Map" command: ClearMap, "Error clearing map." on a failure, the layer-order box
   // refilled when shown.
   void ClearMapClick();

@@ -13,7 +13,9 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
 #include "panels/products.h"
 
 #include "program_run.h"
@@ -226,6 +228,24 @@ TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
   EXPECT_EQ(std::filesystem::path(folder.toStdString()),
             std::filesystem::canonical(PerMachineDataFolder()) / "layers");
   EXPECT_GE(nameColumn, 250);
+}
+
+// "Clear Map" takes the failure texts of products that kept no layer off the selector; a product
+// still loading keeps its progress.
+TEST_F(MainWindowLayersTest, ClearMapClearsTheTextsOfFailedProducts) {
+  TWeatherProductCategoryItem& failed = ProductCategories[3].Items[1];
+  TWeatherProductCategoryItem& failedSite = LocalRadarItems[2][5];
+  ASSERT_EQ(failed.Layer, nullptr);
+  failed.Status = failedSite.Status = "Error: Download failed";
+  TWeatherProductCategoryItem& loading = ProductCategories[3].Items[2];
+  loading.Busy = true;
+  loading.Status = "Downloading...";
+  window->ClearMapClick();
+  EXPECT_EQ(failed.Status, "");
+  EXPECT_EQ(failedSite.Status, "");
+  EXPECT_EQ(loading.Status, "Downloading...");
+  loading.Busy = false;
+  loading.Status.clear();
 }
 
 TEST_F(MainWindowLayersTest, NotFoundMessageShowsItsWholeTitle) {
