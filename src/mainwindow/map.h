@@ -183,6 +183,10 @@ public:
   void RunMenuCommand(const std::string& Item);
   // The radar loop's "Start": the loop product for the chosen product and the current site.
   void StartRadarLoop();
+  // Makes the window normal and sizes it so that the map panel gets the size Map.
+  void SizeWindowForMap(const QSize& Map);
+  // The radar site chosen in the head bar's "Current Radar:" box.
+  int CurrentRadarSite() const;
   // Rewrites the placefile list from the placefile slots.
   void SavePlacefileList();
 
