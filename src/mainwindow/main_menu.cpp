@@ -13,6 +13,7 @@
 #include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
+#include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/local_weather_window.h"
 #include "mainwindow/map_clicks.h"
@@ -276,8 +277,10 @@ void TFrmMap::CreateHeadBarButtons() {
           [this] { StartRadarLoop(); });
 }
 
+int TFrmMap::CurrentRadarSite() const { return HeadBarControls->CurrentRadarSite(); }
+
 void TFrmMap::StartRadarLoop() {
-  const int site = ProgramSettings.DefaultRadar;
+  const int site = CurrentRadarSite();
   if (site < 0 || site >= RadarSiteCount || !CatalogueItem(RadarLoopCategory, RadarLoopItem))
     return;
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "prodIdx",

@@ -237,7 +237,7 @@ class TFrmMap::PanelHost final : public TCatalogueProductPanelHost {
 public:
   explicit PanelHost(TFrmMap& Window) : window_(Window) {}
 
-  int CurrentRadarSite() const override { return ProgramSettings.DefaultRadar; }
+  int CurrentRadarSite() const override { return window_.CurrentRadarSite(); }
   void RecordCatalogueEvent(int Category, int Item) override {
     Automation->RecordCatalogueEvent(Category, Item);
   }
@@ -555,6 +555,7 @@ void TFrmMap::FormCreate() {
       Automation->ApplySettings();
   };
   ApplySettings();
+  HeadBarControls->SelectRadarSite(ProgramSettings.DefaultRadar);
   HideForCommandLineJob();
   FrameState.MainWindowReady = true;
 }
@@ -1096,8 +1097,8 @@ void TFrmMap::ConnectPlacefiles() {
   };
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
-  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [] {
-    const int site = ProgramSettings.DefaultRadar;
+  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [this] {
+    const int site = CurrentRadarSite();
     return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
                ? MapDataState.RadarSites[site].SiteId
                : std::string();
