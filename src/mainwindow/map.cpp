@@ -1015,11 +1015,16 @@ void TFrmMap::InitTimerTimer() {
 void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   SizeWindowForJob();
-  LoadArgumentPlacefiles();
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, FileExists);
+  if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
+    ApplySettings();
+  // A job's map file clears the map: the command line's placefiles come after it, so that the
+  // job's output shows what its command line asked for.
   if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic)
     StartGraphicJob();
   else if (MapState.CmdRenderJob.Active)
     StartVideoJob();
+  LoadArgumentPlacefiles(pass.Placefiles);
   LoadListedPlacefiles();
   OpenFileArguments();
   StartStatusTimers();
@@ -1059,12 +1064,14 @@ void TFrmMap::BeginStartupPlacefileParses() {
     BeginPlacefileParse(source, world, PlacefileState.PlacefileLimits);
 }
 
-void TFrmMap::LoadArgumentPlacefiles() {
-  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, FileExists);
-  for (const std::string& source : pass.Placefiles)
+// A job has nothing else to do while its placefiles load: they load on the main thread, so that
+// the job's wait for them (PlacefilesLoading) sees each of them from the start.
+void TFrmMap::LoadArgumentPlacefiles(const std::vector<std::string>& Sources) {
+  const bool async = PlacefileLoadState.PlacefilesAsync;
+  PlacefileLoadState.PlacefilesAsync = async && !MapState.CmdRenderJob.Active;
+  for (const std::string& source : Sources)
     LoadPlacefile(source, -1, false, true, false, false);
-  if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
-    ApplySettings();
+  PlacefileLoadState.PlacefilesAsync = async;
 }
 
 // The placefile list: hidden entries stay listed, the others are loaded.
@@ -1547,7 +1554,8 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested) {
+  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested &&
+      !PlacefilesLoading()) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }

@@ -309,7 +309,7 @@ private:
   void RefreshDueLocalRadars();
   void FadeOutForRefresh(TMapLayer& Layer, bool Silent);
   void BeginStartupPlacefileParses();
-  void LoadArgumentPlacefiles();
+  void LoadArgumentPlacefiles(const std::vector<std::string>& Sources);
   void LoadListedPlacefiles();
   void ConnectPlacefiles();
   void StartStatusTimers();

@@ -857,6 +857,19 @@ TEST_F(ImageJobTest, StoredPlacefileListSurvivesTheJobAndItsPlacefileIsDrawn) {
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
 }
 
+// A placefile named on the command line is in the job's image: the job's map file, which clears
+// the map, does not take it away.
+TEST_F(ImageJobTest, CommandLinePlacefileIsDrawnInTheJobsImage) {
+  const auto placefile = dir / "square.txt";
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 0), "http://127.0.0.1:1", "",
+                            {"-placefile|" + placefile.string()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {
