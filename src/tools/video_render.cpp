@@ -79,6 +79,7 @@ void EndRun() {
   Run.Active = false;
   SetVideoTickSource(nullptr);
   SetVideoFrameCapture(nullptr);
+  Run.Host->RestoreMapAfterVideo();
   Run.Host->SetMapInputEnabled(true);
   Status("Rendering complete.");
   Run.Host->VideoRunEnded(Run.Config, written);
@@ -303,6 +304,7 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
                                    VideoOutputFile(Config));
   } catch (const std::exception& error) {
     Host.VideoStatus(std::string("Error: ") + error.what());
+    Host.RestoreMapAfterVideo();
     return false;
   }
   Host.SetMapInputEnabled(false);
