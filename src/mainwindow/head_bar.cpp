@@ -118,10 +118,10 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   LoadButton = static_cast<QPushButton*>(add(new QPushButton("Load", this)));
   row->addStretch(1);
 
-  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [](const QString& Id) {
+  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [this](const QString& Id) {
     for (std::size_t site = 0; site < MapDataState.RadarSites.size(); ++site)
       if (MapDataState.RadarSites[site].SiteId == Id.toStdString())
-        MapOverlayState.SweepSiteIndex = std::int32_t(site);
+        currentSite_ = MapOverlayState.SweepSiteIndex = std::int32_t(site);
   });
   connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });
   connect(CustomSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(true); });
@@ -202,6 +202,8 @@ void THeadBarControls::SelectRadarSite(int Site) {
   if (Site >= 0 && std::size_t(Site) < MapDataState.RadarSites.size())
     RadarSiteBox->setCurrentText(WidgetText(MapDataState.RadarSites[std::size_t(Site)].SiteId));
 }
+
+int THeadBarControls::CurrentRadarSite() const { return currentSite_; }
 
 void THeadBarControls::SetGoesRange(bool Custom) {
   for (int item = 0; item < GoesRangeItems; ++item)
