@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sqtest {
 
@@ -17,10 +19,13 @@ struct JobRun {
 };
 
 // Home: the user's home folder of the run, the test's own one when empty; the per-user
-// folders (configuration, cache, data) then default to places under it.
+// folders (configuration, cache, data) then default to places under it. Environment: further
+// variables of the run; moreArguments follow the job's argument.
 inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
                      const std::string& serviceBase = "http://127.0.0.1:1",
-                     const std::string& home = "") {
+                     const std::string& home = "",
+                     const std::vector<std::pair<std::string, std::string>>& environment = {},
+                     const std::vector<std::string>& moreArguments = {}) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
@@ -36,8 +41,13 @@ inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
     env.remove("MESA_SHADER_CACHE_DIR");
   }
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  for (const auto& [name, value] : environment)
+    env.insert(QString::fromStdString(name), QString::fromStdString(value));
   program.setProcessEnvironment(env);
-  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
+  QStringList arguments{QString::fromStdString(jobArgument)};
+  for (const std::string& argument : moreArguments)
+    arguments << QString::fromStdString(argument);
+  program.start(SQ_PROGRAM_DIR "/Stormquill", arguments);
   if (!program.waitForFinished(60000))
     return {};
   return {program.exitCode(), program.readAllStandardOutput().toStdString()};
