@@ -357,6 +357,24 @@ TEST_F(VideoJobTest, MissingConfigurationFails) {
   EXPECT_EQ(missing.console, "Checking Input File...\nError: Input File does not exist\n");
 }
 
+// Names with a step longer than the file system allows fail the job with its message instead of
+// ending the program: the configuration, the map it plays and the video it writes.
+TEST_F(VideoJobTest, NamesLongerThanTheFileSystemTakesFailTheJob) {
+  const std::filesystem::path longStep = dir / std::string(300, 'n');
+  const JobRun configuration =
+      RunJob(dir, "-makevideo;" + (longStep / "a.qzvideoconfig").string() + ";1");
+  EXPECT_EQ(configuration.exitCode, 1);
+  EXPECT_EQ(configuration.console, "Checking Input File...\nError: Input File does not exist\n");
+  const JobRun source = RunVideo(sq::TVideoFormat::Mpeg, (dir / "map.mpeg").string(), 160, 120,
+                                 (longStep / "map.qzmap").string());
+  EXPECT_EQ(source.exitCode, 1);
+  EXPECT_TRUE(source.console.ends_with("Error: Invalid or non-existent file path\n"))
+      << source.console;
+  const JobRun output = RunVideo(sq::TVideoFormat::Mpeg, (longStep / "map.mpeg").string());
+  EXPECT_EQ(output.exitCode, 1);
+  EXPECT_NE(output.console.find("Error"), std::string::npos) << output.console;
+}
+
 // A map file of length 0 s plays 30 frames, each an I or P picture and a repeat.
 TEST_F(VideoJobTest, MpegJobWritesEveryFrameAsTwoPicturesThatDecode) {
   const std::string output = (dir / "map.mpeg").string();
