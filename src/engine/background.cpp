@@ -11,6 +11,7 @@
 #include "engine/frame.h"
 #include "engine/render.h"
 #include "engine/vertex_processor.h"
+#include "foundations/path_checks.h"
 #include "foundations/numbers.h"
 #include "net/http_client.h"
 #include "net/services.h"
@@ -73,11 +74,6 @@ std::unique_ptr<std::uint32_t[]> DecodeTile(const std::string& File, bool Leaf) 
 TMapPoint ScreenToGeo(int X, int Y) {
   const TMapPoint world = ScreenToMap(X, Y, 0, false);
   return MapToGeo(world.X, -world.Y, false);
-}
-
-bool FileExists(const std::string& File) {
-  std::error_code error;
-  return fs::exists(File, error);
 }
 
 }  // namespace
@@ -305,7 +301,7 @@ void TTileManager::RequestTiles(TQuadTile& Tile, const TViewSpans& View) {
   }
   if (Tile.DecodeFailures >= MaxDecodeFailures)
     return;
-  if (FileExists(start_.TileFolder +
+  if (PathExists(start_.TileFolder +
                  TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg))) {
     Tile.LoadRequested = true;
     return;
@@ -514,7 +510,7 @@ void TTileManager::LoadTile(TQuadTile& Tile) {
     return;
   const std::string file =
       start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg);
-  if (!FileExists(file))
+  if (!PathExists(file))
     return;
   Tile.Ready = false;
   std::unique_ptr<std::uint32_t[]> pixels = DecodeTile(file, Tile.Leaf);
@@ -574,7 +570,7 @@ void TTileManager::DrawTile(TQuadTile& Tile, TFrameContext& Context) {
 // The orthoimage file is consumed once: it becomes the texture and is deleted.
 void TTileManager::DrawOrthoImage() {
   const std::string file = start_.OrthoFolder + OrthoFileName;
-  if (orthoArrived_.exchange(false) && FileExists(file)) {
+  if (orthoArrived_.exchange(false) && PathExists(file)) {
     QImage image;
     orthoTexture_.reset();
     if (image.load(QString::fromStdString(file))) {

@@ -36,7 +36,8 @@ void ShowMessage(const std::string& Text) {
 
 void LoadArtTexture(gfx::Texture& Texture, const std::string& FileName, gfx::DeviceColor ColorKey) {
   int width = 0, height = 0;
-  if (std::filesystem::exists(FileName))
+  std::error_code unreadable;  // a name that cannot be looked up counts as missing
+  if (std::filesystem::exists(FileName, unreadable))
     gfx::LoadTextureFromFile(Texture, FileName, ColorKey, width, height);
 }
 

@@ -515,6 +515,10 @@ struct ZipFileCloser {
 // file under the real name. Returns the bytes written.
 std::uint64_t ExtractEntry(zip_t* Archive, zip_uint64_t Index, const fs::path& Target,
                            std::uint64_t MaxBytes) {
+  zip_stat_t stat;
+  if (zip_stat_index(Archive, Index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+      stat.size > MaxBytes)
+    throw EInOutError("Archive entry too large: " + Target.filename().string());
   std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(Archive, Index, 0));
   if (!entry)
     throw EInOutError("Cannot read archive entry: " + std::string(zip_strerror(Archive)));
@@ -535,21 +539,44 @@ std::uint64_t ExtractEntry(zip_t* Archive, zip_uint64_t Index, const fs::path& T
 
 }  // namespace
 
+namespace {
+
+// A private folder beside Target's folder (so on the same file system) that an extraction fills
+// before anything of it reaches Target; removed with what it still holds when it goes.
+class TStagingFolder {
+public:
+  explicit TStagingFolder(const fs::path& Folder) {
+    std::string pattern = Folder.string() + ".unzip-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw EInOutError("Cannot create a folder beside " + Folder.string() + ": " +
+                        std::strerror(errno));
+    path_ = pattern;
+  }
+  ~TStagingFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TStagingFolder(const TStagingFolder&) = delete;
+  TStagingFolder& operator=(const TStagingFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+}  // namespace
+
 void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const std::string& Masks,
                 std::string& FirstName, bool WipeFirst, const TUnzipLimits& Limits) {
   FirstName.clear();
   RestoreWorkingFolder();
   std::error_code error;
   fs::path archivePath = fs::absolute(ArchiveFile, error);
-  fs::path folder = fs::absolute(Folder, error);
+  fs::path folder = fs::absolute(Folder, error).lexically_normal();
+  if (!folder.has_filename())  // "cache/lsr/" names the folder "cache/lsr"
+    folder = folder.parent_path();
   if (!fs::is_regular_file(archivePath, error))
     return;
-  if (!fs::exists(folder, error)) {
-    fs::create_directory(folder, error);
-  } else if (WipeFirst) {
-    DeleteFolder(folder.string(), true);
-    fs::create_directory(folder, error);
-  }
 
   int openError = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
@@ -560,8 +587,13 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
   if (count < 0 || static_cast<std::uint64_t>(count) > Limits.MaxEntries)
     throw EInOutError("Archive \"" + ArchiveFile + "\" holds too many entries");
 
+  // The entries go to a staging folder first: an archive refused half-way leaves nothing behind,
+  // and the folder is emptied only for an archive that extracted whole.
+  fs::create_directories(folder.parent_path(), error);
+  const TStagingFolder staging(folder);
   TExplodeArray masks = Explode("|", Masks);
   std::uint64_t total = 0;
+  std::vector<std::string> names;
   for (zip_int64_t index = 0; index < count; ++index) {
     const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
     std::string entryName = rawName ? rawName : "";
@@ -573,10 +605,19 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
     if (std::none_of(masks.begin(), masks.end(),
                      [&](const std::string& Mask) { return MatchesMask(name, Mask); }))
       continue;
-    total += ExtractEntry(archive.get(), index, folder / name,
+    total += ExtractEntry(archive.get(), index, staging.Path() / name,
                           std::min(Limits.MaxEntryBytes,
                                    Limits.MaxTotalBytes - std::min(total, Limits.MaxTotalBytes)));
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
   }
+
+  if (WipeFirst)
+    DeleteFolder(folder.string(), true);
+  fs::create_directory(folder, error);
+  for (const std::string& name : names)
+    if (fs::rename(staging.Path() / name, folder / name, error); error)
+      throw EInOutError("Cannot write " + (folder / name).string() + ": " + error.message());
 }
 
 void MarkLoopDownloaded(int LoopNumber) {

@@ -189,10 +189,10 @@ struct TUnzipLimits {
 // Extracts every entry of ArchiveFile whose file name matches one of the "|"-separated masks
 // ("*pts.dbf|*pgn*", "*" and "?" wildcards, any letter case) directly into Folder, without
 // sub-folders. Nothing happens when the archive does not exist. A missing Folder is created;
-// with WipeFirst an existing one is emptied first. Entries whose names are absolute or hold a
-// ".." step are skipped. FirstName receives the file name of the first entry when the archive
-// holds more than one entry, else "". EInOutError on a damaged archive, a write failure or an
-// archive beyond the limits (what was extracted before stays).
+// with WipeFirst an existing one is emptied, once the whole archive has extracted. Entries with
+// absolute names or ".." steps are skipped. FirstName: the first entry's file name when there are
+// several, else "". EInOutError on a damaged archive, a write failure or an archive beyond the
+// limits, with Folder as it was: no entry is written past a limit, none is kept of a refused one.
 void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const std::string& Masks,
                 std::string& FirstName, bool WipeFirst, const TUnzipLimits& Limits = {});
 

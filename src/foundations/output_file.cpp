@@ -80,7 +80,8 @@ TOutputFile::TOutputFile(std::filesystem::path Target) : target_(std::move(Targe
   if (file_ == nullptr) {
     const int error = errno;
     close(descriptor);
-    std::filesystem::remove(temporary_);
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
     RaiseWriteError("Cannot write", target_, error);
   }
   slot_ = TakeSlot(pattern);

@@ -28,6 +28,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/parse.h"
+#include "foundations/path_checks.h"
 #include "mainwindow/find_box.h"
 #include "mainwindow/map.h"
 #include "net/services.h"
@@ -102,9 +103,12 @@ QVariant TForecastBrowser::loadResource(int Type, const QUrl& Name) {
   // Only the program's own files: nothing of the page reaches out to the network.
   if (!Name.isLocalFile())
     return {};
-  const std::string path = std::filesystem::weakly_canonical(Name.toLocalFile().toStdString());
-  const std::string folder = std::filesystem::weakly_canonical(ProgramFolder() + "/data/").string();
-  if (!path.starts_with(folder))
+  std::error_code error, folderError;
+  const std::string path =
+      std::filesystem::weakly_canonical(Name.toLocalFile().toStdString(), error);
+  const std::string folder =
+      std::filesystem::weakly_canonical(ProgramFolder() + "/data/", folderError).string();
+  if (error || folderError || !path.starts_with(folder))
     return {};
   return QTextBrowser::loadResource(Type, Name);
 }
@@ -451,7 +455,7 @@ void TFrmLocal::ShowForecastHtml(const std::string& Html) {
 }
 
 void TFrmLocal::ObservationArrived() {
-  if (!std::filesystem::exists(ObservationFile())) {
+  if (!PathExists(ObservationFile())) {
     ShowMessage("No observation data");
     return;
   }
@@ -554,7 +558,7 @@ void TFrmLocal::ShowCurrentObservation() {
 void TFrmLocal::HistoryArrived() {
   TimeLabel->setEnabled(false);
   BeginLoad("Parsing History...");
-  if (!std::filesystem::exists(HistoryFile())) {
+  if (!PathExists(HistoryFile())) {
     ShowMessage("History not found");
     return;
   }

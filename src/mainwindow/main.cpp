@@ -5,6 +5,7 @@
 #include "gfx/font.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
+#include "net/http_client.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -104,6 +105,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Stormquill");
   QApplication::setApplicationDisplayName("Stormquill");
   InstallSignalPipe();
+  sq::SetTransferLimits(sq::TransferLimitsFromEnvironment());
 
   sq::TFrmMapUtils mapUtils;
   sq::TFrmMap window(std::move(arguments));

@@ -61,6 +61,8 @@
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
 #include "foundations/palettes.h"
+#include "foundations/path_checks.h"
+#include "mainwindow/job_watchdog.h"
 #include "foundations/program_files.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/refresh_pass.h"
@@ -114,12 +116,14 @@ namespace {
 
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
 constexpr int LoopStripHeight = 39;
+// How long past its time-out a job may still be exporting before the program is ended.
+constexpr std::chrono::seconds JobOverrunGrace(10);
+// Ends the program's one job should it overrun its time-out.
+TJobWatchdog JobWatchdog;
 constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
 
 const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
                                        ".ppm", ".dib", ".hdr", ".pfm"};
-
-bool FileExists(const std::string& File) { return std::filesystem::exists(File); }
 
 // A command-line job below output mode 2 runs hidden.
 bool JobIsHidden() { return MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode < 2; }
@@ -1015,7 +1019,7 @@ void TFrmMap::InitTimerTimer() {
 void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   SizeWindowForJob();
-  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, FileExists);
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
   if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
     ApplySettings();
   // A job's map file clears the map: the command line's placefiles come after it, so that the
@@ -1057,7 +1061,7 @@ void TFrmMap::BeginStartupPlacefileParses() {
   if (!MapState.StandardBackgroundEnabled || !ProgramSettings.DefaultBackground)
     return;
   const TWorldFile world = BuiltInWorldFile();
-  std::vector<std::string> sources = ReadFirstPassArguments(arguments_, FileExists).Placefiles;
+  std::vector<std::string> sources = ReadFirstPassArguments(arguments_, PathExists).Placefiles;
   std::ranges::copy(ShownPlacefileSources(PerMachineFile(PlacefileListFileName)),
                     std::back_inserter(sources));
   for (const std::string& source : sources)
@@ -1124,14 +1128,21 @@ void TFrmMap::PlacefileTimerTimer() {
 }
 
 void TFrmMap::StartGraphicJob() {
+  // The job's time runs from its start, its map file's loading included: no download outlasts
+  // it, and work that holds the program well past it ends the program.
+  MapState.JobStartTick = TickCount64();
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(std::max(MapState.CmdRenderJob.TimeoutSeconds, 0));
+  SetTransferDeadline(deadline);
+  JobWatchdog.Start(deadline, JobOverrunGrace);
   MapState.JobRunsMinimized = MapState.CmdRenderJob.OutputMode < 2;
   ConsoleMessage("Loading layers...");
-  if (!std::filesystem::exists(MapState.CmdRenderJob.InputFile)) {
+  if (!PathExists(MapState.CmdRenderJob.InputFile)) {
     // Exporting an empty map would report success for a job that cannot do what it was asked.
     FailJob("Error: Map file does not exist");
     return;
   }
-  if (std::filesystem::exists(MapState.CmdRenderJob.OutputFile) &&
+  if (PathExists(MapState.CmdRenderJob.OutputFile) &&
       ExtensionOf(MapState.CmdRenderJob.OutputFile) != ".qzupload")
     ConsoleMessage("Warning: Output file will be overwritten");
   MapState.JobLayersLoaded = 0;
@@ -1143,7 +1154,6 @@ void TFrmMap::StartGraphicJob() {
   }
   ConsoleMessage(std::to_string(MapFilesState.JobLayersRequested) + " layers loaded");
   ConsoleMessage("Waiting for all layers to download...");
-  MapState.JobStartTick = TickCount64();
   // The first look comes as soon as this start-up step is over, not a timer period later: a map
   // whose layers are all there already is exported at once.
   QMetaObject::invokeMethod(
@@ -1153,7 +1163,7 @@ void TFrmMap::StartGraphicJob() {
 void TFrmMap::StartVideoJob() {
   MapState.JobRunsMinimized = MapState.CmdRenderJob.OutputMode < 2;
   ConsoleMessage("Checking Input File...");
-  if (!std::filesystem::exists(MapState.CmdRenderJob.InputFile)) {
+  if (!PathExists(MapState.CmdRenderJob.InputFile)) {
     FailJob("Error: Input File does not exist");
     return;
   }
@@ -1228,10 +1238,10 @@ void TFrmMap::RadarStatusPageDownloaded(const std::string& ZoneCode) {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (const std::string message = MapState.CacheFolder + "load.dat";
-            std::filesystem::exists(message)) {
+        if (const std::string message = MapState.CacheFolder + "load.dat"; PathExists(message)) {
           makerMessage_ = ReadTextFile(message);
-          std::filesystem::remove(message);
+          std::error_code ignored;
+          std::filesystem::remove(message, ignored);
         }
         ParseRadarStatusPage(MapState.CacheFolder + "RSM");
         homeAlerts_->ShowReceiving();
@@ -1637,6 +1647,7 @@ void TFrmMap::FormClose() {
     ConsoleMessage("Error: The job was ended before it finished");
     exitCode_ = 1;
   }
+  JobWatchdog.Stop();
   StopVideoRendering();
   CloseMainThreadCalls();
   SetTransfersClosed(true);

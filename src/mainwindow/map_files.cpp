@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "foundations/globals.h"
@@ -149,8 +151,12 @@ std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess
 TMapFileContents ReadMapFileText(const std::string& FileText, const TCatalogueAccess& Catalogue) {
   TMapFileContents contents;
   std::string rest = ReadViewLines(Trim(NormalizeLineEnds(FileText)), contents.View);
+  // A layer named again keeps its first block: a file naming one layer a thousand times would
+  // otherwise start a thousand loads of it and wait for as many.
+  std::set<std::tuple<bool, int, int>> named;
   for (const std::string& block : Explode("$", rest))
-    if (std::optional<TMapFileBlock> read = ReadBlock(block, Catalogue))
+    if (std::optional<TMapFileBlock> read = ReadBlock(block, Catalogue);
+        read && named.emplace(read->LocalRadar, read->First, read->Second).second)
       contents.Blocks.push_back(std::move(*read));
   return contents;
 }

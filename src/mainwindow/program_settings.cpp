@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundations/globals.h"
+#include "foundations/path_checks.h"
 #include "foundations/program_files.h"
 #include "foundations/record_files.h"
 #include "foundations/text_fields.h"
@@ -168,11 +169,6 @@ struct TFieldReader {
                                                : In.ShortString(At, Field.Capacity);
   }
 };
-
-bool FileExists(const std::string& Name) {
-  std::error_code error;
-  return !Name.empty() && fs::is_regular_file(Name, error);
-}
 
 }  // namespace
 

@@ -5,10 +5,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace sq {
@@ -19,8 +23,29 @@ constexpr long MaxRedirects = 10;
 
 std::atomic<bool> transfersClosed{false};
 
-std::mutex limitsLock;  // guards limits
+std::mutex limitsLock;  // guards limits and deadline
 TTransferLimits limits;
+std::optional<std::chrono::steady_clock::time_point> deadline;
+
+std::optional<std::chrono::steady_clock::time_point> TransferDeadline() {
+  std::lock_guard lock(limitsLock);
+  return deadline;
+}
+
+bool DeadlinePassed() {
+  const auto end = TransferDeadline();
+  return end && std::chrono::steady_clock::now() >= *end;
+}
+
+// The overall time a transfer may take from now: its limit, cut at the deadline.
+std::chrono::milliseconds TotalTime(const THttpRequest& Request, const TTransferLimits& Limit) {
+  std::chrono::milliseconds total =
+      Request.Blocking ? std::min(Limit.Total, Limit.BlockingTotal) : Limit.Total;
+  if (const auto end = TransferDeadline())
+    total = std::min(total, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                *end - std::chrono::steady_clock::now()));
+  return total;
+}
 
 // The scheme of an absolute address in lower case; "" for a relative one.
 std::string SchemeOf(const std::string& Url) {
@@ -104,7 +129,8 @@ std::size_t WriteBody(char* Data, std::size_t Size, std::size_t Count, void* Use
 
 int ReportProgress(void* User, curl_off_t Total, curl_off_t Now, curl_off_t, curl_off_t) {
   auto& transfer = *static_cast<Transfer*>(User);
-  if (transfersClosed || (transfer.Request->Cancel && transfer.Request->Cancel->load()))
+  if (transfersClosed || DeadlinePassed() ||
+      (transfer.Request->Cancel && transfer.Request->Cancel->load()))
     return 1;
   if (*transfer.Progress)
     (*transfer.Progress)(Now, Total);
@@ -120,22 +146,29 @@ THttpResult Perform(const THttpRequest& Request, const THttpProgress& Progress,
     result.Error = "cannot start a transfer";
     return result;
   }
+  const TTransferLimits limit = TransferLimits();
+  const std::chrono::milliseconds total = TotalTime(Request, limit);
+  if (total.count() <= 0) {
+    result.Error = "the time for downloads has ended";
+    return result;
+  }
   CURL* c = curl.get();
   Transfer transfer;
   transfer.Request = &Request;
   transfer.Progress = &Progress;
   transfer.Sink = std::move(Sink);
   transfer.Curl = c;
-  const TTransferLimits limit = TransferLimits();
   curl_easy_setopt(c, CURLOPT_URL, Request.Url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, MaxRedirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limit.StallSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(limit.FloorBytes, 1L));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limit.StallSeconds);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(limit.Total.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(total.count()));
+  // An answer that announces more than the limit is refused before a byte of it is stored.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Request.MaxBytes));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
@@ -167,7 +200,7 @@ THttpResult Perform(const THttpRequest& Request, const THttpProgress& Progress,
       curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     result.FinalUrl = effective;
 
-  if (transfer.TooLarge)
+  if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
     result.Error = "the answer is larger than allowed";
   else if (!transfer.RefusedRedirect.empty())
     result.Error = "refused a redirect from a secure address to " + transfer.RefusedRedirect;
@@ -194,6 +227,31 @@ void SetTransferLimits(const TTransferLimits& NewLimits) {
 TTransferLimits TransferLimits() {
   std::lock_guard lock(limitsLock);
   return limits;
+}
+
+TTransferLimits TransferLimitsFromEnvironment() {
+  const TTransferLimits defaults;
+  const char* text = std::getenv("STORMQUILL_TRANSFER_LIMITS");
+  if (text == nullptr)
+    return defaults;
+  long long values[4] = {};
+  char end = 0;
+  if (std::sscanf(text, "%lld,%lld,%lld,%lld%c", &values[0], &values[1], &values[2], &values[3],
+                  &end) != 4 ||
+      std::any_of(std::begin(values), std::end(values), [](long long V) { return V <= 0; }))
+    return defaults;
+  return {long(values[0]), std::chrono::milliseconds(values[1]), long(values[2]),
+          std::chrono::milliseconds(values[3])};
+}
+
+void SetTransferDeadline(std::chrono::steady_clock::time_point Deadline) {
+  std::lock_guard lock(limitsLock);
+  deadline = Deadline;
+}
+
+void ClearTransferDeadline() {
+  std::lock_guard lock(limitsLock);
+  deadline.reset();
 }
 
 bool IsRedirectAllowed(const std::string& FromUrl, const std::string& Location) {

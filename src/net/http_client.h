@@ -1,7 +1,8 @@
 #pragma once
-// One HTTP(S) or FTP transfer over libcurl with the program's rules: 35 s stall time-out and an
-// overall time limit, redirects followed only to http, https and ftp and never from https down
-// to http or ftp, no cookies, the given user agent and referer.
+// One HTTP(S) or FTP transfer over libcurl with the program's rules: a floor rate (slower than
+// 1 KB/s for 35 s fails), an overall time limit (short for a transfer that the main thread waits
+// for) and the end of a command-line job's time, redirects followed only to http, https and ftp
+// and never from https down to http or ftp, no cookies, the given user agent and referer.
 // A transfer that fails (connection error, time-out, status >= 400, empty body) is a failure and
 // leaves the target file as it was: the body goes to a temporary name and is renamed on success.
 
@@ -21,8 +22,11 @@ struct THttpRequest {
   std::string PostFields;  // "name=value&..." sent as a form POST when Post is set
   bool Post = false;
   bool EmptyAccept = false;  // send an empty Accept header instead of "*/*"
-  std::int64_t MaxBytes = std::int64_t(2)
-                          << 30;  // larger bodies fail instead of filling memory or disk
+  // Larger answers (counted after their content encoding is undone) fail instead of filling
+  // memory or disk: a few times the largest product the services serve.
+  std::int64_t MaxBytes = std::int64_t(64) << 20;
+  // The calling thread waits for it (the main thread): the shorter BlockingTotal applies.
+  bool Blocking = false;
   const std::atomic<bool>* Cancel = nullptr;  // set from another thread to abort the transfer
 };
 
@@ -33,16 +37,30 @@ struct THttpResult {
   std::string Error;     // why it failed, for logs
 };
 
-// How long a transfer may take: StallSeconds without a byte received (and to connect) or Total
-// in all, whatever trickles in meanwhile.
+// How long a transfer may take: StallSeconds to connect, StallSeconds in a row below FloorBytes
+// a second, Total in all whatever trickles in meanwhile, and BlockingTotal in all when a thread
+// that must stay responsive waits for it.
 struct TTransferLimits {
   long StallSeconds = 35;
   std::chrono::milliseconds Total = std::chrono::minutes(10);
+  long FloorBytes = 1024;
+  std::chrono::milliseconds BlockingTotal = std::chrono::seconds(30);
 };
 
 // The limits of every transfer started from now on (tests shorten them).
 void SetTransferLimits(const TTransferLimits& Limits);
 TTransferLimits TransferLimits();
+
+// The limits given by the environment variable STORMQUILL_TRANSFER_LIMITS ("stall seconds,
+// total ms, floor bytes a second, blocking total ms"; tests of the whole program shorten them
+// with it), else the defaults. A text that does not read gives the defaults.
+TTransferLimits TransferLimitsFromEnvironment();
+
+// From the deadline on, every transfer fails: a running one aborts, a new one does not start.
+// A command-line job sets the end of its time here, so that no download holds it past that.
+void SetTransferDeadline(std::chrono::steady_clock::time_point Deadline);
+// No deadline (the default).
+void ClearTransferDeadline();
 
 // Whether a redirect from an address to the Location target may be followed: never from https
 // (or ftps) down to plain http or ftp. A relative Location keeps the scheme.

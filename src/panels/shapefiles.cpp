@@ -3,6 +3,7 @@
 #include "engine/map_types.h"
 #include "engine/shape_cache.h"
 #include "foundations/globals.h"
+#include "foundations/path_checks.h"
 #include "mainwindow/user_lists.h"
 #include "panels/text_focus.h"
 
@@ -22,11 +23,6 @@ namespace sq {
 TFrmMapShapefiles* FrmMapShapefiles = nullptr;
 
 namespace {
-
-bool FileExists(const std::string& Path) {
-  std::error_code error;
-  return !Path.empty() && std::filesystem::is_regular_file(Path, error);
-}
 
 std::string PathOf(const TUserShapefile& Entry) {
   return Entry.ShapefilePath.substr(0, std::size_t(std::max(Entry.ShapefilePathLength, 0)));

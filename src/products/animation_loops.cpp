@@ -12,6 +12,7 @@
 #include "engine/raster_layers.h"
 #include "engine/render.h"
 #include "foundations/coordinates.h"
+#include "foundations/path_checks.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
 #include "products/data.h"
@@ -159,7 +160,7 @@ void RequestFrames(TFileDownloadRequestArray Requests, int Item) {
 void RequestArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
   const int item = ProductAssemblyState.ProductItem;
   TLoopSettings s = ReadLoopSettings(item);
-  if (!s.Latest && std::filesystem::is_regular_file(LoopMarkerFile(Entry))) {
+  if (!s.Latest && FileExists(LoopMarkerFile(Entry))) {
     Host().LoadProduct(AnimationLoopCategory, item, true, ProductAssemblyState.ProductVisible);
     Call.SkipFinishingSteps = true;
     return;
@@ -330,11 +331,6 @@ void SetFrameTimes(TMapAnimatedRasterLayer& Layer, std::vector<TDateTime> Times,
   Layer.FrameTimes = Layer.TimeStamped ? std::move(Times) : std::vector<TDateTime>{};
   if (Layer.TimeStamped)
     Layer.DataTime = Layer.FrameTimes.front();
-}
-
-bool FileExists(const std::string& File) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(File, ignored);
 }
 
 // Reads and converts the frames of a raster loop; Prepare makes the layer ready once the first

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
-#include <regex>
+#include <string_view>
 
 #include "foundations/numbers.h"
 #include "products/feed_times.h"
@@ -75,36 +75,152 @@ int MonthNumber(const std::string& Abbreviation) {
   return 0;
 }
 
+// Listings arrive from any server, one line of them as long as it pleases: they are read by
+// scanning each line once, never by a backtracking matcher whose depth grows with the line.
+
+bool IsWordChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
+bool IsDigitAt(const std::string& Line, std::size_t At) {
+  return At < Line.size() && std::isdigit(static_cast<unsigned char>(Line[At]));
+}
+bool IsLetterAt(const std::string& Line, std::size_t At) {
+  return At < Line.size() && std::isalpha(static_cast<unsigned char>(Line[At]));
+}
+bool IsBlankAt(const std::string& Line, std::size_t At) {
+  return At < Line.size() && std::isspace(static_cast<unsigned char>(Line[At]));
+}
+// Whether a word ends before At: the line's end or a character outside [A-Za-z0-9_].
+bool IsWordEnd(const std::string& Line, std::size_t At) {
+  return At >= Line.size() || !IsWordChar(Line[At]);
+}
+bool IsWordStart(const std::string& Line, std::size_t At) {
+  return At == 0 || !IsWordChar(Line[At - 1]);
+}
+
+// The length of the run of characters satisfying Is that starts at At.
+template <typename Predicate>
+std::size_t RunLength(const std::string& Line, std::size_t At, Predicate Is) {
+  std::size_t end = At;
+  while (Is(Line, end))
+    ++end;
+  return end - At;
+}
+
+int DigitsValue(const std::string& Line, std::size_t At, std::size_t Count) {
+  return std::stoi(Line.substr(At, Count));
+}
+
+// A field layout such as "dddd-dd-dd": 'd' a digit, 'a' a letter, anything else itself.
+bool MatchesLayout(const std::string& Line, std::size_t At, std::string_view Layout) {
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const bool matches = Layout[i] == 'd'   ? IsDigitAt(Line, At + i)
+                         : Layout[i] == 'a' ? IsLetterAt(Line, At + i)
+                                            : At + i < Line.size() && Line[At + i] == Layout[i];
+    if (!matches)
+      return false;
+  }
+  return true;
+}
+
+struct TListingDay {
+  int Year = 0, Month = 0, Day = 0;
+};
+
+// "2013-06-05", "05-Jun-2013" (or "5-Jun-2013") or "06/05/2013" starting at At.
+std::optional<TListingDay> DigitDateAt(const std::string& Line, std::size_t At) {
+  if (MatchesLayout(Line, At, "dddd-dd-dd"))
+    return TListingDay{DigitsValue(Line, At, 4), DigitsValue(Line, At + 5, 2),
+                       DigitsValue(Line, At + 8, 2)};
+  return std::nullopt;
+}
+std::optional<TListingDay> NamedDateAt(const std::string& Line, std::size_t At) {
+  for (const std::size_t dayDigits : {2u, 1u})
+    if (MatchesLayout(Line, At, std::string(dayDigits, 'd') + "-aaa-dddd"))
+      return TListingDay{DigitsValue(Line, At + dayDigits + 5, 4),
+                         MonthNumber(Line.substr(At + dayDigits + 1, 3)),
+                         DigitsValue(Line, At, dayDigits)};
+  return std::nullopt;
+}
+std::optional<TListingDay> SlashedDateAt(const std::string& Line, std::size_t At) {
+  if (MatchesLayout(Line, At, "dd/dd/dddd"))
+    return TListingDay{DigitsValue(Line, At + 6, 4), DigitsValue(Line, At, 2),
+                       DigitsValue(Line, At + 3, 2)};
+  return std::nullopt;
+}
+
+// The first date of one form in Line.
+template <typename Reader>
+std::optional<TListingDay> FirstDate(const std::string& Line, Reader ReadAt) {
+  for (std::size_t at = 0; at < Line.size(); ++at)
+    if (const std::optional<TListingDay> date = ReadAt(Line, at))
+      return date;
+  return std::nullopt;
+}
+
+// The FTP form "Jun 05 12:00" or "Jun 05  2013" starting at At: a three-letter word, blanks,
+// a day of one or two digits, blanks, and a time or a year ending a word. Year is 0 for a time.
+std::optional<TListingDay> FtpDateAt(const std::string& Line, std::size_t At) {
+  if (!IsWordStart(Line, At) || !MatchesLayout(Line, At, "aaa"))
+    return std::nullopt;
+  std::size_t at = At + 3;
+  const std::size_t firstBlanks = RunLength(Line, at, IsBlankAt);
+  const std::size_t dayDigits = RunLength(Line, at += firstBlanks, IsDigitAt);
+  if (firstBlanks == 0 || dayDigits == 0 || dayDigits > 2)
+    return std::nullopt;
+  const int day = DigitsValue(Line, at, dayDigits);
+  const std::size_t secondBlanks = RunLength(Line, at += dayDigits, IsBlankAt);
+  const std::size_t digits = RunLength(Line, at += secondBlanks, IsDigitAt);
+  if (secondBlanks == 0)
+    return std::nullopt;
+  TListingDay date{0, MonthNumber(Line.substr(At, 3)), day};
+  if (digits >= 1 && digits <= 2 && MatchesLayout(Line, at + digits, ":dd") &&
+      IsWordEnd(Line, at + digits + 3))
+    return date;
+  if (digits == 4 && IsWordEnd(Line, at + 4)) {
+    date.Year = DigitsValue(Line, at, 4);
+    return date;
+  }
+  return std::nullopt;
+}
+
 // The date a listing line gives its file, as a date at midnight; nothing when it has none.
 // FTP lines without a year are dated in Day's year, or the year before when that lies more
 // than a day ahead of Day.
 std::optional<TDateTime> ListingDate(const std::string& Line, TDateTime Day) {
-  static const std::regex iso(R"((\d{4})-(\d{2})-(\d{2}))");
-  static const std::regex named(R"((\d{1,2})-([A-Za-z]{3})-(\d{4}))");
-  static const std::regex slashed(R"((\d{2})/(\d{2})/(\d{4}))");
-  static const std::regex ftp(R"(\b([A-Za-z]{3})\s+(\d{1,2})\s+(\d{1,2}:\d{2}|\d{4})\b)");
-  std::smatch m;
-  int year = 0, month = 0, day = 0;
-  if (std::regex_search(Line, m, iso)) {
-    year = std::stoi(m[1]), month = std::stoi(m[2]), day = std::stoi(m[3]);
-  } else if (std::regex_search(Line, m, named)) {
-    day = std::stoi(m[1]), month = MonthNumber(m[2]), year = std::stoi(m[3]);
-  } else if (std::regex_search(Line, m, slashed)) {
-    month = std::stoi(m[1]), day = std::stoi(m[2]), year = std::stoi(m[3]);
-  } else if (std::regex_search(Line, m, ftp) && MonthNumber(m[1]) > 0) {
-    month = MonthNumber(m[1]), day = std::stoi(m[2]);
-    const std::string yearOrTime = m[3];
-    year = yearOrTime.find(':') == std::string::npos ? std::stoi(yearOrTime)
-                                                     : DecodeCivilTime(Day).Year;
-    if (yearOrTime.find(':') != std::string::npos && month >= 1 && day >= 1 && day <= 31 &&
-        EncodeCivilTime(year, month, day, 0, 0) > Day + 1)
-      --year;
-  } else {
-    return std::nullopt;
+  std::optional<TListingDay> date = FirstDate(Line, DigitDateAt);
+  if (!date)
+    date = FirstDate(Line, NamedDateAt);
+  if (!date)
+    date = FirstDate(Line, SlashedDateAt);
+  if (!date) {
+    date = FirstDate(Line, FtpDateAt);
+    if (!date || date->Month == 0)
+      return std::nullopt;
+    if (date->Year == 0) {
+      date->Year = DecodeCivilTime(Day).Year;
+      if (date->Day >= 1 && date->Day <= 31 &&
+          EncodeCivilTime(date->Year, date->Month, date->Day, 0, 0) > Day + 1)
+        --date->Year;
+    }
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31)
+  if (date->Month < 1 || date->Month > 12 || date->Day < 1 || date->Day > 31)
     return std::nullopt;
-  return EncodeCivilTime(year, month, day, 0, 0);
+  return EncodeCivilTime(date->Year, date->Month, date->Day, 0, 0);
+}
+
+// The first deck file name in Line standing as a word of its own (a "b" deck name not followed
+// by a further extension); "" when there is none.
+std::string ListedDeckName(const std::string& Line, char Deck) {
+  const std::size_t length = Deck == 'a' ? 16 : 13;
+  for (std::size_t at = Line.find(Deck); at != std::string::npos; at = Line.find(Deck, at + 1)) {
+    const std::size_t end = at + length;
+    if (!IsWordStart(Line, at) || end > Line.size() || !IsWordEnd(Line, end) ||
+        (Deck == 'b' && end < Line.size() && Line[end] == '.'))
+      continue;
+    std::string name = Line.substr(at, length);
+    if (IsAtcfFileName(name, Deck))
+      return name;
+  }
+  return {};
 }
 
 }  // namespace
@@ -174,23 +290,23 @@ void AddModelRuns(TInvestSystem& System, std::string LatestRun, const std::strin
 }
 
 bool IsAtcfFileName(const std::string& Name, char Deck) {
-  static const std::regex a(R"(a[a-z]{2}\d{2}\d{4}\.dat\.gz)");
-  static const std::regex b(R"(b[a-z]{2}\d{2}\d{4}\.dat)");
-  return std::regex_match(Name, Deck == 'a' ? a : b);
+  const std::string_view extension = Deck == 'a' ? ".dat.gz" : ".dat";
+  return (Deck == 'a' || Deck == 'b') && Name.size() == 9 + extension.size() &&
+         Name.front() == Deck && std::islower(static_cast<unsigned char>(Name[1])) &&
+         std::islower(static_cast<unsigned char>(Name[2])) && MatchesLayout(Name, 3, "dddddd") &&
+         Name.ends_with(extension);
 }
 
 std::vector<std::string> AtcfListingNames(const std::string& Listing, char Deck, TDateTime Day) {
-  static const std::regex aName(R"(\ba[a-z]{2}\d{6}\.dat\.gz\b)");
-  static const std::regex bName(R"(\bb[a-z]{2}\d{6}\.dat\b(?!\.))");
   std::vector<std::string> names;
   for (const std::string& line : Explode("\n", Listing)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, Deck == 'a' ? aName : bName) || !IsAtcfFileName(m[0], Deck))
+    const std::string name = ListedDeckName(line, Deck);
+    if (name.empty())
       continue;
     const std::optional<TDateTime> date = ListingDate(line, Day);
     if (date && std::fabs(*date - Day) <= 1 + 1e-9 &&
-        std::find(names.begin(), names.end(), m[0].str()) == names.end())
-      names.push_back(m[0]);
+        std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
   }
   return names;
 }

@@ -95,6 +95,7 @@ THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* 
   THttpRequest http;
   http.Url = Request.URL;
   http.Cancel = Cancel;
+  http.Blocking = Cancel == nullptr;  // fetched inline, on the main thread
   return HttpFetchToFile(http, Request.LocalFile, Progress);
 }
 
@@ -215,6 +216,7 @@ bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cance
   http.PostFields = Job.PostFields;
   http.EmptyAccept = true;
   http.Cancel = Cancel;
+  http.Blocking = Cancel == nullptr;  // run inline, on the main thread
   const THttpResult result = HttpFetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "foundations/path_checks.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
+#include "products/archive_limits.h"
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/feed_times.h"
@@ -66,7 +68,7 @@ void RenderFrame() {
 }
 
 std::string ReadWholeText(const std::string& FileName) {
-  return fs::exists(FileName) ? ReadTextFile(FileName) : std::string();
+  return PathExists(FileName) ? ReadTextFile(FileName) : std::string();
 }
 
 TD3DColor Opaque(TD3DColor Color) { return TripleToD3DColor(255, D3DColorToTriple(Color)); }
@@ -251,7 +253,7 @@ void InstallObject(TWeatherProductCategoryItem& Item, TProductCall& Call, TShape
 std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::string& NameEnd) {
   const std::string folder = fs::path(Item.CacheFile).parent_path().string() + "/";
   std::string first;
-  UnzipFiles(Item.CacheFile, folder, "*" + NameEnd, first, false);
+  UnzipFiles(Item.CacheFile, folder, "*" + NameEnd, first, false, ProductArchiveLimits);
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const std::string table = entry.path().string();
@@ -288,7 +290,7 @@ void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void BuildWinds(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const bool waterVapour = ProductAssemblyState.ProductItem % 2 == 0;
-  if (fs::exists(Item.CacheFile))
+  if (PathExists(Item.CacheFile))
     InstallObject(
         Item, Call,
         SatelliteWindObject(ParseSatelliteWinds(ReadWholeText(Item.CacheFile)), waterVapour));

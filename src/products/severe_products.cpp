@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
+#include "products/archive_limits.h"
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/item_settings.h"
@@ -359,7 +360,7 @@ void BuildLocalStormReports(TWeatherProductCategoryItem& Item, TProductCall& Cal
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   const std::string folder = Folder(Item.CacheFile) + "lsr/";
   std::string first;
-  UnzipFiles(Item.CacheFile, folder, "*", first, true);
+  UnzipFiles(Item.CacheFile, folder, "*", first, true, ProductArchiveLimits);
   BuildLocalStormReportsLayer(layer, folder, LsrFilterOf(Item), NowUTC());
   PresentProductLayer(Item, Call);
 }

@@ -16,6 +16,7 @@
 #include "foundations/globals.h"
 #include "net/services.h"
 #include "products/active_cyclones.h"
+#include "products/archive_limits.h"
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/invest_products.h"
@@ -235,7 +236,7 @@ std::string RadiiArchive(const TActiveCyclone& Cyclone) {
 void ExtractInto(const std::string& Archive, const std::string& Target, const std::string& Masks) {
   RecreateFolder(Target);
   std::string first;
-  UnzipFiles(Archive, Target, Masks, first, true);
+  UnzipFiles(Archive, Target, Masks, first, true, ProductArchiveLimits);
 }
 
 // ---- 6/1 Active systems ---------------------------------------------------------------------

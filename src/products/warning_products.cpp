@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -399,13 +400,21 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   StartBatch(std::move(requests), WarningsItem);
 }
 
+// The warnings left out go to the console, one line each.
+void LogWarningProblems(const std::vector<std::string>& Problems) {
+  for (const std::string& problem : Problems)
+    std::cerr << "Warnings: " + problem + "\n";
+}
+
 void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   const TFeedClock clock = CurrentFeedClock();
+  std::vector<std::string> problems;
   WarningProductsState.PolygonWarnings =
       SettingOn(Item, LegacyMode)
-          ? LoadLegacyWarnings(WarningsFolder(Item), clock)
-          : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock);
+          ? LoadLegacyWarnings(WarningsFolder(Item), clock, &problems)
+          : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock, &problems);
+  LogWarningProblems(problems);
   BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, Links.WarningLabelFont);
   ExpireAsDrawn(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod,
                 WarningProductsState.WarningsExpiryCounter);
@@ -492,8 +501,10 @@ void BuildCounties(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
+  std::vector<std::string> problems;
   WarningProductsState.SignificantWeatherAdvisories =
-      ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock());
+      ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock(), &problems);
+  LogWarningProblems(problems);
   BuildWarningsLayer(layer, WarningProductsState.SignificantWeatherAdvisories,
                      ColorSetting(Item, "Color"), Links.WarningLabelFont);
   ExpireAsDrawn(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod,

@@ -106,6 +106,20 @@ void FillWarning(TPolygonWarning& Warning, const std::string& Product, const TFe
     Warning.Shown = false;
 }
 
+void NoteProblem(std::vector<std::string>* Problems, std::string Line) {
+  if (Problems)
+    Problems->push_back(std::move(Line));
+}
+
+// The event key of a product; "" when its VTEC line does not read.
+std::string EventKeyOrEmpty(const std::string& Product) {
+  try {
+    return VtecKey(VtecHead(Product));
+  } catch (const EConvertError&) {
+    return "";
+  }
+}
+
 bool IsWarningProduct(const std::string& Product) {
   if (Trim(Product).empty() || !Contains(Product, LatLonMark) || !Contains(Product, "Z/"))
     return false;
@@ -117,19 +131,16 @@ bool IsWarningProduct(const std::string& Product) {
 
 // Lets one severe weather statement cancel, show or reshape the warnings it names.
 void ApplyStatement(const std::string& Product, std::vector<TPolygonWarning>& Warnings,
-                    const TFeedClock& Clock) {
+                    const TFeedClock& Clock, std::vector<std::string>* Problems) {
   const TExplodeArray segments = Explode("$$", Product);
   int found = -1;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::string& segment = segments[i];
     if (!Contains(segment, "Z/"))
       continue;
-    std::string key;
-    try {
-      key = VtecKey(VtecHead(segment));
-    } catch (const EConvertError&) {
+    const std::string key = EventKeyOrEmpty(segment);
+    if (key.empty())
       continue;
-    }
     for (std::size_t j = 0; j < Warnings.size(); ++j) {
       TPolygonWarning& warning = Warnings[j];
       if (warning.Key != key)
@@ -141,8 +152,12 @@ void ApplyStatement(const std::string& Product, std::vector<TPolygonWarning>& Wa
         found = int(j);
         if (i == 1 && Clock.NowUtc <= warning.Expires && !warning.Ended)
           warning.Shown = true;
-        if (std::vector<TMapPoint> polygon = LatLonPolygon(segment); !polygon.empty())
-          warning.Points = std::move(polygon);
+        try {
+          if (std::vector<TMapPoint> polygon = LatLonPolygon(segment); !polygon.empty())
+            warning.Points = std::move(polygon);
+        } catch (const EPolygonTooLarge& error) {
+          NoteProblem(Problems, error.what() + (": statement on " + key));
+        }
       }
     }
   }
@@ -191,6 +206,10 @@ std::string WarningKindName(std::uint8_t Kind) {
   }
 }
 
+EPolygonTooLarge::EPolygonTooLarge()
+    : EConvertError("Polygon of more than " + std::to_string(MaxWarningPolygonPoints) +
+                    " points skipped") {}
+
 bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
 
 std::string ExtractLatLonNumbers(const std::string& Text) {
@@ -215,6 +234,8 @@ std::string ExtractLatLonNumbers(const std::string& Text) {
 
 std::vector<TMapPoint> LatLonPolygon(const std::string& Text) {
   const TExplodeArray tokens = Explode(" ", ExtractLatLonNumbers(Trim(AfterLatLon(Text))));
+  if (tokens.size() / 2 > MaxWarningPolygonPoints)
+    throw EPolygonTooLarge();
   std::vector<TMapPoint> corners;
   for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
     int latitude = 0, longitude = 0;
@@ -245,7 +266,8 @@ std::string NormalizeLineEnds(const std::string& Text) {
 }
 
 std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
-                                               const TFeedClock& Clock) {
+                                               const TFeedClock& Clock,
+                                               std::vector<std::string>* Problems) {
   const TExplodeArray products =
       Explode(std::string(1, StartOfProduct), NormalizeLineEnds(JoinedTexts));
   std::vector<TPolygonWarning> warnings;
@@ -256,17 +278,21 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
     warning.Text = product;
     try {
       FillWarning(warning, product, Clock);
+    } catch (const EPolygonTooLarge& error) {
+      NoteProblem(Problems, error.what() + (": warning " + EventKeyOrEmpty(product)));
+      warnings.pop_back();
     } catch (const EConvertError&) {
       warning.Shown = false;
     }
   }
   for (const std::string& product : products)
     if (IsStatement(Explode(LineEnd, product)))
-      ApplyStatement(product, warnings, Clock);
+      ApplyStatement(product, warnings, Clock, Problems);
   return warnings;
 }
 
-std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock) {
+std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock,
+                                                 std::vector<std::string>* Problems) {
   const std::string text = NormalizeLineEnds(Page);
   const std::size_t pre = text.find("<pre>");
   // The page's text starts after "<pre>" and the line break that follows it.
@@ -286,6 +312,9 @@ std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const 
     try {
       statement.Points = LatLonPolygon(block);
       SetExpiry(statement, ZoneLineEndTime(Explode(LineEnd, block), Clock), Clock);
+    } catch (const EPolygonTooLarge& error) {
+      NoteProblem(Problems, error.what() + std::string(": statement"));
+      statements.pop_back();
     } catch (const EConvertError&) {
       statement.Shown = false;
     }
@@ -308,8 +337,8 @@ TDateTime NearestTimeOfDay(int Hour, int Minute, TDateTime NowUtc) {
 
 }  // namespace
 
-std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder,
-                                                const TFeedClock& Clock) {
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock,
+                                                std::vector<std::string>* Problems) {
   std::vector<TPolygonWarning> warnings;
   const std::string shp = Folder + "warnings.shp", dbf = Folder + "warnings.dbf";
   std::error_code error;
@@ -331,6 +360,10 @@ std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder,
   for (int i = 0; i < count; ++i) {
     const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(
         SHPReadObject(shapes.get(), i), SHPDestroyObject);
+    if (shape && std::size_t(std::max(shape->nVertices, 0)) > MaxWarningPolygonPoints) {
+      NoteProblem(Problems, EPolygonTooLarge().what() + (": shape " + std::to_string(i + 1)));
+      continue;
+    }
     TPolygonWarning& warning = warnings.emplace_back();
     if (shape)
       for (int v = 0; v < shape->nVertices; ++v)

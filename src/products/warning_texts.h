@@ -35,6 +35,16 @@ enum TWarningKind : std::uint8_t {
 // "Tornado Warning", ..., and "Significant Weather Advisory" for any other kind.
 std::string WarningKindName(std::uint8_t Kind);
 
+// The most corners one warning polygon may have. Real products stay below a hundred; a polygon
+// beyond this would hold a build for minutes, so its warning is left out and a line says so.
+inline constexpr std::size_t MaxWarningPolygonPoints = 1000;
+
+// A polygon of more than MaxWarningPolygonPoints corners.
+class EPolygonTooLarge : public EConvertError {
+public:
+  EPolygonTooLarge();
+};
+
 // True for a decimal digit.
 bool IsDigitChar(char C);
 
@@ -45,23 +55,31 @@ std::string ExtractLatLonNumbers(const std::string& Text);
 
 // The polygon of the first "LAT...LON" block of Text: pairs of latitude and west longitude in
 // hundredths of a degree; a pair that is not two numbers is skipped, an odd last number dropped.
+// EPolygonTooLarge when the block holds more than MaxWarningPolygonPoints pairs.
 std::vector<TMapPoint> LatLonPolygon(const std::string& Text);
 
 // Text with every line end (CR CR LF, CR LF, LF or CR) as CR LF.
 std::string NormalizeLineEnds(const std::string& Text);
 
 // The warnings of the joined hourly archive texts (newest hour first), with the severe weather
-// statements applied. Products are separated by the start-of-product character $01.
+// statements applied. Products are separated by the start-of-product character $01. A warning
+// or statement whose polygon is too large is left out (a statement's reshaping is ignored), with
+// a line in Problems (when given) saying so.
 std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
-                                               const TFeedClock& Clock);
+                                               const TFeedClock& Clock,
+                                               std::vector<std::string>* Problems = nullptr);
 
 // The statements with a "LAT...LON" block of the national text-product page (kind 4, end time
-// from the zone line's "ddhhnn" of this or the next month).
-std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock);
+// from the zone line's "ddhhnn" of this or the next month). A statement whose polygon is too
+// large is left out, with a line in Problems (when given).
+std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock,
+                                                 std::vector<std::string>* Problems = nullptr);
 
 // The warnings of the national shapefile (Folder + "warnings.shp" and ".dbf"): the shape's
 // vertices, the kind from field 3, the text from field 6 and the end from field 1's hour and
-// minute (characters 5-8) on the day nearest to now. Empty when either file is missing.
-std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock);
+// minute (characters 5-8) on the day nearest to now. Empty when either file is missing. A shape
+// of more than MaxWarningPolygonPoints vertices is left out, with a line in Problems (when given).
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock,
+                                                std::vector<std::string>* Problems = nullptr);
 
 }  // namespace sq

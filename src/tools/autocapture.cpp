@@ -8,6 +8,7 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
+#include "foundations/path_checks.h"
 #include "foundations/record_files.h"
 #include "tools/video_writers.h"
 
@@ -61,7 +62,7 @@ int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer
   int written = 0;
   for (int n = 0; n < count; ++n) {
     const std::filesystem::path frameFile = Folder / AutoCaptureFrameFile(n);
-    if (!std::filesystem::is_regular_file(frameFile))
+    if (!FileExists(frameFile))
       continue;
     const QImage frame =
         QImage(QString::fromStdString(frameFile.string())).convertToFormat(QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundations/globals.h"
+#include "foundations/path_checks.h"
 #include "foundations/record_files.h"
 #include "net/password_protection.h"
 
@@ -62,7 +63,7 @@ bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& Lo
     return false;
   }
   if (!settings) {
-    Status(std::filesystem::exists(SettingsFile)
+    Status(PathExists(SettingsFile)
                ? "ERROR: Output .qzupload file is not a valid FTP settings file."
                : "ERROR: Output .qzupload file does not exist.");
     return false;

@@ -13,6 +13,7 @@
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
+#include "foundations/path_checks.h"
 #include "foundations/record_files.h"
 #include "gfx/image_writers.h"
 #include "tools/mpeg/streams.h"
@@ -214,7 +215,7 @@ void FrameTimerTick() {
 std::string RefusalOf(const TVideoConfiguration& Config) {
   if (Run.Active)
     return "Error: A video is already being rendered";
-  if (Config.OutputPath.empty() || !std::filesystem::is_regular_file(Config.SourcePath))
+  if (Config.OutputPath.empty() || !FileExists(Config.SourcePath))
     return "Error: Invalid or non-existent file path";
   if (Config.Width < 1 || Config.Height < 1)
     return "Error: The video has no width or height";
@@ -285,7 +286,7 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
     Host.VideoStatus(refusal);
     return false;
   }
-  if (std::filesystem::exists(Config.OutputPath) && !IsUploadTarget(Config.OutputPath))
+  if (PathExists(Config.OutputPath) && !IsUploadTarget(Config.OutputPath))
     Status("Warning: Output file will be overwritten");
   Host.SizeMapForVideo(Config.Width, Config.Height);
   Status("Video Dimensions set. W: " + std::to_string(Config.Width) +

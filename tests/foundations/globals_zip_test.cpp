@@ -120,23 +120,36 @@ TEST_F(UnzipFilesTest, EntryThatCannotBeWrittenRaises) {
   EXPECT_EQ(FilesIn(target), (std::set<std::string>{"taken.txt"}));
 }
 
-TEST_F(UnzipFilesTest, StopsAtTheSizeAndCountLimits) {
+// An archive beyond a limit leaves the folder as it was, even when asked to empty it first, and
+// leaves nothing of itself anywhere (no partial file, no staging folder).
+TEST_F(UnzipFilesTest, AnArchiveBeyondALimitLeavesTheFolderAsItWas) {
   MakeZip(archive, {{"small.txt", "s"}, {"big.txt", std::string(100000, 'z')}});
-  TUnzipLimits limits;
-  limits.MaxEntryBytes = 1000;
-  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, false, limits),
-               EInOutError);
-  EXPECT_EQ(FilesIn(target), (std::set<std::string>{"small.txt"}));  // no partial file left
-
-  TUnzipLimits total;
+  TUnzipLimits entry, total, count;
+  entry.MaxEntryBytes = 1000;
   total.MaxTotalBytes = 50000;
-  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, total),
-               EInOutError);
-
-  TUnzipLimits count;
   count.MaxEntries = 1;
-  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, count),
+  for (const TUnzipLimits& limits : {entry, total, count})
+    for (const bool wipeFirst : {false, true}) {
+      fs::create_directories(target);
+      std::ofstream(target / "kept.txt") << "k";
+      EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, wipeFirst, limits),
+                   EInOutError);
+      EXPECT_EQ(FilesIn(target), (std::set<std::string>{"kept.txt"})) << wipeFirst;
+      EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a.zip", "out", "out/kept.txt"}));
+    }
+}
+
+// A bomb: a small archive whose entry expands beyond the limit is refused before any of it is
+// written.
+TEST_F(UnzipFilesTest, AnEntryThatExpandsBeyondTheLimitIsRefused) {
+  MakeZip(archive, {{"bomb.dbf", std::string(std::size_t(16) << 20, '\0')}});
+  EXPECT_LT(fs::file_size(archive), 1u << 20);
+  TUnzipLimits limits;
+  limits.MaxEntryBytes = 1 << 20;
+  EXPECT_THROW(UnzipFiles(archive.string(), target.string(), "*", firstName, true, limits),
                EInOutError);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a.zip"}));
 }
 
 }  // namespace

@@ -357,6 +357,24 @@ TEST_F(VideoJobTest, MissingConfigurationFails) {
   EXPECT_EQ(missing.console, "Checking Input File...\nError: Input File does not exist\n");
 }
 
+// Names with a step longer than the file system allows fail the job with its message instead of
+// ending the program: the configuration, the map it plays and the video it writes.
+TEST_F(VideoJobTest, NamesLongerThanTheFileSystemTakesFailTheJob) {
+  const std::filesystem::path longStep = dir / std::string(300, 'n');
+  const JobRun configuration =
+      RunJob(dir, "-makevideo;" + (longStep / "a.qzvideoconfig").string() + ";1");
+  EXPECT_EQ(configuration.exitCode, 1);
+  EXPECT_EQ(configuration.console, "Checking Input File...\nError: Input File does not exist\n");
+  const JobRun source = RunVideo(sq::TVideoFormat::Mpeg, (dir / "map.mpeg").string(), 160, 120,
+                                 (longStep / "map.qzmap").string());
+  EXPECT_EQ(source.exitCode, 1);
+  EXPECT_TRUE(source.console.ends_with("Error: Invalid or non-existent file path\n"))
+      << source.console;
+  const JobRun output = RunVideo(sq::TVideoFormat::Mpeg, (longStep / "map.mpeg").string());
+  EXPECT_EQ(output.exitCode, 1);
+  EXPECT_NE(output.console.find("Error"), std::string::npos) << output.console;
+}
+
 // The video lasts as long as the configuration's length: a map file of 3 s plays 90 frames, each
 // one I or P picture at 30 pictures a second.
 TEST_F(VideoJobTest, MpegJobLastsTheVideosLengthAndDecodes) {
@@ -876,7 +894,7 @@ TEST_F(ImageJobTest, CommandLinePlacefileIsDrawnInTheJobsImage) {
   std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
                               "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
   const std::string output = (dir / "map.png").string();
-  const JobRun run = RunJob(dir, Job(output, 3, 0), "http://127.0.0.1:1", "",
+  const JobRun run = RunJob(dir, Job(output, 3, 0), "http://127.0.0.1:1", "", {},
                             {"-placefile|" + placefile.string()});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);

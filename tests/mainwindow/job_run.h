@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sqtest {
@@ -18,11 +19,13 @@ struct JobRun {
 };
 
 // Home: the user's home folder of the run, the test's own one when empty; the per-user
-// folders (configuration, cache, data) then default to places under it.
-// More: further arguments after the job's.
+// folders (configuration, cache, data) then default to places under it. Environment: further
+// variables of the run; moreArguments follow the job's argument.
 inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
                      const std::string& serviceBase = "http://127.0.0.1:1",
-                     const std::string& home = "", const std::vector<std::string>& more = {}) {
+                     const std::string& home = "",
+                     const std::vector<std::pair<std::string, std::string>>& environment = {},
+                     const std::vector<std::string>& moreArguments = {}) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
@@ -38,9 +41,11 @@ inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
     env.remove("MESA_SHADER_CACHE_DIR");
   }
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  for (const auto& [name, value] : environment)
+    env.insert(QString::fromStdString(name), QString::fromStdString(value));
   program.setProcessEnvironment(env);
   QStringList arguments{QString::fromStdString(jobArgument)};
-  for (const std::string& argument : more)
+  for (const std::string& argument : moreArguments)
     arguments << QString::fromStdString(argument);
   program.start(SQ_PROGRAM_DIR "/Stormquill", arguments);
   if (!program.waitForFinished(60000))

@@ -141,6 +141,19 @@ TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
   EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "40"}}));
 }
 
+// A layer named again keeps its first block: a file naming one layer a thousand times loads it
+// once and waits for it once.
+TEST_F(MapFiles, ALayerNamedAgainLoadsOnceWithItsFirstBlock) {
+  std::string text;
+  for (int copy = 0; copy < 1000; ++copy)
+    text += "-W-3-0\r\n0|zIndex|" + std::to_string(copy) + "$-R-0-12\r\n0|tagIdx|12$";
+  ASSERT_EQ(Open(text + "-W-0-4\r\n1|colorPal|Radar$").Outcome, TMapFileOpen::Opened);
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {0, 4}, {1, 0}}));
+  EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "zIndex", "0"}}));
+  EXPECT_EQ(host_.radarSitesAtLoad.back(), std::vector<int>{12});
+  EXPECT_EQ(MapFilesState.JobLayersRequested, 3);
+}
+
 // Blocks written by hand or by an older version take the default layer file's values for the
 // keys they lack, in the default file's order after their own.
 TEST_F(MapFiles, MissingKeysTakeTheItemsDefaults) {

@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <zlib.h>
 
 namespace sq {
 namespace {
@@ -141,19 +143,159 @@ TEST_F(HttpClientTest, ClosingTransfersAbortsAStalledOneAtOnce) {
 // A body that trickles in fast enough for the stall rule still ends at the overall limit.
 TEST_F(HttpClientTest, TrickleEndsAtTheOverallTimeLimit) {
   server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      return sink.write("x", 1);  // 2 bytes a second, for as long as the client listens
-    });
+    res.set_chunked_content_provider(
+        "application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          return sink.write("x", 1);  // 2 bytes a second, for as long as the client listens
+        });
   });
   const TTransferLimits normal = TransferLimits();
-  SetTransferLimits({1, std::chrono::milliseconds(1200)});
+  SetTransferLimits({1, std::chrono::milliseconds(1200), 1});
   const auto target = dir / "trickle.txt";
   const THttpResult result = HttpFetchToFile(Get("/trickle"), target);
   SetTransferLimits(normal);
   EXPECT_FALSE(result.Ok);
   EXPECT_NE(result.Error.find("Timeout"), std::string::npos) << result.Error;
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Serves Pieces pieces of PieceBytes bytes at path, one every Interval, then ends the answer. Slow
+// answers are served as binary: the server compresses text for a client that accepts it, and its
+// compressor would hold the pieces back.
+void AddTrickle(httplib::Server& Server, const std::string& Path, std::size_t PieceBytes,
+                std::size_t Pieces, std::chrono::milliseconds Interval) {
+  Server.Get(Path, [=](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [=](std::size_t Offset, httplib::DataSink& sink) {
+                                       if (Offset >= PieceBytes * Pieces) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       std::this_thread::sleep_for(Interval);
+                                       const std::string piece(PieceBytes, 'x');
+                                       return sink.write(piece.data(), piece.size());
+                                     });
+  });
+}
+
+// Restores the limits and clears the deadline when a test ends, however it ends.
+struct LimitsGuard {
+  TTransferLimits saved = TransferLimits();
+  ~LimitsGuard() {
+    SetTransferLimits(saved);
+    ClearTransferDeadline();
+  }
+};
+
+// An answer that arrives, but slower than the floor rate, fails: a server that trickles a byte a
+// second no longer holds a transfer for as long as it pleases.
+TEST_F(HttpClientTest, AnswerSlowerThanTheFloorRateFails) {
+  const LimitsGuard guard;
+  AddTrickle(server.server(), "/slow", 10, 20, std::chrono::milliseconds(100));  // 100 B/s, 2 s
+  const struct {
+    long floorBytes;
+    bool ok;
+  } cases[] = {{1024, false}, {20, true}};
+  for (const auto& test : cases) {
+    SetTransferLimits({1, std::chrono::minutes(1), test.floorBytes, std::chrono::minutes(1)});
+    const auto target = dir / "slow.txt";
+    const THttpResult result = HttpFetchToFile(Get("/slow"), target);
+    EXPECT_EQ(result.Ok, test.ok) << test.floorBytes << ": " << result.Error;
+    EXPECT_EQ(std::filesystem::exists(target), test.ok);
+  }
+}
+
+// A transfer that the main thread waits for ends at the shorter blocking total, even at a rate
+// above the floor; the same transfer on a thread of its own completes.
+TEST_F(HttpClientTest, ABlockingTransferEndsAtItsShorterTotal) {
+  const LimitsGuard guard;
+  AddTrickle(server.server(), "/steady", 100, 20, std::chrono::milliseconds(100));  // 1 KB/s, 2 s
+  SetTransferLimits({1, std::chrono::minutes(1), 1, std::chrono::milliseconds(500)});
+  for (const bool blocking : {true, false}) {
+    THttpRequest request = Get("/steady");
+    request.Blocking = blocking;
+    std::string body;
+    const THttpResult result = HttpFetchToMemory(request, body);
+    EXPECT_EQ(result.Ok, !blocking) << blocking << ": " << result.Error;
+  }
+}
+
+// From the deadline on no transfer runs: the one waiting on a silent server aborts, a new one
+// fails before it starts, and clearing the deadline lets transfers run again.
+TEST_F(HttpClientTest, TransfersEndAtTheDeadline) {
+  const LimitsGuard guard;
+  server.server().Get("/silent", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](std::size_t, httplib::DataSink&) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                       return true;  // never sends a byte
+                                     });
+  });
+  SetTransferDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+  std::string body;
+  EXPECT_FALSE(HttpFetchToMemory(Get("/silent"), body).Ok);
+  const THttpResult late = HttpFetchToMemory(Get("/net/hello.txt"), body);
+  EXPECT_FALSE(late.Ok);
+  EXPECT_EQ(late.Error, "the time for downloads has ended");
+  ClearTransferDeadline();
+  EXPECT_TRUE(HttpFetchToMemory(Get("/net/hello.txt"), body).Ok);
+}
+
+std::string Gzip(const std::string& Text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string packed(deflateBound(&stream, uLong(Text.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text.data()));
+  stream.avail_in = uInt(Text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = uInt(packed.size());
+  deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
+// A small gzip-encoded answer that unpacks beyond the limit is refused when the limit is
+// reached, and nothing of it stays on disk.
+TEST_F(HttpClientTest, AnEncodedAnswerBeyondTheLimitLeavesNothing) {
+  const std::string packed = Gzip(std::string(std::size_t(16) << 20, '\0'));
+  ASSERT_LT(packed.size(), 64u << 10);
+  server.server().Get("/bomb", [&packed](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(packed, "application/octet-stream");
+  });
+  THttpRequest request = Get("/bomb");
+  request.MaxBytes = 1 << 20;
+  const THttpResult result = HttpFetchToFile(request, dir / "bomb.txt");
+  EXPECT_FALSE(result.Ok);
+  EXPECT_EQ(result.Error, "the answer is larger than allowed");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(TransferLimitsTest, TheEnvironmentSetsAllFourLimitsOrNone) {
+  const TTransferLimits defaults;
+  const struct {
+    const char* text;
+    long stall, floor;
+    long long total, blocking;
+  } cases[] = {
+      {"2,3000,100,4000", 2, 100, 3000, 4000},
+      {"2,3000,100", defaults.StallSeconds, defaults.FloorBytes, defaults.Total.count(),
+       defaults.BlockingTotal.count()},
+      {"2,3000,100,4000x", defaults.StallSeconds, defaults.FloorBytes, defaults.Total.count(),
+       defaults.BlockingTotal.count()},
+      {"0,3000,100,4000", defaults.StallSeconds, defaults.FloorBytes, defaults.Total.count(),
+       defaults.BlockingTotal.count()},
+  };
+  for (const auto& test : cases) {
+    setenv("STORMQUILL_TRANSFER_LIMITS", test.text, 1);
+    const TTransferLimits limits = TransferLimitsFromEnvironment();
+    EXPECT_EQ(limits.StallSeconds, test.stall) << test.text;
+    EXPECT_EQ(limits.Total.count(), test.total) << test.text;
+    EXPECT_EQ(limits.FloorBytes, test.floor) << test.text;
+    EXPECT_EQ(limits.BlockingTotal.count(), test.blocking) << test.text;
+  }
+  unsetenv("STORMQUILL_TRANSFER_LIMITS");
 }
 
 struct RedirectCase {

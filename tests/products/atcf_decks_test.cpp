@@ -111,6 +111,33 @@ TEST(AtcfListing, FtpAndHtmlListingsNameTheDecksOfTheDay) {
             (std::vector<std::string>{"aal012013.dat.gz", "aal092013.dat.gz"}));
 }
 
+// Listing lines of any length are read in one pass: a line of tens of thousands of blanks once
+// overflowed the stack of the matcher that read them.
+TEST(AtcfListing, LinesOfAnyLengthAreRead) {
+  const TDateTime day = EncodeCivilTime(2013, 6, 5, 0, 0);
+  const std::string blanks(50000, ' ');
+  struct Case {
+    std::string line;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"-rw-r--r-- 1 ftp ftp 12345 Jun" + blanks + "05" + blanks + "12:00 bal012013.dat",
+       {"bal012013.dat"}},
+      {"<a href=\"bal022013.dat\">bal022013.dat</a>" + blanks + "05-Jun-2013 12:00",
+       {"bal022013.dat"}},
+      {"bal032013.dat" + blanks + "06/05/2013", {"bal032013.dat"}},
+      {"bal042013.dat Jun" + blanks + "05" + blanks + "12:005", {}},
+      {"bal052013.dat Jun 5 2013", {"bal052013.dat"}},
+      {"bal062013.dat Jun 123 2013", {}},
+      {"xbal072013.dat Jun 5 2013", {}},
+      {"bal082013.dat.Z Jun 5 2013", {}},
+      {blanks, {}},
+      {std::string(50000, 'b') + " Jun 05 12:00", {}},
+  };
+  for (const Case& test : cases)
+    EXPECT_EQ(AtcfListingNames(test.line + "\r\n", 'b', day), test.names)
+        << test.line.substr(0, 40);
+}
+
 TEST(AtcfListing, FileNamesMustMatchThePattern) {
   EXPECT_TRUE(IsAtcfFileName("bal012013.dat", 'b'));
   EXPECT_TRUE(IsAtcfFileName("aep902013.dat.gz", 'a'));

@@ -57,6 +57,32 @@ TEST(LatLonPolygon, NumbersTooLargeAreSkippedNeverPlacedAtZero) {
   EXPECT_DOUBLE_EQ(corners[0].X, -95.90);
 }
 
+// "LAT...LON" numbers of a polygon of Count corners.
+std::string Corners(std::size_t Count) {
+  std::string numbers;
+  for (std::size_t i = 0; i < Count; ++i)
+    numbers += (i % 2 ? "4123 9612 " : "4110 9590 ");
+  return numbers;
+}
+
+TEST(LatLonPolygon, APolygonBeyondTheCapIsRefused) {
+  EXPECT_EQ(LatLonPolygon("LAT...LON " + Corners(MaxWarningPolygonPoints)).size(),
+            MaxWarningPolygonPoints);
+  EXPECT_THROW(LatLonPolygon("LAT...LON " + Corners(MaxWarningPolygonPoints + 1)),
+               EPolygonTooLarge);
+}
+
+TEST(ParseWarningTexts, AWarningWithTooLargeAPolygonIsLeftOutWithAProblemLine) {
+  std::vector<std::string> problems;
+  const auto warnings = ParseWarningTexts(
+      Warning("", Corners(MaxWarningPolygonPoints + 1)) + Warning("", "4123 9612 4110 9590"),
+      Clock2009, &problems);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].Points.size(), 2u);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "Polygon of more than 1000 points skipped: warning .0123KOAX.SV.");
+}
+
 TEST(ParseWarningTexts, ReadsKeyEndTimeKindAndPolygon) {
   const auto warnings = ParseWarningTexts(Warning("", "4123 9612 4110 9590 4099 9600"), Clock2009);
   ASSERT_EQ(warnings.size(), 1u);
@@ -140,18 +166,35 @@ TEST(ParseWarningTexts, StatementCancelsItsWarningForGood) {
   EXPECT_FALSE(warnings[0].Shown);
 }
 
-TEST(ParseWarningTexts, StatementReshapesAWarning) {
-  const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
+// The fixture's cancelling statement turned into one that keeps its warning with new corners.
+std::string ReshapingStatement(const std::string& NewCorners) {
   std::string statement = Fixture("svs_cancel.txt");
   statement.replace(statement.find("O.CAN"), 5, "O.CON");
   statement.replace(statement.find("HAS BEEN CANCELLED"), 18, "REMAINS IN EFFECT.");
-  statement.replace(statement.find("3900 9900 3900 9700 3700 9700 3700 9900"), 39,
-                    "3850 9850 3850 9750 3750 9750 3750 9850");
+  statement.replace(statement.find("3900 9900 3900 9700 3700 9700 3700 9900"), 39, NewCorners);
+  return statement;
+}
+
+TEST(ParseWarningTexts, StatementReshapesAWarning) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
+  const std::string statement = ReshapingStatement("3850 9850 3850 9750 3750 9750 3750 9850");
   const auto warnings = ParseWarningTexts(statement + Fixture("tor_svr.txt"), clock);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0].Shown);
   ASSERT_EQ(warnings[0].Points.size(), 4u);
   EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 38.5);
+}
+
+TEST(ParseWarningTexts, AStatementWithTooLargeAPolygonKeepsTheWarningsShape) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
+  const std::string statement = ReshapingStatement(Corners(MaxWarningPolygonPoints + 1));
+  std::vector<std::string> problems;
+  const auto warnings = ParseWarningTexts(statement + Fixture("tor_svr.txt"), clock, &problems);
+  ASSERT_EQ(warnings.size(), 2u);
+  ASSERT_EQ(warnings[0].Points.size(), 4u);
+  EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 39);
+  EXPECT_EQ(problems, std::vector<std::string>{
+                          "Polygon of more than 1000 points skipped: statement on .0042KICT.TO."});
 }
 
 TEST(NormalizeLineEnds, EveryLineEndBecomesCrLf) {
@@ -186,6 +229,18 @@ TEST(ParseStatementsPage, DayBeyondTheNextMonthsEndIsHidden) {
   EXPECT_TRUE(ParseStatementsPage(page, clock)[0].Shown);
 }
 
+TEST(ParseStatementsPage, AStatementWithTooLargeAPolygonIsLeftOut) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 16, 18, 0), -6};
+  std::string page = Fixture("sps.html");
+  page.insert(page.find("LAT...LON") + 9, " " + Corners(MaxWarningPolygonPoints + 1));
+  std::vector<std::string> problems;
+  const auto statements = ParseStatementsPage(page, clock, &problems);
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_EQ(statements[0].Points.size(), 3u);
+  EXPECT_EQ(problems,
+            std::vector<std::string>{"Polygon of more than 1000 points skipped: statement"});
+}
+
 TEST(ParseStatementsPage, PagesWithoutStatementsGiveNone) {
   EXPECT_TRUE(ParseStatementsPage("", Clock2009).empty());
   EXPECT_TRUE(ParseStatementsPage("<html><pre>\r\nno statements\r\n</pre>", Clock2009).empty());
@@ -194,15 +249,21 @@ TEST(ParseStatementsPage, PagesWithoutStatementsGiveNone) {
 // A legacy warnings shapefile of one polygon per row: fields 0..6 as the national file orders
 // them, the end "hhnn" at characters 5-8 of field 1, the kind in field 3, the text in field 6.
 void WriteLegacyWarnings(const std::filesystem::path& Folder,
-                         const std::vector<std::pair<std::string, std::string>>& EndAndKind) {
+                         const std::vector<std::pair<std::string, std::string>>& EndAndKind,
+                         std::size_t FirstShapeVertices = 4) {
   const std::string base = (Folder / "warnings").string();
   SHPHandle shapes = SHPCreate(base.c_str(), SHPT_POLYGON);
   DBFHandle table = DBFCreate(base.c_str());
   for (int field = 0; field < 7; ++field)
     DBFAddField(table, ("F" + std::to_string(field)).c_str(), FTString, 16, 0);
   for (int row = 0; row < int(EndAndKind.size()); ++row) {
-    double x[] = {-99, -97, -97, -99}, y[] = {39, 39, 37, 39};
-    SHPObject* shape = SHPCreateSimpleObject(SHPT_POLYGON, 4, x, y, nullptr);
+    std::vector<double> x{-99, -97, -97, -99}, y{39, 39, 37, 39};
+    if (row == 0) {
+      x.resize(FirstShapeVertices, -98);
+      y.resize(FirstShapeVertices, 38);
+    }
+    SHPObject* shape =
+        SHPCreateSimpleObject(SHPT_POLYGON, int(x.size()), x.data(), y.data(), nullptr);
     SHPWriteObject(shapes, -1, shape);
     SHPDestroyObject(shape);
     DBFWriteStringAttribute(table, row, 1, EndAndKind[std::size_t(row)].first.c_str());
@@ -236,6 +297,18 @@ TEST(LoadLegacyWarnings, ReadsShapesKindsTextsAndSetsShownUntilTheirEnd) {
   EXPECT_FALSE(warnings[2].Shown) << "an unreadable end is not drawn";
   EXPECT_EQ(warnings[3].Kind, SpecialMarineWarning);
   EXPECT_FALSE(warnings[3].Shown);
+}
+
+TEST(LoadLegacyWarnings, AShapeBeyondTheCapIsLeftOutWithAProblemLine) {
+  sqtest::TempDir folder;
+  WriteLegacyWarnings(folder.path(), {{"20260330", "SVR"}, {"20260330", "TOR"}},
+                      MaxWarningPolygonPoints + 1);
+  std::vector<std::string> problems;
+  const auto warnings = LoadLegacyWarnings(folder.path().string() + "/", Clock2009, &problems);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].Kind, TornadoWarning);
+  EXPECT_EQ(problems,
+            std::vector<std::string>{"Polygon of more than 1000 points skipped: shape 1"});
 }
 
 TEST(LoadLegacyWarnings, MissingFilesGiveNoWarnings) {
