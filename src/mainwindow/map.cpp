@@ -458,6 +458,7 @@ void TFrmMap::FormCreate() {
   MapState.WindowHeightOverride = -1;
   RestoreWorkingFolder();
   SetUpFolders();
+  MapState.FirstRunOnMachine = TakeFirstRunMark(PerMachineFile(FirstRunMarkerFileName));
   InitProgramFolders();
   ReadSettingsFile(SettingsFileToRead(), false);
   ReadCommandLine();
@@ -1182,8 +1183,9 @@ void TFrmMap::StartStatusTimers() {
   HomeTimer->SetEnabled(true);
 }
 
-// Every minute: the tropical and model indexes, the radar status page and the warnings index.
-// The maker's message has no server to ask: the first cycle only marks it as asked.
+// Every minute: the tropical and model indexes, the radar status page and the warnings index;
+// the first cycle of a run also asks for the maker's message, which the radar status page's
+// handler picks up.
 void TFrmMap::RadarStatusTimer() {
   std::error_code error;
   std::filesystem::create_directories(MapState.CacheFolder + "model/gfs", error);
@@ -1201,9 +1203,14 @@ void TFrmMap::RadarStatusTimer() {
                 true);
   const std::string zone =
       UserListsState.HomeLocation.Defined ? UserListsState.HomeLocation.ZoneCode : std::string();
-  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
-                         [this, zone] { RadarStatusPageDownloaded(zone); })},
-                true);
+  TFileDownloadRequestArray statusBatch;
+  if (!MapState.MakerMessageRequested)
+    statusBatch.push_back(
+        request(ServiceUrl("product-web", MakerMessagePath(MapState.FirstRunOnMachine)), "load.dat",
+                nullptr));
+  statusBatch.push_back(request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
+                                [this, zone] { RadarStatusPageDownloaded(zone); }));
+  DownloadFiles(statusBatch, true);
   MapState.MakerMessageRequested = true;
   MapState.WarningsIndexRequested = false;
   std::filesystem::remove(MapState.CacheFolder + "warnings_index", error);

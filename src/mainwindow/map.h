@@ -66,7 +66,8 @@ struct TMapState {
   std::string ModelRunLatest = "Latest";
   std::array<std::string, 20> ModelRuns;
   bool WarningsIndexRequested = false;  // the warnings index of this cycle has been requested
-  bool MakerMessageRequested = false;   // the first status cycle of this run has passed
+  bool MakerMessageRequested = false;   // the maker's message has been asked for in this run
+  bool FirstRunOnMachine = false;       // no earlier run of the program on this machine
   std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
   // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
