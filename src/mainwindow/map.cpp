@@ -480,6 +480,7 @@ void TFrmMap::FormCreate() {
   LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
   MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
   CountySelect = new TFormTimer(this, 55, false, [this] { CountySelectTimer(); });
+  saUpdate = new TFormTimer(this, 14000, true, [this] { saUpdateTimer(); });
 
   if (MapState.FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -1107,6 +1108,13 @@ void TFrmMap::ConnectPlacefiles() {
     if (FrmMapProducts)
       FrmMapProducts->RebuildPlacefileCategory();
   };
+}
+
+// Between refreshes the storm cells move on: the pinned cells' cones are drawn again, then every
+// marker moves along its cell's motion. Nothing happens while no storm attributes are loaded.
+void TFrmMap::saUpdateTimer() {
+  UpdateStormCellShapes(true);
+  UpdateStormCellShapes(false);
 }
 
 void TFrmMap::PlacefileTimerTimer() {

@@ -137,6 +137,7 @@ public:
   TFormTimer* LoadTimer2 = nullptr;
   TFormTimer* MsgTimer = nullptr;
   TFormTimer* CountySelect = nullptr;  // pulses the counties of the selected advisories
+  TFormTimer* saUpdate = nullptr;      // moves the storm cells along their motion
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -203,6 +204,7 @@ public:
   void ProductUpdateTimer();
   void Thread1Timer();
   void CountySelectTimer();
+  void saUpdateTimer();
   void ScrollStopTimer();
   void CMDTimerTimer();
   void PlacefileTimerTimer();
