@@ -95,6 +95,8 @@ THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* 
   THttpRequest http;
   http.Url = Request.URL;
   http.Cancel = Cancel;
+  if (Request.MaxBytes > 0)
+    http.MaxBytes = Request.MaxBytes;
   return HttpFetchToFile(http, Request.LocalFile, Progress);
 }
 
