@@ -1302,9 +1302,14 @@ void TFrmMap::MsgTimerTimer() {
   if (makerMessage_.empty())
     return;
   MsgTimer->SetEnabled(false);
-  if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
-    ShowRemoteText(this, text);
+  const std::string text = MakerMessageToShow(makerMessage_);
   makerMessage_.clear();
+  if (text.empty())
+    return;
+  if (JobIsHidden())
+    std::cerr << text << '\n';  // a hidden job has no window to show it in
+  else
+    ShowRemoteText(this, text);
 }
 
 // Every five minutes: the current conditions at the station nearest the home location.
