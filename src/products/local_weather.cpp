@@ -345,6 +345,23 @@ std::string PictureCacheName(const std::string& Url) {
   return name;
 }
 
+// "file://" and the path, every byte but letters, digits, "/", "-", ".", "_" and "~" written as
+// %XX, so that a folder with blanks stays one attribute value.
+std::string FileAddress(const std::string& Path) {
+  std::string address = "file://";
+  for (const char c : Path) {
+    if (std::isalnum(static_cast<unsigned char>(c)) ||
+        std::string_view("/-._~").find(c) != std::string_view::npos) {
+      address += c;
+      continue;
+    }
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+    address += escaped;
+  }
+  return address;
+}
+
 // ---- History ------------------------------------------------------------------------------
 
 // The US table's columns in record order; columns 10 to 12 and beyond 17 are dropped.
@@ -524,7 +541,7 @@ TLocalForecast LocalForecastPictures(const std::string& Html, const std::string&
       if (!url.empty() && !listed() && local.Pictures.size() < MaxForecastPictures)
         local.Pictures.push_back({url, PictureCacheName(url)});
       if (!url.empty() && listed())
-        tag.replace(begin, end - begin, "file://" + Folder + PictureCacheName(url));
+        tag.replace(begin, end - begin, FileAddress(Folder + PictureCacheName(url)));
       else
         tag.erase(begin - 4, end - begin + 4);
     }

@@ -196,12 +196,12 @@ TEST(ForecastPageTest, PicturesAreFetchedOnceAndAtMostTheirLimit) {
   std::string html = "<IMG SRC=/a.png><img src=/a.png>";
   for (std::size_t i = 0; i < MaxForecastPictures; ++i)
     html += "<img src=/p" + std::to_string(i) + ".png>";
-  const TLocalForecast local = LocalForecastPictures(html, "http://f.test", "/c/");
+  const TLocalForecast local = LocalForecastPictures(html, "http://f.test", "/my data/");
   ASSERT_EQ(local.Pictures.size(), MaxForecastPictures);
   EXPECT_EQ(local.Pictures[0].Url, "http://f.test/a.png");
   EXPECT_EQ(local.Pictures[1].Url, "http://f.test/p0.png");
   EXPECT_NE(local.Pictures[1].CacheName, local.Pictures[0].CacheName);
-  const std::string a = "file:///c/" + local.Pictures[0].CacheName;
+  const std::string a = "file:///my%20data/" + local.Pictures[0].CacheName;
   EXPECT_TRUE(local.Html.starts_with("<IMG SRC=" + a + "><img src=" + a + ">")) << local.Html;
   EXPECT_TRUE(local.Html.ends_with("<img >")) << "the picture beyond the limit keeps no address";
 }
