@@ -254,8 +254,6 @@ void THeadBarControls::OfferGfsRuns() {
   Fill(RunBox, runs, Text(RunBox), 0);
 }
 
-std::string THeadBarControls::ForecastHour() const { return Text(HourBox); }
-
 void THeadBarControls::RegionChanged() {
   if (ModelBox->currentIndex() != ChoiceNdfd)
     return;

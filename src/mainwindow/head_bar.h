@@ -42,8 +42,6 @@ public:
   // While GFS is chosen: the run box offers ModelRunLatest and ModelRuns again, keeping the
   // selected run when it is still offered (else the latest).
   void OfferGfsRuns();
-  // The text of the forecast-hour box.
-  std::string ForecastHour() const;
 
   QComboBox *RadarSiteBox, *ModelBox, *RegionBox, *ProductBox, *HourBox, *RunBox;
   QLabel *RadarBtn, *BuoysBtn, *ObsBtn;

@@ -1283,7 +1283,7 @@ void TFrmMap::LoadTimer2Timer() {
 
 void TFrmMap::GfsRunListingDownloaded(TModelRunTime Run, const std::string& Listing) {
   const std::optional<TModelRunTime> confirmed =
-      RunConfirmedByListing(gfsRunCandidate_, Run, Listing, HeadBarControls->ForecastHour());
+      RunConfirmedByListing(gfsRunCandidate_, Run, Listing, GfsRequestHour());
   if (!confirmed)
     return;
   OfferModelRuns(*confirmed);
