@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,29 @@ std::string ShownForecastFile() { return MapState.CacheFolder + "temp.html"; }
 std::string GraphPageFile() { return PerMachineDataFolder() + "hfgraph.dat"; }
 std::string GraphImageFile() { return PerMachineDataFolder() + "hfgraph.png"; }
 std::string IconsFolder() { return ProgramFolder() + "/data/icons/"; }
+std::string ForecastPicturesFolder() { return MapState.CacheFolder + "forecast_pictures/"; }
+
+// A picture of the forecast is a small icon: anything larger is refused, in bytes as it arrives
+// and in pixels before it is decoded.
+constexpr std::int64_t MaxForecastPictureBytes = 512 * 1024;
+constexpr int MaxForecastPictureSide = 1024;
+
+// The picture file as an image, or nothing when it is missing, unreadable or too large.
+QVariant ForecastPictureResource(const QString& File) {
+  QImageReader reader(File);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > MaxForecastPictureSide ||
+      size.height() > MaxForecastPictureSide)
+    return {};
+  const QImage image = reader.read();
+  return image.isNull() ? QVariant() : QVariant(image);
+}
+
+// Whether the file lies inside the folder, after links and "." and ".." steps are resolved.
+bool InsideFolder(const std::string& File, const std::string& Folder) {
+  const std::string folder = std::filesystem::weakly_canonical(Folder).string() + "/";
+  return std::filesystem::weakly_canonical(File).string().starts_with(folder);
+}
 
 std::string Text(const QString& Widget) { return TextFromWidget(Widget); }
 
@@ -100,17 +124,19 @@ TForecastBrowser::TForecastBrowser(QWidget* Owner) : QTextBrowser(Owner) {
 }
 
 QVariant TForecastBrowser::loadResource(int Type, const QUrl& Name) {
-  // Only the program's own files: nothing of the page reaches out to the network.
-  if (!Name.isLocalFile())
+  // Only local files: nothing of the page reaches out to the network. The loading page names its
+  // picture by a plain path.
+  const QString file = Name.isLocalFile()        ? Name.toLocalFile()
+                       : Name.scheme().isEmpty() ? Name.path()
+                                                 : QString();
+  if (!file.startsWith('/'))
     return {};
-  std::error_code error, folderError;
-  const std::string path =
-      std::filesystem::weakly_canonical(Name.toLocalFile().toStdString(), error);
-  const std::string folder =
-      std::filesystem::weakly_canonical(ProgramFolder() + "/data/", folderError).string();
-  if (error || folderError || !path.starts_with(folder))
-    return {};
-  return QTextBrowser::loadResource(Type, Name);
+  const std::string path = file.toStdString();
+  if (InsideFolder(path, ProgramFolder() + "/data"))
+    return QTextBrowser::loadResource(Type, QUrl::fromLocalFile(file));
+  if (Type == QTextDocument::ImageResource && InsideFolder(path, ForecastPicturesFolder()))
+    return ForecastPictureResource(file);
+  return {};
 }
 
 // ---- Window -------------------------------------------------------------------------------
@@ -404,18 +430,23 @@ void TFrmLocal::StartDownloads() {
 
 int TFrmLocal::StartLoadDownload(const std::string& Url, const std::string& File,
                                  void (TFrmLocal::*Arrived)()) {
+  TFileDownloadRequest request;
+  request.URL = Url;
+  request.LocalFile = File;
+  return StartLoadDownload(std::move(request), Arrived);
+}
+
+int TFrmLocal::StartLoadDownload(TFileDownloadRequest Request, void (TFrmLocal::*Arrived)()) {
   const std::uint64_t generation = generation_;
-  return DownloadFile(
-      Url, File, true, -1, -1, false,
-      [window = this, generation, Arrived] {
-        RunOnMainThread([&] {
-          const bool live =
-              std::find(LiveWindows.begin(), LiveWindows.end(), window) != LiveWindows.end();
-          if (live && window->generation_ == generation)
-            (window->*Arrived)();
-        });
-      },
-      false);
+  Request.Callback = [window = this, generation, Arrived] {
+    RunOnMainThread([&] {
+      const bool live =
+          std::find(LiveWindows.begin(), LiveWindows.end(), window) != LiveWindows.end();
+      if (live && window->generation_ == generation)
+        (window->*Arrived)();
+    });
+  };
+  return DownloadFiles({std::move(Request)}, true);
 }
 
 void TFrmLocal::CancelDownloads() {
@@ -441,8 +472,12 @@ void TFrmLocal::ForecastArrived() {
 }
 
 void TFrmLocal::ShowForecastPage(const std::string& Page) {
-  ShowForecastHtml(
-      ForecastFragment(Page, ServiceBase("forecast"), ProgramFolder() + "/data/icons/style.css"));
+  const std::string forecast =
+      ForecastFragment(Page, ServiceBase("forecast"), ProgramFolder() + "/data/icons/style.css");
+  const TLocalForecast local =
+      LocalForecastPictures(forecast, ServiceBase("forecast"), ForecastPicturesFolder());
+  ShowForecastHtml(local.Html);
+  FetchForecastPictures(local.Pictures);
 }
 
 void TFrmLocal::ShowForecastHtml(const std::string& Html) {
@@ -451,8 +486,25 @@ void TFrmLocal::ShowForecastHtml(const std::string& Html) {
   } catch (const EInOutError&) {
     // The page is shown from memory all the same; the file is only its copy.
   }
+  forecastHtml_ = Html;
   NineDayForecast->setHtml(WidgetText(Html));
 }
+
+void TFrmLocal::FetchForecastPictures(const std::vector<TForecastPicture>& Pictures) {
+  std::error_code ignored;
+  std::filesystem::create_directories(ForecastPicturesFolder(), ignored);
+  for (const TForecastPicture& picture : Pictures) {
+    TFileDownloadRequest request;
+    request.URL = picture.Url;
+    request.LocalFile = ForecastPicturesFolder() + picture.CacheName;
+    request.MaxBytes = MaxForecastPictureBytes;
+    if (!std::filesystem::exists(request.LocalFile, ignored))
+      downloads_.push_back(
+          StartLoadDownload(std::move(request), &TFrmLocal::ForecastPictureArrived));
+  }
+}
+
+void TFrmLocal::ForecastPictureArrived() { NineDayForecast->setHtml(WidgetText(forecastHtml_)); }
 
 void TFrmLocal::ObservationArrived() {
   if (!PathExists(ObservationFile())) {

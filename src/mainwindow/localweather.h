@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundations/coordinates.h"
+#include "products/download.h"
 #include "products/local_weather.h"
 
 class QCheckBox;
@@ -29,7 +30,8 @@ class QTabWidget;
 
 namespace sq {
 
-// The forecast browser: HTML without scripts that loads only the program's own local files.
+// The forecast browser: HTML without scripts that loads only local files: the program's own data
+// and the forecast pictures fetched into the cache (images within a size limit).
 class TForecastBrowser final : public QTextBrowser {
 public:
   explicit TForecastBrowser(QWidget* Owner);
@@ -130,7 +132,12 @@ private:
   // load only.
   int StartLoadDownload(const std::string& Url, const std::string& File,
                         void (TFrmLocal::*Arrived)());
+  int StartLoadDownload(TFileDownloadRequest Request, void (TFrmLocal::*Arrived)());
   void ForecastArrived();
+  // The shown forecast's pictures that the cache lacks, each fetched on its own; every arrival
+  // shows the forecast again, with the pictures there by then.
+  void FetchForecastPictures(const std::vector<TForecastPicture>& Pictures);
+  void ForecastPictureArrived();
   void ObservationArrived();
   void HistoryArrived();
   void ParseHistory();
@@ -144,6 +151,7 @@ private:
   TLocalUnits units_ = TLocalUnits::Both;
   std::uint64_t generation_ = 0;
   std::vector<int> downloads_;
+  std::string forecastHtml_;  // the page the forecast browser shows
   QImage graphBitmap_;
 };
 

@@ -462,6 +462,7 @@ void TFrmMap::FormCreate() {
   MapState.WindowHeightOverride = -1;
   RestoreWorkingFolder();
   SetUpFolders();
+  MapState.FirstRunOnMachine = TakeFirstRunMark(PerMachineFile(FirstRunMarkerFileName));
   InitProgramFolders();
   ReadSettingsFile(SettingsFileToRead(), false);
   ReadCommandLine();
@@ -483,6 +484,7 @@ void TFrmMap::FormCreate() {
   LoadTimer2 = new TFormTimer(this, 200, true, [this] { LoadTimer2Timer(); });
   MsgTimer = new TFormTimer(this, 1500, true, [this] { MsgTimerTimer(); });
   CountySelect = new TFormTimer(this, 55, false, [this] { CountySelectTimer(); });
+  saUpdate = new TFormTimer(this, 14000, true, [this] { saUpdateTimer(); });
 
   if (MapState.FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
@@ -1122,6 +1124,13 @@ void TFrmMap::ConnectPlacefiles() {
   };
 }
 
+// Between refreshes the storm cells move on: the pinned cells' cones are drawn again, then every
+// marker moves along its cell's motion. Nothing happens while no storm attributes are loaded.
+void TFrmMap::saUpdateTimer() {
+  UpdateStormCellShapes(true);
+  UpdateStormCellShapes(false);
+}
+
 void TFrmMap::PlacefileTimerTimer() {
   ReparseArrivedPlacefiles();
   MarkFrameDirty();  // a parse changes a layer's drawing without changing the layer list
@@ -1202,8 +1211,9 @@ void TFrmMap::StartStatusTimers() {
   HomeTimer->SetEnabled(true);
 }
 
-// Every minute: the tropical and model indexes, the radar status page and the warnings index.
-// The maker's message has no server to ask: the first cycle only marks it as asked.
+// Every minute: the tropical and model indexes, the radar status page and the warnings index;
+// the first cycle of a run also asks for the maker's message, which the radar status page's
+// handler picks up.
 void TFrmMap::RadarStatusTimer() {
   std::error_code error;
   std::filesystem::create_directories(MapState.CacheFolder + "model/gfs", error);
@@ -1221,9 +1231,14 @@ void TFrmMap::RadarStatusTimer() {
                 true);
   const std::string zone =
       UserListsState.HomeLocation.Defined ? UserListsState.HomeLocation.ZoneCode : std::string();
-  DownloadFiles({request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
-                         [this, zone] { RadarStatusPageDownloaded(zone); })},
-                true);
+  TFileDownloadRequestArray statusBatch;
+  if (!MapState.MakerMessageRequested)
+    statusBatch.push_back(
+        request(ServiceUrl("product-web", MakerMessagePath(MapState.FirstRunOnMachine)), "load.dat",
+                nullptr));
+  statusBatch.push_back(request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
+                                [this, zone] { RadarStatusPageDownloaded(zone); }));
+  DownloadFiles(statusBatch, true);
   MapState.MakerMessageRequested = true;
   MapState.WarningsIndexRequested = false;
   std::filesystem::remove(MapState.CacheFolder + "warnings_index", error);
@@ -1307,9 +1322,14 @@ void TFrmMap::MsgTimerTimer() {
   if (makerMessage_.empty())
     return;
   MsgTimer->SetEnabled(false);
-  if (const std::string text = MakerMessageToShow(makerMessage_); !text.empty())
-    ShowRemoteText(this, text);
+  const std::string text = MakerMessageToShow(makerMessage_);
   makerMessage_.clear();
+  if (text.empty())
+    return;
+  if (JobIsHidden())
+    std::cerr << text << '\n';  // a hidden job has no window to show it in
+  else
+    ShowRemoteText(this, text);
 }
 
 // Every five minutes: the current conditions at the station nearest the home location.

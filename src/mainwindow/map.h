@@ -66,7 +66,8 @@ struct TMapState {
   std::string ModelRunLatest = "Latest";
   std::array<std::string, 20> ModelRuns;
   bool WarningsIndexRequested = false;  // the warnings index of this cycle has been requested
-  bool MakerMessageRequested = false;   // the first status cycle of this run has passed
+  bool MakerMessageRequested = false;   // the maker's message has been asked for in this run
+  bool FirstRunOnMachine = false;       // no earlier run of the program on this machine
   std::vector<std::string> HomeAlerts;  // "event|description" of the home zone's alerts
 
   // Engine font handles, made once the device exists (BoldFont15 and RadarSiteTexture belong to
@@ -136,6 +137,7 @@ public:
   TFormTimer* LoadTimer2 = nullptr;
   TFormTimer* MsgTimer = nullptr;
   TFormTimer* CountySelect = nullptr;  // pulses the counties of the selected advisories
+  TFormTimer* saUpdate = nullptr;      // moves the storm cells along their motion
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }
@@ -207,6 +209,7 @@ public:
   void ProductUpdateTimer();
   void Thread1Timer();
   void CountySelectTimer();
+  void saUpdateTimer();
   void ScrollStopTimer();
   void CMDTimerTimer();
   void PlacefileTimerTimer();

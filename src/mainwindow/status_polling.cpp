@@ -7,6 +7,7 @@
 #include "mainwindow/map.h"
 
 #include <cstdio>
+#include <fstream>
 #include <limits>
 
 namespace sq {
@@ -122,6 +123,21 @@ std::vector<std::string> HomeAlertEntries(
                      Between(entry, "<description>", "</description>"));
   }
   return alerts;
+}
+
+bool TakeFirstRunMark(const std::filesystem::path& Marker) {
+  std::error_code error;
+  if (std::filesystem::exists(Marker, error))
+    return false;
+  std::ofstream(Marker, std::ios::binary) << "1\r\n";
+  return true;
+}
+
+std::string MakerMessagePath(bool FirstRun) {
+  // The same fixed code in every request: it tells the maker's server which program asks.
+  constexpr const char* accessCode = "418207735160294";
+  return std::string("/QZData/load.php?firstrun=") + (FirstRun ? "True" : "False") +
+         "&code=" + accessCode + "&version=2.0";
 }
 
 std::string MakerMessageToShow(const std::string& Reply) {

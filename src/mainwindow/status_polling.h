@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,18 @@ std::string ZoneAlertCode(const std::string& ZoneCode);
 // whose document comes back empty (refused or not fetched) is left out.
 std::vector<std::string> HomeAlertEntries(
     const std::string& Feed, const std::function<std::string(const std::string&, int)>& FetchEntry);
+
+// The per-machine file whose presence says the program has run on this machine before.
+inline constexpr std::string_view FirstRunMarkerFileName = "firstrun.dat";
+
+// Whether this is the program's first run on this machine: true when Marker is missing, which is
+// then written so that later runs see it (a marker that cannot be written leaves every run a
+// first one).
+bool TakeFirstRunMark(const std::filesystem::path& Marker);
+
+// The maker's message request below the "product-web" service: the first-run flag ("True" or
+// "False"), the program's access code and its version.
+std::string MakerMessagePath(bool FirstRun);
 
 // The text of a maker's reply worth showing: trimmed, or "" for an empty reply or a web page.
 std::string MakerMessageToShow(const std::string& Reply);

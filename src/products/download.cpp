@@ -96,6 +96,8 @@ THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* 
   http.Url = Request.URL;
   http.Cancel = Cancel;
   http.Blocking = Cancel == nullptr;  // fetched inline, on the main thread
+  if (Request.MaxBytes > 0)
+    http.MaxBytes = Request.MaxBytes;
   return HttpFetchToFile(http, Request.LocalFile, Progress);
 }
 

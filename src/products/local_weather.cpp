@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -290,6 +291,77 @@ bool IsActiveElement(const std::string& Name) {
          Name == "applet";
 }
 
+// Where the value of a tag's "src=" attribute (unquoted) begins and ends; npos when it has none.
+std::pair<std::size_t, std::size_t> SourceValue(const std::string& Tag) {
+  const std::string lower = LowerCase(Tag);
+  for (std::size_t at = lower.find("src="); at != std::string::npos;
+       at = lower.find("src=", at + 1)) {
+    if (at == 0 || !std::isspace(static_cast<unsigned char>(lower[at - 1])))
+      continue;
+    const std::size_t begin = at + 4;
+    std::size_t end = begin;
+    while (end < Tag.size() && !std::isspace(static_cast<unsigned char>(Tag[end])) &&
+           Tag[end] != '>')
+      ++end;
+    return {begin, end};
+  }
+  return {std::string::npos, std::string::npos};
+}
+
+// The picture's address on the service, or "" when it lies on another host or under another
+// scheme, steps up with "..", or holds characters no address has.
+std::string ServicePictureUrl(const std::string& Source, const std::string& ServiceBase) {
+  const std::size_t colon = Source.find(':');
+  const bool otherScheme =
+      colon != std::string::npos && colon < Source.find_first_of("/?") && !IsUrl(Source);
+  if (otherScheme)
+    return {};
+  std::string url;
+  if (Source.starts_with("//"))
+    url = ServiceBase.substr(0, ServiceBase.find("//")) + Source;
+  else if (IsUrl(Source))
+    url = Source;
+  else
+    url = ServiceBase + (Source.starts_with("/") ? "" : "/") + Source;
+  const bool plain = std::all_of(url.begin(), url.end(), [](char C) {
+    return static_cast<unsigned char>(C) > ' ' && static_cast<unsigned char>(C) < 0x7F;
+  });
+  if (!plain || url.find("..") != std::string::npos ||
+      !LowerCase(url).starts_with(LowerCase(ServiceBase + "/")))
+    return {};
+  return url;
+}
+
+// A name for the picture's file made from its whole address (the service names many pictures by
+// a script and a query), so no part of the address reaches the path.
+std::string PictureCacheName(const std::string& Url) {
+  std::uint64_t hash = 14695981039346656037ULL;  // 64-bit FNV-1a
+  for (const char c : Url) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  char name[24];
+  std::snprintf(name, sizeof name, "%016llx.img", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+// "file://" and the path, every byte but letters, digits, "/", "-", ".", "_" and "~" written as
+// %XX, so that a folder with blanks stays one attribute value.
+std::string FileAddress(const std::string& Path) {
+  std::string address = "file://";
+  for (const char c : Path) {
+    if (std::isalnum(static_cast<unsigned char>(c)) ||
+        std::string_view("/-._~").find(c) != std::string_view::npos) {
+      address += c;
+      continue;
+    }
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+    address += escaped;
+  }
+  return address;
+}
+
 // ---- History ------------------------------------------------------------------------------
 
 // The US table's columns in record order; columns 10 to 12 and beyond 17 are dropped.
@@ -445,6 +517,37 @@ std::string ForecastFragment(std::string Page, const std::string& ImageBase,
   const std::string link =
       "<link href=\"file://" + StyleSheetFile + "\" rel=\"stylesheet\" type=\"text/css\" />";
   return WithoutActiveContent(link + forecast);
+}
+
+TLocalForecast LocalForecastPictures(const std::string& Html, const std::string& ServiceBase,
+                                     const std::string& Folder) {
+  TLocalForecast local;
+  std::size_t i = 0;
+  while (i < Html.size()) {
+    const std::size_t open = Html.find('<', i);
+    if (open == std::string::npos) {
+      local.Html.append(Html, i);
+      break;
+    }
+    local.Html.append(Html, i, open - i);
+    i = TagEnd(Html, open);
+    std::string tag = Html.substr(open, i - open);
+    if (const auto [begin, end] = SourceValue(tag); TagName(tag) == "img" && begin != end) {
+      const std::string url = ServicePictureUrl(tag.substr(begin, end - begin), ServiceBase);
+      const auto listed = [&local, &url] {
+        return std::any_of(local.Pictures.begin(), local.Pictures.end(),
+                           [&url](const TForecastPicture& P) { return P.Url == url; });
+      };
+      if (!url.empty() && !listed() && local.Pictures.size() < MaxForecastPictures)
+        local.Pictures.push_back({url, PictureCacheName(url)});
+      if (!url.empty() && listed())
+        tag.replace(begin, end - begin, FileAddress(Folder + PictureCacheName(url)));
+      else
+        tag.erase(begin - 4, end - begin + 4);
+    }
+    local.Html += tag;
+  }
+  return local;
 }
 
 std::string LoadingForecastPage(const std::string& ProgramFolder) {

@@ -77,6 +77,28 @@ inline constexpr const char* ForecastUsOnlyPage =
 std::string ForecastFragment(std::string Page, const std::string& ImageBase,
                              const std::string& StyleSheetFile);
 
+// One picture of a shown forecast: its address on the forecast service and the plain name it has
+// in the picture folder.
+struct TForecastPicture {
+  std::string Url;
+  std::string CacheName;
+};
+
+// A forecast ready to show from local files: its text and the pictures it needs fetched.
+struct TLocalForecast {
+  std::string Html;
+  std::vector<TForecastPicture> Pictures;
+};
+
+inline constexpr std::size_t MaxForecastPictures = 40;
+
+// Html (a forecast fragment, quotes already removed) with each picture address on ServiceBase
+// (absolute, or a path of the service) pointed at its file in Folder, named after a hash of the
+// address; at most MaxForecastPictures different pictures. Every other picture loses its address,
+// so nothing of the page reaches out to another host.
+TLocalForecast LocalForecastPictures(const std::string& Html, const std::string& ServiceBase,
+                                     const std::string& Folder);
+
 // The loading page; its image is the program's own "data/load.gif" below ProgramFolder.
 std::string LoadingForecastPage(const std::string& ProgramFolder);
 

@@ -429,6 +429,10 @@ TMapPoint PointerOnMap() {
 void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<TStormAttribute> cells = LoadStormAttributes(Item.CacheFile);
+  // The cells stand where the service placed them now; from here on they move with time.
+  const TDateTime placed = NowUTC();
+  for (TStormAttribute& cell : cells)
+    cell.MovedAt = placed;
   std::vector<TShapeObject> objects = StormCellObjects(cells, Links.CellStyle);
   LockRendering();
   StormAttributes = std::move(cells);

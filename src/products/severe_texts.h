@@ -100,6 +100,7 @@ struct TStormAttribute {
   std::string Direction;  // of motion, degrees 0..359, or the table's text ("NEW")
   bool Hovered = false;
   bool ConeShown = false;
+  TDateTime MovedAt = 0;  // UTC time the cell stood at MapPosition; 0 until it is placed
 };
 
 // One record per vertex line of the shape converter's text, with the fields of the table

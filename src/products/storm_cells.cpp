@@ -224,6 +224,26 @@ void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int Labe
     }
   });
   UnlockRendering();
+  if (!BuildCones)
+    MoveStormCells(Layer, NowUTC());
+}
+
+void MoveStormCells(TMapShapeLayer& Layer, TDateTime NowUtc) {
+  LockRendering();
+  std::vector<TShapeObject>& objects = Layer.EditObjects();
+  for (std::size_t i = 0; i < StormAttributes.size(); ++i) {
+    TStormAttribute& cell = StormAttributes[i];
+    const double hours = (NowUtc - cell.MovedAt) * 24;
+    const bool placed = cell.MovedAt > 0;
+    cell.MovedAt = NowUtc;
+    if (!placed || !(hours > 0) || !(cell.Speed > 0))
+      continue;
+    cell.MapPosition =
+        DestinationPoint(cell.MapPosition, cell.Speed * hours, Heading(cell.Direction));
+    if (i < objects.size() && !objects[i].empty() && !objects[i][0].Points.empty())
+      objects[i][0].Points[0] = Flat(cell.MapPosition);
+  }
+  UnlockRendering();
 }
 
 void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {

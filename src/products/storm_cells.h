@@ -42,8 +42,13 @@ std::string ArrivalTimeText(double Miles, double Speed, TDateTime Now);
 std::vector<TShapeItem> StormConeItems(const TStormAttribute& Cell, int LabelFont, TDateTime Now);
 
 // Marker colours by hover; with BuildCones the pinned cells get their cones and the others lose
-// theirs.
+// theirs, without it each cell and its marker move along the cell's motion (MoveStormCells).
 void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int LabelFont);
+
+// Moves each cell's MapPosition and marker along its Direction at its Speed for the time since
+// it stood there (MovedAt) until NowUtc. A cell not yet placed, or a clock that went backwards,
+// only takes NowUtc as its new starting time.
+void MoveStormCells(TMapShapeLayer& Layer, TDateTime NowUtc);
 
 // Hides the markers that lie within 5 pixels of a stronger cell's marker on the screen; pinned
 // cells and cells with a vortex signature stay shown.

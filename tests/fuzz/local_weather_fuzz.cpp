@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the local weather readers: both observation sources, the forecast
-// page, both history formats and the hourly graph page.
+// page and its pictures, both history formats and the hourly graph page.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::string text(reinterpret_cast<const char*>(Data), Size);
   sq::ParseCurrentObservation(text, "KBOS");
   sq::ParseCurrentObservation(text, "EGLL");
-  sq::ForecastFragment(text, "http://forecast", "/style.css");
+  sq::LocalForecastPictures(sq::ForecastFragment(text, "http://forecast", "/style.css"),
+                            "http://forecast", "/cache/");
   sq::ParseUsHistory(text, {});
   sq::ParseCsvHistory(text, {});
   sq::GraphImagePath(text);

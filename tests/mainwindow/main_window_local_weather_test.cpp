@@ -1,6 +1,7 @@
 // The local weather window in the running program: opened from the map menu for the point under
 // the menu, it shows the nearest station's observation and history and draws the hourly graph;
-// a station click reuses the same window.
+// a station click reuses the same window. The forecast shows with its pictures, fetched from the
+// forecast service into the cache, and the program's loading picture and style sheet.
 
 #include "engine/render.h"
 #include "engine/view_navigation.h"
@@ -8,16 +9,22 @@
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/localweather.h"
+#include "foundations/globals.h"
+#include "mainwindow/map.h"
 
 #include "program_run.h"
+#include "support/png_bytes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +107,69 @@ TEST_F(MainWindowLocalWeatherTest, MapMenuOpensTheWindowForThePointAndItDrawsThe
   InteractionHost().OpenLocalStation("KBOS");
   EXPECT_EQ(FrmLocal, window);
   window->close();
+}
+
+// The names of the pictures in the document, in order.
+std::vector<QString> PictureNames(const QTextDocument& Document) {
+  std::vector<QString> names;
+  for (QTextBlock block = Document.begin(); block.isValid(); block = block.next())
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+      if (const QTextCharFormat format = fragment.fragment().charFormat(); format.isImageFormat())
+        names.push_back(format.toImageFormat().name());
+  return names;
+}
+
+QImage Picture(QTextDocument& Document, const QString& Name) {
+  return Document.resource(QTextDocument::ImageResource, QUrl(Name)).value<QImage>();
+}
+
+TEST_F(MainWindowLocalWeatherTest, ForecastShowsItsPicturesFromTheServiceOnly) {
+  Serve("forecast/MapClick.php",
+        "<html><body>\r\n<div class=\"div-full point-forecast-icons\">\r\n"
+        "<div><p class=\"txt-ctr-caps\">Tonight</p><img src=\"/newimages/medium/sct.png\" "
+        "alt=\"Tonight\"><p class=\"temp temp-low\">Low: 24 &deg;F</p></div>\r\n"
+        "<div><p class=\"txt-ctr-caps\">Friday</p><img src=\"DualImage.php?i=bkn&j=ra\" "
+        "alt=\"Friday\"><img src=\"https://elsewhere.example/track.png\">"
+        "<img src=\"/newimages/medium/sct.png\"><p class=\"temp temp-high\">High: 40</p></div>\r\n"
+        "</div>\r\n</div>\r\n</body></html>");
+  Serve("forecast/newimages/medium/sct.png", sqtest::PngBytes(QColor(200, 0, 0), 20, 20));
+  Serve("forecast/DualImage.php", sqtest::PngBytes(QColor(0, 0, 200), 20, 20));
+
+  InteractionHost().OpenLocalStation("KBOS");  // a click on the station's icon
+  ASSERT_NE(FrmLocal, nullptr);
+  QTextDocument& document = *FrmLocal->NineDayForecast->document();
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QString> names = PictureNames(document);
+    return document.toPlainText().contains("Friday") && names.size() == 4 &&
+           std::all_of(names.begin(), names.end(), [&](const QString& name) {
+             return name.isEmpty() || !Picture(document, name).isNull();
+           });
+  }));
+  const std::vector<QString> names = PictureNames(document);
+  EXPECT_EQ(Picture(document, names[0]).pixelColor(5, 5), QColor(200, 0, 0));
+  EXPECT_EQ(Picture(document, names[1]).pixelColor(5, 5), QColor(0, 0, 200));
+  EXPECT_TRUE(names[2].isEmpty()) << "a picture of another host keeps no address";
+  EXPECT_EQ(names[3], names[0]) << "the same picture twice is one file";
+  for (const QString& name : {names[0], names[1]})
+    EXPECT_TRUE(name.startsWith(
+        QString::fromStdString("file://" + MapState.CacheFolder + "forecast_pictures/")))
+        << name.toStdString();
+  const std::vector<std::string> requests = run->Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/forecast/newimages/medium/sct.png"), 1);
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/forecast/DualImage.php?i=bkn&j=ra"), 1);
+
+  // The program's style sheet sets the period names in bold capitals.
+  const QTextCursor period = document.find("Tonight");
+  ASSERT_FALSE(period.isNull());
+  EXPECT_EQ(period.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(period.charFormat().fontCapitalization(), QFont::AllUppercase);
+
+  // The loading page shows the program's own loading picture.
+  FrmLocal->ShowForecastHtml(LoadingForecastPage(ProgramFolder()));
+  const std::vector<QString> loading = PictureNames(document);
+  ASSERT_EQ(loading.size(), 1u);
+  EXPECT_FALSE(Picture(document, loading[0]).isNull());
+  FrmLocal->close();
 }
 
 }  // namespace

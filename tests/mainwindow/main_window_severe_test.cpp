@@ -27,6 +27,9 @@
 #include "panels/sr_select.h"
 #include "panels/storm_list.h"
 #include "products/severe_products.h"
+#include "products/storm_cells.h"
+#include "support/storm_attribute_files.h"
+#include "support/temp_dir.h"
 
 namespace sq {
 namespace {
@@ -112,6 +115,54 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   ASSERT_NE(FrmMapProductsLSR, nullptr);
   EXPECT_EQ(FrmMapProductsLSR->windowTitle(), "Local Storm Report Options");
   FrmMapProductsLSR->close();
+}
+
+// The cells that the selector loads move on between refreshes: each tick of the storm cell timer
+// carries every marker along its cell's motion for the time that passed.
+TEST_F(MainWindowSevereTest, StormCellTimerMovesTheMarkersAlongTheirMotion) {
+  const sqtest::TempDir work;
+  const auto made = sqtest::WriteStormAttributeFiles(
+      work.path(), {"Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,52.1,\"POINT (-97 36)\"",
+                    "R1,TLX,a,b,NONE,NONE,0,0,0.75,10,30,5,20,NEW,0,\"POINT (-95 34)\""});
+  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+  for (const char* extension : {".shp", ".shx", ".dbf"})
+    Serve(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension,
+          sqtest::ReadWholeFile(work / (std::string("sa") + extension)));
+  FrmMapProducts->ProductListButtonClicked(3, 0);  // Storm Attributes
+  const TWeatherProductCategoryItem& item = *CatalogueItem(3, 0);
+  ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
+  ASSERT_EQ(StormAttributes.size(), 2u);
+  EXPECT_TRUE(window->saUpdate->Enabled());
+  EXPECT_EQ(window->saUpdate->Interval(), 14000);
+
+  // Half an hour passes: the first cell (from the west at 60 mph) goes 30 miles east, the new
+  // cell stays.
+  const TMapPoint moving = StormAttributes[0].MapPosition, still = StormAttributes[1].MapPosition;
+  for (TStormAttribute& cell : StormAttributes)
+    cell.MovedAt -= 0.5 / 24;
+  window->saUpdateTimer();
+
+  const TMapPoint geo = MapPointToGeo(StormAttributes[0].MapPosition, false);
+  EXPECT_NEAR(geo.Y, 36, 0.01);
+  EXPECT_NEAR(GreatCircleDistance(MapPointToGeo(moving, false), geo, StatuteMilesRadius), 30, 0.1);
+  EXPECT_GT(geo.X, -97);
+  EXPECT_EQ(StormAttributes[1].MapPosition.X, still.X);
+  EXPECT_EQ(StormAttributes[1].MapPosition.Y, still.Y);
+  const auto& objects = static_cast<const TMapShapeLayer&>(*item.Layer).Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0][0].Points[0].X, StormAttributes[0].MapPosition.X);
+  EXPECT_EQ(objects[0][0].Points[0].Y, StormAttributes[0].MapPosition.Y);
+
+  // The marker is drawn at its new place, and no longer at the old one.
+  const auto markerAt = [](const TMapPoint& At) {
+    const TMapPoint place = MapPointToGeo(At, false);
+    const QImage frame = FrameAt(place.X, place.Y, 0.05);
+    return frame.pixel(frame.width() / 2, frame.height() / 2) == qRgb(255, 255, 255);
+  };
+  EXPECT_TRUE(markerAt(StormAttributes[0].MapPosition));
+  EXPECT_FALSE(markerAt(moving));
+  FrmMapProducts->ProductListButtonClicked(3, 0);
+  StormAttributes.clear();
 }
 
 TEST_F(MainWindowSevereTest, StormAttributeListRebuildsOnlyAfterNewAttributes) {

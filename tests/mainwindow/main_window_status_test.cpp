@@ -8,6 +8,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "foundations/program_files.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -172,26 +174,64 @@ TEST_F(MainWindowStatusTest, StationMenuOpensOnTheClickedStationBeforeTheMapMenu
   EXPECT_EQ(shownTag, 5);
 }
 
-// No maker's server is asked, but a reply left in the cache is shown once, as plain text, by the
-// message timer; the timer then stops.
-TEST_F(MainWindowStatusTest, MakersReplyInTheCacheShowsOnceAsPlainText) {
+// The first status cycle of a run asks the maker's endpoint once, with the first-run flag of
+// this fresh data folder; the radar status page's handler takes the reply and the message timer
+// shows it once, as plain text, unless it is a web page; the timer then stops.
+struct TMakerReplyCase {
+  const char* Reply;
+  const char* Shown;  // "" when nothing is shown
+};
+
+class MainWindowMakerMessageTest : public MainWindowStatusTest,
+                                   public testing::WithParamInterface<TMakerReplyCase> {};
+
+TEST_P(MainWindowMakerMessageTest, FirstCycleAsksTheMakerAndTheTimerShowsTheReplyOnce) {
   Serve("radar-status/monitor/radar/index.html", "<td bgcolor=black>KABR</td>");
-  std::ofstream(MapState.CacheFolder + "load.dat", std::ios::binary)
-      << "  Welcome <b>back</b>!\r\n";
+  Serve("product-web/QZData/load.php", GetParam().Reply);
+  const std::string request =
+      "/product-web/QZData/load.php?firstrun=True&code=418207735160294&version=2.0";
+  const auto asked = [&](const std::string& Target) {
+    const std::vector<std::string> targets = run->Requests();
+    return std::count(targets.begin(), targets.end(), Target);
+  };
+  EXPECT_TRUE(MapState.FirstRunOnMachine);
+  EXPECT_TRUE(std::filesystem::exists(PerMachineFile(FirstRunMarkerFileName)));
+  MapState.MakerMessageRequested = false;
+  window->MsgTimer->SetEnabled(true);
+  const auto before = asked(request);
+
   window->RadarStatusTimer();
+  ASSERT_TRUE(WaitFor([&] { return !window->MsgTimer->Enabled(); }));
+  EXPECT_EQ(asked(request), before + 1);
   QMessageBox* shown = nullptr;
-  ASSERT_TRUE(WaitFor([&shown] {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-        shown = box;
-    return shown != nullptr;
-  }));
-  EXPECT_EQ(shown->text(), "Welcome <b>back</b>!");
-  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
-  EXPECT_FALSE(window->MsgTimer->Enabled());
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+      shown = box;
+  if (*GetParam().Shown == '\0') {
+    EXPECT_EQ(shown, nullptr);
+  } else {
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), GetParam().Shown);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    EXPECT_EQ(shown->parent(), window);
+    EXPECT_EQ(shown->windowTitle(), "Stormquill");
+    shown->close();
+  }
   EXPECT_FALSE(std::filesystem::exists(MapState.CacheFolder + "load.dat"));
-  shown->close();
+
+  // Later cycles of the run do not ask again: the maker's request would come before the status
+  // page in the same batch.
+  const std::string statusPage = "/radar-status/monitor/radar/";
+  const auto pages = asked(statusPage);
+  window->RadarStatusTimer();
+  EXPECT_TRUE(WaitFor([&] { return asked(statusPage) > pages; }));
+  EXPECT_EQ(asked(request), before + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, MainWindowMakerMessageTest,
+    testing::Values(TMakerReplyCase{"  Welcome <b>back</b>!\r\n", "Welcome <b>back</b>!"},
+                    TMakerReplyCase{"<html><body>Not Found</body></html>", ""}));
 
 }  // namespace
 }  // namespace sq

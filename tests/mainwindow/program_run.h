@@ -63,6 +63,8 @@ public:
   // A file in the folder the local server serves.
   std::filesystem::path Served(const std::string& path) const { return served_ / path; }
   std::string Url(const std::string& path) const { return server_->url("/" + path); }
+  // The targets (path and query) the local server has answered, in order.
+  std::vector<std::string> Requests() const { return server_->requests(); }
 
   // One frame drawn without the navigator, read back from the map's back buffer.
   static QImage Frame() {

@@ -1,6 +1,6 @@
 // A command-line image job runs the status cycle and the home weather once, as the program's
-// start does: the job's requests reach the local server while its map layer downloads, and no
-// request goes to a maker's message endpoint.
+// start does: the job's requests reach the local server while its map layer downloads, the
+// maker's message endpoint among them, once.
 
 #include "job_run.h"
 #include "support/temp_dir.h"
@@ -102,8 +102,13 @@ TEST(StatusJobTest, ImageJobRunsTheStatusCycleAndTheHomeWeatherOnce) {
                                    line.ends_with(".TXT");
                           }),
             1);
-  for (const std::string& line : requests)
-    EXPECT_EQ(line.find("load.php"), std::string::npos) << line;
+  // The query as the server reads it, keys in order; this job's data folder is a fresh machine's.
+  EXPECT_EQ(
+      std::count_if(requests.begin(), requests.end(),
+                    [](const std::string& line) { return line.find("load.php") != line.npos; }),
+      1);
+  EXPECT_EQ(count("/product-web/QZData/load.php?code=418207735160294&firstrun=True&version=2.0"),
+            1);
 }
 
 }  // namespace

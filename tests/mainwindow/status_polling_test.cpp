@@ -1,5 +1,7 @@
 #include "mainwindow/status_polling.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace sq {
@@ -64,6 +66,16 @@ TEST(StatusPollingTest, ZoneCodeAndMakerMessage) {
   EXPECT_EQ(MakerMessageToShow("  Welcome back!\r\n"), "Welcome back!");
   EXPECT_EQ(MakerMessageToShow("<html><body>404</body></Html>"), "");
   EXPECT_EQ(MakerMessageToShow("see the HtMl docs"), "");
+}
+
+TEST(StatusPollingTest, OnlyTheFirstRunOnAMachineIsTheFirst) {
+  const sqtest::TempDir data;
+  EXPECT_TRUE(TakeFirstRunMark(data / "firstrun.dat"));
+  EXPECT_FALSE(TakeFirstRunMark(data / "firstrun.dat"));
+  EXPECT_EQ(MakerMessagePath(true),
+            "/QZData/load.php?firstrun=True&code=418207735160294&version=2.0");
+  EXPECT_EQ(MakerMessagePath(false),
+            "/QZData/load.php?firstrun=False&code=418207735160294&version=2.0");
 }
 
 TEST(StatusPollingTest, HomeAlertsFetchOnlyAlertDocuments) {

@@ -8,8 +8,8 @@
 #include "foundations/palettes.h"
 #include "products/image_products.h"
 #include "products/served_catalogue_fixture.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <chrono>
@@ -90,15 +90,7 @@ TEST(LocalRadarIndex, OnlyFrameNamesOfTheSiteAndProduct) {
   EXPECT_TRUE(LocalRadarFrameNames("", "TLX", "N0R").empty());
 }
 
-std::string Png(QColor colour) {
-  QImage image(34, 16, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(QColor colour) { return sqtest::PngBytes(colour, 34, 16); }
 
 // The image branches, the surface analysis and the loops over a served folder.
 class AnimationLoopsTest : public ServedCatalogueFixture {

@@ -156,6 +156,56 @@ TEST(ForecastPageTest, ActiveContentRemoval) {
     EXPECT_EQ(WithoutActiveContent(html), expected) << html;
 }
 
+TEST(ForecastPageTest, PicturesOfTheServiceComeFromTheCacheFolderAndNoOtherHostIsNamed) {
+  const std::string base = "http://forecast.test", folder = "/cache/pictures/";
+  struct Case {
+    const char* Source;
+    const char* Fetched;  // "" when the picture must lose its address
+  };
+  const Case cases[] = {
+      {"/newimages/medium/sct.png", "http://forecast.test/newimages/medium/sct.png"},
+      {"DualImage.php?i=bkn&j=ra", "http://forecast.test/DualImage.php?i=bkn&j=ra"},
+      {"HTTP://FORECAST.TEST/a.png", "HTTP://FORECAST.TEST/a.png"},
+      {"//forecast.test/b.gif", "http://forecast.test/b.gif"},
+      {"https://elsewhere.test/track.png", ""},
+      {"http://forecast.test.elsewhere.test/c.png", ""},
+      {"//elsewhere.test/d.png", ""},
+      {"/images/../../up.png", ""},
+      {"javascript:x()", ""},
+  };
+  for (const Case& c : cases) {
+    const TLocalForecast local = LocalForecastPictures(
+        std::string("<p>x</p><img class=i src=") + c.Source + " alt=y>", base, folder);
+    if (*c.Fetched == '\0') {
+      EXPECT_TRUE(local.Pictures.empty()) << c.Source;
+      EXPECT_EQ(local.Html, "<p>x</p><img class=i  alt=y>") << c.Source;
+      continue;
+    }
+    ASSERT_EQ(local.Pictures.size(), 1u) << c.Source;
+    const TForecastPicture& picture = local.Pictures[0];
+    EXPECT_EQ(picture.Url, c.Fetched);
+    EXPECT_EQ(picture.CacheName.size(), 20u);
+    EXPECT_TRUE(picture.CacheName.ends_with(".img"));
+    EXPECT_EQ(picture.CacheName.find_first_of("/\\."), 16u) << picture.CacheName;
+    EXPECT_EQ(local.Html,
+              "<p>x</p><img class=i src=file://" + folder + picture.CacheName + " alt=y>");
+  }
+}
+
+TEST(ForecastPageTest, PicturesAreFetchedOnceAndAtMostTheirLimit) {
+  std::string html = "<IMG SRC=/a.png><img src=/a.png>";
+  for (std::size_t i = 0; i < MaxForecastPictures; ++i)
+    html += "<img src=/p" + std::to_string(i) + ".png>";
+  const TLocalForecast local = LocalForecastPictures(html, "http://f.test", "/my data/");
+  ASSERT_EQ(local.Pictures.size(), MaxForecastPictures);
+  EXPECT_EQ(local.Pictures[0].Url, "http://f.test/a.png");
+  EXPECT_EQ(local.Pictures[1].Url, "http://f.test/p0.png");
+  EXPECT_NE(local.Pictures[1].CacheName, local.Pictures[0].CacheName);
+  const std::string a = "file:///my%20data/" + local.Pictures[0].CacheName;
+  EXPECT_TRUE(local.Html.starts_with("<IMG SRC=" + a + "><img src=" + a + ">")) << local.Html;
+  EXPECT_TRUE(local.Html.ends_with("<img >")) << "the picture beyond the limit keeps no address";
+}
+
 TEST(HistoryTest, NationalTableRowsAndTheClosingRecord) {
   std::vector<std::string> statuses;
   const auto records = ParseUsHistory(Fixture("KBOS.html"), [&](const std::string& status) {

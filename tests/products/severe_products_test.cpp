@@ -3,7 +3,7 @@
 
 #include "products/severe_products.h"
 
-#include "converter/program_run.h"
+#include "support/storm_attribute_files.h"
 #include "foundations/map_data.h"
 #include "foundations/palettes.h"
 #include "mainwindow/program_settings.h"
@@ -274,14 +274,9 @@ TEST_F(SevereProductsTest, LocalStormReportIconsLabelsAndHoverText) {
 // ---- Storm attributes ---------------------------------------------------------------------
 
 TEST_F(SevereProductsTest, StormCellsLoadThroughBothConvertersAndPinnedCellsGetCones) {
-  std::ofstream csv(work / "sa.csv");
-  csv << "a0,CELL,RADAR,a3,a4,TVS,MESO,POSH,POH,HAIL,VIL,DBZ,DBZHT,TOP,DRCT,SKNT,WKT\n"
-      << "x,Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,180,52.1,\"POINT (-97 36)\"\n"
-      << "x,R1,TLX,a,b,TVS,NONE,0,0,0.00,10,30,5,20,NEW,0,\"POINT (-97.5 35.5)\"\n";
-  csv.close();
-  const auto made = sqtest::RunProgram(
-      {"ogr2ogr", "-f", "ESRI Shapefile", (work / "sa.shp").string(), (work / "sa.csv").string(),
-       "-nlt", "POINT", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
+  const auto made = sqtest::WriteStormAttributeFiles(
+      work.path(), {"Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,180,52.1,\"POINT (-97 36)\"",
+                    "R1,TLX,a,b,TVS,NONE,0,0,0.00,10,30,5,20,NEW,0,\"POINT (-97.5 35.5)\""});
   ASSERT_EQ(made.ExitCode, 0) << made.Err;
   for (const char* extension : {".shp", ".shx", ".dbf"})
     Serve(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension,
@@ -352,6 +347,53 @@ TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAboveAndItAgesWithTheCl
   EXPECT_FALSE(layer.Objects()[0].back().HasLabel) << "beside the cone";
   EXPECT_FALSE(StormConeLabelStale(layer, DestinationPoint(cell.MapPosition, 30, 90), minuteLater))
       << "no label shown";
+  StormAttributes.clear();
+  SetActiveWorldFile(nullptr, 0, 0);
+}
+
+TEST(StormCones, CellsMoveAlongTheirMotionForTheTimeThatPassed) {
+  TWorldFile world = BuiltInWorldFile();
+  SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+  const TDateTime noon = EncodeCivilTime(2026, 12, 16, 12, 0);
+  const auto cell = [&](const char* direction, double speed, TDateTime movedAt) {
+    TStormAttribute c;
+    c.MapPosition = GeoToMap(-97, 36);
+    c.Direction = direction;
+    c.Speed = speed;
+    c.MovedAt = movedAt;
+    return c;
+  };
+  // Moving east at 60 mph; new and still; not placed yet.
+  StormAttributes = {cell("90", 60, noon), cell("NEW", 0, noon), cell("0", 60, 0)};
+  const TMapPoint start = StormAttributes[0].MapPosition;
+  TMapShapeLayer layer;
+  for (const TStormAttribute& c : StormAttributes) {
+    TShapeItem marker;
+    marker.Points = {{c.MapPosition.X, c.MapPosition.Y}};
+    layer.EditObjects().push_back({marker});
+  }
+
+  const TDateTime halfHourLater = noon + 0.5 / 24;
+  MoveStormCells(layer, halfHourLater);
+  const TMapPoint east = DestinationPoint(start, 30, 90);
+  EXPECT_NEAR(StormAttributes[0].MapPosition.X, east.X, 1e-6);
+  EXPECT_NEAR(StormAttributes[0].MapPosition.Y, east.Y, 1e-6);
+  EXPECT_EQ(layer.Objects()[0][0].Points[0].X, StormAttributes[0].MapPosition.X);
+  EXPECT_EQ(layer.Objects()[0][0].Points[0].Y, StormAttributes[0].MapPosition.Y);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(StormAttributes[i].MapPosition.X, start.X) << i;
+    EXPECT_EQ(StormAttributes[i].MapPosition.Y, start.Y) << i;
+  }
+  for (const TStormAttribute& c : StormAttributes)
+    EXPECT_EQ(c.MovedAt, halfHourLater);
+
+  // A clock that went back moves nothing; the cells count on from its time.
+  MoveStormCells(layer, noon);
+  EXPECT_NEAR(StormAttributes[0].MapPosition.X, east.X, 1e-6);
+  MoveStormCells(layer, noon + 0.25 / 24);
+  const TMapPoint further = DestinationPoint(east, 15, 90);
+  EXPECT_NEAR(StormAttributes[0].MapPosition.X, further.X, 1e-6);
+  EXPECT_NEAR(StormAttributes[2].MapPosition.Y, DestinationPoint(start, 15, 0).Y, 1e-6);
   StormAttributes.clear();
   SetActiveWorldFile(nullptr, 0, 0);
 }

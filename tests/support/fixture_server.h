@@ -4,8 +4,10 @@
 
 #include <httplib.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sqtest {
 
@@ -22,6 +24,9 @@ public:
   std::string url(const std::string& path) const { return baseUrl() + path; }
   int port() const { return port_; }
 
+  // The targets (path and query) of the requests answered so far, in order.
+  std::vector<std::string> requests() const;
+
   // Extra routes (errors, redirects, slow answers) for one test.
   httplib::Server& server() { return server_; }
 
@@ -29,6 +34,8 @@ private:
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  mutable std::mutex requestsLock_;
+  std::vector<std::string> requests_;
 };
 
 }  // namespace sqtest
