@@ -27,6 +27,7 @@
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/window_hints.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/map_controls.h"
@@ -216,10 +217,13 @@ void TFrmMap::ToggleFullScreen() {
   } else {
     // A window started with "-fullscreen" has no border until it leaves full screen.
     if (windowFlags() & Qt::FramelessWindowHint)
-      setWindowFlag(Qt::FramelessWindowHint, false);
+      SetWindowHint(*this, Qt::FramelessWindowHint, false);
     showMaximized();
   }
   ArrangePanels();
+  // The map takes the keys, so that F11 and Escape answer at once without a menu bar.
+  activateWindow();
+  DrawPanel->setFocus();
 }
 
 // What the layer menus' commands need of the window: label placement, the advisory probe and
