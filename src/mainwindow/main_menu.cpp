@@ -117,6 +117,7 @@ QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
 
 void TFrmMap::CreateMainMenu() {
   qApp->installEventFilter(new TMenuCloseWatcher(this));
+  KeepLayerSelectorInFront();
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("File");
   AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),

@@ -161,6 +161,9 @@ public:
   void ArrangePanels();
   // Brings the layer selector, when shown, back over the main window.
   void RaiseLayerSelector();
+  // From now on the selector is raised again after each click on the window's bars and each
+  // menu that closes.
+  void KeepLayerSelectorInFront();
 
   // The main menu, the head bar's layer buttons and the layer-order box.
   QWidget* LayerOrderPanel = nullptr;
