@@ -35,6 +35,7 @@
 #include "mainwindow/county_selection.h"
 #include "engine/camera_flights.h"
 #include "engine/screen_effects.h"
+#include "mainwindow/file_dialog_folder.h"
 #include "mainwindow/find_box.h"
 #include "mainwindow/keyboard.h"
 #include "mainwindow/layer_menus.h"
@@ -457,6 +458,7 @@ void TFrmMap::FormCreate() {
   MapState.WindowWidthOverride = -1;
   MapState.WindowHeightOverride = -1;
   RestoreWorkingFolder();
+  qApp->installEventFilter(new TFileDialogFolder(this));
   SetUpFolders();
   InitProgramFolders();
   ReadSettingsFile(SettingsFileToRead(), false);
