@@ -438,7 +438,7 @@ TFrmMap::TFrmMap(std::vector<std::string> Arguments)
       mapFileHost_(std::make_unique<MapFileHost>(*this)),
       videoHost_(std::make_unique<TMapVideoHost>(*this)) {
   FrmMap = this;
-  setWindowTitle("Stormquill");
+  setWindowTitle(MainWindowTitle);
   setMinimumSize(1016, 768);
   FormCreate();
 }

@@ -108,6 +108,8 @@ class TTropicalControls;
 class THomeAlertList;
 class TStationMenu;
 
+inline constexpr char MainWindowTitle[] = "Stormquill";
+
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
 public:
