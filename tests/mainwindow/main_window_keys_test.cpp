@@ -179,6 +179,22 @@ TEST_F(MainWindowKeysTest, CloseupImageryTypeOpensWhileImageryIsLoaded) {
   EXPECT_FALSE(closeup->isEnabled());
 }
 
+TEST_F(MainWindowKeysTest, Debug3DShowsTheMapUntilItIsTurned) {
+  QAction* tilted = window->findChild<QAction*>("N3D1");
+  ASSERT_NE(tilted, nullptr);
+  const QImage flat = ProgramRun::Frame();
+  tilted->trigger();
+  const QImage seen = ProgramRun::Frame();
+  tilted->trigger();
+  ASSERT_EQ(seen.size(), flat.size());
+  int different = 0;
+  for (int y = 0; y < flat.height(); y += 4)
+    for (int x = 0; x < flat.width(); x += 4)
+      different += qAbs(qGreen(flat.pixel(x, y)) - qGreen(seen.pixel(x, y))) > 8;
+  EXPECT_LT(different, flat.width() * flat.height() / 16 / 50) << "of the sampled pixels";
+  EXPECT_FALSE(RenderState.MapCamera->Is3D);
+}
+
 TEST_F(MainWindowKeysTest, PlacefileDialogFocusesTheAddressAndEnterLoads) {
   FrmMap->RunMenuCommand("ImportPlacefile1");
   TFrmMapPlacefileLoad* dialog = FrmMapPlacefileLoad;
