@@ -41,23 +41,32 @@ void TMapCamera::UpdateProjection() {
   const double w = MapPanelWidth(), h = MapPanelHeight();
   if (w <= 0 || h <= 0)
     return;  // no panel area yet: the transforms stay as they were
-  if (Is3D) {
-    Projection = PerspectiveOffCenterLH(
-        static_cast<float>(Extents.Left), static_cast<float>(Extents.Right),
-        static_cast<float>(Extents.Bottom), static_cast<float>(Extents.Top), 1, 9999999);
-    UpdateView();
-    return;
-  }
-  View = Matrix::Identity();
   // The volume covers the whole back buffer at the map scale; the extents fall on its top-left
   // panel-sized part, the presented one.
   const double right =
       Extents.Left + (Extents.Right - Extents.Left) * RenderState.BackBufferWidth / w;
   const double bottom =
       Extents.Top - (Extents.Top - Extents.Bottom) * RenderState.BackBufferHeight / h;
+  if (Is3D) {
+    // The same volume seen from the eye, EyeDistance map units in front of the map plane, and
+    // scaled to the near plane at distance 1: unturned, the tilted view shows the flat one's
+    // map in the same place. (The volume taken unscaled, in map units at the near plane, would
+    // shrink the map 1267 × MapScale times and move it off the panel.)
+    const double distance = EyeDistance();
+    const auto near = [distance](double Offset) { return static_cast<float>(Offset / distance); };
+    Projection = PerspectiveOffCenterLH(near(Extents.Left - RenderState.ViewCenterX),
+                                        near(right - RenderState.ViewCenterX),
+                                        near(bottom - RenderState.ViewCenterY),
+                                        near(Extents.Top - RenderState.ViewCenterY), 1, 9999999);
+    UpdateView();
+    return;
+  }
+  View = Matrix::Identity();
   Projection = OrthoOffCenterLH(static_cast<float>(Extents.Left), static_cast<float>(right),
                                 static_cast<float>(bottom), static_cast<float>(Extents.Top), -1, 1);
 }
+
+double TMapCamera::EyeDistance() { return 1267 * RenderState.MapScale; }
 
 void TMapCamera::UpdateView() {
   if (!Is3D) {
@@ -65,8 +74,7 @@ void TMapCamera::UpdateView() {
     return;
   }
   const Vec3 eye{static_cast<float>(RenderState.ViewCenterX),
-                 static_cast<float>(RenderState.ViewCenterY),
-                 static_cast<float>(-1267 * RenderState.MapScale)};
+                 static_cast<float>(RenderState.ViewCenterY), static_cast<float>(-EyeDistance())};
   ResetBeyondFullTurn(Yaw);
   ResetBeyondFullTurn(Pitch);
   ResetBeyondFullTurn(Roll);

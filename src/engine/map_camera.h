@@ -24,6 +24,10 @@ public:
   double Yaw = 0, Pitch = 0, Roll = 0;  // radians
   TMapExtents Extents;
   bool Is3D = false;
+
+private:
+  // How far the tilted view's eye stands in front of the map plane, in map units.
+  static double EyeDistance();
 };
 
 }  // namespace sq

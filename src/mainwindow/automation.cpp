@@ -40,6 +40,8 @@ TAutomation* Automation = nullptr;
 namespace {
 
 constexpr int PlaybackFlightMs = 500;
+constexpr char PlaybackTitle[] =
+    "Stormquill - Playing a presentation sequence: click the map for each next step";
 constexpr const char* SequenceFilter = "Storm Quill Sequence (*.qzsequence)";
 constexpr const char* CaptureFilter =
     "Bitmap (*.bmp);;JPEG (*.jpg);;Portable Nework Graphic (*.png);;*.tga;;"
@@ -241,6 +243,7 @@ void TAutomation::StartPlayback(const std::string& FileName) {
   events_ = SplitSequence(text.value_or(""));
   playing_ = true;
   index_ = 0;
+  ShowPlaybackHint();
   PlaySequenceStep();
 }
 
@@ -250,6 +253,14 @@ void TAutomation::EndPlayback() {
     FrmMapProducts->setEnabled(true);
   startPlayback_->setEnabled(true);
   endPlayback_->setEnabled(false);
+  ShowPlaybackHint();
+}
+
+// The map waits for a click per step and takes no other pointer input meanwhile: the title and
+// the pointer say so for as long as the sequence plays.
+void TAutomation::ShowPlaybackHint() {
+  window_.setWindowTitle(playing_ ? PlaybackTitle : MainWindowTitle);
+  window_.DrawPanel->setCursor(playing_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void TAutomation::PlaySequenceStep() {

@@ -61,6 +61,7 @@ public:
 
 private:
   void SaveRecording(const std::string& FileName);
+  void ShowPlaybackHint();
   void ShowVideoRendering();
   void ShowWebUploading();
   void ShowCommandLineGraphics();

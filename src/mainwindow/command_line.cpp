@@ -51,7 +51,41 @@ void ReadVideoJob(const std::string& Argument, TStartSwitches& S) {
   job.IsGraphic = false;
 }
 
+std::string Resolved(const std::string& Name, const std::filesystem::path& Folder) {
+  if (Name.empty() || IsUrl(Name) || std::filesystem::path(Name).is_absolute())
+    return Name;
+  return (Folder / Name).lexically_normal().string();
+}
+
+// Resolves the fields From..To of a list joined by Separator, keeping the separators.
+std::string ResolvedFields(const std::string& Argument, const std::string& Separator,
+                           std::size_t From, std::size_t To, const std::filesystem::path& Folder) {
+  TExplodeArray fields = Explode(Separator, Argument);
+  std::string joined;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0)
+      joined += Separator;
+    joined += i >= From && i <= To ? Resolved(fields[i], Folder) : fields[i];
+  }
+  return joined;
+}
+
 }  // namespace
+
+void ResolveArgumentPaths(std::vector<std::string>& Arguments,
+                          const std::filesystem::path& StartFolder) {
+  for (std::size_t i = 1; i < Arguments.size(); ++i) {
+    std::string& argument = Arguments[i];
+    if (argument.starts_with("-placefile"))
+      argument = ResolvedFields(argument, "|", 1, 1, StartFolder);
+    else if (argument.starts_with("-makegraphic"))
+      argument = ResolvedFields(argument, ";", 1, 2, StartFolder);
+    else if (argument.starts_with("-makevideo"))
+      argument = ResolvedFields(argument, ";", 1, 1, StartFolder);
+    else if (!argument.starts_with("-"))
+      argument = Resolved(argument, StartFolder);
+  }
+}
 
 void ReadStartSwitches(const std::vector<std::string>& Arguments, TStartSwitches& S) {
   S.CmdRenderJob.Active = false;

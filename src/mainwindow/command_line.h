@@ -3,6 +3,7 @@
 // job, read once while the main window is built. File arguments (settings, map and layer files,
 // placefiles) are read later, by the second start-up stage.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,5 +46,12 @@ struct TFirstPassArguments {
 TFirstPassArguments ReadFirstPassArguments(
     const std::vector<std::string>& Arguments,
     const std::function<bool(const std::string&)>& FileExists);
+
+// The program works in its own folder: the file names of the arguments (files, "-placefile|"
+// paths, the files of "-makegraphic;" and "-makevideo;") are made absolute against the folder
+// the program was started in, before anything changes the working folder. URLs, switches and
+// the program path (index 0) stay as they are.
+void ResolveArgumentPaths(std::vector<std::string>& Arguments,
+                          const std::filesystem::path& StartFolder);
 
 }  // namespace sq

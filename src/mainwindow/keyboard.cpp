@@ -1,7 +1,12 @@
 #include "mainwindow/keyboard.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "engine/render.h"
@@ -79,7 +84,7 @@ void RunMapCommand(const TKeyPress& Key) {
       RenderState.MapCamera->Yaw = RenderState.MapCamera->Pitch = RenderState.MapCamera->Roll = 0;
   } else if (k == Qt::Key_C)
     host.CollapseProductsPanel();
-  else if (k == Qt::Key_F11)
+  else if (k == Qt::Key_F11 || (k == Qt::Key_Escape && MapState.FullScreenStart))
     host.ToggleFullScreen();
   else if (k == Qt::Key_M)
     PointerTrackingState.ShowNearestRadarLine = !PointerTrackingState.ShowNearestRadarLine;
@@ -123,8 +128,22 @@ TKeyPress KeyPressOf(const QKeyEvent& Event) {
   return {Event.key(), bool(m & Qt::ControlModifier), bool(m & Qt::AltModifier)};
 }
 
+// A box the user types text into, whichever window it is in.
+bool IsTextBox(const QWidget* Widget) {
+  if (qobject_cast<const QLineEdit*>(Widget) || qobject_cast<const QAbstractSpinBox*>(Widget))
+    return true;
+  if (const auto* combo = qobject_cast<const QComboBox*>(Widget))
+    return combo->isEditable();
+  if (const auto* text = qobject_cast<const QTextEdit*>(Widget))
+    return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(Widget))
+    return !plain->isReadOnly();
+  return false;
+}
+
 bool TextBoxHasFocus() {
-  return FindBoxHasFocus || MapState.EditingText || InteractionHost().SideTextBoxFocused();
+  return FindBoxHasFocus || MapState.EditingText || InteractionHost().SideTextBoxFocused() ||
+         IsTextBox(QApplication::focusWidget());
 }
 
 void ApplicationShortCut(const TKeyPress& Key) {
@@ -177,14 +196,31 @@ TMapKeyFilter::TMapKeyFilter(QObject* Window, QObject* Panel)
     : QObject(Window), window_(Window), mapPanel_(Panel) {}
 
 // A key travels from the focused widget up to its parents; only its first delivery counts. The
-// map panel's window gets its keys directly.
+// map panel's window gets its keys directly, and a window without a focused widget gets them
+// itself.
 bool TMapKeyFilter::FirstDelivery(QObject* Watched) const {
-  return Watched == mapPanel_ ||
-         (Watched->isWidgetType() && Watched == QApplication::focusWidget());
+  if (Watched == mapPanel_)
+    return true;
+  if (!Watched->isWidgetType())
+    return false;
+  const QWidget* focus = QApplication::focusWidget();
+  return Watched == focus || (!focus && static_cast<QWidget*>(Watched)->isWindow());
 }
 
 bool TMapKeyFilter::InMainWindow(QObject* Watched) const {
   return Watched == mapPanel_ || static_cast<QWidget*>(Watched)->window() == window_;
+}
+
+// The main window and the frameless panels it floats over the map (layer selector, legend, loop
+// strip, "More Tools"); dialogs and side windows, file dialogs included, keep their keys.
+bool TMapKeyFilter::OnMap(QObject* Watched) const {
+  if (InMainWindow(Watched))
+    return true;
+  const QWidget* window = static_cast<QWidget*>(Watched)->window();
+  const QWidget* owner = window->parentWidget();
+  return window->windowType() == Qt::Tool &&
+         window->windowFlags().testFlag(Qt::FramelessWindowHint) && owner &&
+         owner->window() == window_;
 }
 
 bool TMapKeyFilter::eventFilter(QObject* Watched, QEvent* Event) {
@@ -193,7 +229,8 @@ bool TMapKeyFilter::eventFilter(QObject* Watched, QEvent* Event) {
     const auto& keyEvent = *static_cast<QKeyEvent*>(Event);
     const TKeyPress key = KeyPressOf(keyEvent);
     if (type == QEvent::KeyPress) {
-      ApplicationShortCut(key);
+      if (OnMap(Watched))
+        ApplicationShortCut(key);
       if (InMainWindow(Watched))
         FormKeyDown(key);
     } else if (!keyEvent.isAutoRepeat() && InMainWindow(Watched)) {

@@ -1,8 +1,9 @@
 #pragma once
 // Keyboard commands of the main window: the one-key map commands and, while the window runs
 // without its menu bar, the menu's Ctrl shortcuts (the shortcut event); the hidden typed key
-// sequences (key down); the arrow-key pan (key up). One-key commands are off while any text box
-// has the focus. Keys are Qt key codes, whose letters and digits are their upper-case characters.
+// sequences (key down); the arrow-key pan (key up). One-key commands belong to the map's windows
+// and are off while any text box has the focus. Keys are Qt key codes, whose letters and digits are
+// their upper-case characters.
 
 #include <QObject>
 
@@ -23,8 +24,8 @@ TKeyPress KeyPressOf(const QKeyEvent& Event);
 // of the key code); only as many as the longest hidden sequence.
 extern std::string TypedKeys;
 
-// True while the find box, a side window's entry box or any box that set EditingText has the
-// focus.
+// True while the find box, a side window's entry box, any box that set EditingText or any other
+// text box has the focus.
 bool TextBoxHasFocus();
 
 // ApplicationEvents1ShortCut: the menu shortcuts without a menu bar, then the map commands; then
@@ -36,10 +37,11 @@ void FormKeyDown(const TKeyPress& Key);
 // FormKeyUp: the arrow keys pan; every key draws a frame.
 void FormKeyUp(const TKeyPress& Key);
 
-// Installed on the application: hands every key, once, to the shortcut handler (application-wide,
-// as the side windows' keys count too) and the keys typed into the main window (Window and its
-// children, the map panel included) to the key-down and key-up handlers; it never consumes a key,
-// so the focused control still gets it.
+// Installed on the application: hands every key typed on the map's windows (Window, its children,
+// the map panel and the frameless panels Window floats over the map), once, to the shortcut
+// handler, and the keys typed into the main window (Window and its children, the map panel
+// included) to the key-down and key-up handlers; it never consumes a key, so the focused control
+// still gets it. Keys typed into dialogs and side windows are theirs alone.
 class TMapKeyFilter final : public QObject {
 public:
   TMapKeyFilter(QObject* Window, QObject* Panel);
@@ -50,6 +52,7 @@ protected:
 private:
   bool FirstDelivery(QObject* Watched) const;
   bool InMainWindow(QObject* Watched) const;
+  bool OnMap(QObject* Watched) const;
 
   QObject* window_;
   QObject* mapPanel_;

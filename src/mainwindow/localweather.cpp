@@ -34,6 +34,7 @@
 #include "mainwindow/map.h"
 #include "net/services.h"
 #include "panels/map_controls.h"
+#include "panels/window_keys.h"
 #include "products/download.h"
 #include "products/icao_cache.h"
 #include "products/main_thread_call.h"
@@ -145,6 +146,7 @@ TFrmLocal::TFrmLocal(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::WindowSta
   LiveWindows.push_back(this);
   setObjectName("FrmLocal");
   setWindowTitle("Local Weather");
+  CloseOnEscape(*this);
   setMinimumSize(427, 665);
   auto* layout = new QVBoxLayout(this);
 
@@ -208,6 +210,9 @@ TFrmLocal::TFrmLocal(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::WindowSta
   LocationText->lineEdit()->installEventFilter(this);
   ICAOIdText->installEventFilter(this);
   connect(searchtowns, &QPushButton::clicked, this, [this] { SearchTown(); });
+  // The combo box hands its keys to its line edit directly, past any event filter: Enter is
+  // seen as the line edit's own signal.
+  connect(LocationText->lineEdit(), &QLineEdit::returnPressed, this, [this] { SearchTown(); });
   connect(ICAOLookup, &QPushButton::clicked, this,
           [this] { LoadStation(Text(ICAOIdText->text())); });
   connect(ICAOIdText, &QLineEdit::returnPressed, this,
@@ -343,12 +348,6 @@ bool TFrmLocal::eventFilter(QObject* Watched, QEvent* Event) {
     QMetaObject::invokeMethod(
         Watched, [Watched] { static_cast<QLineEdit*>(Watched)->selectAll(); },
         Qt::QueuedConnection);
-  } else if (Watched == LocationText->lineEdit() && Event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(Event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      SearchTown();
-      return true;
-    }
   } else if (Watched == Graph && Event->type() == QEvent::MouseMove) {
     GraphMouseMove(int(static_cast<QMouseEvent*>(Event)->position().x()));
   } else if (Watched == ScrollBox1->viewport() && Event->type() == QEvent::Wheel) {

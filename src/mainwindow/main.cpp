@@ -3,6 +3,7 @@
 #include "foundations/globals.h"
 #include "foundations/termination.h"
 #include "gfx/font.h"
+#include "mainwindow/command_line.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
 #include "net/http_client.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,6 +98,8 @@ void KeepJobShaderCacheInDataFolder(const sq::TStartSwitches& Switches) {
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv, argv + argc);
+  std::error_code noFolder;
+  sq::ResolveArgumentPaths(arguments, std::filesystem::current_path(noFolder));
   sq::TStartSwitches switches;
   sq::ReadStartSwitches(arguments, switches);
   UseOffscreenPlatformForHiddenJob(switches);

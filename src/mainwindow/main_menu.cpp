@@ -28,6 +28,7 @@
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/user_lists.h"
+#include "mainwindow/window_hints.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/map_controls.h"
@@ -117,6 +118,7 @@ QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
 
 void TFrmMap::CreateMainMenu() {
   qApp->installEventFilter(new TMenuCloseWatcher(this));
+  KeepLayerSelectorInFront();
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("File");
   AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),
@@ -172,7 +174,9 @@ void TFrmMap::SaveMapAs1Click() {
 
 void TFrmMap::Open1Click() {
   const QString name = QFileDialog::getOpenFileName(
-      this, QString(), QString(), "Storm Quill Layer (*.wlayer);;Storm Quill Map (*.qzmap)");
+      this, QString(), QString(),
+      "Storm Quill Layer or Map (*.wlayer *.qzmap);;Storm Quill Layer (*.wlayer);;"
+      "Storm Quill Map (*.qzmap)");
   RestoreWorkingFolder();
   const std::string file = name.toStdString();
   const std::string extension = std::filesystem::path(file).extension().string();
@@ -217,10 +221,13 @@ void TFrmMap::ToggleFullScreen() {
   } else {
     // A window started with "-fullscreen" has no border until it leaves full screen.
     if (windowFlags() & Qt::FramelessWindowHint)
-      setWindowFlag(Qt::FramelessWindowHint, false);
+      SetWindowHint(*this, Qt::FramelessWindowHint, false);
     showMaximized();
   }
   ArrangePanels();
+  // The map takes the keys, so that F11 and Escape answer at once without a menu bar.
+  activateWindow();
+  DrawPanel->setFocus();
 }
 
 // What the layer menus' commands need of the window: label placement, the advisory probe and

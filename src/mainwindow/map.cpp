@@ -35,6 +35,7 @@
 #include "mainwindow/county_selection.h"
 #include "engine/camera_flights.h"
 #include "engine/screen_effects.h"
+#include "mainwindow/file_dialog_folder.h"
 #include "mainwindow/find_box.h"
 #include "mainwindow/keyboard.h"
 #include "mainwindow/layer_menus.h"
@@ -441,7 +442,7 @@ TFrmMap::TFrmMap(std::vector<std::string> Arguments)
       mapFileHost_(std::make_unique<MapFileHost>(*this)),
       videoHost_(std::make_unique<TMapVideoHost>(*this)) {
   FrmMap = this;
-  setWindowTitle("Stormquill");
+  setWindowTitle(MainWindowTitle);
   setMinimumSize(1016, 768);
   FormCreate();
 }
@@ -461,6 +462,7 @@ void TFrmMap::FormCreate() {
   MapState.WindowWidthOverride = -1;
   MapState.WindowHeightOverride = -1;
   RestoreWorkingFolder();
+  qApp->installEventFilter(new TFileDialogFolder(this));
   SetUpFolders();
   MapState.FirstRunOnMachine = TakeFirstRunMark(PerMachineFile(FirstRunMarkerFileName));
   InitProgramFolders();

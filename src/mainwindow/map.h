@@ -109,6 +109,8 @@ class TTropicalControls;
 class THomeAlertList;
 class TStationMenu;
 
+inline constexpr char MainWindowTitle[] = "Stormquill";
+
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
 public:
@@ -163,6 +165,9 @@ public:
   void ArrangePanels();
   // Brings the layer selector, when shown, back over the main window.
   void RaiseLayerSelector();
+  // From now on the selector is raised again after each click on the window's bars and each
+  // menu that closes.
+  void KeepLayerSelectorInFront();
 
   // The main menu, the head bar's layer buttons and the layer-order box.
   QWidget* LayerOrderPanel = nullptr;

@@ -41,6 +41,10 @@ TFrmMapPlacefileLoad::TFrmMapPlacefileLoad(QWidget* Owner)
   Label2->setMinimumWidth(360);
   Button2->setGeometry(382, 35, 59, 22);
   Button3->setGeometry(446, 35, 59, 22);
+  // Enter in the address box loads; only "Load" answers it.
+  Button1->setAutoDefault(false);
+  Button3->setAutoDefault(false);
+  Button2->setDefault(true);
   Edit1->installEventFilter(this);
   connect(Button1, &QPushButton::clicked, this, &TFrmMapPlacefileLoad::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TFrmMapPlacefileLoad::Button2Click);
@@ -58,12 +62,21 @@ TFrmMapPlacefileLoad::~TFrmMapPlacefileLoad() {
     FrmMapPlacefileLoad = nullptr;
 }
 
+// The shared file dialog is made a window of this dialog while it runs, so that it opens over
+// this dialog, which stays on top.
 void TFrmMapPlacefileLoad::Button1Click() {
-  if (!FrmMapUtils || FrmMapUtils->PlaceOpen()->exec() != QDialog::Accepted)
+  if (!FrmMapUtils)
     return;
-  const QStringList files = FrmMapUtils->PlaceOpen()->selectedFiles();
+  QFileDialog* open = FrmMapUtils->PlaceOpen();
+  open->setParent(this, open->windowFlags());
+  const int answer = open->exec();
+  open->setParent(nullptr, open->windowFlags());
+  if (answer != QDialog::Accepted)
+    return;
+  const QStringList files = open->selectedFiles();
   if (!files.isEmpty())
     Edit1->setText(files.first());
+  Edit1->setFocus();
 }
 
 void TFrmMapPlacefileLoad::Button2Click() {
@@ -84,6 +97,7 @@ void TFrmMapPlacefileLoad::showEvent(QShowEvent* Event) {
   if (parentWidget())
     move(parentWidget()->geometry().center() - rect().center());
   QDialog::showEvent(Event);
+  Edit1->setFocus();
 }
 
 void TFrmMapPlacefileLoad::closeEvent(QCloseEvent* Event) {

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "net/services.h"
+#include "panels/window_keys.h"
 
 namespace sq {
 
@@ -62,6 +63,7 @@ QString TFrmQZV3::SuccessorAddress() {
 TFrmQZV3::TFrmQZV3(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName("FrmQZV3");
   setWindowTitle("Upgrade to QZV3");
+  CloseOnEscape(*this);
   setFixedSize(693, 438);
   setFont(QFont("Tahoma", 11));
   AddLabel(this,

@@ -15,9 +15,12 @@
 #include "panels/loop_controls.h"
 #include "panels/products.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLayout>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -37,7 +40,35 @@ void TieToWindow(QWidget* Panel, QWidget* Window) {
   Panel->raise();
 }
 
+// A click on the window's menu bar or head bar, or a menu that closes, can bring the main window
+// to the front without activating it anew (a window manager raises it on the click): the
+// selector is raised again once the click is over.
+class TLayerSelectorKeeper final : public QObject {
+public:
+  explicit TLayerSelectorKeeper(TFrmMap& Window) : QObject(&Window), window_(Window) {}
+
+private:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (BringsWindowForward(Watched, Event->type()))
+      QTimer::singleShot(0, &window_, [this] { window_.RaiseLayerSelector(); });
+    return false;
+  }
+
+  bool BringsWindowForward(QObject* Watched, QEvent::Type Type) const {
+    if (Type == QEvent::Hide)
+      return qobject_cast<QMenu*>(Watched) != nullptr;
+    return Type == QEvent::MouseButtonRelease && Watched->isWidgetType() &&
+           static_cast<QWidget*>(Watched)->window() == &window_;
+  }
+
+  TFrmMap& window_;
+};
+
 }  // namespace
+
+void TFrmMap::KeepLayerSelectorInFront() {
+  qApp->installEventFilter(new TLayerSelectorKeeper(*this));
+}
 
 void TFrmMap::ArrangePanels() {
   if (!DrawPanel)

@@ -17,6 +17,7 @@
 #include "mainwindow/program_settings.h"
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tropical_controls.h"
+#include "mainwindow/window_hints.h"
 #include "net/services.h"
 #include "panels/legend_window.h"
 #include "panels/map_controls.h"
@@ -74,8 +75,10 @@ void TFrmMap::CreateImageryItems(QMenu* View) {
   display->setEnabled(false);
 
   QMenu* closeup = View->addMenu("Closeup imagery type");
+  // Only the item in "View" is disabled: a disabled menu would stay disabled when its item is
+  // enabled again.
   closeup->menuAction()->setObjectName("CloseupImageryType1");
-  closeup->setEnabled(false);
+  closeup->menuAction()->setEnabled(false);
   auto* sources = new QActionGroup(closeup);
   QAction* naip = AddCheckItem(closeup, "NAIP", "NAIP1", {}, [](bool On) {
     ImageryChoice.Naip = On;
@@ -149,12 +152,8 @@ void TFrmMap::SetStayOnTop(bool OnTop) {
   QWidget* strip = Panel3 && Panel3->isWindow() ? Panel3 : nullptr;
   for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrmMapProducts),
                           static_cast<QWidget*>(legendWindow_), strip})
-    if (window) {
-      const bool shown = window->isVisible();
-      window->setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
-      if (shown)
-        window->show();
-    }
+    if (window)
+      SetWindowHint(*window, Qt::WindowStaysOnTopHint, OnTop);
 }
 
 void TFrmMap::CreateOptionsMenu() {

@@ -1,6 +1,7 @@
 #include "panels/gps_configure.h"
 
 #include "panels/text_focus.h"
+#include "panels/window_keys.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -17,6 +18,7 @@ TFrmGPSConfig::TFrmGPSConfig(QWidget* Owner, std::function<void(const std::strin
     : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), Start(std::move(StartGps)) {
   FrmGPSConfig = this;
   setWindowTitle("GPS Configuration");
+  CloseOnEscape(*this);
   PortList = new QComboBox;
   PortEdit = new QLineEdit("/dev/ttyUSB0");
   TrackEditingText(PortEdit);
@@ -30,6 +32,7 @@ TFrmGPSConfig::TFrmGPSConfig(QWidget* Owner, std::function<void(const std::strin
   auto* cancel = new QPushButton("Cancel");
   connect(ok, &QPushButton::clicked, this, &TFrmGPSConfig::OkClick);
   connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+  PressOnEnter(*this, *ok);
   auto* port = new QHBoxLayout;
   port->addWidget(PortList);
   port->addWidget(PortEdit);

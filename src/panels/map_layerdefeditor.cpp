@@ -7,6 +7,7 @@
 #include "foundations/text_fields.h"
 #include "panels/map_controls.h"
 #include "panels/text_focus.h"
+#include "panels/window_keys.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -153,6 +154,7 @@ TFrmMapProductsLayerDefinitionsEditor::TFrmMapProductsLayerDefinitionsEditor(
       hooks_(std::move(Hooks)) {
   FrmMapProductsLayerDefinitionsEditor = this;
   setWindowTitle("Layer Settings");
+  CloseOnEscape(*this);
   auto* columns = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   BuildGeneralGroup(this);

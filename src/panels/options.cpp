@@ -8,6 +8,7 @@
 #include "foundations/program_files.h"
 #include "mainwindow/user_lists.h"
 #include "panels/text_focus.h"
+#include "panels/window_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,6 +132,7 @@ TFrmOptions::TFrmOptions(QWidget* Owner, TOptionsHooks Hooks)
     : QWidget(Owner, Qt::Tool), hooks_(WithStandardDialogs(std::move(Hooks), this)) {
   FrmOptions = this;
   setWindowTitle("Settings");
+  CloseOnEscape(*this);
   Pages = new QTabWidget;
   Pages->addTab(DisplayPage(), "Display");
   Pages->addTab(ImagePage(), "Background && Logo");

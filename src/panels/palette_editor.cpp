@@ -4,6 +4,7 @@
 #include "foundations/numbers.h"
 #include "foundations/palettes.h"
 #include "foundations/record_files.h"
+#include "panels/window_keys.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -185,6 +186,7 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
       dialogs_(WithStandardDialogs(std::move(Dialogs), this)) {
   FrmMapPaletteEditor = this;
   setWindowTitle("Color Palette Editor");
+  CloseOnEscape(*this);
   InternalList = new QListWidget;
   UserList = new QListWidget;
   connect(InternalList, &QListWidget::itemClicked, this,

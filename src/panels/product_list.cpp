@@ -32,11 +32,10 @@ QRect TProductList::GroupBounds(int Group) const {
   return {};
 }
 
-int TProductList::ContentHeight() const {
-  if (Groups.empty())
-    return 0;
-  const QRect last = GroupBounds(int(Groups.size()) - 1);
-  return last.bottom() + 1 + scroll_;
+int TProductList::ContentHeight() const { return Groups.empty() ? 0 : ContentBottom() + scroll_; }
+
+int TProductList::ContentBottom() const {
+  return Groups.empty() ? 0 : GroupBounds(int(Groups.size()) - 1).bottom() + 1;
 }
 
 QRect TProductList::ButtonRect(int Group, int Button) const {

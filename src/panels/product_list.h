@@ -52,6 +52,8 @@ public:
   // Scrolls by whole pixels, kept within the content.
   void ScrollBy(int Pixels);
   int ContentHeight() const;
+  // Where the content ends in list coordinates (scrolled); 0 without groups.
+  int ContentBottom() const;
 
   std::function<void(QPainter&, int Group, int Button, const QRect&, TButtonDrawState)>
       OnDrawButton;

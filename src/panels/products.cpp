@@ -427,7 +427,18 @@ void TFrmMapProducts::ImageButtonEvent(TItemImageButton& Button, const std::stri
   }
 }
 
+// The window ends where its groups end: the map, and the layer labels drawn at its lower left,
+// show below a short list.
+void TFrmMapProducts::FitToContent() {
+  const QRect content(0, 0, width(), std::clamp(ProductList->ContentBottom(), 1, height()));
+  if (content == rect())
+    clearMask();
+  else if (mask() != QRegion(content))
+    setMask(content);
+}
+
 void TFrmMapProducts::PlaceButtons() {
+  FitToContent();
   const auto place = [this](TItemImageButton* Button) {
     if (!Button)
       return;

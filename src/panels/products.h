@@ -142,6 +142,8 @@ public:
   void UpdateCaptions();
   void CollapseAll();
   void PlaceButtons();
+  // Masks the window to its groups' height, so that the map shows below a short list.
+  void FitToContent();
   bool IsItemLoaded(int Row, int Col) const;
   bool IsItemVisible(int Row, int Col) const;
 

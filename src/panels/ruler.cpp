@@ -4,6 +4,7 @@
 #include "engine/map_overlays.h"
 #include "foundations/coordinates.h"
 #include "foundations/numbers.h"
+#include "panels/window_keys.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -70,6 +71,7 @@ TFrmMapRuler::TFrmMapRuler(QWidget* Owner, std::function<void()> DrawFrame)
     : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), drawFrame_(std::move(DrawFrame)) {
   FrmMapRuler = this;
   setWindowTitle("Ruler");
+  CloseOnEscape(*this);
   resize(238, 123);
   RulerControl = new QTabWidget(this);
   const std::array<const char*, 3> tabs = {"Line", "Path", "Circumference"};

@@ -6,6 +6,7 @@
 #include "foundations/path_checks.h"
 #include "mainwindow/user_lists.h"
 #include "panels/text_focus.h"
+#include "panels/window_keys.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -71,6 +72,7 @@ TFrmMapShapefiles::TFrmMapShapefiles(QWidget* Owner, std::function<void()> Save,
       drawFrame_(std::move(DrawFrame)) {
   FrmMapShapefiles = this;
   setWindowTitle("Load Shapefiles...");
+  CloseOnEscape(*this);
   ShapefileList = new QListWidget;
   ShapefileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(ShapefileList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });

@@ -2,6 +2,7 @@
 
 #include "foundations/globals.h"
 #include "panels/map_controls.h"
+#include "panels/window_keys.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ const char* const DefaultCaption = "Large String Display";
 TFrmStringDisplay::TFrmStringDisplay(QWidget* Owner)
     : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint) {
   setWindowTitle(DefaultCaption);
+  CloseOnEscape(*this);
   resize(631, 685);
   Memo = new QPlainTextEdit(this);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -65,6 +65,28 @@ TEST_F(MapCameraTest, TiltedViewLooksDownAtTheCentreFromAbove) {
   EXPECT_NEAR(Dot(camera_.Right, camera_.Look), 0, 1e-6);
 }
 
+TEST_F(MapCameraTest, UnturnedTiltedViewShowsTheFlatViewsMap) {
+  const Viewport viewport{0, 0, 1920, 1080, 0, 1};
+  const Vec3 points[] = {{1000, -500, 0}, {200, 100, 0}, {1800, -1100, 0}, {1234, -987, 0}};
+  for (const double scale : {0.03, 2.0, 18.0}) {
+    RenderState.MapScale = scale;
+    camera_.Is3D = false;
+    camera_.UpdateProjection();
+    const Matrix flat = camera_.Projection;
+    camera_.Is3D = true;
+    camera_.UpdateProjection();
+    for (Vec3 point : points) {
+      point.x = float(1000 + (point.x - 1000) * scale / 2);
+      point.y = float(-500 + (point.y + 500) * scale / 2);
+      const Vec3 onFlat = Project(point, viewport, flat, Matrix::Identity(), camera_.World);
+      const Vec3 onTilted =
+          Project(point, viewport, camera_.Projection, camera_.View, camera_.World);
+      EXPECT_NEAR(onTilted.x, onFlat.x, 0.05f) << scale;
+      EXPECT_NEAR(onTilted.y, onFlat.y, 0.05f) << scale;
+    }
+  }
+}
+
 TEST_F(MapCameraTest, SwitchingTo3DAndBackRestoresTheFlatTransforms) {
   camera_.UpdateProjection();
   const Matrix flat = camera_.Projection;
@@ -127,11 +149,9 @@ struct DeviceViewCase {
 
 TEST_F(CameraOnDeviceTest, PrimitivesLandWhereTheCameraSays) {
   StartEngine();
-  // The tilted view sees 1267 s^2 map units per pixel at the map plane; its off-centre frustum
-  // is centred on the view only when the centre is the origin.
   const DeviceViewCase cases[] = {
       {false, 100, -50, 0.5, {{110, -45}, {80, -60}}, {95, -50}},
-      {true, 0, 0, 0.03, {{20, 10}, {-30, -15}}, {-5, -2}},
+      {true, 100, -50, 0.5, {{110, -45}, {80, -60}}, {95, -50}},
   };
   for (const DeviceViewCase& c : cases) {
     SCOPED_TRACE(c.is3D ? "tilted" : "flat");

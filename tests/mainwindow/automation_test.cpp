@@ -83,6 +83,9 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
       << sq::SequenceFileText({sq::CameraEvent(0, 2, 300, -200), sq::CameraEvent(1, 3, 400, -250)});
   sq::Automation->StartPlayback(file.string());
   EXPECT_TRUE(sq::Automation->SequencePlaying());
+  // The window says that the map waits for clicks.
+  EXPECT_TRUE(sq::FrmMap->windowTitle().contains("click the map for each next step"));
+  EXPECT_EQ(sq::FrmMap->DrawPanel->cursor().shape(), Qt::PointingHandCursor);
   sq::FinishCameraFlights();
   EXPECT_DOUBLE_EQ(sq::RenderState.MapScale, 2);
   EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterX, 300);
@@ -95,6 +98,8 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   ClickMap();
   EXPECT_FALSE(sq::Automation->SequencePlaying());
+  EXPECT_EQ(sq::FrmMap->windowTitle(), "Stormquill");
+  EXPECT_EQ(sq::FrmMap->DrawPanel->cursor().shape(), Qt::ArrowCursor);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   EXPECT_FALSE(sq::Automation->HandleMapEvent(&release));  // the map has its clicks back

@@ -98,5 +98,30 @@ TEST(CommandLineTest, FirstPassLoadsPlacefilesUntilTheFirstSettingsFile) {
   }
 }
 
+TEST(CommandLineTest, FileArgumentsResolveAgainstTheStartFolder) {
+  const struct {
+    const char* Given;
+    const char* Resolved;
+  } cases[] = {
+      {"show.qzmap", "/home/u/maps/show.qzmap"},
+      {"../layers/radar.wlayer", "/home/u/layers/radar.wlayer"},
+      {"/srv/show.qzmap", "/srv/show.qzmap"},
+      {"-placefile|spotters.txt", "-placefile|/home/u/maps/spotters.txt"},
+      {"-placefile|http://example.com/p.txt", "-placefile|http://example.com/p.txt"},
+      {"-makegraphic;in.qzmap;out/a.png;3;60",
+       "-makegraphic;/home/u/maps/in.qzmap;"
+       "/home/u/maps/out/a.png;3;60"},
+      {"-makevideo;video.qzvideo;1", "-makevideo;/home/u/maps/video.qzvideo;1"},
+      {"-fullscreen", "-fullscreen"},
+      {"-w800", "-w800"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"Stormquill", c.Given};
+    ResolveArgumentPaths(arguments, "/home/u/maps");
+    EXPECT_EQ(arguments[1], c.Resolved) << c.Given;
+    EXPECT_EQ(arguments[0], "Stormquill");
+  }
+}
+
 }  // namespace
 }  // namespace sq

@@ -2,9 +2,9 @@
 if(TARGET mainwindow_product_catalogue_test)
   add_dependencies(mainwindow_product_catalogue_test default_layer_files)
 endif()
-# The key and find-box tests type into real widgets (on Qt's offscreen platform: no display
-# needed).
-foreach(target mainwindow_keyboard_test mainwindow_find_box_test)
+# The key, find-box and local weather tests type into real widgets (on Qt's offscreen platform:
+# no display needed).
+foreach(target mainwindow_keyboard_test mainwindow_find_box_test mainwindow_localweather_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
   endif()
@@ -18,7 +18,8 @@ foreach(target mainwindow_main_window_test mainwindow_main_window_commands_test
         mainwindow_main_window_loops_test mainwindow_main_window_head_bar_test
         mainwindow_main_window_severe_test mainwindow_main_window_status_test
         mainwindow_automation_test mainwindow_main_window_tools_test
-        mainwindow_main_window_local_weather_test mainwindow_main_window_placefiles_test)
+        mainwindow_main_window_local_weather_test mainwindow_main_window_placefiles_test
+        mainwindow_main_window_keys_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
     add_dependencies(${target} default_layer_files)

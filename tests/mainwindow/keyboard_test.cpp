@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "engine/map_types.h"
@@ -24,6 +25,7 @@ public:
     Calls.push_back(On ? "button on" : "button off");
   }
   void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
+  void ToggleFullScreen() override { Calls.push_back("full screen"); }
 
   TMapShapeLayer Radars, Stations;
   bool MenuBar = true;
@@ -141,14 +143,14 @@ TEST_F(KeyboardTest, TheLongSequenceJumpsToItsView) {
 TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   QWidget window;
   auto* box = new TFindBox(&window);
-  auto* other = new QLineEdit(&window);
+  auto* button = new QPushButton("Go", &window);
   TMapKeyFilter filter(&window, nullptr);
   qApp->installEventFilter(&filter);
   window.show();
   QApplication::setActiveWindow(&window);
 
-  other->setFocus();
-  QTest::keyClick(other, Qt::Key_R);
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_R);
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(keys_.Count("frame"), 2);  // key down and key up
 
@@ -158,18 +160,56 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");
   EXPECT_EQ(TypedKeys, "R");
-
-  // A side window's keys reach the one-key commands, but not the typed sequences.
-  QWidget side;
-  auto* sideBox = new QLineEdit(&side);
-  side.show();
-  QApplication::setActiveWindow(&side);
-  sideBox->setFocus();
-  ASSERT_FALSE(FindBoxHasFocus);
-  QTest::keyClick(sideBox, Qt::Key_R);
-  EXPECT_FALSE(keys_.Radars.Visible);
-  EXPECT_EQ(TypedKeys, "R");
   qApp->removeEventFilter(&filter);
+}
+
+TEST_F(KeyboardTest, OnlyTheMapsWindowsTakeTheOneKeyCommands) {
+  QWidget window;
+  auto* button = new QPushButton("Go", &window);
+  auto* text = new QLineEdit(&window);
+  // A panel floated over the map, as the layer selector is.
+  auto* panel = new QWidget(&window, Qt::Tool | Qt::FramelessWindowHint);
+  auto* panelButton = new QPushButton("Layer", panel);
+  // A dialog of the window with a list and a text box.
+  auto* dialog = new QWidget(&window, Qt::Tool);
+  auto* list = new QPushButton("List", dialog);
+  auto* dialogText = new QLineEdit(dialog);
+  TMapKeyFilter filter(&window, nullptr);
+  qApp->installEventFilter(&filter);
+  window.show();
+  panel->show();
+  dialog->show();
+
+  const struct {
+    const char* Name;
+    QWidget* Target;
+    bool Commands;
+  } cases[] = {
+      {"button of the window", button, true},      {"text box of the window", text, false},
+      {"panel over the map", panelButton, true},   {"list of a dialog", list, false},
+      {"text box of a dialog", dialogText, false},
+  };
+  for (const auto& c : cases) {
+    QApplication::setActiveWindow(c.Target->window());
+    c.Target->setFocus();
+    const bool before = keys_.Radars.Visible;
+    QTest::keyClick(c.Target, Qt::Key_R);
+    EXPECT_EQ(keys_.Radars.Visible != before, c.Commands) << c.Name;
+  }
+  // Typed sequences count only in the main window itself.
+  EXPECT_EQ(TypedKeys, "RR");
+  qApp->removeEventFilter(&filter);
+}
+
+TEST_F(KeyboardTest, EscapeLeavesFullScreenOnly) {
+  MapState.FullScreenStart = false;
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(keys_.Count("full screen"), 0);
+  MapState.FullScreenStart = true;
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_F11);
+  EXPECT_EQ(keys_.Count("full screen"), 2);
+  MapState.FullScreenStart = false;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -264,6 +265,14 @@ TEST_F(LocalWeatherTest, TownSearchEncodesThePlaceAndRemembersIt) {
   window->SearchTown();
   EXPECT_EQ(messages, std::vector<std::string>{"Not Found"});
   EXPECT_EQ(FileText(IcaoCacheFile()), "BOSTON, MA & CO X|KBOS\r\n");
+}
+
+TEST_F(LocalWeatherTest, EnterInThePlaceBoxSearches) {
+  window->LocationText->setEditText("Nowhere");
+  window->LocationText->setFocus();
+  QTest::keyClick(window->LocationText, Qt::Key_Return);
+  EXPECT_EQ(geocodeQueries.size(), 1u);
+  EXPECT_EQ(messages, std::vector<std::string>{"Not Found"});
 }
 
 TEST_F(LocalWeatherTest, PlaceListComesFromThePlaceCache) {

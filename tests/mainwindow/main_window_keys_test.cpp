@@ -1,0 +1,367 @@
+// Keys, focus and window state of the running program: the map's one-key commands stay on the
+// map's windows, full screen and stay-on-top keep the map and its keys, and the side windows
+// answer Escape and Enter.
+
+#include "engine/map_types.h"
+#include "foundations/globals.h"
+#include "gfx/map_panel.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/localweather.h"
+#include "mainwindow/local_weather_window.h"
+#include "mainwindow/map_placefile_load.h"
+#include "mainwindow/program_settings.h"
+#include "mainwindow/qzv3.h"
+#include "mainwindow/tool_windows.h"
+#include "panels/gps_configure.h"
+#include "panels/map_layerdefeditor.h"
+#include "panels/options.h"
+#include "panels/palette_editor.h"
+#include "panels/product_list.h"
+#include "panels/products.h"
+#include "panels/ruler.h"
+#include "panels/shapefiles.h"
+#include "panels/string_display.h"
+
+#include "program_run.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace sq {
+namespace {
+
+using sqtest::Pause;
+using sqtest::ProgramRun;
+using sqtest::WaitFor;
+
+// Types Keys the way the keyboard does, into the widget that has the focus in Window.
+void TypeInto(QWidget* Window, const QString& Keys) {
+  QApplication::setActiveWindow(Window);
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Window;
+  QTest::keyClicks(target, Keys);
+}
+
+bool RadarSitesShown() {
+  return BaseLayersState.RadarSitesLayer && BaseLayersState.RadarSitesLayer->Visible;
+}
+
+class MainWindowKeysTest : public sqtest::MainWindowFixture {
+protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (!run)
+      return;
+    // A message box from a window opened here would wait for an answer: it is answered.
+    dismisser_ = new QTimer(window);
+    QObject::connect(dismisser_, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->accept();
+    });
+    dismisser_->start(50);
+  }
+  void TearDown() override {
+    delete dismisser_;
+    if (run)
+      QApplication::setActiveWindow(window);
+    ProgramSettings.HideAll = false;
+  }
+
+  QTimer* dismisser_ = nullptr;
+};
+
+TEST_F(MainWindowKeysTest, KeysTypedInDialogsRunNoMapCommand) {
+  ASSERT_NE(BaseLayersState.RadarSitesLayer, nullptr);
+  const bool radars = RadarSitesShown();
+
+  // A file name typed into a file dialog over the map.
+  QFileDialog files(window, "Select location");
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  files.show();
+  auto* name = files.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  TypeInto(&files, "capture1.png hcl");
+  EXPECT_EQ(name->text(), "capture1.png hcl");
+  EXPECT_EQ(RadarSitesShown(), radars);
+  EXPECT_FALSE(ProgramSettings.HideAll);
+  files.close();
+
+  // Letters typed on a list in the settings window.
+  FrmMap->RunMenuCommand("Options1");
+  ASSERT_NE(FrmOptions, nullptr);
+  FrmOptions->DefaultRadarList->setFocus();
+  TypeInto(FrmOptions, "KTLXh");
+  EXPECT_TRUE(!window->LayerOrderPanel || !window->LayerOrderPanel->isVisible());
+  EXPECT_FALSE(ProgramSettings.HideAll);
+  FrmOptions->close();
+
+  // The placefile address box.
+  FrmMap->RunMenuCommand("ImportPlacefile1");
+  ASSERT_NE(FrmMapPlacefileLoad, nullptr);
+  TypeInto(FrmMapPlacefileLoad, "h");
+  EXPECT_FALSE(ProgramSettings.HideAll);
+  FrmMapPlacefileLoad->close();
+
+  // On the map the same keys still command it.
+  window->DrawPanel->setFocus();
+  TypeInto(window, "r");
+  EXPECT_NE(RadarSitesShown(), radars);
+  TypeInto(window, "r");
+  EXPECT_EQ(RadarSitesShown(), radars);
+}
+
+TEST_F(MainWindowKeysTest, FullScreenAnswersF11AndEscapeWithoutAClick) {
+  // The find box had the focus before: the map takes it when full screen begins.
+  window->HeadBar->setFocus();
+  FrmMap->RunMenuCommand("FullScreen1");
+  ASSERT_TRUE(MapState.FullScreenStart);
+  EXPECT_FALSE(window->menuBar()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), window->DrawPanel);
+  QApplication::setActiveWindow(window);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+  EXPECT_FALSE(MapState.FullScreenStart);
+  EXPECT_TRUE(window->menuBar()->isVisible());
+
+  FrmMap->RunMenuCommand("FullScreen1");
+  ASSERT_TRUE(MapState.FullScreenStart);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(MapState.FullScreenStart);
+  EXPECT_TRUE(window->HeadBar->isVisible());
+  // Out of full screen, Escape is no command.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(MapState.FullScreenStart);
+}
+
+TEST_F(MainWindowKeysTest, StayOnTopKeepsTheMapsWindow) {
+  auto* map = dynamic_cast<gfx::MapPanelWindow*>(RenderState.MapPanel);
+  ASSERT_NE(map, nullptr);
+  const WId native = window->winId();
+  const WId mapNative = map->winId();
+  for (const bool onTop : {true, false}) {
+    window->findChild<QAction*>("StayOnTop1")->trigger();
+    Pause(200);
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    EXPECT_EQ(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    EXPECT_EQ(window->winId(), native) << "the window was made anew";
+    EXPECT_EQ(map->winId(), mapNative);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(map->isExposed());
+  }
+}
+
+TEST_F(MainWindowKeysTest, CloseupImageryTypeOpensWhileImageryIsLoaded) {
+  auto* closeup = window->findChild<QAction*>("CloseupImageryType1");
+  ASSERT_NE(closeup, nullptr);
+  ASSERT_NE(closeup->menu(), nullptr);
+  EXPECT_FALSE(closeup->isEnabled());
+  FrmMap->RunMenuCommand("t1");
+  EXPECT_TRUE(closeup->isEnabled());
+  EXPECT_TRUE(closeup->menu()->isEnabled());
+  EXPECT_TRUE(closeup->menu()->actions().front()->isEnabled());
+  FrmMap->RunMenuCommand("t1");
+  EXPECT_FALSE(closeup->isEnabled());
+}
+
+TEST_F(MainWindowKeysTest, Debug3DShowsTheMapUntilItIsTurned) {
+  QAction* tilted = window->findChild<QAction*>("N3D1");
+  ASSERT_NE(tilted, nullptr);
+  const QImage flat = ProgramRun::Frame();
+  tilted->trigger();
+  const QImage seen = ProgramRun::Frame();
+  tilted->trigger();
+  ASSERT_EQ(seen.size(), flat.size());
+  int different = 0;
+  for (int y = 0; y < flat.height(); y += 4)
+    for (int x = 0; x < flat.width(); x += 4)
+      different += qAbs(qGreen(flat.pixel(x, y)) - qGreen(seen.pixel(x, y))) > 8;
+  EXPECT_LT(different, flat.width() * flat.height() / 16 / 50) << "of the sampled pixels";
+  EXPECT_FALSE(RenderState.MapCamera->Is3D);
+}
+
+TEST_F(MainWindowKeysTest, PlacefileDialogFocusesTheAddressAndEnterLoads) {
+  FrmMap->RunMenuCommand("ImportPlacefile1");
+  TFrmMapPlacefileLoad* dialog = FrmMapPlacefileLoad;
+  ASSERT_NE(dialog, nullptr);
+  dialog->Button3->setFocus();
+  dialog->hide();
+  FrmMap->RunMenuCommand("ImportPlacefile1");
+  QApplication::setActiveWindow(dialog);
+  EXPECT_EQ(QApplication::focusWidget(), dialog->Edit1);
+
+  QSignalSpy browse(dialog->Button1, &QPushButton::clicked);
+  QSignalSpy load(dialog->Button2, &QPushButton::clicked);
+  QTest::keyClick(dialog->Edit1, Qt::Key_Return);  // nothing typed: nothing loads
+  EXPECT_EQ(load.count(), 1);
+  EXPECT_EQ(browse.count(), 0);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->close();
+}
+
+// The top-level window the display shows at a point of the screen.
+QWidget* WindowAt(const QPoint& Global) {
+  QWidget* widget = QApplication::widgetAt(Global);
+  return widget ? widget->window() : nullptr;
+}
+
+TEST_F(MainWindowKeysTest, LayerSelectorComesBackOverTheWindowAfterItsBarsAreUsed) {
+  ASSERT_NE(FrmMapProducts, nullptr);
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  const QPoint inside = FrmMapProducts->mapToGlobal(QPoint(FrmMapProducts->width() / 2, 10));
+
+  FrmMapProducts->lower();
+  ASSERT_TRUE(WaitFor([&] { return WindowAt(inside) != FrmMapProducts; }, 2000));
+  QTest::mouseClick(window->HeadBar, Qt::LeftButton, {}, QPoint(window->HeadBar->width() - 5, 5));
+  EXPECT_TRUE(WaitFor([&] { return WindowAt(inside) == FrmMapProducts; }, 2000));
+
+  FrmMapProducts->lower();
+  ASSERT_TRUE(WaitFor([&] { return WindowAt(inside) != FrmMapProducts; }, 2000));
+  QMenu* file = window->menuBar()->actions().front()->menu();
+  file->popup(window->menuBar()->mapToGlobal(QPoint(5, 20)));
+  ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 2000));
+  file->close();
+  EXPECT_TRUE(WaitFor([&] { return WindowAt(inside) == FrmMapProducts; }, 2000));
+}
+
+TEST_F(MainWindowKeysTest, LayerSelectorEndsWithItsGroupsSoTheLabelsBelowShow) {
+  ASSERT_NE(FrmMapProducts, nullptr);
+  FrmMapProducts->CollapseAll();
+  FrmMap->ArrangePanels();
+  const int content = FrmMapProducts->ProductList->ContentBottom();
+  ASSERT_LT(content + 40, FrmMapProducts->height()) << "the collapsed groups fill the panel";
+  EXPECT_EQ(FrmMapProducts->mask().boundingRect().height(), content);
+  // Below the groups, at the map's lower left, the display shows the main window.
+  const QPoint below = FrmMapProducts->mapToGlobal(QPoint(20, content + 20));
+  EXPECT_TRUE(WaitFor([&] { return WindowAt(below) == window; }, 2000));
+  const QPoint onGroups = FrmMapProducts->mapToGlobal(QPoint(20, content / 2));
+  EXPECT_EQ(WindowAt(onGroups), FrmMapProducts);
+}
+
+TEST_F(MainWindowKeysTest, FileDialogsOpenInTheUsersLastFolderNotTheProgramFolder) {
+  QFileDialog first(window);
+  first.setOption(QFileDialog::DontUseNativeDialog);
+  first.show();
+  EXPECT_EQ(first.directory().absolutePath(), QDir::homePath());
+  const auto chosen = run->Served("maps/show.qzmap");
+  std::filesystem::create_directories(chosen.parent_path());
+  std::ofstream(chosen) << "";
+  first.selectFile(QString::fromStdString(chosen.string()));
+  static_cast<QDialog&>(first).accept();  // as the dialog's own button does
+
+  QFileDialog next(window);
+  next.setOption(QFileDialog::DontUseNativeDialog);
+  next.show();
+  EXPECT_EQ(next.directory().absolutePath(), QString::fromStdString(chosen.parent_path().string()));
+  next.close();
+  // A dialog given its own folder keeps it.
+  QFileDialog own(window, QString(), QDir::tempPath());
+  own.setOption(QFileDialog::DontUseNativeDialog);
+  own.show();
+  EXPECT_EQ(own.directory().absolutePath(), QDir::tempPath());
+  own.close();
+}
+
+struct TSideWindow {
+  const char* Name;
+  std::function<QWidget*()> Open;
+};
+
+TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
+  const TSideWindow windows[] = {
+      {"Settings",
+       [] {
+         FrmMap->RunMenuCommand("Options1");
+         return static_cast<QWidget*>(FrmOptions);
+       }},
+      {"Palette Editor",
+       [] {
+         FrmMap->RunMenuCommand("PaletteEditor1");
+         return static_cast<QWidget*>(FrmMapPaletteEditor);
+       }},
+      {"Load Shapefiles",
+       [] {
+         FrmMap->RunMenuCommand("Shapefiles1");
+         return static_cast<QWidget*>(FrmMapShapefiles);
+       }},
+      {"Layer Settings",
+       [] {
+         EditLayerSettings(*FrmMap, 0, 0);
+         return static_cast<QWidget*>(FrmMapProductsLayerDefinitionsEditor);
+       }},
+      {"Local Weather",
+       [] {
+         OpenLocalWeatherStation(FrmMap, "KBOS");
+         return static_cast<QWidget*>(FrmLocal);
+       }},
+      {"Ruler",
+       [] {
+         ShowRulerWindow(*FrmMap);
+         return static_cast<QWidget*>(FrmMapRuler);
+       }},
+      {"GPS Configuration",
+       [] {
+         ShowGpsConfiguration(FrmMap, nullptr);
+         return static_cast<QWidget*>(FrmGPSConfig);
+       }},
+      {"Upgrade to QZV3",
+       [] {
+         FrmMap->RunMenuCommand("UpgradetoQZV31");
+         return static_cast<QWidget*>(FrmQZV3);
+       }},
+      {"Parser errors",
+       [] {
+         GlobalsState.ShowTextHook("line 3: bad", "Parser errors for: test");
+         return static_cast<QWidget*>(FrmStringDisplay);
+       }},
+  };
+  for (const TSideWindow& side : windows) {
+    SCOPED_TRACE(side.Name);
+    QWidget* shown = side.Open();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(WaitFor([shown] { return shown->isVisible(); }));
+    QApplication::setActiveWindow(shown);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == shown ? focus : shown, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([shown] { return !shown->isVisible(); }, 2000));
+  }
+}
+
+TEST_F(MainWindowKeysTest, EnterInTheGpsConfigurationPressesOk) {
+  std::string port;
+  int baud = 0;
+  ShowGpsConfiguration(FrmMap, [&](const std::string& Port, int Baud) {
+    port = Port;
+    baud = Baud;
+  });
+  ASSERT_NE(FrmGPSConfig, nullptr);
+  FrmGPSConfig->BaudList->setCurrentText("9600");
+  QWidget* entry = FrmGPSConfig->PortList->isVisibleTo(FrmGPSConfig)
+                       ? static_cast<QWidget*>(FrmGPSConfig->PortList)
+                       : FrmGPSConfig->PortEdit;
+  entry->setFocus();
+  QApplication::setActiveWindow(FrmGPSConfig);
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_FALSE(port.empty());
+  EXPECT_EQ(baud, 7);  // 9600 is the seventh rate
+  EXPECT_FALSE(FrmGPSConfig->isVisible());
+  FrmGPSConfig->Start = nullptr;
+}
+
+}  // namespace
+}  // namespace sq
