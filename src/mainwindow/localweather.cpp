@@ -401,17 +401,22 @@ void TFrmLocal::StartDownloads() {
 int TFrmLocal::StartLoadDownload(const std::string& Url, const std::string& File,
                                  void (TFrmLocal::*Arrived)()) {
   const std::uint64_t generation = generation_;
-  return DownloadFile(
-      Url, File, true, -1, -1, false,
-      [window = this, generation, Arrived] {
-        RunOnMainThread([&] {
-          const bool live =
-              std::find(LiveWindows.begin(), LiveWindows.end(), window) != LiveWindows.end();
-          if (live && window->generation_ == generation)
-            (window->*Arrived)();
-        });
-      },
-      false);
+  // The handler runs after a failed download too: it then finds no file and says so.
+  std::error_code ignored;
+  std::filesystem::remove(File, ignored);
+  TFileDownloadRequest request;
+  request.URL = Url;
+  request.LocalFile = File;
+  request.Callback = [window = this, generation, Arrived] {
+    RunOnMainThread([&] {
+      const bool live =
+          std::find(LiveWindows.begin(), LiveWindows.end(), window) != LiveWindows.end();
+      if (live && window->generation_ == generation)
+        (window->*Arrived)();
+    });
+  };
+  request.Failed = request.Callback;
+  return DownloadFiles({request}, true);
 }
 
 void TFrmLocal::CancelDownloads() {
@@ -429,8 +434,10 @@ void TFrmLocal::ForecastArrived() {
   }
   std::error_code ignored;
   std::filesystem::remove(ForecastFile(), ignored);
-  if (page.empty())
+  if (page.empty()) {
+    ShowForecastHtml(ForecastUnavailablePage);
     return;
+  }
   Label1->hide();
   Content->show();
   ShowForecastPage(page);
@@ -452,6 +459,7 @@ void TFrmLocal::ShowForecastHtml(const std::string& Html) {
 
 void TFrmLocal::ObservationArrived() {
   if (!std::filesystem::exists(ObservationFile())) {
+    EndLoad();
     ShowMessage("No observation data");
     return;
   }
@@ -555,6 +563,7 @@ void TFrmLocal::HistoryArrived() {
   TimeLabel->setEnabled(false);
   BeginLoad("Parsing History...");
   if (!std::filesystem::exists(HistoryFile())) {
+    EndLoad();
     ShowMessage("History not found");
     return;
   }
