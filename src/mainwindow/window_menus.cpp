@@ -231,8 +231,10 @@ void TFrmMap::CreateHelpMenu() {
 
 // The tour opens in the user's browser, and only when asked for.
 void TFrmMap::QuickTour1Click() {
-  QDesktopServices::openUrl(
-      QUrl(QString::fromStdString(ServiceUrl("product-web", "/inguide.html"))));
+  const std::string tour = ServiceUrl("product-web", "/inguide.html");
+  if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(tour))))
+    ShowMessage("The Quick Tour could not be opened: no web browser is available.\r\nIts page is " +
+                tour);
 }
 
 void TFrmMap::ShowAnnouncement() {
