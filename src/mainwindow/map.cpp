@@ -572,8 +572,11 @@ void TFrmMap::InstallMessageBox() {
   GlobalsState.ShowMessageHook = [this](const std::string& Text) {
     if (JobIsHidden() || TerminationRequested())
       std::cerr << Text << '\n';
-    else
+    else if (QThread::currentThread() == thread())
       ShowMessageBox(this, Text);
+    else  // widgets live on the main thread: a worker's message waits for it
+      QMetaObject::invokeMethod(
+          this, [this, Text] { ShowMessageBox(this, Text); }, Qt::QueuedConnection);
   };
 }
 

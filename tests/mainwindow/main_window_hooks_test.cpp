@@ -1,6 +1,6 @@
 // The hooks of the running program: every hook held in a std::function that the program's code
 // calls is installed once the main window exists, and the program's messages show in a box over
-// the main window.
+// the main window, also when a worker thread raises them.
 
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
@@ -25,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sq {
@@ -151,6 +152,17 @@ TEST_F(MainWindowHooksTest, AMessageShowsInAModalBoxOverTheMainWindow) {
   EXPECT_EQ(shown[0].Owner, window);
   EXPECT_TRUE(shown[0].Modal);
   EXPECT_EQ(shown[1].Text, "Error clearing map.");
+}
+
+// Widgets live on the main thread: a worker thread's message is shown there.
+TEST_F(MainWindowHooksTest, AMessageOfAWorkerThreadShowsOnTheMainThread) {
+  const std::vector<TShownBox> shown = ShowAndAnswer([] {
+    std::thread([] { ShowMessage("No observation data"); }).join();
+    sqtest::Pause(1000);
+  });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, "No observation data");
+  EXPECT_EQ(shown[0].Owner, window);
 }
 
 // The legend's frame time of a looping layer is kept as its catalogue item's current frame time.
