@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/render.h"
+#include "foundations/globals.h"
 
 namespace sq {
 namespace {
@@ -15,8 +16,7 @@ public:
     surface_ = gfx::HeadlessSurface::Create(1920, 1080, error);
     if (!surface_)
       return;
-    RenderState.EngineHooks.ShowMessage = [](const std::string&) {
-    };  // shader files are not needed here
+    GlobalsState.ShowMessageHook = [](const std::string&) {};  // shader files are not needed here
     InitMapEngine(*surface_);
     RenderState.ViewCenterX = 960;
     RenderState.ViewCenterY = -540;

@@ -18,8 +18,6 @@
 
 namespace sq {
 
-TFrameDemandSources FrameDemandSources;
-
 namespace {
 
 constexpr std::uint8_t kInfoTextureMemory = 1, kInfoFrameRate = 2, kInfoTime = 16;
@@ -222,8 +220,6 @@ std::uint64_t MapInputsFingerprint() {
       AddLayer(f, layer);
   }
   AddOverlays(f);
-  if (FrameDemandSources.Fingerprint)
-    f.Word(FrameDemandSources.Fingerprint());
   return f.Value();
 }
 
@@ -250,7 +246,7 @@ bool FrameAnimating() {
     for (const TMapLayer* layer : WeatherMap->Layers)
       if (IsLayerDrawn(layer) && layer->Animating && layer->Animating())
         return true;
-  return FrameDemandSources.Animating && FrameDemandSources.Animating();
+  return false;
 }
 
 TFrameNeed FrameNeed() {

@@ -10,17 +10,8 @@
 // from the last frame. Main thread only.
 
 #include <cstdint>
-#include <functional>
 
 namespace sq {
-
-// What the engine cannot see by itself, installed by the main window: a fingerprint of its own
-// state that shows on the map, and whether something it drives moves by itself.
-struct TFrameDemandSources {
-  std::function<std::uint64_t()> Fingerprint;
-  std::function<bool()> Animating;
-};
-extern TFrameDemandSources FrameDemandSources;
 
 enum class TFrameNeed {
   None,    // nothing that shows changed

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/render.h"
+#include "foundations/globals.h"
 #include "gfx/image_texture.h"
 
 namespace sq {
@@ -80,8 +81,7 @@ void ShowOutOfTextureMemory() {
                            "\r\nPlease restart Stormquill to free textures or clear the map\r\n"
                            "If you are experiencing this issue often, it's time to get a better "
                            "graphics card.";
-  if (RenderState.EngineHooks.ShowMessage)
-    RenderState.EngineHooks.ShowMessage(text);
+  ShowMessage(text);
 }
 
 TMapTexture::TMapTexture(gfx::Device* ADevice) : Device(RequireDevice(ADevice)) {}

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "engine/frame.h"
 #include "engine/shape_geometry.h"
+#include "foundations/globals.h"
 #include "gfx/image_texture.h"
 
 namespace sq {
@@ -26,13 +26,6 @@ namespace {
 
 constexpr int kFlashTimerInterval = 10;
 constexpr gfx::DeviceColor kOpaqueBlack = 0xFF000000;
-
-void ShowMessage(const std::string& Text) {
-  if (RenderState.EngineHooks.ShowMessage)
-    RenderState.EngineHooks.ShowMessage(Text);
-  else
-    std::cerr << Text << '\n';
-}
 
 void LoadArtTexture(gfx::Texture& Texture, const std::string& FileName, gfx::DeviceColor ColorKey) {
   int width = 0, height = 0;

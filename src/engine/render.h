@@ -36,8 +36,7 @@ struct TPointSprite {
 // What the engine needs from the program around it, installed by the main window; the engine
 // itself stays free of widgets.
 struct TEngineHooks {
-  std::function<void(const std::string&)> ShowMessage;  // a modal message box
-  std::function<void(int)> SetRenderTimerInterval;      // milliseconds of RenderTimer
+  std::function<void(int)> SetRenderTimerInterval;  // milliseconds of RenderTimer
   std::function<bool()> IsRenderingVideo;
 };
 // The settings the city label fonts are made from (defaults of the settings record).
@@ -93,7 +92,7 @@ void ResetRenderState();
 std::uint32_t EngineTickCount();
 
 // Binds the engine to the map panel and creates the device and everything on it, then shows the
-// first frame. Failures are shown through EngineHooks.ShowMessage; EngineReady is true after.
+// first frame. Failures are shown through ShowMessage; EngineReady is true after.
 void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts = {});
 void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFonts);
 // Releases every device object (the context is made current first); the engine is then as

@@ -158,9 +158,16 @@ void TAutomation::CreateMpegFromAutoCaptureDirectory() {
   RestoreWorkingFolder();
   if (Trim(folder.toStdString()).empty())
     return;
+  const std::filesystem::path video =
+      std::filesystem::path(folder.toStdString()) / AutoCaptureVideoFile;
   try {
-    MpegFromAutoCaptureFolder(folder.toStdString(), ProgramSettings.MpegQuantization,
-                              ProgramSettings.MpegMotionTolerance, ProgramSettings.AutoCaptureFps);
+    const int frames = MpegFromAutoCaptureFolder(
+        folder.toStdString(), ProgramSettings.MpegQuantization, ProgramSettings.MpegMotionTolerance,
+        ProgramSettings.AutoCaptureFps);
+    ShowMessage(
+        frames > 0
+            ? "The video of " + std::to_string(frames) + " frames was written to " + video.string()
+            : "No AutoCapture frames were found: the video " + video.string() + " is empty.");
   } catch (const std::exception& error) {
     ShowMessage(std::string("Cannot make the video: ") + error.what());
   }

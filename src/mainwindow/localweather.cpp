@@ -437,6 +437,9 @@ int TFrmLocal::StartLoadDownload(const std::string& Url, const std::string& File
 
 int TFrmLocal::StartLoadDownload(TFileDownloadRequest Request, void (TFrmLocal::*Arrived)()) {
   const std::uint64_t generation = generation_;
+  // The handler runs after a failed download too: it then finds no file and says so.
+  std::error_code ignored;
+  std::filesystem::remove(Request.LocalFile, ignored);
   Request.Callback = [window = this, generation, Arrived] {
     RunOnMainThread([&] {
       const bool live =
@@ -445,6 +448,7 @@ int TFrmLocal::StartLoadDownload(TFileDownloadRequest Request, void (TFrmLocal::
         (window->*Arrived)();
     });
   };
+  Request.Failed = Request.Callback;
   return DownloadFiles({std::move(Request)}, true);
 }
 
@@ -463,8 +467,10 @@ void TFrmLocal::ForecastArrived() {
   }
   std::error_code ignored;
   std::filesystem::remove(ForecastFile(), ignored);
-  if (page.empty())
+  if (page.empty()) {
+    ShowForecastHtml(ForecastUnavailablePage);
     return;
+  }
   Label1->hide();
   Content->show();
   ShowForecastPage(page);
@@ -507,6 +513,7 @@ void TFrmLocal::ForecastPictureArrived() { NineDayForecast->setHtml(WidgetText(f
 
 void TFrmLocal::ObservationArrived() {
   if (!PathExists(ObservationFile())) {
+    EndLoad();
     ShowMessage("No observation data");
     return;
   }
@@ -610,6 +617,7 @@ void TFrmLocal::HistoryArrived() {
   TimeLabel->setEnabled(false);
   BeginLoad("Parsing History...");
   if (!PathExists(HistoryFile())) {
+    EndLoad();
     ShowMessage("History not found");
     return;
   }

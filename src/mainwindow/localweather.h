@@ -128,8 +128,8 @@ private:
   QWidget* MakeGraphPage();
   void StartDownloads();
   void CancelDownloads();
-  // Starts an asynchronous download whose arrival runs Arrived on the main thread, for this
-  // load only.
+  // Starts an asynchronous download of a fresh File whose end, arrived or failed, runs Arrived
+  // on the main thread, for this load only.
   int StartLoadDownload(const std::string& Url, const std::string& File,
                         void (TFrmLocal::*Arrived)());
   int StartLoadDownload(TFileDownloadRequest Request, void (TFrmLocal::*Arrived)());

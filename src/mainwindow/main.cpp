@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdlib>
@@ -69,6 +70,10 @@ void CloseOnSignal(QApplication& App) {
   QObject::connect(notifier, &QSocketNotifier::activated, &App, [] {
     char byte;
     [[maybe_unused]] const auto bytes = read(signalPipe[0], &byte, 1);
+    // A box waiting for its answer would keep the program open after its window has closed.
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isModal() && window->isVisible())
+        window->close();
     if (sq::FrmMap)
       sq::FrmMap->close();
     else

@@ -20,6 +20,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/output_file.h"
+#include "foundations/termination.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
@@ -58,6 +59,7 @@
 #include "panels/radar_select.h"
 #include "panels/ruler.h"
 #include "panels/ship_observations.h"
+#include "panels/map_controls.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
@@ -89,6 +91,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QCursor>
 #include <QGridLayout>
@@ -167,8 +170,10 @@ TCityFontSettings CityFontSettings() {
 // A message over the main window, wide enough for its title even when the text is one word.
 void ShowMessageBox(QWidget* Owner, const std::string& Text) {
   constexpr int MinimumWidth = 320;
-  QMessageBox box(QMessageBox::Critical, "Stormquill", QString::fromLatin1(Text.c_str()),
-                  QMessageBox::Ok, Owner);
+  QString shown = WidgetText(Text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+  QMessageBox box(QMessageBox::NoIcon, "Stormquill", shown, QMessageBox::Ok, Owner);
+  box.setTextFormat(Qt::PlainText);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
@@ -448,6 +453,7 @@ TFrmMap::TFrmMap(std::vector<std::string> Arguments)
 }
 
 TFrmMap::~TFrmMap() {
+  GlobalsState.ShowMessageHook = nullptr;
   InstallProductHost(nullptr);
   if (WeatherMap == weatherMap_.get())
     WeatherMap = nullptr;
@@ -461,13 +467,14 @@ void TFrmMap::FormCreate() {
   MapState.MakerMessageRequested = false;
   MapState.WindowWidthOverride = -1;
   MapState.WindowHeightOverride = -1;
+  ReadCommandLine();
+  InstallMessageBox();
   RestoreWorkingFolder();
   qApp->installEventFilter(new TFileDialogFolder(this));
   SetUpFolders();
   MapState.FirstRunOnMachine = TakeFirstRunMark(PerMachineFile(FirstRunMarkerFileName));
   InitProgramFolders();
   ReadSettingsFile(SettingsFileToRead(), false);
-  ReadCommandLine();
   if (restoreDefaults_)
     ReadSettingsFile(SettingsFileToRead(), true);
   GuardPlacefileList(PerMachineFile(PlacefileListFileName));
@@ -568,6 +575,20 @@ void TFrmMap::FormCreate() {
   FrameState.MainWindowReady = true;
 }
 
+// A hidden job has no one to answer a box: its messages go to standard error and never stop it;
+// neither does a program asked to end.
+void TFrmMap::InstallMessageBox() {
+  GlobalsState.ShowMessageHook = [this](const std::string& Text) {
+    if (JobIsHidden() || TerminationRequested())
+      std::cerr << Text << '\n';
+    else if (QThread::currentThread() == thread())
+      ShowMessageBox(this, Text);
+    else  // widgets live on the main thread: a worker's message waits for it
+      QMetaObject::invokeMethod(
+          this, [this, Text] { ShowMessageBox(this, Text); }, Qt::QueuedConnection);
+  };
+}
+
 void TFrmMap::SetUpFolders() {
   MapState.ModelCacheFolder = MapState.InstalledDataFolder;
   const std::string dataFolder = PerMachineDataFolder();
@@ -623,12 +644,6 @@ void TFrmMap::CreateMapPanel() {
   HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
-  RenderState.EngineHooks.ShowMessage = [this](const std::string& Text) {
-    if (JobIsHidden())
-      std::cerr << Text << '\n';
-    else
-      ShowMessageBox(this, Text);
-  };
   RenderState.EngineHooks.SetRenderTimerInterval = [this](int Ms) { RenderTimer->SetInterval(Ms); };
 
   if (JobIsHidden()) {
@@ -667,7 +682,7 @@ void TFrmMap::CreateMapPanel() {
   if (surface_)
     InitMapEngine(*surface_, CityFontSettings());
   else
-    RenderState.EngineHooks.ShowMessage("OpenGL Not Installed. Graphics error #1");
+    ShowMessage("OpenGL Not Installed. Graphics error #1");
 }
 
 // The loop strip: one row in view, the others scrolled to. It floats over the map's top edge
@@ -882,6 +897,10 @@ void TFrmMap::CreateBaseMap() {
     return bool(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton));
   };
   legendWindow_ = new TFrmMapLegend(this);
+  LegendState.LegendFrameTimeShown = [](TPoint Item, TDateTime FrameTime) {
+    if (TWeatherProductCategoryItem* entry = sq::CatalogueItem(Item.X, Item.Y))
+      entry->FrameTime = FrameTime;
+  };
   legendWindow_->ArrangePanels = [this] { ArrangePanels(); };
   labeler_.Finished = [this] {
     QMetaObject::invokeMethod(
@@ -1117,6 +1136,10 @@ void TFrmMap::ConnectPlacefiles() {
     return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
                ? MapDataState.RadarSites[site].SiteId
                : std::string();
+  };
+  PlacefileLoadState.PlacefileLoadHooks.LoadEnded = [this] {
+    RefreshLayerOrderPanel();
+    RepaintProductList();
   };
   PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
     if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
@@ -1564,6 +1587,13 @@ void TFrmMap::ShowAdvisoryFilters() {
     links.ClipCounties = [this](bool Clip) {
       if (TMapShapeLayer* layer = CountyAdvisoryLayer())
         layer->CullObjects = Clip;
+    };
+    links.AskName = [](const std::string& Default) -> std::optional<std::string> {
+      bool ok = false;
+      const QString text = QInputDialog::getText(
+          FrmMapProductsAdvFilter, "New Filter",
+          "Enter the name of the new filter:", QLineEdit::Normal, WidgetText(Default), &ok);
+      return ok ? std::optional(TextFromWidget(text)) : std::nullopt;
     };
     FrmMapProductsAdvFilter = new TFrmMapProductsAdvFilter(std::move(links), this);
   }

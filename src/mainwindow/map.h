@@ -243,6 +243,8 @@ private:
 
   void SetUpFolders();
   void ReadCommandLine();
+  // Shows the program's messages in a box over this window (standard error in a hidden job).
+  void InstallMessageBox();
   void SizeWindow();
   void CreateMapPanel();
   void CreateLoopStrip();

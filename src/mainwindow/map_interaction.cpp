@@ -44,10 +44,7 @@ void TMapInteractionHost::SetRenderTimerInterval(int Milliseconds) {
 
 void TMapInteractionHost::UpdateShapeLayers() { sq::UpdateShapeLayers(); }
 
-void TMapInteractionHost::ShowMessage(const std::string& Text) {
-  if (RenderState.EngineHooks.ShowMessage)
-    RenderState.EngineHooks.ShowMessage(Text);
-}
+void TMapInteractionHost::ShowMessage(const std::string& Text) { sq::ShowMessage(Text); }
 
 int TMapInteractionHost::RulerTool() {
   return MapOverlayState.RulerWindowVisible ? MapOverlayState.RulerTab : -1;

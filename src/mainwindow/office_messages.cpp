@@ -18,6 +18,8 @@ namespace sq {
 namespace {
 
 constexpr char NoRadarMessage[] = "None issued by this office recently.";
+constexpr char RadarMessageFailed[] =
+    "The radar status message could not be downloaded from the weather office.";
 
 }  // namespace
 
@@ -45,12 +47,15 @@ void ShowRadarStatusMessage(QWidget* Owner, int Site) {
     return;
   const std::string& id = MapDataState.RadarSites[std::size_t(Site)].SiteId;
   const std::string office = id.substr(id.size() > 3 ? id.size() - 3 : 0);
-  const std::string page =
+  const std::optional<std::string> page =
       FetchInline(ServiceUrl("forecast", "/product.php?site=NWS&issuedby=" + office +
                                              "&product=FTM&format=TXT&version=1&glossary=0"),
-                  "temp.RSM")
-          .value_or("");
-  const std::string message = RadarOfficeMessageText(page);
+                  "temp.RSM");
+  if (!page) {
+    ShowRemoteText(Owner, RadarMessageFailed);
+    return;
+  }
+  const std::string message = RadarOfficeMessageText(*page);
   ShowRemoteText(Owner, message.empty() ? NoRadarMessage : message);
 }
 

@@ -54,8 +54,7 @@ std::optional<int> AskPixels(QWidget* Parent, const char* Title, const char* Pro
     return std::nullopt;
   int value = 0;
   if (!TryStrToInt(text.trimmed().toStdString(), value) || value <= 0) {
-    RenderState.EngineHooks.ShowMessage("\"" + TextFromWidget(text) +
-                                        "\" is not a number of pixels.");
+    ShowMessage("\"" + TextFromWidget(text) + "\" is not a number of pixels.");
     return std::nullopt;
   }
   return value;
@@ -239,8 +238,10 @@ void TFrmMap::CreateHelpMenu() {
 
 // The tour opens in the user's browser, and only when asked for.
 void TFrmMap::QuickTour1Click() {
-  QDesktopServices::openUrl(
-      QUrl(QString::fromStdString(ServiceUrl("product-web", "/inguide.html"))));
+  const std::string tour = ServiceUrl("product-web", "/inguide.html");
+  if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(tour))))
+    ShowMessage("The Quick Tour could not be opened: no web browser is available.\r\nIts page is " +
+                tour);
 }
 
 void TFrmMap::ShowAnnouncement() {

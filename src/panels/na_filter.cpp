@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,14 +308,7 @@ void TFrmMapProductsAdvFilter::AddFilter() {
   const std::string proposal = "Filter " + std::to_string(links_.Filters->size() + 1);
   std::string name;
   for (;;) {
-    const std::optional<std::string> answer =
-        links_.AskName ? links_.AskName(proposal) : [&]() -> std::optional<std::string> {
-      bool ok = false;
-      const QString text = QInputDialog::getText(
-          this, "New Filter", "Enter the name of the new filter:", QLineEdit::Normal,
-          WidgetText(proposal), &ok);
-      return ok ? std::optional(TextFromWidget(text)) : std::nullopt;
-    }();
+    const std::optional<std::string> answer = links_.AskName(proposal);
     if (!answer)
       return;  // a cancelled name box adds nothing
     name = Trim(*answer);

@@ -6,6 +6,7 @@
 // Only the settings record is taken from the main window's layer settings unit; its operations
 // stay with the main window, reached through the product host.
 #include "engine/map_types.h"
+#include "foundations/globals.h"
 #include "foundations/layer_settings.h"
 
 #include <array>
@@ -42,6 +43,8 @@ struct TWeatherProductCategoryItem {
   bool HasUnits = false;
   std::string Units;       // at most 10 characters
   bool ListBuilt = false;  // cleared by every product call; set by builders of a product list
+  // The data time of the frame its loop shows now, as the legend tells it.
+  TDateTime FrameTime = 0;
 };
 
 struct TWeatherProductCategory {

@@ -328,8 +328,11 @@ void TAsynchronousDownload::Execute() {
         continue;
       }
       if (!fetched.Ok) {
-        if (!Cancelled())
+        if (!Cancelled()) {
           ReportFailure(request, fetched.Error, cancel);
+          if (request.Failed)
+            request.Failed();
+        }
         continue;
       }
       anyArrived = true;

@@ -27,6 +27,7 @@ struct TFileDownloadRequest {
   std::string PostFields;  // "name=value" pairs joined by ","; carried, not sent
   std::function<void()> Callback;  // runs on the download thread after the file has arrived
   std::int64_t MaxBytes = 0;       // a larger body fails; 0 keeps the transfer's own limit
+  std::function<void()> Failed;    // runs on the download thread when the file could not come
   // The last request of a batch of frames: its build phase runs even when this file fails, as
   // long as an earlier file of the batch arrived.
   bool BuildAfterFailure = false;

@@ -96,20 +96,23 @@ public:
     if (!proceed)
       return;
     std::string file = source_;
+    bool downloaded = true;
     if (IsUrl(source_)) {
       file = PlacefileDownloadFile(layer_->Slot);
       std::error_code ignored;
       std::filesystem::create_directories(PlacefileState.PlacefileCacheFolder, ignored);
       std::filesystem::remove(file, ignored);
       HttpDownload(requestUrl_, file, "", false, nullptr, -1, false, nullptr);
-      // A failed download leaves an empty placefile: the layer exists with no commands.
-      if (FileSizeByName(file) < 0)
+      // A failed download leaves an empty placefile: the layer stays listed with no commands,
+      // and its status and error list say that the download failed.
+      downloaded = FileSizeByName(file) >= 0;
+      if (!downloaded)
         WriteTextFile(file, "");
     }
     const TPlacefileParseResult result = layer_->Parse(file);
     OnMainThread([&] {
       layer_->MainThread = nullptr;
-      Conclude(result);
+      Conclude(result, downloaded);
     });
   }
 
@@ -160,10 +163,12 @@ private:
     return true;
   }
 
-  // Main thread: what the parse's end means for the slot.
-  void Conclude(TPlacefileParseResult Result) {
+  // Main thread: what the download's and the parse's end mean for the slot.
+  void Conclude(TPlacefileParseResult Result, bool Downloaded) {
     if (!StillInSlot())
       return;
+    if (!Downloaded)
+      ReportFailedDownload();
     if (Result == TPlacefileParseResult::Discarded) {
       if (showErrors_)
         ShowTextWindow(PlacefileErrorText(*layer_), PlacefileErrorCaption(*layer_), false);
@@ -171,8 +176,15 @@ private:
     } else if (Result == TPlacefileParseResult::FormatError) {
       UnloadPlacefile(layer_->Slot, true);
     }
-    if (PlacefileLoadState.PlacefileLoadHooks.RefillLayerOrder)
-      PlacefileLoadState.PlacefileLoadHooks.RefillLayerOrder();
+    if (PlacefileLoadState.PlacefileLoadHooks.LoadEnded)
+      PlacefileLoadState.PlacefileLoadHooks.LoadEnded();
+  }
+
+  void ReportFailedDownload() {
+    layer_->StatusText = PlacefileDownloadFailedStatus;
+    layer_->LogError("Error: the placefile could not be downloaded from " + requestUrl_, 0);
+    if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
+      PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Download failed.");
   }
 
   std::string source_;

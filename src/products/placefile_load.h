@@ -21,8 +21,13 @@ namespace sq {
 struct TPlacefileLoadHooks {
   std::function<std::string()> SelectedRadarSite;                // the site box's site id
   std::function<void(const std::string& Text)> SetDialogStatus;  // when the dialog exists
-  std::function<void()> RefillLayerOrder;  // when the layer-order panel is visible
+  // A load has ended (placed, failed or refused by the parse): the layer-order box, when
+  // visible, is filled again and the layer selector shows the placefile's status.
+  std::function<void()> LoadEnded;
 };
+
+// The status of a placefile whose download failed, shown on its layer selector button.
+inline constexpr const char* PlacefileDownloadFailedStatus = "Download failed.";
 
 struct TPlacefileLoadState {
   // The loaded placefiles by slot; a slot may be empty (an unloaded placefile). Slot numbers stay:

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/render.h"
+#include "foundations/globals.h"
 #include "products/data.h"
 #include "products/ifd_module.h"
 #include "products/lzw_module.h"
@@ -19,11 +19,6 @@ constexpr std::uint32_t CompressionNone = 1;
 constexpr std::uint32_t CompressionLZW = 5;
 constexpr std::uint32_t PhotometricWhiteIsZero = 0;
 constexpr std::uint32_t PhotometricPalette = 3;
-
-void ShowTiffMessage(const std::string& Text) {
-  if (RenderState.EngineHooks.ShowMessage)
-    RenderState.EngineHooks.ShowMessage(Text);
-}
 
 using TColorTable = std::vector<std::array<std::uint8_t, 3>>;  // blue, green, red
 
@@ -120,7 +115,7 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
   file.seekg(0);
   file.read(reinterpret_cast<char*>(buffer.data()), size);
   if (file.gcount() < size) {
-    ShowTiffMessage("File not quite readed");
+    ShowMessage("File not quite readed");
     buffer.resize(static_cast<std::size_t>(file.gcount()));
   }
   const std::span<const std::uint8_t> bytes(buffer);
@@ -183,7 +178,7 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
     }
   }
   if (rowsDone < height || height == 0) {
-    ShowTiffMessage("Picture reading failed!");
+    ShowMessage("Picture reading failed!");
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "foundations/globals.h"
 #include "support/temp_dir.h"
 
 namespace sq {
@@ -42,9 +43,7 @@ protected:
                           program_ / "map_engine");
     previousFolder_ = std::filesystem::current_path();
     std::filesystem::current_path(program_.path());
-    RenderState.EngineHooks.ShowMessage = [this](const std::string& text) {
-      messages_.push_back(text);
-    };
+    GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
     std::string error;
     surface_ = gfx::HeadlessSurface::Create(kScreenWidth, kScreenHeight, error);
     ASSERT_TRUE(surface_) << error;
@@ -52,6 +51,7 @@ protected:
   }
 
   void TearDown() override {
+    GlobalsState.ShowMessageHook = nullptr;
     ResetRenderState();
     std::filesystem::current_path(previousFolder_);
   }

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "engine/render.h"
+#include "foundations/globals.h"
 #include "gfx/map_panel.h"
 
 namespace sq {
@@ -36,8 +37,9 @@ TEST(MapPanelWindowTest, PresentsTheBackgroundColour) {
   ASSERT_TRUE(window.CreateContext(error)) << error;
   ASSERT_TRUE(WaitExposed(window));
   std::vector<std::string> messages;
-  RenderState.EngineHooks.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+  GlobalsState.ShowMessageHook = [&](const std::string& text) { messages.push_back(text); };
   InitMapEngine(window);
+  GlobalsState.ShowMessageHook = nullptr;
   EXPECT_TRUE(messages.empty()) << messages.front();
   ASSERT_TRUE(RenderState.MapDevice);
   EXPECT_EQ(static_cast<int>(RenderState.BackBufferWidth), window.ScreenWidth());

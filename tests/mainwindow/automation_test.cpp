@@ -13,20 +13,25 @@
 #include "panels/products.h"
 #include "products/placefile_load.h"
 #include "support/temp_dir.h"
+#include "tools/autocapture.h"
 #include "tools/presentation_sequence.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -50,6 +55,33 @@ TEST(AutomationTest, MenuHoldsTheAutomationItems) {
                               "Video Rendering", "Begin Recording", "End Recording",
                               "Begin AutoCapture", "Create mpeg from AutoCapture Directory"})
     EXPECT_TRUE(captions.contains(caption)) << caption;
+}
+
+// The video made from an AutoCapture folder is announced with where it was written.
+TEST(AutomationTest, TheVideoFromAnAutoCaptureFolderIsAnnounced) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const sqtest::TempDir folder;
+  QStringList shown;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->setDirectory(QString::fromStdString(folder.path().string()));
+      static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      shown << box->text();
+      box->accept();
+    }
+  });
+  answer.start(50);
+  sq::Automation->CreateMpegFromAutoCaptureDirectory();
+  answer.stop();
+  const std::string video = (folder / sq::AutoCaptureVideoFile).string();
+  EXPECT_EQ(shown, QStringList{QString::fromStdString(
+                       "No AutoCapture frames were found: the video " + video + " is empty.")});
+  EXPECT_TRUE(std::filesystem::exists(video));
 }
 
 // Begin records the view and the map; a product button adds a C event; the end an E event.

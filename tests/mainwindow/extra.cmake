@@ -45,3 +45,9 @@ endif()
 if(TARGET mainwindow_model_choice_test)
   add_dependencies(mainwindow_model_choice_test default_layer_files)
 endif()
+# The hooks test reads the headers that declare the program-wide hooks.
+if(TARGET mainwindow_main_window_hooks_test)
+  add_dependencies(mainwindow_main_window_hooks_test default_layer_files)
+  target_compile_definitions(mainwindow_main_window_hooks_test PRIVATE
+    SQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}/src")
+endif()

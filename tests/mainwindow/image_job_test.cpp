@@ -119,6 +119,18 @@ TEST_F(ImageJobTest, ConsoleModeReportsEachStep) {
                 output + "\nClosing...\n");
 }
 
+// A hidden job has no one to answer a message box: a message of its start-up (a user palette
+// that does not read) goes to standard error, and the job runs on to its image.
+TEST_F(ImageJobTest, MessagesOfAHiddenJobGoToStandardErrorAndNeverStopIt) {
+  std::filesystem::create_directories(dir / "data" / "user_palettes");
+  std::ofstream(dir / "data" / "user_palettes" / "broken.qzpal") << "Broken\r\nno colour\r\n";
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 0));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.errors.find("Error reading color palette at "), std::string::npos) << run.errors;
+  EXPECT_TRUE(std::filesystem::exists(output));
+}
+
 // The whole road: the map file asks for the national radar mosaic, the program downloads it from
 // the local server, builds the layer, waits for it and exports the map with the mosaic on it.
 TEST_F(ImageJobTest, MapFileLayersFromTheServerAppearInTheImage) {

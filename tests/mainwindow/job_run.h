@@ -16,6 +16,7 @@ namespace sqtest {
 struct JobRun {
   int exitCode = -1;
   std::string console;
+  std::string errors;  // what the job wrote to standard error
 };
 
 // Home: the user's home folder of the run, the test's own one when empty; the per-user
@@ -50,7 +51,8 @@ inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
   program.start(SQ_PROGRAM_DIR "/Stormquill", arguments);
   if (!program.waitForFinished(60000))
     return {};
-  return {program.exitCode(), program.readAllStandardOutput().toStdString()};
+  return {program.exitCode(), program.readAllStandardOutput().toStdString(),
+          program.readAllStandardError().toStdString()};
 }
 
 // The share of the image's pixels that are exactly the given colour.

@@ -1,7 +1,7 @@
 // The local weather window against a local server: a point loads its observation, forecast and
 // history; two quick loads keep only the second; the town search encodes the place and remembers
 // it; the hourly graph shows its image and hover texts, exports by extension, and a failed graph
-// download never leaves the earlier graph on show.
+// download never leaves the earlier graph on show; failed point downloads are reported.
 
 #include "mainwindow/localweather.h"
 
@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -90,6 +91,10 @@ protected:
   void Route() {
     auto& http = server.server();
     http.Get(R"(/lw/forecast/xml/current_obs/(\w+)\.xml)", [this](const auto& req, auto& res) {
+      if (pointFails) {
+        res.status = 404;
+        return;
+      }
       const std::string id = req.matches[1];
       std::string xml = Fixture("KBOS.xml");
       if (id == "KJFK") {
@@ -100,13 +105,20 @@ protected:
       res.set_content(xml, "text/xml");
     });
     http.Get(R"(/lw/forecast/data/obhistory/(\w+)\.html)", [this](const auto& req, auto& res) {
+      if (pointFails) {
+        res.status = 404;
+        return;
+      }
       if (req.matches[1] == "KJFK")
         SlowDown();
       res.set_content(Fixture("KBOS.html"), "text/html");
     });
     http.Get("/lw/forecast/MapClick.php", [this](const auto& req, auto& res) {
       if (req.get_param_value("FcstType") != "graphical") {
-        res.set_content(Fixture("forecast.html"), "text/html");
+        if (pointFails)
+          res.status = 404;
+        else
+          res.set_content(Fixture("forecast.html"), "text/html");
         return;
       }
       std::lock_guard lock(mutex);
@@ -164,6 +176,7 @@ protected:
   std::mutex mutex;  // guards the request records, written by the server's threads
   std::vector<std::string> graphQueries, geocodeQueries;
   std::atomic<bool> graphFails{false};
+  std::atomic<bool> pointFails{false};  // the observation, history and forecast answer 404
 };
 
 TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
@@ -207,6 +220,18 @@ TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
   EXPECT_EQ(Plain(window->TimeLabel), "Latest (Drag Bar to go Back)");
   EXPECT_EQ(Plain(window->WTemp), "-2.2 C");
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LocalWeatherTest, FailedDownloadsAreReportedAndTheLoadingStatusEnds) {
+  pointFails = true;
+  window->LoadStation("KBOS");
+  ASSERT_TRUE(sqtest::PumpUntil([&] {
+    return messages.size() == 2 &&
+           window->NineDayForecast->toPlainText().contains("Forecast unavailable");
+  }));
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages, (std::vector<std::string>{"History not found", "No observation data"}));
+  EXPECT_FALSE(window->StatusTxt->isVisibleTo(window));
 }
 
 TEST_F(LocalWeatherTest, StationElsewhereUsesTheAviationService) {

@@ -1,13 +1,16 @@
-// The placefile of the command line in the running program: parsed on a thread of its own while
-// the window starts, it arrives in the map and is drawn.
+// Placefiles in the running program: the command line's, parsed on a thread of its own while the
+// window starts, arrives in the map and is drawn; a load refills an open layer-order box.
 
 #include "engine/placefile_preparse.h"
+#include "mainwindow/layer_menus.h"
+#include "mainwindow/map.h"
 #include "products/placefile_load.h"
 
 #include "program_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +46,29 @@ TEST(MainWindowPlacefiles, ACommandLinePlacefileParsedWhileTheWindowStartsIsDraw
     for (int x = 0; x < frame.width(); ++x)
       magenta += frame.pixel(x, y) == qRgb(255, 0, 255);
   EXPECT_GT(magenta, std::size_t(frame.width()) * std::size_t(frame.height()) / 10);
+}
+
+// An open layer-order box is filled again as soon as a placefile has loaded.
+TEST(MainWindowPlacefiles, AnOpenLayerOrderBoxIsFilledAgainWhenAPlacefileLoads) {
+  ProgramRun* run = ProgramRun::Get({"-placefile|" + SquarePlacefile().string()});
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const sqtest::TempDir dir;
+  const auto file = dir / "triangle.txt";
+  std::ofstream(file) << "Title: triangle\nColor: 0 255 0\n"
+                         "Polygon:\n40, -100\n41, -100\n40, -101\n40, -100\nEnd:\n";
+  TFrmMap& window = *run->Window();
+  window.ShowLayerOrders();
+  ASSERT_TRUE(window.LayerOrderPanel->isVisible());
+  const auto listed = [&window] {
+    const std::vector<std::string> lines = window.LayerOrderBox->Lines();
+    return std::find(lines.begin(), lines.end(), "triangle") != lines.end();
+  };
+  EXPECT_FALSE(listed());
+  LoadPlacefile(file.string(), -1, false, true, false, false);
+  EXPECT_TRUE(sqtest::WaitFor(listed));
+  EXPECT_TRUE(window.LayerOrderPanel->isVisible());
+  window.ShowLayerOrders();  // closed again
 }
 
 }  // namespace

@@ -135,6 +135,8 @@ TEST_F(OfficeMessagesTest, RadarStatusMessageIsTheOfficesTextShownPlain) {
                                "<html><pre class=\"glossaryProduct\">\n000\nNOUS63 KFSD\n"
                                "<b>KFSD</b> will be down.\n</pre></html>",
                                "text/html");
+                         else if (office == "ABR")
+                           response.set_content("<html>No product.</html>", "text/html");
                          else
                            response.status = 404;
                        });
@@ -146,9 +148,16 @@ TEST_F(OfficeMessagesTest, RadarStatusMessageIsTheOfficesTextShownPlain) {
   for (QMessageBox* box : MessageBoxes())
     delete box;
 
-  ShowRadarStatusMessage(nullptr, SiteIndexOf("KABR"));  // the server has nothing for ABR
+  ShowRadarStatusMessage(nullptr, SiteIndexOf("KABR"));  // the page holds no message for ABR
   EXPECT_EQ(office, "ABR");
   EXPECT_EQ(ShownMessage(), "None issued by this office recently.");
+  for (QMessageBox* box : MessageBoxes())
+    delete box;
+
+  ShowRadarStatusMessage(nullptr, SiteIndexOf("KLWX"));  // the page cannot be downloaded
+  EXPECT_EQ(office, "LWX");
+  EXPECT_EQ(ShownMessage(),
+            "The radar status message could not be downloaded from the weather office.");
 }
 
 TEST_F(OfficeMessagesTest, HomeAlertsAreFetchedFromTheAlertServiceOnly) {

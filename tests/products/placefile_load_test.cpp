@@ -133,6 +133,39 @@ TEST_F(PlacefileLoadTest, SlotsOutOfRangeAppendAndUrlsDownloadIntoTheirSlotsFile
   EXPECT_EQ(PlacefileLoadState.Placefiles[2]->Title, "Remote icons");
 }
 
+TEST_F(PlacefileLoadTest, AFailedDownloadIsReportedInTheStatusTheErrorsAndTheDialog) {
+  sqtest::FixtureServer server;
+  const std::string source = server.url("/placefiles/no_such_placefile.txt");
+  std::vector<std::string> dialog;
+  int ended = 0;
+  PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus = [&](const std::string& Text) {
+    dialog.push_back(Text);
+  };
+  PlacefileLoadState.PlacefileLoadHooks.LoadEnded = [&] { ++ended; };
+  for (const bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "on a loader thread" : "inline");
+    PlacefileLoadState.PlacefilesAsync = threaded;
+    dialog.clear();
+    ended = 0;
+    LoadPlacefile(source, -1, true, true, true, false);
+    ASSERT_TRUE(sqtest::PumpUntil([&] { return ended == 1; }));
+    const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles.back();
+    EXPECT_EQ(layer.StatusText, "Download failed.");
+    EXPECT_NE(PlacefileErrorText(layer).find("could not be downloaded from " + source),
+              std::string::npos)
+        << PlacefileErrorText(layer);
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_EQ(dialog.back(), "Status: Download failed.");
+  }
+  // A download that arrives leaves no failure behind.
+  dialog.clear();
+  LoadPlacefile(server.url("/placefiles/basic.txt"), -1, true, true, true, false);
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return ended == 2; }));
+  EXPECT_EQ(PlacefileLoadState.Placefiles.back()->StatusText, "");
+  EXPECT_EQ(PlacefileLoadState.Placefiles.back()->ErrorLog, "");
+  EXPECT_EQ(dialog, std::vector<std::string>{"Status: Downloading..."});
+}
+
 TEST_F(PlacefileLoadTest, UnloadingKeepsOrEmptiesTheSlot) {
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
   TMapPlacefileLayer* layer = PlacefileLoadState.Placefiles[0].get();
