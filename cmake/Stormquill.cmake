@@ -44,6 +44,17 @@ function(sq_add_layering_test)
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
 endfunction()
 
+# The formatting check runs as a test, so the test command keeps every source as .clang-format
+# lays it out; the target `format` rewrites the sources in place.
+function(sq_add_format_check)
+  find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
+  set(format_script -DPROJECT_DIR=${PROJECT_SOURCE_DIR} -DCLANG_FORMAT=${CLANG_FORMAT}
+      -P ${PROJECT_SOURCE_DIR}/cmake/Format.cmake)
+  add_test(NAME format-check COMMAND ${CMAKE_COMMAND} ${format_script})
+  add_custom_target(format-check COMMAND ${CMAKE_COMMAND} ${format_script})
+  add_custom_target(format COMMAND ${CMAKE_COMMAND} -DFIX=ON ${format_script})
+endfunction()
+
 # Our own libraries named as link dependencies count only once they exist, so a folder can be
 # built and tested before the folders it will later use have any sources.
 function(sq_optional_libs out)

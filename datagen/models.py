@@ -1,7 +1,7 @@
 """Model index files: the NAM and RAP grid templates ("grid.bin", GRIB2 on each model's
-Lambert conformal grid, made with ecCodes), their grid index tables ("index.dat"), the NDFD
-CONUS sector's index table ("ndfd/conus.dat") and the text lists of products, hours and
-regions that the model bar and the model builds read."""
+Lambert conformal grid, made with ecCodes), their grid index tables ("index.dat"), the index
+tables of the NDFD sectors ("ndfd/" + sector code + ".dat") and the text lists of products,
+hours and regions that the model bar and the model builds read."""
 import math
 import os
 import struct
@@ -38,29 +38,108 @@ class LambertGrid:
         x, y = self._plane(lat, lon)
         return (x - self.x1) / self.dx, (y - self.y1) / self.dx
 
+    def grib_rules(self):
+        return [
+            "set gridDefinitionTemplateNumber = 30;",
+            f"set Nx = {self.nx};", f"set Ny = {self.ny};",
+            f"set latitudeOfFirstGridPointInDegrees = {self.lat1};",
+            f"set longitudeOfFirstGridPointInDegrees = {self.lon1};",
+            f"set LaDInDegrees = {self.latin};", f"set LoVInDegrees = {self.lov};",
+            f"set Dx = {round(self.dx * 1000)};", f"set Dy = {round(self.dx * 1000)};",
+            f"set Latin1InDegrees = {self.latin};", f"set Latin2InDegrees = {self.latin};",
+            "set latitudeOfSouthernPoleInDegrees = -90;",
+            "set longitudeOfSouthernPoleInDegrees = 0;"]
+
+
+class MercatorGrid:
+    """A Mercator grid true at latitude lad, points from the south-west corner, rows south to
+    north."""
+
+    def __init__(self, nx, ny, lat1, lon1, lad, dx, extents, radius=NDFD_EARTH_RADIUS):
+        self.nx, self.ny, self.radius = nx, ny, radius
+        self.lat1, self.lon1, self.lad, self.dx = lat1, lon1, lad, dx
+        self.extents = extents
+        self.scale = radius * math.cos(math.radians(lad))
+        self.y1 = self._northing(np.float64(lat1))
+
+    def _northing(self, lat):
+        return self.scale * np.log(np.tan(np.pi / 4 + np.radians(lat) / 2))
+
+    def cell(self, lat, lon):
+        x = self.scale * np.radians(((lon - self.lon1 + 180.0) % 360.0) - 180.0)
+        return x / self.dx, (self._northing(lat) - self.y1) / self.dx
+
+    def point(self, column, row):
+        lat = 2 * math.atan(math.exp((self.y1 + row * self.dx) / self.scale)) - math.pi / 2
+        lon = self.lon1 + math.degrees(column * self.dx / self.scale)
+        return math.degrees(lat), (lon + 180.0) % 360.0 - 180.0
+
+    def grib_rules(self):
+        lat2, lon2 = self.point(self.nx - 1, self.ny - 1)
+        return [
+            "set gridDefinitionTemplateNumber = 10;",
+            f"set Ni = {self.nx};", f"set Nj = {self.ny};",
+            f"set latitudeOfFirstGridPointInDegrees = {self.lat1};",
+            f"set longitudeOfFirstGridPointInDegrees = {self.lon1};",
+            f"set latitudeOfLastGridPointInDegrees = {lat2:.6f};",
+            f"set longitudeOfLastGridPointInDegrees = {lon2 % 360.0:.6f};",
+            f"set LaDInDegrees = {self.lad};", "set orientationOfTheGridInDegrees = 0;",
+            f"set Di = {round(self.dx * 1000)};", f"set Dj = {round(self.dx * 1000)};"]
+
 
 NAM = LambertGrid(614, 428, 12.19, 226.541, 265.0, 25.0, 12191.0,
                   (-133.459, 12.19, -49.415987, 57.328))
 RAP = LambertGrid(301, 225, 16.281, 233.862, 265.0, 25.0, 20318.0,
                   (-126.138, 16.281, -57.378719, 55.481819))
-# The NDFD CONUS sector: its 2.5 km grid and the sector box the layer covers.
+
+# The boxes the NDFD layers are placed on: west, south, east, north of each sector.
+NDFD_SECTOR_BOXES = {
+    "conus": (-121.554, 20.192, -60.808, 50.1), "neast": (-78.717, 38.698, -65.593, 47.088),
+    "pacnwest": (-125.88, 39.494, -109.36, 50.595), "pacswest": (-123.13, 29.26, -108.22, 42.486),
+    "nrockies": (-116.01, 39.44, -98.909, 50.306), "crrocks": (-113.79, 35.104, -100.27, 44.181),
+    "srockies": (-114.88, 30.312, -101.32, 39.92), "nplains": (-105.38, 39.682, -90.525, 50.09),
+    "crplains": (-104.97, 34.699, -92.626, 43.205), "splains": (-107.12, 25.106, -90.882, 37.948),
+    "umissvly": (-100.2, 38.185, -85.332, 49.587), "crmissvy": (-95.381, 34.099, -83.903, 42.016),
+    "smissvly": (-95.986, 28.606, -85.022, 36.588), "crgrlake": (-88.327, 38.761, -77.893, 47.49),
+    "ergrlake": (-86.487, 39.252, -74.317, 46.615), "seast": (-90.897, 24.078, -77.588, 32.299),
+    "midatlan": (-85.794, 31.39, -74.008, 39.309), "puertori": (-68.195, 16.829, -63.972, 19.747),
+    "hawaii": (-161.625, 18.067, -153.969, 23.082),
+}
+
+# The NDFD grids. CONUS: 2.5 km Lambert conformal. Its sub-sectors are windows of the CONUS
+# grid: their first point (latitude, longitude) and size. Puerto Rico (1.25 km) and Hawaii
+# (2.5 km): Mercator true at 20 degrees north.
 NDFD_CONUS = LambertGrid(2145, 1377, 20.191999, 238.445999, 265.0, 25.0, 2539.703,
-                         (-121.554, 20.192, -60.808, 50.1), NDFD_EARTH_RADIUS)
+                         NDFD_SECTOR_BOXES["conus"], NDFD_EARTH_RADIUS)
+NDFD_CONUS_WINDOWS = [
+    ("neast", 38.698340, 281.282667, 373, 457), ("pacnwest", 39.494507, 234.116886, 625, 423),
+    ("pacswest", 29.260252, 236.864453, 623, 503), ("nrockies", 39.440278, 243.981460, 611, 455),
+    ("crrocks", 35.104579, 246.204044, 507, 369), ("srockies", 30.311594, 245.120472, 533, 379),
+    ("nplains", 39.682699, 254.612932, 503, 477), ("crplains", 34.698849, 255.027641, 445, 373),
+    ("splains", 25.106398, 252.877067, 627, 549), ("umissvly", 38.184902, 259.798618, 489, 539),
+    ("crmissvy", 34.099112, 264.618763, 393, 373), ("smissvly", 28.606117, 264.013321, 397, 367),
+    ("crgrlake", 38.755957, 271.679775, 316, 434), ("ergrlake", 39.252414, 273.512706, 373, 383),
+    ("seast", 24.078520, 269.102662, 485, 401), ("midatlan", 31.390286, 274.205773, 387, 399),
+]
+NDFD_GRIDS = {
+    "conus": NDFD_CONUS,
+    **{code: LambertGrid(nx, ny, lat1, lon1, NDFD_CONUS.lov, NDFD_CONUS.latin, NDFD_CONUS.dx,
+                         NDFD_SECTOR_BOXES[code], NDFD_EARTH_RADIUS)
+       for code, lat1, lon1, nx, ny in NDFD_CONUS_WINDOWS},
+    "puertori": MercatorGrid(354, 258, 16.829, 291.805, 20.0, 1250.0,
+                             NDFD_SECTOR_BOXES["puertori"]),
+    "hawaii": MercatorGrid(321, 225, 18.067, 198.375, 20.0, 2500.0, NDFD_SECTOR_BOXES["hawaii"]),
+}
+# A box corner may lie this many cells from the grid's first or last point (the CONUS box's
+# north-east corner is 2.4 cells from its last point).
+NDFD_BOX_TOLERANCE = 3.0
 
 
 def write_grid_file(grid, template, path):
     """A GRIB2 message on the grid (a constant field: only its geometry is read)."""
-    rules = "\n".join([
-        "set gridDefinitionTemplateNumber = 30;",
+    rules = "\n".join(grid.grib_rules() + [
         "set shapeOfTheEarth = 1;", "set scaleFactorOfRadiusOfSphericalEarth = 0;",
         f"set scaledValueOfRadiusOfSphericalEarth = {int(grid.radius)};",
-        f"set Nx = {grid.nx};", f"set Ny = {grid.ny};",
-        f"set latitudeOfFirstGridPointInDegrees = {grid.lat1};",
-        f"set longitudeOfFirstGridPointInDegrees = {grid.lon1};",
-        f"set LaDInDegrees = {grid.latin};", f"set LoVInDegrees = {grid.lov};",
-        f"set Dx = {round(grid.dx * 1000)};", f"set Dy = {round(grid.dx * 1000)};",
-        f"set Latin1InDegrees = {grid.latin};", f"set Latin2InDegrees = {grid.latin};",
-        "set latitudeOfSouthernPoleInDegrees = -90;", "set longitudeOfSouthernPoleInDegrees = 0;",
         "set iScansNegatively = 0;", "set jScansPositively = 1;",
         "set resolutionAndComponentFlags = 8;",
         "set values = {" + ",".join(["0"] * (grid.nx * grid.ny)) + "};", "write;", ""])
@@ -80,6 +159,21 @@ def check_projection(grid, path):
         column, row = grid.cell(np.float64(lat), np.float64(lon))
         if abs(column - k % grid.nx) > 0.01 or abs(row - k // grid.nx) > 0.01:
             raise InputError(f"{path}: point {k} projects to ({column}, {row})")
+
+
+def check_sector(code, grid):
+    """A sector grid lies where its layer is placed: the box's corners at the grid's first and
+    last points; a CONUS window starts on a CONUS grid point."""
+    west, south, east, north = grid.extents
+    for (lat, lon), (column, row) in (((south, west), (0, 0)),
+                                      ((north, east), (grid.nx - 1, grid.ny - 1))):
+        at = grid.cell(np.float64(lat), np.float64(lon))
+        if max(abs(at[0] - column), abs(at[1] - row)) > NDFD_BOX_TOLERANCE:
+            raise InputError(f"NDFD sector {code}: box corner {lat}, {lon} lies at {at}")
+    if isinstance(grid, LambertGrid) and grid is not NDFD_CONUS:
+        at = NDFD_CONUS.cell(np.float64(grid.lat1), np.float64(grid.lon1))
+        if max(abs(v - round(float(v))) for v in at) > 0.01:
+            raise InputError(f"NDFD sector {code}: first point off the CONUS grid at {at}")
 
 
 def write_index_table(grid, path):
@@ -206,12 +300,14 @@ def build(inputs, out_dir):
         write_grid_file(grid, template, grid_file)
         check_projection(grid, grid_file)
         write_index_table(grid, os.path.join(folder, "index.dat"))
-    # The NDFD CONUS grid is checked against ecCodes the same way, then only its index kept.
+    # Each NDFD sector grid is checked against ecCodes and its box, then only its index kept.
     folder = os.path.join(root, "ndfd")
     os.makedirs(folder, exist_ok=True)
-    check_file = os.path.join(folder, "conus.grib")
-    write_grid_file(NDFD_CONUS, template, check_file)
-    check_projection(NDFD_CONUS, check_file)
-    os.remove(check_file)
-    write_index_table(NDFD_CONUS, os.path.join(folder, "conus.dat"))
+    for code, grid in NDFD_GRIDS.items():
+        check_sector(code, grid)
+        check_file = os.path.join(folder, code + ".grib")
+        write_grid_file(grid, template, check_file)
+        check_projection(grid, check_file)
+        os.remove(check_file)
+        write_index_table(grid, os.path.join(folder, code + ".dat"))
     write_text_lists(root)

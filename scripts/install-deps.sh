@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ ccache pkg-config lld
+  cmake ninja-build g++ ccache pkg-config lld clang-format
   # program libraries
   qt6-base-dev libqt6opengl6-dev libxkbcommon-dev qt6-serialport-dev libgl-dev libepoxy-dev libegl-dev libgbm-dev
   libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libfreetype-dev libfontconfig-dev

@@ -1,6 +1,6 @@
 // Frames per second of a 1280 x 720 headless "-makevideo" job (frame render, read-back and
 // MPEG-1 encoding): each iteration runs the job over an empty map for 1 s and for 3 s of video
-// (60 and 120 frames); the difference of the two times is the cost of 60 frames, free of the
+// (30 and 90 frames); the difference of the two times is the cost of 60 frames, free of the
 // program's start-up and close. One iteration (about 40 s on a loaded machine) keeps the run
 // under a minute.
 

@@ -46,8 +46,18 @@ bool MapPanelWindow::CreateContext(std::string& Error) {
 
 bool MapPanelWindow::MakeCurrent() { return context_ && context_->makeCurrent(this); }
 
-int MapPanelWindow::Width() const { return DevicePixels(width(), devicePixelRatio()); }
-int MapPanelWindow::Height() const { return DevicePixels(height(), devicePixelRatio()); }
+void MapPanelWindow::SetPresentedSize(int Width, int Height) {
+  presentedWidth_ = Width;
+  presentedHeight_ = Height;
+}
+
+int MapPanelWindow::Width() const {
+  return presentedWidth_ > 0 ? presentedWidth_ : DevicePixels(width(), devicePixelRatio());
+}
+
+int MapPanelWindow::Height() const {
+  return presentedHeight_ > 0 ? presentedHeight_ : DevicePixels(height(), devicePixelRatio());
+}
 
 int MapPanelWindow::ScreenWidth() const {
   const QScreen* s = screen();

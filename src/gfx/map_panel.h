@@ -31,6 +31,10 @@ public:
   // Sees every event of the window first (mouse, wheel, keys); returning true consumes it.
   void SetEventHandler(std::function<bool(QEvent*)> Handler) { eventHandler_ = std::move(Handler); }
 
+  // Fixes the presented area at Width x Height device pixels whatever the window's size, so that
+  // a video is drawn at its own size; 0 x 0 follows the window's size again.
+  void SetPresentedSize(int Width, int Height);
+
   bool MakeCurrent() override;
   int Width() const override;
   int Height() const override;
@@ -49,6 +53,7 @@ private:
   std::unique_ptr<QOpenGLContext> context_;
   std::function<void()> resizeHandler_, exposeHandler_;
   std::function<bool(QEvent*)> eventHandler_;
+  int presentedWidth_ = 0, presentedHeight_ = 0;
 };
 
 }  // namespace sq::gfx

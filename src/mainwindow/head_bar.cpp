@@ -118,10 +118,10 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   LoadButton = static_cast<QPushButton*>(add(new QPushButton("Load", this)));
   row->addStretch(1);
 
-  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [](const QString& Id) {
+  connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [this](const QString& Id) {
     for (std::size_t site = 0; site < MapDataState.RadarSites.size(); ++site)
       if (MapDataState.RadarSites[site].SiteId == Id.toStdString())
-        MapOverlayState.SweepSiteIndex = std::int32_t(site);
+        currentSite_ = MapOverlayState.SweepSiteIndex = std::int32_t(site);
   });
   connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });
   connect(CustomSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(true); });
@@ -203,6 +203,8 @@ void THeadBarControls::SelectRadarSite(int Site) {
     RadarSiteBox->setCurrentText(WidgetText(MapDataState.RadarSites[std::size_t(Site)].SiteId));
 }
 
+int THeadBarControls::CurrentRadarSite() const { return currentSite_; }
+
 void THeadBarControls::SetGoesRange(bool Custom) {
   for (int item = 0; item < GoesRangeItems; ++item)
     if (TWeatherProductCategoryItem* entry = CatalogueItem(GoesCategory, item))
@@ -253,8 +255,6 @@ void THeadBarControls::OfferGfsRuns() {
   runs.insert(runs.end(), MapState.ModelRuns.begin(), MapState.ModelRuns.end());
   Fill(RunBox, runs, Text(RunBox), 0);
 }
-
-std::string THeadBarControls::ForecastHour() const { return Text(HourBox); }
 
 void THeadBarControls::RegionChanged() {
   if (ModelBox->currentIndex() != ChoiceNdfd)

@@ -31,6 +31,9 @@ public:
   // Shows a point layer switch as on (lime) or off (red).
   void StyleLayerButton(TPointLayerKind Kind, bool On);
   void SelectRadarSite(int Site);
+  // The index in RadarSites of the site the box shows: the site that the radar menus, the local
+  // radar loads, the radar loop and the placefile requests act on.
+  int CurrentRadarSite() const;
   // Shown and hidden with Bar (the head bar's first row).
   void FollowVisibilityOf(QWidget* Bar);
   // The choice the controls show.
@@ -42,8 +45,6 @@ public:
   // While GFS is chosen: the run box offers ModelRunLatest and ModelRuns again, keeping the
   // selected run when it is still offered (else the latest).
   void OfferGfsRuns();
-  // The text of the forecast-hour box.
-  std::string ForecastHour() const;
 
   QComboBox *RadarSiteBox, *ModelBox, *RegionBox, *ProductBox, *HourBox, *RunBox;
   QLabel *RadarBtn, *BuoysBtn, *ObsBtn;
@@ -64,6 +65,7 @@ private:
   QWidget* followed_ = nullptr;
   std::vector<std::string> ndfdProductFiles_;
   bool zeroHourCaptions_ = false;
+  int currentSite_ = 0;
 };
 
 // The main window's head bar controls, once made.

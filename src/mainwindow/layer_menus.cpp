@@ -64,6 +64,22 @@ bool UsesPointFilter(const TMapLayer* Layer) {
          image->Texture->Tiles.front().MagFilter == TTextureFilter::Point;
 }
 
+// The first entry of a layer's menu offers the opposite of what the layer is now.
+QString VisibilityCaption(const TMapLayer* Layer) {
+  return Layer && Layer->Visible ? "&Hide" : "&Show";
+}
+
+// The fourth entry (of items with texture filtering) offers smoothing while the layer's texture
+// is point sampled; a local radar only when its site's layer is a raster.
+QString SmoothingCaption(const TMapLayer* Layer, int Category) {
+  return UsesPointFilter(Layer) &&
+                 (Category != LocalRadarCategory || dynamic_cast<const TMapRasterLayer*>(Layer))
+             ? "&Smoothing"
+             : "&No Smoothing";
+}
+
+constexpr int SmoothingEntry = 3;
+
 }  // namespace
 
 // ---- Layer order ----------------------------------------------------------------------------
@@ -290,6 +306,8 @@ void TLayerMenus::CategoryAboutToShow(int Category) {
     } else {
       if (menu->isEmpty())
         BuildLayerMenu(menu, item, Category);
+      else
+        ShowLayerState(menu, item, Category);
       menu->setTitle(entry->text());
       entry->setMenu(menu);
       // The entry the menu shows carries the check mark of a loaded product.
@@ -321,14 +339,11 @@ void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, int Category) {
             [this, action, Category, Item] { RunProductCommand(*action, Category, Item); });
     return action;
   };
-  add(Menu, layer && layer->Visible ? "&Hide" : "&Show");
+  add(Menu, VisibilityCaption(layer));
   add(Menu, "Refresh");
   add(Menu, "Unload");
   if (item->Filtering)
-    add(Menu, UsesPointFilter(layer) && (Category != LocalRadarCategory ||
-                                         dynamic_cast<const TMapRasterLayer*>(layer))
-                  ? "&Smoothing"
-                  : "&No Smoothing");
+    add(Menu, SmoothingCaption(layer, Category));
   if ((Category == 2 && Item == 2) || (Category == 3 && Item == 0))
     add(Menu, "Open List");
   if ((Category == 2 && Item == 2) || Category == 10 || Category == 11)
@@ -361,6 +376,17 @@ void TLayerMenus::BuildLayerMenu(QMenu* Menu, int Item, int Category) {
     add(Menu, "LSR Options...");
   else if (Category == 9)
     add(Menu, "Loop Settings...");
+}
+
+void TLayerMenus::ShowLayerState(QMenu* Menu, int Item, int Category) const {
+  const TWeatherProductCategoryItem* item = CategoryItem(Category, Item);
+  const TMapLayer* layer = ProductLayerOf(Category, Item, host_.CurrentRadarSite());
+  const QList<QAction*> entries = Menu->actions();
+  if (!item || entries.isEmpty())
+    return;
+  entries[0]->setText(VisibilityCaption(layer));
+  if (item->Filtering && entries.size() > SmoothingEntry)
+    entries[SmoothingEntry]->setText(SmoothingCaption(layer, Category));
 }
 
 void TLayerMenus::RunProductCommand(QAction& Entry, int Category, int Item) {
@@ -423,14 +449,32 @@ void TLayerMenus::RunProductCommand(QAction& Entry, int Category, int Item) {
 
 // ---- Placefiles -----------------------------------------------------------------------------
 
+namespace {
+
+std::string PlacefileTitleOrSource(const TMapPlacefileLayer& Placefile) {
+  return Trim(Placefile.Title).empty() ? Placefile.Source : Placefile.Title;
+}
+
+// The entry of a placefile: its title, or its source when it has none; a placefile whose entry
+// would read like another's also names its source, so that each entry names one placefile.
+std::string PlacefileCaption(const TMapPlacefileLayer& Placefile) {
+  const std::string caption = PlacefileTitleOrSource(Placefile);
+  const auto same = std::count_if(
+      PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+      [&](const auto& Other) { return Other && PlacefileTitleOrSource(*Other) == caption; });
+  return same > 1 && caption != Placefile.Source ? caption + " (" + Placefile.Source + ")"
+                                                 : caption;
+}
+
+}  // namespace
+
 void TLayerMenus::BuildPlacefileMenu() {
   PlacefileMenu->clear();
   int n = 0;
   for (const auto& placefile : PlacefileLoadState.Placefiles) {
     if (!placefile)
       continue;
-    const std::string caption =
-        Trim(placefile->Title).empty() ? placefile->Source : placefile->Title;
+    const std::string caption = PlacefileCaption(*placefile);
     if (placefile->Drawable) {
       QMenu* entry = PlacefileMenu->addMenu(WidgetText(caption));
       entry->menuAction()->setCheckable(true);

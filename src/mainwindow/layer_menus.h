@@ -100,6 +100,10 @@ public:
   void LayerMenuPopup();
   // Fills the product's sub-menu (of its layer-menu entry or of its on-map label).
   void BuildLayerMenu(QMenu* Menu, int Item, int Category);
+  // Sets the captions of a built layer menu that follow the layer (Hide or Show, Smoothing or
+  // No Smoothing) from the layer as it is now: the layer may have been shown, hidden, reloaded
+  // or smoothed by other means since the menu was built.
+  void ShowLayerState(QMenu* Menu, int Item, int Category) const;
   // The sub-menu of a loaded product, or nullptr.
   QMenu* ProductMenu(int Category, int Item) const;
   // Rebuilds "Placefiles..." from the placefile slots.

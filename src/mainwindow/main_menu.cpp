@@ -13,6 +13,7 @@
 #include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
+#include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/local_weather_window.h"
 #include "mainwindow/map_clicks.h"
@@ -276,8 +277,10 @@ void TFrmMap::CreateHeadBarButtons() {
           [this] { StartRadarLoop(); });
 }
 
+int TFrmMap::CurrentRadarSite() const { return HeadBarControls->CurrentRadarSite(); }
+
 void TFrmMap::StartRadarLoop() {
-  const int site = ProgramSettings.DefaultRadar;
+  const int site = CurrentRadarSite();
   if (site < 0 || site >= RadarSiteCount || !CatalogueItem(RadarLoopCategory, RadarLoopItem))
     return;
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "prodIdx",
@@ -343,6 +346,7 @@ void TFrmMap::ClearMap() {
       FrmMapProducts->UnloadLocalRadar(product, site, true);
     FrmMapProducts->UpdateItemButtons(LocalRadarCategory, product);
   }
+  ClearFailureTexts();
   if (FrmMapLoopControls) {
     FrmMapLoopControls->ClearRows();
     FrmMapLoopControls->Tag = 0;
@@ -356,6 +360,20 @@ void TFrmMap::ClearMap() {
   FrmMapProducts->RebuildPlacefileCategory();
   Panel3->setFixedWidth(NarrowLoopStrip);
   ArrangePanels();
+}
+
+// A product whose load failed keeps no layer but shows why; a cleared map shows no such text. A
+// product still loading keeps its progress.
+void TFrmMap::ClearFailureTexts() {
+  const auto clear = [](TWeatherProductCategoryItem& Item) {
+    if (!Item.Busy && !Item.Layer)
+      Item.Status.clear();
+  };
+  for (TWeatherProductCategory& category : ProductCategories)
+    std::ranges::for_each(category.Items, clear);
+  for (auto& product : LocalRadarItems)
+    std::ranges::for_each(product, clear);
+  RepaintProductList();
 }
 
 void TFrmMap::ClearMapClick() {

@@ -238,7 +238,7 @@ class TFrmMap::PanelHost final : public TCatalogueProductPanelHost {
 public:
   explicit PanelHost(TFrmMap& Window) : window_(Window) {}
 
-  int CurrentRadarSite() const override { return ProgramSettings.DefaultRadar; }
+  int CurrentRadarSite() const override { return window_.CurrentRadarSite(); }
   void RecordCatalogueEvent(int Category, int Item) override {
     Automation->RecordCatalogueEvent(Category, Item);
   }
@@ -556,6 +556,7 @@ void TFrmMap::FormCreate() {
       Automation->ApplySettings();
   };
   ApplySettings();
+  HeadBarControls->SelectRadarSite(ProgramSettings.DefaultRadar);
   HideForCommandLineJob();
   FrameState.MainWindowReady = true;
 }
@@ -718,11 +719,13 @@ void TFrmMap::CreateFonts() {
 }
 
 // The map icons in the order of the sprite table, where product layers find the unnamed ones by
-// their position; a file that does not load leaves handle -1.
+// their position; a file that does not load leaves handle -1. The point sprite is a bitmap with
+// no transparency: its black surround is keyed out, so that a mark drawn with it (the GPS
+// position) is its dot alone.
 void TFrmMap::LoadIconTextures() {
   const TIconSpec icons[] = {
       {&DrawPrimitivesState.RadarSiteTexture, "rpoint.png", 0, false},
-      {&PlacefileDrawState.PointTexture, "point.bmp", 0, false},
+      {&PlacefileDrawState.PointTexture, "point.bmp", OpaqueBlack, false},
       {&SevereWeatherState.TornadoTexture, "sa/tornado/tornado.png", 0, false},
       {&SurfaceAnalysisState.HighPressureSprite, "csa/highpressure.png", 0, false},
       {&SurfaceAnalysisState.LowPressureSprite, "csa/lowpressure.png", 0, false},
@@ -1014,11 +1017,16 @@ void TFrmMap::InitTimerTimer() {
 void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   SizeWindowForJob();
-  LoadArgumentPlacefiles();
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, FileExists);
+  if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
+    ApplySettings();
+  // A job's map file clears the map: the command line's placefiles come after it, so that the
+  // job's output shows what its command line asked for.
   if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic)
     StartGraphicJob();
   else if (MapState.CmdRenderJob.Active)
     StartVideoJob();
+  LoadArgumentPlacefiles(pass.Placefiles);
   LoadListedPlacefiles();
   OpenFileArguments();
   StartStatusTimers();
@@ -1058,12 +1066,14 @@ void TFrmMap::BeginStartupPlacefileParses() {
     BeginPlacefileParse(source, world, PlacefileState.PlacefileLimits);
 }
 
-void TFrmMap::LoadArgumentPlacefiles() {
-  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, FileExists);
-  for (const std::string& source : pass.Placefiles)
+// A job has nothing else to do while its placefiles load: they load on the main thread, so that
+// the job's wait for them (PlacefilesLoading) sees each of them from the start.
+void TFrmMap::LoadArgumentPlacefiles(const std::vector<std::string>& Sources) {
+  const bool async = PlacefileLoadState.PlacefilesAsync;
+  PlacefileLoadState.PlacefilesAsync = async && !MapState.CmdRenderJob.Active;
+  for (const std::string& source : Sources)
     LoadPlacefile(source, -1, false, true, false, false);
-  if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
-    ApplySettings();
+  PlacefileLoadState.PlacefilesAsync = async;
 }
 
 // The placefile list: hidden entries stay listed, the others are loaded.
@@ -1096,8 +1106,8 @@ void TFrmMap::ConnectPlacefiles() {
   };
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
-  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [] {
-    const int site = ProgramSettings.DefaultRadar;
+  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [this] {
+    const int site = CurrentRadarSite();
     return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
                ? MapDataState.RadarSites[site].SiteId
                : std::string();
@@ -1270,7 +1280,7 @@ void TFrmMap::LoadTimer2Timer() {
 
 void TFrmMap::GfsRunListingDownloaded(TModelRunTime Run, const std::string& Listing) {
   const std::optional<TModelRunTime> confirmed =
-      RunConfirmedByListing(gfsRunCandidate_, Run, Listing, HeadBarControls->ForecastHour());
+      RunConfirmedByListing(gfsRunCandidate_, Run, Listing, GfsRequestHour());
   if (!confirmed)
     return;
   OfferModelRuns(*confirmed);
@@ -1546,7 +1556,8 @@ void TFrmMap::ScrollStopTimer() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
-  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested) {
+  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested &&
+      !PlacefilesLoading()) {
     ConsoleMessage("All layers have finished downloading. Proceeding...");
     done = true;
   }

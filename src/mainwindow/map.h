@@ -171,6 +171,7 @@ public:
   // "Clear Map": unloads every product and placefile (placefiles stay listed, hidden), empties
   // the labels, the legend and the loop strip. Raises on a failure part-way.
   void ClearMap();
+  void ClearFailureTexts();
   // The "Clear Map" command: ClearMap, "Error clearing map." on a failure, the layer-order box
   // refilled when shown.
   void ClearMapClick();
@@ -182,6 +183,10 @@ public:
   void RunMenuCommand(const std::string& Item);
   // The radar loop's "Start": the loop product for the chosen product and the current site.
   void StartRadarLoop();
+  // Makes the window normal and sizes it so that the map panel gets the size Map.
+  void SizeWindowForMap(const QSize& Map);
+  // The radar site chosen in the head bar's "Current Radar:" box.
+  int CurrentRadarSite() const;
   // Rewrites the placefile list from the placefile slots.
   void SavePlacefileList();
 
@@ -304,7 +309,7 @@ private:
   void RefreshDueLocalRadars();
   void FadeOutForRefresh(TMapLayer& Layer, bool Silent);
   void BeginStartupPlacefileParses();
-  void LoadArgumentPlacefiles();
+  void LoadArgumentPlacefiles(const std::vector<std::string>& Sources);
   void LoadListedPlacefiles();
   void ConnectPlacefiles();
   void StartStatusTimers();

@@ -7,6 +7,7 @@
 #include "engine/animation.h"
 #include "engine/camera_flights.h"
 #include "engine/render.h"
+#include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/form_timer.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/program_settings.h"
 #include "panels/products.h"
+#include "products/placefile_load.h"
 #include "tools/upload.h"
 
 namespace sq {
@@ -37,21 +39,65 @@ void TMapVideoHost::VideoStatus(const std::string& Text) {
     ShowStatus(Text);
 }
 
+// The frames are drawn at the video's size: the window is sized so that the map panel shows them
+// whole where it can, and the presented area is fixed at that size in any case (a window cannot
+// always shrink to a small video's size). A video larger than the screen is drawn at the screen's
+// size and fitted into the video with its proportions kept.
 void TMapVideoHost::SizeMapForVideo(int Width, int Height) {
   if (window_.headlessSurface_) {
-    // The back buffer keeps its size; a video larger than it is captured scaled.
     auto& surface = static_cast<gfx::HeadlessSurface&>(*window_.headlessSurface_);
+    before_ = TMapBeforeVideo{{}, {}, surface.Width(), surface.Height()};
     surface.Resize(std::min(Width, surface.ScreenWidth()),
                    std::min(Height, surface.ScreenHeight()));
     UpdateMapViewport();
     return;
   }
+  before_ = TMapBeforeVideo{window_.windowState(), window_.geometry()};
   const QSize panel = window_.DrawPanel->size();
-  if (panel == QSize(Width, Height))
+  if (panel != QSize(Width, Height)) {
+    window_.move(0, 0);
+    window_.SizeWindowForMap(QSize(Width, Height));
+  }
+  if (auto* surface = dynamic_cast<gfx::MapPanelWindow*>(RenderState.MapPanel))
+    surface->SetPresentedSize(std::min(Width, surface->ScreenWidth()),
+                              std::min(Height, surface->ScreenHeight()));
+  UpdateMapViewport();
+}
+
+void TMapVideoHost::RestoreMapAfterVideo() {
+  if (before_ && window_.headlessSurface_) {
+    static_cast<gfx::HeadlessSurface&>(*window_.headlessSurface_)
+        .Resize(before_->PanelWidth, before_->PanelHeight);
+  } else if (before_) {
+    if (auto* surface = dynamic_cast<gfx::MapPanelWindow*>(RenderState.MapPanel))
+      surface->SetPresentedSize(0, 0);
+    // The place first, then the state: where no window manager maximises, the place is the
+    // maximised one.
+    window_.setGeometry(before_->Geometry);
+    window_.setWindowState(before_->WindowState);
+  }
+  before_.reset();
+  UpdateMapViewport();
+  RestoreShownPlacefiles();
+}
+
+// The run's map file switched the user's placefiles off; an interactive run gives them back as
+// they were. A job's program ends with the run and keeps its placefile list as it found it.
+void TMapVideoHost::RestoreShownPlacefiles() {
+  std::vector<TShownPlacefile> shown;
+  shown.swap(shownPlacefiles_);
+  if (MapState.CmdRenderJob.Active)
     return;
-  window_.showNormal();
-  window_.move(0, 0);
-  window_.resize(window_.size() + QSize(Width, Height) - panel);
+  for (const TShownPlacefile& placefile : shown) {
+    const auto slot = static_cast<std::size_t>(placefile.Slot);
+    if (slot >= PlacefileLoadState.Placefiles.size())
+      continue;
+    const auto& layer = PlacefileLoadState.Placefiles[slot];
+    if (layer && layer->Disabled && layer->Source == placefile.Source)
+      LoadPlacefile(placefile.Source, placefile.Slot, false, placefile.Visible, true, true);
+  }
+  if (FrmMapProducts)
+    FrmMapProducts->RebuildPlacefileCategory();
 }
 
 void TMapVideoHost::SetMapInputEnabled(bool Enabled) {
@@ -62,6 +108,11 @@ void TMapVideoHost::SetMapInputEnabled(bool Enabled) {
 }
 
 bool TMapVideoHost::OpenVideoMapFile(const std::string& FileName, std::string& Error) {
+  shownPlacefiles_.clear();
+  for (const auto& layer : PlacefileLoadState.Placefiles)
+    if (layer && !layer->Disabled)
+      shownPlacefiles_.push_back(
+          {layer->Slot, layer->Source, layer->Pending ? layer->ShowOnLoad : layer->Visible});
   MapState.JobLayersLoaded = 0;
   MapState.JobLayersFailed = 0;
   const TMapFileResult opened = OpenMapFile(FileName, window_.MapFiles());

@@ -3,8 +3,13 @@
 // the map for a run, opens the run's map file, advances the loops frame by frame, plays sequence
 // steps on the real map, and ends a command-line video job.
 
+#include <QRect>
+#include <Qt>
+
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/video_render.h"
 
@@ -22,6 +27,7 @@ public:
 
   void VideoStatus(const std::string& Text) override;
   void SizeMapForVideo(int Width, int Height) override;
+  void RestoreMapAfterVideo() override;
   void SetMapInputEnabled(bool Enabled) override;
   bool OpenVideoMapFile(const std::string& FileName, std::string& Error) override;
   bool VideoLayersReady() override;
@@ -40,7 +46,23 @@ public:
   TMapFileHost& MapFiles();
 
 private:
+  // What a run changes and gives back at its end.
+  struct TMapBeforeVideo {
+    Qt::WindowStates WindowState;
+    QRect Geometry;
+    int PanelWidth = 0, PanelHeight = 0;  // the headless surface's presented size
+  };
+  struct TShownPlacefile {
+    std::int32_t Slot = 0;
+    std::string Source;
+    bool Visible = false;
+  };
+
+  void RestoreShownPlacefiles();
+
   TFrmMap& window_;
+  std::optional<TMapBeforeVideo> before_;
+  std::vector<TShownPlacefile> shownPlacefiles_;
 };
 
 }  // namespace sq

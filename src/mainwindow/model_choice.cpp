@@ -61,34 +61,6 @@ std::vector<std::pair<std::string, std::string>> ModelChoiceSettings(const TMode
   return settings;
 }
 
-TNdfdProducts NdfdRegionProducts(const std::vector<std::string>& Listing,
-                                 const std::vector<std::string>& ProductNames,
-                                 const std::string& RegionCode) {
-  TNdfdProducts products;
-  const std::string key = "AR." + RegionCode;
-  bool inRegion = false;
-  for (const std::string& line : Listing) {
-    if (line.find(key) != std::string::npos)
-      inRegion = true;
-    else if (inRegion && line.find("AR.") != std::string::npos)
-      inRegion = false;
-    if (!inRegion || line.find("ds.") == std::string::npos)
-      continue;
-    products.Files.push_back(line);
-    bool named = false;
-    for (const std::string& name : ProductNames) {
-      const TExplodeArray fields = Explode("|", name);
-      if (fields.size() >= 2 && fields[1] == line) {
-        products.Captions.push_back(fields[0]);
-        named = true;
-      }
-    }
-    if (!named)
-      products.Captions.push_back(line);
-  }
-  return products;
-}
-
 std::vector<std::string> NamRunList(TRunTime Now) {
   return RunList(NamRunTime(Now), 70, std::chrono::hours(6));
 }

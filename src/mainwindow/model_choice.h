@@ -1,6 +1,6 @@
 #pragma once
-// The head bar's model choice as data: the lists its boxes offer (NDFD products of a region,
-// NAM and RAP runs, which GFS captions) and the layer settings "Load" writes for the chosen
+// The head bar's model choice as data: the lists its boxes offer (NAM and RAP runs, which GFS
+// captions) and the layer settings "Load" writes for the chosen
 // item. No widgets here; the head bar shows and edits these.
 
 #include <string>
@@ -37,16 +37,6 @@ std::string ModelChoiceProblem(const TModelChoice& Choice);
 
 // The settings "Load" writes, in order, as (name, value); corners clamped to the globe.
 std::vector<std::pair<std::string, std::string>> ModelChoiceSettings(const TModelChoice& Choice);
-
-// The NDFD products of a region: the listing's "ds." lines between the region's "AR." header and
-// the next header, with the caption from the product names ("caption|file") or the line itself.
-struct TNdfdProducts {
-  std::vector<std::string> Files;
-  std::vector<std::string> Captions;
-};
-TNdfdProducts NdfdRegionProducts(const std::vector<std::string>& Listing,
-                                 const std::vector<std::string>& ProductNames,
-                                 const std::string& RegionCode);
 
 // The run list of the NAM ("Latest (HZ)" then 70 runs 6 hours apart) and RAP ("Latest (HZ)"
 // then 12 runs an hour apart) box at Now.

@@ -1,5 +1,12 @@
 #include "mainwindow/model_product_links.h"
 
+#include <QComboBox>
+
+#include <algorithm>
+
+#include "foundations/layer_settings.h"
+#include "foundations/numbers.h"
+#include "mainwindow/head_bar.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
 #include "panels/loop_controls.h"
@@ -12,7 +19,8 @@ TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLaye
   TModelProductLinks links;
   links.IndexFolder = ProgramFolder() + "/data/model_indices/";
   links.CacheFolder = MapState.CacheFolder;
-  links.GfsRunListArrived = [] { return MapState.ModelRunLatest != "Latest"; };
+  // Only a run confirmed by its listing is used: until then a GFS load waits.
+  links.GfsRunListArrived = [] { return MapState.GfsRunListReady; };
   links.GfsRunTime = [] { return MapState.ModelRunTime; };
   links.DeferGfsLoad = [](int Category) {
     (Category == 11 ? GfsContourLoadPending : MapState.GfsLoadPending) = true;
@@ -30,6 +38,34 @@ TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLaye
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   };
   return links;
+}
+
+namespace {
+
+// The last forecast hour of the run folder's "master" files; later hours lie elsewhere.
+constexpr int LastMasterHourIndex = 64;
+
+// The forecast-hour index a GFS request will use: the waiting load's, else the model bar's
+// while it shows GFS, else the first.
+int GfsRequestHourIndex() {
+  const TWeatherProductCategoryItem* waiting = MapState.GfsLoadPending ? CatalogueItem(10, 1)
+                                               : GfsContourLoadPending ? CatalogueItem(11, 1)
+                                                                       : nullptr;
+  int index = 0;
+  if (waiting)
+    return TryStrToInt(GetLayerSetting(waiting->Settings, "timeIdx"), index) ? index : 0;
+  if (HeadBarControls && HeadBarControls->ModelBox->currentIndex() == ChoiceGfs)
+    return HeadBarControls->HourBox->currentIndex();
+  return index;
+}
+
+}  // namespace
+
+std::string GfsRequestHour() {
+  std::string hour;
+  ReadTextFileLine(ProgramFolder() + "/data/model_indices/gfs/hours.dat",
+                   std::clamp(GfsRequestHourIndex(), 0, LastMasterHourIndex), hour);
+  return hour;
 }
 
 void LoadDeferredGfsProducts() {

@@ -3,6 +3,7 @@
 // model cache, the GFS run list and its deferred loads, the loop strip and the legend.
 
 #include <functional>
+#include <string>
 
 #include "products/model_grids.h"
 
@@ -13,6 +14,11 @@ extern bool GfsContourLoadPending;
 
 // The links of the main window; RemoveLegend drops a layer's legend entry.
 TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend);
+
+// The forecast hour (as the GFS file names write it) whose file in the newest run's folder
+// confirms that run: the hour a GFS request will use; for hours past the run folder's "master"
+// files, its last one.
+std::string GfsRequestHour();
 
 // Loads the GFS items that waited for the run list, once it has arrived.
 void LoadDeferredGfsProducts();

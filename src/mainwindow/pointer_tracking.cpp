@@ -52,13 +52,16 @@ std::string Hemisphere(double Value, const char* Negative, const char* Positive)
   return Value < 0 ? Negative : Positive;
 }
 
+// The value is rounded to whole seconds first and then cut into degrees, minutes and seconds, so
+// that a rounding up carries into the minutes and degrees (59.6 seconds reads as the next minute,
+// never as 60 seconds).
 std::string DegreesMinutesSeconds(double Value, const std::string& Letter) {
-  const double v = std::fabs(Value);
-  const double d = std::trunc(v);
-  const double m = (v - d) * 60;
-  const double s = (m - std::trunc(m)) * 60;
-  return FormatFloat("0" + Degree + " ", d) + FormatFloat("00 ", std::trunc(m)) + "'" +
-         FormatFloat("00", s) + "\" " + Letter;
+  const double seconds = std::round(std::fabs(Value) * 3600);
+  const double d = std::trunc(seconds / 3600);
+  const double m = std::trunc(std::fmod(seconds, 3600) / 60);
+  const double s = std::fmod(seconds, 60);
+  return FormatFloat("0" + Degree + " ", d) + FormatFloat("00 ", m) + "'" + FormatFloat("00", s) +
+         "\" " + Letter;
 }
 
 bool FirstPointWithin(const TShapeItem& Item, int X, int Y, int Pixels) {

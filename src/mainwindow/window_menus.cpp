@@ -19,6 +19,7 @@
 #include "mainwindow/tropical_controls.h"
 #include "net/services.h"
 #include "panels/legend_window.h"
+#include "panels/map_controls.h"
 #include "panels/products.h"
 
 #include <QActionGroup>
@@ -41,15 +42,21 @@ constexpr const char* ImageryChoiceItems[] = {"UpdateOrthoimagery1", "CloseupIma
 
 // The whole number the user typed: nothing when the box was cancelled, and a value that is no
 // whole number is nothing too.
-std::optional<int> AskNumber(QWidget* Parent, const char* Title, const char* Prompt,
-                             const char* Default, bool& Cancelled) {
+// One box of "Set Display Size...": the number of pixels given, or nothing when the user
+// cancelled or gave no positive whole number (which is said).
+std::optional<int> AskPixels(QWidget* Parent, const char* Title, const char* Prompt,
+                             const char* Default) {
   bool accepted = false;
   const QString text =
       QInputDialog::getText(Parent, Title, Prompt, QLineEdit::Normal, Default, &accepted);
-  Cancelled = Cancelled || !accepted;
-  int value = 0;
-  if (!accepted || !TryStrToInt(text.trimmed().toStdString(), value) || value <= 0)
+  if (!accepted)
     return std::nullopt;
+  int value = 0;
+  if (!TryStrToInt(text.trimmed().toStdString(), value) || value <= 0) {
+    RenderState.EngineHooks.ShowMessage("\"" + TextFromWidget(text) +
+                                        "\" is not a number of pixels.");
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -117,21 +124,23 @@ void TFrmMap::CreateWindowItems(QMenu* View) {
       View, "Stay on Top", "StayOnTop1", {}, [this](bool On) { SetStayOnTop(On); }, false);
 }
 
-// Both boxes are answered before either value applies; Cancel in either changes nothing.
+// Both boxes are answered before either value applies; Cancel in either, or a value that is no
+// number, changes nothing. The map panel gets exactly the size asked for.
 void TFrmMap::SetDisplaySize() {
-  bool cancelled = false;
   const std::optional<int> width =
-      AskNumber(this, "Set Screen Width", "Please enter screen width:", "1280", cancelled);
-  const std::optional<int> height =
-      AskNumber(this, "Set Screen Height", "Please enter screen height:", "720", cancelled);
-  if (cancelled)
+      AskPixels(this, "Set Screen Width", "Please enter screen width:", "1280");
+  if (!width)
     return;
-  const QSize frame = size() - centralWidget()->size();
-  const QSize client(width.value_or(centralWidget()->width()),
-                     height ? *height + (HeadBar->isVisible() ? HeadBar->height() : 0)
-                            : centralWidget()->height());
+  const std::optional<int> height =
+      AskPixels(this, "Set Screen Height", "Please enter screen height:", "720");
+  if (!height)
+    return;
+  SizeWindowForMap(QSize(*width, *height));
+}
+
+void TFrmMap::SizeWindowForMap(const QSize& Map) {
   showNormal();
-  resize(client + frame);
+  resize(size() + Map - DrawPanel->size());
 }
 
 // The main window and the panel windows over the map: the selector, the legend and the loop

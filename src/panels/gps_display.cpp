@@ -9,6 +9,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/pointer_tracking.h"
 #include "panels/gps_configure.h"
+#include "panels/map_controls.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -264,22 +265,19 @@ void TFrmGPS::RefreshReadout() {
     UpdateMark();
   const TGpsState& s = Reader.State;
   PositionText->setText(
-      QString::fromStdString("Position: " + FormatLatLon({s.Longitude, s.Latitude, 0}, true)));
-  AltitudeText->setText(
-      QString::fromStdString("Altitude: " + FormatFloat("0.##", s.Altitude) + "ft"));
+      WidgetText("Position: " + FormatLatLon({s.Longitude, s.Latitude, 0}, true)));
+  AltitudeText->setText(WidgetText("Altitude: " + FormatFloat("0.##", s.Altitude) + "ft"));
   SatellitesText->setText(QString("Satellites: %1").arg(s.Satellites));
-  SpeedText->setText(QString::fromStdString(
+  SpeedText->setText(WidgetText(
       "Speed: " + (s.Speed < 0 ? std::string("N/A") : FormatFloat("0.###", s.Speed) + " mph")));
   if (s.Heading < 0)
     HeadingText->setText("Heading: N/A");
   else
-    HeadingText->setText(
-        QString::fromStdString("Heading: " + CompassPoint(int(std::lround(s.Heading)), false) +
-                               " (" + FloatToStr(s.Heading)) +
-        QString::fromUtf8("\u00B0)"));
-  DeclinationText->setText(QString::fromStdString("Magnetic Declination: " + s.Declination));
+    HeadingText->setText(WidgetText("Heading: " + CompassPoint(int(std::lround(s.Heading)), false) +
+                                    " (" + FloatToStr(s.Heading) + "\xB0)"));
+  DeclinationText->setText(WidgetText("Magnetic Declination: " + s.Declination));
   const std::string& t = s.FixTime;
-  FixTimeText->setText(QString::fromStdString(
+  FixTimeText->setText(WidgetText(
       "Fix Taken at: " +
       (t.size() < 6 ? t : t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2) + " UTC")));
   update();

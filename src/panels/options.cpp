@@ -279,7 +279,7 @@ QWidget* TFrmOptions::DisplayPage() {
 
   auto* panels = new QVBoxLayout;
   panels->addWidget(Check("Hide Loop Controls  (CTRL + 2)", &TProgramSettings::HideLoopControls));
-  panels->addWidget(Check("Hide Map Legends   (CTRL + 3)", &TProgramSettings::HideLegends));
+  panels->addWidget(Check("Hide Legend Window (CTRL + 3)", &TProgramSettings::HideLegends));
   panels->addWidget(Check("Hide All                    (H)", &TProgramSettings::HideAll));
   panels->addWidget(Check("Hide Layer Selector (CTRL + 1)", &TProgramSettings::HideLayerSelector));
   panels->addWidget(Check("Position Layer Selector on Right", &TProgramSettings::SelectorOnRight));

@@ -5,6 +5,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/numbers.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,6 +141,11 @@ void TFrmMapRuler::showEvent(QShowEvent* Event) {
 void TFrmMapRuler::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
   MapOverlayState.RulerWindowVisible = false;
+}
+
+void TFrmMapRuler::closeEvent(QCloseEvent* Event) {
+  QWidget::closeEvent(Event);
+  ClearAllClicked();
 }
 
 void TFrmMapRuler::TabChanged(int Tab) {

@@ -54,6 +54,8 @@ public:
 protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  // Closing the ruler takes its figures off the map: a measure is drawn only with its window.
+  void closeEvent(QCloseEvent* Event) override;
 
 private:
   void TabChanged(int Tab);

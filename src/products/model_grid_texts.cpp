@@ -253,6 +253,34 @@ std::string NdfdRequestPath(const std::string& SectorCode, const std::string& El
   return "/SL.us008001/ST.opnl/DF.gr2/DC.ndfd/AR." + SectorCode + "/VP.001-003/" + ElementFile;
 }
 
+TNdfdProducts NdfdRegionProducts(const std::vector<std::string>& Listing,
+                                 const std::vector<std::string>& ProductNames,
+                                 const std::string& RegionCode) {
+  TNdfdProducts products;
+  const std::string key = "AR." + RegionCode;
+  bool inRegion = false;
+  for (const std::string& line : Listing) {
+    if (line.find(key) != std::string::npos)
+      inRegion = true;
+    else if (inRegion && line.find("AR.") != std::string::npos)
+      inRegion = false;
+    if (!inRegion || line.find("ds.") == std::string::npos)
+      continue;
+    products.Files.push_back(line);
+    bool named = false;
+    for (const std::string& name : ProductNames) {
+      const TExplodeArray fields = Explode("|", name);
+      if (fields.size() >= 2 && fields[1] == line) {
+        products.Captions.push_back(fields[0]);
+        named = true;
+      }
+    }
+    if (!named)
+      products.Captions.push_back(line);
+  }
+  return products;
+}
+
 TNdfdPaletteChoice NdfdPaletteFor(const std::string& ElementFile) {
   static const struct {
     std::initializer_list<const char*> Files;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
@@ -73,6 +74,17 @@ extern const std::array<const char*, 20> NdfdSectorCodes;
 
 // The NDFD element file's request path for a sector code.
 std::string NdfdRequestPath(const std::string& SectorCode, const std::string& ElementFile);
+
+// The NDFD products of a region (a sector code): the listing's "ds." lines between the region's
+// "AR." header and the next header, with the caption from the product names ("caption|file") or the
+// line itself.
+struct TNdfdProducts {
+  std::vector<std::string> Files;
+  std::vector<std::string> Captions;
+};
+TNdfdProducts NdfdRegionProducts(const std::vector<std::string>& Listing,
+                                 const std::vector<std::string>& ProductNames,
+                                 const std::string& RegionCode);
 
 // The palette and whether the palette's own scale is switched off for an NDFD element file.
 struct TNdfdPaletteChoice {

@@ -138,7 +138,7 @@ void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelG
   Item.Layer = std::move(Layer);
   Call.NewLayer = true;
   PresentProductLayer(Item, Call);
-  if (layer->Animation && layer->Animation->FrameCount > 1 && Links.AddLoopRow)
+  if (layer->Animation && !layer->SingleGrid && Links.AddLoopRow)
     Links.AddLoopRow(&layer->Animation);
 }
 
@@ -262,10 +262,11 @@ void PlaceContours(TModelGridLayer& Layer, const TGridLocations* Locations) {
   }
 }
 
+// An animation runs even with one frame, so that its loop-strip row has a loop to drive.
 void StartAnimation(TModelGridLayer& Layer, std::uint32_t Frames, const char* Name) {
   Layer.SetAnimation(std::make_unique<TMapLayerAnimation>(Frames, Name));
   Layer.FrameCount = int(Frames);
-  if (Frames > 1) {
+  if (!Layer.SingleGrid) {
     Layer.Animation->Continuous = true;
     Layer.Animation->SetFrameDelay(600);
     Layer.Animation->SetDwell(300);
@@ -505,13 +506,18 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 // ---- NDFD ----
 
-std::string NdfdElementFile(const TWeatherProductCategoryItem& Item) {
+// The element file: entry "productIdx" of the sector's own product list, as the model bar
+// offers it.
+std::string NdfdElementFile(const TWeatherProductCategoryItem& Item, const std::string& Sector) {
   const int product = IntegerSetting(Item, "productIdx");
-  const std::vector<std::string> files = TextLines(IndexFile("ndfd", "product_names.dat"));
+  const std::vector<std::string> files =
+      NdfdRegionProducts(TextLines(IndexFile("ndfd", "ndfd.dat")),
+                         TextLines(IndexFile("ndfd", "product_names.dat")), Sector)
+          .Files;
   if (product < 0 || std::size_t(product) >= files.size())
-    throw EConvertError("NDFD product " + std::to_string(product) + " is not offered");
-  const TExplodeArray fields = Explode("|", files[std::size_t(product)]);
-  return fields.back();
+    throw EConvertError("NDFD product " + std::to_string(product) + " is not offered for " +
+                        Sector);
+  return files[std::size_t(product)];
 }
 
 // The sector of "regionIdx"; only sectors whose grid index is installed are offered.
@@ -527,7 +533,8 @@ std::string NdfdSector(const TWeatherProductCategoryItem& Item) {
 }
 
 void RequestNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  const std::string path = NdfdRequestPath(NdfdSector(Item), NdfdElementFile(Item));
+  const std::string sector = NdfdSector(Item);
+  const std::string path = NdfdRequestPath(sector, NdfdElementFile(Item, sector));
   EnsureFolder(ModelGridFile("ndfd"));
   DownloadFile(ServiceUrl("tgftp", path), ModelGridFile("ndfd"), true, Call.Category, Call.Item,
                Call.Visible, {}, false);
@@ -542,12 +549,13 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (n < 1)
     throw EInOutError("The NDFD file holds no forecast time");
   if (SwitchSetting(Item, "autoSettings")) {
-    const TNdfdPaletteChoice choice = NdfdPaletteFor(NdfdElementFile(Item));
+    const TNdfdPaletteChoice choice = NdfdPaletteFor(NdfdElementFile(Item, sector));
     WriteSetting(Call, "colorPal", choice.Palette);
     if (choice.NoScale)
       WriteSetting(Call, "scalePalette", "0");
   }
   const TGribMetadata meta = DecodeMetadata(gridFile, n, CacheFile("gribmeta.txt"));
+  Item.Units = meta.Units;
   ReadModelGridIndex(IndexFile("ndfd", sector + ".dat"), meta.Nx, meta.Ny);
   const bool single = SwitchSetting(Item, "singleframe");
   TLayerSwap swap(Item, NewGridLayer(meta, single, Call));
@@ -564,6 +572,7 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       const TGribMetadata frame =
           DecodeMetadata(gridFile, k, CacheFile("gribmeta" + std::to_string(k) + ".txt"));
       layer.FrameTimes[std::size_t(n - k)] = frame.ValidTime();
+      layer.TimeStamped = layer.TimeStamped || frame.ReferenceKnown;
       minimum = std::min(minimum, frame.Minimum);
       maximum = std::max(maximum, frame.Maximum);
     }
@@ -589,6 +598,9 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     for (int k = n - 1; k >= 0; --k)
       AddFrame(layer, std::size_t(k), meta, k, raster);
     layer.Frames.clear();
+    // A single frame keeps the decoded grids; an animation has read all of them.
+    std::error_code error;
+    std::filesystem::remove(CacheFile("gribdata.dat"), error);
     StartAnimation(layer, std::uint32_t(n), "NDFD Data");
     layer.ProbeBase = n;
   }

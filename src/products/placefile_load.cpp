@@ -234,6 +234,12 @@ void LoadPlacefile(const std::string& Source, std::int32_t Slot, bool ShowErrors
     loader->Execute();
 }
 
+bool PlacefilesLoading() {
+  return std::any_of(
+      PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
+      [](const auto& Layer) { return Layer && (Layer->MainThread || !Layer->ResumeFile.empty()); });
+}
+
 void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
   if (!IsSlot(Slot) || !PlacefileLoadState.Placefiles[Slot])
     return;

@@ -50,6 +50,10 @@ std::string PlacefileRequestUrl(const std::string& Url);
 void LoadPlacefile(const std::string& Source, std::int32_t Slot, bool ShowErrors, bool Visible,
                    bool IgnoreDuplicate, bool Reload);
 
+// Whether a placefile in a slot is still on its way: its loader is at work, or its parse waits for
+// an icon or image download.
+bool PlacefilesLoading();
+
 // Takes the placefile in Slot out of the map and frees its textures, sprites, fonts and polygon
 // geometry; unless KeepLayer also frees the layer and empties the slot. Nothing for an empty or
 // missing slot.

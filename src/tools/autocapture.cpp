@@ -48,7 +48,7 @@ int ImageFormatFromExtension(const std::string& Extension) {
 }
 
 int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer,
-                              int MotionTolerance, int Repeats) {
+                              int MotionTolerance, int ImagesPerSecond) {
   const std::filesystem::path video = Folder / AutoCaptureVideoFile;
   const std::optional<std::string> countText = ReadWholeFile(Folder / AutoCaptureCountFile);
   int count = 0;
@@ -70,7 +70,8 @@ int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer
     if (!writer)
       writer = std::make_unique<TMpegFileWriter>(video, frame.width(), frame.height(), Quantizer,
                                                  MotionTolerance);
-    writer->AddPicture(frame, written % IntraPictureInterval == 0, Repeats);
+    writer->AddPicture(frame, written % IntraPictureInterval == 0,
+                       PicturesForImage(written, ImagesPerSecond) - 1);
     previous = frame;
     ++written;
   }

@@ -18,12 +18,13 @@ std::string AutoCaptureFrameFile(int Frame);
 int ImageFormatFromExtension(const std::string& Extension);
 
 // Makes the folder's video from the frames its count file lists: missing and unreadable frames
-// are passed over, a frame identical to the one before is dropped, every 16th picture written
-// (the 1st, 17th, ...) is intra-coded and the others predicted, and each picture is followed by
-// Repeats pictures that repeat it. Frames of another size than the first are scaled to it. A
-// folder without a count file gets an empty video. Gives the number of frames coded; raises
-// EInOutError or EMpegError when the video cannot be written.
+// are passed over, a frame identical to the one before is dropped, every 16th frame written
+// (the 1st, 17th, ...) is intra-coded and the others predicted, and each frame is repeated so
+// that the video shows ImagesPerSecond frames a second (at most 30, the stream's picture rate;
+// below 1 also 30). Frames of another size than the first are fitted into it. A folder without a
+// count file gets an empty video. Gives the number of frames coded; raises EInOutError or
+// EMpegError when the video cannot be written.
 int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer,
-                              int MotionTolerance, int Repeats);
+                              int MotionTolerance, int ImagesPerSecond);
 
 }  // namespace sq

@@ -22,8 +22,6 @@ namespace sq {
 
 namespace {
 
-constexpr int FramesPerSecond = 30;
-
 // The one video run: its configuration, clocks, writer and sequence position.
 struct TVideoRun {
   TVideoConfiguration Config;
@@ -81,6 +79,7 @@ void EndRun() {
   Run.Active = false;
   SetVideoTickSource(nullptr);
   SetVideoFrameCapture(nullptr);
+  Run.Host->RestoreMapAfterVideo();
   Run.Host->SetMapInputEnabled(true);
   Status("Rendering complete.");
   Run.Host->VideoRunEnded(Run.Config, written);
@@ -181,10 +180,12 @@ void SequenceTick() {
   ++Run.FrameCounter;
 }
 
+// A map file plays for the video's length: its frames at 30 a second fill exactly that time (a
+// length of 0 still gives the map's one frame).
 void MapFileTick() {
-  const std::int64_t frames =
-      static_cast<std::int64_t>(Run.Config.MapLengthSeconds) * FramesPerSecond + FramesPerSecond;
-  if (static_cast<std::int64_t>(Run.FrameCounter / FramesPerSecond) > Run.Config.MapLengthSeconds) {
+  const std::int64_t frames = std::max<std::int64_t>(
+      static_cast<std::int64_t>(Run.Config.MapLengthSeconds) * FramesPerSecond, 1);
+  if (Run.FrameCounter >= frames) {
     EndRun();
     return;
   }
@@ -303,6 +304,7 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
                                    VideoOutputFile(Config));
   } catch (const std::exception& error) {
     Host.VideoStatus(std::string("Error: ") + error.what());
+    Host.RestoreMapAfterVideo();
     return false;
   }
   Host.SetMapInputEnabled(false);

@@ -35,6 +35,9 @@ public:
   virtual void VideoStatus(const std::string& Text) = 0;
   // Gives the map the video's size in pixels (the frames are captured at that size).
   virtual void SizeMapForVideo(int Width, int Height) = 0;
+  // Gives the map back what the run changed: the window's size and state, and the user's shown
+  // placefiles, which the run's map file had switched off.
+  virtual void RestoreMapAfterVideo() = 0;
   // Locks or frees the user's input on the map and the layer selector, and the refresh timer.
   virtual void SetMapInputEnabled(bool Enabled) = 0;
   // Opens a map file; false with the reason when it is refused.

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include <QPainter>
+
 #include <array>
 #include <streambuf>
 #include <ostream>
@@ -18,13 +20,19 @@ namespace {
 
 constexpr int ThirtyPicturesPerSecond = 4;  // picture-rate code of the MPEG sequence header
 
-// A frame at the video's size in 32-bit blue, green, red, unused byte order.
+// A frame at the video's size in 32-bit blue, green, red, unused byte order. A frame of another
+// size keeps its proportions: it is scaled to fit and centred on black bars.
 QImage FrameAtVideoSize(const QImage& Frame, int Width, int Height) {
-  QImage frame = Frame.size() == QSize(Width, Height)
-                     ? Frame
-                     : Frame.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return frame.format() == QImage::Format_RGB32 ? frame
-                                                : frame.convertToFormat(QImage::Format_RGB32);
+  const QImage frame =
+      Frame.format() == QImage::Format_RGB32 ? Frame : Frame.convertToFormat(QImage::Format_RGB32);
+  if (frame.size() == QSize(Width, Height))
+    return frame;
+  const QImage fitted = frame.scaled(Width, Height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QImage boxed(Width, Height, QImage::Format_RGB32);
+  boxed.fill(Qt::black);
+  QPainter painter(&boxed);
+  painter.drawImage((Width - fitted.width()) / 2, (Height - fitted.height()) / 2, fitted);
+  return boxed;
 }
 
 // An ostream buffer that hands its bytes to an output file.
@@ -55,9 +63,10 @@ public:
       : file_(FileName, Options.Width, Options.Height, Options.Quantizer, Options.MotionTolerance) {
   }
 
-  // Every frame fills two pictures: the frame and one repeat, 1/15 s at 30 pictures a second.
+  // Every frame is one picture: 1/30 s, as long as a frame of the run's virtual clock, so the
+  // video plays for as long as the run's clock ran.
   void AddFrame(const QImage& Frame, std::uint32_t FrameNumber) override {
-    file_.AddPicture(Frame, MpegFrameIsIntra(FrameNumber), 1);
+    file_.AddPicture(Frame, MpegFrameIsIntra(FrameNumber), 0);
   }
 
   void Finish() override { file_.Finish(); }
@@ -90,7 +99,7 @@ public:
       EGifCloseFile(gif_, nullptr);
   }
 
-  void AddFrame(const QImage& Frame, std::uint32_t) override {
+  void AddFrame(const QImage& Frame, std::uint32_t FrameNumber) override {
     const QImage frame = FrameAtVideoSize(Frame, options_.Width, options_.Height);
     const std::size_t count = static_cast<std::size_t>(frame.width()) * frame.height();
     std::vector<GifByteType> red(count), green(count), blue(count), indexes(count);
@@ -111,7 +120,7 @@ public:
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = GifFrameDelayCentiseconds;
+    control.DelayTime = GifFrameDelayCentiseconds(FrameNumber);
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     std::array<GifByteType, 4> extension{};
     EGifGCBToExtension(&control, extension.data());
@@ -208,6 +217,18 @@ void TMpegFileWriter::Finish() {
 }
 
 bool MpegFrameIsIntra(std::uint32_t Frame) { return Frame <= 1 || Frame % 10 != 0; }
+
+int GifFrameDelayCentiseconds(std::uint32_t Frame) {
+  const std::uint64_t frame = Frame;
+  return static_cast<int>((frame + 1) * 100 / FramesPerSecond - frame * 100 / FramesPerSecond);
+}
+
+int PicturesForImage(std::int64_t Image, int ImagesPerSecond) {
+  if (ImagesPerSecond <= 0 || ImagesPerSecond >= FramesPerSecond)
+    return 1;
+  return static_cast<int>((Image + 1) * FramesPerSecond / ImagesPerSecond -
+                          Image * FramesPerSecond / ImagesPerSecond);
+}
 
 std::unique_ptr<TVideoWriter> CreateVideoWriter(const TVideoWriterOptions& Options,
                                                 const std::filesystem::path& FileName) {

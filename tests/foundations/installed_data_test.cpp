@@ -365,38 +365,54 @@ TEST(ModelGridTest, IndexTablePointsAtTheNearestGridCell) {
   }
 }
 
-TEST(ModelGridTest, NdfdConusIndexCoversTheSectorGrid) {
-  constexpr int kColumns = 2145, kRows = 1377;
-  std::ifstream in(kModelIndices / "ndfd" / "conus.dat", std::ios::binary);
-  std::vector<std::int32_t> pairs(static_cast<std::size_t>(kColumns * kRows * 2));
-  in.read(reinterpret_cast<char*>(pairs.data()), static_cast<std::streamsize>(pairs.size() * 4));
-  ASSERT_TRUE(in);
-  EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
-  for (std::size_t k = 0; k < pairs.size(); k += 2) {
-    ASSERT_TRUE(pairs[k] >= 0 && pairs[k] < kColumns && pairs[k + 1] >= 0 && pairs[k + 1] < kRows);
-  }
-  // Cells move east along a table row and north along a table column; most of the sector box
-  // lies on the grid.
-  auto pair = [&](int column, int row) {
-    const auto at = static_cast<std::size_t>((row * kColumns + column) * 2);
-    return std::pair<int, int>(pairs[at], pairs[at + 1]);
+// Every sector the model bar offers has an index of its grid's size whose cells move east along
+// a table row and north along a table column, and most of whose box lies on the grid.
+TEST(ModelGridTest, NdfdSectorIndexesCoverTheirGrids) {
+  struct Sector {
+    const char* code;
+    int columns, rows;
   };
-  for (int column = 1; column < kColumns; ++column) {
-    const auto [west, east] = std::pair(pair(column - 1, kRows / 2), pair(column, kRows / 2));
-    if (west.first > 0 && east.first > 0) {
-      EXPECT_LE(west.first, east.first) << column;
+  const Sector sectors[] = {{"conus", 2145, 1377},  {"neast", 373, 457},    {"pacnwest", 625, 423},
+                            {"pacswest", 623, 503}, {"nrockies", 611, 455}, {"crrocks", 507, 369},
+                            {"srockies", 533, 379}, {"nplains", 503, 477},  {"crplains", 445, 373},
+                            {"splains", 627, 549},  {"umissvly", 489, 539}, {"crmissvy", 393, 373},
+                            {"smissvly", 397, 367}, {"crgrlake", 316, 434}, {"ergrlake", 373, 383},
+                            {"seast", 485, 401},    {"midatlan", 387, 399}, {"puertori", 354, 258},
+                            {"hawaii", 321, 225}};
+  for (const Sector& sector : sectors) {
+    SCOPED_TRACE(sector.code);
+    const int kColumns = sector.columns, kRows = sector.rows;
+    std::ifstream in(kModelIndices / "ndfd" / (std::string(sector.code) + ".dat"),
+                     std::ios::binary);
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(kColumns * kRows * 2));
+    in.read(reinterpret_cast<char*>(pairs.data()), static_cast<std::streamsize>(pairs.size() * 4));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    for (std::size_t k = 0; k < pairs.size(); k += 2) {
+      ASSERT_TRUE(pairs[k] >= 0 && pairs[k] < kColumns && pairs[k + 1] >= 0 &&
+                  pairs[k + 1] < kRows);
     }
-  }
-  for (int row = 1; row < kRows; ++row) {
-    const auto [south, north] = std::pair(pair(kColumns / 2, row - 1), pair(kColumns / 2, row));
-    if (south.second > 0 && north.second > 0) {
-      EXPECT_LE(south.second, north.second) << row;
+    auto pair = [&](int column, int row) {
+      const auto at = static_cast<std::size_t>((row * kColumns + column) * 2);
+      return std::pair<int, int>(pairs[at], pairs[at + 1]);
+    };
+    for (int column = 1; column < kColumns; ++column) {
+      const auto [west, east] = std::pair(pair(column - 1, kRows / 2), pair(column, kRows / 2));
+      if (west.first > 0 && east.first > 0) {
+        EXPECT_LE(west.first, east.first) << column;
+      }
     }
+    for (int row = 1; row < kRows; ++row) {
+      const auto [south, north] = std::pair(pair(kColumns / 2, row - 1), pair(kColumns / 2, row));
+      if (south.second > 0 && north.second > 0) {
+        EXPECT_LE(south.second, north.second) << row;
+      }
+    }
+    std::size_t outside = 0;
+    for (std::size_t k = 0; k < pairs.size(); k += 2)
+      outside += pairs[k] == 0 && pairs[k + 1] == 0;
+    EXPECT_LT(outside, pairs.size() / 2 / 4);
   }
-  std::size_t outside = 0;
-  for (std::size_t k = 0; k < pairs.size(); k += 2)
-    outside += pairs[k] == 0 && pairs[k + 1] == 0;
-  EXPECT_LT(outside, pairs.size() / 2 / 4);
 }
 
 TEST(ModelGridTest, ProductListsHaveOneLinePerProduct) {

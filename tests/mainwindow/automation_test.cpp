@@ -11,13 +11,19 @@
 #include "panels/map_layerdefeditor.h"
 #include "panels/options.h"
 #include "panels/products.h"
+#include "products/placefile_load.h"
+#include "support/temp_dir.h"
 #include "tools/presentation_sequence.h"
+#include "tools/video_dialog.h"
+#include "tools/video_render.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -193,6 +199,72 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
     EXPECT_FALSE(sq::MapState.EditingText) << title;
     dialog->close();
   }
+}
+
+// A video rendered from the dialog is drawn at its own size (the window cannot always shrink to
+// it), lasts the length asked for, and leaves the window and the user's placefiles as they were.
+TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sq::TFrmMap* window = run->Window();
+  sqtest::TempDir dir;
+  const std::string placefile = (dir / "square.txt").string();
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n40, -100\n40, -90\n35, -90\n35, -100\n40, -100\nEnd:\n";
+  sq::LoadPlacefile(placefile, -1, false, true, false, false);
+  const auto shown = [&placefile] {
+    for (const auto& layer : sq::PlacefileLoadState.Placefiles)
+      if (layer && layer->Source == placefile)
+        return !layer->Disabled && !layer->Pending && layer->Visible;
+    return false;
+  };
+  ASSERT_TRUE(sqtest::WaitFor(shown));
+  const std::string mapFile = (dir / "view.qzmap").string();
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+  const Qt::WindowStates state = window->windowState();
+  const QRect geometry = window->geometry();
+
+  MenuItem("Video Rendering")->trigger();
+  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
+  ASSERT_NE(dialog, nullptr);
+  sq::TVideoConfiguration config;
+  config.Format = sq::TVideoFormat::Mpeg;
+  config.Width = 320;
+  config.Height = 200;
+  config.MapLengthSeconds = 2;
+  config.SourcePath = mapFile;
+  config.OutputPath = (dir / "view.mpeg").string();
+  dialog->RecordToForm(config);
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Initiate Video Rendering")
+      button->click();
+  QSize drawn;
+  ASSERT_TRUE(sqtest::WaitFor(
+      [&] {
+        if (sq::VideoRunActive())
+          drawn = QSize(sq::RenderState.PresentRect.Right - sq::RenderState.PresentRect.Left,
+                        sq::RenderState.PresentRect.Bottom - sq::RenderState.PresentRect.Top);
+        return !sq::VideoRunActive() && dialog->Status->text() == "Rendering complete.";
+      },
+      120000));
+  dialog->close();
+  EXPECT_EQ(drawn, QSize(320, 200));
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                          "stream=width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0",
+                          QString::fromStdString(config.OutputPath)});
+  probe.waitForFinished(60000);
+  EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "320,200,30/1,60");
+  const auto where = [](Qt::WindowStates State, const QRect& Rect) {
+    return std::to_string(State) + " " + std::to_string(Rect.x()) + "," + std::to_string(Rect.y()) +
+           " " + std::to_string(Rect.width()) + "x" + std::to_string(Rect.height());
+  };
+  EXPECT_TRUE(sqtest::WaitFor([&] {
+    return window->windowState() == state && window->geometry() == geometry;
+  })) << where(window->windowState(), window->geometry())
+      << ", was " << where(state, geometry);
+  EXPECT_TRUE(sqtest::WaitFor(shown));
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ foreach(target mainwindow_main_window_test mainwindow_main_window_commands_test
     add_dependencies(${target} default_layer_files)
   endif()
 endforeach()
+# The model bar test writes its GRIB2 fields through ecCodes; the program decodes them with
+# degrib.
+if(TARGET mainwindow_main_window_model_bar_test)
+  target_link_libraries(mainwindow_main_window_model_bar_test PRIVATE Qt6::Test PkgConfig::ECCODES)
+  add_dependencies(mainwindow_main_window_model_bar_test degrib default_layer_files)
+endif()
 # The model job test writes its GRIB2 fields through ecCodes; the job decodes them with degrib.
 if(TARGET mainwindow_model_job_test)
   target_link_libraries(mainwindow_model_job_test PRIVATE PkgConfig::ECCODES)

@@ -319,12 +319,12 @@ TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
 class VideoJobTest : public ImageJobTest {
 protected:
   JobRun RunVideo(sq::TVideoFormat format, const std::string& output, int width = 160,
-                  int height = 120, const std::string& source = "") {
+                  int height = 120, const std::string& source = "", int seconds = 1) {
     sq::TVideoConfiguration config;
     config.Format = format;
     config.Width = static_cast<std::uint16_t>(width);
     config.Height = static_cast<std::uint16_t>(height);
-    config.MapLengthSeconds = 0;  // 30 frames
+    config.MapLengthSeconds = seconds;  // 30 frames a second
     config.SourcePath = source.empty() ? mapFile : source;
     config.OutputPath = output;
     sq::SaveVideoConfiguration(configFile, config);
@@ -357,25 +357,26 @@ TEST_F(VideoJobTest, MissingConfigurationFails) {
   EXPECT_EQ(missing.console, "Checking Input File...\nError: Input File does not exist\n");
 }
 
-// A map file of length 0 s plays 30 frames, each an I or P picture and a repeat.
-TEST_F(VideoJobTest, MpegJobWritesEveryFrameAsTwoPicturesThatDecode) {
+// The video lasts as long as the configuration's length: a map file of 3 s plays 90 frames, each
+// one I or P picture at 30 pictures a second.
+TEST_F(VideoJobTest, MpegJobLastsTheVideosLengthAndDecodes) {
   const std::string output = (dir / "map.mpeg").string();
-  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output);
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, "", 3);
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_TRUE(run.console.starts_with(
       "Checking Input File...\nInput File existent. Initializing...\n"
-      "Video Dimensions set. W: 160 H: 120\nBegin Rendering...\nRendering frame 0 out of 30\n"))
+      "Video Dimensions set. W: 160 H: 120\nBegin Rendering...\nRendering frame 0 out of 90\n"))
       << run.console;
   EXPECT_TRUE(
-      run.console.ends_with("Rendering frame 29 out of 30\nRendering complete.\nClosing...\n"))
+      run.console.ends_with("Rendering frame 89 out of 90\nRendering complete.\nClosing...\n"))
       << run.console;
   std::string expected;
-  for (int frame = 0; frame < 30; ++frame)
-    expected += std::string(frame % 10 == 0 && frame > 1 ? "P" : "I") + "P";
+  for (int frame = 0; frame < 90; ++frame)
+    expected += frame % 10 == 0 && frame > 1 ? "P" : "I";
   EXPECT_EQ(PictureTypes(output), expected);
-  EXPECT_EQ(Probe({"-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
-                   "csv=p=0", QString::fromStdString(output)}),
-            "mpeg1video,160,120");
+  EXPECT_EQ(Probe({"-v", "error", "-show_entries", "stream=codec_name,width,height,r_frame_rate",
+                   "-of", "csv=p=0", QString::fromStdString(output)}),
+            "mpeg1video,160,120,30/1");
   QProcess decode;
   decode.start("ffmpeg",
                {"-v", "error", "-xerror", "-i", QString::fromStdString(output), "-f", "null", "-"});
@@ -383,13 +384,24 @@ TEST_F(VideoJobTest, MpegJobWritesEveryFrameAsTwoPicturesThatDecode) {
   EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
 }
 
-TEST_F(VideoJobTest, GifJobHasEveryFrame) {
+TEST_F(VideoJobTest, LengthZeroGivesTheMapsOneFrame) {
+  const std::string output = (dir / "still.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, "", 0);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(PictureTypes(output), "I");
+}
+
+// The GIF's delays of 3 and 4 hundredths add up to the video's length.
+TEST_F(VideoJobTest, GifJobHasEveryFrameAndLastsTheVideosLength) {
   const std::string output = (dir / "map.gif").string();
   const JobRun run = RunVideo(sq::TVideoFormat::Gif, output);
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(Probe({"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
                    "csv=p=0", QString::fromStdString(output)}),
             "30");
+  EXPECT_EQ(Probe({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                   QString::fromStdString(output)}),
+            "1.000000");
 }
 
 // The whole road: the national mosaic downloaded from the local server is in the video's frames.
@@ -435,7 +447,7 @@ TEST_F(VideoJobTest, SequenceStepsPlayForTheirRecordedTimes) {
   EXPECT_NE(run.console.find("Error: Sequence step names no catalogue item 99-0"),
             std::string::npos)
       << run.console;
-  EXPECT_EQ(PictureTypes(output), "IPIPIPIPIP");
+  EXPECT_EQ(PictureTypes(output), "IIIII");
 }
 
 TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {
@@ -854,6 +866,19 @@ TEST_F(ImageJobTest, StoredPlacefileListSurvivesTheJobAndItsPlacefileIsDrawn) {
   const JobRun run = RunJob(dir, Job(output, 3, 0));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadWhole(list), stored);
+  EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
+}
+
+// A placefile named on the command line is in the job's image: the job's map file, which clears
+// the map, does not take it away.
+TEST_F(ImageJobTest, CommandLinePlacefileIsDrawnInTheJobsImage) {
+  const auto placefile = dir / "square.txt";
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
+  const std::string output = (dir / "map.png").string();
+  const JobRun run = RunJob(dir, Job(output, 3, 0), "http://127.0.0.1:1", "",
+                            {"-placefile|" + placefile.string()});
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
 }
 

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 
 #include <string>
+#include <vector>
 
 namespace sqtest {
 
@@ -18,9 +19,10 @@ struct JobRun {
 
 // Home: the user's home folder of the run, the test's own one when empty; the per-user
 // folders (configuration, cache, data) then default to places under it.
+// More: further arguments after the job's.
 inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
                      const std::string& serviceBase = "http://127.0.0.1:1",
-                     const std::string& home = "") {
+                     const std::string& home = "", const std::vector<std::string>& more = {}) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(serviceBase));
@@ -37,7 +39,10 @@ inline JobRun RunJob(const TempDir& dir, const std::string& jobArgument,
   }
   env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
   program.setProcessEnvironment(env);
-  program.start(SQ_PROGRAM_DIR "/Stormquill", {QString::fromStdString(jobArgument)});
+  QStringList arguments{QString::fromStdString(jobArgument)};
+  for (const std::string& argument : more)
+    arguments << QString::fromStdString(argument);
+  program.start(SQ_PROGRAM_DIR "/Stormquill", arguments);
   if (!program.waitForFinished(60000))
     return {};
   return {program.exitCode(), program.readAllStandardOutput().toStdString()};

@@ -210,5 +210,55 @@ TEST_F(LayerMenusWithPanelTest, ProductMenuCarriesTheLayerCommandsAndFollowsVisi
   EXPECT_EQ(Item(3, 2).Layer, nullptr);
 }
 
+// Two placefiles of one title are told apart by their sources; a title of its own stays alone.
+TEST_F(LayerMenusWithPanelTest, PlacefilesOfTheSameTitleNameTheirSources) {
+  const std::pair<const char*, const char*> placefiles[] = {
+      {"Spotters", "http://one.example/spotters.txt"},
+      {"Spotters", "/home/me/spotters.txt"},
+      {"Lightning", "http://one.example/strikes.txt"},
+      {"", "/home/me/untitled.txt"}};
+  for (const auto& [title, source] : placefiles) {
+    auto layer = std::make_shared<TMapPlacefileLayer>(source);
+    layer->Title = title;
+    PlacefileLoadState.Placefiles.push_back(layer);
+  }
+  menus.BuildPlacefileMenu();
+  QStringList captions;
+  for (const QAction* entry : menus.PlacefileMenu->actions())
+    captions << entry->text();
+  EXPECT_TRUE(captions.contains("Spotters (http://one.example/spotters.txt)"))
+      << captions.join("|").toStdString();
+  EXPECT_TRUE(captions.contains("Spotters (/home/me/spotters.txt)"));
+  EXPECT_TRUE(captions.contains("Lightning"));
+  EXPECT_TRUE(captions.contains("/home/me/untitled.txt"));
+}
+
+// The sub-menu is built once; what it offers must still follow the layer when the layer was
+// shown, hidden or replaced by a reload by other means (the panel's button, a key, a map file).
+TEST_F(LayerMenusWithPanelTest, ProductMenuOffersTheOppositeOfTheLayersStateEachTimeItOpens) {
+  Load(Item(3, 2), 0).Visible = false;
+  QMenu* category = menus.LayerMenu->actions()[3]->menu();
+  category->aboutToShow();
+  QMenu* productMenu = menus.ProductMenu(3, 2);
+  ASSERT_NE(productMenu, nullptr);
+  ASSERT_EQ(productMenu->actions()[0]->text(), "&Show");
+
+  Item(3, 2).Layer->Visible = true;
+  category->aboutToShow();
+  EXPECT_EQ(productMenu->actions()[0]->text(), "&Hide");
+
+  Item(3, 2).Layer->Visible = false;
+  category->aboutToShow();
+  EXPECT_EQ(productMenu->actions()[0]->text(), "&Show");
+
+  map.RemoveLayer(Item(3, 2).MapSlot);
+  Load(Item(3, 2), 0);  // a reload puts a new, shown layer in place
+  category->aboutToShow();
+  EXPECT_EQ(menus.ProductMenu(3, 2)->actions()[0]->text(), "&Hide");
+  // The command the entry names is the one that runs.
+  menus.ProductMenu(3, 2)->actions()[0]->trigger();
+  EXPECT_FALSE(Item(3, 2).Layer->Visible);
+}
+
 }  // namespace
 }  // namespace sq

@@ -6,11 +6,14 @@
 #include "engine/render.h"
 #include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
+#include "foundations/map_data.h"
 #include "foundations/numbers.h"
+#include "foundations/program_files.h"
 #include "mainwindow/head_bar.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
+#include "mainwindow/program_settings.h"
 
 #include "program_run.h"
 
@@ -40,10 +43,24 @@ double GoesCorner(int item, const char* name) {
   return value;
 }
 
+int SiteIndex(const std::string& Id) {
+  const auto& sites = MapDataState.RadarSites;
+  return int(std::find_if(sites.begin(), sites.end(),
+                          [&Id](const TWSR88DRadar& s) { return s.SiteId == Id; }) -
+             sites.begin());
+}
+
 class MainWindowHeadBarTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    run = sqtest::ProgramRun::Get();
+    run = sqtest::ProgramRun::Get({}, [] {
+      // The stored settings name a default radar other than the box's design-time "KBOX".
+      InitProgramFolders();
+      InitRadarSites();
+      ProgramSettings = DefaultProgramSettings();
+      ProgramSettings.DefaultRadar = SiteIndex("KTLX");
+      WriteSettingsFile();
+    });
     if (!run)
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     ASSERT_TRUE(WaitFor(
@@ -64,6 +81,16 @@ protected:
   sqtest::ProgramRun* run = nullptr;
   THeadBarControls* controls = nullptr;
 };
+
+// The box starts at the settings' default radar, and so does the radar sweep.
+TEST_F(MainWindowHeadBarTest, SiteBoxStartsAtTheDefaultRadar) {
+  const std::string& id =
+      MapDataState.RadarSites.at(std::size_t(ProgramSettings.DefaultRadar)).SiteId;
+  ASSERT_NE(id, "KBOX");  // the box's design-time entry
+  EXPECT_EQ(controls->RadarSiteBox->currentText().toStdString(), id);
+  EXPECT_EQ(controls->CurrentRadarSite(), ProgramSettings.DefaultRadar);
+  EXPECT_EQ(MapOverlayState.SweepSiteIndex, ProgramSettings.DefaultRadar);
+}
 
 TEST_F(MainWindowHeadBarTest, SiteBoxMovesTheRadarSweep) {
   const auto tlx = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),

@@ -13,7 +13,9 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
+#include "mainwindow/product_catalogue.h"
 #include "panels/products.h"
 
 #include "program_run.h"
@@ -226,6 +228,44 @@ TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
   EXPECT_EQ(std::filesystem::path(folder.toStdString()),
             std::filesystem::canonical(PerMachineDataFolder()) / "layers");
   EXPECT_GE(nameColumn, 250);
+}
+
+// The site chosen in the head bar's "Current Radar:" box is the one the Layers menu names and the
+// local radar products load.
+TEST_F(MainWindowLayersTest, SiteBoxChoosesTheSiteOfTheLayersMenuAndTheLocalRadars) {
+  window->ClearMapClick();
+  auto* menus = window->findChild<TLayerMenus*>();
+  ASSERT_NE(menus, nullptr);
+  for (const char* id : {"KFWS", "KTLX"}) {
+    HeadBarControls->RadarSiteBox->setCurrentIndex(HeadBarControls->RadarSiteBox->findText(id));
+    menus->LayerMenuPopup();
+    EXPECT_EQ(menus->LayerMenu->actions()[LocalRadarCategory]->text().toStdString(),
+              std::string("Current Radar (") + id + ")");
+  }
+  menus->ProductEntryTriggered(LocalRadarCategory, 0);  // "Base Reflectivity"
+  const int tlx = SiteIndex("KTLX");
+  EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"), std::to_string(tlx));
+  const TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
+  ASSERT_TRUE(WaitFor([&site] { return Loaded(site); })) << site.Status;
+  EXPECT_EQ(site.Caption, "TLX Base Reflectivity");
+}
+
+// "Clear Map" takes the failure texts of products that kept no layer off the selector; a product
+// still loading keeps its progress.
+TEST_F(MainWindowLayersTest, ClearMapClearsTheTextsOfFailedProducts) {
+  TWeatherProductCategoryItem& failed = ProductCategories[3].Items[1];
+  TWeatherProductCategoryItem& failedSite = LocalRadarItems[2][5];
+  ASSERT_EQ(failed.Layer, nullptr);
+  failed.Status = failedSite.Status = "Error: Download failed";
+  TWeatherProductCategoryItem& loading = ProductCategories[3].Items[2];
+  loading.Busy = true;
+  loading.Status = "Downloading...";
+  window->ClearMapClick();
+  EXPECT_EQ(failed.Status, "");
+  EXPECT_EQ(failedSite.Status, "");
+  EXPECT_EQ(loading.Status, "Downloading...");
+  loading.Busy = false;
+  loading.Status.clear();
 }
 
 TEST_F(MainWindowLayersTest, NotFoundMessageShowsItsWholeTitle) {

@@ -18,11 +18,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace sq {
 namespace {
 
 using sqtest::Pause;
 using sqtest::ProgramRun;
+using sqtest::WaitFor;
 
 QAction* MenuItem(const char* Name) { return FrmMap->menuBar()->findChild<QAction*>(Name); }
 
@@ -64,48 +68,66 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
 }
 
-// Answers the input boxes of "Set Display Size..." in turn: a text, or nothing to cancel.
-void AnswerInputBoxes(std::vector<std::optional<QString>> Answers) {
-  auto remaining = std::make_shared<std::vector<std::optional<QString>>>(std::move(Answers));
-  auto* timer = new QTimer(FrmMap);
-  QObject::connect(timer, &QTimer::timeout, timer, [remaining, timer] {
-    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-    if (!box || remaining->empty())
-      return;
-    const std::optional<QString> answer = remaining->front();
-    remaining->erase(remaining->begin());
-    if (answer) {
-      box->setTextValue(*answer);
-      box->accept();
-    } else {
-      box->reject();
+// What the boxes of "Set Display Size..." saw: the input boxes asked and the messages shown.
+struct TBoxesSeen {
+  int Asked = 0;
+  QStringList Messages;
+};
+
+// Runs "Set Display Size...", answering its input boxes in turn (a text, or nothing to cancel)
+// and acknowledging its message boxes.
+TBoxesSeen SetDisplaySize(std::vector<std::optional<QString>> Answers) {
+  TBoxesSeen seen;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&seen, &Answers] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+      seen.Messages << message->text();
+      message->accept();
+    } else if (auto* box = qobject_cast<QInputDialog*>(modal); box && !Answers.empty()) {
+      ++seen.Asked;
+      const std::optional<QString> answer = Answers.front();
+      Answers.erase(Answers.begin());
+      if (answer) {
+        box->setTextValue(*answer);
+        box->accept();
+      } else {
+        box->reject();
+      }
     }
-    if (remaining->empty())
-      timer->deleteLater();
   });
-  timer->start(50);
+  timer.start(50);
+  FrmMap->RunMenuCommand("SetDisplaySize1");
+  return seen;
 }
 
-TEST(MainWindowMenus, SetDisplaySizeAppliesWholeNumbersAndCancelChangesNothing) {
+// The map panel gets the size asked for; Cancel on either box, or a value that is no number,
+// changes nothing, and a value that is no number is said.
+TEST(MainWindowMenus, SetDisplaySizeGivesTheMapTheAskedSizeAndSaysWhatItRefuses) {
   if (!ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  QWidget* client = FrmMap->centralWidget();
-  AnswerInputBoxes({QString("1100"), QString("820")});
-  FrmMap->RunMenuCommand("SetDisplaySize1");
-  Pause(300);
-  EXPECT_EQ(client->width(), 1100);
-  EXPECT_EQ(client->height(), 820 + FrmMap->HeadBar->height());
+  QWidget* map = FrmMap->DrawPanel;
+  SetDisplaySize({QString("1100"), QString("720")});
+  EXPECT_TRUE(WaitFor([map] { return map->size() == QSize(1100, 720); }))
+      << map->width() << "x" << map->height();
 
-  AnswerInputBoxes({QString("800"), std::nullopt});
-  FrmMap->RunMenuCommand("SetDisplaySize1");
-  Pause(300);
-  EXPECT_EQ(client->width(), 1100) << "a cancelled box changes nothing";
-
-  AnswerInputBoxes({QString("wide"), QString("850")});
-  FrmMap->RunMenuCommand("SetDisplaySize1");
-  Pause(300);
-  EXPECT_EQ(client->width(), 1100) << "a width that is no number is ignored";
-  EXPECT_EQ(client->height(), 850 + FrmMap->HeadBar->height());
+  const struct {
+    std::vector<std::optional<QString>> Answers;
+    int Asked;
+    QStringList Messages;
+  } refused[] = {
+      {{std::nullopt, QString("500")}, 1, {}},
+      {{QString("800"), std::nullopt}, 2, {}},
+      {{QString("wide"), QString("500")}, 1, {"\"wide\" is not a number of pixels."}},
+      {{QString("800"), QString("-5")}, 2, {"\"-5\" is not a number of pixels."}},
+  };
+  for (const auto& c : refused) {
+    const TBoxesSeen seen = SetDisplaySize(c.Answers);
+    Pause(300);
+    EXPECT_EQ(seen.Asked, c.Asked);
+    EXPECT_EQ(seen.Messages, c.Messages);
+    EXPECT_EQ(map->size(), QSize(1100, 720));
+  }
   FrmMap->showMaximized();
   Pause(200);
 }

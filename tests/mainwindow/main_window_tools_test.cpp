@@ -91,7 +91,17 @@ TEST(MainWindowTools, MeasureOpensTheRulerWhoseLineIsDrawnAndMeasured) {
   FrmMapRuler->ClearAllButton->click();
   EXPECT_FALSE(White(ProgramRun::Frame(), 400, 300));
   EXPECT_EQ(FrmMapRuler->Results[0]->text(), "0.00 Miles");
-  FrmMapRuler->hide();
+
+  // Closing the ruler's window takes its line off the map (a hidden ruler's line would be drawn
+  // yellow, not white): the strip under the line is as it was before the line.
+  const auto strip = [](const QImage& Frame) { return Frame.copy(250, 296, 300, 9); };
+  const QImage without = strip(ProgramRun::Frame());
+  HitTestsState.RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
+  HitTestsState.RulerLinePoints[1].Position = ScreenToMap(600, 300, 0, false);
+  ASSERT_GT(DifferentPixels(without, strip(ProgramRun::Frame())), 250);
+  FrmMapRuler->close();
+  EXPECT_FALSE(FrmMapRuler->isVisible());
+  EXPECT_EQ(DifferentPixels(without, strip(ProgramRun::Frame())), 0);
 }
 
 TEST(MainWindowTools, SettingsButtonOfALayerOpensTheEditorWhoseAlphaFadesTheLayer) {
@@ -210,7 +220,19 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
       "$GPGLL," + nmea(centre.Y, 'N', 'S') + "," + nmea(centre.X, 'E', 'W') + ",120000,A\r\n";
   ASSERT_EQ(::write(fd, sentence.data(), sentence.size()), ssize_t(sentence.size()));
   ASSERT_TRUE(WaitFor([] { return MapOverlayState.GpsTrack.size() == 1; }));
-  EXPECT_GT(DifferentPixels(before, ProgramRun::Frame()), 20);
+  const QImage marked = ProgramRun::Frame();
+  EXPECT_GT(DifferentPixels(before, marked), 20);
+  // The mark is its dot alone: the corners of the sprite's square show the map as it was.
+  const int cx = marked.width() / 2, cy = marked.height() / 2;
+  for (const QPoint corner : {QPoint(cx - 5, cy - 5), QPoint(cx + 5, cy - 5),
+                              QPoint(cx - 5, cy + 5), QPoint(cx + 5, cy + 5)})
+    EXPECT_EQ(marked.pixel(corner), before.pixel(corner)) << corner.x() << "," << corner.y();
+  // The readout's degree signs are degree signs, whatever the 8-bit text behind them.
+  const QString position = FrmGPS->PositionText->text();
+  EXPECT_TRUE(position.contains(QString::fromUtf8("\u00B0 N")) &&
+              position.contains(QString::fromUtf8("\u00B0 W")))
+      << position.toStdString();
+  EXPECT_FALSE(position.contains(QChar(0xFFFD)));
 
   InteractionHost().ShowGpsReadout({400, 300});
   EXPECT_TRUE(FrmGPS->isVisible());

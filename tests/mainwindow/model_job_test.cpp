@@ -54,19 +54,20 @@ class ModelJobTest : public testing::Test {
 protected:
   void SetUp() override {
     // The production folder lists the last days' runs and each run folder its forecast files.
-    std::string runs;
     const auto now = floor<seconds>(system_clock::now());
     for (int back = -12; back <= 96; back += 6)
       runs += "gfs." + Stamp(floor<hours>(now) - hours(back)) + "/\n";
     server.server().Get("/ftpprd/pub/data/nccf/com/gfs/prod/",
-                        [runs](const httplib::Request&, httplib::Response& res) {
+                        [this](const httplib::Request&, httplib::Response& res) {
                           res.set_content(runs, "text/html");
                         });
-    server.server().Get(R"(/nomads/pub/data/nccf/com/gfs/prod/gfs\.\d+/master/)",
-                        [](const httplib::Request&, httplib::Response& res) {
+    server.server().Get(R"(/nomads/pub/data/nccf/com/gfs/prod/gfs\.(\d+)/master/)",
+                        [this](const httplib::Request& req, httplib::Response& res) {
+                          const bool held = req.matches[1] != runWithoutHourZero;
                           std::string files;
                           for (const char* hour : {"00", "06", "12", "18"})
-                            files += std::string("gfs.t") + hour + "z.mastergrb2f00\n";
+                            files += std::string("gfs.t") + hour + "z.mastergrb2f" +
+                                     (held ? "00" : "03") + "\n";
                           res.set_content(files, "text/html");
                         });
     server.server().Get("/nomads/cgi-bin/filter_gfs_hd.pl",
@@ -100,6 +101,8 @@ protected:
   sqtest::FixtureServer server{served.path().string()};
   std::string mapFile = (dir / "model.qzmap").string();
   std::string field = UnitedStatesField();
+  std::string runs;                // the production folder listing
+  std::string runWithoutHourZero;  // the stamp of a run whose folder lacks hour 0 so far
   std::mutex mutex;
   std::vector<std::string> queries;
 };
@@ -135,6 +138,28 @@ TEST_F(ModelJobTest, FluidContoursOfAModelLoopAreDrawnInAHiddenJob) {
   EXPECT_GE(queries.size(), 2u);
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.002);
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
+}
+
+// "Latest" is the newest listed run when its folder holds the file of the forecast hour the
+// request uses (hour 0 here), else the run before it; the hours the model bar shows for another
+// model play no part.
+TEST_F(ModelJobTest, LatestRunIsTheNewestRunHoldingTheRequestedHour) {
+  const auto now = floor<seconds>(system_clock::now());
+  const auto newest =
+      floor<days>(now) + hours(floor<hours>(now - floor<days>(now)).count() / 6 * 6);
+  runs.clear();
+  for (int back = 0; back <= 96; back += 6)
+    runs += "gfs." + Stamp(newest - hours(back)) + "/\n";
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held);
+    runWithoutHourZero = held ? "" : Stamp(newest);
+    queries.clear();
+    const sqtest::JobRun run = RunMap("10-1", (dir / "latest.png").string());
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    ASSERT_EQ(queries.size(), 1u) << run.console;
+    const std::string wanted = "&dir=%2Fgfs." + Stamp(held ? newest : newest - hours(6));
+    EXPECT_NE(queries[0].find(wanted), std::string::npos) << queries[0];
+  }
 }
 
 // A decoder that cannot read the download fails the layer: the job names it and draws nothing

@@ -22,6 +22,22 @@ TEST_F(PointerTrackingTest, PositionTextsInTheirThreeForms) {
   EXPECT_EQ(FormatCursorPosition(false, -20.25, -10.5), "10\xB0 30 '00\" S  20\xB0 15 '00\" W");
 }
 
+// Seconds that round up carry into the minutes and the degrees: no text ever shows 60 seconds or
+// 60 minutes.
+TEST_F(PointerTrackingTest, TraditionalSecondsCarryTheirRoundingUpward) {
+  ProgramSettings.TraditionalCoordinates = true;
+  const struct {
+    double Longitude, Latitude;
+    const char* Text;
+  } cases[] = {
+      {-98.9166666, 35.0, "35\xB0 00 '00\" N  98\xB0 55 '00\" W"},  // 54' 59.99999"
+      {-98.99999, 10.0 + 29.0 / 60 + 59.6 / 3600, "10\xB0 30 '00\" N  99\xB0 00 '00\" W"},
+      {97.0 + 12.0 / 60 + 30.4 / 3600, -0.5, "0\xB0 30 '00\" S  97\xB0 12 '30\" E"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatCursorPosition(false, c.Longitude, c.Latitude), c.Text) << c.Text;
+}
+
 TEST_F(PointerTrackingTest, ShortLatLonTexts) {
   EXPECT_EQ(FormatLatLon({-97.5, 35.25, 0}, false), "35.3\xB0 N    97.5\xB0 W");
   EXPECT_EQ(FormatLatLon({-97.5, 35.25, 0}, true), "35.25000\xB0 N    97.50000\xB0 W");

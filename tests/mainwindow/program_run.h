@@ -42,11 +42,13 @@ inline void Pause(int milliseconds) {
 class ProgramRun {
 public:
   // The run of this test program, started on first use with Stormquill's extra arguments; null
-  // when there is no display (the tests then skip).
-  static ProgramRun* Get(const std::vector<std::string>& arguments = {}) {
+  // when there is no display (the tests then skip). BeforeStart runs once the run's folders are
+  // set, before the window starts: it may write the files that start-up reads.
+  static ProgramRun* Get(const std::vector<std::string>& arguments = {},
+                         const std::function<void()>& beforeStart = {}) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
       return nullptr;
-    static ProgramRun* run = new ProgramRun(arguments);  // lives until the program ends
+    static ProgramRun* run = new ProgramRun(arguments, beforeStart);  // lives until the end
     return run;
   }
 
@@ -77,7 +79,7 @@ public:
   }
 
 private:
-  explicit ProgramRun(const std::vector<std::string>& arguments) {
+  ProgramRun(const std::vector<std::string>& arguments, const std::function<void()>& beforeStart) {
     const auto mosaic = served_ / "radar/Conus/RadarImg/latest_radaronly.gif";
     std::filesystem::create_directories(mosaic.parent_path());
     std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
@@ -87,6 +89,8 @@ private:
     setenv("STORMQUILL_DATA", (data_.path().string() + "/").c_str(), 1);
     // Never destroyed: Qt's input devices must not be torn down by static destructors.
     new QApplication(argc_, argv_);
+    if (beforeStart)
+      beforeStart();
     std::vector<std::string> all{SQ_PROGRAM_DIR "/Stormquill"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     window_ = new sq::TFrmMap(all);

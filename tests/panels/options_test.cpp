@@ -79,6 +79,29 @@ TEST_F(OptionsTest, RepaintRateIsTakenOnlyOnClose) {
   EXPECT_EQ(written.RepaintRate, 35);
 }
 
+// The two legend switches name different things, so that both ticked reads as one wish: the
+// floating legend window hidden, the legends drawn on the map shown.
+TEST_F(OptionsTest, LegendSwitchesNameTheWindowAndTheMapApart) {
+  TFrmOptions options(nullptr, Hooks());
+  options.show();
+  QCheckBox *window = nullptr, *map = nullptr;
+  for (QCheckBox* box : options.findChildren<QCheckBox*>()) {
+    EXPECT_FALSE(box->text().contains("Hide Map Legends"));
+    if (box->text() == "Hide Legend Window (CTRL + 3)")
+      window = box;
+    else if (box->text() == "Show Map Legends")
+      map = box;
+  }
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(window->isChecked());
+  EXPECT_TRUE(map->isChecked());
+  window->setChecked(false);
+  options.close();
+  EXPECT_FALSE(ProgramSettings.HideLegends);
+  EXPECT_TRUE(ProgramSettings.ShowLegends);
+}
+
 TEST_F(OptionsTest, CountiesSwitchActsAtOnceAndBytesStayBytes) {
   TFrmOptions options(nullptr, Hooks());
   const bool before = ProgramSettings.ShowCounties;

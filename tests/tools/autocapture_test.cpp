@@ -44,11 +44,28 @@ TEST(AutoCaptureTest, TwentyChangedFramesGiveIntraPicturesAtTheFirstAndSeventeen
   for (int n = 0; n < 20; ++n)
     WriteFrame(dir.path(), n, n * 10);
   std::ofstream(dir / sq::AutoCaptureCountFile) << "20";
-  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 2), 20);
+  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 10), 20);
   std::string expected;
   for (int n = 0; n < 20; ++n)
     expected += std::string(n % 16 == 0 ? "I" : "P") + "PP";
   EXPECT_EQ(PictureTypes(dir / sq::AutoCaptureVideoFile), expected);
+}
+
+// The video plays the images at the rate the "Images per Second" box names: at 30 pictures a
+// second, each image fills 30 / rate pictures on average (7 a second: 4, 4, 4, 5, 4, 4, 5, ...).
+TEST(AutoCaptureTest, VideoShowsTheImagesAtTheirRate) {
+  const struct {
+    int Images, ImagesPerSecond, Pictures;
+  } cases[] = {{3, 1, 90}, {14, 7, 60}, {20, 10, 60}, {6, 30, 6}, {6, 60, 6}, {6, 0, 6}};
+  for (const auto& c : cases) {
+    sqtest::TempDir dir;
+    for (int n = 0; n < c.Images; ++n)
+      WriteFrame(dir.path(), n, n * 10);
+    std::ofstream(dir / sq::AutoCaptureCountFile) << c.Images;
+    EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, c.ImagesPerSecond), c.Images);
+    EXPECT_EQ(PictureTypes(dir / sq::AutoCaptureVideoFile).size(), std::size_t(c.Pictures))
+        << c.ImagesPerSecond << " images a second";
+  }
 }
 
 TEST(AutoCaptureTest, IdenticalAndMissingFramesAreDropped) {
@@ -57,7 +74,7 @@ TEST(AutoCaptureTest, IdenticalAndMissingFramesAreDropped) {
   WriteFrame(dir.path(), 1, 10);  // the same pixels
   WriteFrame(dir.path(), 3, 50);  // frame 2 is missing
   std::ofstream(dir / sq::AutoCaptureCountFile) << " 4\r\n";
-  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 0), 2);
+  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 30), 2);
   EXPECT_EQ(PictureTypes(dir / sq::AutoCaptureVideoFile), "IP");
 }
 

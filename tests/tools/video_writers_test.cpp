@@ -48,7 +48,7 @@ TEST(VideoWritersTest, FrameTypesFollowTheFrameNumber) {
   EXPECT_FALSE(sq::MpegFrameIsIntra(20));
 }
 
-TEST(VideoWritersTest, MpegHoldsTwoPicturesPerFrameAndDecodesWithoutError) {
+TEST(VideoWritersTest, MpegHoldsOnePicturePerFrameAndDecodesWithoutError) {
   sqtest::TempDir dir;
   const auto file = dir / "video.mpeg";
   auto writer = sq::CreateVideoWriter(Options(sq::TVideoFormat::Mpeg), file);
@@ -57,7 +57,7 @@ TEST(VideoWritersTest, MpegHoldsTwoPicturesPerFrameAndDecodesWithoutError) {
   writer->Finish();
   std::string expected;
   for (std::uint32_t frame = 0; frame < 12; ++frame)
-    expected += std::string(sq::MpegFrameIsIntra(frame) ? "I" : "P") + "P";
+    expected += sq::MpegFrameIsIntra(frame) ? "I" : "P";
   EXPECT_EQ(PictureTypes(file), expected);
   int exitCode = -1;
   RunTool(
@@ -81,23 +81,46 @@ TEST(VideoWritersTest, GifHasEveryFrameWithADelayAndItsOwnPalette) {
   // ImageMagick: each frame's delay (centiseconds) and a local colour table.
   const QString delays =
       RunTool("identify", {"-format", "%T,", QString::fromStdString(file.string())});
-  EXPECT_EQ(delays.toStdString(), "3,3,3,3,3,");
+  // Three frames last a tenth of a second: 30 frames a second, like the MPEG.
+  EXPECT_EQ(delays.toStdString(), "3,3,4,3,3,");
   const QString verbose = RunTool("identify", {"-verbose", QString::fromStdString(file.string())});
   EXPECT_EQ(verbose.count("Colormap entries:"), 5);
 }
 
-TEST(VideoWritersTest, FramesOfAnotherSizeAreScaledToTheVideo) {
+TEST(VideoWritersTest, FramesOfAnotherSizeAreFittedToTheVideo) {
   sqtest::TempDir dir;
   const auto file = dir / "scaled.mpeg";
   auto writer = sq::CreateVideoWriter(Options(sq::TVideoFormat::Mpeg), file);
   writer->AddFrame(Frame(200, 10, 0), 0);
   writer->AddFrame(Frame(16, 300, 0), 1);
   writer->Finish();
-  EXPECT_EQ(PictureTypes(file), "IPIP");
+  EXPECT_EQ(PictureTypes(file), "II");
   const QString size =
       RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
                           QString::fromStdString(file.string())});
   EXPECT_EQ(size.trimmed().toStdString(), "64,48");
+}
+
+// A frame of other proportions is never stretched: it keeps them, centred between black bars.
+TEST(VideoWritersTest, FramesOfOtherProportionsKeepThemBetweenBlackBars) {
+  const struct {
+    int Width, Height;
+    QPoint Bar, Picture;
+  } cases[] = {{128, 48, {32, 2}, {32, 24}},  // twice as wide: bars above and below
+               {32, 48, {2, 24}, {32, 24}}};  // narrower: bars left and right
+  for (const auto& c : cases) {
+    sqtest::TempDir dir;
+    const auto file = dir / "boxed.gif";
+    auto writer = sq::CreateVideoWriter(Options(sq::TVideoFormat::Gif), file);
+    QImage frame(c.Width, c.Height, QImage::Format_RGB32);
+    frame.fill(qRgb(240, 240, 240));
+    writer->AddFrame(frame, 0);
+    writer->Finish();
+    const QImage written(QString::fromStdString(file.string()));
+    ASSERT_EQ(written.size(), QSize(64, 48));
+    EXPECT_EQ(qGray(written.pixel(c.Bar)), 0) << c.Width;
+    EXPECT_GT(qGray(written.pixel(c.Picture)), 200) << c.Width;
+  }
 }
 
 TEST(VideoWritersTest, SizeBeyondTheEncoderIsRefusedAndLeavesNoFile) {
