@@ -64,7 +64,7 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
   for (int k = 0; k < kFrames; ++k) {
     loop.Frames.assign(std::size_t(k + 1), QImage());
     loop.Frames[std::size_t(k)] = MakeFrame(k);
-    loop.LoadFrame(std::size_t(k));
+    loop.LoadFrame(std::size_t(k), 1);
     peak = std::max(peak, ResidentMegabytes());
     loop.Frames.clear();
   }

@@ -104,7 +104,7 @@ void DecodeRasteriseUpload(benchmark::State& State) {
     layer.ColorMode = sq::ColorModeRedData;
     layer.Frames.push_back(sq::RasterizeGrid(kColumns, kRows, data, layer.Grid, 9999, 0, false,
                                              true, true, 210, 290, 255, false));
-    layer.LoadFrame(0);
+    layer.LoadFrame(0, 1);
     benchmark::DoNotOptimize(sq::RenderState.MapDevice->ReadPixels(0, 0, 1, 1));
   }
 }

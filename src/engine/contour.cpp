@@ -229,8 +229,9 @@ void PlaceContoursLinear(TContourVertices& Vertices, double Left, double Top, do
     std::swap(Top, Bottom);
   if (Width <= 0 || Height <= 0)
     return;
-  const double cellWidth = (Right - Left) / Width;
-  const double cellHeight = (Bottom - Top) / Height;
+  // The rectangle runs from the first grid point to the last.
+  const double cellWidth = Width > 1 ? (Right - Left) / (Width - 1) : 0;
+  const double cellHeight = Height > 1 ? (Bottom - Top) / (Height - 1) : 0;
   for (TMapPoint& p : Vertices) {
     p.X = Right - cellWidth * p.X;
     p.Y = -Top - cellHeight * p.Y;

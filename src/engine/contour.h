@@ -51,7 +51,8 @@ void ConvertCsvToGridLocations(const std::string& CsvFile, const std::string& In
                                int Columns, int Rows);
 
 // Map positions of traced vertices. Linear: over the rectangle Left..Right, Top..Bottom (map
-// units, put in order first) of a grid Width x Height. Through Locations: the grid position's
+// units, put in order first) whose corners are the first and last points of a grid Width x
+// Height. Through Locations: the grid position's
 // latitude and longitude interpolated between index points (look-ups bounds-checked), then
 // placed with GeoToMap, Y negated for the renderer's north-up space.
 void PlaceContoursLinear(TContourVertices& Vertices, double Left, double Top, double Right,

@@ -22,10 +22,37 @@ gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer, std::uint8
                               std::uint8_t(color >> 16));
 }
 
+// One-pixel segments, batched as one line list.
+void DrawThinSegments(const TContourVertices& Vertices, gfx::DeviceColor Color) {
+  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::LineList, gfx::VertexFormat::Colored);
+  RenderState.VertexProcessor->SetColor(Color);
+  for (std::size_t i = 0; i + 1 < Vertices.size(); i += 2) {
+    RenderState.VertexProcessor->AddColoredVertex(Vertices[i].X, Vertices[i].Y, 0);
+    RenderState.VertexProcessor->AddColoredVertex(Vertices[i + 1].X, Vertices[i + 1].Y, 0);
+  }
+  RenderState.VertexProcessor->EndBatch();
+  RenderState.VertexProcessor->Flush();
+}
+
+// Segments Width pixels across, drawn by the line drawer in one call.
+void DrawWideSegments(const TContourVertices& Vertices, gfx::DeviceColor Color, double Width) {
+  TMapLineInterface& line = *RenderState.MapLineInterface;
+  line.SetColor(Color);
+  line.SetWidth(Width);
+  line.SetAntialias(false);
+  for (std::size_t i = 0; i + 1 < Vertices.size(); i += 2) {
+    line.AddPoint(Vertices[i].X, Vertices[i].Y);
+    line.AddPoint(Vertices[i + 1].X, Vertices[i + 1].Y);
+    line.Append();
+  }
+  line.Flush();
+}
+
 }  // namespace
 
 bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
-  return !Layer.DrawContours || Layer.Contours.empty() || Layer.Contours.front().DisplayRaster;
+  return !(Layer.DrawContours || Layer.DrawsFluidContours()) || Layer.Contours.empty() ||
+         Layer.Contours.front().DisplayRaster;
 }
 
 void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
@@ -38,14 +65,10 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   const TContourVertices& vertices = Layer.FrameContours[frame];
   const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
-  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::LineList, gfx::VertexFormat::Colored);
-  RenderState.VertexProcessor->SetColor(ContourColor(Layer, alpha));
-  for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) {
-    RenderState.VertexProcessor->AddColoredVertex(vertices[i].X, vertices[i].Y, 0);
-    RenderState.VertexProcessor->AddColoredVertex(vertices[i + 1].X, vertices[i + 1].Y, 0);
-  }
-  RenderState.VertexProcessor->EndBatch();
-  RenderState.VertexProcessor->Flush();
+  if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
+    DrawWideSegments(vertices, ContourColor(Layer, alpha), Layer.ContourWidth);
+  else
+    DrawThinSegments(vertices, ContourColor(Layer, alpha));
   std::size_t labels = 0;
   for (std::size_t i = 0; i + 1 < vertices.size() && labels < kMaxLabels;
        i += 2 * kSegmentsPerLabel) {
@@ -57,6 +80,42 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
                  DrawPrimitivesState.BoldFont15, float(x), float(y), true);
     ++labels;
   }
+}
+
+void DrawContourTargets(TFrameContext& Context) {
+  gfx::Device& device = *RenderState.MapDevice;
+  for (std::size_t i = 0; i < Context.VisibleLayers.size(); ++i) {
+    auto* layer = dynamic_cast<TImageAnimatedRasterLayer*>(
+        WeatherMap->Layers[Context.VisibleLayers[i].LayerIndex]);
+    if (!layer || !layer->DrawsFluidContours() || !layer->TargetTexture || !layer->Texture ||
+        layer->Texture->Tiles.empty() || !layer->Animation || !layer->Animation->FrameInRange())
+      continue;
+    Context.CurrentEntry = static_cast<std::int32_t>(i);
+    SetCurrentAnimationFrame(*layer->Animation, layer->Texture->Tiles.size(), Context);
+    layer->TargetExtents = RenderState.MapCamera->Extents;
+    const gfx::Texture* saved = device.RenderTarget();
+    device.SetRenderTarget(layer->TargetTexture.get());
+    device.Clear(0);
+    RenderState.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
+    DrawAnimatedRasterFrame(true, Context);
+    RenderState.VertexProcessor->Flush();
+    ResetDataShader();
+    device.SetRenderTarget(saved);
+    layer->TargetReady = true;
+  }
+}
+
+void DrawFluidContours(const TImageAnimatedRasterLayer& Layer) {
+  if (!Layer.TargetReady || !Layer.ContourShader || !RenderState.VertexProcessor)
+    return;
+  const gfx::Texture& target = *Layer.TargetTexture;
+  RenderState.VertexProcessor->SetColor(
+      gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
+  RenderState.VertexProcessor->SetShader(Layer.ContourShader, "texW", float(target.Width()), "texH",
+                                         target.Height());
+  DrawViewImage(&target, Layer.TargetExtents, gfx::TextureFilter::Linear);
+  RenderState.VertexProcessor->Flush();
+  ResetDataShader();
 }
 
 }  // namespace sq

@@ -395,7 +395,28 @@ void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
   Context.SkipFlush = true;
 }
 
-void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
+namespace {
+
+// The map rectangle that a frame (texture tile) of the loop covers.
+TMapExtents AnimatedFrameRect(const TMapAnimatedRasterLayer& Layer, const TMapTextureTile& Tile) {
+  // Spans in single precision, as the layer kinds' drawers take them.
+  const double spanX = static_cast<float>(Layer.Right - Layer.Left);
+  const double spanY = static_cast<float>(Layer.Bottom - Layer.Top);
+  TMapExtents rect = MakeMapExtents(Layer.Left, Layer.Top, Layer.Left + spanX, Layer.Top + spanY);
+  if (!Layer.ExtentsAtPixelCentres || !Layer.Texture)
+    return rect;
+  // Half a pixel more on every side puts each pixel's centre on its grid point.
+  const double columns = std::round(Tile.Extents.Right * Layer.Texture->GetWidth());
+  const double rows = std::round(Tile.Extents.Bottom * Layer.Texture->GetHeight());
+  const double halfX = columns > 1 ? spanX / (columns - 1) / 2 : 0;
+  const double halfY = rows > 1 ? spanY / (rows - 1) / 2 : 0;
+  return MakeMapExtents(rect.Left - halfX, rect.Top - halfY, rect.Right + halfX,
+                        rect.Bottom + halfY);
+}
+
+}  // namespace
+
+void DrawAnimatedRasterFrame(bool ContourPass, TFrameContext& Context) {
   if (!RenderState.VertexProcessor || !WeatherMap || Context.CurrentEntry < 0 ||
       static_cast<std::size_t>(Context.CurrentEntry) >= Context.VisibleLayers.size())
     return;
@@ -413,10 +434,13 @@ void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
   const double fraction = Context.CurrentFrameValue - f;
   // A loop in its source colours has no palette lookup: its tiles are drawn as they are.
   const bool shaded = layer->LookupTexture != nullptr;
-  const bool blend = shaded && layer->Animation->Continuous && fraction <= 1 &&
+  const bool blend = (shaded || ContourPass) && layer->Animation->Continuous && fraction <= 1 &&
                      static_cast<std::size_t>(f) + 1 < tiles.size();
   const auto maxValue = static_cast<float>(std::nearbyint(layer->MaxValue));
-  if (!shaded)
+  if (ContourPass)
+    RenderState.VertexProcessor->SetShader(RenderState.LevelsShader, "maxVal", maxValue,
+                                           "zCoefficient", blend ? fraction : 0);
+  else if (!shaded)
     RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
   else if (blend)
     RenderState.VertexProcessor->SetShader(RenderState.InterpolationShader, "maxVal", maxValue,
@@ -425,24 +449,37 @@ void DrawAnimatedRasterFrame(bool ForceLinear, TFrameContext& Context) {
     RenderState.VertexProcessor->SetShader(RenderState.SmoothingShader, "maxVal", maxValue, "", -1);
 
   auto bind = [&](int Stage, const gfx::Texture* Texture, const TMapTextureTile& Filters) {
-    const auto mag = ForceLinear ? gfx::TextureFilter::Linear : Filters.MagFilter;
-    const auto min = ForceLinear ? gfx::TextureFilter::Linear : Filters.MinFilter;
+    const auto mag = ContourPass ? gfx::TextureFilter::Linear : Filters.MagFilter;
+    const auto min = ContourPass ? gfx::TextureFilter::Linear : Filters.MinFilter;
     RenderState.VertexProcessor->SetTexture(Stage, Texture, mag, min);
   };
   const TMapTextureTile& tile = tiles[f];
   bind(0, tile.Texture.get(), tile);
   bind(1, layer->LookupTexture.get(), tile);
-  const double right = layer->Left + FrameState.CurrentLayerSpanX;
-  const double bottom = layer->Top + FrameState.CurrentLayerSpanY;
-  if (blend) {
-    const TMapTextureTile& next = tiles[f + 1];
+  const TMapExtents rect = AnimatedFrameRect(*layer, tile);
+  // The contour pass reads the next frame's stage even where it does not blend.
+  const TMapTextureTile& next = blend ? tiles[f + 1] : tile;
+  if (blend || ContourPass) {
     bind(2, next.Texture.get(), next);
-    DrawDualTexturedQuad(layer->Left, layer->Top, right, bottom, tile.Extents.Right,
+    DrawDualTexturedQuad(rect.Left, rect.Top, rect.Right, rect.Bottom, tile.Extents.Right,
                          tile.Extents.Bottom, next.Extents.Right, next.Extents.Bottom);
   } else {
-    DrawTexturedQuad(layer->Left, layer->Top, right, bottom, tile.Extents.Right,
+    DrawTexturedQuad(rect.Left, rect.Top, rect.Right, rect.Bottom, tile.Extents.Right,
                      tile.Extents.Bottom);
   }
+}
+
+void DrawViewImage(const gfx::Texture* Image, const TMapExtents& Extents,
+                   gfx::TextureFilter MinFilter) {
+  RenderState.VertexProcessor->SetTexture(0, Image, gfx::TextureFilter::Linear, MinFilter);
+  const double panelWidth = std::max(RenderState.MapPanel->Width(), 1);
+  const double panelHeight = std::max(RenderState.MapPanel->Height(), 1);
+  const double right = Extents.Left + (Extents.Right - Extents.Left) *
+                                          RenderState.MapDevice->BackBufferWidth() / panelWidth;
+  const double bottom = Extents.Top + (Extents.Bottom - Extents.Top) *
+                                          RenderState.MapDevice->BackBufferHeight() / panelHeight;
+  // The quad takes map rows; the extents are world units.
+  DrawTexturedQuad(Extents.Left, -Extents.Top, right, -bottom, 1, 1);
 }
 
 }  // namespace sq

@@ -61,17 +61,7 @@ void SetUpCamera(TFrameContext& Context) {
 // The cached image laid over the map exactly where it was drawn.
 void ReplayCache() {
   RenderState.VertexProcessor->SetColor(OpaqueWhite);
-  RenderState.VertexProcessor->SetTexture(0, FrameState.CacheTexture.get(),
-                                          gfx::TextureFilter::Linear, gfx::TextureFilter::Point);
-  const double panelWidth = std::max(RenderState.MapPanel->Width(), 1);
-  const double panelHeight = std::max(RenderState.MapPanel->Height(), 1);
-  const TMapExtents& e = FrameState.CacheExtents;
-  const double right =
-      e.Left + (e.Right - e.Left) * RenderState.MapDevice->BackBufferWidth() / panelWidth;
-  const double bottom =
-      e.Top + (e.Bottom - e.Top) * RenderState.MapDevice->BackBufferHeight() / panelHeight;
-  // The quad takes map rows; the extents are world units.
-  DrawTexturedQuad(e.Left, -e.Top, right, -bottom, 1, 1);
+  DrawViewImage(FrameState.CacheTexture.get(), FrameState.CacheExtents, gfx::TextureFilter::Point);
   RenderState.VertexProcessor->Flush();
 }
 

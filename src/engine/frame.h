@@ -78,8 +78,6 @@ struct TFrameState {
   Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
          TextWorld = Matrix::Identity();
   std::int32_t FramesPerSecond = 0;
-  // Map-unit width and height of the image layer being drawn, for the nested frame drawers.
-  double CurrentLayerSpanX = 0, CurrentLayerSpanY = 0;
 };
 extern TFrameState FrameState;
 // Back to the state of a fresh start (the cache texture and the map image are released: call

@@ -25,13 +25,25 @@ void UnbindTextures() {
                                           gfx::TextureFilter::None);
 }
 
+void ResetDataShader() {
+  RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+  RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
+                                          gfx::TextureFilter::Point);
+  RenderState.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
+                                          gfx::TextureFilter::Point);
+}
+
 namespace {
 
-// A data loop (forecast grids): its fill unless contours replace it, then its contours.
+// A data loop (forecast grids): its fill unless contours replace it, then its contours, drawn by
+// the contour shader or traced.
 void DrawDataLoopLayer(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
   if (ContourLayerShowsRaster(Layer))
     DrawAnimatedRasterLayer(Layer, Context);
-  DrawLayerContours(Layer, Context);
+  if (Layer.DrawsFluidContours())
+    DrawFluidContours(Layer);
+  else
+    DrawLayerContours(Layer, Context);
 }
 
 // The share of a tile (texels Start to End) that can show anything: the image's texels and the
@@ -122,11 +134,7 @@ void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
           ImageShareOfTile(tile.Extents.Top, tile.Extents.Bottom, texture->GetHeight());
       DrawTexturedQuad(left, top, left + tileW * u, top + tileH * v, u, v);
     }
-    RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
-    RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
-                                            gfx::TextureFilter::Point);
-    RenderState.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
-                                            gfx::TextureFilter::Point);
+    ResetDataShader();
   }
   if (!Context.SkipFlush)
     RenderState.VertexProcessor->Flush();
@@ -138,14 +146,8 @@ void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext
   const TMapTexture* texture = Layer.Texture.get();
   if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
     SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
-    FrameState.CurrentLayerSpanX = static_cast<float>(Layer.Right - Layer.Left);
-    FrameState.CurrentLayerSpanY = static_cast<float>(Layer.Bottom - Layer.Top);
     DrawAnimatedRasterFrame(false, Context);
-    RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
-    RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
-                                            gfx::TextureFilter::Point);
-    RenderState.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
-                                            gfx::TextureFilter::Point);
+    ResetDataShader();
   }
   if (!Context.SkipFlush)
     RenderState.VertexProcessor->Flush();

@@ -15,6 +15,8 @@ void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context)
 
 // Clears the texture stages so that plain coloured geometry draws untextured.
 void UnbindTextures();
+// After a layer drawn through the data shaders: no shader, stages 1 and 2 empty.
+void ResetDataShader();
 
 // CurrentFrameValue and CurrentFrameIndex of an animated raster layer with that many frames:
 // the position truncated (continuous loops) or rounded, clamped to the frames.

@@ -224,6 +224,9 @@ public:
   double MaxValue = 0;                          // top data level, for the data shaders
   std::vector<double> FrameTimes;               // UTC data time of each frame
   TPoint CatalogueItem{-1, -1};                 // category and item owning the layer; -1: none
+  // The extents run through the centres of the frames' outer pixels (a grid placed by its first
+  // and last points) rather than along the frames' outer edges.
+  bool ExtentsAtPixelCentres = false;
 };
 
 class TMapPlacefileLayer;  // engine/placefile.h

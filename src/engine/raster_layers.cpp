@@ -252,11 +252,36 @@ void TImageAnimatedRasterLayer::RecreateTexture() {
                                       TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
 }
 
-void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex) {
+bool TImageAnimatedRasterLayer::DrawsFluidContours() const {
+  return UseContours && FluidContours && Contours.size() > 1;
+}
+
+double ContourLineWidth(double LineWidth, bool Borders) {
+  return std::max(Borders ? LineWidth / 2 : LineWidth, 1.0);
+}
+
+void TImageAnimatedRasterLayer::PrepareContours(std::size_t FrameIndex, double LineWidth) {
+  if (Contours.size() < FrameIndex + 1)
+    Contours.resize(FrameIndex + 1, Contours.front());
+  ContourWidth = ContourLineWidth(LineWidth, Contours[FrameIndex].Borders);
+  TargetReady = false;
+  if (!DrawsFluidContours())
+    return;
+  if (!TargetTexture) {
+    auto target = std::make_unique<gfx::Texture>();
+    if (target->CreateRenderTarget(RenderState.MapDevice->BackBufferWidth(),
+                                   RenderState.MapDevice->BackBufferHeight()))
+      TargetTexture = std::move(target);
+  }
+  if (!ContourShader)
+    ContourShader = BuildContourShader(ContourWidth, Contours.front().Color, Contours.front().Step);
+}
+
+void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex, double LineWidth) {
   if (FrameIndex >= Frames.size() || Frames[FrameIndex].isNull() || !Texture)
     return;
-  if (UseContours && !Contours.empty() && Contours.size() < FrameIndex + 1)
-    Contours.resize(FrameIndex + 1, Contours.front());
+  if (UseContours && !Contours.empty())
+    PrepareContours(FrameIndex, LineWidth);
   const bool ownContour = UseContours && FrameIndex < Contours.size();
   BitmapToLayerPixels(*this, Frames[FrameIndex], ownContour,
                       ownContour ? Contours[FrameIndex] : TMapImageContour{});

@@ -17,6 +17,8 @@
 #include "engine/map_types.h"
 #include "foundations/colors.h"
 #include "foundations/globals.h"
+#include "gfx/program.h"
+#include "gfx/texture.h"
 
 namespace sq {
 
@@ -111,16 +113,37 @@ public:
   // Converts frame FrameIndex (when it exists) and appends it to the texture as the next tile:
   // a frame of the texture's size as it is, a smaller one at the top left with its last column
   // and row repeated (the tile's extents then cover only the frame), a larger one scaled down.
-  void LoadFrame(std::size_t FrameIndex);
+  // With contours on it sets their width from LineWidth (pixels) and the frame's settings, and
+  // a loop of fluid contours gets its target and, once, its contour shader.
+  void LoadFrame(std::size_t FrameIndex, double LineWidth);
+  // Contours drawn by the contour shader from the data of the view rather than traced: a loop of
+  // several frames with fluid contours.
+  bool DrawsFluidContours() const;
 
   // The frame times and the owning catalogue item are the base layer's, which the legend reads.
   std::vector<QImage> Frames;
   std::vector<TMapImageContour> Contours;       // one per frame; entry 0 holds the settings
   std::vector<TContourVertices> FrameContours;  // traced lines per texture tile, map positions
   bool FluidContours = false;
+  double ContourWidth = 1;  // pixels across a contour line (ContourLineWidth)
+  // Fluid contours: the view's data of the frame shown, drawn by the frame's off-screen pass into
+  // a render target of the back buffer's size, and the shader that draws the lines from it.
+  std::unique_ptr<gfx::Texture> TargetTexture;
+  std::shared_ptr<gfx::Program> ContourShader;
+  bool TargetReady = false;   // TargetTexture holds this frame's data
+  TMapExtents TargetExtents;  // the view TargetTexture was drawn for
   std::uint32_t TextureWidth = 0, TextureHeight = 0;
   TTextureFilter MinFilter = TTextureFilter::Linear, MagFilter = TTextureFilter::Linear;
+
+private:
+  // Gives frame FrameIndex its contour settings (those of entry 0) and the lines their width; a
+  // loop of fluid contours gets its target and, when it has none, its contour shader.
+  void PrepareContours(std::size_t FrameIndex, double LineWidth);
 };
+
+// Pixels across contour lines of the given width: half of it with borders, and never under one
+// pixel (a thinner line would not show).
+double ContourLineWidth(double LineWidth, bool Borders);
 
 // The image data of a raster or animated raster layer; null for other layers.
 TImageLayerData* ImageLayerData(TMapLayer* Layer);

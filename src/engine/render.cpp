@@ -9,6 +9,7 @@
 #include "engine/frame.h"
 #include "engine/shape_geometry.h"
 #include "foundations/globals.h"
+#include "foundations/numbers.h"
 #include "gfx/image_texture.h"
 
 namespace sq {
@@ -34,21 +35,47 @@ void LoadArtTexture(gfx::Texture& Texture, const std::string& FileName, gfx::Dev
     gfx::LoadTextureFromFile(Texture, FileName, ColorKey, width, height);
 }
 
-// Compiles a data shader from its source file; shows the compiler's messages when that fails.
-std::shared_ptr<gfx::Program> CompileDataShader(const std::string& FileName) {
+// The text of an installed shader source; empty, with the reason in Log, when it cannot be read.
+std::string ReadShaderSource(const std::string& FileName, std::string& Log) {
   std::ifstream file(FileName, std::ios::binary);
-  std::string log;
-  std::unique_ptr<gfx::Program> program;
-  if (file) {
-    std::ostringstream source;
-    source << file.rdbuf();
-    program = gfx::Program::Compile(source.str(), log);
-  } else {
-    log = FileName + ": cannot open the file";
+  if (!file) {
+    Log = FileName + ": cannot open the file";
+    return {};
   }
+  std::ostringstream source;
+  source << file.rdbuf();
+  return source.str();
+}
+
+// Compiles a shader whose source could be read (Log empty); shows the compiler's messages, or
+// why the source could not be read, when that fails.
+std::shared_ptr<gfx::Program> CompileShader(const std::string& Source, std::string Log) {
+  std::unique_ptr<gfx::Program> program;
+  if (Log.empty())
+    program = gfx::Program::Compile(Source, Log);
   if (!program)
-    ShowMessage(log);
+    ShowMessage(Log);
   return program;
+}
+
+// Compiles a data shader from its source file, with Define (when given) defined.
+std::shared_ptr<gfx::Program> CompileDataShader(const std::string& FileName,
+                                                const std::string& Define = {}) {
+  std::string log;
+  std::string source = ReadShaderSource(FileName, log);
+  // Definitions follow the version line, which must come first.
+  if (!Define.empty() && !source.empty()) {
+    const auto versionEnd = source.find('\n');
+    source.insert(versionEnd == std::string::npos ? source.size() : versionEnd + 1,
+                  "\n#define " + Define + "\n");
+  }
+  return CompileShader(source, log);
+}
+
+void ReplaceAll(std::string& Text, const std::string& Placeholder, const std::string& Value) {
+  for (auto at = Text.find(Placeholder); at != std::string::npos;
+       at = Text.find(Placeholder, at + Value.size()))
+    Text.replace(at, Placeholder.size(), Value);
 }
 
 void SetRenderTimerInterval(int Milliseconds) {
@@ -57,6 +84,20 @@ void SetRenderTimerInterval(int Milliseconds) {
 }
 
 }  // namespace
+
+std::shared_ptr<gfx::Program> BuildContourShader(double LineWidth, TColor Color, int Levels) {
+  std::string log;
+  std::string source = ReadShaderSource("map_engine/DataContours.glsl", log);
+  ReplaceAll(source, "$WIDTH", FormatFloat("0.000", LineWidth));
+  // Settings colours are Windows colours: red in the low byte.
+  ReplaceAll(source, "$RED", FormatFloat("0.##", std::uint8_t(Color) / 255.0));
+  ReplaceAll(source, "$GREEN", FormatFloat("0.##", std::uint8_t(Color >> 8) / 255.0));
+  ReplaceAll(source, "$BLUE", FormatFloat("0.##", std::uint8_t(Color >> 16) / 255.0));
+  ReplaceAll(source, "$LEVELS", std::to_string(Levels));
+  std::shared_ptr<gfx::Program> shader = CompileShader(source, log);
+  RenderState.ContourShaderReady = shader != nullptr;
+  return shader;
+}
 
 std::uint32_t EngineTickCount() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -121,6 +162,10 @@ void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFo
   RenderState.InterpolationShader = CompileDataShader("map_engine/DataInterpolation.glsl");
   RenderState.SmoothingShader = CompileDataShader("map_engine/DataSmoothing.glsl");
   RenderState.SmoothingShaderReady = RenderState.SmoothingShader != nullptr;
+  // The same source: a broken one has shown its message already.
+  if (RenderState.InterpolationShader)
+    RenderState.LevelsShader =
+        CompileDataShader("map_engine/DataInterpolation.glsl", "DATA_LEVELS");
   RenderState.GridLevelMax = 255;
   RenderState.EngineReady = true;
 }
@@ -135,6 +180,7 @@ void ReleaseMapEngine() {
   RenderState.VertexProcessor.reset();
   RenderState.SmoothingShader.reset();
   RenderState.InterpolationShader.reset();
+  RenderState.LevelsShader.reset();
   RenderState.SmoothingShaderReady = RenderState.ContourShaderReady = false;
   for (gfx::Texture* texture :
        {&RenderState.LogoTexture, &RenderState.LabelMenuTexture, &RenderState.GradientTexture,

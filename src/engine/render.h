@@ -66,6 +66,8 @@ struct TRenderState {
   bool QuadFiltersSupported = false;
   int GridLevelMax = 255;
   std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
+  // Writes the blended data of an animation frame for the contour shaders.
+  std::shared_ptr<gfx::Program> LevelsShader;
   bool SmoothingShaderReady = false, ContourShaderReady = false;
   bool EngineReady = false;
   TColorTriple MapBackgroundColor{30, 0, 0};
@@ -104,6 +106,11 @@ void UpdateMapViewport();
 void PublishRenderView();
 // Clears the back buffer to the background colour and presents it.
 void PresentBackgroundFrame();
+
+// The contour shader of a layer from the installed template: lines LineWidth pixels wide in
+// Color (a Windows colour) at Levels levels spread over the data range. Shows the compiler's
+// messages and gives null when it cannot be built; notes on the engine whether one was built.
+std::shared_ptr<gfx::Program> BuildContourShader(double LineWidth, TColor Color, int Levels);
 
 int CreateMapFont(const std::string& FaceName, int Height, int Width, bool Italic, int Weight);
 void FreeMapFont(int Index);

@@ -3,6 +3,7 @@
 #include "products/animation_loops.h"
 
 #include "engine/background.h"
+#include "engine/contour_layer.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -877,6 +878,7 @@ void TFrmMap::CreateBaseMap() {
   bordersItem_.Layer = std::move(owned);
   FrameState.BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
+  FrameState.FrameStages.OffscreenPass = DrawContourTargets;
   FrameState.FrameStages.BorderLayers = DrawBorderLayers;
   FrameState.FrameStages.MapOverlays = DrawMapOverlays;
   FrameState.FrameStages.ScreenStage = DrawScreenElements;

@@ -315,12 +315,15 @@ TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& Entry, T
   return layer;
 }
 
+// Contour line width of the loops' frames.
+constexpr double kLoopContourLineWidth = 0.15;
+
 // Appends each frame as the layer's next texture tile, dropping the image once converted.
 void AppendFrame(TImageAnimatedRasterLayer& Layer, const QImage& Frame) {
   const std::size_t k = Layer.Texture ? Layer.Texture->Tiles.size() : 0;
   Layer.Frames.assign(k + 1, QImage());
   Layer.Frames[k] = Frame;
-  Layer.LoadFrame(k);
+  Layer.LoadFrame(k, kLoopContourLineWidth);
   Layer.Frames.clear();
 }
 

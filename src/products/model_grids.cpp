@@ -209,17 +209,26 @@ struct TFrameRaster {
   double Minimum = 0, Maximum = 0, OutMaximum = DataLevelMax;
 };
 
+// Contour line width of the grids' frames.
+constexpr double kContourLineWidth = 0.15;
+
+// Contour line width of a GFS animation's frames, by the larger side of the grid.
+double GfsLoopLineWidth(const TGribMetadata& Meta) {
+  const int side = std::max(Meta.Nx, Meta.Ny);
+  return side < 64 ? 0.01875 : side < 128 ? 0.0375 : side < 256 ? 0.075 : kContourLineWidth;
+}
+
 // One frame: the data image of the decoded grid, appended to the layer's texture, and with
 // contours on the lines traced on the grid's own points.
 void AddFrame(TModelGridLayer& Layer, std::size_t Frame, const TGribMetadata& Meta, int GridFrame,
-              const TFrameRaster& Raster) {
+              const TFrameRaster& Raster, double LineWidth = kContourLineWidth) {
   if (Layer.Frames.size() <= Frame)
     Layer.Frames.resize(Frame + 1);
   const std::string data = CacheFile("gribdata.dat");
   Layer.Frames[Frame] = RasterizeGrid(Meta.Nx, Meta.Ny, data, Layer.Grid, 9999, GridFrame,
                                       Raster.UseIndexTable, Raster.FlipRows, Raster.Scale,
                                       Raster.Minimum, Raster.Maximum, Raster.OutMaximum, false);
-  Layer.LoadFrame(Frame);
+  Layer.LoadFrame(Frame, LineWidth);
   Layer.Frames[Frame] = QImage();
   if (Layer.DrawContours) {
     RasterizeGrid(Meta.Nx, Meta.Ny, data, Layer.Grid, 9999, GridFrame, false, Raster.FlipRows,
@@ -471,7 +480,8 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       // NAM and RAP frames all lie on the first file's grid.
       const TGribMetadata& grid = gfs ? frames[std::size_t(k)] : meta;
       DecodeData(ModelFrameFile(folder, k), 1);
-      AddFrame(layer, std::size_t(k), grid, 0, {!gfs, true, true, minimum, maximum});
+      AddFrame(layer, std::size_t(k), grid, 0, {!gfs, true, true, minimum, maximum},
+               gfs ? GfsLoopLineWidth(grid) : kContourLineWidth);
     }
     layer.Frames.clear();
     StartAnimation(layer, std::uint32_t(n), traits.LoopName);
@@ -483,6 +493,8 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   layer.ValueMaximum = maximum;
   PlaceModelLayer(layer, traits, meta);
   if (gfs) {
+    // The GFS corners are its first and last grid points.
+    layer.ExtentsAtPixelCentres = true;
     PlaceContours(layer, nullptr);
   } else if (layer.DrawContours) {
     const TGridLocations locations =

@@ -182,13 +182,17 @@ TEST(ContourTest, MissingPointsBoundNoContour) {
     EXPECT_GE(v.X, 1.0);
 }
 
-TEST(ContourTest, LinearPlacementCountsFromTheRightAndTop) {
-  sq::TContourVertices vertices{{0, 0, 1}, {4, 2, 1}};
-  sq::PlaceContoursLinear(vertices, 100, 50, 20, 10, 4, 2);  // corners given in any order
+// The rectangle's corners are the grid's first and last points: a grid of 5 x 3 points has its
+// points 20 units apart over 80 x 40 units.
+TEST(ContourTest, LinearPlacementCountsFromTheRightAndTopBetweenTheOuterPoints) {
+  sq::TContourVertices vertices{{0, 0, 1}, {4, 2, 1}, {2.5, 0.5, 1}};
+  sq::PlaceContoursLinear(vertices, 100, 50, 20, 10, 5, 3);  // corners given in any order
   EXPECT_DOUBLE_EQ(vertices[0].X, 100);
   EXPECT_DOUBLE_EQ(vertices[0].Y, -10);
   EXPECT_DOUBLE_EQ(vertices[1].X, 20);
   EXPECT_DOUBLE_EQ(vertices[1].Y, -50);
+  EXPECT_DOUBLE_EQ(vertices[2].X, 50);
+  EXPECT_DOUBLE_EQ(vertices[2].Y, -20);
   EXPECT_EQ(vertices[1].Z, 1);
 }
 

@@ -368,10 +368,10 @@ protected:
     context_.VisibleLayers = {{1, 0}};
   }
 
-  const TVertexProcessor::TIndexedCommand& DrawnAt(double value) {
+  const TVertexProcessor::TIndexedCommand& DrawnAt(double value, bool contourPass = false) {
     context_.CurrentFrameValue = value;
     context_.CurrentFrameIndex = static_cast<std::int32_t>(value);
-    DrawAnimatedRasterFrame(false, context_);
+    DrawAnimatedRasterFrame(contourPass, context_);
     return RenderState.VertexProcessor->Commands().back();
   }
 
@@ -398,6 +398,25 @@ TEST_F(AnimatedRasterTest, ContinuousLoopsBlendTowardsTheNextFrame) {
 
   animation_.Continuous = false;
   EXPECT_EQ(DrawnAt(1.4).PixelShader, RenderState.SmoothingShader);
+}
+
+// The contour pass draws the blended data itself, with linear filters; at the last frame the
+// frame is blended with itself.
+TEST_F(AnimatedRasterTest, ContourPassDrawsTheBlendedDataLevels) {
+  for (auto& tile : layer_.Texture->Tiles)
+    tile.MagFilter = tile.MinFilter = TTextureFilter::Point;
+  const auto& blended = DrawnAt(2.4, true);
+  EXPECT_EQ(blended.PixelShader, RenderState.LevelsShader);
+  EXPECT_EQ(blended.ConstantName1, "maxVal");
+  EXPECT_EQ(blended.ConstantValue1, 255);
+  EXPECT_NEAR(blended.ConstantValue2, 0.4, 1e-9);
+  EXPECT_EQ(blended.Textures[2], layer_.Texture->Tiles[3].Texture.get());
+  EXPECT_EQ(blended.MagFilter, gfx::TextureFilter::Linear);
+
+  const auto& last = DrawnAt(3.4, true);
+  EXPECT_EQ(last.PixelShader, RenderState.LevelsShader);
+  EXPECT_EQ(last.ConstantValue2, 0);
+  EXPECT_EQ(last.Textures[2], layer_.Texture->Tiles[3].Texture.get());
 }
 
 // A loop in its source colours has no palette lookup: its frames are drawn as they are, one at

@@ -221,7 +221,7 @@ TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
   loop.Frames = {Filled(4, 2, QColor(100, 0, 0)), Filled(2, 1, QColor(100, 0, 0)),
                  Filled(8, 4, QColor(100, 0, 0)), QImage()};
   for (std::size_t f = 0; f < loop.Frames.size(); ++f)
-    loop.LoadFrame(f);
+    loop.LoadFrame(f, 1);
   ASSERT_EQ(loop.Texture->Tiles.size(), 3u);  // the missing frame adds no tile
   EXPECT_EQ(loop.Texture->Tiles[0].Extents, MakeMapExtents(0, 0, 1, 1));
   EXPECT_EQ(loop.Texture->Tiles[1].Extents, MakeMapExtents(0, 0, 0.5, 0.5));

@@ -87,7 +87,27 @@ TEST_F(RenderTest, BadInterpolationShaderShowsOnlyItsOwnMessage) {
   StartEngine();
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_FALSE(RenderState.InterpolationShader);
+  EXPECT_FALSE(RenderState.LevelsShader);  // the same source, not shown twice
   EXPECT_TRUE(RenderState.SmoothingShaderReady);
+}
+
+// The contour template's placeholders are filled before it is compiled; a template that does
+// not compile, or is missing, shows why and gives no shader.
+TEST_F(RenderTest, ContourShaderIsBuiltFromItsTemplate) {
+  StartEngine();
+  EXPECT_TRUE(BuildContourShader(2.5, 0x00FF80, 10));
+  EXPECT_TRUE(RenderState.ContourShaderReady);
+  EXPECT_TRUE(messages_.empty());
+  WriteProgramFile("map_engine/DataContours.glsl",
+                   "#version 330 core\nvoid main() { no_such_function($WIDTH, $RED); }\n");
+  EXPECT_FALSE(BuildContourShader(2.5, 0x00FF80, 10));
+  EXPECT_FALSE(RenderState.ContourShaderReady);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("no_such_function"), std::string::npos) << messages_[0];
+  std::filesystem::remove(program_ / "map_engine/DataContours.glsl");
+  EXPECT_FALSE(BuildContourShader(2.5, 0x00FF80, 10));
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_NE(messages_[1].find("DataContours.glsl"), std::string::npos) << messages_[1];
 }
 
 TEST_F(RenderTest, ArtTexturesLoadWhenPresentAndMissingOnesStayEmptySilently) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,10 +78,19 @@ protected:
                         });
   }
 
+  // Draws the item of block with its default layer settings, each text of changes replaced by
+  // its second.
   sqtest::JobRun RunMap(const std::string& block, const std::string& output,
-                        const std::string& view = "C-97,38\r\nZ3.5\r\n") {
-    const std::string settings =
+                        const std::string& view = "C-97,38\r\nZ3.5\r\n",
+                        const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    std::string settings =
         ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-" + block + ".wlayer");
+    for (const auto& [from, to] : changes) {
+      const auto at = settings.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos)
+        settings.replace(at, from.size(), to);
+    }
     std::ofstream(mapFile, std::ios::binary) << view << "-W-" << block << "\r\n" << settings << "$";
     return sqtest::RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;40;1;640;480",
                           server.baseUrl());
@@ -112,6 +122,22 @@ TEST_F(ModelJobTest, GfsFieldIsDrawnInItsPaletteColours) {
       << queries[0];
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.2);
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,0,0)"), 0.2);
+}
+
+// A loop of three forecast hours with fluid contours draws the contour shader's lines in the
+// contour colour (pure green) where the field steps from its minimum to its maximum, and no fill.
+TEST_F(ModelJobTest, FluidContoursOfAModelLoopAreDrawnInAHiddenJob) {
+  const std::string output = (dir / "contours.png").string();
+  const sqtest::JobRun run = RunMap("11-1", output, "C-97,38\r\nZ3.5\r\n",
+                                    {{"0|timeIdx|0", "0|timeIdx|2"},
+                                     {"4|singleframe|-1", "4|singleframe|0"},
+                                     {"4|contourFluidAnimation|0", "4|contourFluidAnimation|-1"},
+                                     {"3|contourColor|16777215", "3|contourColor|65280"}});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+  EXPECT_GE(queries.size(), 2u);
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.002);
+  EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
 }
 
 // "Latest" is the newest listed run when its folder holds the file of the forecast hour the

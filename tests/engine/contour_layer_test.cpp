@@ -1,0 +1,214 @@
+#include "engine/contour_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "engine/contour.h"
+#include "map_frame_fixture.h"
+
+namespace sq {
+namespace {
+
+constexpr TColor kWhiteSetting = 0xFFFFFF;
+
+// Data levels rising eastwards by two a pixel from Start, up to the top level.
+std::function<int(int)> Rising(int Start) {
+  return [Start](int X) { return std::min(Start + 2 * X, 255); };
+}
+
+// A data frame whose red channel (the data level) is level(x) in every row.
+QImage DataFrame(int width, int height, const std::function<int(int)>& level) {
+  QImage image(width, height, QImage::Format_BGR888);
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
+      image.setPixelColor(x, y, QColor(level(x), 0, 0));
+  return image;
+}
+
+class ContourLayerTest : public MapFrameFixture {
+protected:
+  // A data loop over the whole panel (one frame pixel per panel pixel) drawing white contours
+  // only, at Step levels over the data levels 0 .. 201.
+  std::unique_ptr<TImageAnimatedRasterLayer> Loop(bool fluid, std::uint8_t step, bool borders) {
+    auto loop = std::make_unique<TImageAnimatedRasterLayer>(
+        TTextureFilter::Linear, TTextureFilter::Linear, kPanelWidth, kPanelHeight);
+    loop->ColorMode = ColorModeRedData;
+    loop->MaxValue = 201;
+    loop->UseContours = true;
+    loop->FluidContours = fluid;
+    loop->DrawContours = !fluid;
+    TMapImageContour settings;
+    settings.Color = kWhiteSetting;
+    settings.Step = step;
+    settings.Borders = borders;
+    loop->Contours = {settings};
+    loop->Right = kPanelWidth;
+    loop->Bottom = kPanelHeight;
+    loop->Visible = true;
+    loop->Fade = 1000;
+    return loop;
+  }
+
+  // Appends the frames in order, each with that line width.
+  static void LoadFrames(TImageAnimatedRasterLayer& loop, std::vector<QImage> frames,
+                         double lineWidth) {
+    loop.Frames = std::move(frames);
+    for (std::size_t f = 0; f < loop.Frames.size(); ++f)
+      loop.LoadFrame(f, lineWidth);
+  }
+
+  // Makes the animation (of two frames) a continuous one held halfway between them.
+  static void HoldHalfway(TMapLayerAnimation& animation) {
+    animation.Continuous = true;
+    animation.State = TMapAnimation::Paused;
+    animation.PausedFrame = -1;
+    animation.PauseTick = 1000;
+    animation.StartTick = 1000 - 250;  // half of the 500 ms a frame lasts
+  }
+
+  // The columns of a panel row that are not black.
+  std::vector<int> LitColumns(int row) const {
+    std::vector<int> lit;
+    for (int x = 0; x < kPanelWidth; ++x)
+      if (Pixel(x, row) != kOpaqueBlack)
+        lit.push_back(x);
+    return lit;
+  }
+};
+
+// The data rises to the east by two levels a pixel, so that the one level inside the range
+// (halfway, at level 100.5) crosses column 51 of the first frame and column 31 of the second,
+// whose data is 40 levels higher (the map's pixel centres lie half a pixel east of the columns'
+// starts). Halfway between the frames the contour shader draws it in column 41, and without the
+// off-screen pass nothing at all.
+TEST_F(ContourLayerTest, FluidContoursOfAContinuousLoopLieBetweenThoseOfItsFrames) {
+  auto loop = Loop(true, 3, false);
+  LoadFrames(*loop,
+             {DataFrame(kPanelWidth, kPanelHeight, Rising(0)),
+              DataFrame(kPanelWidth, kPanelHeight, Rising(40))},
+             1);
+  ASSERT_TRUE(loop->DrawsFluidContours());
+  ASSERT_TRUE(loop->ContourShader);
+  ASSERT_TRUE(messages_.empty()) << messages_.front();
+  TMapLayerAnimation animation(2, "loop");
+  HoldHalfway(animation);
+  loop->Animation = &animation;
+  map_.AddLayer(loop.get());
+
+  RenderMapFrame(true, false, false);
+  EXPECT_TRUE(LitColumns(50).empty());
+
+  FrameState.FrameStages.OffscreenPass = DrawContourTargets;
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(LitColumns(50), std::vector<int>{41});
+  EXPECT_EQ(Pixel(41, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
+
+  // The target follows the view: moved 30 pixels west, the line moves 30 pixels east.
+  RenderState.ViewCenterX -= 30;
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(LitColumns(50), std::vector<int>{71});
+}
+
+// The lines are as wide as the frames' line width, half of it with contour borders, and never
+// thinner than a pixel; traced segments and shader contours alike.
+TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
+  struct Case {
+    bool fluid;
+    double lineWidth;
+    bool borders;
+    int pixels;
+  };
+  for (const Case c :
+       {Case{false, 0.15, false, 1}, Case{false, 6, false, 6}, Case{false, 6, true, 3},
+        Case{true, 0.15, false, 1}, Case{true, 6, false, 6}, Case{true, 6, true, 3}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "fluid " << c.fluid << ", width " << c.lineWidth << ", borders " << c.borders);
+    auto loop = Loop(c.fluid, 3, c.borders);
+    const QImage frame = DataFrame(kPanelWidth, kPanelHeight, Rising(0));
+    LoadFrames(*loop, {frame, frame}, c.lineWidth);
+    // The traced line of the same level runs down column 51.
+    loop->FrameContours = {{{50.75, -5, 100.5}, {50.75, -95, 100.5}}};
+    TMapLayerAnimation animation(2, "loop");
+    loop->Animation = &animation;
+    const std::int32_t slot = map_.AddLayer(loop.get());
+    FrameState.FrameStages.OffscreenPass = DrawContourTargets;
+    RenderMapFrame(true, false, false);
+    map_.RemoveLayer(slot);
+    const std::vector<int> lit = LitColumns(50);
+    ASSERT_EQ(int(lit.size()), c.pixels);
+    EXPECT_LE(lit.front(), 51);
+    EXPECT_GE(lit.back(), 51);
+    EXPECT_EQ(lit.back() - lit.front() + 1, c.pixels);  // one line
+  }
+}
+
+// A grid of 5 x 3 points placed by its first and last points over columns 30.25 .. 150.25 and
+// rows 10 .. 90: its points lie 30 pixels apart across and 40 down.
+class GridPlacementTest : public ContourLayerTest {
+protected:
+  static constexpr int kColumns = 5, kRows = 3;
+  static constexpr double kLeft = 30.25, kTop = 10, kRight = 150.25, kBottom = 90, kSpacing = 30;
+
+  std::unique_ptr<TImageAnimatedRasterLayer> GridLayer(bool contours) {
+    auto layer = Loop(false, 4, false);
+    layer->UseContours = layer->DrawContours = contours;
+    layer->Left = kLeft;
+    layer->Top = kTop;
+    layer->Right = kRight;
+    layer->Bottom = kBottom;
+    layer->ExtentsAtPixelCentres = true;
+    return layer;
+  }
+};
+
+// A field linear in x, 0 to 40 from west to east: of the levels 0, 13.3, 26.7 and 40, the two
+// inside lie a third of the way from the second and two thirds from the third grid column, at
+// 70.25 and 110.25, and the top one on the last column.
+TEST_F(GridPlacementTest, ContoursLieWhereTheFieldPutsThem) {
+  auto layer = GridLayer(true);
+  const TFltFile grid(kRows, std::vector<float>{0, 10, 20, 30, 40});
+  TContourVertices vertices = TraceGridContours(grid, 4);
+  PlaceContoursLinear(vertices, kLeft, kTop, kRight, kBottom, kColumns, kRows);
+  layer->FrameContours = {vertices};
+  LoadFrames(*layer, {DataFrame(kColumns, kRows, [](int) { return 0; })}, 1);
+  TMapLayerAnimation animation(1, "grid");
+  layer->Animation = &animation;
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(LitColumns(45), (std::vector<int>{70, 110, 150}));
+}
+
+// Each frame pixel is centred on its grid point: the colour of a grid column covers the half
+// spacing on either side of its point, and the outermost columns reach half a spacing beyond
+// the extents.
+TEST_F(GridPlacementTest, FillPixelsAreCentredOnTheirGridPoints) {
+  auto layer = GridLayer(false);
+  layer->ColorMode = ColorModeSource;
+  const QColor colors[kColumns] = {Qt::red, Qt::green, Qt::blue, Qt::red, Qt::green};
+  QImage frame(kColumns, kRows, QImage::Format_BGR888);
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      frame.setPixelColor(x, y, colors[x]);
+  layer->MinFilter = layer->MagFilter = TTextureFilter::Point;
+  LoadFrames(*layer, {frame}, 1);
+  TMapLayerAnimation animation(1, "grid");
+  layer->Animation = &animation;
+  map_.AddLayer(layer.get());
+  RenderMapFrame(true, false, false);
+  for (int c = 0; c < kColumns; ++c) {
+    const int point = int(kLeft + c * kSpacing);
+    const gfx::DeviceColor expected =
+        gfx::MakeDeviceColor(255, std::uint8_t(colors[c].red()), std::uint8_t(colors[c].green()),
+                             std::uint8_t(colors[c].blue()));
+    for (int x : {point - 13, point, point + 13})
+      EXPECT_EQ(Pixel(x, 50), expected) << "column " << c << ", pixel " << x;
+  }
+  EXPECT_EQ(Pixel(12, 50), kOpaqueBlack);
+  EXPECT_EQ(Pixel(168, 50), kOpaqueBlack);
+}
+
+}  // namespace
+}  // namespace sq
