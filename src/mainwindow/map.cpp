@@ -160,9 +160,10 @@ TCityFontSettings CityFontSettings() {
 }
 
 // A message over the main window, wide enough for its title even when the text is one word.
+// A plain message, without an icon: most are news ("Not Found"), not errors.
 void ShowMessageBox(QWidget* Owner, const std::string& Text) {
   constexpr int MinimumWidth = 320;
-  QMessageBox box(QMessageBox::Critical, "Stormquill", QString::fromLatin1(Text.c_str()),
+  QMessageBox box(QMessageBox::NoIcon, "Stormquill", QString::fromLatin1(Text.c_str()),
                   QMessageBox::Ok, Owner);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
