@@ -39,6 +39,10 @@ int TProductList::ContentHeight() const {
   return last.bottom() + 1 + scroll_;
 }
 
+int TProductList::ShownContentBottom() const {
+  return std::min(ContentHeight() - scroll_, height());
+}
+
 QRect TProductList::ButtonRect(int Group, int Button) const {
   if (Group < 0 || Group >= int(Groups.size()) || Groups[std::size_t(Group)].Collapsed ||
       Button < 0 || Button >= int(Groups[std::size_t(Group)].Buttons.size()))

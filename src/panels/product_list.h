@@ -52,6 +52,8 @@ public:
   // Scrolls by whole pixels, kept within the content.
   void ScrollBy(int Pixels);
   int ContentHeight() const;
+  // Where the groups end in the list's own coordinates (scrolling counted), at most its height.
+  int ShownContentBottom() const;
 
   std::function<void(QPainter&, int Group, int Button, const QRect&, TButtonDrawState)>
       OnDrawButton;

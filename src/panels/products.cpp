@@ -448,6 +448,14 @@ void TFrmMapProducts::PlaceButtons() {
     std::for_each(list->begin(), list->end(), place);
   place(MapProductsState.WarningsListButton);
   place(MapProductsState.StormListButton);
+  CutAwayEmptyBackground();
+}
+
+void TFrmMapProducts::CutAwayEmptyBackground() {
+  // Black is the panel's transparent colour: below the last group the map shows through (and
+  // takes the clicks). A loaded item's button is painted (0, 0, 1), not black, to stay seen.
+  const int bottom = std::clamp(ProductList->ShownContentBottom(), 1, std::max(height(), 1));
+  setMask(QRegion(0, 0, width(), bottom));
 }
 
 void TFrmMapProducts::BtnPlacementTimer() {

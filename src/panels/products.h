@@ -213,6 +213,8 @@ private:
   void BindImageButton(TItemImageButton& Button, const std::string& Kind);
   void ImageButtonEvent(TItemImageButton& Button, const std::string& Kind, int Event);
   void BtnPlacementTimer();
+  // Limits the panel to the extent of its groups (called wherever the buttons are placed).
+  void CutAwayEmptyBackground();
   void ProductListDrawButton(QPainter& Painter, int Group, int Button, const QRect& Rect,
                              const TButtonDrawState& State);
   void ProductListMouseDown(int Group, int Button, const QPoint& GlobalPos);
