@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QCheckBox>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -164,6 +166,20 @@ protected:
   std::vector<std::string> graphQueries, geocodeQueries;
   std::atomic<bool> graphFails{false};
 };
+
+// At its smallest size the window shows every series caption whole ("Precipitation Potential"
+// was cut).
+TEST_F(LocalWeatherTest, EverySeriesCaptionFitsAtTheSmallestSize) {
+  window->Content->show();
+  window->Content->setCurrentIndex(1);
+  window->show();
+  window->resize(window->minimumSize());
+  QApplication::processEvents();
+  const QList<QCheckBox*> series = window->Content->widget(1)->findChildren<QCheckBox*>();
+  ASSERT_EQ(series.size(), 12);
+  for (const QCheckBox* box : series)
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+}
 
 TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
   window->LoadLocation(StationPosition("KBOS"));
