@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps configure build run test bench sanitize clean
+.PHONY: deps configure build run test bench fuzz-build sanitize clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,12 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSQ_BUILD_BENCH=ON -DSQ_BUILD_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 
+# The libFuzzer targets built (not run) with clang in a folder of their own, so that a change
+# that breaks them shows at once; only the targets and what they link are built.
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DSQ_BUILD_FUZZ=ON -DSQ_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer with leak detection (only
 # fontconfig's own leaks suppressed), then the threaded tests under ThreadSanitizer, each in a
 # build folder of its own.
@@ -57,4 +63,4 @@ sanitize: deps
 	  $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(THREADED_TESTS)'
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tsan

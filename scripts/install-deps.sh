@@ -19,6 +19,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
   gdal-bin ffmpeg imagemagick socat zip python3-pyftpdlib xdotool
+  # the fuzz targets (clang with its libFuzzer and sanitizer runtimes)
+  clang libclang-rt-14-dev
 )
 
 # The data generator runs npm; machines that come with Node.js keep theirs.

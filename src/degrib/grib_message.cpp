@@ -225,19 +225,34 @@ void CheckPackedLengths(const TGribMessage& Message) {
   }
 }
 
-// A Mercator grid reaches neither pole: ecCodes' point iterator fails on a latitude beyond
-// them and then frees its coordinate arrays twice, so such a grid is refused before it runs.
-void CheckMercatorLatitudes(const TGribMessage& Message) {
+// ecCodes' Mercator point iterator fails on a grid it cannot project and then frees its
+// coordinate arrays twice, so such a grid is refused before it runs. It fails on a latitude
+// at or beyond a pole, and on an earth whose latitudes come out NaN: a radius that is not
+// positive (it divides by it) or a minor axis that is not positive or is longer than the major
+// one (it takes the square root of 1 - (minor / major)^2).
+void CheckMercatorGrid(const TGribMessage& Message) {
   if (Message.Text("gridType") != "mercator")
     return;
+  const auto refuse = [&](const std::string& Reason) {
+    throw TDegribError("message " + std::to_string(Message.Number()) + ": the Mercator grid's " +
+                       Reason);
+  };
   constexpr long kPoleMicrodegrees = 90'000'000;
   for (const char* key : {"LaD", "latitudeOfFirstGridPoint", "latitudeOfLastGridPoint"}) {
     const long latitude = Message.LongOr(key, 0);
-    if (latitude <= -kPoleMicrodegrees || latitude >= kPoleMicrodegrees) {
-      throw TDegribError("message " + std::to_string(Message.Number()) +
-                         ": the Mercator grid's latitudes reach beyond the poles");
-    }
+    if (latitude <= -kPoleMicrodegrees || latitude >= kPoleMicrodegrees)
+      refuse("latitudes reach beyond the poles");
   }
+  if (Message.LongOr("earthIsOblate", 0) == 0) {
+    const double radius = Message.Double("radius");
+    if (!(std::isfinite(radius) && radius > 0))
+      refuse("earth has no radius");
+    return;
+  }
+  const double major = Message.Double("earthMajorAxisInMetres");
+  const double minor = Message.Double("earthMinorAxisInMetres");
+  if (!(std::isfinite(major) && minor > 0 && minor <= major))
+    refuse("earth's axes make no spheroid");
 }
 
 // Nx and Ny of a grid that ecCodes can walk point by point. A damaged header can state sizes
@@ -257,7 +272,7 @@ std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
                        std::to_string(points) + " points are more than the decoder takes");
   }
   CheckPackedLengths(Message);
-  CheckMercatorLatitudes(Message);
+  CheckMercatorGrid(Message);
   return {nx, ny};
 }
 

@@ -82,6 +82,19 @@ void SetScreenTransforms() {
                                        FrameState.TextProjection);
 }
 
+// The built-in art in its box, corners (Left, Bottom) and (Right, Top) in pixels, at the art's
+// own proportions: as tall as the box allows, against the box's right side and centred in its
+// height. Stretched to the box it would be distorted, since its shape is not the box's.
+void DrawBuiltInLogo(double Left, double Bottom, double Right, double Top) {
+  const gfx::Texture& art = RenderState.LogoTexture;
+  const double scale =
+      std::min((Right - Left) / art.Width(), (Bottom - Top) / std::max(art.Height(), 1));
+  const double width = art.Width() * scale, height = art.Height() * scale;
+  const double middle = (Bottom + Top) / 2;
+  DrawPixelQuad(art, gfx::TextureFilter::Linear, Right - width, middle + height / 2, Right,
+                middle - height / 2, ScreenElementsState.ScreenElementRect);
+}
+
 void DrawLogo(bool DrawNavigator) {
   const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
   RenderState.VertexProcessor->SetColor(WhiteWithAlpha(s.LogoAlpha));
@@ -90,14 +103,11 @@ void DrawLogo(bool DrawNavigator) {
     if (RenderState.LogoTexture.Empty())
       return;
     if (DrawNavigator && ViewNavigationState.ShowViewControls)
-      DrawPixelQuad(RenderState.LogoTexture, gfx::TextureFilter::Linear, w - 405, h - 30, w - 120,
-                    h - 75, ScreenElementsState.ScreenElementRect);
+      DrawBuiltInLogo(w - 405, h - 30, w - 120, h - 75);
     else if (ViewNavigationState.ShowViewControls || !s.ShowInfoBar)
-      DrawPixelQuad(RenderState.LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 15, w - 10,
-                    h - 60, ScreenElementsState.ScreenElementRect);
+      DrawBuiltInLogo(w - 295, h - 15, w - 10, h - 60);
     else
-      DrawPixelQuad(RenderState.LogoTexture, gfx::TextureFilter::Linear, w - 295, h - 30, w - 10,
-                    h - 75, ScreenElementsState.ScreenElementRect);
+      DrawBuiltInLogo(w - 295, h - 30, w - 10, h - 75);
     return;
   }
   if (ScreenElementsState.CustomLogoTexture.Empty())

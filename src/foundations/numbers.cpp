@@ -234,13 +234,21 @@ int StrToInt(const std::string& Text) {
   return value;
 }
 
-std::int64_t Round(double Value) {
-  double rounded = std::nearbyint(Value);  // the default rounding mode: halves to even
+bool TryRound(double Value, std::int64_t& Rounded) {
+  const double rounded = std::nearbyint(Value);  // the default rounding mode: halves to even
   // 2^63 is exactly representable; every double below it converts without overflow.
   if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 ||
       rounded >= 9223372036854775808.0)
+    return false;
+  Rounded = static_cast<std::int64_t>(rounded);
+  return true;
+}
+
+std::int64_t Round(double Value) {
+  std::int64_t rounded = 0;
+  if (!TryRound(Value, rounded))
     throw EInvalidOp("Invalid floating point operation");
-  return static_cast<std::int64_t>(rounded);
+  return rounded;
 }
 
 std::string FloatToStr(double Value) {

@@ -36,6 +36,8 @@ int StrToInt(const std::string& Text);
 // The nearest integer, halves to even (2.5 gives 2, 3.5 gives 4); EInvalidOp on NaN,
 // infinity or a value outside the 64-bit range.
 std::int64_t Round(double Value);
+// Round without the exception: false (Rounded untouched) where Round raises EInvalidOp.
+bool TryRound(double Value, std::int64_t& Rounded);
 
 // The general number format: the shortest text of up to 15 significant digits, in
 // scientific form ("1.5E-7", "1E20") only for very small or very large magnitudes.

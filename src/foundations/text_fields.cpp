@@ -43,4 +43,21 @@ std::vector<std::string> TextLines(std::string_view Text) {
   return lines;
 }
 
+std::string EscapeControlBytes(std::string_view Text) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(Text.size());
+  for (const char c : Text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      out += c;
+      continue;
+    }
+    out += "\\x";
+    out += Hex[byte >> 4];
+    out += Hex[byte & 15];
+  }
+  return out;
+}
+
 }  // namespace sq

@@ -1,6 +1,6 @@
 #pragma once
 // Reading the text fields of the program's own files beyond what the shared text helpers
-// give: Booleans and line ends.
+// give: Booleans, line ends and control bytes.
 
 #include <string>
 #include <string_view>
@@ -18,5 +18,9 @@ std::string NormalizeLineEnds(std::string_view Text);
 
 // The lines of Text, whatever its line ends; the end of the last line makes no empty line.
 std::vector<std::string> TextLines(std::string_view Text);
+
+// Text with every control byte (below 32, and 127) written as "\xNN", so that text quoted from
+// a file cannot move the cursor, recolour or clear a console it is printed on.
+std::string EscapeControlBytes(std::string_view Text);
 
 }  // namespace sq

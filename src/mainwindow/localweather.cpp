@@ -205,6 +205,11 @@ TFrmLocal::TFrmLocal(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::WindowSta
   Content->addTab(MakeGraphPage(), "Hourly Forecast && Graphs");
   Content->hide();
   layout->addWidget(Content, 1);
+  // Never narrower than the pages' controls need, shown or not yet: no caption is cut.
+  const QMargins margins = layout->contentsMargins();
+  setMinimumSize(std::max(minimumWidth(),
+                          Content->minimumSizeHint().width() + margins.left() + margins.right()),
+                 minimumHeight());
 
   ShowForecastHtml(LoadingForecastPage(""));
   LocationText->lineEdit()->installEventFilter(this);

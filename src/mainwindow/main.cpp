@@ -1,6 +1,7 @@
 // Stormquill: the program entry.
 
 #include "foundations/globals.h"
+#include "foundations/output_file.h"
 #include "foundations/termination.h"
 #include "gfx/font.h"
 #include "mainwindow/command_line.h"
@@ -29,12 +30,16 @@ namespace {
 // a script ends the program as orderly as the window's close button does. Long work that keeps
 // the event loop waiting sees the termination request and stops early; should the program still
 // run TerminationGraceSeconds later (an orderly close waits for download threads), an alarm ends
-// it with the status of a process ended by SIGTERM.
+// it with the status of a process ended by SIGTERM, removing first the temporary files of the
+// outputs still being written (a download, an image) that the orderly close would have removed.
 int signalPipe[2] = {-1, -1};
 constexpr unsigned TerminationGraceSeconds = 15;
 volatile std::sig_atomic_t terminationSignalled = 0;
 
-void EndAfterGrace(int) { _exit(128 + SIGTERM); }
+void EndAfterGrace(int) {
+  sq::RemoveUnfinishedOutputs();
+  _exit(128 + SIGTERM);
+}
 
 void ForwardSignal(int) {
   sq::RequestTermination();

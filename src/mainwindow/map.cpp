@@ -169,6 +169,7 @@ TCityFontSettings CityFontSettings() {
 }
 
 // A message over the main window, wide enough for its title even when the text is one word.
+// A plain message, without an icon: most are news ("Not Found"), not errors.
 void ShowMessageBox(QWidget* Owner, const std::string& Text) {
   constexpr int MinimumWidth = 320;
   QString shown = WidgetText(Text);

@@ -59,6 +59,12 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A refused file's result. The reason quotes the file, whose control bytes are shown escaped:
+// a job prints it on the console.
+TMapFileResult Refused(const std::exception& Error) {
+  return {TMapFileOpen::Refused, EscapeControlBytes(Error.what())};
+}
+
 std::optional<TMapPoint> ReadCenterLine(const std::string& Rest) {
   std::vector<std::string> parts = Explode(",", Rest);
   if (parts.size() < 2)
@@ -233,9 +239,9 @@ TMapFileResult OpenMapFile(const fs::path& FileName, TMapFileHost& Host) {
       return {TMapFileOpen::Missing, {}};
     contents = ReadMapFileText(*text, Host);
   } catch (const EInOutError& error) {
-    return {TMapFileOpen::Refused, error.what()};
+    return Refused(error);
   } catch (const TRefusal& error) {
-    return {TMapFileOpen::Refused, error.what()};
+    return Refused(error);
   }
   Host.ClearMap();
   ClearLocalRadarRequests();
@@ -250,7 +256,7 @@ TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host) {
   try {
     contents = ReadMapFileText(MapText, Host);
   } catch (const TRefusal& error) {
-    return {TMapFileOpen::Refused, error.what()};
+    return Refused(error);
   }
   MapFilesState.JobLayersRequested = 0;
   ClearLocalRadarRequests();

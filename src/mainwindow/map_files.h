@@ -58,7 +58,7 @@ enum class TMapFileOpen { Opened, Missing, Refused };
 
 struct TMapFileResult {
   TMapFileOpen Outcome = TMapFileOpen::Missing;
-  std::string Error;  // why a file was refused
+  std::string Error;  // why a file was refused, its control bytes escaped
 };
 
 // Replaces the current map by the file's: clears the map, moves the view, fills each named

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "net/services.h"
 #include "panels/window_keys.h"
 
@@ -18,15 +20,24 @@ TFrmQZV3* FrmQZV3 = nullptr;
 
 namespace {
 
+enum class TLabelLines { Wrapped, One };
+
+// A label centred on Box that grows to show its whole text, as labels sized to their text do:
+// a wrapped one grows down to its lines' height, a one-line one grows sideways to its width.
 QLabel* AddLabel(QWidget* Form, const QString& Text, const QRect& Box, int PointSize,
-                 const QString& Style) {
+                 const QString& Style, TLabelLines Lines = TLabelLines::Wrapped) {
   auto* label = new QLabel(Text, Form);
-  label->setGeometry(Box);
   label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  QFont font("Arial", PointSize, QFont::Bold);
-  label->setFont(font);
+  label->setWordWrap(Lines == TLabelLines::Wrapped);
+  label->setFont(QFont("Arial", PointSize, QFont::Bold));
   label->setStyleSheet(Style);
+  QRect fitted = Box;
+  if (Lines == TLabelLines::Wrapped)
+    fitted.setHeight(std::max(Box.height(), label->heightForWidth(Box.width())));
+  else
+    fitted.setWidth(std::max(Box.width(), label->sizeHint().width()));
+  fitted.moveCenter(Box.center());
+  label->setGeometry(fitted);
   return label;
 }
 
@@ -71,12 +82,10 @@ TFrmQZV3::TFrmQZV3(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWi
            "in late 2015",
            {175, 199, 347, 50}, 13, "color: white;");
   AddLabel(this, "Go to " + SuccessorAddress() + " to learn more", {231, 268, 226, 26}, 15,
-           "color: white; background: navy;")
-      ->setWordWrap(false);
-  AddLabel(this, "(Site will launch in late summer 2015)", {215, 300, 266, 24}, 14,
-           "color: white;");
-  auto* title = AddLabel(this, "QZV3", {0, 8, 697, 161}, 48, "color: white;");
-  title->setWordWrap(false);
+           "color: white; background: navy;", TLabelLines::One);
+  AddLabel(this, "(Site will launch in late summer 2015)", {215, 300, 266, 24}, 14, "color: white;",
+           TLabelLines::One);
+  AddLabel(this, "QZV3", {0, 8, 697, 161}, 48, "color: white;", TLabelLines::One);
   connect(AddButton(this, "Website", {160, 376, 193, 49}), &QPushButton::clicked, this,
           [this] { sBitBtn1Click(); });
   connect(AddButton(this, "Close", {359, 376, 163, 49}), &QPushButton::clicked, this,

@@ -1,5 +1,6 @@
 #include "net/password_protection.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,29 +26,43 @@ constexpr std::size_t TagSize = 16;
 using TKey = std::array<unsigned char, KeySize>;
 using TCipher = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-bool ReadKey(const std::filesystem::path& KeyFile, TKey& Key) {
+// The key in KeyFile: nothing when there is no such file, EPasswordProtection when there is one
+// that cannot be used. A key others may read is made owner-only before it is used: the
+// passwords already stored under it stay readable.
+std::optional<TKey> ReadKey(const std::filesystem::path& KeyFile) {
   const int fd = ::open(KeyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT)
+    return std::nullopt;
+  const auto refuse = [&](const std::string& Reason) {
+    if (fd >= 0)
+      ::close(fd);
+    return EPasswordProtection("The password key " + KeyFile.string() + " " + Reason +
+                               "; it is left as it is and no password is stored with it");
+  };
   if (fd < 0)
-    return false;
+    throw refuse("cannot be opened");
   struct stat info {};
-  // A key others could read protects nothing: it is not used.
-  const bool ownerOnly = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                         info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-  const bool read = ownerOnly && ::read(fd, Key.data(), KeySize) == static_cast<ssize_t>(KeySize);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw refuse("is not a regular file");
+  if (info.st_uid != ::getuid())
+    throw refuse("belongs to another user");
+  if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
+    throw refuse("may be read by others and cannot be made owner-only");
+  TKey key{};
+  if (::read(fd, key.data(), KeySize) != static_cast<ssize_t>(KeySize))
+    throw refuse("is shorter than a key");
   ::close(fd);
-  return read;
+  return key;
 }
 
 TKey MakeKey(const std::filesystem::path& KeyFile) {
+  if (const std::optional<TKey> existing = ReadKey(KeyFile))
+    return *existing;
   TKey key{};
-  if (ReadKey(KeyFile, key))
-    return key;
   std::error_code error;
   std::filesystem::create_directories(KeyFile.parent_path(), error);
   if (RAND_bytes(key.data(), KeySize) != 1)
     throw EPasswordProtection("No random bytes for a password key");
-  // A key that exists but cannot be used (wrong owner or mode) is replaced by a new one.
-  std::filesystem::remove(KeyFile, error);
   const int fd =
       ::open(KeyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   const bool written = fd >= 0 && ::write(fd, key.data(), KeySize) == static_cast<ssize_t>(KeySize);
@@ -117,8 +132,10 @@ std::string ProtectPassword(const std::string& Password, const std::filesystem::
 }
 
 std::string UnprotectPassword(const std::string& Field, const std::filesystem::path& KeyFile) {
-  TKey key{};
-  if (!Field.starts_with(StoredPrefix) || !ReadKey(KeyFile, key))
+  if (!Field.starts_with(StoredPrefix))
+    return Field;
+  const std::optional<TKey> key = ReadKey(KeyFile);
+  if (!key)
     return Field;
   const auto sealed = FromBase64(Field.substr(std::string_view(StoredPrefix).size()));
   if (!sealed || sealed->size() < NonceSize + TagSize)
@@ -129,7 +146,7 @@ std::string UnprotectPassword(const std::string& Field, const std::filesystem::p
   TCipher cipher = NewCipher();
   int length = 0;
   const bool ok =
-      EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed->data()) ==
+      EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key->data(), sealed->data()) ==
           1 &&
       EVP_DecryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(password.data()), &length,
                         sealed->data() + NonceSize, static_cast<int>(textSize)) == 1 &&

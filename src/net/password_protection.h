@@ -19,13 +19,16 @@ public:
 // The key file in the per-machine data folder.
 std::filesystem::path PasswordKeyFile();
 
-// The stored form of Password under the key in KeyFile (made when missing). Raises
-// EPasswordProtection when the key cannot be made or read.
+// The stored form of Password under the key in KeyFile (made when missing; made owner-only when
+// others may read it). Raises EPasswordProtection when the key cannot be made or read, or when
+// the file there cannot be used as a key (another owner, too short): it is never replaced, as
+// every password stored under it would be lost.
 std::string ProtectPassword(const std::string& Password,
                             const std::filesystem::path& KeyFile = PasswordKeyFile());
 
 // The password of a stored field. A field that is not in the stored form, or that this user's
 // key does not open, is taken as the password itself (files written before protection).
+// Raises EPasswordProtection for a key file that cannot be used, as ProtectPassword does.
 std::string UnprotectPassword(const std::string& Field,
                               const std::filesystem::path& KeyFile = PasswordKeyFile());
 

@@ -1,6 +1,7 @@
 #include "panels/color_panel.h"
 
 #include <QColorDialog>
+#include <QPainter>
 
 namespace sq {
 
@@ -24,16 +25,25 @@ std::optional<TColor> PickColorWithDialog(TColor Initial) {
 TColorPanel::TColorPanel(const QString& Caption, TColorPicker Picker, QWidget* Parent)
     : QPushButton(Caption, Parent), picker_(Picker ? std::move(Picker) : PickColorWithDialog) {
   setFlat(true);
-  setAutoFillBackground(true);
   connect(this, &QPushButton::clicked, this, &TColorPanel::Choose);
   SetColor(0);
 }
 
 void TColorPanel::SetColor(TColor Color) {
   color_ = Color;
-  const QColor c = ToQColor(Color);
-  const QString text = c.lightness() > 128 ? "black" : "white";
-  setStyleSheet(QString("background-color: %1; color: %2;").arg(c.name(), text));
+  update();
+}
+
+void TColorPanel::paintEvent(QPaintEvent*) {
+  const QColor fill = ToQColor(color_);
+  QPainter painter(this);
+  painter.fillRect(rect(), fill);
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.setPen(fill.lightness() > 128 ? Qt::black : Qt::white);
+  painter.drawText(rect(), Qt::AlignCenter, text());
+  if (hasFocus())
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
 void TColorPanel::Choose() {

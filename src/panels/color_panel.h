@@ -1,6 +1,7 @@
 #pragma once
-// A colour panel of the side windows: a flat button painted in its colour; a click asks for a
-// new colour (through the given picker) and reports it.
+// A colour panel of the side windows: a button painted in its colour, with a thin frame and its
+// caption in black or white, whichever reads on the colour; a click asks for a new colour
+// (through the given picker) and reports it.
 
 #include "foundations/colors.h"
 
@@ -28,6 +29,10 @@ public:
 
 signals:
   void ColorChosen(TColor Color);
+
+protected:
+  // Painted here rather than by the style, which leaves a flat button's background blank.
+  void paintEvent(QPaintEvent* Event) override;
 
 private:
   TColorPicker picker_;

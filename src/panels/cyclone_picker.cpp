@@ -1,5 +1,6 @@
 #include "panels/cyclone_picker.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include "foundations/globals.h"
+#include "panels/rounded_window.h"
 #include "products/active_cyclones.h"
 #include "products/download.h"
 
@@ -132,7 +134,13 @@ void TFrmMapCyclonePicker::WatchRefresh() {
 TFrmAbout::TFrmAbout(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setFixedSize(355, 592);
-  setStyleSheet("TFrmAbout { background: black; }");
+  // A black rounded rectangle; the window's corners outside it are cut away.
+  constexpr int CornerRadius = 16;
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+  CutToRoundedRect(*this, CornerRadius);
   auto* picture = new QLabel(this);
   picture->setGeometry(14, 20, 326, 53);
   picture->setAlignment(Qt::AlignCenter);
@@ -144,7 +152,10 @@ TFrmAbout::TFrmAbout(QWidget* Owner)
   font.setPixelSize(24);
   title->setFont(font);
   title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet("color: white;");
+  // In the system's window colour: the background of text boxes, white in the usual themes.
+  QPalette titleColours = title->palette();
+  titleColours.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Base));
+  title->setPalette(titleColours);
   title->setGeometry(0, 90, 355, 40);
   for (const int y : {84, 136}) {
     auto* line = new QFrame(this);

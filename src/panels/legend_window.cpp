@@ -11,6 +11,7 @@
 #include "engine/legend.h"
 #include "engine/legend_values.h"
 #include "panels/map_controls.h"
+#include "panels/rounded_window.h"
 
 namespace sq {
 namespace {
@@ -111,17 +112,20 @@ TFrmMapLegend::TFrmMapLegend(QWidget* Owner) : QWidget(Owner, Qt::Tool | Qt::Fra
 
 TFrmMapLegend::~TFrmMapLegend() { Clear(); }
 
+int TFrmMapLegend::CornerRadius() const { return std::min(width(), height()) / 4; }
+
 void TFrmMapLegend::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(WindowGrey);
   painter.setBrush(WindowGrey);
-  const int radius = std::min(width(), height()) / 4;
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius(),
+                          CornerRadius());
 }
 
 void TFrmMapLegend::resizeEvent(QResizeEvent*) {
   ScrollBox1->setGeometry(rect().adjusted(5, 5, -5, -5));
+  CutToRoundedRect(*this, CornerRadius());
 }
 
 void TFrmMapLegend::AddEntry(TMapLayer* Layer, const std::string& Name, bool MakeTexture,

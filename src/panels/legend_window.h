@@ -70,6 +70,8 @@ protected:
   void resizeEvent(QResizeEvent* Event) override;
 
 private:
+  // The corners of the rounded grey strip.
+  int CornerRadius() const;
   void AddPanel(std::size_t Index);
   void SetAlpha(int Value);
 

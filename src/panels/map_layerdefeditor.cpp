@@ -630,8 +630,9 @@ void TFrmMapProductsLayerDefinitionsEditor::BuildSpecificControls() {
         valueText = [spin] { return std::to_string(spin->value()); };
         control = spin;
       } else if (setting.Kind == DateTimeKind) {
-        const auto [value, format] = ReadDateTime(setting.Value);
-        auto* picker = new QDateTimeEdit(value);
+        const auto read = ReadDateTime(setting.Value);
+        const QString format = read.second;
+        auto* picker = new QDateTimeEdit(read.first);
         picker->setDisplayFormat(format);
         // Written back with its time, in the form it was read in.
         valueText = [picker, format] { return picker->dateTime().toString(format).toStdString(); };

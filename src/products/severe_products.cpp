@@ -249,8 +249,10 @@ TShapeItem NewOutlookLine(TOutlookBuild& Build, const TConvectiveOutlookField& F
 
 std::string OutlookLabel(const std::string& RiskLabel) {
   double value = 0;
-  if (RiskLabel.starts_with("0.") && TryStrToFloat(RiskLabel, value))
-    return std::to_string(Round(value * 100)) + "%";
+  std::int64_t percent = 0;
+  if (RiskLabel.starts_with("0.") && TryStrToFloat(RiskLabel, value) &&
+      TryRound(value * 100, percent))
+    return std::to_string(percent) + "%";
   return RiskLabel;
 }
 

@@ -153,9 +153,13 @@ std::vector<TShapeObject> StormCellObjects(const std::vector<TStormAttribute>& C
 }
 
 std::string ArrivalTimeText(double Miles, double Speed, TDateTime Now) {
-  if (!(Speed > 0) || !std::isfinite(Miles))
+  const double seconds = Miles / Speed * 3600;
+  if (!(Speed > 0) || !std::isfinite(seconds))
     return {};
-  const TCivilTime t = DecodeCivilTime(Now + double(Round(Miles / Speed * 3600)) / 86400.0);
+  // Only the clock time is shown, so whole days drop out: a crawling cell's arrival stays a
+  // date the calendar can hold. fmod is exact, so the rounding is that of the full count.
+  const double secondsOfDay = std::fmod(seconds, 86400);
+  const TCivilTime t = DecodeCivilTime(Now + double(Round(secondsOfDay)) / 86400.0);
   const int hour12 = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
   return std::to_string(hour12) + ":" + (t.Minute < 10 ? "0" : "") + std::to_string(t.Minute) +
          (t.Hour < 12 ? " AM" : " PM");

@@ -88,9 +88,10 @@ bool ReadSignedDegrees(const std::string& Token, char Positive, double& Value) {
 
 // Degrees and minutes with a hemisphere letter: "2512N" is 25.2, "08530W" is -85.5.
 bool ReadDegreesMinutes(const std::string& Token, char Positive, double& Value) {
-  if (Token.size() < 4 || !AllDigits(Token.substr(0, Token.size() - 1)))
+  int number = 0;
+  if (Token.size() < 4 || !AllDigits(Token.substr(0, Token.size() - 1)) ||
+      !TryStrToInt(Token.substr(0, Token.size() - 1), number))
     return false;
-  const int number = std::stoi(Token.substr(0, Token.size() - 1));
   const int minutes = number % 100;
   if (minutes >= 60)
     return false;
@@ -274,6 +275,8 @@ std::vector<TReconObservation> ParseReconBulletin(const std::string& Text) {
       AppendReconLines(fields, observation.Text);
     } catch (const EConvertError&) {
       // The label keeps the lines read before the value that did not read.
+    } catch (const EInvalidOp&) {
+      // Likewise for a value read as a number too large to round.
     }
     observations.push_back(std::move(observation));
   }

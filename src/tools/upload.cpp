@@ -17,6 +17,16 @@ std::string FirstLine(const std::string& Text) {
   return Text.substr(0, Text.find_first_of("\r\n"));
 }
 
+// A password key that cannot be used reaches the caller as the file error it is.
+template <typename TKeyUse>
+std::string WithPasswordKey(const TKeyUse& Use) {
+  try {
+    return Use();
+  } catch (const EPasswordProtection& error) {
+    throw EInOutError(error.what());
+  }
+}
+
 }  // namespace
 
 std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& FileName) {
@@ -26,7 +36,8 @@ std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& F
   const std::vector<std::string> fields = Explode("|", FirstLine(*text));
   if (fields.size() < 5)
     return std::nullopt;
-  return TUploadSettings{fields[0], fields[1], fields[2], UnprotectPassword(fields[3]), fields[4]};
+  const std::string password = WithPasswordKey([&] { return UnprotectPassword(fields[3]); });
+  return TUploadSettings{fields[0], fields[1], fields[2], password, fields[4]};
 }
 
 void SaveUploadSettings(const std::filesystem::path& FileName, const TUploadSettings& Settings) {
@@ -34,12 +45,7 @@ void SaveUploadSettings(const std::filesystem::path& FileName, const TUploadSett
                                    &Settings.Password, &Settings.RemoteName})
     if (field->find_first_of("|\r\n") != std::string::npos)
       throw EInOutError("FTP settings may not contain \"|\" or line breaks");
-  std::string password;
-  try {
-    password = ProtectPassword(Settings.Password);
-  } catch (const EPasswordProtection& error) {
-    throw EInOutError(error.what());
-  }
+  const std::string password = WithPasswordKey([&] { return ProtectPassword(Settings.Password); });
   ReplaceFile(FileName, Settings.Host + "|" + Settings.Directory + "|" + Settings.User + "|" +
                             password + "|" + Settings.RemoteName + "\r\n");
 }

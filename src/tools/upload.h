@@ -25,7 +25,8 @@ struct TUploadSettings {
 };
 
 // The file's settings, the password unprotected; nothing when the file is missing or its first
-// line has fewer than five fields. Raises EInOutError when it cannot be read.
+// line has fewer than five fields. Raises EInOutError when it cannot be read or the password key
+// cannot be used.
 std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& FileName);
 
 // Writes the one-line file with the password protected. Raises EInOutError when a field holds

@@ -318,19 +318,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoCommand", {"{grib}good.grib2"}}),
     [](const testing::TestParamInfo<BadCase>& Info) { return std::string(Info.param.Name); });
 
-// Found by fuzzing: Mercator grids whose latitudes lie beyond the poles, on which ecCodes' point
-// iterator freed its arrays twice. They are refused with a reason before it runs.
-TEST(Degrib, RefusesAMercatorGridReachingBeyondThePoles) {
-  const std::string file = std::string(SQ_FIXTURES_DIR) + "/degrib/mercator_beyond_poles.grib2";
+// Mercator grids ecCodes' point iterator cannot project, on which it freed its arrays twice
+// (latitudes beyond the poles were a fuzzing find; the earths were made with grib_set). They are
+// refused with a reason before it runs.
+TEST(Degrib, RefusesAMercatorGridTheIteratorCannotProject) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mercator_beyond_poles.grib2", "latitudes reach beyond the poles"},
+      {"mercator_zero_radius.grib2", "earth has no radius"},
+      {"mercator_minor_axis_longer.grib2", "earth's axes make no spheroid"}};
   sqtest::TempDir folder;
   const std::string out = (folder / "out.dat").string();
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{file, "-C", "-Met", "-msg", "1", "-out", out},
-        std::vector<std::string>{file, "-P", "-pnt", "35.5,-97.25"}}) {
-    const ProgramOutput run = Degrib(arguments);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("latitudes reach beyond the poles"), std::string::npos) << run.Err;
-    EXPECT_FALSE(std::filesystem::exists(out));
+  for (const auto& [name, reason] : cases) {
+    const std::string file = std::string(SQ_FIXTURES_DIR) + "/degrib/" + name;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{file, "-C", "-Met", "-msg", "1", "-out", out},
+          std::vector<std::string>{file, "-P", "-pnt", "25,-95"}}) {
+      const ProgramOutput run = Degrib(arguments);
+      EXPECT_EQ(run.ExitCode, 1) << name;
+      EXPECT_NE(run.Err.find(reason), std::string::npos) << name << ": " << run.Err;
+      EXPECT_EQ(run.Err.find("crashed"), std::string::npos) << name << ": " << run.Err;
+      EXPECT_FALSE(std::filesystem::exists(out)) << name;
+    }
   }
 }
 

@@ -76,6 +76,23 @@ TEST_F(ScreenElementsTest, CustomLogoAtItsPositionAndSize) {
   EXPECT_EQ(Pixel(55, 35), kOpaqueBlack);
 }
 
+// The built-in art keeps its proportions in its 285 x 45 box: 128 x 48 becomes 120 x 45 against
+// the box's right side (x 70 to 190 of a 200-pixel panel, rows 40 to 85), not a stretched band.
+TEST_F(ScreenElementsTest, BuiltInLogoKeepsItsProportionsInItsBox) {
+  RenderState.MapBackgroundColor = {0, 0, 0};
+  ViewNavigationState.ShowViewControls = true;
+  FillWhite(RenderState.LogoTexture, 128, 48);
+  ScreenElementsState.ScreenElementSettings.LogoAlpha = 255;
+  RenderMapFrame(false, false, false);
+  RenderState.LogoTexture.Release();
+  EXPECT_EQ(Red(Pixel(150, 62)), 255);
+  EXPECT_EQ(Red(Pixel(186, 45)), 255);
+  EXPECT_EQ(Pixel(60, 62), kOpaqueBlack) << "left of the art, inside its box";
+  const TScreenRect& drawn = ScreenElementsState.ScreenElementRect;
+  EXPECT_NEAR((drawn.B.X - drawn.A.X) / 2 * kPanelWidth, 120, 1e-9);
+  EXPECT_NEAR((drawn.A.Y - drawn.B.Y) / 2 * kPanelHeight, 45, 1e-9);
+}
+
 TEST_F(ScreenElementsTest, InfoBarOnlyWithTheNavigator) {
   RenderMapFrame(false, false, false);  // a capture
   EXPECT_EQ(Red(Pixel(100, kPanelHeight - 2)), 255);

@@ -112,6 +112,15 @@ TEST(Round, RefusesValuesWithoutAnInteger) {
   EXPECT_EQ(Round(-9.2e18), -9200000000000000000LL);
 }
 
+TEST(TryRound, AnswersWhereRoundWouldRaise) {
+  std::int64_t rounded = 7;
+  EXPECT_FALSE(TryRound(std::numeric_limits<double>::quiet_NaN(), rounded));
+  EXPECT_FALSE(TryRound(1e19, rounded));
+  EXPECT_EQ(rounded, 7) << "untouched on failure";
+  ASSERT_TRUE(TryRound(2.5, rounded));
+  EXPECT_EQ(rounded, 2);
+}
+
 TEST(FormatFloat, PatternsRoundHalvesAwayFromZero) {
   struct Case {
     const char* pattern;

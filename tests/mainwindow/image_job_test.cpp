@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -317,6 +318,60 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00;", 14)},
                       BadAnswerCase{"RedirectToLocalFile", ""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Files of the data folder that are an output's temporary twin ("<name>.XXXXXX").
+std::vector<std::string> TemporaryOutputs(const std::filesystem::path& Folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && name.size() - dot == 7 && name.find('.') < dot)
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// When the orderly close outlasts the grace period after SIGTERM, the grace alarm ends the
+// program at once: a download it was writing leaves no temporary file behind.
+TEST_F(ImageJobTest, TheGraceExitLeavesNoTemporaryFiles) {
+  sqtest::TempDir served;
+  sqtest::FixtureServer server(served.path().string());
+  std::atomic<bool> started{false}, released{false};
+  server.server().Get("/radar/Conus/RadarImg/latest_radaronly.gif", [&](const httplib::Request&,
+                                                                        httplib::Response& res) {
+    res.set_chunked_content_provider("image/gif", [&](std::size_t, httplib::DataSink& sink) {
+      sink.write("GIF89a", 6);
+      started = true;
+      while (!released && sink.is_writable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      sink.done();
+      return true;
+    });
+  });
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } release{released};
+  const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
+  std::ofstream(mapFile, std::ios::binary) << "-W-0-0\r\n" << settings << "$";
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("STORMQUILL_SERVICE_BASE", QString::fromStdString(server.baseUrl()));
+  env.remove("DISPLAY");
+  env.insert("STORMQUILL_DATA", QString::fromStdString((dir / "data").string() + "/"));
+  program.setProcessEnvironment(env);
+  program.start(SQ_PROGRAM_DIR "/Stormquill",
+                {QString::fromStdString(Job((dir / "radar.png").string(), 3, 1))});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  for (int wait = 0; wait < 300 && (!started || TemporaryOutputs(dir / "data").empty()); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_FALSE(TemporaryOutputs(dir / "data").empty()) << "the download is under way";
+  kill(static_cast<pid_t>(program.processId()), SIGALRM);  // the grace period's end
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+  EXPECT_EQ(TemporaryOutputs(dir / "data"), std::vector<std::string>{});
+}
 
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
   const std::string output = (dir / "map.png").string();

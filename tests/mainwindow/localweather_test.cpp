@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QCheckBox>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -178,6 +180,20 @@ protected:
   std::atomic<bool> graphFails{false};
   std::atomic<bool> pointFails{false};  // the observation, history and forecast answer 404
 };
+
+// At its smallest size the window shows every series caption whole ("Precipitation Potential"
+// was cut).
+TEST_F(LocalWeatherTest, EverySeriesCaptionFitsAtTheSmallestSize) {
+  window->Content->show();
+  window->Content->setCurrentIndex(1);
+  window->show();
+  window->resize(window->minimumSize());
+  QApplication::processEvents();
+  const QList<QCheckBox*> series = window->Content->widget(1)->findChildren<QCheckBox*>();
+  ASSERT_EQ(series.size(), 12);
+  for (const QCheckBox* box : series)
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+}
 
 TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
   window->LoadLocation(StationPosition("KBOS"));

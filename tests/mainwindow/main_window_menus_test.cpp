@@ -6,6 +6,7 @@
 #include "engine/map_overlays.h"
 #include "engine/screen_elements.h"
 #include "engine/shapefile_drawer.h"
+#include "engine/render.h"
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -149,6 +151,28 @@ TEST(MainWindowMenus, AnnouncementThemesTheApplicationOnlyWhileShown) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), window);
 }
 
+// Every text of the announcement is shown whole, inside the window.
+TEST(MainWindowMenus, AnnouncementShowsEachOfItsTextsWhole) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->RunMenuCommand("UpgradetoQZV31");
+  ASSERT_NE(FrmQZV3, nullptr);
+  const QList<QLabel*> labels = FrmQZV3->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 4);
+  for (const QLabel* label : labels) {
+    SCOPED_TRACE(label->text().toStdString());
+    if (label->wordWrap())
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    else
+      EXPECT_LE(label->sizeHint().width(), label->width());
+    const int textWidth = label->wordWrap() ? label->width() : label->sizeHint().width();
+    const QRect text(label->geometry().center().x() - textWidth / 2, label->y(), textWidth,
+                     label->height());
+    EXPECT_TRUE(FrmQZV3->rect().contains(text));
+  }
+  FrmQZV3->close();
+}
+
 // A menu of the menu bar, or a sub-menu of one, by its title.
 QMenu* MenuTitled(const QString& Title) {
   for (QAction* item : FrmMap->menuBar()->actions())
@@ -161,13 +185,18 @@ QMenu* MenuTitled(const QString& Title) {
 }
 
 // Closes the next message box and keeps its text.
-void ReadNextMessageBox(std::shared_ptr<QString> Text) {
+struct TMessageBoxSeen {
+  QString Title, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+};
+
+void ReadNextMessageBox(std::shared_ptr<TMessageBoxSeen> Seen) {
   auto* timer = new QTimer(FrmMap);
-  QObject::connect(timer, &QTimer::timeout, timer, [Text, timer] {
+  QObject::connect(timer, &QTimer::timeout, timer, [Seen, timer] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box)
       return;
-    *Text = box->text();
+    *Seen = {box->windowTitle(), box->text(), box->icon()};
     box->accept();
     timer->deleteLater();
   });
@@ -196,11 +225,23 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   // "Menu List Variables": the layer menu's top-level entries, a blank, the sweep's site.
   QMenu* layers = MenuTitled("Layers");
   ASSERT_NE(layers, nullptr);
-  auto text = std::make_shared<QString>();
-  ReadNextMessageBox(text);
+  auto seen = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(seen);
   FrmMap->RunMenuCommand("MenuListVariables1");
-  EXPECT_EQ(*text,
+  EXPECT_EQ(seen->Text,
             QString("%1 %2").arg(layers->actions().size()).arg(MapOverlayState.SweepSiteIndex));
+}
+
+// A message ("Not Found" of a place search) is plain news over the window: no error icon.
+TEST(MainWindowMenus, AMessageIsShownPlainInAStormquillBox) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  auto seen = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(seen);
+  ShowMessage("Not Found");
+  EXPECT_EQ(seen->Title, "Stormquill");
+  EXPECT_EQ(seen->Text, "Not Found");
+  EXPECT_EQ(seen->Icon, QMessageBox::NoIcon);
 }
 
 // The automation windows open from the menu (each used to crash while it was being made).

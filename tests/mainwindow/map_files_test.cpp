@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <set>
@@ -186,6 +187,15 @@ TEST_F(MapFiles, ABlockNamingWhatDoesNotExistRefusesTheWholeFile) {
   EXPECT_EQ(host_.clears, 0);
   EXPECT_TRUE(host_.loads.empty());
   EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "keep", "1"}}));
+}
+
+TEST_F(MapFiles, TheReasonForARefusalShowsTheFilesControlBytesEscaped) {
+  const TMapFileResult result = Open("-W-3-0\r\n\x1b[2J\x7f\tbad|a|1$");
+  ASSERT_EQ(result.Outcome, TMapFileOpen::Refused);
+  EXPECT_NE(result.Error.find("'\\x1B[2J\\x7F\\x09bad'"), std::string::npos) << result.Error;
+  EXPECT_TRUE(std::none_of(result.Error.begin(), result.Error.end(), [](unsigned char C) {
+    return C < 32 || C == 127;
+  })) << result.Error;
 }
 
 TEST_F(MapFiles, HeadersThatAreNoNumbersArePassedOver) {

@@ -6,6 +6,8 @@
 #include "products/active_cyclones.h"
 #include "products/download.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +68,29 @@ TEST_F(CyclonePickerTest, RefreshListIsUsableAgainWhenItsDownloadEnds) {
   EXPECT_FALSE(picker.Button2->isEnabled());
   ASSERT_TRUE(sqtest::PumpUntil([&] { return picker.Button2->isEnabled(); }));
   EXPECT_EQ(picker.Button2->text(), "Refresh List");
+}
+
+// The About box is a black rounded rectangle with its title light on it.
+TEST(AboutBox, TitleStandsLightOnABlackRoundedRectangle) {
+  sqtest::PanelApplication();
+  TFrmAbout about(nullptr);
+  EXPECT_FALSE(about.mask().contains(QPoint(1, 1))) << "a corner outside the rounded rectangle";
+  EXPECT_TRUE(about.mask().contains(QPoint(177, 300)));
+  const QImage box = about.grab().toImage();
+  EXPECT_EQ(box.pixelColor(177, 300), QColor(Qt::black));
+  QLabel* title = nullptr;
+  for (QLabel* label : about.findChildren<QLabel*>())
+    if (label->text() == "Stormquill V2 (Final build)")
+      title = label;
+  ASSERT_NE(title, nullptr);
+  const QRect titleArea = title->geometry();
+  int lightPixels = 0;
+  for (int y = titleArea.top(); y <= titleArea.bottom(); ++y)
+    for (int x = titleArea.left(); x <= titleArea.right(); ++x)
+      lightPixels += box.pixelColor(x, y).lightness() > 200;
+  EXPECT_GT(lightPixels, 200) << "the title's letters";
+  EXPECT_EQ(box.pixelColor(titleArea.left() + 2, titleArea.top() + 2), QColor(Qt::black));
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), titleArea.width());
 }
 
 }  // namespace

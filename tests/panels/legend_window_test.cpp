@@ -65,6 +65,21 @@ protected:
   TMapShapeLayer outlook;
 };
 
+// The window is a rounded grey strip: its corners are cut away, so that no square shows where no
+// compositor blends a translucent background away.
+TEST_F(LegendWindowTest, WindowIsARoundedStrip) {
+  window->AddEntry(&radar, "Radar", false, "dBZ", 0, 0);
+  for (const int height : {72, 102}) {
+    SCOPED_TRACE(height);
+    window->resize(450, height);
+    const QRegion shape = window->mask();
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    EXPECT_FALSE(shape.contains(QPoint(448, height - 2)));
+    EXPECT_TRUE(shape.contains(QPoint(225, 1)));
+    EXPECT_TRUE(shape.contains(QPoint(1, height / 2)));
+  }
+}
+
 TEST_F(LegendWindowTest, ShowsAPanelPerEntry) {
   EXPECT_FALSE(window->isVisible());
   window->AddEntry(&radar, "Radar", false, "dBZ", 0, 0);

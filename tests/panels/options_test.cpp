@@ -2,6 +2,7 @@
 // out, and the imagery cache folder cleared without following links.
 
 #include "panels/options.h"
+#include "panels/color_panel.h"
 
 #include "foundations/globals.h"
 #include "foundations/program_files.h"
@@ -12,6 +13,7 @@
 #include "panel_application.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +103,27 @@ TEST_F(OptionsTest, LegendSwitchesNameTheWindowAndTheMapApart) {
   options.close();
   EXPECT_FALSE(ProgramSettings.HideLegends);
   EXPECT_TRUE(ProgramSettings.ShowLegends);
+}
+
+// Every colour swatch of the window shows its colour: grabbed, the panel's inside is the colour
+// it holds (a flat button left by the style with a blank background did not).
+TEST_F(OptionsTest, EveryColourSwatchIsPaintedInItsColour) {
+  TFrmOptions options(nullptr, Hooks());
+  options.show();
+  const QList<TColorPanel*> swatches = options.findChildren<TColorPanel*>();
+  ASSERT_GE(swatches.size(), 3);
+  const TColor colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF};
+  for (const TColor colour : colours) {
+    for (TColorPanel* swatch : swatches) {
+      SCOPED_TRACE(swatch->text().toStdString() + " " + std::to_string(colour));
+      swatch->resize(std::max(60, swatch->sizeHint().width()), 24);
+      swatch->SetColor(colour);
+      const QImage image = swatch->grab().toImage();
+      const TColorTriple expected = ColorToTriple(colour);
+      // Inside the frame, above the caption.
+      EXPECT_EQ(image.pixelColor(2, 2), QColor(expected.R, expected.G, expected.B));
+    }
+  }
 }
 
 TEST_F(OptionsTest, CountiesSwitchActsAtOnceAndBytesStayBytes) {

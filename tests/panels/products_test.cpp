@@ -246,6 +246,24 @@ TEST_F(ProductsPanelTest, ImageButtonsFollowTheNameSchemeAndTheCatalogueFlags) {
   EXPECT_FALSE(panel.ProductList->findChild<TItemImageButton*>("RC5R0")->isHidden());
 }
 
+// Black is the panel's transparent colour: the panel ends where its groups end, so the map
+// shows below the last group, and it follows the groups as they open and close.
+TEST_F(ProductsPanelTest, PanelEndsWhereItsGroupsEnd) {
+  panel.resize(272, 600);
+  panel.show();  // a hidden panel gets its resize only when shown
+  for (int group = 0; group < int(panel.ProductList->Groups.size()); ++group)
+    panel.ProductList->SetCollapsed(group, true);
+  const int collapsed = panel.ProductList->ContentHeight();
+  ASSERT_LT(collapsed, 600);
+  EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 272, collapsed));
+  panel.ProductList->SetCollapsed(0, false);
+  EXPECT_EQ(panel.mask().boundingRect().height(),
+            std::min(600, panel.ProductList->ContentHeight()));
+  panel.ProductList->SetCollapsed(2, false);
+  panel.ProductList->SetCollapsed(3, false);
+  EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 272, 600)) << "groups beyond the panel";
+}
+
 TEST_F(ProductsPanelTest, HoverCounterReachesFullBlueIn18PaintsAndFallsBackIn29) {
   sqtest::SendMouse(*panel.ProductList, QEvent::MouseMove, ButtonCentre(3, 1), Qt::NoButton);
   const auto counter = [] {

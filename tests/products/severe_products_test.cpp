@@ -126,6 +126,16 @@ TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
   EXPECT_EQ(Layer(OutlooksItem).Objects()[0][0].Label.Text, "5%");
 }
 
+TEST_F(SevereProductsTest, AProbabilityTooLargeForAPercentKeepsItsOwnLabel) {
+  SevereProductsState.ConvectiveOutlook.Sections = {
+      {{{"0.1E300", {"35009800", "36009800", "36009700"}}}, "TORNADO"}};
+  Item(OutlooksItem).Layer = std::make_unique<TMapShapeLayer>();
+  SetSetting(OutlooksItem, "Categorical", "0");
+  BuildConvectiveOutlookLayer(Item(OutlooksItem));
+  ASSERT_EQ(Layer(OutlooksItem).Objects().size(), 1u);
+  EXPECT_EQ(Layer(OutlooksItem).Objects()[0][0].Label.Text, "0.1E300");
+}
+
 TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
   SevereProductsState.ConvectiveOutlook.Sections = {
       {{{"SIGN", {"35009800", "36009800", "99999999", "35009700", "36009700"}}}, "HAIL"}};
@@ -307,6 +317,9 @@ TEST(StormCones, ArrivalLabelsCountFromTheCellsSpeed) {
   EXPECT_EQ(ArrivalTimeText(30, 60, noon), "12:30 PM");
   EXPECT_EQ(ArrivalTimeText(15, 60, noon), "12:15 PM");
   EXPECT_EQ(ArrivalTimeText(30, 0, noon), "") << "a cell that does not move gets no time";
+  EXPECT_EQ(ArrivalTimeText(60, 2.5, noon), "12:00 PM") << "a day later, same clock time";
+  EXPECT_EQ(ArrivalTimeText(1e300, 1e-300, noon), "") << "no arrival that a clock can show";
+  EXPECT_NO_THROW(ArrivalTimeText(1e10, 1e-9, noon)) << "centuries away";
 }
 
 TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAboveAndItAgesWithTheClock) {

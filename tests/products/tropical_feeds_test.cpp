@@ -187,6 +187,20 @@ TEST(ReconBulletin, LabelLinesAsTheValuesRead) {
   EXPECT_EQ(obs[3].Text, "HDOB Observation at 212800GMT");
 }
 
+TEST(ReconBulletin, AnOversizedValueEndsOnlyItsOwnLine) {
+  const std::vector<TReconObservation> obs = ParseReconBulletin(
+      "URNT15 KNHC 052130\r\nAF303 0101A ANDREA HDOB 23 20130605\r\n"
+      "212600 99999999999999N 08530W 6969 03127 0051 +091 +082\r\n"
+      "212630 2513N 08531W 9E307 05127 0151 -011 //// ////// /// /// ///\r\n"
+      "212700 2514N 08532W 0123 00127 //// +251 +241 090010 012 /// 000\r\n");
+  ASSERT_EQ(obs.size(), 2u) << "a latitude too long to read leaves its line out";
+  EXPECT_TRUE(
+      obs[0].Text.starts_with("HDOB Observation at 212630GMT\r\nAircraft Static Pressure: "));
+  EXPECT_TRUE(obs[0].Text.ends_with("\r\nGeopotenial Height: 05127M"))
+      << "a pressure too large to round ends the label after the lines read";
+  EXPECT_NE(obs[1].Text.find("Aircraft Static Pressure: 1012.3mb"), std::string::npos);
+}
+
 TEST(ConverterTexts, RecordsAndShapes) {
   const auto records = TableRecords("34|a\r\n\r\nx\r\n50|b|c\r\n");
   ASSERT_EQ(records.size(), 2u);

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -73,6 +75,58 @@ TEST_F(UploadTest, PasswordProtectedForAnotherKeyIsNotOpened) {
   EXPECT_NE(field, "secret");
   EXPECT_EQ(sq::UnprotectPassword(field, dir / "other.key"), "secret");
   EXPECT_EQ(sq::UnprotectPassword(field, dir / "mine.key"), field);
+}
+
+TEST_F(UploadTest, AKeyOthersMayReadIsMadeOwnerOnlyAndKeepsItsPasswords) {
+  settings.Password = "s3cret-word";
+  const fs::path file = dir / "site.qzupload";
+  sq::SaveUploadSettings(file, settings);
+  const std::string key = ReadWhole(sq::PasswordKeyFile());
+  fs::permissions(sq::PasswordKeyFile(), fs::perms(0644));
+  EXPECT_EQ(sq::ReadUploadSettings(file), settings);
+  EXPECT_EQ(ReadWhole(sq::PasswordKeyFile()), key);
+  EXPECT_EQ(fs::status(sq::PasswordKeyFile()).permissions(), fs::perms(0600));
+}
+
+// A key file that cannot be used is reported and left in place, never replaced: a new key would
+// lose every password stored under the old one.
+TEST_F(UploadTest, AKeyFileThatCannotBeUsedIsReportedAndLeftAlone) {
+  struct Case {
+    const char* Name;
+    std::function<void(const fs::path&)> Spoil;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"short", [](const fs::path& key) { fs::resize_file(key, 5); }, "shorter than a key"},
+      {"another owner", [](const fs::path& key) { ASSERT_EQ(chown(key.c_str(), 65534, 65534), 0); },
+       "belongs to another user"},
+      {"a folder",
+       [](const fs::path& key) {
+         fs::remove(key);
+         fs::create_directory(key);
+       },
+       "not a regular file"}};
+  settings.Password = "s3cret-word";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (std::string(c.Name) == "another owner" && getuid() != 0)
+      continue;  // only root can give a file away
+    const fs::path file = dir / (std::string(c.Name) + ".qzupload");
+    sq::SaveUploadSettings(file, settings);
+    const std::string saved = ReadWhole(file);
+    c.Spoil(sq::PasswordKeyFile());
+    const auto status = fs::symlink_status(sq::PasswordKeyFile());
+    try {
+      sq::SaveUploadSettings(file, settings);
+      ADD_FAILURE() << "saved with a key that cannot be used";
+    } catch (const sq::EInOutError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.Reason), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(sq::ReadUploadSettings(file), sq::EInOutError);
+    EXPECT_EQ(ReadWhole(file), saved);
+    EXPECT_EQ(fs::symlink_status(sq::PasswordKeyFile()).type(), status.type());
+    fs::remove_all(sq::PasswordKeyFile());
+  }
 }
 
 TEST_F(UploadTest, FileWithFewerThanFiveFieldsIsNoSettingsFile) {
