@@ -445,11 +445,12 @@ void TMpeg::CodeMotionCompensatedMacroblock(int VectorX, int VectorY) {
 }
 
 // A macroblock of a P picture takes the cheapest of three forms. Predicted from the reference
-// (the picture the decoder holds) by the best vector, it stands uncoded when its luminance and
-// its chroma are each within the motion tolerance of the source (sums of squared differences,
-// the chroma's over its half as many samples); otherwise its prediction errors are coded as
-// residual blocks, unless the source block varies less around its own mean than it differs from
-// the prediction, when coding it afresh (intra) is cheaper.
+// (the picture the decoder holds) by the best vector, it stands uncoded when the sum of squared
+// differences from the source is within the motion tolerance for its luminance and within a
+// quarter of it for its chroma (half as many samples, each held to half the error: colour drift
+// shows sooner); otherwise its prediction errors are coded as residual blocks, unless the source
+// block varies around its own mean less than 1.5 times as much as it differs from the
+// prediction, when coding it afresh (intra) is cheaper.
 void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippable) {
   const int columns = Current_.Y.PaddedWidth() / 16;
   TVector& stored = MacroblockVectors_[static_cast<std::size_t>((Y / 16) * columns + X / 16)];
@@ -473,18 +474,20 @@ void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippabl
     CodeUncodedMacroblock(X, Y, Vector, prediction, Skippable);
     return;
   }
-  if (SpreadAroundMean(X, Y) < lumaError + chromaError) {
+  if (2 * SpreadAroundMean(X, Y) < 3 * (lumaError + chromaError)) {
     WriteAddressIncrement();
     Stream_.WriteBits(0x3, 5);  // intra, "00011"
     CodeIntraMacroblock(X, Y);
     return;
   }
+  // A chroma prediction between samples averages them and so loses a little detail with every
+  // picture; its residual is rounded more finely, so that what it loses is put back instead of
+  // building up over the group.
+  const int chromaRounding = (VectorX | VectorY) & 1 ? Quantizer_ : 0;
   int pattern = 0;
   for (int b = 0; b < 6; ++b) {
     ForwardDCT(blocks[b]);
-    // Chroma is rounded more finely: its errors would otherwise build up over a group of
-    // pictures, the eye being quicker to see colour drift than the few bits it saves.
-    if (QuantiseNonIntra(blocks[b], Quantizer_, b < 4 ? 0 : Quantizer_ / 2))
+    if (QuantiseNonIntra(blocks[b], Quantizer_, b < 4 ? 0 : chromaRounding))
       pattern |= 32 >> b;
   }
   if (pattern == 0) {
@@ -550,8 +553,8 @@ void TMpeg::StorePrediction(int X, int Y, const TMpegPrediction& Prediction) {
   store(Reconstruction_.Cr, X / 2, Y / 2, Prediction.Cr.data(), 8);
 }
 
-// Σ (sample − mean)² of the source macroblock's luminance and chroma: about what its prediction
-// error must stay under for a residual to cost fewer bits than an intra macroblock.
+// Σ (sample − mean)² of the source macroblock's luminance and chroma: what an intra macroblock's
+// bits grow with, as a residual's grow with the prediction error.
 std::int64_t TMpeg::SpreadAroundMean(int X, int Y) const {
   const auto spread = [](const TImageBW& Plane, int Left, int Top, int Size) {
     std::int64_t sum = 0, squares = 0;

@@ -11,23 +11,24 @@ namespace sq {
 namespace {
 
 // Odd toward zero, then limited: the mismatch control of ISO/IEC 11172-2, which keeps the
-// encoder's and every decoder's inverse transforms from drifting apart.
+// encoder's and every decoder's inverse transforms from drifting apart. Zero stays zero. Without
+// branches, so that the compiler can run a block's coefficients side by side.
 int OddAndLimited(int Value) {
-  if ((Value & 1) == 0 && Value != 0)
-    Value += Value > 0 ? -1 : 1;
-  return std::clamp(Value, -2048, 2047);
+  const int sign = (Value > 0) - (Value < 0);
+  return std::clamp(Value - ((Value & 1) ^ 1) * sign, -2048, 2047);
 }
 
-// Basis[x][u] = C(u) / 2 × cos((2x + 1) u π / 16), C(0) = 1 / √2, otherwise 1.
-using TBasis = std::array<std::array<double, 8>, 8>;
+// Basis[u][x] = C(u) / 2 × cos((2x + 1) u π / 16), C(0) = 1 / √2, otherwise 1: row u holds what
+// coefficient u adds to each of the eight samples.
+using TBasis = std::array<std::array<float, 8>, 8>;
 
 const TBasis& Basis() {
   static const TBasis basis = [] {
     TBasis table{};
-    for (int x = 0; x < 8; ++x)
-      for (int u = 0; u < 8; ++u)
-        table[x][u] =
-            (u == 0 ? std::sqrt(0.5) : 1.0) / 2 * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+    for (int u = 0; u < 8; ++u)
+      for (int x = 0; x < 8; ++x)
+        table[u][x] = static_cast<float>((u == 0 ? std::sqrt(0.5) : 1.0) / 2 *
+                                         std::cos((2 * x + 1) * u * std::numbers::pi / 16));
     return table;
   }();
   return basis;
@@ -64,38 +65,45 @@ void PredictChroma(const TImageBW& Plane, int X, int Y, int VectorX, int VectorY
 void DequantiseIntra(TMpegBlock& Block, int QuantizerScale) {
   Block[0] *= 8;
   for (int i = 1; i < 64; ++i)
-    if (Block[i] != 0)
-      Block[i] = OddAndLimited(Block[i] * QuantizerScale * MpegIntraMatrix[i] / 8);
+    Block[i] = OddAndLimited(Block[i] * QuantizerScale * MpegIntraMatrix[i] / 8);
 }
 
 void DequantiseNonIntra(TMpegBlock& Block, int QuantizerScale) {
   for (int& value : Block)
-    if (value != 0)
-      value = OddAndLimited((2 * value + (value > 0 ? 1 : -1)) * QuantizerScale);
+    value = OddAndLimited((2 * value + (value > 0) - (value < 0)) * QuantizerScale);
 }
 
 void InverseDCT(TMpegBlock& Block) {
-  const TBasis& basis = Basis();
-  // Rows first; most rows of a residual block are all zero and transform to zeros.
-  std::array<double, 64> rows{};
-  for (int v = 0; v < 8; ++v) {
-    const int* coefficients = Block.data() + v * 8;
-    if (std::all_of(coefficients, coefficients + 8, [](int value) { return value == 0; }))
-      continue;
-    for (int x = 0; x < 8; ++x) {
-      double sum = 0;
-      for (int u = 0; u < 8; ++u)
-        sum += basis[x][u] * coefficients[u];
-      rows[v * 8 + x] = sum;
-    }
+  // A block of its DC coefficient alone (flat areas, most of a map) is that coefficient ÷ 8
+  // everywhere.
+  if (std::all_of(Block.begin() + 1, Block.end(), [](int value) { return value == 0; })) {
+    const int dc = Block[0];
+    Block.fill(std::clamp((dc + (dc < 0 ? -4 : 4)) / 8, -256, 255));
+    return;
   }
-  for (int x = 0; x < 8; ++x)
-    for (int y = 0; y < 8; ++y) {
-      double sum = 0;
-      for (int v = 0; v < 8; ++v)
-        sum += basis[y][v] * rows[v * 8 + x];
+  const TBasis& basis = Basis();
+  // Each coefficient adds its basis row to a row of samples, so that the work skips the zero
+  // coefficients, which most blocks are mostly made of, and runs eight samples at a time.
+  std::array<std::array<float, 8>, 8> rows{};
+  std::array<bool, 8> rowUsed{};
+  for (int v = 0; v < 8; ++v)
+    for (int u = 0; u < 8; ++u)
+      if (const int coefficient = Block[v * 8 + u]; coefficient != 0) {
+        rowUsed[v] = true;
+        for (int x = 0; x < 8; ++x)
+          rows[v][x] += basis[u][x] * static_cast<float>(coefficient);
+      }
+  std::array<std::array<float, 8>, 8> samples{};
+  for (int v = 0; v < 8; ++v)
+    if (rowUsed[v])
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          samples[y][x] += basis[v][y] * rows[v][x];
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
       // Halves away from zero: the truncating conversion of the value moved half a unit out.
-      const int rounded = static_cast<int>(sum + (sum < 0 ? -0.5 : 0.5));
+      const float sum = samples[y][x];
+      const int rounded = static_cast<int>(sum + (sum < 0 ? -0.5f : 0.5f));
       Block[y * 8 + x] = std::clamp(rounded, -256, 255);
     }
 }
