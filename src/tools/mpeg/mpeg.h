@@ -21,6 +21,8 @@ public:
   // Starts a sequence of Width × Height pictures (1 … 4,095 each) at quantiser scale Quantizer
   // (1 … 31) and picture rate MpegPictureRates[RateIndex] (0 … 7), written to Stream, which stays
   // with the caller and must outlive Finish. Writes the sequence and group-of-pictures headers.
+  // MotionTolerance is the sum of squared luminance differences from the source within which a
+  // macroblock of a P picture repeats its prediction uncoded.
   void Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex,
             std::ostream& Stream);
   // Codes Bitmap as an intra picture.
