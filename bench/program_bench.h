@@ -35,10 +35,13 @@ inline const std::filesystem::path& ScratchFolder() {
 
 // Runs Command through the shell once per iteration; output goes to /dev/null unless the
 // command redirects it. Reports the largest peak resident memory of one run (of the command and
-// what it starts) as "peak_MB". A failing command stops the benchmark with an error.
+// what it starts) as "peak_MB", and the processor time (user and system) of a run as "cpu_ms",
+// which other programs on the machine disturb less than the real time. A failing command stops
+// the benchmark with an error.
 inline void TimeCommand(benchmark::State& State, const std::string& Command) {
   const std::string line = Command + " >/dev/null 2>&1";
   long peakKilobytes = 0;
+  double cpuSeconds = 0;
   for (auto _ : State) {
     // A copy of this process rather than a shared one (as vfork and posix_spawn make): a child
     // sharing its parent's memory until exec would count the parent's peak as its own.
@@ -55,8 +58,14 @@ inline void TimeCommand(benchmark::State& State, const std::string& Command) {
       break;
     }
     peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    const auto seconds = [](const timeval& time) {
+      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
   State.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024;
+  State.counters["cpu_ms"] =
+      benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace sqbench

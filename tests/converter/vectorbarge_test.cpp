@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -146,13 +149,52 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"EmptyFile", "POINT", {}}),
     [](const testing::TestParamInfo<ShapeCase>& Info) { return std::string(Info.param.Name); });
 
+void ExpectFixedAsPrintf(double Value) {
+  std::string line;
+  sq::AppendVertexLine(line, Value, -Value);
+  char expected[1024];
+  std::snprintf(expected, sizeof expected, "%f %f \r\n", Value, -Value);
+  EXPECT_EQ(line, expected) << std::hexfloat << Value;
+}
+
+// Among them exact halves of a millionth (7812.5 millionths, 0.5 millionths), values a hair
+// either side of a half, of 2^40 millionths and of a whole number, and huge ones.
 TEST(Vectorbarge, WritesNumbersAsPrintfFixedDoes) {
-  for (const double value : {0.5, -0.0000001, -0.0, 123456789.1234565, -97.4, 1e20, 1e-7}) {
-    std::string line;
-    sq::AppendVertexLine(line, value, -value);
-    char expected[512];
-    std::snprintf(expected, sizeof expected, "%f %f \r\n", value, -value);
-    EXPECT_EQ(line, expected);
+  for (const double value : {0.5,
+                             -0.0000001,
+                             -0.0,
+                             123456789.1234565,
+                             -97.4,
+                             1e20,
+                             1e-7,
+                             0.0078125,
+                             -0.0078125,
+                             0.0000005,
+                             2.5e-7,
+                             1.0000005,
+                             std::nextafter(1.0000005, 2.0),
+                             std::nextafter(1.0000005, 0.0),
+                             1099511.627776,
+                             std::nextafter(1099511.627776, 0.0),
+                             -179.9999995,
+                             0.9999999,
+                             9.9999995,
+                             1e300,
+                             -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min()})
+    ExpectFixedAsPrintf(value);
+}
+
+// Coordinates of every size that maps use, and dyadic values, many of them exact halves.
+TEST(Vectorbarge, WritesRandomCoordinatesAsPrintfFixedDoes) {
+  std::mt19937_64 random(20240611);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 45);
+  std::uniform_int_distribution<std::int64_t> dyadic(-(std::int64_t{1} << 40),
+                                                     std::int64_t{1} << 40);
+  for (int n = 0; n < 200000; ++n) {
+    ExpectFixedAsPrintf(std::ldexp(unit(random), exponent(random)));
+    ExpectFixedAsPrintf(std::ldexp(static_cast<double>(dyadic(random)), -exponent(random) / 2 - 8));
   }
 }
 

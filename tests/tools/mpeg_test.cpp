@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -545,17 +546,20 @@ TEST(MpegSyntax, SkippedPictureCodesEvery34thThenTheLastMacroblocks) {
   EXPECT_EQ(coded, expected);
 }
 
-// A still scene coded as a P picture: every macroblock is motion compensated with the zero vector.
-TEST(MpegSyntax, StillSceneAsPPictureUsesZeroVectorsOnly) {
-  const Bitmap still = MovingSquare(48, 32, 0);
+// A still scene coded as a P picture repeats the reference (a uniform colour, which the I picture
+// reconstructs exactly): the first and the last macroblock of
+// the slice are motion compensated with the zero vector and not coded, those between skipped
+// (the last one's address increment 5 counts them).
+TEST(MpegSyntax, StillSceneAsPPictureSkipsAllButTheFirstAndLastMacroblock) {
+  const Bitmap still = Uniform(48, 32, 90, 140, 200);
   const std::string bytes = Encode({still, still}, {Pic::I, Pic::P}).Bytes;
   const std::vector<std::size_t> slices = StartCodes(bytes, SliceCode);
   ASSERT_EQ(slices.size(), 2u);
   BitReader bits(bytes, slices[1] + 4);
   EXPECT_EQ(bits.Read(5), static_cast<std::uint32_t>(DefaultQuantizer));
   EXPECT_EQ(bits.Read(1), 0u);
-  for (int macroblock = 0; macroblock < 6; ++macroblock)
-    EXPECT_EQ(bits.Read(6), 0b1'001'1'1u) << "macroblock " << macroblock;
+  EXPECT_EQ(bits.Read(6), 0b1'001'1'1u) << "first macroblock";
+  EXPECT_EQ(bits.Read(9), 0b0010'001'1'1u) << "last macroblock";
   EXPECT_EQ(StartCodes(bytes, EndCode).size(), 1u);
 }
 
@@ -719,6 +723,37 @@ TEST(MpegDecode, ChromaIsAsFaithfulAsFfmpegsAtTheSameQuantiser) {
   EXPECT_GE(MeanChromaPsnr(ourPsnr), MeanChromaPsnr(theirPsnr) - 1.0)
       << "ours " << MeanChromaPsnr(ourPsnr) << " dB, ffmpeg's " << MeanChromaPsnr(theirPsnr)
       << " dB";
+}
+
+// Saturated hues moving 3 right and 2 down per frame, an I picture and then seven P pictures:
+// P pictures predict from the picture the decoder holds and code what the prediction misses, so
+// every decoded picture's chroma stays within 1 dB of every other's instead of drifting from the
+// source through the group. The odd vector puts chroma predictions between samples, where the
+// decoder averages them.
+TEST(MpegDecode, ChromaStaysFlatThroughAGroupOfPredictedPictures) {
+  std::vector<Bitmap> frames;
+  for (int t = 0; t < 8; ++t)
+    frames.push_back(Hues(96, 64, t));
+  std::vector<Pic> pictures(frames.size(), Pic::P);
+  pictures.front() = Pic::I;
+  const Encoded encoded = Encode(frames, pictures);
+  sqtest::TempDir folder;
+  const fs::path video = folder / "out.mpg";
+  WriteFile(video, encoded.Bytes);
+  ExpectDecodesCleanly(video);
+
+  const std::vector<PicturePsnr> psnr = Psnr(folder.path(), video, encoded.Shown);
+  ASSERT_EQ(psnr.size(), frames.size());
+  const auto spread = [&](double PicturePsnr::*plane) {
+    const auto [low, high] = std::minmax_element(
+        psnr.begin(), psnr.end(),
+        [plane](const PicturePsnr& a, const PicturePsnr& b) { return a.*plane < b.*plane; });
+    return (*high).*plane - (*low).*plane;
+  };
+  EXPECT_LE(spread(&PicturePsnr::U), 1.0);
+  EXPECT_LE(spread(&PicturePsnr::V), 1.0);
+  for (std::size_t i = 0; i < psnr.size(); ++i)
+    EXPECT_GT(psnr[i].Y, PsnrFloor(DefaultQuantizer)) << "picture " << i << " " << psnr[i].Y;
 }
 
 // ---- the output stream -------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "tools/mpeg/mpeg.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 #include "tools/mpeg/mpegdat.h"
+#include "tools/mpeg/mpegrecon.h"
 
 namespace sq {
 
@@ -22,10 +24,16 @@ constexpr int PredictedCodingType = 2;
 
 constexpr int MaxSize = 4095;
 constexpr int SearchRange = 4;
-// The cost of a motion vector whose block leaves the picture: never chosen over a real one.
+// The longest vector component with forward f code 1, and the spacing of the coarse grid the
+// wider search starts from.
+constexpr int MaxVector = 15;
+constexpr int CoarseStep = 4;
+// Above the cost of any vector: the motion search starts from it.
 constexpr std::int64_t OutsideCost = 999888777;
 // Macroblocks one escape and the following address increment move ahead: 33 skipped + 1.
 constexpr int EscapeStride = 34;
+// The macroblock escape "00000001000": 33 more to the address increment that follows.
+constexpr TMpegCode MacroblockEscape{0x8, 11};
 
 const char* const InitFailed = "Reelwright initialization failed.\rCheck the input parameters.";
 
@@ -48,7 +56,7 @@ void TransformRow(const int* S, int* Out, int OutStride) {
 
 // Rows into the columns of a temporary block, its rows back into the columns of Block: the
 // coefficients end up in natural order.
-void ForwardDCT(std::array<int, 64>& Block) {
+void ForwardDCT(TMpegBlock& Block) {
   std::array<int, 64> columns;
   for (int r = 0; r < 8; ++r)
     TransformRow(Block.data() + r * 8, columns.data() + r, 8);
@@ -111,6 +119,51 @@ int RowSquaredError(const std::uint8_t* A, const std::uint8_t* B) {
   return sum;
 }
 
+// Non-intra quantisation against the flat matrix: a coefficient F stands for (2 level ± 1) × Q,
+// so level = (|F| + Rounding) ÷ 2Q, its sign kept, limited to ±255. Rounding 0 leaves a zero zone
+// twice as wide as plain rounding's: small residual coefficients cost more bits than they
+// restore. Returns whether any level is not zero.
+bool QuantiseNonIntra(TMpegBlock& Block, int QuantizerScale, int Rounding) {
+  bool any = false;
+  for (int& value : Block) {
+    const int magnitude = value < 0 ? -value : value;
+    const int level = std::min(255, (magnitude + Rounding) / (2 * QuantizerScale));
+    value = value < 0 ? -level : level;
+    any = any || level != 0;
+  }
+  return any;
+}
+
+std::uint8_t ClampSample(int Value) { return static_cast<std::uint8_t>(std::clamp(Value, 0, 255)); }
+
+// Source minus prediction over the 8 × 8 block at (X, Y) of Plane; the prediction's rows are
+// PredictionStride apart.
+void BlockDifference(const TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction,
+                     int PredictionStride, TMpegBlock& Difference) {
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t* row = Plane.Row(Y + r) + X;
+    for (int c = 0; c < 8; ++c)
+      Difference[r * 8 + c] = row[c] - Prediction[r * PredictionStride + c];
+  }
+}
+
+// Prediction plus Difference into the 8 × 8 block at (X, Y) of Plane, limited to 0 … 255.
+void StoreSum(TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction, int PredictionStride,
+              const TMpegBlock& Difference) {
+  for (int r = 0; r < 8; ++r) {
+    std::uint8_t* row = Plane.Row(Y + r) + X;
+    for (int c = 0; c < 8; ++c)
+      row[c] = ClampSample(Prediction[r * PredictionStride + c] + Difference[r * 8 + c]);
+  }
+}
+
+std::int64_t SumOfSquares(const TMpegBlock& Block) {
+  std::int64_t sum = 0;
+  for (const int value : Block)
+    sum += value * value;
+  return sum;
+}
+
 }  // namespace
 
 TMpeg::TMpeg() = default;
@@ -123,7 +176,11 @@ void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int 
       Initialized_)
     throw EMpegError(InitFailed);
   Current_.SetSize(Width, Height);
-  Previous_.SetSize(Width, Height);
+  Reference_.SetSize(Width, Height);
+  Reconstruction_.SetSize(Width, Height);
+  MacroblockVectors_.assign(
+      static_cast<std::size_t>(Current_.Y.PaddedWidth() / 16 * (Current_.Y.PaddedHeight() / 16)),
+      TVector{});
   Stream_.Bind(Stream);
   Width_ = Width;
   Height_ = Height;
@@ -166,10 +223,11 @@ void TMpeg::AddIPicture(const TMpegBitmap& Bitmap) {
   WriteSliceHeader(Quantizer_);
   for (int y = 0; y < Current_.Y.PaddedHeight(); y += 16)
     for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16) {
-      Stream_.WriteBits(1, 1);  // address increment 1
+      WriteAddressIncrement();
       Stream_.WriteBits(1, 1);  // intra
       CodeIntraMacroblock(x, y);
     }
+  std::swap(Reference_, Reconstruction_);
   ++PictureCount_;
   HasPicture_ = true;
 }
@@ -177,21 +235,17 @@ void TMpeg::AddIPicture(const TMpegBitmap& Bitmap) {
 void TMpeg::AddPPicture(const TMpegBitmap& Bitmap) {
   CheckBitmap(Bitmap);
   CheckReference();
-  std::swap(Current_, Previous_);
   Current_.Assign(Bitmap);
   WritePictureHeader(PredictedCodingType);
   WriteSliceHeader(Quantizer_);
-  int vectorX = 0, vectorY = 0;
-  for (int y = 0; y < Current_.Y.PaddedHeight(); y += 16)
-    for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16) {
-      if (PredictsWell(x, y, vectorX, vectorY)) {
-        CodeMotionCompensatedMacroblock(vectorX, vectorY);
-        continue;
-      }
-      Stream_.WriteBits(1, 1);    // address increment 1
-      Stream_.WriteBits(0x3, 5);  // intra, "00011"
-      CodeIntraMacroblock(x, y);
+  TVector vector;
+  const int width = Current_.Y.PaddedWidth(), height = Current_.Y.PaddedHeight();
+  for (int y = 0; y < height; y += 16)
+    for (int x = 0; x < width; x += 16) {
+      const bool first = x == 0 && y == 0, last = x + 16 == width && y + 16 == height;
+      CodePredictedMacroblock(x, y, vector, !first && !last);
     }
+  std::swap(Reference_, Reconstruction_);
   ++PictureCount_;
 }
 
@@ -210,7 +264,7 @@ void TMpeg::AddSkippedPictures(int Count) {
     for (int remaining = macroblocks; remaining > 0;) {
       CodeMotionCompensatedMacroblock(0, 0);
       if (remaining - 1 > EscapeStride) {
-        Stream_.WriteBits(0x8, 11);  // macroblock escape "00000001000"
+        Stream_.WriteBits(MacroblockEscape.Bits, MacroblockEscape.Length);
         remaining -= EscapeStride;
       } else {
         remaining -= 1;
@@ -291,24 +345,32 @@ void TMpeg::WriteSliceHeader(int QuantizerScale) {
 }
 
 void TMpeg::CodeIntraMacroblock(int X, int Y) {
-  CodeBlock(Current_.Y, X, Y, TMpegComponent::Luminance);
-  CodeBlock(Current_.Y, X + 8, Y, TMpegComponent::Luminance);
-  CodeBlock(Current_.Y, X, Y + 8, TMpegComponent::Luminance);
-  CodeBlock(Current_.Y, X + 8, Y + 8, TMpegComponent::Luminance);
-  CodeBlock(Current_.Cb, X / 2, Y / 2, TMpegComponent::Cb);
-  CodeBlock(Current_.Cr, X / 2, Y / 2, TMpegComponent::Cr);
+  for (int b = 0; b < 4; ++b)
+    CodeIntraBlock(Current_.Y, Reconstruction_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
+                   TMpegComponent::Luminance);
+  CodeIntraBlock(Current_.Cb, Reconstruction_.Cb, X / 2, Y / 2, TMpegComponent::Cb);
+  CodeIntraBlock(Current_.Cr, Reconstruction_.Cr, X / 2, Y / 2, TMpegComponent::Cr);
 }
 
-void TMpeg::CodeBlock(const TImageBW& Plane, int X, int Y, TMpegComponent Component) {
+void TMpeg::CodeIntraBlock(const TImageBW& Source, TImageBW& Target, int X, int Y,
+                           TMpegComponent Component) {
   Stream_.ResetMotionPredictor();
-  std::array<int, 64> block;
-  Plane.ReadBlock(X, Y, block);
+  TMpegBlock block;
+  Source.ReadBlock(X, Y, block);
   ForwardDCT(block);
   Quantise(block, Quantizer_);
+  WriteIntraBlock(block, Component);
+  DequantiseIntra(block, Quantizer_);
+  InverseDCT(block);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      Target.Row(Y + r)[X + c] = ClampSample(block[r * 8 + c]);
+}
 
+void TMpeg::WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component) {
   int& predictor = Stream_.DCPredictor(Component);
-  const int difference = block[0] - predictor;
-  predictor = block[0];
+  const int difference = Levels[0] - predictor;
+  predictor = Levels[0];
   const unsigned magnitude = static_cast<unsigned>(std::abs(difference));
   if (magnitude > 255)
     throw EMpegError("Invalid DC difference");
@@ -320,16 +382,24 @@ void TMpeg::CodeBlock(const TImageBW& Plane, int X, int Y, TMpegComponent Compon
     Stream_.WriteBits(magnitude, size);
   else if (difference < 0)
     Stream_.WriteBits(~magnitude & ((1u << size) - 1), size);  // ones' complement
+  WriteCoefficients(Levels, 1);
+}
 
+// The levels from zigzag position First on as run-level pairs, then end of block. A predicted
+// block (First 0) always holds a pair, so its first pair cannot be end of block and (0, ±1) there
+// has the shorter code "1" and the sign.
+void TMpeg::WriteCoefficients(const TMpegBlock& Levels, int First) {
   int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    const int level = block[MpegZigzag[k]];
+  for (int k = First; k < 64; ++k) {
+    const int level = Levels[MpegZigzag[k]];
     if (level == 0) {
       ++run;
       continue;
     }
     const int absLevel = std::abs(level);
-    if (const TMpegCode* code = MpegACCode(run, absLevel)) {
+    if (k == 0 && absLevel == 1) {
+      Stream_.WriteBits(level < 0 ? 0x3 : 0x2, 2);  // "1" and the sign
+    } else if (const TMpegCode* code = MpegACCode(run, absLevel)) {
       Stream_.WriteBits(code->Bits, code->Length);
       Stream_.WriteBits(level < 0 ? 1 : 0, 1);
     } else {
@@ -360,71 +430,213 @@ void TMpeg::WriteMotionCode(int Difference) {
     Stream_.WriteBits(Difference < 0 ? 1 : 0, 1);
 }
 
-void TMpeg::CodeMotionCompensatedMacroblock(int VectorX, int VectorY) {
-  Stream_.ResetDCPredictors();
-  Stream_.WriteBits(1, 1);  // address increment 1
-  Stream_.WriteBits(1, 3);  // motion compensated, not coded: "001"
+void TMpeg::WriteMotionVector(int VectorX, int VectorY) {
   WriteMotionCode(VectorX - Stream_.MotionPredictorX);
   WriteMotionCode(VectorY - Stream_.MotionPredictorY);
   Stream_.MotionPredictorX = VectorX;
   Stream_.MotionPredictorY = VectorY;
 }
 
-// Full search of ±4 samples over the previous luminance: the macroblock at (X, Y) is predicted
-// when the best offset's cost is within the motion tolerance, or within four times it for a
-// busy block (variance above 64), where small differences show less. The best offset is the
-// first one in scan order (rows of dy, then dx) with the smallest cost; VectorX and VectorY come
-// in as a hint (the previous macroblock's vector), tried first so that most other offsets can be
-// abandoned part-way, which leaves the choice unchanged.
-bool TMpeg::PredictsWell(int X, int Y, int& VectorX, int& VectorY) const {
+void TMpeg::CodeMotionCompensatedMacroblock(int VectorX, int VectorY) {
+  Stream_.ResetDCPredictors();
+  WriteAddressIncrement();
+  Stream_.WriteBits(1, 3);  // motion compensated, not coded: "001"
+  WriteMotionVector(VectorX, VectorY);
+}
+
+// A macroblock of a P picture takes the cheapest of three forms. Predicted from the reference
+// (the picture the decoder holds) by the best vector, it stands uncoded when the sum of squared
+// differences from the source is within the motion tolerance for its luminance and within a
+// quarter of it for its chroma (half as many samples, each held to half the error: colour drift
+// shows sooner); otherwise its prediction errors are coded as residual blocks, unless the source
+// block varies around its own mean less than 1.5 times as much as it differs from the
+// prediction, when coding it afresh (intra) is cheaper.
+void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippable) {
+  const int columns = Current_.Y.PaddedWidth() / 16;
+  TVector& stored = MacroblockVectors_[static_cast<std::size_t>((Y / 16) * columns + X / 16)];
+  FindMotionVector(X, Y, Vector, Y > 0 ? &stored - columns : nullptr, stored);
+  stored = Vector;
+  const int VectorX = Vector.X, VectorY = Vector.Y;
+  TMpegPrediction prediction;
+  PredictMacroblock(Reference_, X, Y, VectorX, VectorY, prediction);
+  std::array<TMpegBlock, 6> blocks;
+  for (int b = 0; b < 4; ++b)
+    BlockDifference(Current_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
+                    prediction.Y.data() + 8 * (b & 1) + 64 * (b & 2), 16, blocks[b]);
+  BlockDifference(Current_.Cb, X / 2, Y / 2, prediction.Cb.data(), 8, blocks[4]);
+  BlockDifference(Current_.Cr, X / 2, Y / 2, prediction.Cr.data(), 8, blocks[5]);
+  std::int64_t lumaError = 0, chromaError = 0;
+  for (int b = 0; b < 6; ++b)
+    (b < 4 ? lumaError : chromaError) += SumOfSquares(blocks[b]);
+
+  const std::int64_t tolerance = MotionTolerance_;
+  if (lumaError <= tolerance / 4 && chromaError <= tolerance / 8) {
+    CodeUncodedMacroblock(X, Y, Vector, prediction, Skippable);
+    return;
+  }
+  if (2 * SpreadAroundMean(X, Y) < 3 * (lumaError + chromaError)) {
+    WriteAddressIncrement();
+    Stream_.WriteBits(0x3, 5);  // intra, "00011"
+    CodeIntraMacroblock(X, Y);
+    return;
+  }
+  // A chroma prediction between samples averages them and so loses a little detail with every
+  // picture; its residual is rounded more finely, so that what it loses is put back instead of
+  // building up over the group.
+  const int chromaRounding = (VectorX | VectorY) & 1 ? Quantizer_ : 0;
+  int pattern = 0;
+  for (int b = 0; b < 6; ++b) {
+    ForwardDCT(blocks[b]);
+    if (QuantiseNonIntra(blocks[b], Quantizer_, b < 4 ? 0 : chromaRounding))
+      pattern |= 32 >> b;
+  }
+  if (pattern == 0) {
+    CodeUncodedMacroblock(X, Y, Vector, prediction, Skippable);
+    return;
+  }
+  Stream_.ResetDCPredictors();
+  WriteAddressIncrement();
+  Stream_.WriteBits(1, 1);  // motion compensated, coded: "1"
+  WriteMotionVector(VectorX, VectorY);
+  const TMpegCode& patternCode = MpegCodedBlockPatternCodes[static_cast<std::size_t>(pattern)];
+  Stream_.WriteBits(patternCode.Bits, patternCode.Length);
+  for (int b = 0; b < 6; ++b) {
+    if ((pattern & (32 >> b)) == 0) {
+      blocks[b].fill(0);
+      continue;
+    }
+    WriteCoefficients(blocks[b], 0);
+    DequantiseNonIntra(blocks[b], Quantizer_);
+    InverseDCT(blocks[b]);
+  }
+  for (int b = 0; b < 4; ++b)
+    StoreSum(Reconstruction_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
+             prediction.Y.data() + 8 * (b & 1) + 64 * (b & 2), 16, blocks[b]);
+  StoreSum(Reconstruction_.Cb, X / 2, Y / 2, prediction.Cb.data(), 8, blocks[4]);
+  StoreSum(Reconstruction_.Cr, X / 2, Y / 2, prediction.Cr.data(), 8, blocks[5]);
+}
+
+// A macroblock that repeats its prediction. With the zero vector it is skipped (left out of the
+// stream; the next coded macroblock's address increment counts it) unless it is the first or the
+// last of the slice, which are always coded.
+void TMpeg::CodeUncodedMacroblock(int X, int Y, TVector Vector, const TMpegPrediction& Prediction,
+                                  bool Skippable) {
+  StorePrediction(X, Y, Prediction);
+  if (!Skippable || Vector.X != 0 || Vector.Y != 0) {
+    CodeMotionCompensatedMacroblock(Vector.X, Vector.Y);
+    return;
+  }
+  // A skipped macroblock resets the predictors as a non-intra one does.
+  Stream_.ResetDCPredictors();
+  Stream_.ResetMotionPredictor();
+  ++SkippedMacroblocks_;
+}
+
+// The address increment of the next coded macroblock: one more than the macroblocks skipped
+// before it, each escape standing for 33 of them.
+void TMpeg::WriteAddressIncrement() {
+  int increment = SkippedMacroblocks_ + 1;
+  SkippedMacroblocks_ = 0;
+  for (; increment > 33; increment -= 33)
+    Stream_.WriteBits(MacroblockEscape.Bits, MacroblockEscape.Length);
+  const TMpegCode& code = MpegAddressIncrementCodes[static_cast<std::size_t>(increment)];
+  Stream_.WriteBits(code.Bits, code.Length);
+}
+
+void TMpeg::StorePrediction(int X, int Y, const TMpegPrediction& Prediction) {
+  const auto store = [](TImageBW& Plane, int Left, int Top, const std::uint8_t* Samples, int Size) {
+    for (int r = 0; r < Size; ++r)
+      std::copy(Samples + r * Size, Samples + (r + 1) * Size, Plane.Row(Top + r) + Left);
+  };
+  store(Reconstruction_.Y, X, Y, Prediction.Y.data(), 16);
+  store(Reconstruction_.Cb, X / 2, Y / 2, Prediction.Cb.data(), 8);
+  store(Reconstruction_.Cr, X / 2, Y / 2, Prediction.Cr.data(), 8);
+}
+
+// Σ (sample − mean)² of the source macroblock's luminance and chroma: what an intra macroblock's
+// bits grow with, as a residual's grow with the prediction error.
+std::int64_t TMpeg::SpreadAroundMean(int X, int Y) const {
+  const auto spread = [](const TImageBW& Plane, int Left, int Top, int Size) {
+    std::int64_t sum = 0, squares = 0;
+    for (int r = 0; r < Size; ++r)
+      for (int c = 0; c < Size; ++c) {
+        const int sample = Plane.Row(Top + r)[Left + c];
+        sum += sample;
+        squares += sample * sample;
+      }
+    return squares - sum * sum / (Size * Size);
+  };
+  return spread(Current_.Y, X, Y, 16) + spread(Current_.Cb, X / 2, Y / 2, 8) +
+         spread(Current_.Cr, X / 2, Y / 2, 8);
+}
+
+// Whether a vector takes the macroblock's whole prediction from inside the picture: its
+// luminance block and the chroma samples it averages. The zero vector always may, so that a
+// macroblock over the picture's edge can still repeat the reference, whose visible samples then
+// predict the visible ones.
+bool TMpeg::VectorInsidePicture(int X, int Y, int Dx, int Dy) const {
+  if (Dx == 0 && Dy == 0)
+    return true;
+  const int px = X + Dx, py = Y + Dy;
+  if (px < 0 || py < 0 || px + 15 >= Width_ || py + 15 >= Height_)
+    return false;
+  const int chromaRight = X / 2 + (Dx >> 1) + 7 + (Dx & 1);
+  const int chromaBottom = Y / 2 + (Dy >> 1) + 7 + (Dy & 1);
+  return chromaRight < Current_.Cb.Width() && chromaBottom < Current_.Cb.Height();
+}
+
+// The vector of least cost over the reference's luminance: the sum of squared differences plus
+// 16 per sample of vector length; of equal costs the first in scan order (rows of dy, then dx)
+// wins. First a full search of ±4 samples, Vector coming in as a hint (the previous macroblock's
+// vector) tried first, so that most other offsets can be abandoned part-way. When even the best
+// of those stays outside the motion tolerance (faster motion), the search goes on up to ±15: the
+// vectors of the macroblock above and of this macroblock in the last predicted picture, a grid
+// of every fourth vector, then steps of two and of one sample from the best while they lower
+// the cost.
+void TMpeg::FindMotionVector(int X, int Y, TVector& Vector, const TVector* Above,
+                             TVector Earlier) const {
   const TImageBW& current = Current_.Y;
-  const TImageBW& previous = Previous_.Y;
+  const TImageBW& reference = Reference_.Y;
   struct {
     std::int64_t Cost = OutsideCost;
     int Index = -1;  // position in scan order
-    int X = 0, Y = 0;
+    TVector Vector;
   } best;
-  const auto consider = [&](int Dx, int Dy) {
-    const int px = X + Dx, py = Y + Dy;
-    if (px < 0 || py < 0 || px + 15 >= Width_ || py + 15 >= Height_)
+  const auto consider = [&](TVector Candidate) {
+    const int dx = Candidate.X, dy = Candidate.Y;
+    if (std::abs(dx) > MaxVector || std::abs(dy) > MaxVector || !VectorInsidePicture(X, Y, dx, dy))
       return;
-    const int index = (Dy + SearchRange) * (2 * SearchRange + 1) + Dx + SearchRange;
-    std::int64_t cost = 16 * (std::abs(Dx) + std::abs(Dy));
-    // The current block lies in the padded buffer, whose padding repeats the edge samples,
-    // so reading it directly equals reading it with clamping.
+    const int px = X + dx, py = Y + dy;
+    const int index = (dy + MaxVector) * (2 * MaxVector + 1) + dx + MaxVector;
+    std::int64_t cost = 16 * (std::abs(dx) + std::abs(dy));
     for (int r = 0; r < 16; ++r) {
-      cost += RowSquaredError(current.Row(Y + r) + X, previous.Row(py + r) + px);
-      if (cost > best.Cost || (cost == best.Cost && index > best.Index))
+      cost += RowSquaredError(current.Row(Y + r) + X, reference.Row(py + r) + px);
+      if (cost > best.Cost || (cost == best.Cost && index >= best.Index))
         return;
     }
-    best = {cost, index, Dx, Dy};
+    best = {cost, index, Candidate};
   };
-  const int hintX = VectorX, hintY = VectorY;
-  consider(hintX, hintY);
+  consider(Vector);
   for (int dy = -SearchRange; dy <= SearchRange; ++dy)
     for (int dx = -SearchRange; dx <= SearchRange; ++dx)
-      if (dx != hintX || dy != hintY)
-        consider(dx, dy);
-  VectorX = best.X;
-  VectorY = best.Y;
-
-  const std::int64_t tolerance = MotionTolerance_;
-  if (tolerance >= best.Cost)
-    return true;
-  if (4 * tolerance < best.Cost || X + 15 >= Width_ || Y + 15 >= Height_)
-    return false;  // a block that leaves the picture counts as variance 0
-  int sum = 0;
-  for (int r = 0; r < 16; ++r)
-    for (int c = 0; c < 16; ++c)
-      sum += current.Row(Y + r)[X + c];
-  const int mean = sum / 256;
-  int squares = 0;
-  for (int r = 0; r < 16; ++r)
-    for (int c = 0; c < 16; ++c) {
-      const int d = current.Row(Y + r)[X + c] - mean;
-      squares += d * d;
-    }
-  return squares / 256 > 64;
+      consider({dx, dy});
+  if (best.Cost > MotionTolerance_) {
+    if (Above)
+      consider(*Above);
+    consider(Earlier);
+    for (int dy = -3 * CoarseStep; dy <= 3 * CoarseStep; dy += CoarseStep)
+      for (int dx = -3 * CoarseStep; dx <= 3 * CoarseStep; dx += CoarseStep)
+        consider({dx, dy});
+    for (const int step : {2, 1})
+      for (int from = -1; from != best.Index;) {
+        from = best.Index;
+        const TVector centre = best.Vector;
+        for (int dy = -step; dy <= step; dy += step)
+          for (int dx = -step; dx <= step; dx += step)
+            consider({centre.X + dx, centre.Y + dy});
+      }
+  }
+  Vector = best.Vector;
 }
 
 }  // namespace sq

@@ -1,11 +1,15 @@
 #pragma once
 // TMpeg: a small MPEG-1 video encoder (ISO/IEC 11172-2 elementary stream) that turns a sequence
-// of 24- or 32-bit bitmaps into intra pictures, forward-predicted pictures made of intra and
-// motion-compensated uncoded macroblocks, and skipped pictures that repeat the last one.
+// of 24- or 32-bit bitmaps into intra pictures, forward-predicted pictures made of intra,
+// motion-compensated uncoded and motion-compensated residual-coded macroblocks, and skipped
+// pictures that repeat the last one.
 
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "tools/mpeg/mpegimg.h"
+#include "tools/mpeg/mpegrecon.h"
 #include "tools/mpeg/streams.h"
 
 namespace sq {
@@ -17,11 +21,14 @@ public:
   // Starts a sequence of Width × Height pictures (1 … 4,095 each) at quantiser scale Quantizer
   // (1 … 31) and picture rate MpegPictureRates[RateIndex] (0 … 7), written to Stream, which stays
   // with the caller and must outlive Finish. Writes the sequence and group-of-pictures headers.
+  // MotionTolerance is the sum of squared luminance differences from the source within which a
+  // macroblock of a P picture repeats its prediction uncoded.
   void Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex,
             std::ostream& Stream);
   // Codes Bitmap as an intra picture.
   void AddIPicture(const TMpegBitmap& Bitmap);
-  // Codes Bitmap as a forward-predicted picture against the previous bitmap.
+  // Codes Bitmap as a forward-predicted picture against the previous picture as the decoder
+  // reconstructs it.
   void AddPPicture(const TMpegBitmap& Bitmap);
   // Writes Count pictures that repeat the last picture.
   void AddSkippedPictures(int Count);
@@ -40,13 +47,31 @@ private:
   void WritePictureHeader(int CodingType);
   void WriteSliceHeader(int QuantizerScale);
   void CodeIntraMacroblock(int X, int Y);
-  void CodeBlock(const TImageBW& Plane, int X, int Y, TMpegComponent Component);
+  void CodeIntraBlock(const TImageBW& Source, TImageBW& Target, int X, int Y,
+                      TMpegComponent Component);
+  void WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component);
+  void WriteCoefficients(const TMpegBlock& Levels, int First);
   void WriteMotionCode(int Difference);
+  void WriteMotionVector(int VectorX, int VectorY);
   void CodeMotionCompensatedMacroblock(int VectorX, int VectorY);
-  bool PredictsWell(int X, int Y, int& VectorX, int& VectorY) const;
+  struct TVector {
+    int X = 0;
+    int Y = 0;
+  };
+  void CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippable);
+  void CodeUncodedMacroblock(int X, int Y, TVector Vector, const TMpegPrediction& Prediction,
+                             bool Skippable);
+  void WriteAddressIncrement();
+  void StorePrediction(int X, int Y, const TMpegPrediction& Prediction);
+  std::int64_t SpreadAroundMean(int X, int Y) const;
+  bool VectorInsidePicture(int X, int Y, int Dx, int Dy) const;
+  void FindMotionVector(int X, int Y, TVector& Vector, const TVector* Above, TVector Earlier) const;
 
-  TMpegImage Current_;
-  TMpegImage Previous_;
+  TMpegImage Current_;          // the source picture being coded
+  TMpegImage Reference_;        // the last picture as the decoder reconstructs it
+  TMpegImage Reconstruction_;   // the picture being coded, as the decoder will reconstruct it
+  int SkippedMacroblocks_ = 0;  // since the last coded macroblock of the picture
+  std::vector<TVector> MacroblockVectors_;  // per macroblock, its vector in the last P picture
   TMpegStream Stream_;
   bool Initialized_ = false;
   bool HasPicture_ = false;  // a picture of this sequence exists to predict from

@@ -58,6 +58,26 @@ inline constexpr std::array<TMpegCode, 17> MpegMotionCodes{{{0x1, 1},
                                                             {0xD, 10},
                                                             {0xC, 10}}};
 
+// macroblock_address_increment codes by increment 1 … 33 (Table B.1); index 0 is unused.
+inline constexpr std::array<TMpegCode, 34> MpegAddressIncrementCodes{
+    {{0x0, 0},   {0x1, 1},   {0x3, 3},   {0x2, 3},   {0x3, 4},   {0x2, 4},   {0x3, 5},
+     {0x2, 5},   {0x7, 7},   {0x6, 7},   {0xB, 8},   {0xA, 8},   {0x9, 8},   {0x8, 8},
+     {0x7, 8},   {0x6, 8},   {0x17, 10}, {0x16, 10}, {0x15, 10}, {0x14, 10}, {0x13, 10},
+     {0x12, 10}, {0x23, 11}, {0x22, 11}, {0x21, 11}, {0x20, 11}, {0x1F, 11}, {0x1E, 11},
+     {0x1D, 11}, {0x1C, 11}, {0x1B, 11}, {0x1A, 11}, {0x19, 11}, {0x18, 11}}};
+
+// coded_block_pattern codes by pattern 1 … 63 (Table B.3); pattern 0 has no code in MPEG-1. Bit 5
+// (32) stands for the first luminance block, down to bit 0 for the Cr block.
+inline constexpr std::array<TMpegCode, 64> MpegCodedBlockPatternCodes{
+    {{0x0, 0},  {0xB, 5},  {0x9, 5},  {0xD, 6},  {0xD, 4},  {0x17, 7}, {0x13, 7}, {0x1F, 8},
+     {0xC, 4},  {0x16, 7}, {0x12, 7}, {0x1E, 8}, {0x13, 5}, {0x1B, 8}, {0x17, 8}, {0x13, 8},
+     {0xB, 4},  {0x15, 7}, {0x11, 7}, {0x1D, 8}, {0x11, 5}, {0x19, 8}, {0x15, 8}, {0x11, 8},
+     {0xF, 6},  {0xF, 8},  {0xD, 8},  {0x3, 9},  {0xF, 5},  {0xB, 8},  {0x7, 8},  {0x7, 9},
+     {0xA, 4},  {0x14, 7}, {0x10, 7}, {0x1C, 8}, {0xE, 6},  {0xE, 8},  {0xC, 8},  {0x2, 9},
+     {0x10, 5}, {0x18, 8}, {0x14, 8}, {0x10, 8}, {0xE, 5},  {0xA, 8},  {0x6, 8},  {0x6, 9},
+     {0x12, 5}, {0x1A, 8}, {0x16, 8}, {0x12, 8}, {0xD, 5},  {0x9, 8},  {0x5, 8},  {0x5, 9},
+     {0xC, 5},  {0x8, 8},  {0x4, 8},  {0x4, 9},  {0x7, 3},  {0xA, 5},  {0x8, 5},  {0xC, 6}}};
+
 // dct_coeff_next code of (Run, |Level|) without its sign bit (Table B.5c), for the 79 pairs whose
 // code is at most 14 bits long; nullptr for every other pair, which is escaped.
 const TMpegCode* MpegACCode(int Run, int AbsLevel);
