@@ -23,6 +23,7 @@
 #include "panels/string_display.h"
 
 #include "program_run.h"
+#include "window_stacking.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,19 +134,19 @@ TEST_F(MainWindowKeysTest, FullScreenAnswersF11AndEscapeWithoutAClick) {
   FrmMap->RunMenuCommand("FullScreen1");
   ASSERT_TRUE(MapState.FullScreenStart);
   EXPECT_FALSE(window->menuBar()->isVisible());
-  EXPECT_EQ(QApplication::focusWidget(), window->DrawPanel);
-  QApplication::setActiveWindow(window);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+  // The window's own focus: the display may give its input focus to another program of the suite.
+  EXPECT_EQ(window->focusWidget(), window->DrawPanel);
+  QTest::keyClick(window->focusWidget(), Qt::Key_F11);
   EXPECT_FALSE(MapState.FullScreenStart);
   EXPECT_TRUE(window->menuBar()->isVisible());
 
   FrmMap->RunMenuCommand("FullScreen1");
   ASSERT_TRUE(MapState.FullScreenStart);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(MapState.FullScreenStart);
   EXPECT_TRUE(window->HeadBar->isVisible());
   // Out of full screen, Escape is no command.
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(MapState.FullScreenStart);
 }
 
@@ -214,43 +215,36 @@ TEST_F(MainWindowKeysTest, PlacefileDialogFocusesTheAddressAndEnterLoads) {
   dialog->close();
 }
 
-// The top-level window the display shows at a point of the screen.
-QWidget* WindowAt(const QPoint& Global) {
-  QWidget* widget = QApplication::widgetAt(Global);
-  return widget ? widget->window() : nullptr;
-}
-
 TEST_F(MainWindowKeysTest, LayerSelectorComesBackOverTheWindowAfterItsBarsAreUsed) {
   ASSERT_NE(FrmMapProducts, nullptr);
   ASSERT_TRUE(FrmMapProducts->isVisible());
-  const QPoint inside = FrmMapProducts->mapToGlobal(QPoint(FrmMapProducts->width() / 2, 10));
+  const auto selectorOnTop = [this] { return sqtest::StackedAbove(*FrmMapProducts, *window); };
 
   FrmMapProducts->lower();
-  ASSERT_TRUE(WaitFor([&] { return WindowAt(inside) != FrmMapProducts; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !selectorOnTop(); }, 2000));
   QTest::mouseClick(window->HeadBar, Qt::LeftButton, {}, QPoint(window->HeadBar->width() - 5, 5));
-  EXPECT_TRUE(WaitFor([&] { return WindowAt(inside) == FrmMapProducts; }, 2000));
+  EXPECT_TRUE(WaitFor(selectorOnTop, 2000));
 
   FrmMapProducts->lower();
-  ASSERT_TRUE(WaitFor([&] { return WindowAt(inside) != FrmMapProducts; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !selectorOnTop(); }, 2000));
   QMenu* file = window->menuBar()->actions().front()->menu();
   file->popup(window->menuBar()->mapToGlobal(QPoint(5, 20)));
   ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 2000));
   file->close();
-  EXPECT_TRUE(WaitFor([&] { return WindowAt(inside) == FrmMapProducts; }, 2000));
+  EXPECT_TRUE(WaitFor(selectorOnTop, 2000));
 }
 
+// Below its groups the selector is cut away, so the map and its lower-left labels show there.
 TEST_F(MainWindowKeysTest, LayerSelectorEndsWithItsGroupsSoTheLabelsBelowShow) {
   ASSERT_NE(FrmMapProducts, nullptr);
   FrmMapProducts->CollapseAll();
   FrmMap->ArrangePanels();
   const int content = FrmMapProducts->ProductList->ContentBottom();
   ASSERT_LT(content + 40, FrmMapProducts->height()) << "the collapsed groups fill the panel";
-  EXPECT_EQ(FrmMapProducts->mask().boundingRect().height(), content);
-  // Below the groups, at the map's lower left, the display shows the main window.
-  const QPoint below = FrmMapProducts->mapToGlobal(QPoint(20, content + 20));
-  EXPECT_TRUE(WaitFor([&] { return WindowAt(below) == window; }, 2000));
-  const QPoint onGroups = FrmMapProducts->mapToGlobal(QPoint(20, content / 2));
-  EXPECT_EQ(WindowAt(onGroups), FrmMapProducts);
+  const QRegion shown = FrmMapProducts->mask();
+  EXPECT_EQ(shown.boundingRect(), QRect(0, 0, FrmMapProducts->width(), content));
+  EXPECT_FALSE(shown.contains(QPoint(20, content + 20)));
+  EXPECT_TRUE(shown.contains(QPoint(20, content / 2)));
 }
 
 TEST_F(MainWindowKeysTest, FileDialogsOpenInTheUsersLastFolderNotTheProgramFolder) {

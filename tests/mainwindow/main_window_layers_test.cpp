@@ -19,6 +19,7 @@
 #include "panels/products.h"
 
 #include "program_run.h"
+#include "window_stacking.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -72,21 +73,6 @@ protected:
     const auto file = run->Served(path);
     std::filesystem::create_directories(file.parent_path());
     std::filesystem::copy_file(fixture, file, std::filesystem::copy_options::skip_existing);
-  }
-
-  // Whether the display stacks the window Upper above the window Lower. The suite runs its
-  // programs side by side on one display, so another program's window may lie over both; their
-  // order is what counts. xwininfo lists the screen's windows top-most first.
-  static bool StackedAbove(const QWidget& Upper, const QWidget& Lower) {
-    QProcess xwininfo;
-    xwininfo.start("xwininfo", {"-root", "-children"});
-    xwininfo.waitForFinished(5000);
-    const QByteArray listing = xwininfo.readAllStandardOutput();
-    const auto place = [&listing](const QWidget& Window) {
-      return listing.indexOf("0x" + QByteArray::number(qulonglong(Window.winId()), 16) + " ");
-    };
-    const qsizetype upper = place(Upper), lower = place(Lower);
-    return upper >= 0 && lower >= 0 && upper < lower;
   }
 
   // The share of a square of the panel around the map point (longitude, latitude) that has
@@ -150,7 +136,7 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
     return xprop.readAllStandardOutput().contains(
         QByteArray::number(qulonglong(window->winId()), 16));
   }));
-  const auto selectorOnTop = [this] { return StackedAbove(*FrmMapProducts, *window); };
+  const auto selectorOnTop = [this] { return sqtest::StackedAbove(*FrmMapProducts, *window); };
   EXPECT_TRUE(WaitFor(selectorOnTop));
 
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);

@@ -231,7 +231,8 @@ TEST_P(MainWindowMakerMessageTest, FirstCycleAsksTheMakerAndTheTimerShowsTheRepl
 INSTANTIATE_TEST_SUITE_P(
     Replies, MainWindowMakerMessageTest,
     testing::Values(TMakerReplyCase{"  Welcome <b>back</b>!\r\n", "Welcome <b>back</b>!"},
-                    TMakerReplyCase{"<html><body>Not Found</body></html>", ""}));
+                    TMakerReplyCase{"<html><body>Not Found</body></html>", ""}),
+    [](const auto& Case) { return std::string(Case.index == 0 ? "Text" : "WebPage"); });
 
 }  // namespace
 }  // namespace sq

@@ -251,17 +251,20 @@ TEST_F(ProductsPanelTest, ImageButtonsFollowTheNameSchemeAndTheCatalogueFlags) {
 TEST_F(ProductsPanelTest, PanelEndsWhereItsGroupsEnd) {
   panel.resize(272, 600);
   panel.show();  // a hidden panel gets its resize only when shown
+  // The height the panel shows: its mask's, or all of it without a mask.
+  const auto shownHeight = [this] {
+    return panel.mask().isEmpty() ? panel.height() : panel.mask().boundingRect().height();
+  };
   for (int group = 0; group < int(panel.ProductList->Groups.size()); ++group)
     panel.ProductList->SetCollapsed(group, true);
   const int collapsed = panel.ProductList->ContentHeight();
   ASSERT_LT(collapsed, 600);
   EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 272, collapsed));
   panel.ProductList->SetCollapsed(0, false);
-  EXPECT_EQ(panel.mask().boundingRect().height(),
-            std::min(600, panel.ProductList->ContentHeight()));
+  EXPECT_EQ(shownHeight(), std::min(600, panel.ProductList->ContentHeight()));
   panel.ProductList->SetCollapsed(2, false);
   panel.ProductList->SetCollapsed(3, false);
-  EXPECT_EQ(panel.mask().boundingRect(), QRect(0, 0, 272, 600)) << "groups beyond the panel";
+  EXPECT_EQ(shownHeight(), 600) << "groups beyond the panel";
 }
 
 TEST_F(ProductsPanelTest, HoverCounterReachesFullBlueIn18PaintsAndFallsBackIn29) {
