@@ -87,6 +87,7 @@
 #include "products/surface_analysis.h"
 #include "products/product_assembly.h"
 #include "products/radar_products.h"
+#include "products/responsive_wait.h"
 #include "products/warning_products.h"
 #include "tools/video_render.h"
 
@@ -98,6 +99,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QThread>
@@ -471,6 +473,9 @@ void TFrmMap::FormCreate() {
   MapState.WindowHeightOverride = -1;
   ReadCommandLine();
   InstallMessageBox();
+  // A job steps itself on timers, which must not run in the middle of a step that waits for a
+  // download: a job's downloads hold the main thread, as its deadline bounds them.
+  SetResponsiveWaits(!MapState.CmdRenderJob.Active);
   RestoreWorkingFolder();
   qApp->installEventFilter(new TFileDialogFolder(this));
   SetUpFolders();
@@ -1688,6 +1693,19 @@ void TFrmMap::moveEvent(QMoveEvent* Event) {
 }
 
 void TFrmMap::closeEvent(QCloseEvent* Event) {
+  // Closing frees the catalogue and the map under the step that waits for a download: the
+  // transfers stop at once, the rest of the step ends early as on a termination signal (its
+  // messages go to standard error instead of a box) and the window closes after it.
+  if (IsWaitingResponsively()) {
+    Event->ignore();
+    RequestTermination();
+    SetTransfersClosed(true);
+    AfterResponsiveWaits([window = QPointer<TFrmMap>(this)] {
+      if (window)
+        window->close();
+    });
+    return;
+  }
   FormClose();
   Event->accept();
 }
@@ -1706,6 +1724,7 @@ void TFrmMap::FormClose() {
   StopVideoRendering();
   CloseMainThreadCalls();
   SetTransfersClosed(true);
+  SetResponsiveWaits(false);
   ShutdownDownloads();
   ShutdownPlacefileLoaders();
   StopCountiesLoader();

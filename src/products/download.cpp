@@ -3,6 +3,7 @@
 #include "foundations/globals.h"
 #include "net/http_client.h"
 #include "products/main_thread_call.h"
+#include "products/responsive_wait.h"
 
 #include <algorithm>
 #include <array>
@@ -86,6 +87,19 @@ THttpProgress ProductProgress(const TFileDownloadRequest& Request,
   };
 }
 
+// Fetches into Target; a request without a cancel flag is one the calling thread waits for: it
+// gets the shorter limit of such transfers, and on the main thread the window stays responsive
+// while it runs.
+THttpResult FetchToFile(THttpRequest Http, const std::string& Target,
+                        const THttpProgress& Progress = {}) {
+  if (Http.Cancel)
+    return HttpFetchToFile(Http, Target, Progress);
+  Http.Blocking = true;
+  THttpResult result;
+  RunWhileResponsive([&] { result = HttpFetchToFile(Http, Target, Progress); });
+  return result;
+}
+
 THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* Cancel,
                   const THttpProgress& Progress) {
   // Products keep their files in sub-folders of the cache that a fresh machine does not have yet.
@@ -95,10 +109,9 @@ THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* 
   THttpRequest http;
   http.Url = Request.URL;
   http.Cancel = Cancel;
-  http.Blocking = Cancel == nullptr;  // fetched inline, on the main thread
   if (Request.MaxBytes > 0)
     http.MaxBytes = Request.MaxBytes;
-  return HttpFetchToFile(http, Request.LocalFile, Progress);
+  return FetchToFile(http, Request.LocalFile, Progress);
 }
 
 // The frame text of step i of a batch, for the product its last request carries: category 9,
@@ -218,8 +231,7 @@ bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cance
   http.PostFields = Job.PostFields;
   http.EmptyAccept = true;
   http.Cancel = Cancel;
-  http.Blocking = Cancel == nullptr;  // run inline, on the main thread
-  const THttpResult result = HttpFetchToFile(http, Job.LocalFile);
+  const THttpResult result = FetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;
   if (!Job.RenameToServerExt)

@@ -118,9 +118,9 @@ int DownloadFile(const std::string& Url, const std::string& LocalFile, bool Asyn
                  int Item, bool Visible, std::function<void()> Callback, bool DeleteFirst);
 
 // Async: starts a thread for the batch and returns its index in AsyncDownloads (-1 for an empty
-// list or while the program is closing). Otherwise fetches on the calling thread, runs the build
-// phase of each request that carries a catalogue product as its file arrives, calls no
-// callbacks, and returns -1.
+// list or while the program is closing). Otherwise waits for each fetch (the main thread keeps
+// the window responsive meanwhile, see RunWhileResponsive), runs the build phase of each request
+// that carries a catalogue product as its file arrives, calls no callbacks, and returns -1.
 int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async);
 
 // One HTTP GET (a form POST when postFields is given) with the placefile user agent. With
@@ -128,7 +128,7 @@ int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async);
 // document's extension, when that is one of the image extensions placefiles use, and the
 // extension is recorded for placefile slot placefileSlot. A failure saves nothing and calls
 // nothing. Async: runs on a thread, calls callback there after the file is saved, and returns
-// the thread's index; otherwise runs inline and returns -1.
+// the thread's index; otherwise waits for it as DownloadFiles does and returns -1.
 int HttpDownload(const std::string& Url, const std::string& LocalFile, const std::string& Referer,
                  bool Async, std::function<void()> Callback, int PlacefileSlot,
                  bool RenameToServerExt, const std::vector<std::string>* PostFields);

@@ -19,7 +19,7 @@ foreach(target mainwindow_main_window_test mainwindow_main_window_commands_test
         mainwindow_main_window_severe_test mainwindow_main_window_status_test
         mainwindow_automation_test mainwindow_main_window_tools_test
         mainwindow_main_window_local_weather_test mainwindow_main_window_placefiles_test
-        mainwindow_main_window_keys_test)
+        mainwindow_main_window_keys_test mainwindow_main_window_waits_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
     add_dependencies(${target} default_layer_files)

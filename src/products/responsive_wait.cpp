@@ -1,0 +1,69 @@
+#include "products/responsive_wait.h"
+
+#include "products/main_thread_call.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <exception>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sq {
+
+namespace {
+
+// Main thread only.
+bool ResponsiveWaits = false;
+int WaitDepth = 0;
+std::vector<std::function<void()>> CallsAfterWaits;
+
+// The calls held back by the waits, handed to the event loop once the outermost has ended: they
+// run after the caller of that wait has finished its step.
+void ReleaseCallsAfterWaits() {
+  for (auto& call : std::exchange(CallsAfterWaits, {}))
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(call));
+}
+
+}  // namespace
+
+void SetResponsiveWaits(bool Enabled) { ResponsiveWaits = Enabled; }
+
+void RunWhileResponsive(const std::function<void()>& Work) {
+  if (!ResponsiveWaits || !IsMainThread()) {
+    Work();
+    return;
+  }
+  QEventLoop loop;
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      Work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Queued, so that a quit that comes before the loop runs is not lost.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  ++WaitDepth;
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  if (--WaitDepth == 0)
+    ReleaseCallsAfterWaits();
+  if (error)
+    std::rethrow_exception(error);
+}
+
+bool IsWaitingResponsively() { return WaitDepth > 0; }
+
+void AfterResponsiveWaits(std::function<void()> Call) {
+  if (WaitDepth == 0)
+    Call();
+  else
+    CallsAfterWaits.push_back(std::move(Call));
+}
+
+}  // namespace sq
