@@ -22,7 +22,7 @@ int WaitDepth = 0;
 std::vector<std::function<void()>> CallsAfterWaits;
 
 // The calls held back by the waits, handed to the event loop once the outermost has ended: they
-// run after the caller of that wait has finished its step.
+// run when events are next processed, normally once the caller of that wait has finished its step.
 void ReleaseCallsAfterWaits() {
   for (auto& call : std::exchange(CallsAfterWaits, {}))
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(call));
