@@ -1433,7 +1433,7 @@ void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
   // alone would not tell them.
   if (radarLoopStarted_ && Category == RadarLoopCategory && Item == RadarLoopItem) {
     radarLoopStarted_ = false;
-    ShowMessage("The radar loop could not be loaded: " + Reason);
+    ShowMessage("The radar loop could not be loaded: " + Reason + ".");
   }
 }
 

@@ -139,8 +139,7 @@ TEST(MainWindowLoopsTest, RadarLoopStartSaysWhenTheLoopFails) {
   start->click();
   EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
   EXPECT_EQ(seen->Title, "Stormquill");
-  EXPECT_TRUE(seen->Text.startsWith("The radar loop could not be loaded: "))
-      << seen->Text.toStdString();
+  EXPECT_EQ(seen->Text, "The radar loop could not be loaded: HTTP status 404.");
   EXPECT_TRUE(failed());
 }
 
