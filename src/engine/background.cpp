@@ -11,6 +11,7 @@
 #include "engine/frame.h"
 #include "engine/render.h"
 #include "engine/vertex_processor.h"
+#include "foundations/globals.h"
 #include "foundations/path_checks.h"
 #include "foundations/numbers.h"
 #include "net/http_client.h"
@@ -303,6 +304,7 @@ void TTileManager::RequestTiles(TQuadTile& Tile, const TViewSpans& View) {
     return;
   if (PathExists(start_.TileFolder +
                  TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg))) {
+    tileArrived_ = true;
     Tile.LoadRequested = true;
     return;
   }
@@ -380,10 +382,29 @@ void TTileManager::Cycle() {
     RequestTiles(*root, view);
     MarkKeptTiles(*root, view);
   }
+  ReportWhenNoTileArrived();
   if (!AnyDownloaderBusy() && view.Now - lastCompaction_ >= CompactionMs) {
     CompactRequests();
     lastCompaction_ = view.Now;
   }
+}
+
+// Tiles that fail keep no file and are asked for again later, so the map alone never says why
+// it stays without imagery: once every tile of the first requests has failed and none has come
+// from the disk cache, the user is told. Checked before compaction re-arms the failed requests.
+void TTileManager::ReportWhenNoTileArrived() {
+  // Pending before running: a claim moves a request from one to the other under the lock.
+  if (noTileReported_ || PendingRequests() > 0 || fetchesRunning_ > 0 || tileArrived_)
+    return;
+  std::string error;
+  {
+    std::lock_guard lock(fetchErrorLock_);
+    error = firstFetchError_;
+  }
+  if (error.empty())
+    return;
+  noTileReported_ = true;
+  ShowMessage("No background imagery could be downloaded: " + error + ".");
 }
 
 void TTileManager::CompactRequests() {
@@ -466,23 +487,36 @@ void TTileManager::DownloaderLoop(int Index) {
           if (!request.Done) {
             request.Done = true;
             tile = request.Tile;
+            ++fetchesRunning_;
             break;
           }
       }
       if (!tile)
         break;
-      THttpRequest request;
-      request.Url = TileUrl(tile->Spec(), start_.Month, ImageryChoice.Drg);
-      request.Cancel = &stop_;
-      request.MaxBytes = 16 << 20;
-      const std::string file =
-          start_.TileFolder + TileCacheFileName(tile->Spec(), start_.Month, ImageryChoice.Drg);
-      if (HttpFetchToFile(request, file).Ok)
-        LoadTile(*tile);
+      FetchTile(*tile);
+      --fetchesRunning_;
     }
     busy_[Index] = false;
     if (!SleepFor(DownloaderPauseMs))
       break;
+  }
+}
+
+void TTileManager::FetchTile(TQuadTile& Tile) {
+  THttpRequest request;
+  request.Url = TileUrl(Tile.Spec(), start_.Month, ImageryChoice.Drg);
+  request.Cancel = &stop_;
+  request.MaxBytes = 16 << 20;
+  const std::string file =
+      start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg);
+  const THttpResult result = HttpFetchToFile(request, file);
+  if (result.Ok) {
+    tileArrived_ = true;
+    LoadTile(Tile);
+  } else if (!stop_) {
+    std::lock_guard lock(fetchErrorLock_);
+    if (firstFetchError_.empty())
+      firstFetchError_ = result.Error.empty() ? "the imagery service did not answer" : result.Error;
   }
 }
 

@@ -154,9 +154,11 @@ private:
   void RequestOrthoImage();
   void CompactRequests();
   bool AnyDownloaderBusy() const;
+  void ReportWhenNoTileArrived();
 
   void ManagerLoop();
   void DownloaderLoop(int Index);
+  void FetchTile(TQuadTile& Tile);  // downloads the tile into the disk cache and decodes it
   void LoaderLoop();
   void LoadPendingTiles(TQuadTile& Tile);
   bool SleepFor(int Milliseconds);  // false when stopping
@@ -185,6 +187,13 @@ private:
   std::unique_ptr<gfx::Texture> orthoTexture_;
   TMapExtents orthoExtents_;
   std::uint32_t lastCompaction_ = 0;
+
+  // Whether the first tiles the view asked for all failed, which the user is told once a start.
+  std::atomic<bool> tileArrived_{false};  // a tile was fetched, or found in the disk cache
+  std::atomic<int> fetchesRunning_{0};    // claimed by a downloader and not yet finished
+  std::mutex fetchErrorLock_;
+  std::string firstFetchError_;  // why the first tile fetch failed; "" while none has
+  bool noTileReported_ = false;  // manager thread only
 
   std::mutex sleepLock_;
   std::condition_variable_any wake_;

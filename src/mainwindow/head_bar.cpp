@@ -17,6 +17,7 @@
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
+#include "mainwindow/wrapping_row_layout.h"
 #include "panels/map_controls.h"
 
 namespace sq {
@@ -66,9 +67,18 @@ TMapShapeLayer* PointLayer(TPointLayerKind Kind) {
 
 }  // namespace
 
+// Two groups, the radar and satellite choices and the model data: where the window is too narrow
+// for both on one line, the model data goes on in a line of its own.
 THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 0, 4, 0);
+  auto* groups = new TWrappingRowLayout(this, 12);
+  groups->setContentsMargins(4, 0, 4, 0);
+  QHBoxLayout* row = nullptr;
+  auto startGroup = [&] {
+    auto* group = new QWidget(this);
+    row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    groups->addWidget(group);
+  };
   auto label = [&](const char* Caption) {
     auto* text = new QLabel(Caption, this);
     text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -79,6 +89,7 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
     row->addWidget(Widget);
     return Widget;
   };
+  startGroup();
   label("Current Radar:");
   RadarSiteBox = static_cast<QComboBox*>(add(new QComboBox(this)));
   RadarSiteBox->addItem("KBOX");
@@ -93,7 +104,7 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   CustomSatellite = static_cast<QRadioButton*>(add(new QRadioButton("Custom", this)));
   FullSatellite->setChecked(true);
   CustomSatelliteButton = static_cast<QPushButton*>(add(new QPushButton("Custom", this)));
-  row->addSpacing(12);
+  startGroup();
   label("Model Data:");
   ModelBox = static_cast<QComboBox*>(add(new QComboBox(this)));
   for (const char* model : {"NDFD", "GFS", "NAM", "RAP"})
@@ -116,7 +127,6 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   ContoursBox = static_cast<QCheckBox*>(add(new QCheckBox("Contours", this)));
   ContoursBox->setEnabled(false);
   LoadButton = static_cast<QPushButton*>(add(new QPushButton("Load", this)));
-  row->addStretch(1);
 
   connect(RadarSiteBox, &QComboBox::currentTextChanged, this, [this](const QString& Id) {
     for (std::size_t site = 0; site < MapDataState.RadarSites.size(); ++site)

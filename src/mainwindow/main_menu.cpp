@@ -77,8 +77,6 @@ QAction* AddCheckItem(QMenu* Menu, const char* Caption, const char* Name, const 
 namespace {
 
 constexpr int LayerOrderPanelWidth = 220;
-constexpr int RadarLoopCategory = 9;
-constexpr int RadarLoopItem = 8;
 
 // Head bar controls line up from the left, before the stretch that keeps "More Tools >>" at the
 // right end.
@@ -293,6 +291,7 @@ void TFrmMap::StartRadarLoop() {
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "prodIdx",
                   std::to_string(LoopProductBox->currentIndex()));
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "tagIdx", std::to_string(site));
+  radarLoopStarted_ = true;
   LoadProduct(RadarLoopCategory, RadarLoopItem, false, true);
 }
 

@@ -1417,7 +1417,11 @@ void TFrmMap::RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringV
   sq::RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
 }
 
-void TFrmMap::CountLoadedLayer() { ++MapState.JobLayersLoaded; }
+void TFrmMap::ProductLoaded(int Category, int Item) {
+  ++MapState.JobLayersLoaded;
+  if (Category == RadarLoopCategory && Item == RadarLoopItem)
+    radarLoopStarted_ = false;
+}
 
 // A job names each failed layer in its transcript and stops waiting for it; otherwise the
 // console gets the reason behind the item's failure status.
@@ -1430,6 +1434,12 @@ void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
     ConsoleMessage(line);
   else
     std::cerr << line << '\n';
+  // The user who pressed the radar loop's "Start" waits for it: the collapsed selector group
+  // alone would not tell them.
+  if (radarLoopStarted_ && Category == RadarLoopCategory && Item == RadarLoopItem) {
+    radarLoopStarted_ = false;
+    ShowMessage("The radar loop could not be loaded: " + Reason + ".");
+  }
 }
 
 int TFrmMap::AddLayerToMap(TMapLayer& Layer) { return WeatherMap->AddLayer(&Layer); }

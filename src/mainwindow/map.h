@@ -111,6 +111,10 @@ class TStationMenu;
 
 inline constexpr char MainWindowTitle[] = "Stormquill";
 
+// The catalogue entry the head bar's radar loop "Start" loads.
+constexpr int RadarLoopCategory = 9;
+constexpr int RadarLoopItem = 8;
+
 class TFrmMap : public QMainWindow, public TCatalogueHost {
   Q_OBJECT
 public:
@@ -146,7 +150,7 @@ public:
 
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) override;
-  void CountLoadedLayer() override;
+  void ProductLoaded(int Category, int Item) override;
   void ProductFailed(int Category, int Item, const std::string& Reason) override;
   int AddLayerToMap(TMapLayer& Layer) override;
   void RecordPlacefileExtension(int Slot, const std::string& Extension) override;
@@ -231,6 +235,8 @@ protected:
   void moveEvent(QMoveEvent* Event) override;
 
 private:
+  // Set by "Start" until its loop has loaded or failed: its failure is shown to the user.
+  bool radarLoopStarted_ = false;
   friend class TMapVideoHost;
   class MapFileHost;
   class PanelHost;

@@ -12,6 +12,7 @@
 #include "engine/shapefile_drawer.h"
 #include "foundations/globals.h"
 #include "mainwindow/form_timer.h"
+#include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/menu_items.h"
 #include "mainwindow/program_settings.h"
@@ -140,9 +141,16 @@ void TFrmMap::SetDisplaySize() {
   SizeWindowForMap(QSize(*width, *height));
 }
 
+// A narrower window may wrap the head bar's controls onto more lines (or a wider one onto fewer):
+// the window's height takes in what the bar will need at the new width.
 void TFrmMap::SizeWindowForMap(const QSize& Map) {
   showNormal();
-  resize(size() + Map - DrawPanel->size());
+  const QSize change = Map - DrawPanel->size();
+  int barGrowth = 0;
+  if (HeadBarControls->isVisible())
+    barGrowth = HeadBarControls->heightForWidth(HeadBarControls->width() + change.width()) -
+                HeadBarControls->height();
+  resize(size() + change + QSize(0, barGrowth));
 }
 
 // The main window and the panel windows over the map: the selector, the legend and the loop

@@ -102,7 +102,7 @@ void FinishCall(TProductHost& Host, const TProductCall& Call) {
   Host.UpdateItemButtons(category, item);
   if (Call.Downloaded) {
     Host.RefreshLayerOrderPanel();
-    Host.CountLoadedLayer();
+    Host.ProductLoaded(category, item);
   }
 }
 

@@ -86,8 +86,8 @@ public:
   virtual void UpdateItemButtons(int Category, int Item) {}
   // Refills the layer-order panel when it is shown.
   virtual void RefreshLayerOrderPanel() {}
-  // One more build phase has finished (the command-line job counts them).
-  virtual void CountLoadedLayer() {}
+  // The product's build has finished (the command-line job counts them).
+  virtual void ProductLoaded(int Category, int Item) {}
   // The product's download or build failed (reason says why); it has stopped being busy and is
   // tried again on its next refresh. A command-line job stops waiting for it.
   virtual void ProductFailed(int Category, int Item, const std::string& Reason) {}

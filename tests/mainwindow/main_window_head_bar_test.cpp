@@ -17,7 +17,9 @@
 
 #include "program_run.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace sq {
 namespace {
@@ -135,6 +138,43 @@ TEST_F(MainWindowHeadBarTest, GoesRangeRadiosAndCustomPickSetTheSatelliteItems) 
     EXPECT_NEAR(GoesCorner(item, "ca2X"), southEast.X, 0.01);
     EXPECT_NEAR(GoesCorner(item, "ca2Y"), southEast.Y, 0.01);
   }
+}
+
+QString Caption(const QWidget* Control) {
+  if (const auto* label = qobject_cast<const QLabel*>(Control))
+    return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(Control))
+    return button->text();
+  return {};
+}
+
+int TopInBar(const QWidget* Control) { return Control->mapTo(HeadBarControls, QPoint(0, 0)).y(); }
+
+// At 1600 pixels the two groups do not fit side by side: the model data goes on below. At every
+// width each caption keeps its whole width inside the bar.
+TEST_F(MainWindowHeadBarTest, EveryCaptionIsWholeInANarrowWindow) {
+  FrmMap->showNormal();
+  for (const auto& [width, wrapped] : {std::pair{1600, true}, std::pair{1920, false}}) {
+    SCOPED_TRACE(width);
+    FrmMap->resize(width, 900);
+    ASSERT_TRUE(WaitFor([width] { return FrmMap->width() == width; }, 5000));
+    sqtest::Pause(300);
+    int captions = 0;
+    for (const QWidget* control : controls->findChildren<QWidget*>()) {
+      const QString caption = Caption(control);
+      if (caption.isEmpty() || !control->isVisible())
+        continue;
+      ++captions;
+      EXPECT_GE(control->width(), control->sizeHint().width()) << caption.toStdString();
+      const QRect inBar(control->mapTo(controls, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(controls->rect().contains(inBar)) << caption.toStdString();
+    }
+    EXPECT_GE(captions, 15);
+    EXPECT_EQ(TopInBar(controls->LoadButton) >=
+                  TopInBar(controls->RadarSiteBox) + controls->RadarSiteBox->height(),
+              wrapped);
+  }
+  FrmMap->showMaximized();
 }
 
 }  // namespace

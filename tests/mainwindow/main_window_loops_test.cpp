@@ -12,10 +12,13 @@
 #include "panels/products.h"
 #include "products/animation_loops.h"
 #include "products/feed_times.h"
+#include "products/product_assembly.h"
 
 #include "program_run.h"
 
 #include <QBuffer>
+#include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +106,41 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
   layer.Animation->Pause(2);
   EXPECT_GT(share(0, 0, 255), 0.1);
   EXPECT_EQ(share(255, 0, 0), 0.0);
+}
+
+QPushButton* RadarLoopStart() {
+  for (auto* button : FrmMap->HeadBar->findChildren<QPushButton*>())
+    if (button->text() == "Start")
+      return button;
+  return nullptr;
+}
+
+// The local server has no radar loop: a load the user asked for with "Start" says why it failed,
+// one that the program started by itself (a refresh) only marks the selector's entry.
+TEST(MainWindowLoopsTest, RadarLoopStartSaysWhenTheLoopFails) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TWeatherProductCategoryItem& loop =
+      ProductCategories[RadarLoopCategory].Items[std::size_t(RadarLoopItem)];
+  const auto failed = [&loop] { return !loop.Busy && loop.Status == ProductFailedStatus; };
+
+  auto unasked = std::make_shared<sqtest::TMessageBoxSeen>();
+  const QPointer<QTimer> watch = sqtest::ReadNextMessageBox(unasked);
+  LoadProduct(RadarLoopCategory, RadarLoopItem, false, true);
+  EXPECT_TRUE(WaitFor(failed));
+  sqtest::Pause(300);
+  delete watch;
+  EXPECT_EQ(unasked->Text, "");
+
+  QPushButton* start = RadarLoopStart();
+  ASSERT_NE(start, nullptr);
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  start->click();
+  EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
+  EXPECT_EQ(seen->Title, "Stormquill");
+  EXPECT_EQ(seen->Text, "The radar loop could not be loaded: HTTP status 404.");
+  EXPECT_TRUE(failed());
 }
 
 }  // namespace

@@ -17,9 +17,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -28,27 +31,50 @@ namespace {
 
 using sqtest::Pause;
 using sqtest::ProgramRun;
+using sqtest::ReadNextMessageBox;
+using sqtest::TMessageBoxSeen;
 using sqtest::WaitFor;
 
 QAction* MenuItem(const char* Name) { return FrmMap->menuBar()->findChild<QAction*>(Name); }
 
 TEST(MainWindowMenus, LoadOrthoimageryStartsAndStopsTheTilesAndEnablesItsChoices) {
-  if (!ProgramRun::Get())
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   QAction* load = MenuItem("t1");
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(load->text(), "Load Orthoimagery");
   EXPECT_FALSE(MenuItem("UpdateOrthoimagery1")->isEnabled());
+  // The local server has no imagery: every tile of the view fails, and the user is told once.
+  auto seen = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(seen);
   FrmMap->RunMenuCommand("t1");
   EXPECT_NE(TileManager, nullptr);
   EXPECT_EQ(load->text(), "Unload Orthoimagery");
   EXPECT_TRUE(MenuItem("UpdateOrthoimagery1")->isEnabled());
   EXPECT_TRUE(MenuItem("CloseupImageryType1")->isEnabled());
-  Pause(600);  // a manager cycle over the real view
+  EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
+  EXPECT_EQ(seen->Title, "Stormquill");
+  EXPECT_EQ(seen->Text, "No background imagery could be downloaded: HTTP status 404.");
   FrmMap->RunMenuCommand("t1");
   EXPECT_EQ(TileManager, nullptr);
   EXPECT_EQ(load->text(), "Load Orthoimagery");
   EXPECT_FALSE(MenuItem("CloseupImageryType1")->isEnabled());
+
+  // Tiles that arrive say nothing.
+  const auto tiles = run->Served("imagery-wms/wms.cgi");
+  std::filesystem::create_directories(tiles.parent_path());
+  std::ofstream(tiles, std::ios::binary) << "tile";
+  const std::size_t asked = run->Requests().size();
+  auto unseen = std::make_shared<TMessageBoxSeen>();
+  const QPointer<QTimer> watch = ReadNextMessageBox(unseen);
+  FrmMap->RunMenuCommand("t1");
+  EXPECT_TRUE(WaitFor([&] { return run->Requests().size() > asked; }));
+  Pause(1500);  // three manager cycles after the first tiles came
+  FrmMap->RunMenuCommand("t1");
+  delete watch;
+  EXPECT_EQ(unseen->Text, "");
+  std::filesystem::remove(tiles);
 }
 
 TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
@@ -182,25 +208,6 @@ QMenu* MenuTitled(const QString& Title) {
     if (menu->title() == Title)
       return menu;
   return nullptr;
-}
-
-// Closes the next message box and keeps its text.
-struct TMessageBoxSeen {
-  QString Title, Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-};
-
-void ReadNextMessageBox(std::shared_ptr<TMessageBoxSeen> Seen) {
-  auto* timer = new QTimer(FrmMap);
-  QObject::connect(timer, &QTimer::timeout, timer, [Seen, timer] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box)
-      return;
-    *Seen = {box->windowTitle(), box->text(), box->icon()};
-    box->accept();
-    timer->deleteLater();
-  });
-  timer->start(50);
 }
 
 TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {

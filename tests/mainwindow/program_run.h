@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +39,27 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2
 
 inline void Pause(int milliseconds) {
   WaitFor([] { return false; }, milliseconds);
+}
+
+// Closes the next message box and keeps its text; the watch ends with that box or with its
+// timer.
+struct TMessageBoxSeen {
+  QString Title, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+};
+
+inline QTimer* ReadNextMessageBox(std::shared_ptr<TMessageBoxSeen> Seen) {
+  auto* timer = new QTimer(sq::FrmMap);
+  QObject::connect(timer, &QTimer::timeout, timer, [Seen, timer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    *Seen = {box->windowTitle(), box->text(), box->icon()};
+    box->accept();
+    timer->deleteLater();
+  });
+  timer->start(50);
+  return timer;
 }
 
 class ProgramRun {

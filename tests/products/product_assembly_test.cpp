@@ -58,7 +58,7 @@ public:
       if (setting.Name == name)
         setting.Value = value;
   }
-  void CountLoadedLayer() override { ++LayersLoaded; }
+  void ProductLoaded(int, int) override { ++LayersLoaded; }
   int AddLayerToMap(TMapLayer& layer) override {
     MapLayers.push_back(&layer);
     return int(MapLayers.size());
