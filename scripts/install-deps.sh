@@ -18,7 +18,7 @@ packages=(
   python3 python3-numpy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
-  gdal-bin ffmpeg imagemagick socat zip python3-pyftpdlib xdotool
+  gdal-bin libgdal-dev ffmpeg imagemagick socat zip python3-pyftpdlib xdotool
   # the fuzz targets (clang with its libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
 )

@@ -1,9 +1,12 @@
 // The forecast grids on a 0.25-degree global field (1440 x 721 points): contour tracing at 20
-// levels against gdal_contour on the same field (a whole gdal_contour process reading a GeoTIFF),
-// and one frame's road: degrib's binary grid, the data image and the texture upload.
+// levels against GDAL's own tracer called in this process on the same field and levels, and one
+// frame's road: degrib's binary grid, the data image and the texture upload.
+
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <ogr_api.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "../engine/headless_engine.h"
 #include "../program_bench.h"
@@ -29,46 +32,49 @@ sq::TFltFile Field() {
   return grid;
 }
 
-// The same field as a GeoTIFF for gdal_contour (written once through an ASCII grid).
-const std::filesystem::path& FieldTiff() {
-  static const std::filesystem::path tiff = [] {
-    const std::filesystem::path folder = sqbench::ScratchFolder();
-    {
-      std::ofstream asc(folder / "field.asc");
-      asc << "ncols " << kColumns << "\nnrows " << kRows
-          << "\nxllcorner -0.5\nyllcorner -0.5\ncellsize 1\n";
-      for (int r = kRows - 1; r >= 0; --r) {
-        for (int c = 0; c < kColumns; ++c)
-          asc << FieldValue(r, c) << ' ';
-        asc << '\n';
-      }
-    }
-    const std::string command = "gdal_translate -q -of GTiff " + (folder / "field.asc").string() +
-                                " " + (folder / "field.tif").string();
-    if (std::system(command.c_str()) != 0)
-      return std::filesystem::path();
-    return folder / "field.tif";
-  }();
-  return tiff;
-}
-
 void TraceContours(benchmark::State& State) {
   const sq::TFltFile grid = Field();
-  std::size_t vertices = 0;
+  sq::TContourVertices contours;
   for (auto _ : State)
-    vertices = sq::TraceGridContours(grid, kLevels).size();
-  State.counters["segments"] = double(vertices / 2);
+    contours = sq::TraceGridContours(grid, kLevels);
+  State.counters["segments"] = double(contours.size() / 2);
 }
 
-void GdalContour(benchmark::State& State) {
+// GDAL's contour generator on the same field (an in-memory raster) and levels, writing its lines
+// into an in-memory vector layer, as a caller of the library would.
+void GdalContourInProcess(benchmark::State& State) {
+  GDALAllRegister();
   const sq::TFltFile grid = Field();
-  const std::vector<double> levels = sq::ContourLevels(grid, kLevels);
-  std::string command = "gdal_contour -q -f CSV -fl";
-  for (double level : levels)
-    command += " " + std::to_string(level);
-  const std::filesystem::path output = sqbench::ScratchFolder() / "contours.csv";
-  command += " " + FieldTiff().string() + " " + output.string() + " && rm -f " + output.string();
-  sqbench::TimeCommand(State, command);
+  GDALDatasetH raster =
+      GDALCreate(GDALGetDriverByName("MEM"), "", kColumns, kRows, 1, GDT_Float32, nullptr);
+  GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+  bool written = true;
+  for (int r = 0; r < kRows; ++r)
+    written = written && GDALRasterIO(band, GF_Write, 0, r, kColumns, 1,
+                                      const_cast<float*>(grid[std::size_t(r)].data()), kColumns, 1,
+                                      GDT_Float32, 0, 0) == CE_None;
+  if (!written) {
+    State.SkipWithError("cannot fill GDAL's raster");
+    GDALClose(raster);
+    return;
+  }
+  std::vector<double> levels = sq::ContourLevels(grid, kLevels);
+  GDALDriverH memory = GDALGetDriverByName("Memory");
+  GIntBig lines = 0;
+  for (auto _ : State) {
+    GDALDatasetH vector = GDALCreate(memory, "", 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(vector, "contours", nullptr, wkbLineString, nullptr);
+    OGRFieldDefnH level = OGR_Fld_Create("level", OFTReal);
+    OGR_L_CreateField(layer, level, 1);
+    OGR_Fld_Destroy(level);
+    if (GDALContourGenerate(band, 0, 0, int(levels.size()), levels.data(), 0, 0, layer, -1, 0,
+                            nullptr, nullptr) != CE_None)
+      State.SkipWithError("GDALContourGenerate failed");
+    lines = OGR_L_GetFeatureCount(layer, 1);
+    GDALClose(vector);
+  }
+  State.counters["lines"] = double(lines);
+  GDALClose(raster);
 }
 
 // degrib's binary grid of the field, the data image and its upload as one frame of a loop.
@@ -111,6 +117,6 @@ void DecodeRasteriseUpload(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(TraceContours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(GdalContour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(TraceContours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(GdalContourInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(DecodeRasteriseUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
