@@ -37,7 +37,8 @@ void TraceContours(benchmark::State& State) {
   sq::TContourVertices contours;
   for (auto _ : State)
     contours = sq::TraceGridContours(grid, kLevels);
-  State.counters["segments"] = double(contours.size() / 2);
+  State.counters["segments"] = double(contours.SegmentCount());
+  State.counters["strips"] = double(contours.StripCount());
 }
 
 // GDAL's contour generator on the same field (an in-memory raster) and levels, writing its lines

@@ -1,9 +1,13 @@
 #pragma once
 // Contour tracing of gridded data (the CONREC algorithm): each grid cell is split into four
 // triangles around its centre and every level crossing a triangle gives one line segment. The
-// segments are traced in grid positions and then placed on the map, linearly over the layer's
-// rectangle or through the latitude/longitude index of a projected model grid.
+// segments meeting at a point are joined into polylines as they are found, so a contour comes out
+// as one strip of points that the GPU draws as a line strip. The lines are traced in grid
+// positions and then placed on the map, linearly over the layer's rectangle or through the
+// latitude/longitude index of a projected model grid.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,14 +16,26 @@
 
 namespace sq {
 
-// Consecutive pairs are line segments; Z is the segment's level.
-using TContourVertices = std::vector<TMapPoint>;
+// Traced contour lines: strips of points, each a polyline at one level (Z), stored one after
+// another. A closed line ends with its first point again.
+struct TContourVertices {
+  std::vector<TMapPoint> Points;
+  std::vector<std::size_t> StripEnds;  // one past the last point of each strip, in order
+
+  std::size_t StripCount() const { return StripEnds.size(); }
+  std::span<const TMapPoint> Strip(std::size_t Index) const {
+    const std::size_t begin = Index == 0 ? 0 : StripEnds[Index - 1];
+    return {Points.data() + begin, StripEnds[Index] - begin};
+  }
+  std::size_t SegmentCount() const { return Points.size() - StripEnds.size(); }
+  bool Empty() const { return Points.empty(); }
+};
 
 // The value of a grid point without data; such points bound no contour.
 inline constexpr double ContourNoData = 9999;
 
 // Traces D[i][j] over ILow <= i <= IHigh, JLow <= j <= JHigh at Levels (ascending), with X[i]
-// and Y[j] the coordinates of the grid lines, appending two vertices per segment to Output.
+// and Y[j] the coordinates of the grid lines, appending the joined lines to Output as strips.
 // A cell with a missing corner (ContourNoData or not finite) is skipped; index ranges beyond D,
 // X or Y are cut to them.
 void Conrec(TContourVertices& Output, const TMatrix& D, int ILow, const std::vector<double>& Levels,

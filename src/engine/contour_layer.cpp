@@ -22,30 +22,59 @@ gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer, std::uint8
                               std::uint8_t(color >> 16));
 }
 
-// One-pixel segments, batched as one line list.
-void DrawThinSegments(const TContourVertices& Vertices, gfx::DeviceColor Color) {
-  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::LineList, gfx::VertexFormat::Colored);
-  RenderState.VertexProcessor->SetColor(Color);
-  for (std::size_t i = 0; i + 1 < Vertices.size(); i += 2) {
-    RenderState.VertexProcessor->AddColoredVertex(Vertices[i].X, Vertices[i].Y, 0);
-    RenderState.VertexProcessor->AddColoredVertex(Vertices[i + 1].X, Vertices[i + 1].Y, 0);
+// One-pixel lines, each strip a line strip; the processor draws them all in one call. A strip
+// longer than the processor's array goes in pieces that share their joining point.
+void DrawThinStrips(const TContourVertices& Lines, gfx::DeviceColor Color) {
+  TVertexProcessor& processor = *RenderState.VertexProcessor;
+  processor.SetColor(Color);
+  for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
+    const std::span<const TMapPoint> strip = Lines.Strip(k);
+    for (std::size_t first = 0; first + 1 < strip.size();) {
+      const std::size_t count =
+          std::min(strip.size() - first, std::size_t(TVertexProcessor::MaxVertices));
+      processor.BeginBatchReserve(gfx::PrimitiveType::LineStrip, int(count),
+                                  gfx::VertexFormat::Colored);
+      for (const TMapPoint& p : strip.subspan(first, count))
+        processor.AddColoredVertex(p.X, p.Y, 0);
+      processor.EndBatch();
+      first += count - 1;
+    }
   }
-  RenderState.VertexProcessor->EndBatch();
-  RenderState.VertexProcessor->Flush();
+  processor.Flush();
 }
 
-// Segments Width pixels across, drawn by the line drawer in one call.
-void DrawWideSegments(const TContourVertices& Vertices, gfx::DeviceColor Color, double Width) {
+// Lines Width pixels across, drawn by the line drawer in one call.
+void DrawWideStrips(const TContourVertices& Lines, gfx::DeviceColor Color, double Width) {
   TMapLineInterface& line = *RenderState.MapLineInterface;
   line.SetColor(Color);
   line.SetWidth(Width);
   line.SetAntialias(false);
-  for (std::size_t i = 0; i + 1 < Vertices.size(); i += 2) {
-    line.AddPoint(Vertices[i].X, Vertices[i].Y);
-    line.AddPoint(Vertices[i + 1].X, Vertices[i + 1].Y);
+  for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
+    for (const TMapPoint& p : Lines.Strip(k))
+      line.AddPoint(p.X, p.Y);
     line.Append();
   }
   line.Flush();
+}
+
+// The level written at the middle of every kSegmentsPerLabel-th segment along the lines, where
+// that lies inside the view, up to kMaxLabels.
+void QueueLevelLabels(const TContourVertices& Lines, std::uint8_t Alpha) {
+  std::size_t labels = 0, skip = 0;
+  for (std::size_t k = 0; k < Lines.StripCount() && labels < kMaxLabels; ++k) {
+    const std::span<const TMapPoint> strip = Lines.Strip(k);
+    std::size_t s = skip;
+    for (; s + 1 < strip.size() && labels < kMaxLabels; s += kSegmentsPerLabel) {
+      const double x = (strip[s].X + strip[s + 1].X) / 2;
+      const double y = (strip[s].Y + strip[s + 1].Y) / 2;
+      if (!PointStrictlyInView(x, -y))
+        continue;
+      QueueMapText(FormatFloat("0.#", strip[s].Z), RGBAToD3DColor(255, 255, 255, Alpha),
+                   DrawPrimitivesState.BoldFont15, float(x), float(y), true);
+      ++labels;
+    }
+    skip = s + 1 - strip.size();  // of the next strip's segments, to keep the spacing
+  }
 }
 
 }  // namespace
@@ -60,26 +89,16 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
     return;
   SetCurrentAnimationFrame(*Layer.Animation, Layer.FrameContours.size(), Context);
   const auto frame = std::size_t(Context.CurrentFrameIndex);
-  if (frame >= Layer.FrameContours.size() || Layer.FrameContours[frame].size() < 2)
+  if (frame >= Layer.FrameContours.size() || Layer.FrameContours[frame].SegmentCount() == 0)
     return;
-  const TContourVertices& vertices = Layer.FrameContours[frame];
+  const TContourVertices& lines = Layer.FrameContours[frame];
   const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
   if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
-    DrawWideSegments(vertices, ContourColor(Layer, alpha), Layer.ContourWidth);
+    DrawWideStrips(lines, ContourColor(Layer, alpha), Layer.ContourWidth);
   else
-    DrawThinSegments(vertices, ContourColor(Layer, alpha));
-  std::size_t labels = 0;
-  for (std::size_t i = 0; i + 1 < vertices.size() && labels < kMaxLabels;
-       i += 2 * kSegmentsPerLabel) {
-    const double x = (vertices[i].X + vertices[i + 1].X) / 2;
-    const double y = (vertices[i].Y + vertices[i + 1].Y) / 2;
-    if (!PointStrictlyInView(x, -y))
-      continue;
-    QueueMapText(FormatFloat("0.#", vertices[i].Z), RGBAToD3DColor(255, 255, 255, alpha),
-                 DrawPrimitivesState.BoldFont15, float(x), float(y), true);
-    ++labels;
-  }
+    DrawThinStrips(lines, ContourColor(Layer, alpha));
+  QueueLevelLabels(lines, alpha);
 }
 
 void DrawContourTargets(TFrameContext& Context) {

@@ -1,5 +1,5 @@
 #pragma once
-// Drawing the contours of an animated raster layer: the traced segments of the frame shown, in
+// Drawing the contours of an animated raster layer: the traced lines of the frame shown, in
 // the contour colour, with their levels written along them; or, for fluid contours, the lines
 // the contour shader finds in the view's data of the frame shown, blended between frames, which
 // the frame's off-screen pass draws before the layers.

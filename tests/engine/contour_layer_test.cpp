@@ -130,7 +130,7 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
     const QImage frame = DataFrame(kPanelWidth, kPanelHeight, Rising(0));
     LoadFrames(*loop, {frame, frame}, c.lineWidth);
     // The traced line of the same level runs down column 51.
-    loop->FrameContours = {{{50.75, -5, 100.5}, {50.75, -95, 100.5}}};
+    loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
     TMapLayerAnimation animation(2, "loop");
     loop->Animation = &animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
@@ -143,6 +143,28 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
     EXPECT_GE(lit.back(), 51);
     EXPECT_EQ(lit.back() - lit.front() + 1, c.pixels);  // one line
   }
+}
+
+// A line of more points than one vertex batch holds goes out in pieces that share their joining
+// point: its last segment, from the crowded points in the west far to the east, is drawn too.
+TEST_F(ContourLayerTest, ALineLongerThanAVertexBatchIsDrawnWhole) {
+  auto loop = Loop(false, 3, false);
+  LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
+  TContourVertices line;
+  for (int k = 0; k < TVertexProcessor::MaxVertices; ++k)
+    line.Points.push_back({10 + k * 1e-5, -50.75, 100.5});
+  line.Points.push_back({190, -50.75, 100.5});
+  line.StripEnds = {line.Points.size()};
+  loop->FrameContours = {line};
+  TMapLayerAnimation animation(1, "loop");
+  loop->Animation = &animation;
+  map_.AddLayer(loop.get());
+  RenderMapFrame(true, false, false);
+  const std::vector<int> lit = LitColumns(51);
+  ASSERT_FALSE(lit.empty());
+  EXPECT_LE(lit.front(), 11);
+  EXPECT_GE(lit.back(), 189);
+  EXPECT_EQ(int(lit.size()), lit.back() - lit.front() + 1);  // no gap
 }
 
 // A grid of 5 x 3 points placed by its first and last points over columns 30.25 .. 150.25 and
@@ -170,9 +192,9 @@ protected:
 TEST_F(GridPlacementTest, ContoursLieWhereTheFieldPutsThem) {
   auto layer = GridLayer(true);
   const TFltFile grid(kRows, std::vector<float>{0, 10, 20, 30, 40});
-  TContourVertices vertices = TraceGridContours(grid, 4);
-  PlaceContoursLinear(vertices, kLeft, kTop, kRight, kBottom, kColumns, kRows);
-  layer->FrameContours = {vertices};
+  TContourVertices lines = TraceGridContours(grid, 4);
+  PlaceContoursLinear(lines, kLeft, kTop, kRight, kBottom, kColumns, kRows);
+  layer->FrameContours = {lines};
   LoadFrames(*layer, {DataFrame(kColumns, kRows, [](int) { return 0; })}, 1);
   TMapLayerAnimation animation(1, "grid");
   layer->Animation = &animation;

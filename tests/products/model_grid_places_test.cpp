@@ -59,16 +59,16 @@ TEST(ModelGridPlaces, LambertContoursRunAlongTheLatitudesOfTheGridsOwnPoints) {
   TFltFile grid;
   RasterizeGrid(int(sample.Nx), int(sample.Ny), data, grid, 9999, 0, false, true, true, south,
                 north, 255, true);
-  TContourVertices vertices = TraceGridContours(grid, 6);
-  ASSERT_GT(vertices.size(), 40u);
+  TContourVertices lines = TraceGridContours(grid, 6);
+  ASSERT_GT(lines.Points.size(), 40u);
   const TGridLocations locations =
       DecodeGridLocations(grib, "1", "ndfdidx", int(sample.Nx), int(sample.Ny));
-  PlaceContoursOnGrid(vertices, locations, int(sample.Nx), int(sample.Ny));
+  PlaceContoursOnGrid(lines, locations, int(sample.Nx), int(sample.Ny));
 
   // Within a fifth of the grid's spacing (50 km, about 0.45 degrees) of the contour's latitude;
   // rows placed the wrong way up would be degrees off.
   double worst = 0;
-  for (const TMapPoint& vertex : vertices)
+  for (const TMapPoint& vertex : lines.Points)
     worst = std::max(worst, std::abs(MapToGeo(vertex.X, vertex.Y, true).Y - vertex.Z));
   SetActiveWorldFile(nullptr, 0, 0);
   EXPECT_LT(worst, 0.1);
