@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -34,9 +36,8 @@ std::string Stamp(sys_seconds time) {
   return text;
 }
 
-// A field over the United States: the western half at the field's minimum, the eastern half at
-// its maximum, one point missing.
-std::string UnitedStatesField() {
+// A field over the United States of 36 x 20 points, Value(row, column) at each.
+std::string UnitedStatesGrid(const std::function<double(long, long)>& Value) {
   sqtest::GribSample sample;
   sample.Nx = 36;
   sample.Ny = 20;
@@ -46,8 +47,22 @@ std::string UnitedStatesField() {
   sample.LastLongitude = 300;
   for (long row = 0; row < sample.Ny; ++row)
     for (long column = 0; column < sample.Nx; ++column)
-      sample.Values.push_back(row == 3 && column == 3 ? 9999 : column < sample.Nx / 2 ? 250 : 300);
+      sample.Values.push_back(Value(row, column));
   return sqtest::EncodeGribMessage(sample);
+}
+
+// The western half at the field's minimum, the eastern half at its maximum, one point missing.
+std::string UnitedStatesField() {
+  return UnitedStatesGrid([](long row, long column) {
+    return row == 3 && column == 3 ? 9999 : column < 18 ? 250 : 300;
+  });
+}
+
+// A bowl: the field rises with the distance from the grid's middle, so its levels close in
+// rings.
+std::string BowlField() {
+  return UnitedStatesGrid(
+      [](long row, long column) { return 250 + std::hypot(column - 17.5, 1.8 * (row - 9.5)); });
 }
 
 class ModelJobTest : public testing::Test {
@@ -136,6 +151,19 @@ TEST_F(ModelJobTest, FluidContoursOfAModelLoopAreDrawnInAHiddenJob) {
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
   EXPECT_GE(queries.size(), 2u);
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.002);
+  EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
+}
+
+// A single forecast hour draws the traced contour lines, rings around the bowl's middle, in the
+// contour colour, and no fill.
+TEST_F(ModelJobTest, TracedContoursOfAModelFieldAreDrawnInAHiddenJob) {
+  field = BowlField();
+  const std::string output = (dir / "traced.png").string();
+  const sqtest::JobRun run = RunMap("11-1", output, "C-97,38\r\nZ3.5\r\n",
+                                    {{"3|contourColor|16777215", "3|contourColor|65280"}});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.002);
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
 }
