@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "tools/autocapture.h"
 #include "tools/presentation_sequence.h"
+#include "tools/upload.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
 
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -239,7 +241,8 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
 }
 
 // A video rendered from the dialog is drawn at its own size (the window cannot always shrink to
-// it), lasts the length asked for, and leaves the window and the user's placefiles as they were.
+// it), locks the map and its head bar while it runs, lasts the length asked for, and leaves the
+// window and the user's placefiles as they were.
 TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
@@ -277,16 +280,21 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
     if (button->text() == "Initiate Video Rendering")
       button->click();
   QSize drawn;
+  bool headBarLocked = false;
   ASSERT_TRUE(sqtest::WaitFor(
       [&] {
-        if (sq::VideoRunActive())
+        if (sq::VideoRunActive()) {
           drawn = QSize(sq::RenderState.PresentRect.Right - sq::RenderState.PresentRect.Left,
                         sq::RenderState.PresentRect.Bottom - sq::RenderState.PresentRect.Top);
+          headBarLocked = !window->HeadBar->isEnabled();
+        }
         return !sq::VideoRunActive() && dialog->Status->text() == "Rendering complete.";
       },
       120000));
   dialog->close();
   EXPECT_EQ(drawn, QSize(320, 200));
+  EXPECT_TRUE(headBarLocked);
+  EXPECT_TRUE(window->HeadBar->isEnabled());
   QProcess probe;
   probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
                           "stream=width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0",
@@ -302,6 +310,47 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   })) << where(window->windowState(), window->geometry())
       << ", was " << where(state, geometry);
   EXPECT_TRUE(sqtest::WaitFor(shown));
+}
+
+// A video meant for upload whose FTP connection test fails closes the program, as the status
+// says. It closes the program's window, so it is the last test here.
+TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sq::TFrmMap* window = run->Window();
+  sqtest::TempDir dir;
+  const std::string mapFile = (dir / "view.qzmap").string();
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+  const std::string upload = (dir / "site.qzupload").string();
+  // Nothing listens on port 1 of this machine.
+  sq::SaveUploadSettings(upload, {"127.0.0.1:1", "pub", "mapper", "s3cret", "storm.gif"});
+
+  MenuItem("Video Rendering")->trigger();
+  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
+  ASSERT_NE(dialog, nullptr);
+  sq::TVideoConfiguration config;
+  config.Format = sq::TVideoFormat::Gif;
+  config.Width = 160;
+  config.Height = 100;
+  config.MapLengthSeconds = 0;
+  config.SourcePath = mapFile;
+  config.OutputPath = upload;
+  dialog->RecordToForm(config);
+  QPointer<sq::TFrmVideo> watched = dialog;
+  QString lastStatus;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Initiate Video Rendering")
+      button->click();
+  EXPECT_TRUE(sqtest::WaitFor(
+      [&] {
+        if (watched)
+          lastStatus = watched->Status->text();
+        return !window->isVisible();
+      },
+      120000))
+      << lastStatus.toStdString();
+  EXPECT_EQ(lastStatus, "FTP connection failed. Closing...");
 }
 
 }  // namespace
