@@ -240,6 +240,19 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
   }
 }
 
+// Opens the video dialog from the menu, fills it from Config and starts the run; the dialog.
+sq::TFrmVideo* StartVideoFromDialog(const sq::TVideoConfiguration& Config) {
+  MenuItem("Video Rendering")->trigger();
+  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
+  if (!dialog)
+    return nullptr;
+  dialog->RecordToForm(Config);
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Initiate Video Rendering")
+      button->click();
+  return dialog;
+}
+
 // A video rendered from the dialog is drawn at its own size (the window cannot always shrink to
 // it), locks the map and its head bar while it runs, lasts the length asked for, and leaves the
 // window and the user's placefiles as they were.
@@ -265,9 +278,6 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   const Qt::WindowStates state = window->windowState();
   const QRect geometry = window->geometry();
 
-  MenuItem("Video Rendering")->trigger();
-  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
-  ASSERT_NE(dialog, nullptr);
   sq::TVideoConfiguration config;
   config.Format = sq::TVideoFormat::Mpeg;
   config.Width = 320;
@@ -275,10 +285,8 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   config.MapLengthSeconds = 2;
   config.SourcePath = mapFile;
   config.OutputPath = (dir / "view.mpeg").string();
-  dialog->RecordToForm(config);
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Initiate Video Rendering")
-      button->click();
+  sq::TFrmVideo* dialog = StartVideoFromDialog(config);
+  ASSERT_NE(dialog, nullptr);
   QSize drawn;
   bool headBarLocked = false;
   ASSERT_TRUE(sqtest::WaitFor(
@@ -326,9 +334,6 @@ TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
   // Nothing listens on port 1 of this machine.
   sq::SaveUploadSettings(upload, {"127.0.0.1:1", "pub", "mapper", "s3cret", "storm.gif"});
 
-  MenuItem("Video Rendering")->trigger();
-  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
-  ASSERT_NE(dialog, nullptr);
   sq::TVideoConfiguration config;
   config.Format = sq::TVideoFormat::Gif;
   config.Width = 160;
@@ -336,12 +341,9 @@ TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
   config.MapLengthSeconds = 0;
   config.SourcePath = mapFile;
   config.OutputPath = upload;
-  dialog->RecordToForm(config);
-  QPointer<sq::TFrmVideo> watched = dialog;
+  QPointer<sq::TFrmVideo> watched = StartVideoFromDialog(config);
+  ASSERT_FALSE(watched.isNull());
   QString lastStatus;
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Initiate Video Rendering")
-      button->click();
   EXPECT_TRUE(sqtest::WaitFor(
       [&] {
         if (watched)
