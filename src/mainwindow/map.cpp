@@ -1076,6 +1076,9 @@ void TFrmMap::SizeWindowForJob() {
   if (!JobIsHidden()) {
     if (!sizeGiven)
       showMaximized();
+    // A newcomer's first start opens the tour; without a browser it is left for the Help menu.
+    if (MapState.FirstRunOnMachine)
+      OpenQuickTour();
     activateWindow();
     ArrangePanels();
     // The map, not the find box, takes the keys at start-up.
