@@ -1,19 +1,23 @@
 #include "mainwindow/head_bar.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 
 #include "engine/map_overlays.h"
 #include "foundations/map_data.h"
 #include "mainwindow/base_layers.h"
+#include "mainwindow/keyboard.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
@@ -29,11 +33,27 @@ constexpr int GoesRangeItems = 6;
 constexpr int GfsFullCoverage = 19;
 constexpr int ProductListWidth = 340;
 
+// The lines of an index list; a list that cannot be opened raises EInOutError, so the box it
+// was meant for keeps its entries.
 std::vector<std::string> ListLines(const std::string& File) {
-  std::vector<std::string> lines = Explode("\r\n", ReadTextFile(File));
+  TTextFile file;
+  file.Open(File);
+  std::vector<std::string> lines;
+  for (std::string line; file.ReadLine(line);)
+    lines.push_back(line);
   while (!lines.empty() && lines.back().empty())
     lines.pop_back();
   return lines;
+}
+
+// Runs a handler of the model group; a list file it cannot read is reported to the user and
+// ends the handler where it failed.
+void ReportingListErrors(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (const EInOutError& error) {
+    ShowMessage(error.what());
+  }
 }
 
 std::string Text(const QComboBox* Box) { return Box->currentText().toStdString(); }
@@ -115,6 +135,10 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   CustomRegion = static_cast<QRadioButton*>(add(new QRadioButton("Custom", this)));
   CustomRegionButton = static_cast<QPushButton*>(add(new QPushButton("Custom", this)));
   ProductBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  // The product list is long: it takes the keyboard, and typing drops it down to search it.
+  ProductBox->setFocusPolicy(Qt::StrongFocus);
+  ProductBox->setProperty(TypedIntoProperty, true);
+  ProductBox->installEventFilter(this);
   ProductBox->setMinimumContentsLength(10);
   ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   label("Out to Hr:");
@@ -141,11 +165,16 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   connect(CustomRegionButton, &QPushButton::clicked, this, [] {
     MapOverlayState.ModelRegion = {true, {}, {}};
   });
-  connect(ModelBox, &QComboBox::currentIndexChanged, this, [this] { ModelChanged(); });
-  connect(RegionBox, &QComboBox::currentIndexChanged, this, [this] { RegionChanged(); });
-  connect(ProductBox, &QComboBox::currentIndexChanged, this, [this] { ProductChanged(); });
-  connect(HourBox, &QComboBox::currentIndexChanged, this, [this] { HourOrAnimationChanged(); });
-  connect(AnimationBox, &QCheckBox::clicked, this, [this] { HourOrAnimationChanged(); });
+  connect(ModelBox, &QComboBox::currentIndexChanged, this,
+          [this] { ReportingListErrors([this] { ModelChanged(); }); });
+  connect(RegionBox, &QComboBox::currentIndexChanged, this,
+          [this] { ReportingListErrors([this] { RegionChanged(); }); });
+  connect(ProductBox, &QComboBox::currentIndexChanged, this,
+          [this] { ReportingListErrors([this] { ProductChanged(); }); });
+  connect(HourBox, &QComboBox::currentIndexChanged, this,
+          [this] { ReportingListErrors([this] { HourOrAnimationChanged(); }); });
+  connect(AnimationBox, &QCheckBox::clicked, this,
+          [this] { ReportingListErrors([this] { HourOrAnimationChanged(); }); });
   connect(LoadButton, &QPushButton::clicked, this, [this] { LoadChoice(); });
 }
 
@@ -165,8 +194,10 @@ void THeadBarControls::Initialise() {
                                TPointLayerKind::BuoyPoints})
     if (const TMapShapeLayer* layer = PointLayer(kind))
       StyleLayerButton(kind, layer->Visible);
-  Fill(RegionBox, ListLines(IndexFile("regions.dat")), "", 1);
-  ModelChanged();
+  ReportingListErrors([this] {
+    Fill(RegionBox, ListLines(IndexFile("regions.dat")), "", 1);
+    ModelChanged();
+  });
 }
 
 void THeadBarControls::FollowVisibilityOf(QWidget* Bar) {
@@ -179,6 +210,10 @@ bool THeadBarControls::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == followed_ &&
       (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
     setVisible(Event->type() == QEvent::ShowToParent);
+  if (Watched == ProductBox && Event->type() == QEvent::KeyPress &&
+      !static_cast<QKeyEvent*>(Event)->text().trimmed().isEmpty() &&
+      !ProductBox->view()->isVisible())
+    ProductBox->showPopup();
   if (Event->type() == QEvent::MouseButtonPress) {
     if (Watched == RadarBtn)
       ToggleLayer(TPointLayerKind::RadarSitePoints);
@@ -237,10 +272,10 @@ void THeadBarControls::ModelChanged() {
     OfferGfsRuns();
     CustomRegion->setEnabled(true);
     Fill(HourBox, ListLines(IndexFile("gfs/hours.dat")), "", 0);
-    zeroHourCaptions_ = !AnimationBox->isChecked();
+    const bool zeroHour = !AnimationBox->isChecked();
     Fill(ProductBox,
-         ListLines(IndexFile(zeroHourCaptions_ ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")),
-         "", 0);
+         ListLines(IndexFile(zeroHour ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")), "", 0);
+    zeroHourCaptions_ = zeroHour;
     std::vector<std::string> regions = ListLines(IndexFile("regions.dat"));
     regions.push_back("Full coverage");
     Fill(RegionBox, regions, region, 0);
@@ -300,9 +335,9 @@ void THeadBarControls::HourOrAnimationChanged() {
   const bool wanted = GfsZeroHourCaptionsWanted(AnimationBox->isChecked(), HourBox->currentIndex());
   if (wanted == zeroHourCaptions_)
     return;
-  zeroHourCaptions_ = wanted;
   Fill(ProductBox, ListLines(IndexFile(wanted ? "gfs/0hr_captions.dat" : "gfs/6hr_captions.dat")),
        Text(ProductBox), 0);
+  zeroHourCaptions_ = wanted;
 }
 
 TModelChoice THeadBarControls::Choice() const {

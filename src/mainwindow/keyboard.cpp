@@ -133,7 +133,7 @@ bool IsTextBox(const QWidget* Widget) {
   if (qobject_cast<const QLineEdit*>(Widget) || qobject_cast<const QAbstractSpinBox*>(Widget))
     return true;
   if (const auto* combo = qobject_cast<const QComboBox*>(Widget))
-    return combo->isEditable();
+    return combo->isEditable() || combo->property(TypedIntoProperty).toBool();
   if (const auto* text = qobject_cast<const QTextEdit*>(Widget))
     return !text->isReadOnly();
   if (const auto* plain = qobject_cast<const QPlainTextEdit*>(Widget))

@@ -27,6 +27,8 @@ extern std::string TypedKeys;
 // True while the find box, a side window's entry box, any box that set EditingText or any other
 // text box has the focus.
 bool TextBoxHasFocus();
+// Marks (as a true property) a list box that takes typed keys as a search, as a text box does.
+inline constexpr const char* TypedIntoProperty = "typedInto";
 
 // ApplicationEvents1ShortCut: the menu shortcuts without a menu bar, then the map commands; then
 // a frame and the panels' arrangement. Nothing while a text box has the focus.

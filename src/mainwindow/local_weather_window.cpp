@@ -21,6 +21,11 @@ void OpenLocalWeatherStation(QWidget* Owner, const std::string& Id) {
   window.LoadStation(Id);
 }
 
+void OpenLocalWeatherStationInNewWindow(QWidget* Owner, const std::string& Id) {
+  delete FrmLocal;  // its destructor cancels its downloads and forgets it
+  OpenLocalWeatherStation(Owner, Id);
+}
+
 void OpenLocalWeatherPoint(QWidget* Owner, const TMapPoint& Geo) {
   LocalWeatherWindow(Owner).LoadLocation(Geo);
 }

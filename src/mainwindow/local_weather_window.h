@@ -11,6 +11,8 @@ namespace sq {
 
 // Shows the window (made on first use, owned by Owner) for the built-in station Id.
 void OpenLocalWeatherStation(QWidget* Owner, const std::string& Id);
+// The same in a new window: the open one, if any, is freed first.
+void OpenLocalWeatherStationInNewWindow(QWidget* Owner, const std::string& Id);
 // Shows the window (made on first use) for a geographic point (X longitude, Y latitude).
 void OpenLocalWeatherPoint(QWidget* Owner, const TMapPoint& Geo);
 // The same for the point where the map menu (or the tropical map menu) was opened.

@@ -392,6 +392,9 @@ public:
   int ShipReportCount() override { return int(ShipObservations.size()); }
   void OpenBuoyExplorer(int Buoy) override { OpenBuoyExplorerWindow(&window_, Buoy); }
   void OpenLocalStation(const std::string& Id) override { OpenLocalWeatherStation(&window_, Id); }
+  void OpenLocalStationInNewWindow(const std::string& Id) override {
+    OpenLocalWeatherStationInNewWindow(&window_, Id);
+  }
   bool SideTextBoxFocused() override { return LocalWeatherEntryFocused(); }
   void ShowShipObservation(int Report) override {
     if (!FrmMapShipObs)
@@ -1073,6 +1076,9 @@ void TFrmMap::SizeWindowForJob() {
   if (!JobIsHidden()) {
     if (!sizeGiven)
       showMaximized();
+    // A newcomer's first start opens the tour; without a browser it is left for the Help menu.
+    if (MapState.FirstRunOnMachine)
+      OpenQuickTour();
     activateWindow();
     ArrangePanels();
     // The map, not the find box, takes the keys at start-up.
@@ -1659,7 +1665,7 @@ void TFrmMap::CMDTimerTimer() {
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(MapState.CmdRenderJob.OutputFile) == UploadSettingsExtension) {
     const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
-    const bool uploaded = UploadRenderedOutput(
+    const TUploadOutcome outcome = UploadRenderedOutput(
         MapState.CmdRenderJob.OutputFile, temporary,
         [this](const std::string& Text) { ConsoleMessage(Text); },
         [this, &temporary] {
@@ -1670,7 +1676,7 @@ void TFrmMap::CMDTimerTimer() {
           ConsoleMessage("Error: " + error);
           return false;
         });
-    FinishJob(uploaded ? 0 : 1);
+    FinishJob(outcome == TUploadOutcome::Uploaded ? 0 : 1);
     return;
   }
   std::string error;

@@ -286,6 +286,8 @@ private:
   void ToggleSlowMode();
   void ToggleNightMode();
   void QuickTour1Click();
+  // Opens the Quick Tour page in the user's browser; false when there is none.
+  bool OpenQuickTour();
   void ShowAnnouncement();
   void FinishLabelButton();
   TLayerMenuHooks LayerMenuHooks();

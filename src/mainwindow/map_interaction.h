@@ -67,6 +67,8 @@ public:
   virtual void ShowRadarMenu(int Site, int X, int Y) {}
   virtual void ShowStationMenu(int Station, int X, int Y) {}
   virtual void OpenLocalStation(const std::string& Id) {}
+  // The same in a new window: an open local weather window is freed first.
+  virtual void OpenLocalStationInNewWindow(const std::string& Id) {}
   virtual void OpenBuoyExplorer(int Buoy) {}
   virtual void ShowShipObservation(int Report) {}
   virtual void ShowTextWindow(const std::string& Text, const std::string& Title) {}

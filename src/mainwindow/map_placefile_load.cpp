@@ -10,6 +10,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
 #include "products/placefile_load.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -94,8 +95,7 @@ void TFrmMapPlacefileLoad::Edit1Exit() { MapState.EditingText = false; }
 void TFrmMapPlacefileLoad::showEvent(QShowEvent* Event) {
   Label2->setText(WaitingText);
   Edit1->clear();
-  if (parentWidget())
-    move(parentWidget()->geometry().center() - rect().center());
+  CentreOnOwner(*this);
   QDialog::showEvent(Event);
   Edit1->setFocus();
 }

@@ -100,7 +100,9 @@ void TMapVideoHost::RestoreShownPlacefiles() {
     FrmMapProducts->RebuildPlacefileCategory();
 }
 
+// The map's content holds the head bar and the drawing panel: both are locked during a run.
 void TMapVideoHost::SetMapInputEnabled(bool Enabled) {
+  window_.MapContent->setEnabled(Enabled);
   window_.DrawPanel->setEnabled(Enabled);
   if (FrmMapProducts)
     FrmMapProducts->setEnabled(Enabled);
@@ -141,15 +143,17 @@ void TMapVideoHost::AdvanceLoops() {
 int TMapVideoHost::MpegQuantization() { return ProgramSettings.MpegQuantization; }
 int TMapVideoHost::MpegMotionTolerance() { return ProgramSettings.MpegMotionTolerance; }
 
-// An uploaded video closes the program, as a finished job does; a failed upload keeps an
-// interactive program open with its message.
+// An uploaded video closes the program, as a finished job does, and so does a failed connection
+// test, as its status says; any other failed upload keeps an interactive program open with its
+// message.
 void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Written) {
   bool succeeded = Written;
   if (Written && IsUploadTarget(Config.OutputPath)) {
-    succeeded = UploadRenderedOutput(
+    const TUploadOutcome outcome = UploadRenderedOutput(
         Config.OutputPath, VideoOutputFile(Config),
         [this](const std::string& Text) { VideoStatus(Text); }, [] { return true; });
-    if (succeeded || MapState.CmdRenderJob.Active) {
+    succeeded = outcome == TUploadOutcome::Uploaded;
+    if (outcome != TUploadOutcome::Failed || MapState.CmdRenderJob.Active) {
       window_.FinishJob(succeeded ? 0 : 1);
       return;
     }

@@ -95,7 +95,7 @@ std::string TStationMenu::StationId() const {
 
 void TStationMenu::LoadStationData1Click() {
   if (const std::string id = StationId(); !id.empty())
-    InteractionHost().OpenLocalStation(id);
+    InteractionHost().OpenLocalStationInNewWindow(id);
 }
 
 void TStationMenu::ViewGFSMOSMessage1Click() {

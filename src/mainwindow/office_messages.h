@@ -28,7 +28,7 @@ void ShowRadarStatusMessage(QWidget* Owner, int Site);
 void ShowGuidanceBulletin(const std::string& Id, bool LongRange);
 
 // The station menu: its Tag is the index in OriginalWeatherStations of the station it was opened
-// on; "Load Station Data" opens the local weather window for that station through the map's
+// on; "Load Station Data" opens a new local weather window for that station through the map's
 // interaction host.
 class TStationMenu : public QMenu {
 public:

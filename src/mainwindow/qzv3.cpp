@@ -6,13 +6,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
 
 #include "net/services.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -90,8 +90,7 @@ TFrmQZV3::TFrmQZV3(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWi
           [this] { sBitBtn1Click(); });
   connect(AddButton(this, "Close", {359, 376, 163, 49}), &QPushButton::clicked, this,
           [this] { sButton1Click(); });
-  if (const QScreen* screen = QApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(*this);
 }
 
 void TFrmQZV3::showEvent(QShowEvent* Event) {

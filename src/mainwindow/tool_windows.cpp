@@ -151,11 +151,13 @@ void EditLayerSettings(TFrmMap& Window, int Category, int Item) {
           ProductCategories[std::size_t(EditedCategory)].Items[std::size_t(EditedItem)]);
       Window.ApplyItemZIndex(EditedCategory, EditedItem);
       Window.RenderMapFrame(true, false, false);
-      if (Automation)
-        Automation->RecordMapStateEvent();  // a recorded sequence replays the new settings
     };
     hooks.ApplyMapLabelSettings = [&Window](int EditedCategory, int EditedItem) {
       Window.ApplyMapLabelSettings(EditedCategory, EditedItem);
+    };
+    hooks.RecordMapStateEvent = [] {
+      if (Automation)
+        Automation->RecordMapStateEvent();
     };
     new TFrmMapProductsLayerDefinitionsEditor(&Window, std::move(hooks));
   }

@@ -244,12 +244,20 @@ void TFrmMap::CreateHelpMenu() {
   connect(upgrade, &QAction::triggered, this, [this] { ShowAnnouncement(); });
 }
 
-// The tour opens in the user's browser, and only when asked for.
+namespace {
+
+std::string QuickTourPage() { return ServiceUrl("product-web", "/inguide.html"); }
+
+}  // namespace
+
+bool TFrmMap::OpenQuickTour() {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(QuickTourPage())));
+}
+
 void TFrmMap::QuickTour1Click() {
-  const std::string tour = ServiceUrl("product-web", "/inguide.html");
-  if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(tour))))
+  if (!OpenQuickTour())
     ShowMessage("The Quick Tour could not be opened: no web browser is available.\r\nIts page is " +
-                tour);
+                QuickTourPage());
 }
 
 void TFrmMap::ShowAnnouncement() {

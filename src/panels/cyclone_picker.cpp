@@ -13,6 +13,7 @@
 #include "panels/rounded_window.h"
 #include "products/active_cyclones.h"
 #include "products/download.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -92,8 +93,7 @@ void TFrmMapCyclonePicker::FillList() {
 
 void TFrmMapCyclonePicker::showEvent(QShowEvent* Event) {
   FillList();
-  if (parentWidget())
-    move(parentWidget()->geometry().center() - rect().center());
+  CentreOnOwner(*this);
   QDialog::showEvent(Event);
 }
 

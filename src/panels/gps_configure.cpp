@@ -2,6 +2,7 @@
 
 #include "panels/text_focus.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,7 +16,9 @@ namespace sq {
 TFrmGPSConfig* FrmGPSConfig = nullptr;
 
 TFrmGPSConfig::TFrmGPSConfig(QWidget* Owner, std::function<void(const std::string&, int)> StartGps)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), Start(std::move(StartGps)) {
+    : QWidget(Owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      Start(std::move(StartGps)) {
   FrmGPSConfig = this;
   setWindowTitle("GPS Configuration");
   CloseOnEscape(*this);
@@ -51,6 +54,9 @@ void TFrmGPSConfig::showEvent(QShowEvent* Event) {
     PortList->addItem(info.systemLocation());
   PortList->setVisible(PortList->count() > 0);
   PortEdit->setVisible(PortList->count() == 0);
+  // A fixed dialog of 185 x 85, larger only where Qt's fonts need more room for its controls.
+  setFixedSize(sizeHint().expandedTo(QSize(185, 85)));
+  CentreOnScreen(*this);
   QWidget::showEvent(Event);
 }
 

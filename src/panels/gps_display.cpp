@@ -44,9 +44,8 @@ constexpr std::array<int, 15> BaudRates = {110,   300,   600,   1200,  2400,   4
 constexpr int SerialBufferBytes = 65536;
 constexpr const char* ReceiverSetup = "$PSRF151,01*0F\r\n";
 constexpr int MarkLayerZ = 999;
-// The widest "#" field: nine digits hold any track a run can gather, and readers take a field
-// this wide as a 32-bit integer.
-constexpr int MaxCountFieldWidth = 9;
+// The "#" field is as wide as the track is long, up to the widest field a dBase table holds.
+constexpr int MaxCountFieldWidth = 255;
 
 QLabel* ReadoutLabel(const QString& Text) {
   auto* label = new QLabel(Text);

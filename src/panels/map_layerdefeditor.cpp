@@ -8,6 +8,7 @@
 #include "panels/map_controls.h"
 #include "panels/text_focus.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,13 +16,11 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -420,8 +419,7 @@ void TFrmMapProductsLayerDefinitionsEditor::EditLayer(int Category, int Item) {
   BuildSpecificControls();
   adjustSize();
   resize(width(), std::min(height(), MaxEditorHeight));
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(*this);
   show();
   raise();
   if (!badKeys.empty()) {
@@ -686,6 +684,9 @@ void TFrmMapProductsLayerDefinitionsEditor::EndEdit(bool Hide) {
     if (item.SettingsProc)
       item.SettingsProc();
     editing_ = false;
+    // Recorded last, so a replayed sequence gets the "-" settings and what the procedure set.
+    if (hooks_.RecordMapStateEvent)
+      hooks_.RecordMapStateEvent();
   }
   if (Hide)
     hide();

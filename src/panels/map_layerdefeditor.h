@@ -36,6 +36,8 @@ struct TLayerEditorHooks {
   // Applies the item's steering settings to it and its layer, then its map label.
   std::function<void(int Category, int Item)> ApplyLayerSettings;
   std::function<void(int Category, int Item)> ApplyMapLabelSettings;
+  // Notes the map's state for a recorded sequence, once an edit has ended.
+  std::function<void()> RecordMapStateEvent;
   // Asks for a colour (the standard dialog when empty).
   TColorPicker PickColor;
 };

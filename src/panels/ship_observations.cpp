@@ -14,6 +14,7 @@
 #include "panels/fitted_font.h"
 #include "products/feed_times.h"
 #include "products/observation_products.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -139,8 +140,7 @@ void TFrmMapShipObs::ShowObservation(int Index) {
     return;
   shown_ = Index;
   Fill(ShipObservations[std::size_t(Index)]);
-  if (parentWidget())
-    move(parentWidget()->geometry().center() - rect().center());
+  CentreOnOwner(*this);
   show();
   raise();
 }

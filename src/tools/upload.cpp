@@ -57,31 +57,31 @@ std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std:
   return "Progress: " + std::to_string(std::lround(share * 100)) + "%";
 }
 
-bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
-                          const std::function<void(const std::string&)>& Status,
-                          const std::function<bool()>& Prepare) {
+TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
+                                    const std::function<void(const std::string&)>& Status,
+                                    const std::function<bool()>& Prepare) {
   Status("*.qzupload file detected in output path. Reading FTP settings...");
   std::optional<TUploadSettings> settings;
   try {
     settings = ReadUploadSettings(SettingsFile);
   } catch (const EInOutError& error) {
     Status(std::string("ERROR: ") + error.what());
-    return false;
+    return TUploadOutcome::Failed;
   }
   if (!settings) {
     Status(PathExists(SettingsFile)
                ? "ERROR: Output .qzupload file is not a valid FTP settings file."
                : "ERROR: Output .qzupload file does not exist.");
-    return false;
+    return TUploadOutcome::Failed;
   }
   Status("Testing FTP Connection...");
   if (!TestFTPConnection(settings->Login())) {
     Status("FTP connection failed. Closing...");
-    return false;
+    return TUploadOutcome::ConnectionFailed;
   }
   Status("FTP connection sucessful");
   if (!Prepare())
-    return false;
+    return TUploadOutcome::Failed;
   Status("Uploading graphic to web server by means of FTP...");
   int event = 0;
   try {
@@ -92,12 +92,12 @@ bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& Lo
                   });
   } catch (const EFtpError& error) {
     Status(std::string("Error: ") + error.what());
-    return false;
+    return TUploadOutcome::Failed;
   }
   Status("Graphic successfully rendered and uploaded. Closing...");
   std::error_code ignored;
   std::filesystem::remove(LocalFile, ignored);
-  return true;
+  return TUploadOutcome::Uploaded;
 }
 
 }  // namespace sq

@@ -41,9 +41,11 @@ std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std:
 // reading the settings, testing the connection, the progress, and the end. Prepare runs after a
 // successful connection test and before the upload (a graphics job renders its image there); it
 // gives false when there is nothing to upload. The local file is deleted after a successful
-// upload. False, with the reason said, when anything fails.
-bool UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
-                          const std::function<void(const std::string&)>& Status,
-                          const std::function<bool()>& Prepare);
+// upload. Anything that fails is said through Status; a failed connection test ("FTP connection
+// failed. Closing...") is told apart, as it ends the program.
+enum class TUploadOutcome { Uploaded, ConnectionFailed, Failed };
+TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
+                                    const std::function<void(const std::string&)>& Status,
+                                    const std::function<bool()>& Prepare);
 
 }  // namespace sq

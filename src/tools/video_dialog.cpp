@@ -1,5 +1,7 @@
 #include "tools/video_dialog.h"
 
+#include "tools/video_render.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -128,9 +130,21 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
     if (!name.isEmpty())
       LoadConfiguration(name.toStdString());
   });
-  connect(initiate, &QPushButton::clicked, this, [this] { start_(FormToRecord()); });
+  connect(initiate, &QPushButton::clicked, this, [this] { Initiate(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
   RebuildCommandLine();
+}
+
+// A run refused for a bad path leaves the focus in that path's box.
+void TFrmVideo::Initiate() {
+  const TVideoConfiguration config = FormToRecord();
+  if (start_(config))
+    return;
+  switch (VideoPathFault(config)) {
+    case TVideoPathFault::Output: OutputPath->setFocus(); break;
+    case TVideoPathFault::Source: SourcePath->setFocus(); break;
+    case TVideoPathFault::None: break;
+  }
 }
 
 void TFrmVideo::BrowseInto(QLineEdit* Box, const QString& Filter) {

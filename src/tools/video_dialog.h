@@ -56,6 +56,8 @@ protected:
   void showEvent(QShowEvent* Event) override;
 
 private:
+  // Starts a run from the form; a refused run puts the focus in the box of a bad path.
+  void Initiate();
   void BrowseInto(QLineEdit* Box, const QString& Filter);
 
   TStart start_;

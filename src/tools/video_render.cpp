@@ -215,7 +215,7 @@ void FrameTimerTick() {
 std::string RefusalOf(const TVideoConfiguration& Config) {
   if (Run.Active)
     return "Error: A video is already being rendered";
-  if (Config.OutputPath.empty() || !FileExists(Config.SourcePath))
+  if (VideoPathFault(Config) != TVideoPathFault::None)
     return "Error: Invalid or non-existent file path";
   if (Config.Width < 1 || Config.Height < 1)
     return "Error: The video has no width or height";
@@ -278,6 +278,14 @@ std::string VideoOutputFile(const TVideoConfiguration& Config) {
 }
 
 bool VideoRunActive() { return Run.Active; }
+
+TVideoPathFault VideoPathFault(const TVideoConfiguration& Config) {
+  if (Config.OutputPath.empty())
+    return TVideoPathFault::Output;
+  if (!FileExists(Config.SourcePath))
+    return TVideoPathFault::Source;
+  return TVideoPathFault::None;
+}
 
 bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Host) {
   if (!Run.Active)

@@ -38,7 +38,8 @@ public:
   // Gives the map back what the run changed: the window's size and state, and the user's shown
   // placefiles, which the run's map file had switched off.
   virtual void RestoreMapAfterVideo() = 0;
-  // Locks or frees the user's input on the map and the layer selector, and the refresh timer.
+  // Locks or frees the user's input on the map, its head bar and the layer selector, and the
+  // refresh timer.
   virtual void SetMapInputEnabled(bool Enabled) = 0;
   // Opens a map file; false with the reason when it is refused.
   virtual bool OpenVideoMapFile(const std::string& FileName, std::string& Error) = 0;
@@ -55,6 +56,11 @@ public:
 protected:
   ~TVideoRenderHost() = default;
 };
+
+// Which path of a configuration stops a run: an empty output path, or a source that names no
+// existing file.
+enum class TVideoPathFault { None, Output, Source };
+TVideoPathFault VideoPathFault(const TVideoConfiguration& Config);
 
 // Checks the configuration and starts a run; false (with the status said) when it cannot start:
 // a run already active, a missing source, an empty output path, or a size the format cannot

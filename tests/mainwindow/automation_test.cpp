@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "tools/autocapture.h"
 #include "tools/presentation_sequence.h"
+#include "tools/upload.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
 
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -238,8 +240,22 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
   }
 }
 
+// Opens the video dialog from the menu, fills it from Config and starts the run; the dialog.
+sq::TFrmVideo* StartVideoFromDialog(const sq::TVideoConfiguration& Config) {
+  MenuItem("Video Rendering")->trigger();
+  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
+  if (!dialog)
+    return nullptr;
+  dialog->RecordToForm(Config);
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Initiate Video Rendering")
+      button->click();
+  return dialog;
+}
+
 // A video rendered from the dialog is drawn at its own size (the window cannot always shrink to
-// it), lasts the length asked for, and leaves the window and the user's placefiles as they were.
+// it), locks the map and its head bar while it runs, lasts the length asked for, and leaves the
+// window and the user's placefiles as they were.
 TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
@@ -262,9 +278,6 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   const Qt::WindowStates state = window->windowState();
   const QRect geometry = window->geometry();
 
-  MenuItem("Video Rendering")->trigger();
-  auto* dialog = dynamic_cast<sq::TFrmVideo*>(DialogTitled("Configure Video Rendering"));
-  ASSERT_NE(dialog, nullptr);
   sq::TVideoConfiguration config;
   config.Format = sq::TVideoFormat::Mpeg;
   config.Width = 320;
@@ -272,21 +285,24 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   config.MapLengthSeconds = 2;
   config.SourcePath = mapFile;
   config.OutputPath = (dir / "view.mpeg").string();
-  dialog->RecordToForm(config);
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Initiate Video Rendering")
-      button->click();
+  sq::TFrmVideo* dialog = StartVideoFromDialog(config);
+  ASSERT_NE(dialog, nullptr);
   QSize drawn;
+  bool headBarLocked = false;
   ASSERT_TRUE(sqtest::WaitFor(
       [&] {
-        if (sq::VideoRunActive())
+        if (sq::VideoRunActive()) {
           drawn = QSize(sq::RenderState.PresentRect.Right - sq::RenderState.PresentRect.Left,
                         sq::RenderState.PresentRect.Bottom - sq::RenderState.PresentRect.Top);
+          headBarLocked = !window->HeadBar->isEnabled();
+        }
         return !sq::VideoRunActive() && dialog->Status->text() == "Rendering complete.";
       },
       120000));
   dialog->close();
   EXPECT_EQ(drawn, QSize(320, 200));
+  EXPECT_TRUE(headBarLocked);
+  EXPECT_TRUE(window->HeadBar->isEnabled());
   QProcess probe;
   probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
                           "stream=width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0",
@@ -302,6 +318,41 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   })) << where(window->windowState(), window->geometry())
       << ", was " << where(state, geometry);
   EXPECT_TRUE(sqtest::WaitFor(shown));
+}
+
+// A video meant for upload whose FTP connection test fails closes the program, as the status
+// says. It closes the program's window, so it is the last test here.
+TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sq::TFrmMap* window = run->Window();
+  sqtest::TempDir dir;
+  const std::string mapFile = (dir / "view.qzmap").string();
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+  const std::string upload = (dir / "site.qzupload").string();
+  // Nothing listens on port 1 of this machine.
+  sq::SaveUploadSettings(upload, {"127.0.0.1:1", "pub", "mapper", "s3cret", "storm.gif"});
+
+  sq::TVideoConfiguration config;
+  config.Format = sq::TVideoFormat::Gif;
+  config.Width = 160;
+  config.Height = 100;
+  config.MapLengthSeconds = 0;
+  config.SourcePath = mapFile;
+  config.OutputPath = upload;
+  QPointer<sq::TFrmVideo> watched = StartVideoFromDialog(config);
+  ASSERT_FALSE(watched.isNull());
+  QString lastStatus;
+  EXPECT_TRUE(sqtest::WaitFor(
+      [&] {
+        if (watched)
+          lastStatus = watched->Status->text();
+        return !window->isVisible();
+      },
+      120000))
+      << lastStatus.toStdString();
+  EXPECT_EQ(lastStatus, "FTP connection failed. Closing...");
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 if(TARGET mainwindow_product_catalogue_test)
   add_dependencies(mainwindow_product_catalogue_test default_layer_files)
 endif()
-# The key, find-box and local weather tests type into real widgets (on Qt's offscreen platform:
-# no display needed).
-foreach(target mainwindow_keyboard_test mainwindow_find_box_test mainwindow_localweather_test)
+# The key, find-box, local weather and head bar tests type into real widgets (on Qt's offscreen
+# platform: no display needed).
+foreach(target mainwindow_keyboard_test mainwindow_find_box_test mainwindow_localweather_test
+        mainwindow_model_choice_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
   endif()

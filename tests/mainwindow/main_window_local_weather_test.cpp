@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextBlock>
@@ -103,10 +104,17 @@ TEST_F(MainWindowLocalWeatherTest, MapMenuOpensTheWindowForThePointAndItDrawsThe
   const QImage shown = window->Graph->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(30, 30)), QColor(200, 40, 40));
 
-  // A left click on a station icon goes to the same window.
+  // A left click on a station icon goes to the same window; the station menu's "Load Station
+  // Data" frees it and opens a new one.
   InteractionHost().OpenLocalStation("KBOS");
   EXPECT_EQ(FrmLocal, window);
-  window->close();
+  QPointer<TFrmLocal> first = window;
+  InteractionHost().OpenLocalStationInNewWindow("KBOS");
+  EXPECT_TRUE(first.isNull());
+  ASSERT_NE(FrmLocal, nullptr);
+  EXPECT_TRUE(FrmLocal->isVisible());
+  EXPECT_EQ(FrmLocal->StationId, "KBOS");
+  FrmLocal->close();
 }
 
 // The names of the pictures in the document, in order.

@@ -16,11 +16,14 @@
 #include "mainwindow/office_messages.h"
 #include "mainwindow/status_polling.h"
 #include "mainwindow/user_lists.h"
+#include "net/services.h"
 #include "program_run.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -233,6 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TMakerReplyCase{"  Welcome <b>back</b>!\r\n", "Welcome <b>back</b>!"},
                     TMakerReplyCase{"<html><body>Not Found</body></html>", ""}),
     [](const auto& Case) { return std::string(Case.index == 0 ? "Text" : "WebPage"); });
+
+// The first start on a machine opens the Quick Tour page in the user's browser; here a text
+// browser stands in for it (its setSource slot takes the page's address).
+TEST(MainWindowFirstRunTest, FirstStartOpensTheQuickTour) {
+  static QTextBrowser* browser = nullptr;
+  sqtest::ProgramRun* run = sqtest::ProgramRun::Get({}, [] {
+    browser = new QTextBrowser;
+    QDesktopServices::setUrlHandler("http", browser, "setSource");
+  });
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(browser, nullptr) << "the program was started by an earlier test";
+  EXPECT_TRUE(MapState.FirstRunOnMachine);
+  EXPECT_EQ(browser->source().toString().toStdString(), ServiceUrl("product-web", "/inguide.html"));
+  QDesktopServices::unsetUrlHandler("http");
+}
 
 }  // namespace
 }  // namespace sq

@@ -1,18 +1,26 @@
 // The head bar's model group: the settings "Load" writes, its refusals, the NDFD products of a
 // region, the NAM and RAP run lists, and the boxes of the real controls as the model changes.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "mainwindow/head_bar.h"
+#include "mainwindow/keyboard.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/model_choice.h"
 #include "mainwindow/product_catalogue.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -149,6 +157,45 @@ TEST_F(HeadBarTest, LoadWritesTheChoiceIntoTheItemSettings) {
   EXPECT_EQ(sq::GetLayerSetting(settings, "timeIdx"), "3");
   EXPECT_EQ(sq::GetLayerSetting(settings, "modelrun"), "0");
   EXPECT_EQ(sq::GetLayerSetting(settings, "listtag1"), "0");  // hour 3 shows the 6-hour captions
+}
+
+// A list file that cannot be read is reported with its name, and the box it was meant for keeps
+// the entries it had.
+TEST_F(HeadBarTest, MissingIndexFileIsReportedAndTheBoxKeepsItsEntries) {
+  namespace fs = std::filesystem;
+  sqtest::TempDir home;
+  fs::create_directories(home.path() / "data");
+  fs::copy(fs::path(SQ_PROGRAM_DIR) / "data" / "model_indices",
+           home.path() / "data" / "model_indices", fs::copy_options::recursive);
+  fs::remove(home.path() / "data" / "model_indices" / "nam" / "captions.dat");
+  std::vector<std::string> messages;
+  sq::GlobalsState.ShowMessageHook = [&messages](const std::string& text) {
+    messages.push_back(text);
+  };
+  setenv("STORMQUILL_HOME", home.path().c_str(), 1);
+  const QString product = controls.ProductBox->currentText();
+  const int products = controls.ProductBox->count();
+  controls.ModelBox->setCurrentIndex(sq::ChoiceNam);
+  setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
+  sq::GlobalsState.ShowMessageHook = nullptr;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("captions.dat"), std::string::npos) << messages[0];
+  EXPECT_EQ(controls.ProductBox->count(), products);
+  EXPECT_EQ(controls.ProductBox->currentText(), product);
+}
+
+// The product box takes the keyboard as a text box does (so typed keys are no map commands), and
+// typing on it drops its list down.
+TEST_F(HeadBarTest, TypingOnTheProductBoxDropsItDown) {
+  controls.show();
+  controls.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&controls));
+  controls.ProductBox->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), controls.ProductBox);
+  EXPECT_TRUE(sq::TextBoxHasFocus());
+  QTest::keyClick(controls.ProductBox, Qt::Key_T);
+  EXPECT_TRUE(controls.ProductBox->view()->isVisible());
+  controls.ProductBox->hidePopup();
 }
 
 }  // namespace

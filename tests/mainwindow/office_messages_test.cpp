@@ -32,7 +32,7 @@ namespace {
 
 class LocalWeatherHost : public TMapInteractionHost {
 public:
-  void OpenLocalStation(const std::string& Id) override { Opened.push_back(Id); }
+  void OpenLocalStationInNewWindow(const std::string& Id) override { Opened.push_back(Id); }
   std::vector<std::string> Opened;
 };
 

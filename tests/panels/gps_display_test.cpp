@@ -227,13 +227,14 @@ TEST_F(GpsReadoutTest, ExportedTrackIsOneArcThatOgrinfoReads) {
   EXPECT_TRUE(points.starts_with("LINESTRING (-97") || points.starts_with("LINESTRING (-96.99"))
       << points;
 
-  // A track longer than a dBase field is wide still writes its count.
+  // A track longer than a dBase field can be wide gets the widest field and still its count.
   std::vector<TMapPoint> longTrack(300, GeoToMap(-90, 30));
   ASSERT_EQ(ExportGpsTrack(longTrack, (dir_ / "long.shp").string()), "");
   ogrinfo.start("ogrinfo", {"-ro", "-al", QString::fromStdString((dir_ / "long.shp").string())});
   ASSERT_TRUE(ogrinfo.waitForFinished(20000));
-  EXPECT_NE(ogrinfo.readAllStandardOutput().toStdString().find("# (Integer) = 299"),
-            std::string::npos);
+  const std::string longOut = ogrinfo.readAllStandardOutput().toStdString();
+  EXPECT_NE(longOut.find("(255.0)"), std::string::npos) << longOut;
+  EXPECT_NE(longOut.find(") = 299"), std::string::npos) << longOut;
 }
 
 }  // namespace

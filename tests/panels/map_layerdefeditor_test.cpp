@@ -56,9 +56,13 @@ protected:
 
   std::vector<std::string> messages_;
   int applied_ = 0;
+  bool settingsProcRan_ = false;
+  // "-Rings" and whether the settings procedure had run, each time the map state was recorded.
+  std::vector<std::pair<std::string, bool>> recorded_;
   TLayerEditorHooks Hooks() {
     TLayerEditorHooks hooks;
     hooks.ApplyLayerSettings = [this](int, int) { ++applied_; };
+    hooks.RecordMapStateEvent = [this] { recorded_.emplace_back(Get("Rings"), settingsProcRan_); };
     hooks.PickColor = [](TColor) { return std::optional<TColor>(0x0000FF); };
     return hooks;
   }
@@ -118,6 +122,17 @@ TEST_F(LayerEditorTest, LayerSpecificSettingsGetOneControlEachAndKeepAValueLeftE
   EXPECT_EQ(Get("Title"), "Old title");
   EXPECT_EQ(Get("Start"), "3/4/2026 5:06:07 PM");  // the time is kept
   EXPECT_EQ(editor_.SpecificScrollBox, nullptr);
+}
+
+TEST_F(LayerEditorTest, MapStateIsRecordedAfterTheEditIsWrittenBack) {
+  AddLayerSetting(Settings(), 0, "-Rings", "3");
+  ProductCategories[0].Items[0].SettingsProc = [this] { settingsProcRan_ = true; };
+  editor_.EditLayer(0, 0);
+  editor_.SpecificScrollBox->widget()->findChildren<QSpinBox*>()[0]->setValue(7);
+  editor_.Button1Click();
+  // One record, made once the "-" settings were written and the settings procedure had run.
+  ASSERT_EQ(recorded_.size(), 1u);
+  EXPECT_EQ(recorded_[0], std::make_pair(std::string("7"), true));
 }
 
 TEST_F(LayerEditorTest, DeletingTheSecondOfThreeKeysRenumbersAndLeavesTheOldThird) {

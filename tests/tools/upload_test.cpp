@@ -166,15 +166,15 @@ protected:
   }
   std::vector<std::string> Upload(const fs::path& local) {
     std::vector<std::string> lines;
-    uploaded = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(),
-                                        [&](const std::string& line) { lines.push_back(line); },
-                                        [] { return true; });
+    outcome = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(),
+                                       [&](const std::string& line) { lines.push_back(line); },
+                                       [] { return true; });
     return lines;
   }
 
   sqtest::TempDir served;
   sqtest::FtpServer server{served.path(), "mapper", "s3cret"};
-  bool uploaded = false;
+  sq::TUploadOutcome outcome = sq::TUploadOutcome::Failed;
 };
 
 TEST_F(FtpUploadTest, FileArrivesUnderTheRemoteNameAndTheLocalCopyGoes) {
@@ -182,7 +182,7 @@ TEST_F(FtpUploadTest, FileArrivesUnderTheRemoteNameAndTheLocalCopyGoes) {
   const fs::path local = dir / "site.qzuploadtemp";
   std::ofstream(local, std::ios::binary) << std::string(1000000, 'x');
   const auto lines = Upload(local);
-  EXPECT_TRUE(uploaded);
+  EXPECT_EQ(outcome, sq::TUploadOutcome::Uploaded);
   EXPECT_EQ(fs::file_size(served / "pub/maps/map.png"), 1000000u);
   EXPECT_FALSE(fs::exists(local));
   ASSERT_GE(lines.size(), 6u);
@@ -199,7 +199,7 @@ TEST_F(FtpUploadTest, EmptyFileUploads) {
   const fs::path local = dir / "empty";
   std::ofstream(local, std::ios::binary).flush();
   Upload(local);
-  EXPECT_TRUE(uploaded);
+  EXPECT_EQ(outcome, sq::TUploadOutcome::Uploaded);
   EXPECT_EQ(fs::file_size(served / "pub/maps/map.png"), 0u);
 }
 
@@ -209,7 +209,7 @@ TEST_F(FtpUploadTest, WrongPasswordFailsTheTestAndKeepsTheFile) {
   const fs::path local = dir / "kept";
   std::ofstream(local, std::ios::binary) << "data";
   const auto lines = Upload(local);
-  EXPECT_FALSE(uploaded);
+  EXPECT_EQ(outcome, sq::TUploadOutcome::ConnectionFailed);
   EXPECT_EQ(lines.back(), "FTP connection failed. Closing...");
   EXPECT_TRUE(fs::exists(local));
   EXPECT_FALSE(fs::exists(served / "pub/maps/map.png"));
@@ -221,7 +221,7 @@ TEST_F(FtpUploadTest, MissingFolderOnTheServerFailsWithAMessage) {
   const fs::path local = dir / "kept";
   std::ofstream(local, std::ios::binary) << "data";
   const auto lines = Upload(local);
-  EXPECT_FALSE(uploaded);
+  EXPECT_EQ(outcome, sq::TUploadOutcome::Failed);
   EXPECT_EQ(lines.back().rfind("Error: FTP upload failed", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(local));
 }

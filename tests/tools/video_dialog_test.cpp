@@ -153,6 +153,30 @@ TEST_F(VideoDialogTest, ButtonsStartTheRunAndShowTheCompressionSettings) {
   EXPECT_EQ(started, Changed());
 }
 
+// A run refused for a bad path leaves the focus in that path's box: the output box when it is
+// empty, else the source box when its file does not exist.
+TEST_F(VideoDialogTest, RefusedRunFocusesTheBadPath) {
+  sq::TFrmVideo dialog(
+      nullptr, [](const sq::TVideoConfiguration&) { return false; }, [] {});
+  const std::string source = (dir.path() / "view.qzmap").string();
+  std::ofstream(source) << "Z3\r\n";
+  struct Case {
+    std::string Source, Output;
+    QLineEdit* Focused;
+  };
+  for (const Case& c : {Case{source, "", dialog.OutputPath},
+                        Case{(dir.path() / "absent.qzmap").string(), "/v.mpeg", dialog.SourcePath},
+                        Case{"", "", dialog.OutputPath}}) {
+    sq::TVideoConfiguration config = Changed();
+    config.SourcePath = c.Source;
+    config.OutputPath = c.Output;
+    dialog.RecordToForm(config);
+    dialog.CommandLine->setFocus();
+    ButtonCaptioned(dialog, "Initiate Video Rendering")->click();
+    EXPECT_EQ(dialog.focusWidget(), c.Focused) << c.Source << " -> " << c.Output;
+  }
+}
+
 // The graphics builder is built whole before its first text and follows its boxes.
 TEST(GraphicsBuilderDialogTest, ParameterFollowsTheBoxesAndTheVisibility) {
   sqtest::PanelApplication();
