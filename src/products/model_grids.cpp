@@ -125,7 +125,7 @@ void DecodeData(const std::string& GridFile, int Message) {
 void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelGridLayer> Layer,
                       std::unique_ptr<TMapLayer> Old, TProductCall& Call) {
   if (Old) {
-    if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(Old.get()); loop && Links.RemoveLoopRow)
+    if (TLayerAnimationOwner* loop = Old->AnimationOwner(); loop && Links.RemoveLoopRow)
       Links.RemoveLoopRow(&loop->Animation);
     if (Links.RemoveLegend)
       Links.RemoveLegend(Old.get());
