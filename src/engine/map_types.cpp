@@ -191,24 +191,21 @@ void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps)
 void BlinkCountyAdvisories(TMapShapeLayer& Layer) {
   Layer.ObjectOpacity.resize(Layer.Objects().size());
   std::fill(Layer.ObjectOpacity.begin(), Layer.ObjectOpacity.end(), Layer.Fade);
-  const std::uint32_t now = EngineTickCount();
-  for (const auto* pulse : CountyPulseAnimations) {
-    if (!pulse || pulse->GetState() != TMapAnimation::Running)
-      continue;
-    const std::int32_t opacity = pulse->PulseOpacity(now);
-    for (const auto county : pulse->Counties)
-      if (county < Layer.ObjectOpacity.size())
-        Layer.ObjectOpacity[county] = opacity;
-  }
+  const TMapCountyPulseAnimation* pulse = Layer.Pulse.get();
+  if (!pulse || pulse->GetState() != TMapAnimation::Running)
+    return;
+  const std::int32_t opacity = pulse->PulseOpacity(EngineTickCount());
+  for (const auto county : pulse->Counties)
+    if (county < Layer.ObjectOpacity.size())
+      Layer.ObjectOpacity[county] = opacity;
 }
 
 bool CountyAdvisoriesBlinking(const TMapShapeLayer& Layer) {
+  const TMapCountyPulseAnimation* pulse = Layer.Pulse.get();
   const std::size_t objects = Layer.Objects().size();
-  return std::any_of(CountyPulseAnimations.begin(), CountyPulseAnimations.end(), [&](auto* Pulse) {
-    return Pulse && Pulse->GetState() == TMapAnimation::Running &&
-           std::any_of(Pulse->Counties.begin(), Pulse->Counties.end(),
-                       [&](std::uint32_t County) { return County < objects; });
-  });
+  return pulse && pulse->GetState() == TMapAnimation::Running &&
+         std::any_of(pulse->Counties.begin(), pulse->Counties.end(),
+                     [&](std::uint32_t County) { return County < objects; });
 }
 
 }  // namespace sq

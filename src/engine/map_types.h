@@ -208,6 +208,9 @@ public:
   // The alpha (0..1000) that object Index is drawn with.
   std::int32_t ObjectAlpha(std::size_t Index) const;
 
+  // The pulse of some of the objects (the county-advisory layer's selected or hovered counties),
+  // which BlinkCountyAdvisories applies; none: no object pulses.
+  std::unique_ptr<TMapCountyPulseAnimation> Pulse;
   std::vector<std::int32_t> ObjectOpacity;  // 0..1000 per object, with UseObjectOpacity
   std::vector<TMapExtents> ObjectBounds;    // per object, with CullObjects
   bool UseObjectOpacity = false;
@@ -315,10 +318,10 @@ extern TWeatherMap* WeatherMap;
 // frame shows exactly Target.
 void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps);
 
-// The pre-draw procedure of the county-advisory layer: objects listed by the running pulse
-// animation pulse between 0 and its period; every other object takes the layer's fade.
+// The pre-draw procedure of the county-advisory layer: objects listed by the layer's running
+// pulse pulse between 0 and its period; every other object takes the layer's fade.
 void BlinkCountyAdvisories(TMapShapeLayer& Layer);
-// The county-advisory layer's Animating: a running pulse lists one of its objects.
+// The county-advisory layer's Animating: its running pulse lists one of its objects.
 bool CountyAdvisoriesBlinking(const TMapShapeLayer& Layer);
 
 }  // namespace sq

@@ -914,10 +914,8 @@ void TFrmMapProducts::UnloadLocalRadar(int Product, int Site, bool RemoveLegend)
   if (WeatherMap)
     WeatherMap->RemoveLayer(entry->MapSlot);
   entry->MapSlot = 0;
-  ReleaseTextureTiles(entry->Layer->ImageTexture());
-  entry->Layer->Drawable = false;
   entry->Status.clear();
-  entry->Layer.reset();
+  entry->Layer.reset();  // with its texture
 }
 
 void TFrmMapProducts::ClearLayer(int Row, int Col) {
@@ -937,13 +935,11 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
     item->MapSlot = 0;
     if (TMapLayer* layer = item->Layer.get()) {
       host_.RemoveLegendEntry(*layer);
-      // The strip drops the row (and every link to it) before the animation goes.
+      // The strip drops the row (and every link to it) before the layer goes with its animation
+      // and texture.
       TLayerAnimationOwner* animated = layer->AnimationOwner();
-      if (animated && animated->Animation) {
+      if (animated && animated->Animation)
         host_.RemoveAnimation(&animated->Animation);
-        animated->SetAnimation(nullptr);
-      }
-      ReleaseTextureTiles(layer->ImageTexture());
       item->Layer.reset();
     }
     item->Status.clear();
