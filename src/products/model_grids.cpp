@@ -663,6 +663,10 @@ void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
     }
 }
 
+const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
+  return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());
+}
+
 void InstallModelProducts(TModelProductLinks NewLinks) {
   Links = std::move(NewLinks);
   RegisterMarineProducts();
