@@ -1,16 +1,13 @@
 #include "engine/frame_demand.h"
 
 #include <chrono>
-#include <cmath>
 
-#include "engine/animation.h"
 #include "engine/camera_flights.h"
 #include "engine/fingerprint.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
-#include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/legend_values.h"
-#include "engine/raster_layers.h"
 #include "engine/render.h"
 
 namespace sq {
