@@ -8,8 +8,6 @@
 
 namespace sq {
 
-std::vector<TMapCountyPulseAnimation*> CountyPulseAnimations;
-
 namespace {
 
 // A chain of linked loops longer than this is taken to be a cycle (A follows B follows A) and

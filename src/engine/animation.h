@@ -87,7 +87,4 @@ public:
   std::int32_t PulseOpacity(std::uint32_t Tick) const;
 };
 
-// The active pulse animations (the main window keeps one at a time).
-extern std::vector<TMapCountyPulseAnimation*> CountyPulseAnimations;
-
 }  // namespace sq

@@ -101,27 +101,31 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   QueueLevelLabels(lines, alpha);
 }
 
-void DrawContourTargets(TFrameContext& Context) {
+void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
+  if (ContourLayerShowsRaster(*this))
+    DrawAnimatedRasterLayer(*this, Context);
+  if (DrawsFluidContours())
+    DrawFluidContours(*this);
+  else
+    DrawLayerContours(*this, Context);
+}
+
+void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {
+  if (!DrawsFluidContours() || !TargetTexture || !Texture || Texture->Tiles.empty() || !Animation ||
+      !Animation->FrameInRange())
+    return;
   gfx::Device& device = *RenderState.MapDevice;
-  for (std::size_t i = 0; i < Context.VisibleLayers.size(); ++i) {
-    auto* layer = dynamic_cast<TImageAnimatedRasterLayer*>(
-        WeatherMap->Layers[Context.VisibleLayers[i].LayerIndex]);
-    if (!layer || !layer->DrawsFluidContours() || !layer->TargetTexture || !layer->Texture ||
-        layer->Texture->Tiles.empty() || !layer->Animation || !layer->Animation->FrameInRange())
-      continue;
-    Context.CurrentEntry = static_cast<std::int32_t>(i);
-    SetCurrentAnimationFrame(*layer->Animation, layer->Texture->Tiles.size(), Context);
-    layer->TargetExtents = RenderState.MapCamera->Extents;
-    const gfx::Texture* saved = device.RenderTarget();
-    device.SetRenderTarget(layer->TargetTexture.get());
-    device.Clear(0);
-    RenderState.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
-    DrawAnimatedRasterFrame(true, Context);
-    RenderState.VertexProcessor->Flush();
-    ResetDataShader();
-    device.SetRenderTarget(saved);
-    layer->TargetReady = true;
-  }
+  SetCurrentAnimationFrame(*Animation, Texture->Tiles.size(), Context);
+  TargetExtents = RenderState.MapCamera->Extents;
+  const gfx::Texture* saved = device.RenderTarget();
+  device.SetRenderTarget(TargetTexture.get());
+  device.Clear(0);
+  RenderState.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
+  DrawAnimatedRasterFrame(*this, true, Context);
+  RenderState.VertexProcessor->Flush();
+  ResetDataShader();
+  device.SetRenderTarget(saved);
+  TargetReady = true;
 }
 
 void DrawFluidContours(const TImageAnimatedRasterLayer& Layer) {

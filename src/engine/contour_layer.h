@@ -2,7 +2,7 @@
 // Drawing the contours of an animated raster layer: the traced lines of the frame shown, in
 // the contour colour, with their levels written along them; or, for fluid contours, the lines
 // the contour shader finds in the view's data of the frame shown, blended between frames, which
-// the frame's off-screen pass draws before the layers.
+// the frame's off-screen pass draws before the layers. Also how a data loop draws itself.
 
 #include "engine/frame.h"
 #include "engine/raster_layers.h"
@@ -15,9 +15,6 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer);
 // Draws the traced contours of the frame the layer's animation shows, when it has any.
 void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
 
-// The frame's off-screen pass: for each visible loop of fluid contours, in drawing order, the
-// data of the frame its animation shows is drawn for the current view into its target.
-void DrawContourTargets(TFrameContext& Context);
 // The fluid contour lines of the layer from its target, once the off-screen pass filled it.
 void DrawFluidContours(const TImageAnimatedRasterLayer& Layer);
 

@@ -416,27 +416,20 @@ TMapExtents AnimatedFrameRect(const TMapAnimatedRasterLayer& Layer, const TMapTe
 
 }  // namespace
 
-void DrawAnimatedRasterFrame(bool ContourPass, TFrameContext& Context) {
-  if (!RenderState.VertexProcessor || !WeatherMap || Context.CurrentEntry < 0 ||
-      static_cast<std::size_t>(Context.CurrentEntry) >= Context.VisibleLayers.size())
+void DrawAnimatedRasterFrame(const TMapAnimatedRasterLayer& Layer, bool ContourPass,
+                             TFrameContext& Context) {
+  if (!RenderState.VertexProcessor || !Layer.Texture || !Layer.Animation)
     return;
-  const auto slot =
-      static_cast<std::size_t>(Context.VisibleLayers[Context.CurrentEntry].LayerIndex);
-  const auto* layer = slot < WeatherMap->Layers.size()
-                          ? dynamic_cast<const TMapAnimatedRasterLayer*>(WeatherMap->Layers[slot])
-                          : nullptr;
-  if (!layer || !layer->Texture || !layer->Animation)
-    return;
-  const auto& tiles = layer->Texture->Tiles;
+  const auto& tiles = Layer.Texture->Tiles;
   const std::int32_t f = Context.CurrentFrameIndex;
   if (f < 0 || static_cast<std::size_t>(f) >= tiles.size())
     return;
   const double fraction = Context.CurrentFrameValue - f;
   // A loop in its source colours has no palette lookup: its tiles are drawn as they are.
-  const bool shaded = layer->LookupTexture != nullptr;
-  const bool blend = (shaded || ContourPass) && layer->Animation->Continuous && fraction <= 1 &&
+  const bool shaded = Layer.LookupTexture != nullptr;
+  const bool blend = (shaded || ContourPass) && Layer.Animation->Continuous && fraction <= 1 &&
                      static_cast<std::size_t>(f) + 1 < tiles.size();
-  const auto maxValue = static_cast<float>(std::nearbyint(layer->MaxValue));
+  const auto maxValue = static_cast<float>(std::nearbyint(Layer.MaxValue));
   if (ContourPass)
     RenderState.VertexProcessor->SetShader(RenderState.LevelsShader, "maxVal", maxValue,
                                            "zCoefficient", blend ? fraction : 0);
@@ -455,8 +448,8 @@ void DrawAnimatedRasterFrame(bool ContourPass, TFrameContext& Context) {
   };
   const TMapTextureTile& tile = tiles[f];
   bind(0, tile.Texture.get(), tile);
-  bind(1, layer->LookupTexture.get(), tile);
-  const TMapExtents rect = AnimatedFrameRect(*layer, tile);
+  bind(1, Layer.LookupTexture.get(), tile);
+  const TMapExtents rect = AnimatedFrameRect(Layer, tile);
   // The contour pass reads the next frame's stage even where it does not blend.
   const TMapTextureTile& next = blend ? tiles[f + 1] : tile;
   if (blend || ContourPass) {

@@ -88,12 +88,13 @@ bool PointStrictlyInView(double X, double Row);
 // culled strip by strip. The lines are handed to the driver before the call returns.
 void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
                            const std::vector<TMapExtents>& ShapeBounds, TFrameContext& Context);
-// The current frame of the animated raster layer of the entry being drawn, through the data
-// shaders; a continuous loop blends towards the next frame. The frame covers the layer's extents,
-// or with ExtentsAtPixelCentres half a pixel more on every side. ContourPass (the off-screen pass
-// of fluid contours): with linear filters, the blended data itself rather than its palette colours.
-// The caller flushes and resets the shader and stages 1 and 2.
-void DrawAnimatedRasterFrame(bool ContourPass, TFrameContext& Context);
+// The current frame (Context.CurrentFrameIndex and CurrentFrameValue) of the animated raster
+// layer, through the data shaders; a continuous loop blends towards the next frame. The frame
+// covers the layer's extents, or with ExtentsAtPixelCentres half a pixel more on every side.
+// ContourPass (the off-screen pass of fluid contours): with linear filters, the blended data itself
+// rather than its palette colours. The caller flushes and resets the shader and stages 1 and 2.
+void DrawAnimatedRasterFrame(const TMapAnimatedRasterLayer& Layer, bool ContourPass,
+                             TFrameContext& Context);
 // Lays an image of the back buffer's size, drawn for the view Extents, over the map exactly where
 // it was drawn (the panel's part of it covers Extents), with the processor's colour.
 void DrawViewImage(const gfx::Texture* Image, const TMapExtents& Extents,

@@ -1,16 +1,13 @@
 #include "engine/frame_demand.h"
 
 #include <chrono>
-#include <cmath>
 
-#include "engine/animation.h"
 #include "engine/camera_flights.h"
 #include "engine/fingerprint.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
-#include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
@@ -51,16 +48,6 @@ void AddView(TFingerprint& F) {
   F.Word(FrameState.CachedFrameMode);
 }
 
-// The position an animation shows: its frame, or the exact position of a blending loop.
-void AddAnimation(TFingerprint& F, const TMapLayerAnimation* Animation) {
-  F.Pointer(Animation);
-  if (!Animation)
-    return;
-  const double position = GetAnimationFrame(*Animation, 1);
-  F.Number(Animation->Continuous ? position : std::nearbyint(position));
-  F.Word(Animation->FrameInRange());
-}
-
 void AddLayer(TFingerprint& F, const TMapLayer* Layer) {
   F.Pointer(Layer);
   if (!Layer)
@@ -69,28 +56,7 @@ void AddLayer(TFingerprint& F, const TMapLayer* Layer) {
          (std::uint64_t{static_cast<std::uint32_t>(Layer->Opacity)} << 32));
   F.Word(static_cast<std::uint32_t>(Layer->ZIndex) | (std::uint64_t{Layer->Visible} << 32) |
          (std::uint64_t{Layer->Drawable} << 33) | (std::uint64_t{bool(Layer->PreDraw)} << 34));
-  if (const auto* image = dynamic_cast<const TMapImageLayer*>(Layer)) {
-    F.Number(image->Left);
-    F.Number(image->Top);
-    F.Number(image->Right);
-    F.Number(image->Bottom);
-    F.Pointer(image->Texture.get());
-    if (image->Texture) {
-      F.Word(image->Texture->Tiles.size());
-      for (const TMapTextureTile& tile : image->Texture->Tiles)
-        F.Word(tile.Texture ? tile.Texture->Name() : 0);
-    }
-  }
-  if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(Layer)) {
-    AddAnimation(F, loop->Animation);
-    F.Word(loop->LookupTexture ? loop->LookupTexture->Name() : 0);
-  }
-  if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(Layer))
-    F.Word(shapes->ObjectsGeneration());
-  if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(Layer)) {
-    AddAnimation(F, animated->Animation);
-    F.Word(animated->FramesGeneration());
-  }
+  Layer->AddContentFingerprint(F);
 }
 
 void AddOverlays(TFingerprint& F) {

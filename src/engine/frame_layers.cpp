@@ -35,17 +35,6 @@ void ResetDataShader() {
 
 namespace {
 
-// A data loop (forecast grids): its fill unless contours replace it, then its contours, drawn by
-// the contour shader or traced.
-void DrawDataLoopLayer(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
-  if (ContourLayerShowsRaster(Layer))
-    DrawAnimatedRasterLayer(Layer, Context);
-  if (Layer.DrawsFluidContours())
-    DrawFluidContours(Layer);
-  else
-    DrawLayerContours(Layer, Context);
-}
-
 // The share of a tile (texels Start to End) that can show anything: the image's texels and the
 // first texel of the transparent padding after them, which linear filtering blends into the
 // image's edge. Beyond it every sample is transparent and leaves the pixel as it was, so the quad
@@ -84,27 +73,22 @@ void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t F
       static_cast<std::int32_t>(std::isfinite(index) ? std::clamp(index, 0.0, last) : 0.0);
 }
 
-void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context) {
+void DrawFrameLayer(std::int32_t Slot, const TMapLayer& Layer, TFrameContext& Context) {
   if (!RenderState.VertexProcessor || !RenderState.MapDevice)
     return;
-  if (const auto* raster = dynamic_cast<const TMapRasterLayer*>(&Layer))
-    DrawRasterLayer(*raster, Context);
-  else if (const auto* grid = dynamic_cast<const TImageAnimatedRasterLayer*>(&Layer))
-    DrawDataLoopLayer(*grid, Context);
-  else if (const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(&Layer))
-    DrawAnimatedRasterLayer(*loop, Context);
-  else if (const auto* animated = dynamic_cast<const TMapAnimatedShapeLayer*>(&Layer))
-    DrawAnimatedShapeLayer(*animated, Context);
-  else if (Slot == FrameState.BordersSlotIndex && MapDataState.CachedShapePoints.size() >= 4)
+  if (Slot == FrameState.BordersSlotIndex && MapDataState.CachedShapePoints.size() >= 4)
     DrawBorderSlot(Context);
-  else if (const auto* shapes = dynamic_cast<const TMapShapeLayer*>(&Layer))
-    DrawShapeLayer(*shapes, Context);
-  else if (const auto* shapefile = dynamic_cast<const TMapStyledShapefileLayer*>(&Layer))
-    DrawShapefileLayer(*shapefile, Context);
-  else if (const auto* placefile = dynamic_cast<const TMapPlacefileLayer*>(&Layer))
-    DrawPlacefileLayer(*placefile, PlacefileLayerAlpha, Context);
+  else
+    Layer.Draw(Context);
   if (Slot == FrameState.ImageryTileSlot && Slot > 0)
     DrawBackgroundImagery(Context);
+}
+
+void DrawOffscreenLayers(TFrameContext& Context) {
+  for (std::size_t i = 0; i < Context.VisibleLayers.size(); ++i) {
+    Context.CurrentEntry = static_cast<std::int32_t>(i);
+    WeatherMap->Layers[Context.VisibleLayers[i].LayerIndex]->DrawOffscreen(Context);
+  }
 }
 
 void DrawBorderSlot(TFrameContext& Context) {
@@ -113,12 +97,12 @@ void DrawBorderSlot(TFrameContext& Context) {
     FrameState.FrameStages.BorderLayers(Context);
 }
 
-void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
-  const auto spanX = static_cast<float>(Layer.Right - Layer.Left);
-  const auto spanY = static_cast<float>(Layer.Bottom - Layer.Top);
+void TMapRasterLayer::Draw(TFrameContext& Context) const {
+  const auto spanX = static_cast<float>(Right - Left);
+  const auto spanY = static_cast<float>(Bottom - Top);
   RenderState.VertexProcessor->SetColor(
-      gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
-  const TMapTexture* texture = Layer.Texture.get();
+      gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(*this)), 255, 255, 255));
+  const TMapTexture* texture = Texture.get();
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
     for (std::size_t i = 0; i < texture->Tiles.size(); ++i) {
@@ -127,8 +111,8 @@ void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context) {
                                               tile.MinFilter);
       const double tileW = spanX / texture->GetWidth() * (tile.Extents.Right - tile.Extents.Left);
       const double tileH = spanY / texture->GetHeight() * (tile.Extents.Bottom - tile.Extents.Top);
-      const double left = Layer.Left + static_cast<double>(i % columns) * tileW;
-      const double top = Layer.Top + static_cast<double>(i / columns) * tileH;
+      const double left = Left + static_cast<double>(i % columns) * tileW;
+      const double top = Top + static_cast<double>(i / columns) * tileH;
       const double u = ImageShareOfTile(tile.Extents.Left, tile.Extents.Right, texture->GetWidth());
       const double v =
           ImageShareOfTile(tile.Extents.Top, tile.Extents.Bottom, texture->GetHeight());
@@ -146,7 +130,7 @@ void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext
   const TMapTexture* texture = Layer.Texture.get();
   if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
     SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
-    DrawAnimatedRasterFrame(false, Context);
+    DrawAnimatedRasterFrame(Layer, false, Context);
     ResetDataShader();
   }
   if (!Context.SkipFlush)
@@ -168,22 +152,26 @@ std::vector<TShapeObjectRef> ObjectRefs(const std::vector<TShapeObject>& Objects
 
 }  // namespace
 
-void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& Context) {
+void TMapAnimatedRasterLayer::Draw(TFrameContext& Context) const {
+  DrawAnimatedRasterLayer(*this, Context);
+}
+
+void TMapAnimatedShapeLayer::Draw(TFrameContext& Context) const {
   UnbindTextures();
-  if (!Layer.Animation || !Layer.Animation->FrameInRange())
+  if (!Animation || !Animation->FrameInRange())
     return;
-  const double position = GetAnimationFrame(*Layer.Animation, 1);
+  const double position = GetAnimationFrame(*Animation, 1);
   const auto index =
       std::isfinite(position) ? static_cast<std::int64_t>(std::nearbyint(position)) : 0;
-  const auto* frame = Layer.FrameObjects(index);
+  const auto* frame = FrameObjects(index);
   if (!frame)
     return;
-  const std::int32_t alpha = AlphaToPermille(LayerAlpha(Layer));
-  TShapeGeometry& geometry = KeptShapeGeometry(Layer);
+  const std::int32_t alpha = AlphaToPermille(LayerAlpha(*this));
+  TShapeGeometry& geometry = KeptShapeGeometry(*this);
   // Each frame of the loop is content of its own.
   TFingerprint content;
-  content.Word(Layer.FramesGeneration());
-  content.Word(static_cast<std::uint64_t>(frame - Layer.Frames().data()));
+  content.Word(FramesGeneration());
+  content.Word(static_cast<std::uint64_t>(frame - Frames().data()));
   geometry.Update(ObjectRefs(*frame, [alpha](std::size_t) { return alpha; }), content.Value(),
                   Context);
   geometry.Draw(false, [](std::size_t) { return true; });
@@ -192,6 +180,8 @@ void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& 
       if (item.Visible)
         QueueShapeItemLabel(item, ItemAlphaByte(item, alpha), false, Context);
 }
+
+void TMapShapeLayer::Draw(TFrameContext& Context) const { DrawShapeLayer(*this, Context); }
 
 void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
   UnbindTextures();

@@ -1,8 +1,8 @@
 #pragma once
-// How the frame draws one visible layer: the class of the layer decides (raster layers as one
-// quad per texture tile, animated raster and shape layers by their current frame, the border
-// layer's slot as the outline layers, shape layers from their kept geometry with labels and the
-// hover text box, user shapefile layers by style group). Kinds without a drawer here draw nothing.
+// How the frame draws one visible layer: the border layer's slot as the outline layers, every
+// other layer as its kind draws itself (raster layers as one quad per texture tile, animated
+// raster and shape layers by their current frame, shape layers from their kept geometry with
+// labels and the hover text box), the imagery tiles after the layer of their slot.
 
 #include <cstdint>
 
@@ -11,7 +11,10 @@
 
 namespace sq {
 
-void DrawFrameLayer(std::int32_t Slot, TMapLayer& Layer, TFrameContext& Context);
+void DrawFrameLayer(std::int32_t Slot, const TMapLayer& Layer, TFrameContext& Context);
+// The frame's off-screen pass: each visible layer, in drawing order, draws what it later shows
+// from the view (DrawOffscreen).
+void DrawOffscreenLayers(TFrameContext& Context);
 
 // Clears the texture stages so that plain coloured geometry draws untextured.
 void UnbindTextures();
@@ -25,9 +28,8 @@ void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t F
 
 // The outline layers at the border layer's slot, through FrameStages.BorderLayers.
 void DrawBorderSlot(TFrameContext& Context);
-void DrawRasterLayer(const TMapRasterLayer& Layer, TFrameContext& Context);
+// The current frame of a loop, by its colours or through the data shaders.
 void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context);
-void DrawAnimatedShapeLayer(const TMapAnimatedShapeLayer& Layer, TFrameContext& Context);
 void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context);
 
 }  // namespace sq

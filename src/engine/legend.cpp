@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/legend_values.h"
-#include "engine/raster_layers.h"
 #include "engine/render.h"
 
 namespace sq {
@@ -19,19 +18,14 @@ bool MapContextCurrent() {
   return RenderState.MapDevice && RenderState.MapPanel && RenderState.MapPanel->MakeCurrent();
 }
 
-// A looping layer whose entry shows the time of the frame on the map.
-const TMapAnimatedRasterLayer* LoopWithFrameTimes(const TMapLayer* Layer) {
-  const auto* loop = dynamic_cast<const TMapAnimatedRasterLayer*>(Layer);
-  if (!loop || !loop->TimeStamped || !loop->Animation || loop->FrameTimes.empty())
-    return nullptr;
-  return loop;
-}
-
 }  // namespace
 
-const TColorPalette* LayerLegendPalette(const TMapLayer& Layer) {
-  const auto* image = dynamic_cast<const TImageLayerData*>(&Layer);
-  return image ? &image->Palette : nullptr;
+std::optional<TShownFrameTime> TMapAnimatedRasterLayer::ShownFrameTime() const {
+  if (!TimeStamped || !Animation || FrameTimes.empty())
+    return std::nullopt;
+  return TShownFrameTime{
+      LegendFrameTime(FrameTimes, GetAnimationFrame(*Animation, 1), Animation->Continuous),
+      CatalogueItem};
 }
 
 int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTexture,
@@ -39,7 +33,7 @@ int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTextur
   if (!Layer)
     return -1;
   if (Layer->PaletteLegend) {
-    const TColorPalette* palette = LayerLegendPalette(*Layer);
+    const TColorPalette* palette = Layer->LegendPalette();
     if (!palette || palette->Entries.empty())
       return -1;
   }
@@ -51,7 +45,7 @@ int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTextur
   entry.MinValue = MinValue;
   entry.MaxValue = MaxValue;
   LegendState.LegendEntries.push_back(std::move(entry));
-  if (dynamic_cast<const TMapAnimatedRasterLayer*>(Layer))
+  if (Layer->HasFrameTimes())
     LegendState.LegendHasAnimatedLayer = true;
   Layer->InLegend = true;
   return int(LegendState.LegendEntries.size()) - 1;
@@ -101,14 +95,14 @@ std::vector<TLegendCaption> AnimatedLegendCaptions() {
   if (!LegendState.LegendHasAnimatedLayer)
     return captions;
   for (std::size_t i = 0; i < LegendState.LegendEntries.size(); ++i) {
-    const TMapAnimatedRasterLayer* loop = LoopWithFrameTimes(LegendState.LegendEntries[i].Layer);
-    if (!loop)
+    const TMapLayer* layer = LegendState.LegendEntries[i].Layer;
+    const std::optional<TShownFrameTime> shown = layer ? layer->ShownFrameTime() : std::nullopt;
+    if (!shown)
       continue;
-    const TDateTime time = LegendFrameTime(loop->FrameTimes, GetAnimationFrame(*loop->Animation, 1),
-                                           loop->Animation->Continuous);
-    if (loop->CatalogueItem.X >= 0 && loop->CatalogueItem.Y >= 0 &&
+    const TDateTime time = shown->Time;
+    if (shown->CatalogueItem.X >= 0 && shown->CatalogueItem.Y >= 0 &&
         LegendState.LegendFrameTimeShown)
-      LegendState.LegendFrameTimeShown(loop->CatalogueItem, time);
+      LegendState.LegendFrameTimeShown(shown->CatalogueItem, time);
     captions.push_back({i, LegendTimedName(LegendState.LegendEntries[i].Name, time)});
   }
   return captions;

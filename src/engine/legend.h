@@ -44,9 +44,6 @@ extern TLegendState LegendState;
 // Back to the state of a fresh start.
 void ResetLegendState();
 
-// The palette a layer's strip is drawn from, or null for a layer without one.
-const TColorPalette* LayerLegendPalette(const TMapLayer& Layer);
-
 // Appends an entry for Layer (without texture) and marks the layer InLegend; gives its index.
 // Nothing is added, and -1 given, for a null layer or a palette legend without palette colours.
 int AppendLegendEntry(TMapLayer* Layer, const std::string& Name, bool MakeTexture,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fingerprint.h"
 #include "engine/frame.h"
 #include "engine/map_texture.h"
 
@@ -20,6 +21,68 @@ void TMapLayer::SetPaletteLegend() {
   HasLegend = true;
   PaletteLegend = true;
   CustomLegendFile.clear();
+}
+
+void TMapLayer::Draw(TFrameContext&) const {}
+
+void TMapLayer::DrawOffscreen(TFrameContext&) {}
+
+void TMapLayer::AddContentFingerprint(TFingerprint&) const {}
+
+TImageLayerData* TMapLayer::ImageData() { return nullptr; }
+
+const TImageLayerData* TMapLayer::ImageData() const {
+  return const_cast<TMapLayer*>(this)->ImageData();
+}
+
+TMapTexture* TMapLayer::ImageTexture() const { return nullptr; }
+
+bool TMapLayer::IsStillPicture() const { return false; }
+
+TLayerAnimationOwner* TMapLayer::AnimationOwner() { return nullptr; }
+
+bool TMapLayer::HasFrameTimes() const { return false; }
+
+std::optional<TShownFrameTime> TMapLayer::ShownFrameTime() const { return std::nullopt; }
+
+namespace {
+
+// The position an animation shows: its frame, or the exact position of a blending loop.
+void AddAnimationPosition(TFingerprint& F, const TMapLayerAnimation* Animation) {
+  F.Pointer(Animation);
+  if (!Animation)
+    return;
+  const double position = GetAnimationFrame(*Animation, 1);
+  F.Number(Animation->Continuous ? position : std::nearbyint(position));
+  F.Word(Animation->FrameInRange());
+}
+
+}  // namespace
+
+void TMapShapeLayer::AddContentFingerprint(TFingerprint& F) const { F.Word(ObjectsGeneration()); }
+
+void TMapAnimatedShapeLayer::AddContentFingerprint(TFingerprint& F) const {
+  AddAnimationPosition(F, Animation);
+  F.Word(FramesGeneration());
+}
+
+void TMapImageLayer::AddContentFingerprint(TFingerprint& F) const {
+  F.Number(Left);
+  F.Number(Top);
+  F.Number(Right);
+  F.Number(Bottom);
+  F.Pointer(Texture.get());
+  if (Texture) {
+    F.Word(Texture->Tiles.size());
+    for (const TMapTextureTile& tile : Texture->Tiles)
+      F.Word(tile.Texture ? tile.Texture->Name() : 0);
+  }
+}
+
+void TMapAnimatedRasterLayer::AddContentFingerprint(TFingerprint& F) const {
+  TMapImageLayer::AddContentFingerprint(F);
+  AddAnimationPosition(F, Animation);
+  F.Word(LookupTexture ? LookupTexture->Name() : 0);
 }
 
 TD3DColor TripleWithAlpha(std::uint8_t Alpha, const TColorTriple& Color) {
@@ -105,8 +168,8 @@ void TWeatherMap::RemoveLayer(std::int32_t Index) {
 void TWeatherMap::Clear(bool ReleaseTextures) {
   if (ReleaseTextures) {
     for (auto& slot : Layers) {
-      if (auto* raster = dynamic_cast<TMapRasterLayer*>(slot))
-        ReleaseTextureTiles(raster->Texture.get());
+      if (slot && slot->IsStillPicture())
+        ReleaseTextureTiles(slot->ImageTexture());
       slot = nullptr;
     }
   }
@@ -128,24 +191,21 @@ void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps)
 void BlinkCountyAdvisories(TMapShapeLayer& Layer) {
   Layer.ObjectOpacity.resize(Layer.Objects().size());
   std::fill(Layer.ObjectOpacity.begin(), Layer.ObjectOpacity.end(), Layer.Fade);
-  const std::uint32_t now = EngineTickCount();
-  for (const auto* pulse : CountyPulseAnimations) {
-    if (!pulse || pulse->GetState() != TMapAnimation::Running)
-      continue;
-    const std::int32_t opacity = pulse->PulseOpacity(now);
-    for (const auto county : pulse->Counties)
-      if (county < Layer.ObjectOpacity.size())
-        Layer.ObjectOpacity[county] = opacity;
-  }
+  const TMapCountyPulseAnimation* pulse = Layer.Pulse.get();
+  if (!pulse || pulse->GetState() != TMapAnimation::Running)
+    return;
+  const std::int32_t opacity = pulse->PulseOpacity(EngineTickCount());
+  for (const auto county : pulse->Counties)
+    if (county < Layer.ObjectOpacity.size())
+      Layer.ObjectOpacity[county] = opacity;
 }
 
 bool CountyAdvisoriesBlinking(const TMapShapeLayer& Layer) {
+  const TMapCountyPulseAnimation* pulse = Layer.Pulse.get();
   const std::size_t objects = Layer.Objects().size();
-  return std::any_of(CountyPulseAnimations.begin(), CountyPulseAnimations.end(), [&](auto* Pulse) {
-    return Pulse && Pulse->GetState() == TMapAnimation::Running &&
-           std::any_of(Pulse->Counties.begin(), Pulse->Counties.end(),
-                       [&](std::uint32_t County) { return County < objects; });
-  });
+  return pulse && pulse->GetState() == TMapAnimation::Running &&
+         std::any_of(pulse->Counties.begin(), pulse->Counties.end(),
+                     [&](std::uint32_t County) { return County < objects; });
 }
 
 }  // namespace sq

@@ -2,14 +2,16 @@
 // The layer model: the layer list that the frame renderer walks every frame, the base layer with
 // the fields every layer carries, and the vector layer kinds with their shape items and labels.
 //
-// Layers have no virtual operations: code that treats kinds differently tests the class of the
-// object (dynamic_cast), most specific class first. The list does not own its layers: each is
-// owned by a std::unique_ptr next to the slot that shows it (a catalogue item, the main window's
-// background layers, the base layers), which empties the slot before freeing it.
+// Each kind answers for itself through the base layer's virtual steps (how it draws, what of it
+// the frame's fingerprint sees, what its legend and menus read), so that the frame, the legend
+// and the windows treat every layer alike. The list does not own its layers: each is owned by a
+// std::unique_ptr next to the slot that shows it (a catalogue item, the main window's background
+// layers, the base layers), which empties the slot before freeing it.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,18 @@
 
 namespace sq {
 
+class TFingerprint;
 class TMapTexture;
+struct TColorPalette;
+struct TFrameContext;
+struct TImageLayerData;
+
+// The data time of the frame a time-stamped loop shows now, and the catalogue item (category,
+// item; -1: none) the loop belongs to.
+struct TShownFrameTime {
+  double Time = 0;  // UTC, days since 1899-12-30
+  TPoint CatalogueItem{-1, -1};
+};
 
 // The animation of an animated layer, owned by the layer. The loop strip and the loops linked to
 // it hold the address of Animation, which stays the same while the animation is replaced.
@@ -41,13 +54,39 @@ private:
 class TMapLayer {
 public:
   TMapLayer() = default;
-  // Virtual only so that the class of a layer can be tested; layers have no other virtuals.
   virtual ~TMapLayer() = default;
   TMapLayer(const TMapLayer&) = delete;
   TMapLayer& operator=(const TMapLayer&) = delete;
 
   void SetCustomLegend(const std::string& FileName);
   void SetPaletteLegend();
+
+  // Draws the layer at its turn in z-order. Kinds with nothing of their own to draw (the outline
+  // layers, which the frame draws at the border layer's slot) draw nothing.
+  virtual void Draw(TFrameContext& Context) const;
+  // Draws, before any layer, what the layer later shows from the view (the data of a loop whose
+  // contours the contour shader draws). Context.CurrentEntry is the layer's entry.
+  virtual void DrawOffscreen(TFrameContext& Context);
+  // Adds what the layer shows beyond the fields every layer has (placement, texture, animation
+  // position, objects), so that the frame's fingerprint changes when it does.
+  virtual void AddContentFingerprint(TFingerprint& Fingerprint) const;
+  // The data of a layer made from a picture (pixels, palettes, colour mode); none for the others.
+  virtual TImageLayerData* ImageData();
+  const TImageLayerData* ImageData() const;
+  // The palette a palette legend is drawn from: the image data's; none without image data.
+  const TColorPalette* LegendPalette() const;
+  // The texture of the layer's picture: a still image's or the frames of a loop; none for the
+  // kinds drawn from shapes or commands.
+  virtual TMapTexture* ImageTexture() const;
+  // A layer drawn as one still picture (a raster image): its texture is freed before the picture
+  // is built again, and only it takes the local radars' smoothing.
+  virtual bool IsStillPicture() const;
+  // The animation an animated kind owns; none for the still kinds.
+  virtual TLayerAnimationOwner* AnimationOwner();
+  // A loop whose frames carry data times, which its legend entry follows as it plays.
+  virtual bool HasFrameTimes() const;
+  // The data time of the frame shown now, when the layer has frame times and is time-stamped.
+  virtual std::optional<TShownFrameTime> ShownFrameTime() const;
 
   std::int32_t Fade = 0;        // 0..1000
   std::int32_t Opacity = 1000;  // 0..1000, the layer setting "targetAlpha"
@@ -143,6 +182,9 @@ std::uint64_t NextObjectsGeneration();
 
 class TMapShapeLayer : public TMapLayer {
 public:
+  void Draw(TFrameContext& Context) const override;
+  void AddContentFingerprint(TFingerprint& Fingerprint) const override;
+
   const std::vector<TShapeObject>& Objects() const { return objects_; }
   // The objects to change: each call stamps them with a new generation, so that the next frame
   // builds their geometry again and shows them as they are then. Call it for each change; a
@@ -166,6 +208,9 @@ public:
   // The alpha (0..1000) that object Index is drawn with.
   std::int32_t ObjectAlpha(std::size_t Index) const;
 
+  // The pulse of some of the objects (the county-advisory layer's selected or hovered counties),
+  // which BlinkCountyAdvisories applies; none: no object pulses.
+  std::unique_ptr<TMapCountyPulseAnimation> Pulse;
   std::vector<std::int32_t> ObjectOpacity;  // 0..1000 per object, with UseObjectOpacity
   std::vector<TMapExtents> ObjectBounds;    // per object, with CullObjects
   bool UseObjectOpacity = false;
@@ -179,6 +224,10 @@ private:
 
 class TMapAnimatedShapeLayer : public TMapLayer, public TLayerAnimationOwner {
 public:
+  void Draw(TFrameContext& Context) const override;
+  void AddContentFingerprint(TFingerprint& Fingerprint) const override;
+  TLayerAnimationOwner* AnimationOwner() override { return this; }
+
   // The objects of the frame for animation frame index Index: entry Length - 1 - Index of
   // Frames, Index clamped to the array; null when there are no frames.
   const std::vector<TShapeObject>* FrameObjects(std::int64_t Index) const;
@@ -212,14 +261,27 @@ public:
 class TMapImageLayer : public TMapLayer {
 public:
   ~TMapImageLayer() override;
+  void AddContentFingerprint(TFingerprint& Fingerprint) const override;
+  TMapTexture* ImageTexture() const override { return Texture.get(); }
+
   double Left = 0, Top = 0, Right = 0, Bottom = 0;  // map units
   std::unique_ptr<TMapTexture> Texture;
 };
 
-class TMapRasterLayer : public TMapImageLayer {};
+class TMapRasterLayer : public TMapImageLayer {
+public:
+  void Draw(TFrameContext& Context) const override;
+  bool IsStillPicture() const override { return true; }
+};
 
 class TMapAnimatedRasterLayer : public TMapImageLayer, public TLayerAnimationOwner {
 public:
+  void Draw(TFrameContext& Context) const override;
+  void AddContentFingerprint(TFingerprint& Fingerprint) const override;
+  TLayerAnimationOwner* AnimationOwner() override { return this; }
+  bool HasFrameTimes() const override { return true; }
+  std::optional<TShownFrameTime> ShownFrameTime() const override;
+
   std::unique_ptr<gfx::Texture> LookupTexture;  // the palette's lookup texture
   double MaxValue = 0;                          // top data level, for the data shaders
   std::vector<double> FrameTimes;               // UTC data time of each frame
@@ -243,7 +305,7 @@ public:
   // Empties slot Index when 0 < Index < count; other indexes are ignored. The list keeps its
   // length, so every other index stays valid.
   void RemoveLayer(std::int32_t Index);
-  // With ReleaseTextures, first releases the texture tiles of every raster layer. The layers are
+  // With ReleaseTextures, first releases the texture tiles of every still picture. The layers are
   // not freed. Call between frames on the main thread.
   void Clear(bool ReleaseTextures);
 
@@ -256,10 +318,10 @@ extern TWeatherMap* WeatherMap;
 // frame shows exactly Target.
 void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps);
 
-// The pre-draw procedure of the county-advisory layer: objects listed by the running pulse
-// animation pulse between 0 and its period; every other object takes the layer's fade.
+// The pre-draw procedure of the county-advisory layer: objects listed by the layer's running
+// pulse pulse between 0 and its period; every other object takes the layer's fade.
 void BlinkCountyAdvisories(TMapShapeLayer& Layer);
-// The county-advisory layer's Animating: a running pulse lists one of its objects.
+// The county-advisory layer's Animating: its running pulse lists one of its objects.
 bool CountyAdvisoriesBlinking(const TMapShapeLayer& Layer);
 
 }  // namespace sq

@@ -46,6 +46,7 @@ class TMapPlacefileLayer : public TMapLayer {
 public:
   explicit TMapPlacefileLayer(const std::string& ASource);
   ~TMapPlacefileLayer() override;
+  void Draw(TFrameContext& Context) const override;
 
   // Parses the local file into the layer and, when complete, places the layer in WeatherMap. A
   // parse waiting for an icon or image download (ResumeFile set) goes on where it stopped.

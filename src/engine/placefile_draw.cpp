@@ -337,6 +337,10 @@ void PreparePlacefileDrawing(const TMapPlacefileLayer& Layer,
   Layer.Drawing = std::make_unique<TPlacefileDrawing>(Layer, std::move(*Plan));
 }
 
+void TMapPlacefileLayer::Draw(TFrameContext& Context) const {
+  DrawPlacefileLayer(*this, PlacefileLayerAlpha, Context);
+}
+
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
                         TFrameContext& Context) {
   if (!RenderState.VertexProcessor || !RenderState.MapDevice || !RenderState.MapCamera ||

@@ -302,7 +302,10 @@ void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex, double LineWid
   Texture->Tiles.push_back(std::move(tile));
 }
 
-TImageLayerData* ImageLayerData(TMapLayer* Layer) { return dynamic_cast<TImageLayerData*>(Layer); }
+const TColorPalette* TMapLayer::LegendPalette() const {
+  const TImageLayerData* data = ImageData();
+  return data ? &data->Palette : nullptr;
+}
 
 void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
                         TTextureFilter MagFilter) {

@@ -92,6 +92,7 @@ struct TImageLayerData {
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
   TImageRasterLayer();
+  TImageLayerData* ImageData() override { return this; }
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
 
@@ -107,6 +108,12 @@ public:
   // An empty loop whose frame tiles are TextureWidth x TextureHeight, with the filter pair.
   TImageAnimatedRasterLayer(TTextureFilter AMinFilter, TTextureFilter AMagFilter,
                             std::uint32_t ATextureWidth, std::uint32_t ATextureHeight);
+  TImageLayerData* ImageData() override { return this; }
+  // Its fill unless contours replace it, then its contours, drawn by the contour shader or traced
+  // (engine/contour_layer).
+  void Draw(TFrameContext& Context) const override;
+  // With fluid contours, the data of the frame shown, drawn for the view into the target.
+  void DrawOffscreen(TFrameContext& Context) override;
 
   // Frees every frame tile and starts an empty texture of the same size (none without a device).
   void RecreateTexture();
@@ -144,9 +151,6 @@ private:
 // Pixels across contour lines of the given width: half of it with borders, and never under one
 // pixel (a thinner line would not show).
 double ContourLineWidth(double LineWidth, bool Borders);
-
-// The image data of a raster or animated raster layer; null for other layers.
-TImageLayerData* ImageLayerData(TMapLayer* Layer);
 
 // Pixels, Width and Height from a source image, as the layer's flags, keys, colour mode and
 // palettes say; with SmoothData and Contour.Smoothing the red (data) channel is smoothed.

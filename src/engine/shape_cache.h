@@ -58,6 +58,8 @@ struct TMapShapefileShapeObject {
 // A user shapefile layer with its style groups.
 class TMapStyledShapefileLayer : public TMapShapefileLayer {
 public:
+  void Draw(TFrameContext& Context) const override;
+
   std::vector<TMapShapefileShapeObject> Groups;
 };
 

@@ -151,6 +151,10 @@ void DrawShape(const TMapShapefileShape& Shape, bool AllInside, const TMapExtent
 
 }  // namespace
 
+void TMapStyledShapefileLayer::Draw(TFrameContext& Context) const {
+  DrawShapefileLayer(*this, Context);
+}
+
 void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Context) {
   if (!RenderState.VertexProcessor || !RenderState.MapCamera)
     return;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::uint32_t PulsePeriodMs = 750;
 
-std::unique_ptr<TMapCountyPulseAnimation> SelectionPulse;
-
 std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties) {
   std::vector<std::uint32_t> objects;
   for (const std::string& id : CountySelectionState.SelectedAdvisories) {
@@ -38,17 +36,16 @@ std::vector<std::uint32_t> SelectedCountyObjects(const TMapShapeLayer& Counties)
 void CountySelectTick(TMapShapeLayer* Counties) {
   if (CountySelectionState.CountySelectionUpdating || !Counties)
     return;
-  if (CountyPulseAnimations.empty() || !CountyPulseAnimations.front()) {
-    SelectionPulse = std::make_unique<TMapCountyPulseAnimation>();
-    SelectionPulse->Period = PulsePeriodMs;
-    SelectionPulse->Start();
-    CountyPulseAnimations = {SelectionPulse.get()};
+  if (!Counties->Pulse) {
+    Counties->Pulse = std::make_unique<TMapCountyPulseAnimation>();
+    Counties->Pulse->Period = PulsePeriodMs;
+    Counties->Pulse->Start();
     return;
   }
   if (CountySelectionState.SelectedAdvisories.empty() ||
       !CountySelectionState.CountySelectionChanged)
     return;
-  CountyPulseAnimations.front()->Counties = SelectedCountyObjects(*Counties);
+  Counties->Pulse->Counties = SelectedCountyObjects(*Counties);
   CountySelectionState.CountySelectionChanged = false;
 }
 

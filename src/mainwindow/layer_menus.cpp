@@ -59,9 +59,9 @@ TMapLayer* ProductLayerOf(int Category, int Item, int Site) {
 }
 
 bool UsesPointFilter(const TMapLayer* Layer) {
-  const auto* image = dynamic_cast<const TMapImageLayer*>(Layer);
-  return image && image->Texture && !image->Texture->Tiles.empty() &&
-         image->Texture->Tiles.front().MagFilter == TTextureFilter::Point;
+  const TMapTexture* texture = Layer ? Layer->ImageTexture() : nullptr;
+  return texture && !texture->Tiles.empty() &&
+         texture->Tiles.front().MagFilter == TTextureFilter::Point;
 }
 
 // The first entry of a layer's menu offers the opposite of what the layer is now.
@@ -72,8 +72,7 @@ QString VisibilityCaption(const TMapLayer* Layer) {
 // The fourth entry (of items with texture filtering) offers smoothing while the layer's texture
 // is point sampled; a local radar only when its site's layer is a raster.
 QString SmoothingCaption(const TMapLayer* Layer, int Category) {
-  return UsesPointFilter(Layer) &&
-                 (Category != LocalRadarCategory || dynamic_cast<const TMapRasterLayer*>(Layer))
+  return UsesPointFilter(Layer) && (Category != LocalRadarCategory || Layer->IsStillPicture())
              ? "&Smoothing"
              : "&No Smoothing";
 }

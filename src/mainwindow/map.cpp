@@ -4,6 +4,7 @@
 
 #include "engine/background.h"
 #include "engine/contour_layer.h"
+#include "engine/frame_layers.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -887,7 +888,7 @@ void TFrmMap::CreateBaseMap() {
   bordersItem_.Layer = std::move(owned);
   FrameState.BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
-  FrameState.FrameStages.OffscreenPass = DrawContourTargets;
+  FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
   FrameState.FrameStages.BorderLayers = DrawBorderLayers;
   FrameState.FrameStages.MapOverlays = DrawMapOverlays;
   FrameState.FrameStages.ScreenStage = DrawScreenElements;
@@ -1508,10 +1509,10 @@ void TFrmMap::RefreshProduct(int Category, int Item) {
   TMapLayer* layer = entry.Layer.get();
   const bool visible = layer->Visible;
   FadeOutForRefresh(*layer, entry.SilentUpdate);
-  if (auto* raster = dynamic_cast<TMapRasterLayer*>(layer); raster && raster->Texture) {
+  if (layer->IsStillPicture() && layer->ImageTexture()) {
     LockRendering();
     QThread::msleep(50);
-    ReleaseTextureTiles(raster->Texture.get());
+    ReleaseTextureTiles(layer->ImageTexture());
     UnlockRendering();
   }
   LoadProduct(Category, Item, false, visible);
@@ -1525,15 +1526,15 @@ void TFrmMap::RefreshDueLocalRadars() {
   for (int product = 0; product < LocalRadarProductRows; ++product) {
     for (int site = 0; site < RadarSiteCount; ++site) {
       TWeatherProductCategoryItem& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
-      auto* raster = dynamic_cast<TMapRasterLayer*>(entry.Layer.get());
-      if (!raster || !raster->Texture || !IsRefreshDue(entry, now) ||
-          product >= ItemCount(LocalRadarCategory))
+      TMapLayer* raster = entry.Layer.get();
+      if (!raster || !raster->IsStillPicture() || !raster->ImageTexture() ||
+          !IsRefreshDue(entry, now) || product >= ItemCount(LocalRadarCategory))
         continue;
       const bool visible = raster->Visible;
       FadeOutForRefresh(*raster, entry.SilentUpdate);
       LockRendering();
       QThread::msleep(100);
-      ReleaseTextureTiles(raster->Texture.get());
+      ReleaseTextureTiles(raster->ImageTexture());
       MapState.LocalRadarRefreshPending = true;
       MapState.SavedLocalRadarSite =
           int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
@@ -1560,7 +1561,7 @@ void TFrmMap::CountySelectTimer() {
 
 TMapShapeLayer* TFrmMap::CountyAdvisoryLayer() const {
   TWeatherProductCategoryItem* counties = sq::CatalogueItem(WarningsCategory, CountyAdvisoriesItem);
-  return counties ? dynamic_cast<TMapShapeLayer*>(counties->Layer.get()) : nullptr;
+  return counties ? ItemShapeLayer(*counties) : nullptr;
 }
 
 void TFrmMap::ShowAdvisoryList() {

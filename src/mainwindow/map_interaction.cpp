@@ -14,6 +14,7 @@
 #include "engine/view_navigation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/product_catalogue.h"
+#include "products/product_assembly.h"
 
 namespace sq {
 
@@ -56,7 +57,7 @@ void InstallInteractionHost(TMapInteractionHost* Host) { CurrentHost = Host ? Ho
 
 TMapShapeLayer* CatalogueShapeLayer(int Category, int Item, bool VisibleOnly) {
   TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
-  auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+  TMapShapeLayer* layer = item ? ItemShapeLayer(*item) : nullptr;
   return layer && (layer->Visible || !VisibleOnly) ? layer : nullptr;
 }
 

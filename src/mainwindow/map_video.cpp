@@ -130,7 +130,7 @@ bool TMapVideoHost::VideoLayersReady() {
 void TMapVideoHost::AdvanceLoops() {
   for (int item = 0; item < window_.ItemCount(LoopCategory); ++item) {
     const TWeatherProductCategoryItem* entry = CatalogueItem(LoopCategory, item);
-    auto* layer = entry ? dynamic_cast<TMapAnimatedRasterLayer*>(entry->Layer.get()) : nullptr;
+    TLayerAnimationOwner* layer = entry && entry->Layer ? entry->Layer->AnimationOwner() : nullptr;
     if (!layer || !layer->Animation || layer->Animation->FrameCount == 0)
       continue;
     const auto count = static_cast<std::int64_t>(layer->Animation->FrameCount);

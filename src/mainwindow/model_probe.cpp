@@ -204,7 +204,7 @@ void ProbeModelGrid(int X, int Y) {
       ModelProbeState.DataProbeDisarmed(ModelProbeState.DataProbeCategory,
                                         ModelProbeState.DataProbeItem);
   }
-  const auto* layer = dynamic_cast<const TModelGridLayer*>(item->Layer.get());
+  const TModelGridLayer* layer = ItemModelGridLayer(*item);
   if (!layer)
     return;
   const TMapPoint geo = MapPointToGeo(ScreenToMap(X, Y, 0, false), true);

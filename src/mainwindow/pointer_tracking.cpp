@@ -45,9 +45,6 @@ constexpr TColor NearestRadarColor = 0xE6D8AD;
 constexpr std::uint8_t PanelOpacityOver = 220, PanelOpacityAway = 75;
 const TColorTriple White{255, 255, 255};
 
-// The running county pulse (the frame reads it through CountyPulseAnimations).
-std::unique_ptr<TMapCountyPulseAnimation> CountyPulse;
-
 std::string Hemisphere(double Value, const char* Negative, const char* Positive) {
   return Value < 0 ? Negative : Positive;
 }
@@ -87,8 +84,7 @@ void TrackCountyHover(int X, int Y) {
     if (!counties->Objects()[i].empty() && counties->Objects()[i][0].Tag == code)
       pulse->Counties.push_back(std::uint32_t(i));
   pulse->Start();
-  CountyPulseAnimations = {pulse.get()};
-  CountyPulse = std::move(pulse);
+  counties->Pulse = std::move(pulse);
   PointerTrackingState.HoverCountyIndex = county;
 }
 

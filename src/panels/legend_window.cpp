@@ -162,7 +162,7 @@ void TFrmMapLegend::AddPanel(std::size_t Index) {
   auto* image = new QLabel(panel);
   image->setScaledContents(true);
 
-  const TColorPalette* palette = LayerLegendPalette(layer);
+  const TColorPalette* palette = layer.LegendPalette();
   if (layer.PaletteLegend && palette) {
     image->setGeometry(unitsWidth + 7, 15, imageWidth, 10);
     image->setPixmap(StripPicture(*palette, imageWidth));

@@ -86,10 +86,9 @@ QPixmap SelectorImage(const std::string& Folder, const std::string& File) {
 }
 
 // The filter an image layer is drawn with when smoothed.
-TTextureFilter LayerFilter(const TMapImageLayer& Layer) {
-  if (const auto* data = dynamic_cast<const TImageLayerData*>(&Layer))
-    return data->Smoother.Filter;
-  return TTextureFilter::Linear;
+TTextureFilter LayerFilter(const TMapLayer& Layer) {
+  const TImageLayerData* data = Layer.ImageData();
+  return data ? data->Smoother.Filter : TTextureFilter::Linear;
 }
 
 TTextureFilter Flipped(TTextureFilter Filter, TTextureFilter Smooth) {
@@ -875,27 +874,27 @@ void TFrmMapProducts::RefreshLayer(int Row, int Col) {
   layer->Visible = false;
   LockRendering();
   QThread::msleep(50);
-  if (auto* raster = dynamic_cast<TMapRasterLayer*>(layer); raster && raster->Texture)
-    ReleaseTextureTiles(raster->Texture.get());
+  if (layer->IsStillPicture())
+    ReleaseTextureTiles(layer->ImageTexture());
   host_.LoadProduct(Row, Col, false, true);
   UnlockRendering();
 }
 
 void TFrmMapProducts::ToggleSmoothing(int Row, int Col) {
   if (Row == LocalRadarCategory) {
-    auto* raster = dynamic_cast<TMapRasterLayer*>(ItemLayer(Row, Col));
-    if (raster && raster->Texture) {
+    TMapLayer* raster = ItemLayer(Row, Col);
+    if (raster && raster->IsStillPicture() && raster->ImageTexture()) {
       const TTextureFilter smooth = LayerFilter(*raster);
-      for (TMapTextureTile& tile : raster->Texture->Tiles) {
+      for (TMapTextureTile& tile : raster->ImageTexture()->Tiles) {
         tile.MinFilter = Flipped(tile.MinFilter, smooth);
         tile.MagFilter = Flipped(tile.MagFilter, smooth);
       }
     }
   } else if (IsItemLoaded(Row, Col)) {
-    auto* image = dynamic_cast<TMapImageLayer*>(ItemLayer(Row, Col));
-    if (image && image->Texture) {
+    TMapLayer* image = ItemLayer(Row, Col);
+    if (image && image->ImageTexture()) {
       const TTextureFilter smooth = LayerFilter(*image);
-      for (TMapTextureTile& tile : image->Texture->Tiles) {
+      for (TMapTextureTile& tile : image->ImageTexture()->Tiles) {
         const TTextureFilter filter = Flipped(tile.MagFilter, smooth);
         tile.MinFilter = tile.MagFilter = filter;
       }
@@ -915,11 +914,8 @@ void TFrmMapProducts::UnloadLocalRadar(int Product, int Site, bool RemoveLegend)
   if (WeatherMap)
     WeatherMap->RemoveLayer(entry->MapSlot);
   entry->MapSlot = 0;
-  if (auto* image = dynamic_cast<TMapImageLayer*>(entry->Layer.get()))
-    ReleaseTextureTiles(image->Texture.get());
-  entry->Layer->Drawable = false;
   entry->Status.clear();
-  entry->Layer.reset();
+  entry->Layer.reset();  // with its texture
 }
 
 void TFrmMapProducts::ClearLayer(int Row, int Col) {
@@ -939,14 +935,11 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
     item->MapSlot = 0;
     if (TMapLayer* layer = item->Layer.get()) {
       host_.RemoveLegendEntry(*layer);
-      // The strip drops the row (and every link to it) before the animation goes.
-      auto* animated = dynamic_cast<TLayerAnimationOwner*>(layer);
-      if (animated && animated->Animation) {
+      // The strip drops the row (and every link to it) before the layer goes with its animation
+      // and texture.
+      TLayerAnimationOwner* animated = layer->AnimationOwner();
+      if (animated && animated->Animation)
         host_.RemoveAnimation(&animated->Animation);
-        animated->SetAnimation(nullptr);
-      }
-      if (auto* image = dynamic_cast<TMapImageLayer*>(layer))
-        ReleaseTextureTiles(image->Texture.get());
       item->Layer.reset();
     }
     item->Status.clear();

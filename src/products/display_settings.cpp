@@ -12,7 +12,7 @@ namespace sq {
 namespace {
 
 TImageLayerData* LayerDataOf(TWeatherProductCategoryItem& Item) {
-  return ImageLayerData(Item.Layer.get());
+  return Item.Layer ? Item.Layer->ImageData() : nullptr;
 }
 
 int IntegerSetting(const TWeatherProductCategoryItem& Item, const std::string& Name) {

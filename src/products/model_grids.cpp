@@ -125,7 +125,7 @@ void DecodeData(const std::string& GridFile, int Message) {
 void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelGridLayer> Layer,
                       std::unique_ptr<TMapLayer> Old, TProductCall& Call) {
   if (Old) {
-    if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(Old.get()); loop && Links.RemoveLoopRow)
+    if (TLayerAnimationOwner* loop = Old->AnimationOwner(); loop && Links.RemoveLoopRow)
       Links.RemoveLoopRow(&loop->Animation);
     if (Links.RemoveLegend)
       Links.RemoveLegend(Old.get());
@@ -661,6 +661,10 @@ void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
       cell.Column = values[at++];
       cell.Row = values[at++];
     }
+}
+
+const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
+  return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());
 }
 
 void InstallModelProducts(TModelProductLinks NewLinks) {

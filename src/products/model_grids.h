@@ -18,6 +18,8 @@
 
 namespace sq {
 
+struct TWeatherProductCategoryItem;
+
 // The layer of a forecast grid item, owning its animation.
 class TModelGridLayer : public TImageAnimatedRasterLayer {
 public:
@@ -30,6 +32,9 @@ public:
   int FrameCount = 0;
   double ValueMinimum = 0, ValueMaximum = 0;
 };
+
+// The item's layer when it is a forecast grid layer; null when the item has none or another kind.
+const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item);
 
 // What the grid builds take from the main window.
 struct TModelProductLinks {

@@ -392,7 +392,7 @@ std::vector<TShapeObject> StationPlotObjects(const std::vector<TDMETAR>& Observa
 void ApplyStationPlotVariable() {
   for (const int index : {MetarItem, NonMetarItem}) {
     TWeatherProductCategoryItem* item = ItemOf(SurfaceObservationsCategory, index);
-    auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+    TMapShapeLayer* layer = item ? ItemShapeLayer(*item) : nullptr;
     int element = 0;
     if (!layer || !TryStrToInt(Trim(Setting(*item, "visIdx")), element))
       continue;
@@ -405,7 +405,7 @@ void ApplyStationPlotVariable() {
 
 void RefreshShipObservationLayer() {
   TWeatherProductCategoryItem* item = ItemOf(SurfaceObservationsCategory, ShipItem);
-  auto* layer = item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+  TMapShapeLayer* layer = item ? ItemShapeLayer(*item) : nullptr;
   if (!layer)
     return;
   const bool latestOnly = SettingOn(*item, "Only Show Latest Reports");

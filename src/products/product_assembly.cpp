@@ -108,6 +108,10 @@ void FinishCall(TProductHost& Host, const TProductCall& Call) {
 
 }  // namespace
 
+TMapShapeLayer* ItemShapeLayer(const TWeatherProductCategoryItem& Item) {
+  return dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+}
+
 void TProductHost::ProductDownloadFailed(int Category, int Item, const std::string& Reason) {
   FailProduct(*this, Category, Item, Reason);
 }

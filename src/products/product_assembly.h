@@ -113,6 +113,10 @@ Layer& ProductLayer(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   return dynamic_cast<Layer&>(*Item.Layer);
 }
 
+// The item's layer when it is a shape layer (the kind the point, outline and text products
+// build); null when the item has no layer or one of another kind.
+TMapShapeLayer* ItemShapeLayer(const TWeatherProductCategoryItem& Item);
+
 // The last steps of a build, once the branch has filled the layer: registers it with the weather
 // map when the item has no slot yet, applies the item's z-order, shows a new layer (a refreshed
 // one only when the call asks for it) and fades it in over ten frames, unless the item refreshes

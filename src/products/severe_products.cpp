@@ -57,7 +57,7 @@ TWeatherProductCategoryItem* SevereItem(int Item) {
 
 TMapShapeLayer* SevereLayer(int Item) {
   TWeatherProductCategoryItem* item = SevereItem(Item);
-  return item ? dynamic_cast<TMapShapeLayer*>(item->Layer.get()) : nullptr;
+  return item ? ItemShapeLayer(*item) : nullptr;
 }
 
 void RenderFrame() {
@@ -499,7 +499,7 @@ TStormReportSettings StormReportSettingsOf(const TWeatherProductCategoryItem& It
 }
 
 void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item) {
-  auto* layer = dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+  TMapShapeLayer* layer = ItemShapeLayer(Item);
   if (!layer)
     return;
   LockRendering();

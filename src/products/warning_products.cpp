@@ -602,7 +602,7 @@ void BuildWatchesLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWatch>& 
 }
 
 void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
-  auto* layer = dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+  TMapShapeLayer* layer = ItemShapeLayer(Item);
   if (!layer)
     return;
   const bool labels = SettingOn(Item, "Show Text When Zoomed In");
@@ -627,7 +627,7 @@ void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
 }
 
 void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
-  auto* layer = dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+  TMapShapeLayer* layer = ItemShapeLayer(Item);
   if (!layer)
     return;
   const bool labels = SettingOn(Item, "Show Text When Zoomed In");

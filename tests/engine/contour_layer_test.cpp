@@ -1,4 +1,5 @@
 #include "engine/contour_layer.h"
+#include "engine/frame_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(ContourLayerTest, FluidContoursOfAContinuousLoopLieBetweenThoseOfItsFrame
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(LitColumns(50).empty());
 
-  FrameState.FrameStages.OffscreenPass = DrawContourTargets;
+  FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(50), std::vector<int>{41});
   EXPECT_EQ(Pixel(41, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
@@ -134,7 +135,7 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
     TMapLayerAnimation animation(2, "loop");
     loop->Animation = &animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
-    FrameState.FrameStages.OffscreenPass = DrawContourTargets;
+    FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
     RenderMapFrame(true, false, false);
     map_.RemoveLayer(slot);
     const std::vector<int> lit = LitColumns(50);

@@ -344,7 +344,7 @@ TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
   FrameState.CursorPos = {};
 }
 
-// An animated raster layer of four frames in slot 1, the entry being drawn.
+// An animated raster layer of four frames.
 class AnimatedRasterTest : public MapFrameFixture {
 protected:
   void SetUp() override {
@@ -364,14 +364,12 @@ protected:
     layer_.Texture->Tiles.resize(4);
     for (auto& tile : layer_.Texture->Tiles)
       tile.Extents = MakeMapExtents(0, 0, 0.75, 0.5);
-    map_.AddLayer(&layer_);
-    context_.VisibleLayers = {{1, 0}};
   }
 
   const TVertexProcessor::TIndexedCommand& DrawnAt(double value, bool contourPass = false) {
     context_.CurrentFrameValue = value;
     context_.CurrentFrameIndex = static_cast<std::int32_t>(value);
-    DrawAnimatedRasterFrame(contourPass, context_);
+    DrawAnimatedRasterFrame(layer_, contourPass, context_);
     return RenderState.VertexProcessor->Commands().back();
   }
 

@@ -49,8 +49,8 @@ TEST_F(LegendTest, EntriesOnlyForLayersThatCanShowOne) {
   EXPECT_EQ(AppendLegendEntry(&outlook, "Outlook", false, "", 0, 0), 1);
   EXPECT_TRUE(radar.InLegend);
   EXPECT_TRUE(outlook.InLegend);
-  EXPECT_EQ(LayerLegendPalette(radar), &radar.Palette);
-  EXPECT_EQ(LayerLegendPalette(outlook), nullptr);
+  EXPECT_EQ(radar.LegendPalette(), &radar.Palette);
+  EXPECT_EQ(outlook.LegendPalette(), nullptr);
   EXPECT_FALSE(LegendState.LegendHasAnimatedLayer);
 }
 

@@ -121,11 +121,11 @@ TEST(CountyPulse, BlinkSetsPulsingCountiesAndFadesTheRest) {
   TMapShapeLayer layer;
   layer.EditObjects().resize(4);
   layer.Fade = 900;
-  TMapCountyPulseAnimation pulse;
+  layer.Pulse = std::make_unique<TMapCountyPulseAnimation>();
+  TMapCountyPulseAnimation& pulse = *layer.Pulse;
   pulse.Period = 750;
   pulse.Counties = {1, 3, 17};
   pulse.Start();
-  CountyPulseAnimations = {&pulse};
   BlinkCountyAdvisories(layer);
   ASSERT_EQ(layer.ObjectOpacity.size(), 4u);
   EXPECT_EQ(layer.ObjectOpacity[0], 900);
@@ -135,7 +135,6 @@ TEST(CountyPulse, BlinkSetsPulsingCountiesAndFadesTheRest) {
   pulse.Stop();
   BlinkCountyAdvisories(layer);
   EXPECT_EQ(layer.ObjectOpacity[1], 900);
-  CountyPulseAnimations.clear();
 }
 
 // Without a device every frame is gated, but each call still ends with the texture releases:

@@ -159,12 +159,11 @@ TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
   ScreenElementsState.InfoBarItems &= ~kInfoTime;
-  const std::vector<TMapCountyPulseAnimation*> pulsesBefore = CountyPulseAnimations;
-  TMapCountyPulseAnimation pulse;
+  TMapShapeLayer layer;  // the county-advisory layer's procedures over one square "county"
+  layer.Pulse = std::make_unique<TMapCountyPulseAnimation>();
+  TMapCountyPulseAnimation& pulse = *layer.Pulse;
   pulse.Period = 750;
   pulse.Start();
-  CountyPulseAnimations = {&pulse};
-  TMapShapeLayer layer;  // the county-advisory layer's procedures over one square "county"
   AddSquare(layer);
   layer.UseObjectOpacity = true;
   layer.PreDraw = [&layer] { BlinkCountyAdvisories(layer); };
@@ -188,7 +187,6 @@ TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
   EXPECT_EQ(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0],
             gfx::MakeDeviceColor(255, 255, 0, 0));
   WeatherMap->RemoveLayer(slot);
-  CountyPulseAnimations = pulsesBefore;
   Pause(200);
 }
 

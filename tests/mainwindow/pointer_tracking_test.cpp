@@ -153,19 +153,20 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   EXPECT_EQ(CountyAtWorldPoint({250, -150, 0}), -1);
 
   ProductCategories[2].Items.resize(3);
-  auto layer = std::make_unique<TMapShapeLayer>();
-  layer->EditObjects() = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
-  ProductCategories[2].Items[2].Layer = std::move(layer);
+  auto owned = std::make_unique<TMapShapeLayer>();
+  owned->EditObjects() = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
+  const TMapShapeLayer& layer = *owned;
+  ProductCategories[2].Items[2].Layer = std::move(owned);
   MapClicksState.CountyProbeActive = true;
   PointerTrackingState.HoverCountyIndex = -1;
   DrawPanelMouseMove(150, 150, false, false);
-  ASSERT_EQ(CountyPulseAnimations.size(), 1u);
-  const TMapCountyPulseAnimation* pulse = CountyPulseAnimations[0];
+  ASSERT_TRUE(layer.Pulse);
+  const TMapCountyPulseAnimation* pulse = layer.Pulse.get();
   EXPECT_EQ(pulse->Counties, (std::vector<std::uint32_t>{0, 2}));
   EXPECT_EQ(pulse->Period, 750u);
   EXPECT_EQ(PointerTrackingState.HoverCountyIndex, 0);
   DrawPanelMouseMove(160, 150, false, false);  // the same county: the pulse goes on
-  EXPECT_EQ(CountyPulseAnimations[0], pulse);
+  EXPECT_EQ(layer.Pulse.get(), pulse);
 
   MapClicksState.CountyProbeActive = false;
   ProductCategories[2].Items.clear();

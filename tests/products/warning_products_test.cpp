@@ -48,7 +48,6 @@ protected:
   }
   void TearDown() override {
     StopCountiesLoader();
-    CountyPulseAnimations.clear();
     ServedCatalogueFixture::TearDown();
   }
 
@@ -228,19 +227,19 @@ TEST_F(WarningProductsTest, SelectedAdvisoriesPulseTheirCountiesByTheirIds) {
   SetSetting(2, "Load asynchronously", "0");
   Load(2);
   CountySelectTick(&Layer(2));
-  ASSERT_EQ(CountyPulseAnimations.size(), 1u);
+  ASSERT_TRUE(Layer(2).Pulse);
   ASSERT_TRUE(Layer(2).Animating);
   EXPECT_FALSE(Layer(2).Animating()) << "the pulse lists no county yet";
   CountySelectionState.SelectedAdvisories = {WarningProductsState.CountyAdvisories[1].Id};
   CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
-  EXPECT_EQ(CountyPulseAnimations[0]->Counties, std::vector<std::uint32_t>({1, 1}));
+  EXPECT_EQ(Layer(2).Pulse->Counties, std::vector<std::uint32_t>({1, 1}));
   EXPECT_FALSE(CountySelectionState.CountySelectionChanged);
   EXPECT_TRUE(Layer(2).Animating()) << "the selected counties pulse";
   CountySelectionState.SelectedAdvisories = {"gone"};
   CountySelectionState.CountySelectionChanged = true;
   CountySelectTick(&Layer(2));
-  EXPECT_TRUE(CountyPulseAnimations[0]->Counties.empty());
+  EXPECT_TRUE(Layer(2).Pulse->Counties.empty());
   EXPECT_FALSE(Layer(2).Animating());
   CountySelectionState.SelectedAdvisories.clear();
 }
