@@ -446,12 +446,14 @@ int TFrmLocal::StartLoadDownload(TFileDownloadRequest Request, void (TFrmLocal::
   std::error_code ignored;
   std::filesystem::remove(Request.LocalFile, ignored);
   Request.Callback = [window = this, generation, Arrived] {
-    RunOnMainThread([&] {
-      const bool live =
-          std::find(LiveWindows.begin(), LiveWindows.end(), window) != LiveWindows.end();
-      if (live && window->generation_ == generation)
-        (window->*Arrived)();
-    });
+    RunOnMainThread(
+        [&] {
+          const bool live =
+              std::find(LiveWindows.begin(), LiveWindows.end(), window) != LiveWindows.end();
+          if (live && window->generation_ == generation)
+            (window->*Arrived)();
+        },
+        RunningDownloadCancel());
   };
   Request.Failed = Request.Callback;
   return DownloadFiles({std::move(Request)}, true);

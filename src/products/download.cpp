@@ -294,8 +294,15 @@ TDownloadThread::~TDownloadThread() {
   Join();
 }
 
+namespace {
+thread_local const std::atomic<bool>* RunningCancel = nullptr;
+}  // namespace
+
+const std::atomic<bool>* RunningDownloadCancel() { return RunningCancel; }
+
 void TDownloadThread::Start(std::function<void()> Finishing) {
   Thread_ = std::thread([this, finishing = std::move(Finishing)] {
+    RunningCancel = &Cancelled_;
     try {
       Execute();
     } catch (...) {

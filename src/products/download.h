@@ -141,6 +141,11 @@ std::string ServerDocumentExtension(const std::string& FinalUrl);
 // more is handed over); nothing for an index that has no running batch.
 void CancelAsyncDownload(int Index);
 
+// The cancel flag of the download thread the caller runs on, nullptr on any other thread. A
+// request's callback hands its work to the main thread with it, so that a cancelled download (or
+// one the program is shutting down) never waits on a main thread that is joining it.
+const std::atomic<bool>* RunningDownloadCancel();
+
 // Cancels every download thread, drops their pending hand-overs and waits for them to end.
 // Called by the main window before it frees the catalogue and the map; later calls start nothing.
 void ShutdownDownloads();

@@ -423,5 +423,24 @@ TEST_F(DownloadTest, ShutdownWhileAThreadWaitsForTheMainThreadDropsTheHandOver) 
   EXPECT_THAT(host.Loads, IsEmpty());
 }
 
+TEST_F(DownloadTest, ShutdownWhileACallbackWaitsForTheMainThreadDropsItsHandOver) {
+  // The failure handler hands its work to the main thread with the download's cancel flag, as a
+  // window's handler does; nothing pumps the main thread, so the shutdown must free the thread.
+  std::atomic<bool> waiting{false};
+  bool ran = false;
+  TFileDownloadRequest request = Request("/products/missing.gif", "m.gif");
+  request.Failed = [&] {
+    waiting = true;
+    RunOnMainThread([&] { ran = true; }, RunningDownloadCancel());
+  };
+  DownloadFiles({request}, true);
+  while (!waiting)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ShutdownDownloads();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(RunningDownloadCancel(), nullptr);
+}
+
 }  // namespace
 }  // namespace sq
