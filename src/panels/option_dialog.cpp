@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "foundations/globals.h"
+#include "foundations/numbers.h"
+
 namespace sq {
 
 namespace {
@@ -29,10 +32,19 @@ private:
 
 std::string BooleanText(bool Value) { return Value ? "-1" : "0"; }
 
+void FillFromSettings(const std::function<void()>& Fill) {
+  try {
+    Fill();
+  } catch (const EConvertError& error) {
+    ShowMessage(error.what());
+  }
+}
+
 void StyleOptionDialog(QWidget& Dialog, const char* Caption) {
   Dialog.setWindowTitle(Caption);
   Dialog.setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                         Qt::WindowTitleHint);
+  Dialog.setFixedSize(Dialog.sizeHint());
 }
 
 void TrackTextEditing(QWidget& Dialog, const std::function<void(bool)>& Editing) {

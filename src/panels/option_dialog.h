@@ -29,7 +29,13 @@ struct TProductOptionLinks {
 // "-1" and "0".
 std::string BooleanText(bool Value);
 
-// Stays on top, single border without system buttons, centred on its owner when shown.
+// Fills a dialog's controls from stored settings: a text that does not convert (EConvertError)
+// stops the filling there with its message, and the dialog shows what was filled so far.
+void FillFromSettings(const std::function<void()>& Fill);
+
+// Stays on top, single border without system buttons, of the one size its laid-out controls
+// need: called once the dialog's layout holds every control. Each showEvent centres the dialog
+// on its owner (CentreOnOwner).
 void StyleOptionDialog(QWidget& Dialog, const char* Caption);
 
 // Reports the focus of every text box and spin box of the dialog to Editing.
