@@ -7,6 +7,8 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
+#include "products/feed_times.h"
+#include "products/severe_texts.h"
 
 namespace sq {
 
@@ -31,6 +33,14 @@ private:
 }  // namespace
 
 std::string BooleanText(bool Value) { return Value ? "-1" : "0"; }
+
+QDate StoredShortDate(const std::string& Text) {
+  const std::optional<TDateTime> day = ParseShortDate(Text);
+  if (!day)
+    throw EConvertError("'" + Text + "' is not a valid date");
+  const TCivilTime t = DecodeCivilTime(*day);
+  return QDate(t.Year, t.Month, t.Day);
+}
 
 void FillFromSettings(const std::function<void()>& Fill) {
   try {

@@ -3,6 +3,7 @@
 // settings, and the reload, rebuild and redraw that follow a change. Each dialog writes every
 // change at once; there is no cancel.
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,10 @@ struct TProductOptionLinks {
 
 // "-1" and "0".
 std::string BooleanText(bool Value);
+
+// The date of a stored text whose first blank-separated word is a short date ("M/d/yyyy");
+// EConvertError for any other text.
+QDate StoredShortDate(const std::string& Text);
 
 // Fills a dialog's controls from stored settings: a text that does not convert (EConvertError)
 // stops the filling there with its message, and the dialog shows what was filled so far.

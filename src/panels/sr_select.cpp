@@ -17,7 +17,6 @@
 #include "foundations/text_fields.h"
 #include "panels/window_placement.h"
 #include "products/feed_times.h"
-#include "products/severe_texts.h"
 
 namespace sq {
 
@@ -48,15 +47,6 @@ TColor ColorOf(const QColor& Colour) {
 
 void PaintPanel(QPushButton& Panel, TColor Colour) {
   Panel.setStyleSheet(QString("background-color: %1").arg(QtColorOf(Colour).name()));
-}
-
-// The date of a stored text whose first word is a short date; EConvertError for another text.
-QDate StoredShortDate(const std::string& Text) {
-  const std::optional<TDateTime> day = ParseShortDate(Text);
-  if (!day)
-    throw EConvertError("'" + Text + "' is not a valid date");
-  const TCivilTime t = DecodeCivilTime(*day);
-  return QDate(t.Year, t.Month, t.Day);
 }
 
 std::string ShortDateOf(const QDate& Date) {
