@@ -26,6 +26,7 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
   Probabilistic = new QRadioButton("Probabilistic:", this);
   ProbabilityList = new QComboBox(this);
   ProbabilityList->addItems({"Tornado", "Hail", "Wind"});
+  ProbabilityList->setPlaceholderText("Any Severe");  // the text while no hazard is chosen
   auto* kinds = new QButtonGroup(this);
   kinds->addButton(Categorical);
   kinds->addButton(Probabilistic);
@@ -81,6 +82,9 @@ void TFrmMapProductsCv::showEvent(QShowEvent* Event) {
 
 void TFrmMapProductsCv::UpdateControls() {
   const bool dayOne = PeriodList->currentIndex() <= 0;
+  // Days 2 and 3 give one outlook for any severe weather: no hazard is chosen.
+  if (!dayOne)
+    ProbabilityList->setCurrentIndex(-1);
   ProbabilityList->setVisible(dayOne);
   ProbabilityList->setEnabled(dayOne && Probabilistic->isChecked());
   Probabilistic->setText(dayOne ? "Probabilistic:" : "Probabilistic");

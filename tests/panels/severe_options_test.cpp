@@ -76,6 +76,9 @@ TEST_F(SevereOptionsTest, OutlookKindOnlyRebuildsAndPeriodReloads) {
   dialog.UpdateControls();
   EXPECT_FALSE(dialog.ProbabilityList->isVisible()) << "day 2 has no hazard list";
   EXPECT_EQ(dialog.Probabilistic->text(), "Probabilistic");
+  EXPECT_EQ(dialog.ProbabilityList->currentIndex(), -1);
+  EXPECT_EQ(dialog.ProbabilityList->placeholderText(), "Any Severe");
+  EXPECT_EQ(item.settings["Probablistic Mode"], "0") << "the stored hazard stays";
   dialog.Done();
   EXPECT_EQ(item.settings["Outlook Period"], "1");
   EXPECT_EQ(item.reloads, 1) << "the period reloads even when the kind changed too";
