@@ -10,6 +10,7 @@
 #include "engine/placefile_preparse.h"
 #include "engine/render.h"
 #include "engine/tesselation.h"
+#include "foundations/globals.h"
 #include "foundations/termination.h"
 
 namespace sq {
@@ -71,7 +72,8 @@ std::string PlacefileErrorCaption(const TMapPlacefileLayer& Layer) {
 }
 
 std::string PlacefileErrorText(const TMapPlacefileLayer& Layer) {
-  return Layer.ErrorLog.empty() ? "<No parser errors>" : Layer.ErrorLog;
+  const std::string log = Trim(Layer.ErrorLog);
+  return log.empty() ? "<No parser errors>" : log;
 }
 
 // ---- The layer ------------------------------------------------------------------------------

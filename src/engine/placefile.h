@@ -141,7 +141,7 @@ extern TPlacefileState PlacefileState;
 void ResetPlacefileState();
 
 // The error log as the layer selector shows it: the caption "Parser errors for: " + Title and
-// the log, or "<No parser errors>" when it is empty.
+// the log trimmed, or "<No parser errors>" when that is empty.
 std::string PlacefileErrorCaption(const TMapPlacefileLayer& Layer);
 std::string PlacefileErrorText(const TMapPlacefileLayer& Layer);
 

@@ -1053,6 +1053,7 @@ void TFrmMap::InitTimerTimer() {
 // The second start-up stage: window size, file arguments and the command-line job.
 void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
+  EnsureLoopControls();
   SizeWindowForJob();
   const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
   if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))

@@ -8,8 +8,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "products/item_settings.h"
+#include "foundations/text_fields.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -17,7 +19,6 @@ TFrmMapProductsCv* FrmMapProductsCv = nullptr;
 
 TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
     : QWidget(Owner), links_(std::move(Links)) {
-  StyleOptionDialog(*this, "Convective Outlook Options");
   CurrentOutlooks = new QRadioButton("Current Outlooks", this);
   PeriodList = new QComboBox(this);
   PeriodList->addItems({"Day 1", "Day 2", "Day 3"});
@@ -25,6 +26,7 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
   Probabilistic = new QRadioButton("Probabilistic:", this);
   ProbabilityList = new QComboBox(this);
   ProbabilityList->addItems({"Tornado", "Hail", "Wind"});
+  ProbabilityList->setPlaceholderText("Any Severe");  // the text while no hazard is chosen
   auto* kinds = new QButtonGroup(this);
   kinds->addButton(Categorical);
   kinds->addButton(Probabilistic);
@@ -60,26 +62,29 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
   connect(DoneButton, &QPushButton::clicked, this, [this] { Done(); });
   timer_ = StartControlUpdates(*this, [this] { UpdateControls(); });
   TrackTextEditing(*this, links_.Editing);
+  StyleOptionDialog(*this, "Convective Outlook Options");
 }
 
 void TFrmMapProductsCv::showEvent(QShowEvent* Event) {
   outlookChanged_ = viewChanged_ = false;
-  const auto index = [this](const char* Name, int Count) {
-    int value = 0;
-    return TryStrToInt(links_.Get(Name), value) && value >= 0 && value < Count ? value : 0;
-  };
-  CurrentOutlooks->setChecked(SettingTextIsTrue(links_.Get("Current Outlooks")));
-  PeriodList->setCurrentIndex(index("Outlook Period", 3));
-  ProbabilityList->setCurrentIndex(index("Probablistic Mode", 3));
-  const bool categorical = SettingTextIsTrue(links_.Get("Categorical"));
-  Categorical->setChecked(categorical);
-  Probabilistic->setChecked(!categorical);
+  FillFromSettings([this] {
+    CurrentOutlooks->setChecked(StrToBool(links_.Get("Current Outlooks")));
+    PeriodList->setCurrentIndex(StrToInt(Trim(links_.Get("Outlook Period"))));
+    ProbabilityList->setCurrentIndex(StrToInt(Trim(links_.Get("Probablistic Mode"))));
+    const bool categorical = StrToBool(links_.Get("Categorical"));
+    Categorical->setChecked(categorical);
+    Probabilistic->setChecked(!categorical);
+  });
   UpdateControls();
+  CentreOnOwner(*this);
   QWidget::showEvent(Event);
 }
 
 void TFrmMapProductsCv::UpdateControls() {
   const bool dayOne = PeriodList->currentIndex() <= 0;
+  // Days 2 and 3 give one outlook for any severe weather: no hazard is chosen.
+  if (!dayOne)
+    ProbabilityList->setCurrentIndex(-1);
   ProbabilityList->setVisible(dayOne);
   ProbabilityList->setEnabled(dayOne && Probabilistic->isChecked());
   Probabilistic->setText(dayOne ? "Probabilistic:" : "Probabilistic");

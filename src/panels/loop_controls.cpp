@@ -57,6 +57,29 @@ QPixmap PlayerPicture(const std::string& Base, const char* Suffix) {
   return picture;
 }
 
+// A track bar that holds its loop still while the mouse is down anywhere on it (the handle or
+// the groove) and lets it go on from there when the mouse is released.
+class TLoopBar : public QSlider {
+public:
+  TLoopBar(QWidget* Parent, TAnimationReference Reference)
+      : QSlider(Qt::Horizontal, Parent), reference_(Reference) {}
+
+protected:
+  void mousePressEvent(QMouseEvent* Event) override {
+    if (TMapLayerAnimation* a = AnimationAt(reference_))
+      a->Pause(ShownFrame(*a));
+    QSlider::mousePressEvent(Event);
+  }
+  void mouseReleaseEvent(QMouseEvent* Event) override {
+    QSlider::mouseReleaseEvent(Event);
+    if (TMapLayerAnimation* a = AnimationAt(reference_))
+      a->Start();
+  }
+
+private:
+  TAnimationReference reference_;
+};
+
 QLabel* BarText(QWidget* Parent, const QString& Text, int Left) {
   auto* label = new QLabel(Text, Parent);
   QFont font("Arial");
@@ -173,7 +196,7 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
     row.Images.push_back(image);
   }
   const auto bar = [&](int Left, int Maximum, int Tick, int Position, const char* Role) {
-    auto* slider = new QSlider(Qt::Horizontal, row.Panel);
+    auto* slider = new TLoopBar(row.Panel, Reference);
     slider->setGeometry(Left, 0, 90, 20);
     slider->setRange(Maximum == 1000 ? 0 : 30, Maximum);
     slider->setTickInterval(Tick);
@@ -218,15 +241,6 @@ void TFrmMapLoopControls::AddRow(TAnimationReference Reference, bool First) {
       text->setText(QString(interval ? "Interval: " : "Delay: ") + QString::number(Position) +
                     "ms");
       text->adjustSize();
-    });
-    // Moving a bar holds the loop still and lets it go on from there afterwards.
-    connect(slider, &QSlider::sliderPressed, this, [Reference] {
-      if (TMapLayerAnimation* a = AnimationAt(Reference))
-        a->Pause(ShownFrame(*a));
-    });
-    connect(slider, &QSlider::sliderReleased, this, [Reference] {
-      if (TMapLayerAnimation* a = AnimationAt(Reference))
-        a->Start();
     });
   }
   row.Panel->show();

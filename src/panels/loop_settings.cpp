@@ -15,6 +15,7 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
+#include "panels/option_dialog.h"
 #include "products/animation_loops.h"
 #include "products/product_assembly.h"
 
@@ -155,12 +156,8 @@ void TFrmMapLoopSettings::EditLayer(TWeatherProductCategoryItem* Item, int LoopN
   LatestFrames->setChecked(latest);
   FramesStartingAt->setChecked(!latest);
   FramesStartingAt->setEnabled(BooleanText(Setting("Archive")));
-  const std::string archiveStart = Setting("Archive Start");
-  DateTimePicker1->setMinimumDate(QDate(DateFieldOf(2, archiveStart), DateFieldOf(0, archiveStart),
-                                        DateFieldOf(1, archiveStart)));
-  const std::string start = Setting("Start Date");
-  DateTimePicker1->setDate(
-      QDate(DateFieldOf(2, start), DateFieldOf(0, start), DateFieldOf(1, start)));
+  DateTimePicker1->setMinimumDate(StoredShortDate(Setting("Archive Start")));
+  DateTimePicker1->setDate(StoredShortDate(Setting("Start Date")));
   baseInterval_ = std::max(StrToInt(Trim(Setting("Base Frame Interval"))), 1);
   const int startTime = StrToInt(Trim(Setting("Start Time")));
   DateTimePicker2->setTime(

@@ -14,7 +14,8 @@
 
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "products/item_settings.h"
+#include "foundations/text_fields.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -41,7 +42,6 @@ const std::vector<std::string> LsrTypeCaptions{"5 (Ice/Freezing Rain)",
 
 TFrmMapProductsLSR::TFrmMapProductsLSR(TProductOptionLinks Links, QWidget* Owner)
     : QWidget(Owner), links_(std::move(Links)) {
-  StyleOptionDialog(*this, "Local Storm Report Options");
   auto* layout = new QVBoxLayout(this);
   ShowAll = new QRadioButton("Show All", this);
   FilterTypes = new QRadioButton("Filter:", this);
@@ -87,24 +87,26 @@ TFrmMapProductsLSR::TFrmMapProductsLSR(TProductOptionLinks Links, QWidget* Owner
           [this](int Hours) { links_.Set("hoursFilter", std::to_string(Hours), -1); });
   connect(DoneButton, &QPushButton::clicked, this, [this] { close(); });
   TrackTextEditing(*this, links_.Editing);
+  StyleOptionDialog(*this, "Local Storm Report Options");
 }
 
 void TFrmMapProductsLSR::showEvent(QShowEvent* Event) {
   const QSignalBlocker quietList(TypeList), quietHours(HoursEdit), quietEdit(MagnitudeEdit);
-  const bool filtered = SettingTextIsTrue(links_.Get("useFilter"));
-  ShowAll->setChecked(!filtered);
-  FilterTypes->setChecked(filtered);
-  MagnitudeBox->setChecked(SettingTextIsTrue(links_.Get("useMagFilter")));
-  MagnitudeEdit->setText(QString::fromStdString(links_.Get("magFilter")));
-  int hours = 24;
-  if (TryStrToInt(Trim(links_.Get("hoursFilter")), hours))
-    HoursEdit->setValue(hours);
-  const TExplodeArray letters = Explode(",", links_.Get("filterType"));
-  const std::set<std::string> ticked(letters.begin(), letters.end());
-  for (int i = 0; i < TypeList->count(); ++i)
-    TypeList->item(i)->setCheckState(ticked.contains(LsrTypeCaptions[std::size_t(i)].substr(0, 1))
-                                         ? Qt::Checked
-                                         : Qt::Unchecked);
+  FillFromSettings([this] {
+    const bool filtered = StrToBool(links_.Get("useFilter"));
+    ShowAll->setChecked(!filtered);
+    FilterTypes->setChecked(filtered);
+    MagnitudeBox->setChecked(StrToBool(links_.Get("useMagFilter")));
+    MagnitudeEdit->setText(QString::fromStdString(links_.Get("magFilter")));
+    HoursEdit->setValue(StrToInt(Trim(links_.Get("hoursFilter"))));
+    const TExplodeArray letters = Explode(",", links_.Get("filterType"));
+    const std::set<std::string> ticked(letters.begin(), letters.end());
+    for (int i = 0; i < TypeList->count(); ++i)
+      TypeList->item(i)->setCheckState(ticked.contains(LsrTypeCaptions[std::size_t(i)].substr(0, 1))
+                                           ? Qt::Checked
+                                           : Qt::Unchecked);
+  });
+  CentreOnOwner(*this);
   QWidget::showEvent(Event);
 }
 

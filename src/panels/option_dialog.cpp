@@ -5,6 +5,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "foundations/globals.h"
+#include "foundations/numbers.h"
+#include "products/feed_times.h"
+#include "products/severe_texts.h"
+
 namespace sq {
 
 namespace {
@@ -29,10 +34,27 @@ private:
 
 std::string BooleanText(bool Value) { return Value ? "-1" : "0"; }
 
+QDate StoredShortDate(const std::string& Text) {
+  const std::optional<TDateTime> day = ParseShortDate(Text);
+  if (!day)
+    throw EConvertError("'" + Text + "' is not a valid date");
+  const TCivilTime t = DecodeCivilTime(*day);
+  return QDate(t.Year, t.Month, t.Day);
+}
+
+void FillFromSettings(const std::function<void()>& Fill) {
+  try {
+    Fill();
+  } catch (const EConvertError& error) {
+    ShowMessage(error.what());
+  }
+}
+
 void StyleOptionDialog(QWidget& Dialog, const char* Caption) {
   Dialog.setWindowTitle(Caption);
   Dialog.setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                         Qt::WindowTitleHint);
+  Dialog.setFixedSize(Dialog.sizeHint());
 }
 
 void TrackTextEditing(QWidget& Dialog, const std::function<void(bool)>& Editing) {

@@ -3,6 +3,7 @@
 // settings, and the reload, rebuild and redraw that follow a change. Each dialog writes every
 // change at once; there is no cancel.
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -29,7 +30,17 @@ struct TProductOptionLinks {
 // "-1" and "0".
 std::string BooleanText(bool Value);
 
-// Stays on top, single border without system buttons, centred on its owner when shown.
+// The date of a stored text whose first blank-separated word is a short date ("M/d/yyyy");
+// EConvertError for any other text.
+QDate StoredShortDate(const std::string& Text);
+
+// Fills a dialog's controls from stored settings: a text that does not convert (EConvertError)
+// stops the filling there with its message, and the dialog shows what was filled so far.
+void FillFromSettings(const std::function<void()>& Fill);
+
+// Stays on top, single border without system buttons, of the one size its laid-out controls
+// need: called once the dialog's layout holds every control. Each showEvent centres the dialog
+// on its owner (CentreOnOwner).
 void StyleOptionDialog(QWidget& Dialog, const char* Caption);
 
 // Reports the focus of every text box and spin box of the dialog to Editing.

@@ -941,12 +941,13 @@ void TFrmMapProducts::ClearLayer(int Row, int Col) {
       if (animated && animated->Animation)
         host_.RemoveAnimation(&animated->Animation);
       item->Layer.reset();
+      // An item without a layer keeps its status: a download under way or a failure stays shown.
+      item->Status.clear();
+      UpdateSmoothingButtonImage(Row, Col);
+      UpdateRefreshButtonImage(Row, Col);
+      UpdateVisibilityButtonImage(Row, Col);
+      UpdateProbeButtonImage(Row, Col);
     }
-    item->Status.clear();
-    UpdateSmoothingButtonImage(Row, Col);
-    UpdateRefreshButtonImage(Row, Col);
-    UpdateVisibilityButtonImage(Row, Col);
-    UpdateProbeButtonImage(Row, Col);
   }
   host_.UpdateLocalRadarLabels();
   host_.ArrangePanels();
@@ -1043,10 +1044,13 @@ void TFrmMapProducts::RebuildPlacefileCategory() {
 void TFrmMapProducts::ShowRadarSelector(int Left, int Top, int Product) {
   if (!FrmMapRadarSelector)
     FrmMapRadarSelector = new TFrmMapRadarSelector(*this, host_, this);
+  // A chooser that would pass the screen's bottom moves up to end at the main window's client
+  // bottom.
   int top = Top;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen && top + FrmMapRadarSelector->height() > screen->geometry().height())
-    top = screen->geometry().height() - FrmMapRadarSelector->height();
+    top = (parentWidget() ? parentWidget()->height() : screen->geometry().height()) -
+          FrmMapRadarSelector->height();
   FrmMapRadarSelector->move(Left, top);
   FrmMapRadarSelector->RadarProduct = Product;
   FrmMapRadarSelector->UpdateLists();

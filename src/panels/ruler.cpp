@@ -72,7 +72,6 @@ TFrmMapRuler::TFrmMapRuler(QWidget* Owner, std::function<void()> DrawFrame)
   FrmMapRuler = this;
   setWindowTitle("Ruler");
   CloseOnEscape(*this);
-  resize(238, 123);
   RulerControl = new QTabWidget(this);
   const std::array<const char*, 3> tabs = {"Line", "Path", "Circumference"};
   for (int tab = 0; tab < 3; ++tab) {
@@ -109,6 +108,8 @@ TFrmMapRuler::TFrmMapRuler(QWidget* Owner, std::function<void()> DrawFrame)
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(RulerControl);
   layout->addLayout(buttons);
+  // A tool window of one size: 238 x 123, grown only where the controls need more room.
+  setFixedSize(sizeHint().expandedTo(QSize(238, 123)));
   MapOverlayState.RulerTab = CircleTab;
 }
 

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "products/item_settings.h"
+#include "foundations/text_fields.h"
+#include "panels/window_placement.h"
 #include "products/feed_times.h"
 
 namespace sq {
@@ -47,11 +49,6 @@ void PaintPanel(QPushButton& Panel, TColor Colour) {
   Panel.setStyleSheet(QString("background-color: %1").arg(QtColorOf(Colour).name()));
 }
 
-QDate QtDateOf(TDateTime Day) {
-  const TCivilTime t = DecodeCivilTime(Day);
-  return QDate(t.Year, t.Month, t.Day);
-}
-
 std::string ShortDateOf(const QDate& Date) {
   return FormatShortDate(EncodeCivilTime(Date.year(), Date.month(), Date.day(), 0, 0));
 }
@@ -60,7 +57,6 @@ std::string ShortDateOf(const QDate& Date) {
 
 TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
     : QWidget(Owner), links_(std::move(Links)) {
-  StyleOptionDialog(*this, "Storm Reports Selector");
   const char* captions[] = {"Latest Reports (last three hours)", "Yesterday's Storm Reports",
                             "Storm Reports from a certain day:", "Reports on and between dates:"};
   auto* layout = new QVBoxLayout(this);
@@ -101,6 +97,7 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
     ColorPanels[std::size_t(kind)]->setFixedSize(40, 20);
     row->addWidget(ShowBoxes[std::size_t(kind)]);
     row->addWidget(new QLabel("Color:", group));
+    PaintPanel(*ColorPanels[std::size_t(kind)], KindColor(kind));
     row->addWidget(ColorPanels[std::size_t(kind)]);
     layout->addWidget(group);
     connect(ShowBoxes[std::size_t(kind)], &QCheckBox::clicked, this, [this] {
@@ -131,6 +128,7 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
   connect(DoneButton, &QPushButton::clicked, this, [this] { Done(); });
   timer_ = StartControlUpdates(*this, [this] { UpdateControls(); });
   TrackTextEditing(*this, links_.Editing);
+  StyleOptionDialog(*this, "Storm Reports Selector");
 }
 
 void TFrmMapProductsSr::showEvent(QShowEvent* Event) {
@@ -140,30 +138,26 @@ void TFrmMapProductsSr::showEvent(QShowEvent* Event) {
   std::vector<std::unique_ptr<QSignalBlocker>> quiet;
   for (QWidget* control : controls)
     quiet.push_back(std::make_unique<QSignalBlocker>(control));
-  int mode = 0;
-  TryStrToInt(Trim(links_.Get("Report Mode")), mode);
-  mode = std::clamp(mode, 0, 3);
-  ModeRadios[std::size_t(mode)]->setChecked(true);
-  const auto date1 = ParseShortDate(links_.Get("Date1")),
-             date2 = ParseShortDate(links_.Get("Date2"));
-  if (mode == 2 && date1)
-    DayPicker->setDate(QtDateOf(*date1));
-  if (mode == 3 && date1 && date2) {
-    FirstDatePicker->setDate(QtDateOf(*date1));
-    SecondDatePicker->setDate(QtDateOf(*date2));
-  }
-  for (int kind = 0; kind < 3; ++kind) {
-    ShowBoxes[std::size_t(kind)]->setChecked(SettingTextIsTrue(links_.Get(ShowKeys[kind])));
-    std::int64_t colour = 0;
-    if (TryStrToInt64(Trim(links_.Get(ColorKeys[kind])), colour))
-      KindColor(kind) = TColor(colour);
-    PaintPanel(*ColorPanels[std::size_t(kind)], KindColor(kind));
-  }
-  int size = 0;
-  if (TryStrToInt(Trim(links_.Get("Size")), size))
-    SizeEdit->setValue(size);
+  FillFromSettings([this] {
+    const int mode = std::clamp(StrToInt(Trim(links_.Get("Report Mode"))), 0, 3);
+    ModeRadios[std::size_t(mode)]->setChecked(true);
+    if (mode == 2)
+      DayPicker->setDate(StoredShortDate(links_.Get("Date1")));
+    if (mode == 3) {
+      FirstDatePicker->setDate(StoredShortDate(links_.Get("Date1")));
+      SecondDatePicker->setDate(StoredShortDate(links_.Get("Date2")));
+    }
+    for (int kind = 0; kind < 3; ++kind)
+      ShowBoxes[std::size_t(kind)]->setChecked(StrToBool(links_.Get(ShowKeys[kind])));
+    for (int kind = 0; kind < 3; ++kind) {
+      KindColor(kind) = TColor(StrToInt64(Trim(links_.Get(ColorKeys[kind]))));
+      PaintPanel(*ColorPanels[std::size_t(kind)], KindColor(kind));
+    }
+    SizeEdit->setValue(StrToInt(Trim(links_.Get("Size"))));
+  });
   UpdateControls();
   reportsChanged_ = false;
+  CentreOnOwner(*this);
   QWidget::showEvent(Event);
 }
 

@@ -443,13 +443,17 @@ TEST_F(PlacefileTest, AFolderGivenAsTheFileReadsAsEmptyAndSaysWhy) {
   EXPECT_EQ(Messages(layer).rfind("Error: Cannot read", 0), 0u) << Messages(layer);
 }
 
-TEST_F(PlacefileTest, TheErrorWindowShowsTheLogOrNoErrors) {
+TEST_F(PlacefileTest, TheErrorWindowShowsTheTrimmedLogOrNoErrors) {
   auto clean = Parse("Title: Clean\r\n");
   EXPECT_EQ(PlacefileErrorCaption(*clean), "Parser errors for: Clean");
   EXPECT_EQ(PlacefileErrorText(*clean), "<No parser errors>");
   auto broken = Parse("Color: x\r\n");
   EXPECT_EQ(Messages(*broken), "Error: Color - bad data section. (Line 0)\r\n");
-  EXPECT_EQ(PlacefileErrorText(*broken), broken->ErrorLog);
+  ASSERT_TRUE(broken->ErrorLog.ends_with("\r\n"));
+  EXPECT_EQ(PlacefileErrorText(*broken) + "\r\n", broken->ErrorLog)
+      << "the log is shown without its final line break";
+  broken->ErrorLog = " \r\n";
+  EXPECT_EQ(PlacefileErrorText(*broken), "<No parser errors>");
 }
 
 // Every field of a parse's output as text, numbers exact, for comparing two parses.

@@ -54,6 +54,13 @@ protected:
   }
 };
 
+TEST_F(MainWindowLayout, StartUpCreatesTheLoopStripWindowWhichStaysHiddenWithoutLoops) {
+  ASSERT_TRUE(WaitFor([] { return FrmMapLoopControls != nullptr; }));
+  EXPECT_EQ(FrmMapLoopControls->Tag, 0);
+  EXPECT_FALSE(FrmMapLoopControls->isVisible());
+  EXPECT_FALSE(FrmMap->Panel3->isVisible());
+}
+
 TEST_F(MainWindowLayout, LoopStripTakesTheHeadBarWhenThereIsRoomAndTheSelectorFollowsIt) {
   FrmMap->EnsureLoopControls();
   FrmMapLoopControls->Tag = 1;  // the strip has loops

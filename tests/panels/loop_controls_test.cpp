@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,20 @@ TEST_F(LoopControlsTest, BarsSetDelayAndDwellAndTheirRangeFollowsTheDelay) {
   EXPECT_EQ(quick.Animation->Dwell, 650u);
   EXPECT_EQ(Row(1).IntervalText->text(), "Interval: 120ms");
   EXPECT_EQ(Row(1).DelayText->text(), "Delay: 650ms");
+}
+
+// The mouse held down on a bar, on its groove as on its handle, holds the loop on the frame shown;
+// releasing it lets the loop go on.
+TEST_F(LoopControlsTest, MouseDownAnywhereOnABarHoldsTheLoopUntilReleased) {
+  strip.AddAnimation(&first.Animation);
+  for (QSlider* bar : {Row(0).Interval, Row(0).Delay}) {
+    first.Animation->Start();
+    const QPoint groove(bar->width() - 3, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, groove);
+    EXPECT_EQ(first.Animation->GetState(), TMapAnimation::Paused) << bar->toolTip().toStdString();
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, groove);
+    EXPECT_EQ(first.Animation->GetState(), TMapAnimation::Running) << bar->toolTip().toStdString();
+  }
 }
 
 TEST_F(LoopControlsTest, RockAndContinuousButtonsSwitchTheAnimationAndTheirCaptions) {

@@ -1,6 +1,7 @@
 #include "panels/loop_settings.h"
 
 #include "foundations/layer_settings.h"
+#include "foundations/numbers.h"
 #include "panels/panel_application.h"
 #include "products/animation_loops.h"
 #include "products/product_assembly.h"
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace sq {
 namespace {
@@ -136,6 +138,29 @@ TEST_F(LoopSettingsTest, FixedSpacingAndNoArchive) {
             QString::number(window.TrackBar2->value() * 15) + " Minutes");
   EXPECT_FALSE(window.FramesStartingAt->isEnabled());
   EXPECT_FALSE(window.DateTimePicker1->isEnabled());
+}
+
+TEST_F(LoopSettingsTest, AStartDateThatIsNoDateRaisesAndLeavesTheWindowPartlyLoaded) {
+  SetLayerSetting(host.Item.Settings, "Loop Latest Frames", "-1", false, 0);
+  SetLayerSetting(host.Item.Settings, "Start Date", "someday", false, 0);
+  SetLayerSetting(host.Item.Settings, "Frame Count", "16", false, 0);
+  EXPECT_THROW(window.EditLayer(&host.Item, 0), EConvertError);
+  EXPECT_TRUE(window.LatestFrames->isChecked()) << "filled before the date";
+  EXPECT_EQ(window.TrackBar1->value(), 10) << "not reached after the date";
+}
+
+// The default settings shipped for each loop fill the window without a conversion error.
+TEST_F(LoopSettingsTest, EveryShippedLoopDefaultLoads) {
+  for (int loop = 0; loop < 9; ++loop) {
+    const std::string file =
+        std::string(SQ_FIXTURES_DIR) + "/../../data/layers/W-9-" + std::to_string(loop) + ".wlayer";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    host.Item.Settings = {};
+    LayerSettingsFromText(host.Item.Settings, text);
+    EXPECT_NO_THROW(window.EditLayer(&host.Item, loop)) << file;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 
@@ -493,6 +495,32 @@ TEST_F(ProductsPanelTest, ClearingALocalRadarClearsEveryProductOfTheCurrentSiteO
     EXPECT_EQ(host.Radar[std::size_t(product)][3].Status, "") << product;
   }
   EXPECT_NE(host.Radar[2][4].Layer, nullptr);
+}
+
+TEST_F(ProductsPanelTest, ClearLayerClearsTheStatusOnlyOfAnItemThatHasALayer) {
+  Item(4, 0).Status = "Downloading...";
+  Item(4, 1).Status = "Last Updated";
+  Item(4, 1).Layer = std::make_unique<TMapShapeLayer>();
+  panel.ClearLayer(4, 0);
+  panel.ClearLayer(4, 1);
+  EXPECT_EQ(Item(4, 0).Status, "Downloading...");
+  EXPECT_EQ(Item(4, 1).Status, "");
+  EXPECT_EQ(Item(4, 1).Layer, nullptr);
+}
+
+// Near the screen's bottom the chooser moves up to end at the main window's client bottom.
+TEST_F(ProductsPanelTest, RadarChooserPassingTheScreenBottomEndsAtTheMainWindowBottom) {
+  QWidget mainWindow;
+  mainWindow.resize(800, 500);
+  const Qt::WindowFlags flags = panel.windowFlags();
+  panel.setParent(&mainWindow, flags);
+  panel.ShowRadarSelector(10, 40, 3);
+  EXPECT_EQ(FrmMapRadarSelector->pos(), QPoint(10, 40));
+  const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+  panel.ShowRadarSelector(10, screenHeight - 20, 3);
+  EXPECT_EQ(FrmMapRadarSelector->pos(), QPoint(10, 500 - FrmMapRadarSelector->height()));
+  FrmMapRadarSelector->hide();
+  panel.setParent(nullptr, flags);
 }
 
 }  // namespace

@@ -110,6 +110,16 @@ TEST_F(RulerTest, TabDecidesTheClearButtonTheDrawnFigureAndFixesTheLine) {
   EXPECT_FALSE(MapOverlayState.RulerWindowVisible);
 }
 
+TEST_F(RulerTest, IsAToolWindowOfOneSizeThatStaysOnTop) {
+  EXPECT_EQ(ruler_.windowTitle(), "Ruler");
+  EXPECT_TRUE(ruler_.windowFlags().testFlag(Qt::Tool));
+  EXPECT_TRUE(ruler_.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(ruler_.minimumSize(), ruler_.maximumSize());
+  EXPECT_GE(ruler_.width(), 238);
+  EXPECT_GE(ruler_.height(), 123);
+  EXPECT_GE(ruler_.height(), ruler_.sizeHint().height());
+}
+
 TEST(RulerUnits, RadiusTableAndItsFallback) {
   EXPECT_EQ(RulerUnitRadius(0), 3963.1676);
   EXPECT_EQ(RulerUnitRadius(7), 6.3781e8);

@@ -76,6 +76,9 @@ TEST_F(SevereOptionsTest, OutlookKindOnlyRebuildsAndPeriodReloads) {
   dialog.UpdateControls();
   EXPECT_FALSE(dialog.ProbabilityList->isVisible()) << "day 2 has no hazard list";
   EXPECT_EQ(dialog.Probabilistic->text(), "Probabilistic");
+  EXPECT_EQ(dialog.ProbabilityList->currentIndex(), -1);
+  EXPECT_EQ(dialog.ProbabilityList->placeholderText(), "Any Severe");
+  EXPECT_EQ(item.settings["Probablistic Mode"], "0") << "the stored hazard stays";
   dialog.Done();
   EXPECT_EQ(item.settings["Outlook Period"], "1");
   EXPECT_EQ(item.reloads, 1) << "the period reloads even when the kind changed too";
@@ -89,8 +92,10 @@ TEST_F(SevereOptionsTest, OutlookKindOnlyRebuildsAndPeriodReloads) {
 
 TEST_F(SevereOptionsTest, StormReportDatesModesAndMarkers) {
   FakeItem item;
-  item.settings = {{"Report Mode", "2"}, {"Date1", "5/3/2009"},  {"Show Hail", "-1"},
-                   {"Show Wind", "-1"},  {"Show Tornado", "-1"}, {"Size", "8"}};
+  item.settings = {
+      {"Report Mode", "2"},       {"Date1", "5/3/2009"},      {"Show Hail", "-1"},
+      {"Show Wind", "-1"},        {"Show Tornado", "-1"},     {"Size", "8"},
+      {"Hail Color", "16711680"}, {"Wind Color", "16777215"}, {"Tornado Color", "255"}};
   TFrmMapProductsSr dialog(item.Links());
   dialog.show();
   EXPECT_EQ(dialog.DayPicker->date(), QDate(2009, 5, 3));
@@ -159,6 +164,62 @@ TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) 
   EXPECT_FALSE(item.editing);
   dialog.HoursEdit->setValue(3);
   EXPECT_EQ(item.settings["hoursFilter"], "3");
+}
+
+// Each option dialog is of one size, stays on top without system buttons and opens centred on
+// its owner.
+TEST_F(SevereOptionsTest, DialogsHaveOneSizeStayOnTopAndOpenCentredOnTheirOwner) {
+  FakeItem item;
+  QWidget owner;
+  owner.setGeometry(200, 150, 900, 700);
+  TFrmMapProductsCv outlook(item.Links(), &owner);
+  TFrmMapProductsSr reports(item.Links(), &owner);
+  TFrmMapProductsLSR local(item.Links(), &owner);
+  const struct {
+    QWidget* Dialog;
+    const char* Caption;
+  } cases[] = {{&outlook, "Convective Outlook Options"},
+               {&reports, "Storm Reports Selector"},
+               {&local, "Local Storm Report Options"}};
+  for (const auto& c : cases) {
+    QWidget& dialog = *c.Dialog;
+    dialog.move(0, 0);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), c.Caption);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << c.Caption;
+    EXPECT_GE(dialog.height(), dialog.sizeHint().height()) << c.Caption;
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.Caption;
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint)) << c.Caption;
+    // Within the few pixels by which a display without a window manager shifts a new window.
+    EXPECT_LE((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 4)
+        << c.Caption;
+    dialog.hide();
+  }
+}
+
+// A stored text that does not convert stops the filling with the conversion's message; the
+// controls filled before it show their values.
+TEST_F(SevereOptionsTest, AStoredTextThatDoesNotConvertIsReportedAndFillingStopsThere) {
+  std::vector<std::string> shown;
+  GlobalsState.ShowMessageHook = [&](const std::string& text) { shown.push_back(text); };
+  FakeItem outlookItem, reportItem, localItem;
+  outlookItem.settings = {{"Current Outlooks", "-1"}, {"Outlook Period", "two"}};
+  reportItem.settings = {{"Report Mode", "2"}, {"Date1", "someday"}};
+  localItem.settings = {{"useFilter", "-1"}, {"useMagFilter", "maybe"}};
+  TFrmMapProductsCv outlook(outlookItem.Links());
+  TFrmMapProductsSr reports(reportItem.Links());
+  TFrmMapProductsLSR local(localItem.Links());
+  outlook.show();
+  reports.show();
+  local.show();
+  EXPECT_EQ(shown, (std::vector<std::string>{"'two' is not a valid integer value",
+                                             "'someday' is not a valid date",
+                                             "'maybe' is not a valid Boolean value"}));
+  EXPECT_TRUE(outlook.CurrentOutlooks->isChecked());
+  EXPECT_TRUE(reports.ModeRadios[2]->isChecked());
+  EXPECT_TRUE(local.FilterTypes->isChecked());
+  EXPECT_EQ(reportItem.settings["Date1"], "someday") << "filling stores nothing";
+  GlobalsState.ShowMessageHook = nullptr;
 }
 
 TEST_F(SevereOptionsTest, StormListRowsAndDoubleClick) {
