@@ -152,6 +152,9 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   EXPECT_EQ(Layer(0).Objects()[0][0].Label.Text, "PDS Tornado Watch #42");
   EXPECT_NE(Layer(0).Objects()[0][0].Fill, nullptr) << "the PDS watch is shaded";
   EXPECT_EQ(Layer(0).Objects()[1][0].Fill, nullptr);
+  const TShapeObject& watch = Layer(0).Objects()[0];
+  EXPECT_EQ(watch[1].Points, watch[0].Points) << "the corner points end on the first corner too";
+  EXPECT_EQ(watch[0].Points.front(), watch[0].Points.back());
   FitView(-99, 37);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   // Shading: the watch colour at alpha 60 over black.
