@@ -322,13 +322,14 @@ std::vector<TStormAttribute> ParseStormAttributes(const std::string& ShapeText,
     cell.CloudTop = Field(fields, 13);
     const std::string from = Field(fields, 14);
     int degrees = 0;
-    double knots = 0;
-    if (TryStrToInt(Trim(from), degrees) && TryStrToFloat(Trim(Field(fields, 15)), knots)) {
-      cell.Direction = std::to_string(((degrees - 180) % 360 + 360) % 360);
-      cell.Speed = KnotsToMph(knots);
-    } else {
+    if (!TryStrToInt(Trim(from), degrees)) {
       cell.Direction = from;
+      continue;
     }
+    cell.Direction = std::to_string(((degrees - 180) % 360 + 360) % 360);
+    // A speed that does not read leaves the cell still; its direction of motion stands.
+    if (double knots = 0; TryStrToFloat(Trim(Field(fields, 15)), knots))
+      cell.Speed = KnotsToMph(knots);
   }
   return cells;
 }

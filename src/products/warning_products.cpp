@@ -585,7 +585,6 @@ void BuildWatchesLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWatch>& 
       outline.Fill = FilledOutline(outline.Points, TripleToD3DColor(ShadeAlpha(Item), color));
     TShapeItem corners = outline;
     corners.Fill.reset();
-    corners.Points.pop_back();
     corners.Kind = TShapeItem::KindPoints;
     corners.Size = 2.0;
     corners.Antialias = true;

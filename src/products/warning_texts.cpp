@@ -152,10 +152,11 @@ void ApplyStatement(const std::string& Product, std::vector<TPolygonWarning>& Wa
         found = int(j);
         if (i == 1 && Clock.NowUtc <= warning.Expires && !warning.Ended)
           warning.Shown = true;
+        // A polygon that does not read leaves the warning's shape as it was: one bad statement
+        // must not end the whole build.
         try {
-          if (std::vector<TMapPoint> polygon = LatLonPolygon(segment); !polygon.empty())
-            warning.Points = std::move(polygon);
-        } catch (const EPolygonTooLarge& error) {
+          warning.Points = LatLonPolygon(segment);
+        } catch (const EConvertError& error) {
           NoteProblem(Problems, error.what() + (": statement on " + key));
         }
       }
@@ -237,11 +238,9 @@ std::vector<TMapPoint> LatLonPolygon(const std::string& Text) {
   if (tokens.size() / 2 > MaxWarningPolygonPoints)
     throw EPolygonTooLarge();
   std::vector<TMapPoint> corners;
-  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
-    int latitude = 0, longitude = 0;
-    if (TryStrToInt(Trim(tokens[i]), latitude) && TryStrToInt(Trim(tokens[i + 1]), longitude))
-      corners.push_back({-longitude / 100.0, latitude / 100.0, 0});
-  }
+  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2)
+    corners.push_back(
+        {-StrToInt(Trim(tokens[i + 1])) / 100.0, StrToInt(Trim(tokens[i])) / 100.0, 0});
   return corners;
 }
 

@@ -54,8 +54,8 @@ bool IsDigitChar(char C);
 std::string ExtractLatLonNumbers(const std::string& Text);
 
 // The polygon of the first "LAT...LON" block of Text: pairs of latitude and west longitude in
-// hundredths of a degree; a pair that is not two numbers is skipped, an odd last number dropped.
-// EPolygonTooLarge when the block holds more than MaxWarningPolygonPoints pairs.
+// hundredths of a degree, an odd last number dropped. EConvertError when a number does not read
+// as an integer; EPolygonTooLarge when the block holds more than MaxWarningPolygonPoints pairs.
 std::vector<TMapPoint> LatLonPolygon(const std::string& Text);
 
 // Text with every line end (CR CR LF, CR LF, LF or CR) as CR LF.
@@ -63,8 +63,9 @@ std::string NormalizeLineEnds(const std::string& Text);
 
 // The warnings of the joined hourly archive texts (newest hour first), with the severe weather
 // statements applied. Products are separated by the start-of-product character $01. A warning
-// or statement whose polygon is too large is left out (a statement's reshaping is ignored), with
-// a line in Problems (when given) saying so.
+// whose polygon does not read stays listed, hidden; one whose polygon is too large is left out.
+// A statement's polygon that does not read or is too large leaves the warning's shape as it was.
+// Each polygon left out or ignored gives a line in Problems (when given).
 std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
                                                const TFeedClock& Clock,
                                                std::vector<std::string>* Problems = nullptr);

@@ -158,9 +158,17 @@ TEST(ParseStormAttributes, DirectionSpeedSiteAndTexts) {
   EXPECT_EQ(cells[1].Speed, 0);
   EXPECT_EQ(cells[2].SiteIndex, -1) << "a shape without a table line keeps only its position";
   EXPECT_DOUBLE_EQ(cells[2].GeoPosition.Y, 37.0);
-  EXPECT_EQ(
-      ParseStormAttributes("Shape\r\n-97 35\r\n", "a|b|c|d|e|f|g|h|i|j|k|l|m|n|100|0")[0].Direction,
-      "280");
+  struct Case {
+    std::string from, knots, direction;
+    double speed;
+  } cases[] = {{"100", "0", "280", 0}, {"250", "x", "70", 0}, {"NEW", "20", "NEW", 0}};
+  for (const Case& c : cases) {
+    const auto cell = ParseStormAttributes("Shape\r\n-97 35\r\n",
+                                           "a|b|c|d|e|f|g|h|i|j|k|l|m|n|" + c.from + "|" + c.knots);
+    ASSERT_EQ(cell.size(), 1u);
+    EXPECT_EQ(cell[0].Direction, c.direction) << c.from << " " << c.knots;
+    EXPECT_EQ(cell[0].Speed, c.speed) << c.from << " " << c.knots;
+  }
 }
 
 TEST(LocalStormReports, RecordsFiltersAndTypes) {

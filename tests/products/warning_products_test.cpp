@@ -96,6 +96,29 @@ TEST_F(WarningProductsTest, WarningPolygonIsDrawnInItsKindsColourUntilAStatement
   EXPECT_TRUE(NearColour(Pixel(140, 50), 255, 255, 0));
 }
 
+TEST_F(WarningProductsTest, ATornadoEmergencyIsFilledAndAReportedTornadoDrawnWithWideOutlines) {
+  struct Case {
+    std::string words;
+    bool filled;
+    int insideRed;  // the kind colour's red over black inside the polygon
+  } cases[] = {{"TORNADO EMERGENCY", true, 145}, {"A SPOTTER REPORTED A TORNADO", false, 0}};
+  for (const Case& c : cases) {
+    std::string text = Fixture("tor_svr.txt");
+    text.replace(text.find("TORNADO WARNING"), 15, c.words);
+    ServeWarnings(text);
+    Load(1);
+    const TShapeObject& tornado = Layer(1).Objects()[0];
+    ASSERT_EQ(tornado.size(), 2u) << c.words;
+    EXPECT_EQ(tornado[0].Fill != nullptr, c.filled) << c.words;
+    EXPECT_DOUBLE_EQ(tornado[0].Size, 7.0) << c.words;
+    EXPECT_DOUBLE_EQ(tornado[1].Size, 2.0) << c.words;
+    EXPECT_DOUBLE_EQ(Layer(1).Objects()[1][0].Size, 6.0) << "the other warning keeps its outline";
+    FitView(-99, 37);
+    EXPECT_TRUE(NearColour(Pixel(100, 50), c.insideRed, 0, 0, 12)) << c.words;
+    EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0)) << c.words;
+  }
+}
+
 TEST_F(WarningProductsTest, ShowSettingsAndColoursApplyByKind) {
   ServeWarnings(Fixture("tor_svr.txt"));
   SetSetting(1, "Tornado Warning Color", "16711680");  // blue
@@ -152,6 +175,9 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   EXPECT_EQ(Layer(0).Objects()[0][0].Label.Text, "PDS Tornado Watch #42");
   EXPECT_NE(Layer(0).Objects()[0][0].Fill, nullptr) << "the PDS watch is shaded";
   EXPECT_EQ(Layer(0).Objects()[1][0].Fill, nullptr);
+  const TShapeObject& watch = Layer(0).Objects()[0];
+  EXPECT_EQ(watch[1].Points, watch[0].Points) << "the corner points end on the first corner too";
+  EXPECT_EQ(watch[0].Points.front(), watch[0].Points.back());
   FitView(-99, 37);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   // Shading: the watch colour at alpha 60 over black.

@@ -51,10 +51,12 @@ TEST(LatLonPolygon, GivesWestLongitudesAndDropsAnOddLastNumber) {
   EXPECT_EQ(LatLonPolygon("LAT...LON 4123 9612 4110").size(), 1u);
 }
 
-TEST(LatLonPolygon, NumbersTooLargeAreSkippedNeverPlacedAtZero) {
-  const auto corners = LatLonPolygon("LAT...LON 4123 99999999999999 4110 9590");
-  ASSERT_EQ(corners.size(), 1u);
-  EXPECT_DOUBLE_EQ(corners[0].X, -95.90);
+TEST(ParseWarningTexts, AWarningWithANumberTooLargeStaysListedHiddenNeverPlacedAtZero) {
+  EXPECT_THROW(LatLonPolygon("LAT...LON 4123 99999999999999 4110 9590"), EConvertError);
+  const auto warnings = ParseWarningTexts(Warning("", "4123 99999999999999 4110 9590"), Clock2009);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_FALSE(warnings[0].Shown);
+  EXPECT_TRUE(warnings[0].Points.empty());
 }
 
 // "LAT...LON" numbers of a polygon of Count corners.
@@ -185,16 +187,26 @@ TEST(ParseWarningTexts, StatementReshapesAWarning) {
   EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 38.5);
 }
 
-TEST(ParseWarningTexts, AStatementWithTooLargeAPolygonKeepsTheWarningsShape) {
+TEST(ParseWarningTexts, AStatementWithAnUnreadablePolygonKeepsTheWarningsShape) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
-  const std::string statement = ReshapingStatement(Corners(MaxWarningPolygonPoints + 1));
-  std::vector<std::string> problems;
-  const auto warnings = ParseWarningTexts(statement + Fixture("tor_svr.txt"), clock, &problems);
+  const std::string cases[] = {Corners(MaxWarningPolygonPoints + 1), "3850 99999999999999"};
+  for (const std::string& corners : cases) {
+    std::vector<std::string> problems;
+    const auto warnings =
+        ParseWarningTexts(ReshapingStatement(corners) + Fixture("tor_svr.txt"), clock, &problems);
+    ASSERT_EQ(warnings.size(), 2u);
+    ASSERT_EQ(warnings[0].Points.size(), 4u);
+    EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 39);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].ends_with(": statement on .0042KICT.TO.")) << problems[0];
+  }
+}
+
+TEST(ParseWarningTexts, AStatementPolygonWithoutNumbersLeavesTheWarningNothingToDraw) {
+  const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
+  const auto warnings = ParseWarningTexts(ReshapingStatement("") + Fixture("tor_svr.txt"), clock);
   ASSERT_EQ(warnings.size(), 2u);
-  ASSERT_EQ(warnings[0].Points.size(), 4u);
-  EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 39);
-  EXPECT_EQ(problems, std::vector<std::string>{
-                          "Polygon of more than 1000 points skipped: statement on .0042KICT.TO."});
+  EXPECT_TRUE(warnings[0].Points.empty());
 }
 
 TEST(NormalizeLineEnds, EveryLineEndBecomesCrLf) {
