@@ -196,6 +196,16 @@ std::string FormatObservationValue(const std::string& Value, int Kind, int Speed
          format.Suffix;
 }
 
+std::string ObservationValueText(const std::string& Value, int Kind, int SpeedUnit,
+                                 int TemperatureUnit, int PressureUnit, int DistanceUnit) {
+  try {
+    return FormatObservationValue(Value, Kind, SpeedUnit, TemperatureUnit, PressureUnit,
+                                  DistanceUnit);
+  } catch (const EConvertError&) {
+    return Value;
+  }
+}
+
 std::string CompassPoint(int Direction, bool VBForZero) {
   long long d = std::llabs(static_cast<long long>(Direction));
   if (d > 360)

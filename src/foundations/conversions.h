@@ -74,6 +74,10 @@ enum TObservationKind {
 // unknown unit number gives ""; EConvertError when Value is no number.
 std::string FormatObservationValue(const std::string& Value, int Kind, int SpeedUnit,
                                    int TemperatureUnit, int PressureUnit, int DistanceUnit);
+// FormatObservationValue, except that a Value it cannot read as a number is given back as it is
+// (a window shows the feed's own text rather than failing).
+std::string ObservationValueText(const std::string& Value, int Kind, int SpeedUnit,
+                                 int TemperatureUnit, int PressureUnit, int DistanceUnit);
 
 // The eight-point compass name of a direction in degrees; "VB" for 0 when VBForZero.
 std::string CompassPoint(int Direction, bool VBForZero);

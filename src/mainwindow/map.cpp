@@ -893,7 +893,7 @@ void TFrmMap::CreateBaseMap() {
   FrameState.FrameStages.MapOverlays = DrawMapOverlays;
   FrameState.FrameStages.ScreenStage = DrawScreenElements;
   interactionHost_ = std::make_unique<InteractionHost>(*this);
-  tropical_ = new TTropicalControls(*this);
+  tropical_ = new TTropicalControls(*this, [this] { IndexBatchDownloaded(); });
   InstallInteractionHost(interactionHost_.get());
   InstallMapInteractionStages();
   ScreenElementsState.ScreenElementSources.HomeConditions = [] {
@@ -1268,7 +1268,7 @@ void TFrmMap::RadarStatusTimer() {
   DownloadFiles({request(ServiceUrl("nhc", "/index-at.xml"), "advat", nullptr),
                  request(ServiceUrl("nhc", "/index-ep.xml"), "advep", nullptr),
                  request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
-                         [this] { indexBatchDone_ = true; })},
+                         [this] { IndexBatchDownloaded(); })},
                 true);
   const std::string zone =
       UserListsState.HomeLocation.Defined ? UserListsState.HomeLocation.ZoneCode : std::string();

@@ -224,6 +224,8 @@ public:
   void PlacefileTimerTimer();
   void RadarStatusTimer();
   void LoadTimer2Timer();
+  // Completion of an advisory index batch (download thread): LoadTimer2Timer reads the indexes.
+  void IndexBatchDownloaded() { indexBatchDone_ = true; }
   void MsgTimerTimer();
   void HomeTimerTimer();
 

@@ -70,7 +70,8 @@ void ShowCycloneTextProduct(const TActiveCycloneTextProduct& Product) {
   ShowTextWindow(ReadTextFile(file), Product.Caption, true);
 }
 
-TTropicalControls::TTropicalControls(QWidget& Window) : QObject(&Window), window_(Window) {}
+TTropicalControls::TTropicalControls(QWidget& Window, std::function<void()> IndexBatchDownloaded)
+    : QObject(&Window), window_(Window), indexBatchDownloaded_(std::move(IndexBatchDownloaded)) {}
 
 void TTropicalControls::AddHelpItems(QMenu& Help) {
   QAction* about = Help.addAction("About");
@@ -132,17 +133,19 @@ void TTropicalControls::IndexesArrived() {
         ReadCycloneIndexes(MapState.CacheFolder + "advat", MapState.CacheFolder + "advep"));
 }
 
+// Both indexes in one batch; once the second has arrived the main window reads them again.
 int TTropicalControls::StartIndexRefresh() {
-  const auto request = [](const char* Path, const char* File) {
+  const auto request = [](const char* Path, const char* File, std::function<void()> Callback) {
     TFileDownloadRequest r;
     r.URL = ServiceUrl("nhc", Path);
     r.LocalFile = MapState.CacheFolder + File;
     r.Visible = true;
+    r.Callback = std::move(Callback);
     return r;
   };
-  const int batch =
-      DownloadFiles({request("/index-at.xml", "advat"), request("/index-ep.xml", "advep")}, true);
-  return batch;
+  return DownloadFiles({request("/index-at.xml", "advat", nullptr),
+                        request("/index-ep.xml", "advep", indexBatchDownloaded_)},
+                       true);
 }
 
 void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
 #include <string>
 
 #include "products/tropical_products.h"
@@ -26,7 +27,9 @@ void ShowCycloneTextProduct(const TActiveCycloneTextProduct& Product);
 class TTropicalControls : public QObject {
   Q_OBJECT
 public:
-  explicit TTropicalControls(QWidget& Window);
+  // IndexBatchDownloaded is the main window's completion of an advisory index batch; the storm
+  // chooser's refresh hands it to the download service with the second index.
+  TTropicalControls(QWidget& Window, std::function<void()> IndexBatchDownloaded);
 
   // "About" in the Help menu and "Active Cyclone Override" in its Debug menu.
   void AddHelpItems(QMenu& Help);
@@ -52,6 +55,7 @@ private:
   int StartIndexRefresh();
 
   QWidget& window_;
+  std::function<void()> indexBatchDownloaded_;
   QMenu* tropicalMenu_ = nullptr;
   bool overridden_ = false;
 };

@@ -394,17 +394,9 @@ void TFrmMapBuoy::FileDownloaded(int Kind) {
 }
 
 std::string TFrmMapBuoy::Value(const std::string& Text, int Kind) const {
-  if (Text.empty() || Text == "MM")
-    return "N/A";
-  if (Kind == okText)
-    return Text;
-  try {
-    return FormatObservationValue(Text, Kind, UnitBoxes[0]->currentIndex(),
-                                  UnitBoxes[1]->currentIndex(), UnitBoxes[2]->currentIndex(),
-                                  UnitBoxes[3]->currentIndex());
-  } catch (const EConvertError&) {
-    return Text;  // a text the service put where a number belongs is shown as it is
-  }
+  return ObservationValueText(Text, Kind, UnitBoxes[0]->currentIndex(),
+                              UnitBoxes[1]->currentIndex(), UnitBoxes[2]->currentIndex(),
+                              UnitBoxes[3]->currentIndex());
 }
 
 void TFrmMapBuoy::RedrawAll() {
@@ -543,7 +535,7 @@ void TFrmMapBuoy::DrawStrip(QLabel* Strip, const std::vector<double>& Values,
   QImage image(width, 1, QImage::Format_RGB32);
   for (int i = 0; i < width; ++i) {
     const std::size_t index =
-        std::min(std::size_t(std::lround(double(Values.size()) * i / width)), Values.size() - 1);
+        std::min(std::size_t(Round(double(Values.size()) * i / width)), Values.size() - 1);
     const TColorTriple c = D3DColorToTriple(PaletteColorAt(*palette, true, Values[index]));
     image.setPixel(i, 0, qRgb(c.R, c.G, c.B));
   }
@@ -553,7 +545,7 @@ void TFrmMapBuoy::DrawStrip(QLabel* Strip, const std::vector<double>& Values,
 void TFrmMapBuoy::PlaceMarker(QLabel* Marker, QLabel* Strip, const QSlider* Slider) {
   const int maximum = Slider->maximum();
   const int offset =
-      maximum > 0 ? int(std::lround(double(Slider->value()) / maximum * Strip->width())) : 0;
+      maximum > 0 ? int(Round(double(Slider->value()) / maximum * Strip->width())) : 0;
   Marker->move(Strip->x() + offset, Marker->y());
 }
 

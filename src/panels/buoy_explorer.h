@@ -81,7 +81,7 @@ public:
   QPushButton* Button1 = nullptr;         // "View Raw Spectral Wave Data"
   std::array<QComboBox*, 4> UnitBoxes{};  // speed, temperature, pressure, distance
 
-  // A value in the window's units ("N/A" for "MM" and empty values).
+  // A value in the window's units ("N/A" for "MM" and empty values, "Variable" for "VRB").
   std::string Value(const std::string& Text, int Kind) const;
   // Whether the photo fills the window.
   bool PhotoEnlarged() const { return photoEnlarged_; }

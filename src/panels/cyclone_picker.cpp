@@ -85,10 +85,7 @@ void TFrmMapCyclonePicker::FillList() {
     ListBox1->addItem(Text(cyclone.Name));
   if (ActiveCyclonesState.ActiveCyclones.empty())
     ListBox1->addItem(NoCyclonesLine);
-  SelectLine(ActiveCyclonesState.ActiveCycloneIndex >= 0 &&
-                     ActiveCyclonesState.ActiveCycloneIndex < ListBox1->count()
-                 ? ActiveCyclonesState.ActiveCycloneIndex
-                 : 0);
+  SelectLine(ActiveCyclonesState.ActiveCycloneIndex);
 }
 
 void TFrmMapCyclonePicker::showEvent(QShowEvent* Event) {
@@ -120,15 +117,15 @@ void TFrmMapCyclonePicker::RefreshList() {
   refreshWatch_->start();
 }
 
-// The button is usable again once the batch has ended, whether or not the indexes arrived; the
-// list then shows what the indexes hold.
+// The button is usable again once the batch has ended, whether or not the indexes arrived. The
+// list stays as it is: the main window reads the new indexes on its own timer, and the next
+// showing of the chooser lists them.
 void TFrmMapCyclonePicker::WatchRefresh() {
   if (IsAsyncDownloadRunning(refreshBatch_))
     return;
   refreshWatch_->stop();
   Button2->setText("Refresh List");
   Button2->setEnabled(true);
-  FillList();
 }
 
 TFrmAbout::TFrmAbout(QWidget* Owner)

@@ -33,8 +33,8 @@ public:
   int SelectedLine() const;
   // Selects line Index; nothing selected when there is no such line.
   void SelectLine(int Index);
-  // Refills the list from ActiveCyclones and selects the line of ActiveCycloneIndex (the first
-  // line when that index names none).
+  // Refills the list from ActiveCyclones and selects the line of ActiveCycloneIndex (no line
+  // when that index names none).
   void FillList();
 
   QListWidget* ListBox1 = nullptr;

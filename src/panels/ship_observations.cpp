@@ -78,19 +78,14 @@ QComboBox* UnitList(QWidget* Parent, const char* Caption, int X, int Width,
   return list;
 }
 
-// The value in the chosen units; the feed's own text when it is no number the formatter reads.
+// The value in the chosen units ("N/A" for a missing one); the feed's own text when it is no
+// number the formatter reads.
 std::string ValueText(const TShipObservation& Ship, const TValueRow& Row,
                       const std::array<int, 4>& Units) {
   std::string value = Ship.*Row.Field;
   if (Row.Field == &TShipObservation::Visibility)
     value = NauticalMilesToMetresText(value);
-  if (Row.Kind == okText)
-    return value;
-  try {
-    return FormatObservationValue(value, Row.Kind, Units[0], Units[1], Units[2], Units[3]);
-  } catch (const EConvertError&) {
-    return value;
-  }
+  return ObservationValueText(value, Row.Kind, Units[0], Units[1], Units[2], Units[3]);
 }
 
 // The size of a coordinate with its hemisphere letter: "12.30S".
@@ -113,7 +108,7 @@ TFrmMapShipObs::TFrmMapShipObs(QWidget* Owner)
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(339, 473);
   Label1 =
-      MakeLabel(this, "Ship Observation", 16, 8, 305, 72, "color: white; font: bold 21px Arial;");
+      MakeLabel(this, "Ship Observation", 16, 8, 305, 89, "color: white; font: bold 21px Arial;");
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setWordWrap(true);
   Divider(this, 80);

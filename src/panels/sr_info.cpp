@@ -1,8 +1,10 @@
 #include "panels/sr_info.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
 
 #include "panels/map_controls.h"
 
@@ -12,8 +14,18 @@ TFrmMapSrInfo* FrmMapSrInfo = nullptr;
 
 namespace {
 
-constexpr const char* CloseStyle =
-    "color: %1; font: bold 13px Tahoma; background: grey; border: 2px solid white";
+constexpr const char* CloseStyle = "color: %1; font: bold 13px Tahoma; background: grey";
+// The white rounded frame around the close panel.
+constexpr QRect CloseFrame(45, 239, 85, 26);
+constexpr int CloseFramePen = 2;
+
+// A raised line along the bottom of the 158 x 16 band whose top is at Y.
+void BottomLine(QWidget* Owner, int Y) {
+  auto* line = new QFrame(Owner);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Raised);
+  line->setGeometry(10, Y + 14, 158, 2);
+}
 
 QLabel* CentredLabel(QWidget* Owner, const char* Text, int Y, int Height) {
   auto* label = new QLabel(Text, Owner);
@@ -30,14 +42,16 @@ TFrmMapSrInfo::TFrmMapSrInfo(QWidget* Owner)
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(178, 272);
   srtype = CentredLabel(this, "Storm Report", 8, 20);
+  BottomLine(this, 8);
   srvalue = CentredLabel(this, "Value: ", 30, 20);
   srpos = CentredLabel(this, "Position: ", 52, 20);
   CentredLabel(this, "Comments: ", 74, 20);
   srtext = new QLabel(this);
-  srtext->setGeometry(8, 94, 162, 135);
+  srtext->setGeometry(8, 94, 155, 135);
   srtext->setWordWrap(true);
   srtext->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   srtext->setStyleSheet("color: white; font: 11px Arial; background: grey");
+  BottomLine(this, 219);
   Panel1 = new QLabel("Close", this);
   Panel1->setGeometry(49, 241, 76, 22);
   Panel1->setAlignment(Qt::AlignCenter);
@@ -59,6 +73,10 @@ void TFrmMapSrInfo::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(128, 128, 128));
   painter.drawRoundedRect(rect(), 12, 12);
+  painter.setPen(QPen(Qt::white, CloseFramePen));
+  painter.setBrush(Qt::NoBrush);
+  const qreal inset = CloseFramePen / 2.0;
+  painter.drawRoundedRect(QRectF(CloseFrame).adjusted(inset, inset, -inset, -inset), 6, 6);
 }
 
 // The close panel answers the mouse: nearly black while pressed, the button face while the

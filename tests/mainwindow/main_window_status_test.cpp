@@ -17,12 +17,15 @@
 #include "mainwindow/status_polling.h"
 #include "mainwindow/user_lists.h"
 #include "net/services.h"
+#include "panels/cyclone_picker.h"
+#include "products/active_cyclones.h"
 #include "program_run.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -149,6 +152,41 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
   EXPECT_TRUE(CentreIs(down, false));
   EXPECT_FALSE(CentreIs(down, true));
   ResetUserListsState();
+}
+
+// "Refresh List" of the storm chooser fetches both indexes, and the main window reads them once the
+// second has arrived; the open chooser keeps its list until it is shown again.
+TEST_F(MainWindowStatusTest, StormChooserRefreshReadsTheNewIndexes) {
+  Serve("nhc/index-at.xml",
+        "<rss xmlns:nhc=\"https://www.nhc.noaa.gov\"><channel><item><title>Summary</title>"
+        "<nhc:Cyclone><nhc:type>Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name>"
+        "<nhc:wallet>AT1</nhc:wallet><nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item>"
+        "</channel></rss>");
+  Serve("nhc/index-ep.xml", "<rss></rss>");
+  SetActiveCyclones({});
+  QPushButton* setCyclone = nullptr;
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->text() == "Set Cyclone")
+      setCyclone = button;
+  ASSERT_NE(setCyclone, nullptr);
+  setCyclone->click();
+  ASSERT_NE(FrmMapCyclonePicker, nullptr);
+  ASSERT_TRUE(FrmMapCyclonePicker->isVisible());
+  ASSERT_EQ(FrmMapCyclonePicker->ListBox1->count(), 1);
+  EXPECT_EQ(FrmMapCyclonePicker->ListBox1->item(0)->text(), NoCyclonesLine);
+
+  FrmMapCyclonePicker->Button2->click();
+  ASSERT_TRUE(WaitFor([] { return ActiveCyclonesState.ActiveCyclones.size() == 1; }));
+  const QString name = QString::fromLatin1(ActiveCyclonesState.ActiveCyclones[0].Name.c_str());
+  EXPECT_EQ(FrmMapCyclonePicker->ListBox1->item(0)->text(), NoCyclonesLine);
+
+  FrmMapCyclonePicker->hide();
+  setCyclone->click();
+  ASSERT_EQ(FrmMapCyclonePicker->ListBox1->count(), 1);
+  EXPECT_EQ(FrmMapCyclonePicker->ListBox1->item(0)->text(), name);
+  EXPECT_EQ(FrmMapCyclonePicker->SelectedLine(), 0);
+  FrmMapCyclonePicker->hide();
+  SetActiveCyclones({});
 }
 
 TEST_F(MainWindowStatusTest, TimersRunAsTheStartLeftThem) {

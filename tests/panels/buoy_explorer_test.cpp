@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -198,6 +199,40 @@ TEST_F(BuoyExplorerTest, ADriftingBuoyShowsItsLocation) {
   EXPECT_NE(weather.find("Location: 12.345 -23.456"), std::string::npos) << weather;
   EXPECT_NE(weather.find("Dew Point: N/A"), std::string::npos) << weather;
   EXPECT_NE(weather.find("Wave Height: N/A"), std::string::npos) << weather;
+}
+
+// Every value passes the observation formatter, also those shown as the service wrote them.
+TEST_F(BuoyExplorerTest, MissingAndVariableValuesReadTheSameInEveryKind) {
+  for (const int kind : {int(okText), int(okSpeed), int(okDirection)}) {
+    EXPECT_EQ(window->Value("MM", kind), "N/A") << kind;
+    EXPECT_EQ(window->Value("", kind), "N/A") << kind;
+    EXPECT_EQ(window->Value("VRB", kind), "Variable") << kind;
+  }
+  EXPECT_EQ(window->Value("AVERAGE", okText), "AVERAGE");
+}
+
+// Column i of a 220-pixel strip shows record round(count x i / 220), halves to even; the last
+// columns repeat the last record.
+TEST_F(BuoyExplorerTest, WaveStripColumnsPickTheirRecordsByRoundingHalvesToEven) {
+  List("");
+  window->OpenStation(station);
+  std::filesystem::create_directories(cache / "buoy_data");
+  {
+    std::ofstream spec(cache / "buoy_data/41001.spec");
+    spec << "#h\n#h\n";
+    for (const char* height : {"1.0", "2.0", "3.0", "6.0", "9.0"})
+      spec << "2026 12 16 12 40 " << height << " 0.5 8.0 0.4 5.0 N NE AVERAGE 6.0 45\n";
+  }
+  window->FileDownloaded(3);
+  ASSERT_EQ(window->SWDRecords.size(), 5u);
+  const QImage strip = window->WaveStrips[0]->pixmap().toImage();
+  ASSERT_EQ(strip.width(), 220);
+  const auto column = [&](int X) { return strip.pixel(X, 0); };
+  ASSERT_NE(column(0), column(44)) << "records 0 and 1 differ in colour";
+  ASSERT_NE(column(100), column(140)) << "records 2 and 3 differ in colour";
+  EXPECT_EQ(column(110), column(100)) << "5 x 110 / 220 = 2.5 picks record 2";
+  EXPECT_EQ(column(22), column(0)) << "0.5 picks record 0";
+  EXPECT_EQ(column(219), column(200)) << "the last columns show the last record";
 }
 
 TEST_F(BuoyExplorerTest, AMissingPlaceholderAndPhotoLeaveAPlainPicture) {

@@ -57,6 +57,17 @@ TEST_F(CyclonePickerTest, ListsTheSystemsAndSelectsTheActiveOne) {
   EXPECT_FALSE(picker.isVisible());
 }
 
+// An active index that names no line of the list leaves every line unselected: "Select" then
+// applies no system.
+TEST_F(CyclonePickerTest, AnActiveIndexNamingNoLineSelectsNothing) {
+  SetActiveCyclones({Cyclone("al012013", "TROPICAL STORM ANDREA")});
+  SelectActiveCycloneIndex(-1);
+  picker.show();
+  ASSERT_EQ(picker.ListBox1->count(), 1);
+  EXPECT_TRUE(picker.ListBox1->selectedItems().isEmpty());
+  EXPECT_EQ(picker.SelectedLine(), -1);
+}
+
 TEST_F(CyclonePickerTest, RefreshListIsUsableAgainWhenItsDownloadEnds) {
   // A batch against a port nobody listens on ends with a failure.
   refreshBatch = DownloadFile("http://127.0.0.1:1/index-at.xml", "/nonexistent/advat", true, -1, -1,
@@ -66,8 +77,12 @@ TEST_F(CyclonePickerTest, RefreshListIsUsableAgainWhenItsDownloadEnds) {
   QTest::mouseClick(picker.Button2, Qt::LeftButton);
   EXPECT_EQ(picker.Button2->text(), "Downloading...");
   EXPECT_FALSE(picker.Button2->isEnabled());
+  // The list is not refilled while the chooser stays open, even when the systems have changed.
+  SetActiveCyclones({Cyclone("al012013", "TROPICAL STORM ANDREA")});
   ASSERT_TRUE(sqtest::PumpUntil([&] { return picker.Button2->isEnabled(); }));
   EXPECT_EQ(picker.Button2->text(), "Refresh List");
+  ASSERT_EQ(picker.ListBox1->count(), 1);
+  EXPECT_EQ(picker.ListBox1->item(0)->text(), NoCyclonesLine);
 }
 
 // The About box is a black rounded rectangle with its title light on it.

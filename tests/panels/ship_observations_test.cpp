@@ -45,6 +45,10 @@ TEST_F(ShipObservationsTest, ShowsTheReportAndRedrawsItWhenAUnitChanges) {
   EXPECT_EQ(Line(0), Expected("Air Temperature: ",
                               FormatObservationValue("25.0", okTemperature, 0, 0, 0, 0)));
   EXPECT_EQ(Line(8), "Cloud Cover: 4") << "shown as the ship reported it";
+  // A missing value reads "N/A", also where the value is shown as the ship reported it.
+  EXPECT_EQ(Line(10), "Dominant Wave Period: N/A");
+  EXPECT_EQ(Line(12), "Mean Wave Direction: N/A");
+  EXPECT_EQ(Line(15), "Swell Wave Period: N/A");
   popup.ComboBox2->setCurrentIndex(1);  // degrees C
   EXPECT_EQ(Line(0), Expected("Air Temperature: ",
                               FormatObservationValue("25.0", okTemperature, 0, 1, 0, 0)));
