@@ -6,6 +6,7 @@
 #include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/map.h"
+#include "mainwindow/map_utils.h"
 #include "mainwindow/menu_items.h"
 #include "foundations/palettes.h"
 #include "foundations/program_files.h"
@@ -63,6 +64,15 @@ TOptionsHooks OptionsHooks(TFrmMap& Window) {
   };
   hooks.SaveMarkers = [] { SaveMarkers(PerMachineFile(MarkersFileName)); };
   hooks.ImageryCacheFolder = MapState.BackgroundCacheFolder;
+  hooks.OpenGeoreferenceFile = []() -> std::string {
+    if (!FrmMapUtils)
+      return {};
+    QFileDialog* open = FrmMapUtils->GeoreferenceDialog();
+    open->setParent(FrmOptions, open->windowFlags());
+    const bool chosen = open->exec() == QDialog::Accepted && !open->selectedFiles().isEmpty();
+    open->setParent(nullptr, open->windowFlags());
+    return chosen ? open->selectedFiles().first().toStdString() : std::string();
+  };
   return hooks;
 }
 

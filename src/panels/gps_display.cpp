@@ -115,6 +115,7 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
   MapOverlayState.OverlayLayer = markLayer_.get();
 
   Reader.PositionAccepted = [this] { PositionAccepted(); };
+  Reader.LineRead = [this] { LineRead(); };
   PositionText = ReadoutLabel("Position: ");
   AltitudeText = ReadoutLabel("Altitude: ");
   SatellitesText = ReadoutLabel("Satellites: ");
@@ -232,8 +233,9 @@ void TFrmGPS::StopGPS() {
   drawFrame_();
 }
 
-void TFrmGPS::Receive(const std::string& Bytes) {
-  Reader.Receive(Bytes);
+void TFrmGPS::Receive(const std::string& Bytes) { Reader.Receive(Bytes); }
+
+void TFrmGPS::LineRead() {
   if (CenterCheck->isChecked())
     centerMap_(GeoToMap(Reader.State.Longitude, Reader.State.Latitude));
   RefreshReadout();

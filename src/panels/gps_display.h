@@ -77,6 +77,8 @@ protected:
 
 private:
   void PositionAccepted();
+  // After every line read: the view follows the position when asked, and the readout refreshes.
+  void LineRead();
   void UpdateMark();
 
   std::function<void()> drawFrame_;

@@ -72,6 +72,8 @@ void TGpsReader::Receive(std::string_view Bytes) {
     if (!line.empty() && line.back() == '\r')
       line.remove_suffix(1);
     ParseLine(line);
+    if (LineRead && !Trim(std::string(line)).empty())
+      LineRead();
   }
   Buffer.erase(0, start);
   // A receiver that never ends its lines must not grow the buffer without bound.

@@ -39,6 +39,8 @@ public:
 
   // Called after each accepted position (the state holds it).
   std::function<void()> PositionAccepted;
+  // Called after each line that is not blank, whatever it gave.
+  std::function<void()> LineRead;
 
   // Appends received bytes and parses every complete line (ended by LF, with or without CR).
   void Receive(std::string_view Bytes);

@@ -17,6 +17,7 @@
 
 #include "foundations/globals.h"
 #include "panels/map_controls.h"
+#include "panels/window_placement.h"
 
 namespace sq {
 
@@ -25,6 +26,7 @@ TFrmMapProductsAdvFilter* FrmMapProductsAdvFilter = nullptr;
 namespace {
 
 constexpr int StateImageWidth = 20;  // the tick box at the left of a node's row
+constexpr const char* SearchHint = "(Advisory Name Here)";
 
 const std::vector<std::pair<const char*, std::vector<const char*>>> NamedGroups{
     {"Avalanche", {"Avalanche Warning", "Avalanche Watch"}},
@@ -94,7 +96,8 @@ TFrmMapProductsAdvFilter::TFrmMapProductsAdvFilter(TAdvisoryFilterLinks Links, Q
     : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint), links_(std::move(Links)) {
   setWindowTitle("Advisory Filters");
   resize(575, 565);
-  setMinimumSize(591, 300);
+  // The window may shrink to 591 x 300 with its frame: 8-pixel sides, a 31-pixel caption.
+  setMinimumSize(591 - 2 * 8, 300 - 31 - 8);
 
   Tree = new QTreeWidget(this);
   Tree->setHeaderHidden(true);
@@ -106,7 +109,7 @@ TFrmMapProductsAdvFilter::TFrmMapProductsAdvFilter(TAdvisoryFilterLinks Links, Q
   auto* collapse = new QPushButton("Collapse All", this);
   SelectAllButton = new QPushButton("Select All", this);
   SearchEdit = new QLineEdit(this);
-  SearchEdit->setText("(Advisory Name Here)");
+  SearchEdit->setText(SearchHint);
   SearchEdit->installEventFilter(this);
   SearchButton = new QPushButton("Search", this);
   SearchButton->setEnabled(false);
@@ -221,7 +224,6 @@ TAdvisoryFilter* TFrmMapProductsAdvFilter::Selected() {
 }
 
 void TFrmMapProductsAdvFilter::FillFilterList() {
-  const int selected = FilterList->currentRow();
   FilterList->blockSignals(true);
   FilterList->clear();
   for (std::size_t i = 0; i < links_.Filters->size(); ++i) {
@@ -230,8 +232,7 @@ void TFrmMapProductsAdvFilter::FillFilterList() {
     font.setBold(int(i) == *links_.InUse);
     line->setFont(font);
   }
-  FilterList->setCurrentRow(selected >= 0 && selected < FilterList->count() ? selected
-                                                                            : *links_.InUse);
+  FilterList->setCurrentRow(*links_.InUse);
   FilterList->blockSignals(false);
 }
 
@@ -279,8 +280,15 @@ bool TFrmMapProductsAdvFilter::RefuseReadOnly() {
 }
 
 void TFrmMapProductsAdvFilter::ToggleNode(QTreeWidgetItem* Node) {
-  if (RefuseReadOnly() || !Node)
+  if (RefuseReadOnly())
     return;
+  if (Node)
+    FlipTicks(Node);
+  StoreTreeIntoFilter();
+  SaveAndApply();
+}
+
+void TFrmMapProductsAdvFilter::FlipTicks(QTreeWidgetItem* Node) {
   const bool ticked = !IsTicked(Node);
   if (Node->childCount() > 0) {
     for (int l = 0; l < Node->childCount(); ++l)
@@ -288,8 +296,6 @@ void TFrmMapProductsAdvFilter::ToggleNode(QTreeWidgetItem* Node) {
   } else {
     SetTicked(Node, ticked);
   }
-  StoreTreeIntoFilter();
-  SaveAndApply();
 }
 
 void TFrmMapProductsAdvFilter::SelectAll() {
@@ -308,10 +314,8 @@ void TFrmMapProductsAdvFilter::AddFilter() {
   const std::string proposal = "Filter " + std::to_string(links_.Filters->size() + 1);
   std::string name;
   for (;;) {
-    const std::optional<std::string> answer = links_.AskName(proposal);
-    if (!answer)
-      return;  // a cancelled name box adds nothing
-    name = Trim(*answer);
+    // A cancelled name box answers the proposal.
+    name = Trim(links_.AskName(proposal).value_or(proposal));
     const bool taken = std::any_of(links_.Filters->begin(), links_.Filters->end(),
                                    [&](const TAdvisoryFilter& F) { return F.Name == name; });
     if (taken)
@@ -349,7 +353,7 @@ void TFrmMapProductsAdvFilter::DeleteFilter() {
   SaveAndApply();
   if (inUseDeleted && links_.RefreshList)
     links_.RefreshList();
-  SelectFilter(std::min(index, int(links_.Filters->size()) - 1));
+  LoadFilterIntoTree();
 }
 
 void TFrmMapProductsAdvFilter::UseSelectedFilter() {
@@ -390,24 +394,24 @@ void TFrmMapProductsAdvFilter::UpdateButtons() {
 }
 
 void TFrmMapProductsAdvFilter::showEvent(QShowEvent* Event) {
+  CentreOnScreen(*this);
   QWidget::showEvent(Event);
   LoadFilterIntoTree();
 }
 
 bool TFrmMapProductsAdvFilter::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == SearchEdit && Event->type() == QEvent::FocusIn) {
-    if (SearchEdit->text() == "(Advisory Name Here)")
-      SearchEdit->clear();
+  if (Watched == SearchEdit && Event->type() == QEvent::MouseButtonPress &&
+      SearchEdit->text() == SearchHint)
+    SearchEdit->clear();
+  if (Watched == SearchEdit && Event->type() == QEvent::FocusIn)
     SearchButton->setEnabled(true);
-  }
   if (Watched == Tree->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+    // Only a click on a node's tick box changes ticks; every click stores, saves and applies.
     const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
     QTreeWidgetItem* node = Tree->itemAt(at);
-    if (RefuseReadOnly())
-      return true;
-    const QRect row = node ? Tree->visualItemRect(node) : QRect();
-    if (node && at.x() - row.left() < StateImageWidth)
-      ToggleNode(node);
+    const bool onTick = node && at.x() - Tree->visualItemRect(node).left() < StateImageWidth;
+    ToggleNode(onTick ? node : nullptr);
+    return onTick;  // Qt's own handling of the box would flip it a second time
   }
   if (Watched == Tree && Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();

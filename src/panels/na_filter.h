@@ -57,7 +57,8 @@ public:
   void Search();
   // Selects filter Index in the list and loads its ticks into the tree.
   void SelectFilter(int Index);
-  // The user toggles the tick of a tree node (a click on its box, Space or Enter).
+  // The user toggles the tick of a tree node (a click on its box, Space or Enter); with no node
+  // (a click beside the boxes) no tick changes. The filter is then stored, saved and applied.
   void ToggleNode(QTreeWidgetItem* Node);
 
   QTreeWidget* Tree = nullptr;
@@ -85,6 +86,8 @@ private:
   int SelectedFilter() const;
   TAdvisoryFilter* Selected();
   void SetTicked(QTreeWidgetItem* Node, bool Ticked);
+  // Flips a node's tick; a group passes its new tick to its leaves.
+  void FlipTicks(QTreeWidgetItem* Node);
   std::vector<QTreeWidgetItem*> Leaves() const;
 
   TAdvisoryFilterLinks links_;

@@ -93,6 +93,10 @@ TOptionsHooks WithStandardDialogs(TOptionsHooks Hooks, QWidget* Owner) {
         name += ".qzsettings";
       return name.toStdString();
     };
+  if (!Hooks.OpenGeoreferenceFile)
+    Hooks.OpenGeoreferenceFile = [Open = Hooks.OpenFileName] {
+      return Open("Select Georeference file", "");
+    };
   if (!Hooks.Confirm)
     Hooks.Confirm = [Owner](const std::string& Question) {
       QMessageBox box(QMessageBox::Warning, "Clear Orthoimagery cache",
@@ -217,19 +221,11 @@ QWidget* TFrmOptions::DisplayPage() {
 
   backgroundPanel_ = new TColorPanel("Pick...", hooks_.PickColor);
   backgroundRgb_ = new QLabel;
-  connect(backgroundPanel_, &TColorPanel::ColorChosen, this, [this](TColor Color) {
-    ProgramSettings.BackgroundColor = ColorToTriple(Color);
-    SetBackgroundColor(ProgramSettings.BackgroundColor);
-    ShowBackgroundColor();
-    Run(hooks_.DrawFrame);
-  });
+  connect(backgroundPanel_, &TColorPanel::ColorChosen, this,
+          [this](TColor Color) { UseBackgroundColor(ColorToTriple(Color)); });
   auto* defaultColor = new QPushButton("Default Color");
-  connect(defaultColor, &QPushButton::clicked, this, [this] {
-    ProgramSettings.BackgroundColor = MakeColorTriple(0, 0, 30);
-    SetBackgroundColor(ProgramSettings.BackgroundColor);
-    ShowBackgroundColor();
-    Run(hooks_.DrawFrame);
-  });
+  connect(defaultColor, &QPushButton::clicked, this,
+          [this] { UseBackgroundColor(MakeColorTriple(0, 0, 30)); });
   auto* colorBox = new QVBoxLayout;
   colorBox->addWidget(backgroundPanel_);
   colorBox->addWidget(backgroundRgb_);
@@ -249,7 +245,10 @@ QWidget* TFrmOptions::DisplayPage() {
   borders->addWidget(LiveCheck("Show Countries", &TProgramSettings::ShowCountries, outlines));
   left->addWidget(Group("Political Boundaries", borders));
 
-  const auto nextFrame = [] { ApplySettings(); };
+  const auto nextFrame = [this] {
+    ApplySettings();
+    Run(hooks_.DrawFrame);
+  };
   ShowHomeCheck = LiveCheck("Show Home Location", &TProgramSettings::ShowHome, nextFrame);
   left->addWidget(LiveCheck("Show City Labels", &TProgramSettings::ShowCityLabels, nextFrame));
   left->addWidget(ShowHomeCheck);
@@ -310,21 +309,22 @@ QWidget* TFrmOptions::DisplayPage() {
 QWidget* TFrmOptions::ImagePage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  const auto browse = [this](QLineEdit* Edit, const char* Title, const char* Filter) {
+  // An edit for a path with its "Browse..." button, which puts the chosen name into the edit.
+  const auto pathRow = [this](QLineEdit* Edit, std::function<std::string()> Choose) {
     auto* button = new QPushButton("Browse...");
-    connect(button, &QPushButton::clicked, this, [this, Edit, Title, Filter] {
-      const std::string name = hooks_.OpenFileName(Title, Filter);
+    connect(button, &QPushButton::clicked, this, [Edit, Choose] {
+      const std::string name = Choose();
       if (!name.empty())
         Edit->setText(QString::fromStdString(name));
     });
-    return button;
-  };
-  const auto pathRow = [&](QLineEdit* Edit, const char* Title, const char* Filter) {
     auto* row = new QHBoxLayout;
     TrackEditingText(Edit);
     row->addWidget(Edit);
-    row->addWidget(browse(Edit, Title, Filter));
+    row->addWidget(button);
     return row;
+  };
+  const auto picture = [this](const char* Title) {
+    return [this, Title] { return hooks_.OpenFileName(Title, ImageFilter); };
   };
 
   DefaultBackgroundRadio = new QRadioButton("Default");
@@ -352,10 +352,9 @@ QWidget* TFrmOptions::ImagePage() {
   auto* background = new QFormLayout;
   background->addRow(DefaultBackgroundRadio, CustomBackgroundRadio);
   background->addRow("Background Image:",
-                     pathRow(BackgroundImageEdit, "Select New Background Image", ImageFilter));
+                     pathRow(BackgroundImageEdit, picture("Select New Background Image")));
   background->addRow("Georeference File:",
-                     pathRow(GeoreferenceEdit, "Select Georeference File",
-                             "World Files (*.jgw *.pgw *.bpw *.tfw *.wld);;All Files (*)"));
+                     pathRow(GeoreferenceEdit, [this] { return hooks_.OpenGeoreferenceFile(); }));
   background->addRow("Alpha Key:", alpha);
   background->addRow(update, new QLabel("Restart Stormquill to see changes"));
   layout->addWidget(Group("Background Image", background));
@@ -380,7 +379,7 @@ QWidget* TFrmOptions::ImagePage() {
   connect(logoUpdate, &QPushButton::clicked, this, &TFrmOptions::UpdateLogoClick);
   auto* logo = new QFormLayout;
   logo->addRow(CustomLogoRadio, DefaultLogoRadio);
-  logo->addRow("Path:", pathRow(LogoPathEdit, "Select New Logo", ImageFilter));
+  logo->addRow("Path:", pathRow(LogoPathEdit, picture("Select New Logo")));
   logo->addRow("Logo alpha (0-255):", SpinFor(&TProgramSettings::LogoAlpha, 0, 255));
   logo->addRow("Top: ", LogoTopEdit);
   logo->addRow("Left: ", LogoLeftEdit);
@@ -663,8 +662,16 @@ void TFrmOptions::TakeSettingsFromOptions() {
     binding.Take();
 }
 
+void TFrmOptions::UseBackgroundColor(TColorTriple Color) {
+  ProgramSettings.BackgroundColor = Color;
+  SetBackgroundColor(Color);
+  ShowBackgroundColor();
+  Run(hooks_.DrawFrame);
+}
+
 void TFrmOptions::ShowBackgroundColor() {
-  const TColorTriple c = ProgramSettings.BackgroundColor;
+  TColorTriple c;
+  GetBackgroundColor(c);
   backgroundPanel_->SetColor(TripleToColor(c));
   backgroundRgb_->setText(QString("R: %1  G: %2  B: %3").arg(c.R).arg(c.G).arg(c.B));
 }

@@ -45,6 +45,8 @@ struct TOptionsHooks {
   // File dialogs (empty: cancelled) and the Yes/No question; standard dialogs when empty.
   std::function<std::string(const std::string& Title, const std::string& Filter)> OpenFileName;
   std::function<std::string(const std::string& Filter)> SaveFileName;
+  // The main window's shared dialog for a background's world file.
+  std::function<std::string()> OpenGeoreferenceFile;
   std::function<bool(const std::string& Question)> Confirm;
   TColorPicker PickColor;
 };
@@ -114,6 +116,9 @@ private:
   void RadioPair(QRadioButton* WhenTrue, QRadioButton* WhenFalse, bool TProgramSettings::*Field);
   TColorPanel* ColorFor(TColor TProgramSettings::*Field);
   void RepaintAdvisoryList();
+  // The background colour of the record and the renderer, shown in the picker and its labels.
+  void UseBackgroundColor(TColorTriple Color);
+  // The picker and its labels show the renderer's present background colour.
   void ShowBackgroundColor();
 
   QWidget* DisplayPage();

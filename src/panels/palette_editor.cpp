@@ -5,6 +5,7 @@
 #include "foundations/palettes.h"
 #include "foundations/record_files.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -181,7 +182,9 @@ void TPaletteBar::leaveEvent(QEvent*) {
 
 TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
                                            TPaletteEditorDialogs Dialogs)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QWidget(Owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowStaysOnTopHint),
       folder_(std::move(Folder)),
       dialogs_(WithStandardDialogs(std::move(Dialogs), this)) {
   FrmMapPaletteEditor = this;
@@ -266,6 +269,12 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
   layout->addLayout(range);
   layout->addWidget(Picker);
   layout->addLayout(bottom);
+  // The form sees the keys of its controls first.
+  for (QWidget* control : findChildren<QWidget*>())
+    if (control->focusPolicy() != Qt::NoFocus)
+      control->installEventFilter(this);
+  // A fixed window of 467 x 595, larger only where Qt's fonts need more room for its controls.
+  setFixedSize(sizeHint().expandedTo(QSize(467, 595)));
 }
 
 TMapColorPalette* TFrmMapPaletteEditor::Edited() const {
@@ -437,32 +446,42 @@ void TFrmMapPaletteEditor::PickerChanged(const QColor& Color) {
   FullRedraw();
 }
 
-void TFrmMapPaletteEditor::keyPressEvent(QKeyEvent* Event) {
-  // Text boxes and spin edits take Delete for their text; it reaches the form only from the
-  // other controls.
-  if (Event->key() == Qt::Key_Delete) {
-    DeleteStop();
-    return;
-  }
-  QWidget::keyPressEvent(Event);
+bool TFrmMapPaletteEditor::DeleteReleased(const QKeyEvent& Event) {
+  if (Event.key() != Qt::Key_Delete || Event.isAutoRepeat())
+    return false;
+  DeleteStop();
+  return true;
+}
+
+void TFrmMapPaletteEditor::keyReleaseEvent(QKeyEvent* Event) {
+  if (!DeleteReleased(*Event))
+    QWidget::keyReleaseEvent(Event);
+}
+
+bool TFrmMapPaletteEditor::eventFilter(QObject* Watched, QEvent* Event) {
+  // The controls act on the key press; the release of Delete is the form's, also in a spin edit.
+  if (Event->type() == QEvent::KeyRelease && DeleteReleased(*static_cast<QKeyEvent*>(Event)))
+    return true;
+  return QWidget::eventFilter(Watched, Event);
 }
 
 // ---- Lists and files --------------------------------------------------------------------------
 
 std::string TFrmMapPaletteEditor::AskPaletteName() {
   for (;;) {
-    const std::optional<std::string> answer = dialogs_.AskText(DefaultPaletteName);
-    if (!answer || Trim(*answer).empty())
+    // A cancelled box answers the default name.
+    const std::string answer = dialogs_.AskText(DefaultPaletteName).value_or(DefaultPaletteName);
+    if (Trim(answer).empty())
       return {};
-    if (NameTaken(*answer)) {
+    if (NameTaken(answer)) {
       ShowMessage(NameInUse);
       continue;
     }
-    if (!IsSafePaletteName(*answer)) {
+    if (!IsSafePaletteName(answer)) {
       ShowMessage(NameInvalid);
       continue;
     }
-    return Trim(*answer);
+    return Trim(answer);
   }
 }
 
@@ -503,6 +522,7 @@ void TFrmMapPaletteEditor::FillLists() {
 }
 
 void TFrmMapPaletteEditor::showEvent(QShowEvent* Event) {
+  CentreOnOwner(*this);
   QWidget::showEvent(Event);
   ReloadUserPalettes();
 }

@@ -78,7 +78,8 @@ public:
   void LoadFromFile();
   void SavePaletteAs();
   void ResetInternal();
-  // Asks a new palette name: blank when the user gave none or cancelled.
+  // Asks a new palette name (a cancelled box answers "New Color Palette"): blank when the user
+  // gave none.
   std::string AskPaletteName();
 
   // The stop bar's mouse, in bar pixels.
@@ -98,7 +99,8 @@ public:
 protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
-  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   // Makes a built-in (User false) or user palette the edited one, its values reset to 0..100.
@@ -116,6 +118,8 @@ private:
   bool SaveUserPalette(const TMapColorPalette& Palette);
   std::filesystem::path FileOf(const std::string& Name) const;
   void ShowStopColor();
+  // Delete released (not repeated) removes the selected stop: true when it was Delete.
+  bool DeleteReleased(const QKeyEvent& Event);
   double ValueAt(int X) const;
 
   std::filesystem::path folder_;

@@ -8,9 +8,12 @@
 #include "mainwindow/gui_application.h"
 #include "support/temp_dir.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -109,11 +112,70 @@ TEST_F(AdvisoryFilterEditorTest,
   EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Unchecked);
 }
 
-TEST_F(AdvisoryFilterEditorTest, CancelledNameBoxAddsNothing) {
+TEST_F(AdvisoryFilterEditorTest, CancelledNameBoxAnswersTheProposalWhichMayBeTaken) {
+  TAdvisoryFilter taken;
+  taken.Name = "Filter 3";
+  WriteAdvisoryFilters(file, {DefaultAdvisoryFilter(), taken});
   auto editor = Editor();
+  answers = {std::nullopt, std::nullopt, std::string("Mine")};
   editor->AddFilter();
-  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilters.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(proposals, std::vector<std::string>(3, "Filter 3"));
+  EXPECT_EQ(messages,
+            std::vector<std::string>(2, "That name is already taken. \r\nPlease select another."));
+  ASSERT_EQ(AdvisoryFiltersState.AdvisoryFilters.size(), 3u);
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilters[2].Name, "Mine");
+  answers = {std::nullopt};
+  editor->AddFilter();  // "Filter 4" is free: the cancelled box adds it
+  EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilters.back().Name, "Filter 4");
+}
+
+TEST_F(AdvisoryFilterEditorTest, ClicksInTheTreeTickOnlyOnTheBoxAndAlwaysSaveAndApply) {
+  auto editor = Editor();
+  answers = {std::string("Mine")};
+  editor->AddFilter();
+  editor->UseSelectedFilter();
+  editor->show();
+  QTreeWidgetItem* tornado = Node(*editor, "Tornado");
+  editor->Tree->scrollToItem(tornado);
+  const QRect row = editor->Tree->visualItemRect(tornado);
+  QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
+                    QPoint(row.left() + 8, row.center().y()));
+  EXPECT_EQ(tornado->checkState(0), Qt::Checked);
+  EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Checked);
+  EXPECT_TRUE(ReadAdvisoryFilters(file)->at(1).Shown[AdvisoryCodeOf("Tornado Watch")]);
+  const int appliedBefore = applied;
+  std::filesystem::remove(file);
+  QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
+                    QPoint(row.left() + 60, row.center().y()));  // on the text
+  EXPECT_EQ(tornado->checkState(0), Qt::Checked);
+  EXPECT_EQ(applied, appliedBefore + 1);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  editor->SelectFilter(0);
+  const std::size_t shown = messages.size();
+  QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
+                    QPoint(row.left() + 60, row.center().y()));
+  ASSERT_EQ(messages.size(), shown + 1);
+  EXPECT_EQ(messages.back(),
+            "The default filter is read-only.\r\nTo create a new one, click the 'Add Filter' "
+            "Button.");
+  EXPECT_EQ(applied, appliedBefore + 1);
+}
+
+TEST_F(AdvisoryFilterEditorTest, OpensCentredAndClickingTheSearchHintEmptiesIt) {
+  auto editor = Editor();
+  editor->show();
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint offset = editor->geometry().center() - screen.center();
+  EXPECT_LE(std::abs(offset.x()), 2);
+  EXPECT_LE(std::abs(offset.y()), 2);
+  EXPECT_FALSE(editor->SearchButton->isEnabled());
+  editor->SearchEdit->setFocus();
+  EXPECT_EQ(editor->SearchEdit->text(), "(Advisory Name Here)");
+  QTest::mouseClick(editor->SearchEdit, Qt::LeftButton);
+  EXPECT_EQ(editor->SearchEdit->text(), "");
+  EXPECT_TRUE(editor->SearchButton->isEnabled());
 }
 
 TEST_F(AdvisoryFilterEditorTest, RefusedNamesAskAgain) {
@@ -173,9 +235,14 @@ TEST_F(AdvisoryFilterEditorTest, DeletingKeepsTheFilterInUseNamed) {
       AdvisoryFiltersState.AdvisoryFilters[std::size_t(AdvisoryFiltersState.AdvisoryFilterInUse)]
           .Name,
       "B");
+  // After a deletion the list selects the filter in use, whose ticks the tree shows.
+  EXPECT_EQ(editor->FilterList->currentRow(), 1);
+  EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Unchecked);
   editor->SelectFilter(1);
   editor->DeleteFilter();
   EXPECT_EQ(AdvisoryFiltersState.AdvisoryFilterInUse, 0);
+  EXPECT_EQ(editor->FilterList->currentRow(), 0);
+  EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Checked);
   EXPECT_EQ(ReadAdvisoryFilters(file)->size(), 1u);
 }
 

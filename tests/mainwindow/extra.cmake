@@ -2,10 +2,10 @@
 if(TARGET mainwindow_product_catalogue_test)
   add_dependencies(mainwindow_product_catalogue_test default_layer_files)
 endif()
-# The key, find-box, local weather and head bar tests type into real widgets (on Qt's offscreen
+# The key, find-box, local weather, head bar and advisory filter tests type into real widgets (on Qt's offscreen
 # platform: no display needed).
 foreach(target mainwindow_keyboard_test mainwindow_find_box_test mainwindow_localweather_test
-        mainwindow_model_choice_test)
+        mainwindow_model_choice_test mainwindow_advisory_filter_editor_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE Qt6::Test)
   endif()

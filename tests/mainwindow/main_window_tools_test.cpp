@@ -1,6 +1,7 @@
 // The side windows in the running program, opened from where the user opens them: the ruler from
 // "Measure", the layer settings editor from a layer's settings button, the palette editor,
-// settings and shapefile list from the menu, and the GPS readout fed through a pseudo-terminal.
+// settings and shapefile list from the menu, the advisory filter editor from the county
+// advisories' options, and the GPS readout fed through a pseudo-terminal.
 // Each shows its effect on the map's pixels where it has one.
 
 #include "engine/hit_tests.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/user_lists.h"
 #include "panels/gps_display.h"
 #include "panels/map_layerdefeditor.h"
+#include "panels/na_filter.h"
 #include "panels/options.h"
 #include "panels/palette_editor.h"
 #include "panels/products.h"
@@ -23,11 +25,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -142,6 +146,11 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   FrmMap->RunMenuCommand("PaletteEditor1");
   ASSERT_NE(FrmMapPaletteEditor, nullptr);
   EXPECT_TRUE(FrmMapPaletteEditor->isVisible());
+  // A fixed window, centred on the main window.
+  EXPECT_EQ(FrmMapPaletteEditor->minimumSize(), FrmMapPaletteEditor->maximumSize());
+  const QPoint offCentre = FrmMapPaletteEditor->geometry().center() - FrmMap->geometry().center();
+  EXPECT_LE(std::abs(offCentre.x()), 2);
+  EXPECT_LE(std::abs(offCentre.y()), 2);
   EXPECT_EQ(FrmMapPaletteEditor->InternalList->count(), int(PalettesState.BuiltInPalettes.size()));
   FrmMapPaletteEditor->close();
 
@@ -183,6 +192,24 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   EXPECT_NE(UserShapefileLayer(UserListsState.UserShapefiles.back()), nullptr);
   if (radar)
     radar->Visible = true;
+}
+
+TEST(MainWindowTools, AdvisoryFilterEditorOpensCentredWithTheFilterInUseInBold) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->ShowAdvisoryFilters();
+  ASSERT_NE(FrmMapProductsAdvFilter, nullptr);
+  EXPECT_TRUE(FrmMapProductsAdvFilter->isVisible());
+  EXPECT_EQ(FrmMapProductsAdvFilter->windowTitle(), "Advisory Filters");
+  const QPoint offCentre = FrmMapProductsAdvFilter->geometry().center() -
+                           QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE(std::abs(offCentre.x()), 2);
+  EXPECT_LE(std::abs(offCentre.y()), 2);
+  const int inUse = AdvisoryFiltersState.AdvisoryFilterInUse;
+  EXPECT_EQ(FrmMapProductsAdvFilter->FilterList->currentRow(), inUse);
+  EXPECT_TRUE(FrmMapProductsAdvFilter->FilterList->item(inUse)->font().bold());
+  FrmMapProductsAdvFilter->hide();
 }
 
 TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {

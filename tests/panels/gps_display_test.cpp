@@ -88,6 +88,16 @@ TEST(NmeaSentences, LinesEndWithCrLfOrLfAndTheBufferIsCapped) {
   EXPECT_TRUE(reader.Buffer.empty());
 }
 
+TEST(NmeaSentences, EveryLineThatIsNotBlankIsReportedOnceItsEndArrives) {
+  TGpsReader reader;
+  int lines = 0;
+  reader.LineRead = [&] { ++lines; };
+  reader.Receive("$GPGSV,3,1,11\r\n\r\n$GPGGA,12");
+  EXPECT_EQ(lines, 1);  // the other sentence counts, the blank line and the half line do not
+  reader.Receive("3519,48x7.038\r\n");
+  EXPECT_EQ(lines, 2);  // a sentence that does not read counts too
+}
+
 TEST(GpsTrack, OnlyKeepHoldsTheNewestPoints) {
   std::vector<TMapPoint> track;
   for (int i = 1; i <= 5; ++i)
@@ -196,6 +206,20 @@ TEST_F(GpsReadoutTest, ReadsSentencesFromASerialPort) {
   EXPECT_TRUE(MapOverlayState.GpsTrack.empty());
   EXPECT_FALSE(MapOverlayState.OverlayLayer->Visible);
   EXPECT_EQ(caption_, "Start");
+}
+
+TEST_F(GpsReadoutTest, TheViewFollowsThePositionAfterEveryLineRead) {
+  std::vector<TMapPoint> centres;
+  TFrmGPS gps(
+      nullptr, [] {}, [](const QString&) {}, [&](const TMapPoint& At) { centres.push_back(At); });
+  gps.Receive(std::string(Gga) + "\r\n");
+  EXPECT_TRUE(centres.empty());  // not asked to follow
+  gps.CenterCheck->setChecked(true);
+  gps.Receive("$GPGSV,3,1,11\r\n" + std::string(Gga) + "\r\n$GPGGA");
+  ASSERT_EQ(centres.size(), 2u);
+  const TMapPoint expected = GeoToMap(gps.Reader.State.Longitude, gps.Reader.State.Latitude);
+  EXPECT_DOUBLE_EQ(centres[1].X, expected.X);
+  EXPECT_DOUBLE_EQ(centres[1].Y, expected.Y);
 }
 
 TEST_F(GpsReadoutTest, APortThatDoesNotOpenSaysNoGpsConnection) {

@@ -4,6 +4,7 @@
 #include "panels/options.h"
 #include "panels/color_panel.h"
 
+#include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/program_files.h"
 #include "mainwindow/program_settings.h"
@@ -135,6 +136,45 @@ TEST_F(OptionsTest, CountiesSwitchActsAtOnceAndBytesStayBytes) {
   EXPECT_GE(frames_, 1);
   options.LegendAlphaSpin->setValue(300);
   EXPECT_EQ(options.LegendAlphaSpin->value(), 255);
+}
+
+TEST_F(OptionsTest, TheDisplaySwitchesChangeTheRecordAndDrawAFrameAtOnce) {
+  TFrmOptions options(nullptr, Hooks());
+  options.show();
+  const struct {
+    const char* Caption;
+    bool TProgramSettings::*Field;
+  } switches[] = {{"Show City Labels", &TProgramSettings::ShowCityLabels},
+                  {"Show Home Location", &TProgramSettings::ShowHome},
+                  {"Show Info Bar", &TProgramSettings::ShowInfoBar},
+                  {"Show View Controls", &TProgramSettings::ShowViewControls},
+                  {"Show Logo", &TProgramSettings::ShowLogo},
+                  {"Show Layer Labels", &TProgramSettings::ShowLayerLabels}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.Caption);
+    QCheckBox* box = nullptr;
+    for (QCheckBox* candidate : options.findChildren<QCheckBox*>())
+      if (candidate->text() == s.Caption)
+        box = candidate;
+    ASSERT_NE(box, nullptr);
+    const bool before = ProgramSettings.*s.Field;
+    const int framesBefore = frames_;
+    box->click();
+    EXPECT_EQ(ProgramSettings.*s.Field, !before);
+    EXPECT_EQ(frames_, framesBefore + 1);
+  }
+}
+
+TEST_F(OptionsTest, TheBackgroundColourShownIsTheRenderersPresentOne) {
+  SetBackgroundColor(MakeColorTriple(12, 34, 56));
+  TFrmOptions options(nullptr, Hooks());
+  options.show();
+  bool shown = false;
+  for (QLabel* label : options.findChildren<QLabel*>())
+    shown = shown || (label->text().contains("R: 12") && label->text().contains("G: 34") &&
+                      label->text().contains("B: 56"));
+  EXPECT_TRUE(shown);
+  SetBackgroundColor(MakeColorTriple(0, 0, 30));
 }
 
 TEST_F(OptionsTest, ResetColorsPaintsTornadoWarningRedAndWatchYellow) {

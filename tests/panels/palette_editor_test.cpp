@@ -47,7 +47,7 @@ protected:
     dialogs.AskText = [this](const std::string&) -> std::optional<std::string> {
       if (answers_.empty())
         return std::nullopt;  // cancelled
-      std::string answer = answers_.front();
+      std::optional<std::string> answer = answers_.front();
       answers_.pop_front();
       return answer;
     };
@@ -65,7 +65,7 @@ protected:
   }
 
   sqtest::TempDir dir_;
-  std::deque<std::string> answers_;
+  std::deque<std::optional<std::string>> answers_;
   std::vector<std::string> messages_;
   std::string openName_, saveName_;
   TFrmMapPaletteEditor editor_{nullptr, Folder(), Dialogs()};
@@ -100,11 +100,21 @@ TEST_F(PaletteEditorTest, NamesInUseUnsafeNamesAndACancelledBoxAreRefused) {
   ASSERT_EQ(messages_.size(), 4u);
   EXPECT_EQ(messages_[0], "That name is already in use. Please use another");
   EXPECT_TRUE(messages_[1].starts_with("That name contains invalid characters."));
-  answers_.clear();
-  EXPECT_EQ(editor_.AskPaletteName(), "");  // cancelled: no default name slips through
-  editor_.NewPalette();
-  EXPECT_EQ(editor_.UserList->count(), 0);
   EXPECT_FALSE(fs::exists(dir_.path() / "escape.qzpal"));
+  answers_ = {"   "};
+  EXPECT_EQ(editor_.AskPaletteName(), "");  // a blank answer stops the caller
+}
+
+TEST_F(PaletteEditorTest, ACancelledNameBoxAnswersTheDefaultNameWhichMayBeInUse) {
+  answers_.clear();  // every box cancelled
+  editor_.NewPalette();
+  ASSERT_EQ(UserRow("New Color Palette"), 0);
+  EXPECT_TRUE(fs::exists(Folder() / "New Color Palette.qzpal"));
+  // The default is now taken: each cancel is refused and the box asks again.
+  answers_ = {std::nullopt, std::nullopt, "Other"};
+  EXPECT_EQ(editor_.AskPaletteName(), "Other");
+  EXPECT_EQ(messages_,
+            std::vector<std::string>(2, "That name is already in use. Please use another"));
 }
 
 TEST_F(PaletteEditorTest, RenameWritesTheNewFileAndRemovesTheOld) {
@@ -179,14 +189,26 @@ TEST_F(PaletteEditorTest, StopsAreDraggedAddedAndDeletedWithAValidSelection) {
   EXPECT_EQ(editor_.SelectedStop, 0);
   // Delete with the last stop selected leaves the new last one selected.
   editor_.SelectedStop = 2;
-  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   QApplication::sendEvent(&editor_, &del);
   ASSERT_EQ(palette->Colors.Entries.size(), 2u);
   EXPECT_EQ(editor_.SelectedStop, 1);
-  // Delete typed in a spin edit edits its text and leaves the stops alone.
-  editor_.MinSpin->setFocus();
+  // Delete released while typing in a spin edit removes the selected stop too.
+  editor_.SelectedStop = 0;
   QTest::keyClick(editor_.MinSpin, Qt::Key_Delete);
-  EXPECT_EQ(palette->Colors.Entries.size(), 2u);
+  ASSERT_EQ(palette->Colors.Entries.size(), 1u);
+  EXPECT_DOUBLE_EQ(palette->Colors.Entries[0].Value, 50);
+}
+
+TEST_F(PaletteEditorTest, IsAFixedWindowWithMinimiseAndCloseButtonsOnTop) {
+  EXPECT_EQ(editor_.minimumSize(), editor_.maximumSize());
+  EXPECT_GE(editor_.width(), 467);
+  EXPECT_GE(editor_.height(), 595);
+  const Qt::WindowFlags flags = editor_.windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST(PaletteBar, EmptyRangeAndOutsideStopsDrawWithoutDividingByZero) {
