@@ -15,12 +15,14 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -47,6 +49,8 @@ constexpr std::uint8_t IntegerKind = 0, TextKind = 1, DateTimeKind = 2, ColorKin
                        BooleanKind = 4;
 constexpr const char* NotApplicable = "<Not Applicable>";
 constexpr int MaxEditorHeight = 768;
+// The least height of the layer-specific group's scroll box: a few settings stay in view.
+constexpr int MinSpecificHeight = 60;
 const char* const EnhancementModes[] = {"None", "Color Palette", "Color Palette (remapping)",
                                         "Smoothing", "Smoothing (no remapping)"};
 const char* const FilterNames[] = {"Noise", "Infrared Satellite", "Water Vapor", "SST Mask"};
@@ -112,6 +116,9 @@ private:
   std::vector<std::string>& bad_;
 };
 
+// The captions of the layer-specific settings.
+QFont SpecificCaptionFont() { return QFont("Tahoma", 11); }
+
 QSpinBox* Spin(int Minimum, int Maximum) {
   auto* spin = new QSpinBox;
   spin->setRange(Minimum, Maximum);
@@ -148,8 +155,8 @@ std::pair<QDateTime, QString> ReadDateTime(const std::string& Text) {
 
 TFrmMapProductsLayerDefinitionsEditor::TFrmMapProductsLayerDefinitionsEditor(
     QWidget* Owner, TLayerEditorHooks Hooks)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(Owner,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       hooks_(std::move(Hooks)) {
   FrmMapProductsLayerDefinitionsEditor = this;
   setWindowTitle("Layer Settings");
@@ -172,6 +179,8 @@ TFrmMapProductsLayerDefinitionsEditor::TFrmMapProductsLayerDefinitionsEditor(
   connect(DoneButton, &QPushButton::clicked, this,
           &TFrmMapProductsLayerDefinitionsEditor::Button1Click);
   auto* layout = new QVBoxLayout(this);
+  // Fixed: the window takes the size its controls need.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(columns);
   layout->addWidget(DoneButton, 0, Qt::AlignRight);
   ConnectWriters();
@@ -270,7 +279,14 @@ void TFrmMapProductsLayerDefinitionsEditor::BuildRasterGroup(QWidget* Parent) {
     entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
   }
-  FilterList->setMaximumHeight(90);
+  // Two columns of two: the entries run down the first column, then the second.
+  FilterList->setFlow(QListView::TopToBottom);
+  FilterList->setWrapping(true);
+  FilterList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FilterList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // One pixel more than two entries: the view starts a new column for an entry that would end
+  // on its last pixel row.
+  FilterList->setFixedHeight(2 * FilterList->sizeHintForRow(0) + 2 * FilterList->frameWidth() + 1);
   form->addRow("Filters:", FilterList);
 
   auto* contours = new QGroupBox("Contours/Isolines");
@@ -397,16 +413,18 @@ void TFrmMapProductsLayerDefinitionsEditor::EditLayer(int Category, int Item) {
       ProductCategories[std::size_t(Category)].Items[std::size_t(Item)];
   setWindowTitle(QString::fromStdString("Layer Settings: " + item.Caption));
 
-  std::vector<std::string> badKeys;
+  // Bad general values are named to the user; bad label and raster values show their defaults
+  // without a word.
+  std::vector<std::string> badKeys, quietlyBadKeys;
   loading_ = true;
   LoadGeneral(badKeys);
-  LoadLabel(badKeys);
+  LoadLabel(quietlyBadKeys);
   const std::string layerType = Trim(GetLayerSetting(item.Settings, "ltype"));
   // Items whose settings name no layer type show the raster group when they filter images.
   const bool raster = layerType == "0" || layerType == "3" || (layerType.empty() && item.Filtering);
   RasterGroup->setVisible(raster);
   if (raster)
-    LoadRaster(badKeys);
+    LoadRaster(quietlyBadKeys);
   loading_ = false;
   editing_ = true;
 
@@ -417,8 +435,7 @@ void TFrmMapProductsLayerDefinitionsEditor::EditLayer(int Category, int Item) {
     item.Layer->Opacity = AlphaBar->value();
 
   BuildSpecificControls();
-  adjustSize();
-  resize(width(), std::min(height(), MaxEditorHeight));
+  LayOutNow();
   CentreOnScreen(*this);
   show();
   raise();
@@ -596,23 +613,33 @@ void TFrmMapProductsLayerDefinitionsEditor::BuildSpecificControls() {
   specific_.clear();
   delete SpecificScrollBox;
   SpecificScrollBox = nullptr;
+  SpecificGroup->hide();
+  const int heightWithoutGroup = LayOutNow();
   const TLayerSettings& settings = Settings();
   auto* content = new QWidget;
   auto* rows = new QVBoxLayout(content);
+  // A column at x 10, each setting 8 pixels below the one before.
+  rows->setContentsMargins(10, 0, 0, 0);
+  rows->setSpacing(0);
   for (std::size_t i = 0; i < settings.size(); ++i) {
     const TLayerDefinition& setting = settings[i];
     if (!setting.Name.starts_with('-'))
       continue;
+    rows->addSpacing(8);
     const QString caption = QString::fromStdString(setting.Name.substr(1));
     QWidget* control = nullptr;
     std::function<std::string()> valueText;
     if (setting.Kind == BooleanKind) {
       auto* check = new QCheckBox(caption);
+      check->setFont(SpecificCaptionFont());
+      check->setFixedHeight(20);
       check->setChecked(Trim(setting.Value) != "0" && !Trim(setting.Value).empty());
       valueText = [check] { return BoolText(check->isChecked()); };
       control = check;
     } else {
-      rows->addWidget(new QLabel(caption));
+      auto* label = new QLabel(caption);
+      label->setFont(SpecificCaptionFont());
+      rows->addWidget(label);
       if (setting.Kind == ColorKind) {
         auto* panel = new TColorPanel("Click To Select New Color", hooks_.PickColor);
         int color = 0;
@@ -641,6 +668,7 @@ void TFrmMapProductsLayerDefinitionsEditor::BuildSpecificControls() {
         control = box;
       }
       control->setFixedWidth(200);
+      control->setFont(QFont("Arial", 8));
     }
     rows->addWidget(control);
     specific_.push_back({i, std::move(valueText)});
@@ -656,8 +684,30 @@ void TFrmMapProductsLayerDefinitionsEditor::BuildSpecificControls() {
   SpecificScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SpecificScrollBox->setWidgetResizable(true);
   SpecificScrollBox->setWidget(content);
-  SpecificScrollBox->setMinimumHeight(std::min(content->sizeHint().height() + 8, 300));
   SpecificGroup->layout()->addWidget(SpecificScrollBox);
+  FitSpecificGroup(content->sizeHint().height(), heightWithoutGroup);
+}
+
+// The group shows all its controls unless it would then take the window past its height limit
+// or the screen's room; then the group is cut to fit and scrolls.
+void TFrmMapProductsLayerDefinitionsEditor::FitSpecificGroup(int ContentHeight,
+                                                             int HeightWithoutGroup) {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const int limit =
+      std::min(MaxEditorHeight, screen ? screen->availableGeometry().height() : MaxEditorHeight);
+  SpecificScrollBox->setFixedHeight(ContentHeight);
+  const int excess = LayOutNow() - std::max(limit, HeightWithoutGroup);
+  if (excess > 0)
+    SpecificScrollBox->setFixedHeight(std::max(ContentHeight - excess, MinSpecificHeight));
+}
+
+// Lays the window out again at once, the nested layouts too, and gives the window's new height.
+int TFrmMapProductsLayerDefinitionsEditor::LayOutNow() {
+  // The group's size as the window's layout holds it is renewed only on request.
+  SpecificGroup->updateGeometry();
+  layout()->invalidate();
+  layout()->activate();
+  return height();
 }
 
 void TFrmMapProductsLayerDefinitionsEditor::Button1Click() { EndEdit(true); }

@@ -27,7 +27,6 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 class QSpinBox;
-class QTimer;
 
 namespace sq {
 
@@ -121,6 +120,8 @@ private:
   void WriteChromaKeys();
   void WriteFilters();
   void BuildSpecificControls();
+  void FitSpecificGroup(int ContentHeight, int HeightWithoutGroup);
+  int LayOutNow();
   void EndEdit(bool Hide);
 
   TLayerEditorHooks hooks_;
@@ -128,7 +129,6 @@ private:
   int item_ = -1;
   bool editing_ = false;
   bool loading_ = false;
-  QTimer* keyTimer_ = nullptr;
   std::vector<TSpecificControl> specific_;
 };
 

@@ -53,6 +53,15 @@ QString ItemName(const char* Prefix, int Row, int Col) {
   return QString::fromLatin1(Prefix) + QString::number(Row) + 'R' + QString::number(Col);
 }
 
+// Every image button but the smoothing button shows its bitmap with the colour of the bitmap's
+// bottom-left pixel see-through, so that the item button shows around the glyph.
+bool KeysBackground(const std::string& Folder) { return Folder != "smoothing"; }
+
+void KeyOutBottomLeftColour(QPixmap& Image) {
+  const QImage pixels = Image.toImage();
+  Image.setMask(Image.createMaskFromColor(pixels.pixelColor(0, pixels.height() - 1)));
+}
+
 // The bitmap of an image button; a file that is missing gives a plain drawn stand-in, so that
 // an incomplete installation still shows working buttons.
 QPixmap SelectorImage(const std::string& Folder, const std::string& File) {
@@ -62,6 +71,8 @@ QPixmap SelectorImage(const std::string& Folder, const std::string& File) {
   if (const auto found = cache.constFind(path); found != cache.constEnd())
     return *found;
   QPixmap image(path);
+  if (!image.isNull() && KeysBackground(Folder))
+    KeyOutBottomLeftColour(image);
   if (image.isNull()) {
     image = QPixmap(19, 19);
     image.fill(Qt::transparent);

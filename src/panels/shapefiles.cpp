@@ -7,6 +7,7 @@
 #include "mainwindow/user_lists.h"
 #include "panels/text_focus.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -106,6 +107,8 @@ TFrmMapShapefiles::TFrmMapShapefiles(QWidget* Owner, std::function<void()> Save,
   done->setDefault(true);
 
   auto* grid = new QGridLayout(this);
+  // A dialog of fixed size: it takes the size its controls need.
+  grid->setSizeConstraint(QLayout::SetFixedSize);
   grid->addWidget(new QLabel("Loaded Shapefiles:"), 0, 0, 1, 2);
   grid->addWidget(ShapefileList, 1, 0, 1, 2);
   grid->addWidget(button("Select All", &TFrmMapShapefiles::SelectAll), 2, 0);
@@ -124,6 +127,7 @@ TFrmMapShapefiles::TFrmMapShapefiles(QWidget* Owner, std::function<void()> Save,
 }
 
 void TFrmMapShapefiles::showEvent(QShowEvent* Event) {
+  CentreOnOwner(*this);
   QWidget::showEvent(Event);
   RefillRows(-1);
   ShapefileList->setCurrentRow(-1, QItemSelectionModel::NoUpdate);

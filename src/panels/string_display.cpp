@@ -3,6 +3,7 @@
 #include "foundations/globals.h"
 #include "panels/map_controls.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,6 +64,9 @@ void TFrmStringDisplay::ShowText(const std::string& Text, const std::string& Tit
   const int lines =
       Text.empty() ? 0 : Memo->document()->blockCount() - (shown.endsWith('\n') ? 1 : 0);
   LineCount->setText("Line Count: " + QString::number(lines));
+  // Each showing opens over the owner; a text shown into the open viewer leaves it in place.
+  if (!isVisible())
+    CentreOnOwner(*this);
   show();
   raise();
 }

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -110,6 +111,17 @@ TEST_F(LayerEditorTest, LayerSpecificSettingsGetOneControlEachAndKeepAValueLeftE
   ASSERT_EQ(content->findChildren<QCheckBox*>().size(), 1u);
   ASSERT_EQ(content->findChildren<TColorPanel*>().size(), 1u);
   ASSERT_EQ(content->findChildren<QLineEdit*>().size() >= 1, true);
+  const auto font = [](const QWidget* Control) {
+    return std::make_pair(Control->font().family().toStdString(), Control->font().pointSize());
+  };
+  const QCheckBox* check = content->findChildren<QCheckBox*>()[0];
+  EXPECT_EQ(font(check), std::make_pair(std::string("Tahoma"), 11));
+  EXPECT_EQ(check->height(), 20);
+  for (const QLabel* caption : content->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    EXPECT_EQ(font(caption), std::make_pair(std::string("Tahoma"), 11));
+  for (const QWidget* control : std::initializer_list<const QWidget*>{
+           content->findChildren<QSpinBox*>()[0], content->findChildren<TColorPanel*>()[0]})
+    EXPECT_EQ(font(control), std::make_pair(std::string("Arial"), 8));
   content->findChildren<QSpinBox*>()[0]->setValue(5);
   content->findChildren<QCheckBox*>()[0]->setChecked(false);
   for (QLineEdit* box : content->findChildren<QLineEdit*>())
@@ -182,6 +194,42 @@ TEST_F(LayerEditorTest, UnknownPaletteIsNotApplicableUntilAModeIsChosen) {
   EXPECT_EQ(editor_.ColorPaletteList->currentText().toStdString(),
             PalettesState.BuiltInPalettes[0].Name);
   EXPECT_EQ(Get("colorPal"), "Nowhere");  // changes only when the user picks one
+}
+
+TEST_F(LayerEditorTest, MalformedLabelAndRasterValuesShowTheirDefaultsWithoutAMessage) {
+  AddLayerSetting(Settings(), 0, "mapLabelSize", "big");
+  AddLayerSetting(Settings(), 0, "contourStep", "many");
+  editor_.EditLayer(0, 0);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(editor_.LabelSizeSpin->value(), 19);
+  EXPECT_EQ(editor_.ContourLevelsSpin->value(), 17);
+}
+
+TEST_F(LayerEditorTest, WindowIsFixedWithoutACloseButtonAndFiltersStandInTwoColumns) {
+  editor_.EditLayer(0, 0);
+  EXPECT_FALSE(editor_.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(editor_.minimumSize(), editor_.maximumSize());
+  const auto at = [this](int Row) {
+    return editor_.FilterList->visualItemRect(editor_.FilterList->item(Row)).topLeft();
+  };
+  EXPECT_EQ(at(1).x(), at(0).x());
+  EXPECT_GT(at(1).y(), at(0).y());
+  EXPECT_GT(at(2).x(), at(0).x());
+  EXPECT_EQ(at(2).y(), at(0).y());
+  EXPECT_EQ(at(3).x(), at(2).x());
+}
+
+TEST_F(LayerEditorTest, ManyLayerSpecificSettingsScrollWithinTheWindowsHeightLimit) {
+  editor_.EditLayer(0, 0);
+  const int withoutGroup = editor_.height();
+  editor_.Button1Click();
+  for (int i = 0; i < 60; ++i)
+    AddLayerSetting(Settings(), 0, "-Setting " + std::to_string(i), std::to_string(i));
+  editor_.EditLayer(0, 0);
+  const QScrollArea* box = editor_.SpecificScrollBox;
+  ASSERT_NE(box, nullptr);
+  EXPECT_LT(box->viewport()->height(), box->widget()->height());
+  EXPECT_LE(editor_.height(), std::max(768, withoutGroup));
 }
 
 }  // namespace

@@ -250,6 +250,33 @@ TEST_F(ProductsPanelTest, ImageButtonsFollowTheNameSchemeAndTheCatalogueFlags) {
 
 // Black is the panel's transparent colour: the panel ends where its groups end, so the map
 // shows below the last group, and it follows the groups as they open and close.
+TEST_F(ProductsPanelTest, ImageButtonsSeeThroughTheirBitmapBackgroundExceptSmoothing) {
+  const std::filesystem::path art = dir / "data/map_art/product_selector";
+  for (const char* file : {"refresh/refresh_grayed.bmp", "smoothing/smoothing_off_up.bmp"}) {
+    QImage bitmap(19, 19, QImage::Format_RGB32);
+    bitmap.fill(QColor(50, 50, 50));
+    bitmap.setPixelColor(9, 9, Qt::white);
+    std::filesystem::create_directories((art / file).parent_path());
+    ASSERT_TRUE(bitmap.save(QString::fromStdString((art / file).string()), "BMP"));
+  }
+  const QByteArray home = qgetenv("STORMQUILL_HOME");
+  qputenv("STORMQUILL_HOME", dir.path().string().c_str());
+  panel.UpdateRefreshButtonImage(0, 0);
+  panel.UpdateSmoothingButtonImage(0, 0);
+  home.isEmpty() ? qunsetenv("STORMQUILL_HOME") : qputenv("STORMQUILL_HOME", home);
+
+  const auto alpha = [](const TItemImageButton& Button, int X, int Y) {
+    return Button.pixmap().toImage().pixelColor(X, Y).alpha();
+  };
+  const auto* refresh = panel.ProductList->findChild<TItemImageButton*>("RC0R0");
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(alpha(*refresh, 0, 18), 0);
+  EXPECT_EQ(alpha(*refresh, 9, 9), 255);
+  const TItemImageButton* smoothing = MapProductsState.SmoothingButtons.front();
+  ASSERT_EQ(std::make_pair(smoothing->Row, smoothing->Col), std::make_pair(0, 0));
+  EXPECT_EQ(alpha(*smoothing, 0, 18), 255);
+}
+
 TEST_F(ProductsPanelTest, PanelEndsWhereItsGroupsEnd) {
   panel.resize(272, 600);
   panel.show();  // a hidden panel gets its resize only when shown

@@ -141,5 +141,17 @@ TEST_F(ShapefileListTest, DoneReloadsOnlyAfterAStyleChange) {
   EXPECT_EQ(layer->Groups.size(), 1u);
 }
 
+TEST_F(ShapefileListTest, OpensAtAFixedSizeCentredOnItsOwner) {
+  QWidget owner;
+  owner.setGeometry(100, 80, 900, 700);
+  auto* dialog = new TFrmMapShapefiles(
+      &owner, [] {}, [] {});
+  dialog->show();
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+  // Within the window frame's margins.
+  EXPECT_LE((dialog->geometry().center() - owner.geometry().center()).manhattanLength(), 4);
+  FrmMapShapefiles = &list_;
+}
+
 }  // namespace
 }  // namespace sq

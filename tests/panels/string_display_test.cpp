@@ -35,6 +35,15 @@ TEST_F(StringDisplayTest, CountsCharactersWithLineBreaksAndLines) {
   EXPECT_TRUE(display.isVisible());
 }
 
+TEST_F(StringDisplayTest, OpensCentredOnItsOwner) {
+  QWidget owner;
+  owner.setGeometry(100, 80, 900, 700);
+  auto* viewer = new TFrmStringDisplay(&owner);
+  viewer->ShowText("text", "t");
+  // Within the window frame's margins.
+  EXPECT_LE((viewer->geometry().center() - owner.geometry().center()).manhattanLength(), 4);
+}
+
 TEST_F(StringDisplayTest, ShowTextWindowCreatesTheViewerOnceAndCutsToPreformattedText) {
   InstallTextWindow(nullptr);
   ShowTextWindow("<html><PRE>\r\n  Bulletin  \r\n</pre></html>", "Warning Text", true);
