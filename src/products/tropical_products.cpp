@@ -36,6 +36,7 @@ constexpr int OddWindingRule = 100130;
 constexpr double LabelPixels = 10;
 constexpr double ForecastValuesPixels = 13.5;
 constexpr double ForecastTimePixels = 25;
+constexpr TD3DColor ForecastTimeShadow = 0xFF010000;
 constexpr std::size_t MaxGunzippedBytes = std::size_t(64) << 20;
 
 TTropicalProductLinks Links;
@@ -101,6 +102,8 @@ TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
   item.Points = {Point};
   item.Label.Text = Text;
   item.Label.Color = ColorToD3DColor(Color, 255);
+  item.Label.Boxed = true;  // over a drop shadow
+  item.Label.BoxColor = ColorToD3DColor(0, 255);
   item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
   item.Label.X = Point.X + Pixels * MapUnitsPerPixel();
   item.Label.Y = Point.Y;
@@ -685,6 +688,8 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
     symbol.Points = {p};
     symbol.Label.Text = time.size() > 10 ? time.substr(10) : std::string();
     symbol.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+    symbol.Label.Boxed = true;  // over a drop shadow
+    symbol.Label.BoxColor = ForecastTimeShadow;
     symbol.Label.MaxScale = 3.75;
     symbol.Label.FontIndex = DrawPrimitivesState.BoldFont15;
     symbol.Label.X = p.X;

@@ -94,6 +94,14 @@ protected:
     return {int(std::lround(60 + (Longitude - West) * 40)),
             int(std::lround(90 - (Latitude - South) * 40))};
   }
+  // The number of dark pixels in the panel rectangle Left..Right, Top..Bottom.
+  int DarkPixels(int Left, int Top, int Right, int Bottom) const {
+    int count = 0;
+    for (int y = Top; y <= Bottom; ++y)
+      for (int x = Left; x <= Right; ++x)
+        count += Near(Pixel(x, y), 0, 0, 0, 80) ? 1 : 0;
+    return count;
+  }
 };
 
 TEST_F(TropicalProductsTest, NoActiveSystemsIsSaidAndNothingIsFetched) {
@@ -137,6 +145,26 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
     for (int dy = -8; dy <= 8 && !art; ++dy)
       art = Near(Pixel(symbol.X + dx, symbol.Y + dy), 255, 200, 60, 20);
   EXPECT_TRUE(art) << "no category-1 symbol near the 24-hour position";
+}
+
+// On a white map each forecast time is drawn white over a near-black drop shadow; the values
+// labels that the hover shows are shadowed black.
+TEST_F(TropicalProductsTest, ForecastTimeAndValuesLabelsAreShadowed) {
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  const TShapeObject& track = Layer(ForecastPathItem).Objects()[0];
+  ASSERT_GE(track.size(), 8u);
+  EXPECT_TRUE(track[6].Label.Boxed);
+  EXPECT_EQ(track[6].Label.BoxColor, 0xFF010000u);
+  EXPECT_TRUE(track[7].Label.Boxed);
+  EXPECT_EQ(track[7].Label.BoxColor, 0xFF000000u);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  FitView(-88, 26);
+  // The 24-hour position at 86.8 W 27.2 N: its time text lies above and right of it.
+  const TPoint p = PixelOf(-88, 26, -86.8, 27.2);
+  EXPECT_GT(DarkPixels(p.X + 2, p.Y - 26, p.X + 80, p.Y - 12), 10) << "no shadow under the time";
+  DrawPrimitivesState.BoldFont15 = -1;
 }
 
 TEST_F(TropicalProductsTest, WatchAndWarningLinesInTheirKindsColours) {
