@@ -41,36 +41,31 @@ constexpr std::size_t MaxGunzippedBytes = std::size_t(64) << 20;
 
 TTropicalProductLinks Links;
 
-// The forecast path's Saffir-Simpson symbols, loaded at the first forecast path build.
-struct TPathSprites {
-  bool Loaded = false;
-  int Depression = -1, Storm = -1;
-  std::array<int, 5> Category{-1, -1, -1, -1, -1};
-};
-TPathSprites PathSprites;
-
 void LoadPathSprites() {
-  if (PathSprites.Loaded)
+  TTropicalProductsState& state = TropicalProductsState;
+  if (state.PathSpritesLoaded)
     return;
   const std::string folder = ProgramFolder() + "/data/map_art/tropical/path/";
-  // The art has an opaque black background, keyed out as for the other tropical symbols.
-  constexpr gfx::DeviceColor Key = 0xFF000000;
-  PathSprites.Depression = LoadPointSprite(folder + "td.png", Key, false, false);
-  PathSprites.Storm = LoadPointSprite(folder + "ts.png", Key, true, false);
-  for (std::size_t k = 0; k < PathSprites.Category.size(); ++k)
-    PathSprites.Category[k] =
-        LoadPointSprite(folder + std::to_string(k + 1) + ".png", Key, false, false);
-  PathSprites.Loaded = true;
+  // The art carries its own transparency: no colour is keyed out. The storm symbol is drawn
+  // with point filtering.
+  constexpr gfx::DeviceColor NoKey = 0;
+  state.PathDepressionSprite = LoadPointSprite(folder + "td.png", NoKey, false, false);
+  state.PathStormSprite = LoadPointSprite(folder + "ts.png", NoKey, false, true);
+  for (std::size_t k = 0; k < state.PathCategorySprites.size(); ++k)
+    state.PathCategorySprites[k] =
+        LoadPointSprite(folder + std::to_string(k + 1) + ".png", NoKey, false, false);
+  state.PathSpritesLoaded = true;
 }
 
 int PathSpriteForWind(double Mph) {
+  const TTropicalProductsState& state = TropicalProductsState;
   if (Mph < 39)
-    return PathSprites.Depression;
+    return state.PathDepressionSprite;
   if (Mph < 74)
-    return PathSprites.Storm;
+    return state.PathStormSprite;
   constexpr std::array<double, 4> upper{96, 111, 130, 156};
   const auto category = std::upper_bound(upper.begin(), upper.end(), Mph) - upper.begin();
-  return PathSprites.Category[std::size_t(category)];
+  return state.PathCategorySprites[std::size_t(category)];
 }
 
 std::string Folder(const std::string& Relative) {

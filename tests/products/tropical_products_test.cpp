@@ -53,6 +53,7 @@ protected:
     ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
+    ResetTropicalProductsState();  // the sprites of an earlier test's engine are gone
     InstallTropicalProducts(MainWindowTropicalProductLinks());
     ActiveCyclonesState.ActiveCyclonesKnown = false;
     ActiveCyclonesState.ActiveCyclones.clear();
@@ -165,6 +166,26 @@ TEST_F(TropicalProductsTest, ForecastTimeAndValuesLabelsAreShadowed) {
   const TPoint p = PixelOf(-88, 26, -86.8, 27.2);
   EXPECT_GT(DarkPixels(p.X + 2, p.Y - 26, p.X + 80, p.Y - 12), 10) << "no shadow under the time";
   DrawPrimitivesState.BoldFont15 = -1;
+}
+
+// The symbols' art is drawn as it is, its black rim included (no colour is keyed out); the
+// storm symbol is drawn with point filtering, the others without.
+TEST_F(TropicalProductsTest, PathSymbolArtIsNotColourKeyed) {
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  const TShapeObject& track = Layer(ForecastPathItem).Objects()[0];
+  ASSERT_GE(track.size(), 8u);
+  const auto& sprites = RenderState.PointSprites;
+  ASSERT_GE(track[4].SpriteIndex, 0);  // 12 hours, 63 mph
+  ASSERT_GE(track[6].SpriteIndex, 0);  // 24 hours, 81 mph
+  EXPECT_TRUE(sprites[std::size_t(track[4].SpriteIndex)].Flag2);
+  EXPECT_FALSE(sprites[std::size_t(track[4].SpriteIndex)].Flag1);
+  EXPECT_FALSE(sprites[std::size_t(track[6].SpriteIndex)].Flag2);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  FitView(-88, 26);
+  const TPoint p = PixelOf(-88, 26, -86.8, 27.2);
+  EXPECT_GT(DarkPixels(p.X + 5, p.Y - 2, p.X + 10, p.Y + 2), 0) << "the symbol's rim is keyed out";
+  EXPECT_EQ(DarkPixels(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2), 0) << "the symbol's hole shows the map";
 }
 
 TEST_F(TropicalProductsTest, WatchAndWarningLinesInTheirKindsColours) {
