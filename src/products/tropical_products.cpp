@@ -137,6 +137,18 @@ std::string Joined(const std::vector<std::string>& Lines) {
   return text;
 }
 
+// The converter text of a shapefile; false when there is none or the converter answers "Error".
+bool ConvertShapes(const std::string& ShapeFile, TConvertedShapes& Shapes) {
+  if (ShapeFile.empty())
+    return false;
+  const std::string shapes =
+      RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
+  if (shapes == "Error")
+    return false;
+  Shapes = ParseConvertedShapes(shapes);
+  return true;
+}
+
 // The converter texts of a shapefile and its table; false when a file is missing or a converter
 // answers "Error".
 bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
@@ -147,13 +159,14 @@ bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
   std::error_code error;
   if (!fs::exists(table, error))
     return false;
-  const std::string shapes =
-      RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
+  TConvertedShapes shapes;
+  if (!ConvertShapes(ShapeFile, shapes))
+    return false;
   const std::string records =
       RunTableConverter(table.string(), fs::path(table).replace_extension(".bdbf").string());
-  if (shapes == "Error" || records == "Error")
+  if (records == "Error")
     return false;
-  Shapes = ParseConvertedShapes(shapes);
+  Shapes = std::move(shapes);
   Records = TableRecords(records);
   return true;
 }
@@ -344,8 +357,7 @@ void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     const std::vector<TExplodeArray> points =
         ConvertedTable(FindSystemFile(folder, cyclone->Code, "pts.dbf"));
     TConvertedShapes cone;
-    std::vector<TExplodeArray> coneRecords;
-    ConvertShapefile(FindSystemFile(folder, cyclone->Code, "pgn.shp"), cone, coneRecords);
+    ConvertShapes(FindSystemFile(folder, cyclone->Code, "pgn.shp"), cone);
     objects = ForecastPathObjects(*cyclone, points, cone);
   }
   InstallObjects(layer, std::move(objects));

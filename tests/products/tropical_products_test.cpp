@@ -15,6 +15,7 @@
 #include "products/served_catalogue_fixture.h"
 
 #include <QThread>
+#include <zip.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,22 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
     for (int dy = -8; dy <= 8 && !art; ++dy)
       art = Near(Pixel(symbol.X + dx, symbol.Y + dy), 255, 200, 60, 20);
   EXPECT_TRUE(art) << "no category-1 symbol near the 24-hour position";
+}
+
+// The cone is drawn from its shapefile alone: an archive without the cone's table still has it.
+TEST_F(TropicalProductsTest, ForecastConeNeedsNoTable) {
+  const auto archive = served / "nhc/gis/forecast/archive/al012013_5day_latest.zip";
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), 0, &error);
+  ASSERT_NE(zip, nullptr);
+  const zip_int64_t table = zip_name_locate(zip, "al012013-005_5day_pgn.dbf", 0);
+  ASSERT_GE(table, 0);
+  ASSERT_EQ(zip_delete(zip, zip_uint64_t(table)), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  ASSERT_EQ(Layer(ForecastPathItem).Objects().size(), 2u) << "the track and the cone";
+  EXPECT_EQ(Layer(ForecastPathItem).Objects()[1][0].Color, ColorToTriple(0xF0CAA6));
 }
 
 // On a white map each forecast time is drawn white over a near-black drop shadow; the values
