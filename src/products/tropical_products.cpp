@@ -243,12 +243,19 @@ std::string RadiiArchive(const TActiveCyclone& Cyclone) {
   return Folder(Cyclone.Code + "_fcst_latest.zip");
 }
 
-// Extracts the entries of Archive matching Masks into an emptied Target folder.
-void ExtractInto(const std::string& Archive, const std::string& Target, const std::string& Masks) {
+// Extracts the entries of Archive matching Masks into an emptied Target folder. Gives the
+// archive's first entry name when it holds several entries, else "".
+std::string ExtractInto(const std::string& Archive, const std::string& Target,
+                        const std::string& Masks) {
   RecreateFolder(Target);
   std::string first;
   UnzipFiles(Archive, Target, Masks, first, true, ProductArchiveLimits);
+  return first;
 }
+
+// The files of one advisory are those whose names begin with the first characters of the
+// archive's first entry: 14 for the forecast points and cone, 12 for the watch and warning lines.
+constexpr std::size_t ForecastPrefixLength = 14, WarningsPrefixLength = 12;
 
 // ---- 6/1 Active systems ---------------------------------------------------------------------
 
@@ -353,11 +360,12 @@ void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TShapeObject> objects;
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
     const std::string folder = Folder("track/forecast/");
-    ExtractInto(ForecastArchive(*cyclone), folder, "*pts.dbf|*pgn*");
+    const std::string prefix = ExtractInto(ForecastArchive(*cyclone), folder, "*pts.dbf|*pgn*")
+                                   .substr(0, ForecastPrefixLength);
     const std::vector<TExplodeArray> points =
-        ConvertedTable(FindSystemFile(folder, cyclone->Code, "pts.dbf"));
+        ConvertedTable(FindPrefixedFile(folder, prefix, "pts.dbf"));
     TConvertedShapes cone;
-    ConvertShapes(FindSystemFile(folder, cyclone->Code, "pgn.shp"), cone);
+    ConvertShapes(FindPrefixedFile(folder, prefix, "pgn.shp"), cone);
     objects = ForecastPathObjects(*cyclone, points, cone);
   }
   InstallObjects(layer, std::move(objects));
@@ -382,10 +390,11 @@ void BuildTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call
     if (!fs::exists(ForecastArchive(cyclone), error))
       continue;
     const std::string folder = Folder("track/warning" + std::to_string(i) + "/");
-    ExtractInto(ForecastArchive(cyclone), folder, "*wwlin*");
+    const std::string prefix =
+        ExtractInto(ForecastArchive(cyclone), folder, "*wwlin*").substr(0, WarningsPrefixLength);
     TConvertedShapes lines;
     std::vector<TExplodeArray> records;
-    ConvertShapefile(FindSystemFile(folder, cyclone.Code, "wwlin.shp"), lines, records);
+    ConvertShapefile(FindPrefixedFile(folder, prefix, "wwlin.shp"), lines, records);
     objects.push_back(TropicalWarningObject(lines, records));
   }
   InstallObjects(layer, std::move(objects));
@@ -603,17 +612,36 @@ bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
   return true;
 }
 
-std::string FindSystemFile(const std::string& FolderName, const std::string& Code,
-                           const std::string& Suffix) {
-  std::string found;
+namespace {
+
+// The files in Folder whose lower-case names begin with Prefix (any letter case) and end with
+// Suffix, in name order.
+std::vector<std::string> MatchingFiles(const std::string& FolderName, const std::string& Prefix,
+                                       const std::string& Suffix) {
+  std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(FolderName, error)) {
     const std::string name = LowerCase(entry.path().filename().string());
-    if (entry.is_regular_file(error) && name.starts_with(LowerCase(Code)) &&
-        name.ends_with(Suffix) && (found.empty() || entry.path().string() > found))
-      found = entry.path().string();
+    if (entry.is_regular_file(error) && name.starts_with(LowerCase(Prefix)) &&
+        name.ends_with(Suffix))
+      found.push_back(entry.path().string());
   }
+  std::sort(found.begin(), found.end());
   return found;
+}
+
+}  // namespace
+
+std::string FindSystemFile(const std::string& FolderName, const std::string& Code,
+                           const std::string& Suffix) {
+  const std::vector<std::string> found = MatchingFiles(FolderName, Code, Suffix);
+  return found.empty() ? std::string() : found.back();
+}
+
+std::string FindPrefixedFile(const std::string& FolderName, const std::string& Prefix,
+                             const std::string& Suffix) {
+  const std::vector<std::string> found = MatchingFiles(FolderName, Prefix, Suffix);
+  return found.empty() ? std::string() : found.front();
 }
 
 TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,

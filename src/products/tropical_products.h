@@ -63,6 +63,10 @@ bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
 // the last such name in name order when there are several; "" when there is none.
 std::string FindSystemFile(const std::string& Folder, const std::string& Code,
                            const std::string& Suffix);
+// The first file in name order in Folder whose name begins with Prefix (any letter case) and
+// whose lower-case name ends with Suffix; "" when there is none.
+std::string FindPrefixedFile(const std::string& Folder, const std::string& Prefix,
+                             const std::string& Suffix);
 
 // The object of one active system (items as the active-systems layer draws them) from its
 // best-track table records and its advisory fix. Index is the system's place in the list.

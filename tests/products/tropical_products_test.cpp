@@ -119,8 +119,8 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
   const TMapShapeLayer& layer = Layer(ForecastPathItem);
   ASSERT_EQ(layer.Objects().size(), 2u);  // the track and one cone shape
   const TShapeObject& track = layer.Objects()[0];
-  // Five kept positions (hour 72 is left out), taken from the newest advisory's table although
-  // the archive's first entry is another file.
+  // Five kept positions (hour 72 is left out) of the advisory of the archive's first entry; the
+  // older advisory's table in the same folder is not read.
   EXPECT_EQ(track[0].Points.size(), 5u);
   ASSERT_EQ(track.size(), 2u + 2 * 5);
   EXPECT_EQ(track[2].Opacity, 0) << "the current position's symbol is not shown";
@@ -147,6 +147,23 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
     for (int dy = -8; dy <= 8 && !art; ++dy)
       art = Near(Pixel(symbol.X + dx, symbol.Y + dy), 255, 200, 60, 20);
   EXPECT_TRUE(art) << "no category-1 symbol near the 24-hour position";
+}
+
+// The files drawn are those named like the archive's first entry: here the older advisory's,
+// whose only position is at forecast hour 72 and which has neither a cone nor warning lines.
+TEST_F(TropicalProductsTest, ArchiveFirstEntryChoosesTheAdvisoryDrawn) {
+  Serve("nhc/gis/forecast/archive/al012013_5day_latest.zip",
+        sqtest::ReadFile(Fixtures / "al012013_5day_older_first.zip"));
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  ASSERT_EQ(Layer(ForecastPathItem).Objects().size(), 1u) << "no cone";
+  const TShapeObject& track = Layer(ForecastPathItem).Objects()[0];
+  ASSERT_EQ(track.size(), 2u) << "no position symbol";
+  EXPECT_TRUE(track[0].Points.empty()) << "an empty track";
+  Load(TropicalWarningsItem);
+  ASSERT_TRUE(Item(TropicalWarningsItem).Layer);
+  ASSERT_EQ(Layer(TropicalWarningsItem).Objects().size(), 1u);
+  EXPECT_TRUE(Layer(TropicalWarningsItem).Objects()[0].empty());
 }
 
 // The cone is drawn from its shapefile alone: an archive without the cone's table still has it.
