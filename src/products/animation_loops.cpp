@@ -301,12 +301,33 @@ void SetTimeBaseFromFrames(TMapLayerAnimation& Animation, const std::vector<TDat
                         std::uint32_t(t.Hour * 60 + t.Minute), 1, std::uint32_t(spacing));
 }
 
+// A rebuilt loop is a new layer: the old one leaves the legend and the loop strip and is freed
+// with its animation and textures; the new one takes its slot on the map and gets a new row.
+template <typename Layer>
+Layer& FreshLoopLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
+                      std::unique_ptr<Layer> Fresh) {
+  if (Entry.Layer) {
+    Host().RemoveLayerLegend(*Entry.Layer);
+    if (TLayerAnimationOwner* owner = Entry.Layer->AnimationOwner(); owner && owner->Animation)
+      Host().RemoveLoopAnimation(&owner->Animation);
+  }
+  Layer& layer = *Fresh;
+  Entry.Layer = std::move(Fresh);
+  if (WeatherMap && Entry.MapSlot > 0 && std::size_t(Entry.MapSlot) < WeatherMap->Layers.size())
+    WeatherMap->Layers[std::size_t(Entry.MapSlot)] = &layer;
+  Call.NewLayer = true;
+  return layer;
+}
+
+// The layer of a raster loop: a new one for the archive loops (Rebuild), else the item's own,
+// made when it has none.
 TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
                                            std::uint32_t Width, std::uint32_t Height,
-                                           TTextureFilter Filter) {
+                                           TTextureFilter Filter, bool Rebuild) {
   Call.NewLayer = Entry.Layer == nullptr;
-  if (Call.NewLayer)
-    Entry.Layer = std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height);
+  if (Rebuild || Call.NewLayer)
+    FreshLoopLayer(Entry, Call,
+                   std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height));
   auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
   layer.TextureWidth = Width;
   layer.TextureHeight = Height;
@@ -366,7 +387,7 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   };
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer = LoopRasterLayer(
-        Entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear);
+        Entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear, true);
     ApplyContourSettings(Entry);
     ApplyPaletteSettings(Entry, Entry, TTextureFilter::Linear,
                          BuiltInPalette("Simple Reflectivity 2"), false, false, call);
@@ -374,7 +395,6 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   };
   LoadRasterFrames(s.FrameCount, read, prepare);
   auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
-  call.NewLayer = true;  // every build shows the loop and fades it in
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(Entry), "");
   SetFrameTimes(layer, ArchiveFrameTimes(item, s), std::size_t(s.FrameCount));
@@ -401,11 +421,10 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
         return SurfaceAnalysisObjects(ParseSurfaceAnalysis(ReadTextFile(file)), font, true);
       },
       [&](const std::vector<TShapeObject>& Frame) { frames.push_back(Frame); });
-  TMapAnimatedShapeLayer& layer = ProductLayer<TMapAnimatedShapeLayer>(Entry, Call);
-  Call.NewLayer = true;
+  TMapAnimatedShapeLayer& layer =
+      FreshLoopLayer(Entry, Call, std::make_unique<TMapAnimatedShapeLayer>());
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(Entry), "");
-  layer.Objects.clear();
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
   layer.EditFrames().assign(frames.rbegin(), frames.rend());
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
@@ -452,7 +471,7 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call)
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer =
-        LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1));
+        LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1), false);
     ApplyContourSettings(Entry);
     CopyRadarDisplaySettings(product);
     ApplyPaletteSettings(Entry, Entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,
