@@ -203,13 +203,13 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
   DownloadFile(ServiceUrl("radar", base), folder + "index.html", false, -1, -1, false, {}, false);
   std::vector<std::string> names =
       LocalRadarFrameNames(ReadTextFile(folder + "index.html"), site, code);
-  Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, "Max Frame Count",
-                         std::to_string(names.size()));
-  // The newest frames, at most as many as the loop shows.
-  const auto wanted = std::size_t(
-      std::clamp(IntegerSetting(LocalRadarLoop, "Frame Count", MaxLoopFrames), 1, MaxLoopFrames));
-  if (names.size() > wanted)
-    names.erase(names.begin(), names.end() - std::ptrdiff_t(wanted));
+  // Every frame listed is fetched (the newest MaxLoopFrames of a longer list), and the loop
+  // shows them all.
+  if (names.size() > std::size_t(MaxLoopFrames))
+    names.erase(names.begin(), names.end() - MaxLoopFrames);
+  for (const char* key : {"Max Frame Count", "Frame Count"})
+    Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, key,
+                           std::to_string(names.size()));
   TFileDownloadRequestArray requests;
   std::vector<TDateTime> times(names.size());
   for (std::size_t n = 0; n < names.size(); ++n) {
@@ -465,8 +465,9 @@ const TColorPalette* LocalLoopPalette(int Product) {
 
 void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   const std::string folder = LoopFolder(Entry);
-  const std::vector<TDateTime> times = PendingFrameTimes[LocalRadarLoop];
-  const int count = int(times.size());
+  const int count = std::clamp(IntegerSetting(LocalRadarLoop, "Frame Count", 0), 0, MaxLoopFrames);
+  std::vector<TDateTime> times = PendingFrameTimes[LocalRadarLoop];
+  times.resize(std::size_t(count), 0.0);
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {

@@ -261,6 +261,7 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
                                    [](const TWSR88DRadar& s) { return s.SiteId == "KTLX"; }) -
                       MapDataState.RadarSites.begin());
   SetSetting(9, 8, "tagIdx", std::to_string(tlx));
+  SetSetting(9, 8, "Frame Count", "2");  // the site's list decides
   Load(9, 8, Loop(8));
   ASSERT_THAT(Loop(8).Status, StartsWith("Last Updated ")) << Loop(8).Status;
   TImageAnimatedRasterLayer& local = RasterLoop(8);
@@ -268,6 +269,7 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
   EXPECT_EQ(local.Texture->Tiles.size(), 3u);
   EXPECT_EQ(host.LoopRows.size(), 2u);
   EXPECT_EQ(GetLayerSetting(Loop(8).Settings, "Max Frame Count"), "3");
+  EXPECT_EQ(GetLayerSetting(Loop(8).Settings, "Frame Count"), "3");
   EXPECT_DOUBLE_EQ(local.Left, GeoToMap(-97.5, 35.5).X);
   EXPECT_DOUBLE_EQ(local.Right, GeoToMap(-97.5 + 600 * 0.01, 35.5).X);
 
