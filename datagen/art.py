@@ -158,15 +158,25 @@ def tropical_symbol(colour, arms, background=BLACK):
     return c
 
 
+def path_symbol(colour, arms):
+    """A forecast-path symbol: transparent where the tropical symbol is black, with a black rim
+    around its disc (the program loads these without a colour key)."""
+    c = tropical_symbol(colour, arms)
+    c.pixels[np.all(c.pixels[..., :3] == 0, axis=-1)] = 0
+    c.ring(16, 16, 8, 2, BLACK)
+    return c
+
+
 def tropical(art):
-    for folder in ("tropical", os.path.join("tropical", "path")):
-        art.save(os.path.join(ART, folder, "td.png"), tropical_symbol((60, 160, 255), False))
-        art.save(os.path.join(ART, folder, "ts.png"), tropical_symbol(YELLOW, True))
+    art.save(os.path.join(ART, "tropical", "td.png"), tropical_symbol((60, 160, 255), False))
+    art.save(os.path.join(ART, "tropical", "ts.png"), tropical_symbol(YELLOW, True))
     art.save(os.path.join(ART, "tropical", "h.png"), tropical_symbol(RED, True))
+    path = os.path.join(ART, "tropical", "path")
+    art.save(os.path.join(path, "td.png"), path_symbol((60, 160, 255), False))
+    art.save(os.path.join(path, "ts.png"), path_symbol(YELLOW, True))
     shades = [(255, 200, 60), (255, 150, 40), (240, 90, 30), (220, 40, 40), (200, 40, 160)]
     for category, colour in enumerate(shades, start=1):
-        art.save(os.path.join(ART, "tropical", "path", f"{category}.png"),
-                 tropical_symbol(colour, True))
+        art.save(os.path.join(path, f"{category}.png"), path_symbol(colour, True))
 
 
 def wind_barb(speed):

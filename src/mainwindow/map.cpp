@@ -259,10 +259,7 @@ public:
   void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) override {
     window_.RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
   }
-  void RemoveLegendEntry(TMapLayer& Layer) override {
-    if (window_.legendWindow_)
-      window_.legendWindow_->RemoveEntry(&Layer, false);
-  }
+  void RemoveLegendEntry(TMapLayer& Layer) override { window_.RemoveLayerLegend(Layer); }
   void ArrangePanels() override { window_.ArrangePanels(); }
   void FocusMainWindow() override {
     window_.activateWindow();

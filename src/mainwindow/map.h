@@ -161,6 +161,8 @@ public:
   void UpdateCaptions() override;
   void EnsureLoopControls() override;
   void AddLoopAnimation(TMapLayerAnimation* const* Reference) override;
+  void RemoveLoopAnimation(TMapLayerAnimation* const* Reference) override;
+  void RemoveLayerLegend(TMapLayer& Layer) override;
   void ApplyMapLabelSettings(int Category, int Item) override;
   void RefreshLayerOrderPanel() override;
 

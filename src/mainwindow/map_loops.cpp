@@ -5,6 +5,7 @@
 
 #include "foundations/numbers.h"
 #include "mainwindow/product_catalogue.h"
+#include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/loop_settings.h"
 #include "products/animation_loops.h"
@@ -14,6 +15,16 @@ namespace sq {
 void TFrmMap::AddLoopAnimation(TMapLayerAnimation* const* Reference) {
   EnsureLoopControls();
   FrmMapLoopControls->AddAnimation(Reference);
+}
+
+void TFrmMap::RemoveLoopAnimation(TMapLayerAnimation* const* Reference) {
+  if (FrmMapLoopControls)
+    FrmMapLoopControls->RemoveAnimation(Reference);
+}
+
+void TFrmMap::RemoveLayerLegend(TMapLayer& Layer) {
+  if (legendWindow_)
+    legendWindow_->RemoveEntry(&Layer, false);
 }
 
 void TFrmMap::ShowLoopSettings(int Item) {

@@ -203,13 +203,13 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
   DownloadFile(ServiceUrl("radar", base), folder + "index.html", false, -1, -1, false, {}, false);
   std::vector<std::string> names =
       LocalRadarFrameNames(ReadTextFile(folder + "index.html"), site, code);
-  Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, "Max Frame Count",
-                         std::to_string(names.size()));
-  // The newest frames, at most as many as the loop shows.
-  const auto wanted = std::size_t(
-      std::clamp(IntegerSetting(LocalRadarLoop, "Frame Count", MaxLoopFrames), 1, MaxLoopFrames));
-  if (names.size() > wanted)
-    names.erase(names.begin(), names.end() - std::ptrdiff_t(wanted));
+  // Every frame listed is fetched (the newest MaxLoopFrames of a longer list), and the loop
+  // shows them all.
+  if (names.size() > std::size_t(MaxLoopFrames))
+    names.erase(names.begin(), names.end() - MaxLoopFrames);
+  for (const char* key : {"Max Frame Count", "Frame Count"})
+    Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, key,
+                           std::to_string(names.size()));
   TFileDownloadRequestArray requests;
   std::vector<TDateTime> times(names.size());
   for (std::size_t n = 0; n < names.size(); ++n) {
@@ -301,12 +301,33 @@ void SetTimeBaseFromFrames(TMapLayerAnimation& Animation, const std::vector<TDat
                         std::uint32_t(t.Hour * 60 + t.Minute), 1, std::uint32_t(spacing));
 }
 
+// A rebuilt loop is a new layer: the old one leaves the legend and the loop strip and is freed
+// with its animation and textures; the new one takes its slot on the map and gets a new row.
+template <typename Layer>
+Layer& FreshLoopLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
+                      std::unique_ptr<Layer> Fresh) {
+  if (Entry.Layer) {
+    Host().RemoveLayerLegend(*Entry.Layer);
+    if (TLayerAnimationOwner* owner = Entry.Layer->AnimationOwner(); owner && owner->Animation)
+      Host().RemoveLoopAnimation(&owner->Animation);
+  }
+  Layer& layer = *Fresh;
+  Entry.Layer = std::move(Fresh);
+  if (WeatherMap && Entry.MapSlot > 0 && std::size_t(Entry.MapSlot) < WeatherMap->Layers.size())
+    WeatherMap->Layers[std::size_t(Entry.MapSlot)] = &layer;
+  Call.NewLayer = true;
+  return layer;
+}
+
+// The layer of a raster loop: a new one for the archive loops (Rebuild), else the item's own,
+// made when it has none.
 TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
                                            std::uint32_t Width, std::uint32_t Height,
-                                           TTextureFilter Filter) {
+                                           TTextureFilter Filter, bool Rebuild) {
   Call.NewLayer = Entry.Layer == nullptr;
-  if (Call.NewLayer)
-    Entry.Layer = std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height);
+  if (Rebuild || Call.NewLayer)
+    FreshLoopLayer(Entry, Call,
+                   std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height));
   auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
   layer.TextureWidth = Width;
   layer.TextureHeight = Height;
@@ -366,7 +387,7 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   };
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer = LoopRasterLayer(
-        Entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear);
+        Entry, call, std::uint32_t(width), std::uint32_t(height), TTextureFilter::Linear, true);
     ApplyContourSettings(Entry);
     ApplyPaletteSettings(Entry, Entry, TTextureFilter::Linear,
                          BuiltInPalette("Simple Reflectivity 2"), false, false, call);
@@ -374,7 +395,6 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   };
   LoadRasterFrames(s.FrameCount, read, prepare);
   auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
-  call.NewLayer = true;  // every build shows the loop and fades it in
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(Entry), "");
   SetFrameTimes(layer, ArchiveFrameTimes(item, s), std::size_t(s.FrameCount));
@@ -401,11 +421,10 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
         return SurfaceAnalysisObjects(ParseSurfaceAnalysis(ReadTextFile(file)), font, true);
       },
       [&](const std::vector<TShapeObject>& Frame) { frames.push_back(Frame); });
-  TMapAnimatedShapeLayer& layer = ProductLayer<TMapAnimatedShapeLayer>(Entry, Call);
-  Call.NewLayer = true;
+  TMapAnimatedShapeLayer& layer =
+      FreshLoopLayer(Entry, Call, std::make_unique<TMapAnimatedShapeLayer>());
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(Entry), "");
-  layer.Objects.clear();
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
   layer.EditFrames().assign(frames.rbegin(), frames.rend());
   layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
@@ -446,13 +465,14 @@ const TColorPalette* LocalLoopPalette(int Product) {
 
 void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   const std::string folder = LoopFolder(Entry);
-  const std::vector<TDateTime> times = PendingFrameTimes[LocalRadarLoop];
-  const int count = int(times.size());
+  const int count = std::clamp(IntegerSetting(LocalRadarLoop, "Frame Count", 0), 0, MaxLoopFrames);
+  std::vector<TDateTime> times = PendingFrameTimes[LocalRadarLoop];
+  times.resize(std::size_t(count), 0.0);
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer =
-        LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1));
+        LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1), false);
     ApplyContourSettings(Entry);
     CopyRadarDisplaySettings(product);
     ApplyPaletteSettings(Entry, Entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,

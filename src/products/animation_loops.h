@@ -20,8 +20,9 @@ constexpr int AnimationLoopCategory = 9;
 constexpr int RadarArchiveLoop = 0;
 constexpr int SurfaceAnalysisLoop = 4;
 constexpr int LocalRadarLoop = 8;
-// No loop holds more frames than this, whatever its settings or the index page say.
-constexpr int MaxLoopFrames = 100;
+// No loop holds more frames than this, whatever its settings or the index page say: a bound
+// far above what the services list, against a listing that would exhaust memory.
+constexpr int MaxLoopFrames = 250;
 
 // The path of one archive frame on its service and the time it shows (UTC; 0 when the service's
 // names carry no time).

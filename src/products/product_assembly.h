@@ -77,6 +77,10 @@ public:
   // Gives the animation held at Reference (a loop layer's animation field) a row on the loop
   // strip.
   virtual void AddLoopAnimation(TMapLayerAnimation* const* Reference) {}
+  // Drops the loop strip's row of the animation held at Reference, with every link to it.
+  virtual void RemoveLoopAnimation(TMapLayerAnimation* const* Reference) {}
+  // Removes the layer's entry from the legend window, when the window exists.
+  virtual void RemoveLayerLegend(TMapLayer& Layer) {}
   virtual void ApplyItemZIndex(int Category, int Item) {}
   // Appends layer to the weather map and gives its slot.
   virtual int AddLayerToMap(TMapLayer& Layer) = 0;

@@ -36,40 +36,36 @@ constexpr int OddWindingRule = 100130;
 constexpr double LabelPixels = 10;
 constexpr double ForecastValuesPixels = 13.5;
 constexpr double ForecastTimePixels = 25;
+constexpr TD3DColor ForecastTimeShadow = 0xFF010000;
 constexpr std::size_t MaxGunzippedBytes = std::size_t(64) << 20;
 
 TTropicalProductLinks Links;
 
-// The forecast path's Saffir-Simpson symbols, loaded at the first forecast path build.
-struct TPathSprites {
-  bool Loaded = false;
-  int Depression = -1, Storm = -1;
-  std::array<int, 5> Category{-1, -1, -1, -1, -1};
-};
-TPathSprites PathSprites;
-
 void LoadPathSprites() {
-  if (PathSprites.Loaded)
+  TTropicalProductsState& state = TropicalProductsState;
+  if (state.PathSpritesLoaded)
     return;
   const std::string folder = ProgramFolder() + "/data/map_art/tropical/path/";
-  // The art has an opaque black background, keyed out as for the other tropical symbols.
-  constexpr gfx::DeviceColor Key = 0xFF000000;
-  PathSprites.Depression = LoadPointSprite(folder + "td.png", Key, false, false);
-  PathSprites.Storm = LoadPointSprite(folder + "ts.png", Key, true, false);
-  for (std::size_t k = 0; k < PathSprites.Category.size(); ++k)
-    PathSprites.Category[k] =
-        LoadPointSprite(folder + std::to_string(k + 1) + ".png", Key, false, false);
-  PathSprites.Loaded = true;
+  // The art carries its own transparency: no colour is keyed out. The storm symbol is drawn
+  // with point filtering.
+  constexpr gfx::DeviceColor NoKey = 0;
+  state.PathDepressionSprite = LoadPointSprite(folder + "td.png", NoKey, false, false);
+  state.PathStormSprite = LoadPointSprite(folder + "ts.png", NoKey, false, true);
+  for (std::size_t k = 0; k < state.PathCategorySprites.size(); ++k)
+    state.PathCategorySprites[k] =
+        LoadPointSprite(folder + std::to_string(k + 1) + ".png", NoKey, false, false);
+  state.PathSpritesLoaded = true;
 }
 
 int PathSpriteForWind(double Mph) {
+  const TTropicalProductsState& state = TropicalProductsState;
   if (Mph < 39)
-    return PathSprites.Depression;
+    return state.PathDepressionSprite;
   if (Mph < 74)
-    return PathSprites.Storm;
+    return state.PathStormSprite;
   constexpr std::array<double, 4> upper{96, 111, 130, 156};
   const auto category = std::upper_bound(upper.begin(), upper.end(), Mph) - upper.begin();
-  return PathSprites.Category[std::size_t(category)];
+  return state.PathCategorySprites[std::size_t(category)];
 }
 
 std::string Folder(const std::string& Relative) {
@@ -101,6 +97,8 @@ TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
   item.Points = {Point};
   item.Label.Text = Text;
   item.Label.Color = ColorToD3DColor(Color, 255);
+  item.Label.Boxed = true;  // over a drop shadow
+  item.Label.BoxColor = ColorToD3DColor(0, 255);
   item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
   item.Label.X = Point.X + Pixels * MapUnitsPerPixel();
   item.Label.Y = Point.Y;
@@ -139,6 +137,18 @@ std::string Joined(const std::vector<std::string>& Lines) {
   return text;
 }
 
+// The converter text of a shapefile; false when there is none or the converter answers "Error".
+bool ConvertShapes(const std::string& ShapeFile, TConvertedShapes& Shapes) {
+  if (ShapeFile.empty())
+    return false;
+  const std::string shapes =
+      RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
+  if (shapes == "Error")
+    return false;
+  Shapes = ParseConvertedShapes(shapes);
+  return true;
+}
+
 // The converter texts of a shapefile and its table; false when a file is missing or a converter
 // answers "Error".
 bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
@@ -149,13 +159,14 @@ bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
   std::error_code error;
   if (!fs::exists(table, error))
     return false;
-  const std::string shapes =
-      RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
+  TConvertedShapes shapes;
+  if (!ConvertShapes(ShapeFile, shapes))
+    return false;
   const std::string records =
       RunTableConverter(table.string(), fs::path(table).replace_extension(".bdbf").string());
-  if (shapes == "Error" || records == "Error")
+  if (records == "Error")
     return false;
-  Shapes = ParseConvertedShapes(shapes);
+  Shapes = std::move(shapes);
   Records = TableRecords(records);
   return true;
 }
@@ -232,12 +243,19 @@ std::string RadiiArchive(const TActiveCyclone& Cyclone) {
   return Folder(Cyclone.Code + "_fcst_latest.zip");
 }
 
-// Extracts the entries of Archive matching Masks into an emptied Target folder.
-void ExtractInto(const std::string& Archive, const std::string& Target, const std::string& Masks) {
+// Extracts the entries of Archive matching Masks into an emptied Target folder. Gives the
+// archive's first entry name when it holds several entries, else "".
+std::string ExtractInto(const std::string& Archive, const std::string& Target,
+                        const std::string& Masks) {
   RecreateFolder(Target);
   std::string first;
   UnzipFiles(Archive, Target, Masks, first, true, ProductArchiveLimits);
+  return first;
 }
+
+// The files of one advisory are those whose names begin with the first characters of the
+// archive's first entry: 14 for the forecast points and cone, 12 for the watch and warning lines.
+constexpr std::size_t ForecastPrefixLength = 14, WarningsPrefixLength = 12;
 
 // ---- 6/1 Active systems ---------------------------------------------------------------------
 
@@ -342,12 +360,12 @@ void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TShapeObject> objects;
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
     const std::string folder = Folder("track/forecast/");
-    ExtractInto(ForecastArchive(*cyclone), folder, "*pts.dbf|*pgn*");
+    const std::string prefix = ExtractInto(ForecastArchive(*cyclone), folder, "*pts.dbf|*pgn*")
+                                   .substr(0, ForecastPrefixLength);
     const std::vector<TExplodeArray> points =
-        ConvertedTable(FindSystemFile(folder, cyclone->Code, "pts.dbf"));
+        ConvertedTable(FindPrefixedFile(folder, prefix, "pts.dbf"));
     TConvertedShapes cone;
-    std::vector<TExplodeArray> coneRecords;
-    ConvertShapefile(FindSystemFile(folder, cyclone->Code, "pgn.shp"), cone, coneRecords);
+    ConvertShapes(FindPrefixedFile(folder, prefix, "pgn.shp"), cone);
     objects = ForecastPathObjects(*cyclone, points, cone);
   }
   InstallObjects(layer, std::move(objects));
@@ -372,10 +390,11 @@ void BuildTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call
     if (!fs::exists(ForecastArchive(cyclone), error))
       continue;
     const std::string folder = Folder("track/warning" + std::to_string(i) + "/");
-    ExtractInto(ForecastArchive(cyclone), folder, "*wwlin*");
+    const std::string prefix =
+        ExtractInto(ForecastArchive(cyclone), folder, "*wwlin*").substr(0, WarningsPrefixLength);
     TConvertedShapes lines;
     std::vector<TExplodeArray> records;
-    ConvertShapefile(FindSystemFile(folder, cyclone.Code, "wwlin.shp"), lines, records);
+    ConvertShapefile(FindPrefixedFile(folder, prefix, "wwlin.shp"), lines, records);
     objects.push_back(TropicalWarningObject(lines, records));
   }
   InstallObjects(layer, std::move(objects));
@@ -593,17 +612,36 @@ bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
   return true;
 }
 
-std::string FindSystemFile(const std::string& FolderName, const std::string& Code,
-                           const std::string& Suffix) {
-  std::string found;
+namespace {
+
+// The files in Folder whose lower-case names begin with Prefix (any letter case) and end with
+// Suffix, in name order.
+std::vector<std::string> MatchingFiles(const std::string& FolderName, const std::string& Prefix,
+                                       const std::string& Suffix) {
+  std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(FolderName, error)) {
     const std::string name = LowerCase(entry.path().filename().string());
-    if (entry.is_regular_file(error) && name.starts_with(LowerCase(Code)) &&
-        name.ends_with(Suffix) && (found.empty() || entry.path().string() > found))
-      found = entry.path().string();
+    if (entry.is_regular_file(error) && name.starts_with(LowerCase(Prefix)) &&
+        name.ends_with(Suffix))
+      found.push_back(entry.path().string());
   }
+  std::sort(found.begin(), found.end());
   return found;
+}
+
+}  // namespace
+
+std::string FindSystemFile(const std::string& FolderName, const std::string& Code,
+                           const std::string& Suffix) {
+  const std::vector<std::string> found = MatchingFiles(FolderName, Code, Suffix);
+  return found.empty() ? std::string() : found.back();
+}
+
+std::string FindPrefixedFile(const std::string& FolderName, const std::string& Prefix,
+                             const std::string& Suffix) {
+  const std::vector<std::string> found = MatchingFiles(FolderName, Prefix, Suffix);
+  return found.empty() ? std::string() : found.front();
 }
 
 TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,
@@ -685,6 +723,8 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
     symbol.Points = {p};
     symbol.Label.Text = time.size() > 10 ? time.substr(10) : std::string();
     symbol.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+    symbol.Label.Boxed = true;  // over a drop shadow
+    symbol.Label.BoxColor = ForecastTimeShadow;
     symbol.Label.MaxScale = 3.75;
     symbol.Label.FontIndex = DrawPrimitivesState.BoldFont15;
     symbol.Label.X = p.X;

@@ -6,6 +6,7 @@
 // the per-frame procedures keep labels beside their points. The model and invest items are in
 // invest_products.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct TTropicalProductsState {
   // Point-sprite handles of the cyclone symbols, loaded by the main window with the map icons;
   // -1 when a file did not load.
   int HurricaneSprite = -1, StormSprite = -1, DepressionSprite = -1;
+  // The forecast path's Saffir-Simpson symbols, loaded at the first forecast path build.
+  bool PathSpritesLoaded = false;
+  int PathDepressionSprite = -1, PathStormSprite = -1;
+  std::array<int, 5> PathCategorySprites{-1, -1, -1, -1, -1};
 };
 extern TTropicalProductsState TropicalProductsState;
 // Back to the state of a fresh start.
@@ -58,6 +63,10 @@ bool RequireActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
 // the last such name in name order when there are several; "" when there is none.
 std::string FindSystemFile(const std::string& Folder, const std::string& Code,
                            const std::string& Suffix);
+// The first file in name order in Folder whose name begins with Prefix (any letter case) and
+// whose lower-case name ends with Suffix; "" when there is none.
+std::string FindPrefixedFile(const std::string& Folder, const std::string& Prefix,
+                             const std::string& Suffix);
 
 // The object of one active system (items as the active-systems layer draws them) from its
 // best-track table records and its advisory fix. Index is the system's place in the list.

@@ -239,9 +239,12 @@ bool AppendCountyObject(const std::string& FileName, const TWeatherAdvisory& Adv
   std::error_code error;
   if (!fs::is_regular_file(FileName, error))
     return false;
-  TShapeObject object;
+  std::vector<TCountyOutlinePart> parts = ParseCountyOutline(ReadWholeFile(FileName));
+  // A file of no part still makes its county's object, holding one empty item: object indexes
+  // follow the files that exist.
+  TShapeObject object(parts.empty() ? 1 : 0);
   TGeoBox box;
-  for (const TCountyOutlinePart& part : ParseCountyOutline(ReadWholeFile(FileName))) {
+  for (const TCountyOutlinePart& part : parts) {
     TShapeItem& item = object.emplace_back();
     for (const TMapPoint& v : DrawableWinding(part)) {
       const TMapPoint p = GeoPointToMap(v, false);
@@ -255,11 +258,11 @@ bool AppendCountyObject(const std::string& FileName, const TWeatherAdvisory& Adv
     item.Tag = AreaCode;
     item.Group = Advisory.Event;
   }
-  if (object.empty())
-    return false;
   Result.Objects.push_back(std::move(object));
-  Result.Bounds.push_back({GeoToMap(box.West, 0).X, GeoToMap(0, box.South).Y,
-                           GeoToMap(box.East, 0).X, GeoToMap(0, box.North).Y});
+  Result.Bounds.push_back(box.West > box.East
+                              ? TMapExtents{}
+                              : TMapExtents{GeoToMap(box.West, 0).X, GeoToMap(0, box.South).Y,
+                                            GeoToMap(box.East, 0).X, GeoToMap(0, box.North).Y});
   return true;
 }
 

@@ -106,6 +106,19 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
   layer.Animation->Pause(2);
   EXPECT_GT(share(0, 0, 255), 0.1);
   EXPECT_EQ(share(255, 0, 0), 0.0);
+
+  // A refresh builds the loop as a new layer: the strip's one row is now that layer's, and the
+  // map shows its frames.
+  loop.Status.clear();
+  LoadProduct(AnimationLoopCategory, 0, false, true);
+  ASSERT_TRUE(WaitFor([&loop] { return loop.Status.starts_with("Last Updated "); })) << loop.Status;
+  auto& rebuilt = dynamic_cast<TImageAnimatedRasterLayer&>(*loop.Layer);
+  ASSERT_EQ(FrmMapLoopControls->Rows().size(), 1u);
+  ASSERT_NE(FrmMapLoopControls->Rows()[0].Reference, nullptr);
+  EXPECT_EQ(*FrmMapLoopControls->Rows()[0].Reference, rebuilt.Animation);
+  EXPECT_EQ(WeatherMap->Layers[std::size_t(loop.MapSlot)], &rebuilt);
+  rebuilt.Animation->Pause(0);
+  EXPECT_GT(share(255, 0, 0), 0.1);
 }
 
 QPushButton* RadarLoopStart() {

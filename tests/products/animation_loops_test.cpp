@@ -153,10 +153,18 @@ TEST_F(AnimationLoopsTest, RadarLoopWithACorruptFrame) {
   EXPECT_EQ(ColourOfFrame(0, 1), kRed);  // the corrupt frame repeats the one before it
   EXPECT_EQ(ColourOfFrame(0, 2), kBlue);
 
-  // A refresh keeps the layer's place and its strip row; the animation is new.
+  // A refresh builds a new layer in the old one's slot: the old row leaves the strip and the new
+  // layer's animation gets one.
+  const std::int32_t slot = Loop(0).MapSlot;
+  const std::size_t slotCount = WeatherMap->Layers.size();
   Load(9, 0, Loop(0));
-  EXPECT_EQ(host.LoopRows.size(), 1u);
-  EXPECT_EQ(&RasterLoop(0), &layer);
+  EXPECT_EQ(host.RemovedLoopRows, 1);
+  ASSERT_EQ(host.LoopRows.size(), 1u);
+  EXPECT_EQ(*host.LoopRows[0], RasterLoop(0).Animation);
+  EXPECT_EQ(Loop(0).MapSlot, slot);
+  EXPECT_EQ(WeatherMap->Layers.size(), slotCount);
+  EXPECT_EQ(WeatherMap->Layers[std::size_t(slot)], Loop(0).Layer.get());
+  EXPECT_EQ(ColourOfFrame(0, 2), kBlue);
 }
 
 // During a video the renderer steps the loops frame by frame: a loop built then holds where it
@@ -253,6 +261,7 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
                                    [](const TWSR88DRadar& s) { return s.SiteId == "KTLX"; }) -
                       MapDataState.RadarSites.begin());
   SetSetting(9, 8, "tagIdx", std::to_string(tlx));
+  SetSetting(9, 8, "Frame Count", "2");  // the site's list decides
   Load(9, 8, Loop(8));
   ASSERT_THAT(Loop(8).Status, StartsWith("Last Updated ")) << Loop(8).Status;
   TImageAnimatedRasterLayer& local = RasterLoop(8);
@@ -260,6 +269,7 @@ TEST_F(AnimationLoopsTest, LocalRadarLoopLinkedToTheRadarLoopByValidTime) {
   EXPECT_EQ(local.Texture->Tiles.size(), 3u);
   EXPECT_EQ(host.LoopRows.size(), 2u);
   EXPECT_EQ(GetLayerSetting(Loop(8).Settings, "Max Frame Count"), "3");
+  EXPECT_EQ(GetLayerSetting(Loop(8).Settings, "Frame Count"), "3");
   EXPECT_DOUBLE_EQ(local.Left, GeoToMap(-97.5, 35.5).X);
   EXPECT_DOUBLE_EQ(local.Right, GeoToMap(-97.5 + 600 * 0.01, 35.5).X);
 

@@ -4,6 +4,7 @@
 // loads them and checked by their layers and pixels. A test fixture derives from this one, adds
 // the product branches it needs in SetUp and clears their state in TearDown.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,7 +33,12 @@ protected:
     void AddLoopAnimation(TMapLayerAnimation* const* reference) override {
       LoopRows.push_back(reference);
     }
+    void RemoveLoopAnimation(TMapLayerAnimation* const* reference) override {
+      LoopRows.erase(std::remove(LoopRows.begin(), LoopRows.end(), reference), LoopRows.end());
+      ++RemovedLoopRows;
+    }
     std::vector<TMapLayerAnimation* const*> LoopRows;  // the loop strip's rows, in order
+    int RemovedLoopRows = 0;
   };
 
   // CatalogueDate picks the catalogue's dated entries (seasonal items).

@@ -15,6 +15,7 @@
 #include "products/served_catalogue_fixture.h"
 
 #include <QThread>
+#include <zip.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ protected:
     ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
+    ResetTropicalProductsState();  // the sprites of an earlier test's engine are gone
     InstallTropicalProducts(MainWindowTropicalProductLinks());
     ActiveCyclonesState.ActiveCyclonesKnown = false;
     ActiveCyclonesState.ActiveCyclones.clear();
@@ -94,6 +96,14 @@ protected:
     return {int(std::lround(60 + (Longitude - West) * 40)),
             int(std::lround(90 - (Latitude - South) * 40))};
   }
+  // The number of dark pixels in the panel rectangle Left..Right, Top..Bottom.
+  int DarkPixels(int Left, int Top, int Right, int Bottom) const {
+    int count = 0;
+    for (int y = Top; y <= Bottom; ++y)
+      for (int x = Left; x <= Right; ++x)
+        count += Near(Pixel(x, y), 0, 0, 0, 80) ? 1 : 0;
+    return count;
+  }
 };
 
 TEST_F(TropicalProductsTest, NoActiveSystemsIsSaidAndNothingIsFetched) {
@@ -109,8 +119,8 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
   const TMapShapeLayer& layer = Layer(ForecastPathItem);
   ASSERT_EQ(layer.Objects().size(), 2u);  // the track and one cone shape
   const TShapeObject& track = layer.Objects()[0];
-  // Five kept positions (hour 72 is left out), taken from the newest advisory's table although
-  // the archive's first entry is another file.
+  // Five kept positions (hour 72 is left out) of the advisory of the archive's first entry; the
+  // older advisory's table in the same folder is not read.
   EXPECT_EQ(track[0].Points.size(), 5u);
   ASSERT_EQ(track.size(), 2u + 2 * 5);
   EXPECT_EQ(track[2].Opacity, 0) << "the current position's symbol is not shown";
@@ -137,6 +147,79 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
     for (int dy = -8; dy <= 8 && !art; ++dy)
       art = Near(Pixel(symbol.X + dx, symbol.Y + dy), 255, 200, 60, 20);
   EXPECT_TRUE(art) << "no category-1 symbol near the 24-hour position";
+}
+
+// The files drawn are those named like the archive's first entry: here the older advisory's,
+// whose only position is at forecast hour 72 and which has neither a cone nor warning lines.
+TEST_F(TropicalProductsTest, ArchiveFirstEntryChoosesTheAdvisoryDrawn) {
+  Serve("nhc/gis/forecast/archive/al012013_5day_latest.zip",
+        sqtest::ReadFile(Fixtures / "al012013_5day_older_first.zip"));
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  ASSERT_EQ(Layer(ForecastPathItem).Objects().size(), 1u) << "no cone";
+  const TShapeObject& track = Layer(ForecastPathItem).Objects()[0];
+  ASSERT_EQ(track.size(), 2u) << "no position symbol";
+  EXPECT_TRUE(track[0].Points.empty()) << "an empty track";
+  Load(TropicalWarningsItem);
+  ASSERT_TRUE(Item(TropicalWarningsItem).Layer);
+  ASSERT_EQ(Layer(TropicalWarningsItem).Objects().size(), 1u);
+  EXPECT_TRUE(Layer(TropicalWarningsItem).Objects()[0].empty());
+}
+
+// The cone is drawn from its shapefile alone: an archive without the cone's table still has it.
+TEST_F(TropicalProductsTest, ForecastConeNeedsNoTable) {
+  const auto archive = served / "nhc/gis/forecast/archive/al012013_5day_latest.zip";
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), 0, &error);
+  ASSERT_NE(zip, nullptr);
+  const zip_int64_t table = zip_name_locate(zip, "al012013-005_5day_pgn.dbf", 0);
+  ASSERT_GE(table, 0);
+  ASSERT_EQ(zip_delete(zip, zip_uint64_t(table)), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  ASSERT_EQ(Layer(ForecastPathItem).Objects().size(), 2u) << "the track and the cone";
+  EXPECT_EQ(Layer(ForecastPathItem).Objects()[1][0].Color, ColorToTriple(0xF0CAA6));
+}
+
+// On a white map each forecast time is drawn white over a near-black drop shadow; the values
+// labels that the hover shows are shadowed black.
+TEST_F(TropicalProductsTest, ForecastTimeAndValuesLabelsAreShadowed) {
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  const TShapeObject& track = Layer(ForecastPathItem).Objects()[0];
+  ASSERT_GE(track.size(), 8u);
+  EXPECT_TRUE(track[6].Label.Boxed);
+  EXPECT_EQ(track[6].Label.BoxColor, 0xFF010000u);
+  EXPECT_TRUE(track[7].Label.Boxed);
+  EXPECT_EQ(track[7].Label.BoxColor, 0xFF000000u);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  FitView(-88, 26);
+  // The 24-hour position at 86.8 W 27.2 N: its time text lies above and right of it.
+  const TPoint p = PixelOf(-88, 26, -86.8, 27.2);
+  EXPECT_GT(DarkPixels(p.X + 2, p.Y - 26, p.X + 80, p.Y - 12), 10) << "no shadow under the time";
+  DrawPrimitivesState.BoldFont15 = -1;
+}
+
+// The symbols' art is drawn as it is, its black rim included (no colour is keyed out); the
+// storm symbol is drawn with point filtering, the others without.
+TEST_F(TropicalProductsTest, PathSymbolArtIsNotColourKeyed) {
+  Load(ForecastPathItem);
+  ASSERT_TRUE(Item(ForecastPathItem).Layer);
+  const TShapeObject& track = Layer(ForecastPathItem).Objects()[0];
+  ASSERT_GE(track.size(), 8u);
+  const auto& sprites = RenderState.PointSprites;
+  ASSERT_GE(track[4].SpriteIndex, 0);  // 12 hours, 63 mph
+  ASSERT_GE(track[6].SpriteIndex, 0);  // 24 hours, 81 mph
+  EXPECT_TRUE(sprites[std::size_t(track[4].SpriteIndex)].Flag2);
+  EXPECT_FALSE(sprites[std::size_t(track[4].SpriteIndex)].Flag1);
+  EXPECT_FALSE(sprites[std::size_t(track[6].SpriteIndex)].Flag2);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  FitView(-88, 26);
+  const TPoint p = PixelOf(-88, 26, -86.8, 27.2);
+  EXPECT_GT(DarkPixels(p.X + 5, p.Y - 2, p.X + 10, p.Y + 2), 0) << "the symbol's rim is keyed out";
+  EXPECT_EQ(DarkPixels(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2), 0) << "the symbol's hole shows the map";
 }
 
 TEST_F(TropicalProductsTest, WatchAndWarningLinesInTheirKindsColours) {

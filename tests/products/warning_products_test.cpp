@@ -248,6 +248,26 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   EXPECT_EQ(Layer(2).Objects()[1][0].Group, AdvisoryCodeOf("Dense Fog Advisory"));
 }
 
+// A county file that exists but holds no part still takes its place among the objects, so the
+// counties after it keep the indexes that the pulse of a selected advisory finds.
+TEST_F(WarningProductsTest, CountyFileWithoutPartsStillMakesItsObject) {
+  std::ofstream(outlines / "counties" / "20003.wcounty", std::ios::binary).flush();
+  Serve("alerts/cap/us.php", Fixture("alerts.xml"));
+  SetSetting(2, "Load asynchronously", "0");
+  Load(2);
+  ASSERT_EQ(Layer(2).Objects().size(), 3u);
+  ASSERT_EQ(Layer(2).Objects()[1].size(), 1u);
+  EXPECT_TRUE(Layer(2).Objects()[1][0].Points.empty());
+  EXPECT_EQ(Layer(2).Objects()[2][1].Kind, TShapeItem::KindTriangleFan) << "06001 follows";
+  CountySelectTick(&Layer(2));
+  CountySelectionState.SelectedAdvisories = {WarningProductsState.CountyAdvisories[1].Id};
+  CountySelectionState.CountySelectionChanged = true;
+  CountySelectTick(&Layer(2));
+  ASSERT_TRUE(Layer(2).Pulse);
+  EXPECT_EQ(Layer(2).Pulse->Counties, std::vector<std::uint32_t>({2, 2}));
+  CountySelectionState.SelectedAdvisories.clear();
+}
+
 TEST_F(WarningProductsTest, SelectedAdvisoriesPulseTheirCountiesByTheirIds) {
   Serve("alerts/cap/us.php", Fixture("alerts.xml"));
   SetSetting(2, "Load asynchronously", "0");
