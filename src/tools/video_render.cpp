@@ -94,9 +94,11 @@ void RenderVideoFrame() {
   }
 }
 
-bool SameView(double Scale, double X, double Y) {
-  return RenderState.MapScale == Scale && RenderState.ViewCenterX == X &&
-         RenderState.ViewCenterY == Y;
+// Whether a camera step names the view the map shows now. Its target is compared, not the view
+// after the move: a smooth flight has not moved the view yet when the step has been played.
+bool StepKeepsView(const TSequenceStep& Step) {
+  return RenderState.MapScale == Step.Scale && RenderState.ViewCenterX == Step.CenterX &&
+         RenderState.ViewCenterY == Step.CenterY;
 }
 
 // The interval of the step just read: the custom one, or the time to the next recorded step.
@@ -114,8 +116,7 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
   TVideoRenderHost& host = *Run.Host;
   switch (Step.Letter) {
     case 'M': {
-      const double scale = RenderState.MapScale, x = RenderState.ViewCenterX,
-                   y = RenderState.ViewCenterY;
+      const bool unmoved = StepKeepsView(Step);
       const std::int64_t flight =
           Run.Config.SmoothCamera
               ? std::clamp<std::int64_t>(
@@ -124,7 +125,7 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
       host.MoveCamera(Step.Scale, Step.CenterX, Step.CenterY, static_cast<int>(flight));
       RenderMapFrame(true, false, false);
       // A camera step that leaves the view where it was would only hold the picture still.
-      if (MaySkipUnmoved && SameView(scale, x, y)) {
+      if (MaySkipUnmoved && unmoved) {
         host.SequenceStepDone();
         PlayNextStep(false);
         return;
