@@ -328,6 +328,7 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
     std::string error;
     if (!Host.OpenVideoMapFile(Config.SourcePath, error)) {
       Status("Error: " + error);
+      Run.Writer.reset();  // nothing was rendered: the run fails and leaves no file
       Run.Active = true;
       EndRun();
       return false;

@@ -560,6 +560,18 @@ TEST_F(VideoJobTest, CameraStepsHoldTheirTimeUnlessTheyKeepTheView) {
   }
 }
 
+// A map file the program refuses ends the run before its first frame: the job fails with the
+// reason and leaves no video behind.
+TEST_F(VideoJobTest, RefusedMapFileFailsTheJobWithoutAVideo) {
+  std::ofstream(mapFile, std::ios::binary) << "-W-99-0\r\n$";
+  const std::string output = (dir / "refused.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.console.find("Error: Block -W-99-0 names no catalogue item\n"), std::string::npos)
+      << run.console;
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
 TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {
   const std::string output = (dir / "wide.mpeg").string();
   const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 5000, 64);
