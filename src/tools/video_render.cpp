@@ -227,6 +227,16 @@ std::string RefusalOf(const TVideoConfiguration& Config) {
   return {};
 }
 
+// Ends a run whose source could not be opened: nothing was rendered, so the run fails and
+// leaves no file.
+bool FailStart(const std::string& Error) {
+  Status("Error: " + Error);
+  Run.Writer.reset();
+  Run.Active = true;
+  EndRun();
+  return false;
+}
+
 }  // namespace
 
 bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& Error) {
@@ -326,19 +336,14 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
   RenderState.EngineHooks.IsRenderingVideo = [] { return Run.Active; };
   if (Run.IsMapFile) {
     std::string error;
-    if (!Host.OpenVideoMapFile(Config.SourcePath, error)) {
-      Status("Error: " + error);
-      Run.Writer.reset();  // nothing was rendered: the run fails and leaves no file
-      Run.Active = true;
-      EndRun();
-      return false;
-    }
+    if (!Host.OpenVideoMapFile(Config.SourcePath, error))
+      return FailStart(error);
   } else {
     std::optional<std::string> text;
     try {
       text = ReadWholeFile(Config.SourcePath);
     } catch (const EInOutError& error) {
-      Status(std::string("Error: ") + error.what());
+      return FailStart(error.what());
     }
     Run.Steps = SplitSequence(text.value_or(""));
     Run.StepIndex = 0;
