@@ -7,6 +7,7 @@
 #include "engine/animation.h"
 #include "engine/camera_flights.h"
 #include "engine/render.h"
+#include "foundations/numbers.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "mainwindow/base_layers.h"
@@ -55,6 +56,8 @@ void TMapVideoHost::SizeMapForVideo(int Width, int Height) {
   before_ = TMapBeforeVideo{window_.windowState(), window_.geometry()};
   const QSize panel = window_.DrawPanel->size();
   if (panel != QSize(Width, Height)) {
+    // The normal state first: leaving the maximised state gives the window its old normal place.
+    window_.showNormal();
     window_.move(0, 0);
     window_.SizeWindowForMap(QSize(Width, Height));
   }
@@ -134,8 +137,7 @@ void TMapVideoHost::AdvanceLoops() {
     if (!layer || !layer->Animation || layer->Animation->FrameCount == 0)
       continue;
     const auto count = static_cast<std::int64_t>(layer->Animation->FrameCount);
-    const auto frame =
-        static_cast<std::int64_t>(std::lround(GetAnimationFrame(*layer->Animation, 1))) - 1;
+    const auto frame = Round(GetAnimationFrame(*layer->Animation, 1)) - 1;
     layer->Animation->Pause(((frame % count) + count) % count);
   }
 }

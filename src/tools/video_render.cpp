@@ -94,9 +94,11 @@ void RenderVideoFrame() {
   }
 }
 
-bool SameView(double Scale, double X, double Y) {
-  return RenderState.MapScale == Scale && RenderState.ViewCenterX == X &&
-         RenderState.ViewCenterY == Y;
+// Whether a camera step names the view the map shows now. Its target is compared, not the view
+// after the move: a smooth flight has not moved the view yet when the step has been played.
+bool StepKeepsView(const TSequenceStep& Step) {
+  return RenderState.MapScale == Step.Scale && RenderState.ViewCenterX == Step.CenterX &&
+         RenderState.ViewCenterY == Step.CenterY;
 }
 
 // The interval of the step just read: the custom one, or the time to the next recorded step.
@@ -114,8 +116,7 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
   TVideoRenderHost& host = *Run.Host;
   switch (Step.Letter) {
     case 'M': {
-      const double scale = RenderState.MapScale, x = RenderState.ViewCenterX,
-                   y = RenderState.ViewCenterY;
+      const bool unmoved = StepKeepsView(Step);
       const std::int64_t flight =
           Run.Config.SmoothCamera
               ? std::clamp<std::int64_t>(
@@ -124,7 +125,7 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
       host.MoveCamera(Step.Scale, Step.CenterX, Step.CenterY, static_cast<int>(flight));
       RenderMapFrame(true, false, false);
       // A camera step that leaves the view where it was would only hold the picture still.
-      if (MaySkipUnmoved && SameView(scale, x, y)) {
+      if (MaySkipUnmoved && unmoved) {
         host.SequenceStepDone();
         PlayNextStep(false);
         return;
@@ -226,6 +227,16 @@ std::string RefusalOf(const TVideoConfiguration& Config) {
   return {};
 }
 
+// Ends a run whose source could not be opened: nothing was rendered, so the run fails and
+// leaves no file.
+bool FailStart(const std::string& Error) {
+  Status("Error: " + Error);
+  Run.Writer.reset();
+  Run.Active = true;
+  EndRun();
+  return false;
+}
+
 }  // namespace
 
 bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::string& Error) {
@@ -325,18 +336,14 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
   RenderState.EngineHooks.IsRenderingVideo = [] { return Run.Active; };
   if (Run.IsMapFile) {
     std::string error;
-    if (!Host.OpenVideoMapFile(Config.SourcePath, error)) {
-      Status("Error: " + error);
-      Run.Active = true;
-      EndRun();
-      return false;
-    }
+    if (!Host.OpenVideoMapFile(Config.SourcePath, error))
+      return FailStart(error);
   } else {
     std::optional<std::string> text;
     try {
       text = ReadWholeFile(Config.SourcePath);
     } catch (const EInOutError& error) {
-      Status(std::string("Error: ") + error.what());
+      return FailStart(error.what());
     }
     Run.Steps = SplitSequence(text.value_or(""));
     Run.StepIndex = 0;

@@ -394,12 +394,15 @@ protected:
     config.MapLengthSeconds = seconds;  // 30 frames a second
     config.SourcePath = source.empty() ? mapFile : source;
     config.OutputPath = output;
+    config.SmoothCamera = smoothCamera;
+    config.SmoothingMs = 50;
     sq::SaveVideoConfiguration(configFile, config);
     return RunJob(dir, "-makevideo;" + configFile + ";1", serviceBase);
   }
 
   std::string configFile = (dir / "storm.qzvideoconfig").string();
   std::string serviceBase = "http://127.0.0.1:1";
+  bool smoothCamera = false;
 };
 
 std::string Probe(const std::vector<QString>& arguments) {
@@ -533,6 +536,40 @@ TEST_F(VideoJobTest, SequenceStepsPlayForTheirRecordedTimes) {
             std::string::npos)
       << run.console;
   EXPECT_EQ(PictureTypes(output), "IIIII");
+}
+
+// A camera step holds for its recorded 100 ms, flown or set at once; one that names the view
+// already shown plays the following step at once. Of the three timed steps the first shows for
+// four frames and each later one for five (a step changes on the tick after its time is up).
+TEST_F(VideoJobTest, CameraStepsHoldTheirTimeUnlessTheyKeepTheView) {
+  const std::string sequence = (dir / "camera.qzsequence").string();
+  std::ofstream(sequence, std::ios::binary) << "M,1000,1.5,10,10\x1e"
+                                               "C,1100,99,0\x1e"
+                                               "M,1200,1.5,10,10\x1e"
+                                               "C,1300,99,0\x1e"
+                                               "E,1400\x1e";
+  std::string expected;
+  for (int frame = 0; frame < 4 + 5 + 5; ++frame)
+    expected += frame == 10 ? "P" : "I";
+  for (const bool smooth : {false, true}) {
+    smoothCamera = smooth;
+    const std::string output = (dir / "camera.mpeg").string();
+    const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence);
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    EXPECT_EQ(PictureTypes(output), expected) << "smooth camera " << smooth;
+  }
+}
+
+// A map file the program refuses ends the run before its first frame: the job fails with the
+// reason and leaves no video behind.
+TEST_F(VideoJobTest, RefusedMapFileFailsTheJobWithoutAVideo) {
+  std::ofstream(mapFile, std::ios::binary) << "-W-99-0\r\n$";
+  const std::string output = (dir / "refused.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.console.find("Error: Block -W-99-0 names no catalogue item\n"), std::string::npos)
+      << run.console;
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {

@@ -19,6 +19,8 @@
 #include "panels/products.h"
 #include "panels/ruler.h"
 #include "panels/shapefiles.h"
+#include "tools/video_dialog.h"
+#include "tools/video_render.h"
 
 #include "program_run.h"
 
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -270,6 +273,60 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ::close(fd);
   socat.kill();
   socat.waitForFinished();
+}
+
+// A video run started from the menu's dialog: a maximised window turns normal at the top left
+// corner with the map at the video's size, the map and the layer selector take no input while it
+// runs, and its end gives both back with "Rendering complete." and the window as it was.
+TEST(MainWindowTools, VideoRenderingHoldsTheMapAtTheVideoSizeUntilTheRunEnds) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QAction* item = nullptr;
+  for (QAction* action : FrmMap->menuBar()->findChildren<QAction*>())
+    if (action->text() == "Video Rendering")
+      item = action;
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  auto* dialog = FrmMap->findChild<TFrmVideo*>();
+  ASSERT_NE(dialog, nullptr);
+  QPushButton* initiate = nullptr;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Initiate Video Rendering")
+      initiate = button;
+  ASSERT_NE(initiate, nullptr);
+
+  sqtest::TempDir dir;
+  const std::filesystem::path map = dir / "view.qzmap", video = dir / "view.mpeg";
+  std::ofstream(map, std::ios::binary) << "Z3\r\n";
+  TVideoConfiguration config;
+  config.MapLengthSeconds = 1;
+  config.Width = 320;
+  config.Height = 240;
+  config.Format = TVideoFormat::Mpeg;
+  config.SourcePath = map.string();
+  config.OutputPath = video.string();
+  dialog->RecordToForm(config);
+  FrmMap->showMaximized();
+  Pause(200);
+
+  initiate->click();
+  EXPECT_TRUE(VideoRunActive());
+  EXPECT_FALSE(FrmMap->isMaximized());
+  EXPECT_EQ(FrmMap->pos(), QPoint(0, 0));
+  EXPECT_EQ(RenderState.PresentRect.Right - RenderState.PresentRect.Left, 320);
+  EXPECT_EQ(RenderState.PresentRect.Bottom - RenderState.PresentRect.Top, 240);
+  EXPECT_FALSE(FrmMap->MapContent->isEnabled());
+  EXPECT_FALSE(FrmMapProducts->isEnabled());
+
+  ASSERT_TRUE(WaitFor([] { return !VideoRunActive(); }));
+  EXPECT_EQ(dialog->Status->text(), "Rendering complete.");
+  EXPECT_TRUE(FrmMap->MapContent->isEnabled());
+  EXPECT_TRUE(FrmMapProducts->isEnabled());
+  EXPECT_TRUE(FrmMap->isMaximized());
+  EXPECT_GT(std::filesystem::file_size(video), 0u);
+  dialog->close();
+  FrmMap->showNormal();
 }
 
 }  // namespace
