@@ -15,6 +15,7 @@
 #include "products/feed_times.h"
 #include "products/item_settings.h"
 #include "products/product_assembly.h"
+#include "products/wind_barbs.h"
 
 namespace sq {
 
@@ -372,12 +373,6 @@ std::string FireDetectionsPath(int Year, int DayOfYear) {
   std::snprintf(day, sizeof day, "%03d", std::clamp(DayOfYear, 0, 999));
   return "/data/fireptdata/modis_fire_last7_" + std::to_string(Year) + "_" + day +
          "_conus_shapefile.zip";
-}
-
-int WindBarbIndex(double Speed) {
-  if (!(Speed >= 0))
-    return 0;
-  return Speed >= 180 ? 36 : int(Speed / 5);
 }
 
 std::vector<TShapeObject> StationPlotObjects(const std::vector<TDMETAR>& Observations,

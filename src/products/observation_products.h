@@ -76,9 +76,6 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
 // The fire detections' path for a day of a year (day 1 is 1 January).
 std::string FireDetectionsPath(int Year, int DayOfYear);
 
-// The index 0..36 of the wind-barb icon: one icon per 5 units, 36 from 180.
-int WindBarbIndex(double Speed);
-
 // Station plot objects, one per observation, ten items each (see StationPlotElements).
 std::vector<TShapeObject> StationPlotObjects(const std::vector<TDMETAR>& Observations,
                                              const std::string& RoundingFormat, int FontIndex);

@@ -284,12 +284,5 @@ TEST(FireDetectionsPathTest, TakesTheYearAndDayItIsAskedFor) {
             "/data/fireptdata/modis_fire_last7_2026_005_conus_shapefile.zip");
 }
 
-TEST(WindBarbIndexTest, OneIconPerFiveUnits) {
-  const std::pair<double, int> cases[] = {{-1, 0},   {4.9, 0},  {5, 1},
-                                          {179, 35}, {180, 36}, {500, 36}};
-  for (const auto& [speed, index] : cases)
-    EXPECT_EQ(WindBarbIndex(speed), index) << speed;
-}
-
 }  // namespace
 }  // namespace sq
