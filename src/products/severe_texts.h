@@ -26,14 +26,10 @@ struct TStormReport {
   double Latitude = 0, Longitude = 0;  // Lat and Lon as numbers
 };
 
-// The fields of one CSV line: commas inside double quotes belong to the field, and the quotes
-// around a field are dropped ("" inside quotes is one quote).
-std::vector<std::string> SplitCsvLine(const std::string& Line);
-
 // The reports of one day's file: the tornado section after the first line, then the wind section
 // after its "Time,Speed,..." header, then the hail section after its "Time,Size,..." header.
-// The comment is the whole rest of the line; a report whose position is not two numbers is left
-// out.
+// Each line is split at every comma, so a comment ends at its first comma; a report whose
+// position is not two numbers is left out.
 std::vector<TStormReport> ParseStormReports(const std::string& Text);
 
 // The path on the storm report service of one day's file: "today.csv" for Today (both local

@@ -56,11 +56,12 @@ protected:
 TEST_F(SevereProductsTest, StormReportTrianglePointsAtItsPlaceInItsKindsColour) {
   Serve("spc/climo/reports/last3hours.csv",
         "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n"
-        "1830,EF1,Here,Cleveland,OK,36.00,-97.00,\"Roof off, barn down\"\r\n");
+        "1830,EF1,Here,Cleveland,OK,36.00,-97.00,Roof off, barn down\r\n");
   FitView(-98, 35);
   Load(StormReportsItem);
   ASSERT_EQ(SevereProductsState.StormReports.size(), 1u);
-  EXPECT_EQ(SevereProductsState.StormReports[0].Comments, "Roof off, barn down");
+  EXPECT_EQ(SevereProductsState.StormReports[0].Comments, "Roof off")
+      << "a comment ends at its first comma";
   RenderMapFrame(true, false, false);
   // The report is at panel (100, 50); the 12 x 12 triangle stands above it.
   EXPECT_TRUE(NearColour(Pixel(100, 44), 255, 0, 0));
