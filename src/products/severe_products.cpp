@@ -185,12 +185,14 @@ void BuildStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 // ---- Outlooks -------------------------------------------------------------------------------
 
 void RequestOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  // Periods 0..2 are the day 1..3 bulletins. There is no public service for the compiled
-  // outlook of period 3: it and any other value take day 1.
-  int period = IntSetting(Item, "Outlook Period", 0);
-  if (period < 0 || period > 2)
-    period = 0;
-  Item.URL = ServiceUrl("spc", "/products/outlook/KWNSPTSDY" + std::to_string(period + 1) + ".txt");
+  // Periods 0..2 are the day 1..3 bulletins, period 3 the compiled outlook in the same format;
+  // any other value fetches the address of the last request again.
+  const int period = IntSetting(Item, "Outlook Period", 0);
+  if (period >= 0 && period <= 2)
+    Item.URL =
+        ServiceUrl("spc", "/products/outlook/KWNSPTSDY" + std::to_string(period + 1) + ".txt");
+  else if (period == 3)
+    Item.URL = ServiceUrl("product-web", "/QZData/CV/outlooks.php?c=QZ&idx=3");
   DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, OutlooksItem, Call.Visible, {},
                false);
 }

@@ -127,6 +127,29 @@ TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
   EXPECT_EQ(Layer(OutlooksItem).Objects()[0][0].Label.Text, "5%");
 }
 
+TEST_F(SevereProductsTest, EachOutlookPeriodFetchesItsBulletinIntoTheSameFile) {
+  const auto bulletin = [](const std::string& risk) {
+    return "... CATEGORICAL ...\n\n" + risk + "   35009800 37009800 37009600\n&&\n";
+  };
+  Serve("spc/products/outlook/KWNSPTSDY1.txt", bulletin("TSTM"));
+  Serve("spc/products/outlook/KWNSPTSDY2.txt", bulletin("SLGT"));
+  Serve("spc/products/outlook/KWNSPTSDY3.txt", bulletin("MDT"));
+  Serve("product-web/QZData/CV/outlooks.php", bulletin("HIGH"));
+  // An unknown period fetches the last address again.
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"0", "TSTM"}, {"1", "SLGT"}, {"2", "MDT"}, {"3", "HIGH"}, {"7", "HIGH"}};
+  for (const auto& [period, risk] : cases) {
+    SCOPED_TRACE(period);
+    SetSetting(OutlooksItem, "Outlook Period", period);
+    Load(OutlooksItem);
+    const auto& fields = SevereProductsState.ConvectiveOutlook.Categorical.Fields;
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].RiskLabel, risk);
+    EXPECT_TRUE(std::filesystem::exists(cache / "cvOutlook.txt"));
+  }
+  EXPECT_TRUE(Item(OutlooksItem).URL.ends_with("/QZData/CV/outlooks.php?c=QZ&idx=3"));
+}
+
 TEST_F(SevereProductsTest, AProbabilityTooLargeForAPercentKeepsItsOwnLabel) {
   SevereProductsState.ConvectiveOutlook.Sections = {
       {{{"0.1E300", {"35009800", "36009800", "36009700"}}}, "TORNADO"}};
