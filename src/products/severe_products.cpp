@@ -348,6 +348,7 @@ TShapeItem DiscussionItem(const TDiscussion& Discussion) {
   }
   item.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
   item.Label.BoxColor = ColorToD3DColor(0, 255);
+  item.Label.Boxed = true;  // drawn with its black shadow
   item.Label.MaxScale = 2.0;
   item.Label.FontIndex = Links.DiscussionLabelFont;
   return item;
@@ -544,15 +545,15 @@ TColorTriple OutlookLabelColor(const std::string& Label) {
 }
 
 TColor DiscussionColor(const std::string& Concern) {
-  const std::string text = UpperCase(Concern);
-  if (text.find("SEVERE") != std::string::npos)
-    return 0x0000FF;
-  if (text.find("TORNADO") != std::string::npos)
-    return 0xFF00FF;
-  if (text.find("HEAVY RAINFALL") != std::string::npos)
-    return 0x008000;
-  if (text.find("WINTER") != std::string::npos)
-    return 0x808000;
+  static const std::array<std::pair<const char*, TColor>, 4> colours{{
+      {"SEVERE", 0x0000FF},
+      {"TORNADO", 0xFF00FF},
+      {"HEAVY RAINFALL", 0x008000},
+      {"WINTER", 0x808000},
+  }};
+  for (const auto& [word, colour] : colours)
+    if (Concern.find(word) != std::string::npos)
+      return colour;
   return 0xE6D8AD;
 }
 

@@ -209,6 +209,8 @@ TEST_F(SevereProductsTest, DiscussionsOfTheRefreshAreBuiltAfterTheirPagesArrive)
   EXPECT_EQ(items[0].Label.Text,
             "Mesoscale Discussion\r\nConcerning SEVERE POTENTIAL...WATCH POSSIBLE");
   EXPECT_EQ(items[0].Description.substr(0, 4), "MD A");
+  EXPECT_TRUE(items[0].Label.Boxed) << "a white label with a black shadow";
+  EXPECT_EQ(items[0].Label.BoxColor, ColorToD3DColor(0, 255));
   EXPECT_EQ(TripleToColor(items[1].Color), TColor(0xE6D8AD)) << "heavy snow only: light blue";
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
@@ -221,6 +223,7 @@ TEST(DiscussionColor, ByConcern) {
   EXPECT_EQ(DiscussionColor("HEAVY RAINFALL"), TColor(0x008000));
   EXPECT_EQ(DiscussionColor("WINTER MIXED PRECIPITATION"), TColor(0x808000));
   EXPECT_EQ(DiscussionColor("HEAVY SNOW"), TColor(0xE6D8AD));
+  EXPECT_EQ(DiscussionColor("Severe potential"), TColor(0xE6D8AD)) << "words match as written";
 }
 
 // ---- Local storm reports ------------------------------------------------------------------
