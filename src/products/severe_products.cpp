@@ -392,6 +392,7 @@ TShapeObject LsrObject(const TLocalStormReport& Report, const SHPObject& Shape) 
   item.Label.Y = centre.Y;
   item.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
   item.Label.BoxColor = ColorToD3DColor(0, 255);
+  item.Label.Boxed = true;  // drawn with its black shadow
   item.Label.Style = 1;
   item.Label.MaxScale = 2.0;
   item.Label.FontIndex = Links.LsrLabelFont;

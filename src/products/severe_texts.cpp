@@ -326,9 +326,10 @@ std::optional<TLocalStormReport> LocalStormReportOf(const std::vector<std::strin
     return std::nullopt;
   }
   report.MagnitudeText = Trim(Field(Fields, 1));
-  if (!report.MagnitudeText.empty() &&
-      (!TryStrToFloat(report.MagnitudeText, report.Magnitude) || !std::isfinite(report.Magnitude)))
-    return std::nullopt;
+  if (double magnitude = 0; !report.MagnitudeText.empty())
+    report.Magnitude = TryStrToFloat(report.MagnitudeText, magnitude) && std::isfinite(magnitude)
+                           ? std::optional<double>(magnitude)
+                           : std::nullopt;
   report.Letter = Trim(Field(Fields, 3));
   report.TypeText = Trim(Field(Fields, 4));
   report.Place = Trim(Field(Fields, 5));
@@ -345,7 +346,7 @@ bool IsInTypeList(const std::string& Letter, const std::vector<std::string>& Typ
 bool LsrShown(const TLocalStormReport& Report, const TLsrFilter& Filter, TDateTime NowUtc) {
   if (std::abs(NowUtc - Report.Valid) > Filter.Hours / 24.0)
     return false;
-  if (Filter.UseMagnitude && Report.Magnitude < Filter.Magnitude)
+  if (Filter.UseMagnitude && (!Report.Magnitude || *Report.Magnitude < Filter.Magnitude))
     return false;
   return !Filter.UseTypes || IsInTypeList(Report.Letter, Filter.Types);
 }

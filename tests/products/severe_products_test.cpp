@@ -271,10 +271,10 @@ TEST_F(SevereProductsTest, LocalStormReportFiltersTable) {
     std::vector<bool> drawn;  // per record
   };
   const std::vector<Case> cases{
-      {"24", "0", "0", "0", "", {true, true, false, true, true, true}},
-      {"3", "0", "0", "0", "", {true, false, false, true, true, true}},
+      {"24", "0", "0", "0", "", {true, true, true, true, true, true}},
+      {"3", "0", "0", "0", "", {true, false, true, true, true, true}},
       {"24", "-1", "1.00", "0", "", {true, false, false, false, true, true}},
-      {"24", "0", "0", "1", "T,H", {true, true, false, true, false, false}},
+      {"24", "0", "0", "1", "T,H", {true, true, true, true, false, false}},
       {"24", "0", "0", "1", "", {false, false, false, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -302,6 +302,10 @@ TEST_F(SevereProductsTest, LocalStormReportIconsLabelsAndHoverText) {
   EXPECT_EQ(objects[0][0].Color.R, 204);
   EXPECT_TRUE(objects[0][0].Label.HoverText.starts_with("ODD\r\nMag: 2\r\n"));
   EXPECT_EQ(objects[1][0].Label.Text, "");
+  for (const TShapeObject& object : objects) {
+    EXPECT_TRUE(object[0].Label.Boxed) << "white labels with a black shadow";
+    EXPECT_EQ(object[0].Label.BoxColor, ColorToD3DColor(0, 255));
+  }
   EXPECT_EQ(LsrIconName("S", "SNOW"), "Snow");
   EXPECT_EQ(LsrIconName("S", "HEAVY SNOW"), "HeavySnow");
   EXPECT_EQ(LsrIconName("s", "SLEET"), "Sleet");

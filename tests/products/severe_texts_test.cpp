@@ -173,7 +173,8 @@ TEST(LocalStormReports, RecordsFiltersAndTypes) {
         {time, magnitude, "", letter, "HAIL", "Norman", "Cleveland", "Public", "Big"});
   };
   EXPECT_FALSE(record("2026121615xx", "1", "H")) << "a time that is no number";
-  EXPECT_FALSE(record("202612161500", "1.x", "H")) << "a magnitude that is no number";
+  const auto unreadable = record("202612161500", "1.x", "H");
+  ASSERT_TRUE(unreadable) << "a magnitude that is no number matters only to the magnitude filter";
   const TDateTime now = EncodeCivilTime(2026, 12, 16, 18, 0);
   const auto twoHoursAgo = record("202612161600", "0.75", "H"),
              fourHoursAgo = record("202612161400", "1.75", "T");
@@ -183,10 +184,12 @@ TEST(LocalStormReports, RecordsFiltersAndTypes) {
   EXPECT_TRUE(LsrShown(*twoHoursAgo, filter, now));
   EXPECT_FALSE(LsrShown(*fourHoursAgo, filter, now));
   filter.Hours = 24;
+  EXPECT_TRUE(LsrShown(*unreadable, filter, now));
   filter.UseMagnitude = true;
   filter.Magnitude = 1.0;
   EXPECT_FALSE(LsrShown(*twoHoursAgo, filter, now));
   EXPECT_TRUE(LsrShown(*fourHoursAgo, filter, now));
+  EXPECT_FALSE(LsrShown(*unreadable, filter, now));
   filter = {};
   filter.UseTypes = true;
   filter.Types = {"T", "H"};
