@@ -185,12 +185,14 @@ void BuildStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 // ---- Outlooks -------------------------------------------------------------------------------
 
 void RequestOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  // Periods 0..2 are the day 1..3 bulletins. There is no public service for the compiled
-  // outlook of period 3: it and any other value take day 1.
-  int period = IntSetting(Item, "Outlook Period", 0);
-  if (period < 0 || period > 2)
-    period = 0;
-  Item.URL = ServiceUrl("spc", "/products/outlook/KWNSPTSDY" + std::to_string(period + 1) + ".txt");
+  // Periods 0..2 are the day 1..3 bulletins, period 3 the compiled outlook in the same format;
+  // any other value fetches the address of the last request again.
+  const int period = IntSetting(Item, "Outlook Period", 0);
+  if (period >= 0 && period <= 2)
+    Item.URL =
+        ServiceUrl("spc", "/products/outlook/KWNSPTSDY" + std::to_string(period + 1) + ".txt");
+  else if (period == 3)
+    Item.URL = ServiceUrl("product-web", "/QZData/CV/outlooks.php?c=QZ&idx=3");
   DownloadFile(Item.URL, Item.CacheFile, true, SevereCategory, OutlooksItem, Call.Visible, {},
                false);
 }
@@ -346,6 +348,7 @@ TShapeItem DiscussionItem(const TDiscussion& Discussion) {
   }
   item.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
   item.Label.BoxColor = ColorToD3DColor(0, 255);
+  item.Label.Boxed = true;  // drawn with its black shadow
   item.Label.MaxScale = 2.0;
   item.Label.FontIndex = Links.DiscussionLabelFont;
   return item;
@@ -389,6 +392,7 @@ TShapeObject LsrObject(const TLocalStormReport& Report, const SHPObject& Shape) 
   item.Label.Y = centre.Y;
   item.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
   item.Label.BoxColor = ColorToD3DColor(0, 255);
+  item.Label.Boxed = true;  // drawn with its black shadow
   item.Label.Style = 1;
   item.Label.MaxScale = 2.0;
   item.Label.FontIndex = Links.LsrLabelFont;
@@ -542,15 +546,15 @@ TColorTriple OutlookLabelColor(const std::string& Label) {
 }
 
 TColor DiscussionColor(const std::string& Concern) {
-  const std::string text = UpperCase(Concern);
-  if (text.find("SEVERE") != std::string::npos)
-    return 0x0000FF;
-  if (text.find("TORNADO") != std::string::npos)
-    return 0xFF00FF;
-  if (text.find("HEAVY RAINFALL") != std::string::npos)
-    return 0x008000;
-  if (text.find("WINTER") != std::string::npos)
-    return 0x808000;
+  static const std::array<std::pair<const char*, TColor>, 4> colours{{
+      {"SEVERE", 0x0000FF},
+      {"TORNADO", 0xFF00FF},
+      {"HEAVY RAINFALL", 0x008000},
+      {"WINTER", 0x808000},
+  }};
+  for (const auto& [word, colour] : colours)
+    if (Concern.find(word) != std::string::npos)
+      return colour;
   return 0xE6D8AD;
 }
 

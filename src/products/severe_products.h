@@ -77,7 +77,8 @@ void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item);
 // The colour of an outlook label ("SLGT", "15%", ...); black for any other.
 TColorTriple OutlookLabelColor(const std::string& Label);
 
-// The colour of a mesoscale discussion by its concern.
+// The colour of a mesoscale discussion by the words of its concern, in capitals as the pages
+// write them.
 TColor DiscussionColor(const std::string& Concern);
 // Rebuilds the discussions layer from the pages "md0.xml", "md1.xml", ... of Folder (until the
 // first missing one) and deletes them.

@@ -123,27 +123,6 @@ int SiteIndexOf(const std::string& RadarId) {
 
 }  // namespace
 
-std::vector<std::string> SplitCsvLine(const std::string& Line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < Line.size(); ++i) {
-    const char c = Line[i];
-    if (c == '"') {
-      if (quoted && i + 1 < Line.size() && Line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 std::vector<TStormReport> ParseStormReports(const std::string& Text) {
   std::vector<TStormReport> reports;
   const std::vector<std::string> lines = LinesOf(Text);
@@ -160,15 +139,15 @@ std::vector<TStormReport> ParseStormReports(const std::string& Text) {
     }
     if (line.empty())
       continue;
-    const std::vector<std::string> fields = SplitCsvLine(line);
+    // The service writes no quotes: a comma inside a comment ends the comment.
+    const TExplodeArray fields = Explode(",", line);
     TStormReport report;
     report.Kind = kind;
     report.Time = Field(fields, 0);
     report.Magnitude = Field(fields, 1);
     report.Lat = Field(fields, 5);
     report.Lon = Field(fields, 6);
-    for (std::size_t f = 7; f < fields.size(); ++f)
-      report.Comments += (f > 7 ? "," : "") + fields[f];
+    report.Comments = Field(fields, 7);
     if (!TryStrToFloat(Trim(report.Lat), report.Latitude) ||
         !TryStrToFloat(Trim(report.Lon), report.Longitude) || !std::isfinite(report.Latitude) ||
         !std::isfinite(report.Longitude))
@@ -347,9 +326,10 @@ std::optional<TLocalStormReport> LocalStormReportOf(const std::vector<std::strin
     return std::nullopt;
   }
   report.MagnitudeText = Trim(Field(Fields, 1));
-  if (!report.MagnitudeText.empty() &&
-      (!TryStrToFloat(report.MagnitudeText, report.Magnitude) || !std::isfinite(report.Magnitude)))
-    return std::nullopt;
+  if (double magnitude = 0; !report.MagnitudeText.empty())
+    report.Magnitude = TryStrToFloat(report.MagnitudeText, magnitude) && std::isfinite(magnitude)
+                           ? std::optional<double>(magnitude)
+                           : std::nullopt;
   report.Letter = Trim(Field(Fields, 3));
   report.TypeText = Trim(Field(Fields, 4));
   report.Place = Trim(Field(Fields, 5));
@@ -366,7 +346,7 @@ bool IsInTypeList(const std::string& Letter, const std::vector<std::string>& Typ
 bool LsrShown(const TLocalStormReport& Report, const TLsrFilter& Filter, TDateTime NowUtc) {
   if (std::abs(NowUtc - Report.Valid) > Filter.Hours / 24.0)
     return false;
-  if (Filter.UseMagnitude && Report.Magnitude < Filter.Magnitude)
+  if (Filter.UseMagnitude && (!Report.Magnitude || *Report.Magnitude < Filter.Magnitude))
     return false;
   return !Filter.UseTypes || IsInTypeList(Report.Letter, Filter.Types);
 }

@@ -26,14 +26,10 @@ struct TStormReport {
   double Latitude = 0, Longitude = 0;  // Lat and Lon as numbers
 };
 
-// The fields of one CSV line: commas inside double quotes belong to the field, and the quotes
-// around a field are dropped ("" inside quotes is one quote).
-std::vector<std::string> SplitCsvLine(const std::string& Line);
-
 // The reports of one day's file: the tornado section after the first line, then the wind section
 // after its "Time,Speed,..." header, then the hail section after its "Time,Size,..." header.
-// The comment is the whole rest of the line; a report whose position is not two numbers is left
-// out.
+// Each line is split at every comma, so a comment ends at its first comma; a report whose
+// position is not two numbers is left out.
 std::vector<TStormReport> ParseStormReports(const std::string& Text);
 
 // The path on the storm report service of one day's file: "today.csv" for Today (both local
@@ -111,14 +107,14 @@ std::vector<TStormAttribute> ParseStormAttributes(const std::string& ShapeText,
 // ---- Local storm reports --------------------------------------------------------------------
 
 struct TLocalStormReport {
-  TDateTime Valid = 0;  // UTC
-  double Magnitude = 0;
+  TDateTime Valid = 0;                  // UTC
+  std::optional<double> Magnitude = 0;  // none when the text is no number
   std::string MagnitudeText, Letter, TypeText, Place, County, Source, Remark;
 };
 
 // The report of one table record (fields 0 time yyyymmddhhnn, 1 magnitude, 3 type letter, 4 type
-// text, 5 place, 6 county, 7 source, 8 remark); nullopt when its time or magnitude is no
-// number. An empty magnitude counts as 0.
+// text, 5 place, 6 county, 7 source, 8 remark); nullopt when its time is no number. An empty
+// magnitude counts as 0.
 std::optional<TLocalStormReport> LocalStormReportOf(const std::vector<std::string>& Fields);
 
 struct TLsrFilter {
@@ -132,7 +128,8 @@ struct TLsrFilter {
 // True when one element of Types equals Letter exactly.
 bool IsInTypeList(const std::string& Letter, const std::vector<std::string>& Types);
 
-// Whether the filter lets the report through at NowUtc.
+// Whether the filter lets the report through at NowUtc; the magnitude filter lets no report
+// through whose magnitude is no number.
 bool LsrShown(const TLocalStormReport& Report, const TLsrFilter& Filter, TDateTime NowUtc);
 
 // The text shown while the pointer rests on the report's icon.

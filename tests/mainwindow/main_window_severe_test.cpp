@@ -71,7 +71,7 @@ protected:
 TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAndOptions) {
   Serve("spc/climo/reports/last3hours.csv",
         "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n1830,EF2,Here,A,OK,36.00,-97.00,"
-        "\"Barn down, trees down\"\r\n");
+        "Barn down, trees down\r\n");
   FrmMapProducts->ProductListButtonClicked(3, 1);  // SPC Storm Reports
   const TWeatherProductCategoryItem& item = *CatalogueItem(3, 1);
   ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
@@ -88,7 +88,7 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   ASSERT_NE(FrmMapSrInfo, nullptr);
   EXPECT_TRUE(FrmMapSrInfo->isVisible());
   EXPECT_EQ(FrmMapSrInfo->srtype->text(), "Tornado Report");
-  EXPECT_EQ(FrmMapSrInfo->srtext->text(), "Barn down, trees down");
+  EXPECT_EQ(FrmMapSrInfo->srtext->text(), "Barn down") << "a comment ends at its first comma";
   const QPointF inside(5, 5);
   QMouseEvent press(QEvent::MouseButtonPress, inside, FrmMapSrInfo->Panel1->mapToGlobal(inside),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

@@ -56,11 +56,12 @@ protected:
 TEST_F(SevereProductsTest, StormReportTrianglePointsAtItsPlaceInItsKindsColour) {
   Serve("spc/climo/reports/last3hours.csv",
         "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n"
-        "1830,EF1,Here,Cleveland,OK,36.00,-97.00,\"Roof off, barn down\"\r\n");
+        "1830,EF1,Here,Cleveland,OK,36.00,-97.00,Roof off, barn down\r\n");
   FitView(-98, 35);
   Load(StormReportsItem);
   ASSERT_EQ(SevereProductsState.StormReports.size(), 1u);
-  EXPECT_EQ(SevereProductsState.StormReports[0].Comments, "Roof off, barn down");
+  EXPECT_EQ(SevereProductsState.StormReports[0].Comments, "Roof off")
+      << "a comment ends at its first comma";
   RenderMapFrame(true, false, false);
   // The report is at panel (100, 50); the 12 x 12 triangle stands above it.
   EXPECT_TRUE(NearColour(Pixel(100, 44), 255, 0, 0));
@@ -126,6 +127,29 @@ TEST_F(SevereProductsTest, OutlookOutlinesAreDrawnInTheirLabelsColourByKind) {
   EXPECT_EQ(Layer(OutlooksItem).Objects()[0][0].Label.Text, "5%");
 }
 
+TEST_F(SevereProductsTest, EachOutlookPeriodFetchesItsBulletinIntoTheSameFile) {
+  const auto bulletin = [](const std::string& risk) {
+    return "... CATEGORICAL ...\n\n" + risk + "   35009800 37009800 37009600\n&&\n";
+  };
+  Serve("spc/products/outlook/KWNSPTSDY1.txt", bulletin("TSTM"));
+  Serve("spc/products/outlook/KWNSPTSDY2.txt", bulletin("SLGT"));
+  Serve("spc/products/outlook/KWNSPTSDY3.txt", bulletin("MDT"));
+  Serve("product-web/QZData/CV/outlooks.php", bulletin("HIGH"));
+  // An unknown period fetches the last address again.
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"0", "TSTM"}, {"1", "SLGT"}, {"2", "MDT"}, {"3", "HIGH"}, {"7", "HIGH"}};
+  for (const auto& [period, risk] : cases) {
+    SCOPED_TRACE(period);
+    SetSetting(OutlooksItem, "Outlook Period", period);
+    Load(OutlooksItem);
+    const auto& fields = SevereProductsState.ConvectiveOutlook.Categorical.Fields;
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].RiskLabel, risk);
+    EXPECT_TRUE(std::filesystem::exists(cache / "cvOutlook.txt"));
+  }
+  EXPECT_TRUE(Item(OutlooksItem).URL.ends_with("/QZData/CV/outlooks.php?c=QZ&idx=3"));
+}
+
 TEST_F(SevereProductsTest, AProbabilityTooLargeForAPercentKeepsItsOwnLabel) {
   SevereProductsState.ConvectiveOutlook.Sections = {
       {{{"0.1E300", {"35009800", "36009800", "36009700"}}}, "TORNADO"}};
@@ -185,6 +209,8 @@ TEST_F(SevereProductsTest, DiscussionsOfTheRefreshAreBuiltAfterTheirPagesArrive)
   EXPECT_EQ(items[0].Label.Text,
             "Mesoscale Discussion\r\nConcerning SEVERE POTENTIAL...WATCH POSSIBLE");
   EXPECT_EQ(items[0].Description.substr(0, 4), "MD A");
+  EXPECT_TRUE(items[0].Label.Boxed) << "a white label with a black shadow";
+  EXPECT_EQ(items[0].Label.BoxColor, ColorToD3DColor(0, 255));
   EXPECT_EQ(TripleToColor(items[1].Color), TColor(0xE6D8AD)) << "heavy snow only: light blue";
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
@@ -197,6 +223,7 @@ TEST(DiscussionColor, ByConcern) {
   EXPECT_EQ(DiscussionColor("HEAVY RAINFALL"), TColor(0x008000));
   EXPECT_EQ(DiscussionColor("WINTER MIXED PRECIPITATION"), TColor(0x808000));
   EXPECT_EQ(DiscussionColor("HEAVY SNOW"), TColor(0xE6D8AD));
+  EXPECT_EQ(DiscussionColor("Severe potential"), TColor(0xE6D8AD)) << "words match as written";
 }
 
 // ---- Local storm reports ------------------------------------------------------------------
@@ -244,10 +271,10 @@ TEST_F(SevereProductsTest, LocalStormReportFiltersTable) {
     std::vector<bool> drawn;  // per record
   };
   const std::vector<Case> cases{
-      {"24", "0", "0", "0", "", {true, true, false, true, true, true}},
-      {"3", "0", "0", "0", "", {true, false, false, true, true, true}},
+      {"24", "0", "0", "0", "", {true, true, true, true, true, true}},
+      {"3", "0", "0", "0", "", {true, false, true, true, true, true}},
       {"24", "-1", "1.00", "0", "", {true, false, false, false, true, true}},
-      {"24", "0", "0", "1", "T,H", {true, true, false, true, false, false}},
+      {"24", "0", "0", "1", "T,H", {true, true, true, true, false, false}},
       {"24", "0", "0", "1", "", {false, false, false, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -275,6 +302,10 @@ TEST_F(SevereProductsTest, LocalStormReportIconsLabelsAndHoverText) {
   EXPECT_EQ(objects[0][0].Color.R, 204);
   EXPECT_TRUE(objects[0][0].Label.HoverText.starts_with("ODD\r\nMag: 2\r\n"));
   EXPECT_EQ(objects[1][0].Label.Text, "");
+  for (const TShapeObject& object : objects) {
+    EXPECT_TRUE(object[0].Label.Boxed) << "white labels with a black shadow";
+    EXPECT_EQ(object[0].Label.BoxColor, ColorToD3DColor(0, 255));
+  }
   EXPECT_EQ(LsrIconName("S", "SNOW"), "Snow");
   EXPECT_EQ(LsrIconName("S", "HEAVY SNOW"), "HeavySnow");
   EXPECT_EQ(LsrIconName("s", "SLEET"), "Sleet");

@@ -13,7 +13,7 @@ std::string Fixture(const std::string& name) {
   return sqtest::FixtureText("products/severe/" + name);
 }
 
-TEST(ParseStormReports, ReadsTheThreeSectionsKeepsQuotedCommasAndSkipsBadPositions) {
+TEST(ParseStormReports, ReadsTheThreeSectionsEndsCommentsAtACommaAndSkipsBadPositions) {
   const auto reports = ParseStormReports(Fixture("reports.csv"));
   ASSERT_EQ(reports.size(), 3u) << "the report at \"north\" is left out";
   EXPECT_EQ(reports[0].Kind, 1);
@@ -23,7 +23,7 @@ TEST(ParseStormReports, ReadsTheThreeSectionsKeepsQuotedCommasAndSkipsBadPositio
   EXPECT_DOUBLE_EQ(reports[0].Longitude, -97.45);
   EXPECT_EQ(reports[1].Kind, 2);
   EXPECT_EQ(reports[1].Time, "1900");
-  EXPECT_EQ(reports[1].Comments, "Trees down, power lines down (OUN)");
+  EXPECT_EQ(reports[1].Comments, "Trees down") << "a comment ends at its first comma";
   EXPECT_EQ(reports[2].Kind, 0);
   EXPECT_EQ(reports[2].Magnitude, "175");
 }
@@ -37,11 +37,6 @@ TEST(ParseStormReports, TornadoHeaderAndThreeLinesGiveThreeTornadoes) {
   for (const auto& report : reports)
     EXPECT_EQ(report.Kind, 1);
   EXPECT_EQ(reports[2].Comments, "z");
-}
-
-TEST(SplitCsvLine, QuotesGroupAndDoubledQuotesStay) {
-  EXPECT_EQ(SplitCsvLine(R"(a,"b,c",d)"), (std::vector<std::string>{"a", "b,c", "d"}));
-  EXPECT_EQ(SplitCsvLine(R"("say ""hi""",)"), (std::vector<std::string>{"say \"hi\"", ""}));
 }
 
 TEST(StormReportDays, PathsAndRangesTakeExactlyTheDays) {
@@ -178,7 +173,8 @@ TEST(LocalStormReports, RecordsFiltersAndTypes) {
         {time, magnitude, "", letter, "HAIL", "Norman", "Cleveland", "Public", "Big"});
   };
   EXPECT_FALSE(record("2026121615xx", "1", "H")) << "a time that is no number";
-  EXPECT_FALSE(record("202612161500", "1.x", "H")) << "a magnitude that is no number";
+  const auto unreadable = record("202612161500", "1.x", "H");
+  ASSERT_TRUE(unreadable) << "a magnitude that is no number matters only to the magnitude filter";
   const TDateTime now = EncodeCivilTime(2026, 12, 16, 18, 0);
   const auto twoHoursAgo = record("202612161600", "0.75", "H"),
              fourHoursAgo = record("202612161400", "1.75", "T");
@@ -188,10 +184,12 @@ TEST(LocalStormReports, RecordsFiltersAndTypes) {
   EXPECT_TRUE(LsrShown(*twoHoursAgo, filter, now));
   EXPECT_FALSE(LsrShown(*fourHoursAgo, filter, now));
   filter.Hours = 24;
+  EXPECT_TRUE(LsrShown(*unreadable, filter, now));
   filter.UseMagnitude = true;
   filter.Magnitude = 1.0;
   EXPECT_FALSE(LsrShown(*twoHoursAgo, filter, now));
   EXPECT_TRUE(LsrShown(*fourHoursAgo, filter, now));
+  EXPECT_FALSE(LsrShown(*unreadable, filter, now));
   filter = {};
   filter.UseTypes = true;
   filter.Types = {"T", "H"};
