@@ -808,10 +808,9 @@ std::vector<std::string> GraphStartEntries(double Now) {
     const TCivilTime civil = DecodeCivilTime(moment);
     const int clock = civil.Hour % 12 == 0 ? 12 : civil.Hour % 12;
     const int weekday = int(std::floor(moment) + 6) % 7 + 1;  // day 0 was a Saturday
-    const std::string day = std::to_string(civil.Day);
     entries.push_back(std::to_string(clock) + (civil.Hour < 12 ? "am" : "pm") + " " +
-                      DayAbbreviation(weekday) + ", " + MonthAbbreviation(civil.Month) + " " + day +
-                      OrdinalSuffix(day));
+                      DayAbbreviation(weekday) + ", " + MonthAbbreviation(civil.Month) + " " +
+                      std::to_string(civil.Day) + "th");
   }
   return entries;
 }

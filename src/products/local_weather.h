@@ -176,7 +176,7 @@ int GraphAreaAt(const std::vector<TGraphData>& Areas, int X);
 std::string GraphHoverText(const std::string& Text);
 
 // The 108 start hours after Now (local time, days since 30 December 1899), one entry each:
-// "12am Mon, Dec 21st".
+// "12am Mon, Dec 21th" (the day is always followed by "th").
 std::vector<std::string> GraphStartEntries(double Now);
 
 // Which step buttons are enabled for the selected start index.

@@ -327,6 +327,15 @@ TEST_F(LocalWeatherTest, PlaceListComesFromThePlaceCache) {
   EXPECT_EQ(later.LocationText->itemText(1), "New York, Ny");
 }
 
+// The start list holds the 108 hours ahead, the first selected, each day followed by "th".
+TEST_F(LocalWeatherTest, StartListEntriesEndInTh) {
+  ASSERT_EQ(window->StartList->count(), GraphStartHours);
+  EXPECT_EQ(window->StartList->currentIndex(), 0);
+  for (int entry = 0; entry < window->StartList->count(); ++entry)
+    EXPECT_TRUE(window->StartList->itemText(entry).endsWith("th"))
+        << window->StartList->itemText(entry).toStdString();
+}
+
 TEST_F(LocalWeatherTest, HourlyGraphImageHoverTextsAndExport) {
   LoadBoston();
   window->GetHourlyForecastClick();

@@ -346,10 +346,10 @@ TEST(GraphTest, StartListFromSundayNight) {
   // Sunday 20 December 2026, 23:30.
   const std::vector<std::string> entries = GraphStartEntries(EncodeCivilTime(2026, 12, 20, 23, 30));
   ASSERT_EQ(entries.size(), std::size_t(GraphStartHours));
-  EXPECT_EQ(entries[0], "12am Mon, Dec 21st");
-  EXPECT_EQ(entries[1], "1am Mon, Dec 21st");
-  EXPECT_EQ(entries[12], "12pm Mon, Dec 21st");
-  EXPECT_EQ(entries[24], "12am Tue, Dec 22nd");
+  EXPECT_EQ(entries[0], "12am Mon, Dec 21th");
+  EXPECT_EQ(entries[1], "1am Mon, Dec 21th");
+  EXPECT_EQ(entries[12], "12pm Mon, Dec 21th");
+  EXPECT_EQ(entries[24], "12am Tue, Dec 22th");
   EXPECT_EQ(entries[107], "11am Fri, Dec 25th");
 }
 
