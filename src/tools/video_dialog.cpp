@@ -88,8 +88,8 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   for (QLineEdit* box : {SourcePath, OutputPath, UploadPath})
     box->setMaxLength(static_cast<int>(MaxVideoPathLength));
 
-  auto* group = new QGroupBox("Command line configuration");
-  auto* groupGrid = new QGridLayout(group);
+  CommandLineGroup = new QGroupBox("Command line configuration");
+  auto* groupGrid = new QGridLayout(CommandLineGroup);
   GenerateCommandLine = new QCheckBox("Generate command line parameters");
   groupGrid->addWidget(GenerateCommandLine, 0, 0, 1, 2);
   Visibility = AddVisibilityButtons(*groupGrid, 1, 2, this, [this] { RebuildCommandLine(); });
@@ -98,7 +98,7 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   CommandLine = new QLineEdit;
   CommandLine->setReadOnly(true);
   groupGrid->addWidget(CommandLine, 5, 0, 1, 2);
-  grid->addWidget(group, row++, 0, 1, 3);
+  grid->addWidget(CommandLineGroup, row++, 0, 1, 3);
   connect(GenerateCommandLine, &QCheckBox::toggled, this, [this] { RebuildCommandLine(); });
 
   auto* save = new QPushButton("Save Video Configuration");
@@ -218,9 +218,9 @@ void TFrmVideo::LoadConfiguration(const std::string& FileName) {
 
 void TFrmVideo::RebuildCommandLine() {
   const bool enabled = GenerateCommandLine->isChecked();
-  for (QRadioButton* button : Visibility.Buttons)
-    button->setEnabled(enabled);
-  CommandLine->setEnabled(enabled);
+  for (QWidget* control : CommandLineGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (control != GenerateCommandLine)
+      control->setEnabled(enabled);
   if (!enabled || configurationFile_.empty()) {
     CommandLine->setText(
         "Save or load video configuration file to produce command line parameter.");

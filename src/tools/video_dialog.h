@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -47,6 +48,7 @@ public:
   QLineEdit* SourcePath = nullptr;
   QLineEdit* UploadPath = nullptr;
   QLineEdit* OutputPath = nullptr;
+  QGroupBox* CommandLineGroup = nullptr;  // every control but the switch follows the switch
   QCheckBox* GenerateCommandLine = nullptr;
   TVisibilityChoice Visibility;
   QLineEdit* CommandLine = nullptr;

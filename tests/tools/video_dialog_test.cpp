@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,11 +115,19 @@ TEST_F(VideoDialogTest, LoadingAMissingFileLeavesEveryControlAsItWas) {
 TEST_F(VideoDialogTest, CommandLineNamesTheSavedFileSizeAndVisibility) {
   sq::TFrmVideo dialog(
       nullptr, [](const sq::TVideoConfiguration&) { return true; }, [] {});
+  // Every control of the group but its switch starts disabled and follows the switch.
+  const auto groupEnabled = [&dialog] {
+    std::vector<bool> enabled;
+    for (QWidget* control : dialog.CommandLineGroup->findChildren<QWidget*>())
+      if (control != dialog.GenerateCommandLine)
+        enabled.push_back(control->isEnabled());
+    return enabled;
+  };
   EXPECT_EQ(dialog.CommandLine->text(), SaveFirst);
-  EXPECT_FALSE(dialog.Visibility.Buttons[0]->isEnabled());
+  EXPECT_EQ(groupEnabled(), std::vector<bool>(5, false));
   dialog.GenerateCommandLine->setChecked(true);
   EXPECT_EQ(dialog.CommandLine->text(), SaveFirst);
-  EXPECT_TRUE(dialog.Visibility.Buttons[0]->isEnabled());
+  EXPECT_EQ(groupEnabled(), std::vector<bool>(5, true));
 
   dialog.VideoWidth->setValue(800);
   dialog.VideoHeight->setValue(600);
