@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 
 #include "foundations/globals.h"
+#include "foundations/path_checks.h"
 #include "engine/render.h"
 #include "tools/cmd_builder.h"
 
@@ -205,11 +205,14 @@ void TFrmVideo::SaveConfiguration(const std::string& FileName) {
 }
 
 void TFrmVideo::LoadConfiguration(const std::string& FileName) {
-  TVideoConfiguration config = FormToRecord();
   try {
-    LoadVideoConfiguration(FileName, config);
+    // A file that is not there changes nothing of the form; only a read record is shown.
+    if (PathExists(FileName)) {
+      TVideoConfiguration config;
+      LoadVideoConfiguration(FileName, config);
+      RecordToForm(config);
+    }
     configurationFile_ = FileName;
-    RecordToForm(config);
   } catch (const EInOutError& error) {
     SetStatus(std::string("Error: ") + error.what());
   }

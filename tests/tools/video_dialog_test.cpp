@@ -106,8 +106,16 @@ TEST_F(VideoDialogTest, LoadingAMissingFileLeavesEveryControlAsItWas) {
   sq::TFrmVideo dialog(
       nullptr, [](const sq::TVideoConfiguration&) { return true; }, [] {});
   dialog.RecordToForm(Changed());
+  // Both output boxes filled, and an upload path without the settings extension: a pass through
+  // the record would move or empty them.
+  dialog.OutputPath->setText("/videos/kept.mpeg");
+  dialog.UploadPath->setText("/settings/site.txt");
   dialog.LoadConfiguration((dir / "none.qzvideoconfig").string());
-  EXPECT_EQ(dialog.FormToRecord(), Changed());
+  EXPECT_EQ(dialog.OutputPath->text(), "/videos/kept.mpeg");
+  EXPECT_EQ(dialog.UploadPath->text(), "/settings/site.txt");
+  sq::TVideoConfiguration expected = Changed();
+  expected.OutputPath = "/settings/site.txt";
+  EXPECT_EQ(dialog.FormToRecord(), expected);
 }
 
 // The command line appears once the group is switched on and a configuration file is known, and
