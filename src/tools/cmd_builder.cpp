@@ -72,6 +72,8 @@ TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpa
   return choice;
 }
 
+TFrmGraphicsCMDBuilder* FrmGraphicsCMDBuilder = nullptr;
+
 TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) {
   setWindowTitle("Command Line Graphics Builder");
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -134,6 +136,11 @@ TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) 
     connect(box, &QLineEdit::textChanged, this, [this] { Rebuild(); });
   connect(Format, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
   connect(Timeout, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
+}
+
+TFrmGraphicsCMDBuilder::~TFrmGraphicsCMDBuilder() {
+  if (FrmGraphicsCMDBuilder == this)
+    FrmGraphicsCMDBuilder = nullptr;
 }
 
 void TFrmGraphicsCMDBuilder::Rebuild() {

@@ -33,6 +33,8 @@ QSpinBox* SpinBox(int Minimum, int Maximum, int Value) {
 
 }  // namespace
 
+TFrmVideo* FrmVideo = nullptr;
+
 TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCompressionSettings)
     : QDialog(Owner), start_(std::move(Start)) {
   setWindowTitle("Configure Video Rendering");
@@ -133,6 +135,11 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   connect(initiate, &QPushButton::clicked, this, [this] { Initiate(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
   RebuildCommandLine();
+}
+
+TFrmVideo::~TFrmVideo() {
+  if (FrmVideo == this)
+    FrmVideo = nullptr;
 }
 
 // A run refused for a bad path leaves the focus in that path's box.

@@ -14,10 +14,12 @@
 #include "products/placefile_load.h"
 #include "support/temp_dir.h"
 #include "tools/autocapture.h"
+#include "tools/cmd_builder.h"
 #include "tools/presentation_sequence.h"
 #include "tools/upload.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
+#include "tools/web_uploading.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,6 +37,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -237,6 +240,31 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
     QApplication::sendEvent(boxes.front(), &out);
     EXPECT_FALSE(sq::MapState.EditingText) << title;
     dialog->close();
+  }
+}
+
+// Each automation window is made by the first use of its menu item, held in its global, and
+// shown again by every later use.
+TEST(AutomationTest, EachAutomationWindowIsMadeOnceByItsMenuItem) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  using TGlobal = QDialog* (*)();
+  const std::tuple<const char*, const char*, TGlobal> windows[] = {
+      {"Video Rendering", "Configure Video Rendering", []() -> QDialog* { return sq::FrmVideo; }},
+      {"Web Uploading", "Web Uploading", []() -> QDialog* { return sq::FrmWebUpload; }},
+      {"Command Line Graphics", "Command Line Graphics Builder",
+       []() -> QDialog* { return sq::FrmGraphicsCMDBuilder; }}};
+  for (const auto& [item, title, global] : windows) {
+    MenuItem(item)->trigger();
+    QDialog* first = DialogTitled(title);
+    ASSERT_NE(first, nullptr) << title;
+    EXPECT_EQ(global(), first) << title;
+    first->close();
+    MenuItem(item)->trigger();
+    EXPECT_EQ(global(), first) << title;
+    EXPECT_TRUE(first->isVisible()) << title;
+    first->close();
   }
 }
 
