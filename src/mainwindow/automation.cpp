@@ -19,6 +19,7 @@
 #include "mainwindow/form_timer.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
+#include "mainwindow/map_utils.h"
 #include "mainwindow/map_video.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tool_windows.h"
@@ -346,7 +347,11 @@ void TAutomation::ShowWebUploading() {
 
 void TAutomation::ShowCommandLineGraphics() {
   if (!FrmGraphicsCMDBuilder) {
-    FrmGraphicsCMDBuilder = new TFrmGraphicsCMDBuilder(&window_);
+    FrmGraphicsCMDBuilder = new TFrmGraphicsCMDBuilder(&window_, [](QWidget* Owner) {
+      const QString name = FrmMapUtils ? FrmMapUtils->ChooseMapFile(Owner) : QString();
+      RestoreWorkingFolder();
+      return name;
+    });
     TrackEditingTextIn(*FrmGraphicsCMDBuilder);
   }
   FrmGraphicsCMDBuilder->show();

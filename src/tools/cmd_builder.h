@@ -47,7 +47,8 @@ TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpa
 
 class TFrmGraphicsCMDBuilder final : public QDialog {
 public:
-  explicit TFrmGraphicsCMDBuilder(QWidget* Owner);
+  // BrowseMapFile asks for a map file over the builder: the name chosen, or an empty text.
+  TFrmGraphicsCMDBuilder(QWidget* Owner, std::function<QString(QWidget*)> BrowseMapFile);
   ~TFrmGraphicsCMDBuilder() override;
 
   // Rebuilds "Command Line Parameter:" from the controls.

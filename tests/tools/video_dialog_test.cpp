@@ -198,7 +198,7 @@ TEST_F(VideoDialogTest, RefusedRunFocusesTheBadPath) {
 // The graphics builder is built whole before its first text and follows its boxes.
 TEST(GraphicsBuilderDialogTest, ParameterFollowsTheBoxesAndTheVisibility) {
   sqtest::PanelApplication();
-  sq::TFrmGraphicsCMDBuilder builder(nullptr);
+  sq::TFrmGraphicsCMDBuilder builder(nullptr, [](QWidget*) { return QString(); });
   builder.MapFile->setText("/maps/a.qzmap");
   builder.OutputFile->setText("/out/a.png");
   EXPECT_EQ(builder.Parameter->text(), "'-makegraphic;/maps/a.qzmap;/out/a.png;0;180;0;1024;768'");
