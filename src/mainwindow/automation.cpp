@@ -19,6 +19,7 @@
 #include "mainwindow/form_timer.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
+#include "mainwindow/map_utils.h"
 #include "mainwindow/map_video.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tool_windows.h"
@@ -318,36 +319,43 @@ bool TAutomation::HandleMapEvent(QEvent* Event) {
 // ---- Windows ---------------------------------------------------------------------------------
 
 void TAutomation::ShowVideoRendering() {
-  if (!video_) {
-    video_ = new TFrmVideo(
+  if (!FrmVideo) {
+    FrmVideo = new TFrmVideo(
         &window_,
         [this](const TVideoConfiguration& Config) {
           return StartVideoRendering(Config, videoHost_);
         },
         [this] { ShowCompressionSettings(window_); });
-    videoHost_.ShowStatus = [this](const std::string& Text) { video_->SetStatus(Text); };
-    TrackEditingTextIn(*video_);
+    videoHost_.ShowStatus = [](const std::string& Text) {
+      if (FrmVideo)
+        FrmVideo->SetStatus(Text);
+    };
+    TrackEditingTextIn(*FrmVideo);
   }
-  video_->show();
-  video_->raise();
+  FrmVideo->show();
+  FrmVideo->raise();
 }
 
 void TAutomation::ShowWebUploading() {
-  if (!webUpload_) {
-    webUpload_ = new TFrmWebUpload(&window_);
-    TrackEditingTextIn(*webUpload_);
+  if (!FrmWebUpload) {
+    FrmWebUpload = new TFrmWebUpload(&window_);
+    TrackEditingTextIn(*FrmWebUpload);
   }
-  webUpload_->show();
-  webUpload_->raise();
+  FrmWebUpload->show();
+  FrmWebUpload->raise();
 }
 
 void TAutomation::ShowCommandLineGraphics() {
-  if (!graphicsBuilder_) {
-    graphicsBuilder_ = new TFrmGraphicsCMDBuilder(&window_);
-    TrackEditingTextIn(*graphicsBuilder_);
+  if (!FrmGraphicsCMDBuilder) {
+    FrmGraphicsCMDBuilder = new TFrmGraphicsCMDBuilder(&window_, [](QWidget* Owner) {
+      const QString name = FrmMapUtils ? FrmMapUtils->ChooseMapFile(Owner) : QString();
+      RestoreWorkingFolder();
+      return name;
+    });
+    TrackEditingTextIn(*FrmGraphicsCMDBuilder);
   }
-  graphicsBuilder_->show();
-  graphicsBuilder_->raise();
+  FrmGraphicsCMDBuilder->show();
+  FrmGraphicsCMDBuilder->raise();
 }
 
 }  // namespace sq

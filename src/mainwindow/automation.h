@@ -17,9 +17,6 @@ namespace sq {
 
 class TFormTimer;
 class TFrmMap;
-class TFrmVideo;
-class TFrmWebUpload;
-class TFrmGraphicsCMDBuilder;
 class TMapVideoHost;
 
 class TAutomation final : public QObject {
@@ -80,9 +77,6 @@ private:
   QAction* endRecording_ = nullptr;
   QAction* startPlayback_ = nullptr;
   QAction* endPlayback_ = nullptr;
-  TFrmVideo* video_ = nullptr;
-  TFrmWebUpload* webUpload_ = nullptr;
-  TFrmGraphicsCMDBuilder* graphicsBuilder_ = nullptr;
 };
 
 // The main window's automation, made with its menu.

@@ -639,19 +639,20 @@ void TFrmLocal::ParseHistory() {
     ShowMessage("History not found");
     return;
   }
-  const THistoryProgress progress = [this](const std::string& Status) {
-    if (LocalWindowClosing)
-      return false;
+  // Closing the window stops only the national table's parse, cell by cell; the aviation text
+  // is short and is always read to its end.
+  const THistoryProgress showStatus = [this](const std::string& Status) {
     BeginLoad(Status);
     return true;
   };
   if (IsUsStation(StationId)) {
-    auto records = ParseUsHistory(text, progress);
+    auto records = ParseUsHistory(
+        text, [&](const std::string& Status) { return !LocalWindowClosing && showStatus(Status); });
     if (!records)
       return;
     ObservationHistory = std::move(*records);
   } else {
-    ObservationHistory = ParseCsvHistory(text, progress);
+    ObservationHistory = ParseCsvHistory(text, showStatus);
   }
   TimeLabel->setText("Current (Drag Bar to go Back)");
   TimeLabel->setEnabled(true);

@@ -102,6 +102,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
@@ -1418,6 +1419,11 @@ void TFrmMap::FinishJob(int ExitCode) {
   close();
 }
 
+void TFrmMap::FinishUploadedJob() {
+  constexpr int CloseDelayMs = 1200;
+  QTimer::singleShot(CloseDelayMs, this, [this] { FinishJob(0); });
+}
+
 void TFrmMap::RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) {
   sq::RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
 }
@@ -1675,7 +1681,10 @@ void TFrmMap::CMDTimerTimer() {
           ConsoleMessage("Error: " + error);
           return false;
         });
-    FinishJob(outcome == TUploadOutcome::Uploaded ? 0 : 1);
+    if (outcome == TUploadOutcome::Uploaded)
+      FinishUploadedJob();
+    else
+      FinishJob(1);
     return;
   }
   std::string error;

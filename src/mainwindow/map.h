@@ -324,6 +324,8 @@ private:
   void RequestBuoyListing();
   void ConsoleMessage(const std::string& Text) const;
   void FinishJob(int ExitCode);
+  // Ends a job whose output was uploaded: its last status line stays on show a moment first.
+  void FinishUploadedJob();
   // Ends a command-line job with an error line on its console and exit status 1.
   void FailJob(const std::string& Message);
   void RefreshProduct(int Category, int Item);

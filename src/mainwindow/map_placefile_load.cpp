@@ -63,20 +63,14 @@ TFrmMapPlacefileLoad::~TFrmMapPlacefileLoad() {
     FrmMapPlacefileLoad = nullptr;
 }
 
-// The shared file dialog is made a window of this dialog while it runs, so that it opens over
-// this dialog, which stays on top.
+// The shared file dialog opens over this dialog, which stays on top.
 void TFrmMapPlacefileLoad::Button1Click() {
   if (!FrmMapUtils)
     return;
-  QFileDialog* open = FrmMapUtils->PlaceOpen();
-  open->setParent(this, open->windowFlags());
-  const int answer = open->exec();
-  open->setParent(nullptr, open->windowFlags());
-  if (answer != QDialog::Accepted)
+  const QString file = TFrmMapUtils::ChooseFile(*FrmMapUtils->PlaceOpen(), this);
+  if (file.isEmpty())
     return;
-  const QStringList files = open->selectedFiles();
-  if (!files.isEmpty())
-    Edit1->setText(files.first());
+  Edit1->setText(file);
   Edit1->setFocus();
 }
 

@@ -31,6 +31,21 @@ QFileDialog* TFrmMapUtils::GeoreferenceDialog() {
 QFileDialog* TFrmMapUtils::OpenDialog2() { return Dialog(Open2, "", QFileDialog::AcceptOpen); }
 QFileDialog* TFrmMapUtils::SaveDialog2() { return Dialog(Save2, "", QFileDialog::AcceptSave); }
 QFileDialog* TFrmMapUtils::OpenDialog3() { return Dialog(Open3, "", QFileDialog::AcceptOpen); }
+QString TFrmMapUtils::ChooseFile(QFileDialog& Dialog, QWidget* Owner) {
+  Dialog.setParent(Owner, Dialog.windowFlags());
+  const int answer = Dialog.exec();
+  Dialog.setParent(nullptr, Dialog.windowFlags());
+  const QStringList files = Dialog.selectedFiles();
+  return answer == QDialog::Accepted && !files.isEmpty() ? files.first() : QString();
+}
+
+QString TFrmMapUtils::ChooseMapFile(QWidget* Owner) {
+  QFileDialog* open = OpenDialog1();
+  open->setNameFilter("Storm Quill Map (*.qzmap)");
+  open->setFileMode(QFileDialog::ExistingFile);
+  return ChooseFile(*open, Owner);
+}
+
 QFileDialog* TFrmMapUtils::PlaceOpen() {
   return Dialog(Placefile, "Load Placefile...", QFileDialog::AcceptOpen);
 }

@@ -26,6 +26,12 @@ public:
   QFileDialog* OpenDialog3();
   QFileDialog* PlaceOpen();  // a placefile from disk
 
+  // Runs Dialog as a window of Owner, so that it opens over an owner that stays on top; the file
+  // chosen, or an empty text when none was.
+  static QString ChooseFile(QFileDialog& Dialog, QWidget* Owner);
+  // The shared open dialog for map files, over Owner.
+  QString ChooseMapFile(QWidget* Owner);
+
 private:
   enum Slot { Spd1, Open1, Save1, Georeference, Open2, Save2, Open3, Placefile, SlotCount };
   QFileDialog* Dialog(Slot Which, const char* Title, QFileDialog::AcceptMode Mode);

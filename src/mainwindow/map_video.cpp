@@ -149,21 +149,20 @@ int TMapVideoHost::MpegMotionTolerance() { return ProgramSettings.MpegMotionTole
 // test, as its status says; any other failed upload keeps an interactive program open with its
 // message.
 void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Written) {
-  bool succeeded = Written;
   if (Written && IsUploadTarget(Config.OutputPath)) {
     const TUploadOutcome outcome = UploadRenderedOutput(
         Config.OutputPath, VideoOutputFile(Config),
         [this](const std::string& Text) { VideoStatus(Text); }, [] { return true; });
-    succeeded = outcome == TUploadOutcome::Uploaded;
-    if (outcome != TUploadOutcome::Failed || MapState.CmdRenderJob.Active) {
-      window_.FinishJob(succeeded ? 0 : 1);
-      return;
-    }
+    if (outcome == TUploadOutcome::Uploaded)
+      window_.FinishUploadedJob();
+    else if (outcome == TUploadOutcome::ConnectionFailed || MapState.CmdRenderJob.Active)
+      window_.FinishJob(1);
+    return;
   }
   if (!MapState.CmdRenderJob.Active)
     return;
   VideoStatus("Closing...");
-  window_.FinishJob(succeeded ? 0 : 1);
+  window_.FinishJob(Written ? 0 : 1);
 }
 
 void TMapVideoHost::MoveCamera(double Scale, double CenterX, double CenterY, int FlightMs) {

@@ -1,7 +1,6 @@
 #include "tools/cmd_builder.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +71,11 @@ TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpa
   return choice;
 }
 
-TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) {
+TFrmGraphicsCMDBuilder* FrmGraphicsCMDBuilder = nullptr;
+
+TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner,
+                                               std::function<QString(QWidget*)> BrowseMapFile)
+    : QDialog(Owner) {
   setWindowTitle("Command Line Graphics Builder");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* grid = new QGridLayout(this);
@@ -123,9 +126,8 @@ TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) 
   auto* done = new QPushButton("Done");
   grid->addWidget(done, row, 2);
   connect(done, &QPushButton::clicked, this, &QDialog::close);
-  connect(browse, &QPushButton::clicked, this, [this] {
-    const QString name =
-        QFileDialog::getOpenFileName(this, QString(), QString(), "Storm Quill Map (*.qzmap)");
+  connect(browse, &QPushButton::clicked, this, [this, Browse = std::move(BrowseMapFile)] {
+    const QString name = Browse(this);
     if (!name.isEmpty())
       MapFile->setText(name);
     Rebuild();
@@ -134,6 +136,11 @@ TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner) : QDialog(Owner) 
     connect(box, &QLineEdit::textChanged, this, [this] { Rebuild(); });
   connect(Format, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
   connect(Timeout, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
+}
+
+TFrmGraphicsCMDBuilder::~TFrmGraphicsCMDBuilder() {
+  if (FrmGraphicsCMDBuilder == this)
+    FrmGraphicsCMDBuilder = nullptr;
 }
 
 void TFrmGraphicsCMDBuilder::Rebuild() {

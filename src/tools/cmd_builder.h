@@ -47,7 +47,9 @@ TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpa
 
 class TFrmGraphicsCMDBuilder final : public QDialog {
 public:
-  explicit TFrmGraphicsCMDBuilder(QWidget* Owner);
+  // BrowseMapFile asks for a map file over the builder: the name chosen, or an empty text.
+  TFrmGraphicsCMDBuilder(QWidget* Owner, std::function<QString(QWidget*)> BrowseMapFile);
+  ~TFrmGraphicsCMDBuilder() override;
 
   // Rebuilds "Command Line Parameter:" from the controls.
   void Rebuild();
@@ -64,5 +66,9 @@ public:
 protected:
   void showEvent(QShowEvent* Event) override;
 };
+
+// The window of the running program, made on first use by the main window's menu item; null
+// before and after it is freed.
+extern TFrmGraphicsCMDBuilder* FrmGraphicsCMDBuilder;
 
 }  // namespace sq

@@ -1,8 +1,7 @@
 #include "tools/upload.h"
 
-#include <cmath>
-
 #include "foundations/globals.h"
+#include "foundations/numbers.h"
 #include "foundations/path_checks.h"
 #include "foundations/record_files.h"
 #include "net/password_protection.h"
@@ -54,7 +53,7 @@ std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std:
   if (Event % ProgressEventStep != 0)
     return std::nullopt;
   const double share = Total > 0 ? static_cast<double>(Sent) / static_cast<double>(Total) : 1.0;
-  return "Progress: " + std::to_string(std::lround(share * 100)) + "%";
+  return "Progress: " + std::to_string(Round(share * 100)) + "%";
 }
 
 TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,

@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 
 #include "foundations/globals.h"
+#include "foundations/path_checks.h"
 #include "engine/render.h"
 #include "tools/cmd_builder.h"
 
@@ -32,6 +32,8 @@ QSpinBox* SpinBox(int Minimum, int Maximum, int Value) {
 }
 
 }  // namespace
+
+TFrmVideo* FrmVideo = nullptr;
 
 TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCompressionSettings)
     : QDialog(Owner), start_(std::move(Start)) {
@@ -88,8 +90,8 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   for (QLineEdit* box : {SourcePath, OutputPath, UploadPath})
     box->setMaxLength(static_cast<int>(MaxVideoPathLength));
 
-  auto* group = new QGroupBox("Command line configuration");
-  auto* groupGrid = new QGridLayout(group);
+  CommandLineGroup = new QGroupBox("Command line configuration");
+  auto* groupGrid = new QGridLayout(CommandLineGroup);
   GenerateCommandLine = new QCheckBox("Generate command line parameters");
   groupGrid->addWidget(GenerateCommandLine, 0, 0, 1, 2);
   Visibility = AddVisibilityButtons(*groupGrid, 1, 2, this, [this] { RebuildCommandLine(); });
@@ -98,7 +100,7 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   CommandLine = new QLineEdit;
   CommandLine->setReadOnly(true);
   groupGrid->addWidget(CommandLine, 5, 0, 1, 2);
-  grid->addWidget(group, row++, 0, 1, 3);
+  grid->addWidget(CommandLineGroup, row++, 0, 1, 3);
   connect(GenerateCommandLine, &QCheckBox::toggled, this, [this] { RebuildCommandLine(); });
 
   auto* save = new QPushButton("Save Video Configuration");
@@ -133,6 +135,11 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   connect(initiate, &QPushButton::clicked, this, [this] { Initiate(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
   RebuildCommandLine();
+}
+
+TFrmVideo::~TFrmVideo() {
+  if (FrmVideo == this)
+    FrmVideo = nullptr;
 }
 
 // A run refused for a bad path leaves the focus in that path's box.
@@ -205,11 +212,14 @@ void TFrmVideo::SaveConfiguration(const std::string& FileName) {
 }
 
 void TFrmVideo::LoadConfiguration(const std::string& FileName) {
-  TVideoConfiguration config = FormToRecord();
   try {
-    LoadVideoConfiguration(FileName, config);
+    // A file that is not there changes nothing of the form; only a read record is shown.
+    if (PathExists(FileName)) {
+      TVideoConfiguration config;
+      LoadVideoConfiguration(FileName, config);
+      RecordToForm(config);
+    }
     configurationFile_ = FileName;
-    RecordToForm(config);
   } catch (const EInOutError& error) {
     SetStatus(std::string("Error: ") + error.what());
   }
@@ -218,9 +228,9 @@ void TFrmVideo::LoadConfiguration(const std::string& FileName) {
 
 void TFrmVideo::RebuildCommandLine() {
   const bool enabled = GenerateCommandLine->isChecked();
-  for (QRadioButton* button : Visibility.Buttons)
-    button->setEnabled(enabled);
-  CommandLine->setEnabled(enabled);
+  for (QWidget* control : CommandLineGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (control != GenerateCommandLine)
+      control->setEnabled(enabled);
   if (!enabled || configurationFile_.empty()) {
     CommandLine->setText(
         "Save or load video configuration file to produce command line parameter.");

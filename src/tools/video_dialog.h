@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -25,6 +26,7 @@ public:
   using TStart = std::function<bool(const TVideoConfiguration&)>;
   // ShowCompressionSettings opens the settings dialog where the MPEG compression is set.
   TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCompressionSettings);
+  ~TFrmVideo() override;
 
   // Form to record and back.
   TVideoConfiguration FormToRecord() const;
@@ -47,6 +49,7 @@ public:
   QLineEdit* SourcePath = nullptr;
   QLineEdit* UploadPath = nullptr;
   QLineEdit* OutputPath = nullptr;
+  QGroupBox* CommandLineGroup = nullptr;  // every control but the switch follows the switch
   QCheckBox* GenerateCommandLine = nullptr;
   TVisibilityChoice Visibility;
   QLineEdit* CommandLine = nullptr;
@@ -63,5 +66,9 @@ private:
   TStart start_;
   std::string configurationFile_;
 };
+
+// The window of the running program, made on first use by the main window's menu item; null
+// before and after it is freed.
+extern TFrmVideo* FrmVideo;
 
 }  // namespace sq

@@ -14,6 +14,8 @@
 
 namespace sq {
 
+TFrmWebUpload* FrmWebUpload = nullptr;
+
 TFrmWebUpload::TFrmWebUpload(QWidget* Owner) : QDialog(Owner) {
   setWindowTitle("Web Uploading");
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -53,6 +55,11 @@ TFrmWebUpload::TFrmWebUpload(QWidget* Owner) : QDialog(Owner) {
       QMessageBox::warning(this, "Stormquill", error);
   });
   connect(done, &QPushButton::clicked, this, &QDialog::close);
+}
+
+TFrmWebUpload::~TFrmWebUpload() {
+  if (FrmWebUpload == this)
+    FrmWebUpload = nullptr;
 }
 
 TUploadSettings TFrmWebUpload::Settings() const {

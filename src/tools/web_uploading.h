@@ -12,6 +12,7 @@ struct TUploadSettings;
 class TFrmWebUpload final : public QDialog {
 public:
   explicit TFrmWebUpload(QWidget* Owner);
+  ~TFrmWebUpload() override;
 
   TUploadSettings Settings() const;
   // "Test FTP Connection": the message that the test gives.
@@ -25,5 +26,9 @@ public:
   QLineEdit* Password = nullptr;
   QLineEdit* FileName = nullptr;
 };
+
+// The window of the running program, made on first use by the main window's menu item; null
+// before and after it is freed.
+extern TFrmWebUpload* FrmWebUpload;
 
 }  // namespace sq

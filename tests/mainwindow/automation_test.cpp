@@ -6,6 +6,7 @@
 #include "engine/camera_flights.h"
 #include "engine/render.h"
 #include "mainwindow/map.h"
+#include "mainwindow/map_utils.h"
 #include "mainwindow/program_run.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/map_layerdefeditor.h"
@@ -14,10 +15,12 @@
 #include "products/placefile_load.h"
 #include "support/temp_dir.h"
 #include "tools/autocapture.h"
+#include "tools/cmd_builder.h"
 #include "tools/presentation_sequence.h"
 #include "tools/upload.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
+#include "tools/web_uploading.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,6 +38,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -238,6 +243,72 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
     EXPECT_FALSE(sq::MapState.EditingText) << title;
     dialog->close();
   }
+}
+
+// Each automation window is made by the first use of its menu item, held in its global, and
+// shown again by every later use.
+TEST(AutomationTest, EachAutomationWindowIsMadeOnceByItsMenuItem) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  using TGlobal = QDialog* (*)();
+  const std::tuple<const char*, const char*, TGlobal> windows[] = {
+      {"Video Rendering", "Configure Video Rendering", []() -> QDialog* { return sq::FrmVideo; }},
+      {"Web Uploading", "Web Uploading", []() -> QDialog* { return sq::FrmWebUpload; }},
+      {"Command Line Graphics", "Command Line Graphics Builder",
+       []() -> QDialog* { return sq::FrmGraphicsCMDBuilder; }}};
+  for (const auto& [item, title, global] : windows) {
+    MenuItem(item)->trigger();
+    QDialog* first = DialogTitled(title);
+    ASSERT_NE(first, nullptr) << title;
+    EXPECT_EQ(global(), first) << title;
+    first->close();
+    MenuItem(item)->trigger();
+    EXPECT_EQ(global(), first) << title;
+    EXPECT_TRUE(first->isVisible()) << title;
+    first->close();
+  }
+}
+
+// "Browse..." of the graphics builder asks through the main window's shared map-file dialog and
+// puts the chosen map into the box and the command line.
+TEST(AutomationTest, GraphicsBuilderBrowsesWithTheSharedMapDialog) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  std::optional<sq::TFrmMapUtils> utils;
+  if (!sq::FrmMapUtils)
+    utils.emplace();
+  const sqtest::TempDir dir;
+  const std::string map = (dir / "view.qzmap").string();
+  std::ofstream(map, std::ios::binary) << "Z3.5\r\n";
+  MenuItem("Command Line Graphics")->trigger();
+  sq::TFrmGraphicsCMDBuilder* builder = sq::FrmGraphicsCMDBuilder;
+  ASSERT_NE(builder, nullptr);
+  QFileDialog* asked = nullptr;
+  QStringList filters;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    // The dialog runs as a window of the builder.
+    auto* dialog = builder->findChild<QFileDialog*>();
+    if (!dialog || !dialog->isVisible())
+      return;
+    asked = dialog;
+    filters = dialog->nameFilters();
+    dialog->selectFile(QString::fromStdString(map));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  answer.start(50);
+  for (QPushButton* button : builder->findChildren<QPushButton*>())
+    if (button->text() == "Browse...")
+      button->click();
+  answer.stop();
+  EXPECT_EQ(asked, sq::FrmMapUtils->OpenDialog1());
+  EXPECT_EQ(filters, QStringList{"Storm Quill Map (*.qzmap)"});
+  EXPECT_EQ(builder->MapFile->text().toStdString(), map);
+  EXPECT_TRUE(builder->Parameter->text().startsWith(QString::fromStdString("'-makegraphic;" + map)))
+      << builder->Parameter->text().toStdString();
+  builder->close();
 }
 
 // Opens the video dialog from the menu, fills it from Config and starts the run; the dialog.

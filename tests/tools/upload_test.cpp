@@ -154,6 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Events, UploadProgressTest,
                                            ProgressCase{1, 65536, 1000000, ""},
                                            ProgressCase{7, 458752, 1000000, "Progress: 46%"},
                                            ProgressCase{14, 1000000, 1000000, "Progress: 100%"},
+                                           // Halves go to the even neighbour.
+                                           ProgressCase{21, 125, 1000, "Progress: 12%"},
+                                           ProgressCase{28, 625, 1000, "Progress: 62%"},
                                            ProgressCase{0, 0, 0, "Progress: 100%"}));
 
 class FtpUploadTest : public UploadTest {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,8 +106,16 @@ TEST_F(VideoDialogTest, LoadingAMissingFileLeavesEveryControlAsItWas) {
   sq::TFrmVideo dialog(
       nullptr, [](const sq::TVideoConfiguration&) { return true; }, [] {});
   dialog.RecordToForm(Changed());
+  // Both output boxes filled, and an upload path without the settings extension: a pass through
+  // the record would move or empty them.
+  dialog.OutputPath->setText("/videos/kept.mpeg");
+  dialog.UploadPath->setText("/settings/site.txt");
   dialog.LoadConfiguration((dir / "none.qzvideoconfig").string());
-  EXPECT_EQ(dialog.FormToRecord(), Changed());
+  EXPECT_EQ(dialog.OutputPath->text(), "/videos/kept.mpeg");
+  EXPECT_EQ(dialog.UploadPath->text(), "/settings/site.txt");
+  sq::TVideoConfiguration expected = Changed();
+  expected.OutputPath = "/settings/site.txt";
+  EXPECT_EQ(dialog.FormToRecord(), expected);
 }
 
 // The command line appears once the group is switched on and a configuration file is known, and
@@ -113,11 +123,19 @@ TEST_F(VideoDialogTest, LoadingAMissingFileLeavesEveryControlAsItWas) {
 TEST_F(VideoDialogTest, CommandLineNamesTheSavedFileSizeAndVisibility) {
   sq::TFrmVideo dialog(
       nullptr, [](const sq::TVideoConfiguration&) { return true; }, [] {});
+  // Every control of the group but its switch starts disabled and follows the switch.
+  const auto groupEnabled = [&dialog] {
+    std::vector<bool> enabled;
+    for (QWidget* control : dialog.CommandLineGroup->findChildren<QWidget*>())
+      if (control != dialog.GenerateCommandLine)
+        enabled.push_back(control->isEnabled());
+    return enabled;
+  };
   EXPECT_EQ(dialog.CommandLine->text(), SaveFirst);
-  EXPECT_FALSE(dialog.Visibility.Buttons[0]->isEnabled());
+  EXPECT_EQ(groupEnabled(), std::vector<bool>(5, false));
   dialog.GenerateCommandLine->setChecked(true);
   EXPECT_EQ(dialog.CommandLine->text(), SaveFirst);
-  EXPECT_TRUE(dialog.Visibility.Buttons[0]->isEnabled());
+  EXPECT_EQ(groupEnabled(), std::vector<bool>(5, true));
 
   dialog.VideoWidth->setValue(800);
   dialog.VideoHeight->setValue(600);
@@ -180,7 +198,7 @@ TEST_F(VideoDialogTest, RefusedRunFocusesTheBadPath) {
 // The graphics builder is built whole before its first text and follows its boxes.
 TEST(GraphicsBuilderDialogTest, ParameterFollowsTheBoxesAndTheVisibility) {
   sqtest::PanelApplication();
-  sq::TFrmGraphicsCMDBuilder builder(nullptr);
+  sq::TFrmGraphicsCMDBuilder builder(nullptr, [](QWidget*) { return QString(); });
   builder.MapFile->setText("/maps/a.qzmap");
   builder.OutputFile->setText("/out/a.png");
   EXPECT_EQ(builder.Parameter->text(), "'-makegraphic;/maps/a.qzmap;/out/a.png;0;180;0;1024;768'");
