@@ -654,20 +654,19 @@ std::vector<THistoryObservation> ParseCsvHistory(std::string_view Text,
   return records;
 }
 
-namespace {
-
-// The day suffix of the slider's label, chosen by the date text exactly as the page gives it.
-std::string DaySuffix(const std::string& Date) {
-  if (Date == "01")
-    return "st";
-  if (Date == "02")
-    return "nd";
-  if (Date == "03")
-    return "rd";
-  return "th";
+std::string OrdinalSuffix(const std::string& Day) {
+  int day = 0;
+  if (!TryStrToInt(Trim(Day), day))
+    return "th";
+  if (day % 100 >= 11 && day % 100 <= 13)
+    return "th";
+  switch (day % 10) {
+    case 1: return "st";
+    case 2: return "nd";
+    case 3: return "rd";
+    default: return "th";
+  }
 }
-
-}  // namespace
 
 std::optional<std::string> HistoryTimeLabel(const THistoryObservation& Record) {
   if (Record.Date.empty())
@@ -687,7 +686,7 @@ std::optional<std::string> HistoryTimeLabel(const THistoryObservation& Record) {
     time = "12" + minutes + " AM";
   else
     return std::nullopt;
-  return Record.Date + DaySuffix(Record.Date) + " " + time;
+  return Record.Date + OrdinalSuffix(Record.Date) + " " + time;
 }
 
 int HistoryIndexAt(int Position, int Count) {
@@ -809,9 +808,10 @@ std::vector<std::string> GraphStartEntries(double Now) {
     const TCivilTime civil = DecodeCivilTime(moment);
     const int clock = civil.Hour % 12 == 0 ? 12 : civil.Hour % 12;
     const int weekday = int(std::floor(moment) + 6) % 7 + 1;  // day 0 was a Saturday
+    const std::string day = std::to_string(civil.Day);
     entries.push_back(std::to_string(clock) + (civil.Hour < 12 ? "am" : "pm") + " " +
-                      DayAbbreviation(weekday) + ", " + MonthAbbreviation(civil.Month) + " " +
-                      std::to_string(civil.Day) + "th");
+                      DayAbbreviation(weekday) + ", " + MonthAbbreviation(civil.Month) + " " + day +
+                      OrdinalSuffix(day));
   }
   return entries;
 }

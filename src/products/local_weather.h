@@ -127,9 +127,11 @@ std::optional<std::vector<THistoryObservation>> ParseUsHistory(std::string_view 
 std::vector<THistoryObservation> ParseCsvHistory(std::string_view Text,
                                                  const THistoryProgress& Progress);
 
+// The English ordinal suffix of a day of the month text ("01" "st", "22" "nd", "11" "th").
+std::string OrdinalSuffix(const std::string& Day);
+
 // The slider's label for a history record: the time text of a non-US record, "14th 3:53 PM" for
-// a US one, the day followed by "st", "nd" or "rd" only for the texts "01", "02" and "03" and by
-// "th" otherwise ("22th"); no value for a US record whose time does not begin with an hour.
+// a US one; no value for a US record whose time does not begin with an hour.
 std::optional<std::string> HistoryTimeLabel(const THistoryObservation& Record);
 
 // The record a slider position shows among Count records (positions 1 ... Count); -1 for the
@@ -174,7 +176,7 @@ int GraphAreaAt(const std::vector<TGraphData>& Areas, int X);
 std::string GraphHoverText(const std::string& Text);
 
 // The 108 start hours after Now (local time, days since 30 December 1899), one entry each:
-// "12am Mon, Dec 21th" (the day is always followed by "th").
+// "12am Mon, Dec 21st".
 std::vector<std::string> GraphStartEntries(double Now);
 
 // Which step buttons are enabled for the selected start index.

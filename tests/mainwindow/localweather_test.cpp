@@ -224,12 +224,12 @@ TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
 
   // The slider walks back through the history, newest first; the rightmost end is the latest.
   window->HistoryBar->setValue(3);
-  EXPECT_EQ(Plain(window->TimeLabel), "22th 12:15 AM");
+  EXPECT_EQ(Plain(window->TimeLabel), "22nd 12:15 AM");
   EXPECT_EQ(Plain(window->WTemp), "28 F");
   EXPECT_EQ(Plain(window->WConditions), "Light Snow");
   EXPECT_EQ(Plain(window->WWindGust), "Wind Gusts: 24");
   window->HistoryBar->setValue(1);
-  EXPECT_EQ(Plain(window->TimeLabel), "21th 09:53 AM");
+  EXPECT_EQ(Plain(window->TimeLabel), "21st 09:53 AM");
   window->Button2->click();  // C°
   EXPECT_EQ(Plain(window->WTemp), "-1.1 C");
   window->HistoryBar->setValue(4);
@@ -337,15 +337,6 @@ TEST_F(LocalWeatherTest, PlaceListComesFromThePlaceCache) {
   ASSERT_EQ(later.LocationText->count(), 2);
   EXPECT_EQ(later.LocationText->itemText(0), "Boston, Ma");
   EXPECT_EQ(later.LocationText->itemText(1), "New York, Ny");
-}
-
-// The start list holds the 108 hours ahead, the first selected, each day followed by "th".
-TEST_F(LocalWeatherTest, StartListEntriesEndInTh) {
-  ASSERT_EQ(window->StartList->count(), GraphStartHours);
-  EXPECT_EQ(window->StartList->currentIndex(), 0);
-  for (int entry = 0; entry < window->StartList->count(); ++entry)
-    EXPECT_TRUE(window->StartList->itemText(entry).endsWith("th"))
-        << window->StartList->itemText(entry).toStdString();
 }
 
 TEST_F(LocalWeatherTest, HourlyGraphImageHoverTextsAndExport) {

@@ -271,20 +271,18 @@ TEST(HistoryTest, AviationTextWindsAndConversions) {
   EXPECT_EQ(statuses.back(), "Parsing History (1/?)");
 }
 
-// The day keeps its text as the page gives it; only "01", "02" and "03" take another suffix than
-// "th".
-TEST(HistoryTest, SliderLabelsFollowTheDateText) {
+TEST(HistoryTest, SliderLabelsWithRightOrdinals) {
   const std::pair<THistoryObservation, const char*> cases[] = {
-      {Record("22", "00:15"), "22th 12:15 AM"},
-      {Record("21", "13:15"), "21th 1:15 PM"},
-      {Record("23", "12:15"), "23th 12:15 PM"},
-      {Record("14", "15:53"), "14th 3:53 PM"},
+      {Record("22", "00:15"), "22nd 12:15 AM"},
+      {Record("21", "13:15"), "21st 1:15 PM"},
+      {Record("23", "12:15"), "23rd 12:15 PM"},
+      {Record("31", "15:53"), "31st 3:53 PM"},
       {Record("14", "09:53"), "14th 09:53 AM"},
       {Record("11", "10:00"), "11th 10:00 AM"},
+      {Record("12", "10:00"), "12th 10:00 AM"},
+      {Record("13", "10:00"), "13th 10:00 AM"},
       {Record("01", "01:00"), "01st 01:00 AM"},
       {Record("02", "01:00"), "02nd 01:00 AM"},
-      {Record("03", "23:59"), "03rd 11:59 PM"},
-      {Record("1", "01:00"), "1th 01:00 AM"},
       {Record("", "2026-12-16T14:50:00Z"), "2026-12-16T14:50:00Z"},
   };
   for (const auto& [record, expected] : cases)
@@ -348,10 +346,10 @@ TEST(GraphTest, StartListFromSundayNight) {
   // Sunday 20 December 2026, 23:30.
   const std::vector<std::string> entries = GraphStartEntries(EncodeCivilTime(2026, 12, 20, 23, 30));
   ASSERT_EQ(entries.size(), std::size_t(GraphStartHours));
-  EXPECT_EQ(entries[0], "12am Mon, Dec 21th");
-  EXPECT_EQ(entries[1], "1am Mon, Dec 21th");
-  EXPECT_EQ(entries[12], "12pm Mon, Dec 21th");
-  EXPECT_EQ(entries[24], "12am Tue, Dec 22th");
+  EXPECT_EQ(entries[0], "12am Mon, Dec 21st");
+  EXPECT_EQ(entries[1], "1am Mon, Dec 21st");
+  EXPECT_EQ(entries[12], "12pm Mon, Dec 21st");
+  EXPECT_EQ(entries[24], "12am Tue, Dec 22nd");
   EXPECT_EQ(entries[107], "11am Fri, Dec 25th");
 }
 
