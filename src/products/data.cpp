@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include "foundations/output_file.h"
+#include "foundations/text_fields.h"
 #include "products/png_unit.h"
 #include "products/tiffbmp.h"
 
@@ -105,25 +106,6 @@ TModelGridCell IndexedCell(int Row, int Column, int Columns, int Rows) {
   return {inside(cell.Column, Columns), inside(cell.Row, Rows)};
 }
 
-// The lines of a text file, accepting CR LF, LF and CR line ends.
-class LineReader {
-public:
-  explicit LineReader(std::string Text) : text_(std::move(Text)) {}
-  bool Next(std::string_view& Line) {
-    if (position_ >= text_.size()) {
-      return false;
-    }
-    const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
-    Line = std::string_view(text_).substr(position_, end - position_);
-    position_ = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    return true;
-  }
-
-private:
-  std::string text_;
-  std::size_t position_ = 0;
-};
-
 bool ParseTailValue(std::string_view Line, int ValueWidth, double& Value) {
   if (ValueWidth > 0 && Line.size() > std::size_t(ValueWidth)) {
     Line.remove_prefix(Line.size() - std::size_t(ValueWidth));
@@ -201,17 +183,16 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
                    '\0');
   file.read(text.data(), std::streamsize(text.size()));
   text.resize(std::size_t(file.gcount()));
-  LineReader lines{std::move(text)};
-  std::string_view line;
-  lines.Next(line);  // the header
+  const std::vector<std::string> lines = TextLines(text);
+  std::size_t next = 1;  // after the header
   for (int r = 0; r < Rows; ++r) {
     uchar* scanLine = image.scanLine(FlipRows ? Rows - 1 - r : r);
     for (int c = 0; c < Columns; ++c) {
-      if (!lines.Next(line)) {
+      if (next >= lines.size()) {
         return image;
       }
       double value = 0;
-      if (!ParseTailValue(line, ValueWidth, value)) {
+      if (!ParseTailValue(lines[next++], ValueWidth, value)) {
         continue;  // an empty line, or no number, leaves the pixel as it is
       }
       if (value == NoData) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "net/services.h"
 #include "products/data.h"
 #include "products/degrib_bridge.h"
@@ -78,8 +79,9 @@ std::string IndexLine(const std::string& File, int Index) {
   return line;
 }
 
-std::vector<std::string> TextLines(const std::string& File) {
-  std::vector<std::string> lines = Explode("\r\n", ReadTextFile(File));
+// The lines of an index file, without the empty lines that end it.
+std::vector<std::string> IndexLines(const std::string& File) {
+  std::vector<std::string> lines = TextLines(ReadTextFile(File));
   while (!lines.empty() && lines.back().empty())
     lines.pop_back();
   return lines;
@@ -95,7 +97,7 @@ std::string LowerCase(std::string Text) {
 bool GfsProductAtHourZero(int ProductIndex) {
   const std::string caption =
       LowerCase(IndexLine(IndexFile("gfs", "6hr_captions.dat"), ProductIndex));
-  for (const std::string& line : TextLines(IndexFile("gfs", "0hr_captions.dat")))
+  for (const std::string& line : IndexLines(IndexFile("gfs", "0hr_captions.dat")))
     if (LowerCase(line) == caption)
       return true;
   return false;
@@ -335,7 +337,7 @@ void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     return;
   const TModelTraits& traits = Traits(itemIndex);
   const std::string folder = ModelFolderName(traits.Model);
-  const std::vector<std::string> hours = TextLines(IndexFile(folder, "hours.dat"));
+  const std::vector<std::string> hours = IndexLines(IndexFile(folder, "hours.dat"));
   const int timeIndex = IntegerSetting(Item, "timeIdx");
   const int productIndex = IntegerSetting(Item, "productIdx");
   if (timeIndex < 0 || std::size_t(timeIndex) >= hours.size() || productIndex < 0)
@@ -511,8 +513,8 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 std::string NdfdElementFile(const TWeatherProductCategoryItem& Item, const std::string& Sector) {
   const int product = IntegerSetting(Item, "productIdx");
   const std::vector<std::string> files =
-      NdfdRegionProducts(TextLines(IndexFile("ndfd", "ndfd.dat")),
-                         TextLines(IndexFile("ndfd", "product_names.dat")), Sector)
+      NdfdRegionProducts(IndexLines(IndexFile("ndfd", "ndfd.dat")),
+                         IndexLines(IndexFile("ndfd", "product_names.dat")), Sector)
           .Files;
   if (product < 0 || std::size_t(product) >= files.size())
     throw EConvertError("NDFD product " + std::to_string(product) + " is not offered for " +
