@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include "foundations/output_file.h"
+#include "foundations/record_files.h"
 #include "foundations/text_fields.h"
 #include "products/png_unit.h"
 #include "products/tiffbmp.h"
@@ -22,7 +23,7 @@
 
 namespace sq {
 
-std::vector<std::vector<TModelGridCell>> ModelGridIndex;
+TModelGridTable ModelGridIndex;
 
 namespace {
 
@@ -123,6 +124,24 @@ bool ParseTailValue(std::string_view Line, int ValueWidth, double& Value) {
 }
 
 }  // namespace
+
+std::optional<TModelGridTable> ModelGridIndexCells(std::string_view Bytes, int Nx, int Ny) {
+  constexpr std::size_t CellBytes = 8;
+  const std::uint64_t fitting =
+      std::uint64_t(std::max(Nx, 0)) * std::uint64_t(std::max(Ny, 0)) * CellBytes;
+  if (fitting == 0 || Bytes.size() != fitting)
+    return std::nullopt;
+  const TRecordReader cells(Bytes);
+  TModelGridTable table(static_cast<std::size_t>(Ny),
+                        std::vector<TModelGridCell>(static_cast<std::size_t>(Nx)));
+  std::size_t at = 0;
+  for (auto& row : table)
+    for (TModelGridCell& cell : row) {
+      cell = {cells.I32(at), cells.I32(at + 4)};
+      at += CellBytes;
+    }
+  return table;
+}
 
 QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid, int NoData,
                      int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,

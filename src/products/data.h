@@ -4,7 +4,9 @@
 // point without a value. The raster layers colour them through their palettes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QImage>
@@ -20,9 +22,15 @@ struct TModelGridCell {
 };
 
 // Rows of source cells, one per data-image pixel, that remap a projected model grid into the
-// latitude/longitude rectangle of its layer; row t describes image row Rows - 1 - t. The NDFD,
-// NAM and RAP builds fill it before they rasterise.
-extern std::vector<std::vector<TModelGridCell>> ModelGridIndex;
+// latitude/longitude rectangle of its layer; row t describes image row Rows - 1 - t.
+using TModelGridTable = std::vector<std::vector<TModelGridCell>>;
+
+// The table the NDFD, NAM and RAP builds fill before they rasterise.
+extern TModelGridTable ModelGridIndex;
+
+// The table held in Bytes: Nx x Ny pairs of little-endian 32-bit column and row, row after row.
+// Nothing when Bytes is not exactly that size or the grid is empty.
+std::optional<TModelGridTable> ModelGridIndexCells(std::string_view Bytes, int Nx, int Ny);
 
 // The data image of frame FrameIndex of a binary grid file (32-bit little-endian floats,
 // Columns per row, Rows rows per frame). NoData 0 means no value counts as missing. Grid is

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "foundations/numbers.h"
+#include "foundations/record_files.h"
 #include "foundations/text_fields.h"
 #include "net/services.h"
 #include "products/data.h"
@@ -644,27 +644,13 @@ TGridLocations DecodeGridLocations(const std::string& GribFile, const std::strin
 }
 
 void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(FileName, error);
-  const std::uint64_t expected =
-      std::uint64_t(std::max(Nx, 0)) * std::uint64_t(std::max(Ny, 0)) * 8;
-  if (error || size != expected || expected == 0)
+  const std::optional<std::string> bytes = ReadWholeFile(FileName);
+  std::optional<TModelGridTable> table = bytes ? ModelGridIndexCells(*bytes, Nx, Ny) : std::nullopt;
+  if (!table)
     throw EInOutError("The grid index " + FileName + " does not fit a " + std::to_string(Nx) +
                       " x " + std::to_string(Ny) + " grid");
-  std::ifstream file(FileName, std::ios::binary);
-  std::vector<std::int32_t> values(std::size_t(expected / 4));
-  file.read(reinterpret_cast<char*>(values.data()), std::streamsize(expected));
-  if (!file)
-    throw EInOutError("The grid index " + FileName + " cannot be read");
-  ModelGridIndex.assign(std::size_t(Ny), std::vector<TModelGridCell>(std::size_t(Nx)));
-  std::size_t at = 0;
-  for (auto& row : ModelGridIndex)
-    for (auto& cell : row) {
-      cell.Column = values[at++];
-      cell.Row = values[at++];
-    }
+  ModelGridIndex = std::move(*table);
 }
-
 const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
   return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <fstream>
 
 #include "products/data.h"
@@ -23,6 +27,47 @@ constexpr Pixel kNoData{0, 1, 0};
 void WriteFloats(const std::filesystem::path& File, const std::vector<float>& Values) {
   std::ofstream(File, std::ios::binary)
       .write(reinterpret_cast<const char*>(Values.data()), std::streamsize(Values.size() * 4));
+}
+
+// Little-endian 32-bit words.
+std::string Words(std::initializer_list<std::int32_t> Values) {
+  std::string bytes;
+  for (const std::int32_t value : Values)
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes += char((std::uint32_t(value) >> shift) & 0xFF);
+  return bytes;
+}
+
+TEST(ModelGridIndexCells, ReadsColumnAndRowPairsRowAfterRow) {
+  const auto table =
+      sq::ModelGridIndexCells(Words({1, 2, -3, 4, 70000, 0, 7, 8, 9, 10, -1, -1}), 3, 2);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->size(), 2u);
+  ASSERT_EQ((*table)[0].size(), 3u);
+  const sq::TModelGridCell second = (*table)[0][1], fourth = (*table)[1][0];
+  const sq::TModelGridCell last = (*table)[1][2];
+  EXPECT_EQ(std::make_pair(second.Column, second.Row), std::make_pair(-3, 4));
+  EXPECT_EQ(std::make_pair(fourth.Column, fourth.Row), std::make_pair(7, 8));
+  EXPECT_EQ(std::make_pair(last.Column, last.Row), std::make_pair(-1, -1));
+}
+
+TEST(ModelGridIndexCells, RefusesBytesThatAreNotTheTableOfTheGrid) {
+  struct Case {
+    std::string bytes;
+    int nx, ny;
+  };
+  const std::string fourCells = Words({1, 2, 3, 4, 5, 6, 7, 8});
+  const Case cases[] = {
+      {fourCells.substr(0, fourCells.size() - 1), 2, 2},  // truncated
+      {fourCells + '\0', 2, 2},
+      {fourCells, 2, 3},
+      {"", 2, 2},
+      {"", 0, 0},
+      {fourCells, -2, -2},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(sq::ModelGridIndexCells(c.bytes, c.nx, c.ny))
+        << c.bytes.size() << " bytes, " << c.nx << " x " << c.ny;
 }
 
 class RasterizeGridTest : public testing::Test {
