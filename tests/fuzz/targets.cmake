@@ -23,4 +23,5 @@ set(SQ_FUZZ_TARGETS
   atcf_decks_fuzz:sq_products:atcf_decks
   status_texts_fuzz:sq_mainwindow:status_texts
   local_weather_fuzz:sq_products:local_weather
-  radar_status_fuzz:sq_products:radar_status)
+  radar_status_fuzz:sq_products:radar_status
+  geocode_answer_fuzz:sq_mainwindow:geocode_answer)
