@@ -24,4 +24,5 @@ set(SQ_FUZZ_TARGETS
   status_texts_fuzz:sq_mainwindow:status_texts
   local_weather_fuzz:sq_products:local_weather
   radar_status_fuzz:sq_products:radar_status
-  geocode_answer_fuzz:sq_mainwindow:geocode_answer)
+  geocode_answer_fuzz:sq_mainwindow:geocode_answer
+  grid_rasters_fuzz:sq_products:grid_rasters)
