@@ -25,4 +25,5 @@ set(SQ_FUZZ_TARGETS
   local_weather_fuzz:sq_products:local_weather
   radar_status_fuzz:sq_products:radar_status
   geocode_answer_fuzz:sq_mainwindow:geocode_answer
-  grid_rasters_fuzz:sq_products:grid_rasters)
+  grid_rasters_fuzz:sq_products:grid_rasters
+  legacy_warnings_fuzz:sq_products:legacy_warnings)
