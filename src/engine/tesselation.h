@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/colors.h"
 #include "gfx/device_types.h"
 
 class GLUtesselator;
@@ -20,8 +21,6 @@ class GLUtesselator;
 namespace sq {
 
 class TStaticVertexProcessor;
-
-using TD3DColor = std::uint32_t;
 
 struct TTessPoint {
   double X = 0, Y = 0;

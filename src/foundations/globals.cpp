@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -207,23 +209,6 @@ struct FileCloser {
   void operator()(std::FILE* F) const { std::fclose(F); }
 };
 using TFileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-TFileHandle OpenFile(const std::string& FileName, const char* Mode) {
-  TFileHandle file(std::fopen(FileName.c_str(), Mode));
-  if (!file)
-    throw EInOutError(SystemErrorText("Cannot open", FileName, errno));
-  return file;
-}
-
-void WriteAll(std::FILE* File, const std::string& FileName, const char* Data, std::size_t Size) {
-  if (Size > 0 && std::fwrite(Data, 1, Size, File) != Size)
-    throw EInOutError(SystemErrorText("Cannot write", FileName, errno));
-}
-
-void CloseFile(TFileHandle File, const std::string& FileName) {
-  if (std::fclose(File.release()) != 0)
-    throw EInOutError(SystemErrorText("Cannot write", FileName, errno));
-}
 
 }  // namespace
 
@@ -631,7 +616,7 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
   csv.Open(CsvFile);
   std::string line;
   csv.ReadLine(line);
-  TFileHandle out = OpenFile(OutFile, "wb");
+  TOutputFile out(OutFile);
   std::string block;
   auto appendFloat = [&block](double Value) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(Value));
@@ -639,9 +624,11 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
       block += static_cast<char>((bits >> shift) & 0xFF);
   };
   auto flush = [&] {
-    WriteAll(out.get(), OutFile, block.data(), block.size());
+    out.Write(block);
     block.clear();
   };
+  // A line that is no pair of numbers ends the conversion; the pairs before it are kept.
+  std::exception_ptr badLine;
   try {
     while (csv.ReadLine(line)) {
       TExplodeArray fields = Explode(",", line);
@@ -652,12 +639,13 @@ void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFi
       if (block.size() >= (1 << 16))
         flush();
     }
-  } catch (...) {
-    flush();  // what was converted stays
-    throw;
+  } catch (const EConvertError&) {
+    badLine = std::current_exception();
   }
   flush();
-  CloseFile(std::move(out), OutFile);
+  out.Commit();
+  if (badLine)
+    std::rethrow_exception(badLine);
 }
 
 // ---- Display, time and system -------------------------------------------------------------

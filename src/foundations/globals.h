@@ -203,7 +203,8 @@ void MarkLoopDownloaded(int LoopNumber);
 
 // Drops the header line of CsvFile, then writes the third and fourth comma-separated field of
 // every further line to OutFile as two little-endian 32-bit floats. EConvertError on a field
-// that is missing or no number, EInOutError on a missing file; what was written stays.
+// that is missing or no number, after storing the pairs before it; EInOutError on a missing
+// file or a failed write. OutFile is replaced whole or, on EInOutError, left as it was.
 void ConvertCsvToFloatPairs(const std::string& CsvFile, const std::string& OutFile);
 
 // ---- Display, time and system -------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "foundations/text_fields.h"
 
+#include <algorithm>
+
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 
@@ -35,11 +37,13 @@ std::string NormalizeLineEnds(std::string_view Text) {
 }
 
 std::vector<std::string> TextLines(std::string_view Text) {
-  std::string normal = NormalizeLineEnds(Text);
-  if (normal.empty())
-    return {};
-  std::vector<std::string> lines = Explode("\r\n", normal);
-  lines.pop_back();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < Text.size()) {
+    const std::size_t end = std::min(Text.find_first_of("\r\n", start), Text.size());
+    lines.emplace_back(Text.substr(start, end - start));
+    start = end + (Text.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
   return lines;
 }
 

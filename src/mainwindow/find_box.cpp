@@ -9,7 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
@@ -17,6 +20,8 @@
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
+#include "foundations/record_files.h"
+#include "foundations/text_fields.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
 #include "net/services.h"
@@ -47,26 +52,34 @@ std::string GeocodingAccountKey() {
   return key ? key : "";
 }
 
-bool ReadGeocodeAnswer(const std::string& FileName, TGeocodeResult& Result) {
-  try {
-    TTextFile file;
-    file.Open(FileName);
-    std::string line;
-    if (!file.ReadLine(line) || !file.ReadLine(line))
-      return false;
-    std::erase(line, '"');
-    const TExplodeArray fields = Explode(",", line);
-    if (fields.size() < GeocodeFieldCount)
-      return false;
-    Result.Latitude = StrToFloat(fields[6]);
-    Result.Longitude = StrToFloat(fields[7]);
-    Result.Title = fields[0] + " - " + fields[1] + " - " + fields[2] + " - " + fields[3];
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+std::optional<TGeocodeResult> ParseGeocodeAnswer(std::string_view Text) {
+  const std::vector<std::string> lines = TextLines(Text);
+  if (lines.size() < 2)
+    return std::nullopt;
+  std::string line = lines[1];
+  std::erase(line, '"');
+  const TExplodeArray fields = Explode(",", line);
+  TGeocodeResult result;
+  if (fields.size() < GeocodeFieldCount || !TryStrToFloat(fields[6], result.Latitude) ||
+      !TryStrToFloat(fields[7], result.Longitude))
+    return std::nullopt;
+  result.Title = fields[0] + " - " + fields[1] + " - " + fields[2] + " - " + fields[3];
+  return result;
 }
 
+bool ReadGeocodeAnswer(const std::string& FileName, TGeocodeResult& Result) {
+  std::optional<TGeocodeResult> found;
+  try {
+    if (const std::optional<std::string> text = ReadWholeFile(FileName))
+      found = ParseGeocodeAnswer(*text);
+  } catch (const EInOutError&) {
+    return false;  // an unreadable answer is no answer
+  }
+  if (!found)
+    return false;
+  Result = std::move(*found);
+  return true;
+}
 void SearchPlace(const std::string& Text) {
   TMapInteractionHost& host = InteractionHost();
   std::error_code error;

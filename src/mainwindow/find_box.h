@@ -5,7 +5,9 @@
 
 #include <QGroupBox>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QLineEdit;
 class QPushButton;
@@ -25,8 +27,11 @@ struct TGeocodeResult {
   double Latitude = 0, Longitude = 0;
   std::string Title;  // the first four fields joined with " - "
 };
-// The first result of an answer file (its second line); false when the file cannot be read or the
-// line holds no position.
+// The first result of the service's answer text: its second line, quotes removed, whose
+// comma-separated fields 7 and 8 hold latitude and longitude. Nothing when there is no such line
+// or it holds no position.
+std::optional<TGeocodeResult> ParseGeocodeAnswer(std::string_view Text);
+// The first result of an answer file; false when the file cannot be read or holds no result.
 bool ReadGeocodeAnswer(const std::string& FileName, TGeocodeResult& Result);
 
 // Button7Click: searches for Text and moves the map there, or says "Not Found".

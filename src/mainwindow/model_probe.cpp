@@ -7,6 +7,7 @@
 #include "engine/map_types.h"
 #include "foundations/coordinates.h"
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "mainwindow/map.h"
 #include "mainwindow/pointer_tracking.h"
 #include "mainwindow/product_catalogue.h"
@@ -49,7 +50,7 @@ std::optional<double> Number(const std::string& Text) {
 
 // The fields of output line Index; fewer than five fields count as none.
 std::optional<TExplodeArray> LineFields(const std::string& Output, int Index) {
-  const TExplodeArray lines = Explode("\r\n", Output);
+  const TExplodeArray lines = TextLines(Output);
   if (Index < 0 || std::size_t(Index) >= lines.size())
     return std::nullopt;
   TExplodeArray fields = Explode(", ", lines[std::size_t(Index)]);

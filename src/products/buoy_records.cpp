@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "products/feed_times.h"
 #include "products/observation_records.h"
 

@@ -6,11 +6,12 @@
 #include <QBuffer>
 
 #include "foundations/output_file.h"
+#include "foundations/record_files.h"
+#include "foundations/text_fields.h"
 #include "products/png_unit.h"
 #include "products/tiffbmp.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,7 @@
 
 namespace sq {
 
-std::vector<std::vector<TModelGridCell>> ModelGridIndex;
+TModelGridTable ModelGridIndex;
 
 namespace {
 
@@ -45,12 +46,6 @@ QImage BlankDataImage(int Columns, int Rows) {
   return image;
 }
 
-void SetLevel(uchar* Pixel, int Level) { Pixel[2] = uchar(Level); }
-void SetNoData(uchar* Pixel) {
-  Pixel[1] = 1;
-  Pixel[2] = 0;
-}
-
 // The level of a value scaled from InMinimum..InMaximum onto 0..OutMaximum, cut at the top
 // level. A constant field (InMinimum = InMaximum) or a NaN gives level 0.
 int ScaledLevel(double Value, double InMinimum, double InMaximum, double OutMaximum) {
@@ -71,31 +66,42 @@ int LowByteLevel(double Value) {
   return int(wrapped < 0 ? wrapped + 256 : wrapped);
 }
 
-std::vector<float> ReadFrame(const std::string& FileName, int Columns, int Rows, int FrameIndex) {
-  std::vector<float> values(std::size_t(Columns) * std::size_t(Rows));
+// The bytes of frame FrameIndex of a grid file of Columns x Rows 32-bit values per frame.
+std::string ReadFrameBytes(const std::string& FileName, int Columns, int Rows, int FrameIndex) {
+  const std::uint64_t frameBytes = std::uint64_t(Columns) * std::uint64_t(Rows) * 4;
+  std::string bytes(frameBytes, '\0');
   std::ifstream file(FileName, std::ios::binary);
-  const std::uint64_t frameBytes = values.size() * 4;
   file.seekg(std::streamoff(frameBytes * std::uint64_t(std::max(FrameIndex, 0))));
-  file.read(reinterpret_cast<char*>(values.data()), std::streamsize(frameBytes));
+  file.read(bytes.data(), std::streamsize(frameBytes));
   if (!file || std::uint64_t(file.gcount()) != frameBytes) {
     throw EInOutError("grid file " + FileName + " ends before frame " + std::to_string(FrameIndex) +
                       " is complete");
   }
-  if constexpr (std::endian::native == std::endian::big) {
-    for (float& value : values) {
-      value = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(value)));
+  return bytes;
+}
+
+// The bitmap of a data raster: level in the red byte, green 1 where there is no value.
+QImage DataImage(const TDataRaster& Raster) {
+  QImage image = BlankDataImage(Raster.Columns, Raster.Rows);
+  for (int r = 0; r < Raster.Rows; ++r) {
+    uchar* line = image.scanLine(r);
+    for (int c = 0; c < Raster.Columns; ++c) {
+      const TDataPoint point = Raster.At(r, c);
+      line[3 * c + 1] = point.NoData ? 1 : 0;
+      line[3 * c + 2] = point.Level;
     }
   }
-  return values;
+  return image;
 }
 
 // The table's source cell for image pixel (Row, Column); a pixel the table does not reach, or
 // a cell beyond the grid, falls on (0, 0), which counts as outside the source grid.
-TModelGridCell IndexedCell(int Row, int Column, int Columns, int Rows) {
+TModelGridCell IndexedCell(const TModelGridTable& Table, int Row, int Column, int Columns,
+                           int Rows) {
   const std::size_t tableRow = std::size_t(Rows - 1 - Row);
   TModelGridCell cell;
-  if (tableRow < ModelGridIndex.size() && std::size_t(Column) < ModelGridIndex[tableRow].size()) {
-    cell = ModelGridIndex[tableRow][std::size_t(Column)];
+  if (tableRow < Table.size() && std::size_t(Column) < Table[tableRow].size()) {
+    cell = Table[tableRow][std::size_t(Column)];
   }
   auto inside = [](std::int64_t Position, int Count) {
     const std::int64_t kept = Position > Count - 1 ? 0 : Position;
@@ -104,25 +110,6 @@ TModelGridCell IndexedCell(int Row, int Column, int Columns, int Rows) {
   };
   return {inside(cell.Column, Columns), inside(cell.Row, Rows)};
 }
-
-// The lines of a text file, accepting CR LF, LF and CR line ends.
-class LineReader {
-public:
-  explicit LineReader(std::string Text) : text_(std::move(Text)) {}
-  bool Next(std::string_view& Line) {
-    if (position_ >= text_.size()) {
-      return false;
-    }
-    const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
-    Line = std::string_view(text_).substr(position_, end - position_);
-    position_ = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    return true;
-  }
-
-private:
-  std::string text_;
-  std::size_t position_ = 0;
-};
 
 bool ParseTailValue(std::string_view Line, int ValueWidth, double& Value) {
   if (ValueWidth > 0 && Line.size() > std::size_t(ValueWidth)) {
@@ -142,56 +129,121 @@ bool ParseTailValue(std::string_view Line, int ValueWidth, double& Value) {
 
 }  // namespace
 
+std::optional<TModelGridTable> ModelGridIndexCells(std::string_view Bytes, int Nx, int Ny) {
+  constexpr std::size_t CellBytes = 8;
+  const std::uint64_t fitting =
+      std::uint64_t(std::max(Nx, 0)) * std::uint64_t(std::max(Ny, 0)) * CellBytes;
+  if (fitting == 0 || Bytes.size() != fitting)
+    return std::nullopt;
+  const TRecordReader cells(Bytes);
+  TModelGridTable table(static_cast<std::size_t>(Ny),
+                        std::vector<TModelGridCell>(static_cast<std::size_t>(Nx)));
+  std::size_t at = 0;
+  for (auto& row : table)
+    for (TModelGridCell& cell : row) {
+      cell = {cells.I32(at), cells.I32(at + 4)};
+      at += CellBytes;
+    }
+  return table;
+}
+
+TDataRaster::TDataRaster(int ColumnCount, int RowCount) : Columns(ColumnCount), Rows(RowCount) {
+  CheckSize(Columns, Rows);
+  Points.resize(std::size_t(Columns) * std::size_t(Rows));
+}
+
+std::optional<TGridFrameRaster> RasterizeGridFrame(std::string_view FrameBytes, int Columns,
+                                                   int Rows, const TGridLevels& Levels,
+                                                   const TModelGridTable& IndexTable) {
+  TGridFrameRaster frame{TDataRaster(Columns, Rows), {}};
+  if (FrameBytes.size() != frame.Raster.Points.size() * 4) {
+    return std::nullopt;
+  }
+  const TRecordReader values(FrameBytes);
+  if (Levels.KeepValues) {
+    frame.Values.assign(std::size_t(Rows), std::vector<float>(std::size_t(Columns)));
+  }
+  for (int r = 0; r < Rows; ++r) {
+    for (int c = 0; c < Columns; ++c) {
+      TModelGridCell cell{c, Levels.FlipRows ? Rows - 1 - r : r};
+      if (Levels.UseIndexTable) {
+        cell = IndexedCell(IndexTable, r, c, Columns, Rows);
+      }
+      const float value =
+          values.F32((std::size_t(cell.Row) * std::size_t(Columns) + std::size_t(cell.Column)) * 4);
+      TDataPoint& point = frame.Raster.At(r, c);
+      if (Levels.KeepValues) {
+        frame.Values[std::size_t(r)][std::size_t(c)] = value;
+        point.Level =
+            std::uint8_t(ScaledLevel(value, Levels.InMinimum, Levels.InMaximum, Levels.OutMaximum));
+      } else if ((Levels.UseIndexTable && (cell.Row < 1 || cell.Column < 1)) ||
+                 (Levels.NoData != 0 && value == float(Levels.NoData))) {
+        point.NoData = true;
+      } else if (Levels.Scale) {
+        point.Level =
+            std::uint8_t(ScaledLevel(value, Levels.InMinimum, Levels.InMaximum, Levels.OutMaximum));
+      } else {
+        point.Level = std::uint8_t(LowByteLevel(std::max(double(value), 0.0)));
+      }
+    }
+  }
+  return frame;
+}
+
 QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFile& Grid, int NoData,
                      int FrameIndex, bool UseIndexTable, bool FlipRows, bool Scale,
                      double InMinimum, double InMaximum, double OutMaximum, bool KeepValues) {
   CheckSize(Columns, Rows);
-  std::error_code error;
-  const bool haveFile = std::filesystem::exists(FileName, error);
-  const std::vector<float> source =
-      haveFile ? ReadFrame(FileName, Columns, Rows, FrameIndex) : std::vector<float>();
   Grid.resize(std::size_t(Rows));
   for (auto& row : Grid) {
     row.resize(std::size_t(Columns));
   }
-  QImage image = BlankDataImage(Columns, Rows);
-  if (!haveFile) {
-    return image;
+  std::error_code error;
+  if (!std::filesystem::exists(FileName, error)) {
+    return BlankDataImage(Columns, Rows);
   }
+  const TGridLevels levels{NoData,    UseIndexTable, FlipRows,   Scale,
+                           InMinimum, InMaximum,     OutMaximum, KeepValues};
+  std::optional<TGridFrameRaster> frame = RasterizeGridFrame(
+      ReadFrameBytes(FileName, Columns, Rows, FrameIndex), Columns, Rows, levels, ModelGridIndex);
+  if (KeepValues) {
+    Grid = std::move(frame->Values);
+  }
+  return DataImage(frame->Raster);
+}
 
+TDataRaster RasterizeCsvText(std::string_view Text, int Columns, int Rows, int ValueWidth,
+                             bool FlipRows, bool Mirror, double Scale, int NoData) {
+  TDataRaster raster(Columns, Rows);
+  const std::vector<std::string> lines = TextLines(Text);
+  std::size_t next = 1;  // after the header
   for (int r = 0; r < Rows; ++r) {
-    uchar* line = image.scanLine(r);
+    const int row = FlipRows ? Rows - 1 - r : r;
     for (int c = 0; c < Columns; ++c) {
-      TModelGridCell cell{c, FlipRows ? Rows - 1 - r : r};
-      if (UseIndexTable) {
-        cell = IndexedCell(r, c, Columns, Rows);
+      if (next >= lines.size()) {
+        return raster;
       }
-      const float value =
-          source[std::size_t(cell.Row) * std::size_t(Columns) + std::size_t(cell.Column)];
-      uchar* pixel = line + 3 * c;
-      if (KeepValues) {
-        Grid[std::size_t(r)][std::size_t(c)] = value;
-        SetLevel(pixel, ScaledLevel(value, InMinimum, InMaximum, OutMaximum));
-      } else if ((UseIndexTable && (cell.Row < 1 || cell.Column < 1)) ||
-                 (NoData != 0 && value == float(NoData))) {
-        SetNoData(pixel);
-      } else if (Scale) {
-        SetLevel(pixel, ScaledLevel(value, InMinimum, InMaximum, OutMaximum));
-      } else {
-        SetLevel(pixel, LowByteLevel(std::max(double(value), 0.0)));
+      double value = 0;
+      if (!ParseTailValue(lines[next++], ValueWidth, value)) {
+        continue;  // an empty line, or no number, leaves the point at level 0
       }
+      if (value == NoData) {
+        value = 0;
+      }
+      const int shifted = (c + Columns / 2) % Columns;
+      const int target = Mirror ? (Columns - shifted) % Columns : shifted;
+      raster.At(row, target).Level = std::uint8_t(LowByteLevel(value * Scale));
     }
   }
-  return image;
+  return raster;
 }
 
 QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int ValueWidth,
                         bool FlipRows, bool Mirror, double Scale, int NoData) {
   CheckSize(Columns, Rows);
-  QImage image = BlankDataImage(Columns, Rows);
   std::ifstream file(FileName, std::ios::binary);
   if (!file) {
-    return image;
+    return BlankDataImage(Columns, Rows);
   }
   std::error_code error;
   const std::uintmax_t fileBytes = std::filesystem::file_size(FileName, error);
@@ -201,31 +253,8 @@ QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int 
                    '\0');
   file.read(text.data(), std::streamsize(text.size()));
   text.resize(std::size_t(file.gcount()));
-  LineReader lines{std::move(text)};
-  std::string_view line;
-  lines.Next(line);  // the header
-  for (int r = 0; r < Rows; ++r) {
-    uchar* scanLine = image.scanLine(FlipRows ? Rows - 1 - r : r);
-    for (int c = 0; c < Columns; ++c) {
-      if (!lines.Next(line)) {
-        return image;
-      }
-      double value = 0;
-      if (!ParseTailValue(line, ValueWidth, value)) {
-        continue;  // an empty line, or no number, leaves the pixel as it is
-      }
-      if (value == NoData) {
-        value = 0;
-      }
-      const int shifted = (c + Columns / 2) % Columns;
-      const int target = Mirror ? (Columns - shifted) % Columns : shifted;
-      uchar* pixel = scanLine + 3 * target;
-      pixel[0] = 0;
-      pixel[1] = 0;
-      SetLevel(pixel, LowByteLevel(value * Scale));
-    }
-  }
-  return image;
+  return DataImage(
+      RasterizeCsvText(text, Columns, Rows, ValueWidth, FlipRows, Mirror, Scale, NoData));
 }
 
 bool ImageSizeAllowed(std::uint64_t Width, std::uint64_t Height) {

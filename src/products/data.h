@@ -4,7 +4,9 @@
 // point without a value. The raster layers colour them through their palettes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QImage>
@@ -20,9 +22,59 @@ struct TModelGridCell {
 };
 
 // Rows of source cells, one per data-image pixel, that remap a projected model grid into the
-// latitude/longitude rectangle of its layer; row t describes image row Rows - 1 - t. The NDFD,
-// NAM and RAP builds fill it before they rasterise.
-extern std::vector<std::vector<TModelGridCell>> ModelGridIndex;
+// latitude/longitude rectangle of its layer; row t describes image row Rows - 1 - t.
+using TModelGridTable = std::vector<std::vector<TModelGridCell>>;
+
+// The table the NDFD, NAM and RAP builds fill before they rasterise.
+extern TModelGridTable ModelGridIndex;
+
+// The table held in Bytes: Nx x Ny pairs of little-endian 32-bit column and row, row after row.
+// Nothing when Bytes is not exactly that size or the grid is empty.
+std::optional<TModelGridTable> ModelGridIndexCells(std::string_view Bytes, int Nx, int Ny);
+
+// One point of a data image: its level 0..255, or no value.
+struct TDataPoint {
+  std::uint8_t Level = 0;
+  bool NoData = false;
+};
+
+// A data image as plain points, row after row from the top; every point starts at level 0.
+struct TDataRaster {
+  // Raises std::invalid_argument for a size beyond any grid product.
+  TDataRaster(int ColumnCount, int RowCount);
+  TDataPoint& At(int Row, int Column) {
+    return Points[std::size_t(Row) * std::size_t(Columns) + std::size_t(Column)];
+  }
+  const TDataPoint& At(int Row, int Column) const {
+    return Points[std::size_t(Row) * std::size_t(Columns) + std::size_t(Column)];
+  }
+
+  int Columns = 0, Rows = 0;
+  std::vector<TDataPoint> Points;
+};
+
+// How the values of a binary grid become data levels.
+struct TGridLevels {
+  int NoData = 0;              // the value that marks a point without one; 0: none does
+  bool UseIndexTable = false;  // each pixel takes its source cell from the index table
+  bool FlipRows = false;       // the image's top row is the grid's last
+  bool Scale = false;          // InMinimum..InMaximum onto 0..OutMaximum, else the low byte
+  double InMinimum = 0, InMaximum = 0, OutMaximum = 255;
+  bool KeepValues = false;  // every point scaled, none marked, and the values kept
+};
+
+struct TGridFrameRaster {
+  TDataRaster Raster;
+  TFltFile Values;  // Rows x Columns with KeepValues, else empty
+};
+
+// The data raster of one frame of a binary grid: Columns x Rows little-endian 32-bit floats, row
+// after row. With UseIndexTable a pixel the table does not reach, or whose source cell lies in
+// the grid's first row or column, has no value. Nothing when FrameBytes is not one whole frame;
+// std::invalid_argument for a size beyond any grid product.
+std::optional<TGridFrameRaster> RasterizeGridFrame(std::string_view FrameBytes, int Columns,
+                                                   int Rows, const TGridLevels& Levels,
+                                                   const TModelGridTable& IndexTable);
 
 // The data image of frame FrameIndex of a binary grid file (32-bit little-endian floats,
 // Columns per row, Rows rows per frame). NoData 0 means no value counts as missing. Grid is
@@ -38,6 +90,13 @@ QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFil
 // starting at 0° longitude starts at -180°. A missing file gives an all-zero image.
 QImage RasterizeCsvGrid(int Columns, int Rows, const std::string& FileName, int ValueWidth,
                         bool FlipRows, bool Mirror, double Scale, int NoData);
+
+// The data raster of the decoder's CSV text, as RasterizeCsvGrid places it: value NoData counts
+// as 0, each value is multiplied by Scale and its nearest integer's low byte is the level. A line
+// without a number leaves its point at level 0, and so do the points after the text's end.
+// std::invalid_argument for a size beyond any grid product.
+TDataRaster RasterizeCsvText(std::string_view Text, int Columns, int Rows, int ValueWidth,
+                             bool FlipRows, bool Mirror, double Scale, int NoData);
 
 // Image files of products (GeoTIFF and PNG) into 24-bit images (bytes blue, green, red) that a
 // raster layer converts. Downloaded images are bounded: no side above MaxImageSide, no more

@@ -14,6 +14,7 @@
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
 #include "foundations/parse.h"
+#include "foundations/text_fields.h"
 #include "products/feed_times.h"
 
 namespace sq {
@@ -51,26 +52,6 @@ std::string NormalisedSpace(std::string_view Text) {
     result += c;
   }
   return result;
-}
-
-// The lines of a text; CR LF, LF and CR all end a line.
-std::vector<std::string> TextLines(std::string_view Text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-      ++i;
-    lines.push_back(std::move(line));
-    line.clear();
-  }
-  if (!line.empty())
-    lines.push_back(std::move(line));
-  return lines;
 }
 
 std::optional<double> NumberOf(const std::string& Text) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "products/feed_times.h"
 
 namespace sq {
@@ -120,7 +121,7 @@ TGribMetadata ParseGribMetadata(const std::string& Text) {
                  {"GDS | Lon2", &meta.Lon2},
                  {"Info | Field minimum value", &meta.Minimum},
                  {"Info | Field maximum value", &meta.Maximum}};
-  for (const std::string& line : Explode("\r\n", Text)) {
+  for (const std::string& line : TextLines(Text)) {
     const TExplodeArray parts = Explode("|", line);
     if (parts.size() < 3)
       continue;

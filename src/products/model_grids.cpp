@@ -4,9 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "foundations/numbers.h"
+#include "foundations/record_files.h"
+#include "foundations/text_fields.h"
 #include "net/services.h"
 #include "products/data.h"
 #include "products/degrib_bridge.h"
@@ -78,8 +79,9 @@ std::string IndexLine(const std::string& File, int Index) {
   return line;
 }
 
-std::vector<std::string> TextLines(const std::string& File) {
-  std::vector<std::string> lines = Explode("\r\n", ReadTextFile(File));
+// The lines of an index file, without the empty lines that end it.
+std::vector<std::string> IndexLines(const std::string& File) {
+  std::vector<std::string> lines = TextLines(ReadTextFile(File));
   while (!lines.empty() && lines.back().empty())
     lines.pop_back();
   return lines;
@@ -95,7 +97,7 @@ std::string LowerCase(std::string Text) {
 bool GfsProductAtHourZero(int ProductIndex) {
   const std::string caption =
       LowerCase(IndexLine(IndexFile("gfs", "6hr_captions.dat"), ProductIndex));
-  for (const std::string& line : TextLines(IndexFile("gfs", "0hr_captions.dat")))
+  for (const std::string& line : IndexLines(IndexFile("gfs", "0hr_captions.dat")))
     if (LowerCase(line) == caption)
       return true;
   return false;
@@ -335,7 +337,7 @@ void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     return;
   const TModelTraits& traits = Traits(itemIndex);
   const std::string folder = ModelFolderName(traits.Model);
-  const std::vector<std::string> hours = TextLines(IndexFile(folder, "hours.dat"));
+  const std::vector<std::string> hours = IndexLines(IndexFile(folder, "hours.dat"));
   const int timeIndex = IntegerSetting(Item, "timeIdx");
   const int productIndex = IntegerSetting(Item, "productIdx");
   if (timeIndex < 0 || std::size_t(timeIndex) >= hours.size() || productIndex < 0)
@@ -511,8 +513,8 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 std::string NdfdElementFile(const TWeatherProductCategoryItem& Item, const std::string& Sector) {
   const int product = IntegerSetting(Item, "productIdx");
   const std::vector<std::string> files =
-      NdfdRegionProducts(TextLines(IndexFile("ndfd", "ndfd.dat")),
-                         TextLines(IndexFile("ndfd", "product_names.dat")), Sector)
+      NdfdRegionProducts(IndexLines(IndexFile("ndfd", "ndfd.dat")),
+                         IndexLines(IndexFile("ndfd", "product_names.dat")), Sector)
           .Files;
   if (product < 0 || std::size_t(product) >= files.size())
     throw EConvertError("NDFD product " + std::to_string(product) + " is not offered for " +
@@ -642,27 +644,13 @@ TGridLocations DecodeGridLocations(const std::string& GribFile, const std::strin
 }
 
 void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(FileName, error);
-  const std::uint64_t expected =
-      std::uint64_t(std::max(Nx, 0)) * std::uint64_t(std::max(Ny, 0)) * 8;
-  if (error || size != expected || expected == 0)
+  const std::optional<std::string> bytes = ReadWholeFile(FileName);
+  std::optional<TModelGridTable> table = bytes ? ModelGridIndexCells(*bytes, Nx, Ny) : std::nullopt;
+  if (!table)
     throw EInOutError("The grid index " + FileName + " does not fit a " + std::to_string(Nx) +
                       " x " + std::to_string(Ny) + " grid");
-  std::ifstream file(FileName, std::ios::binary);
-  std::vector<std::int32_t> values(std::size_t(expected / 4));
-  file.read(reinterpret_cast<char*>(values.data()), std::streamsize(expected));
-  if (!file)
-    throw EInOutError("The grid index " + FileName + " cannot be read");
-  ModelGridIndex.assign(std::size_t(Ny), std::vector<TModelGridCell>(std::size_t(Nx)));
-  std::size_t at = 0;
-  for (auto& row : ModelGridIndex)
-    for (auto& cell : row) {
-      cell.Column = values[at++];
-      cell.Row = values[at++];
-    }
+  ModelGridIndex = std::move(*table);
 }
-
 const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
   return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());
 }

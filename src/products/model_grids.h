@@ -67,8 +67,8 @@ std::string ModelFrameFile(const std::string& Model, int Frame);
 TGridLocations DecodeGridLocations(const std::string& GribFile, const std::string& Message,
                                    const std::string& Name, int Columns, int Rows);
 
-// The model grid index table (Nx x Ny pairs of 32-bit column and row, row after row) into
-// ModelGridIndex; EInOutError when the file is missing or not of that size.
+// The installed model grid index table into ModelGridIndex; EInOutError when the file is
+// missing, unreadable or not the table of an Nx x Ny grid (ModelGridIndex is then unchanged).
 void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny);
 
 }  // namespace sq

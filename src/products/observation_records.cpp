@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "products/feed_times.h"
 
 namespace sq {
@@ -223,27 +224,12 @@ std::vector<Record> ReadLines(std::string_view Text, std::size_t First, Reader R
 
 }  // namespace
 
-std::vector<std::string_view> TextLines(std::string_view Text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < Text.size()) {
-    const std::size_t end = Text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back(Text.substr(start));
-      break;
-    }
-    lines.push_back(Text.substr(start, end - start));
-    start = end + (Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 std::vector<TDMETAR> ParseMetarCsv(std::string_view Text) {
   std::vector<TDMETAR> records;
   const auto lines = TextLines(Text);
   bool first = true;
   for (std::size_t i = MetarHeaderLines; i < lines.size(); ++i) {
-    const std::string_view line = lines[i].substr(0, MetarLineLimit);
+    const std::string_view line = std::string_view(lines[i]).substr(0, MetarLineLimit);
     if (!first && line.starts_with('<'))
       continue;
     const std::size_t start = first ? FirstMetarColumn : LaterMetarColumn;

@@ -106,7 +106,4 @@ std::vector<TFireDetection> ParseFireDetections(std::string_view Table);
 // "1" ... "12" for the English long month name (exact case), "0" for anything else.
 std::string MonthNumber(const std::string& Name);
 
-// The lines of Text without their line ends (CR LF, LF or CR).
-std::vector<std::string_view> TextLines(std::string_view Text);
-
 }  // namespace sq

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "foundations/globals.h"
 #include "products/data.h"
@@ -171,41 +174,52 @@ void BuildLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       BuildLocalSite(Item, product, t, Call);
 }
 
-// The status page names a site's state by the colour of its cell.
-bool Contains(const std::string& Text, const char* Word) {
-  return Text.find(Word) != std::string::npos;
-}
-
 }  // namespace
 
 std::string RadarProductCode(int Index) {
   return Index >= 0 && Index < int(ProductCodes.size()) ? ProductCodes[std::size_t(Index)] : "";
 }
 
-void ParseRadarStatusPage(const std::string& FileName) {
-  const std::string text = ReadTextFile(FileName);
-  for (auto& site : MapDataState.RadarSites) {
-    const std::size_t at = text.find(site.SiteId);
-    if (at == std::string::npos || site.SiteId.empty())
+std::vector<std::optional<bool>> RadarSiteStates(std::string_view Page,
+                                                 const std::vector<std::string>& SiteIds) {
+  // The page names a site's state by the colour of the cell just before its id.
+  constexpr std::size_t Window = 50;
+  const auto contains = [](std::string_view Text, std::string_view Word) {
+    return Text.find(Word) != std::string_view::npos;
+  };
+  std::vector<std::optional<bool>> states(SiteIds.size());
+  for (std::size_t i = 0; i < SiteIds.size(); ++i) {
+    const std::size_t at = Page.find(SiteIds[i]);
+    if (at == std::string_view::npos || SiteIds[i].empty())
       continue;
     const std::size_t end = at + 1;
-    const std::size_t start = end > 50 ? end - 50 : 0;
-    const std::string before = text.substr(start, end - start);
-    if (Contains(before, "black"))
-      site.Flag = true;
-    else if (Contains(before, "white"))
-      site.Flag = false;
+    const std::size_t start = end > Window ? end - Window : 0;
+    const std::string_view before = Page.substr(start, end - start);
+    if (contains(before, "black"))
+      states[i] = true;
+    else if (contains(before, "white"))
+      states[i] = false;
   }
+  return states;
+}
+
+void ParseRadarStatusPage(const std::string& FileName) {
+  auto& radarSites = MapDataState.RadarSites;
+  std::vector<std::string> ids;
+  for (const auto& site : radarSites)
+    ids.push_back(site.SiteId);
+  const std::vector<std::optional<bool>> states = RadarSiteStates(ReadTextFile(FileName), ids);
+  for (std::size_t i = 0; i < radarSites.size(); ++i)
+    if (states[i])
+      radarSites[i].Flag = *states[i];
   const auto& layerOf = ImageProductLinks().RadarSiteLayer;
   TMapShapeLayer* points = layerOf ? layerOf() : nullptr;
   if (!points || points->Objects().empty())
     return;
   TShapeObject& sites = points->EditObjects().front();
-  for (std::size_t i = 0; i < sites.size() && i < MapDataState.RadarSites.size(); ++i)
-    sites[i].Color =
-        MapDataState.RadarSites[i].Flag ? MakeColorTriple(0, 255, 0) : MakeColorTriple(255, 0, 0);
+  for (std::size_t i = 0; i < sites.size() && i < radarSites.size(); ++i)
+    sites[i].Color = radarSites[i].Flag ? MakeColorTriple(0, 255, 0) : MakeColorTriple(255, 0, 0);
 }
-
 void RegisterRadarProducts() {
   RegisterProductBranch(NationalCategory, 0, {RequestNationalRadar, BuildNationalRadar});
   for (int product = 0; product < LocalProducts; ++product)

@@ -3,7 +3,10 @@
 // category 1, each showing one raster layer per radar site, with their world files; and the
 // radar status page that marks sites up or down.
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "products/image_products.h"
 
@@ -15,8 +18,14 @@ std::string RadarProductCode(int Index);
 // Product assembly's copy of the local radar marks, taken by each request phase.
 extern TLocalRadarMarks LocalRadarLoadSites;
 
-// Sets each radar site's up flag from the saved status page (the 50 characters before the
-// site's first mention: "black" up, else "white" down) and colours the radar-site points.
+// The state the status page text gives each of SiteIds, in order: true (up) when the 50
+// characters before the id's first mention hold "black", else false (down) when they hold
+// "white"; nothing for an empty id, an id the page does not name or a cell of neither colour.
+std::vector<std::optional<bool>> RadarSiteStates(std::string_view Page,
+                                                 const std::vector<std::string>& SiteIds);
+
+// Sets each radar site's up flag from the saved status page, where the page gives one, and
+// colours the radar-site points.
 void ParseRadarStatusPage(const std::string& FileName);
 
 void RegisterRadarProducts();

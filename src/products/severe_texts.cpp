@@ -8,6 +8,7 @@
 #include "foundations/conversions.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "products/feed_times.h"
 
 namespace sq {
@@ -16,26 +17,6 @@ namespace {
 
 constexpr const char* WindHeader = "Time,Speed,Location,County,State,Lat,Lon,Comments";
 constexpr const char* HailHeader = "Time,Size,Location,County,State,Lat,Lon,Comments";
-
-// The lines of a text; CR LF, LF and CR all end a line.
-std::vector<std::string> LinesOf(const std::string& Text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-        ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty())
-    lines.push_back(std::move(line));
-  return lines;
-}
 
 bool ContainsNoCase(const std::string& Text, const std::string& Part) {
   return UpperCase(Text).find(UpperCase(Part)) != std::string::npos;
@@ -125,7 +106,7 @@ int SiteIndexOf(const std::string& RadarId) {
 
 std::vector<TStormReport> ParseStormReports(const std::string& Text) {
   std::vector<TStormReport> reports;
-  const std::vector<std::string> lines = LinesOf(Text);
+  const std::vector<std::string> lines = TextLines(Text);
   std::uint8_t kind = 1;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string line = Trim(lines[i]);
@@ -194,7 +175,7 @@ void ParseOutlookPoints(const std::string& Text, TConvectiveOutlook& Outlook) {
   bool sectionOpen = false;
   Outlook.Sections.clear();
   Outlook.Categorical.Fields.clear();
-  const std::vector<std::string> lines = LinesOf(Text);
+  const std::vector<std::string> lines = TextLines(Text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const bool probabilisticLine = ContainsNoCase(line, "PROBABILISTIC");
@@ -270,9 +251,9 @@ std::optional<TDiscussion> ParseDiscussionPage(const std::string& Page) {
 std::vector<TStormAttribute> ParseStormAttributes(const std::string& ShapeText,
                                                   const std::string& TableText) {
   std::vector<TStormAttribute> cells;
-  const std::vector<std::string> table = LinesOf(TableText);
+  const std::vector<std::string> table = TextLines(TableText);
   std::size_t k = 0;
-  for (const std::string& raw : LinesOf(ShapeText)) {
+  for (const std::string& raw : TextLines(ShapeText)) {
     const std::string line = Trim(raw);
     if (line.empty() || line == "Shape")
       continue;

@@ -9,6 +9,7 @@
 
 #include "engine/render.h"
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "products/image_products.h"
 #include "products/product_assembly.h"
 
@@ -30,21 +31,6 @@ constexpr int AnalysisCategory = 0, AnalysisItem = 4;
 constexpr std::size_t PositionCodeLength = 7;
 // A continuation line may hold this character, which the bulletins use as a filler.
 constexpr char Filler = char(0x91);
-
-std::vector<std::string_view> SplitLines(std::string_view Text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < Text.size()) {
-    std::size_t end = Text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos)
-      end = Text.size();
-    lines.push_back(Text.substr(start, end - start));
-    if (end < Text.size() && Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n')
-      ++end;
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::vector<std::string_view> Tokens(std::string_view Line) {
   std::vector<std::string_view> tokens;
@@ -227,7 +213,7 @@ void ParseAnalysisLine(std::string_view Line, TSurfaceAnalysis& Analysis) {
 
 TSurfaceAnalysis ParseSurfaceAnalysis(std::string_view Text) {
   TSurfaceAnalysis analysis;
-  const std::vector<std::string_view> lines = SplitLines(Text);
+  const std::vector<std::string> lines = TextLines(Text);
   std::size_t i = 0;
   while (i < lines.size() && lines[i].find("VALID") == std::string_view::npos)
     ++i;

@@ -8,6 +8,7 @@
 
 #include "foundations/conversions.h"
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 
 namespace sq {
 
@@ -285,7 +286,7 @@ std::vector<TReconObservation> ParseReconBulletin(const std::string& Text) {
 
 std::vector<TExplodeArray> TableRecords(const std::string& Text) {
   std::vector<TExplodeArray> records;
-  for (const std::string& line : Explode("\r\n", Text))
+  for (const std::string& line : TextLines(Text))
     if (line.size() > 1)
       records.push_back(Explode("|", line));
   return records;

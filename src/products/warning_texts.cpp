@@ -1,11 +1,11 @@
 #include "products/warning_texts.h"
 
-#include <shapefil.h>
-
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <memory>
+#include <optional>
+
+#include "foundations/record_files.h"
 
 namespace sq {
 
@@ -336,29 +336,26 @@ TDateTime NearestTimeOfDay(int Hour, int Minute, TDateTime NowUtc) {
 
 }  // namespace
 
-std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock,
-                                                std::vector<std::string>* Problems) {
+std::vector<TPolygonWarning> ParseLegacyWarnings(const TShapefileBytes& Files,
+                                                 const TFeedClock& Clock,
+                                                 std::vector<std::string>* Problems) {
   std::vector<TPolygonWarning> warnings;
-  const std::string shp = Folder + "warnings.shp", dbf = Folder + "warnings.dbf";
-  std::error_code error;
-  if (!std::filesystem::exists(shp, error) || !std::filesystem::exists(dbf, error))
-    return warnings;
-  const std::unique_ptr<SHPInfo, decltype(&SHPClose)> shapes(SHPOpen(shp.c_str(), "rb"), SHPClose);
-  const std::unique_ptr<DBFInfo, decltype(&DBFClose)> table(DBFOpen(dbf.c_str(), "rb"), DBFClose);
-  if (!shapes)
+  const TMemoryShapefile file(Files);
+  if (!file.Shapes())
     return warnings;
   int count = 0;
-  SHPGetInfo(shapes.get(), &count, nullptr, nullptr, nullptr);
-  const int records = table ? DBFGetRecordCount(table.get()) : 0;
+  SHPGetInfo(file.Shapes(), &count, nullptr, nullptr, nullptr);
+  DBFHandle table = file.Table();
+  const int records = table ? DBFGetRecordCount(table) : 0;
   const auto field = [&](int Record, int Index) -> std::string {
-    if (!table || Record >= records || Index >= DBFGetFieldCount(table.get()))
+    if (!table || Record >= records || Index >= DBFGetFieldCount(table))
       return {};
-    const char* value = DBFReadStringAttribute(table.get(), Record, Index);
+    const char* value = DBFReadStringAttribute(table, Record, Index);
     return value ? value : "";
   };
   for (int i = 0; i < count; ++i) {
     const std::unique_ptr<SHPObject, decltype(&SHPDestroyObject)> shape(
-        SHPReadObject(shapes.get(), i), SHPDestroyObject);
+        SHPReadObject(file.Shapes(), i), SHPDestroyObject);
     if (shape && std::size_t(std::max(shape->nVertices, 0)) > MaxWarningPolygonPoints) {
       NoteProblem(Problems, EPolygonTooLarge().what() + (": shape " + std::to_string(i + 1)));
       continue;
@@ -383,6 +380,16 @@ std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const
     }
   }
   return warnings;
+}
+
+std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock,
+                                                std::vector<std::string>* Problems) {
+  const std::optional<std::string> shapes = ReadWholeFile(Folder + "warnings.shp");
+  const std::optional<std::string> table = ReadWholeFile(Folder + "warnings.dbf");
+  if (!shapes || !table)
+    return {};
+  const std::string index = ReadWholeFile(Folder + "warnings.shx").value_or("");
+  return ParseLegacyWarnings({*shapes, index, *table}, Clock, Problems);
 }
 
 }  // namespace sq

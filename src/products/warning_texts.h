@@ -10,6 +10,7 @@
 
 #include "foundations/coordinates.h"
 #include "products/feed_times.h"
+#include "products/memory_shapefile.h"
 
 namespace sq {
 
@@ -76,10 +77,17 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
 std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock,
                                                  std::vector<std::string>* Problems = nullptr);
 
-// The warnings of the national shapefile (Folder + "warnings.shp" and ".dbf"): the shape's
-// vertices, the kind from field 3, the text from field 6 and the end from field 1's hour and
-// minute (characters 5-8) on the day nearest to now. Empty when either file is missing. A shape
-// of more than MaxWarningPolygonPoints vertices is left out, with a line in Problems (when given).
+// The warnings of the national shapefile's bytes: the shape's vertices, the kind from field 3,
+// the text from field 6 and the end from field 1's hour and minute (characters 5-8) on the day
+// nearest to now. Empty when the shapes do not read; a table that does not read leaves kinds,
+// texts and ends unset. A shape of more than MaxWarningPolygonPoints vertices is left out, with a
+// line in Problems (when given).
+std::vector<TPolygonWarning> ParseLegacyWarnings(const TShapefileBytes& Files,
+                                                 const TFeedClock& Clock,
+                                                 std::vector<std::string>* Problems = nullptr);
+
+// ParseLegacyWarnings of Folder + "warnings.shp", ".shx" and ".dbf"; empty when the .shp or the
+// .dbf file is missing. Raises EInOutError when a file cannot be read.
 std::vector<TPolygonWarning> LoadLegacyWarnings(const std::string& Folder, const TFeedClock& Clock,
                                                 std::vector<std::string>* Problems = nullptr);
 

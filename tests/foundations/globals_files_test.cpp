@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,13 @@ TEST(ConvertCsvToFloatPairs, BadInputRaisesAndKeepsWhatWasWritten) {
                EConvertError);
   EXPECT_EQ(ReadFloats(out), (std::vector<float>{2, 3}));
   EXPECT_THROW(ConvertCsvToFloatPairs((dir / "missing.csv").string(), out), EInOutError);
+  EXPECT_EQ(ReadFloats(out), (std::vector<float>{2, 3}));
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv", "out.dat"}))
+      << "no unfinished output is left beside the target";
 }
 
 }  // namespace

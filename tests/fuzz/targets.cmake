@@ -22,4 +22,8 @@ set(SQ_FUZZ_TARGETS
   tropical_feeds_fuzz:sq_products:tropical_feeds
   atcf_decks_fuzz:sq_products:atcf_decks
   status_texts_fuzz:sq_mainwindow:status_texts
-  local_weather_fuzz:sq_products:local_weather)
+  local_weather_fuzz:sq_products:local_weather
+  radar_status_fuzz:sq_products:radar_status
+  geocode_answer_fuzz:sq_mainwindow:geocode_answer
+  grid_rasters_fuzz:sq_products:grid_rasters
+  legacy_warnings_fuzz:sq_products:legacy_warnings)

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <QLineEdit>
 #include <QTest>
@@ -104,22 +106,44 @@ TEST_F(FindBoxTest, AnOldAnswerIsDeletedSoAFailedSearchIsNotFound) {
   EXPECT_FALSE(RenderState.TitleOverlayActive);
 }
 
-TEST_F(FindBoxTest, AnswersWithoutAPositionAreNotFound) {
-  const std::string file = MapState.CacheFolder + "answer";
-  const char* bad[] = {"header only\r\n", "h\r\n\"a\",\"b\",\"c\"\r\n",
-                       "h\r\n\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"north\",\"-97\"\r\n"};
-  TGeocodeResult result;
-  for (const char* text : bad) {
-    std::ofstream(file, std::ios::trunc) << text;
-    EXPECT_FALSE(ReadGeocodeAnswer(file, result)) << text;
+TEST(ParseGeocodeAnswer, TakesTheSecondLineOrNothing) {
+  struct Case {
+    std::string text;
+    std::optional<double> latitude, longitude;
+    std::string title;
+  };
+  const Case cases[] = {
+      {OklahomaCity, 35.25, -97.5, "Oklahoma City - OK - US - Oklahoma County"},
+      {"h\n,,,,,,1.5,2.5\n", 1.5, 2.5, " -  -  - "},  // empty names are still joined
+      {"h\r\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"1\",\"2\",\"extra\"", 1, 2, "a - b - c - d"},
+      {"h\r\n\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"north\",\"-97\"\r\n", {}, {}, ""},
+      {"h\r\n\"a\",\"b\",\"c\"\r\n", {}, {}, ""},
+      {"h\r\n\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"35.2", {}, {}, ""},  // truncated
+      {"h\r\n\r\n,,,,,,1.5,2.5\r\n", {}, {}, ""},                       // only the second line
+      {"header only\r\n", {}, {}, ""},
+      {"", {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TGeocodeResult> result = ParseGeocodeAnswer(c.text);
+    ASSERT_EQ(result.has_value(), c.latitude.has_value()) << c.text;
+    if (!result)
+      continue;
+    EXPECT_EQ(result->Latitude, *c.latitude) << c.text;
+    EXPECT_EQ(result->Longitude, *c.longitude) << c.text;
+    EXPECT_EQ(result->Title, c.title) << c.text;
   }
-  EXPECT_FALSE(ReadGeocodeAnswer(MapState.CacheFolder + "missing", result));
-  std::ofstream(file, std::ios::trunc) << "h\n,,,,,,1.5,2.5\n";
-  ASSERT_TRUE(ReadGeocodeAnswer(file, result));
-  EXPECT_EQ(result.Title, " -  -  - ");  // empty names are still joined
-  EXPECT_EQ(result.Latitude, 1.5);
-  EXPECT_EQ(result.Longitude, 2.5);
 }
 
+TEST_F(FindBoxTest, AnAnswerFileIsReadWholeAndAMissingOneIsNotFound) {
+  const std::string file = MapState.CacheFolder + "answer";
+  TGeocodeResult result;
+  EXPECT_FALSE(ReadGeocodeAnswer(MapState.CacheFolder + "missing", result));
+  std::ofstream(file, std::ios::trunc) << "h\rx\r";
+  EXPECT_FALSE(ReadGeocodeAnswer(file, result));
+  std::ofstream(file, std::ios::trunc) << OklahomaCity;
+  ASSERT_TRUE(ReadGeocodeAnswer(file, result));
+  EXPECT_EQ(result.Title, "Oklahoma City - OK - US - Oklahoma County");
+  EXPECT_EQ(result.Latitude, 35.25);
+}
 }  // namespace
 }  // namespace sq

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
 #include <fstream>
 
 #include "products/data.h"
@@ -23,6 +29,114 @@ constexpr Pixel kNoData{0, 1, 0};
 void WriteFloats(const std::filesystem::path& File, const std::vector<float>& Values) {
   std::ofstream(File, std::ios::binary)
       .write(reinterpret_cast<const char*>(Values.data()), std::streamsize(Values.size() * 4));
+}
+
+// Little-endian 32-bit words.
+std::string Words(std::initializer_list<std::int32_t> Values) {
+  std::string bytes;
+  for (const std::int32_t value : Values)
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes += char((std::uint32_t(value) >> shift) & 0xFF);
+  return bytes;
+}
+
+TEST(ModelGridIndexCells, ReadsColumnAndRowPairsRowAfterRow) {
+  const auto table =
+      sq::ModelGridIndexCells(Words({1, 2, -3, 4, 70000, 0, 7, 8, 9, 10, -1, -1}), 3, 2);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->size(), 2u);
+  ASSERT_EQ((*table)[0].size(), 3u);
+  const sq::TModelGridCell second = (*table)[0][1], fourth = (*table)[1][0];
+  const sq::TModelGridCell last = (*table)[1][2];
+  EXPECT_EQ(std::make_pair(second.Column, second.Row), std::make_pair(-3, 4));
+  EXPECT_EQ(std::make_pair(fourth.Column, fourth.Row), std::make_pair(7, 8));
+  EXPECT_EQ(std::make_pair(last.Column, last.Row), std::make_pair(-1, -1));
+}
+
+TEST(ModelGridIndexCells, RefusesBytesThatAreNotTheTableOfTheGrid) {
+  struct Case {
+    std::string bytes;
+    int nx, ny;
+  };
+  const std::string fourCells = Words({1, 2, 3, 4, 5, 6, 7, 8});
+  const Case cases[] = {
+      {fourCells.substr(0, fourCells.size() - 1), 2, 2},  // truncated
+      {fourCells + '\0', 2, 2},
+      {fourCells, 2, 3},
+      {"", 2, 2},
+      {"", 0, 0},
+      {fourCells, -2, -2},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(sq::ModelGridIndexCells(c.bytes, c.nx, c.ny))
+        << c.bytes.size() << " bytes, " << c.nx << " x " << c.ny;
+}
+
+// The levels of a raster's points, row after row; -1 for a point without a value.
+std::vector<int> LevelsOf(const sq::TDataRaster& Raster) {
+  std::vector<int> levels;
+  for (const sq::TDataPoint& point : Raster.Points)
+    levels.push_back(point.NoData ? -1 : point.Level);
+  return levels;
+}
+
+std::string FloatBytes(std::initializer_list<float> Values) {
+  std::string bytes;
+  for (const float value : Values)
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes += char((std::bit_cast<std::uint32_t>(value) >> shift) & 0xFF);
+  return bytes;
+}
+
+TEST(RasterizeGridFrame, GivesLevelsOfAWholeFrameOnly) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::vector<int>> levels;
+  };
+  const std::string frame = FloatBytes({3, 9999, 300.4f, -5});
+  const Case cases[] = {
+      {frame, std::vector<int>{3, -1, 44, 0}},  // low byte; 9999 marks no value; below 0 is 0
+      {frame.substr(0, frame.size() - 1), std::nullopt},  // truncated
+      {frame + frame, std::nullopt},
+      {"", std::nullopt},
+  };
+  const sq::TGridLevels levels{.NoData = 9999};
+  for (const Case& c : cases) {
+    const auto raster = sq::RasterizeGridFrame(c.bytes, 2, 2, levels, {});
+    ASSERT_EQ(raster.has_value(), c.levels.has_value()) << c.bytes.size();
+    if (raster) {
+      EXPECT_EQ(LevelsOf(raster->Raster), *c.levels);
+    }
+  }
+  EXPECT_TRUE(sq::RasterizeGridFrame("", 0, 0, levels, {}));
+}
+
+TEST(RasterizeGridFrame, KeepsTheValuesWhenAsked) {
+  const sq::TGridLevels levels{
+      .NoData = 9999, .FlipRows = true, .Scale = true, .InMaximum = 10, .KeepValues = true};
+  const auto frame = sq::RasterizeGridFrame(FloatBytes({1, 9999, 5, 10}), 2, 2, levels, {});
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(LevelsOf(frame->Raster), (std::vector<int>{128, 255, 26, 255}));
+  EXPECT_EQ(frame->Values, (sq::TFltFile{{5, 10}, {1, 9999}}));
+}
+
+TEST(RasterizeCsvText, PlacesEachLinesValueAndSkipsWhatIsNoNumber) {
+  struct Case {
+    const char* text;
+    std::vector<int> levels;
+  };
+  // Two columns: the half turn swaps them.
+  const Case cases[] = {
+      {"h\r\n1, 1, 0, 0,     3.00\r\n1, 1, 0, 0,     4.00\r\n", {4, 3}},
+      {"h\nx, bad\n    4.00\n", {4, 0}},    // a bad line leaves its point
+      {"h\r 9999.00\r    5.00\r", {5, 0}},  // no data counts as 0
+      {"h\n    3.00", {0, 3}},              // truncated
+      {"h\n", {0, 0}},
+      {"", {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LevelsOf(sq::RasterizeCsvText(c.text, 2, 1, 8, false, false, 1.0, 9999)), c.levels)
+        << c.text;
 }
 
 class RasterizeGridTest : public testing::Test {

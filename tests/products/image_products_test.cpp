@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace sq {
@@ -213,6 +214,35 @@ TEST(RadarProductCodeTest, CodesByIndex) {
   EXPECT_EQ(RadarProductCode(8), "NET");
   EXPECT_EQ(RadarProductCode(9), "");
   EXPECT_EQ(RadarProductCode(-1), "");
+}
+
+TEST(RadarSiteStates, ReadTheCellColourJustBeforeEachSitesFirstMention) {
+  const std::string padding(60, ' ');
+  struct Case {
+    std::string page;
+    std::optional<bool> state;
+  };
+  const Case cases[] = {
+      {"<td bgcolor=black>KTLX</td>", true},
+      {"<td bgcolor=white>KTLX</td>", false},
+      {"<td bgcolor=white>x</td><td bgcolor=black>KTLX</td>", true},  // both words: black wins
+      {"<td bgcolor=black>" + padding + "KTLX", std::nullopt},        // the colour is too far back
+      {"<td bgcolor=gray>KTLX</td>", std::nullopt},
+      {"<td bgcolor=white>KTLX" + padding + "<td bgcolor=black>KTLX", false},  // first mention
+      {"KTLX", std::nullopt},
+      {"<td bgcolor=bla", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RadarSiteStates(c.page, {"KTLX"}), std::vector<std::optional<bool>>{c.state})
+        << c.page;
+}
+
+TEST(RadarSiteStates, GivesOneStatePerSiteAndNoneForAnEmptyId) {
+  const std::string page =
+      "<td bgcolor=black>KTLX</td>" + std::string(60, ' ') + "<td bgcolor=white>KBOX</td>";
+  EXPECT_EQ(RadarSiteStates(page, {"KBOX", "", "KABR", "KTLX"}),
+            (std::vector<std::optional<bool>>{false, std::nullopt, std::nullopt, true}));
 }
 
 TEST_F(ImageProductsTest, StatusPageMarksSitesAndColoursTheirPoints) {

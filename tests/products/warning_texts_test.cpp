@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace sq {
 namespace {
@@ -284,6 +287,65 @@ void WriteLegacyWarnings(const std::filesystem::path& Folder,
   }
   SHPClose(shapes);
   DBFClose(table);
+}
+
+// The three files of a legacy warnings shapefile as WriteLegacyWarnings makes them.
+struct TLegacyFiles {
+  std::string Shapes, Index, Table;
+};
+
+TLegacyFiles LegacyWarningFiles(const std::vector<std::pair<std::string, std::string>>& EndAndKind,
+                                std::size_t FirstShapeVertices = 4) {
+  sqtest::TempDir folder;
+  WriteLegacyWarnings(folder.path(), EndAndKind, FirstShapeVertices);
+  const auto bytes = [&](const char* Name) {
+    std::ifstream file(folder / Name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  return {bytes("warnings.shp"), bytes("warnings.shx"), bytes("warnings.dbf")};
+}
+
+TEST(ParseLegacyWarnings, ReadsWhatTheBytesHoldAndSkipsAnOversizedShape) {
+  const TLegacyFiles two = LegacyWarningFiles({{"20262330", "SVR"}, {"20262330", "FFW"}});
+  const TLegacyFiles capped =
+      LegacyWarningFiles({{"20262330", "SVR"}, {"20262330", "FFW"}}, MaxWarningPolygonPoints + 1);
+  struct Case {
+    const char* name;
+    TShapefileBytes files;
+    std::vector<std::uint8_t> kinds;
+    std::size_t problems;
+  };
+  const Case cases[] = {
+      {"good",
+       {two.Shapes, two.Index, two.Table},
+       {SevereThunderstormWarning, FlashFloodWarning},
+       0},
+      {"oversized shape", {capped.Shapes, capped.Index, capped.Table}, {FlashFloodWarning}, 1},
+      {"no table", {two.Shapes, two.Index, ""}, {TornadoWarning, TornadoWarning}, 0},
+      {"no index", {two.Shapes, "", two.Table}, {}, 0},
+      {"truncated header", {two.Shapes.substr(0, 60), two.Index, two.Table}, {}, 0},
+      {"empty", {"", "", ""}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    const auto warnings = ParseLegacyWarnings(c.files, Clock2009, &problems);
+    std::vector<std::uint8_t> kinds;
+    for (const TPolygonWarning& warning : warnings)
+      kinds.push_back(warning.Kind);
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+    EXPECT_EQ(problems.size(), c.problems) << c.name;
+  }
+}
+
+TEST(ParseLegacyWarnings, TakesPointsTextAndEndFromTheirFields) {
+  const TLegacyFiles files = LegacyWarningFiles({{"20262330", "SVR"}});
+  const auto warnings = ParseLegacyWarnings({files.Shapes, files.Index, files.Table}, Clock2009);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].Points.size(), 4u);
+  EXPECT_DOUBLE_EQ(warnings[0].Points[2].Y, 37);
+  EXPECT_EQ(warnings[0].Text, "warning 0");
+  EXPECT_DOUBLE_EQ(warnings[0].Expires, EncodeCivilTime(2009, 6, 15, 23, 30));
+  EXPECT_TRUE(warnings[0].Shown);
 }
 
 TEST(LoadLegacyWarnings, ReadsShapesKindsTextsAndSetsShownUntilTheirEnd) {
