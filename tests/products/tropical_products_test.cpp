@@ -4,6 +4,7 @@
 
 #include "products/tropical_products.h"
 
+#include "mainwindow/pointer_tracking.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tropical_controls.h"
 #include "products/active_cyclones.h"
@@ -325,6 +326,28 @@ TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
   const TMapPoint expected = GeoToMap(-85.5, 25.2);
   EXPECT_NEAR(layer.Objects()[0][0].Points[0].X, expected.X, 1e-6);
   EXPECT_NEAR(layer.Objects()[0][0].Points[0].Y, expected.Y, 1e-6);
+}
+
+// The decoded values that the hover shows are magenta over an opaque black drop shadow.
+TEST_F(TropicalProductsTest, ReconValuesAreShadowedWhenHovered) {
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
+        "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 "
+        "048 003 00\n");
+  Load(ReconItem);
+  ASSERT_TRUE(Item(ReconItem).Layer);
+  TMapShapeLayer& layer = Layer(ReconItem);
+  ASSERT_EQ(layer.Objects().size(), 1u);
+  ASSERT_EQ(layer.Objects()[0].size(), 1u);
+  EXPECT_EQ(layer.Objects()[0][0].Label.BoxColor, 0xFF000000u);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  FitView(-86.5, 24.2);
+  const TPoint p = PixelOf(-86.5, 24.2, -85.5, 25.2);
+  EXPECT_EQ(DarkPixels(p.X + 8, p.Y - 4, p.X + 90, p.Y + 40), 0) << "the values show unhovered";
+  TrackReconHover(layer, p.X, p.Y);
+  FitView(-86.5, 24.2);
+  EXPECT_GT(DarkPixels(p.X + 8, p.Y - 4, p.X + 90, p.Y + 40), 10) << "no shadow under the values";
+  DrawPrimitivesState.BoldFont15 = -1;
 }
 
 TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
