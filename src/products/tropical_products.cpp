@@ -844,7 +844,7 @@ std::vector<TShapeObject> FormationOutlookObjects(const std::string& ShapeFile,
     TShapeItem& first = object.front();
     first.HasLabel = true;
     first.Label.Text = text;
-    first.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+    ShadowLabel(first.Label, 0xFFFFFF);
     first.Label.Style = 1;
     first.Label.FontIndex = LabelFont;
     const TMapPoint centre =

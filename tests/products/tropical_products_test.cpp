@@ -313,6 +313,21 @@ TEST_F(TropicalProductsTest, FormationOutlookAreasPartByPartInProbabilityColours
   EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0, 10));
 }
 
+// Each probability is written white over an opaque black drop shadow at the middle of its area.
+TEST_F(TropicalProductsTest, FormationOutlookProbabilityIsShadowed) {
+  TTropicalProductLinks links = MainWindowTropicalProductLinks();
+  links.OutlookLabelFont = CreateMapFont("Arial", 19, 0, false, 700);
+  InstallTropicalProducts(links);
+  Load(FormationOutlookItem);
+  ASSERT_TRUE(Item(FormationOutlookItem).Layer);
+  ASSERT_EQ(Layer(FormationOutlookItem).Objects().size(), 3u);
+  EXPECT_EQ(Layer(FormationOutlookItem).Objects()[1][0].Label.BoxColor, 0xFF000000u);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  // The 60% area spans 70 W .. 65 W, 15 N .. 18 N: its text is centred on 67.5 W 16.5 N.
+  FitView(-68.5, 15.5);
+  EXPECT_GT(DarkPixels(80, 40, 120, 60), 10) << "no shadow under the probability";
+}
+
 TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
   Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
         "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 "
