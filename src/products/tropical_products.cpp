@@ -88,6 +88,13 @@ TShapeItem MakeItem(std::uint8_t Kind, TColor Color, double Size, std::int32_t T
   return item;
 }
 
+// Draws the label in Color over a one-pixel opaque black drop shadow.
+void ShadowLabel(TMapLabelEx& Label, TColor Color) {
+  Label.Color = ColorToD3DColor(Color, 255);
+  Label.Boxed = true;
+  Label.BoxColor = ColorToD3DColor(0, 255);
+}
+
 // A hidden point item whose label shows Text in Color, Pixels right of the point.
 TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
                      const std::string& Text, double Pixels) {
@@ -96,9 +103,7 @@ TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
   item.HasLabel = true;
   item.Points = {Point};
   item.Label.Text = Text;
-  item.Label.Color = ColorToD3DColor(Color, 255);
-  item.Label.Boxed = true;  // over a drop shadow
-  item.Label.BoxColor = ColorToD3DColor(0, 255);
+  ShadowLabel(item.Label, Color);
   item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
   item.Label.X = Point.X + Pixels * MapUnitsPerPixel();
   item.Label.Y = Point.Y;
@@ -839,7 +844,7 @@ std::vector<TShapeObject> FormationOutlookObjects(const std::string& ShapeFile,
     TShapeItem& first = object.front();
     first.HasLabel = true;
     first.Label.Text = text;
-    first.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
+    ShadowLabel(first.Label, 0xFFFFFF);
     first.Label.Style = 1;
     first.Label.FontIndex = LabelFont;
     const TMapPoint centre =
@@ -865,7 +870,7 @@ TShapeObject ReconObject(const std::vector<TReconObservation>& Observations) {
     const TMapPoint2D p = MapPoint(observation.Position.X, observation.Position.Y);
     item.Points = {p};
     item.Label.Text = observation.Text;
-    item.Label.Color = ColorToD3DColor(0xFF00FF, 255);
+    ShadowLabel(item.Label, 0xFF00FF);
     item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
     item.Label.X = p.X + LabelPixels * MapUnitsPerPixel();
     item.Label.Y = p.Y;

@@ -4,6 +4,7 @@
 
 #include "products/tropical_products.h"
 
+#include "mainwindow/pointer_tracking.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/tropical_controls.h"
 #include "products/active_cyclones.h"
@@ -312,6 +313,21 @@ TEST_F(TropicalProductsTest, FormationOutlookAreasPartByPartInProbabilityColours
   EXPECT_TRUE(Near(Pixel(100, 50), 0, 0, 0, 10));
 }
 
+// Each probability is written white over an opaque black drop shadow at the middle of its area.
+TEST_F(TropicalProductsTest, FormationOutlookProbabilityIsShadowed) {
+  TTropicalProductLinks links = MainWindowTropicalProductLinks();
+  links.OutlookLabelFont = CreateMapFont("Arial", 19, 0, false, 700);
+  InstallTropicalProducts(links);
+  Load(FormationOutlookItem);
+  ASSERT_TRUE(Item(FormationOutlookItem).Layer);
+  ASSERT_EQ(Layer(FormationOutlookItem).Objects().size(), 3u);
+  EXPECT_EQ(Layer(FormationOutlookItem).Objects()[1][0].Label.BoxColor, 0xFF000000u);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  // The 60% area spans 70 W .. 65 W, 15 N .. 18 N: its text is centred on 67.5 W 16.5 N.
+  FitView(-68.5, 15.5);
+  EXPECT_GT(DarkPixels(80, 40, 120, 60), 10) << "no shadow under the probability";
+}
+
 TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
   Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
         "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 "
@@ -325,6 +341,28 @@ TEST_F(TropicalProductsTest, ReconObservationsFromTheBulletin) {
   const TMapPoint expected = GeoToMap(-85.5, 25.2);
   EXPECT_NEAR(layer.Objects()[0][0].Points[0].X, expected.X, 1e-6);
   EXPECT_NEAR(layer.Objects()[0][0].Points[0].Y, expected.Y, 1e-6);
+}
+
+// The decoded values that the hover shows are magenta over an opaque black drop shadow.
+TEST_F(TropicalProductsTest, ReconValuesAreShadowedWhenHovered) {
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
+        "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 270045 047 "
+        "048 003 00\n");
+  Load(ReconItem);
+  ASSERT_TRUE(Item(ReconItem).Layer);
+  TMapShapeLayer& layer = Layer(ReconItem);
+  ASSERT_EQ(layer.Objects().size(), 1u);
+  ASSERT_EQ(layer.Objects()[0].size(), 1u);
+  EXPECT_EQ(layer.Objects()[0][0].Label.BoxColor, 0xFF000000u);
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  FitView(-86.5, 24.2);
+  const TPoint p = PixelOf(-86.5, 24.2, -85.5, 25.2);
+  EXPECT_EQ(DarkPixels(p.X + 8, p.Y - 4, p.X + 90, p.Y + 40), 0) << "the values show unhovered";
+  TrackReconHover(layer, p.X, p.Y);
+  FitView(-86.5, 24.2);
+  EXPECT_GT(DarkPixels(p.X + 8, p.Y - 4, p.X + 90, p.Y + 40), 10) << "no shadow under the values";
+  DrawPrimitivesState.BoldFont15 = -1;
 }
 
 TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
