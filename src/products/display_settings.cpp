@@ -88,14 +88,18 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
   // The legend strip shows the item's palette, also for an image drawn in its own colours.
   if (colors)
     CopyPalette(*colors, layer->Palette);
-  if (layer->ColorMode == ColorModeSource || !colors)
+  if (layer->ColorMode == ColorModeSource)
     return;
+  // Without the smoothing shader the smoothing modes fall back to their palette modes, also
+  // when no palette is named.
   if (!RenderState.SmoothingShaderReady) {
     if (layer->ColorMode == ColorModeDataValue)
       layer->ColorMode = ColorModePalette;
     else if (layer->ColorMode == ColorModeRedData)
       layer->ColorMode = ColorModePaletteOffset;
   }
+  if (!colors)
+    return;
   if (layer->ColorMode == ColorModePalette || layer->ColorMode == ColorModeDataValue) {
     const TColorPalette* remap = DataPalette ? DataPalette : FindPalette(PaletteItem, "dataPal");
     layer->Smoother.ValuePalette = remap ? *remap : TColorPalette{};

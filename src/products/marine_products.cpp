@@ -55,7 +55,7 @@ void RequestMarine(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::string url = Item.URL;
   std::string file = Item.CacheFile;
   if (index == 0)
-    url = ServiceUrl("ftpprd", SeaSurfaceTemperaturePath(NowUTC()));
+    url = ServiceUrl("ftpprd", SeaSurfaceTemperaturePath(NowLocal()));
   else if (index == SeaIceItem)
     file += ".gif";
   DownloadFile(url, file, true, MarineCategory, index, Call.Visible, {}, false);
@@ -114,8 +114,8 @@ void BuildSeaIce(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 }  // namespace
 
-std::string SeaSurfaceTemperaturePath(TDateTime TodayUtc) {
-  return "/pub/data/nccf/com/gfs/prod/sst." + YesterdayStamp(TodayUtc) + "/rtgssthr_grb_0.5.grib2";
+std::string SeaSurfaceTemperaturePath(TDateTime Today) {
+  return "/pub/data/nccf/com/gfs/prod/sst." + YesterdayStamp(Today) + "/rtgssthr_grb_0.5.grib2";
 }
 
 void RegisterMarineProducts() {

@@ -9,8 +9,8 @@
 
 namespace sq {
 
-// The sea-surface temperature analysis path of the day before Today (UTC).
-std::string SeaSurfaceTemperaturePath(TDateTime TodayUtc);
+// The sea-surface temperature analysis path of the day before Today (local time).
+std::string SeaSurfaceTemperaturePath(TDateTime Today);
 
 void RegisterMarineProducts();
 

@@ -435,6 +435,8 @@ TShapeObject RiverGaugeObject(const std::vector<TRiverGauge>& Gauges) {
     item.Label.Text = gauge.Name + "\r\nObservation: " + gauge.Observed + gauge.Unit +
                       "\r\nFlood Stage: " + gauge.FloodStage + gauge.Unit;
     item.Label.Color = ColorToD3DColor(0x00FF00, 255);
+    item.Label.Boxed = true;  // over a black drop shadow
+    item.Label.BoxColor = ColorToD3DColor(0x000000, 255);
     item.Label.FontIndex = Links.LabelFont;
     item.Label.X += RiverLabelOffsetPixels * MapUnitsPerPixel();
     object.push_back(std::move(item));
@@ -468,6 +470,7 @@ TShapeObject FireDetectionObject(const std::vector<TFireDetection>& Fires, bool 
       continue;
     TShapeItem item =
         SpriteItem(GeoToMap(fire.Longitude, fire.Latitude), Links.FireSprite, White, 1.0);
+    item.HasLabel = true;
     HoverText(item, "Time: " + FormatDateTime(fire.Time) + " GMT\r\nBrightness temperature (F): " +
                         FormatFloat("0.0", KelvinToFahrenheit(fire.BrightnessK)) +
                         "\r\nSatellite source: " + fire.Satellite +
@@ -496,6 +499,7 @@ TShapeObject EarthquakeObject(const std::vector<TEarthquake>& Quakes, double Mag
     const double ageMinutes = std::abs(NowUtc - quake.Time) * 24 * 60;
     TShapeItem item = SpriteItem(GeoToMap(quake.Longitude, quake.Latitude), Links.EarthquakeSprite,
                                  EarthquakeColor(ageMinutes), quake.Magnitude * 1.35 + 6);
+    item.HasLabel = true;
     HoverText(item, "Time: " + FormatDateTime(quake.Time) +
                         " UTC\r\nMagnitude: " + FormatFloat("0.0", quake.Magnitude) +
                         "\r\nDepth: " + FormatFloat("0.0", quake.Depth) +

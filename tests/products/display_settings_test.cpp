@@ -119,6 +119,15 @@ TEST_F(DisplaySettingsTest, EnhancementModesFallBackWithoutTheSmoothingShader) {
     EXPECT_EQ(layer.Palette, OneEntry(50));
     EXPECT_EQ(layer.Smoother.MaxValue, 50);
   }
+  // The fallback holds also when "colorPal" names no palette.
+  Set("colorPal", "Nowhere");
+  RenderState.SmoothingShaderReady = false;
+  for (const auto& [mode, expected] :
+       {std::pair{"3", ColorModePalette}, std::pair{"4", ColorModePaletteOffset}}) {
+    Set("enchancementMode", mode);
+    Apply();
+    EXPECT_EQ(layer.ColorMode, expected) << mode;
+  }
 }
 
 TEST_F(DisplaySettingsTest, PaletteLookupAndPrecedence) {

@@ -229,6 +229,7 @@ TEST_F(ObservationProductsTest, EarthquakesAreDrawnAtTheirPlaceSizedByMagnitudeA
   const TShapeObject& quakes = Layer(4, 6).Objects()[0];
   ASSERT_EQ(quakes.size(), 2u);
   EXPECT_DOUBLE_EQ(quakes[0].Size, 2.0 * 1.35 + 6);
+  EXPECT_TRUE(quakes[0].HasLabel);
   EXPECT_EQ(quakes[0].Label.HoverText,
             "Time: 12/16/2026 11:30:00 AM UTC\r\nMagnitude: 2.0\r\nDepth: 7.1\r\nNST: 25");
   FitView(-98.5, 36.5);
@@ -255,6 +256,11 @@ TEST_F(ObservationProductsTest, RiverGaugesComeFromTheTableInsideTheArchive) {
   EXPECT_EQ(gauges[1].Color, ColorToTriple(0xFEE2E2));
   EXPECT_EQ(gauges[0].Label.Text,
             "Arkansas River at Wichita\r\nObservation: 12.40ft\r\nFlood Stage: 12.0ft");
+  // A green label over a black drop shadow, kept hidden until the gauge's label is asked for.
+  EXPECT_FALSE(gauges[0].HasLabel);
+  EXPECT_EQ(gauges[0].Label.Color, ColorToD3DColor(0x00FF00, 255));
+  EXPECT_TRUE(gauges[0].Label.Boxed);
+  EXPECT_EQ(gauges[0].Label.BoxColor, ColorToD3DColor(0x000000, 255));
   EXPECT_FALSE(std::filesystem::exists(cache / "river/national_shapefile_obs.dbf"))
       << "the table is deleted";
 }
@@ -266,6 +272,7 @@ TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHove
   LoadBuilt(4, 5);
   const TShapeObject& fires = Layer(4, 5).Objects().at(0);
   ASSERT_EQ(fires.size(), 2u);
+  EXPECT_TRUE(fires[0].HasLabel);
   EXPECT_EQ(fires[0].Label.HoverText,
             "Time: 12/16/2026 12:05:00 AM GMT\r\nBrightness temperature (F): 98.7\r\n"
             "Satellite source: TERRA MODIS\r\nConfidence: 80%");
