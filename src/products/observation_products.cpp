@@ -21,7 +21,7 @@ namespace sq {
 std::vector<TShipObservation> ShipObservations;
 
 const std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
-const std::array<std::string_view, 81> NonMetarProviders{
+const std::array<std::string_view, 79> NonMetarProviders{
     "ALL-MESO", "ALL-HFMTR", "ASOS-HFM",   "OTHER-HFM",  "SAO",       "MARITIME",  "COOP",
     "CRN",      "HCN",       "NEPP",       "UrbaNet",    "AFA",       "AIRNow",    "AKDOT",
     "AK-Meso",  "APG",       "APRSWXNET",  "ARLFRD",     "AWS",       "AWX",       "CA-Hydro",
@@ -33,7 +33,7 @@ const std::array<std::string_view, 81> NonMetarProviders{
     "NERRS",    "NHDOT",     "NJWxNet",    "NonFedAWOS", "NOS-NWLON", "NOS-PORTS", "NVDOT",
     "NWS-COOP", "OHDOT",     "OK-Meso",    "PCDINPE",    "RAWS",      "RDMTR",     "SFWMD",
     "UDFCD",    "VADOT",     "VTDOT",      "WIDOT",      "WT-Meso",   "WVDOT",     "WxFlow",
-    "WXforYou", "WYDOT",     "UrbaNet",    "OTHER-MTR"};
+    "WXforYou", "WYDOT"};
 const std::array<std::string_view, 10> MetarVariables{"TD", "RH",  "ALTSE", "T",      "DD",
                                                       "FF", "LAT", "LON",   "FFGUST", "PRESWEA"};
 
@@ -125,6 +125,8 @@ TShapeItem TextElement(const TMapPoint& P, std::string Text, TD3DColor Color, bo
   item.Label.Text = std::move(Text);
   item.Label.Color = Color;
   item.Label.FontIndex = Font;
+  item.Label.Boxed = true;  // over a drop shadow
+  item.Label.BoxColor = ColorToD3DColor(0, 255);
   item.Tag = Missing ? 1 : 0;
   return item;
 }
