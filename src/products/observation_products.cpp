@@ -21,7 +21,7 @@ namespace sq {
 std::vector<TShipObservation> ShipObservations;
 
 const std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
-const std::array<std::string_view, 79> NonMetarProviders{
+const std::array<std::string_view, 81> NonMetarProviders{
     "ALL-MESO", "ALL-HFMTR", "ASOS-HFM",   "OTHER-HFM",  "SAO",       "MARITIME",  "COOP",
     "CRN",      "HCN",       "NEPP",       "UrbaNet",    "AFA",       "AIRNow",    "AKDOT",
     "AK-Meso",  "APG",       "APRSWXNET",  "ARLFRD",     "AWS",       "AWX",       "CA-Hydro",
@@ -33,7 +33,7 @@ const std::array<std::string_view, 79> NonMetarProviders{
     "NERRS",    "NHDOT",     "NJWxNet",    "NonFedAWOS", "NOS-NWLON", "NOS-PORTS", "NVDOT",
     "NWS-COOP", "OHDOT",     "OK-Meso",    "PCDINPE",    "RAWS",      "RDMTR",     "SFWMD",
     "UDFCD",    "VADOT",     "VTDOT",      "WIDOT",      "WT-Meso",   "WVDOT",     "WxFlow",
-    "WXforYou", "WYDOT"};
+    "WXforYou", "WYDOT",     "UrbaNet",    "OTHER-MTR"};
 const std::array<std::string_view, 10> MetarVariables{"TD", "RH",  "ALTSE", "T",      "DD",
                                                       "FF", "LAT", "LON",   "FFGUST", "PRESWEA"};
 
@@ -41,6 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The item's own request names the networks up to WYDOT; the catalogue's first address also
+// names the last two.
+constexpr std::size_t RequestedNonMetarNetworks = 79;
 constexpr TColor Grey = 0x808080;
 constexpr TColor White = 0xFFFFFF;
 constexpr double PaletteFloor = 5;  // values below it are drawn grey
@@ -357,7 +360,7 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
     query += "&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=" + area("ca2Y") +
              "&lonll=" + area("ca1X") + "&latur=" + area("ca1Y") + "&lonur=" + area("ca2X") +
              "&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=1&xml=2&csvmiss=0";
-    AppendQueryKeys(query, "pvd", NonMetarProviders);
+    AppendQueryKeys(query, "pvd", std::span(NonMetarProviders).first(RequestedNonMetarNetworks));
     AppendQueryKeys(query, "nvars", std::span(MetarVariables).first(9));
   } else {
     query +=

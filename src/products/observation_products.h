@@ -38,7 +38,7 @@ inline constexpr std::array<const char*, 10> StationPlotElements{"Air Temperatur
 
 // The surface-observation service's providers and variables, in request order.
 extern const std::array<std::string_view, 2> MetarProviders;
-extern const std::array<std::string_view, 79> NonMetarProviders;
+extern const std::array<std::string_view, 81> NonMetarProviders;
 extern const std::array<std::string_view, 10> MetarVariables;
 
 // Appends "&Key=name" for every name.
