@@ -109,6 +109,8 @@ TShapeItem PositionItem(const TInvestDatum& D, TColorTriple Color, TD3DColor Lab
   item.Label.Text = std::move(Text);
   item.Label.Color = LabelColor;
   item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
+  item.Label.Boxed = true;  // over a drop shadow
+  item.Label.BoxColor = ColorToD3DColor(0, 255);
   item.Label.X = item.Points[0].X + LabelPixels * MapUnitsPerPixel();
   item.Label.Y = item.Points[0].Y;
   return item;
@@ -131,11 +133,19 @@ TShapeObject ModelObject(const TInvestSystem& System, const TInvestModel& Model,
     name.HasLabel = true;
     object.push_back(std::move(name));
   }
-  for (const TInvestDatum& d : Model.Track)
+  // A position at 0, 0 is a run's placeholder for "no position": from there on the track, and
+  // its line, dots and name, are drawn transparent.
+  bool unusable = false;
+  for (const TInvestDatum& d : Model.Track) {
+    unusable = unusable || (d.Position.X == 0 && d.Position.Y == 0);
     object.push_back(PositionItem(d, colour, labelColour, PositionLabel(System, d, true)));
-  for (TShapeItem& item : object) {
-    item.Group = Group;
-    item.Visible = false;
+    object.back().Opacity = unusable ? 0 : 1000;
+  }
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    object[i].Group = Group;
+    object[i].Visible = false;
+    if (unusable && i < 3)
+      object[i].Opacity = 0;
   }
   return object;
 }

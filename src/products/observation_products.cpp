@@ -42,6 +42,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The item's own request names the networks up to WYDOT; the catalogue's first address also
+// names the last two.
+constexpr std::size_t RequestedNonMetarNetworks = 79;
 constexpr TColor Grey = 0x808080;
 constexpr TColor White = 0xFFFFFF;
 constexpr double PaletteFloor = 5;  // values below it are drawn grey
@@ -126,6 +129,8 @@ TShapeItem TextElement(const TMapPoint& P, std::string Text, TD3DColor Color, bo
   item.Label.Text = std::move(Text);
   item.Label.Color = Color;
   item.Label.FontIndex = Font;
+  item.Label.Boxed = true;  // over a drop shadow
+  item.Label.BoxColor = ColorToD3DColor(0, 255);
   item.Tag = Missing ? 1 : 0;
   return item;
 }
@@ -356,7 +361,7 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
     query += "&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=" + area("ca2Y") +
              "&lonll=" + area("ca1X") + "&latur=" + area("ca1Y") + "&lonur=" + area("ca2X") +
              "&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=1&xml=2&csvmiss=0";
-    AppendQueryKeys(query, "pvd", NonMetarProviders);
+    AppendQueryKeys(query, "pvd", std::span(NonMetarProviders).first(RequestedNonMetarNetworks));
     AppendQueryKeys(query, "nvars", std::span(MetarVariables).first(9));
   } else {
     query +=

@@ -103,6 +103,8 @@ TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
   TMapShapeLayer& layer = Layer(8, 0);
   ASSERT_EQ(layer.Objects().size(), 3u);
   EXPECT_EQ(layer.Objects()[0][0].Label.Text, "70");
+  EXPECT_TRUE(layer.Objects()[0][0].Label.Boxed) << "plot texts lie over a drop shadow";
+  EXPECT_EQ(layer.Objects()[0][0].Label.BoxColor, 0xFF000000u);
   FitView(-98.5, 36.5);
   EXPECT_TRUE(ColourNear(wichita, seventy));
   ApplySetting(8, 0, "visIdx", "1");  // wind barbs: the text goes
@@ -111,6 +113,22 @@ TEST_F(ObservationProductsTest, StationPlotDrawsTheTemperatureAtTheStation) {
   EXPECT_TRUE(layer.Objects()[0][1].Visible);
   EXPECT_EQ(layer.Objects()[0][1].Rotation, 200);
   EXPECT_FALSE(layer.Objects()[2][1].Visible) << "a station without wind shows no barb";
+}
+
+TEST_F(ObservationProductsTest, StationPlotTextsAreDrawnOverADropShadow) {
+  ServeFixture("madis/cgi-bin/textXmlRqt", "METAR.txt");
+  SetSetting(8, 0, "visIdx", "4");  // the altimeter, in white: only its shadow is dark
+  const TColorTriple background = RenderState.MapBackgroundColor;
+  RenderState.MapBackgroundColor = {255, 255, 255};
+  const TD3DColor black = 0xFF000000;
+  FitView(-98.5, 36.5);
+  const TPoint wichita = PanelPixel(-97.43, 37.65, -98.5, 36.5);
+  EXPECT_FALSE(ColourNear(wichita, black));
+  LoadBuilt(8, 0);
+  ASSERT_EQ(Layer(8, 0).Objects()[0][4].Label.Text, "1013.2");
+  FitView(-98.5, 36.5);
+  EXPECT_TRUE(ColourNear(wichita, black)) << "no shadow under the station's text";
+  RenderState.MapBackgroundColor = background;
 }
 
 TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
@@ -144,6 +162,14 @@ TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEnco
                      "&latur=50&lonur=-66&"),
             std::string::npos)
       << url;
+  // The networks of the non-METAR request, each once and in order, then its nine variables.
+  std::size_t networks = 0;
+  for (std::size_t at = url.find("&pvd="); at != std::string::npos; at = url.find("&pvd=", at + 1))
+    ++networks;
+  EXPECT_EQ(networks, 79u);
+  EXPECT_NE(url.find("&csvmiss=0&pvd=ALL-MESO&pvd=ALL-HFMTR&"), std::string::npos) << url;
+  EXPECT_NE(url.find("&pvd=WXforYou&pvd=WYDOT&nvars=TD&"), std::string::npos) << url;
+  EXPECT_TRUE(url.ends_with("&nvars=LON&nvars=FFGUST")) << url;
   EXPECT_EQ(metar.URL.find("p@ss"), std::string::npos);
   EXPECT_EQ(metar.URL.find("p%40ss"), std::string::npos);
 }

@@ -458,6 +458,10 @@ TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
   EXPECT_EQ(layer.Objects()[1][0].Color, MakeColorTriple(0, 220, 0));
   EXPECT_EQ(layer.Objects()[4][0].Color, MakeColorTriple(255, 0, 255)) << "the ensemble member";
   EXPECT_EQ(layer.Objects()[4][2].Label.Text, "AP01");
+  for (const std::size_t item : {2u, 3u}) {
+    EXPECT_TRUE(layer.Objects()[0][item].Label.Boxed) << "labels lie over a drop shadow";
+    EXPECT_EQ(layer.Objects()[0][item].Label.BoxColor, 0xFF000000u);
+  }
   SetSetting(TropicalCategory, ForecastModelsItem, "Models, Late Models, or Ensembles", "2");
   Item(ForecastModelsItem).SettingsProc();
   EXPECT_TRUE(layer.Objects()[4][0].Visible);
@@ -473,6 +477,8 @@ TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecks
   EXPECT_EQ(invest[1].Points.size(), 1u) << "dots at every position but the last";
   EXPECT_EQ(invest[2].SpriteIndex, SurfaceAnalysisState.LowPressureSprite);
   EXPECT_NE(invest[4].Label.Text.find("INVEST 90 at "), std::string::npos) << invest[4].Label.Text;
+  EXPECT_TRUE(invest[4].Label.Boxed);
+  EXPECT_EQ(invest[4].Label.BoxColor, 0xFF000000u);
   // The same listings again: nothing is fetched, the build reads the decks already there.
   std::filesystem::remove_all(served / "ftp-nhc/atcf/btk");
   Serve("ftp-nhc/atcf/btk/index.html", btk);
@@ -480,6 +486,46 @@ TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecks
   EXPECT_EQ(Layer(InvestSystemsItem).Objects().size(), 1u);
   EXPECT_EQ(Item(InvestSystemsItem).Status.rfind("Last Updated ", 0), 0u)
       << Item(InvestSystemsItem).Status;
+}
+
+TInvestModel ModelAt(const std::string& Technique, std::vector<TMapPoint> Positions) {
+  TInvestModel model{Technique, {}};
+  for (const TMapPoint& p : Positions) {
+    TInvestDatum& datum = model.Track.emplace_back();
+    datum.Position = p;
+  }
+  return model;
+}
+
+TEST(ModelTrackObjectsTest, ThirteenthModelTakesTheFirstColourAgainAndEnsemblesKeepTheirs) {
+  TInvestSystem system{90, "AL", "INVEST", {}, {}, {}, {}};
+  for (int m = 0; m < 13; ++m)
+    system.Models.push_back(ModelAt("M" + std::to_string(m), {{-80, 25, 0}}));
+  system.Ensemble.push_back(ModelAt("AP01", {{-80, 25, 0}}));
+  const std::vector<TShapeObject> objects = ModelTrackObjects({system}, "");
+  ASSERT_EQ(objects.size(), 14u);
+  EXPECT_EQ(objects[11][0].Color, MakeColorTriple(0, 210, 140));
+  EXPECT_EQ(objects[12][0].Color, MakeColorTriple(250, 60, 60));
+  EXPECT_EQ(objects[13][0].Color, MakeColorTriple(255, 0, 255));
+  int counter = 5;
+  EXPECT_EQ(ModelTrackColor("AP12", counter), MakeColorTriple(255, 0, 255));
+  EXPECT_EQ(counter, 5) << "an ensemble member does not advance the colours";
+}
+
+// A run's position at 0, 0 means "no position": from there on the track is transparent, and so
+// are its line, dots and name; a track without one is opaque throughout.
+TEST(ModelTrackObjectsTest, TrackIsTransparentFromAnUnusablePositionOn) {
+  TInvestSystem system{90, "AL", "INVEST", {}, {}, {}, {}};
+  system.Models.push_back(ModelAt("OFCL", {{-80, 25, 0}, {0, 0, 0}, {-81, 26, 0}}));
+  system.Models.push_back(ModelAt("AVNO", {{-80, 25, 0}, {-81, 26, 0}}));
+  const std::vector<TShapeObject> objects = ModelTrackObjects({system}, "");
+  ASSERT_EQ(objects.size(), 2u);
+  ASSERT_EQ(objects[0].size(), 6u);
+  const std::vector<int> unusable{0, 0, 0, 1000, 0, 0};
+  for (std::size_t i = 0; i < unusable.size(); ++i)
+    EXPECT_EQ(objects[0][i].Opacity, unusable[i]) << "item " << i;
+  for (const TShapeItem& item : objects[1])
+    EXPECT_EQ(item.Opacity, 1000);
 }
 
 }  // namespace
