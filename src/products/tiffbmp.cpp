@@ -132,7 +132,9 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
     const std::size_t rowBytes = (std::size_t(width) * ifd.BitsPerPixel + 7) / 8;
     const std::uint32_t rowsPerStrip =
         ifd.RowsPerStrip == 0 || ifd.RowsPerStrip > height ? height : ifd.RowsPerStrip;
-    const bool predictor = ifd.Predictor && ifd.BitsPerPixel >= 8;
+    // Horizontal differencing belongs to LZW strips; uncompressed strips hold the samples.
+    const bool predictor =
+        ifd.Predictor && ifd.BitsPerPixel >= 8 && ifd.Compression == CompressionLZW;
     std::vector<std::uint8_t> rows;
     std::vector<std::uint8_t> rowReady(height, 0);
     if (ifd.Compression == CompressionNone) {
