@@ -13,6 +13,8 @@
 
 namespace sq {
 
+TTiffReaderState TiffReaderState;
+
 namespace {
 
 constexpr std::uint32_t CompressionNone = 1;
@@ -106,8 +108,11 @@ bool SupportedDepth(const TIFD& Ifd) {
 bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
   Image = QImage(1, 1, QImage::Format_BGR888);
   std::ifstream file(FileName, std::ios::binary | std::ios::ate);
-  if (!file)
+  if (!file) {
+    if (TiffReaderState.BeepHook)
+      TiffReaderState.BeepHook();
     return false;
+  }
   const std::streamoff size = file.tellg();
   if (size < 8 || size > MaxImageFileBytes)
     return false;

@@ -204,6 +204,16 @@ TEST_F(TiffReaderTest, OwnReaderSkipsTheByteOrderMark) {
   EXPECT_FALSE(own.LoadFromFile(Path("big.tif").toStdString()));
 }
 
+TEST_F(TiffReaderTest, UnreadableFileBeepsAndLeavesOneByOne) {
+  int beeps = 0;
+  TiffReaderState.BeepHook = [&beeps] { ++beeps; };
+  TTIFFBitMap own;
+  EXPECT_FALSE(own.LoadFromFile((dir / "absent.tif").string()));
+  TiffReaderState.BeepHook = nullptr;
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(own.Image.size(), QSize(1, 1));
+}
+
 TEST_F(TiffReaderTest, HugeClaimedSizeFailsWithoutAllocating) {
   WriteBytes(dir / "huge.tif", GreyTiff(100000, 100000, std::string(64, '\x7F')));
   const std::string file = (dir / "huge.tif").string();
