@@ -90,6 +90,7 @@
 #include "products/radar_products.h"
 #include "products/responsive_wait.h"
 #include "products/warning_products.h"
+#include "products/tiffbmp.h"
 #include "tools/video_render.h"
 
 #include <QApplication>
@@ -460,6 +461,7 @@ TFrmMap::TFrmMap(std::vector<std::string> Arguments)
 
 TFrmMap::~TFrmMap() {
   GlobalsState.ShowMessageHook = nullptr;
+  TiffReaderState.BeepHook = nullptr;
   InstallProductHost(nullptr);
   if (WeatherMap == weatherMap_.get())
     WeatherMap = nullptr;
@@ -596,6 +598,7 @@ void TFrmMap::InstallMessageBox() {
       QMetaObject::invokeMethod(
           this, [this, Text] { ShowMessageBox(this, Text); }, Qt::QueuedConnection);
   };
+  TiffReaderState.BeepHook = [] { QApplication::beep(); };
 }
 
 void TFrmMap::SetUpFolders() {

@@ -197,10 +197,10 @@ private:
 }  // namespace
 
 void InstallPlacefileDownloads() {
-  // Through libtiff: the program's own TIFF reader reads a plain RGB strip image as 1 x 1.
+  // Through the program's own TIFF reader, which also takes files libtiff refuses.
   PlacefileState.PlacefileHooks.TiffToBitmap = [](const std::string& TiffFile,
                                                   const std::string& BitmapFile) {
-    TiffToBitmapFile(TiffFile, BitmapFile, true);
+    TiffToBitmapFile(TiffFile, BitmapFile, false);
   };
   PlacefileState.PlacefileHooks.StartDownload = [](const std::string& Url,
                                                    const std::string& LocalFile, std::int32_t Slot,

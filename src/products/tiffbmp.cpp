@@ -13,6 +13,8 @@
 
 namespace sq {
 
+TTiffReaderState TiffReaderState;
+
 namespace {
 
 constexpr std::uint32_t CompressionNone = 1;
@@ -106,8 +108,11 @@ bool SupportedDepth(const TIFD& Ifd) {
 bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
   Image = QImage(1, 1, QImage::Format_BGR888);
   std::ifstream file(FileName, std::ios::binary | std::ios::ate);
-  if (!file)
+  if (!file) {
+    if (TiffReaderState.BeepHook)
+      TiffReaderState.BeepHook();
     return false;
+  }
   const std::streamoff size = file.tellg();
   if (size < 8 || size > MaxImageFileBytes)
     return false;
@@ -132,7 +137,9 @@ bool TTIFFBitMap::LoadFromFile(const std::string& FileName) {
     const std::size_t rowBytes = (std::size_t(width) * ifd.BitsPerPixel + 7) / 8;
     const std::uint32_t rowsPerStrip =
         ifd.RowsPerStrip == 0 || ifd.RowsPerStrip > height ? height : ifd.RowsPerStrip;
-    const bool predictor = ifd.Predictor && ifd.BitsPerPixel >= 8;
+    // Horizontal differencing belongs to LZW strips; uncompressed strips hold the samples.
+    const bool predictor =
+        ifd.Predictor && ifd.BitsPerPixel >= 8 && ifd.Compression == CompressionLZW;
     std::vector<std::uint8_t> rows;
     std::vector<std::uint8_t> rowReady(height, 0);
     if (ifd.Compression == CompressionNone) {

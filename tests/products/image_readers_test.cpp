@@ -10,6 +10,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -106,8 +107,17 @@ TEST_F(TiffReaderTest, LibTiffImageIsUprightWithRedInPlace) {
   EXPECT_EQ(image.size(), QSize(97, 61));
 }
 
-// A minimal little-endian TIFF: 8-bit grey, uncompressed, one strip; the size fields as LONGs.
-std::string GreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels) {
+struct TiffField {
+  std::uint16_t Tag, Type;
+  std::uint32_t Value;
+};
+
+// A minimal little-endian TIFF of one uncompressed strip with the size fields as LONGs and the
+// sample layout Fields gives (in ascending tag order, each with a count of 1).
+std::string SmallTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels,
+                      const std::vector<TiffField>& layout) {
+  std::vector<TiffField> fields{{256, 4, width}, {257, 4, height}};
+  fields.insert(fields.end(), layout.begin(), layout.end());
   std::string file = "II*";
   file += '\0';
   auto put32 = [&](std::uint32_t v) {
@@ -118,25 +128,28 @@ std::string GreyTiff(std::uint32_t width, std::uint32_t height, const std::strin
     for (int i = 0; i < 2; ++i)
       file += char(v >> (8 * i));
   };
+  const auto count = std::uint16_t(fields.size() + 3);
+  const std::uint32_t dataOffset = 8 + 2 + count * 12u + 4;
+  fields.push_back({273, 4, dataOffset});
+  fields.push_back({278, 4, height});
+  fields.push_back({279, 4, std::uint32_t(pixels.size())});
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const TiffField& a, const TiffField& b) { return a.Tag < b.Tag; });
   put32(8);
-  const std::uint32_t dataOffset = 8 + 2 + 8 * 12 + 4;
-  put16(8);
-  auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
-    put16(tag);
-    put16(type);
+  put16(count);
+  for (const TiffField& field : fields) {
+    put16(field.Tag);
+    put16(field.Type);
     put32(1);
-    put32(value);
-  };
-  entry(256, 4, width);
-  entry(257, 4, height);
-  entry(258, 3, 8);
-  entry(259, 3, 1);
-  entry(262, 3, 1);
-  entry(273, 4, dataOffset);
-  entry(278, 4, height);
-  entry(279, 4, std::uint32_t(pixels.size()));
+    put32(field.Value);
+  }
   put32(0);
   return file + pixels;
+}
+
+// 8-bit grey, black is zero, uncompressed.
+std::string GreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels) {
+  return SmallTiff(width, height, pixels, {{258, 3, 8}, {259, 3, 1}, {262, 3, 1}});
 }
 
 TEST_F(TiffReaderTest, HandMadeGreyImageReadsTheSameBothWays) {
@@ -145,6 +158,60 @@ TEST_F(TiffReaderTest, HandMadeGreyImageReadsTheSameBothWays) {
   ASSERT_TRUE(own.LoadFromFile((dir / "small.tif").string()));
   EXPECT_EQ(own.Image.pixelColor(1, 0), QColor(0x40, 0x40, 0x40));
   EXPECT_EQ(own.Image, LoadTiffWithLibTiff((dir / "small.tif").string()));
+}
+
+// The own reader's grey layouts beside libtiff's: 1-bit white-is-zero shows clear bits white,
+// and a horizontal-differencing tag on an uncompressed strip leaves the samples as stored.
+TEST_F(TiffReaderTest, OwnReaderGreyLayoutsMatchLibTiff) {
+  struct Case {
+    const char* Name;
+    std::string File;
+    std::vector<int> Row;  // the grey levels of row 0
+  };
+  const std::vector<Case> cases{
+      {"one_bit_white_is_zero",
+       SmallTiff(8, 1, "\x0F", {{258, 3, 1}, {259, 3, 1}, {262, 3, 0}}),
+       {255, 255, 255, 255, 0, 0, 0, 0}},
+      {"uncompressed_with_predictor",
+       SmallTiff(3, 1, "\x10\x20\x30", {{258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {317, 3, 2}}),
+       {0x10, 0x20, 0x30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = (dir / (std::string(c.Name) + ".tif")).string();
+    WriteBytes(file, c.File);
+    TTIFFBitMap own;
+    ASSERT_TRUE(own.LoadFromFile(file));
+    for (std::size_t x = 0; x < c.Row.size(); ++x)
+      EXPECT_EQ(own.Image.pixelColor(int(x), 0), QColor(c.Row[x], c.Row[x], c.Row[x])) << x;
+    EXPECT_EQ(own.Image, LoadTiffWithLibTiff(file));
+  }
+}
+
+// A file whose version number libtiff refuses is still read, by the own reader, which does not
+// look at the first four bytes; a big-endian file is read as little-endian and fails.
+TEST_F(TiffReaderTest, OwnReaderSkipsTheByteOrderMark) {
+  std::string grey = GreyTiff(3, 2, std::string("\x00\x40\x80\xC0\xFF\x10", 6));
+  grey[2] = '\0';
+  WriteBytes(dir / "version.tif", grey);
+  const std::string refused = (dir / "version.tif").string();
+  EXPECT_TRUE(LoadTiffWithLibTiff(refused).isNull());
+  EXPECT_EQ(LoadTiffImage(refused).pixelColor(1, 0), QColor(0x40, 0x40, 0x40));
+
+  Translate({"-of", "GTiff", "-co", "ENDIANNESS=BIG", Path("rgb.png"), Path("big.tif")});
+  EXPECT_FALSE(LoadTiffWithLibTiff(Path("big.tif").toStdString()).isNull());
+  TTIFFBitMap own;
+  EXPECT_FALSE(own.LoadFromFile(Path("big.tif").toStdString()));
+}
+
+TEST_F(TiffReaderTest, UnreadableFileBeepsAndLeavesOneByOne) {
+  int beeps = 0;
+  TiffReaderState.BeepHook = [&beeps] { ++beeps; };
+  TTIFFBitMap own;
+  EXPECT_FALSE(own.LoadFromFile((dir / "absent.tif").string()));
+  TiffReaderState.BeepHook = nullptr;
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(own.Image.size(), QSize(1, 1));
 }
 
 TEST_F(TiffReaderTest, HugeClaimedSizeFailsWithoutAllocating) {

@@ -245,6 +245,21 @@ TEST_F(PlacefileLoadTest, ATiffIconSheetIsReadThroughItsBitmap) {
   EXPECT_EQ(PlacefileLoadState.Placefiles[0]->IconFiles[0].Width, 10);
 }
 
+// The sheet's bitmap comes from the program's own TIFF reader, which does not look at the
+// version number that makes libtiff refuse the file.
+TEST_F(PlacefileLoadTest, ATiffIconSheetLibTiffRefusesIsStillRead) {
+  std::ifstream in(FixturePlacefile("icons.tif"), std::ios::binary);
+  std::string sheet((std::istreambuf_iterator<char>(in)), {});
+  sheet[2] = '\0';
+  std::ofstream(dir_.path() / "icons.tif", std::ios::binary) << sheet;
+  std::filesystem::copy_file(FixturePlacefile("tiff_icons.txt"), dir_.path() / "tiff_icons.txt");
+  LoadPlacefile((dir_.path() / "tiff_icons.txt").string(), -1, false, true, false, false);
+  ASSERT_EQ(PlacefileLoadState.Placefiles.size(), 1u);
+  ASSERT_NE(PlacefileLoadState.Placefiles[0], nullptr);  // an unreadable sheet discards it
+  EXPECT_EQ(PlacefileLoadState.Placefiles[0]->ErrorLog, "");
+  EXPECT_TRUE(PlacefileLoadState.Placefiles[0]->IconFiles[0].Loaded);
+}
+
 TEST_F(PlacefileLoadTest, AHiddenListedPlacefileTakesASlotWithoutLoading) {
   LoadPlacefile(FixturePlacefile("basic.txt"), -1, false, true, false, false);
   AddListedPlacefile(FixturePlacefile("icons.txt"), "Remote icons");
