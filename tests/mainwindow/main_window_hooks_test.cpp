@@ -14,6 +14,7 @@
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_settings.h"
 #include "products/placefile_load.h"
+#include "products/tiffbmp.h"
 #include "program_run.h"
 
 #include <QMessageBox>
@@ -67,6 +68,7 @@ const std::vector<THook>& MainWindowHooks() {
       SQ_HOOK(ScreenElementsState.ScreenElementSources, MouseDownButton),
       SQ_HOOK(ModelProbeState, DataProbeDisarmed),
       SQ_HOOK(CameraFlightsState, CameraFlightEnded),
+      SQ_HOOK(TiffReaderState, BeepHook),
       THook{"ApplySettingsToMainWindow", [] { return bool(ApplySettingsToMainWindow); }},
   };
   return hooks;
@@ -88,7 +90,8 @@ const char* const HookHeaders[] = {"foundations/globals.h",     "engine/legend.h
                                    "products/placefile_load.h", "engine/placefile.h",
                                    "engine/render.h",           "engine/frame.h",
                                    "engine/screen_elements.h",  "mainwindow/model_probe.h",
-                                   "engine/camera_flights.h",   "mainwindow/program_settings.h"};
+                                   "engine/camera_flights.h",   "mainwindow/program_settings.h",
+                                   "products/tiffbmp.h"};
 
 std::vector<std::string> DeclaredHooks(const std::string& Header) {
   std::ifstream in(std::string(SQ_SOURCE_DIR) + "/" + Header);
