@@ -36,6 +36,8 @@ TEST_F(IcaoCacheTest, ANewInstallationHasNoPlacesAndTheFirstLookupCreatesTheFile
 }
 
 TEST_F(IcaoCacheTest, ContainsIsASubstringTestOverWholeLines) {
+  // A line typed in lower case by hand is never matched: only the key is upper-cased.
+  std::ofstream(IcaoCacheFile(), std::ios::binary) << "denver, co|kden\r\n";
   IcaoCacheAdd("Boston, MA", "KBOS");
   IcaoCacheAdd("Wichita, KS", "KICT");
   const std::pair<const char*, bool> cases[] = {{"boston", true},  {"BOSTON, MA", true},
