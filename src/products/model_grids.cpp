@@ -242,6 +242,15 @@ void AddFrame(TModelGridLayer& Layer, std::size_t Frame, const TGribMetadata& Me
   }
 }
 
+// A loop's decoded frame is read once: its data (and a GFS frame's own metadata) leaves the
+// cache once the frame is in the texture. The first file's metadata stays.
+void RemoveFrameFiles(int Frame, bool Gfs) {
+  std::error_code error;
+  std::filesystem::remove(CacheFile("gribdata.dat"), error);
+  if (Gfs && Frame >= 1)
+    std::filesystem::remove(CacheFile("gribmeta" + std::to_string(Frame) + ".txt"), error);
+}
+
 // The latitude/longitude of every point of a projected model grid, made once from the installed
 // grid by the decoder.
 TGridLocations ModelGridLocations(const std::string& Model, int Columns, int Rows) {
@@ -484,6 +493,7 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       DecodeData(ModelFrameFile(folder, k), 1);
       AddFrame(layer, std::size_t(k), grid, 0, {!gfs, true, true, minimum, maximum},
                gfs ? GfsLoopLineWidth(grid) : kContourLineWidth);
+      RemoveFrameFiles(k, gfs);
     }
     layer.Frames.clear();
     StartAnimation(layer, std::uint32_t(n), traits.LoopName);

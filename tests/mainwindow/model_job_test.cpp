@@ -155,6 +155,23 @@ TEST_F(ModelJobTest, FluidContoursOfAModelLoopAreDrawnInAHiddenJob) {
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
 }
 
+// A loop reads each decoded frame once: the cache keeps the downloaded grids and the first
+// file's metadata, not the decoded data nor the later frames' metadata.
+TEST_F(ModelJobTest, ModelLoopLeavesOnlyItsGridsAndFirstMetadataInTheCache) {
+  const std::string output = (dir / "loop.png").string();
+  const sqtest::JobRun run =
+      RunMap("10-1", output, "C-97,38\r\nZ3.5\r\n",
+             {{"0|timeIdx|0", "0|timeIdx|2"}, {"4|singleframe|-1", "4|singleframe|0"}});
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
+  const std::filesystem::path cache = dir / "data" / "map_cache";
+  for (const char* kept :
+       {"model/gfs/grid0.bin", "model/gfs/grid1.bin", "model/gfs/grid2.bin", "gribmeta.txt"})
+    EXPECT_TRUE(std::filesystem::exists(cache / kept)) << kept;
+  for (const char* removed : {"gribdata.dat", "gribmeta1.txt", "gribmeta2.txt"})
+    EXPECT_FALSE(std::filesystem::exists(cache / removed)) << removed;
+}
+
 // A single forecast hour draws the traced contour lines, rings around the bowl's middle, in the
 // contour colour, and no fill.
 TEST_F(ModelJobTest, TracedContoursOfAModelFieldAreDrawnInAHiddenJob) {
