@@ -188,8 +188,10 @@ void THeadBarControls::Initialise() {
   std::vector<std::string> sites;
   for (const TWSR88DRadar& site : MapDataState.RadarSites)
     sites.push_back(site.SiteId);
-  std::sort(sites.begin(), sites.end());
-  Fill(RadarSiteBox, sites, "KBOX", 0);
+  // Table order, so that an item's index is its radar number; the first site stands until the
+  // settings' default radar is selected.
+  Fill(RadarSiteBox, sites, "", 0);
+  currentSite_ = 0;
   for (TPointLayerKind kind : {TPointLayerKind::RadarSitePoints, TPointLayerKind::StationPoints,
                                TPointLayerKind::BuoyPoints})
     if (const TMapShapeLayer* layer = PointLayer(kind))
@@ -244,8 +246,11 @@ void THeadBarControls::StyleLayerButton(TPointLayerKind Kind, bool On) {
 }
 
 void THeadBarControls::SelectRadarSite(int Site) {
-  if (Site >= 0 && std::size_t(Site) < MapDataState.RadarSites.size())
-    RadarSiteBox->setCurrentText(WidgetText(MapDataState.RadarSites[std::size_t(Site)].SiteId));
+  if (Site < 0 || Site >= RadarSiteBox->count())
+    return;
+  RadarSiteBox->setCurrentIndex(Site);
+  // Set here too: selecting the item already shown announces no change.
+  currentSite_ = MapOverlayState.SweepSiteIndex = Site;
 }
 
 int THeadBarControls::CurrentRadarSite() const { return currentSite_; }

@@ -265,7 +265,7 @@ void TFrmMap::CreateHeadBarButtons() {
   });
   connect(AddHeadBarButton(HeadBar, "Layer Orders..."), &QPushButton::clicked, this,
           [this] { ShowLayerOrders(); });
-  connect(AddHeadBarButton(HeadBar, "Capture Map"), &QPushButton::clicked, this,
+  connect(AddHeadBarButton(HeadBar, "Capture \nMap"), &QPushButton::clicked, this,
           [] { Automation->CaptureMapClick(); });
   connect(AddHeadBarButton(HeadBar, "Clear Map"), &QPushButton::clicked, this,
           [this] { ClearMapClick(); });

@@ -40,7 +40,9 @@ TFrmSplash::TFrmSplash(const QString& IconFile)
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 6);
-  layout->addWidget(MakeLabel("      Stormquill Loading...", 18, this), 1);
+  QLabel* title = MakeLabel("      Stormquill Loading...", 18, this);
+  title->setContentsMargins(0, 0, 0, 10);
+  layout->addWidget(title, 1);
   status_ = MakeLabel("Initializing...", 10, this);
   layout->addWidget(status_);
 

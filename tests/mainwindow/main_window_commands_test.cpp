@@ -161,6 +161,15 @@ TEST(MainWindowCommands, ClearMapLeavesNoLayerLabelOrPlacefile) {
   EXPECT_LT(BrightLabelPixels(ProgramRun::Frame()), 40);
 }
 
+// The capture button's caption stands on two lines, which makes it taller than a one-line one.
+TEST(MainWindowCommands, CaptureButtonCaptionHasTwoLines) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QPushButton* capture = HeadBarButton("Capture \nMap");
+  ASSERT_NE(capture, nullptr);
+  EXPECT_GT(capture->sizeHint().height(), HeadBarButton("Clear Map")->sizeHint().height());
+}
+
 TEST(MainWindowCommands, F11SwitchesFullScreenOnAndOff) {
   if (!ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";

@@ -95,6 +95,16 @@ TEST_F(MainWindowHeadBarTest, SiteBoxStartsAtTheDefaultRadar) {
   EXPECT_EQ(MapOverlayState.SweepSiteIndex, ProgramSettings.DefaultRadar);
 }
 
+// The box lists the radar sites in table order, so that its item index is the radar number.
+TEST_F(MainWindowHeadBarTest, SiteBoxListsTheSitesInTableOrder) {
+  ASSERT_EQ(controls->RadarSiteBox->count(), RadarSiteCount);
+  EXPECT_EQ(controls->RadarSiteBox->itemText(0).toStdString(), "KABR");
+  EXPECT_EQ(controls->RadarSiteBox->itemText(4).toStdString(), "PGUA");
+  EXPECT_EQ(controls->RadarSiteBox->itemText(132).toStdString(), "TJUA");
+  EXPECT_EQ(controls->RadarSiteBox->itemText(RadarSiteCount - 1).toStdString(), "KLGX");
+  EXPECT_EQ(controls->RadarSiteBox->currentIndex(), ProgramSettings.DefaultRadar);
+}
+
 TEST_F(MainWindowHeadBarTest, SiteBoxMovesTheRadarSweep) {
   const auto tlx = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
                                 [](const TWSR88DRadar& s) { return s.SiteId == "KTLX"; });

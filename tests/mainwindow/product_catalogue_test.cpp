@@ -88,6 +88,9 @@ TEST_F(ProductCatalogueTest, SourcesAndCacheFilesFollowTheTable) {
   EXPECT_EQ(ProductCategories[9].Items[3].URL, "");
   EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "/cache/animations/loop3/");
   EXPECT_TRUE(ProductCategories[9].Items[8].KeepLegend);
+  // The ship reports keep their stored cache name, unrelated to the satellite image's.
+  EXPECT_EQ(ProductCategories[8].Items[2].CacheFile, "/cache/GoesEast_IR.tif");
+  EXPECT_EQ(ProductCategories[7].Items[0].CacheFile, "/cache/GoesEast_IR.png");
   EXPECT_EQ(ProductCategories[4].Items[5].URL,
             std::string(TestBase) +
                 "/fire/data/fireptdata/modis_fire_last7_2024_061_conus_shapefile.zip");
