@@ -207,6 +207,46 @@ TEST_F(ImageProductsTest, BatchLoadOfThreeSitesMakesSixRequestsAndOneBuild) {
             std::to_string(*std::max_element(sites.begin(), sites.end())));
 }
 
+TEST_F(ImageProductsTest, TimerRefreshRebuildsItsSiteAndPutsTheShownSiteBack) {
+  const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX");
+  Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", SiteWorldFile);
+  bool refreshPending = true;
+  int savedSite = box;
+  TImageProductLinks links = MainWindowImageProductLinks([this] { return &sitePoints; });
+  links.LocalRadarRefreshPending = &refreshPending;
+  links.LocalRadarRefreshSavedSite = &savedSite;
+  InstallImageProducts(links);
+  SetSetting(1, 0, "tagIdx", std::to_string(tlx));
+  Load(1, 0, ProductCategories[1].Items[0]);
+
+  EXPECT_NE(RasterOf(LocalRadarItems[0][std::size_t(tlx)]), nullptr);
+  EXPECT_EQ(RasterOf(LocalRadarItems[0][std::size_t(box)]), nullptr);
+  EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"), std::to_string(box));
+  EXPECT_FALSE(refreshPending);
+}
+
+// Each request phase takes a copy of every product's marks, so a second product asked for before
+// the first one's files arrive leaves the first with no site to build; it still finishes.
+TEST_F(ImageProductsTest, ASecondProductsRequestLeavesTheFirstWithNoSiteToBuild) {
+  const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX");
+  Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", SiteWorldFile);
+  Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gif", Fixture("site.gif"));
+  Serve("radar/ridge/RadarImg/N0V/BOX_N0V_0.gfw", SiteWorldFile);
+  SetSetting(1, 0, "tagIdx", std::to_string(tlx));
+  SetSetting(1, 4, "tagIdx", std::to_string(box));
+  host.LoadProduct(1, 0, false, true);
+  host.LoadProduct(1, 4, false, true);
+  ASSERT_TRUE(sqtest::PumpUntil(
+      [] { return !ProductCategories[1].Items[0].Busy && !ProductCategories[1].Items[4].Busy; }));
+
+  EXPECT_EQ(RasterOf(LocalRadarItems[0][std::size_t(tlx)]), nullptr);
+  EXPECT_THAT(LocalRadarItems[0][std::size_t(tlx)].Status, StartsWith("Last Updated "));
+  EXPECT_NE(RasterOf(LocalRadarItems[4][std::size_t(box)]), nullptr);
+  EXPECT_THAT(LocalRadarItems[4][std::size_t(box)].Status, StartsWith("Last Updated "));
+}
+
 TEST(RadarProductCodeTest, CodesByIndex) {
   EXPECT_EQ(RadarProductCode(0), "N0R");
   EXPECT_EQ(RadarProductCode(6), "NTP");
