@@ -23,6 +23,12 @@ void TMapLayer::SetPaletteLegend() {
   CustomLegendFile.clear();
 }
 
+void TMapLayer::SetNoLegend() {
+  HasLegend = false;
+  PaletteLegend = false;
+  CustomLegendFile.clear();
+}
+
 void TMapLayer::Draw(TFrameContext&) const {}
 
 void TMapLayer::DrawOffscreen(TFrameContext&) {}

@@ -60,6 +60,9 @@ public:
 
   void SetCustomLegend(const std::string& FileName);
   void SetPaletteLegend();
+  // The layer shows no legend entry (a colour-enhanced image, whose palette legend would not
+  // match what is drawn).
+  void SetNoLegend();
 
   // Draws the layer at its turn in z-order. Kinds with nothing of their own to draw (the outline
   // layers, which the frame draws at the border layer's slot) draw nothing.

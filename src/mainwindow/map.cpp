@@ -1464,6 +1464,7 @@ void TFrmMap::RecordPlacefileExtension(int Slot, const std::string& Extension) {
 
 // A hidden job shows no legend, and a video shows only those of local radars.
 void TFrmMap::AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) {
+  PrepareItemLegendLayer(Category, Item);
   if (!legendWindow_ || JobIsHidden() || (Category != LocalRadarCategory && IsRenderingVideo()))
     return;
   const std::optional<TItemLegend> legend = ItemLegend(Category, Item, DataMinimum, DataMaximum);

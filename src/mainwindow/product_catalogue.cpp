@@ -1,5 +1,6 @@
 #include "mainwindow/product_catalogue.h"
 
+#include "engine/raster_layers.h"
 #include "foundations/numbers.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
@@ -294,11 +295,41 @@ TWeatherProductCategoryItem* StatusEntry(int Category, int Item) {
   return &LocalRadarItems[std::size_t(Item)][std::size_t(index)];
 }
 
+namespace {
+
+// The entry whose layer the legend step of (Category, Item) works on: a local radar's site entry
+// of its "tagIdx", else the item itself. nullptr when either is out of range.
+TWeatherProductCategoryItem* LegendOwner(int Category, int Item) {
+  return Category == LocalRadarCategory ? StatusEntry(Category, Item)
+                                        : CatalogueItem(Category, Item);
+}
+
+constexpr std::size_t MaxUnitsLength = 10;
+
+}  // namespace
+
+void PrepareItemLegendLayer(int Category, int Item) {
+  const TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
+  const TWeatherProductCategoryItem* owner = LegendOwner(Category, Item);
+  if (!item || !owner || !owner->Layer)
+    return;
+  TMapLayer& layer = *owner->Layer;
+  TImageLayerData* image = layer.ImageData();
+  if (Category != LocalRadarCategory) {
+    if (image)
+      image->Units = item->Units.substr(0, MaxUnitsLength);
+    if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(&layer))
+      loop->CatalogueItem = {Category, Item};
+  }
+  if (image && !owner->KeepLegend && image->ColorMode > 0)
+    layer.SetNoLegend();
+}
+
 std::optional<TItemLegend> ItemLegend(int Category, int Item, double DataMinimum,
                                       double DataMaximum) {
   const TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
   const bool localRadar = Category == LocalRadarCategory;
-  const TWeatherProductCategoryItem* owner = localRadar ? StatusEntry(Category, Item) : item;
+  const TWeatherProductCategoryItem* owner = LegendOwner(Category, Item);
   if (!item || !owner || !owner->Layer || !owner->Layer->HasLegend || owner->Layer->InLegend)
     return std::nullopt;
   const bool showsUnits = !localRadar && item->HasUnits;

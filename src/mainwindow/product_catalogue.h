@@ -48,6 +48,12 @@ TWeatherProductCategoryItem* CatalogueItem(int Category, int Item);
 // radar the site entry of its "tagIdx" setting. nullptr when any of them is out of range.
 TWeatherProductCategoryItem* StatusEntry(int Category, int Item);
 
+// The layer's share of the legend step of a finished build, on the layer the legend entry is for
+// (see ItemLegend): outside the local radars an image layer takes the item's units text (at most
+// 10 characters) and a loop layer learns its catalogue item; a colour-enhanced image (enhancement
+// mode above 0) shows no legend unless its item keeps the legend.
+void PrepareItemLegendLayer(int Category, int Item);
+
 // The legend entry that a finished build gives an item's layer: for a local radar the layer of
 // the site entry of its "tagIdx", captioned by that entry, with the item's units beside the
 // legend and the palette's range; for other items the item's own layer, captioned by the item

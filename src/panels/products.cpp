@@ -580,9 +580,9 @@ void TFrmMapProducts::UpdateTextListButtonImage(int Row, int Col) {
 void TFrmMapProducts::UpdateItemButtons(int Row, int Col) {
   UpdateRefreshButtonImage(Row, Col);
   UpdateVisibilityButtonImage(Row, Col);
+  UpdateTextListButtonImage(Row, Col);
   UpdateSmoothingButtonImage(Row, Col);
   UpdateProbeButtonImage(Row, Col);
-  UpdateTextListButtonImage(Row, Col);
   ProductList->update();
 }
 

@@ -84,7 +84,8 @@ public:
   virtual void ApplyItemZIndex(int Category, int Item) {}
   // Appends layer to the weather map and gives its slot.
   virtual int AddLayerToMap(TMapLayer& Layer) = 0;
-  // Adds the item's legend entry when its layer defines one and has none yet.
+  // Gives the item's layer its units text, loop item and legend suppression, then adds the
+  // item's legend entry when its layer defines one and has none yet.
   virtual void AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) {}
   // Updates the item's buttons on the layer selector and repaints it.
   virtual void UpdateItemButtons(int Category, int Item) {}

@@ -1,5 +1,6 @@
 #include "mainwindow/product_catalogue.h"
 
+#include "engine/raster_layers.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "foundations/program_files.h"
@@ -141,6 +142,50 @@ TEST_F(ProductCatalogueTest, OutOfRangeStatusAndProgressChangeNothing) {
   EXPECT_FALSE(SetItemStatus(1, 0, "x"));  // no site chosen yet: "tagIdx" is -1
   EXPECT_TRUE(SetItemStatus(0, 4, "Processing..."));
   EXPECT_EQ(ProductCategories[0].Items[4].Status, "Processing...");
+}
+
+// A finished build's legend step: a colour-enhanced image has no legend entry unless its item
+// keeps the legend; source colours keep it. The image takes the item's units, cut to 10
+// characters.
+TEST_F(ProductCatalogueTest, EnhancedImagesShowNoLegendUnlessTheItemKeepsIt) {
+  struct TCase {
+    std::uint8_t ColorMode;
+    bool KeepLegend;
+    bool Legend;
+  };
+  const TCase cases[] = {{ColorModeSource, false, true},
+                         {ColorModePaletteOffset, false, false},
+                         {ColorModePalette, false, false},
+                         {ColorModeRedData, false, false},
+                         {ColorModePalette, true, true}};
+  TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
+  radar.Units = "millimetres";
+  for (const TCase& c : cases) {
+    auto layer = std::make_unique<TImageRasterLayer>();
+    layer->SetPaletteLegend();
+    layer->ColorMode = c.ColorMode;
+    radar.KeepLegend = c.KeepLegend;
+    radar.Layer = std::move(layer);
+    PrepareItemLegendLayer(0, 0);
+    EXPECT_EQ(ItemLegend(0, 0, 0, 0).has_value(), c.Legend)
+        << int(c.ColorMode) << ' ' << c.KeepLegend;
+    EXPECT_EQ(radar.Layer->ImageData()->Units, "millimetre");
+  }
+  radar.Layer.reset();
+}
+
+TEST_F(ProductCatalogueTest, EnhancedLocalRadarSiteShowsNoLegend) {
+  SetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx", "5", true, 0);
+  TWeatherProductCategoryItem& site = LocalRadarItems[0][5];
+  auto layer = std::make_unique<TImageRasterLayer>();
+  layer->SetPaletteLegend();
+  layer->ColorMode = ColorModePalette;
+  site.Layer = std::move(layer);
+  PrepareItemLegendLayer(1, 0);
+  EXPECT_FALSE(ItemLegend(1, 0, 0, 0).has_value());
+  // A site layer keeps an empty units text: the legend takes the item's units beside it.
+  EXPECT_EQ(site.Layer->ImageData()->Units, "");
+  site.Layer.reset();
 }
 
 TEST_F(ProductCatalogueTest, DefiningOneLocalRadarProductLeavesTheOthers) {
