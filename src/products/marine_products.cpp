@@ -88,8 +88,6 @@ void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TTextureFilter filter = index == 0 ? TTextureFilter::Linear : ChooseTextureFilter(1);
   ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), BuiltInPalette(grid.Palette), false,
                        false, Call);
-  // Points without a value (green 1) show the map below.
-  layer.TransparentColors.push_back({0, 1, 0, 0, 0});
   ConvertAndUpload(layer, filter, filter);
   PlaceGlobalGrid(layer, meta);
   PresentProductLayer(Item, Call);

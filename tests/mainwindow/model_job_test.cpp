@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -220,27 +222,57 @@ TEST_F(ModelJobTest, TruncatedDownloadFailsTheLayer) {
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
 }
 
-// A wave height grid of 5 m everywhere (one point missing) is drawn over the ocean in the
-// "Wave Height" palette's colour of level 50.
-TEST_F(ModelJobTest, WaveHeightGridIsDrawnInItsPalette) {
+// A global wave height file of 5 m everywhere on 5-degree rows from FirstLatitude down to
+// LastLatitude (one point missing), served where the item fetches it.
+void ServeWaveHeights(const std::filesystem::path& Served, double FirstLatitude,
+                      double LastLatitude) {
   sqtest::GribSample sample;
   sample.Nx = 72;
-  sample.Ny = 31;
-  sample.FirstLatitude = 75;
-  sample.LastLatitude = -75;
+  sample.Ny = long(std::lround((FirstLatitude - LastLatitude) / 5)) + 1;
+  sample.FirstLatitude = FirstLatitude;
+  sample.LastLatitude = LastLatitude;
   sample.FirstLongitude = 0;
   sample.LastLongitude = 355;
   sample.Values.assign(std::size_t(sample.Nx * sample.Ny), 5.0);
   sample.Values[100] = 9999;
   const auto wave =
-      served / "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2";
+      Served / "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext.HTSGW.grb2";
   std::filesystem::create_directories(wave.parent_path());
   std::ofstream(wave, std::ios::binary) << sqtest::EncodeGribMessage(sample);
+}
+
+// The share of the image rows From..To (a fraction of the height each) that is the colour.
+double RowsColourFraction(const std::string& File, double From, double To, QRgb Colour) {
+  const QImage image(QString::fromStdString(File));
+  const int first = int(From * image.height()), last = int(To * image.height());
+  long matching = 0, all = 0;
+  for (int y = first; y < last; ++y)
+    for (int x = 0; x < image.width(); ++x, ++all)
+      matching += (image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF);
+  return all ? double(matching) / double(all) : 0;
+}
+
+// A wave height grid of 5 m is drawn over the ocean in the "Wave Height" palette's colour of
+// level 50.
+TEST_F(ModelJobTest, WaveHeightGridIsDrawnInItsPalette) {
+  ServeWaveHeights(served.path(), 75, -75);
   const std::string output = (dir / "waves.png").string();
   const sqtest::JobRun run = RunMap("5-1", output, "C-40,30\r\nZ3.5\r\n");
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(255,255,0)"), 0.5);
+}
+
+// A wave grid that stops short of the South Pole ends half a row beyond its last row, at 77.5
+// degrees south: in a view from 56 to 84 degrees south the map below that stays uncovered
+// instead of the rows being stretched down to the pole.
+TEST_F(ModelJobTest, WaveGridRowsKeepTheirLatitudes) {
+  ServeWaveHeights(served.path(), 90, -75);
+  const std::string output = (dir / "south.png").string();
+  const sqtest::JobRun run = RunMap("5-1", output, "C-40,-70\r\nZ3.5\r\n");
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_GT(RowsColourFraction(output, 0, 0.3, qRgb(255, 255, 0)), 0.5);
+  EXPECT_LT(RowsColourFraction(output, 0.8, 1, qRgb(255, 255, 0)), 0.02);
 }
 
 }  // namespace
