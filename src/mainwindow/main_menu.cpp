@@ -172,9 +172,7 @@ void TFrmMap::SaveMapAs1Click() {
 
 void TFrmMap::Open1Click() {
   const QString name = QFileDialog::getOpenFileName(
-      this, QString(), QString(),
-      "Storm Quill Layer or Map (*.wlayer *.qzmap);;Storm Quill Layer (*.wlayer);;"
-      "Storm Quill Map (*.qzmap)");
+      this, QString(), QString(), "Storm Quill Layer (*.wlayer);;Storm Quill Map (*.qzmap)");
   RestoreWorkingFolder();
   const std::string file = name.toStdString();
   const std::string extension = std::filesystem::path(file).extension().string();
@@ -184,6 +182,8 @@ void TFrmMap::Open1Click() {
     const TMapFileResult opened = OpenMapFile(file, MapFiles());
     if (opened.Outcome == TMapFileOpen::Refused)
       ShowMessage(opened.Error);
+  } else {
+    return;  // a cancelled dialog or another kind of file
   }
   Automation->RecordMapStateEvent();
 }
