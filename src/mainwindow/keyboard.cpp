@@ -66,7 +66,11 @@ void TogglePointLayer(TMapShapeLayer* Layer, TPointLayerKind Kind) {
   InteractionHost().StyleLayerButton(Kind, Layer->Visible);
 }
 
+// The main row's plus and minus keys count in either shift state, like the keypad's.
 bool IsPlusKey(const TKeyPress& Key) { return Key.Key == Qt::Key_Plus || Key.Key == Qt::Key_Equal; }
+bool IsMinusKey(const TKeyPress& Key) {
+  return Key.Key == Qt::Key_Minus || Key.Key == Qt::Key_Underscore;
+}
 
 void RunMapCommand(const TKeyPress& Key) {
   TMapInteractionHost& host = InteractionHost();
@@ -100,7 +104,7 @@ void RunMapCommand(const TKeyPress& Key) {
     MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
   else if (IsPlusKey(Key))
     KeyZoom(false);
-  else if (k == Qt::Key_Minus)
+  else if (IsMinusKey(Key))
     KeyZoom(true);
 }
 

@@ -172,9 +172,7 @@ void TFrmMap::SaveMapAs1Click() {
 
 void TFrmMap::Open1Click() {
   const QString name = QFileDialog::getOpenFileName(
-      this, QString(), QString(),
-      "Storm Quill Layer or Map (*.wlayer *.qzmap);;Storm Quill Layer (*.wlayer);;"
-      "Storm Quill Map (*.qzmap)");
+      this, QString(), QString(), "Storm Quill Layer (*.wlayer);;Storm Quill Map (*.qzmap)");
   RestoreWorkingFolder();
   const std::string file = name.toStdString();
   const std::string extension = std::filesystem::path(file).extension().string();
@@ -184,6 +182,8 @@ void TFrmMap::Open1Click() {
     const TMapFileResult opened = OpenMapFile(file, MapFiles());
     if (opened.Outcome == TMapFileOpen::Refused)
       ShowMessage(opened.Error);
+  } else {
+    return;  // a cancelled dialog or another kind of file
   }
   Automation->RecordMapStateEvent();
 }
@@ -445,8 +445,8 @@ void TFrmMap::ViewCurrentconditionsForecastforthispoint1Click() {
 // "Add Marker" asks for a name and places the marker where the menu was opened; "Remove Marker"
 // removes the marker that was under the pointer.
 void TFrmMap::AddMarker1Click() {
-  MapState.EditingText = true;
-  if (addMarker_->text().contains("Add")) {
+  // Asks until a valid name is given; false when the user cancels.
+  const auto addNamedMarker = [this] {
     const TMapPoint at =
         ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false);
     for (;;) {
@@ -455,18 +455,22 @@ void TFrmMap::AddMarker1Click() {
           this, "New Marker", "Please enter the name of your new marker:", QLineEdit::Normal,
           QString(), &accepted);
       if (!accepted)
-        break;
+        return false;
       const std::string text = TextFromWidget(name);
       if (IsValidMarkerName(text)) {
         AddMarker(at, text);
-        break;
+        return true;
       }
       ShowMessage("Please enter a valid marker name");
     }
-  } else {
-    RemoveMarker(MapClicksState.MarkerUnderCursor);
-  }
+  };
+  MapState.EditingText = true;
+  const bool changed = addMarker_->text().contains("Add")
+                           ? addNamedMarker()
+                           : RemoveMarker(MapClicksState.MarkerUnderCursor);
   MapState.EditingText = false;
+  if (!changed)
+    return;
   try {
     SaveMarkers(PerMachineFile(MarkersFileName));
   } catch (const EInOutError& error) {

@@ -113,6 +113,44 @@ TEST(AutomationTest, RecordingHoldsViewMapStateClicksAndEnd) {
   EXPECT_EQ(events[3].rfind("E,", 0), 0u);
 }
 
+// "Open" offers layer files, then map files; a running recording gains the map's state after a
+// file is opened and nothing after a cancelled dialog.
+TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const sqtest::TempDir dir;
+  const std::string map = (dir / "none.qzmap").string();
+  std::ofstream(map, std::ios::binary) << "Z3.5\r\n";
+  QStringList filters;
+  std::string chosen;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    filters = dialog->nameFilters();
+    if (chosen.empty()) {
+      dialog->reject();
+      return;
+    }
+    dialog->selectFile(QString::fromStdString(chosen));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  answer.start(50);
+  sq::Automation->BeginRecording();
+  const std::size_t atBegin = sq::Automation->RecordedSequence().size();
+  sq::FrmMap->RunMenuCommand("Open1");
+  EXPECT_EQ(filters, (QStringList{"Storm Quill Layer (*.wlayer)", "Storm Quill Map (*.qzmap)"}));
+  EXPECT_EQ(sq::Automation->RecordedSequence().size(), atBegin);
+  chosen = map;
+  sq::FrmMap->RunMenuCommand("Open1");
+  answer.stop();
+  const std::vector<std::string> events = sq::Automation->RecordedSequence();
+  ASSERT_EQ(events.size(), atBegin + 1);
+  EXPECT_EQ(events.back().rfind("S,", 0), 0u) << events.back();
+}
+
 TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)

@@ -119,6 +119,23 @@ TEST_F(KeyboardTest, KeypadMinusAtTheLargestScaleStillRestartsAndRecords) {
   EXPECT_NEAR(RenderState.MapScale, 17.5, 1e-12);
 }
 
+// Zoom keys in either shift state: "=" and "+" zoom in, "-" and "_" zoom out.
+TEST_F(KeyboardTest, ZoomKeysCountInEitherShiftState) {
+  const struct {
+    int Key;
+    bool Outward;
+  } cases[] = {{Qt::Key_Equal, false},
+               {Qt::Key_Plus, false},
+               {Qt::Key_Minus, true},
+               {Qt::Key_Underscore, true}};
+  for (const auto& c : cases) {
+    RenderState.MapScale = 1;
+    Press(c.Key);
+    EXPECT_EQ(RenderState.MapScale > 1, c.Outward) << c.Key;
+    EXPECT_NE(RenderState.MapScale, 1) << c.Key;
+  }
+}
+
 TEST_F(KeyboardTest, HiddenSequencesInEitherCaseAndTwiceInARow) {
   Type("zoqu82k5");
   EXPECT_TRUE(RenderState.TitleOverlayActive);

@@ -10,6 +10,7 @@
 #include "mainwindow/program_settings.h"
 #include "panels/products.h"
 #include "engine/map_overlays.h"
+#include "foundations/program_files.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/user_lists.h"
@@ -17,13 +18,20 @@
 
 #include "program_run.h"
 
+#include <QApplication>
+#include <QInputDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
+#include <optional>
+#include <filesystem>
 
 namespace sq {
 namespace {
@@ -262,6 +270,62 @@ TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   remove->trigger();
   EXPECT_TRUE(UserListsState.Markers.empty());
   EXPECT_TRUE(MapOverlayState.Markers.empty());
+}
+
+// The marker prompt asks again after a name of 51 characters, takes one of 50, and cancelled
+// leaves the marker list and its file alone; removing the only marker leaves an empty file.
+TEST(MainWindowCommands, MarkerPromptAsksAgainAndCancelChangesNothing) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const std::filesystem::path file = PerMachineFile(MarkersFileName);
+  const QString fifty(50, 'm');
+  std::vector<std::optional<QString>> answers = {fifty + "m", fifty, std::nullopt};
+  QStringList messages;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+      messages << message->text();
+      message->accept();
+    } else if (auto* box = qobject_cast<QInputDialog*>(modal); box && !answers.empty()) {
+      EXPECT_EQ(box->windowTitle(), "New Marker");
+      EXPECT_EQ(box->labelText(), "Please enter the name of your new marker:");
+      const std::optional<QString> answer = answers.front();
+      answers.erase(answers.begin());
+      if (!answer) {
+        box->reject();
+        return;
+      }
+      box->setTextValue(*answer);
+      box->accept();
+    }
+  });
+  answerer.start(50);
+  UserListsState.Markers.clear();
+  MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
+  const auto addMarker = [] {
+    InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                   false);
+    MapMenuEntry("Add Marker")->trigger();
+  };
+  addMarker();
+  EXPECT_EQ(messages, QStringList{"Please enter a valid marker name"});
+  ASSERT_EQ(UserListsState.Markers.size(), 1u);
+  EXPECT_EQ(UserListsState.Markers[0].Name, fifty.toStdString());
+  EXPECT_EQ(std::filesystem::file_size(file), MarkerRecordSize);
+  std::filesystem::remove(file);
+  addMarker();
+  answerer.stop();
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(UserListsState.Markers.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  MapClicksState.MarkerUnderCursor = 0;
+  InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                 true);
+  MapMenuEntry("Remove Marker")->trigger();
+  EXPECT_TRUE(UserListsState.Markers.empty());
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
 }  // namespace
