@@ -172,7 +172,9 @@ void TFrmMap::SaveMapAs1Click() {
 
 void TFrmMap::Open1Click() {
   const QString name = QFileDialog::getOpenFileName(
-      this, QString(), QString(), "Storm Quill Layer (*.wlayer);;Storm Quill Map (*.qzmap)");
+      this, QString(), QString(),
+      "Storm Quill Layer or Map (*.wlayer *.qzmap);;Storm Quill Layer (*.wlayer);;"
+      "Storm Quill Map (*.qzmap)");
   RestoreWorkingFolder();
   const std::string file = name.toStdString();
   const std::string extension = std::filesystem::path(file).extension().string();

@@ -113,8 +113,8 @@ TEST(AutomationTest, RecordingHoldsViewMapStateClicksAndEnd) {
   EXPECT_EQ(events[3].rfind("E,", 0), 0u);
 }
 
-// "Open" offers layer files, then map files; a running recording gains the map's state after a
-// file is opened and nothing after a cancelled dialog.
+// "Open" offers layer and map files together first, then each kind; a running recording gains the
+// map's state after a file is opened and nothing after a cancelled dialog.
 TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
@@ -141,7 +141,8 @@ TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   sq::Automation->BeginRecording();
   const std::size_t atBegin = sq::Automation->RecordedSequence().size();
   sq::FrmMap->RunMenuCommand("Open1");
-  EXPECT_EQ(filters, (QStringList{"Storm Quill Layer (*.wlayer)", "Storm Quill Map (*.qzmap)"}));
+  EXPECT_EQ(filters, (QStringList{"Storm Quill Layer or Map (*.wlayer *.qzmap)",
+                                  "Storm Quill Layer (*.wlayer)", "Storm Quill Map (*.qzmap)"}));
   EXPECT_EQ(sq::Automation->RecordedSequence().size(), atBegin);
   chosen = map;
   sq::FrmMap->RunMenuCommand("Open1");
