@@ -9,6 +9,7 @@
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/globals.h"
+#include "foundations/layer_settings.h"
 #include "foundations/map_data.h"
 #include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
@@ -506,6 +507,15 @@ void TFrmMap::SavePlacefileList() {
 
 void TFrmMap::ApplyMapLabelSettings(int Category, int Item) {
   sq::ApplyMapLabelSettings(Category, Item);
+}
+
+void TFrmMap::PlaceItemLegend(int Category, int Item) {
+  const TWeatherProductCategoryItem* item = CatalogueItem(Category, Item);
+  if (!legendWindow_ || !item || !item->Layer)
+    return;
+  if (const std::optional<bool> underLabel =
+          ReadLayerSteering(item->Settings, true).LegendUnderLabel)
+    legendWindow_->PlaceEntries(item->Layer.get(), *underLabel);
 }
 
 // A press on a layer label's button opens that product's layer menu once the button is up.

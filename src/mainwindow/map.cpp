@@ -995,6 +995,7 @@ void TFrmMap::ApplySettingsToWindow() {
   MarkFrameDirty();  // fonts, colours and outlines may all have changed
   RenderTimer->SetInterval(RenderIntervalMs(s));
   SetBackgroundColor(s.BackgroundColor);
+  ArrangePanels();  // the Hide settings and the selector's side
   ViewNavigationState.ShowViewControls = s.ShowViewControls;
   PlacefileDrawState.PlacefileViewThreshold = s.PlacefileViewThreshold;
   PlacefileLoadState.PlacefilesAsync = s.PlacefilesAsync;
@@ -1022,6 +1023,7 @@ void TFrmMap::ApplySettingsToWindow() {
   MapOverlayState.HomePosition = UserListsState.HomeLocation.Position;
   MapOverlayState.HomeTexture = MapState.HomeTexture;
   if (RenderState.MapDevice) {
+    RecreateSettingsFonts();
     BuildStatesGeometry();
     BuildCountiesGeometry();
     BuildDetailedCountiesGeometry();
@@ -1029,6 +1031,25 @@ void TFrmMap::ApplySettingsToWindow() {
     BuildCountriesGeometry();
   }
   UpdateShapeLayers();
+}
+
+// The layer-label and city-label fonts follow the settings: the old ones are released and the
+// labels that drew with the shared layer-label font take its successor. No frame may draw with a
+// released font meanwhile.
+void TFrmMap::RecreateSettingsFonts() {
+  LockRendering();
+  const int oldLabelFont = ScreenElementsState.LayerLabelFont;
+  FreeMapFont(oldLabelFont);
+  ScreenElementsState.LayerLabelFont =
+      CreateMapFont(ProgramSettings.LayerLabelFont, ProgramSettings.LayerLabelSize, 0, false, 700);
+  for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels)
+    if (label.Font == oldLabelFont)
+      label.Font = ScreenElementsState.LayerLabelFont;
+  for (const int cityFont :
+       {RenderState.CityFontSmall, RenderState.CityFontMedium, RenderState.CityFontLarge})
+    FreeMapFont(cityFont);
+  CreateCityFonts(CityFontSettings());
+  UnlockRendering();
 }
 
 // A hidden job's window keeps its widgets' state but never reaches a screen: no native window,
@@ -1057,8 +1078,8 @@ void TFrmMap::LoadTimerTimer() {
   EnsureLoopControls();
   SizeWindowForJob();
   const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
-  if (!pass.SettingsFile.empty() && ImportSettingsFile(pass.SettingsFile, false))
-    ApplySettings();
+  if (!pass.SettingsFile.empty())
+    ImportSettingsFile(pass.SettingsFile, false);  // applies what it read
   // A job's map file clears the map: the command line's placefiles come after it, so that the
   // job's output shows what its command line asked for.
   if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic)

@@ -165,6 +165,9 @@ public:
   void RemoveLayerLegend(TMapLayer& Layer) override;
   void ApplyMapLabelSettings(int Category, int Item) override;
   void RefreshLayerOrderPanel() override;
+  // Moves the item's legend under its on-map label or into the legend window, as its
+  // "showLegendUnderLabel" setting says ("-1" or "0"; anything else leaves it).
+  void PlaceItemLegend(int Category, int Item);
 
   // Places the loop strip, the layer selector and the legend window around the map, each shown
   // unless its hide setting (or "hide all") is on.
@@ -315,6 +318,7 @@ private:
   TClientArea ClientArea() const;
   int HeadBarControlsRight() const;
   void ApplySettingsToWindow();
+  void RecreateSettingsFonts();
   void HideForCommandLineJob();
 
   void SizeWindowForJob();

@@ -157,6 +157,7 @@ void EditLayerSettings(TFrmMap& Window, int Category, int Item) {
   if (!FrmMapProductsLayerDefinitionsEditor) {
     TLayerEditorHooks hooks;
     hooks.ApplyLayerSettings = [&Window](int EditedCategory, int EditedItem) {
+      Window.PlaceItemLegend(EditedCategory, EditedItem);
       ApplyLayerSettings(
           ProductCategories[std::size_t(EditedCategory)].Items[std::size_t(EditedItem)]);
       Window.ApplyItemZIndex(EditedCategory, EditedItem);

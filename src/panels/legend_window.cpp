@@ -145,6 +145,23 @@ void TFrmMapLegend::AddEntry(TMapLayer* Layer, const std::string& Name, bool Mak
     SetLegendTexture(entry, EntryPanels.back()->CaptureTexturePixels());
 }
 
+void TFrmMapLegend::PlaceEntries(TMapLayer* Layer, bool UnderLabel) {
+  struct TMove {
+    std::string Name, Units;
+    float MinValue, MaxValue;
+  };
+  // The entries present now; each moved one is added again with the other placing, and the
+  // layer's first entry removed (a layer's entries are placed alike, so that is the old one).
+  std::vector<TMove> moves;
+  for (const TQZLegendEntry& entry : LegendState.LegendEntries)
+    if (entry.Layer == Layer && entry.MakeTexture != UnderLabel)
+      moves.push_back({entry.Name, entry.Units, entry.MinValue, entry.MaxValue});
+  for (const TMove& move : moves) {
+    AddEntry(Layer, move.Name, UnderLabel, move.Units, move.MinValue, move.MaxValue);
+    RemoveEntry(Layer, true);
+  }
+}
+
 void TFrmMapLegend::AddPanel(std::size_t Index) {
   const TQZLegendEntry& entry = LegendState.LegendEntries[Index];
   const TMapLayer& layer = *entry.Layer;

@@ -51,6 +51,9 @@ public:
   // Removes Layer's entries (with OnlyFirst its first one) and rebuilds the others in order;
   // hides the window when none is left. Nothing when Layer has no entry.
   void RemoveEntry(const TMapLayer* Layer, bool OnlyFirst);
+  // Moves Layer's entries under its on-map label (entries with a texture) or back into the
+  // window (entries without one); entries already placed so are left alone.
+  void PlaceEntries(TMapLayer* Layer, bool UnderLabel);
   // Frees every panel and texture and empties the entries.
   void Clear();
   // Every 10 ms: opacity towards the pointer, and every 4th tick the loops' frame times.

@@ -3,15 +3,20 @@
 // on the map, and a drag on the map panel pans the view.
 
 #include "engine/frame.h"
+#include "engine/legend.h"
+#include "foundations/layer_settings.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
+#include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 #include "mainwindow/map.h"
+#include "mainwindow/program_settings.h"
 #include "panels/products.h"
 
 #include "program_run.h"
 
 #include <QTest>
+#include <algorithm>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -45,6 +50,71 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
   WaitFor([] { return false; }, 200);
   EXPECT_NEAR(RenderState.ViewCenterX, startX - 100 * scale, 2 * scale);
+}
+
+// Applied settings reach the fonts at once: a larger layer-label font replaces the shared one
+// (the old one released, the labels that used it moved to the new), and the city-label fonts
+// take the new size.
+TEST(MainWindowTest, AppliedSettingsRecreateTheLabelFonts) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && RenderState.MapDevice; }));
+  auto lineHeight = [](int Font) {
+    return RenderState.MapFonts.at(std::size_t(Font)).Font->LineHeight();
+  };
+  const TProgramSettings saved = ProgramSettings;
+  const int oldLabelFont = ScreenElementsState.LayerLabelFont;
+  const int oldLabelHeight = lineHeight(oldLabelFont);
+  const int oldCityHeight = lineHeight(RenderState.CityFontMedium);
+  TLayerMapLabel label;
+  label.Category = 3;
+  label.Font = oldLabelFont;
+  ScreenElementsState.LayerMapLabels.push_back(label);
+
+  ProgramSettings.LayerLabelSize = 2 * saved.LayerLabelSize;
+  ProgramSettings.CityLabelSize = 2 * saved.CityLabelSize;
+  ApplySettings();
+
+  const int newLabelFont = ScreenElementsState.LayerLabelFont;
+  EXPECT_NE(newLabelFont, oldLabelFont);
+  EXPECT_EQ(RenderState.MapFonts.at(std::size_t(oldLabelFont)).Font, nullptr);
+  EXPECT_GT(lineHeight(newLabelFont), oldLabelHeight);
+  EXPECT_EQ(ScreenElementsState.LayerMapLabels.back().Font, newLabelFont);
+  EXPECT_GT(lineHeight(RenderState.CityFontMedium), oldCityHeight);
+
+  ScreenElementsState.LayerMapLabels.pop_back();
+  ProgramSettings = saved;
+  ApplySettings();
+}
+
+// The layer editor's apply moves a product's legend under its on-map label ("-1": the entry
+// gets a texture the map draws) and back into the legend window ("0"), one entry throughout.
+TEST(MainWindowTest, ShowLegendUnderLabelMovesTheLegendEntry) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor(
+      [] { return FrameState.MainWindowReady && FrmMapProducts && RenderState.MapDevice; }));
+  TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
+  if (!radar.Layer)
+    FrmMapProducts->ProductListButtonClicked(0, 0);
+  ASSERT_TRUE(WaitFor([&radar] { return radar.Layer && !radar.Busy; }));
+  auto entriesOf = [&radar](bool UnderLabel) {
+    return std::count_if(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(),
+                         [&](const TQZLegendEntry& Entry) {
+                           return Entry.Layer == radar.Layer.get() &&
+                                  Entry.MakeTexture == UnderLabel;
+                         });
+  };
+  ASSERT_EQ(entriesOf(false) + entriesOf(true), 1);
+  const std::string saved = GetLayerSetting(radar.Settings, "showLegendUnderLabel");
+
+  for (const auto& [value, underLabel] : {std::pair{"-1", true}, std::pair{"0", false}}) {
+    SetLayerSetting(radar.Settings, "showLegendUnderLabel", value, true, 4);
+    FrmMap->PlaceItemLegend(0, 0);
+    EXPECT_EQ(entriesOf(underLabel), 1) << value;
+    EXPECT_EQ(entriesOf(!underLabel), 0) << value;
+  }
+  SetLayerSetting(radar.Settings, "showLegendUnderLabel", saved, false, 4);
 }
 
 }  // namespace
