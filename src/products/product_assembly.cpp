@@ -1,6 +1,7 @@
 #include "products/product_assembly.h"
 
 #include "engine/raster_layers.h"
+#include "engine/render.h"
 #include "engine/video_clock.h"
 #include "foundations/globals.h"
 
@@ -168,6 +169,7 @@ void AssembleProduct() {
   EnterCall(host, *entry, call);
   if (!call.Downloaded && !entry->Layer)
     entry->MapSlot = 0;  // the next build registers the layer anew
+  const bool renderingWasLocked = RenderState.RenderLock;
   try {
     if (const TProductBranch* branch = FindBranch(category, item)) {
       const TProductPhase& phase = call.Downloaded ? branch->Build : branch->Request;
@@ -175,6 +177,8 @@ void AssembleProduct() {
         phase(*entry, call);
     }
   } catch (...) {
+    // A phase that raised between locking and unlocking the renderer would leave the map frozen.
+    RenderState.RenderLock = renderingWasLocked;
     FailProduct(host, category, item, CaughtExceptionText());
     return;
   }

@@ -1,5 +1,6 @@
 #include "products/product_assembly.h"
 
+#include "engine/render.h"
 #include "products/test_application.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
@@ -218,6 +219,20 @@ TEST_F(ProductAssemblyTest, BuildThatRaisesDoesNotLeaveTheItemBusy) {
   EXPECT_FALSE(host.Item(3, 1).Busy);
   EXPECT_THAT(host.StatusesOf(3, 1), ElementsAre("Processing...", ProductFailedStatus));
   EXPECT_EQ(host.LayersLoaded, 0);
+}
+
+TEST_F(ProductAssemblyTest, BuildThatRaisesWhileRenderingIsLockedLeavesTheLockAsItFoundIt) {
+  RegisterProductBranch(3, 1, {{}, [](TWeatherProductCategoryItem&, TProductCall&) {
+                                 LockRendering();
+                                 throw std::runtime_error("bad outline");
+                               }});
+  for (const bool lockedBefore : {false, true}) {
+    RenderState.RenderLock = lockedBefore;
+    host.LoadProduct(3, 1, true, true);
+    EXPECT_EQ(RenderState.RenderLock, lockedBefore);
+    EXPECT_EQ(host.Item(3, 1).Status, ProductFailedStatus);
+  }
+  UnlockRendering();
 }
 
 TEST_F(ProductAssemblyTest, SynchronousDownloadOfTheOwnItemFinishesTheCallAsABuild) {
