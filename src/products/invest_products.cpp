@@ -197,10 +197,14 @@ void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Bui
   layer.EditObjects() = std::move(objects);
   UnlockRendering();
   if (Models) {
-    Item.SettingsProc = [&Item, &layer] {
+    // Looks the layer up on each call: the layer may be cleared while the item stays.
+    Item.SettingsProc = [&Item] {
+      TMapShapeLayer* shown = ItemShapeLayer(Item);
+      if (!shown)
+        return;
       int group = 0;
       TryStrToInt(Setting(Item, GroupSetting), group);
-      FilterModelTracks(layer, group);
+      FilterModelTracks(*shown, group);
     };
     Item.SettingsProc();
   }

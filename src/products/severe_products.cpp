@@ -444,8 +444,12 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
   StormAttributes = std::move(cells);
   layer.EditObjects() = std::move(objects);
   UnlockRendering();
-  Item.SettingsProc = [&Item, &layer] {
-    FilterSmallStorms(layer, SettingOn(Item, "Filter out very small storms"));
+  // Looks the layer up on each call: the layer may be cleared while the item stays.
+  Item.SettingsProc = [&Item] {
+    TMapShapeLayer* shown = ItemShapeLayer(Item);
+    if (!shown)
+      return;
+    FilterSmallStorms(*shown, SettingOn(Item, "Filter out very small storms"));
     RenderFrame();
   };
   layer.PreDraw = [&layer] { AnimateStormCellCones(layer, PointerOnMap(), NowLocal()); };

@@ -468,6 +468,23 @@ TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
   EXPECT_FALSE(layer.Objects()[0][0].Visible);
 }
 
+TEST_F(InvestProductsTest, ModelGroupChoiceActsOnTheLayerTheItemHoldsNow) {
+  Load(ForecastModelsItem);
+  ASSERT_TRUE(Item(ForecastModelsItem).SettingsProc);
+  SetSetting(TropicalCategory, ForecastModelsItem, "Models, Late Models, or Ensembles", "2");
+  Item(ForecastModelsItem).Layer.reset();
+  Item(ForecastModelsItem).SettingsProc();  // a cleared item has nothing to filter
+  auto replacement = std::make_unique<TMapShapeLayer>();
+  std::vector<TShapeObject> objects(2, TShapeObject(1));
+  objects[0][0].Group = 0;
+  objects[1][0].Group = 2;
+  replacement->EditObjects() = std::move(objects);
+  Item(ForecastModelsItem).Layer = std::move(replacement);
+  Item(ForecastModelsItem).SettingsProc();
+  EXPECT_FALSE(Layer(ForecastModelsItem).Objects()[0][0].Visible);
+  EXPECT_TRUE(Layer(ForecastModelsItem).Objects()[1][0].Visible);
+}
+
 TEST_F(InvestProductsTest, InvestBestTracksAndUnchangedListingsBuildFromTheDecksPresent) {
   Load(InvestSystemsItem);
   ASSERT_TRUE(Item(InvestSystemsItem).Layer);
