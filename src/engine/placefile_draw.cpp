@@ -77,12 +77,17 @@ public:
                 true);
   }
 
-  // Only strictly inside the view: a marker 4 pixels square and the label beside it.
-  bool Place(const TMapPlacefileDrawingCommand_Place& Place, TD3DColor Color) {
+  // Strictly inside the view, with the position as Singles: where places are drawn.
+  bool InView(const TMapPoint& P) const {
+    const auto x = static_cast<float>(P.X);
+    const auto y = static_cast<float>(P.Y);
+    return view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom;
+  }
+
+  // A marker 4 pixels square and the label beside it.
+  void Place(const TMapPlacefileDrawingCommand_Place& Place, TD3DColor Color) {
     const auto x = static_cast<float>(Place.Position.X);
     const auto y = static_cast<float>(Place.Position.Y);
-    if (!(view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom))
-      return false;
     RenderState.VertexProcessor->SetColor(Color);
     if (ValidSprite(PlacefileDrawState.PointTexture) &&
         ValidSprite(DrawPrimitivesState.RadarSiteTexture)) {
@@ -94,7 +99,6 @@ public:
     DrawLabelText(Place.Label, PlacefileDrawState.PlacefileFont, Color,
                   static_cast<float>(x + 5 * u_), static_cast<float>(-(y + 3 * u_)), 0xFF000000,
                   false, false, false);
-    return true;
   }
 
   void WideLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color) {
@@ -189,6 +193,66 @@ private:
   std::string hoverText_;
 };
 
+// The queues that screen-placed items wait in: wide lines in the line drawer, texts and place
+// labels in the text sprite, icons in the icon sprite. A run of items of one queue goes out in
+// one draw call; a change of queue sends the waiting one out first, so that icons, texts and
+// wide lines lie on each other in command order, as if each were drawn at once.
+class TItemQueues {
+public:
+  enum class TQueue { None, WideLines, Texts, Icons };
+
+  TItemQueues() {
+    RenderState.IconSprite->Begin();
+    if (RenderState.TextSprite)
+      RenderState.TextSprite->Begin();
+  }
+
+  // Before an item of Queue; Text: the item is a text, which lies above the place markers
+  // batched before it.
+  void Enter(TQueue Queue, bool Text) {
+    if (Queue != current_) {
+      Send(current_);
+      current_ = Queue;
+    }
+    if (Text && !lastText_)
+      RenderState.VertexProcessor->Flush();
+    lastText_ = Text;
+  }
+
+  // Sends every queue out.
+  void Finish() {
+    if (RenderState.MapLineInterface)
+      RenderState.MapLineInterface->Flush();
+    if (RenderState.TextSprite)
+      RenderState.TextSprite->End();
+    RenderState.IconSprite->End();
+  }
+
+private:
+  static void Send(TQueue Queue) {
+    switch (Queue) {
+      case TQueue::WideLines:
+        if (RenderState.MapLineInterface)
+          RenderState.MapLineInterface->Flush();
+        break;
+      case TQueue::Texts:
+        if (RenderState.TextSprite) {
+          RenderState.TextSprite->End();
+          RenderState.TextSprite->Begin();
+        }
+        break;
+      case TQueue::Icons:
+        RenderState.IconSprite->End();
+        RenderState.IconSprite->Begin();
+        break;
+      case TQueue::None: break;
+    }
+  }
+
+  TQueue current_ = TQueue::None;
+  bool lastText_ = false;
+};
+
 }  // namespace
 
 TMapPoint ResolvePlacefilePosition(const TMapPoint& Position, bool InObject,
@@ -266,11 +330,8 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   RenderState.MapDevice->Submit();
   TPlacefileFrame frame(Layer, AlphaToByte(Alpha() / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
-  // The frame's wide lines, icons and the glyphs of its texts and place labels are queued and go
-  // out at the end in one upload and a draw per texture, not one or two per item.
-  RenderState.IconSprite->Begin();
-  if (RenderState.TextSprite)
-    RenderState.TextSprite->Begin();
+  TItemQueues queues;
+  using TQueue = TItemQueues::TQueue;
   for (const TItem& item : plan_.items_) {
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
@@ -289,6 +350,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
         const TMapPoint p = frame.Resolve(icon.Position, AnchorOf(item));
         if (!frame.NearView(p))
           continue;
+        queues.Enter(TQueue::Icons, false);
         frame.Icon(icon, p);
         frame.HoverNear(p, icon.HoverText);
         break;
@@ -298,19 +360,24 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
         const TMapPoint p = frame.Resolve(text.Position, AnchorOf(item));
         if (!frame.NearView(p))
           continue;
+        queues.Enter(TQueue::Texts, true);
         frame.Text(text, p, item.Color);
         frame.HoverNear(p, text.HoverText);
         break;
       }
-      case TKind::Place:
-        if (!frame.Place(*static_cast<const TMapPlacefileDrawingCommand_Place*>(item.Command),
-                         item.Color))
+      case TKind::Place: {
+        const auto& place = *static_cast<const TMapPlacefileDrawingCommand_Place*>(item.Command);
+        if (!frame.InView(place.Position))
           continue;
+        queues.Enter(TQueue::Texts, false);
+        frame.Place(place, item.Color);
         break;
+      }
       case TKind::WideLine: {
         const auto& line = *static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command);
         if (!frame.LineNearView(line))
           continue;
+        queues.Enter(TQueue::WideLines, false);
         frame.WideLine(line, item.Color);
         frame.HoverOnLine(line);
         break;
@@ -319,11 +386,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     }
     ++drawn;
   }
-  if (RenderState.MapLineInterface)
-    RenderState.MapLineInterface->Flush();
-  if (RenderState.TextSprite)
-    RenderState.TextSprite->End();
-  RenderState.IconSprite->End();
+  queues.Finish();
   RenderState.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();

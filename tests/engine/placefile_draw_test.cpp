@@ -136,6 +136,34 @@ TEST_F(PlacefileDrawTest, IconsLandWithTheirHotSpotOnThePointAndObjectsOffsetInP
   EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);
 }
 
+// Icons, texts and wide lines lie on each other in the order of their commands: the later one
+// is on top, whichever kinds they are.
+TEST_F(PlacefileDrawTest, IconsTextsAndWideLinesLieOnEachOtherInCommandOrder) {
+  SaveImage("icon.png", 20, 20, qRgb(255, 0, 0));
+  const std::string icon = "IconFile: 1, 20, 20, 10, 10, icon.png\r\n";
+  const auto iconAt = [](int column) { return "Icon: " + LatLon(column, 50) + ", 0, 1, 1\r\n"; };
+  const auto lineAt = [](int column) {
+    return "Line: 4, 0\r\n" + At(column - 15, 50) + At(column + 15, 50) + "End:\r\n";
+  };
+  const auto textAt = [](int column) { return "Text: " + LatLon(column, 50) + ", 1, \"W\"\r\n"; };
+  // The green pixels of the 20 x 20 icon's square at a column.
+  const auto greenInIcon = [this](int column) {
+    int green = 0;
+    for (int y = 41; y < 59; ++y)
+      for (int x = column - 9; x < column + 9; ++x)
+        green += Pixel(x, y) == kGreen ? 1 : 0;
+    return green;
+  };
+  auto layer =
+      ParseText(icon + "Font: 1, 28, 1, \"Arial\"\r\nColor: 0 255 0\r\n" + iconAt(20) + lineAt(20) +
+                lineAt(60) + iconAt(60) + iconAt(100) + textAt(100) + textAt(140) + iconAt(140));
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(20, 50), kGreen) << "a line after an icon";
+  EXPECT_EQ(Pixel(60, 50), kRed) << "an icon after a line";
+  EXPECT_GT(greenInIcon(100), 0) << "a text after an icon";
+  EXPECT_EQ(greenInIcon(140), 0) << "an icon after a text";
+}
+
 TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) {
   SaveImage("picture.png", 8, 8, qRgb(0, 0, 255));
   // The strip starts with its first vertex twice, so the corners go top left, bottom left, top
