@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "engine/placefile.h"
@@ -75,12 +76,33 @@ bool CheckImageFile(QImageReader& Reader, QSize& Size, std::string& Error) {
   return true;
 }
 
-// PNG files keep their own transparency; only PNG files without any (greyscale or truecolour)
-// and every other format take pure black as transparent.
-bool BlackIsTransparent(const QByteArray& Format, const QImage& Image) {
+// The colour type of a PNG file's header (0 greyscale, 2 truecolour, 3 palette, 4 greyscale
+// with alpha, 6 truecolour with alpha); -1 when the file has no PNG header.
+int PngColorType(const std::string& FileName) {
+  constexpr std::string_view signature("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+  constexpr std::size_t colorTypeAt = 25;
+  std::array<char, colorTypeAt + 1> header{};
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in.read(header.data(), header.size()) ||
+      std::string_view(header.data(), signature.size()) != signature)
+    return -1;
+  return static_cast<unsigned char>(header[colorTypeAt]);
+}
+
+// How an icon sheet's pixels take their alpha.
+struct TSheetAlpha {
+  bool Opaque = true;    // every pixel's alpha is 255 before the black key
+  bool BlackKey = true;  // pure black becomes transparent
+};
+
+// Sheets of every format but PNG are opaque with pure black transparent. A PNG sheet keeps the
+// alpha of its alpha channel or transparency chunk, except a truecolour one, which is opaque;
+// greyscale and truecolour PNG sheets also take pure black as transparent.
+TSheetAlpha SheetAlpha(const QByteArray& Format, const std::string& FileName) {
   if (Format.toLower() != "png")
-    return true;
-  return !Image.hasAlphaChannel() && Image.format() != QImage::Format_Indexed8;
+    return {};
+  const int colorType = PngColorType(FileName);
+  return {colorType == 2, colorType == 0 || colorType == 2};
 }
 
 // Copies a local file into the cache, refusing anything but a regular file.
@@ -218,7 +240,8 @@ bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefile
     Error = "unreadable image";
     return false;
   }
-  const bool blackKey = BlackIsTransparent(format, image);
+  const TSheetAlpha alpha = SheetAlpha(format, FileName);
+  const std::uint32_t opaque = alpha.Opaque ? 0xFF000000 : 0;
   image = image.convertToFormat(QImage::Format_ARGB32);
   Sheet.Width = std::min(Width, image.width());
   Sheet.Height = std::min(Height, image.height());
@@ -236,9 +259,9 @@ bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefile
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(image.constScanLine(r * Sheet.Height + y));
         for (int x = 0; x < Sheet.Width; ++x) {
-          const std::uint32_t pixel = row[c * Sheet.Width + x];
+          const std::uint32_t pixel = row[c * Sheet.Width + x] | opaque;
           icon[static_cast<std::size_t>(y) * Sheet.Width + x] =
-              blackKey && (pixel & 0x00FFFFFF) == 0 ? 0 : pixel;
+              alpha.BlackKey && (pixel & 0x00FFFFFF) == 0 ? 0 : pixel;
         }
       }
       Sheet.Icons.push_back(std::move(icon));

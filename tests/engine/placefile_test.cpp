@@ -15,6 +15,8 @@
 #include <string>
 #include <typeinfo>
 
+#include <zlib.h>
+
 #include "engine/placefile.h"
 #include "engine/placefile_files.h"
 #include "foundations/termination.h"
@@ -766,6 +768,74 @@ TEST_F(IconSheetTest, BlackIsTransparentUnlessThePngHasAlpha) {
       CutIconSheet(SaveImage("b.png", 4, 4, QImage::Format_ARGB32, half), 4, 4, icons, error));
   EXPECT_EQ(icons.Icons[0][0], 0xFF000000u);
   EXPECT_EQ(icons.Icons[0][3], 0x80090909u);
+}
+
+// A PNG file of one row written chunk by chunk, for the colour types and bit depths that the
+// image writer does not make: Row holds the packed samples, Transparency a tRNS chunk if any.
+std::string WritePngRow(const std::filesystem::path& Path, int Width, int BitDepth, int ColorType,
+                        const std::string& Row, const std::string& Transparency) {
+  std::string png("\x89PNG\r\n\x1A\n", 8);
+  const auto chunk = [&png](const std::string& type, const std::string& data) {
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png += static_cast<char>(length >> shift);
+    const std::string body = type + data;
+    png += body;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png += static_cast<char>(crc >> shift);
+  };
+  const std::string header{0, 0, 0, static_cast<char>(Width),    0,
+                           0, 0, 1, static_cast<char>(BitDepth), static_cast<char>(ColorType),
+                           0, 0, 0};
+  chunk("IHDR", header);
+  if (!Transparency.empty())
+    chunk("tRNS", Transparency);
+  const std::string raw = std::string(1, '\0') + Row;  // filter type 0
+  std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+  uLongf packedSize = packed.size();
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  chunk("IDAT", packed.substr(0, packedSize));
+  chunk("IEND", "");
+  std::ofstream(Path, std::ios::binary) << png;
+  return Path.string();
+}
+
+// Greyscale and truecolour PNG sheets take black as transparent, whatever their bit depth, and a
+// truecolour sheet is opaque even with a transparency chunk; a palette sheet keeps its black.
+TEST_F(IconSheetTest, PngSheetsKeyBlackByTheirColourType) {
+  const std::string black(3, '\0'), grey(3, '\x09');
+  const struct {
+    const char* Name;
+    int BitDepth, ColorType;
+    std::string Row, Transparency;
+    std::uint32_t First, Second;
+  } cases[] = {
+      {"grey4.png", 4, 0, "\x0F", "", 0, 0xFFFFFFFF},
+      {"grey2.png", 2, 0, "\x30", "", 0, 0xFFFFFFFF},
+      {"rgb-trns.png", 8, 2, black + grey, std::string("\0\x09\0\x09\0\x09", 6), 0, 0xFF090909},
+      {"palette.png", 8, 3, std::string("\0\x01", 2), "", 0xFF000000, 0xFF090909},
+  };
+  for (const auto& c : cases) {
+    std::string path = (dir_ / c.Name).string();
+    if (c.ColorType == 3) {  // the palette: black, then grey 9
+      QImage image(2, 1, QImage::Format_Indexed8);
+      image.setColorTable({qRgb(0, 0, 0), qRgb(9, 9, 9)});
+      image.setPixel(0, 0, 0);
+      image.setPixel(1, 0, 1);
+      ASSERT_TRUE(image.save(QString::fromStdString(path)));
+    } else {
+      WritePngRow(path, 2, c.BitDepth, c.ColorType, c.Row, c.Transparency);
+    }
+    TPlacefileIconSheet icons;
+    std::string error;
+    ASSERT_TRUE(CutIconSheet(path, 1, 1, icons, error)) << c.Name << ": " << error;
+    ASSERT_EQ(icons.Icons.size(), 2u) << c.Name;
+    EXPECT_EQ(icons.Icons[0][0], c.First) << c.Name;
+    EXPECT_EQ(icons.Icons[1][0], c.Second) << c.Name;
+  }
 }
 
 TEST_F(IconSheetTest, ALocalIconFileLoadsAndItsCacheCopyGoes) {
