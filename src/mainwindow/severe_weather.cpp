@@ -60,7 +60,7 @@ int StormReportAtPoint(const TPoint& Cursor) {
 
 int StormCellAtPoint(const TPoint& Cursor) {
   const TWeatherProductCategoryItem* item = CatalogueItem(SevereCategory, StormAttributesItem);
-  if (!item || !item->Layer || !item->Layer->Visible)
+  if (!item || !item->Layer)
     return -1;
   std::vector<TMapPoint> cells;
   for (const TStormAttribute& cell : StormAttributes)

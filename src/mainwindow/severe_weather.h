@@ -30,7 +30,8 @@ TSevereProductLinks MainWindowSevereProductLinks(std::function<void()> StormAttr
 
 // The storm report whose marker holds the panel point Cursor; -1 when none.
 int StormReportAtPoint(const TPoint& Cursor);
-// The storm cell within 5 pixels of Cursor; -1 when none.
+// The storm cell within 5 pixels of Cursor, found also while the storm attributes layer is
+// hidden; -1 when none or when the storm attributes have no layer.
 int StormCellAtPoint(const TPoint& Cursor);
 // Inverts a cell's pin (its cone is shown); nothing for an index outside the list.
 void ToggleStormCellPin(int Cell);

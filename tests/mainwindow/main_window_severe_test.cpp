@@ -118,8 +118,9 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
 }
 
 // The cells that the selector loads move on between refreshes: each tick of the storm cell timer
-// carries every marker along its cell's motion for the time that passed.
-TEST_F(MainWindowSevereTest, StormCellTimerMovesTheMarkersAlongTheirMotion) {
+// carries every marker along its cell's motion for the time that passed. The pointer finds a cell
+// by its marker's place whether or not the layer is shown.
+TEST_F(MainWindowSevereTest, StormCellsMoveWithTheTimerAndAreFoundUnderThePointerAlsoWhileHidden) {
   const sqtest::TempDir work;
   const auto made = sqtest::WriteStormAttributeFiles(
       work.path(), {"Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,52.1,\"POINT (-97 36)\"",
@@ -161,6 +162,17 @@ TEST_F(MainWindowSevereTest, StormCellTimerMovesTheMarkersAlongTheirMotion) {
   };
   EXPECT_TRUE(markerAt(StormAttributes[0].MapPosition));
   EXPECT_FALSE(markerAt(moving));
+
+  const QImage frame = FrameAt(MapPointToGeo(still, false).X, MapPointToGeo(still, false).Y, 0.05);
+  const int x = frame.width() / 2, y = frame.height() / 2;
+  for (const bool shown : {true, false}) {
+    item.Layer->Visible = shown;
+    FrameState.CursorPos = {x + 3, y - 3};
+    EXPECT_EQ(InteractionHost().StormCellUnderCursor(), 1) << "shown " << shown;
+    FrameState.CursorPos = {x + 12, y};
+    EXPECT_EQ(InteractionHost().StormCellUnderCursor(), -1) << "shown " << shown;
+  }
+  item.Layer->Visible = true;
   FrmMapProducts->ProductListButtonClicked(3, 0);
   StormAttributes.clear();
 }
