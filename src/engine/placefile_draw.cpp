@@ -219,6 +219,12 @@ public:
     lastText_ = Text;
   }
 
+  // Sends the waiting queue out, for something drawn at once after it.
+  void SendWaiting() {
+    Send(current_);
+    current_ = TQueue::None;
+  }
+
   // Sends every queue out.
   void Finish() {
     if (RenderState.MapLineInterface)
@@ -289,6 +295,7 @@ TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands,
         items_.push_back({c, threshold, color, TKind::Icon, object});
         break;
       case TPlacefileCommandKind::Text:
+        shapes_.TextFollows(static_cast<std::uint32_t>(items_.size()));
         items_.push_back({c, threshold, color, TKind::Text, object});
         break;
       case TPlacefileCommandKind::Place:
@@ -299,12 +306,14 @@ TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands,
         if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
           items_.push_back(
               {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
-        shapes_.Add(*c, color, threshold);
+        shapes_.Add(*c, color, threshold, static_cast<std::uint32_t>(items_.size()));
         break;
       }
       case TPlacefileCommandKind::Triangle:
       case TPlacefileCommandKind::Image:
-      case TPlacefileCommandKind::Polygon: shapes_.Add(*c, color, threshold); break;
+      case TPlacefileCommandKind::Polygon:
+        shapes_.Add(*c, color, threshold, static_cast<std::uint32_t>(items_.size()));
+        break;
     }
   }
 }
@@ -324,7 +333,9 @@ const TMapPoint* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
 
 void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& Context) {
   RenderState.VertexProcessor->Flush();
-  shapes_.Render(PlacefileDrawState.PlacefileViewThreshold, RenderState.MapScale);
+  const bool useThresholds = PlacefileDrawState.PlacefileViewThreshold;
+  std::size_t nextRun = 0;
+  shapes_.Render(useThresholds, RenderState.MapScale, 0, nextRun);
   // The rasteriser's threads fill the shapes, which may cover much of the view many times over,
   // while this thread lays out the icons and texts.
   RenderState.MapDevice->Submit();
@@ -332,11 +343,16 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   std::size_t drawn = 0, walked = 0;
   TItemQueues queues;
   using TQueue = TItemQueues::TQueue;
-  for (const TItem& item : plan_.items_) {
+  for (std::size_t k = 0; k < plan_.items_.size(); ++k) {
+    const TItem& item = plan_.items_[k];
     if (++walked % TerminationCheckInterval == 0 && TerminationRequested())
       break;
-    if (PlacefileDrawState.PlacefileViewThreshold &&
-        RenderState.MapScale > thresholds_[item.Threshold])
+    // The shapes that go before this item lie above the items queued so far.
+    if (shapes_.HasRunsBefore(static_cast<std::uint32_t>(k), nextRun)) {
+      queues.SendWaiting();
+      shapes_.Render(useThresholds, RenderState.MapScale, static_cast<std::uint32_t>(k), nextRun);
+    }
+    if (useThresholds && RenderState.MapScale > thresholds_[item.Threshold])
       continue;
     if (item.Kind == TKind::HoverLine) {
       frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command));
@@ -387,6 +403,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     ++drawn;
   }
   queues.Finish();
+  shapes_.Render(useThresholds, RenderState.MapScale, AfterEveryItem, nextRun);
   RenderState.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();

@@ -1,6 +1,7 @@
 #include "engine/placefile_shapes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/render.h"
 
@@ -17,7 +18,7 @@ gfx::ColoredVertex Colored(const TMapPoint& Position, TD3DColor Color) {
 // ---- The list ---------------------------------------------------------------------------------
 
 void TPlacefileShapeList::Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color,
-                              std::uint32_t Threshold) {
+                              std::uint32_t Threshold, std::uint32_t NextItem) {
   switch (Command.Kind()) {
     case TPlacefileCommandKind::Line: {
       const auto& line = static_cast<const TMapPlacefileDrawingCommand_Line&>(Command);
@@ -30,10 +31,10 @@ void TPlacefileShapeList::Add(const TMapPlacefileDrawingCommand& Command, TD3DCo
                    Threshold);
       break;
     case TPlacefileCommandKind::Image:
-      pieces_.push_back({TPieceKind::Image, Threshold, Color, &Command, 0, 0});
+      pieces_.push_back({TPieceKind::Image, Threshold, Color, &Command, 0, 0, AfterEveryItem});
       break;
     case TPlacefileCommandKind::Polygon:
-      pieces_.push_back({TPieceKind::Polygon, Threshold, Color, &Command, 0, 0});
+      pieces_.push_back({TPieceKind::Polygon, Threshold, Color, &Command, 0, 0, NextItem});
       break;
     default: break;
   }
@@ -45,12 +46,20 @@ void TPlacefileShapeList::AddVertices(TPieceKind Kind, std::uint32_t Threshold, 
     return;
   if (!pieces_.empty()) {
     TPiece& last = pieces_.back();
-    if (last.Kind == Kind && last.Threshold == Threshold && last.First + last.Count == First) {
+    if (last.Kind == Kind && last.Threshold == Threshold && last.Slot == AfterEveryItem &&
+        last.First + last.Count == First) {
       last.Count += count;
       return;
     }
   }
-  pieces_.push_back({Kind, Threshold, 0, nullptr, First, count});
+  pieces_.push_back({Kind, Threshold, 0, nullptr, First, count, AfterEveryItem});
+}
+
+void TPlacefileShapeList::TextFollows(std::uint32_t Item) {
+  for (std::size_t i = batchedFrom_; i < pieces_.size(); ++i)
+    if (pieces_[i].Kind != TPieceKind::Polygon && pieces_[i].Slot == AfterEveryItem)
+      pieces_[i].Slot = Item;
+  batchedFrom_ = pieces_.size();
 }
 
 // A line strip as a line list, so that lines of one colour or another share a draw call.
@@ -90,7 +99,8 @@ void TPlacefileShapes::Extend(const TRun& Run) {
   if (!runs_.empty()) {
     TRun& last = runs_.back();
     if (last.Threshold == Run.Threshold && last.Type == Run.Type && last.Textured == Run.Textured &&
-        last.Texture == Run.Texture && last.First + last.Count == Run.First) {
+        last.Texture == Run.Texture && last.Slot == Run.Slot &&
+        last.First + last.Count == Run.First) {
       last.Count += Run.Count;
       return;
     }
@@ -101,7 +111,7 @@ void TPlacefileShapes::Extend(const TRun& Run) {
 // The image's vertices as a triangle strip that starts with its first vertex twice, cut into
 // triangles of the same facing.
 void TPlacefileShapes::AddImage(const TMapPlacefileDrawingCommand_Image& Image, TD3DColor Color,
-                                double Threshold, const gfx::Texture* Texture) {
+                                double Threshold, std::uint32_t Slot, const gfx::Texture* Texture) {
   if (Image.Vertices.size() < 2)
     return;
   std::vector<gfx::TexturedVertex> strip;
@@ -119,16 +129,16 @@ void TPlacefileShapes::AddImage(const TMapPlacefileDrawingCommand_Image& Image, 
                      {strip[odd ? k + 1 : k], strip[odd ? k : k + 1], strip[k + 2]});
   }
   Extend({Threshold, gfx::PrimitiveType::TriangleList, true, Texture, first,
-          textured_.size() - first});
+          textured_.size() - first, Slot});
 }
 
 void TPlacefileShapes::AddPolygon(const TMapPlacefileDrawingCommand_Polygon& Polygon,
-                                  double Threshold) {
+                                  double Threshold, std::uint32_t Slot) {
   const std::size_t first = colored_.size();
   for (const auto& triangles : Polygon.Geometry)
     colored_.insert(colored_.end(), triangles.begin(), triangles.end());
   Extend({Threshold, gfx::PrimitiveType::TriangleList, false, nullptr, first,
-          colored_.size() - first});
+          colored_.size() - first, Slot});
 }
 
 void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double> Thresholds,
@@ -154,7 +164,20 @@ void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double>
   } else {
     colored_ = std::move(List.colored_);
   }
-  for (const TPlacefileShapeList::TPiece& piece : List.pieces_) {
+  // Drawing order: by slot, and in a slot the polygons (drawn at once, as they come) before the
+  // batched shapes (which go out at the slot's item), each in command order.
+  std::vector<const TPlacefileShapeList::TPiece*> order;
+  order.reserve(List.pieces_.size());
+  for (const TPlacefileShapeList::TPiece& piece : List.pieces_)
+    order.push_back(&piece);
+  std::stable_sort(order.begin(), order.end(), [](const auto* A, const auto* B) {
+    const auto key = [](const TPlacefileShapeList::TPiece& P) {
+      return std::pair(P.Slot, P.Kind != TPieceKind::Polygon);
+    };
+    return key(*A) < key(*B);
+  });
+  for (const TPlacefileShapeList::TPiece* next : order) {
+    const TPlacefileShapeList::TPiece& piece = *next;
     const double threshold = Thresholds[piece.Threshold];
     switch (piece.Kind) {
       case TPieceKind::Lines:
@@ -168,18 +191,18 @@ void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double>
         Extend({threshold,
                 piece.Kind == TPieceKind::Lines ? gfx::PrimitiveType::LineList
                                                 : gfx::PrimitiveType::TriangleList,
-                false, nullptr, first, piece.Count});
+                false, nullptr, first, piece.Count, piece.Slot});
         break;
       }
       case TPieceKind::Polygon:
         AddPolygon(static_cast<const TMapPlacefileDrawingCommand_Polygon&>(*piece.Command),
-                   threshold);
+                   threshold, piece.Slot);
         break;
       case TPieceKind::Image: {
         const auto& image = static_cast<const TMapPlacefileDrawingCommand_Image&>(*piece.Command);
         if (image.TextureIndex >= 0 &&
             image.TextureIndex < static_cast<std::int32_t>(Textures.size()))
-          AddImage(image, piece.Color, threshold, Textures[image.TextureIndex].get());
+          AddImage(image, piece.Color, threshold, piece.Slot, Textures[image.TextureIndex].get());
         break;
       }
     }
@@ -191,14 +214,16 @@ void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double>
   textured_ = {};
 }
 
-void TPlacefileShapes::Render(bool UseThresholds, double Scale) const {
-  if (!RenderState.MapDevice || runs_.empty())
+void TPlacefileShapes::Render(bool UseThresholds, double Scale, std::uint32_t Slot,
+                              std::size_t& NextRun) const {
+  if (!RenderState.MapDevice || !HasRunsBefore(Slot, NextRun))
     return;
   gfx::Device& device = *RenderState.MapDevice;
   device.SetProgram(nullptr);
   for (int stage = 0; stage < gfx::kTextureStages; ++stage)
     device.SetTexture(stage, nullptr);
-  for (const TRun& run : runs_) {
+  for (; HasRunsBefore(Slot, NextRun); ++NextRun) {
+    const TRun& run = runs_[NextRun];
     if (UseThresholds && Scale > run.Threshold)
       continue;
     device.SetTexture(0, run.Texture);

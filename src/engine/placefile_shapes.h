@@ -6,6 +6,10 @@
 // placed, so those keep their places in the list. TPlacefileShapes then makes the vertex buffers
 // from it on the main thread, with each display threshold resolved, and Render draws every run
 // whose threshold the view allows in a few draw calls.
+//
+// Each shape is drawn before a given screen-placed item of the layer (its slot): a polygon before
+// the item that follows it, as if drawn at once; lines, triangles and images, which wait in the
+// batch, before the next text (the batch goes out before a text) or after every item.
 
 #include <cstdint>
 #include <memory>
@@ -18,11 +22,18 @@
 
 namespace sq {
 
+// The slot of shapes drawn after every item.
+inline constexpr std::uint32_t AfterEveryItem = 0xFFFFFFFF;
+
 class TPlacefileShapeList {
 public:
   // A command in the colour in force at it and the number of the display threshold in force at
-  // it; commands that are not map-fixed shapes add nothing.
-  void Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color, std::uint32_t Threshold);
+  // it, NextItem being the number of the screen-placed item that follows it; commands that are
+  // not map-fixed shapes add nothing.
+  void Add(const TMapPlacefileDrawingCommand& Command, TD3DColor Color, std::uint32_t Threshold,
+           std::uint32_t NextItem);
+  // Text item number Item follows: the batched shapes added since the last text go before it.
+  void TextFollows(std::uint32_t Item);
 
 private:
   friend class TPlacefileShapes;
@@ -34,8 +45,10 @@ private:
     TD3DColor Color;                             // an image's
     const TMapPlacefileDrawingCommand* Command;  // a polygon or image
     std::size_t First, Count;                    // vertices of the list
+    std::uint32_t Slot;  // the item it is drawn before; AfterEveryItem for the end
   };
-  // Vertices just added as a piece, joined to the last piece where they follow on from it.
+  // Vertices just added as a piece waiting for a text, joined to the last piece where they follow
+  // on from it.
   void AddVertices(TPieceKind Kind, std::uint32_t Threshold, std::size_t First);
   void AddLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color,
                std::uint32_t Threshold);
@@ -44,6 +57,7 @@ private:
 
   std::vector<gfx::ColoredVertex> colored_;
   std::vector<TPiece> pieces_;
+  std::size_t batchedFrom_ = 0;  // the first piece that may still wait for a text
 };
 
 class TPlacefileShapes {
@@ -57,8 +71,13 @@ public:
   // Thresholds[n] and image textures taken from Textures by the command's index (main thread).
   void Build(TPlacefileShapeList&& List, std::span<const double> Thresholds,
              const std::vector<std::unique_ptr<gfx::Texture>>& Textures);
-  // Draws the runs whose threshold is not below Scale (all of them when UseThresholds is off).
-  void Render(bool UseThresholds, double Scale) const;
+  // Draws the runs from NextRun on that go before item Slot, moving NextRun past them, where
+  // their threshold is not below Scale (all of them when UseThresholds is off).
+  void Render(bool UseThresholds, double Scale, std::uint32_t Slot, std::size_t& NextRun) const;
+  // True when a run from NextRun on goes before item Slot.
+  bool HasRunsBefore(std::uint32_t Slot, std::size_t NextRun) const {
+    return NextRun < runs_.size() && runs_[NextRun].Slot <= Slot;
+  }
 
   // Draw calls Render makes with every run shown (for tests and benchmarks).
   std::size_t RunCount() const { return runs_.size(); }
@@ -70,12 +89,14 @@ private:
     bool Textured = false;                  // an image's run, from the textured buffer
     const gfx::Texture* Texture = nullptr;  // the image's texture; null or empty draws without
     std::size_t First = 0, Count = 0;       // vertices of the run's buffer
+    std::uint32_t Slot = AfterEveryItem;    // the item it is drawn before
   };
   // Starts a run for Count vertices unless the last run takes them.
   void Extend(const TRun& Run);
   void AddImage(const TMapPlacefileDrawingCommand_Image& Image, TD3DColor Color, double Threshold,
-                const gfx::Texture* Texture);
-  void AddPolygon(const TMapPlacefileDrawingCommand_Polygon& Polygon, double Threshold);
+                std::uint32_t Slot, const gfx::Texture* Texture);
+  void AddPolygon(const TMapPlacefileDrawingCommand_Polygon& Polygon, double Threshold,
+                  std::uint32_t Slot);
 
   std::vector<gfx::ColoredVertex> colored_;
   std::vector<gfx::TexturedVertex> textured_;

@@ -164,6 +164,31 @@ TEST_F(PlacefileDrawTest, IconsTextsAndWideLinesLieOnEachOtherInCommandOrder) {
   EXPECT_EQ(greenInIcon(140), 0) << "an icon after a text";
 }
 
+// Shapes lie on icons as drawing them would have it: a polygon is drawn where it stands, while
+// triangles (like thin lines and images) wait in the batch until the next text or the end.
+TEST_F(PlacefileDrawTest, ShapesLieOnIconsWherePolygonsAreDrawnAndTheBatchGoesOut) {
+  SaveImage("icon.png", 10, 10, qRgb(255, 0, 0));
+  const auto iconAt = [](int column) { return "Icon: " + LatLon(column, 50) + ", 0, 1, 1\r\n"; };
+  const auto trianglesAt = [](int column) {
+    return "Triangles:\r\n" + At(column - 6, 44) + At(column + 6, 44) + At(column - 6, 56) +
+           At(column + 6, 44) + At(column + 6, 56) + At(column - 6, 56) + "End:\r\n";
+  };
+  const auto polygonAt = [](int column) {
+    return "Polygon:\r\n" + At(column - 6, 44) + At(column + 6, 44) + At(column + 6, 56) +
+           At(column - 6, 56) + At(column - 6, 44) + "End:\r\n";
+  };
+  auto layer = ParseText("IconFile: 1, 10, 10, 5, 5, icon.png\r\nColor: 0 255 0\r\n" + iconAt(20) +
+                         trianglesAt(20) + trianglesAt(60) + iconAt(60) + polygonAt(100) +
+                         iconAt(100) + iconAt(140) + polygonAt(140) + trianglesAt(180) +
+                         "Text: " + LatLon(180, 90) + ", 1, \"x\"\r\n" + iconAt(180));
+  DrawFrame(*layer);
+  EXPECT_EQ(Pixel(20, 50), kGreen) << "triangles after an icon";
+  EXPECT_EQ(Pixel(60, 50), kGreen) << "triangles before an icon wait for the text";
+  EXPECT_EQ(Pixel(100, 50), kRed) << "an icon after a polygon";
+  EXPECT_EQ(Pixel(140, 50), kGreen) << "a polygon after an icon";
+  EXPECT_EQ(Pixel(180, 50), kRed) << "an icon after the text that sent the triangles out";
+}
+
 TEST_F(PlacefileDrawTest, AnImageIsDrawnOverItsVerticesAndEverythingIsReleased) {
   SaveImage("picture.png", 8, 8, qRgb(0, 0, 255));
   // The strip starts with its first vertex twice, so the corners go top left, bottom left, top
