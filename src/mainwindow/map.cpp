@@ -423,6 +423,8 @@ public:
   void CloseMapPopups() override {
     if (FrmMapSrInfo)
       FrmMapSrInfo->hide();
+    if (FrmMapShipObs)
+      FrmMapShipObs->hide();
   }
 
 private:

@@ -19,6 +19,8 @@
 #include "panels/products.h"
 #include "panels/ruler.h"
 #include "panels/shapefiles.h"
+#include "panels/ship_observations.h"
+#include "panels/sr_info.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
 
@@ -38,6 +40,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -273,6 +276,24 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ::close(fd);
   socat.kill();
   socat.waitForFinished();
+}
+
+// The next press on the map closes the storm report and ship report popups.
+TEST(MainWindowTools, APressOnTheMapClosesTheReportPopups) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (!FrmMapSrInfo)
+    FrmMapSrInfo = new TFrmMapSrInfo(FrmMap);
+  if (!FrmMapShipObs)
+    FrmMapShipObs = new TFrmMapShipObs(FrmMap);
+  FrmMapSrInfo->show();
+  FrmMapShipObs->show();
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  QTest::mousePress(panel, Qt::MiddleButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(FrmMapSrInfo->isVisible());
+  EXPECT_FALSE(FrmMapShipObs->isVisible());
+  QTest::mouseRelease(panel, Qt::MiddleButton, {}, QPoint(5, 5));
 }
 
 // A video run started from the menu's dialog: a maximised window turns normal at the top left
