@@ -386,9 +386,12 @@ public:
   }
   void EnableCountySelect() override { window_.CountySelect->SetEnabled(true); }
   bool ShowCountyAdvisories(int FipsCode) override {
+    if (!window_.advisoryList_)
+      return false;
     window_.ShowAdvisoryList();
     return window_.advisoryList_->SelectCounty(FipsCode);
   }
+  void OpenAdvisoryText(const std::string& Id) override { sq::OpenAdvisoryText(Id); }
   int ShipReportCount() override { return int(ShipObservations.size()); }
   void OpenBuoyExplorer(int Buoy) override { OpenBuoyExplorerWindow(&window_, Buoy); }
   void OpenLocalStation(const std::string& Id) override { OpenLocalWeatherStation(&window_, Id); }

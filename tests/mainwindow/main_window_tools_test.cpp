@@ -278,6 +278,28 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   socat.waitForFinished();
 }
 
+// A hidden readout opens with its top left corner at the GPS mark, turned to the mark's other side
+// where it would leave the map; one already shown stays where it is.
+TEST(MainWindowTools, GpsReadoutOpensAtTheMarkInsideTheMap) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmGPS, nullptr);
+  const QWidget* panel = FrmMap->DrawPanel;
+  const int w = panel->width(), h = panel->height();
+  const QPoint atMark = panel->mapToGlobal(QPoint(100, 80));
+  FrmGPS->hide();
+  InteractionHost().ShowGpsReadout({100, 80});
+  EXPECT_TRUE(FrmGPS->isVisible());
+  EXPECT_EQ(FrmGPS->pos(), atMark);
+  InteractionHost().ShowGpsReadout({w - 10, h - 10});
+  EXPECT_EQ(FrmGPS->pos(), atMark);
+  FrmGPS->hide();
+  InteractionHost().ShowGpsReadout({w - 10, h - 10});
+  EXPECT_EQ(FrmGPS->pos(),
+            panel->mapToGlobal(QPoint(w - 10 - FrmGPS->width(), h - 10 - FrmGPS->height())));
+  FrmGPS->hide();
+}
+
 // The next press on the map closes the storm report and ship report popups.
 TEST(MainWindowTools, APressOnTheMapClosesTheReportPopups) {
   if (!ProgramRun::Get())
