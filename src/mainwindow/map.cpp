@@ -347,8 +347,9 @@ public:
   bool ProductsPanelRect(TRect& Rect) override {
     if (!FrmMapProducts || !FrmMapProducts->isVisible())
       return false;
+    // Both edges belong to the panel: Left + Width and Top + Height are still over it.
     const QRect r = FrmMapProducts->frameGeometry();
-    Rect = {r.left(), r.top(), r.right(), r.bottom()};
+    Rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return true;
   }
   void SetProductsPanelOpacity(std::uint8_t Target) override {

@@ -53,7 +53,8 @@ public:
   virtual void RunMenuCommand(const std::string& Item) {}
   virtual void SetProductsPanelOpacity(std::uint8_t Target) {}
   virtual void RepaintProductsPanel() {}
-  // The products panel's rectangle in screen coordinates; false when the panel does not exist.
+  // The products panel's rectangle in screen coordinates, Right = Left + Width and Bottom = Top +
+  // Height; false when the panel does not exist.
   virtual bool ProductsPanelRect(TRect& Rect) { return false; }
   // The pointer's position on the screen.
   virtual TPoint ScreenCursor() { return {}; }

@@ -8,6 +8,7 @@
 #include "engine/map_overlays.h"
 #include "engine/shape_cache.h"
 #include "mainwindow/map_interaction.h"
+#include "mainwindow/pointer_tracking.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/user_lists.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -316,6 +318,32 @@ TEST(MainWindowTools, APressOnTheMapClosesTheReportPopups) {
   EXPECT_FALSE(FrmMapSrInfo->isVisible());
   EXPECT_FALSE(FrmMapShipObs->isVisible());
   QTest::mouseRelease(panel, Qt::MiddleButton, {}, QPoint(5, 5));
+}
+
+// The products panel turns opaque while the pointer is over it, its right and bottom edges
+// included, and fades back once the pointer has left it.
+TEST(MainWindowTools, TheProductsPanelIsOpaqueWhileThePointerIsOverIt) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmMapProducts, nullptr);
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  const QRect panel = FrmMapProducts->frameGeometry();
+  const QPoint corner = panel.topLeft();
+  const struct {
+    QPoint At;
+    int Opacity;
+  } cases[] = {
+      {corner, 220},
+      {corner + QPoint(panel.width(), panel.height()), 220},
+      {corner + QPoint(panel.width() + 1, 0), 75},
+      {corner + QPoint(0, panel.height() + 1), 75},
+  };
+  for (const auto& c : cases) {
+    QCursor::setPos(c.At);
+    ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == c.At; }));
+    DrawPanelMouseMove(5, 5, false, false);
+    EXPECT_EQ(FrmMapProducts->TargetOpacity(), c.Opacity) << c.At.x() << "," << c.At.y();
+  }
 }
 
 // A video run started from the menu's dialog: a maximised window turns normal at the top left
