@@ -347,8 +347,9 @@ public:
   bool ProductsPanelRect(TRect& Rect) override {
     if (!FrmMapProducts || !FrmMapProducts->isVisible())
       return false;
+    // Both edges belong to the panel: Left + Width and Top + Height are still over it.
     const QRect r = FrmMapProducts->frameGeometry();
-    Rect = {r.left(), r.top(), r.right(), r.bottom()};
+    Rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return true;
   }
   void SetProductsPanelOpacity(std::uint8_t Target) override {
@@ -386,9 +387,12 @@ public:
   }
   void EnableCountySelect() override { window_.CountySelect->SetEnabled(true); }
   bool ShowCountyAdvisories(int FipsCode) override {
+    if (!window_.advisoryList_)
+      return false;
     window_.ShowAdvisoryList();
     return window_.advisoryList_->SelectCounty(FipsCode);
   }
+  void OpenAdvisoryText(const std::string& Id) override { sq::OpenAdvisoryText(Id); }
   int ShipReportCount() override { return int(ShipObservations.size()); }
   void OpenBuoyExplorer(int Buoy) override { OpenBuoyExplorerWindow(&window_, Buoy); }
   void OpenLocalStation(const std::string& Id) override { OpenLocalWeatherStation(&window_, Id); }
@@ -423,6 +427,8 @@ public:
   void CloseMapPopups() override {
     if (FrmMapSrInfo)
       FrmMapSrInfo->hide();
+    if (FrmMapShipObs)
+      FrmMapShipObs->hide();
   }
 
 private:

@@ -14,6 +14,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
+#include "foundations/text_fields.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/map.h"
@@ -25,6 +26,7 @@
 #include "mainwindow/map_labels.h"
 #include "net/services.h"
 #include "products/download.h"
+#include "products/warning_products.h"
 
 namespace sq {
 
@@ -45,9 +47,31 @@ constexpr std::uint8_t BooleanSettingKind = 4;
 
 bool IsUnset(const TMapPoint& P) { return P.X == 0 && P.Y == 0; }
 
+// The county advisory layer's switch for opening an advisory's text on a county click; a
+// missing or unreadable setting leaves it off.
+bool AdvisoryTextOnCountySelect() {
+  const TWeatherProductCategoryItem* counties = CatalogueItem(2, 2);
+  if (!counties)
+    return false;
+  try {
+    return StrToBool(GetLayerSetting(counties->Settings, "Display advisory on county select"));
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
 void ProbeCounty(int X, int Y) {
   const int county = CountyAtWorldPoint(ScreenToMap(X, Y, 0, false));
-  if (county >= 0 && InteractionHost().ShowCountyAdvisories(CountyFipsCodes[std::size_t(county)]))
+  if (county < 0)
+    return;
+  TMapInteractionHost& host = InteractionHost();
+  const std::int32_t code = CountyFipsCodes[std::size_t(county)];
+  if (AdvisoryTextOnCountySelect())
+    for (const TWeatherAdvisory& advisory : WarningProductsState.CountyAdvisories)
+      for (const std::int32_t area : advisory.Areas)
+        if (area == code)
+          host.OpenAdvisoryText(advisory.Id);
+  if (host.ShowCountyAdvisories(code))
     MapClicksState.CountyProbeActive = false;
 }
 

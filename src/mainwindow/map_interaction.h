@@ -53,7 +53,8 @@ public:
   virtual void RunMenuCommand(const std::string& Item) {}
   virtual void SetProductsPanelOpacity(std::uint8_t Target) {}
   virtual void RepaintProductsPanel() {}
-  // The products panel's rectangle in screen coordinates; false when the panel does not exist.
+  // The products panel's rectangle in screen coordinates, Right = Left + Width and Bottom = Top +
+  // Height; false when the panel does not exist.
   virtual bool ProductsPanelRect(TRect& Rect) { return false; }
   // The pointer's position on the screen.
   virtual TPoint ScreenCursor() { return {}; }
@@ -97,9 +98,11 @@ public:
   // The text of entry Index of the list behind a warning (category 2, item 1) or significant
   // weather advisory (2, 3) label.
   virtual std::string ListedProductText(int Category, int Item, int Index) { return {}; }
-  // Shows the advisories of a county (FIPS code) in the advisory list; true when the list took
-  // the selection (the county probe then ends).
+  // Shows the advisories of a county (FIPS code) in the advisory list when that list exists; true
+  // when the list took the selection (the county probe then ends).
   virtual bool ShowCountyAdvisories(int FipsCode) { return false; }
+  // Downloads the text of the county advisory with this feed id and shows it once it arrives.
+  virtual void OpenAdvisoryText(const std::string& Id) {}
 };
 
 // The host the handlers use; a host that does nothing until the main window installs itself.

@@ -6,6 +6,7 @@
 #include "mainwindow/automation.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
 #include "mainwindow/map_utils.h"
 #include "mainwindow/menu_items.h"
 #include "foundations/palettes.h"
@@ -21,8 +22,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-
-#include <algorithm>
 
 namespace sq {
 
@@ -123,14 +122,12 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
 void ShowGpsReadout(TFrmMap& Window, const TPoint& At) {
   if (!FrmGPS)
     return;
-  // Beside the mark, inside the map panel.
-  const QRect panel(Window.DrawPanel->mapToGlobal(QPoint(0, 0)), Window.DrawPanel->size());
-  QPoint corner = Window.DrawPanel->mapToGlobal(QPoint(At.X + 12, At.Y + 12));
-  corner.setX(std::clamp(corner.x(), panel.left(),
-                         std::max(panel.left(), panel.right() - FrmGPS->width())));
-  corner.setY(std::clamp(corner.y(), panel.top(),
-                         std::max(panel.top(), panel.bottom() - FrmGPS->height())));
-  FrmGPS->move(corner);
+  // A readout already shown stays where the user has it.
+  TPoint corner;
+  if (!FrmGPS->isVisible() &&
+      PlacePopup(At, FrmGPS->width(), FrmGPS->height(), Window.DrawPanel->width(),
+                 Window.DrawPanel->height(), corner))
+    FrmGPS->move(Window.DrawPanel->mapToGlobal(QPoint(corner.X, corner.Y)));
   ShowAndRaise(FrmGPS);
 }
 

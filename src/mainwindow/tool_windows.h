@@ -21,7 +21,8 @@ void ShowCompressionSettings(TFrmMap& Window);
 // "Measure": the ruler window.
 void ShowRulerWindow(TFrmMap& Window);
 
-// The GPS readout beside the GPS mark at panel pixel At.
+// Shows the GPS readout; a hidden one first goes with its top left corner to the GPS mark at
+// panel pixel At, turned to the mark's other side where it would leave the panel.
 void ShowGpsReadout(TFrmMap& Window, const TPoint& At);
 
 // The layer settings editor on catalogue item (Category, Item); nothing for other rows.

@@ -67,6 +67,8 @@ bool TFrmAdvisoryList::SelectCounty(int FipsCode) {
       found = true;
     }
   }
+  if (found)
+    AdvisoryList->setFocus();
   SelectionChanged();
   return found;
 }

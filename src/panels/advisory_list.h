@@ -32,7 +32,8 @@ public:
 
   // Refills the rows from CountyAdvisories through the filter in use.
   void RefreshAdvisoryList();
-  // Selects the rows of the advisories that cover the county; false when none does.
+  // Selects the rows of the advisories that cover the county, scrolls to them and gives the list
+  // the focus; false when none does.
   bool SelectCounty(int FipsCode);
   // The feed id a row keeps.
   static std::string RowId(const QTreeWidgetItem& Row);

@@ -183,6 +183,7 @@ public:
   void MouseAlphaStep(const QPoint& GlobalPos);
   // The opacity the fade approaches (the map sets it while the pointer moves over the map).
   void SetTargetOpacity(int Target) { targetOpacity_ = Target; }
+  int TargetOpacity() const { return targetOpacity_; }
 
   TProductList* ProductList = nullptr;
   QTimer* MouseAlpha = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/map_overlays.h"
 #include "engine/shape_cache.h"
 #include "mainwindow/map_interaction.h"
+#include "mainwindow/pointer_tracking.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/user_lists.h"
@@ -19,6 +20,8 @@
 #include "panels/products.h"
 #include "panels/ruler.h"
 #include "panels/shapefiles.h"
+#include "panels/ship_observations.h"
+#include "panels/sr_info.h"
 #include "tools/video_dialog.h"
 #include "tools/video_render.h"
 
@@ -26,6 +29,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,6 +42,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -273,6 +278,72 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ::close(fd);
   socat.kill();
   socat.waitForFinished();
+}
+
+// A hidden readout opens with its top left corner at the GPS mark, turned to the mark's other side
+// where it would leave the map; one already shown stays where it is.
+TEST(MainWindowTools, GpsReadoutOpensAtTheMarkInsideTheMap) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmGPS, nullptr);
+  const QWidget* panel = FrmMap->DrawPanel;
+  const int w = panel->width(), h = panel->height();
+  const QPoint atMark = panel->mapToGlobal(QPoint(100, 80));
+  FrmGPS->hide();
+  InteractionHost().ShowGpsReadout({100, 80});
+  EXPECT_TRUE(FrmGPS->isVisible());
+  EXPECT_EQ(FrmGPS->pos(), atMark);
+  InteractionHost().ShowGpsReadout({w - 10, h - 10});
+  EXPECT_EQ(FrmGPS->pos(), atMark);
+  FrmGPS->hide();
+  InteractionHost().ShowGpsReadout({w - 10, h - 10});
+  EXPECT_EQ(FrmGPS->pos(),
+            panel->mapToGlobal(QPoint(w - 10 - FrmGPS->width(), h - 10 - FrmGPS->height())));
+  FrmGPS->hide();
+}
+
+// The next press on the map closes the storm report and ship report popups.
+TEST(MainWindowTools, APressOnTheMapClosesTheReportPopups) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (!FrmMapSrInfo)
+    FrmMapSrInfo = new TFrmMapSrInfo(FrmMap);
+  if (!FrmMapShipObs)
+    FrmMapShipObs = new TFrmMapShipObs(FrmMap);
+  FrmMapSrInfo->show();
+  FrmMapShipObs->show();
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  QTest::mousePress(panel, Qt::MiddleButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(FrmMapSrInfo->isVisible());
+  EXPECT_FALSE(FrmMapShipObs->isVisible());
+  QTest::mouseRelease(panel, Qt::MiddleButton, {}, QPoint(5, 5));
+}
+
+// The products panel turns opaque while the pointer is over it, its right and bottom edges
+// included, and fades back once the pointer has left it.
+TEST(MainWindowTools, TheProductsPanelIsOpaqueWhileThePointerIsOverIt) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmMapProducts, nullptr);
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  const QRect panel = FrmMapProducts->frameGeometry();
+  const QPoint corner = panel.topLeft();
+  const struct {
+    QPoint At;
+    int Opacity;
+  } cases[] = {
+      {corner, 220},
+      {corner + QPoint(panel.width(), panel.height()), 220},
+      {corner + QPoint(panel.width() + 1, 0), 75},
+      {corner + QPoint(0, panel.height() + 1), 75},
+  };
+  for (const auto& c : cases) {
+    QCursor::setPos(c.At);
+    ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == c.At; }));
+    DrawPanelMouseMove(5, 5, false, false);
+    EXPECT_EQ(FrmMapProducts->TargetOpacity(), c.Opacity) << c.At.x() << "," << c.At.y();
+  }
 }
 
 // A video run started from the menu's dialog: a maximised window turns normal at the top left

@@ -10,6 +10,7 @@
 #include "mainwindow/navigation.h"
 #include "mainwindow/product_catalogue.h"
 #include "mainwindow/user_lists.h"
+#include "products/warning_products.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +36,7 @@ public:
     Calls.push_back("county " + std::to_string(FipsCode));
     return true;
   }
+  void OpenAdvisoryText(const std::string& Id) override { Calls.push_back("text " + Id); }
   int ShipReportCount() override { return int(Ships.size()); }
   TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
   void ShowShipObservation(int Report) override {
@@ -146,6 +148,44 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
   MapDataState.CachedShapePoints = savedOutlines;
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
   EXPECT_FALSE(MapClicksState.CountyProbeActive);
+}
+
+// With the layer's "Display advisory on county select" on, a county click opens the text of every
+// advisory that covers the county; with it off, or missing, none.
+TEST_F(MapClicksTest, ACountyProbeClickOpensTheTextsOfItsAdvisoriesWhenTheLayerSaysSo) {
+  const auto savedOutlines = MapDataState.CachedShapePoints;
+  MapDataState.CachedShapePoints = {{},
+                                    {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
+  const std::int32_t county = CountyFipsCodes[0];
+  WarningProductsState.CountyAdvisories.resize(3);
+  WarningProductsState.CountyAdvisories[0].Id = "covering";
+  WarningProductsState.CountyAdvisories[0].Areas = {county + 1, county};
+  WarningProductsState.CountyAdvisories[1].Id = "elsewhere";
+  WarningProductsState.CountyAdvisories[1].Areas = {county + 1};
+  WarningProductsState.CountyAdvisories[2].Id = "also covering";
+  WarningProductsState.CountyAdvisories[2].Areas = {county};
+  const struct {
+    const char* Setting;  // nullptr: the layer has no such setting
+    int Texts;
+  } cases[] = {{"-1", 1}, {"0", 0}, {nullptr, 0}};
+  for (const auto& c : cases) {
+    ProductCategories[2].Items.clear();
+    ProductCategories[2].Items.resize(3);
+    ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+    if (c.Setting)
+      AddLayerSetting(ProductCategories[2].Items[2].Settings, 4,
+                      "Display advisory on county select", c.Setting);
+    clicks_.Calls.clear();
+    MapClicksState.CountyProbeActive = true;
+    Click(150, 150, MouseLeft);
+    EXPECT_EQ(clicks_.Count("text covering"), c.Texts) << (c.Setting ? c.Setting : "missing");
+    EXPECT_EQ(clicks_.Count("text also covering"), c.Texts);
+    EXPECT_EQ(clicks_.Count("text elsewhere"), 0);
+    EXPECT_EQ(clicks_.Count("county " + std::to_string(county)), 1);
+  }
+  ProductCategories[2].Items.clear();
+  WarningProductsState.CountyAdvisories.clear();
+  MapDataState.CachedShapePoints = savedOutlines;
 }
 
 TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
