@@ -21,6 +21,12 @@ const QColor EntryBox(30, 30, 30);       // the rounded box of an entry
 constexpr int WindowWidth = 450, OneEntryHeight = 72, MoreEntriesHeight = 102;
 constexpr int PanelTop = 5, PanelStep = 42, PanelHeight = 40;
 
+// The corner radius of a rounded shape: its corner ellipse is a quarter of the shorter side
+// across (whole pixels), so the radius is half of that.
+qreal CornerRadiusOf(const QRect& Shape) {
+  return (std::min(Shape.width(), Shape.height()) / 4) / 2.0;
+}
+
 QFont LabelFont(const char* Family, int PointSize, bool Bold) {
   QFont font(QString::fromLatin1(Family));
   font.setPointSize(PointSize);
@@ -61,7 +67,7 @@ void TLegendPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), EntryBox);
   } else {
     painter.setRenderHint(QPainter::Antialiasing);
-    const int radius = std::min(width(), height()) / 4;
+    const qreal radius = CornerRadiusOf(rect());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   }
 }
@@ -112,7 +118,7 @@ TFrmMapLegend::TFrmMapLegend(QWidget* Owner) : QWidget(Owner, Qt::Tool | Qt::Fra
 
 TFrmMapLegend::~TFrmMapLegend() { Clear(); }
 
-int TFrmMapLegend::CornerRadius() const { return std::min(width(), height()) / 4; }
+qreal TFrmMapLegend::CornerRadius() const { return CornerRadiusOf(rect()); }
 
 void TFrmMapLegend::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -125,7 +131,7 @@ void TFrmMapLegend::paintEvent(QPaintEvent*) {
 
 void TFrmMapLegend::resizeEvent(QResizeEvent*) {
   ScrollBox1->setGeometry(rect().adjusted(5, 5, -5, -5));
-  CutToRoundedRect(*this, CornerRadius());
+  CutToRoundedRect(*this, int(CornerRadius()));
 }
 
 void TFrmMapLegend::AddEntry(TMapLayer* Layer, const std::string& Name, bool MakeTexture,
@@ -227,10 +233,7 @@ void TFrmMapLegend::SetAlpha(int Value) {
 }
 
 void TFrmMapLegend::Timer1Timer() {
-  // Asking for the pointer is a round trip to the display server, a hundred times a second: a
-  // hidden window, whose fade shows nowhere, does not ask.
-  if (!isVisible())
-    return;
+  // The fade goes on while the window is hidden too, so that it shows at its resting opacity.
   const QRect area = frameGeometry();
   const QPoint pointer = QCursor::pos();
   // Edges included on every side.

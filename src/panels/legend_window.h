@@ -74,7 +74,7 @@ protected:
 
 private:
   // The corners of the rounded grey strip.
-  int CornerRadius() const;
+  qreal CornerRadius() const;
   void AddPanel(std::size_t Index);
   void SetAlpha(int Value);
 

@@ -77,7 +77,15 @@ TEST_F(LegendWindowTest, WindowIsARoundedStrip) {
     EXPECT_FALSE(shape.contains(QPoint(448, height - 2)));
     EXPECT_TRUE(shape.contains(QPoint(225, 1)));
     EXPECT_TRUE(shape.contains(QPoint(1, height / 2)));
+    EXPECT_TRUE(shape.contains(QPoint(4, 4))) << "corner ellipse a quarter of the height across";
   }
+}
+
+TEST_F(LegendWindowTest, EntryBoxHasSmallRoundedCorners) {
+  window->AddEntry(&radar, "Radar", false, "dBZ", 0, 0);
+  const QImage panel = window->Panels()[0]->grab().toImage();
+  EXPECT_EQ(panel.pixelColor(0, 0), QColor(128, 128, 128)) << "the window's grey at the corner";
+  EXPECT_EQ(panel.pixelColor(3, 3), QColor(30, 30, 30)) << "a radius of 5 for a 40-pixel panel";
 }
 
 TEST_F(LegendWindowTest, ShowsAPanelPerEntry) {
@@ -199,6 +207,25 @@ TEST_F(LegendWindowTest, FadesTowardsThePointer) {
   EXPECT_EQ(rising[32], 235);
   EXPECT_EQ(rising.back(), 235);
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 235 / 255.0);
+}
+
+// The timer runs from the window's creation, so a legend first shown away from the pointer is
+// already at its resting opacity.
+TEST_F(LegendWindowTest, FadesWhileHidden) {
+  window->move(100, 100);
+  const QRect area = window->frameGeometry();
+  QCursor::setPos(area.right() + 200, area.bottom() + 200);
+  if (QCursor::pos() != QPoint(area.right() + 200, area.bottom() + 200))
+    GTEST_SKIP() << "this display does not move the pointer";
+
+  ASSERT_FALSE(window->isVisible());
+  for (int tick = 0; tick < 33; ++tick)
+    window->Timer1Timer();
+  EXPECT_EQ(window->AlphaBlendValue(), 51);
+  window->Timer1Timer();
+  EXPECT_EQ(window->AlphaBlendValue(), 50);
+  window->AddEntry(&radar, "Radar", false, "", 0, 0);
+  EXPECT_DOUBLE_EQ(window->windowOpacity(), 50 / 255.0);
 }
 
 TEST_F(LegendWindowTest, LoopEntriesShowTheirFrameTime) {
