@@ -652,8 +652,6 @@ TGridLocations DecodeGridLocations(const std::string& GribFile, const std::strin
   const std::string csv = CacheFile(Name + ".csv"), index = CacheFile(Name + ".dat");
   RunDegribProgram({GribFile, "-C", "-msg", Message, "-nMet", "-Csv", "-out", csv}, {csv});
   ConvertCsvToGridLocations(csv, index, Columns, Rows);
-  std::error_code error;
-  std::filesystem::remove(csv, error);
   return ReadGridLocations(index, Columns, Rows);
 }
 
