@@ -9,6 +9,7 @@
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
 #include "engine/render.h"
+#include "engine/screen_effects.h"
 #include "engine/view_navigation.h"
 #include "foundations/numbers.h"
 #include "gfx/image_texture.h"
@@ -68,18 +69,6 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
                    double X2, double Y2, TScreenRect& Rect) {
   Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
   DrawScreenQuad(Texture, Filter, Rect);
-}
-
-void SetScreenTransforms() {
-  const double sw = RenderState.MapDevice->BackBufferWidth(),
-               sh = RenderState.MapDevice->BackBufferHeight();
-  FrameState.TextProjection =
-      OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
-                       static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
-  FrameState.TextView = Matrix::Identity();
-  FrameState.TextWorld = Matrix::Identity();
-  RenderState.MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView,
-                                       FrameState.TextProjection);
 }
 
 // The built-in art in its box, corners (Left, Bottom) and (Right, Top) in pixels, at the art's
