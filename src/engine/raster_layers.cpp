@@ -272,14 +272,16 @@ void TImageAnimatedRasterLayer::PrepareContours(std::size_t FrameIndex, double L
     if (target->CreateRenderTarget(RenderState.MapDevice->BackBufferWidth(),
                                    RenderState.MapDevice->BackBufferHeight()))
       TargetTexture = std::move(target);
+    else
+      ShowOutOfTextureMemory();
   }
   if (!ContourShader)
     ContourShader = BuildContourShader(ContourWidth, Contours.front().Color, Contours.front().Step);
 }
 
-void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex, double LineWidth) {
+bool TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex, double LineWidth) {
   if (FrameIndex >= Frames.size() || Frames[FrameIndex].isNull() || !Texture)
-    return;
+    return true;
   if (UseContours && !Contours.empty())
     PrepareContours(FrameIndex, LineWidth);
   const bool ownContour = UseContours && FrameIndex < Contours.size();
@@ -299,7 +301,10 @@ void TImageAnimatedRasterLayer::LoadFrame(std::size_t FrameIndex, double LineWid
   tile.MagFilter = MagFilter;
   CreateColorTexture(tile.Texture, reinterpret_cast<const gfx::DeviceColor*>(texels.data()),
                      int(TextureWidth), int(TextureHeight));
+  const bool made = tile.Texture != nullptr;
+  // The tile stays, textureless, so that every later frame keeps its tile index.
   Texture->Tiles.push_back(std::move(tile));
+  return made;
 }
 
 const TColorPalette* TMapLayer::LegendPalette() const {

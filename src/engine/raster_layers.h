@@ -121,8 +121,9 @@ public:
   // a frame of the texture's size as it is, a smaller one at the top left with its last column
   // and row repeated (the tile's extents then cover only the frame), a larger one scaled down.
   // With contours on it sets their width from LineWidth (pixels) and the frame's settings, and
-  // a loop of fluid contours gets its target and, once, its contour shader.
-  void LoadFrame(std::size_t FrameIndex, double LineWidth);
+  // a loop of fluid contours gets its target and, once, its contour shader. False when texture
+  // memory ran out (the message was shown): the rest of the frame's preparation is skipped.
+  bool LoadFrame(std::size_t FrameIndex, double LineWidth);
   // Contours drawn by the contour shader from the data of the view rather than traced: a loop of
   // several frames with fluid contours.
   bool DrawsFluidContours() const;

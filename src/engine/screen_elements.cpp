@@ -9,6 +9,7 @@
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
 #include "engine/render.h"
+#include "engine/screen_effects.h"
 #include "engine/view_navigation.h"
 #include "foundations/numbers.h"
 #include "gfx/image_texture.h"
@@ -68,18 +69,6 @@ void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, doubl
                    double X2, double Y2, TScreenRect& Rect) {
   Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
   DrawScreenQuad(Texture, Filter, Rect);
-}
-
-void SetScreenTransforms() {
-  const double sw = RenderState.MapDevice->BackBufferWidth(),
-               sh = RenderState.MapDevice->BackBufferHeight();
-  FrameState.TextProjection =
-      OrthoOffCenterLH(-1, static_cast<float>(2 * sw / PanelWidth() - 1),
-                       static_cast<float>(2 * sh / PanelHeight() - 1), -1, -1, 1);
-  FrameState.TextView = Matrix::Identity();
-  FrameState.TextWorld = Matrix::Identity();
-  RenderState.MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView,
-                                       FrameState.TextProjection);
 }
 
 // The built-in art in its box, corners (Left, Bottom) and (Right, Top) in pixels, at the art's
@@ -412,18 +401,17 @@ std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours) {
   const double local = Utc + OffsetHours / 24.0;
   if (!std::isfinite(local) || std::abs(local) > 3e6)
     return std::string();
-  // Whole minutes since 1899-12-30, the day count's origin.
-  const auto minutes = static_cast<std::int64_t>(std::llround(local * 1440));
-  const sys_days origin = sys_days{1899y / December / 30};
-  const auto stamp = origin + std::chrono::minutes(minutes);
+  // Milliseconds since 1899-12-30, the day count's origin; the clock shows whole minutes cut
+  // down, not rounded, and only midnight to the second leaves the time out.
+  const auto stamp = sys_days{1899y / December / 30} + milliseconds(std::llround(local * 86400000));
   const auto day = floor<days>(stamp);
   const year_month_day date{day};
-  const auto minuteOfDay = duration_cast<std::chrono::minutes>(stamp - day).count();
+  const auto secondOfDay = duration_cast<seconds>(stamp - day).count();
   std::string text = std::to_string(unsigned(date.month())) + "/" +
                      std::to_string(unsigned(date.day())) + "/" + std::to_string(int(date.year()));
-  if (minuteOfDay != 0)
-    text += " " + TwoDigits(static_cast<int>(minuteOfDay / 60)) + ":" +
-            TwoDigits(static_cast<int>(minuteOfDay % 60));
+  if (secondOfDay != 0)
+    text += " " + TwoDigits(static_cast<int>(secondOfDay / 3600)) + ":" +
+            TwoDigits(static_cast<int>(secondOfDay / 60 % 60));
   return text;
 }
 

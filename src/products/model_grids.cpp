@@ -230,16 +230,20 @@ void AddFrame(TModelGridLayer& Layer, std::size_t Frame, const TGribMetadata& Me
   Layer.Frames[Frame] = RasterizeGrid(Meta.Nx, Meta.Ny, data, Layer.Grid, 9999, GridFrame,
                                       Raster.UseIndexTable, Raster.FlipRows, Raster.Scale,
                                       Raster.Minimum, Raster.Maximum, Raster.OutMaximum, false);
-  Layer.LoadFrame(Frame, LineWidth);
+  const bool loaded = Layer.LoadFrame(Frame, LineWidth);
   Layer.Frames[Frame] = QImage();
-  if (Layer.DrawContours) {
-    RasterizeGrid(Meta.Nx, Meta.Ny, data, Layer.Grid, 9999, GridFrame, false, Raster.FlipRows,
-                  Raster.Scale, Raster.Minimum, Raster.Maximum, Raster.OutMaximum, true);
-    const int levels = Layer.Contours.empty() ? 0 : Layer.Contours.front().Step;
-    Layer.FrameContours.push_back(TraceGridContours(Layer.Grid, levels));
-    Layer.Width = Meta.Nx;
-    Layer.Height = Meta.Ny;
+  if (!Layer.DrawContours)
+    return;
+  if (!loaded) {  // out of texture memory: the frame gets no lines
+    Layer.FrameContours.emplace_back();
+    return;
   }
+  RasterizeGrid(Meta.Nx, Meta.Ny, data, Layer.Grid, 9999, GridFrame, false, Raster.FlipRows,
+                Raster.Scale, Raster.Minimum, Raster.Maximum, Raster.OutMaximum, true);
+  const int levels = Layer.Contours.empty() ? 0 : Layer.Contours.front().Step;
+  Layer.FrameContours.push_back(TraceGridContours(Layer.Grid, levels));
+  Layer.Width = Meta.Nx;
+  Layer.Height = Meta.Ny;
 }
 
 // A loop's decoded frame is read once: its data (and a GFS frame's own metadata) leaves the
@@ -648,8 +652,6 @@ TGridLocations DecodeGridLocations(const std::string& GribFile, const std::strin
   const std::string csv = CacheFile(Name + ".csv"), index = CacheFile(Name + ".dat");
   RunDegribProgram({GribFile, "-C", "-msg", Message, "-nMet", "-Csv", "-out", csv}, {csv});
   ConvertCsvToGridLocations(csv, index, Columns, Rows);
-  std::error_code error;
-  std::filesystem::remove(csv, error);
   return ReadGridLocations(index, Columns, Rows);
 }
 

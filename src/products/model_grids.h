@@ -62,8 +62,8 @@ std::string ModelFrameFile(const std::string& Model, int Frame);
 
 // The latitude and longitude of every point of message Message (a number, or "all" for a file
 // of one grid) of a GRIB file, from the decoder's point list, so that a projected grid is placed
-// by its own grid definition; kept as the cache index Name + ".dat". EInOutError when the
-// decoder fails or the list does not hold Columns x Rows points.
+// by its own grid definition; kept as the cache index Name + ".dat" beside the list Name + ".csv".
+// EInOutError when the decoder fails or the list does not hold Columns x Rows points.
 TGridLocations DecodeGridLocations(const std::string& GribFile, const std::string& Message,
                                    const std::string& Name, int Columns, int Rows);
 

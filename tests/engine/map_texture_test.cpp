@@ -168,6 +168,25 @@ TEST_F(MapTextureDevice, ColourTexturesNeedADevice) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// A texture wider than the device allows reports the memory the device has left in bytes.
+TEST_F(MapTextureDevice, OutOfTextureMemoryMessageGivesTheFreeMemoryInBytes) {
+  StartEngine();
+  constexpr int kTooWide = 1 << 20;
+  const std::vector<gfx::DeviceColor> colours(kTooWide, 0xFF102030u);
+  std::unique_ptr<gfx::Texture> texture;
+  CreateColorTexture(texture, colours.data(), kTooWide, 1);
+  EXPECT_FALSE(texture);
+  const std::int64_t freeBytes =
+      RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(0) * 1048576;
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Graphics Error #3: Out of Texture Memory\r\n" +
+                              std::to_string(freeBytes) +
+                              "\r\nPlease restart Stormquill to free textures or clear the map\r\n"
+                              "If you are experiencing this issue often, it's time to get a "
+                              "better graphics card.");
+  EXPECT_EQ(OutOfTextureMemoryText(512LL * 1048576).substr(42, 11), "536870912\r\n");
+}
+
 TEST_F(MapTextureDevice, ClearingTheMapReleasesRasterTiles) {
   StartEngine();
   TMapRasterLayer raster;

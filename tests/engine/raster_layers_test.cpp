@@ -246,5 +246,21 @@ TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
   EXPECT_TRUE(loop.Texture->Tiles.empty());
 }
 
+// A frame whose texture the device cannot hold shows the out-of-memory message and reports it, so
+// the rest of its preparation is skipped; its tile slot stays for the frames after it.
+TEST_F(RasterFrameTest, FrameBeyondTheTextureMemoryIsReportedAndKeepsItsSlot) {
+  TImageAnimatedRasterLayer loop(TTextureFilter::Point, TTextureFilter::Point, 1 << 20, 1);
+  loop.Frames = {Filled(4, 1, QColor(100, 0, 0))};
+  EXPECT_FALSE(loop.LoadFrame(0, 1));
+  ASSERT_EQ(loop.Texture->Tiles.size(), 1u);
+  EXPECT_FALSE(loop.Texture->Tiles[0].Texture);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Graphics Error #3: Out of Texture Memory\r\n", 0), 0u);
+  loop.TextureWidth = 4;
+  loop.RecreateTexture();
+  EXPECT_TRUE(loop.LoadFrame(0, 1));
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
 }  // namespace
 }  // namespace sq

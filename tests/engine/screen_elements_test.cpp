@@ -31,10 +31,23 @@ TEST(InfoBarStatusText, UnknownMemoryIsLeftOut) {
 }
 
 TEST(LabelTimeText, LocalDateAndTimeWithoutMidnight) {
-  EXPECT_EQ(LabelTimeText(45000.5, 0), "3/15/2023 12:00");
-  EXPECT_EQ(LabelTimeText(45000.5, -5), "3/15/2023 07:00");
-  EXPECT_EQ(LabelTimeText(45000.25, -6), "3/15/2023");  // exactly midnight local
-  EXPECT_EQ(LabelTimeText(45000 + 23.5 / 24, 1), "3/16/2023 00:30");
+  constexpr double kSecond = 1.0 / 86400;
+  struct Case {
+    double utc;
+    int offset;
+    const char* text;
+  };
+  const Case cases[] = {
+      {45000.5, 0, "3/15/2023 12:00"},
+      {45000.5, -5, "3/15/2023 07:00"},
+      {45000.25, -6, "3/15/2023"},  // exactly midnight local
+      {45000 + 23.5 / 24, 1, "3/16/2023 00:30"},
+      {45000.5 + 59 * kSecond, 0, "3/15/2023 12:00"},  // minutes are cut down, not rounded
+      {45001 - kSecond, 0, "3/15/2023 23:59"},
+      {45001 + 30 * kSecond, 0, "3/16/2023 00:00"},  // midnight only to the second
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LabelTimeText(c.utc, c.offset), c.text) << c.utc << " " << c.offset;
 }
 
 class ScreenElementsTest : public MapFrameFixture {
