@@ -1,5 +1,6 @@
 #include "engine/contour_layer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/draw_primitives.h"
@@ -77,6 +78,50 @@ void QueueLevelLabels(const TContourVertices& Lines, std::uint8_t Alpha) {
   }
 }
 
+// A segment (map column and world Y at both ends) is tested for the pointer only when one of its
+// ends lies in the view widened sideways by the segment's own width.
+bool SegmentNearView(const TMapPoint& A, const TMapPoint& B) {
+  const TMapExtents& view = RenderState.MapCamera->Extents;
+  const double w = std::abs(B.X - A.X);
+  auto inside = [&](const TMapPoint& P) {
+    return view.Left - w < P.X && P.X < view.Right + w && view.Bottom < P.Y && P.Y < view.Top;
+  };
+  return inside(A) || inside(B);
+}
+
+// Squared distance from Cursor (column and row) to the segment, its ends given in world units.
+double SquaredDistanceToSegment(const TMapPoint& Cursor, const TMapPoint& A, const TMapPoint& B) {
+  const double ax = A.X, ay = -A.Y;
+  const double dx = B.X - ax, dy = -B.Y - ay;
+  const double length2 = dx * dx + dy * dy;
+  const double t =
+      length2 > 0 ? std::clamp(((Cursor.X - ax) * dx + (Cursor.Y - ay) * dy) / length2, 0.0, 1.0)
+                  : 0.0;
+  const double px = ax + t * dx - Cursor.X, py = ay + t * dy - Cursor.Y;
+  return px * px + py * py;
+}
+
+// With the layer's rollover text on, the level of the first segment within 4 pixels of the
+// pointer, in a value box at the pointer (drawn at the end of the frame).
+void QueueRolloverBox(const TImageAnimatedRasterLayer& Layer, const TContourVertices& Lines,
+                      TFrameContext& Context) {
+  if (Layer.Contours.empty() || !Layer.Contours.front().RolloverText || !RenderState.MapCamera)
+    return;
+  const double reach = 4 * MapUnitsPerPixel();
+  const TMapPoint& cursor = Context.CursorMapPoint;
+  for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
+    const std::span<const TMapPoint> strip = Lines.Strip(k);
+    for (std::size_t i = 1; i < strip.size(); ++i) {
+      if (!SegmentNearView(strip[i - 1], strip[i]) ||
+          SquaredDistanceToSegment(cursor, strip[i - 1], strip[i]) >= reach * reach)
+        continue;
+      Context.TextBoxCalls.push_back(
+          {{cursor.X, -cursor.Y, 0}, FormatFloat("#.#", strip[i].Z) + Layer.Units, 1000});
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
@@ -99,6 +144,7 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   else
     DrawThinStrips(lines, ContourColor(Layer, alpha));
   QueueLevelLabels(lines, alpha);
+  QueueRolloverBox(Layer, lines, Context);
 }
 
 void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
