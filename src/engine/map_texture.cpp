@@ -72,16 +72,17 @@ std::vector<std::uint8_t> ResamplePixels(std::vector<std::uint8_t> Buffer, std::
   return result;
 }
 
+std::string OutOfTextureMemoryText(std::int64_t AvailableBytes) {
+  return "Graphics Error #3: Out of Texture Memory\r\n" + std::to_string(AvailableBytes) +
+         "\r\nPlease restart Stormquill to free textures or clear the map\r\n"
+         "If you are experiencing this issue often, it's time to get a better graphics card.";
+}
+
 void ShowOutOfTextureMemory() {
-  // Drivers without a memory query report 0.
-  const std::int64_t available =
+  // Drivers report whole MiB, and those without a memory query 0.
+  const std::int64_t availableMiB =
       RenderState.MapDevice ? RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(0) : 0;
-  const std::string text = std::string("Graphics Error #3: Out of Texture Memory\r\n") +
-                           std::to_string(available) +
-                           "\r\nPlease restart Stormquill to free textures or clear the map\r\n"
-                           "If you are experiencing this issue often, it's time to get a better "
-                           "graphics card.";
-  ShowMessage(text);
+  ShowMessage(OutOfTextureMemoryText(availableMiB * 1024 * 1024));
 }
 
 TMapTexture::TMapTexture(gfx::Device* ADevice) : Device(RequireDevice(ADevice)) {}

@@ -101,7 +101,10 @@ std::vector<std::uint8_t> ResamplePixels(std::vector<std::uint8_t> Buffer, std::
                                          std::uint32_t NewHeight, std::uint32_t BytesPerPixel,
                                          bool Pad);
 
-// Shows "Graphics Error #3: Out of Texture Memory" with the advice lines.
+// "Graphics Error #3: Out of Texture Memory", the available texture memory in bytes and the
+// advice lines, CR LF between them.
+std::string OutOfTextureMemoryText(std::int64_t AvailableBytes);
+// Shows that text with the device's available texture memory.
 void ShowOutOfTextureMemory();
 
 // Texture becomes a new Width x Height texture on MapDevice filled from device colours, rows top

@@ -86,6 +86,25 @@ TEST(MapTexture, NeedsADevice) {
 
 using MapTextureDevice = EngineFixture;
 
+// The message of a failed upload: four CR LF lines, the second the device's free texture
+// memory in bytes (drivers count whole MiB).
+TEST_F(MapTextureDevice, OutOfMemoryMessageGivesTheFreeTextureMemoryInBytes) {
+  EXPECT_EQ(OutOfTextureMemoryText(268435456),
+            "Graphics Error #3: Out of Texture Memory\r\n268435456\r\nPlease restart Stormquill to "
+            "free textures or clear the map\r\nIf you are experiencing this issue often, it's time "
+            "to get a better graphics card.");
+  StartEngine();
+  ShowOutOfTextureMemory();
+  ASSERT_EQ(messages_.size(), 1u);
+  const std::string& text = messages_[0];
+  const std::size_t first = text.find("\r\n") + 2, second = text.find("\r\n", first);
+  const std::string bytes = text.substr(first, second - first);
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_EQ(bytes.find_first_not_of("0123456789"), std::string::npos) << bytes;
+  EXPECT_EQ(std::stoll(bytes) % (1024 * 1024), 0);
+  EXPECT_EQ(text, OutOfTextureMemoryText(std::stoll(bytes)));
+}
+
 TEST_F(MapTextureDevice, SingleTextureIsResampledToPowersOfTwo) {
   StartEngine();
   auto texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(),
