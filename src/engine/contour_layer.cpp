@@ -16,10 +16,11 @@ namespace {
 constexpr std::size_t kMaxLabels = 300;
 constexpr std::size_t kSegmentsPerLabel = 40;
 
-gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer, std::uint8_t Alpha) {
+// Traced lines are opaque whatever the layer's fade.
+gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer) {
   const TColor color = Layer.Contours.empty() ? 0xFFFFFF : Layer.Contours.front().Color;
   // Settings colours are Windows colours: red in the low byte.
-  return gfx::MakeDeviceColor(Alpha, std::uint8_t(color), std::uint8_t(color >> 8),
+  return gfx::MakeDeviceColor(255, std::uint8_t(color), std::uint8_t(color >> 8),
                               std::uint8_t(color >> 16));
 }
 
@@ -140,11 +141,13 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
   if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
-    DrawWideStrips(lines, ContourColor(Layer, alpha), Layer.ContourWidth);
+    DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth);
   else
-    DrawThinStrips(lines, ContourColor(Layer, alpha));
+    DrawThinStrips(lines, ContourColor(Layer));
   QueueLevelLabels(lines, alpha);
   QueueRolloverBox(Layer, lines, Context);
+  // The texts queued so far, the levels included, lie above the lines and below later layers.
+  FlushTextQueue();
 }
 
 void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {

@@ -207,6 +207,39 @@ TEST_F(ContourLayerTest, APointerNearALineShowsItsLevelInAValueBox) {
   FrameState.CursorPos = {};
 }
 
+// Traced lines keep their full colour when the layer is faded.
+TEST_F(ContourLayerTest, TracedLinesAreOpaqueInAFadedLayer) {
+  auto loop = Loop(false, 3, false);
+  LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
+  loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
+  loop->Fade = 500;
+  TMapLayerAnimation animation(1, "loop");
+  loop->Animation = &animation;
+  map_.AddLayer(loop.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(LitColumns(50), std::vector<int>{51});
+  EXPECT_EQ(Pixel(51, 50), gfx::MakeDeviceColor(255, 255, 255, 255));
+}
+
+// Drawing traced lines draws the texts queued so far (of earlier layers and the levels), so that
+// later layers cover them.
+TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
+  auto loop = Loop(false, 3, false);
+  LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
+  loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
+  TMapLayerAnimation animation(1, "loop");
+  loop->Animation = &animation;
+  std::size_t queuedBefore = 0, queuedAfter = 0;
+  Frame([&](TFrameContext& context) {
+    QueueMapText("earlier", kRed, DrawPrimitivesState.BoldFont15, 10, -10, false);
+    queuedBefore = DrawPrimitivesState.TextDrawQueue.size();
+    DrawLayerContours(*loop, context);
+    queuedAfter = DrawPrimitivesState.TextDrawQueue.size();
+  });
+  EXPECT_EQ(queuedBefore, 1u);
+  EXPECT_EQ(queuedAfter, 0u);
+}
+
 // A grid of 5 x 3 points placed by its first and last points over columns 30.25 .. 150.25 and
 // rows 10 .. 90: its points lie 30 pixels apart across and 40 down.
 class GridPlacementTest : public ContourLayerTest {
