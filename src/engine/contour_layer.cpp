@@ -12,10 +12,6 @@ namespace sq {
 
 namespace {
 
-// Labels of one frame: at most this many, one per this many segments of a level.
-constexpr std::size_t kMaxLabels = 300;
-constexpr std::size_t kSegmentsPerLabel = 40;
-
 // Traced lines are opaque whatever the layer's fade.
 gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer) {
   const TColor color = Layer.Contours.empty() ? 0xFFFFFF : Layer.Contours.front().Color;
@@ -57,26 +53,6 @@ void DrawWideStrips(const TContourVertices& Lines, gfx::DeviceColor Color, doubl
     line.Append();
   }
   line.Flush();
-}
-
-// The level written at the middle of every kSegmentsPerLabel-th segment along the lines, where
-// that lies inside the view, up to kMaxLabels.
-void QueueLevelLabels(const TContourVertices& Lines, std::uint8_t Alpha) {
-  std::size_t labels = 0, skip = 0;
-  for (std::size_t k = 0; k < Lines.StripCount() && labels < kMaxLabels; ++k) {
-    const std::span<const TMapPoint> strip = Lines.Strip(k);
-    std::size_t s = skip;
-    for (; s + 1 < strip.size() && labels < kMaxLabels; s += kSegmentsPerLabel) {
-      const double x = (strip[s].X + strip[s + 1].X) / 2;
-      const double y = (strip[s].Y + strip[s + 1].Y) / 2;
-      if (!PointStrictlyInView(x, -y))
-        continue;
-      QueueMapText(FormatFloat("0.#", strip[s].Z), RGBAToD3DColor(255, 255, 255, Alpha),
-                   DrawPrimitivesState.BoldFont15, float(x), float(y), true);
-      ++labels;
-    }
-    skip = s + 1 - strip.size();  // of the next strip's segments, to keep the spacing
-  }
 }
 
 // A segment (map column and world Y at both ends) is tested for the pointer only when one of its
@@ -138,15 +114,13 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   if (frame >= Layer.FrameContours.size() || Layer.FrameContours[frame].SegmentCount() == 0)
     return;
   const TContourVertices& lines = Layer.FrameContours[frame];
-  const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
   if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
     DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth);
   else
     DrawThinStrips(lines, ContourColor(Layer));
-  QueueLevelLabels(lines, alpha);
   QueueRolloverBox(Layer, lines, Context);
-  // The texts queued so far, the levels included, lie above the lines and below later layers.
+  // The texts queued so far lie above the lines and below later layers.
   FlushTextQueue();
 }
 

@@ -221,8 +221,7 @@ TEST_F(ContourLayerTest, TracedLinesAreOpaqueInAFadedLayer) {
   EXPECT_EQ(Pixel(51, 50), gfx::MakeDeviceColor(255, 255, 255, 255));
 }
 
-// Drawing traced lines draws the texts queued so far (of earlier layers and the levels), so that
-// later layers cover them.
+// Drawing traced lines draws the texts queued so far, so that later layers cover them.
 TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
   auto loop = Loop(false, 3, false);
   LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
