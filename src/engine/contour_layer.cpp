@@ -106,7 +106,7 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
          Layer.Contours.front().DisplayRaster;
 }
 
-void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
+void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
   if (!Layer.DrawContours || !RenderState.VertexProcessor || !Layer.Animation)
     return;
   SetCurrentAnimationFrame(*Layer.Animation, Layer.FrameContours.size(), Context);
@@ -130,7 +130,7 @@ void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
   if (DrawsFluidContours())
     DrawFluidContours(*this);
   else
-    DrawLayerContours(*this, Context);
+    DrawContourLines(*this, Context);
 }
 
 void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {

@@ -14,7 +14,7 @@ namespace sq {
 bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer);
 
 // Draws the traced contours of the frame the layer's animation shows, when it has any.
-void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
+void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
 
 // The fluid contour lines of the layer from its target, once the off-screen pass filled it.
 void DrawFluidContours(const TImageAnimatedRasterLayer& Layer);

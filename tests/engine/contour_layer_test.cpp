@@ -232,7 +232,7 @@ TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
   Frame([&](TFrameContext& context) {
     QueueMapText("earlier", kRed, DrawPrimitivesState.BoldFont15, 10, -10, false);
     queuedBefore = DrawPrimitivesState.TextDrawQueue.size();
-    DrawLayerContours(*loop, context);
+    DrawContourLines(*loop, context);
     queuedAfter = DrawPrimitivesState.TextDrawQueue.size();
   });
   EXPECT_EQ(queuedBefore, 1u);
