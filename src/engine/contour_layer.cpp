@@ -1,5 +1,6 @@
 #include "engine/contour_layer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/draw_primitives.h"
@@ -11,14 +12,11 @@ namespace sq {
 
 namespace {
 
-// Labels of one frame: at most this many, one per this many segments of a level.
-constexpr std::size_t kMaxLabels = 300;
-constexpr std::size_t kSegmentsPerLabel = 40;
-
-gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer, std::uint8_t Alpha) {
+// Traced lines are opaque whatever the layer's fade.
+gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer) {
   const TColor color = Layer.Contours.empty() ? 0xFFFFFF : Layer.Contours.front().Color;
   // Settings colours are Windows colours: red in the low byte.
-  return gfx::MakeDeviceColor(Alpha, std::uint8_t(color), std::uint8_t(color >> 8),
+  return gfx::MakeDeviceColor(255, std::uint8_t(color), std::uint8_t(color >> 8),
                               std::uint8_t(color >> 16));
 }
 
@@ -57,23 +55,47 @@ void DrawWideStrips(const TContourVertices& Lines, gfx::DeviceColor Color, doubl
   line.Flush();
 }
 
-// The level written at the middle of every kSegmentsPerLabel-th segment along the lines, where
-// that lies inside the view, up to kMaxLabels.
-void QueueLevelLabels(const TContourVertices& Lines, std::uint8_t Alpha) {
-  std::size_t labels = 0, skip = 0;
-  for (std::size_t k = 0; k < Lines.StripCount() && labels < kMaxLabels; ++k) {
+// A segment (map column and world Y at both ends) is tested for the pointer only when one of its
+// ends lies in the view widened sideways by the segment's own width.
+bool SegmentNearView(const TMapPoint& A, const TMapPoint& B) {
+  const TMapExtents& view = RenderState.MapCamera->Extents;
+  const double w = std::abs(B.X - A.X);
+  auto inside = [&](const TMapPoint& P) {
+    return view.Left - w < P.X && P.X < view.Right + w && view.Bottom < P.Y && P.Y < view.Top;
+  };
+  return inside(A) || inside(B);
+}
+
+// Squared distance from Cursor (column and row) to the segment, its ends given in world units.
+double SquaredDistanceToSegment(const TMapPoint& Cursor, const TMapPoint& A, const TMapPoint& B) {
+  const double ax = A.X, ay = -A.Y;
+  const double dx = B.X - ax, dy = -B.Y - ay;
+  const double length2 = dx * dx + dy * dy;
+  const double t =
+      length2 > 0 ? std::clamp(((Cursor.X - ax) * dx + (Cursor.Y - ay) * dy) / length2, 0.0, 1.0)
+                  : 0.0;
+  const double px = ax + t * dx - Cursor.X, py = ay + t * dy - Cursor.Y;
+  return px * px + py * py;
+}
+
+// With the layer's rollover text on, the level of the first segment within 4 pixels of the
+// pointer, in a value box at the pointer (drawn at the end of the frame).
+void QueueRolloverBox(const TImageAnimatedRasterLayer& Layer, const TContourVertices& Lines,
+                      TFrameContext& Context) {
+  if (Layer.Contours.empty() || !Layer.Contours.front().RolloverText || !RenderState.MapCamera)
+    return;
+  const double reach = 4 * MapUnitsPerPixel();
+  const TMapPoint& cursor = Context.CursorMapPoint;
+  for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
     const std::span<const TMapPoint> strip = Lines.Strip(k);
-    std::size_t s = skip;
-    for (; s + 1 < strip.size() && labels < kMaxLabels; s += kSegmentsPerLabel) {
-      const double x = (strip[s].X + strip[s + 1].X) / 2;
-      const double y = (strip[s].Y + strip[s + 1].Y) / 2;
-      if (!PointStrictlyInView(x, -y))
+    for (std::size_t i = 1; i < strip.size(); ++i) {
+      if (!SegmentNearView(strip[i - 1], strip[i]) ||
+          SquaredDistanceToSegment(cursor, strip[i - 1], strip[i]) >= reach * reach)
         continue;
-      QueueMapText(FormatFloat("0.#", strip[s].Z), RGBAToD3DColor(255, 255, 255, Alpha),
-                   DrawPrimitivesState.BoldFont15, float(x), float(y), true);
-      ++labels;
+      Context.TextBoxCalls.push_back(
+          {{cursor.X, -cursor.Y, 0}, FormatFloat("#.#", strip[i].Z) + Layer.Units, 1000});
+      return;
     }
-    skip = s + 1 - strip.size();  // of the next strip's segments, to keep the spacing
   }
 }
 
@@ -84,7 +106,7 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
          Layer.Contours.front().DisplayRaster;
 }
 
-void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
+void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
   if (!Layer.DrawContours || !RenderState.VertexProcessor || !Layer.Animation)
     return;
   SetCurrentAnimationFrame(*Layer.Animation, Layer.FrameContours.size(), Context);
@@ -92,13 +114,14 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   if (frame >= Layer.FrameContours.size() || Layer.FrameContours[frame].SegmentCount() == 0)
     return;
   const TContourVertices& lines = Layer.FrameContours[frame];
-  const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
   if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
-    DrawWideStrips(lines, ContourColor(Layer, alpha), Layer.ContourWidth);
+    DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth);
   else
-    DrawThinStrips(lines, ContourColor(Layer, alpha));
-  QueueLevelLabels(lines, alpha);
+    DrawThinStrips(lines, ContourColor(Layer));
+  QueueRolloverBox(Layer, lines, Context);
+  // The texts queued so far lie above the lines and below later layers.
+  FlushTextQueue();
 }
 
 void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
@@ -107,7 +130,7 @@ void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
   if (DrawsFluidContours())
     DrawFluidContours(*this);
   else
-    DrawLayerContours(*this, Context);
+    DrawContourLines(*this, Context);
 }
 
 void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {

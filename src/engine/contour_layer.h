@@ -1,6 +1,7 @@
 #pragma once
 // Drawing the contours of an animated raster layer: the traced lines of the frame shown, in
-// the contour colour, with their levels written along them; or, for fluid contours, the lines
+// the contour colour, with the level of the line under the pointer in a value box when the
+// layer asks for it; or, for fluid contours, the lines
 // the contour shader finds in the view's data of the frame shown, blended between frames, which
 // the frame's off-screen pass draws before the layers. Also how a data loop draws itself.
 
@@ -13,7 +14,7 @@ namespace sq {
 bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer);
 
 // Draws the traced contours of the frame the layer's animation shows, when it has any.
-void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
+void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
 
 // The fluid contour lines of the layer from its target, once the off-screen pass filled it.
 void DrawFluidContours(const TImageAnimatedRasterLayer& Layer);

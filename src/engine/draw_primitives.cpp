@@ -239,10 +239,14 @@ std::int32_t TitleFade(std::int32_t Alpha) {
   if (t < 8700)
     return Round(Alpha * static_cast<double>(t - 8200) / 500);
   RenderState.TitleOverlayActive = false;
+  RestoreRenderInterval();
+  return Alpha;
+}
+
+void RestoreRenderInterval() {
   if (RenderState.EngineHooks.SetRenderTimerInterval)
     RenderState.EngineHooks.SetRenderTimerInterval(
         DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
-  return Alpha;
 }
 
 void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X,

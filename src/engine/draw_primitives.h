@@ -29,7 +29,8 @@ struct TDrawPrimitivesState {
   std::vector<TMapFontDrawCall> TextDrawQueue;
   std::int32_t BoldFont15 = -1;        // "Arial" 15 bold, made by the main window
   std::int32_t RadarSiteTexture = -1;  // sprite handle of the markers of kind-1 items
-  std::int32_t RepaintRate = 20;       // frames per second of RenderTimer (the settings' value)
+  std::int32_t RepaintRate = 20;       // frames per second of RenderTimer, kept by the main
+                                       // window from its settings
 };
 extern TDrawPrimitivesState DrawPrimitivesState;
 // Back to the state of a fresh start.
@@ -61,6 +62,8 @@ void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo
 
 // The alpha of screen elements while the title overlay runs (fades out, hides, fades in).
 std::int32_t TitleFade(std::int32_t Alpha);
+// Puts RenderTimer back to the repaint rate of the settings (1000 ms at rate 0).
+void RestoreRenderInterval();
 
 void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X,
                   float Y, bool Centered);

@@ -34,12 +34,6 @@ void DrawScreenStrip(gfx::DeviceColor Color, double Left, double Top, double Rig
   RenderState.VertexProcessor->EndBatch();
 }
 
-void RestoreRenderInterval() {
-  if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(
-        DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
-}
-
 void DrawScreenFlash() {
   // The tick count is read anew for each test, as the flash's phases are.
   const std::uint8_t alpha = ScreenFlashAlpha(EngineTickCount() - RenderState.ScreenFlashStart);

@@ -256,97 +256,155 @@ void TShapeGeometry::Update(const std::vector<TShapeObjectRef>& Objects, std::ui
   Build(Objects, Context);
 }
 
+namespace {
+
+// One piece of an item waiting for the flush: its part state, vertices and range tag.
+struct TWaitingPiece {
+  gfx::PartState State;
+  std::vector<gfx::ColoredVertex> Colored;
+  std::vector<gfx::TexturedVertex> Textured;
+  std::int32_t Tag = 0;
+};
+
+// Lays pieces into the mesh in the order immediate drawing shows them: batched pieces wait for
+// Flush; a piece drawn at once (a wide line) comes after the parts laid so far and before the
+// pieces still waiting, which therefore start a part of their own.
+class TDrawSequence {
+public:
+  explicit TDrawSequence(gfx::RetainedMesh& Mesh) : mesh_(Mesh) {}
+
+  void Batch(TWaitingPiece Piece) { waiting_.push_back(std::move(Piece)); }
+  void Flush() {
+    for (const TWaitingPiece& piece : waiting_) {
+      mesh_.Begin(piece.State, separate_);
+      separate_ = false;
+      if (piece.State.format == VertexFormat::Textured)
+        mesh_.AddRange(piece.Textured, BoundsOf(piece.Textured), piece.Tag);
+      else
+        mesh_.AddRange(piece.Colored, BoundsOf(piece.Colored), piece.Tag);
+    }
+    waiting_.clear();
+  }
+  // The number of parts that a piece drawn now comes after.
+  std::size_t DrawnAtOnce() {
+    separate_ = true;
+    return mesh_.Parts().size();
+  }
+
+private:
+  gfx::RetainedMesh& mesh_;
+  std::vector<TWaitingPiece> waiting_;
+  bool separate_ = false;
+};
+
+TWaitingPiece ColoredPiece(PrimitiveType Type, std::vector<gfx::ColoredVertex> Vertices,
+                           std::int32_t Tag) {
+  return {{VertexFormat::Colored, Type}, std::move(Vertices), {}, Tag};
+}
+
+TWaitingPiece IconPiece(const TSpriteQuad& Quad, std::int32_t Tag) {
+  return {{VertexFormat::Textured,
+           PrimitiveType::TriangleStrip,
+           Quad.Texture,
+           {Quad.Filter, Quad.Filter}},
+          {},
+          Quad.Corners,
+          Tag};
+}
+
+}  // namespace
+
 void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
                            const TFrameContext& Context) {
   ++builds_;
   objectCount_ = Objects.size();
-  under_ = std::make_unique<gfx::RetainedMesh>();
-  over_ = std::make_unique<gfx::RetainedMesh>();
+  mesh_ = std::make_unique<gfx::RetainedMesh>();
   wideLines_.clear();
   icons_.clear();
   auto tag = [](std::size_t Object) { return static_cast<std::int32_t>(Object * 2); };
-
-  // Fills, each under its item's own triangles.
-  under_->Begin({VertexFormat::Colored, PrimitiveType::TriangleList});
-  std::vector<gfx::ColoredVertex> triangles;
-  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
-    triangles.clear();
-    if (Item.Fill)
-      Item.Fill->AppendTriangles(Alpha, triangles);
-    if (!Hidden(Item, Context) && IsTriangleKind(Item.Kind) && Item.Points.size() >= 2) {
-      const TD3DColor color = TripleWithAlpha(ItemAlphaByte(Item, Alpha), Item.Color);
-      gfx::AppendAsTriangleList(TriangleKind(Item.Kind), ColoredPoints(Item, color), triangles);
-    }
-    under_->AddRange(triangles, BoundsOf(triangles), tag(O));
-  });
-
-  // Icons: the markers of polylines under the lines, sprite items over everything.
-  auto addIcon = [&](gfx::RetainedMesh& Mesh, const TSpriteQuad& Quad, std::int32_t RangeTag) {
-    Mesh.Begin({VertexFormat::Textured,
-                PrimitiveType::TriangleStrip,
-                Quad.Texture,
-                {Quad.Filter, Quad.Filter}});
-    Mesh.AddRange(Quad.Corners, BoundsOf(Quad.Corners), RangeTag);
-  };
+  TDrawSequence sequence(*mesh_);
   TSpriteQuad quad;
   ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
-    if (Item.Kind != TShapeItem::KindPolylineWithSprites || Hidden(Item, Context))
-      return;
-    for (const auto& p : Item.Points)
-      if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, ItemAlphaByte(Item, Alpha),
-                         Item.Rotation, Item.Color, p.X, p.Y, Item.Size, 0, quad))
-        addIcon(*under_, quad, tag(O));
-  });
-
-  over_->Begin({VertexFormat::Colored, PrimitiveType::LineStrip});
-  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
-    if (!IsLine(Item) || Hidden(Item, Context) || Item.Points.size() < 2)
-      return;
-    const TD3DColor color = TripleWithAlpha(ItemAlphaByte(Item, Alpha), Item.Color);
-    if (IsThinLine(Item)) {
-      const auto vertices = ColoredPoints(Item, color);
-      over_->AddRange(vertices, BoundsOf(vertices), tag(O));
-      return;
+    std::vector<gfx::ColoredVertex> fill;
+    if (Item.Fill)
+      Item.Fill->AppendTriangles(Alpha, fill);
+    if (!fill.empty()) {  // drawn at once, above what waits
+      sequence.Batch(ColoredPiece(PrimitiveType::TriangleList, std::move(fill), tag(O)));
+      sequence.Flush();
     }
-    TWideLine line;
-    for (const auto& p : Item.Points) {
-      line.Points.push_back({static_cast<float>(p.X), static_cast<float>(-p.Y)});
-      line.Box.Include(line.Points.back().X, line.Points.back().Y);
-    }
-    line.Color = color;
-    line.Width = static_cast<float>(Item.Size);
-    line.Antialias = Item.Antialias;
-    line.Object = static_cast<std::int32_t>(O);
-    wideLines_.push_back(std::move(line));
-  });
-
-  over_->Begin({VertexFormat::Colored, PrimitiveType::PointList});
-  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
-    if (Item.Kind != TShapeItem::KindPoints || Hidden(Item, Context) || Item.Size <= 0 ||
-        Item.Points.size() < 2)
+    if (Hidden(Item, Context))
       return;
-    const auto vertices =
-        ColoredPoints(Item, TripleWithAlpha(ItemAlphaByte(Item, Alpha), Item.Color));
-    over_->AddRange(vertices, BoundsOf(vertices), tag(O));
-  });
-
-  ForEachItem(Objects, [&](std::size_t O, const TShapeItem& Item, std::int32_t Alpha) {
-    if (Item.Kind != TShapeItem::KindSprites || Hidden(Item, Context) || Item.SpriteIndex < 0)
-      return;
-    for (const auto& p : Item.Points) {
-      if (!SpriteIconQuad(Item.SpriteIndex, ItemAlphaByte(Item, Alpha), Item.Rotation, Item.Color,
-                          p.X, p.Y, Item.Size, 0, quad))
-        continue;
-      addIcon(*over_, quad, static_cast<std::int32_t>(icons_.size() * 2 + 1));
-      icons_.push_back({p.X, p.Y, static_cast<std::int32_t>(O)});
+    const std::uint8_t alpha = ItemAlphaByte(Item, Alpha);
+    const TD3DColor color = TripleWithAlpha(alpha, Item.Color);
+    if (Item.Kind == TShapeItem::KindPolylineWithSprites) {
+      for (const auto& p : Item.Points)
+        if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, alpha, Item.Rotation, Item.Color,
+                           p.X, p.Y, Item.Size, 0, quad))
+          sequence.Batch(IconPiece(quad, tag(O)));
+      sequence.Flush();  // the markers lie under the line
+    }
+    if (IsLine(Item) && Item.Points.size() >= 2) {
+      if (IsThinLine(Item)) {
+        sequence.Batch(ColoredPiece(PrimitiveType::LineStrip, ColoredPoints(Item, color), tag(O)));
+        return;
+      }
+      TWideLine line;
+      for (const auto& p : Item.Points) {
+        line.Points.push_back({static_cast<float>(p.X), static_cast<float>(-p.Y)});
+        line.Box.Include(line.Points.back().X, line.Points.back().Y);
+      }
+      line.Color = color;
+      line.Width = static_cast<float>(Item.Size);
+      line.Antialias = Item.Antialias;
+      line.Object = static_cast<std::int32_t>(O);
+      line.Part = sequence.DrawnAtOnce();
+      wideLines_.push_back(std::move(line));
+    } else if (Item.Kind == TShapeItem::KindPoints && Item.Size > 0 && Item.Points.size() >= 2) {
+      sequence.Batch(ColoredPiece(PrimitiveType::PointList, ColoredPoints(Item, color), tag(O)));
+    } else if (Item.Kind == TShapeItem::KindSprites && Item.SpriteIndex >= 0) {
+      for (const auto& p : Item.Points) {
+        if (!SpriteIconQuad(Item.SpriteIndex, alpha, Item.Rotation, Item.Color, p.X, p.Y, Item.Size,
+                            0, quad))
+          continue;
+        sequence.Batch(IconPiece(quad, static_cast<std::int32_t>(icons_.size() * 2 + 1)));
+        icons_.push_back({p.X, p.Y, static_cast<std::int32_t>(O)});
+      }
+    } else if (IsTriangleKind(Item.Kind)) {
+      std::vector<gfx::ColoredVertex> triangles;
+      gfx::AppendAsTriangleList(TriangleKind(Item.Kind), ColoredPoints(Item, color), triangles);
+      sequence.Batch(ColoredPiece(PrimitiveType::TriangleList, std::move(triangles), tag(O)));
     }
   });
-  under_->Upload();
-  over_->Upload();
+  sequence.Flush();
+  mesh_->Upload();
+}
+
+void TShapeGeometry::DrawWideLines(std::size_t First, std::size_t End, const gfx::Bounds& Area,
+                                   const std::vector<bool>& Shown) const {
+  if (!RenderState.MapLineInterface || !RenderState.MapLineInterface->Line)
+    return;
+  gfx::LineDrawer& drawer = *RenderState.MapLineInterface->Line;
+  const TMapLineInterface& lines = *RenderState.MapLineInterface;
+  const Viewport viewport = RenderState.MapDevice->GetViewport();
+  std::vector<gfx::ScreenPoint> screen;
+  for (std::size_t i = First; i < End; ++i) {
+    const TWideLine& line = wideLines_[i];
+    if (!Shown[static_cast<std::size_t>(line.Object)] || !line.Box.Meets(Area))
+      continue;
+    screen.clear();
+    for (const auto& p : line.Points) {
+      const Vec3 s = Project({p.X, p.Y, 0}, viewport, lines.Projection, lines.View, lines.World);
+      screen.push_back({s.x, s.y});
+    }
+    drawer.SetWidth(line.Width);
+    drawer.SetAntialias(line.Antialias);
+    drawer.Append(screen, line.Color);
+  }
+  drawer.Flush();
 }
 
 void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const {
-  if (!RenderState.MapDevice || !under_)
+  if (!RenderState.MapDevice || !mesh_)
     return;
   const gfx::Bounds area = DrawnArea();
   auto visible = [&](const gfx::RetainedMesh::Range& Range) {
@@ -356,28 +414,19 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
     return Shown[static_cast<std::size_t>(icon.Object)] &&
            (!CullPoints || PointStrictlyInView(icon.X, icon.Row));
   };
-  under_->Draw(*RenderState.MapDevice, area, visible);
-  if (RenderState.MapLineInterface && RenderState.MapLineInterface->Line && !wideLines_.empty()) {
-    gfx::LineDrawer& drawer = *RenderState.MapLineInterface->Line;
-    const Viewport viewport = RenderState.MapDevice->GetViewport();
-    std::vector<gfx::ScreenPoint> screen;
-    for (const TWideLine& line : wideLines_) {
-      if (!Shown[static_cast<std::size_t>(line.Object)] || !line.Box.Meets(area))
-        continue;
-      screen.clear();
-      for (const auto& p : line.Points) {
-        const Vec3 s =
-            Project({p.X, p.Y, 0}, viewport, RenderState.MapLineInterface->Projection,
-                    RenderState.MapLineInterface->View, RenderState.MapLineInterface->World);
-        screen.push_back({s.x, s.y});
-      }
-      drawer.SetWidth(line.Width);
-      drawer.SetAntialias(line.Antialias);
-      drawer.Append(screen, line.Color);
-    }
-    drawer.Flush();
+  // The parts up to each run of wide lines, then the lines of that run.
+  std::size_t drawnParts = 0;
+  for (std::size_t first = 0; first < wideLines_.size();) {
+    const std::size_t part = wideLines_[first].Part;
+    std::size_t end = first;
+    while (end < wideLines_.size() && wideLines_[end].Part == part)
+      ++end;
+    mesh_->Draw(*RenderState.MapDevice, area, visible, drawnParts, part);
+    drawnParts = part;
+    DrawWideLines(first, end, area, Shown);
+    first = end;
   }
-  over_->Draw(*RenderState.MapDevice, area, visible);
+  mesh_->Draw(*RenderState.MapDevice, area, visible, drawnParts);
 }
 
 }  // namespace sq

@@ -3,9 +3,11 @@
 // what their look depends on (the zoom band of their maximum scales, the pixel size of icons)
 // change, and drawn in a few calls per primitive kind, leaving out items off view.
 //
-// Within a layer the kinds are drawn in this order: fills and triangle items, the markers of
-// polylines with sprites, wide or antialiased lines, thin lines, points, sprite icons; items of
-// one kind keep their order. Labels are queued every frame.
+// The pieces are drawn in the order that drawing the items one by one through the shared vertex
+// processor gives: batched pieces (thin lines, points, icons, triangle items) wait for the next
+// flush, which a fill (drawn at once, above what waits), the markers of a polyline with sprites
+// (below its line) or the layer's end brings; wide or antialiased lines are drawn at once, below
+// what still waits. Labels are queued every frame.
 
 #include <cstdint>
 #include <memory>
@@ -60,6 +62,7 @@ private:
     float Width = 1;
     bool Antialias = false;
     std::int32_t Object = 0;
+    std::size_t Part = 0;  // mesh parts drawn before the line
   };
   // An icon of a sprite item, which the point cull tests by its point.
   struct TIcon {
@@ -68,14 +71,17 @@ private:
   };
   void Build(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
   void DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const;
+  // The wide lines First up to End, through the line drawer in one call.
+  void DrawWideLines(std::size_t First, std::size_t End, const gfx::Bounds& Area,
+                     const std::vector<bool>& Shown) const;
 
   std::uint64_t generation_ = 0;
   TLook look_;
   std::uint64_t builds_ = 0;
   std::size_t objectCount_ = 0;
   // Range tags: an object's index times two, or an index into icons_ times two plus one.
-  std::unique_ptr<gfx::RetainedMesh> under_, over_;  // below and above the wide lines
-  std::vector<TWideLine> wideLines_;
+  std::unique_ptr<gfx::RetainedMesh> mesh_;
+  std::vector<TWideLine> wideLines_;  // in drawing order
   std::vector<TIcon> icons_;
   mutable std::vector<bool> shown_;
 };

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/render.h"
+#include "foundations/globals.h"
 #include "gfx/retained_mesh.h"
 
 namespace sq {
@@ -62,9 +63,6 @@ void EmptyVertexStores(const TPolygonTesselator* Caller) {
   TessCombineStore.clear();
 }
 
-void DefaultReporter(const std::string&) {}
-TTesselationErrorReporter errorReporter = DefaultReporter;
-
 // GLU starts a polygon of its own, without polygon data, when a contour or vertex arrives
 // outside one; its primitives have nowhere to go and are dropped.
 void GLAPIENTRY TessBeginData(GLenum Type, void* PolygonData) {
@@ -89,9 +87,10 @@ void GLAPIENTRY TessCombine(GLdouble Coords[3], void* [4], GLfloat[4], void** Da
   *DataOut = TessCombineStore.back().data();
 }
 
+// The user sees GLU's own text in a message box; the tessellation goes on as far as GLU does.
 void GLAPIENTRY TessError(GLenum ErrorNumber) {
   const auto* text = reinterpret_cast<const char*>(gluErrorString(ErrorNumber));
-  errorReporter(text ? text : "GLU tessellation error " + std::to_string(ErrorNumber));
+  ShowMessage(text ? text : "GLU tessellation error " + std::to_string(ErrorNumber));
 }
 
 gfx::PrimitiveType PrimitiveOf(int Kind) {
@@ -115,10 +114,6 @@ void Register(GLUtesselator* Handle, GLenum Which, Callback Function) {
 }
 
 }  // namespace
-
-void SetTesselationErrorReporter(TTesselationErrorReporter Reporter) {
-  errorReporter = Reporter ? Reporter : DefaultReporter;
-}
 
 TPolygonTesselator::TPolygonTesselator(TD3DColor ADefaultColor, int AWindingRule)
     : DefaultColor(ADefaultColor), WindingRule(AWindingRule) {

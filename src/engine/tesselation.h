@@ -10,7 +10,6 @@
 // EndTesselation (and Draw every frame) or BuildStaticGeometry.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "foundations/colors.h"
@@ -40,10 +39,6 @@ struct TPolygonTesselatorColorVertex {
 using TPolygonTesselatorColorVertices = std::vector<TPolygonTesselatorColorVertex>;
 
 constexpr int GLU_TESS_WINDING_ODD_RULE = 100130;
-
-// Shows GLU's text for a tessellation error; the main window installs its message box.
-using TTesselationErrorReporter = void (*)(const std::string& Message);
-void SetTesselationErrorReporter(TTesselationErrorReporter Reporter);
 
 class TPolygonTesselator {
 public:

@@ -29,8 +29,8 @@ bool Bounds::Meets(const Bounds& Other) const {
   return left <= Other.right && right >= Other.left && bottom <= Other.top && top >= Other.bottom;
 }
 
-void RetainedMesh::Begin(const PartState& State) {
-  if (parts_.empty() || !(parts_.back().state == State))
+void RetainedMesh::Begin(const PartState& State, bool Separate) {
+  if (Separate || parts_.empty() || !(parts_.back().state == State))
     parts_.push_back({State, {}, {}});
 }
 

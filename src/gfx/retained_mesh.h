@@ -5,6 +5,7 @@
 // primitive each: a strip, a fan, or a piece of a list) with a box, so a draw leaves out the
 // ranges the caller finds off view and sends the rest of a part in one call.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -79,9 +80,9 @@ public:
   RetainedMesh(const RetainedMesh&) = delete;
   RetainedMesh& operator=(const RetainedMesh&) = delete;
 
-  // The following ranges go to a part of that state: the last part when it has the same state,
-  // else a new one.
-  void Begin(const PartState& State);
+  // The following ranges go to a part of that state: the last part when it has the same state
+  // and Separate is false, else a new one.
+  void Begin(const PartState& State, bool Separate = false);
   // Appends one range of vertices of the current part's format (ignored when the size of Vertex
   // does not match it, or with fewer vertices than one primitive needs).
   template <class Vertex>
@@ -90,11 +91,12 @@ public:
   // range. False when a buffer could not be filled (nothing is drawn then).
   bool Upload();
 
-  // Draws every part in order with the built-in program and no textures on stages 1 and 2,
-  // leaving out parts and ranges whose box does not meet area and ranges for which
-  // visible(range) is false; the kept ranges of a part go out in one call.
+  // Draws the parts FirstPart up to EndPart (all by default) in order with the built-in program
+  // and no textures on stages 1 and 2, leaving out parts and ranges whose box does not meet area
+  // and ranges for which visible(range) is false; the kept ranges of a part go out in one call.
   template <class Visible>
-  void Draw(Device& Device, const Bounds& Area, Visible IsVisible) const;
+  void Draw(Device& Device, const Bounds& Area, Visible IsVisible, std::size_t FirstPart = 0,
+            std::size_t EndPart = std::numeric_limits<std::size_t>::max()) const;
 
   const std::vector<Part>& Parts() const { return parts_; }
   std::size_t VertexCount() const { return vertexCount_; }
@@ -121,10 +123,12 @@ void RetainedMesh::AddRange(const std::vector<Vertex>& Vertices, const Bounds& B
 }
 
 template <class Visible>
-void RetainedMesh::Draw(Device& Device, const Bounds& Area, Visible IsVisible) const {
+void RetainedMesh::Draw(Device& Device, const Bounds& Area, Visible IsVisible,
+                        std::size_t FirstPart, std::size_t EndPart) const {
   if (!uploaded_)
     return;
-  for (const Part& part : parts_) {
+  for (std::size_t p = FirstPart; p < std::min(EndPart, parts_.size()); ++p) {
+    const Part& part = parts_[p];
     if (!part.box.Meets(Area))
       continue;
     firsts_.clear();

@@ -1000,6 +1000,7 @@ void TFrmMap::ApplySettingsToWindow() {
   const TProgramSettings& s = ProgramSettings;
   MarkFrameDirty();  // fonts, colours and outlines may all have changed
   RenderTimer->SetInterval(RenderIntervalMs(s));
+  DrawPrimitivesState.RepaintRate = s.RepaintRate;  // the rate effects return to when they end
   SetBackgroundColor(s.BackgroundColor);
   ArrangePanels();  // the Hide settings and the selector's side
   ViewNavigationState.ShowViewControls = s.ShowViewControls;

@@ -168,6 +168,77 @@ TEST_F(ContourLayerTest, ALineLongerThanAVertexBatchIsDrawnWhole) {
   EXPECT_EQ(int(lit.size()), lit.back() - lit.front() + 1);  // no gap
 }
 
+// With rollover text on, the pointer within 4 pixels of a traced line shows that line's level
+// and the layer's units in a value box at the pointer; of two lines in reach, the first traced.
+TEST_F(ContourLayerTest, APointerNearALineShowsItsLevelInAValueBox) {
+  struct Case {
+    bool rollover;
+    TPoint cursor;
+    const char* text;  // nullptr: no box
+  };
+  for (const Case c : {Case{true, {53, 50}, "100.5dBZ"}, Case{true, {47, 50}, "100.5dBZ"},
+                       Case{true, {52, 97}, "100.5dBZ"}, Case{true, {55, 50}, "120dBZ"},
+                       Case{true, {60, 50}, nullptr}, Case{false, {53, 50}, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << "pointer " << c.cursor.X << ", " << c.cursor.Y);
+    auto loop = Loop(false, 3, false);
+    LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
+    loop->Contours.front().RolloverText = c.rollover;
+    loop->Units = "dBZ";
+    // Two lines down columns 50.75 and 55.75 from row 5 to row 95 (world Y is the row negated).
+    loop->FrameContours = {TContourVertices{
+        {{50.75, -5, 100.5}, {50.75, -95, 100.5}, {55.75, -5, 120}, {55.75, -95, 120}}, {2, 4}}};
+    TMapLayerAnimation animation(1, "loop");
+    loop->Animation = &animation;
+    const std::int32_t slot = map_.AddLayer(loop.get());
+    FrameState.CursorPos = c.cursor;
+    std::vector<TTextBoxCall> boxes;
+    Frame([&](TFrameContext& context) { boxes = context.TextBoxCalls; });
+    map_.RemoveLayer(slot);
+    if (!c.text) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, c.text);
+    EXPECT_EQ(boxes[0].Opacity, 1000);
+    EXPECT_NEAR(boxes[0].Position.X, c.cursor.X, 1e-6);
+    EXPECT_NEAR(boxes[0].Position.Y, -c.cursor.Y, 1e-6);
+  }
+  FrameState.CursorPos = {};
+}
+
+// Traced lines keep their full colour when the layer is faded.
+TEST_F(ContourLayerTest, TracedLinesAreOpaqueInAFadedLayer) {
+  auto loop = Loop(false, 3, false);
+  LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
+  loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
+  loop->Fade = 500;
+  TMapLayerAnimation animation(1, "loop");
+  loop->Animation = &animation;
+  map_.AddLayer(loop.get());
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(LitColumns(50), std::vector<int>{51});
+  EXPECT_EQ(Pixel(51, 50), gfx::MakeDeviceColor(255, 255, 255, 255));
+}
+
+// Drawing traced lines draws the texts queued so far, so that later layers cover them.
+TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
+  auto loop = Loop(false, 3, false);
+  LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
+  loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
+  TMapLayerAnimation animation(1, "loop");
+  loop->Animation = &animation;
+  std::size_t queuedBefore = 0, queuedAfter = 0;
+  Frame([&](TFrameContext& context) {
+    QueueMapText("earlier", kRed, DrawPrimitivesState.BoldFont15, 10, -10, false);
+    queuedBefore = DrawPrimitivesState.TextDrawQueue.size();
+    DrawContourLines(*loop, context);
+    queuedAfter = DrawPrimitivesState.TextDrawQueue.size();
+  });
+  EXPECT_EQ(queuedBefore, 1u);
+  EXPECT_EQ(queuedAfter, 0u);
+}
+
 // A grid of 5 x 3 points placed by its first and last points over columns 30.25 .. 150.25 and
 // rows 10 .. 90: its points lie 30 pixels apart across and 40 down.
 class GridPlacementTest : public ContourLayerTest {

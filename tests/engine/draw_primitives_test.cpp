@@ -112,14 +112,7 @@ TEST_F(PrimitivesTest, ShapeItemAlphaIsLayerTimesItemOpacity) {
 TEST_F(PrimitivesTest, ItemBeyondItsMaxScaleKeepsFillAndLabel) {
   TShapeItem item = RectangleItem(10, 10, 50, 50, kRedTriple);
   item.MaxScale = 0.5;  // the view is at scale 1
-  item.Fill = std::make_shared<TPolygonTesselator>(0xFF00FF00u, GLU_TESS_WINDING_ODD_RULE);
-  item.Fill->BeginTesselation();
-  item.Fill->BeginPolygon();
-  item.Fill->BeginContour();
-  item.Fill->AddContour({{60, 10, 0}, {100, 10, 0}, {100, 50, 0}, {60, 50, 0}});
-  item.Fill->EndContour();
-  item.Fill->EndPolygon();
-  item.Fill->EndTesselation();
+  item.Fill = RectangleFill(60, 10, 100, 50, 0xFF00FF00u);
   item.HasLabel = true;
   item.Label.Text = "A";
   item.Label.FontIndex = RenderState.StatusFont;
@@ -131,6 +124,43 @@ TEST_F(PrimitivesTest, ItemBeyondItsMaxScaleKeepsFillAndLabel) {
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);                          // geometry hidden
   EXPECT_EQ(Pixel(80, 30), gfx::MakeDeviceColor(255, 0, 255, 0));  // fill in its default colour
   EXPECT_EQ(queued, 1u);
+}
+
+// Items are drawn one after another: a later item's fill, drawn at once, covers the lines, icons
+// and triangles of earlier items, whether they waited for the flush or were drawn at once; an
+// item's own line lies over its fill.
+TEST_F(PrimitivesTest, ALaterItemsFillCoversWhatEarlierItemsDrew) {
+  const int sprite = LoadSprite(8, 6);
+  ASSERT_GE(sprite, 0);
+  auto line = [](double size) {
+    return KindItem(TShapeItem::KindPolyline, {{10, 30}, {190, 30}}, kRedTriple, size);
+  };
+  TShapeItem icon = KindItem(TShapeItem::KindSprites, {{60, 30}}, kRedTriple, 1);
+  icon.SpriteIndex = sprite;
+  struct Case {
+    const char* name;
+    TShapeItem earlier;
+  };
+  for (const Case& c : {Case{"thin line", line(1)}, Case{"wide line", line(3)}, Case{"icon", icon},
+                        Case{"triangles", RectangleItem(50, 20, 70, 40, kRedTriple)}}) {
+    SCOPED_TRACE(c.name);
+    TShapeItem filled;
+    filled.Visible = true;
+    filled.Fill = RectangleFill(40, 10, 80, 50, 0xFF0000FFu);
+    TMapShapeLayer layer;
+    layer.Visible = true;
+    layer.Fade = 1000;
+    layer.EditObjects() = {{c.earlier, filled}};
+    Frame([&](TFrameContext& context) { DrawShapeLayer(layer, context); });
+    EXPECT_EQ(Pixel(60, 30), kBlue);
+    EXPECT_EQ(Pixel(20, 30), c.earlier.Kind == TShapeItem::KindPolyline ? kRed : kOpaqueBlack);
+
+    TShapeItem outlined = line(1);
+    outlined.Fill = RectangleFill(40, 10, 80, 50, 0xFF0000FFu);
+    layer.EditObjects() = {{outlined}};
+    Frame([&](TFrameContext& context) { DrawShapeLayer(layer, context); });
+    EXPECT_EQ(Pixel(60, 30), kRed);
+  }
 }
 
 TEST_F(PrimitivesTest, PointsNeedASizeButTheirLabelIsQueuedAnyway) {

@@ -9,6 +9,7 @@
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/map_types.h"
+#include "engine/tesselation.h"
 #include "engine_fixture.h"
 
 namespace sq {
@@ -51,6 +52,35 @@ protected:
       RenderState.VertexProcessor->Flush();
     };
     RenderMapFrame(true, false, false);
+  }
+
+  // A visible, opaque item of that kind through the points (map columns and rows).
+  static TShapeItem KindItem(std::uint8_t kind, std::vector<TMapPoint2D> points, TColorTriple color,
+                             double size) {
+    TShapeItem item;
+    item.Kind = kind;
+    item.Visible = true;
+    item.Opacity = 1000;
+    item.Size = size;
+    item.Color = color;
+    item.Points = std::move(points);
+    return item;
+  }
+
+  // A tessellated fill of the rectangle (map columns and rows) in that colour, ended, as the
+  // product builders leave their fills.
+  static std::shared_ptr<TPolygonTesselator> RectangleFill(double left, double top, double right,
+                                                           double bottom, TD3DColor color) {
+    auto fill = std::make_shared<TPolygonTesselator>(color, GLU_TESS_WINDING_ODD_RULE);
+    fill->BeginTesselation();
+    fill->BeginPolygon();
+    fill->BeginContour();
+    fill->AddContour(
+        {{left, top, color}, {right, top, color}, {right, bottom, color}, {left, bottom, color}});
+    fill->EndContour();
+    fill->EndPolygon();
+    fill->EndTesselation();
+    return fill;
   }
 
   // A filled rectangle in map rows: two triangles, clockwise on the screen.

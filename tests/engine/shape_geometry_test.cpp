@@ -37,14 +37,7 @@ protected:
   static gfx::DeviceColor Opaque(TColorTriple c) { return TripleWithAlpha(255, c); }
 
   static TShapeItem Line(std::vector<TMapPoint2D> points, TColorTriple color, double width) {
-    TShapeItem item;
-    item.Kind = TShapeItem::KindPolyline;
-    item.Visible = true;
-    item.Opacity = 1000;
-    item.Size = width;
-    item.Color = color;
-    item.Points = std::move(points);
-    return item;
+    return KindItem(TShapeItem::KindPolyline, std::move(points), color, width);
   }
 };
 

@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "foundations/globals.h"
 
 namespace sq {
 namespace {
@@ -65,15 +69,15 @@ TPolygonTesselatorColorVertices Square(double left, double top, double size, boo
 }
 
 std::vector<std::string> reported;
-void Capture(const std::string& message) { reported.push_back(message); }
 
+// GLU errors reach the user through the program's message hook (the main window's message box).
 class TesselationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     reported.clear();
-    SetTesselationErrorReporter(Capture);
+    GlobalsState.ShowMessageHook = [](const std::string& message) { reported.push_back(message); };
   }
-  void TearDown() override { SetTesselationErrorReporter(nullptr); }
+  void TearDown() override { GlobalsState.ShowMessageHook = nullptr; }
 
   static void Tessellate(TPolygonTesselator& t,
                          const std::vector<TPolygonTesselatorColorVertices>& contours) {

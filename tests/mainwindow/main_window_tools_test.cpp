@@ -4,9 +4,13 @@
 // advisories' options, and the GPS readout fed through a pseudo-terminal.
 // Each shows its effect on the map's pixels where it has one.
 
+#include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
+#include "engine/render.h"
 #include "engine/shape_cache.h"
+#include "engine/video_clock.h"
+#include "mainwindow/form_timer.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/pointer_tracking.h"
 #include "mainwindow/product_catalogue.h"
@@ -172,6 +176,12 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   FrmOptions->RepaintBar->setValue(25);
   FrmOptions->close();
   EXPECT_EQ(ProgramSettings.RepaintRate, 25);
+  // A title overlay speeds RenderTimer up; when it ends, the timer runs at the rate chosen here.
+  ShowTitleOverlay("Title", 0);
+  EXPECT_NE(FrmMap->RenderTimer->Interval(), 40);
+  RenderState.TitleOverlayStart = VideoTickCount() - 9000;
+  EXPECT_EQ(TitleFade(255), 255);
+  EXPECT_EQ(FrmMap->RenderTimer->Interval(), 40);
 
   // A line through the view centre, added through the list.
   const auto file = run->Served("cross.shp");
