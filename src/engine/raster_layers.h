@@ -86,12 +86,10 @@ struct TImageLayerData {
   std::string Units;  // at most 10 characters
 };
 
-// A raster layer with its data: one picture made from a 24-bit source image. Its pre-draw
-// procedure binds the data shaders for the data colour modes, so that the frame's raster drawer
-// shades its tiles through the palette.
+// A raster layer with its data: one picture made from a 24-bit source image. In the data colour
+// modes the frame's raster drawer shades its tiles through the palette.
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
-  TImageRasterLayer();
   TImageLayerData* ImageData() override { return this; }
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
