@@ -84,14 +84,12 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
          Layer.Contours.front().DisplayRaster;
 }
 
-void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
-  if (!Layer.DrawContours || !RenderState.VertexProcessor || !Layer.Animation)
+void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, std::size_t Frame) {
+  if (!Layer.DrawContours || !RenderState.VertexProcessor)
     return;
-  SetCurrentAnimationFrame(*Layer.Animation, Layer.FrameContours.size(), Context);
-  const auto frame = std::size_t(Context.CurrentFrameIndex);
-  if (frame >= Layer.FrameContours.size() || Layer.FrameContours[frame].SegmentCount() == 0)
+  if (Frame >= Layer.FrameContours.size() || Layer.FrameContours[Frame].SegmentCount() == 0)
     return;
-  const TContourVertices& lines = Layer.FrameContours[frame];
+  const TContourVertices& lines = Layer.FrameContours[Frame];
   const std::uint8_t alpha = AlphaToByte(LayerAlpha(Layer));
   UnbindTextures();
   if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
@@ -101,18 +99,29 @@ void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
   QueueLevelLabels(lines, alpha);
 }
 
+bool TImageAnimatedRasterLayer::ShowsFrame() const {
+  return Texture && !Texture->Tiles.empty() && Animation && Animation->FrameInRange();
+}
+
 void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
   if (ContourLayerShowsRaster(*this))
     DrawAnimatedRasterLayer(*this, Context);
-  if (DrawsFluidContours())
+  // Without a frame to show (a linked loop whose frames miss the master's time) the loop keeps
+  // only the contours of its first frame.
+  if (!ShowsFrame()) {
+    DrawLayerContours(*this, 0);
+    return;
+  }
+  if (DrawsFluidContours()) {
     DrawFluidContours(*this);
-  else
-    DrawLayerContours(*this, Context);
+    return;
+  }
+  SetCurrentAnimationFrame(*Animation, FrameContours.size(), Context);
+  DrawLayerContours(*this, std::size_t(Context.CurrentFrameIndex));
 }
 
 void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {
-  if (!DrawsFluidContours() || !TargetTexture || !Texture || Texture->Tiles.empty() || !Animation ||
-      !Animation->FrameInRange())
+  if (!DrawsFluidContours() || !TargetTexture || !ShowsFrame())
     return;
   gfx::Device& device = *RenderState.MapDevice;
   SetCurrentAnimationFrame(*Animation, Texture->Tiles.size(), Context);

@@ -12,8 +12,8 @@ namespace sq {
 // True when the layer's fill is drawn: no contours, or contours over the raster.
 bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer);
 
-// Draws the traced contours of the frame the layer's animation shows, when it has any.
-void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
+// Draws the traced contours of frame Frame of the layer, when it has any.
+void DrawLayerContours(const TImageAnimatedRasterLayer& Layer, std::size_t Frame);
 
 // The fluid contour lines of the layer from its target, once the off-screen pass filled it.
 void DrawFluidContours(const TImageAnimatedRasterLayer& Layer);

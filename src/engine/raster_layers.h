@@ -124,6 +124,9 @@ public:
   // Contours drawn by the contour shader from the data of the view rather than traced: a loop of
   // several frames with fluid contours.
   bool DrawsFluidContours() const;
+  // It has frames and one of them is due: a loop linked to another shows none while its frames
+  // miss the other loop's current time.
+  bool ShowsFrame() const;
 
   // The frame times and the owning catalogue item are the base layer's, which the legend reads.
   std::vector<QImage> Frames;
