@@ -601,6 +601,17 @@ void TTileManager::DrawTile(TQuadTile& Tile, TFrameContext& Context) {
       DrawTile(*child, Context);
 }
 
+void KeyOrthoImage(QImage& Image, bool Naip) {
+  Image = Image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = Naip ? qRgba(255, 255, 255, 255) : qRgba(253, 253, 253, 255);
+  for (int y = 0; y < Image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(Image.scanLine(y));
+    for (int x = 0; x < Image.width(); ++x)
+      if (row[x] == key)
+        row[x] = 0;
+  }
+}
+
 // The orthoimage file is consumed once: it becomes the texture and is deleted.
 void TTileManager::DrawOrthoImage() {
   const std::string file = start_.OrthoFolder + OrthoFileName;
@@ -608,14 +619,7 @@ void TTileManager::DrawOrthoImage() {
     QImage image;
     orthoTexture_.reset();
     if (image.load(QString::fromStdString(file))) {
-      image = image.convertToFormat(QImage::Format_ARGB32);
-      if (ImageryChoice.Naip)  // opaque white is the NAIP service's no-data colour
-        for (int y = 0; y < image.height(); ++y) {
-          auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-          for (int x = 0; x < image.width(); ++x)
-            if (row[x] == 0xFFFFFFFFu)
-              row[x] = 0;
-        }
+      KeyOrthoImage(image, ImageryChoice.Naip);
       auto texture = std::make_unique<gfx::Texture>();
       if (texture->Create(image.width(), image.height()) &&
           texture->Fill(image.constBits(), int(image.bytesPerLine())))

@@ -25,6 +25,8 @@
 #include "foundations/coordinates.h"
 #include "gfx/texture.h"
 
+class QImage;
+
 namespace sq {
 
 struct TFrameContext;
@@ -74,6 +76,10 @@ std::string TileUrl(const TTileSpec& Tile, int Month, bool Drg);
 // "" when no orthoimage source is chosen.
 std::string OrthoImageUrl(double West, double South, double East, double North, int Width,
                           int Height, bool Naip, bool Hro);
+
+// Makes the orthoimage's no-data colour transparent: opaque white for the NAIP service, which
+// fills with white, else the near-white (253, 253, 253). Only pixels of exactly that colour.
+void KeyOrthoImage(QImage& Image, bool Naip);
 
 class TTileManager;
 

@@ -106,14 +106,13 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
          Layer.Contours.front().DisplayRaster;
 }
 
-void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
-  if (!Layer.DrawContours || !RenderState.VertexProcessor || !Layer.Animation)
+void DrawContourLines(const TImageAnimatedRasterLayer& Layer, std::size_t Frame,
+                      TFrameContext& Context) {
+  if (!Layer.DrawContours || !RenderState.VertexProcessor)
     return;
-  SetCurrentAnimationFrame(*Layer.Animation, Layer.FrameContours.size(), Context);
-  const auto frame = std::size_t(Context.CurrentFrameIndex);
-  if (frame >= Layer.FrameContours.size() || Layer.FrameContours[frame].SegmentCount() == 0)
+  if (Frame >= Layer.FrameContours.size() || Layer.FrameContours[Frame].SegmentCount() == 0)
     return;
-  const TContourVertices& lines = Layer.FrameContours[frame];
+  const TContourVertices& lines = Layer.FrameContours[Frame];
   UnbindTextures();
   if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
     DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth);
@@ -124,18 +123,29 @@ void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Con
   FlushTextQueue();
 }
 
+bool TImageAnimatedRasterLayer::ShowsFrame() const {
+  return Texture && !Texture->Tiles.empty() && Animation && Animation->FrameInRange();
+}
+
 void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
   if (ContourLayerShowsRaster(*this))
     DrawAnimatedRasterLayer(*this, Context);
-  if (DrawsFluidContours())
+  // Without a frame to show (a linked loop whose frames miss the master's time) the loop keeps
+  // only the contours of its first frame.
+  if (!ShowsFrame()) {
+    DrawContourLines(*this, 0, Context);
+    return;
+  }
+  if (DrawsFluidContours()) {
     DrawFluidContours(*this);
-  else
-    DrawContourLines(*this, Context);
+    return;
+  }
+  SetCurrentAnimationFrame(*Animation, FrameContours.size(), Context);
+  DrawContourLines(*this, std::size_t(Context.CurrentFrameIndex), Context);
 }
 
 void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {
-  if (!DrawsFluidContours() || !TargetTexture || !Texture || Texture->Tiles.empty() || !Animation ||
-      !Animation->FrameInRange())
+  if (!DrawsFluidContours() || !TargetTexture || !ShowsFrame())
     return;
   gfx::Device& device = *RenderState.MapDevice;
   SetCurrentAnimationFrame(*Animation, Texture->Tiles.size(), Context);

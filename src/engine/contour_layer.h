@@ -13,8 +13,10 @@ namespace sq {
 // True when the layer's fill is drawn: no contours, or contours over the raster.
 bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer);
 
-// Draws the traced contours of the frame the layer's animation shows, when it has any.
-void DrawContourLines(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
+// Draws the traced contours of frame Frame of the layer, when it has any, with the rollover box
+// of the line under the pointer.
+void DrawContourLines(const TImageAnimatedRasterLayer& Layer, std::size_t Frame,
+                      TFrameContext& Context);
 
 // The fluid contour lines of the layer from its target, once the off-screen pass filled it.
 void DrawFluidContours(const TImageAnimatedRasterLayer& Layer);

@@ -9,6 +9,7 @@
 #include "engine/fingerprint.h"
 #include "engine/map_texture.h"
 #include "engine/placefile_draw.h"
+#include "engine/raster_layers.h"
 #include "engine/render.h"
 #include "engine/shape_geometry.h"
 #include "engine/shapefile_drawer.h"
@@ -104,6 +105,8 @@ void TMapRasterLayer::Draw(TFrameContext& Context) const {
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(*this)), 255, 255, 255));
   const TMapTexture* texture = Texture.get();
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
+    if (const TImageLayerData* data = ImageData())
+      BindRasterDataShaders(*data);
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
     for (std::size_t i = 0; i < texture->Tiles.size(); ++i) {
       const TMapTextureTile& tile = texture->Tiles[i];

@@ -210,10 +210,6 @@ std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t 
   return Layer.Pixels.data() + (std::size_t(Y) * std::size_t(Layer.Width) + std::size_t(X)) * 4;
 }
 
-TImageRasterLayer::TImageRasterLayer() {
-  PreDraw = [this] { BindRasterDataShaders(*this); };
-}
-
 void BindRasterDataShaders(const TImageLayerData& Layer) {
   if (!RenderState.VertexProcessor ||
       (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))

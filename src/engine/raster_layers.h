@@ -86,12 +86,10 @@ struct TImageLayerData {
   std::string Units;  // at most 10 characters
 };
 
-// A raster layer with its data: one picture made from a 24-bit source image. Its pre-draw
-// procedure binds the data shaders for the data colour modes, so that the frame's raster drawer
-// shades its tiles through the palette.
+// A raster layer with its data: one picture made from a 24-bit source image. In the data colour
+// modes the frame's raster drawer shades its tiles through the palette.
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
-  TImageRasterLayer();
   TImageLayerData* ImageData() override { return this; }
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
@@ -127,6 +125,9 @@ public:
   // Contours drawn by the contour shader from the data of the view rather than traced: a loop of
   // several frames with fluid contours.
   bool DrawsFluidContours() const;
+  // It has frames and one of them is due: a loop linked to another shows none while its frames
+  // miss the other loop's current time.
+  bool ShowsFrame() const;
 
   // The frame times and the owning catalogue item are the base layer's, which the legend reads.
   std::vector<QImage> Frames;

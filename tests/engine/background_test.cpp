@@ -45,6 +45,28 @@ TEST_F(TileGeometryTest, RootsCoverTheGlobeWithTheirTextureFractions) {
   EXPECT_NEAR(leaf.Extents.Bottom, GeoToMap(0, 39).Y, 1e-6);
 }
 
+TEST(OrthoImage, OnlyTheServicesNoDataColourTurnsTransparent) {
+  struct Case {
+    bool Naip;
+    QRgb Pixel;
+    bool Transparent;
+  };
+  const Case cases[] = {
+      {true, qRgb(255, 255, 255), true},   {true, qRgb(253, 253, 253), false},
+      {false, qRgb(253, 253, 253), true},  {false, qRgb(255, 255, 255), false},
+      {false, qRgb(253, 253, 252), false}, {true, qRgb(40, 90, 20), false},
+  };
+  for (const Case& c : cases) {
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, c.Pixel);
+    image.setPixel(1, 0, qRgb(10, 20, 30));
+    KeyOrthoImage(image, c.Naip);
+    EXPECT_EQ(image.pixel(0, 0), c.Transparent ? 0u : (c.Pixel | 0xFF000000u))
+        << "NAIP " << c.Naip << " pixel " << std::hex << c.Pixel;
+    EXPECT_EQ(image.pixel(1, 0), qRgb(10, 20, 30));
+  }
+}
+
 TEST(TileTree, CountsOfTheWholeTreesWithAndWithoutCloseUps) {
   EXPECT_EQ(CountTreeTiles(WestRootSpec, true) + CountTreeTiles(EastRootSpec, true), 86638);
   EXPECT_EQ(CountTreeTiles(WestRootSpec, false) + CountTreeTiles(EastRootSpec, false), 1382638);

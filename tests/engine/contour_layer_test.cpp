@@ -146,6 +146,45 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
   }
 }
 
+// A loop linked to another whose current time its frames miss shows no frame: of its traced
+// contours only those of its first frame stay, and its fluid contours go (none are left over
+// from the last frame that was in range).
+TEST_F(ContourLayerTest, ALinkedLoopOutOfRangeKeepsOnlyTheContoursOfItsFirstFrame) {
+  // The master's current time: 10 minutes after midnight; the loop's frames are 10 minutes apart.
+  TMapLayerAnimation master(2, "master");
+  master.SetTimeBase(2024, 1, 1, 10, 1, 10);
+  TMapLayerAnimation* masterPlace = &master;
+  FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
+  for (const bool fluid : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "fluid " << fluid);
+    auto loop = Loop(fluid, 3, false);
+    const QImage frame = DataFrame(kPanelWidth, kPanelHeight, Rising(0));
+    LoadFrames(*loop, {frame, frame}, 1);
+    // Frame 0's traced line runs down column 51, frame 1's down column 101.
+    loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}},
+                           TContourVertices{{{100.75, -5, 100.5}, {100.75, -95, 100.5}}, {2}}};
+    TMapLayerAnimation animation(2, "loop");
+    animation.SetMaster(&masterPlace);
+    loop->Animation = &animation;
+    const std::int32_t slot = map_.AddLayer(loop.get());
+
+    animation.SetTimeBase(2024, 1, 1, 0, 1, 10);  // the master's time is its frame 1
+    ASSERT_TRUE(animation.FrameInRange());
+    RenderMapFrame(true, false, false);
+    RenderMapFrame(true, false, false);
+    if (fluid)
+      EXPECT_FALSE(LitColumns(50).empty());
+    else
+      EXPECT_EQ(LitColumns(50), std::vector<int>{101});
+
+    animation.SetTimeBase(2024, 1, 1, 20, 1, 10);  // its first frame comes after that time
+    ASSERT_FALSE(animation.FrameInRange());
+    RenderMapFrame(true, false, false);
+    EXPECT_EQ(LitColumns(50), fluid ? std::vector<int>{} : std::vector<int>{51});
+    map_.RemoveLayer(slot);
+  }
+}
+
 // A line of more points than one vertex batch holds goes out in pieces that share their joining
 // point: its last segment, from the crowded points in the west far to the east, is drawn too.
 TEST_F(ContourLayerTest, ALineLongerThanAVertexBatchIsDrawnWhole) {
@@ -232,7 +271,7 @@ TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
   Frame([&](TFrameContext& context) {
     QueueMapText("earlier", kRed, DrawPrimitivesState.BoldFont15, 10, -10, false);
     queuedBefore = DrawPrimitivesState.TextDrawQueue.size();
-    DrawContourLines(*loop, context);
+    DrawContourLines(*loop, 0, context);
     queuedAfter = DrawPrimitivesState.TextDrawQueue.size();
   });
   EXPECT_EQ(queuedBefore, 1u);

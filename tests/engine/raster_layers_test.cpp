@@ -135,6 +135,15 @@ TEST(BitmapToLayerPixelsTest, SmoothingSpreadsTheDataChannelOnly) {
 
 using RasterFrameTest = MapFrameFixture;
 
+// Shows the layer over the whole panel (map columns 0..200, rows 0..100), fully faded in.
+void ShowOverPanel(TMapRasterLayer& Layer, std::int32_t ZIndex) {
+  Layer.Right = 200;
+  Layer.Bottom = 100;
+  Layer.Visible = true;
+  Layer.Fade = 1000;
+  Layer.ZIndex = ZIndex;
+}
+
 // A data image coloured through its palette, drawn over map columns 0..200 and rows 0..100:
 // the panel shows each half in the colour of its value.
 TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
@@ -202,16 +211,37 @@ TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
   layer.SourceBitmap = data;
   layer.UpdateFromBitmap();
   CreateLayerTexture(layer, TTextureFilter::Point, TTextureFilter::Point);
-  layer.Right = 200;
-  layer.Bottom = 100;
-  layer.Visible = true;
-  layer.Fade = 1000;
+  ShowOverPanel(layer, 0);
   map_.AddLayer(&layer);
   RenderMapFrame(true, false, false);
   const gfx::DeviceColor left = Pixel(50, 50);
   EXPECT_LE(Channel(left, 16), 2);
   EXPECT_GE(Channel(left, 8), 253);
   EXPECT_EQ(Pixel(150, 50), kBlue);  // beyond the last value: the last colour
+}
+
+// A data layer that has no picture yet binds no shader: the picture drawn above it shows its own
+// colours, not values looked up in the data layer's palette.
+TEST_F(RasterFrameTest, ADataLayerWithoutPictureLeavesTheNextLayerUnshaded) {
+  ASSERT_TRUE(RenderState.SmoothingShaderReady);
+  TImageRasterLayer data;
+  data.ColorMode = ColorModeRedData;
+  // Blue at every level (colours stored blue, green, red, alpha).
+  data.Palette.Entries = {{{255, 0, 0, 255}, {255, 0, 0, 255}, false, 0},
+                          {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
+  data.Smoother.MaxValue = 100;
+  PaletteToTexture(data.Palette, data.Smoother.LookupTexture, false, false, 0, 0);
+  ShowOverPanel(data, 0);
+  TImageRasterLayer picture;
+  picture.SourceBitmap = Filled(2, 1, QColor(255, 0, 0));
+  picture.UpdateFromBitmap();
+  CreateLayerTexture(picture, TTextureFilter::Point, TTextureFilter::Point);
+  ShowOverPanel(picture, 1);
+  map_.AddLayer(&data);
+  map_.AddLayer(&picture);
+  RenderMapFrame(true, false, false);
+  EXPECT_EQ(Pixel(50, 50), kRed);
+  EXPECT_EQ(Pixel(150, 50), kRed);
 }
 
 // Frames of a loop become tiles of the texture's size; a smaller frame keeps its pixels and its
