@@ -18,9 +18,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -175,6 +178,44 @@ TEST(MainWindowMenus, AnnouncementThemesTheApplicationOnlyWhileShown) {
   EXPECT_TRUE(FrmQZV3->isVisible());
   FrmQZV3->close();
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), window);
+}
+
+// The deprecation notice casts a hard navy shadow three pixels down and right; "Website" has a
+// glyph.
+TEST(MainWindowMenus, AnnouncementNoticeCastsANavyShadow) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->RunMenuCommand("UpgradetoQZV31");
+  ASSERT_NE(FrmQZV3, nullptr);
+  const QLabel* notice = nullptr;
+  for (const QLabel* label : FrmQZV3->findChildren<QLabel*>())
+    if (label->text().startsWith("Stormquill is deprecated"))
+      notice = label;
+  ASSERT_NE(notice, nullptr);
+  const QImage picture = FrmQZV3->grab().toImage();
+  // Navy comes back within a step of (0, 0, 128) after the effect's blending.
+  const auto isNavy = [](const QColor& Pixel) {
+    return Pixel.red() <= 4 && Pixel.green() <= 4 && std::abs(Pixel.blue() - 128) <= 4;
+  };
+  const QRect area = notice->geometry().adjusted(0, 0, 4, 4);
+  // The background holds no navy: solid navy pixels are the shadow, and most lie 3 pixels down
+  // and right of light text (the rest where glyph edges blend).
+  int navy = 0, underText = 0;
+  for (int y = area.top() + 3; y <= area.bottom(); ++y)
+    for (int x = area.left() + 3; x <= area.right(); ++x)
+      if (isNavy(picture.pixelColor(x, y))) {
+        ++navy;
+        const QColor text = picture.pixelColor(x - 3, y - 3);
+        underText += std::min({text.red(), text.green(), text.blue()}) >= 200;
+      }
+  EXPECT_GT(navy, 100);
+  EXPECT_GE(underText, navy * 3 / 4);
+  bool glyph = false;
+  for (const QPushButton* button : FrmQZV3->findChildren<QPushButton*>())
+    if (button->text() == "Website")
+      glyph = !button->icon().isNull();
+  EXPECT_TRUE(glyph);
+  FrmQZV3->close();
 }
 
 // Every text of the announcement is shown whole, inside the window.
