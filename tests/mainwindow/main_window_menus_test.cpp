@@ -256,9 +256,14 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   QMenu* debug = MenuTitled("Debug");
   ASSERT_NE(debug, nullptr);
-  const QStringList expected = {
-      "Debug Info",          "Debug Mode", "CSC", "3D", "Active Cyclone Override",
-      "Menu List Variables", "Meta-Debug"};
+  const QStringList expected = {"Debug Info",
+                                "Debug Mode",
+                                "Use AppData for Model Layers",
+                                "CSC",
+                                "3D",
+                                "Active Cyclone Override",
+                                "Menu List Variables",
+                                "Meta-Debug"};
   QStringList shown;
   for (QAction* item : debug->actions())
     if (expected.contains(item->text()))
@@ -276,8 +281,55 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   auto seen = std::make_shared<TMessageBoxSeen>();
   ReadNextMessageBox(seen);
   FrmMap->RunMenuCommand("MenuListVariables1");
+  EXPECT_EQ(seen->Title, "Stormquill");
   EXPECT_EQ(seen->Text,
             QString("%1 %2").arg(layers->actions().size()).arg(MapOverlayState.SweepSiteIndex));
+
+  auto info = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(info);
+  FrmMap->RunMenuCommand("DebugInfo1");
+  EXPECT_TRUE(WaitFor([info] { return !info->Text.isEmpty(); }));
+  EXPECT_EQ(info->Title, "Stormquill");
+  EXPECT_TRUE(info->Text.startsWith("PF: ")) << info->Text.toStdString();
+  EXPECT_TRUE(info->Text.contains(" MaxPrimitiveCount: ")) << info->Text.toStdString();
+
+  auto raised = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(raised);
+  FrmMap->RunMenuCommand("MetaDebug1");
+  EXPECT_TRUE(WaitFor([raised] { return !raised->Text.isEmpty(); }));
+  EXPECT_EQ(raised->Title, "Stormquill");
+  EXPECT_EQ(raised->Text, "Meta-Debug test exception");
+
+  // Model layers: the per-machine cache while checked, the program's own cache otherwise.
+  EXPECT_EQ(MapState.ModelCacheFolder, MapState.InstalledDataFolder);
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_EQ(MapState.ModelCacheFolder, MapState.CacheFolder);
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_EQ(MapState.ModelCacheFolder, MapState.InstalledDataFolder);
+}
+
+// The unfinished broadcasting tools keep their menu, hidden, between "Automation" and "GPS".
+TEST(MainWindowMenus, BroadcastingMenuIsThereButHidden) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QStringList titles;
+  for (QAction* item : FrmMap->menuBar()->actions())
+    titles << item->text();
+  const auto at = titles.indexOf("Broadcasting");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(titles[at - 1], "Automation");
+  EXPECT_EQ(titles[at + 1], "GPS");
+  QAction* broadcasting = FrmMap->menuBar()->actions()[at];
+  EXPECT_FALSE(broadcasting->isVisible());
+  QStringList entries;
+  for (QAction* group : broadcasting->menu()->actions())
+    for (QAction* item : group->menu()->actions())
+      entries << group->text() + " > " + item->text() + (item->isEnabled() ? "" : " (disabled)");
+  EXPECT_EQ(entries,
+            QStringList(
+                {"Point Conditions > Select stations...", "Point Forecasts > Select points...",
+                 "Show Creator > Start recording new show",
+                 "Show Creator > End recording (disabled)", "Show Creator > Load saved show..."}));
 }
 
 // A message ("Not Found" of a place search) is plain news over the window: no error icon.
