@@ -78,7 +78,9 @@ TFrmQZV3::TFrmQZV3(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWi
   setWindowTitle("Upgrade to QZV3");
   CloseOnEscape(*this);
   setFixedSize(693, 438);
-  setFont(QFont("Tahoma", 11));
+  QFont tahoma("Tahoma");
+  tahoma.setPixelSize(11);  // the form's font is 11 pixels high
+  setFont(tahoma);
   QLabel* notice = AddLabel(
       this,
       "Stormquill is deprecated software to be replaced by a state-of-the-art, modern product "
