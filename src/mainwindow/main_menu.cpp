@@ -111,6 +111,19 @@ QPushButton* AddHeadBarButton(QWidget* HeadBar, const char* Caption) {
   return button;
 }
 
+// The broadcasting tools were never finished: their menu is there but hidden, and its items do
+// nothing.
+void AddBroadcastingMenu(QMenuBar& Bar) {
+  QMenu* broadcasting = Bar.addMenu("Broadcasting");
+  broadcasting->menuAction()->setVisible(false);
+  broadcasting->addMenu("Point Conditions")->addAction("Select stations...");
+  broadcasting->addMenu("Point Forecasts")->addAction("Select points...");
+  QMenu* show = broadcasting->addMenu("Show Creator");
+  show->addAction("Start recording new show");
+  show->addAction("End recording")->setEnabled(false);
+  show->addAction("Load saved show...");
+}
+
 }  // namespace
 
 // ---- Menu bar -------------------------------------------------------------------------------
@@ -144,6 +157,7 @@ void TFrmMap::CreateMainMenu() {
   Automation = new TAutomation(*this, *videoHost_);
   Automation->ApplySettings();
   Automation->CreateMenu(*bar);
+  AddBroadcastingMenu(*bar);
   AddToolWindowMenus(*this, *bar);
   CreateHelpMenu();
   if (MapState.FullScreenStart)

@@ -61,11 +61,15 @@ void ShowRadarStatusMessage(QWidget* Owner, int Site) {
 
 void ShowGuidanceBulletin(const std::string& Id, bool LongRange) {
   const std::string script = LongRange ? "getmex.pl" : "getmav.pl";
-  const std::string page =
-      FetchInline(ServiceUrl("mos", "/cgi-bin/mos/" + script + "?sta=" + Id), "mos.txt")
-          .value_or("");
-  ShowTextWindow(page, (LongRange ? "GFS MEX MOS Bulletin for " : "GFS MAV MOS Bulletin for ") + Id,
-                 true);
+  const std::optional<std::string> page =
+      FetchInline(ServiceUrl("mos", "/cgi-bin/mos/" + script + "?sta=" + Id), "mos.txt");
+  // An empty bulletin window would pass a failed download off as an empty bulletin.
+  if (!page) {
+    ShowMessage("The GFS MOS bulletin for " + Id + " could not be downloaded.");
+    return;
+  }
+  ShowTextWindow(
+      *page, (LongRange ? "GFS MEX MOS Bulletin for " : "GFS MAV MOS Bulletin for ") + Id, true);
 }
 
 TStationMenu::TStationMenu(QWidget* Parent) : QMenu(Parent) {

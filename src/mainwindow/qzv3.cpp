@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -76,18 +78,28 @@ TFrmQZV3::TFrmQZV3(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWi
   setWindowTitle("Upgrade to QZV3");
   CloseOnEscape(*this);
   setFixedSize(693, 438);
-  setFont(QFont("Tahoma", 11));
-  AddLabel(this,
-           "Stormquill is deprecated software to be replaced by a state-of-the-art, modern product "
-           "in late 2015",
-           {175, 199, 347, 50}, 13, "color: white;");
+  QFont tahoma("Tahoma");
+  tahoma.setPixelSize(11);  // the form's font is 11 pixels high
+  setFont(tahoma);
+  QLabel* notice = AddLabel(
+      this,
+      "Stormquill is deprecated software to be replaced by a state-of-the-art, modern product "
+      "in late 2015",
+      {175, 199, 347, 50}, 13, "color: white;");
+  // A hard navy shadow three pixels down and to the right.
+  auto* shadow = new QGraphicsDropShadowEffect(notice);
+  shadow->setColor(QColor(0, 0, 128));
+  shadow->setOffset(3, 3);
+  shadow->setBlurRadius(0);
+  notice->setGraphicsEffect(shadow);
   AddLabel(this, "Go to " + SuccessorAddress() + " to learn more", {231, 268, 226, 26}, 15,
            "color: white; background: navy;", TLabelLines::One);
   AddLabel(this, "(Site will launch in late summer 2015)", {215, 300, 266, 24}, 14, "color: white;",
            TLabelLines::One);
   AddLabel(this, "QZV3", {0, 8, 697, 161}, 48, "color: white;", TLabelLines::One);
-  connect(AddButton(this, "Website", {160, 376, 193, 49}), &QPushButton::clicked, this,
-          [this] { sBitBtn1Click(); });
+  QPushButton* website = AddButton(this, "Website", {160, 376, 193, 49});
+  website->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  connect(website, &QPushButton::clicked, this, [this] { sBitBtn1Click(); });
   connect(AddButton(this, "Close", {359, 376, 163, 49}), &QPushButton::clicked, this,
           [this] { sButton1Click(); });
   CentreOnScreen(*this);

@@ -28,7 +28,6 @@
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <limits>
@@ -194,22 +193,26 @@ void TFrmMap::CreateHelpMenu() {
   AddItem(help, "Quick Tour", "QuickTour1", {}, [this] { QuickTour1Click(); });
   tropical_->AddHelpItems(*help);
   QMenu* debug = help->addMenu("Debug");
-  AddItem(debug, "Debug Info", "DebugInfo1", {}, [this] {
+  AddItem(debug, "Debug Info", "DebugInfo1", {}, [] {
     if (!RenderState.MapDevice)
       return;
     const std::string size = std::to_string(RenderState.MapDevice->MaxTextureSize());
-    QMessageBox::information(
-        this, QString(),
-        QString::fromStdString(
-            std::string("PF: ") + (RenderState.QuadFiltersSupported ? "True" : "False") +
-            " MagLin: True MTW: " + size + " MTH: " + size +
-            " MaxPrimitiveCount: " + std::to_string(std::numeric_limits<std::int32_t>::max())));
+    ShowMessage(std::string("PF: ") + (RenderState.QuadFiltersSupported ? "True" : "False") +
+                " MagLin: True MTW: " + size + " MTH: " + size +
+                " MaxPrimitiveCount: " + std::to_string(std::numeric_limits<std::int32_t>::max()));
   });
   AddCheckItem(
       debug, "Debug Mode", "DebugMode1", {},
       [this](bool On) {
         DebugMode = On;
         RenderMapFrame(true, true, false);
+      },
+      false);
+  // Model layers go to the per-machine cache while checked, else to the program's own cache.
+  AddCheckItem(
+      debug, "Use AppData for Model Layers", "UseAppDataforModelLayers1", {},
+      [](bool On) {
+        MapState.ModelCacheFolder = On ? MapState.CacheFolder : MapState.InstalledDataFolder;
       },
       false);
   // Kept for the menu's shape: the item has no effect.
@@ -226,17 +229,15 @@ void TFrmMap::CreateHelpMenu() {
       false);
   tropical_->AddDebugItems(*debug);
   AddItem(debug, "Menu List Variables", "MenuListVariables1", {}, [this] {
-    QMessageBox::information(
-        this, QString(),
-        QString::fromStdString(std::to_string(layerMenus_->LayerMenu->actions().size()) + " " +
-                               std::to_string(MapOverlayState.SweepSiteIndex)));
+    ShowMessage(std::to_string(layerMenus_->LayerMenu->actions().size()) + " " +
+                std::to_string(MapOverlayState.SweepSiteIndex));
   });
-  AddItem(debug, "Meta-Debug", "MetaDebug1", {}, [this] {
+  AddItem(debug, "Meta-Debug", "MetaDebug1", {}, [] {
     // Exercises the error reporting: the raised error is reported and the program goes on.
     try {
       throw std::runtime_error("Meta-Debug test exception");
     } catch (const std::exception& error) {
-      QMessageBox::warning(this, QString(), error.what());
+      ShowMessage(error.what());
     }
   });
   QAction* upgrade = menuBar()->addAction("Upgrade to QZV3");

@@ -18,9 +18,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -177,6 +180,44 @@ TEST(MainWindowMenus, AnnouncementThemesTheApplicationOnlyWhileShown) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), window);
 }
 
+// The deprecation notice casts a hard navy shadow three pixels down and right; "Website" has a
+// glyph.
+TEST(MainWindowMenus, AnnouncementNoticeCastsANavyShadow) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->RunMenuCommand("UpgradetoQZV31");
+  ASSERT_NE(FrmQZV3, nullptr);
+  const QLabel* notice = nullptr;
+  for (const QLabel* label : FrmQZV3->findChildren<QLabel*>())
+    if (label->text().startsWith("Stormquill is deprecated"))
+      notice = label;
+  ASSERT_NE(notice, nullptr);
+  const QImage picture = FrmQZV3->grab().toImage();
+  // Navy comes back within a step of (0, 0, 128) after the effect's blending.
+  const auto isNavy = [](const QColor& Pixel) {
+    return Pixel.red() <= 4 && Pixel.green() <= 4 && std::abs(Pixel.blue() - 128) <= 4;
+  };
+  const QRect area = notice->geometry().adjusted(0, 0, 4, 4);
+  // The background holds no navy: solid navy pixels are the shadow, and most lie 3 pixels down
+  // and right of light text (the rest where glyph edges blend).
+  int navy = 0, underText = 0;
+  for (int y = area.top() + 3; y <= area.bottom(); ++y)
+    for (int x = area.left() + 3; x <= area.right(); ++x)
+      if (isNavy(picture.pixelColor(x, y))) {
+        ++navy;
+        const QColor text = picture.pixelColor(x - 3, y - 3);
+        underText += std::min({text.red(), text.green(), text.blue()}) >= 200;
+      }
+  EXPECT_GT(navy, 100);
+  EXPECT_GE(underText, navy * 3 / 4);
+  bool glyph = false;
+  for (const QPushButton* button : FrmQZV3->findChildren<QPushButton*>())
+    if (button->text() == "Website")
+      glyph = !button->icon().isNull();
+  EXPECT_TRUE(glyph);
+  FrmQZV3->close();
+}
+
 // Every text of the announcement is shown whole, inside the window.
 TEST(MainWindowMenus, AnnouncementShowsEachOfItsTextsWhole) {
   if (!ProgramRun::Get())
@@ -215,9 +256,14 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   QMenu* debug = MenuTitled("Debug");
   ASSERT_NE(debug, nullptr);
-  const QStringList expected = {
-      "Debug Info",          "Debug Mode", "CSC", "3D", "Active Cyclone Override",
-      "Menu List Variables", "Meta-Debug"};
+  const QStringList expected = {"Debug Info",
+                                "Debug Mode",
+                                "Use AppData for Model Layers",
+                                "CSC",
+                                "3D",
+                                "Active Cyclone Override",
+                                "Menu List Variables",
+                                "Meta-Debug"};
   QStringList shown;
   for (QAction* item : debug->actions())
     if (expected.contains(item->text()))
@@ -235,8 +281,55 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   auto seen = std::make_shared<TMessageBoxSeen>();
   ReadNextMessageBox(seen);
   FrmMap->RunMenuCommand("MenuListVariables1");
+  EXPECT_EQ(seen->Title, "Stormquill");
   EXPECT_EQ(seen->Text,
             QString("%1 %2").arg(layers->actions().size()).arg(MapOverlayState.SweepSiteIndex));
+
+  auto info = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(info);
+  FrmMap->RunMenuCommand("DebugInfo1");
+  EXPECT_TRUE(WaitFor([info] { return !info->Text.isEmpty(); }));
+  EXPECT_EQ(info->Title, "Stormquill");
+  EXPECT_TRUE(info->Text.startsWith("PF: ")) << info->Text.toStdString();
+  EXPECT_TRUE(info->Text.contains(" MaxPrimitiveCount: ")) << info->Text.toStdString();
+
+  auto raised = std::make_shared<TMessageBoxSeen>();
+  ReadNextMessageBox(raised);
+  FrmMap->RunMenuCommand("MetaDebug1");
+  EXPECT_TRUE(WaitFor([raised] { return !raised->Text.isEmpty(); }));
+  EXPECT_EQ(raised->Title, "Stormquill");
+  EXPECT_EQ(raised->Text, "Meta-Debug test exception");
+
+  // Model layers: the per-machine cache while checked, the program's own cache otherwise.
+  EXPECT_EQ(MapState.ModelCacheFolder, MapState.InstalledDataFolder);
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_EQ(MapState.ModelCacheFolder, MapState.CacheFolder);
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_EQ(MapState.ModelCacheFolder, MapState.InstalledDataFolder);
+}
+
+// The unfinished broadcasting tools keep their menu, hidden, between "Automation" and "GPS".
+TEST(MainWindowMenus, BroadcastingMenuIsThereButHidden) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QStringList titles;
+  for (QAction* item : FrmMap->menuBar()->actions())
+    titles << item->text();
+  const auto at = titles.indexOf("Broadcasting");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(titles[at - 1], "Automation");
+  EXPECT_EQ(titles[at + 1], "GPS");
+  QAction* broadcasting = FrmMap->menuBar()->actions()[at];
+  EXPECT_FALSE(broadcasting->isVisible());
+  QStringList entries;
+  for (QAction* group : broadcasting->menu()->actions())
+    for (QAction* item : group->menu()->actions())
+      entries << group->text() + " > " + item->text() + (item->isEnabled() ? "" : " (disabled)");
+  EXPECT_EQ(entries,
+            QStringList(
+                {"Point Conditions > Select stations...", "Point Forecasts > Select points...",
+                 "Show Creator > Start recording new show",
+                 "Show Creator > End recording (disabled)", "Show Creator > Load saved show..."}));
 }
 
 // A message ("Not Found" of a place search) is plain news over the window: no error icon.

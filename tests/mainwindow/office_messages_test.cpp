@@ -125,6 +125,19 @@ TEST_F(OfficeMessagesTest, GuidanceBulletinsShowOnlyTheirPreformattedPart) {
   EXPECT_EQ(shownText_, "KBOS   GFSX MOS GUIDANCE");
 }
 
+TEST_F(OfficeMessagesTest, GuidanceBulletinThatCannotBeDownloadedIsSaidSo) {
+  std::vector<std::string> messages;
+  GlobalsState.ShowMessageHook = [&messages](const std::string& Text) { messages.push_back(Text); };
+  TStationMenu menu(nullptr);
+  menu.Tag = 0;
+  const std::string id(OriginalWeatherStations[0].Id);
+  menu.findChild<QAction*>("ViewGFSMOSMessage1")->trigger();  // nothing served
+  GlobalsState.ShowMessageHook = nullptr;
+  EXPECT_EQ(messages, std::vector<std::string>{"The GFS MOS bulletin for " + id +
+                                               " could not be downloaded."});
+  EXPECT_EQ(shownCaption_, "");
+}
+
 TEST_F(OfficeMessagesTest, RadarStatusMessageIsTheOfficesTextShownPlain) {
   std::string office;
   server_.server().Get("/forecast/product.php",
