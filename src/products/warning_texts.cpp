@@ -244,7 +244,7 @@ std::vector<TMapPoint> LatLonPolygon(const std::string& Text) {
   return corners;
 }
 
-std::string NormalizeLineEnds(const std::string& Text) {
+std::string NormalizeBulletinLineEnds(const std::string& Text) {
   std::string result;
   result.reserve(Text.size() + Text.size() / 16);
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -268,7 +268,7 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
                                                const TFeedClock& Clock,
                                                std::vector<std::string>* Problems) {
   const TExplodeArray products =
-      Explode(std::string(1, StartOfProduct), NormalizeLineEnds(JoinedTexts));
+      Explode(std::string(1, StartOfProduct), NormalizeBulletinLineEnds(JoinedTexts));
   std::vector<TPolygonWarning> warnings;
   for (const std::string& product : products) {
     if (!IsWarningProduct(product))
@@ -292,7 +292,7 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
 
 std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock,
                                                  std::vector<std::string>* Problems) {
-  const std::string text = NormalizeLineEnds(Page);
+  const std::string text = NormalizeBulletinLineEnds(Page);
   const std::size_t pre = text.find("<pre>");
   // The page's text starts after "<pre>" and the line break that follows it.
   const std::size_t start = pre == std::string::npos ? 5 : pre + 6;

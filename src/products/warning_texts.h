@@ -59,8 +59,9 @@ std::string ExtractLatLonNumbers(const std::string& Text);
 // as an integer; EPolygonTooLarge when the block holds more than MaxWarningPolygonPoints pairs.
 std::vector<TMapPoint> LatLonPolygon(const std::string& Text);
 
-// Text with every line end (CR CR LF, CR LF, LF or CR) as CR LF.
-std::string NormalizeLineEnds(const std::string& Text);
+// Text with every line end (CR CR LF, CR LF, LF or CR) as CR LF. Bulletins end their lines with
+// CR CR LF, which counts as one line end here; no line end is added at the end of the text.
+std::string NormalizeBulletinLineEnds(const std::string& Text);
 
 // The warnings of the joined hourly archive texts (newest hour first), with the severe weather
 // statements applied. Products are separated by the start-of-product character $01. A warning

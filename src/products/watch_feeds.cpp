@@ -125,7 +125,7 @@ std::vector<TPolygonWatch> ParseWatchFeed(const std::string& Xml, const TFeedClo
 }
 
 std::vector<TPolygonWatch> ParseWatchBulletin(const std::string& Text, const TFeedClock& Clock) {
-  const TExplodeArray lines = Explode("\r\n", NormalizeLineEnds(Text));
+  const TExplodeArray lines = Explode("\r\n", NormalizeBulletinLineEnds(Text));
   std::vector<TPolygonWatch> watches;
   constexpr std::size_t FirstHeader = 3;
   if (lines.size() <= FirstHeader ||

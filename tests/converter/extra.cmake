@@ -1,2 +1,2 @@
 # The program tests run the built programs, so these must exist first.
-add_dependencies(converter_vectorbarge_test Vectorbarge)
+add_dependencies(${SQ_AREA_TESTS} Vectorbarge)

@@ -1,3 +1,3 @@
 # The tests run the built program and write their GRIB2 files through ecCodes.
-add_dependencies(degrib_degrib_test degrib)
-target_link_libraries(degrib_degrib_test PRIVATE PkgConfig::ECCODES)
+add_dependencies(${SQ_AREA_TESTS} degrib)
+target_link_libraries(${SQ_AREA_TESTS} PRIVATE PkgConfig::ECCODES)

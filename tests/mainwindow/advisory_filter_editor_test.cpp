@@ -45,7 +45,7 @@ TEST(AdvisoryTypeGroups, HoldEveryAdvisoryNameOnceIn29Groups) {
   EXPECT_EQ(groups[22].first, "Tornado");
 }
 
-class AdvisoryFilterEditorTest : public ::testing::Test {
+class AdvisoryFilterEditorTest : public sqtest::WithGuiApplication, public ::testing::Test {
 protected:
   void SetUp() override {
     ResetAdvisoryFilters();

@@ -22,7 +22,7 @@ public:
   void ShowMessage(const std::string& Text) override { Calls.push_back("message " + Text); }
 };
 
-class FindBoxTest : public InteractionFixture {
+class FindBoxTest : public sqtest::WithGuiApplication, public InteractionFixture {
 protected:
   void SetUp() override {
     InteractionFixture::SetUp();

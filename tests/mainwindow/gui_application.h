@@ -1,7 +1,8 @@
 #pragma once
 // One QApplication on Qt's offscreen platform (no display needed) for the tests that drive real
-// widgets and windows. It is made before the first test and destroyed before the program ends:
-// a GUI application left to static destruction outlives the platform it runs on.
+// widgets and windows. It is made when the first such fixture is, so that the test program's
+// cases that start the whole program on the X display never see it, and destroyed after the last
+// test: a GUI application left to static destruction outlives the platform it runs on.
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -12,20 +13,28 @@ namespace sqtest {
 
 class GuiApplicationEnvironment : public testing::Environment {
 public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
+  static QApplication& Application() {
+    if (!app_) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    return *app_;
   }
   void TearDown() override { app_.reset(); }
 
 private:
-  int argc_ = 1;
-  char name_[16] = "mainwindow_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
+  static inline int argc_ = 1;
+  static inline char name_[16] = "mainwindow_test";
+  static inline char* argv_[2] = {name_, nullptr};
+  static inline std::unique_ptr<QApplication> app_;
 };
 
-inline testing::Environment* const GuiApplication =
+inline testing::Environment* const GuiApplicationCloser =
     testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
+
+// A first base of a fixture whose members or tests use widgets.
+struct WithGuiApplication {
+  WithGuiApplication() { GuiApplicationEnvironment::Application(); }
+};
 
 }  // namespace sqtest

@@ -31,7 +31,7 @@ public:
   bool MenuBar = true;
 };
 
-class KeyboardTest : public InteractionFixture {
+class KeyboardTest : public sqtest::WithGuiApplication, public InteractionFixture {
 protected:
   void SetUp() override {
     InteractionFixture::SetUp();

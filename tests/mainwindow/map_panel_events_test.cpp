@@ -10,7 +10,7 @@
 namespace sq {
 namespace {
 
-class MapPanelEventsTest : public InteractionFixture {
+class MapPanelEventsTest : public sqtest::WithGuiApplication, public InteractionFixture {
 protected:
   void Wheel(int Delta) {
     QWheelEvent event({10, 10}, {10, 10}, {}, {0, Delta}, Qt::NoButton, Qt::NoModifier,

@@ -36,7 +36,7 @@ public:
   std::vector<std::string> Opened;
 };
 
-class OfficeMessagesTest : public testing::Test {
+class OfficeMessagesTest : public sqtest::WithGuiApplication, public testing::Test {
 protected:
   void SetUp() override {
     setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);

@@ -212,8 +212,8 @@ TEST(ParseWarningTexts, AStatementPolygonWithoutNumbersLeavesTheWarningNothingTo
   EXPECT_TRUE(warnings[0].Points.empty());
 }
 
-TEST(NormalizeLineEnds, EveryLineEndBecomesCrLf) {
-  EXPECT_EQ(NormalizeLineEnds("a\r\r\nb\nc\rd\r\ne"), "a\r\nb\r\nc\r\nd\r\ne");
+TEST(NormalizeBulletinLineEnds, EveryLineEndBecomesCrLf) {
+  EXPECT_EQ(NormalizeBulletinLineEnds("a\r\r\nb\nc\rd\r\ne"), "a\r\nb\r\nc\r\nd\r\ne");
 }
 
 TEST(ParseStatementsPage, ReadsEachBlockWithItsZoneLineEndTime) {

@@ -1,2 +1,2 @@
 # The program tests run the built program, so it must exist first.
-add_dependencies(tableferry_tableferry_test Tableferry)
+add_dependencies(${SQ_AREA_TESTS} Tableferry)
