@@ -69,7 +69,7 @@ void TWorldFile::LoadFromFile(const std::string& FileName) {
     double value = 0;
     if (!TryStrToFloat(*line, value)) {
       Invalid = true;
-      ShowMessage("Invalid Georeference file: " + FileName);
+      ShowError("Invalid Georeference file: " + FileName);
       return;
     }
     *target = value;

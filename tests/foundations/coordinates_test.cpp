@@ -12,19 +12,23 @@
 namespace sq {
 namespace {
 
-std::string lastError;
+std::string lastError, lastMessage;
 void CaptureError(const std::string& message) { lastError = message; }
+void CaptureMessage(const std::string& message) { lastMessage = message; }
 
 class CoordinatesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     lastError.clear();
-    GlobalsState.ShowMessageHook = CaptureError;
+    lastMessage.clear();
+    GlobalsState.ShowErrorHook = CaptureError;
+    GlobalsState.ShowMessageHook = CaptureMessage;
   }
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
     PublishViewSnapshot({});
     GlobalsState.ShowMessageHook = nullptr;
+    GlobalsState.ShowErrorHook = nullptr;
   }
   void UseBuiltIn() {
     SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
@@ -87,7 +91,8 @@ TEST_P(BadWorldFileTest, SetsInvalidReportsAndKeepsValuesReadBeforeTheBadLine) {
   const auto path = WriteWorldFile(c.text);
   const TWorldFile w = TWorldFile::CreateFromFile(path);
   EXPECT_TRUE(w.Invalid);
-  EXPECT_EQ(lastError, "Invalid Georeference file: " + path);
+  EXPECT_EQ(lastError, "Invalid Georeference file: " + path);  // an error, not a plain message
+  EXPECT_TRUE(lastMessage.empty());
   EXPECT_EQ(w.OriginX, c.originX);
   EXPECT_EQ(w.OriginY, c.originY);
   EXPECT_EQ(w.PixelWidth, c.pixelWidth);
