@@ -64,11 +64,13 @@ TEST_F(CoordinatesTest, BuiltInGeoreferenceRoundTrips) {
   EXPECT_NEAR(negated.Y, map.Y, 1e-9);
 }
 
+// The numbers keep the full precision of their fields, not only a double's.
 TEST_F(CoordinatesTest, WorldFileReadsItsFourNumbers) {
-  const auto path = WriteWorldFile("0.5\r\n0\r\n0\r\n-0.25\r\n-120.5\r\n45\r\nextra line\r\n");
+  const auto path =
+      WriteWorldFile("0.016666251557\r\n0\r\n0\r\n-0.25\r\n-120.5\r\n45\r\nextra line\r\n");
   const TWorldFile w = TWorldFile::CreateFromFile(path);
   EXPECT_FALSE(w.Invalid);
-  EXPECT_EQ(w.PixelWidth, 0.5L);
+  EXPECT_EQ(w.PixelWidth, 0.016666251557L);
   EXPECT_EQ(w.PixelHeight, -0.25L);
   EXPECT_EQ(w.OriginX, -120.5L);
   EXPECT_EQ(w.OriginY, 45.0L);
