@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/frame.h"
+#include "engine/screen_elements.h"
 #include "engine/shape_geometry.h"
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
@@ -47,20 +48,30 @@ std::string ReadShaderSource(const std::string& FileName, std::string& Log) {
   return source.str();
 }
 
-// Compiles a shader whose source could be read (Log empty); shows the compiler's messages, or
-// why the source could not be read, when that fails.
-std::shared_ptr<gfx::Program> CompileShader(const std::string& Source, std::string Log) {
-  std::unique_ptr<gfx::Program> program;
+// A compiled shader, or null with the compiler's messages (or why the source could not be
+// read) in Log.
+struct TCompiledShader {
+  std::shared_ptr<gfx::Program> Program;
+  std::string Log;
+};
+
+// Compiles a shader whose source could be read (Log empty); shows nothing.
+TCompiledShader CompileShaderSource(const std::string& Source, std::string Log) {
+  std::shared_ptr<gfx::Program> program;
   if (Log.empty())
     program = gfx::Program::Compile(Source, Log);
-  if (!program)
-    ShowMessage(Log);
-  return program;
+  return {std::move(program), std::move(Log)};
+}
+
+// The shader's program; its messages are shown when it could not be built.
+std::shared_ptr<gfx::Program> ShownOnFailure(TCompiledShader Shader) {
+  if (!Shader.Program)
+    ShowMessage(Shader.Log);
+  return std::move(Shader.Program);
 }
 
 // Compiles a data shader from its source file, with Define (when given) defined.
-std::shared_ptr<gfx::Program> CompileDataShader(const std::string& FileName,
-                                                const std::string& Define = {}) {
+TCompiledShader CompileDataShader(const std::string& FileName, const std::string& Define = {}) {
   std::string log;
   std::string source = ReadShaderSource(FileName, log);
   // Definitions follow the version line, which must come first.
@@ -69,7 +80,20 @@ std::shared_ptr<gfx::Program> CompileDataShader(const std::string& FileName,
     source.insert(versionEnd == std::string::npos ? source.size() : versionEnd + 1,
                   "\n#define " + Define + "\n");
   }
-  return CompileShader(source, log);
+  return CompileShaderSource(source, log);
+}
+
+// The two data shaders: compiled interpolation first, their failures shown smoothing first.
+void CreateDataShaders() {
+  TCompiledShader interpolation = CompileDataShader("map_engine/DataInterpolation.glsl");
+  TCompiledShader smoothing = CompileDataShader("map_engine/DataSmoothing.glsl");
+  RenderState.SmoothingShader = ShownOnFailure(std::move(smoothing));
+  RenderState.InterpolationShader = ShownOnFailure(std::move(interpolation));
+  RenderState.SmoothingShaderReady = RenderState.SmoothingShader != nullptr;
+  // The same source: a broken one has shown its message already.
+  if (RenderState.InterpolationShader)
+    RenderState.LevelsShader =
+        ShownOnFailure(CompileDataShader("map_engine/DataInterpolation.glsl", "DATA_LEVELS"));
 }
 
 void ReplaceAll(std::string& Text, const std::string& Placeholder, const std::string& Value) {
@@ -94,7 +118,7 @@ std::shared_ptr<gfx::Program> BuildContourShader(double LineWidth, TColor Color,
   ReplaceAll(source, "$GREEN", FormatFloat("0.##", std::uint8_t(Color >> 8) / 255.0));
   ReplaceAll(source, "$BLUE", FormatFloat("0.##", std::uint8_t(Color >> 16) / 255.0));
   ReplaceAll(source, "$LEVELS", std::to_string(Levels));
-  std::shared_ptr<gfx::Program> shader = CompileShader(source, log);
+  std::shared_ptr<gfx::Program> shader = ShownOnFailure(CompileShaderSource(source, log));
   RenderState.ContourShaderReady = shader != nullptr;
   return shader;
 }
@@ -110,6 +134,7 @@ void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts
   RenderState.MapScale = 3.5;
   RenderState.MapBackgroundColor = {30, 0, 0};
   CreateMapDevice(Panel, CityFonts);
+  ScreenElementsState.LayerMapLabels.clear();
   RenderState.ViewChangeTick = EngineTickCount();
   RenderState.VertexProcessor = std::make_unique<TVertexProcessor>(&RenderState.MapDevice, true);
   RenderState.MapLineInterface = std::make_unique<TMapLineInterface>(RenderState.MapDevice.get(),
@@ -159,13 +184,7 @@ void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFo
   // its creation); filters start as points.
   RenderState.QuadFiltersSupported = RenderState.MapDevice->QuadFiltersSupported();
   RenderState.ContourShaderReady = false;
-  RenderState.InterpolationShader = CompileDataShader("map_engine/DataInterpolation.glsl");
-  RenderState.SmoothingShader = CompileDataShader("map_engine/DataSmoothing.glsl");
-  RenderState.SmoothingShaderReady = RenderState.SmoothingShader != nullptr;
-  // The same source: a broken one has shown its message already.
-  if (RenderState.InterpolationShader)
-    RenderState.LevelsShader =
-        CompileDataShader("map_engine/DataInterpolation.glsl", "DATA_LEVELS");
+  CreateDataShaders();
   RenderState.GridLevelMax = 255;
   RenderState.EngineReady = true;
 }
@@ -196,7 +215,6 @@ void ReleaseMapEngine() {
   RenderState.MapDevice.reset();
   RenderState.MapPanel = nullptr;
   RenderState.EngineReady = false;
-  RenderState.RenderLock = false;
   PublishRenderView();
 }
 

@@ -98,7 +98,7 @@ std::uint32_t EngineTickCount();
 void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts = {});
 void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFonts);
 // Releases every device object (the context is made current first); the engine is then as
-// before InitMapEngine.
+// before InitMapEngine, except that the render lock stays as it is: at shutdown it stays set.
 void ReleaseMapEngine();
 // Follows the panel's size: the presented rectangle and the camera's projection.
 void UpdateMapViewport();

@@ -66,10 +66,10 @@ void TWorldFile::LoadFromFile(const std::string& FileName) {
                                                                 {&PixelWidth, &lines[0]},
                                                                 {&PixelHeight, &lines[3]}};
   for (const auto& [target, line] : fields) {
-    double value = 0;
-    if (!TryStrToFloat(*line, value)) {
+    long double value = 0;
+    if (!TryStrToExtended(*line, value)) {
       Invalid = true;
-      ShowMessage("Invalid Georeference file: " + FileName);
+      ShowError("Invalid Georeference file: " + FileName);
       return;
     }
     *target = value;

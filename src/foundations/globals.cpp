@@ -657,6 +657,13 @@ void ShowMessage(const std::string& Message) {
     std::cerr << Message << '\n';
 }
 
+void ShowError(const std::string& Message) {
+  if (GlobalsState.ShowErrorHook)
+    GlobalsState.ShowErrorHook(Message);
+  else
+    ShowMessage(Message);
+}
+
 std::string CaughtExceptionText() {
   try {
     throw;

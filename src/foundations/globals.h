@@ -216,6 +216,9 @@ struct TGlobalsState {
   // Set by the user interface: shows a message box, and shows a long text in the text window.
   // Without them the text goes to the standard error stream.
   std::function<void(const std::string& Message)> ShowMessageHook;
+  // Set by the user interface: shows an error box (error icon, one OK button). Without it an
+  // error is shown as ShowMessage shows a message.
+  std::function<void(const std::string& Message)> ShowErrorHook;
   std::function<void(const std::string& Text, const std::string& Caption)> ShowTextHook;
 };
 extern TGlobalsState GlobalsState;
@@ -224,6 +227,8 @@ void ResetGlobalsState();
 
 // Shows Message to the user through ShowMessageHook (standard error without one).
 void ShowMessage(const std::string& Message);
+// Shows Message to the user as an error through ShowErrorHook (as ShowMessage without one).
+void ShowError(const std::string& Message);
 
 // Shows Text with Caption in the long-text window; with OnlyPre only the trimmed part between
 // the first "<PRE>" and the first "</PRE>" after it (any letter case), "" when there is none.

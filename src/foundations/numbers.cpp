@@ -171,20 +171,32 @@ std::string GroupThousands(const std::string& Digits) {
 
 }  // namespace
 
-bool TryStrToFloat(std::string_view Text, double& Value) {
-  std::string_view text = TrimBlanks(Text);
-  if (TryShortDecimal(text, Value))
-    return true;
-  if (!IsDecimalNumber(text))
+namespace {
+
+// Trimmed text of a decimal number to the nearest Float; false for no number or out of range.
+template <class Float>
+bool ParseDecimal(std::string_view Text, Float& Value) {
+  if (!IsDecimalNumber(Text))
     return false;
-  if (text.front() == '+')
-    text.remove_prefix(1);
-  double parsed = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+  if (Text.front() == '+')
+    Text.remove_prefix(1);
+  Float parsed = 0;
+  auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), parsed);
+  if (error != std::errc() || end != Text.data() + Text.size() || !std::isfinite(parsed))
     return false;
   Value = parsed;
   return true;
+}
+
+}  // namespace
+
+bool TryStrToFloat(std::string_view Text, double& Value) {
+  const std::string_view text = TrimBlanks(Text);
+  return TryShortDecimal(text, Value) || ParseDecimal(text, Value);
+}
+
+bool TryStrToExtended(std::string_view Text, long double& Value) {
+  return ParseDecimal(TrimBlanks(Text), Value);
 }
 
 double StrToFloat(const std::string& Text) {

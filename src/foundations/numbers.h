@@ -25,6 +25,8 @@ public:
 // Text to float: optional blanks around, optional sign, digits with an optional "." and an
 // optional exponent ("1.5e3"). No thousands separators, no "inf" or "nan".
 bool TryStrToFloat(std::string_view Text, double& Value);
+// The same text to the nearest extended-precision value.
+bool TryStrToExtended(std::string_view Text, long double& Value);
 double StrToFloat(const std::string& Text);
 
 // Text to integer: optional leading blanks, optional sign, decimal digits, nothing after.

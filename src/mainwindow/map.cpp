@@ -174,12 +174,12 @@ TCityFontSettings CityFontSettings() {
 }
 
 // A message over the main window, wide enough for its title even when the text is one word.
-// A plain message, without an icon: most are news ("Not Found"), not errors.
-void ShowMessageBox(QWidget* Owner, const std::string& Text) {
+// Messages come without an icon (most are news, "Not Found"); errors with the error icon.
+void ShowMessageBox(QWidget* Owner, const std::string& Text, QMessageBox::Icon Icon) {
   constexpr int MinimumWidth = 320;
   QString shown = WidgetText(Text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
-  QMessageBox box(QMessageBox::NoIcon, "Stormquill", shown, QMessageBox::Ok, Owner);
+  QMessageBox box(Icon, "Stormquill", shown, QMessageBox::Ok, Owner);
   box.setTextFormat(Qt::PlainText);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
@@ -467,6 +467,7 @@ TFrmMap::TFrmMap(std::vector<std::string> Arguments)
 
 TFrmMap::~TFrmMap() {
   GlobalsState.ShowMessageHook = nullptr;
+  GlobalsState.ShowErrorHook = nullptr;
   TiffReaderState.BeepHook = nullptr;
   InstallProductHost(nullptr);
   if (WeatherMap == weatherMap_.get())
@@ -595,15 +596,19 @@ void TFrmMap::FormCreate() {
 // A hidden job has no one to answer a box: its messages go to standard error and never stop it;
 // neither does a program asked to end.
 void TFrmMap::InstallMessageBox() {
-  GlobalsState.ShowMessageHook = [this](const std::string& Text) {
-    if (JobIsHidden() || TerminationRequested())
-      std::cerr << Text << '\n';
-    else if (QThread::currentThread() == thread())
-      ShowMessageBox(this, Text);
-    else  // widgets live on the main thread: a worker's message waits for it
-      QMetaObject::invokeMethod(
-          this, [this, Text] { ShowMessageBox(this, Text); }, Qt::QueuedConnection);
+  const auto boxWith = [this](QMessageBox::Icon Icon) {
+    return [this, Icon](const std::string& Text) {
+      if (JobIsHidden() || TerminationRequested())
+        std::cerr << Text << '\n';
+      else if (QThread::currentThread() == thread())
+        ShowMessageBox(this, Text, Icon);
+      else  // widgets live on the main thread: a worker's message waits for it
+        QMetaObject::invokeMethod(
+            this, [this, Text, Icon] { ShowMessageBox(this, Text, Icon); }, Qt::QueuedConnection);
+    };
   };
+  GlobalsState.ShowMessageHook = boxWith(QMessageBox::NoIcon);
+  GlobalsState.ShowErrorHook = boxWith(QMessageBox::Critical);
   TiffReaderState.BeepHook = [] { QApplication::beep(); };
 }
 

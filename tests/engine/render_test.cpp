@@ -1,5 +1,6 @@
 #include <QImage>
 
+#include "engine/screen_elements.h"
 #include "engine_fixture.h"
 
 namespace sq {
@@ -8,7 +9,9 @@ namespace {
 using RenderTest = EngineFixture;
 
 TEST_F(RenderTest, StartPresentsTheBackgroundColourWithEverythingCreated) {
+  ScreenElementsState.LayerMapLabels.push_back({});  // left from an earlier run
   StartEngine();
+  EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
   EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(RenderState.EngineReady);
   EXPECT_EQ(RenderState.BackBufferWidth, 320u);
@@ -89,6 +92,18 @@ TEST_F(RenderTest, BadInterpolationShaderShowsOnlyItsOwnMessage) {
   EXPECT_FALSE(RenderState.InterpolationShader);
   EXPECT_FALSE(RenderState.LevelsShader);  // the same source, not shown twice
   EXPECT_TRUE(RenderState.SmoothingShaderReady);
+}
+
+// Both data shaders compile before either failure is shown; the smoothing shader's comes first.
+TEST_F(RenderTest, BrokenDataShadersShowTheirMessagesSmoothingFirst) {
+  WriteProgramFile("map_engine/DataInterpolation.glsl",
+                   "#version 330 core\nvoid main() { interpolation_fails(); }\n");
+  WriteProgramFile("map_engine/DataSmoothing.glsl",
+                   "#version 330 core\nvoid main() { smoothing_fails(); }\n");
+  StartEngine();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_NE(messages_[0].find("smoothing_fails"), std::string::npos) << messages_[0];
+  EXPECT_NE(messages_[1].find("interpolation_fails"), std::string::npos) << messages_[1];
 }
 
 // The contour template's placeholders are filled before it is compiled; a template that does
@@ -188,6 +203,15 @@ TEST_F(RenderTest, BackgroundColourAndRenderLock) {
   EXPECT_TRUE(RenderState.RenderLock);
   UnlockRendering();
   EXPECT_FALSE(RenderState.RenderLock);
+}
+
+// The main window locks rendering before it releases the engine at shutdown; no frame may run
+// afterwards.
+TEST_F(RenderTest, ReleasingTheEngineKeepsTheRenderLock) {
+  StartEngine();
+  LockRendering();
+  ReleaseMapEngine();
+  EXPECT_TRUE(RenderState.RenderLock);
 }
 
 TEST_F(RenderTest, ResizingKeepsTheDeviceAndTheScale) {

@@ -12,19 +12,23 @@
 namespace sq {
 namespace {
 
-std::string lastError;
+std::string lastError, lastMessage;
 void CaptureError(const std::string& message) { lastError = message; }
+void CaptureMessage(const std::string& message) { lastMessage = message; }
 
 class CoordinatesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     lastError.clear();
-    GlobalsState.ShowMessageHook = CaptureError;
+    lastMessage.clear();
+    GlobalsState.ShowErrorHook = CaptureError;
+    GlobalsState.ShowMessageHook = CaptureMessage;
   }
   void TearDown() override {
     SetActiveWorldFile(nullptr, 0, 0);
     PublishViewSnapshot({});
     GlobalsState.ShowMessageHook = nullptr;
+    GlobalsState.ShowErrorHook = nullptr;
   }
   void UseBuiltIn() {
     SetActiveWorldFile(&builtIn, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
@@ -60,11 +64,13 @@ TEST_F(CoordinatesTest, BuiltInGeoreferenceRoundTrips) {
   EXPECT_NEAR(negated.Y, map.Y, 1e-9);
 }
 
+// The numbers keep the full precision of their fields, not only a double's.
 TEST_F(CoordinatesTest, WorldFileReadsItsFourNumbers) {
-  const auto path = WriteWorldFile("0.5\r\n0\r\n0\r\n-0.25\r\n-120.5\r\n45\r\nextra line\r\n");
+  const auto path =
+      WriteWorldFile("0.016666251557\r\n0\r\n0\r\n-0.25\r\n-120.5\r\n45\r\nextra line\r\n");
   const TWorldFile w = TWorldFile::CreateFromFile(path);
   EXPECT_FALSE(w.Invalid);
-  EXPECT_EQ(w.PixelWidth, 0.5L);
+  EXPECT_EQ(w.PixelWidth, 0.016666251557L);
   EXPECT_EQ(w.PixelHeight, -0.25L);
   EXPECT_EQ(w.OriginX, -120.5L);
   EXPECT_EQ(w.OriginY, 45.0L);
@@ -87,7 +93,8 @@ TEST_P(BadWorldFileTest, SetsInvalidReportsAndKeepsValuesReadBeforeTheBadLine) {
   const auto path = WriteWorldFile(c.text);
   const TWorldFile w = TWorldFile::CreateFromFile(path);
   EXPECT_TRUE(w.Invalid);
-  EXPECT_EQ(lastError, "Invalid Georeference file: " + path);
+  EXPECT_EQ(lastError, "Invalid Georeference file: " + path);  // an error, not a plain message
+  EXPECT_TRUE(lastMessage.empty());
   EXPECT_EQ(w.OriginX, c.originX);
   EXPECT_EQ(w.OriginY, c.originY);
   EXPECT_EQ(w.PixelWidth, c.pixelWidth);

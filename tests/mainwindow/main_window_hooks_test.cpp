@@ -8,6 +8,7 @@
 #include "engine/placefile.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
+#include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "mainwindow/map.h"
 #include "mainwindow/model_probe.h"
@@ -23,6 +24,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -47,6 +49,7 @@ struct THook {
 const std::vector<THook>& MainWindowHooks() {
   static const std::vector<THook> hooks{
       SQ_HOOK(GlobalsState, ShowMessageHook),
+      SQ_HOOK(GlobalsState, ShowErrorHook),
       SQ_HOOK(GlobalsState, ShowTextHook),
       SQ_HOOK(LegendState, LegendFrameTimeShown),
       SQ_HOOK(PlacefileLoadState.PlacefileLoadHooks, SelectedRadarSite),
@@ -155,6 +158,19 @@ TEST_F(MainWindowHooksTest, AMessageShowsInAModalBoxOverTheMainWindow) {
   EXPECT_EQ(shown[0].Owner, window);
   EXPECT_TRUE(shown[0].Modal);
   EXPECT_EQ(shown[1].Text, "Error clearing map.");
+}
+
+// A world file with a line that is no number is reported in an error box over the main window.
+TEST_F(MainWindowHooksTest, ABadWorldFileShowsAnErrorBox) {
+  sqtest::TempDir folder;
+  const std::string path = (folder.path() / "bad.jgw").string();
+  std::ofstream(path, std::ios::binary) << "1\n0\n0\n-1\nabc\n5\n";
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  EXPECT_TRUE(TWorldFile::CreateFromFile(path).Invalid);
+  EXPECT_EQ(seen->Title, "Stormquill");
+  EXPECT_EQ(seen->Text.toStdString(), "Invalid Georeference file: " + path);
+  EXPECT_EQ(seen->Icon, QMessageBox::Critical);
 }
 
 // Widgets live on the main thread: a worker thread's message is shown there.
