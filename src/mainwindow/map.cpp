@@ -1251,20 +1251,18 @@ void TFrmMap::StartVideoJob() {
     FinishJob(1);
 }
 
+// Only a graphic job has opened a map file by now: with a video job the map and layer file
+// arguments open as they do without a job.
 void TFrmMap::OpenFileArguments() {
-  if (MapState.CmdRenderJob.Active)
-    return;
-  for (const std::string& argument : arguments_) {
-    if (ExtensionOf(argument) != ".qzmap")
-      continue;
-    const TMapFileResult opened = OpenMapFile(argument, *mapFileHost_);
+  const bool jobMapOpened = MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic;
+  const TFileArguments files = ReadFileArguments(arguments_, jobMapOpened);
+  if (!files.MapFile.empty()) {
+    const TMapFileResult opened = OpenMapFile(files.MapFile, *mapFileHost_);
     if (opened.Outcome == TMapFileOpen::Refused)
       ShowMessage(opened.Error);
-    return;
   }
-  for (const std::string& argument : arguments_)
-    if (ExtensionOf(argument) == ".wlayer")
-      OpenLayerFile(argument, true, *this);
+  for (const std::string& file : files.LayerFiles)
+    OpenLayerFile(file, true, *this);
 }
 
 void TFrmMap::StartStatusTimers() {
