@@ -1011,8 +1011,10 @@ void TFrmMap::ApplySettingsToWindow() {
                                                s.LegendAlpha,
                                                s.ShowInfoBar};
   ScreenElementsState.InfoBarItems = InfoBarItemBits(s);
+  // The name is the stored text up to its first zero; the one-byte length beside it in the
+  // record counts modulo 256 and would cut a long path short.
   if (RenderState.MapDevice)
-    LoadCustomLogo(s.DefaultLogo, s.LogoFile.substr(0, s.LogoFileLength), s.LogoLeft, s.LogoTop);
+    LoadCustomLogo(s.DefaultLogo, s.LogoFile, s.LogoLeft, s.LogoTop);
   MapOverlayState.ShowCityLabels = s.ShowCityLabels;
   MapOverlayState.CityLabelShadow = s.CityLabelShadow;
   MapOverlayState.CityPointStyle = s.CityPointStyle;
