@@ -230,6 +230,7 @@ public:
     ViewNavigationState.SavedCenterY = CenterY;
     sq::RenderState.MapScale = Scale;
     PublishRenderView();
+    UpdateShapeLayers();  // the outline layers that show depend on the scale
   }
   void ViewChanged() override { window_.RenderMapFrame(true, true, false); }
   bool ItemSaved(int Category, int Item) const override {
