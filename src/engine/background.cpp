@@ -255,6 +255,8 @@ TTileManager::~TTileManager() {
   }
   for (std::thread& thread : threads_)
     thread.join();
+  if (orthoFetch_.joinable())  // started only by the manager, which has ended
+    orthoFetch_.join();
 }
 
 std::unique_ptr<TQuadTile> TTileManager::MakeTile(const TTileSpec& Spec) {
@@ -383,10 +385,8 @@ void TTileManager::Cycle() {
     MarkKeptTiles(*root, view);
   }
   ReportWhenNoTileArrived();
-  if (!AnyDownloaderBusy() && view.Now - lastCompaction_ >= CompactionMs) {
-    CompactRequests();
+  if (!AnyDownloaderBusy() && view.Now - lastCompaction_ >= CompactionMs && CompactRequests())
     lastCompaction_ = view.Now;
-  }
 }
 
 // Tiles that fail keep no file and are asked for again later, so the map alone never says why
@@ -407,9 +407,12 @@ void TTileManager::ReportWhenNoTileArrived() {
   ShowMessage("No background imagery could be downloaded: " + error + ".");
 }
 
-void TTileManager::CompactRequests() {
+bool TTileManager::CompactRequests() {
   std::lock_guard lock(requestsLock_);
+  if (requests_.empty())
+    return false;
   std::erase_if(requests_, [](const TTileRequest& R) { return R.Done; });
+  return true;
 }
 
 bool TTileManager::AnyDownloaderBusy() const {
@@ -423,7 +426,7 @@ std::size_t TTileManager::PendingRequests() {
 }
 
 // The view's corners are kept for the renderer; the image is fetched only over the contiguous
-// United States. A failed fetch is tried again later, waiting longer each time.
+// United States, on a thread of its own so that the tile passes go on meanwhile.
 void TTileManager::RequestOrthoImage() {
   const TViewSnapshot snapshot = CurrentViewSnapshot();
   const TMapPoint bottomLeft = ScreenToGeo(0, snapshot.PanelHeight),
@@ -443,17 +446,26 @@ void TTileManager::RequestOrthoImage() {
     return;
   orthoPending_ = true;
   orthoState_ = 1;
+  if (orthoFetch_.joinable())  // the previous fetch has ended: it cleared orthoPending_
+    orthoFetch_.join();
+  orthoFetch_ = std::thread([this, url] { FetchOrthoImage(url); });
+}
+
+// A failed fetch is tried again later, waiting longer each time.
+void TTileManager::FetchOrthoImage(const std::string& Url) {
   THttpRequest request;
-  request.Url = url;
+  request.Url = Url;
   request.Cancel = &stop_;
   if (HttpFetchToFile(request, start_.OrthoFolder + OrthoFileName).Ok) {
     orthoBackOff_ = 0;
     orthoArrived_ = true;
   } else {
-    orthoBackOff_ =
+    const std::uint32_t backOff =
         std::min(orthoBackOff_ ? orthoBackOff_ * 2 : OrthoFirstBackOffMs, OrthoMaxBackOffMs);
-    orthoRetryAfter_ = EngineTickCount() + orthoBackOff_;
-    orthoState_ = 0;
+    orthoBackOff_ = backOff;
+    orthoRetryAfter_ = EngineTickCount() + backOff;
+    int requested = 1;
+    orthoState_.compare_exchange_strong(requested, 0);
   }
   orthoPending_ = false;
 }

@@ -158,7 +158,8 @@ private:
   void MarkKeptTiles(TQuadTile& Tile, const TViewSpans& View);
   void CancelRequestsOf(const TQuadTile& Tile);
   void RequestOrthoImage();
-  void CompactRequests();
+  void FetchOrthoImage(const std::string& Url);  // on orthoFetch_
+  bool CompactRequests();                        // false when there was no request to compact
   bool AnyDownloaderBusy() const;
   void ReportWhenNoTileArrived();
 
@@ -186,8 +187,9 @@ private:
   std::atomic<int> orthoState_{-1};  // -1 idle, 0 armed, 1 requested
   std::atomic<bool> orthoPending_{false};
   std::atomic<bool> orthoArrived_{false};
-  std::uint32_t orthoRetryAfter_ = 0;
-  std::uint32_t orthoBackOff_ = 0;
+  std::atomic<std::uint32_t> orthoRetryAfter_{0};
+  std::atomic<std::uint32_t> orthoBackOff_{0};
+  std::thread orthoFetch_;
   std::mutex orthoLock_;
   TMapPoint orthoCorners_[2];  // geographic bottom-left and top-right of the requested view
   std::unique_ptr<gfx::Texture> orthoTexture_;

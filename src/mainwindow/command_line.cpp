@@ -3,7 +3,10 @@
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <ranges>
 
 namespace sq {
 
@@ -129,6 +132,23 @@ TFirstPassArguments ReadFirstPassArguments(
     }
   }
   return pass;
+}
+
+TFileArguments ReadFileArguments(const std::vector<std::string>& Arguments, bool MapOpened) {
+  TFileArguments files;
+  const auto withExtension = [&](const char* Extension) {
+    return Arguments | std::views::filter([Extension](const std::string& Argument) {
+             return std::filesystem::path(Argument).extension() == Extension;
+           });
+  };
+  if (!MapOpened) {
+    auto maps = withExtension(".qzmap");
+    if (!maps.empty())
+      files.MapFile = maps.front();
+  }
+  if (!MapOpened && files.MapFile.empty())
+    std::ranges::copy(withExtension(".wlayer"), std::back_inserter(files.LayerFiles));
+  return files;
 }
 
 }  // namespace sq

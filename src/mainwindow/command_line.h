@@ -47,6 +47,15 @@ TFirstPassArguments ReadFirstPassArguments(
     const std::vector<std::string>& Arguments,
     const std::function<bool(const std::string&)>& FileExists);
 
+// What the second start-up stage opens after the placefile list: the first ".qzmap" argument
+// unless a map file is open already (a graphic job's), then every ".wlayer" argument while no map
+// file is open. Extensions are compared exactly.
+struct TFileArguments {
+  std::string MapFile;  // "" when none is opened
+  std::vector<std::string> LayerFiles;
+};
+TFileArguments ReadFileArguments(const std::vector<std::string>& Arguments, bool MapOpened);
+
 // The program works in its own folder: the file names of the arguments (files, "-placefile|"
 // paths, the files of "-makegraphic;" and "-makevideo;") are made absolute against the folder
 // the program was started in, before anything changes the working folder. URLs, switches and

@@ -415,7 +415,9 @@ void TLayerMenus::RunProductCommand(QAction& Entry, int Category, int Item) {
     if (!busy)
       panel->ToggleSmoothing(Category, Item);
   } else if (Command == "Open List") {
-    host_.ShowTextList(Category == 2 ? 1 : 0, Category == 3 && !host_.StormAttributeListCurrent());
+    if (!busy)
+      host_.ShowTextList(Category == 2 ? 1 : 0,
+                         Category == 3 && !host_.StormAttributeListCurrent());
   } else if (Command == "&Probe Data" || Command == "&End Probe") {
     if (busy)
       return;

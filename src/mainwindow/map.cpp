@@ -230,6 +230,7 @@ public:
     ViewNavigationState.SavedCenterY = CenterY;
     sq::RenderState.MapScale = Scale;
     PublishRenderView();
+    UpdateShapeLayers();  // the outline layers that show depend on the scale
   }
   void ViewChanged() override { window_.RenderMapFrame(true, true, false); }
   bool ItemSaved(int Category, int Item) const override {
@@ -1023,8 +1024,10 @@ void TFrmMap::ApplySettingsToWindow() {
                                                s.LegendAlpha,
                                                s.ShowInfoBar};
   ScreenElementsState.InfoBarItems = InfoBarItemBits(s);
+  // The name is the stored text up to its first zero; the one-byte length beside it in the
+  // record counts modulo 256 and would cut a long path short.
   if (RenderState.MapDevice)
-    LoadCustomLogo(s.DefaultLogo, s.LogoFile.substr(0, s.LogoFileLength), s.LogoLeft, s.LogoTop);
+    LoadCustomLogo(s.DefaultLogo, s.LogoFile, s.LogoLeft, s.LogoTop);
   MapOverlayState.ShowCityLabels = s.ShowCityLabels;
   MapOverlayState.CityLabelShadow = s.CityLabelShadow;
   MapOverlayState.CityPointStyle = s.CityPointStyle;
@@ -1263,20 +1266,18 @@ void TFrmMap::StartVideoJob() {
     FinishJob(1);
 }
 
+// Only a graphic job has opened a map file by now: with a video job the map and layer file
+// arguments open as they do without a job.
 void TFrmMap::OpenFileArguments() {
-  if (MapState.CmdRenderJob.Active)
-    return;
-  for (const std::string& argument : arguments_) {
-    if (ExtensionOf(argument) != ".qzmap")
-      continue;
-    const TMapFileResult opened = OpenMapFile(argument, *mapFileHost_);
+  const bool jobMapOpened = MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic;
+  const TFileArguments files = ReadFileArguments(arguments_, jobMapOpened);
+  if (!files.MapFile.empty()) {
+    const TMapFileResult opened = OpenMapFile(files.MapFile, *mapFileHost_);
     if (opened.Outcome == TMapFileOpen::Refused)
       ShowMessage(opened.Error);
-    return;
   }
-  for (const std::string& argument : arguments_)
-    if (ExtensionOf(argument) == ".wlayer")
-      OpenLayerFile(argument, true, *this);
+  for (const std::string& file : files.LayerFiles)
+    OpenLayerFile(file, true, *this);
 }
 
 void TFrmMap::StartStatusTimers() {

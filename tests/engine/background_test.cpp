@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -224,6 +225,52 @@ TEST_F(TileServerTest, TheTreeGrowsOnlyWhereTheViewLooks) {
   StartTileManager(Start());
   ASSERT_TRUE(sqtest::PumpUntil([] { return TileManager->BuiltTiles() > 2; }));
   EXPECT_LT(TileManager->BuiltTiles(), 200);
+}
+
+// The orthoimage downloads beside the tile passes: while its server keeps the request open, a
+// view moved elsewhere still gets its tiles.
+TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
+  std::mutex orthoLock;
+  std::condition_variable orthoChanged;
+  bool orthoAsked = false, orthoReleased = false;
+  server.server().Get(
+      R"(/imagery-arcgis/.*)", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(orthoLock);
+        orthoAsked = true;
+        orthoChanged.notify_all();
+        orthoChanged.wait_for(lock, std::chrono::seconds(60), [&] { return orthoReleased; });
+        response.status = 404;
+      });
+  const auto release = [&] {
+    std::lock_guard lock(orthoLock);
+    orthoReleased = true;
+    orthoChanged.notify_all();
+  };
+  // A tenth of a degree across: close-up tiles and an orthoimage are wanted.
+  const auto lookAt = [](double Longitude) {
+    RenderState.MapScale =
+        (GeoToMap(Longitude + 0.05, 40).X - GeoToMap(Longitude - 0.05, 40).X) / kPanelWidth;
+    RenderState.ViewCenterX = GeoToMap(Longitude, 40).X;
+    RenderState.ViewCenterY = -GeoToMap(Longitude, 40).Y;
+    RenderMapFrame(true, false, false);
+  };
+  lookAt(-100);
+  StartTileManager({cache.path().string() + "/", cache.path().string() + "/", false, 0});
+  ASSERT_TRUE(sqtest::PumpUntil([&] {
+    std::lock_guard lock(orthoLock);
+    return orthoAsked;
+  }));
+  const std::map<std::string, int> before = Hits();
+
+  lookAt(-95);
+  const bool newTileAsked = sqtest::PumpUntil([&] {
+    for (const auto& [box, count] : Hits())
+      if (!before.contains(box))
+        return true;
+    return false;
+  });
+  release();
+  EXPECT_TRUE(newTileAsked);
 }
 
 }  // namespace

@@ -98,6 +98,27 @@ TEST(CommandLineTest, FirstPassLoadsPlacefilesUntilTheFirstSettingsFile) {
   }
 }
 
+TEST(CommandLineTest, MapAndLayerFileArgumentsToOpen) {
+  const std::vector<std::string> none;
+  const struct {
+    std::vector<std::string> arguments;
+    bool mapOpened;
+    std::string mapFile;
+    std::vector<std::string> layerFiles;
+  } cases[] = {
+      {{"/u/a.qzmap", "/u/b.qzmap", "/u/c.wlayer"}, false, "/u/a.qzmap", none},
+      {{"/u/a.qzmap", "/u/c.wlayer"}, true, "", none},
+      {{"/u/c.wlayer", "/u/d.wlayer"}, false, "", {"/u/c.wlayer", "/u/d.wlayer"}},
+      {{"/u/c.wlayer"}, true, "", none},
+      {{"/u/A.QZMAP", "/u/c.wlayer", "/u/e.WLAYER"}, false, "", {"/u/c.wlayer"}},
+  };
+  for (const auto& c : cases) {
+    const TFileArguments files = ReadFileArguments(c.arguments, c.mapOpened);
+    EXPECT_EQ(files.MapFile, c.mapFile) << c.arguments.front() << " " << c.mapOpened;
+    EXPECT_EQ(files.LayerFiles, c.layerFiles) << c.arguments.front() << " " << c.mapOpened;
+  }
+}
+
 TEST(CommandLineTest, FileArgumentsResolveAgainstTheStartFolder) {
   const struct {
     const char* Given;

@@ -29,8 +29,10 @@ public:
     Loads.push_back({category, item});
   }
 
+  void ShowTextList(int Kind, bool) override { TextLists.push_back(Kind); }
   int Site = 0;
   std::vector<std::pair<int, int>> Loads;
+  std::vector<int> TextLists;
 };
 
 class LayerMenusTest : public ::testing::Test, sqtest::WithPanelApplication {
@@ -208,6 +210,23 @@ TEST_F(LayerMenusWithPanelTest, ProductMenuCarriesTheLayerCommandsAndFollowsVisi
 
   productMenu->actions()[2]->trigger();  // "Unload"
   EXPECT_EQ(Item(3, 2).Layer, nullptr);
+}
+
+// Commands that change or read a product's layer wait until its download or build is over;
+// the settings commands do not.
+TEST_F(LayerMenusWithPanelTest, BusyProductsIgnoreTheListCommand) {
+  Load(Item(3, 0), 0);
+  QMenu menu;
+  menus.BuildLayerMenu(&menu, 0, 3);
+  QAction* openList = menu.actions()[3];
+  ASSERT_EQ(openList->text(), "Open List");
+
+  Item(3, 0).Busy = true;
+  openList->trigger();
+  EXPECT_TRUE(host.TextLists.empty());
+  Item(3, 0).Busy = false;
+  openList->trigger();
+  EXPECT_THAT(host.TextLists, ElementsAre(0));
 }
 
 // Two placefiles of one title are told apart by their sources; a title of its own stays alone.

@@ -15,6 +15,7 @@
 
 #include "program_run.h"
 
+#include <QImage>
 #include <QTest>
 #include <algorithm>
 #include <QWindow>
@@ -115,6 +116,33 @@ TEST(MainWindowTest, ShowLegendUnderLabelMovesTheLegendEntry) {
     EXPECT_EQ(entriesOf(!underLabel), 0) << value;
   }
   SetLayerSetting(radar.Settings, "showLegendUnderLabel", saved, false, 4);
+}
+
+// The custom logo's file name is the stored text, however long: a path of more than 255
+// characters loads its image like a short one.
+TEST(MainWindowTest, ACustomLogoLoadsFromALongPath) {
+  const sqtest::ProgramRun* run = sqtest::ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && RenderState.MapDevice; }));
+  std::filesystem::path folder = run->Served("logo");
+  while (folder.string().size() < 300)
+    folder /= std::string(60, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "logo.png").string();
+  QImage image(24, 12, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  ASSERT_TRUE(image.save(QString::fromStdString(file)));
+  const TProgramSettings saved = ProgramSettings;
+
+  ProgramSettings.DefaultLogo = false;
+  ProgramSettings.LogoFile = file;
+  ProgramSettings.LogoFileLength = std::uint8_t(file.size() % 256);
+  ApplySettings();
+
+  EXPECT_EQ(ScreenElementsState.CustomLogoSize, (TPoint{24, 12}));
+  ProgramSettings = saved;
+  ApplySettings();
 }
 
 }  // namespace
