@@ -1450,7 +1450,7 @@ void TFrmMap::FinishJob(int ExitCode) {
   close();
 }
 
-void TFrmMap::FinishUploadedJob() {
+void TFrmMap::FinishJobAfterPause() {
   constexpr int CloseDelayMs = 1200;
   QTimer::singleShot(CloseDelayMs, this, [this] { FinishJob(0); });
 }
@@ -1714,7 +1714,7 @@ void TFrmMap::CMDTimerTimer() {
           return false;
         });
     if (outcome == TUploadOutcome::Uploaded)
-      FinishUploadedJob();
+      FinishJobAfterPause();
     else
       FinishJob(1);
     return;
@@ -1728,7 +1728,10 @@ void TFrmMap::CMDTimerTimer() {
   ConsoleMessage("Graphic has been sucessfully rendered to:");
   ConsoleMessage(MapState.CmdRenderJob.OutputFile);
   ConsoleMessage("Closing...");
-  FinishJob(0);
+  if (MapState.CmdRenderJob.OutputMode == 1)
+    FinishJobAfterPause();
+  else
+    FinishJob(0);
 }
 
 void TFrmMap::resizeEvent(QResizeEvent* Event) {
