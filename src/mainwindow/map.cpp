@@ -608,7 +608,7 @@ void TFrmMap::InstallMessageBox() {
 }
 
 void TFrmMap::SetUpFolders() {
-  MapState.ModelCacheFolder = MapState.InstalledDataFolder;
+  MapState.ModelCacheFolder = ProgramModelCacheFolder();
   const std::string dataFolder = PerMachineDataFolder();
   MapState.CacheFolder = dataFolder + "map_cache/";
   MapState.BackgroundCacheFolder = dataFolder + "background_cache/";

@@ -7,6 +7,7 @@
 #include "engine/screen_elements.h"
 #include "engine/shapefile_drawer.h"
 #include "engine/render.h"
+#include "mainwindow/model_product_links.h"
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
@@ -215,9 +216,14 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   QMenu* debug = MenuTitled("Debug");
   ASSERT_NE(debug, nullptr);
-  const QStringList expected = {
-      "Debug Info",          "Debug Mode", "CSC", "3D", "Active Cyclone Override",
-      "Menu List Variables", "Meta-Debug"};
+  const QStringList expected = {"Debug Info",
+                                "Debug Mode",
+                                "Use AppData for Model Layers",
+                                "CSC",
+                                "3D",
+                                "Active Cyclone Override",
+                                "Menu List Variables",
+                                "Meta-Debug"};
   QStringList shown;
   for (QAction* item : debug->actions())
     if (expected.contains(item->text()))
@@ -228,6 +234,17 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   EXPECT_TRUE(DebugMode);
   FrmMap->RunMenuCommand("DebugMode1");
   EXPECT_FALSE(DebugMode);
+
+  // "Use AppData for Model Layers": the model grids follow the item into the download cache.
+  auto* appData = FrmMap->menuBar()->findChild<QAction*>("UseAppDataforModelLayers1");
+  ASSERT_NE(appData, nullptr);
+  EXPECT_TRUE(appData->isCheckable());
+  EXPECT_FALSE(appData->isChecked());
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_TRUE(appData->isChecked());
+  EXPECT_EQ(ModelProductLinks().CacheFolder, MapState.CacheFolder);
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_EQ(ModelProductLinks().CacheFolder, ProgramModelCacheFolder());
 
   // "Menu List Variables": the layer menu's top-level entries, a blank, the sweep's site.
   QMenu* layers = MenuTitled("Layers");
