@@ -278,25 +278,39 @@ void TAutomation::PlaySequenceStep() {
     EndPlayback();
     return;
   }
-  const std::string event = events_[index_++];
   try {
-    const std::optional<TSequenceStep> step = ReadSequenceStep(event);
-    if (!step)
-      return;
-    switch (step->Letter) {
-      case 'M':
-        videoHost_.MoveCamera(step->Scale, step->CenterX, step->CenterY, PlaybackFlightMs);
-        window_.RenderMapFrame(true, false, false);
-        break;
-      case 'C': videoHost_.ClickCatalogueProduct(step->First, step->Second); break;
-      case 'R': videoHost_.ChooseRadarProduct(step->First, step->Second); break;
-      case 'S': videoHost_.RestoreMapState(step->MapText); break;
-      default: break;
-    }
-    videoHost_.SequenceStepDone();
+    if (const std::optional<TSequenceStep> step = ReadSequenceStep(events_[index_]))
+      PlayEvent(*step);
+    ++index_;
   } catch (const ESequenceStep& error) {
-    // The step is passed over: the next click plays the one after it.
+    // The step is abandoned where it failed: the next click tries the same event again.
     ShowMessage(error.what());
+  }
+}
+
+void TAutomation::PlayEvent(const TSequenceStep& Step) {
+  switch (Step.Letter) {
+    case 'M': FlyToRecordedView(Step); break;
+    case 'C': videoHost_.ClickCatalogueProduct(Step.First, Step.Second); break;
+    case 'R': videoHost_.ChooseRadarProduct(Step.First, Step.Second); break;
+    case 'S': videoHost_.RestoreMapState(Step.MapText); break;
+    default: break;
+  }
+  videoHost_.SequenceStepDone();
+}
+
+// A flight queued while another one ends may not take hold in the frame that follows: when the
+// view has not moved after that frame, the flight is queued once more.
+void TAutomation::FlyToRecordedView(const TSequenceStep& Step) {
+  constexpr int Attempts = 2;
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    const double scale = RenderState.MapScale, x = RenderState.ViewCenterX,
+                 y = RenderState.ViewCenterY;
+    videoHost_.MoveCamera(Step.Scale, Step.CenterX, Step.CenterY, PlaybackFlightMs);
+    window_.RenderMapFrame(true, false, false);
+    if (RenderState.MapScale != scale || RenderState.ViewCenterX != x ||
+        RenderState.ViewCenterY != y)
+      return;
   }
 }
 

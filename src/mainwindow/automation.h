@@ -18,6 +18,7 @@ namespace sq {
 class TFormTimer;
 class TFrmMap;
 class TMapVideoHost;
+struct TSequenceStep;
 
 class TAutomation final : public QObject {
 public:
@@ -59,6 +60,9 @@ public:
 private:
   void SaveRecording(const std::string& FileName);
   void ShowPlaybackHint();
+  // Plays one read event and finishes the step (shape layers, city labels).
+  void PlayEvent(const TSequenceStep& Step);
+  void FlyToRecordedView(const TSequenceStep& Step);
   void ShowVideoRendering();
   void ShowWebUploading();
   void ShowCommandLineGraphics();

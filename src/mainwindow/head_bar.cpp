@@ -139,6 +139,8 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   ProductBox->setFocusPolicy(Qt::StrongFocus);
   ProductBox->setProperty(TypedIntoProperty, true);
   ProductBox->installEventFilter(this);
+  productList_ = ProductBox->view()->window();
+  productList_->installEventFilter(this);
   ProductBox->setMinimumContentsLength(10);
   ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   label("Out to Hr:");
@@ -212,6 +214,8 @@ bool THeadBarControls::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == followed_ &&
       (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
     setVisible(Event->type() == QEvent::ShowToParent);
+  if (Watched == productList_ && Event->type() == QEvent::Show)
+    SizeProductList();
   if (Watched == ProductBox && Event->type() == QEvent::KeyPress &&
       !static_cast<QKeyEvent*>(Event)->text().trimmed().isEmpty() &&
       !ProductBox->view()->isVisible())
@@ -295,7 +299,13 @@ void THeadBarControls::ModelChanged() {
   }
   if (!CustomRegion->isEnabled())
     RegionChoice->setChecked(true);
-  ProductBox->view()->setMinimumWidth(model == ChoiceNdfd ? ProductBox->width() : ProductListWidth);
+}
+
+// The models' captions are long: their list drops down wider than the box; NDFD's is the box's
+// width.
+void THeadBarControls::SizeProductList() {
+  productList_->setFixedWidth(ModelBox->currentIndex() == ChoiceNdfd ? ProductBox->width()
+                                                                     : ProductListWidth);
 }
 
 void THeadBarControls::OfferGfsRuns() {

@@ -58,11 +58,13 @@ private:
   void RegionChanged();
   void ProductChanged();
   void HourOrAnimationChanged();
+  void SizeProductList();
   void ToggleLayer(TPointLayerKind Kind);
   void SetGoesRange(bool Custom);
   std::string IndexFile(const std::string& Name) const;
 
   QWidget* followed_ = nullptr;
+  QWidget* productList_ = nullptr;  // the product box's drop-down window
   std::vector<std::string> ndfdProductFiles_;
   bool zeroHourCaptions_ = false;
   int currentSite_ = 0;

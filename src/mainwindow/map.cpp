@@ -614,7 +614,7 @@ void TFrmMap::InstallMessageBox() {
 }
 
 void TFrmMap::SetUpFolders() {
-  MapState.ModelCacheFolder = MapState.InstalledDataFolder;
+  MapState.ModelCacheFolder = ProgramModelCacheFolder();
   const std::string dataFolder = PerMachineDataFolder();
   MapState.CacheFolder = dataFolder + "map_cache/";
   MapState.BackgroundCacheFolder = dataFolder + "background_cache/";
@@ -1456,7 +1456,7 @@ void TFrmMap::FinishJob(int ExitCode) {
   close();
 }
 
-void TFrmMap::FinishUploadedJob() {
+void TFrmMap::FinishJobAfterPause() {
   constexpr int CloseDelayMs = 1200;
   QTimer::singleShot(CloseDelayMs, this, [this] { FinishJob(0); });
 }
@@ -1720,7 +1720,7 @@ void TFrmMap::CMDTimerTimer() {
           return false;
         });
     if (outcome == TUploadOutcome::Uploaded)
-      FinishUploadedJob();
+      FinishJobAfterPause();
     else
       FinishJob(1);
     return;
@@ -1734,7 +1734,10 @@ void TFrmMap::CMDTimerTimer() {
   ConsoleMessage("Graphic has been sucessfully rendered to:");
   ConsoleMessage(MapState.CmdRenderJob.OutputFile);
   ConsoleMessage("Closing...");
-  FinishJob(0);
+  if (MapState.CmdRenderJob.OutputMode == 1)
+    FinishJobAfterPause();
+  else
+    FinishJob(0);
 }
 
 void TFrmMap::resizeEvent(QResizeEvent* Event) {

@@ -328,8 +328,8 @@ private:
   void RequestBuoyListing();
   void ConsoleMessage(const std::string& Text) const;
   void FinishJob(int ExitCode);
-  // Ends a job whose output was uploaded: its last status line stays on show a moment first.
-  void FinishUploadedJob();
+  // Ends a job successfully after a short pause, so that its last console lines stay on show.
+  void FinishJobAfterPause();
   // Ends a command-line job with an error line on its console and exit status 1.
   void FailJob(const std::string& Message);
   void RefreshProduct(int Category, int Item);

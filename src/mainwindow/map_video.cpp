@@ -154,7 +154,7 @@ void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Writte
         Config.OutputPath, VideoOutputFile(Config),
         [this](const std::string& Text) { VideoStatus(Text); }, [] { return true; });
     if (outcome == TUploadOutcome::Uploaded)
-      window_.FinishUploadedJob();
+      window_.FinishJobAfterPause();
     else if (outcome == TUploadOutcome::ConnectionFailed || MapState.CmdRenderJob.Active)
       window_.FinishJob(1);
     return;

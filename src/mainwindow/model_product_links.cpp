@@ -6,6 +6,7 @@
 
 #include "foundations/layer_settings.h"
 #include "foundations/numbers.h"
+#include "foundations/program_files.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/map.h"
 #include "mainwindow/product_catalogue.h"
@@ -18,7 +19,7 @@ bool GfsContourLoadPending = false;
 TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend) {
   TModelProductLinks links;
   links.IndexFolder = ProgramFolder() + "/data/model_indices/";
-  links.CacheFolder = MapState.CacheFolder;
+  links.CacheFolder = MapState.ModelCacheFolder;
   // Only a run confirmed by its listing is used: until then a GFS load waits.
   links.GfsRunListArrived = [] { return MapState.GfsRunListReady; };
   links.GfsRunTime = [] { return MapState.ModelRunTime; };
@@ -79,6 +80,13 @@ void LoadDeferredGfsProducts() {
     GfsContourLoadPending = false;
     LoadProduct(11, 1, false, true);
   }
+}
+
+std::string ProgramModelCacheFolder() { return WritableTwin("data/map_cache/").string(); }
+
+void UseAppDataForModelLayers(bool On) {
+  MapState.ModelCacheFolder = On ? MapState.CacheFolder : ProgramModelCacheFolder();
+  SetModelCacheFolder(MapState.ModelCacheFolder);
 }
 
 }  // namespace sq

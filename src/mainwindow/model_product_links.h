@@ -23,4 +23,12 @@ std::string GfsRequestHour();
 // Loads the GFS items that waited for the run list, once it has arrived.
 void LoadDeferredGfsProducts();
 
+// The program's model cache "data/map_cache/": the program rewrites it, so it is the writable
+// twin under the per-machine data folder.
+std::string ProgramModelCacheFolder();
+
+// Help > Debug > "Use AppData for Model Layers": the model grids go to the download cache when
+// On, else to the program's model cache.
+void UseAppDataForModelLayers(bool On);
+
 }  // namespace sq

@@ -20,7 +20,7 @@ TWarningProductLinks MainWindowWarningProductLinks(
     return Code >= 0 && Code < AdvisoryColorCount ? AdvisoryColor(Code) : UnknownAdvisoryColor;
   };
   links.AdvisoryShown = AdvisoryShownByFilter;
-  links.CountiesFolder = MapState.ModelCacheFolder + "counties/";
+  links.CountiesFolder = MapState.InstalledDataFolder + "counties/";
   links.WarningsIndexRequested = [] { return MapState.WarningsIndexRequested; };
   links.CountiesLoaderRunning = std::move(CountiesLoaderRunning);
   return links;

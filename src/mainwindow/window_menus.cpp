@@ -15,6 +15,7 @@
 #include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/menu_items.h"
+#include "mainwindow/model_product_links.h"
 #include "mainwindow/program_settings.h"
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tropical_controls.h"
@@ -208,13 +209,8 @@ void TFrmMap::CreateHelpMenu() {
         RenderMapFrame(true, true, false);
       },
       false);
-  // Model layers go to the per-machine cache while checked, else to the program's own cache.
-  AddCheckItem(
-      debug, "Use AppData for Model Layers", "UseAppDataforModelLayers1", {},
-      [](bool On) {
-        MapState.ModelCacheFolder = On ? MapState.CacheFolder : MapState.InstalledDataFolder;
-      },
-      false);
+  AddCheckItem(debug, "Use AppData for Model Layers", "UseAppDataforModelLayers1", {},
+               UseAppDataForModelLayers, false);
   // Kept for the menu's shape: the item has no effect.
   debug->addAction("CSC")->setObjectName("CSC1");
   AddCheckItem(

@@ -679,4 +679,6 @@ void InstallModelProducts(TModelProductLinks NewLinks) {
 
 const TModelProductLinks& ModelProductLinks() { return Links; }
 
+void SetModelCacheFolder(std::string Folder) { Links.CacheFolder = std::move(Folder); }
+
 }  // namespace sq

@@ -55,6 +55,8 @@ struct TModelProductLinks {
 // grids.
 void InstallModelProducts(TModelProductLinks Links);
 const TModelProductLinks& ModelProductLinks();
+// Points the model grids and the decoder's work files at Folder (ending in "/").
+void SetModelCacheFolder(std::string Folder);
 
 // The model cache files of a model ("gfs", "nam", "rap", "ndfd"): the single grid, and frame k.
 std::string ModelGridFile(const std::string& Model);

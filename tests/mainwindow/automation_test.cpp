@@ -38,6 +38,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -181,6 +182,28 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   EXPECT_FALSE(sq::Automation->HandleMapEvent(&release));  // the map has its clicks back
+}
+
+// A step that cannot be read is reported and stays the next step: each click tries it again.
+TEST(AutomationTest, UnreadableStepIsTriedAgainByTheNextClick) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const auto file = run->Served("unreadable.qzsequence");
+  std::ofstream(file, std::ios::binary)
+      << sq::SequenceFileText({"M,0,wide,300,-200", sq::CameraEvent(1, 5, 410, -260)});
+  for (const bool started : {false, true}) {
+    auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+    sqtest::ReadNextMessageBox(seen);
+    if (started)
+      ClickMap();
+    else
+      sq::Automation->StartPlayback(file.string());
+    EXPECT_EQ(seen->Text, "'wide' is not a valid floating point value");
+  }
+  sq::FinishCameraFlights();
+  EXPECT_NE(sq::RenderState.MapScale, 5);  // the event after it was never played
+  sq::Automation->EndPlayback();
 }
 
 TEST(AutomationTest, EmptySequenceEndsAtTheFirstClick) {

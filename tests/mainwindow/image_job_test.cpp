@@ -104,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{2, ".tga", "tga"}, FormatCase{3, ".png", "png"},
                       FormatCase{4, ".dds", "dds"}, FormatCase{5, ".ppm", "ppm"},
                       FormatCase{6, ".dib", "bmp"}, FormatCase{7, ".hdr", "hdr"},
-                      FormatCase{8, ".pfm", "pfm"}),
-    [](const auto& test) {
-      return std::string(test.param.coder) + std::to_string(test.param.index);
-    });
+                      FormatCase{8, ".pfm", "pfm"},
+                      // Only the exact lower-case extension names upload settings.
+                      FormatCase{3, ".QZUPLOAD", "png"}),
+    [](const auto& test) { return std::string(test.param.extension + 1); });
 
 TEST_F(ImageJobTest, ConsoleModeReportsEachStep) {
   const std::string output = (dir / "map.png").string();

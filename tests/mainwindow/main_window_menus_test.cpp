@@ -7,6 +7,7 @@
 #include "engine/screen_elements.h"
 #include "engine/shapefile_drawer.h"
 #include "engine/render.h"
+#include "mainwindow/model_product_links.h"
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
@@ -274,6 +275,17 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   EXPECT_TRUE(DebugMode);
   FrmMap->RunMenuCommand("DebugMode1");
   EXPECT_FALSE(DebugMode);
+
+  // "Use AppData for Model Layers": the model grids follow the item into the download cache.
+  auto* appData = FrmMap->menuBar()->findChild<QAction*>("UseAppDataforModelLayers1");
+  ASSERT_NE(appData, nullptr);
+  EXPECT_TRUE(appData->isCheckable());
+  EXPECT_FALSE(appData->isChecked());
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_TRUE(appData->isChecked());
+  EXPECT_EQ(ModelProductLinks().CacheFolder, MapState.CacheFolder);
+  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
+  EXPECT_EQ(ModelProductLinks().CacheFolder, ProgramModelCacheFolder());
 
   // "Menu List Variables": the layer menu's top-level entries, a blank, the sweep's site.
   QMenu* layers = MenuTitled("Layers");

@@ -198,4 +198,18 @@ TEST_F(HeadBarTest, TypingOnTheProductBoxDropsItDown) {
   controls.ProductBox->hidePopup();
 }
 
+// The dropped-down product list is 340 pixels wide for the models' long captions and as wide as
+// the box for NDFD.
+TEST_F(HeadBarTest, ProductListWidthFollowsTheModel) {
+  controls.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&controls));
+  for (const int model : {sq::ChoiceGfs, sq::ChoiceNam, sq::ChoiceRap, sq::ChoiceNdfd}) {
+    controls.ModelBox->setCurrentIndex(model);
+    controls.ProductBox->showPopup();
+    const int expected = model == sq::ChoiceNdfd ? controls.ProductBox->width() : 340;
+    EXPECT_EQ(controls.ProductBox->view()->window()->width(), expected) << "model " << model;
+    controls.ProductBox->hidePopup();
+  }
+}
+
 }  // namespace

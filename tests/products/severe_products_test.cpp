@@ -11,6 +11,8 @@
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"
 #include "products/served_catalogue_fixture.h"
+#include "products/storm_cells.h"
+#include "foundations/coordinates.h"
 
 namespace sq {
 namespace {
@@ -463,6 +465,54 @@ TEST(StormCones, SegmentsByReflectivityAndHeadingsWrap) {
   EXPECT_GT(east[1].Points[1].X, cell.MapPosition.X);
   EXPECT_EQ(east[1].Points[1].X, alsoEast[1].Points[1].X);
   SetActiveWorldFile(nullptr, 0, 0);
+}
+
+// Of two markers within 5 pixels on both axes the stronger cell's stays (the earlier one on a
+// tie); a pinned cell or one with a vortex signature stays shown whatever covers it.
+TEST(StormCells, CoveredMarkersGiveWayToTheStrongerCell) {
+  struct Case {
+    int dx, dy;  // pixels from the first cell to the second
+    const char *dbzFirst, *dbzSecond;
+    bool pinnedSecond;
+    const char* tvsSecond;
+    bool firstShown, secondShown;
+  };
+  const Case cases[] = {
+      {5, 5, "40", "30", false, "NONE", true, false},
+      {5, -5, "30", "40", false, "NONE", false, true},
+      {6, 0, "40", "30", false, "NONE", true, true},
+      {0, 6, "40", "30", false, "NONE", true, true},
+      {5, 5, "30", "30", false, "NONE", true, false},
+      {5, 5, "40", "30", true, "NONE", true, true},
+      {5, 5, "40", "30", false, "TVS", true, true},
+  };
+  TViewSnapshot view;  // one map unit a pixel
+  view.MapScale = 1;
+  view.PanelWidth = view.BackBufferWidth = 800;
+  view.PanelHeight = view.BackBufferHeight = 600;
+  PublishViewSnapshot(view);
+  for (const Case& c : cases) {
+    StormAttributes.assign(2, TStormAttribute{});
+    StormAttributes[1].MapPosition = {double(c.dx), double(c.dy), 0};
+    StormAttributes[0].MaxDbz = c.dbzFirst;
+    StormAttributes[1].MaxDbz = c.dbzSecond;
+    StormAttributes[1].ConeShown = c.pinnedSecond;
+    StormAttributes[1].Tvs = c.tvsSecond;
+    TMapShapeLayer layer;
+    for (TStormAttribute& cell : StormAttributes) {
+      cell.Direction = "180";
+      if (cell.Tvs.empty())
+        cell.Tvs = "NONE";
+      TShapeItem marker;
+      marker.Visible = true;
+      layer.EditObjects().push_back({marker});
+    }
+    ResolveStormAttributeOverlaps(layer);
+    EXPECT_EQ(layer.Objects()[0][0].Visible, c.firstShown) << c.dx << "," << c.dy;
+    EXPECT_EQ(layer.Objects()[1][0].Visible, c.secondShown) << c.dx << "," << c.dy;
+  }
+  StormAttributes.clear();
+  PublishViewSnapshot(TViewSnapshot{});
 }
 
 }  // namespace

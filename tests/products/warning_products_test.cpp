@@ -33,7 +33,7 @@ class WarningProductsTest : public ServedCatalogueFixture {
 protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
-    MapState.ModelCacheFolder = outlines.path().string() + "/";
+    MapState.InstalledDataFolder = outlines.path().string() + "/";
     std::filesystem::create_directories(outlines / "counties");
     for (const char* county : {"20001.wcounty", "06001.wcounty"})
       std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
