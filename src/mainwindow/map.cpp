@@ -26,7 +26,7 @@
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
-#include "mainwindow/advisory_filters.h"
+#include "models/advisory_filters.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/home_alerts.h"
 #include "mainwindow/office_messages.h"
@@ -69,12 +69,13 @@
 #include "foundations/path_checks.h"
 #include "mainwindow/job_watchdog.h"
 #include "foundations/program_files.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/refresh_pass.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/text_list_dock.h"
 #include "mainwindow/tool_windows.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
+#include "models/text_editing.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/warning_product_links.h"
 #include "mainwindow/severe_weather.h"
@@ -515,7 +516,7 @@ void TFrmMap::FormCreate() {
   if (MapState.FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
   SizeWindow();
-  MapState.EditingText = false;
+  TextEditingState.EditingText = false;
   MapFilesState.LocalRadarBatchLoad = false;
 
   weatherMap_ = std::make_unique<TWeatherMap>();
@@ -524,7 +525,7 @@ void TFrmMap::FormCreate() {
   ShowSplash();
   BuildBuiltInPalettes();
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& Text) { ShowMessage(Text); });
-  BuildProductCatalogue(QDate::currentDate());
+  BuildProductCatalogue(QDate::currentDate(), MapState.CacheFolder);
   InstallProductHost(this);
   TImageProductLinks imageLinks =
       MainWindowImageProductLinks([] { return BaseLayersState.RadarSitesLayer.get(); });

@@ -8,7 +8,7 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/panel_layout.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
@@ -40,7 +40,6 @@ struct TMapState {
   std::string InstalledDataFolder = "data/map_cache/";
   std::string ModelCacheFolder = "data/map_cache/";
 
-  bool EditingText = false;  // a text box has the focus: one-key shortcuts are off
   bool JobRunsMinimized = false;
   bool FullScreenStart = false;
   bool StandardBackgroundEnabled = true;

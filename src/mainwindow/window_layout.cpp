@@ -9,7 +9,7 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/home_alerts.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"

@@ -15,7 +15,7 @@
 #include "mainwindow/head_bar.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/menu_items.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/window_hints.h"
