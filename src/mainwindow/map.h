@@ -85,6 +85,13 @@ extern TMapState MapState;
 // Back to the state of a fresh start.
 void ResetMapState();
 
+// A command-line job below output mode 2 runs hidden.
+bool JobIsHidden();
+// A hidden image job shows no frame: it draws only the one it captures. Frames drawn while it
+// waits for its layers or for labels would cost it time (a second or more each with a large
+// placefile).
+bool HiddenImageJob();
+
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
 std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc);
@@ -331,6 +338,8 @@ private:
   void FinishUploadedJob();
   // Ends a command-line job with an error line on its console and exit status 1.
   void FailJob(const std::string& Message);
+  // The job's watchdog stands down as the program closes.
+  void StopJobWatchdog();
   void RefreshProduct(int Category, int Item);
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();
