@@ -98,8 +98,6 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
-#include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -124,7 +122,6 @@ TFrmMap* FrmMap = nullptr;
 namespace {
 
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
-constexpr int LoopStripHeight = 39;
 constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
 
 const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
@@ -614,22 +611,6 @@ void TFrmMap::ReadCommandLine() {
   MapState.CmdRenderJob = switches.CmdRenderJob;
 }
 
-void TFrmMap::SizeWindow() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1016, 768);
-  int width = area.width();
-  int height = area.height();
-  if (MapState.WindowWidthOverride >= 0) {
-    setMinimumWidth(0);
-    width = MapState.WindowWidthOverride;
-  }
-  if (MapState.WindowHeightOverride >= 0) {
-    setMinimumHeight(0);
-    height = MapState.WindowHeightOverride;
-  }
-  resize(width, height);
-}
-
 void TFrmMap::CreateMapPanel() {
   MapContent = new QWidget(this);
   auto* layout = new QVBoxLayout(MapContent);
@@ -684,25 +665,6 @@ void TFrmMap::CreateMapPanel() {
     InitMapEngine(*surface_, CityFontSettings());
   else
     ShowMessage("OpenGL Not Installed. Graphics error #1");
-}
-
-// The loop strip: one row in view, the others scrolled to. It floats over the map's top edge
-// (a window of its own, since nothing else lies over the map's native window) or sits in the
-// head bar; ArrangePanels chooses.
-void TFrmMap::CreateLoopStrip() {
-  Panel3 = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
-  Panel3->setFixedSize(NarrowLoopStrip, LoopStripHeight);
-  auto* stripLayout = new QVBoxLayout(Panel3);
-  stripLayout->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(Panel3);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  ScrollBox1 = new QWidget;
-  ScrollBox1->setFixedWidth(NarrowLoopStrip - 2);
-  scroll->setWidget(ScrollBox1);
-  stripLayout->addWidget(scroll);
-  Panel3->hide();
 }
 
 void TFrmMap::ShowSplash() {
@@ -924,12 +886,6 @@ void TFrmMap::CreateLayerSelector() {
   if (!JobIsHidden() && !ProgramSettings.HideLayerSelector)
     panel->show();
   ArrangePanels();
-}
-
-void TFrmMap::changeEvent(QEvent* Event) {
-  QMainWindow::changeEvent(Event);
-  if (Event->type() == QEvent::ActivationChange && isActiveWindow())
-    RaiseLayerSelector();
 }
 
 void TFrmMap::RepaintProductList() {
@@ -1264,22 +1220,7 @@ void TFrmMap::ShowAdvisoryFilters() {
   FrmMapProductsAdvFilter->raise();
 }
 
-void TFrmMap::resizeEvent(QResizeEvent* Event) {
-  QMainWindow::resizeEvent(Event);
-  ArrangePanels();
-}
-
-void TFrmMap::showEvent(QShowEvent* Event) {
-  QMainWindow::showEvent(Event);
-  ArrangePanels();
-}
-
 TMapFileHost& TFrmMap::MapFiles() { return *mapFileHost_; }
-
-void TFrmMap::moveEvent(QMoveEvent* Event) {
-  QMainWindow::moveEvent(Event);
-  ArrangePanels();
-}
 
 void TFrmMap::closeEvent(QCloseEvent* Event) {
   // Closing frees the catalogue and the map under the step that waits for a download: the
