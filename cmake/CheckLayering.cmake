@@ -1,6 +1,7 @@
 # Checks that every file of src/<area>/ includes headers only of its own area and of the areas
 # whose libraries it links (directly or through them), so that the links set in
-# src/<area>/CMakeLists.txt are the one statement of which folder may use which.
+# src/<area>/CMakeLists.txt are the one statement of which folder may use which; and that those
+# links form no cycle, so that every folder builds on the folders below it only.
 #
 # Run as: cmake -DSOURCE_DIR=<src> -DLINKS_FILE=<file> -P CheckLayering.cmake
 # LINKS_FILE holds one line per area: "<area>:<linked area>;<linked area>;...".
@@ -31,6 +32,33 @@ function(reachable area out)
 endfunction()
 
 set(violations 0)
+
+# A cycle: the folders that reach an area and are reached by it (its strongly connected part),
+# reported once, by the first of them in link order.
+set(reported)
+foreach(area ${areas})
+  if(area IN_LIST reported)
+    continue()
+  endif()
+  reachable(${area} reached)
+  set(cycle)
+  foreach(other ${reached})
+    reachable(${other} back)
+    if(area IN_LIST back AND NOT other STREQUAL area)
+      list(APPEND cycle ${other})
+    endif()
+  endforeach()
+  if(cycle OR area IN_LIST links_${area})
+    list(PREPEND cycle ${area})
+    list(APPEND reported ${cycle})
+    list(TRANSFORM cycle PREPEND "src/")
+    list(TRANSFORM cycle APPEND "/")
+    list(JOIN cycle ", " folders)
+    message(SEND_ERROR "The links form a cycle through ${folders}")
+    math(EXPR violations "${violations} + 1")
+  endif()
+endforeach()
+
 foreach(area ${areas})
   reachable(${area} allowed)
   file(GLOB_RECURSE files ${SOURCE_DIR}/${area}/*.h ${SOURCE_DIR}/${area}/*.cpp)

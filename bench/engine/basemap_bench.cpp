@@ -19,7 +19,7 @@
 #include "engine/render.h"
 #include "engine/shape_cache.h"
 #include "mainwindow/base_layers.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 
 namespace sq {
 namespace {

@@ -21,7 +21,7 @@
 #include "mainwindow/map_files.h"
 #include "mainwindow/map_utils.h"
 #include "mainwindow/map_video.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/products.h"
 #include "panels/text_focus.h"

@@ -11,7 +11,7 @@
 #include "engine/vertex_processor.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "products/buoy_records.h"
 
 namespace sq {

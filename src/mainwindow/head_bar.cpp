@@ -20,7 +20,7 @@
 #include "mainwindow/keyboard.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "mainwindow/wrapping_row_layout.h"
 #include "panels/map_controls.h"
 

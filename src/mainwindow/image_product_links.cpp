@@ -4,7 +4,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
 #include "foundations/palettes.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 namespace sq {
 

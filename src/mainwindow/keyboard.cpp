@@ -19,8 +19,9 @@
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/navigation.h"
-#include "mainwindow/pointer_tracking.h"
-#include "mainwindow/program_settings.h"
+#include "models/pointer_position.h"
+#include "models/program_settings.h"
+#include "models/text_editing.h"
 
 namespace sq {
 
@@ -146,8 +147,8 @@ bool IsTextBox(const QWidget* Widget) {
 }
 
 bool TextBoxHasFocus() {
-  return FindBoxHasFocus || MapState.EditingText || InteractionHost().SideTextBoxFocused() ||
-         IsTextBox(QApplication::focusWidget());
+  return FindBoxHasFocus || TextEditingState.EditingText ||
+         InteractionHost().SideTextBoxFocused() || IsTextBox(QApplication::focusWidget());
 }
 
 void ApplicationShortCut(const TKeyPress& Key) {

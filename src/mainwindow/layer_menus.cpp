@@ -5,7 +5,7 @@
 #include "foundations/map_data.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map_clicks.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "panels/map_controls.h"
 #include "panels/products.h"
 #include "products/placefile_load.h"

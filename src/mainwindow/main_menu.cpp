@@ -25,10 +25,11 @@
 #include "mainwindow/menu_items.h"
 #include "foundations/program_files.h"
 #include "mainwindow/office_messages.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "mainwindow/tropical_controls.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
+#include "models/text_editing.h"
 #include "mainwindow/window_hints.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
@@ -481,11 +482,11 @@ void TFrmMap::AddMarker1Click() {
       ShowMessage("Please enter a valid marker name");
     }
   };
-  MapState.EditingText = true;
+  TextEditingState.EditingText = true;
   const bool changed = addMarker_->text().contains("Add")
                            ? addNamedMarker()
                            : RemoveMarker(MapClicksState.MarkerUnderCursor);
-  MapState.EditingText = false;
+  TextEditingState.EditingText = false;
   if (!changed)
     return;
   try {

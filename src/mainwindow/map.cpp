@@ -26,7 +26,7 @@
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
-#include "mainwindow/advisory_filters.h"
+#include "models/advisory_filters.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/home_alerts.h"
 #include "mainwindow/office_messages.h"
@@ -48,7 +48,6 @@
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_panel_events.h"
 #include "mainwindow/map_video.h"
-#include "tools/upload.h"
 #include "mainwindow/model_product_links.h"
 #include "mainwindow/observation_product_links.h"
 #include "mainwindow/product_panel_host.h"
@@ -67,27 +66,24 @@
 #include "mainwindow/image_product_links.h"
 #include "foundations/palettes.h"
 #include "foundations/path_checks.h"
-#include "mainwindow/job_watchdog.h"
 #include "foundations/program_files.h"
-#include "mainwindow/program_settings.h"
-#include "mainwindow/refresh_pass.h"
+#include "models/program_settings.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/text_list_dock.h"
 #include "mainwindow/tool_windows.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
+#include "models/text_editing.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/warning_product_links.h"
 #include "mainwindow/severe_weather.h"
 #include "panels/sr_info.h"
 #include "net/http_client.h"
-#include "net/services.h"
 #include "products/download.h"
 #include "products/main_thread_call.h"
 #include "engine/placefile_preparse.h"
 #include "products/placefile_load.h"
 #include "products/surface_analysis.h"
 #include "products/product_assembly.h"
-#include "products/radar_products.h"
 #include "products/responsive_wait.h"
 #include "products/warning_products.h"
 #include "products/tiffbmp.h"
@@ -102,9 +98,6 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
-#include <QTimer>
-#include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -120,28 +113,19 @@ TMapState MapState;
 
 void ResetMapState() { MapState = {}; }
 
+bool JobIsHidden() { return MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode < 2; }
+
+bool HiddenImageJob() { return JobIsHidden() && MapState.CmdRenderJob.IsGraphic; }
+
 TFrmMap* FrmMap = nullptr;
 
 namespace {
 
 constexpr std::uintmax_t PlacefileListLimit = 10'000'000;
-constexpr int LoopStripHeight = 39;
-// How long past its time-out a job may still be exporting before the program is ended.
-constexpr std::chrono::seconds JobOverrunGrace(10);
-// Ends the program's one job should it overrun its time-out.
-TJobWatchdog JobWatchdog;
 constexpr gfx::DeviceColor OpaqueBlack = 0xFF000000;
 
 const char* const ImageExtensions[] = {".bmp", ".jpg", ".tga", ".png", ".dds",
                                        ".ppm", ".dib", ".hdr", ".pfm"};
-
-// A command-line job below output mode 2 runs hidden.
-bool JobIsHidden() { return MapState.CmdRenderJob.Active && MapState.CmdRenderJob.OutputMode < 2; }
-
-// A hidden image job shows no frame: it draws only the one it captures. Frames drawn while it
-// waits for its layers or for labels would cost it time (a second or more each with a large
-// placefile).
-bool HiddenImageJob() { return JobIsHidden() && MapState.CmdRenderJob.IsGraphic; }
 
 // The off-screen frame of a hidden job: the size given on the command line, else a video job's
 // configured size, else 1024 x 768.
@@ -158,10 +142,6 @@ QSize HeadlessJobSize() {
   }
   return QSize(MapState.WindowWidthOverride > 0 ? MapState.WindowWidthOverride : size.width(),
                MapState.WindowHeightOverride > 0 ? MapState.WindowHeightOverride : size.height());
-}
-
-std::string ExtensionOf(const std::string& FileName) {
-  return std::filesystem::path(FileName).extension().string();
 }
 
 TCityFontSettings CityFontSettings() {
@@ -517,7 +497,7 @@ void TFrmMap::FormCreate() {
   if (MapState.FullScreenStart)
     setWindowFlag(Qt::FramelessWindowHint);
   SizeWindow();
-  MapState.EditingText = false;
+  TextEditingState.EditingText = false;
   MapFilesState.LocalRadarBatchLoad = false;
 
   weatherMap_ = std::make_unique<TWeatherMap>();
@@ -526,7 +506,7 @@ void TFrmMap::FormCreate() {
   ShowSplash();
   BuildBuiltInPalettes();
   LoadUserPalettes(UserPaletteFolder(), [](const std::string& Text) { ShowMessage(Text); });
-  BuildProductCatalogue(QDate::currentDate());
+  BuildProductCatalogue(QDate::currentDate(), MapState.CacheFolder);
   InstallProductHost(this);
   TImageProductLinks imageLinks =
       MainWindowImageProductLinks([] { return BaseLayersState.RadarSitesLayer.get(); });
@@ -637,22 +617,6 @@ void TFrmMap::ReadCommandLine() {
   MapState.CmdRenderJob = switches.CmdRenderJob;
 }
 
-void TFrmMap::SizeWindow() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1016, 768);
-  int width = area.width();
-  int height = area.height();
-  if (MapState.WindowWidthOverride >= 0) {
-    setMinimumWidth(0);
-    width = MapState.WindowWidthOverride;
-  }
-  if (MapState.WindowHeightOverride >= 0) {
-    setMinimumHeight(0);
-    height = MapState.WindowHeightOverride;
-  }
-  resize(width, height);
-}
-
 void TFrmMap::CreateMapPanel() {
   MapContent = new QWidget(this);
   auto* layout = new QVBoxLayout(MapContent);
@@ -707,25 +671,6 @@ void TFrmMap::CreateMapPanel() {
     InitMapEngine(*surface_, CityFontSettings());
   else
     ShowMessage("OpenGL Not Installed. Graphics error #1");
-}
-
-// The loop strip: one row in view, the others scrolled to. It floats over the map's top edge
-// (a window of its own, since nothing else lies over the map's native window) or sits in the
-// head bar; ArrangePanels chooses.
-void TFrmMap::CreateLoopStrip() {
-  Panel3 = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
-  Panel3->setFixedSize(NarrowLoopStrip, LoopStripHeight);
-  auto* stripLayout = new QVBoxLayout(Panel3);
-  stripLayout->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(Panel3);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  ScrollBox1 = new QWidget;
-  ScrollBox1->setFixedWidth(NarrowLoopStrip - 2);
-  scroll->setWidget(ScrollBox1);
-  stripLayout->addWidget(scroll);
-  Panel3->hide();
 }
 
 void TFrmMap::ShowSplash() {
@@ -949,12 +894,6 @@ void TFrmMap::CreateLayerSelector() {
   ArrangePanels();
 }
 
-void TFrmMap::changeEvent(QEvent* Event) {
-  QMainWindow::changeEvent(Event);
-  if (Event->type() == QEvent::ActivationChange && isActiveWindow())
-    RaiseLayerSelector();
-}
-
 void TFrmMap::RepaintProductList() {
   if (FrmMapProducts)
     FrmMapProducts->ProductList->update();
@@ -1067,16 +1006,6 @@ void TFrmMap::RecreateSettingsFonts() {
   UnlockRendering();
 }
 
-// A hidden job's window keeps its widgets' state but never reaches a screen: no native window,
-// nothing painted (its frame goes to the off-screen surface).
-void TFrmMap::HideForCommandLineJob() {
-  if (!JobIsHidden())
-    return;
-  setAttribute(Qt::WA_DontShowOnScreen);
-  setUpdatesEnabled(false);
-  ProgramSettings.HideAll = true;
-}
-
 void TFrmMap::InitTimerTimer() {
   InitTimer->SetEnabled(false);
   UpdateShapeLayers();
@@ -1108,24 +1037,6 @@ void TFrmMap::LoadTimerTimer() {
   RequestBuoyListing();
   if (ProgramSettings.OrthoAutoLoad)
     t1Click();
-}
-
-void TFrmMap::SizeWindowForJob() {
-  const bool sizeGiven = MapState.WindowWidthOverride >= 0 || MapState.WindowHeightOverride >= 0;
-  if (!JobIsHidden()) {
-    if (!sizeGiven)
-      showMaximized();
-    // A newcomer's first start opens the tour; without a browser it is left for the Help menu.
-    if (MapState.FirstRunOnMachine)
-      OpenQuickTour();
-    activateWindow();
-    ArrangePanels();
-    // The map, not the find box, takes the keys at start-up.
-    DrawPanel->setFocus();
-    return;
-  }
-  if (sizeGiven)
-    HeadBar->hide();
 }
 
 // The placefiles the start-up loads, the command line's and the list's shown ones, are parsed on
@@ -1202,264 +1113,7 @@ void TFrmMap::ConnectPlacefiles() {
   };
 }
 
-// Between refreshes the storm cells move on: the pinned cells' cones are drawn again, then every
-// marker moves along its cell's motion. Nothing happens while no storm attributes are loaded.
-void TFrmMap::saUpdateTimer() {
-  UpdateStormCellShapes(true);
-  UpdateStormCellShapes(false);
-}
-
-void TFrmMap::PlacefileTimerTimer() {
-  ReparseArrivedPlacefiles();
-  MarkFrameDirty();  // a parse changes a layer's drawing without changing the layer list
-}
-
-void TFrmMap::StartGraphicJob() {
-  // The job's time runs from its start, its map file's loading included: no download outlasts
-  // it, and work that holds the program well past it ends the program.
-  MapState.JobStartTick = TickCount64();
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::seconds(std::max(MapState.CmdRenderJob.TimeoutSeconds, 0));
-  SetTransferDeadline(deadline);
-  JobWatchdog.Start(deadline, JobOverrunGrace);
-  MapState.JobRunsMinimized = MapState.CmdRenderJob.OutputMode < 2;
-  ConsoleMessage("Loading layers...");
-  if (!PathExists(MapState.CmdRenderJob.InputFile)) {
-    // Exporting an empty map would report success for a job that cannot do what it was asked.
-    FailJob("Error: Map file does not exist");
-    return;
-  }
-  if (PathExists(MapState.CmdRenderJob.OutputFile) &&
-      ExtensionOf(MapState.CmdRenderJob.OutputFile) != ".qzupload")
-    ConsoleMessage("Warning: Output file will be overwritten");
-  MapState.JobLayersLoaded = 0;
-  MapState.JobLayersFailed = 0;
-  const TMapFileResult opened = OpenMapFile(MapState.CmdRenderJob.InputFile, *mapFileHost_);
-  if (opened.Outcome == TMapFileOpen::Refused) {
-    FailJob("Error: " + opened.Error);
-    return;
-  }
-  ConsoleMessage(std::to_string(MapFilesState.JobLayersRequested) + " layers loaded");
-  ConsoleMessage("Waiting for all layers to download...");
-  // The first look comes as soon as this start-up step is over, not a timer period later: a map
-  // whose layers are all there already is exported at once.
-  QMetaObject::invokeMethod(
-      this, [this] { CMDTimerTimer(); }, Qt::QueuedConnection);
-}
-
-void TFrmMap::StartVideoJob() {
-  MapState.JobRunsMinimized = MapState.CmdRenderJob.OutputMode < 2;
-  ConsoleMessage("Checking Input File...");
-  if (!PathExists(MapState.CmdRenderJob.InputFile)) {
-    FailJob("Error: Input File does not exist");
-    return;
-  }
-  ConsoleMessage("Input File existent. Initializing...");
-  TVideoConfiguration config;
-  try {
-    LoadVideoConfiguration(MapState.CmdRenderJob.InputFile, config);
-  } catch (const EInOutError& error) {
-    FailJob(std::string("Error: ") + error.what());
-    return;
-  }
-  if (!StartVideoRendering(config, *videoHost_))
-    FinishJob(1);
-}
-
-// Only a graphic job has opened a map file by now: with a video job the map and layer file
-// arguments open as they do without a job.
-void TFrmMap::OpenFileArguments() {
-  const bool jobMapOpened = MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic;
-  const TFileArguments files = ReadFileArguments(arguments_, jobMapOpened);
-  if (!files.MapFile.empty()) {
-    const TMapFileResult opened = OpenMapFile(files.MapFile, *mapFileHost_);
-    if (opened.Outcome == TMapFileOpen::Refused)
-      ShowMessage(opened.Error);
-  }
-  for (const std::string& file : files.LayerFiles)
-    OpenLayerFile(file, true, *this);
-}
-
-void TFrmMap::StartStatusTimers() {
-  RadarStatusTimer();
-  RadarStatus->SetEnabled(true);
-  HomeTimerTimer();
-  HomeTimer->SetEnabled(true);
-}
-
-// Every minute: the tropical and model indexes, the radar status page and the warnings index;
-// the first cycle of a run also asks for the maker's message, which the radar status page's
-// handler picks up.
-void TFrmMap::RadarStatusTimer() {
-  std::error_code error;
-  std::filesystem::create_directories(MapState.CacheFolder + "model/gfs", error);
-  const auto request = [](std::string Url, std::string File, std::function<void()> Callback) {
-    TFileDownloadRequest r;
-    r.URL = std::move(Url);
-    r.LocalFile = MapState.CacheFolder + File;
-    r.Callback = std::move(Callback);
-    return r;
-  };
-  DownloadFiles({request(ServiceUrl("nhc", "/index-at.xml"), "advat", nullptr),
-                 request(ServiceUrl("nhc", "/index-ep.xml"), "advep", nullptr),
-                 request(ServiceUrl("ftpprd", "/pub/data/nccf/com/gfs/prod/"), "model/gfs/index",
-                         [this] { IndexBatchDownloaded(); })},
-                true);
-  const std::string zone =
-      UserListsState.HomeLocation.Defined ? UserListsState.HomeLocation.ZoneCode : std::string();
-  TFileDownloadRequestArray statusBatch;
-  if (!MapState.MakerMessageRequested)
-    statusBatch.push_back(
-        request(ServiceUrl("product-web", MakerMessagePath(MapState.FirstRunOnMachine)), "load.dat",
-                nullptr));
-  statusBatch.push_back(request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
-                                [this, zone] { RadarStatusPageDownloaded(zone); }));
-  DownloadFiles(statusBatch, true);
-  MapState.MakerMessageRequested = true;
-  MapState.WarningsIndexRequested = false;
-  std::filesystem::remove(MapState.CacheFolder + "warnings_index", error);
-  DownloadFile(ServiceUrl("warnings", "/"), MapState.CacheFolder + "warnings_index", true, -1, -1,
-               true, nullptr, false);
-  MapState.WarningsIndexRequested = true;
-}
-
-// On the download thread: the home zone's alerts are fetched here, while the site colours, the
-// alert list and the maker's reply change on the main thread.
-void TFrmMap::RadarStatusPageDownloaded(const std::string& ZoneCode) {
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (const std::string message = MapState.CacheFolder + "load.dat"; PathExists(message)) {
-          makerMessage_ = ReadTextFile(message);
-          std::error_code ignored;
-          std::filesystem::remove(message, ignored);
-        }
-        ParseRadarStatusPage(MapState.CacheFolder + "RSM");
-        homeAlerts_->ShowReceiving();
-      },
-      Qt::QueuedConnection);
-  std::optional<std::vector<std::string>> alerts;
-  if (!ZoneCode.empty())
-    alerts = FetchHomeAlerts(ZoneCode);
-  QMetaObject::invokeMethod(
-      this,
-      [this, alerts = std::move(alerts)] {
-        if (alerts)
-          MapState.HomeAlerts = *alerts;
-        homeAlerts_->ShowAlerts();
-      },
-      Qt::QueuedConnection);
-}
-
-// The newest GFS run, once the production folder listing of a cycle has arrived.
-void TFrmMap::LoadTimer2Timer() {
-  if (indexBatchDone_.exchange(false)) {
-    tropical_->IndexesArrived();
-    const std::string listing = ReadTextFile(MapState.CacheFolder + "model/gfs/index");
-    const TModelRunTime run = NewestListedRun(
-        listing, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-    gfsRunCandidate_ = run;
-    // The listing is read as it arrives: the next cycle's folder listing reuses the file.
-    DownloadFile(
-        ServiceUrl("nomads", "/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(run) + "/master/"),
-        MapState.CacheFolder + "model/gfs/index", true, -1, -1, true,
-        [this, run] {
-          QMetaObject::invokeMethod(
-              this,
-              [this, run, listing = ReadTextFile(MapState.CacheFolder + "model/gfs/index")] {
-                GfsRunListingDownloaded(run, listing);
-              },
-              Qt::QueuedConnection);
-        },
-        false);
-    OfferModelRuns(run - std::chrono::hours(6));
-    LoadTimer2->SetInterval(1300);
-  }
-}
-
-void TFrmMap::GfsRunListingDownloaded(TModelRunTime Run, const std::string& Listing) {
-  const std::optional<TModelRunTime> confirmed =
-      RunConfirmedByListing(gfsRunCandidate_, Run, Listing, GfsRequestHour());
-  if (!confirmed)
-    return;
-  OfferModelRuns(*confirmed);
-  MapState.GfsRunListReady = true;
-}
-
-void TFrmMap::OfferModelRuns(TModelRunTime Latest) {
-  MapState.ModelRunTime = Latest;
-  const TModelRunList list = ModelRunListFor(Latest);
-  MapState.ModelRunLatest = list.Latest;
-  MapState.ModelRuns = list.Runs;
-  HeadBarControls->OfferGfsRuns();
-}
-
-void TFrmMap::MsgTimerTimer() {
-  if (makerMessage_.empty())
-    return;
-  MsgTimer->SetEnabled(false);
-  const std::string text = MakerMessageToShow(makerMessage_);
-  makerMessage_.clear();
-  if (text.empty())
-    return;
-  if (JobIsHidden())
-    std::cerr << text << '\n';  // a hidden job has no window to show it in
-  else
-    ShowRemoteText(this, text);
-}
-
-// Every five minutes: the current conditions at the station nearest the home location.
-void TFrmMap::HomeTimerTimer() {
-  HomeTimer->SetInterval(300000);
-  if (!UserListsState.HomeLocation.Defined)
-    return;
-  const int station = NearestStationIndex(UserListsState.HomeLocation.Position);
-  if (station < 0)
-    return;
-  const std::string id = UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id));
-  DownloadFile(
-      ServiceUrl("tgftp", "/data/observations/metar/decoded/" + id + ".TXT"),
-      MapState.CacheFolder + "homeweather.METAR", true, -1, -1, true,
-      [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { HomeWeatherDownloaded(); }, Qt::QueuedConnection);
-      },
-      false);
-}
-
-void TFrmMap::HomeWeatherDownloaded() {
-  UserListsState.HomeLocation.Conditions =
-      HomeConditionsText(ReadTextFile(MapState.CacheFolder + "homeweather.METAR"));
-  UserListsState.HomeLocation.ConditionsReady = true;
-}
-
 void TFrmMap::BuoyFileDownloaded(int Kind) { ReportBuoyFile(Kind); }
-
-void TFrmMap::RequestBuoyListing() {
-  DownloadFile(ServiceUrl("ndbc", "/data/realtime2/"), MapState.CacheFolder + "Buoys.status", true,
-               -1, -1, true, nullptr, false);
-}
-
-void TFrmMap::ConsoleMessage(const std::string& Text) const {
-  if (MapState.CmdRenderJob.OutputMode == 1)
-    std::cout << Text << std::endl;
-}
-
-void TFrmMap::FailJob(const std::string& Message) {
-  ConsoleMessage(Message);
-  FinishJob(1);
-}
-
-void TFrmMap::FinishJob(int ExitCode) {
-  exitCode_ = ExitCode;
-  jobFinished_ = true;
-  close();
-}
-
-void TFrmMap::FinishJobAfterPause() {
-  constexpr int CloseDelayMs = 1200;
-  QTimer::singleShot(CloseDelayMs, this, [this] { FinishJob(0); });
-}
 
 void TFrmMap::RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) {
   sq::RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
@@ -1505,100 +1159,6 @@ void TFrmMap::AddItemLegend(int Category, int Item, double DataMinimum, double D
   if (legend)
     legendWindow_->AddEntry(legend->Layer, legend->Caption, legend->UnderLabel, legend->Units,
                             legend->Minimum, legend->Maximum);
-}
-
-void TFrmMap::RenderTimerTimer() {
-  LoadDeferredGfsProducts();
-  // At rest nothing is drawn: only a change or something moving by itself needs a frame.
-  if (!HiddenImageJob())
-    RenderNeededFrame();
-}
-
-// The refresh pass: due placefiles, then catalogue products, then local radars.
-void TFrmMap::ProductUpdateTimer() {
-  ReloadDuePlacefiles();
-  ForEachDueProduct(TickCount64(),
-                    [this](int Category, int Item) { RefreshProduct(Category, Item); });
-  RefreshDueLocalRadars();
-}
-
-void TFrmMap::ReloadDuePlacefiles() {
-  const TDateTime now = NowLocal();
-  for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot) {
-    const auto& layer = PlacefileLoadState.Placefiles[slot];
-    if (!layer || !IsPlacefileReloadDue(*layer, now))
-      continue;
-    const std::string source = layer->Source;
-    const bool visible = layer->Visible;
-    UnloadPlacefile(std::int32_t(slot), false);
-    LoadPlacefile(source, std::int32_t(slot), false, visible, false, false);
-  }
-}
-
-void TFrmMap::FadeOutForRefresh(TMapLayer& Layer, bool Silent) {
-  if (Silent)
-    return;
-  for (int k = Layer.Fade / 100; k >= 0; --k) {
-    Layer.Fade = k * 100;
-    RenderMapFrame(true, false, false);
-  }
-  Layer.Visible = false;
-}
-
-void TFrmMap::RefreshProduct(int Category, int Item) {
-  TWeatherProductCategoryItem& entry =
-      ProductCategories[std::size_t(Category)].Items[std::size_t(Item)];
-  TMapLayer* layer = entry.Layer.get();
-  const bool visible = layer->Visible;
-  FadeOutForRefresh(*layer, entry.SilentUpdate);
-  if (layer->IsStillPicture() && layer->ImageTexture()) {
-    LockRendering();
-    QThread::msleep(50);
-    ReleaseTextureTiles(layer->ImageTexture());
-    UnlockRendering();
-  }
-  LoadProduct(Category, Item, false, visible);
-  RepaintProductList();
-}
-
-// A local radar is refreshed by pointing its product's "tagIdx" at the site for one load; the
-// build phase puts the saved site back.
-void TFrmMap::RefreshDueLocalRadars() {
-  const std::int64_t now = TickCount64();
-  for (int product = 0; product < LocalRadarProductRows; ++product) {
-    for (int site = 0; site < RadarSiteCount; ++site) {
-      TWeatherProductCategoryItem& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
-      TMapLayer* raster = entry.Layer.get();
-      if (!raster || !raster->IsStillPicture() || !raster->ImageTexture() ||
-          !IsRefreshDue(entry, now) || product >= ItemCount(LocalRadarCategory))
-        continue;
-      const bool visible = raster->Visible;
-      FadeOutForRefresh(*raster, entry.SilentUpdate);
-      LockRendering();
-      QThread::msleep(100);
-      ReleaseTextureTiles(raster->ImageTexture());
-      MapState.LocalRadarRefreshPending = true;
-      MapState.SavedLocalRadarSite =
-          int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
-      SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
-      UnlockRendering();
-      LoadProduct(LocalRadarCategory, product, false, visible);
-      RepaintProductList();
-    }
-  }
-}
-
-void TFrmMap::Thread1Timer() {
-  const TWeatherProductCategoryItem* counties = sq::CatalogueItem(2, 2);
-  if (!counties || !counties->Layer || Thread1->Tag != 1)
-    return;
-  Thread1->SetEnabled(false);
-  LoadProduct(2, 2, true, true);
-}
-
-void TFrmMap::CountySelectTimer() {
-  CountySelectTick(CountyAdvisoryLayer());
-  RenderMapFrame(true, false, false);
 }
 
 TMapShapeLayer* TFrmMap::CountyAdvisoryLayer() const {
@@ -1668,94 +1228,7 @@ void TFrmMap::ShowAdvisoryFilters() {
   FrmMapProductsAdvFilter->raise();
 }
 
-void TFrmMap::ScrollStopTimer() {
-  if (MapState.WheelCount != MapState.WheelCountSeen) {
-    MapState.WheelCountSeen = MapState.WheelCount;
-    return;
-  }
-  StartLabeler(false);
-  RenderMapFrame(true, true, false);
-  MapState.WheelCount = 0;
-  ScrollStop->SetEnabled(false);
-}
-
-// Waits for the job's layers or its time-out, then exports the image and closes the program.
-void TFrmMap::CMDTimerTimer() {
-  CMDTimer->SetEnabled(false);
-  bool done = false;
-  if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested &&
-      !PlacefilesLoading()) {
-    ConsoleMessage("All layers have finished downloading. Proceeding...");
-    done = true;
-  }
-  if ((TickCount64() - MapState.JobStartTick) / 1000 >= MapState.CmdRenderJob.TimeoutSeconds) {
-    ConsoleMessage("Timeout of " + std::to_string(MapState.CmdRenderJob.TimeoutSeconds) +
-                   " seconds exceeding. Proceeding...");
-    done = true;
-  }
-  if (!done) {
-    CMDTimer->SetEnabled(true);
-    return;
-  }
-  // The layers may be ready before the camera has flown to the map file's view. The labeler
-  // reads the view of the last frame; a hidden job's only frame is the one it captures.
-  FinishCameraFlights();
-  if (HiddenImageJob())
-    PrepareFrameCamera();
-  else
-    RenderMapFrame(true, false, false);
-  StartLabeler(true);
-  ConsoleMessage("Exporting graphic to image...");
-  if (ExtensionOf(MapState.CmdRenderJob.OutputFile) == UploadSettingsExtension) {
-    const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
-    const TUploadOutcome outcome = UploadRenderedOutput(
-        MapState.CmdRenderJob.OutputFile, temporary,
-        [this](const std::string& Text) { ConsoleMessage(Text); },
-        [this, &temporary] {
-          ConsoleMessage("Exporting graphic to temporary location...");
-          std::string error;
-          if (SaveMapImage(false, MapState.CmdRenderJob.FormatIndex, temporary, error))
-            return true;
-          ConsoleMessage("Error: " + error);
-          return false;
-        });
-    if (outcome == TUploadOutcome::Uploaded)
-      FinishJobAfterPause();
-    else
-      FinishJob(1);
-    return;
-  }
-  std::string error;
-  if (!SaveMapImage(false, MapState.CmdRenderJob.FormatIndex, MapState.CmdRenderJob.OutputFile,
-                    error)) {
-    FailJob("Error: " + error);
-    return;
-  }
-  ConsoleMessage("Graphic has been sucessfully rendered to:");
-  ConsoleMessage(MapState.CmdRenderJob.OutputFile);
-  ConsoleMessage("Closing...");
-  if (MapState.CmdRenderJob.OutputMode == 1)
-    FinishJobAfterPause();
-  else
-    FinishJob(0);
-}
-
-void TFrmMap::resizeEvent(QResizeEvent* Event) {
-  QMainWindow::resizeEvent(Event);
-  ArrangePanels();
-}
-
-void TFrmMap::showEvent(QShowEvent* Event) {
-  QMainWindow::showEvent(Event);
-  ArrangePanels();
-}
-
 TMapFileHost& TFrmMap::MapFiles() { return *mapFileHost_; }
-
-void TFrmMap::moveEvent(QMoveEvent* Event) {
-  QMainWindow::moveEvent(Event);
-  ArrangePanels();
-}
 
 void TFrmMap::closeEvent(QCloseEvent* Event) {
   // Closing frees the catalogue and the map under the step that waits for a download: the
@@ -1785,7 +1258,7 @@ void TFrmMap::FormClose() {
     ConsoleMessage("Error: The job was ended before it finished");
     exitCode_ = 1;
   }
-  JobWatchdog.Stop();
+  StopJobWatchdog();
   StopVideoRendering();
   CloseMainThreadCalls();
   SetTransfersClosed(true);

@@ -8,7 +8,7 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/panel_layout.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
@@ -40,7 +40,6 @@ struct TMapState {
   std::string InstalledDataFolder = "data/map_cache/";
   std::string ModelCacheFolder = "data/map_cache/";
 
-  bool EditingText = false;  // a text box has the focus: one-key shortcuts are off
   bool JobRunsMinimized = false;
   bool FullScreenStart = false;
   bool StandardBackgroundEnabled = true;
@@ -85,6 +84,13 @@ struct TMapState {
 extern TMapState MapState;
 // Back to the state of a fresh start.
 void ResetMapState();
+
+// A command-line job below output mode 2 runs hidden.
+bool JobIsHidden();
+// A hidden image job shows no frame: it draws only the one it captures. Frames drawn while it
+// waits for its layers or for labels would cost it time (a second or more each with a large
+// placefile).
+bool HiddenImageJob();
 
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
@@ -332,6 +338,8 @@ private:
   void FinishJobAfterPause();
   // Ends a command-line job with an error line on its console and exit status 1.
   void FailJob(const std::string& Message);
+  // The job's watchdog stands down as the program closes.
+  void StopJobWatchdog();
   void RefreshProduct(int Category, int Item);
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundations/coordinates.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 namespace sq {
 

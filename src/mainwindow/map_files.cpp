@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundations/globals.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "foundations/record_files.h"
 #include "foundations/text_fields.h"
 

@@ -10,7 +10,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/map_data.h"
 #include "foundations/layer_settings.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 namespace sq {
 

@@ -13,7 +13,7 @@
 #include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
 #include "mainwindow/base_layers.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "products/product_assembly.h"
 
 namespace sq {

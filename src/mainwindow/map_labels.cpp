@@ -3,7 +3,7 @@
 #include "engine/render.h"
 #include "foundations/map_data.h"
 #include "foundations/layer_settings.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 #include <algorithm>
 

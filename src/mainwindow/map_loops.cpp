@@ -4,7 +4,7 @@
 #include "mainwindow/map.h"
 
 #include "foundations/numbers.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
 #include "panels/loop_settings.h"

@@ -9,6 +9,7 @@
 #include "foundations/globals.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
+#include "models/text_editing.h"
 #include "products/placefile_load.h"
 #include "panels/window_placement.h"
 
@@ -82,9 +83,9 @@ void TFrmMapPlacefileLoad::Button2Click() {
 
 void TFrmMapPlacefileLoad::Button3Click() { close(); }
 
-void TFrmMapPlacefileLoad::Edit1Enter() { MapState.EditingText = true; }
+void TFrmMapPlacefileLoad::Edit1Enter() { TextEditingState.EditingText = true; }
 
-void TFrmMapPlacefileLoad::Edit1Exit() { MapState.EditingText = false; }
+void TFrmMapPlacefileLoad::Edit1Exit() { TextEditingState.EditingText = false; }
 
 void TFrmMapPlacefileLoad::showEvent(QShowEvent* Event) {
   Label2->setText(WaitingText);
@@ -95,7 +96,7 @@ void TFrmMapPlacefileLoad::showEvent(QShowEvent* Event) {
 }
 
 void TFrmMapPlacefileLoad::closeEvent(QCloseEvent* Event) {
-  MapState.EditingText = false;
+  TextEditingState.EditingText = false;
   QDialog::closeEvent(Event);
 }
 

@@ -14,7 +14,7 @@
 #include "mainwindow/form_timer.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "panels/products.h"
 #include "products/placefile_load.h"
 #include "tools/upload.h"

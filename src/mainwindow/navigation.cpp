@@ -9,7 +9,7 @@
 #include "engine/view_navigation.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 
 namespace sq {
 

@@ -19,18 +19,14 @@
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/navigation.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_settings.h"
+#include "models/pointer_position.h"
+#include "models/product_catalogue.h"
+#include "models/program_settings.h"
 
 namespace sq {
 
-TPointerTrackingState PointerTrackingState;
-
-void ResetPointerTrackingState() { PointerTrackingState = {}; }
-
 namespace {
 
-const std::string Degree = "\xB0";  // in the program's 8-bit text
 constexpr int CountyOutlineSet = 1;
 constexpr std::uint32_t CountyPulsePeriodMs = 750;
 constexpr std::uint32_t DragLabelIntervalMs = 300;
@@ -44,22 +40,6 @@ constexpr TColor GpsColor = 0xFF0000;
 constexpr TColor NearestRadarColor = 0xE6D8AD;
 constexpr std::uint8_t PanelOpacityOver = 220, PanelOpacityAway = 75;
 const TColorTriple White{255, 255, 255};
-
-std::string Hemisphere(double Value, const char* Negative, const char* Positive) {
-  return Value < 0 ? Negative : Positive;
-}
-
-// The value is rounded to whole seconds first and then cut into degrees, minutes and seconds, so
-// that a rounding up carries into the minutes and degrees (59.6 seconds reads as the next minute,
-// never as 60 seconds).
-std::string DegreesMinutesSeconds(double Value, const std::string& Letter) {
-  const double seconds = std::round(std::fabs(Value) * 3600);
-  const double d = std::trunc(seconds / 3600);
-  const double m = std::trunc(std::fmod(seconds, 3600) / 60);
-  const double s = std::fmod(seconds, 60);
-  return FormatFloat("0" + Degree + " ", d) + FormatFloat("00 ", m) + "'" + FormatFloat("00", s) +
-         "\" " + Letter;
-}
 
 bool FirstPointWithin(const TShapeItem& Item, int X, int Y, int Pixels) {
   if (Item.Points.empty())
@@ -164,25 +144,6 @@ void TrackProductsPanel() {
 }
 
 }  // namespace
-
-std::string FormatCursorPosition(bool Short, double Longitude, double Latitude) {
-  const std::string lat = Hemisphere(Latitude, "S", "N");
-  const std::string lon = Hemisphere(Longitude, "W", "E");
-  if (Short)
-    return FormatFloat("0.000" + Degree + lat, std::fabs(Latitude)) + " " +
-           FormatFloat("0.000" + Degree + lon, std::fabs(Longitude));
-  if (ProgramSettings.TraditionalCoordinates)
-    return DegreesMinutesSeconds(Latitude, lat) + "  " + DegreesMinutesSeconds(Longitude, lon);
-  return FormatFloat("0.00000000" + Degree + " " + lat, std::fabs(Latitude)) + "    " +
-         FormatFloat("0.00000000" + Degree + " " + lon, std::fabs(Longitude));
-}
-
-std::string FormatLatLon(const TMapPoint& Point, bool Precise) {
-  const std::string digits = Precise ? "0.00000" : "0.0";
-  return FormatFloat(digits + Degree + " " + Hemisphere(Point.Y, "S", "N"), std::fabs(Point.Y)) +
-         "    " +
-         FormatFloat(digits + Degree + " " + Hemisphere(Point.X, "W", "E"), std::fabs(Point.X));
-}
 
 bool LabelBoxHit(const TPoint& S, int X, int Y) {
   return S.X - 4 <= X && X <= S.X + 30 && S.Y - 4 <= Y && Y <= S.Y + 12;

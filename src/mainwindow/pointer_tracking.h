@@ -2,10 +2,9 @@
 // Pointer tracking over the map panel: every move carries on the drags, keeps the hover feedback
 // of the map's items current (storm report boxes aside: counties, buoys, tropical tracks, river
 // gauges, reconnaissance points, radar site labels, the GPS mark) and writes the position
-// read-out. Also the program's two texts of a geographic position and the line to the nearest
-// radar site. Hover changes only set item fields; the next frame shows them. Main thread only.
-
-#include <string>
+// read-out. Also the line to the nearest radar site (the tracking state and the position texts
+// are the model's: models/pointer_position.h). Hover changes only set item fields; the next frame
+// shows them. Main thread only.
 
 #include "engine/hit_tests.h"
 #include "foundations/coordinates.h"
@@ -13,22 +12,6 @@
 namespace sq {
 
 class TMapShapeLayer;
-
-struct TPointerTrackingState {
-  // Whether the line to the nearest radar site follows the pointer (key M).
-  bool ShowNearestRadarLine = false;
-  // The county outline whose pulse was started last.
-  int HoverCountyIndex = -1;
-};
-extern TPointerTrackingState PointerTrackingState;
-// Back to the state of a fresh start.
-void ResetPointerTrackingState();
-
-// The position text: Short "35.468°N 97.516°W"; otherwise degrees, minutes and seconds with the
-// settings' TraditionalCoordinates, else eight decimals; latitude first. 8-bit text.
-std::string FormatCursorPosition(bool Short, double Longitude, double Latitude);
-// "35.3° N    97.5° W" (X longitude, Y latitude); five decimals when Precise.
-std::string FormatLatLon(const TMapPoint& Point, bool Precise);
 
 // The label box of a radar site or station whose screen point is S: from 4 pixels left and above
 // to 30 right and 12 below.

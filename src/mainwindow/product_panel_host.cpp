@@ -1,9 +1,10 @@
 #include "mainwindow/product_panel_host.h"
 
 #include "mainwindow/layer_menus.h"
+#include "mainwindow/map.h"
 #include "foundations/layer_settings.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/user_lists.h"
+#include "models/product_catalogue.h"
+#include "models/user_lists.h"
 #include "panels/loop_controls.h"
 
 namespace sq {
@@ -41,7 +42,7 @@ std::string TCatalogueProductPanelHost::LayerFileText(int Category, int Item) {
 }
 
 void TCatalogueProductPanelHost::DefineLocalRadarProducts(int Product) {
-  sq::DefineLocalRadarProducts(Product);
+  sq::DefineLocalRadarProducts(Product, MapState.CacheFolder);
 }
 
 QMenu* TCatalogueProductPanelHost::ProductMenu(int Category, int Item) {

@@ -1,7 +1,7 @@
 #include "mainwindow/refresh_pass.h"
 
 #include "engine/placefile.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,8 @@
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
-#include "mainwindow/pointer_tracking.h"
+#include "models/pointer_position.h"
+#include "models/text_editing.h"
 #include "mainwindow/severe_weather.h"
 #include "mainwindow/text_list_dock.h"
 #include "panels/cv_select.h"
@@ -50,7 +51,7 @@ TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
       Window.RenderMapFrame(true, false, false);
     }
   };
-  links.Editing = [](bool Editing) { MapState.EditingText = Editing; };
+  links.Editing = [](bool Editing) { TextEditingState.EditingText = Editing; };
   return links;
 }
 

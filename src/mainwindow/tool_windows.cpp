@@ -11,7 +11,7 @@
 #include "mainwindow/menu_items.h"
 #include "foundations/palettes.h"
 #include "foundations/program_files.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
 #include "panels/gps_display.h"
 #include "panels/map_layerdefeditor.h"
 #include "panels/options.h"

@@ -1,9 +1,9 @@
 #include "mainwindow/warning_product_links.h"
 
-#include "mainwindow/advisory_filters.h"
+#include "models/advisory_filters.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 
 namespace sq {
 

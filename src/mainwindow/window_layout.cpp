@@ -1,7 +1,8 @@
 // The places of the panels around the map (ArrangePanels) and the head bar's "More Tools >>"
 // panel (members of TFrmMap). The map is a native window that no widget can lie over, so
 // whatever the layout puts over the map (the loop strip, the layer selector, the legend, the
-// "More Tools" panel) is a frameless window of its own, tied to the main window.
+// "More Tools" panel) is a frameless window of its own, tied to the main window. Also the
+// window's first size, the loop strip's making and the window events that re-arrange the panels.
 
 #include "mainwindow/map.h"
 
@@ -9,7 +10,7 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/home_alerts.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/legend_window.h"
 #include "panels/loop_controls.h"
@@ -20,6 +21,8 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,6 +33,7 @@ namespace sq {
 namespace {
 
 constexpr int MoreToolsWidth = 360;
+constexpr int LoopStripHeight = 39;
 
 // Keeps a panel window above the main window, also where no window manager keeps tool windows
 // above their owner.
@@ -201,6 +205,62 @@ void TFrmMap::PlaceMoreTools() {
   const QPoint corner = DrawPanel->mapToGlobal(QPoint(DrawPanel->width(), 0));
   Panel1->move(corner.x() - Panel1->width(), corner.y());
   TieToWindow(Panel1, this);
+}
+
+void TFrmMap::SizeWindow() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1016, 768);
+  int width = area.width();
+  int height = area.height();
+  if (MapState.WindowWidthOverride >= 0) {
+    setMinimumWidth(0);
+    width = MapState.WindowWidthOverride;
+  }
+  if (MapState.WindowHeightOverride >= 0) {
+    setMinimumHeight(0);
+    height = MapState.WindowHeightOverride;
+  }
+  resize(width, height);
+}
+
+// The loop strip: one row in view, the others scrolled to. It floats over the map's top edge
+// (a window of its own, since nothing else lies over the map's native window) or sits in the
+// head bar; ArrangePanels chooses.
+void TFrmMap::CreateLoopStrip() {
+  Panel3 = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
+  Panel3->setFixedSize(NarrowLoopStrip, LoopStripHeight);
+  auto* stripLayout = new QVBoxLayout(Panel3);
+  stripLayout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(Panel3);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  ScrollBox1 = new QWidget;
+  ScrollBox1->setFixedWidth(NarrowLoopStrip - 2);
+  scroll->setWidget(ScrollBox1);
+  stripLayout->addWidget(scroll);
+  Panel3->hide();
+}
+
+void TFrmMap::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+    RaiseLayerSelector();
+}
+
+void TFrmMap::resizeEvent(QResizeEvent* Event) {
+  QMainWindow::resizeEvent(Event);
+  ArrangePanels();
+}
+
+void TFrmMap::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  ArrangePanels();
+}
+
+void TFrmMap::moveEvent(QMoveEvent* Event) {
+  QMainWindow::moveEvent(Event);
+  ArrangePanels();
 }
 
 }  // namespace sq

@@ -16,7 +16,7 @@
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/menu_items.h"
 #include "mainwindow/model_product_links.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/window_hints.h"

@@ -6,8 +6,7 @@
 #include "foundations/conversions.h"
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
-#include "mainwindow/map.h"
-#include "mainwindow/pointer_tracking.h"
+#include "models/pointer_position.h"
 #include "panels/gps_configure.h"
 #include "panels/map_controls.h"
 

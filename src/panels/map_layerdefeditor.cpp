@@ -3,7 +3,7 @@
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 #include "foundations/palettes.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "foundations/text_fields.h"
 #include "panels/map_controls.h"
 #include "panels/text_focus.h"

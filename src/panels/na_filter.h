@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/advisory_filters.h"
+#include "models/advisory_filters.h"
 
 class QCheckBox;
 class QLabel;

@@ -6,7 +6,7 @@
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
 #include "foundations/program_files.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
 #include "panels/text_focus.h"
 #include "panels/window_keys.h"
 

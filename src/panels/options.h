@@ -5,7 +5,7 @@
 // default view, import and export of ".qzsettings" files). Display switches and the actions
 // act at once; the other values are taken into the record, applied and written on close.
 
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "panels/color_panel.h"
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "engine/shape_cache.h"
 #include "foundations/globals.h"
 #include "foundations/path_checks.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
 #include "panels/text_focus.h"
 #include "panels/window_keys.h"
 #include "panels/window_placement.h"

@@ -1,6 +1,6 @@
 #include "panels/text_focus.h"
 
-#include "mainwindow/map.h"
+#include "models/text_editing.h"
 
 #include <QAbstractSpinBox>
 #include <QEvent>
@@ -19,9 +19,9 @@ public:
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() == QEvent::FocusIn)
-      MapState.EditingText = true;
+      TextEditingState.EditingText = true;
     else if (Event->type() == QEvent::FocusOut)
-      MapState.EditingText = false;
+      TextEditingState.EditingText = false;
     return QObject::eventFilter(Watched, Event);
   }
 };

@@ -4,7 +4,7 @@
 #include "panels/na_filter.h"
 
 #include "foundations/globals.h"
-#include "mainwindow/advisory_filters.h"
+#include "models/advisory_filters.h"
 #include "mainwindow/gui_application.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/advisory_filters.h"
+#include "models/advisory_filters.h"
 
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"

@@ -9,6 +9,7 @@
 #include "mainwindow/map_utils.h"
 #include "mainwindow/program_run.h"
 #include "mainwindow/tool_windows.h"
+#include "models/text_editing.h"
 #include "panels/map_layerdefeditor.h"
 #include "panels/options.h"
 #include "panels/products.h"
@@ -298,11 +299,11 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
     const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
     ASSERT_FALSE(boxes.isEmpty());
     QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
-    sq::MapState.EditingText = false;
+    sq::TextEditingState.EditingText = false;
     QApplication::sendEvent(boxes.front(), &in);
-    EXPECT_TRUE(sq::MapState.EditingText) << title;
+    EXPECT_TRUE(sq::TextEditingState.EditingText) << title;
     QApplication::sendEvent(boxes.front(), &out);
-    EXPECT_FALSE(sq::MapState.EditingText) << title;
+    EXPECT_FALSE(sq::TextEditingState.EditingText) << title;
     dialog->close();
   }
 }

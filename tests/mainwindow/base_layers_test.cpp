@@ -11,7 +11,7 @@
 #include "engine/shape_cache.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "support/temp_dir.h"
 
 namespace sq {

@@ -12,7 +12,7 @@
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 #include "mainwindow/base_layers.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "panels/products.h"
 #include "products/severe_products.h"
 

@@ -2,9 +2,9 @@
 // scheduled task would, and check its console lines, exit status and output file.
 
 #include "foundations/coordinates.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_settings.h"
-#include "mainwindow/user_lists.h"
+#include "models/product_catalogue.h"
+#include "models/program_settings.h"
+#include "models/user_lists.h"
 #include "products/feed_times.h"
 #include "products/warning_products.h"
 #include "tools/upload.h"

@@ -15,7 +15,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/navigation.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "support/flat_view.h"
 
 namespace sq {

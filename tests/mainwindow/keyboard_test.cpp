@@ -11,6 +11,7 @@
 #include "interaction_fixture.h"
 #include "mainwindow/find_box.h"
 #include "mainwindow/map_clicks.h"
+#include "models/text_editing.h"
 
 namespace sq {
 namespace {
@@ -70,10 +71,10 @@ TEST_F(KeyboardTest, RTogglesTheRadarSitesExceptWhileTheFindBoxHasTheFocus) {
   EXPECT_FALSE(keys_.Radars.Visible);
   EXPECT_TRUE(keys_.Calls.empty());  // not even a frame
   FindBoxHasFocus = false;
-  MapState.EditingText = true;
+  TextEditingState.EditingText = true;
   Press(Qt::Key_R);
   EXPECT_FALSE(keys_.Radars.Visible);
-  MapState.EditingText = false;
+  TextEditingState.EditingText = false;
 }
 
 TEST_F(KeyboardTest, CtrlOWithoutAMenuBarOpensTheSettingsAndLeavesTheStations) {

@@ -4,7 +4,7 @@
 #include "engine/frame.h"
 #include "engine/placefile.h"
 #include "foundations/map_data.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "mainwindow/product_panel_host.h"
 #include "panels/panel_application.h"
 #include "panels/products.h"

@@ -12,8 +12,8 @@
 #include "mainwindow/head_bar.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_settings.h"
+#include "models/product_catalogue.h"
+#include "models/program_settings.h"
 
 #include "program_run.h"
 

@@ -12,8 +12,8 @@
 #include "foundations/globals.h"
 #include "mainwindow/map.h"
 #include "mainwindow/model_probe.h"
-#include "mainwindow/product_catalogue.h"
-#include "mainwindow/program_settings.h"
+#include "models/product_catalogue.h"
+#include "models/program_settings.h"
 #include "products/placefile_load.h"
 #include "products/tiffbmp.h"
 #include "program_run.h"
@@ -89,12 +89,11 @@ const std::set<std::string> HooksInstalledElsewhere{
 };
 
 // The headers that declare the program-wide hooks.
-const char* const HookHeaders[] = {"foundations/globals.h",     "engine/legend.h",
-                                   "products/placefile_load.h", "engine/placefile.h",
-                                   "engine/render.h",           "engine/frame.h",
-                                   "engine/screen_elements.h",  "mainwindow/model_probe.h",
-                                   "engine/camera_flights.h",   "mainwindow/program_settings.h",
-                                   "products/tiffbmp.h"};
+const char* const HookHeaders[] = {
+    "foundations/globals.h",     "engine/legend.h",          "products/placefile_load.h",
+    "engine/placefile.h",        "engine/render.h",          "engine/frame.h",
+    "engine/screen_elements.h",  "mainwindow/model_probe.h", "engine/camera_flights.h",
+    "models/program_settings.h", "products/tiffbmp.h"};
 
 std::vector<std::string> DeclaredHooks(const std::string& Header) {
   std::ifstream in(std::string(SQ_SOURCE_DIR) + "/" + Header);

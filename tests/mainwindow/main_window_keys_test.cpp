@@ -9,7 +9,7 @@
 #include "mainwindow/localweather.h"
 #include "mainwindow/local_weather_window.h"
 #include "mainwindow/map_placefile_load.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/gps_configure.h"

@@ -15,7 +15,7 @@
 #include "mainwindow/layer_menus.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "panels/products.h"
 
 #include "program_run.h"

@@ -7,7 +7,7 @@
 #include "engine/raster_layers.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "panels/loop_controls.h"
 #include "panels/products.h"
 #include "products/animation_loops.h"

@@ -9,7 +9,7 @@
 #include "foundations/layer_settings.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "panels/loop_controls.h"
 #include "products/model_grid_texts.h"
 #include "products/model_grids.h"

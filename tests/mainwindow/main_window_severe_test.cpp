@@ -18,7 +18,7 @@
 #include "engine/render.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "mainwindow/program_run.h"
 #include "panels/cv_select.h"
 #include "panels/lsr_settings.h"

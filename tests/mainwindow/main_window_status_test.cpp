@@ -15,7 +15,7 @@
 #include "mainwindow/model_choice.h"
 #include "mainwindow/office_messages.h"
 #include "mainwindow/status_polling.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
 #include "net/services.h"
 #include "panels/cyclone_picker.h"
 #include "products/active_cyclones.h"

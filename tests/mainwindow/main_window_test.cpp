@@ -10,7 +10,7 @@
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 #include "mainwindow/map.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "panels/products.h"
 
 #include "program_run.h"

@@ -10,7 +10,7 @@
 #include "support/catalogue_fake.h"
 #include "foundations/layer_settings.h"
 #include "foundations/program_files.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"
 

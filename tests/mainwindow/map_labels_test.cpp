@@ -5,7 +5,7 @@
 
 #include "engine/map_texture.h"
 #include "foundations/map_data.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "foundations/globals.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_placefile_load.h"
+#include "models/text_editing.h"
 #include "products/placefile_load.h"
 #include "support/temp_dir.h"
 
@@ -73,10 +74,10 @@ TEST_F(PlacefileDialogTest, ShowingResetsTheDialogAndClosingEndsTextEntry) {
   dialog_->show();
   EXPECT_EQ(dialog_->Label2->text(), "Status: Waiting...");
   EXPECT_EQ(dialog_->Edit1->text(), "");
-  MapState.EditingText = true;
+  TextEditingState.EditingText = true;
   dialog_->Button3->click();
   EXPECT_FALSE(dialog_->isVisible());
-  EXPECT_FALSE(MapState.EditingText);
+  EXPECT_FALSE(TextEditingState.EditingText);
 }
 
 }  // namespace

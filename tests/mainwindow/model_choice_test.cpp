@@ -17,9 +17,10 @@
 #include "foundations/map_data.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/keyboard.h"
+#include "mainwindow/map.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/model_choice.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -125,7 +126,7 @@ protected:
     if (!QApplication::instance())
       new QApplication(argc, argv);
     sq::InitRadarSites();
-    sq::BuildProductCatalogue(QDate(2026, 3, 1));
+    sq::BuildProductCatalogue(QDate(2026, 3, 1), sq::MapState.CacheFolder);
   }
   void SetUp() override { controls.Initialise(); }
 

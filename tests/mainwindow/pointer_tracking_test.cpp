@@ -5,7 +5,8 @@
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
 #include "mainwindow/map_clicks.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/pointer_position.h"
+#include "models/product_catalogue.h"
 
 namespace sq {
 namespace {

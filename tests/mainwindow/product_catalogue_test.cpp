@@ -1,4 +1,4 @@
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 #include "engine/raster_layers.h"
 #include "foundations/layer_settings.h"
@@ -38,7 +38,7 @@ protected:
     setenv("STORMQUILL_SERVICE_BASE", TestBase, 1);
     ProgramFolders = {SQ_PROGRAM_DIR, machine.path()};
     MapState.CacheFolder = "/cache/";
-    BuildProductCatalogue(QDate(2024, 3, 1));
+    BuildProductCatalogue(QDate(2024, 3, 1), MapState.CacheFolder);
   }
   void TearDown() override { unsetenv("STORMQUILL_SERVICE_BASE"); }
 
@@ -191,7 +191,7 @@ TEST_F(ProductCatalogueTest, EnhancedLocalRadarSiteShowsNoLegend) {
 TEST_F(ProductCatalogueTest, DefiningOneLocalRadarProductLeavesTheOthers) {
   ProductCategories[1].Items[2].Caption = "changed";
   ProductCategories[1].Items[3].Caption = "changed";
-  DefineLocalRadarProducts(3);
+  DefineLocalRadarProducts(3, MapState.CacheFolder);
   EXPECT_EQ(ProductCategories[1].Items[2].Caption, "changed");
   EXPECT_EQ(ProductCategories[1].Items[3].Caption, "Storm Relative Velocity");
 }
@@ -213,7 +213,7 @@ protected:
     setenv("STORMQUILL_SERVICE_BASE", server.url("/products").c_str(), 1);
     ProgramFolders = {SQ_PROGRAM_DIR, cache.path()};
     MapState.CacheFolder = cache.path().string() + "/";
-    BuildProductCatalogue(QDate(2024, 3, 1));
+    BuildProductCatalogue(QDate(2024, 3, 1), MapState.CacheFolder);
     InstallProductHost(&host);
   }
   void TearDown() override {

@@ -1,4 +1,4 @@
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
 #include "engine/placefile.h"
-#include "mainwindow/product_catalogue.h"
+#include "mainwindow/map.h"
+#include "models/product_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(RefreshPassTest, ZeroIntervalIsDueWheneverIdle) {
 }
 
 TEST(RefreshPassTest, PassSkipsLocalRadarsAndBusyItemsAndRetriesFailures) {
-  BuildProductCatalogue(QDate(2026, 12, 16));
+  BuildProductCatalogue(QDate(2026, 12, 16), MapState.CacheFolder);
   auto& satellite = ProductCategories[5].Items[0];
   satellite.Layer = std::make_unique<TMapRasterLayer>();
   satellite.UpdateMinutes = 1.5;

@@ -6,7 +6,7 @@
 #include "foundations/globals.h"
 #include "foundations/numbers.h"
 #include "foundations/palettes.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 #include "panel_application.h"
 

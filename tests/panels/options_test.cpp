@@ -7,7 +7,7 @@
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/program_files.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "foundations/record_files.h"
 #include "support/temp_dir.h"
 

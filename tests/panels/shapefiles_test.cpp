@@ -6,7 +6,7 @@
 #include "engine/map_types.h"
 #include "engine/shape_cache.h"
 #include "foundations/globals.h"
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
 #include "support/temp_dir.h"
 
 #include "panel_application.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_files.h"
 #include "foundations/palettes.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "foundations/program_files.h"
 #include "net/http_client.h"
 #include "products/data.h"

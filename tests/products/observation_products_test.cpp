@@ -5,7 +5,7 @@
 
 #include "mainwindow/observation_product_links.h"
 #include "foundations/palettes.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"
 #include "products/served_catalogue_fixture.h"

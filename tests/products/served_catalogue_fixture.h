@@ -14,7 +14,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 #include "foundations/program_files.h"
 #include "products/download.h"
 #include "products/test_application.h"
@@ -50,7 +50,7 @@ protected:
     MapState.CacheFolder = cache.path().string() + "/";
     world = BuiltInWorldFile();
     SetActiveWorldFile(&world, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
-    BuildProductCatalogue(CatalogueDate);
+    BuildProductCatalogue(CatalogueDate, MapState.CacheFolder);
     InstallProductHost(&host);
   }
 

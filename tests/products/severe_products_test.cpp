@@ -6,7 +6,7 @@
 #include "support/storm_attribute_files.h"
 #include "foundations/map_data.h"
 #include "foundations/palettes.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/severe_weather.h"
 #include "products/converter_bridge.h"
 #include "products/feed_times.h"

@@ -5,7 +5,7 @@
 #include "products/tropical_products.h"
 
 #include "mainwindow/pointer_tracking.h"
-#include "mainwindow/program_settings.h"
+#include "models/program_settings.h"
 #include "mainwindow/tropical_controls.h"
 #include "products/active_cyclones.h"
 #include "products/converter_bridge.h"

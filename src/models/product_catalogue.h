@@ -30,12 +30,13 @@ extern std::array<std::array<bool, RadarSiteCount>, LocalRadarProductRows> Local
 void ClearLocalRadarRequests();
 
 // Fills every category: captions, sources, cache files, flags and the default settings of the
-// layer files "layers/W-<category>-<item>.wlayer". today dates the fire detections' address.
-void BuildProductCatalogue(const QDate& Today);
+// layer files "layers/W-<category>-<item>.wlayer". today dates the fire detections' address;
+// the items' cache files lie in CacheFolder (ending in "/").
+void BuildProductCatalogue(const QDate& Today, const std::string& CacheFolder);
 
 // Defines local-radar product Product (0..6) anew from its defaults, or all seven for -1; the
-// other items of the category keep their contents.
-void DefineLocalRadarProducts(int Product);
+// other items of the category keep their contents. Cache files lie in CacheFolder.
+void DefineLocalRadarProducts(int Product, const std::string& CacheFolder);
 
 // Loads (Downloaded false: requests) or builds (Downloaded true) a catalogue product. Callers
 // pass a category and item of the catalogue.

@@ -1,4 +1,4 @@
-#include "mainwindow/user_lists.h"
+#include "models/user_lists.h"
 
 #include <algorithm>
 #include <cmath>

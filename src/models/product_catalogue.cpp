@@ -1,9 +1,8 @@
-#include "mainwindow/product_catalogue.h"
+#include "models/product_catalogue.h"
 
 #include "engine/raster_layers.h"
 #include "foundations/numbers.h"
 #include "foundations/layer_settings.h"
-#include "mainwindow/map.h"
 #include "net/services.h"
 #include "products/observation_products.h"
 #include "products/product_assembly.h"
@@ -205,10 +204,10 @@ std::string SourceUrl(const TItemDefinition& Definition, const QDate& Today) {
 
 // Steps 1 to 4 of filling one item: source, flags, default settings, applied settings.
 void DefineItem(TWeatherProductCategoryItem& Item, const TItemDefinition& Definition,
-                const QDate& Today) {
+                const QDate& Today, const std::string& CacheFolder) {
   Item.Caption = Definition.Caption;
   Item.URL = SourceUrl(Definition, Today);
-  Item.CacheFile = Definition.Cache ? MapState.CacheFolder + Definition.Cache : std::string();
+  Item.CacheFile = Definition.Cache ? CacheFolder + Definition.Cache : std::string();
   Item.Downloading = false;
   Item.HasOptions = Definition.Flags & O;
   Item.Filtering = Definition.Flags & F;
@@ -243,7 +242,7 @@ void ClearLocalRadarRequests() {
     product.fill(false);
 }
 
-void BuildProductCatalogue(const QDate& Today) {
+void BuildProductCatalogue(const QDate& Today, const std::string& CacheFolder) {
   for (int category = 0; category < ProductCategoryCount; ++category) {
     TWeatherProductCategory& entry = ProductCategories[std::size_t(category)];
     entry.Caption = CategoryCaptions[std::size_t(category)];
@@ -253,12 +252,12 @@ void BuildProductCatalogue(const QDate& Today) {
     entry.Items.clear();
     entry.Items.resize(std::size_t(ProductCategoryItemCounts[std::size_t(category)]));
     for (std::size_t item = 0; item < entry.Items.size(); ++item)
-      DefineItem(entry.Items[item], DefinitionOf(category, int(item)), Today);
+      DefineItem(entry.Items[item], DefinitionOf(category, int(item)), Today, CacheFolder);
   }
-  DefineLocalRadarProducts(-1);
+  DefineLocalRadarProducts(-1, CacheFolder);
 }
 
-void DefineLocalRadarProducts(int Product) {
+void DefineLocalRadarProducts(int Product, const std::string& CacheFolder) {
   TWeatherProductCategory& category = ProductCategories[LocalRadarCategory];
   category.Caption = CategoryCaptions[LocalRadarCategory];
   category.Collapsed = true;
@@ -266,7 +265,7 @@ void DefineLocalRadarProducts(int Product) {
   for (int product = 0; product < LocalRadarProducts; ++product)
     if (Product == -1 || Product == product)
       DefineItem(category.Items[std::size_t(product)], DefinitionOf(LocalRadarCategory, product),
-                 QDate());
+                 QDate(), CacheFolder);
 }
 
 void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) {

@@ -1,0 +1,9 @@
+#include "models/text_editing.h"
+
+namespace sq {
+
+TTextEditingState TextEditingState;
+
+void ResetTextEditingState() { TextEditingState = {}; }
+
+}  // namespace sq
