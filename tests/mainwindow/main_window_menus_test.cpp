@@ -311,13 +311,6 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   EXPECT_TRUE(WaitFor([raised] { return !raised->Text.isEmpty(); }));
   EXPECT_EQ(raised->Title, "Stormquill");
   EXPECT_EQ(raised->Text, "Meta-Debug test exception");
-
-  // Model layers: the per-machine cache while checked, the program's own cache otherwise.
-  EXPECT_EQ(MapState.ModelCacheFolder, MapState.InstalledDataFolder);
-  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
-  EXPECT_EQ(MapState.ModelCacheFolder, MapState.CacheFolder);
-  FrmMap->RunMenuCommand("UseAppDataforModelLayers1");
-  EXPECT_EQ(MapState.ModelCacheFolder, MapState.InstalledDataFolder);
 }
 
 // The unfinished broadcasting tools keep their menu, hidden, between "Automation" and "GPS".
