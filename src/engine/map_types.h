@@ -42,13 +42,15 @@ public:
   // Frees the animation the layer had and makes Next (null: none) the layer's animation.
   void SetAnimation(std::unique_ptr<TMapLayerAnimation> Next) {
     owned_ = std::move(Next);
-    Animation = owned_.get();
+    shown_ = owned_.get();
   }
 
-  TMapLayerAnimation* Animation = nullptr;  // the layer's own, or one the layer only shows
+  // The layer's animation, or none; only SetAnimation changes it.
+  TMapLayerAnimation* const& Animation = shown_;
 
 private:
   std::unique_ptr<TMapLayerAnimation> owned_;
+  TMapLayerAnimation* shown_ = nullptr;  // owned_.get(), at an address that never changes
 };
 
 class TWeatherMap;
