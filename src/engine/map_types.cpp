@@ -161,25 +161,50 @@ std::vector<std::vector<TShapeObject>>& TMapAnimatedShapeLayer::EditFrames() {
 
 TMapImageLayer::~TMapImageLayer() = default;
 
-std::int32_t TWeatherMap::AddLayer(TMapLayer* Layer) {
-  Layers.push_back(Layer);
-  return static_cast<std::int32_t>(Layers.size() - 1);
+TMapLayer::~TMapLayer() { TWeatherMap::Detach(*this); }
+
+TWeatherMap::~TWeatherMap() { Clear(false); }
+
+void TWeatherMap::Detach(TMapLayer& Layer) {
+  if (Layer.map_)
+    Layer.map_->slots_[static_cast<std::size_t>(Layer.slot_)] = nullptr;
+  Layer.map_ = nullptr;
+  Layer.slot_ = 0;
 }
 
-void TWeatherMap::RemoveLayer(std::int32_t Index) {
-  if (Index > 0 && static_cast<std::size_t>(Index) < Layers.size())
-    Layers[Index] = nullptr;
+void TWeatherMap::Fill(std::size_t Index, TMapLayer* Layer) {
+  if (slots_[Index])
+    Detach(*slots_[Index]);
+  if (Layer) {
+    Detach(*Layer);
+    Layer->map_ = this;
+    Layer->slot_ = static_cast<std::int32_t>(Index);
+  }
+  slots_[Index] = Layer;
+}
+
+std::int32_t TWeatherMap::AddLayer(TMapLayer* Layer) {
+  slots_.push_back(nullptr);
+  Fill(slots_.size() - 1, Layer);
+  return static_cast<std::int32_t>(slots_.size() - 1);
+}
+
+void TWeatherMap::RemoveLayer(std::int32_t Index) { ReplaceLayer(Index, nullptr); }
+
+void TWeatherMap::ReplaceLayer(std::int32_t Index, TMapLayer* Layer) {
+  if (Index > 0 && static_cast<std::size_t>(Index) < slots_.size())
+    Fill(static_cast<std::size_t>(Index), Layer);
 }
 
 void TWeatherMap::Clear(bool ReleaseTextures) {
-  if (ReleaseTextures) {
-    for (auto& slot : Layers) {
-      if (slot && slot->IsStillPicture())
-        ReleaseTextureTiles(slot->ImageTexture());
-      slot = nullptr;
-    }
+  for (TMapLayer* slot : slots_) {
+    if (!slot)
+      continue;
+    if (ReleaseTextures && slot->IsStillPicture())
+      ReleaseTextureTiles(slot->ImageTexture());
+    Detach(*slot);
   }
-  Layers.clear();
+  slots_.clear();
 }
 
 void FadeLayerOpacity(TMapLayer& Layer, std::int32_t Target, std::int32_t Steps) {

@@ -4,9 +4,9 @@
 //
 // Each kind answers for itself through the base layer's virtual steps (how it draws, what of it
 // the frame's fingerprint sees, what its legend and menus read), so that the frame, the legend
-// and the windows treat every layer alike. The list does not own its layers: each is owned by a
-// std::unique_ptr next to the slot that shows it (a catalogue item, the main window's background
-// layers, the base layers), which empties the slot before freeing it.
+// and the windows treat every layer alike. The list does not own its layers (a catalogue item, the
+// main window's background layers, the base layers own theirs), but no slot outlives its layer: a
+// layer knows the slot that shows it and empties it when it is freed.
 
 #include <cstdint>
 #include <functional>
@@ -42,19 +42,24 @@ public:
   // Frees the animation the layer had and makes Next (null: none) the layer's animation.
   void SetAnimation(std::unique_ptr<TMapLayerAnimation> Next) {
     owned_ = std::move(Next);
-    Animation = owned_.get();
+    shown_ = owned_.get();
   }
 
-  TMapLayerAnimation* Animation = nullptr;  // the layer's own, or one the layer only shows
+  // The layer's animation, or none; only SetAnimation changes it.
+  TMapLayerAnimation* const& Animation = shown_;
 
 private:
   std::unique_ptr<TMapLayerAnimation> owned_;
+  TMapLayerAnimation* shown_ = nullptr;  // owned_.get(), at an address that never changes
 };
+
+class TWeatherMap;
 
 class TMapLayer {
 public:
   TMapLayer() = default;
-  virtual ~TMapLayer() = default;
+  // Empties the map slot that shows the layer.
+  virtual ~TMapLayer();
   TMapLayer(const TMapLayer&) = delete;
   TMapLayer& operator=(const TMapLayer&) = delete;
 
@@ -112,6 +117,11 @@ public:
   bool Drawable = true;
   bool TimeStamped = false;
   double DataTime = 0;  // UTC, days since 1899-12-30
+
+private:
+  friend class TWeatherMap;
+  TWeatherMap* map_ = nullptr;  // the map whose slot slot_ shows the layer; none: not shown
+  std::int32_t slot_ = 0;
 };
 
 // The device colour of a three-byte colour with that alpha.
@@ -303,16 +313,37 @@ public:
 
 class TWeatherMap {
 public:
-  // Appends a slot (null allowed) and gives its index, the layer's identity from then on.
+  TWeatherMap() = default;
+  // Frees no layer: the layers it shows are left shown by no map.
+  ~TWeatherMap();
+  TWeatherMap(const TWeatherMap&) = delete;
+  TWeatherMap& operator=(const TWeatherMap&) = delete;
+
+  // Appends a slot (null allowed) and gives its index, the layer's identity from then on. A layer
+  // shows in one slot only: one shown elsewhere leaves its earlier slot.
   std::int32_t AddLayer(TMapLayer* Layer);
   // Empties slot Index when 0 < Index < count; other indexes are ignored. The list keeps its
   // length, so every other index stays valid.
   void RemoveLayer(std::int32_t Index);
+  // Shows Layer (null: none) in slot Index instead of the layer there, when 0 < Index < count.
+  void ReplaceLayer(std::int32_t Index, TMapLayer* Layer);
   // With ReleaseTextures, first releases the texture tiles of every still picture. The layers are
   // not freed. Call between frames on the main thread.
   void Clear(bool ReleaseTextures);
 
-  std::vector<TMapLayer*> Layers;
+  // The slots, which only the functions above and the layers' destructors write, so that none
+  // ever holds a freed layer.
+  const std::vector<TMapLayer*>& Layers = slots_;
+
+private:
+  friend class TMapLayer;  // its destructor empties its slot
+
+  // Puts Layer in slot Index, which the layer it held leaves.
+  void Fill(std::size_t Index, TMapLayer* Layer);
+  // The layer leaves the slot that shows it.
+  static void Detach(TMapLayer& Layer);
+
+  std::vector<TMapLayer*> slots_;
 };
 
 extern TWeatherMap* WeatherMap;

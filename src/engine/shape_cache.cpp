@@ -312,8 +312,7 @@ void RemoveUserShapefileLayer(std::int32_t Slot) {
                                   [&](const auto& Held) { return Held.get() == layer; });
   if (owned == UserShapefileLayers.end())
     return;
-  WeatherMap->Layers[static_cast<std::size_t>(Slot)] = nullptr;
-  UserShapefileLayers.erase(owned);
+  UserShapefileLayers.erase(owned);  // which empties the slot
 }
 
 }  // namespace sq

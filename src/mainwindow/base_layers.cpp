@@ -132,15 +132,6 @@ void DrawOutlineLayer(const TMapIndexedShapeLayer* Layer, TOutlineSet Set, TFram
     DrawIndexedShapeLayer(*Layer, MapDataState.CachedShapeBounds[Set], Context);
 }
 
-template <class Layer>
-void RemoveFromMap(std::unique_ptr<Layer>& Held) {
-  if (Held && WeatherMap)
-    for (TMapLayer*& slot : WeatherMap->Layers)
-      if (slot == Held.get())
-        slot = nullptr;
-  Held.reset();
-}
-
 }  // namespace
 
 std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
@@ -216,15 +207,16 @@ void CreateOutlineLayers() {
   BaseLayersState.CountriesLayer = MakeOutlineLayer();
 }
 
+// Each layer empties its map slot as it is freed.
 void ReleaseBaseLayers() {
-  RemoveFromMap(BaseLayersState.RadarSitesLayer);
-  RemoveFromMap(BaseLayersState.StationsLayer);
-  RemoveFromMap(BaseLayersState.BuoysLayer);
-  RemoveFromMap(BaseLayersState.StatesLayer);
-  RemoveFromMap(BaseLayersState.DetailedCountiesLayer);
-  RemoveFromMap(BaseLayersState.CountiesLayer);
-  RemoveFromMap(BaseLayersState.RoadsLayer);
-  RemoveFromMap(BaseLayersState.CountriesLayer);
+  BaseLayersState.RadarSitesLayer.reset();
+  BaseLayersState.StationsLayer.reset();
+  BaseLayersState.BuoysLayer.reset();
+  BaseLayersState.StatesLayer.reset();
+  BaseLayersState.DetailedCountiesLayer.reset();
+  BaseLayersState.CountiesLayer.reset();
+  BaseLayersState.RoadsLayer.reset();
+  BaseLayersState.CountriesLayer.reset();
 }
 
 void RadarSitesPreDraw() {

@@ -48,7 +48,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont);
 // Creates the five outline layers (visible) and adds them to WeatherMap in the order states,
 // detailed counties, counties, roads, countries.
 void CreateOutlineLayers();
-// Frees the eight layers after emptying their slots in WeatherMap.
+// Frees the eight layers, which empties their slots in WeatherMap.
 void ReleaseBaseLayers();
 
 void RadarSitesPreDraw();

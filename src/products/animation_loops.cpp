@@ -312,9 +312,9 @@ Layer& FreshLoopLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
       Host().RemoveLoopAnimation(&owner->Animation);
   }
   Layer& layer = *Fresh;
+  if (WeatherMap)
+    WeatherMap->ReplaceLayer(Entry.MapSlot, &layer);
   Entry.Layer = std::move(Fresh);
-  if (WeatherMap && Entry.MapSlot > 0 && std::size_t(Entry.MapSlot) < WeatherMap->Layers.size())
-    WeatherMap->Layers[std::size_t(Entry.MapSlot)] = &layer;
   Call.NewLayer = true;
   return layer;
 }

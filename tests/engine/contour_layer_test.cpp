@@ -94,9 +94,9 @@ TEST_F(ContourLayerTest, FluidContoursOfAContinuousLoopLieBetweenThoseOfItsFrame
   ASSERT_TRUE(loop->DrawsFluidContours());
   ASSERT_TRUE(loop->ContourShader);
   ASSERT_TRUE(messages_.empty()) << messages_.front();
-  TMapLayerAnimation animation(2, "loop");
+  loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
+  TMapLayerAnimation& animation = *loop->Animation;
   HoldHalfway(animation);
-  loop->Animation = &animation;
   map_.AddLayer(loop.get());
 
   RenderMapFrame(true, false, false);
@@ -132,8 +132,8 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
     LoadFrames(*loop, {frame, frame}, c.lineWidth);
     // The traced line of the same level runs down column 51.
     loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
-    TMapLayerAnimation animation(2, "loop");
-    loop->Animation = &animation;
+    loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
+    TMapLayerAnimation& animation = *loop->Animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
     FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
     RenderMapFrame(true, false, false);
@@ -163,9 +163,9 @@ TEST_F(ContourLayerTest, ALinkedLoopOutOfRangeKeepsOnlyTheContoursOfItsFirstFram
     // Frame 0's traced line runs down column 51, frame 1's down column 101.
     loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}},
                            TContourVertices{{{100.75, -5, 100.5}, {100.75, -95, 100.5}}, {2}}};
-    TMapLayerAnimation animation(2, "loop");
+    loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
+    TMapLayerAnimation& animation = *loop->Animation;
     animation.SetMaster(&masterPlace);
-    loop->Animation = &animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
 
     animation.SetTimeBase(2024, 1, 1, 0, 1, 10);  // the master's time is its frame 1
@@ -196,8 +196,8 @@ TEST_F(ContourLayerTest, ALineLongerThanAVertexBatchIsDrawnWhole) {
   line.Points.push_back({190, -50.75, 100.5});
   line.StripEnds = {line.Points.size()};
   loop->FrameContours = {line};
-  TMapLayerAnimation animation(1, "loop");
-  loop->Animation = &animation;
+  loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
+  TMapLayerAnimation& animation = *loop->Animation;
   map_.AddLayer(loop.get());
   RenderMapFrame(true, false, false);
   const std::vector<int> lit = LitColumns(51);
@@ -226,8 +226,8 @@ TEST_F(ContourLayerTest, APointerNearALineShowsItsLevelInAValueBox) {
     // Two lines down columns 50.75 and 55.75 from row 5 to row 95 (world Y is the row negated).
     loop->FrameContours = {TContourVertices{
         {{50.75, -5, 100.5}, {50.75, -95, 100.5}, {55.75, -5, 120}, {55.75, -95, 120}}, {2, 4}}};
-    TMapLayerAnimation animation(1, "loop");
-    loop->Animation = &animation;
+    loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
+    TMapLayerAnimation& animation = *loop->Animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
     FrameState.CursorPos = c.cursor;
     std::vector<TTextBoxCall> boxes;
@@ -252,8 +252,8 @@ TEST_F(ContourLayerTest, TracedLinesAreOpaqueInAFadedLayer) {
   LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
   loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
   loop->Fade = 500;
-  TMapLayerAnimation animation(1, "loop");
-  loop->Animation = &animation;
+  loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
+  TMapLayerAnimation& animation = *loop->Animation;
   map_.AddLayer(loop.get());
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(50), std::vector<int>{51});
@@ -265,8 +265,8 @@ TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
   auto loop = Loop(false, 3, false);
   LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
   loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
-  TMapLayerAnimation animation(1, "loop");
-  loop->Animation = &animation;
+  loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
+  TMapLayerAnimation& animation = *loop->Animation;
   std::size_t queuedBefore = 0, queuedAfter = 0;
   Frame([&](TFrameContext& context) {
     QueueMapText("earlier", kRed, DrawPrimitivesState.BoldFont15, 10, -10, false);
@@ -307,8 +307,8 @@ TEST_F(GridPlacementTest, ContoursLieWhereTheFieldPutsThem) {
   PlaceContoursLinear(lines, kLeft, kTop, kRight, kBottom, kColumns, kRows);
   layer->FrameContours = {lines};
   LoadFrames(*layer, {DataFrame(kColumns, kRows, [](int) { return 0; })}, 1);
-  TMapLayerAnimation animation(1, "grid");
-  layer->Animation = &animation;
+  layer->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "grid"));
+  TMapLayerAnimation& animation = *layer->Animation;
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(45), (std::vector<int>{70, 110, 150}));
@@ -327,8 +327,8 @@ TEST_F(GridPlacementTest, FillPixelsAreCentredOnTheirGridPoints) {
       frame.setPixelColor(x, y, colors[x]);
   layer->MinFilter = layer->MagFilter = TTextureFilter::Point;
   LoadFrames(*layer, {frame}, 1);
-  TMapLayerAnimation animation(1, "grid");
-  layer->Animation = &animation;
+  layer->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "grid"));
+  TMapLayerAnimation& animation = *layer->Animation;
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
   for (int c = 0; c < kColumns; ++c) {

@@ -380,7 +380,6 @@ protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
     animation_.Continuous = true;
-    layer_.Animation = &animation_;
     layer_.Visible = true;
     layer_.Fade = 1000;
     layer_.MaxValue = 255;
@@ -403,8 +402,13 @@ protected:
     return RenderState.VertexProcessor->Commands().back();
   }
 
-  TMapLayerAnimation animation_{4, "Loop"};
+  static TMapLayerAnimation& Animate(TMapAnimatedRasterLayer& Layer) {
+    Layer.SetAnimation(std::make_unique<TMapLayerAnimation>(4, "Loop"));
+    return *Layer.Animation;
+  }
+
   TMapAnimatedRasterLayer layer_;
+  TMapLayerAnimation& animation_ = Animate(layer_);
   TFrameContext context_;
 };
 

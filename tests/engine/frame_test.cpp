@@ -186,11 +186,10 @@ TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
 }
 
 TEST_F(FrameTest, AnimatedRasterShowsItsFrameThroughThePalette) {
-  TMapLayerAnimation animation(1, "Loop");
   TMapAnimatedRasterLayer layer;
+  layer.SetAnimation(std::make_unique<TMapLayerAnimation>(1, "Loop"));
   layer.Visible = true;
   layer.Fade = 1000;
-  layer.Animation = &animation;
   layer.MaxValue = 255;
   layer.Right = 100;
   layer.Bottom = 100;

@@ -101,9 +101,9 @@ TEST_F(LegendTest, CaptionsCarryTheDataTime) {
 
 TEST_F(LegendTest, LoopingLayersShowTheirFrameTime) {
   TMapAnimatedRasterLayer loop;
-  TMapLayerAnimation animation(3, "loop");
+  loop.SetAnimation(std::make_unique<TMapLayerAnimation>(3, "loop"));
+  TMapLayerAnimation& animation = *loop.Animation;
   animation.Pause(1);
-  loop.Animation = &animation;
   loop.TimeStamped = true;
   loop.FrameTimes = {45000.0, 45000.25, 45000.5};
   loop.CatalogueItem = {9, 2};

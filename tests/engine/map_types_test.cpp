@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/frame.h"
 #include "engine/map_texture.h"
 #include "engine/render.h"
@@ -19,16 +21,48 @@ TEST(WeatherMap, SlotsKeepTheirIndexesAndSlotZeroStaysEmpty) {
 
   for (int ignored : {0, -1, 4, 99}) {
     map.RemoveLayer(ignored);
+    map.ReplaceLayer(ignored, &a);
     EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, &a, &b, &c})) << ignored;
   }
-  map.Layers[0] = &a;  // even a filled slot 0 is never emptied by RemoveLayer
-  map.RemoveLayer(0);
-  EXPECT_EQ(map.Layers[0], &a);
-  map.Layers[0] = nullptr;
-
   map.RemoveLayer(3);
   EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, &a, &b, nullptr}));
   EXPECT_EQ(map.AddLayer(&c), 4);  // a freed index is never given out again
+
+  TWeatherMap filledFirst;
+  filledFirst.AddLayer(&a);  // even a filled slot 0 is never emptied by RemoveLayer
+  filledFirst.RemoveLayer(0);
+  EXPECT_EQ(filledFirst.Layers, (std::vector<TMapLayer*>{&a}));
+}
+
+TEST(WeatherMap, NoSlotOutlivesItsLayer) {
+  TWeatherMap map;
+  map.AddLayer(nullptr);
+  auto freed = std::make_unique<TMapShapeLayer>();
+  auto kept = std::make_unique<TMapRasterLayer>();
+  map.AddLayer(freed.get());
+  map.AddLayer(kept.get());
+  freed.reset();
+  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, nullptr, kept.get()}));
+
+  auto fresh = std::make_unique<TMapShapeLayer>();
+  map.ReplaceLayer(2, fresh.get());  // the replaced layer no longer knows the slot
+  kept.reset();
+  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, nullptr, fresh.get()}));
+
+  EXPECT_EQ(map.AddLayer(fresh.get()), 3);  // a layer shows in one slot only
+  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, nullptr, nullptr, fresh.get()}));
+}
+
+TEST(WeatherMap, ALayerOutlivesTheMapThatShowedIt) {
+  TWeatherMap next;
+  {
+    TMapShapeLayer layer;
+    auto first = std::make_unique<TWeatherMap>();
+    first->AddLayer(&layer);
+    first.reset();
+    next.AddLayer(&layer);
+  }
+  EXPECT_EQ(next.Layers, (std::vector<TMapLayer*>{nullptr}));
 }
 
 TEST(WeatherMap, ClearReleasesRasterTexturesButFreesNoLayer) {

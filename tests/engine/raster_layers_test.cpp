@@ -263,8 +263,8 @@ TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
                      {{0, 255, 0, 255}, {0, 255, 0, 255}, false, 200}};
   PaletteToTexture(palette, loop.LookupTexture, false, false, 0, 0);
   loop.MaxValue = 200;
-  TMapLayerAnimation animation(3, "loop");
-  loop.Animation = &animation;
+  loop.SetAnimation(std::make_unique<TMapLayerAnimation>(3, "loop"));
+  TMapLayerAnimation& animation = *loop.Animation;
   loop.Right = 200;
   loop.Bottom = 100;
   loop.Visible = true;

@@ -230,9 +230,9 @@ TEST_F(LegendWindowTest, FadesWhileHidden) {
 
 TEST_F(LegendWindowTest, LoopEntriesShowTheirFrameTime) {
   TMapAnimatedRasterLayer loop;
-  TMapLayerAnimation animation(3, "loop");
+  loop.SetAnimation(std::make_unique<TMapLayerAnimation>(3, "loop"));
+  TMapLayerAnimation& animation = *loop.Animation;
   animation.Pause(2);
-  loop.Animation = &animation;
   loop.TimeStamped = true;
   loop.FrameTimes = {45000.0, 45000.25, 45000.5};
   window->AddEntry(&loop, "Loop", false, "", 0, 0);
