@@ -234,11 +234,16 @@ void TFrmMapLegend::SetAlpha(int Value) {
 
 void TFrmMapLegend::Timer1Timer() {
   // The fade goes on while the window is hidden too, so that it shows at its resting opacity.
-  const QRect area = frameGeometry();
-  const QPoint pointer = QCursor::pos();
-  // Edges included on every side.
-  const bool inside = pointer.x() >= area.x() && pointer.x() <= area.x() + area.width() &&
-                      pointer.y() >= area.y() && pointer.y() <= area.y() + area.height();
+  // Asking for the pointer is a round trip to the display server, a hundred times a second: a
+  // hidden window cannot be under the pointer, so only a shown one asks.
+  bool inside = false;
+  if (isVisible()) {
+    const QRect area = frameGeometry();
+    const QPoint pointer = QCursor::pos();
+    // Edges included on every side.
+    inside = pointer.x() >= area.x() && pointer.x() <= area.x() + area.width() &&
+             pointer.y() >= area.y() && pointer.y() <= area.y() + area.height();
+  }
   SetAlpha(LegendAlphaStep(Alpha, inside));
   if (++Ticks % 4 != 0)
     return;

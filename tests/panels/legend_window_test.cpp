@@ -209,13 +209,17 @@ TEST_F(LegendWindowTest, FadesTowardsThePointer) {
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 235 / 255.0);
 }
 
-// The timer runs from the window's creation, so a legend first shown away from the pointer is
-// already at its resting opacity.
-TEST_F(LegendWindowTest, FadesWhileHidden) {
+// The timer runs from the window's creation, so a legend first shown is already at its resting
+// opacity, even where the pointer rests on the place it will show at: a hidden window is never
+// under the pointer.
+class LegendFadeWhileHidden : public LegendWindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LegendFadeWhileHidden, FadesToRestWhereverThePointerIs) {
   window->move(100, 100);
   const QRect area = window->frameGeometry();
-  QCursor::setPos(area.right() + 200, area.bottom() + 200);
-  if (QCursor::pos() != QPoint(area.right() + 200, area.bottom() + 200))
+  const QPoint pointer = GetParam() ? area.center() : area.bottomRight() + QPoint(200, 200);
+  QCursor::setPos(pointer);
+  if (QCursor::pos() != pointer)
     GTEST_SKIP() << "this display does not move the pointer";
 
   ASSERT_FALSE(window->isVisible());
@@ -227,6 +231,8 @@ TEST_F(LegendWindowTest, FadesWhileHidden) {
   window->AddEntry(&radar, "Radar", false, "", 0, 0);
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 50 / 255.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PointerOverItsPlaceOrAway, LegendFadeWhileHidden, testing::Bool());
 
 TEST_F(LegendWindowTest, LoopEntriesShowTheirFrameTime) {
   TMapAnimatedRasterLayer loop;
