@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "engine/legend.h"
 #include "engine/legend_values.h"
@@ -129,6 +130,12 @@ void TFrmMapLegend::paintEvent(QPaintEvent*) {
                           CornerRadius());
 }
 
+void TFrmMapLegend::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (std::exchange(stoppedAtRest_, false))
+    Timer1->start();
+}
+
 void TFrmMapLegend::resizeEvent(QResizeEvent*) {
   ScrollBox1->setGeometry(rect().adjusted(5, 5, -5, -5));
   CutToRoundedRect(*this, int(CornerRadius()));
@@ -245,6 +252,11 @@ void TFrmMapLegend::Timer1Timer() {
              pointer.y() >= area.y() && pointer.y() <= area.y() + area.height();
   }
   SetAlpha(LegendAlphaStep(Alpha, inside));
+  if (!isVisible() && LegendAlphaStep(Alpha, false) == Alpha) {
+    Timer1->stop();
+    stoppedAtRest_ = true;
+    return;
+  }
   if (++Ticks % 4 != 0)
     return;
   for (const TLegendCaption& caption : AnimatedLegendCaptions()) {

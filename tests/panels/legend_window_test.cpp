@@ -234,6 +234,20 @@ TEST_P(LegendFadeWhileHidden, FadesToRestWhereverThePointerIs) {
 
 INSTANTIATE_TEST_SUITE_P(PointerOverItsPlaceOrAway, LegendFadeWhileHidden, testing::Bool());
 
+// Hidden and at rest the legend has nothing to do: its timer stops, and showing it starts the
+// timer again, so that the opacity follows the pointer once more.
+TEST_F(LegendWindowTest, HiddenAtRestTheTimerStopsUntilTheWindowShows) {
+  window->Timer1->start();
+  for (int tick = 0; tick < 33; ++tick)
+    window->Timer1Timer();
+  EXPECT_TRUE(window->Timer1->isActive());  // at 51, one step from rest
+  window->Timer1Timer();
+  EXPECT_EQ(window->AlphaBlendValue(), 50);
+  EXPECT_FALSE(window->Timer1->isActive());
+  window->AddEntry(&radar, "Radar", false, "", 0, 0);
+  EXPECT_TRUE(window->Timer1->isActive());
+}
+
 TEST_F(LegendWindowTest, LoopEntriesShowTheirFrameTime) {
   TMapAnimatedRasterLayer loop;
   TMapLayerAnimation animation(3, "loop");
