@@ -285,6 +285,19 @@ void CreateCityFonts(const TCityFontSettings& Settings) {
   RenderState.CityFontMedium = CreateMapFont(Settings.Face, size, 0, false, weight);
   RenderState.CityFontLarge =
       CreateMapFont(Settings.Face, Settings.VarySize ? size + 3 : size, 0, false, weight);
+  RenderState.CityFontsMadeFrom = Settings;
+}
+
+void ReplaceCityFonts(const TCityFontSettings& Settings) {
+  const int medium = RenderState.CityFontMedium;
+  const bool made = medium >= 0 && medium < static_cast<int>(RenderState.MapFonts.size()) &&
+                    RenderState.MapFonts[medium].Font;
+  if (made && Settings == RenderState.CityFontsMadeFrom)
+    return;
+  for (const int font :
+       {RenderState.CityFontSmall, RenderState.CityFontMedium, RenderState.CityFontLarge})
+    FreeMapFont(font);
+  CreateCityFonts(Settings);
 }
 
 int LoadPointSprite(const std::string& FileName, gfx::DeviceColor ColorKey, bool Flag1,

@@ -45,6 +45,7 @@ struct TCityFontSettings {
   int Size = 16;
   int Boldness = 8;  // weight / 100
   bool VarySize = true;
+  bool operator==(const TCityFontSettings&) const = default;
 };
 
 // What the engine keeps while it runs, in the order it is torn down in reverse: the device goes
@@ -59,6 +60,7 @@ struct TRenderState {
   std::unique_ptr<gfx::Sprite> TextSprite, IconSprite;
   std::vector<TMapFont> MapFonts;
   int StatusFont = -1, CityFontSmall = -1, CityFontMedium = -1, CityFontLarge = -1;
+  TCityFontSettings CityFontsMadeFrom;
   std::unique_ptr<gfx::Font> MessageFont;
   std::vector<TPointSprite> PointSprites;
   gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture,
@@ -116,6 +118,9 @@ int CreateMapFont(const std::string& FaceName, int Height, int Width, bool Itali
 void FreeMapFont(int Index);
 // Creates the three city label fonts from the settings.
 void CreateCityFonts(const TCityFontSettings& Settings);
+// Makes the city label fonts again from the settings, unless the ones at hand were made from the
+// same settings: rasterising a font's glyphs is the dearest step of applying settings.
+void ReplaceCityFonts(const TCityFontSettings& Settings);
 int LoadPointSprite(const std::string& FileName, gfx::DeviceColor ColorKey, bool Flag1, bool Flag2);
 
 void GetBackgroundColor(TColorTriple& Color);

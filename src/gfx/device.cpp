@@ -95,6 +95,10 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
       return false;
   }
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+    memoryReport_ = MemoryReport::NvidiaFree;
+  else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+    memoryReport_ = MemoryReport::AmdFree;
   glGenSamplers(kTextureStages, samplers_);
   for (int stage = 0; stage < kTextureStages; ++stage) {
     glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -280,13 +284,14 @@ void Device::Present(int Width, int Height) {
 
 std::optional<std::int64_t> Device::AvailableTextureMemoryMiB() const {
   GLint kib[4] = {};
-  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
-    glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
-    return kib[0] / 1024;
-  }
-  if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
-    glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
-    return kib[0] / 1024;
+  switch (memoryReport_) {
+    case MemoryReport::NvidiaFree:
+      glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kib);
+      return kib[0] / 1024;
+    case MemoryReport::AmdFree:
+      glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kib);
+      return kib[0] / 1024;
+    case MemoryReport::GlxVideoMemory: break;
   }
   return GlxVideoMemoryMiB();
 }

@@ -132,6 +132,13 @@ private:
   std::uint64_t transformsSerial_ = 1;  // grows whenever the transforms or the viewport change
   std::unordered_map<std::uint64_t, ProgramTransforms> programTransforms_;  // by Program::Id
   std::uint64_t drawCalls_ = 0;
+  // Which report of texture memory the context offers; its extensions are fixed for its life,
+  // and looking them up by name walks the whole extension list.
+  enum class MemoryReport {
+    NvidiaFree,
+    AmdFree,
+    GlxVideoMemory
+  } memoryReport_ = MemoryReport::GlxVideoMemory;
 };
 
 // Keeps the device's transforms, textures and program and puts them back when it goes: the

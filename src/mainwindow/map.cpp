@@ -988,8 +988,8 @@ void TFrmMap::ApplySettingsToWindow() {
 }
 
 // The layer-label and city-label fonts follow the settings: the old ones are released and the
-// labels that drew with the shared layer-label font take its successor. No frame may draw with a
-// released font meanwhile.
+// labels that drew with the shared layer-label font take its successor; city fonts whose
+// settings did not change are kept. No frame may draw with a released font meanwhile.
 void TFrmMap::RecreateSettingsFonts() {
   LockRendering();
   const int oldLabelFont = ScreenElementsState.LayerLabelFont;
@@ -999,10 +999,7 @@ void TFrmMap::RecreateSettingsFonts() {
   for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels)
     if (label.Font == oldLabelFont)
       label.Font = ScreenElementsState.LayerLabelFont;
-  for (const int cityFont :
-       {RenderState.CityFontSmall, RenderState.CityFontMedium, RenderState.CityFontLarge})
-    FreeMapFont(cityFont);
-  CreateCityFonts(CityFontSettings());
+  ReplaceCityFonts(CityFontSettings());
   UnlockRendering();
 }
 

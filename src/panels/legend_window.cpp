@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "engine/legend.h"
 #include "engine/legend_values.h"
@@ -129,6 +130,12 @@ void TFrmMapLegend::paintEvent(QPaintEvent*) {
                           CornerRadius());
 }
 
+void TFrmMapLegend::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (std::exchange(stoppedAtRest_, false))
+    Timer1->start();
+}
+
 void TFrmMapLegend::resizeEvent(QResizeEvent*) {
   ScrollBox1->setGeometry(rect().adjusted(5, 5, -5, -5));
   CutToRoundedRect(*this, int(CornerRadius()));
@@ -234,12 +241,22 @@ void TFrmMapLegend::SetAlpha(int Value) {
 
 void TFrmMapLegend::Timer1Timer() {
   // The fade goes on while the window is hidden too, so that it shows at its resting opacity.
-  const QRect area = frameGeometry();
-  const QPoint pointer = QCursor::pos();
-  // Edges included on every side.
-  const bool inside = pointer.x() >= area.x() && pointer.x() <= area.x() + area.width() &&
-                      pointer.y() >= area.y() && pointer.y() <= area.y() + area.height();
+  // Asking for the pointer is a round trip to the display server, a hundred times a second: a
+  // hidden window cannot be under the pointer, so only a shown one asks.
+  bool inside = false;
+  if (isVisible()) {
+    const QRect area = frameGeometry();
+    const QPoint pointer = QCursor::pos();
+    // Edges included on every side.
+    inside = pointer.x() >= area.x() && pointer.x() <= area.x() + area.width() &&
+             pointer.y() >= area.y() && pointer.y() <= area.y() + area.height();
+  }
   SetAlpha(LegendAlphaStep(Alpha, inside));
+  if (!isVisible() && LegendAlphaStep(Alpha, false) == Alpha) {
+    Timer1->stop();
+    stoppedAtRest_ = true;
+    return;
+  }
   if (++Ticks % 4 != 0)
     return;
   for (const TLegendCaption& caption : AnimatedLegendCaptions()) {

@@ -56,7 +56,8 @@ public:
   void PlaceEntries(TMapLayer* Layer, bool UnderLabel);
   // Frees every panel and texture and empties the entries.
   void Clear();
-  // Every 10 ms: opacity towards the pointer, and every 4th tick the loops' frame times.
+  // Every 10 ms: opacity towards the pointer, and every 4th tick the loops' frame times. A hidden
+  // window at its resting opacity has nothing to do: the timer stops until the window shows.
   void Timer1Timer();
 
   int AlphaBlendValue() const { return Alpha; }
@@ -71,6 +72,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
 private:
   // The corners of the rounded grey strip.
@@ -82,6 +84,7 @@ private:
   QWidget* Content = nullptr;              // the scroll box's inside, holding the panels
   int Alpha = 255;
   unsigned Ticks = 0;
+  bool stoppedAtRest_ = false;  // Timer1 stopped itself while hidden
 };
 
 }  // namespace sq

@@ -40,6 +40,26 @@ TEST_F(RenderTest, CityFontsHaveOneHeightWhenSizesDoNotVary) {
             RenderState.MapFonts[RenderState.CityFontLarge].Font->LineHeight());
 }
 
+// Settings applied again unchanged keep the city fonts (their glyphs are not rasterised anew);
+// a changed setting replaces all three, releasing the old ones.
+TEST_F(RenderTest, CityFontsAreReplacedOnlyWhenTheirSettingsChange) {
+  StartEngine();
+  const TCityFontSettings made = RenderState.CityFontsMadeFrom;
+  const int medium = RenderState.CityFontMedium;
+  const int mediumHeight = RenderState.MapFonts[medium].Font->LineHeight();
+  ReplaceCityFonts(made);
+  EXPECT_EQ(RenderState.CityFontMedium, medium);
+  ASSERT_TRUE(RenderState.MapFonts[medium].Font);
+
+  TCityFontSettings larger = made;
+  larger.Size += 4;
+  ReplaceCityFonts(larger);
+  EXPECT_NE(RenderState.CityFontMedium, medium);
+  EXPECT_FALSE(RenderState.MapFonts[medium].Font);
+  EXPECT_GT(RenderState.MapFonts[RenderState.CityFontMedium].Font->LineHeight(), mediumHeight);
+  EXPECT_EQ(RenderState.CityFontsMadeFrom, larger);
+}
+
 TEST_F(RenderTest, WithoutOpenGLOnlyMessageOneIsShownAndTheEngineStaysReady) {
   FakeSurface surface(100, 100, 100, 100);
   InitMapEngine(surface);

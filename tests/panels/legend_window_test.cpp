@@ -209,13 +209,17 @@ TEST_F(LegendWindowTest, FadesTowardsThePointer) {
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 235 / 255.0);
 }
 
-// The timer runs from the window's creation, so a legend first shown away from the pointer is
-// already at its resting opacity.
-TEST_F(LegendWindowTest, FadesWhileHidden) {
+// The timer runs from the window's creation, so a legend first shown is already at its resting
+// opacity, even where the pointer rests on the place it will show at: a hidden window is never
+// under the pointer.
+class LegendFadeWhileHidden : public LegendWindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LegendFadeWhileHidden, FadesToRestWhereverThePointerIs) {
   window->move(100, 100);
   const QRect area = window->frameGeometry();
-  QCursor::setPos(area.right() + 200, area.bottom() + 200);
-  if (QCursor::pos() != QPoint(area.right() + 200, area.bottom() + 200))
+  const QPoint pointer = GetParam() ? area.center() : area.bottomRight() + QPoint(200, 200);
+  QCursor::setPos(pointer);
+  if (QCursor::pos() != pointer)
     GTEST_SKIP() << "this display does not move the pointer";
 
   ASSERT_FALSE(window->isVisible());
@@ -226,6 +230,22 @@ TEST_F(LegendWindowTest, FadesWhileHidden) {
   EXPECT_EQ(window->AlphaBlendValue(), 50);
   window->AddEntry(&radar, "Radar", false, "", 0, 0);
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 50 / 255.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PointerOverItsPlaceOrAway, LegendFadeWhileHidden, testing::Bool());
+
+// Hidden and at rest the legend has nothing to do: its timer stops, and showing it starts the
+// timer again, so that the opacity follows the pointer once more.
+TEST_F(LegendWindowTest, HiddenAtRestTheTimerStopsUntilTheWindowShows) {
+  window->Timer1->start();
+  for (int tick = 0; tick < 33; ++tick)
+    window->Timer1Timer();
+  EXPECT_TRUE(window->Timer1->isActive());  // at 51, one step from rest
+  window->Timer1Timer();
+  EXPECT_EQ(window->AlphaBlendValue(), 50);
+  EXPECT_FALSE(window->Timer1->isActive());
+  window->AddEntry(&radar, "Radar", false, "", 0, 0);
+  EXPECT_TRUE(window->Timer1->isActive());
 }
 
 TEST_F(LegendWindowTest, LoopEntriesShowTheirFrameTime) {
