@@ -120,7 +120,7 @@ TMapState MapState;
 
 void ResetMapState() { MapState = {}; }
 
-TFrmMap* FrmMap = nullptr;
+QPointer<TFrmMap> FrmMap;
 
 namespace {
 

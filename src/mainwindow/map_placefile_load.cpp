@@ -14,7 +14,7 @@
 
 namespace sq {
 
-TFrmMapPlacefileLoad* FrmMapPlacefileLoad = nullptr;
+QPointer<TFrmMapPlacefileLoad> FrmMapPlacefileLoad;
 
 namespace {
 

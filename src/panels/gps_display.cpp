@@ -35,7 +35,7 @@
 
 namespace sq {
 
-TFrmGPS* FrmGPS = nullptr;
+QPointer<TFrmGPS> FrmGPS;
 
 namespace {
 
