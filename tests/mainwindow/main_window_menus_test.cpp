@@ -271,9 +271,9 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   EXPECT_EQ(shown, expected);
 
   FrmMap->RunMenuCommand("DebugMode1");
-  EXPECT_TRUE(DebugMode);
+  EXPECT_TRUE(ShapefileDrawerState.DebugMode);
   FrmMap->RunMenuCommand("DebugMode1");
-  EXPECT_FALSE(DebugMode);
+  EXPECT_FALSE(ShapefileDrawerState.DebugMode);
 
   // "Menu List Variables": the layer menu's top-level entries, a blank, the sweep's site.
   QMenu* layers = MenuTitled("Layers");
