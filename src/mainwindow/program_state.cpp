@@ -1,0 +1,35 @@
+#include "mainwindow/program_state.h"
+
+#include "mainwindow/advisory_filters.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/county_selection.h"
+#include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
+#include "mainwindow/map_files.h"
+#include "mainwindow/model_probe.h"
+#include "mainwindow/observation_product_links.h"
+#include "mainwindow/pointer_tracking.h"
+#include "mainwindow/severe_weather.h"
+#include "mainwindow/user_lists.h"
+#include "panels/products.h"
+#include "products/products_state.h"
+
+namespace sq {
+
+void ResetProgramState() {
+  ResetAdvisoryFilters();
+  ResetBaseLayersState();
+  ResetCountySelectionState();
+  ResetMapState();
+  ResetMapClicksState();
+  ResetMapFilesState();
+  ResetModelProbeState();
+  ResetObservationProductLinksState();
+  ResetPointerTrackingState();
+  ResetSevereWeatherState();
+  ResetUserListsState();
+  ResetMapProductsState();
+  ResetProductsState();
+}
+
+}  // namespace sq
