@@ -4,6 +4,7 @@
 #include "products/active_cyclones.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
+#include "products/responsive_wait.h"
 #include "products/severe_products.h"
 #include "products/surface_analysis.h"
 #include "products/tropical_products.h"
@@ -15,6 +16,7 @@ void ResetProductsState() {
   ResetActiveCyclonesState();
   ResetPlacefileLoadState();
   ResetProductAssemblyState();
+  ResetResponsiveWaitState();
   ResetSevereProductsState();
   ResetSurfaceAnalysisState();
   ResetTropicalProductsState();
