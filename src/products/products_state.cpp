@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "products/active_cyclones.h"
+#include "products/animation_loops.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/responsive_wait.h"
@@ -14,6 +15,7 @@ namespace sq {
 
 void ResetProductsState() {
   ResetActiveCyclonesState();
+  ResetAnimationLoopsState();
   ResetPlacefileLoadState();
   ResetProductAssemblyState();
   ResetResponsiveWaitState();
