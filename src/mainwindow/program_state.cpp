@@ -6,9 +6,11 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
+#include "mainwindow/map_interaction.h"
 #include "mainwindow/model_probe.h"
 #include "mainwindow/observation_product_links.h"
 #include "mainwindow/pointer_tracking.h"
+#include "mainwindow/program_settings.h"
 #include "mainwindow/severe_weather.h"
 #include "mainwindow/user_lists.h"
 #include "panels/products.h"
@@ -17,6 +19,8 @@
 namespace sq {
 
 void ResetProgramState() {
+  InstallInteractionHost(nullptr);
+  ProgramSettings = {};
   ResetAdvisoryFilters();
   ResetBaseLayersState();
   ResetCountySelectionState();
