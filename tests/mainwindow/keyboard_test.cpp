@@ -40,8 +40,6 @@ protected:
   }
   void TearDown() override {
     FindBoxHasFocus = false;
-    RenderState.TitleOverlayActive = RenderState.ScreenFlashActive = false;
-    MapClicksState.CountyProbeActive = false;
     InteractionFixture::TearDown();
   }
 
