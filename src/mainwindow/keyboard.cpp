@@ -146,7 +146,7 @@ bool IsTextBox(const QWidget* Widget) {
 }
 
 bool TextBoxHasFocus() {
-  return FindBoxHasFocus || MapState.EditingText || InteractionHost().SideTextBoxFocused() ||
+  return FindBoxState.HasFocus || MapState.EditingText || InteractionHost().SideTextBoxFocused() ||
          IsTextBox(QApplication::focusWidget());
 }
 
@@ -162,7 +162,7 @@ void ApplicationShortCut(const TKeyPress& Key) {
 }
 
 void FormKeyDown(const TKeyPress& Key) {
-  if (FindBoxHasFocus)
+  if (FindBoxState.HasFocus)
     return;
   if (Key.Key == Qt::Key_P)
     ModelProbeState.ProbeKeyHeld = true;

@@ -3,6 +3,7 @@
 #include "mainwindow/advisory_filters.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/county_selection.h"
+#include "mainwindow/find_box.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
@@ -24,6 +25,7 @@ void ResetProgramState() {
   ResetAdvisoryFilters();
   ResetBaseLayersState();
   ResetCountySelectionState();
+  ResetFindBoxState();
   ResetMapState();
   ResetMapClicksState();
   ResetMapFilesState();
