@@ -15,13 +15,13 @@
 
 namespace sq {
 
+TFrameDemandState FrameDemandState;
+
+void ResetFrameDemandState() { FrameDemandState = {}; }
+
 namespace {
 
 constexpr std::uint8_t kInfoTextureMemory = 1, kInfoFrameRate = 2, kInfoTime = 16;
-
-bool dirty = true;
-std::uint64_t drawnMapFingerprint = 0, drawnScreenFingerprint = 0;
-std::uint64_t framesDrawn = 0, mapFramesDrawn = 0;
 
 void AddPoint(TFingerprint& F, const TMapPoint& P) {
   F.Number(P.X);
@@ -173,7 +173,7 @@ void AddScreenElements(TFingerprint& F) {
 
 }  // namespace
 
-void MarkFrameDirty() { dirty = true; }
+void MarkFrameDirty() { FrameDemandState.Dirty = true; }
 
 std::uint64_t MapInputsFingerprint() {
   TFingerprint f;
@@ -216,25 +216,26 @@ bool FrameAnimating() {
 }
 
 TFrameNeed FrameNeed() {
-  if (dirty || FrameAnimating() || MapInputsFingerprint() != drawnMapFingerprint)
+  if (FrameDemandState.Dirty || FrameAnimating() ||
+      MapInputsFingerprint() != FrameDemandState.DrawnMapFingerprint)
     return TFrameNeed::Whole;
-  return ScreenInputsFingerprint() != drawnScreenFingerprint ? TFrameNeed::Screen
-                                                             : TFrameNeed::None;
+  return ScreenInputsFingerprint() != FrameDemandState.DrawnScreenFingerprint ? TFrameNeed::Screen
+                                                                              : TFrameNeed::None;
 }
 
 bool FrameNeeded() { return FrameNeed() != TFrameNeed::None; }
 
 void NoteFrameDrawing(TFrameNeed Drawn) {
-  ++framesDrawn;
-  drawnScreenFingerprint = ScreenInputsFingerprint();
+  ++FrameDemandState.FramesDrawn;
+  FrameDemandState.DrawnScreenFingerprint = ScreenInputsFingerprint();
   if (Drawn == TFrameNeed::Screen)
     return;
-  dirty = false;
-  drawnMapFingerprint = MapInputsFingerprint();
-  ++mapFramesDrawn;
+  FrameDemandState.Dirty = false;
+  FrameDemandState.DrawnMapFingerprint = MapInputsFingerprint();
+  ++FrameDemandState.MapFramesDrawn;
 }
 
-std::uint64_t FramesDrawn() { return framesDrawn; }
-std::uint64_t MapFramesDrawn() { return mapFramesDrawn; }
+std::uint64_t FramesDrawn() { return FrameDemandState.FramesDrawn; }
+std::uint64_t MapFramesDrawn() { return FrameDemandState.MapFramesDrawn; }
 
 }  // namespace sq

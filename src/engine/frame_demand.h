@@ -19,6 +19,14 @@ enum class TFrameNeed {
   Whole    // the map changed or moves
 };
 
+struct TFrameDemandState {
+  bool Dirty = true;  // set by MarkFrameDirty, cleared when a whole frame is drawn
+  std::uint64_t DrawnMapFingerprint = 0, DrawnScreenFingerprint = 0;
+  std::uint64_t FramesDrawn = 0, MapFramesDrawn = 0;
+};
+extern TFrameDemandState FrameDemandState;
+void ResetFrameDemandState();
+
 // The next render timer tick draws a whole frame.
 void MarkFrameDirty();
 // What the render timer's tick should draw.

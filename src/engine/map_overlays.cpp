@@ -15,6 +15,8 @@ namespace sq {
 
 TMapOverlayState MapOverlayState;
 
+void ResetMapOverlayState() { MapOverlayState = {}; }
+
 namespace {
 
 constexpr TD3DColor kOpaqueWhite = 0xFFFFFFFF;

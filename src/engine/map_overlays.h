@@ -64,6 +64,7 @@ struct TMapOverlayState {
 };
 
 extern TMapOverlayState MapOverlayState;
+void ResetMapOverlayState();
 
 // The font of a city label by its population: 500,000 and more large, 100,000 and more medium.
 std::int32_t CityLabelFont(std::int32_t Population);

@@ -6,7 +6,9 @@
 
 namespace sq {
 
-bool DebugMode = false;
+TShapefileDrawerState ShapefileDrawerState;
+
+void ResetShapefileDrawerState() { ShapefileDrawerState = {}; }
 
 namespace {
 
@@ -39,8 +41,8 @@ class TStripWriter {
 public:
   explicit TStripWriter(gfx::PrimitiveType Type)
       : type_(Type),
-        lines_(DebugMode && Type == gfx::PrimitiveType::LineStrip && RenderState.MapLineInterface) {
-  }
+        lines_(ShapefileDrawerState.DebugMode && Type == gfx::PrimitiveType::LineStrip &&
+               RenderState.MapLineInterface) {}
   ~TStripWriter() { End(); }
   TStripWriter(const TStripWriter&) = delete;
   TStripWriter& operator=(const TStripWriter&) = delete;
@@ -170,7 +172,7 @@ void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Co
     const gfx::DeviceColor colour = gfx::MakeDeviceColor(255, group.Red, group.Green, group.Blue);
     // Points stay vertex batches in either mode, so the processor always takes the colour.
     RenderState.VertexProcessor->SetColor(colour);
-    if (DebugMode && RenderState.MapLineInterface)
+    if (ShapefileDrawerState.DebugMode && RenderState.MapLineInterface)
       RenderState.MapLineInterface->SetColor(colour);
     for (const TMapShapefileShape& shape : group.Shapes) {
       if (shape.Points.empty())

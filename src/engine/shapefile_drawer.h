@@ -8,9 +8,14 @@
 
 namespace sq {
 
-// "Debug Mode" of the main menu: shapefile lines go through the map's line interface (one pixel,
-// no antialiasing) instead of the vertex batches, so that the two line paths can be compared.
-extern bool DebugMode;
+struct TShapefileDrawerState {
+  // "Debug Mode" of the main menu: shapefile lines go through the map's line interface (one
+  // pixel, no antialiasing) instead of the vertex batches, so that the two line paths can be
+  // compared.
+  bool DebugMode = false;
+};
+extern TShapefileDrawerState ShapefileDrawerState;
+void ResetShapefileDrawerState();
 
 void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Context);
 

@@ -4,24 +4,25 @@
 
 namespace sq {
 
-namespace {
-TTickSource tickSource = nullptr;
-TFrameCapture frameCapture = nullptr;
-}  // namespace
+TVideoClockState VideoClockState;
 
-std::uint32_t VideoTickCount() { return tickSource ? tickSource() : EngineTickCount(); }
+void ResetVideoClockState() { VideoClockState = {}; }
+
+std::uint32_t VideoTickCount() {
+  return VideoClockState.TickSource ? VideoClockState.TickSource() : EngineTickCount();
+}
 
 bool IsRenderingVideo() {
   return RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo();
 }
 
 void CaptureVideoFrame() {
-  if (frameCapture && IsRenderingVideo())
-    frameCapture();
+  if (VideoClockState.FrameCapture && IsRenderingVideo())
+    VideoClockState.FrameCapture();
 }
 
-void SetVideoTickSource(TTickSource Source) { tickSource = Source; }
+void SetVideoTickSource(TTickSource Source) { VideoClockState.TickSource = Source; }
 
-void SetVideoFrameCapture(TFrameCapture Capture) { frameCapture = Capture; }
+void SetVideoFrameCapture(TFrameCapture Capture) { VideoClockState.FrameCapture = Capture; }
 
 }  // namespace sq

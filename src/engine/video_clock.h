@@ -22,4 +22,11 @@ using TFrameCapture = void (*)();
 void SetVideoTickSource(TTickSource Source);
 void SetVideoFrameCapture(TFrameCapture Capture);
 
+struct TVideoClockState {
+  TTickSource TickSource = nullptr;
+  TFrameCapture FrameCapture = nullptr;
+};
+extern TVideoClockState VideoClockState;
+void ResetVideoClockState();
+
 }  // namespace sq

@@ -29,7 +29,9 @@
 
 namespace sq {
 
-bool FindBoxHasFocus = false;
+TFindBoxState FindBoxState;
+
+void ResetFindBoxState() { FindBoxState = {}; }
 
 namespace {
 
@@ -122,9 +124,9 @@ TFindBox::TFindBox(QWidget* Parent) : QGroupBox("Find on Map", Parent) {
 bool TFindBox::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Edit1) {
     if (Event->type() == QEvent::FocusIn)
-      FindBoxHasFocus = true;
+      FindBoxState.HasFocus = true;
     else if (Event->type() == QEvent::FocusOut)
-      FindBoxHasFocus = false;
+      FindBoxState.HasFocus = false;
     else if (Event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(Event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter)

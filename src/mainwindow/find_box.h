@@ -14,8 +14,11 @@ class QPushButton;
 
 namespace sq {
 
-// The find box has the keyboard focus.
-extern bool FindBoxHasFocus;
+struct TFindBoxState {
+  bool HasFocus = false;  // the find box has the keyboard focus
+};
+extern TFindBoxState FindBoxState;
+void ResetFindBoxState();
 
 // The request for a place: the service's path, the account key (already URL-encoded, as the
 // service issues it) and the text, percent-encoded.

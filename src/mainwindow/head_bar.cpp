@@ -184,7 +184,7 @@ std::string THeadBarControls::IndexFile(const std::string& Name) const {
   return ProgramFolder() + "/data/model_indices/" + Name;
 }
 
-THeadBarControls* HeadBarControls = nullptr;
+QPointer<THeadBarControls> HeadBarControls;
 
 void THeadBarControls::Initialise() {
   std::vector<std::string> sites;

@@ -5,6 +5,7 @@
 // product assembly only through the item settings "Load" writes (StoreModelChoice).
 
 #include <QWidget>
+#include <QPointer>
 
 #include <string>
 #include <vector>
@@ -71,6 +72,6 @@ private:
 };
 
 // The main window's head bar controls, once made.
-extern THeadBarControls* HeadBarControls;
+extern QPointer<THeadBarControls> HeadBarControls;
 
 }  // namespace sq

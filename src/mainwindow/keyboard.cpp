@@ -147,7 +147,7 @@ bool IsTextBox(const QWidget* Widget) {
 }
 
 bool TextBoxHasFocus() {
-  return FindBoxHasFocus || TextEditingState.EditingText ||
+  return FindBoxState.HasFocus || TextEditingState.EditingText ||
          InteractionHost().SideTextBoxFocused() || IsTextBox(QApplication::focusWidget());
 }
 
@@ -163,7 +163,7 @@ void ApplicationShortCut(const TKeyPress& Key) {
 }
 
 void FormKeyDown(const TKeyPress& Key) {
-  if (FindBoxHasFocus)
+  if (FindBoxState.HasFocus)
     return;
   if (Key.Key == Qt::Key_P)
     ModelProbeState.ProbeKeyHeld = true;

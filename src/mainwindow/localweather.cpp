@@ -42,7 +42,7 @@
 
 namespace sq {
 
-TFrmLocal* FrmLocal = nullptr;
+QPointer<TFrmLocal> FrmLocal;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include <QTextBrowser>
 #include <QWidget>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -156,7 +157,7 @@ private:
 };
 
 // The window of the running program (created on first use by the main window); null before.
-extern TFrmLocal* FrmLocal;
+extern QPointer<TFrmLocal> FrmLocal;
 
 // The place box's first text, which is never remembered as a place.
 inline constexpr const char* PlacePrompt = "Enter US City or ZIP";

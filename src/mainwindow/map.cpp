@@ -117,7 +117,7 @@ bool JobIsHidden() { return MapState.CmdRenderJob.Active && MapState.CmdRenderJo
 
 bool HiddenImageJob() { return JobIsHidden() && MapState.CmdRenderJob.IsGraphic; }
 
-TFrmMap* FrmMap = nullptr;
+QPointer<TFrmMap> FrmMap;
 
 namespace {
 

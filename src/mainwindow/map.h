@@ -12,6 +12,7 @@
 #include "mainwindow/status_polling.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QComboBox;
 class QPushButton;
@@ -394,6 +395,6 @@ private:
   TTropicalControls* tropical_ = nullptr;  // owned by the window
 };
 
-extern TFrmMap* FrmMap;
+extern QPointer<TFrmMap> FrmMap;
 
 }  // namespace sq

@@ -15,7 +15,7 @@
 
 namespace sq {
 
-TFrmMapPlacefileLoad* FrmMapPlacefileLoad = nullptr;
+QPointer<TFrmMapPlacefileLoad> FrmMapPlacefileLoad;
 
 namespace {
 

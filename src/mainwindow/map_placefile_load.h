@@ -3,6 +3,7 @@
 // the placefile list, with a status line that the loader updates.
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,6 @@ protected:
 };
 
 // Created by the main window on first use; null until then.
-extern TFrmMapPlacefileLoad* FrmMapPlacefileLoad;
+extern QPointer<TFrmMapPlacefileLoad> FrmMapPlacefileLoad;
 
 }  // namespace sq

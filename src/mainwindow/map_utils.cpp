@@ -2,7 +2,7 @@
 
 namespace sq {
 
-TFrmMapUtils* FrmMapUtils = nullptr;
+QPointer<TFrmMapUtils> FrmMapUtils;
 
 TFrmMapUtils::TFrmMapUtils() { FrmMapUtils = this; }
 

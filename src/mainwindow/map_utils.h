@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -39,6 +40,6 @@ private:
   std::unique_ptr<QFileDialog> dialogs_[SlotCount];
 };
 
-extern TFrmMapUtils* FrmMapUtils;
+extern QPointer<TFrmMapUtils> FrmMapUtils;
 
 }  // namespace sq

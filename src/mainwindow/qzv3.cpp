@@ -18,7 +18,7 @@
 
 namespace sq {
 
-TFrmQZV3* FrmQZV3 = nullptr;
+QPointer<TFrmQZV3> FrmQZV3;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QString>
 #include <QWidget>
+#include <QPointer>
 
 namespace sq {
 
@@ -30,6 +31,6 @@ private:
   QPalette savedPalette_;
 };
 
-extern TFrmQZV3* FrmQZV3;
+extern QPointer<TFrmQZV3> FrmQZV3;
 
 }  // namespace sq

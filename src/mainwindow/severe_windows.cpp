@@ -56,7 +56,7 @@ TProductOptionLinks OptionLinks(TFrmMap& Window, int Item) {
 }
 
 template <typename Dialog>
-void ShowDialog(Dialog*& Form, TFrmMap& Window, int Item) {
+void ShowDialog(QPointer<Dialog>& Form, TFrmMap& Window, int Item) {
   if (!Form)
     Form = new Dialog(OptionLinks(Window, Item), &Window);
   Form->show();

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
@@ -16,7 +17,7 @@ namespace {
 constexpr int SplashWidth = 350;
 constexpr int SplashHeight = 80;
 
-TFrmSplash* splashWindow = nullptr;
+QPointer<TFrmSplash> splashWindow;
 
 QLabel* MakeLabel(const QString& Text, int PointSize, QWidget* Parent) {
   auto* label = new QLabel(Text, Parent);

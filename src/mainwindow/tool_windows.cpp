@@ -35,8 +35,7 @@ QMenu* MenuTitled(QMenuBar& Bar, const QString& Title) {
   return Bar.addMenu(Title);
 }
 
-template <typename TWindow>
-void ShowAndRaise(TWindow* Window) {
+void ShowAndRaise(QWidget* Window) {
   Window->show();
   Window->raise();
   Window->activateWindow();

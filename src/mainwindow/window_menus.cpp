@@ -205,7 +205,7 @@ void TFrmMap::CreateHelpMenu() {
   AddCheckItem(
       debug, "Debug Mode", "DebugMode1", {},
       [this](bool On) {
-        DebugMode = On;
+        ShapefileDrawerState.DebugMode = On;
         RenderMapFrame(true, true, false);
       },
       false);

@@ -15,7 +15,7 @@
 
 namespace sq {
 
-TFrmMapProductsCv* FrmMapProductsCv = nullptr;
+QPointer<TFrmMapProductsCv> FrmMapProductsCv;
 
 TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
     : QWidget(Owner), links_(std::move(Links)) {

@@ -4,6 +4,7 @@
 // "Done"; a change of the drawing only rebuilds the layer from the outlook already parsed.
 
 #include <QWidget>
+#include <QPointer>
 
 #include "panels/option_dialog.h"
 
@@ -39,6 +40,6 @@ private:
   bool viewChanged_ = false;
 };
 
-extern TFrmMapProductsCv* FrmMapProductsCv;
+extern QPointer<TFrmMapProductsCv> FrmMapProductsCv;
 
 }  // namespace sq

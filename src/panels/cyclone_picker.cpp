@@ -17,8 +17,8 @@
 
 namespace sq {
 
-TFrmMapCyclonePicker* FrmMapCyclonePicker = nullptr;
-TFrmAbout* FrmAbout = nullptr;
+QPointer<TFrmMapCyclonePicker> FrmMapCyclonePicker;
+QPointer<TFrmAbout> FrmAbout;
 
 namespace {
 

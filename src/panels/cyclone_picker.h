@@ -4,6 +4,7 @@
 // modal; closing only hides it.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -55,7 +56,7 @@ private:
   int refreshBatch_ = -1;
 };
 
-extern TFrmMapCyclonePicker* FrmMapCyclonePicker;
+extern QPointer<TFrmMapCyclonePicker> FrmMapCyclonePicker;
 
 // The About box: the program's picture and title, and "Close".
 class TFrmAbout : public QDialog {
@@ -64,6 +65,6 @@ public:
   explicit TFrmAbout(QWidget* Owner);
 };
 
-extern TFrmAbout* FrmAbout;
+extern QPointer<TFrmAbout> FrmAbout;
 
 }  // namespace sq

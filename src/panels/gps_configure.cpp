@@ -13,7 +13,7 @@
 
 namespace sq {
 
-TFrmGPSConfig* FrmGPSConfig = nullptr;
+QPointer<TFrmGPSConfig> FrmGPSConfig;
 
 TFrmGPSConfig::TFrmGPSConfig(QWidget* Owner, std::function<void(const std::string&, int)> StartGps)
     : QWidget(Owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

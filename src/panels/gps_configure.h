@@ -2,6 +2,7 @@
 // The GPS configuration dialog: the serial port and baud rate of the receiver.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -28,7 +29,7 @@ protected:
   void showEvent(QShowEvent* Event) override;
 };
 
-extern TFrmGPSConfig* FrmGPSConfig;
+extern QPointer<TFrmGPSConfig> FrmGPSConfig;
 
 // Creates the dialog once and shows it; Start receives the port and the baud list index + 1.
 void ShowGpsConfiguration(QWidget* Owner, std::function<void(const std::string&, int)> Start);

@@ -34,7 +34,7 @@
 
 namespace sq {
 
-TFrmGPS* FrmGPS = nullptr;
+QPointer<TFrmGPS> FrmGPS;
 
 namespace {
 

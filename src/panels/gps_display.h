@@ -7,6 +7,7 @@
 #include "panels/gps_reader.h"
 
 #include <QWidget>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -91,6 +92,6 @@ private:
   QPoint dragOffset_;
 };
 
-extern TFrmGPS* FrmGPS;
+extern QPointer<TFrmGPS> FrmGPS;
 
 }  // namespace sq

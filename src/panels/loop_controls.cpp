@@ -15,7 +15,7 @@
 
 namespace sq {
 
-TFrmMapLoopControls* FrmMapLoopControls = nullptr;
+QPointer<TFrmMapLoopControls> FrmMapLoopControls;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -100,6 +101,6 @@ private:
   bool masterChangesEnabled_ = true;
 };
 
-extern TFrmMapLoopControls* FrmMapLoopControls;
+extern QPointer<TFrmMapLoopControls> FrmMapLoopControls;
 
 }  // namespace sq

@@ -21,7 +21,7 @@
 
 namespace sq {
 
-TFrmMapLoopSettings* FrmMapLoopSettings = nullptr;
+QPointer<TFrmMapLoopSettings> FrmMapLoopSettings;
 
 namespace {
 

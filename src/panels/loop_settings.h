@@ -6,6 +6,7 @@
 // does not reload the loop. One window for the run, created on first use; "Done" hides it.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <string>
 
@@ -65,6 +66,6 @@ private:
   bool loading_ = false;  // the controls are being filled, not changed by the user
 };
 
-extern TFrmMapLoopSettings* FrmMapLoopSettings;
+extern QPointer<TFrmMapLoopSettings> FrmMapLoopSettings;
 
 }  // namespace sq

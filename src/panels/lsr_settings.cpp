@@ -19,7 +19,7 @@
 
 namespace sq {
 
-TFrmMapProductsLSR* FrmMapProductsLSR = nullptr;
+QPointer<TFrmMapProductsLSR> FrmMapProductsLSR;
 
 const std::vector<std::string> LsrTypeCaptions{"5 (Ice/Freezing Rain)",
                                                "8 (Wildfire)",

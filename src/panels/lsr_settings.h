@@ -3,6 +3,7 @@
 // Each change is stored at once and takes effect when the product next builds its layer.
 
 #include <QWidget>
+#include <QPointer>
 
 #include "panels/option_dialog.h"
 
@@ -43,6 +44,6 @@ private:
   TProductOptionLinks links_;
 };
 
-extern TFrmMapProductsLSR* FrmMapProductsLSR;
+extern QPointer<TFrmMapProductsLSR> FrmMapProductsLSR;
 
 }  // namespace sq

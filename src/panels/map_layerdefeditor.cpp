@@ -33,7 +33,7 @@
 
 namespace sq {
 
-TFrmMapProductsLayerDefinitionsEditor* FrmMapProductsLayerDefinitionsEditor = nullptr;
+QPointer<TFrmMapProductsLayerDefinitionsEditor> FrmMapProductsLayerDefinitionsEditor;
 
 const std::vector<std::pair<const char*, const char*>> ContourSwitchKeys = {
     {"Contour Raster Data", "useContours"},

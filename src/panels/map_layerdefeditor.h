@@ -10,6 +10,7 @@
 #include "products/catalogue_item.h"
 
 #include <QWidget>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -132,7 +133,7 @@ private:
   std::vector<TSpecificControl> specific_;
 };
 
-extern TFrmMapProductsLayerDefinitionsEditor* FrmMapProductsLayerDefinitionsEditor;
+extern QPointer<TFrmMapProductsLayerDefinitionsEditor> FrmMapProductsLayerDefinitionsEditor;
 
 // The keys of the contour check boxes, in their order on the form.
 extern const std::vector<std::pair<const char*, const char*>> ContourSwitchKeys;

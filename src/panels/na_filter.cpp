@@ -21,7 +21,7 @@
 
 namespace sq {
 
-TFrmMapProductsAdvFilter* FrmMapProductsAdvFilter = nullptr;
+QPointer<TFrmMapProductsAdvFilter> FrmMapProductsAdvFilter;
 
 namespace {
 

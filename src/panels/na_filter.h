@@ -5,6 +5,7 @@
 // main window's, reached through its links.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -94,6 +95,6 @@ private:
   QTimer* timer_ = nullptr;
 };
 
-extern TFrmMapProductsAdvFilter* FrmMapProductsAdvFilter;
+extern QPointer<TFrmMapProductsAdvFilter> FrmMapProductsAdvFilter;
 
 }  // namespace sq

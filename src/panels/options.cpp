@@ -35,7 +35,7 @@
 
 namespace sq {
 
-TFrmOptions* FrmOptions = nullptr;
+QPointer<TFrmOptions> FrmOptions;
 
 namespace {
 

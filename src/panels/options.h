@@ -9,6 +9,7 @@
 #include "panels/color_panel.h"
 
 #include <QWidget>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -137,6 +138,6 @@ private:
   QWidget* videoPage_ = nullptr;
 };
 
-extern TFrmOptions* FrmOptions;
+extern QPointer<TFrmOptions> FrmOptions;
 
 }  // namespace sq

@@ -28,7 +28,7 @@
 
 namespace sq {
 
-TFrmMapPaletteEditor* FrmMapPaletteEditor = nullptr;
+QPointer<TFrmMapPaletteEditor> FrmMapPaletteEditor;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "foundations/palettes.h"
 
 #include <QWidget>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -154,6 +155,6 @@ private:
   std::vector<TD3DColor> row_;
 };
 
-extern TFrmMapPaletteEditor* FrmMapPaletteEditor;
+extern QPointer<TFrmMapPaletteEditor> FrmMapPaletteEditor;
 
 }  // namespace sq

@@ -37,7 +37,7 @@ namespace sq {
 TMapProductsState MapProductsState;
 
 void ResetMapProductsState() { MapProductsState = {}; }
-TFrmMapProducts* FrmMapProducts = nullptr;
+QPointer<TFrmMapProducts> FrmMapProducts;
 
 namespace {
 

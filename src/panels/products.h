@@ -238,6 +238,6 @@ private:
   int catalogueItemCount_ = 0;
 };
 
-extern TFrmMapProducts* FrmMapProducts;
+extern QPointer<TFrmMapProducts> FrmMapProducts;
 
 }  // namespace sq

@@ -13,7 +13,7 @@
 
 namespace sq {
 
-TFrmMapRadarSelector* FrmMapRadarSelector = nullptr;
+QPointer<TFrmMapRadarSelector> FrmMapRadarSelector;
 
 namespace {
 

@@ -4,6 +4,7 @@
 // the radar-site button of the layer selector; a double click on a line applies the pick.
 
 #include <QWidget>
+#include <QPointer>
 
 class QListWidget;
 
@@ -38,6 +39,6 @@ private:
   TProductPanelHost& host_;
 };
 
-extern TFrmMapRadarSelector* FrmMapRadarSelector;
+extern QPointer<TFrmMapRadarSelector> FrmMapRadarSelector;
 
 }  // namespace sq

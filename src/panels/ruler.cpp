@@ -18,7 +18,7 @@
 
 namespace sq {
 
-TFrmMapRuler* FrmMapRuler = nullptr;
+QPointer<TFrmMapRuler> FrmMapRuler;
 
 const std::array<const char*, 8> RulerUnitNames = {
     "Miles", "Nautical Miles", "Yards", "Feet", "Inches", "Kilometers", "Meters", "Centimeters"};

@@ -5,6 +5,7 @@
 // the map places ruler points for the tab in view and draws that figure in white.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -68,6 +69,6 @@ private:
   std::function<void()> drawFrame_;
 };
 
-extern TFrmMapRuler* FrmMapRuler;
+extern QPointer<TFrmMapRuler> FrmMapRuler;
 
 }  // namespace sq

@@ -22,7 +22,7 @@
 
 namespace sq {
 
-TFrmMapShapefiles* FrmMapShapefiles = nullptr;
+QPointer<TFrmMapShapefiles> FrmMapShapefiles;
 
 namespace {
 

@@ -5,6 +5,7 @@
 // shapefiles whose files changed.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <functional>
 
@@ -63,6 +64,6 @@ private:
   std::function<void()> drawFrame_;
 };
 
-extern TFrmMapShapefiles* FrmMapShapefiles;
+extern QPointer<TFrmMapShapefiles> FrmMapShapefiles;
 
 }  // namespace sq

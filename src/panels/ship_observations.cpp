@@ -18,7 +18,7 @@
 
 namespace sq {
 
-TFrmMapShipObs* FrmMapShipObs = nullptr;
+QPointer<TFrmMapShipObs> FrmMapShipObs;
 
 namespace {
 

@@ -4,6 +4,7 @@
 // user clicks a ship; a change of unit redraws the report shown last; "Close" hides it.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <array>
 #include <string>
@@ -41,6 +42,6 @@ private:
 // The title of a report: "Ship Observation at 12.30S, 033.40W as of 12/16/2026 12:00:00 PM UTC".
 std::string ShipObservationTitle(const TShipObservation& Ship);
 
-extern TFrmMapShipObs* FrmMapShipObs;
+extern QPointer<TFrmMapShipObs> FrmMapShipObs;
 
 }  // namespace sq

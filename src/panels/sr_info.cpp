@@ -10,7 +10,7 @@
 
 namespace sq {
 
-TFrmMapSrInfo* FrmMapSrInfo = nullptr;
+QPointer<TFrmMapSrInfo> FrmMapSrInfo;
 
 namespace {
 

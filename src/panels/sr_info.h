@@ -3,6 +3,7 @@
 // value, position and comments, closed by its "Close" panel or the next press on the map.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <string>
 
@@ -29,6 +30,6 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
-extern TFrmMapSrInfo* FrmMapSrInfo;
+extern QPointer<TFrmMapSrInfo> FrmMapSrInfo;
 
 }  // namespace sq

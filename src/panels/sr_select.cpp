@@ -20,7 +20,7 @@
 
 namespace sq {
 
-TFrmMapProductsSr* FrmMapProductsSr = nullptr;
+QPointer<TFrmMapProductsSr> FrmMapProductsSr;
 
 namespace {
 

@@ -4,6 +4,7 @@
 // the product on "Done"; kinds, colours and size redraw the markers at once.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <array>
 
@@ -51,6 +52,6 @@ private:
   bool reportsChanged_ = false;
 };
 
-extern TFrmMapProductsSr* FrmMapProductsSr;
+extern QPointer<TFrmMapProductsSr> FrmMapProductsSr;
 
 }  // namespace sq

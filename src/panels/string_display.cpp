@@ -14,7 +14,7 @@
 
 namespace sq {
 
-TFrmStringDisplay* FrmStringDisplay = nullptr;
+QPointer<TFrmStringDisplay> FrmStringDisplay;
 
 namespace {
 const char* const DefaultCaption = "Large String Display";

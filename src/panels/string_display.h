@@ -4,6 +4,7 @@
 // kept for the run; "Close" hides it.
 
 #include <QWidget>
+#include <QPointer>
 
 #include <string>
 
@@ -25,7 +26,7 @@ public:
   QLabel* LineCount = nullptr;
 };
 
-extern TFrmStringDisplay* FrmStringDisplay;
+extern QPointer<TFrmStringDisplay> FrmStringDisplay;
 
 // Routes ShowTextWindow to the text viewer, which is created on first use under Owner.
 void InstallTextWindow(QWidget* Owner);

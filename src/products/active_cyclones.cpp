@@ -10,18 +10,12 @@ TActiveCyclonesState ActiveCyclonesState;
 
 void ResetActiveCyclonesState() { ActiveCyclonesState = {}; }
 
-namespace {
-
-std::string SelectedCode;
-
-}  // namespace
-
 void SetActiveCyclones(std::vector<TActiveCyclone> List) {
   ActiveCyclonesState.ActiveCyclones = std::move(List);
   ActiveCyclonesState.ActiveCyclonesKnown = true;
-  const auto found = std::find_if(ActiveCyclonesState.ActiveCyclones.begin(),
-                                  ActiveCyclonesState.ActiveCyclones.end(),
-                                  [](const TActiveCyclone& C) { return C.Code == SelectedCode; });
+  const auto found = std::find_if(
+      ActiveCyclonesState.ActiveCyclones.begin(), ActiveCyclonesState.ActiveCyclones.end(),
+      [](const TActiveCyclone& C) { return C.Code == ActiveCyclonesState.SelectedCode; });
   if (found != ActiveCyclonesState.ActiveCyclones.end())
     ActiveCyclonesState.ActiveCycloneIndex =
         int(found - ActiveCyclonesState.ActiveCyclones.begin());
@@ -35,7 +29,7 @@ void SetActiveCyclones(std::vector<TActiveCyclone> List) {
 void SelectActiveCycloneIndex(int Index) {
   const bool valid = Index >= 0 && std::size_t(Index) < ActiveCyclonesState.ActiveCyclones.size();
   ActiveCyclonesState.ActiveCycloneIndex = valid ? Index : -1;
-  SelectedCode =
+  ActiveCyclonesState.SelectedCode =
       valid ? ActiveCyclonesState.ActiveCyclones[std::size_t(Index)].Code : std::string();
 }
 

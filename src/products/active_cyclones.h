@@ -18,6 +18,7 @@ struct TActiveCyclonesState {
   int ActiveCycloneIndex = -1;
   // The list has been filled (from the indexes or the override) at least once in this run.
   bool ActiveCyclonesKnown = false;
+  std::string SelectedCode;  // the code of the selected system, found again in a new list
 };
 extern TActiveCyclonesState ActiveCyclonesState;
 // Back to the state of a fresh start.

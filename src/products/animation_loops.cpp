@@ -25,6 +25,10 @@
 
 namespace sq {
 
+TAnimationLoopsState AnimationLoopsState;
+
+void ResetAnimationLoopsState() { AnimationLoopsState = {}; }
+
 namespace {
 
 constexpr int MinutesPerDay = 1440;
@@ -135,9 +139,6 @@ std::string FrameFile(const TWeatherProductCategoryItem& Entry, int K, const cha
   return LoopFolder(Entry) + std::to_string(K) + Extension;
 }
 
-// The frame times of the last request, kept for the build that follows it.
-std::array<std::vector<TDateTime>, 9> PendingFrameTimes;
-
 // A latest-frames loop records where it starts, for the loop settings window.
 void RecordLatestStart(int Item, const TLoopSettings& S) {
   const TDateTime start = AddMinutes(NowLocal(), -(long long)S.FrameCount * S.FrameInterval);
@@ -181,7 +182,7 @@ void RequestArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) 
     requests.push_back(std::move(request));
     times.push_back(frame.Time);
   }
-  PendingFrameTimes[std::size_t(item)] = std::move(times);
+  AnimationLoopsState.PendingFrameTimes[std::size_t(item)] = std::move(times);
   RequestFrames(std::move(requests), item);
 }
 
@@ -219,7 +220,7 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
     requests.push_back(std::move(request));
     times[names.size() - 1 - n] = LocalRadarFrameTime(names[n]);  // the last listed is frame 0
   }
-  PendingFrameTimes[LocalRadarLoop] = std::move(times);
+  AnimationLoopsState.PendingFrameTimes[LocalRadarLoop] = std::move(times);
   TFileDownloadRequest world;
   world.URL = ServiceUrl("radar", "/ridge/RadarImg/" + code + "/" + site + "_" + code + "_0.gfw");
   world.LocalFile = folder + "wf.gfw";
@@ -234,7 +235,7 @@ void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
 // from the disk, with no request in this run), the latest frames' from their request.
 std::vector<TDateTime> ArchiveFrameTimes(int Item, const TLoopSettings& S) {
   if (S.Latest)
-    return PendingFrameTimes[std::size_t(Item)];
+    return AnimationLoopsState.PendingFrameTimes[std::size_t(Item)];
   std::vector<TDateTime> times;
   for (int k = 0; k < S.FrameCount; ++k)
     times.push_back(ArchiveFrame(Item, S, k, 0).Time);
@@ -466,7 +467,7 @@ const TColorPalette* LocalLoopPalette(int Product) {
 void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
   const std::string folder = LoopFolder(Entry);
   const int count = std::clamp(IntegerSetting(LocalRadarLoop, "Frame Count", 0), 0, MaxLoopFrames);
-  std::vector<TDateTime> times = PendingFrameTimes[LocalRadarLoop];
+  std::vector<TDateTime> times = AnimationLoopsState.PendingFrameTimes[LocalRadarLoop];
   times.resize(std::size_t(count), 0.0);
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
   const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);

@@ -7,6 +7,7 @@
 // A frame that cannot be fetched or read repeats its neighbour, so a loop keeps its length;
 // a loop with no frame at all fails like any product.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ constexpr int LocalRadarLoop = 8;
 // No loop holds more frames than this, whatever its settings or the index page say: a bound
 // far above what the services list, against a listing that would exhaust memory.
 constexpr int MaxLoopFrames = 250;
+
+struct TAnimationLoopsState {
+  // The frame times of each loop's last request, kept for the build that follows it.
+  std::array<std::vector<TDateTime>, 9> PendingFrameTimes;
+};
+extern TAnimationLoopsState AnimationLoopsState;
+void ResetAnimationLoopsState();
 
 // The path of one archive frame on its service and the time it shows (UTC; 0 when the service's
 // names carry no time).

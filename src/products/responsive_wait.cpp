@@ -14,26 +14,25 @@
 
 namespace sq {
 
-namespace {
+TResponsiveWaitState ResponsiveWaitState;
 
-// Main thread only.
-bool ResponsiveWaits = false;
-int WaitDepth = 0;
-std::vector<std::function<void()>> CallsAfterWaits;
+void ResetResponsiveWaitState() { ResponsiveWaitState = {}; }
+
+namespace {
 
 // The calls held back by the waits, handed to the event loop once the outermost has ended: they
 // run when events are next processed, normally once the caller of that wait has finished its step.
 void ReleaseCallsAfterWaits() {
-  for (auto& call : std::exchange(CallsAfterWaits, {}))
+  for (auto& call : std::exchange(ResponsiveWaitState.CallsAfterWaits, {}))
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(call));
 }
 
 }  // namespace
 
-void SetResponsiveWaits(bool Enabled) { ResponsiveWaits = Enabled; }
+void SetResponsiveWaits(bool Enabled) { ResponsiveWaitState.ResponsiveWaits = Enabled; }
 
 void RunWhileResponsive(const std::function<void()>& Work) {
-  if (!ResponsiveWaits || !IsMainThread()) {
+  if (!ResponsiveWaitState.ResponsiveWaits || !IsMainThread()) {
     Work();
     return;
   }
@@ -48,22 +47,22 @@ void RunWhileResponsive(const std::function<void()>& Work) {
     // Queued, so that a quit that comes before the loop runs is not lost.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  ++WaitDepth;
+  ++ResponsiveWaitState.WaitDepth;
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker.join();
-  if (--WaitDepth == 0)
+  if (--ResponsiveWaitState.WaitDepth == 0)
     ReleaseCallsAfterWaits();
   if (error)
     std::rethrow_exception(error);
 }
 
-bool IsWaitingResponsively() { return WaitDepth > 0; }
+bool IsWaitingResponsively() { return ResponsiveWaitState.WaitDepth > 0; }
 
 void AfterResponsiveWaits(std::function<void()> Call) {
-  if (WaitDepth == 0)
+  if (ResponsiveWaitState.WaitDepth == 0)
     Call();
   else
-    CallsAfterWaits.push_back(std::move(Call));
+    ResponsiveWaitState.CallsAfterWaits.push_back(std::move(Call));
 }
 
 }  // namespace sq

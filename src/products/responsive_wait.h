@@ -5,8 +5,18 @@
 // until the work has ended, so that no click starts another load or closes the window meanwhile.
 
 #include <functional>
+#include <vector>
 
 namespace sq {
+
+// Main thread only.
+struct TResponsiveWaitState {
+  bool ResponsiveWaits = false;                        // see SetResponsiveWaits
+  int WaitDepth = 0;                                   // nested waits in progress
+  std::vector<std::function<void()>> CallsAfterWaits;  // held back until the outermost ends
+};
+extern TResponsiveWaitState ResponsiveWaitState;
+void ResetResponsiveWaitState();
 
 // Whether waits on the main thread keep the window responsive (the interactive program turns
 // this on; a hidden command-line job leaves it off and its work runs inline, as before).

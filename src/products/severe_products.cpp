@@ -34,8 +34,6 @@ constexpr const char* ProbabilisticModes[] = {"TORNADO", "HAIL", "WIND"};
 constexpr const char* LineBreakCode = "99999999";
 
 TSevereProductLinks Links;
-double StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN();
-int StormReportRangeFiles = 0;  // files of the last range request, read by its build
 
 std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
   return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
@@ -138,7 +136,7 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) 
       request.Visible = Call.Visible;
       fs::remove(request.LocalFile, error);
     }
-    StormReportRangeFiles = int(requests.size());
+    SevereProductsState.StormReportRangeFiles = int(requests.size());
     requests.back().Category = SevereCategory;
     requests.back().Item = StormReportsItem;
     DownloadFiles(requests, true);
@@ -166,7 +164,7 @@ void BuildStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     reports.insert(reports.end(), day.begin(), day.end());
   };
   if (IntSetting(Item, "Report Mode", 0) == 3) {
-    for (std::size_t i = 0; i < std::size_t(StormReportRangeFiles); ++i) {
+    for (std::size_t i = 0; i < std::size_t(SevereProductsState.StormReportRangeFiles); ++i) {
       append(RangeFile(Item, i));
       std::error_code error;
       fs::remove(RangeFile(Item, i), error);
@@ -490,14 +488,14 @@ void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategory
 }
 
 void UpdateStormReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item) {
-  if (RenderState.MapScale == StormReportMarkerScale)
+  if (RenderState.MapScale == SevereProductsState.StormReportMarkerScale)
     return;
-  StormReportMarkerScale = RenderState.MapScale;
+  SevereProductsState.StormReportMarkerScale = RenderState.MapScale;
   StyleReportMarkers(Layer, Item, StormReportSettingsOf(Item).Size);
 }
 
 void ResetStormReportMarkers() {
-  StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN();
+  SevereProductsState.StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN();
   MarkFrameDirty();  // the restyle happens in the next frame's pre-draw
 }
 

@@ -5,6 +5,7 @@
 // by the items' settings. The main window installs what the builders take from it.
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct TSevereProductsState {
   std::vector<TStormReport> StormReports;
   TConvectiveOutlook ConvectiveOutlook;
   TStormReportColors StormReportColors;
+  int StormReportRangeFiles = 0;  // files of the last range request, read by its build
+  // The map scale the report markers were last sized for; NaN when they must be sized anew.
+  double StormReportMarkerScale = std::numeric_limits<double>::quiet_NaN();
 };
 extern TSevereProductsState SevereProductsState;
 // Back to the state of a fresh start.

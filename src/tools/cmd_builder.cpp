@@ -71,7 +71,7 @@ TVisibilityChoice AddVisibilityButtons(QGridLayout& Grid, int Row, int ColumnSpa
   return choice;
 }
 
-TFrmGraphicsCMDBuilder* FrmGraphicsCMDBuilder = nullptr;
+QPointer<TFrmGraphicsCMDBuilder> FrmGraphicsCMDBuilder;
 
 TFrmGraphicsCMDBuilder::TFrmGraphicsCMDBuilder(QWidget* Owner,
                                                std::function<QString(QWidget*)> BrowseMapFile)

@@ -5,6 +5,7 @@
 // take as the end of a command); a path holding ";" cannot be a field and is refused.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -69,6 +70,6 @@ protected:
 
 // The window of the running program, made on first use by the main window's menu item; null
 // before and after it is freed.
-extern TFrmGraphicsCMDBuilder* FrmGraphicsCMDBuilder;
+extern QPointer<TFrmGraphicsCMDBuilder> FrmGraphicsCMDBuilder;
 
 }  // namespace sq

@@ -33,7 +33,7 @@ QSpinBox* SpinBox(int Minimum, int Maximum, int Value) {
 
 }  // namespace
 
-TFrmVideo* FrmVideo = nullptr;
+QPointer<TFrmVideo> FrmVideo;
 
 TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCompressionSettings)
     : QDialog(Owner), start_(std::move(Start)) {

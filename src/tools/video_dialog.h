@@ -4,6 +4,7 @@
 // a rendering run.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -69,6 +70,6 @@ private:
 
 // The window of the running program, made on first use by the main window's menu item; null
 // before and after it is freed.
-extern TFrmVideo* FrmVideo;
+extern QPointer<TFrmVideo> FrmVideo;
 
 }  // namespace sq

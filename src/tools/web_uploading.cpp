@@ -14,7 +14,7 @@
 
 namespace sq {
 
-TFrmWebUpload* FrmWebUpload = nullptr;
+QPointer<TFrmWebUpload> FrmWebUpload;
 
 TFrmWebUpload::TFrmWebUpload(QWidget* Owner) : QDialog(Owner) {
   setWindowTitle("Web Uploading");

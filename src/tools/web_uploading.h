@@ -2,6 +2,7 @@
 // The "Web Uploading" window: the FTP settings of uploads, tested and saved to a ".qzupload" file.
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 
@@ -29,6 +30,6 @@ public:
 
 // The window of the running program, made on first use by the main window's menu item; null
 // before and after it is freed.
-extern TFrmWebUpload* FrmWebUpload;
+extern QPointer<TFrmWebUpload> FrmWebUpload;
 
 }  // namespace sq

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_state.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -15,21 +16,15 @@ std::uint32_t ReadFakeClock() { return FakeClock; }
 class CameraFlightsTest : public testing::Test {
 protected:
   void SetUp() override {
+    ResetEngineState();
     FakeClock = 10000;
     SetVideoTickSource(&ReadFakeClock);
     RenderState.MapScale = 0.5;
     RenderState.ViewCenterX = 100;
     RenderState.ViewCenterY = -100;
-    ResetCameraFlightsState();
     CameraFlightsState.CameraFlightEnded = [this] { ++ended_; };
   }
-  void TearDown() override {
-    SetVideoTickSource(nullptr);
-    ResetCameraFlightsState();
-    RenderState.MapScale = 3.5;
-    RenderState.ViewCenterX = RenderState.ViewCenterY = ViewNavigationState.SavedCenterX =
-        ViewNavigationState.SavedCenterY = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
 
   int ended_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A map engine on a headless surface, started in a scratch program folder that holds copies of
 // the installed shader sources; messages the engine shows are collected instead of displayed.
+// Each test leaves the state of every engine unit as at program start.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "support/temp_dir.h"
@@ -51,8 +53,7 @@ protected:
   }
 
   void TearDown() override {
-    GlobalsState.ShowMessageHook = nullptr;
-    ResetRenderState();
+    ResetEngineState();
     std::filesystem::current_path(previousFolder_);
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_state.h"
 #include "engine/frame.h"
 #include "support/flat_view.h"
 
@@ -16,12 +17,7 @@ protected:
     PublishViewSnapshot(sqtest::FlatView(1, 400, -300, 800, 600));
     SetActiveWorldFile(&world_, 800, 600);
   }
-  void TearDown() override {
-    PublishViewSnapshot({});
-    SetActiveWorldFile(nullptr, 0, 0);
-    ResetHitTestsState();
-    ResetViewNavigationState();
-  }
+  void TearDown() override { ResetEngineState(); }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).
   TWorldFile world_{0, 0, 1, -1};

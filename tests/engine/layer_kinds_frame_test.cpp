@@ -56,12 +56,6 @@ protected:
     SetVideoTickSource(FixedClock);
     PlacefileState.PlacefileCacheFolder = (program_ / "cache").string() + "/";
   }
-  void TearDown() override {
-    ResetPlacefileState();
-    SetVideoTickSource(nullptr);
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
-  }
 
   static void Show(TMapLayer& Layer, std::int32_t ZIndex, std::int32_t Opacity = 1000) {
     Layer.Visible = true;

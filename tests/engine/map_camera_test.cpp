@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_state.h"
 #include "engine_fixture.h"
 #include "foundations/matrix.h"
 
@@ -18,7 +19,7 @@ protected:
     RenderState.ViewCenterY = -500;
     RenderState.MapScale = 2;
   }
-  void TearDown() override { RenderState.MapPanel = nullptr; }
+  void TearDown() override { ResetEngineState(); }
   FakeSurface surface_{800, 600, 1920, 1080};
   TMapCamera camera_;
 };

@@ -31,15 +31,12 @@ protected:
     RenderState.ViewCenterX = kPanelWidth / 2.0;
     RenderState.ViewCenterY = -kPanelHeight / 2.0;
     RenderState.MapBackgroundColor = {0, 0, 0};
-    ResetFrameState();
     FrameState.MainWindowReady = true;
     map_.AddLayer(nullptr);
     WeatherMap = &map_;
   }
   void TearDown() override {
     WeatherMap = nullptr;
-    ResetFrameState();
-    DrawPrimitivesState.TextDrawQueue.clear();
     EngineFixture::TearDown();
   }
 

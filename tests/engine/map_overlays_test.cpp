@@ -32,12 +32,6 @@ protected:
     MapOverlayState = {};
     FrameState.FrameStages.MapOverlays = DrawMapOverlays;
   }
-  void TearDown() override {
-    MapOverlayState = {};
-    FrameState.CursorPos = {};
-    ResetHitTestsState();
-    MapFrameFixture::TearDown();
-  }
   static int Red(gfx::DeviceColor c) { return Channel(c, 16); }
   int LitPixels() const {
     int lit = 0;

@@ -29,12 +29,6 @@ protected:
     SetActiveWorldFile(&kWorld, 360, 180);
     PlacefileState.PlacefileCacheFolder = (program_ / "cache").string() + "/";
   }
-  void TearDown() override {
-    ResetPlacefileDrawState();
-    ResetPlacefileState();
-    SetActiveWorldFile(nullptr, 0, 0);
-    MapFrameFixture::TearDown();
-  }
 
   // "lat, lon" of a map column and row.
   static std::string LatLon(int column, int row) {

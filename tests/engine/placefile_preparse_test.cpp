@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/engine_state.h"
 #include "engine/placefile.h"
 #include "engine/placefile_preparse.h"
 #include "support/temp_dir.h"
@@ -32,8 +33,7 @@ protected:
   }
   void TearDown() override {
     DropBegunPlacefileParses();
-    SetActiveWorldFile(nullptr, 0, 0);
-    ResetPlacefileState();
+    ResetEngineState();
   }
 
   std::string Write(const std::string& name, const std::string& text) const {

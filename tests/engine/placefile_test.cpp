@@ -17,6 +17,7 @@
 
 #include <zlib.h>
 
+#include "engine/engine_state.h"
 #include "engine/placefile.h"
 #include "engine/placefile_files.h"
 #include "foundations/termination.h"
@@ -34,10 +35,7 @@ protected:
     SetActiveWorldFile(&kWorld, 360, 180);
     PlacefileState.PlacefileCacheFolder = (dir_ / "cache").string() + "/";
   }
-  void TearDown() override {
-    SetActiveWorldFile(nullptr, 0, 0);
-    ResetPlacefileState();
-  }
+  void TearDown() override { ResetEngineState(); }
 
   std::string Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;

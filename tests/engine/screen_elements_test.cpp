@@ -59,12 +59,6 @@ protected:
     ResetScreenElementsState();
     ViewNavigationState.ShowViewControls = false;
   }
-  void TearDown() override {
-    ResetScreenElementsState();
-    FrameState.CursorPos = {};
-    ResetViewNavigationState();
-    MapFrameFixture::TearDown();
-  }
   static void FillWhite(gfx::Texture& texture, int width, int height) {
     ASSERT_TRUE(texture.Create(width, height));
     const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 255);

@@ -368,9 +368,9 @@ TEST_F(ShapefileTest, DebugModeDrawsLinesThroughTheLineInterface) {
     SCOPED_TRACE(debug);
     RenderState.MapLineInterface->SetColor(untouched);
     RenderState.MapLineInterface->SetWidth(4);
-    DebugMode = debug;
+    ShapefileDrawerState.DebugMode = debug;
     DrawLayer(layer);
-    DebugMode = false;
+    ShapefileDrawerState.DebugMode = false;
     EXPECT_EQ(Pixel(50, 40), kRed);
     EXPECT_EQ(RenderState.MapLineInterface->Color, debug ? kRed : untouched);
     EXPECT_EQ(RenderState.MapLineInterface->Width, debug ? 1.0 : 4.0);

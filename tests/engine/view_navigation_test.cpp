@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_state.h"
 #include "engine/render.h"
 #include "support/flat_view.h"
 
@@ -10,11 +11,7 @@ namespace {
 
 class ViewNavigationTest : public testing::Test {
 protected:
-  void TearDown() override {
-    ResetRenderState();
-    ResetViewNavigationState();
-    PublishViewSnapshot({});
-  }
+  void TearDown() override { ResetEngineState(); }
 };
 
 TEST_F(ViewNavigationTest, OneZoomStepFollowsTheScaleBands) {

@@ -29,7 +29,6 @@ protected:
     InstallInteractionHost(&messages_);
     setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);
     setenv("STORMQUILL_GEOCODING_KEY", "abc%2Bdef", 1);
-    previousCache_ = MapState.CacheFolder;
     MapState.CacheFolder = cache_.path().string() + "/";
     server_.server().Get("/geocoding/geocoding/v1/address",
                          [this](const httplib::Request& request, httplib::Response& response) {
@@ -44,16 +43,12 @@ protected:
   void TearDown() override {
     unsetenv("STORMQUILL_SERVICE_BASE");
     unsetenv("STORMQUILL_GEOCODING_KEY");
-    MapState.CacheFolder = previousCache_;
-    RenderState.TitleOverlayActive = RenderState.ScreenFlashActive = false;
-    FrameState.CachedFrameMode = false;
     InteractionFixture::TearDown();
   }
 
   MessageHost messages_;
   sqtest::FixtureServer server_;
   sqtest::TempDir cache_;
-  std::string previousCache_;
   std::string answer_, location_, key_;
 };
 

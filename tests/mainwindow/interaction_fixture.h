@@ -15,6 +15,7 @@
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/navigation.h"
+#include "mainwindow/program_state.h"
 #include "models/program_settings.h"
 #include "support/flat_view.h"
 
@@ -62,15 +63,7 @@ protected:
     InstallInteractionHost(&host_);
     MapState.MouseDownButton = 3;
   }
-  void TearDown() override {
-    InstallInteractionHost(nullptr);
-    ResetRenderState();
-    PublishViewSnapshot({});
-    SetActiveWorldFile(nullptr, 0, 0);
-    ResetCameraFlightsState();
-    ResetViewNavigationState();
-    ProgramSettings = {};
-  }
+  void TearDown() override { ResetProgramState(); }
 
   // Publishes the view for the screen conversions; at scale 1 centred on (400, -300) the map
   // point (x, y) shows at screen (x, y).

@@ -39,12 +39,6 @@ protected:
     InstallInteractionHost(&keys_);
     TypedKeys.clear();
   }
-  void TearDown() override {
-    FindBoxHasFocus = false;
-    RenderState.TitleOverlayActive = RenderState.ScreenFlashActive = false;
-    MapClicksState.CountyProbeActive = false;
-    InteractionFixture::TearDown();
-  }
 
   void Press(int Key, bool Ctrl = false, bool Alt = false) {
     const TKeyPress key{Key, Ctrl, Alt};
@@ -65,12 +59,12 @@ TEST_F(KeyboardTest, RTogglesTheRadarSitesExceptWhileTheFindBoxHasTheFocus) {
   EXPECT_EQ(keys_.Count("button on"), 1);
   Press(Qt::Key_R, true);  // Ctrl+R switches it like R
   EXPECT_FALSE(keys_.Radars.Visible);
-  FindBoxHasFocus = true;
+  FindBoxState.HasFocus = true;
   keys_.Calls.clear();
   Press(Qt::Key_R);
   EXPECT_FALSE(keys_.Radars.Visible);
   EXPECT_TRUE(keys_.Calls.empty());  // not even a frame
-  FindBoxHasFocus = false;
+  FindBoxState.HasFocus = false;
   TextEditingState.EditingText = true;
   Press(Qt::Key_R);
   EXPECT_FALSE(keys_.Radars.Visible);
@@ -173,7 +167,7 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   EXPECT_EQ(keys_.Count("frame"), 2);  // key down and key up
 
   box->Edit1->setFocus();
-  ASSERT_TRUE(FindBoxHasFocus);
+  ASSERT_TRUE(FindBoxState.HasFocus);
   QTest::keyClicks(box->Edit1, "rr r");
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");

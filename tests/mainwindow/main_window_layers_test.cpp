@@ -103,7 +103,7 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
   const auto* find = window->findChild<QLineEdit*>("Edit1");
   ASSERT_NE(find, nullptr);
   EXPECT_FALSE(find->hasFocus());
-  EXPECT_FALSE(FindBoxHasFocus);
+  EXPECT_FALSE(FindBoxState.HasFocus);
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   // R toggles the radar sites: the key reached the map, not the find box.

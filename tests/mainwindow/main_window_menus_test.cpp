@@ -272,9 +272,9 @@ TEST(MainWindowMenus, DebugItemsComeInTheirOrderAndDoTheirWork) {
   EXPECT_EQ(shown, expected);
 
   FrmMap->RunMenuCommand("DebugMode1");
-  EXPECT_TRUE(DebugMode);
+  EXPECT_TRUE(ShapefileDrawerState.DebugMode);
   FrmMap->RunMenuCommand("DebugMode1");
-  EXPECT_FALSE(DebugMode);
+  EXPECT_FALSE(ShapefileDrawerState.DebugMode);
 
   // "Use AppData for Model Layers": the model grids follow the item into the download cache.
   auto* appData = FrmMap->menuBar()->findChild<QAction*>("UseAppDataforModelLayers1");

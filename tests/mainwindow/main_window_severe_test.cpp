@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "engine/frame.h"
@@ -115,6 +116,32 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   ASSERT_NE(FrmMapProductsLSR, nullptr);
   EXPECT_EQ(FrmMapProductsLSR->windowTitle(), "Local Storm Report Options");
   FrmMapProductsLSR->close();
+}
+
+// An options dialog destroyed by any path leaves no pointer behind: the options button opens a
+// new one in its place.
+TEST_F(MainWindowSevereTest, AnOptionsDialogThatWasDestroyedOpensAnew) {
+  struct Case {
+    int Item;
+    std::function<QWidget*()> Dialog;
+    const char* Title;
+  };
+  const Case cases[] = {
+      {1, [] { return FrmMapProductsSr.data(); }, "Storm Reports Selector"},
+      {2, [] { return FrmMapProductsCv.data(); }, "Convective Outlook Options"},
+      {4, [] { return FrmMapProductsLSR.data(); }, "Local Storm Report Options"},
+  };
+  for (const Case& c : cases) {
+    ClickOptions(3, c.Item);
+    ASSERT_NE(c.Dialog(), nullptr) << c.Title;
+    delete c.Dialog();
+    EXPECT_EQ(c.Dialog(), nullptr) << c.Title;
+    ClickOptions(3, c.Item);
+    ASSERT_NE(c.Dialog(), nullptr) << c.Title;
+    EXPECT_TRUE(c.Dialog()->isVisible()) << c.Title;
+    EXPECT_EQ(c.Dialog()->windowTitle(), c.Title);
+    c.Dialog()->close();
+  }
 }
 
 // The cells that the selector loads move on between refreshes: each tick of the storm cell timer

@@ -136,7 +136,7 @@ TEST(MainWindowTools, SettingsButtonOfALayerOpensTheEditorWhoseAlphaFadesTheLaye
   ASSERT_NE(settings, nullptr);
   const QImage shown = ProgramRun::Frame();
   settings->OnRelease(*settings);
-  auto* editor = FrmMapProductsLayerDefinitionsEditor;
+  TFrmMapProductsLayerDefinitionsEditor* editor = FrmMapProductsLayerDefinitionsEditor;
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->windowTitle().toStdString(), "Layer Settings: " + radar.Caption);

@@ -64,11 +64,6 @@ protected:
     InteractionFixture::SetUp();
     InstallInteractionHost(&clicks_);
   }
-  void TearDown() override {
-    ResetHitTestsState();
-    ResetUserListsState();
-    InteractionFixture::TearDown();
-  }
 
   // Press and release at one point (an exact click).
   void Click(int X, int Y, int Button) {
@@ -134,7 +129,6 @@ TEST_F(MapClicksTest, APlacedLabelMovesToTheClickAtOnce) {
 }
 
 TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe) {
-  const auto savedOutlines = MapDataState.CachedShapePoints;
   MapDataState.CachedShapePoints = {{},
                                     {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   ProductCategories[2].Items.resize(3);
@@ -145,7 +139,6 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
   EXPECT_TRUE(MapClicksState.CountyProbeActive);
   Click(150, 150, MouseLeft);
   ProductCategories[2].Items.clear();
-  MapDataState.CachedShapePoints = savedOutlines;
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
   EXPECT_FALSE(MapClicksState.CountyProbeActive);
 }
@@ -153,7 +146,6 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
 // With the layer's "Display advisory on county select" on, a county click opens the text of every
 // advisory that covers the county; with it off, or missing, none.
 TEST_F(MapClicksTest, ACountyProbeClickOpensTheTextsOfItsAdvisoriesWhenTheLayerSaysSo) {
-  const auto savedOutlines = MapDataState.CachedShapePoints;
   MapDataState.CachedShapePoints = {{},
                                     {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   const std::int32_t county = CountyFipsCodes[0];
@@ -184,8 +176,6 @@ TEST_F(MapClicksTest, ACountyProbeClickOpensTheTextsOfItsAdvisoriesWhenTheLayerS
     EXPECT_EQ(clicks_.Count("county " + std::to_string(county)), 1);
   }
   ProductCategories[2].Items.clear();
-  WarningProductsState.CountyAdvisories.clear();
-  MapDataState.CachedShapePoints = savedOutlines;
 }
 
 TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
@@ -341,11 +331,9 @@ TEST_F(MapClicksTest, TheTropicalAdvisoryIsDownloadedAndShown) {
                         response.set_content("HURRICANE SEVEN ADVISORY", "text/plain");
                       });
   setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-  const std::string previousCache = MapState.CacheFolder;
   MapState.CacheFolder = cache.path().string() + "/";
   OpenTropicalAdvisory(true, 7);
   OpenTropicalAdvisory(false, 7);  // fails: the earlier text shows again
-  MapState.CacheFolder = previousCache;
   unsetenv("STORMQUILL_SERVICE_BASE");
   EXPECT_EQ(clicks_.Count("message HURRICANE SEVEN ADVISORY\r\n"), 2);
 }

@@ -147,7 +147,6 @@ TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePo
 
 TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   // County outline 0 of the detailed set: map rows 100..200, columns 100..200.
-  const auto savedOutlines = MapDataState.CachedShapePoints;
   MapDataState.CachedShapePoints = {{},
                                     {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   EXPECT_EQ(CountyAtWorldPoint({150, -150, 0}), 0);
@@ -169,9 +168,7 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   DrawPanelMouseMove(160, 150, false, false);  // the same county: the pulse goes on
   EXPECT_EQ(layer.Pulse.get(), pulse);
 
-  MapClicksState.CountyProbeActive = false;
   ProductCategories[2].Items.clear();
-  MapDataState.CachedShapePoints = savedOutlines;
 }
 
 TEST_F(PointerTrackingTest, TheMoveWritesTheReadOutAndCursor) {

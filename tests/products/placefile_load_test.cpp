@@ -12,6 +12,7 @@
 #include "foundations/map_data.h"
 #include "products/download.h"
 #include "products/placefile_load.h"
+#include "products/products_state.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 #include "test_application.h"
@@ -44,11 +45,8 @@ public:
     ShutdownPlacefileLoaders();
     for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot)
       UnloadPlacefile(static_cast<std::int32_t>(slot), false);
-    ResetPlacefileLoadState();
-    ResetPlacefileState();
-    GlobalsState.ShowMessageHook = nullptr;
     WeatherMap = nullptr;
-    SetActiveWorldFile(nullptr, 0, 0);
+    ResetProductsState();
   }
 
   // Waits for the file downloads of the loaded layers, then parses them again as the placefile

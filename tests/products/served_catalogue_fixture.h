@@ -1,8 +1,8 @@
 #pragma once
 // The catalogue and its product host over a local HTTP server whose folder each test fills, with
 // the map engine drawing into a headless panel (MapFrameFixture). Products are loaded as a click
-// loads them and checked by their layers and pixels. A test fixture derives from this one, adds
-// the product branches it needs in SetUp and clears their state in TearDown.
+// loads them and checked by their layers and pixels. A test fixture derives from this one and adds
+// the product branches it needs in SetUp; every unit's state starts and ends as at program start.
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
+#include "mainwindow/program_state.h"
 #include "models/product_catalogue.h"
 #include "foundations/program_files.h"
 #include "products/download.h"
@@ -54,7 +55,10 @@ protected:
     InstallProductHost(&host);
   }
 
-  void SetUp() override { MapFrameFixture::SetUp(); }
+  void SetUp() override {
+    ResetProgramState();
+    MapFrameFixture::SetUp();
+  }
 
   void TearDown() override {
     ShutdownDownloads();
@@ -65,8 +69,8 @@ protected:
     for (auto& category : ProductCategories)
       for (auto& item : category.Items)
         item.Layer.reset();  // with its loop animation
-    SetActiveWorldFile(nullptr, 0, 0);
     MapFrameFixture::TearDown();
+    ResetProgramState();
   }
 
   // Puts Bytes on the server at Path (relative to the served folder).

@@ -36,7 +36,6 @@ protected:
     BuildBuiltInPalettes();
     StartCatalogue(QDate(2026, 12, 16));
     ConverterFolder = SQ_PROGRAM_DIR;
-    ResetSevereProductsState();
     InstallSevereProducts(MainWindowSevereProductLinks([this] { attributesBuilt = true; }));
   }
 

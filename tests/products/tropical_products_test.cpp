@@ -55,10 +55,7 @@ protected:
     ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
-    ResetTropicalProductsState();  // the sprites of an earlier test's engine are gone
     InstallTropicalProducts(MainWindowTropicalProductLinks());
-    ActiveCyclonesState.ActiveCyclonesKnown = false;
-    ActiveCyclonesState.ActiveCyclones.clear();
     Serve("nhc/index-at.xml", Index);
     Serve("nhc/nhc_at1.xml", AdvisoryFeed);
     for (const char* archive : {"gis/forecast/archive/al012013_5day_latest.zip",

@@ -39,8 +39,6 @@ protected:
       std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
-    ResetAdvisoryFilters();
-    ResetWarningProductsState();
     InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
       if (!started)
         loaderEnded = true;

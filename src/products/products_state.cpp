@@ -1,0 +1,29 @@
+#include "products/products_state.h"
+
+#include "engine/engine_state.h"
+#include "products/active_cyclones.h"
+#include "products/animation_loops.h"
+#include "products/placefile_load.h"
+#include "products/product_assembly.h"
+#include "products/responsive_wait.h"
+#include "products/severe_products.h"
+#include "products/surface_analysis.h"
+#include "products/tropical_products.h"
+#include "products/warning_products.h"
+
+namespace sq {
+
+void ResetProductsState() {
+  ResetActiveCyclonesState();
+  ResetAnimationLoopsState();
+  ResetPlacefileLoadState();
+  ResetProductAssemblyState();
+  ResetResponsiveWaitState();
+  ResetSevereProductsState();
+  ResetSurfaceAnalysisState();
+  ResetTropicalProductsState();
+  ResetWarningProductsState();
+  ResetEngineState();
+}
+
+}  // namespace sq
