@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <ranges>
 
 namespace sq {
 
@@ -136,18 +135,21 @@ TFirstPassArguments ReadFirstPassArguments(
 
 TFileArguments ReadFileArguments(const std::vector<std::string>& Arguments, bool MapOpened) {
   TFileArguments files;
-  const auto withExtension = [&](const char* Extension) {
-    return Arguments | std::views::filter([Extension](const std::string& Argument) {
-             return std::filesystem::path(Argument).extension() == Extension;
-           });
+  if (MapOpened)
+    return files;
+  const auto hasExtension = [](const std::string& Argument, const char* Extension) {
+    return std::filesystem::path(Argument).extension() == Extension;
   };
-  if (!MapOpened) {
-    auto maps = withExtension(".qzmap");
-    if (!maps.empty())
-      files.MapFile = maps.front();
+  const auto map =
+      std::find_if(Arguments.begin(), Arguments.end(),
+                   [&](const std::string& Argument) { return hasExtension(Argument, ".qzmap"); });
+  if (map != Arguments.end()) {
+    files.MapFile = *map;
+    return files;
   }
-  if (!MapOpened && files.MapFile.empty())
-    std::ranges::copy(withExtension(".wlayer"), std::back_inserter(files.LayerFiles));
+  std::ranges::copy_if(
+      Arguments, std::back_inserter(files.LayerFiles),
+      [&](const std::string& Argument) { return hasExtension(Argument, ".wlayer"); });
   return files;
 }
 
