@@ -135,6 +135,8 @@ struct TPlacefileState {
   // never touches another's files.
   std::string PlacefileCacheFolder;
   TPlacefileLimits PlacefileLimits;
+  // Sprite entries released by placefiles, ready for the next icon sheet.
+  std::vector<std::int32_t> FreePlacefileSprites;
 };
 extern TPlacefileState PlacefileState;
 // Back to the state of a fresh start.

@@ -27,9 +27,6 @@ constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg"
 constexpr std::size_t MaxCacheNameLength = 200;
 constexpr gfx::DeviceColor OpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
 
-// Sprite entries released by placefiles, ready for the next icon sheet.
-std::vector<std::int32_t> FreePlacefileSprites;
-
 // The path part of a resolved name: a URL without its query and fragment.
 std::string PathPart(const std::string& Resolved) {
   return IsUrl(Resolved) ? Resolved.substr(0, Resolved.find_first_of("?#")) : Resolved;
@@ -177,9 +174,9 @@ TPlacefileFileOutcome FetchIntoCache(TMapPlacefileLayer& Layer, const std::strin
 }  // namespace
 
 std::int32_t AcquirePlacefileSprite() {
-  while (!FreePlacefileSprites.empty()) {
-    const std::int32_t index = FreePlacefileSprites.back();
-    FreePlacefileSprites.pop_back();
+  while (!PlacefileState.FreePlacefileSprites.empty()) {
+    const std::int32_t index = PlacefileState.FreePlacefileSprites.back();
+    PlacefileState.FreePlacefileSprites.pop_back();
     // The engine may have been released and set up again since the entry was freed.
     if (index < static_cast<std::int32_t>(RenderState.PointSprites.size()) &&
         RenderState.PointSprites[index].Textures.empty())
@@ -195,7 +192,7 @@ void ReleasePlacefileSprite(std::int32_t SpriteIndex) {
   if (SpriteIndex < 0 || SpriteIndex >= static_cast<std::int32_t>(RenderState.PointSprites.size()))
     return;
   RenderState.PointSprites[SpriteIndex].Textures.clear();
-  FreePlacefileSprites.push_back(SpriteIndex);
+  PlacefileState.FreePlacefileSprites.push_back(SpriteIndex);
 }
 
 std::string ResolvePlacefileFileName(const std::string& Source, const std::string& QuotedName) {

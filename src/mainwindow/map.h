@@ -54,7 +54,8 @@ struct TMapState {
   std::int64_t JobStartTick = 0;
   TWorldFile BaseWorldFile;
   std::chrono::sys_seconds ModelRunTime;
-  bool GfsLoadPending = false;  // a GFS load waits for the newest model run
+  bool GfsLoadPending = false;         // a GFS load waits for the newest model run
+  bool GfsContourLoadPending = false;  // the same for the contour category
   bool GfsRunListReady = false;
   int WheelCount = 0;  // wheel steps since the last burst ended
   int WheelCountSeen = 0;

@@ -14,8 +14,6 @@
 
 namespace sq {
 
-bool GfsContourLoadPending = false;
-
 TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend) {
   TModelProductLinks links;
   links.IndexFolder = ProgramFolder() + "/data/model_indices/";
@@ -24,7 +22,7 @@ TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLaye
   links.GfsRunListArrived = [] { return MapState.GfsRunListReady; };
   links.GfsRunTime = [] { return MapState.ModelRunTime; };
   links.DeferGfsLoad = [](int Category) {
-    (Category == 11 ? GfsContourLoadPending : MapState.GfsLoadPending) = true;
+    (Category == 11 ? MapState.GfsContourLoadPending : MapState.GfsLoadPending) = true;
   };
   links.AddLoopRow = [](TMapLayerAnimation* const* Reference) {
     if (FrmMapLoopControls)
@@ -50,8 +48,9 @@ constexpr int LastMasterHourIndex = 64;
 // while it shows GFS, else the first.
 int GfsRequestHourIndex() {
   const TWeatherProductCategoryItem* waiting = MapState.GfsLoadPending ? CatalogueItem(10, 1)
-                                               : GfsContourLoadPending ? CatalogueItem(11, 1)
-                                                                       : nullptr;
+                                               : MapState.GfsContourLoadPending
+                                                   ? CatalogueItem(11, 1)
+                                                   : nullptr;
   int index = 0;
   if (waiting)
     return TryStrToInt(GetLayerSetting(waiting->Settings, "timeIdx"), index) ? index : 0;
@@ -76,8 +75,8 @@ void LoadDeferredGfsProducts() {
     MapState.GfsLoadPending = false;
     LoadProduct(10, 1, false, true);
   }
-  if (GfsContourLoadPending) {
-    GfsContourLoadPending = false;
+  if (MapState.GfsContourLoadPending) {
+    MapState.GfsContourLoadPending = false;
     LoadProduct(11, 1, false, true);
   }
 }

@@ -9,9 +9,6 @@
 
 namespace sq {
 
-// A GFS load of the contour category waits for the run list, like GfsLoadPending for the fills.
-extern bool GfsContourLoadPending;
-
 // The links of the main window; RemoveLegend drops a layer's legend entry.
 TModelProductLinks MainWindowModelProductLinks(std::function<void(const TMapLayer*)> RemoveLegend);
 
