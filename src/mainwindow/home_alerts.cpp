@@ -18,7 +18,9 @@
 
 namespace sq {
 
-bool FloodOverlayShown = false;
+THomeAlertsState HomeAlertsState;
+
+void ResetHomeAlertsState() { HomeAlertsState = {}; }
 
 namespace {
 
@@ -73,8 +75,8 @@ void THomeAlertList::ListBox1Click() {
   const std::string& alert = MapState.HomeAlerts[std::size_t(row)];
   const auto* findBox = window()->findChild<TFindBox*>();
   if (alert.find("FLOOD") != std::string::npos && findBox &&
-      TextFromWidget(findBox->Edit1->text()) == FloodTerm && !FloodOverlayShown) {
-    FloodOverlayShown = true;
+      TextFromWidget(findBox->Edit1->text()) == FloodTerm && !HomeAlertsState.FloodOverlayShown) {
+    HomeAlertsState.FloodOverlayShown = true;
     ShowTitleOverlay("The Flood", 1);
     return;
   }

@@ -13,8 +13,12 @@ class QListWidget;
 
 namespace sq {
 
-// The hidden flood overlay has been shown in this run.
-extern bool FloodOverlayShown;
+struct THomeAlertsState {
+  bool FloodOverlayShown = false;  // the hidden flood overlay has been shown in this run
+};
+extern THomeAlertsState HomeAlertsState;
+// Back to the state of a fresh start.
+void ResetHomeAlertsState();
 
 // The alerts of forecast zone zoneCode ("MA015"), "event|description" each, fetched inline on the
 // calling thread. Alert documents are fetched only over http(s) from the alert service's host.

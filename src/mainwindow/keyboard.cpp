@@ -25,7 +25,9 @@
 
 namespace sq {
 
-std::string TypedKeys;
+TKeyboardState KeyboardState;
+
+void ResetKeyboardState() { KeyboardState = {}; }
 
 namespace {
 
@@ -110,8 +112,9 @@ void RunMapCommand(const TKeyPress& Key) {
 }
 
 bool TypedEndsWith(const std::string& Sequence) {
-  return TypedKeys.size() >= Sequence.size() &&
-         UpperCase(TypedKeys.substr(TypedKeys.size() - Sequence.size())) == Sequence;
+  return KeyboardState.TypedKeys.size() >= Sequence.size() &&
+         UpperCase(KeyboardState.TypedKeys.substr(KeyboardState.TypedKeys.size() -
+                                                  Sequence.size())) == Sequence;
 }
 
 void JumpToSequenceView() {
@@ -167,9 +170,9 @@ void FormKeyDown(const TKeyPress& Key) {
     return;
   if (Key.Key == Qt::Key_P)
     ModelProbeState.ProbeKeyHeld = true;
-  TypedKeys += char(Key.Key & 0xFF);
-  if (TypedKeys.size() > LongestSequence)
-    TypedKeys.erase(0, TypedKeys.size() - LongestSequence);
+  KeyboardState.TypedKeys += char(Key.Key & 0xFF);
+  if (KeyboardState.TypedKeys.size() > LongestSequence)
+    KeyboardState.TypedKeys.erase(0, KeyboardState.TypedKeys.size() - LongestSequence);
   if (TypedEndsWith("QWMZBRT")) {
     ScreenEffectsState.HiddenMessageIndex = RandomBelow(7);
     StartScreenFlash();

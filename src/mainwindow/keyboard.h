@@ -20,9 +20,14 @@ struct TKeyPress {
 
 TKeyPress KeyPressOf(const QKeyEvent& Event);
 
-// The last keys typed on the main window outside the find box, one character each (the low byte
-// of the key code); only as many as the longest hidden sequence.
-extern std::string TypedKeys;
+struct TKeyboardState {
+  // The last keys typed on the main window outside the find box, one character each (the low
+  // byte of the key code); only as many as the longest hidden sequence.
+  std::string TypedKeys;
+};
+extern TKeyboardState KeyboardState;
+// Back to the state of a fresh start.
+void ResetKeyboardState();
 
 // True while the find box, a side window's entry box, any box that set EditingText or any other
 // text box has the focus.

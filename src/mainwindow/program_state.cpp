@@ -3,6 +3,8 @@
 #include "mainwindow/base_layers.h"
 #include "mainwindow/county_selection.h"
 #include "mainwindow/find_box.h"
+#include "mainwindow/home_alerts.h"
+#include "mainwindow/keyboard.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
@@ -27,6 +29,8 @@ void ResetProgramState() {
   ResetBaseLayersState();
   ResetCountySelectionState();
   ResetFindBoxState();
+  ResetHomeAlertsState();
+  ResetKeyboardState();
   ResetMapState();
   ResetMapClicksState();
   ResetMapFilesState();

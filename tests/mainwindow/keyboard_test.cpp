@@ -37,7 +37,7 @@ protected:
   void SetUp() override {
     InteractionFixture::SetUp();
     InstallInteractionHost(&keys_);
-    TypedKeys.clear();
+    KeyboardState.TypedKeys.clear();
   }
 
   void Press(int Key, bool Ctrl = false, bool Alt = false) {
@@ -142,7 +142,7 @@ TEST_F(KeyboardTest, HiddenSequencesInEitherCaseAndTwiceInARow) {
   EXPECT_EQ(keys_.Count("message KPL4D"), 1);
   Type("QWMZBRT");
   EXPECT_TRUE(RenderState.ScreenFlashActive);
-  EXPECT_LE(TypedKeys.size(), 22u);
+  EXPECT_LE(KeyboardState.TypedKeys.size(), 22u);
 }
 
 TEST_F(KeyboardTest, TheLongSequenceJumpsToItsView) {
@@ -171,7 +171,7 @@ TEST_F(KeyboardTest, TypingIntoTheFindBoxSwitchesNoLayer) {
   QTest::keyClicks(box->Edit1, "rr r");
   EXPECT_TRUE(keys_.Radars.Visible);
   EXPECT_EQ(box->Edit1->text(), "rr r");
-  EXPECT_EQ(TypedKeys, "R");
+  EXPECT_EQ(KeyboardState.TypedKeys, "R");
   qApp->removeEventFilter(&filter);
 }
 
@@ -209,7 +209,7 @@ TEST_F(KeyboardTest, OnlyTheMapsWindowsTakeTheOneKeyCommands) {
     EXPECT_EQ(keys_.Radars.Visible != before, c.Commands) << c.Name;
   }
   // Typed sequences count only in the main window itself.
-  EXPECT_EQ(TypedKeys, "RR");
+  EXPECT_EQ(KeyboardState.TypedKeys, "RR");
   qApp->removeEventFilter(&filter);
 }
 

@@ -228,10 +228,10 @@ TEST_F(OfficeMessagesTest, HiddenTermTurnsAFloodAlertIntoTheFloodTitleOnce) {
   MapState.HomeAlerts = {"FLOOD WARNING|Rivers rising."};
   list.ShowAlerts();
   list.ListBox1->setCurrentRow(0);
-  FloodOverlayShown = false;
+  HomeAlertsState.FloodOverlayShown = false;
   RenderState.TitleOverlayActive = false;
   list.ListBox1Click();
-  EXPECT_TRUE(FloodOverlayShown);
+  EXPECT_TRUE(HomeAlertsState.FloodOverlayShown);
   EXPECT_TRUE(RenderState.TitleOverlayActive);
   EXPECT_EQ(RenderState.TitleOverlayText, "The Flood");
   EXPECT_TRUE(MessageBoxes().empty());
