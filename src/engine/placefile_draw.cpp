@@ -7,6 +7,7 @@
 #include "engine/render.h"
 #include "foundations/matrix.h"
 #include "foundations/termination.h"
+#include "gfx/draw_throttle.h"
 
 namespace sq {
 
@@ -21,6 +22,8 @@ constexpr double HoverReachPixels = 7;
 constexpr double ItemReachPixels = 256;
 // Items walked between two looks at a termination request.
 constexpr std::size_t TerminationCheckInterval = 4096;
+// Items drawn between two steps of the frame's draw throttle.
+constexpr std::size_t ThrottleInterval = 250;
 
 TD3DColor WithAlphaByte(TD3DColor Color, std::uint8_t Alpha) {
   return (Color & 0x00FFFFFF) | (static_cast<TD3DColor>(Alpha) << 24);
@@ -341,6 +344,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   RenderState.MapDevice->Submit();
   TPlacefileFrame frame(Layer, AlphaToByte(Alpha() / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
+  gfx::DrawThrottle throttle;
   TItemQueues queues;
   using TQueue = TItemQueues::TQueue;
   for (std::size_t k = 0; k < plan_.items_.size(); ++k) {
@@ -400,7 +404,8 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
       }
       case TKind::HoverLine: break;
     }
-    ++drawn;
+    if (++drawn % ThrottleInterval == 0)
+      throttle.Step();
   }
   queues.Finish();
   shapes_.Render(useThresholds, RenderState.MapScale, AfterEveryItem, nextRun);

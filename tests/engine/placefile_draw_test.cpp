@@ -158,6 +158,31 @@ TEST_F(PlacefileDrawTest, IconsTextsAndWideLinesLieOnEachOtherInCommandOrder) {
   EXPECT_EQ(greenInIcon(140), 0) << "an icon after a text";
 }
 
+// A frame of thousands of items hands its draws over to the device in steps as it goes; the
+// items still lie on each other in command order, the last of them on top.
+TEST_F(PlacefileDrawTest, AFrameOfThousandsOfItemsDrawsThemAllInCommandOrder) {
+  SaveImage("red.png", 20, 20, qRgb(255, 0, 0));
+  SaveImage("blue.png", 20, 20, qRgb(0, 0, 255));
+  std::string text =
+      "IconFile: 1, 20, 20, 10, 10, red.png\r\nIconFile: 2, 20, 20, 10, 10, "
+      "blue.png\r\nColor: 0 255 0\r\n";
+  // 1500 icons at row 50 sweeping the columns ten times, red and blue by turns, each followed by
+  // a wide line at row 80 (a change of queue, which sends the icons out at once).
+  constexpr int Sweeps = 10, Columns = 150;
+  for (int i = 0; i < Sweeps * Columns; ++i) {
+    const int column = 20 + i % Columns;
+    const int file = i / Columns % 2 + 1;
+    text += "Icon: " + LatLon(column, 50) + ", 0, " + std::to_string(file) + ", 1\r\n";
+    text += "Line: 3, 0\r\n" + At(column, 80) + At(column + 1, 80) + "End:\r\n";
+  }
+  auto layer = ParseText(text);
+  DrawFrame(*layer);
+  EXPECT_EQ(layer->Drawing->LastFrameItems(), 2u * Sweeps * Columns);
+  for (const int column : {30, 95, 160})
+    EXPECT_EQ(Pixel(column, 50), kBlue) << "the last sweep's icons on top at column " << column;
+  EXPECT_EQ(Pixel(95, 80), kGreen);
+}
+
 // Shapes lie on icons as drawing them would have it: a polygon is drawn where it stands, while
 // triangles (like thin lines and images) wait in the batch until the next text or the end.
 TEST_F(PlacefileDrawTest, ShapesLieOnIconsWherePolygonsAreDrawnAndTheBatchGoesOut) {
