@@ -42,9 +42,9 @@ std::string GeneratePlacefile() {
   return text;
 }
 
-// Resident memory. The command list's blocks and the read buffer come from pools after the
-// first parse, so only the first iteration's growth is the parse's whole memory (the largest is
-// kept): the layer's commands and the text read, whose buffer is kept for the next parse.
+// Resident memory. The command list's blocks come from a pool after the first parse, so only
+// the first iteration's growth is the parse's whole memory (the largest is kept): the layer's
+// commands (the buffer the text was read into is gone by then).
 double ResidentMegabytes() {
   long pages = 0, resident = 0;
   std::ifstream("/proc/self/statm") >> pages >> resident;

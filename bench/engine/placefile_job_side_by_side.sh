@@ -1,8 +1,8 @@
 #!/bin/bash
 # A 20 MB placefile's share of a headless 1920 x 1080 -makegraphic job, whole processes, for two
 # builds side by side in one run: rounds of alternating jobs (each build with an empty map file,
-# without and with the placefile listed shown in placefiles.dat), then the medians of wall time
-# and CPU time (user + system) per build and case.
+# without and with the placefile listed shown in placefiles.dat), then the medians of wall time,
+# CPU time (user + system) and peak memory (maximum resident set) per build and case.
 # Usage: bench/engine/placefile_job_side_by_side.sh BEFORE_BUILD_DIR AFTER_BUILD_DIR [ROUNDS]
 set -euo pipefail
 before=$(realpath "$1")
@@ -46,16 +46,16 @@ PY
 : >"$scratch/empty.qzmap"
 mkdir -p "$scratch/shader_cache"
 
-job() {  # build case -> "wall cpu"
+job() {  # build case -> "wall cpu peak-KiB"
   local data="$scratch/data-$RANDOM"
   mkdir -p "$data"
   [ "$2" = placefile ] && cp "$scratch/placefiles.dat" "$data/"
   (cd "$1" && env -u DISPLAY -u WAYLAND_DISPLAY STORMQUILL_DATA="$data/" \
       STORMQUILL_SERVICE_BASE=http://127.0.0.1:1 MESA_SHADER_CACHE_DIR="$scratch/shader_cache" \
-      /usr/bin/time -f "%e %U %S" -o "$scratch/time.txt" ./Stormquill \
+      /usr/bin/time -f "%e %U %S %M" -o "$scratch/time.txt" ./Stormquill \
       "-makegraphic;$scratch/empty.qzmap;$scratch/out.png;3;30;0;1920;1080" >/dev/null 2>&1)
   rm -rf "$data"
-  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$scratch/time.txt"
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$scratch/time.txt"
 }
 
 for round in $(seq "$rounds"); do
@@ -70,10 +70,11 @@ done | /usr/bin/python3 -c '
 import collections, statistics, sys
 runs = collections.defaultdict(list)
 for line in sys.stdin:
-    build, case, wall, cpu = line.split()
-    runs[build, case].append((float(wall), float(cpu)))
-print("%-8s %-10s %9s %9s" % ("build", "case", "wall s", "cpu s"))
+    build, case, wall, cpu, peak = line.split()
+    runs[build, case].append((float(wall), float(cpu), int(peak) / 1024))
+print("%-8s %-10s %9s %9s %9s" % ("build", "case", "wall s", "cpu s", "peak MiB"))
 for (build, case), values in sorted(runs.items()):
-    print("%-8s %-10s %9.2f %9.2f" % (build, case, statistics.median(v[0] for v in values),
-                                     statistics.median(v[1] for v in values)))
+    print("%-8s %-10s %9.2f %9.2f %9.0f" % ((build, case) +
+                                           tuple(statistics.median(v[i] for v in values)
+                                                 for i in range(3))))
 '

@@ -183,61 +183,24 @@ bool KeywordIs(std::string_view Keyword, std::string_view Upper) {
   return true;
 }
 
-// The memory a stream is read into. Large texts are read whole, and a fresh large block costs a
-// page fault per page: the buffer of a finished parse is kept (the largest one, up to a size) for
-// the next.
+// The memory a stream is read into. Large texts are read whole into it; it goes back to the
+// system when the parse is done, since the commands keep nothing of the text.
 class TReadBuffer {
 public:
-  static constexpr std::size_t MaxKeptBytes = 40u << 20;
-
-  TReadBuffer() = default;
-  TReadBuffer(const TReadBuffer&) = delete;
-  TReadBuffer& operator=(const TReadBuffer&) = delete;
-  ~TReadBuffer() { GiveBack(std::move(data_)); }
-
   char* Data() const { return reinterpret_cast<char*>(data_.get()); }
 
   // Room for at least Bytes, the first Keep bytes kept; the rest is not cleared.
   void Reserve(std::size_t Bytes, std::size_t Keep) {
     if (Bytes <= data_.get_deleter().Bytes)
       return;
-    TPlacefileBlock data = Take(std::max(Bytes, 2 * data_.get_deleter().Bytes));
+    const std::size_t bytes = std::max(Bytes, 2 * data_.get_deleter().Bytes);
+    TPlacefileBlock data = MapBlock(bytes, bytes >= LargeTextBytes);
     if (Keep > 0)
       std::memcpy(data.get(), data_.get(), Keep);
-    GiveBack(std::exchange(data_, std::move(data)));
+    data_ = std::move(data);
   }
 
 private:
-  struct TPool {
-    std::mutex Mutex;
-    TPlacefileBlock Data;
-  };
-
-  // Never destroyed, so that a parse still running when the program exits finds it.
-  static TPool& Pool() {
-    static auto* pool = new TPool;
-    return *pool;
-  }
-
-  static TPlacefileBlock Take(std::size_t Bytes) {
-    TPool& pool = Pool();
-    {
-      std::lock_guard lock(pool.Mutex);
-      if (pool.Data && pool.Data.get_deleter().Bytes >= Bytes)
-        return std::move(pool.Data);
-    }
-    return MapBlock(Bytes, Bytes >= LargeTextBytes);
-  }
-
-  static void GiveBack(TPlacefileBlock Data) {
-    if (!Data || Data.get_deleter().Bytes > MaxKeptBytes)
-      return;
-    TPool& pool = Pool();
-    std::lock_guard lock(pool.Mutex);
-    if (!pool.Data || Data.get_deleter().Bytes > pool.Data.get_deleter().Bytes)
-      pool.Data = std::move(Data);
-  }
-
   TPlacefileBlock data_;
 };
 
