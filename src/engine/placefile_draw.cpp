@@ -74,10 +74,10 @@ public:
       if (index >= 0 && index < static_cast<std::int32_t>(RenderState.MapFonts.size()))
         font = index;
     }
-    DrawMapText(Text.Text, WithAlphaByte(0, alpha_), font, static_cast<float>(P.X + u_),
+    const std::string text(Text.Text);
+    DrawMapText(text, WithAlphaByte(0, alpha_), font, static_cast<float>(P.X + u_),
                 static_cast<float>(-(P.Y + u_)), false, true);
-    DrawMapText(Text.Text, Color, font, static_cast<float>(P.X), static_cast<float>(-P.Y), false,
-                true);
+    DrawMapText(text, Color, font, static_cast<float>(P.X), static_cast<float>(-P.Y), false, true);
   }
 
   // Strictly inside the view, with the position as Singles: where places are drawn.
@@ -99,7 +99,7 @@ public:
           gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
       DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
     }
-    DrawLabelText(Place.Label, PlacefileDrawState.PlacefileFont, Color,
+    DrawLabelText(std::string(Place.Label), PlacefileDrawState.PlacefileFont, Color,
                   static_cast<float>(x + 5 * u_), static_cast<float>(-(y + 3 * u_)), 0xFF000000,
                   false, false, false);
   }
@@ -136,7 +136,7 @@ public:
   }
 
   // The first item under the pointer shows its text at the pointer, once per frame.
-  void HoverNear(const TMapPoint& P, const std::string& Text) {
+  void HoverNear(const TMapPoint& P, std::string_view Text) {
     if (hoverShown_ || Text.empty())
       return;
     const TMapPoint& c = context_.CursorMapPoint;
@@ -180,7 +180,7 @@ public:
   }
 
 private:
-  void RememberHover(const std::string& Text) {
+  void RememberHover(std::string_view Text) {
     hoverShown_ = true;
     hoverPoint_ = context_.CursorMapPoint;
     hoverText_ = Text;

@@ -555,7 +555,7 @@ private:
       command->FileNumber = file;
       command->IconNumber = icon;
       if (fields_.size() > 5)
-        command->HoverText = PlacefileText(fields_[5], false);
+        command->HoverText = KeepText(PlacefileText(fields_[5], false));
     }
   }
 
@@ -585,9 +585,9 @@ private:
     if (auto* command = Append<TMapPlacefileDrawingCommand_Text>()) {
       command->Position = StatementPosition(lat, lon);
       command->FontNumber = font;
-      command->Text = PlacefileText(fields_[3], true);
+      command->Text = KeepText(PlacefileText(fields_[3], true));
       if (fields_.size() > 4)
-        command->HoverText = PlacefileText(fields_[4], true);
+        command->HoverText = KeepText(PlacefileText(fields_[4], true));
     }
   }
 
@@ -616,7 +616,7 @@ private:
       command->Width = width;
       command->Flags = flags;
       if (fields_.size() > 2)
-        command->HoverText = PlacefileText(fields_[2], true);
+        command->HoverText = KeepText(PlacefileText(fields_[2], true));
       Open(TBlock::Line, command);
     }
   }
@@ -659,7 +659,7 @@ private:
     }
     if (auto* command = Append<TMapPlacefileDrawingCommand_Place>()) {
       command->Position = position;
-      command->Label = PlacefileText(fields_[2], false);
+      command->Label = KeepText(PlacefileText(fields_[2], false));
     }
   }
 
@@ -819,6 +819,8 @@ private:
     Scratch.clear();
     return kept;
   }
+
+  std::string_view KeepText(std::string_view Text) { return out_.Commands.KeepText(Text); }
 
   void LogError(const char* Message) {
     const int systemError = errno;
@@ -1221,7 +1223,7 @@ void TPlacefileCommands::ReleaseFreeRest() {
     madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-// The commands' own destructors free what they hold outside the blocks (long texts, polygons).
+// The commands' own destructors free what they hold outside the blocks (polygons).
 void TPlacefileCommands::Destroy() {
   for (TMapPlacefileDrawingCommand* command : items_)
     if (command)

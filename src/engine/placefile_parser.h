@@ -72,8 +72,8 @@ public:
   TMapPoint Position;  // map point; inside an object the statement's numbers (X second, Y first)
   std::int32_t FileNumber = 0;
   std::int32_t IconNumber = 0;
-  double Angle = 0;  // radians
-  std::string HoverText;
+  double Angle = 0;            // radians
+  std::string_view HoverText;  // in the command list's memory
 };
 
 class TMapPlacefileDrawingCommand_ObjectBegin : public TMapPlacefileDrawingCommand {
@@ -92,8 +92,8 @@ public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Text; }
   TMapPoint Position;  // as for icons
   std::int32_t FontNumber = 0;
-  std::string Text;
-  std::string HoverText;
+  std::string_view Text;  // these in the command list's memory
+  std::string_view HoverText;
 };
 
 class TMapPlacefileDrawingCommand_Line : public TMapPlacefileDrawingCommand {
@@ -101,8 +101,8 @@ public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Line; }
   std::int32_t Width = 0;
   std::int32_t Flags = 0;
-  std::string HoverText;
-  std::span<const TMapPoint> Points;  // in the command list's memory
+  std::string_view HoverText;  // these in the command list's memory
+  std::span<const TMapPoint> Points;
 };
 
 struct TPlacefileTriangleVertex {
@@ -143,7 +143,7 @@ class TMapPlacefileDrawingCommand_Place : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Place; }
   TMapPoint Position;
-  std::string Label;
+  std::string_view Label;  // in the command list's memory
 };
 
 // Memory mapped whole for large parse buffers, unmapped when freed.
@@ -185,6 +185,11 @@ public:
     T* copy = static_cast<T*>(Allocate(Items.size_bytes(), alignof(T)));
     std::uninitialized_copy(Items.begin(), Items.end(), copy);
     return {copy, Items.size()};
+  }
+  // A copy of Text in the list's memory, for a command's text.
+  std::string_view KeepText(std::string_view Text) {
+    const std::span<const char> kept = Keep(std::span<const char>(Text));
+    return {kept.data(), kept.size()};
   }
 
   // Moves Other's commands to the end, with the memory they live in.

@@ -192,6 +192,24 @@ TEST_F(PlacefileTest, AStatementMakesItsFieldsFromTheArguments) {
 
 // The parser scans lines several bytes at a time: line ends, the comment mark, the keyword's
 // colon and character 28 are found at every position, also past the first few bytes.
+// Texts live in the command list's memory: short ones beside the commands, one longer than a
+// memory block's share in a block of its own; each keeps every character.
+TEST_F(PlacefileTest, TextsKeepEveryCharacterWhateverTheirLength) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{40}, std::size_t{600'000}}) {
+    const std::string label(length, 'q');
+    auto layer = Parse("Place: 35, -97, \"" + label + "\"\r\nText: 35, -97, 1, \"" + label +
+                       "\", \"!\"\r\nIcon: 35, -97, 0, 1, 1, \"" + label + "?\"\r\n");
+    const auto* place = CommandAt<Place>(*layer, 0);
+    const auto* text = CommandAt<Text>(*layer, 1);
+    const auto* icon = CommandAt<Icon>(*layer, 2);
+    ASSERT_TRUE(place && text && icon) << length;
+    EXPECT_EQ(place->Label, label);
+    EXPECT_EQ(text->Text, label);
+    EXPECT_EQ(text->HoverText, "!");
+    EXPECT_EQ(icon->HoverText, label + "?");
+  }
+}
+
 TEST_F(PlacefileTest, LineEndsAndStatementMarksCountWhereverTheyStand) {
   const std::string endings[] = {"\r\n", "\n", "\r"};
   for (std::size_t pad = 0; pad < 18; ++pad) {
