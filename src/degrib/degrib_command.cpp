@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "converter/fixed_text.h"
 #include "foundations/output_file.h"
 #include "degrib/grib_message.h"
 
@@ -51,17 +52,6 @@ void ParsePoint(const std::string& Text, TDegribRequest& Request) {
 void AppendShortest(std::string& Text, double Value) {
   char buffer[64];
   Text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, Value).ptr);
-}
-
-void AppendFixed(std::string& Text, double Value, int Decimals, std::size_t Width = 0) {
-  char buffer[400];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, Decimals).ptr;
-  const std::size_t length = std::size_t(end - buffer);
-  if (length < Width) {
-    Text.append(Width - length, ' ');
-  }
-  Text.append(buffer, length);
 }
 
 void AppendField(std::string& Text, const char* Section, const char* Label,
@@ -109,31 +99,53 @@ void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGribG
   AppendField(Text, "Info", "Field maximum value", ShortestText(maximum));
 }
 
-// One line per point: column and row (from 1), latitude, longitude (-180..180) and the value
-// right-aligned with two decimals in at least 8 characters, so readers can take the value
-// from the line's last 6 or 8 characters.
+constexpr std::size_t kWholeNumberBytes = 11;  // "-2147483648"
+// The longest CSV line: two whole numbers, three decimal numbers, separators and the line end.
+constexpr std::size_t kCsvLineBytes = 2 * kWholeNumberBytes + 3 * kFixedBytes + 16;
+
+// Writes one CSV line at Out (kCsvLineBytes free): column and row (from 1), latitude, longitude
+// and the value right-aligned with two decimals in at least 8 characters, so readers can take
+// the value from the line's last 6 or 8 characters. Returns the end.
+char* WriteCsvLine(char* Out, int Column, int Row, double Latitude, double Longitude,
+                   double Value) {
+  constexpr std::size_t kValueWidth = 8;
+  Out = std::to_chars(Out, Out + kWholeNumberBytes, Column).ptr;
+  Out = std::copy_n(", ", 2, Out);
+  Out = std::to_chars(Out, Out + kWholeNumberBytes, Row).ptr;
+  Out = std::copy_n(", ", 2, Out);
+  Out = WriteFixed(Out, Latitude, 6);
+  Out = std::copy_n(", ", 2, Out);
+  Out = WriteFixed(Out, Longitude, 6);
+  Out = std::copy_n(", ", 2, Out);
+  char value[kFixedBytes];
+  const std::size_t length = std::size_t(WriteFixed(value, Value, 2) - value);
+  if (length < kValueWidth) {
+    Out = std::fill_n(Out, kValueWidth - length, ' ');
+  }
+  Out = std::copy_n(value, length, Out);
+  return std::copy_n("\r\n", 2, Out);
+}
+
+// One line per point, rows from the south, longitudes from -180 to 180, written in pieces of
+// about a megabyte.
 void WriteCsvPoints(TOutputFile& Output, const TGribGrid& Grid) {
-  std::string text;
+  std::string text(kFlushBytes + kCsvLineBytes, '\0');
+  char* const start = text.data();
+  char* end = start;
   std::size_t point = 0;
   for (int row = 0; row < Grid.Ny; ++row) {
     for (int column = 0; column < Grid.Nx; ++column, ++point) {
       const double longitude =
           Grid.Longitudes[point] > 180 ? Grid.Longitudes[point] - 360 : Grid.Longitudes[point];
-      text.append(std::to_string(column + 1)).append(", ").append(std::to_string(row + 1));
-      text.append(", ");
-      AppendFixed(text, Grid.Latitudes[point], 6);
-      text.append(", ");
-      AppendFixed(text, longitude, 6);
-      text.append(", ");
-      AppendFixed(text, Grid.Values[point], 2, 8);
-      text.append("\r\n");
-    }
-    if (text.size() >= kFlushBytes) {
-      Output.Write(text);
-      text.clear();
+      end = WriteCsvLine(end, column + 1, row + 1, Grid.Latitudes[point], longitude,
+                         Grid.Values[point]);
+      if (std::size_t(end - start) >= kFlushBytes) {
+        Output.Write({start, std::size_t(end - start)});
+        end = start;
+      }
     }
   }
-  Output.Write(text);
+  Output.Write({start, std::size_t(end - start)});
 }
 
 void AppendLittleEndianFloats(std::string& Bytes, const std::vector<double>& Values) {
