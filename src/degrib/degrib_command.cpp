@@ -71,17 +71,30 @@ std::string WithoutCommas(std::string Text) {
   return Text;
 }
 
-void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGribGrid& Grid) {
-  const TGribDescription description = DescribeMessage(Message);
-  double minimum = kMissingValue, maximum = kMissingValue;
+// What the metadata says of a decoded grid.
+struct TGridSummary {
+  int Nx = 0, Ny = 0;
+  double FirstLatitude = 0, FirstLongitude = 0, LastLatitude = 0, LastLongitude = 0;
+  double Minimum = kMissingValue, Maximum = kMissingValue;  // 9999 when no point has a value
+};
+
+TGridSummary Summarize(const TGribGrid& Grid) {
+  TGridSummary summary{
+      Grid.Nx,           Grid.Ny,           Grid.FirstLatitude, Grid.FirstLongitude,
+      Grid.LastLatitude, Grid.LastLongitude};
   bool any = false;
   for (const double value : Grid.Values) {
     if (value != kMissingValue) {
-      minimum = any ? std::min(minimum, value) : value;
-      maximum = any ? std::max(maximum, value) : value;
+      summary.Minimum = any ? std::min(summary.Minimum, value) : value;
+      summary.Maximum = any ? std::max(summary.Maximum, value) : value;
       any = true;
     }
   }
+  return summary;
+}
+
+void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGridSummary& Grid) {
+  const TGribDescription description = DescribeMessage(Message);
   AppendField(Text, "GRIB2", "Message", std::to_string(Message.Number()));
   AppendField(Text, "PDS-S1", "Reference Time", description.ReferenceTime);
   AppendField(Text, "PDS-S4", "Element", description.ShortName);
@@ -95,8 +108,8 @@ void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGribG
   AppendField(Text, "GDS", "Lon1", ShortestText(Grid.FirstLongitude));
   AppendField(Text, "GDS", "Lat2", ShortestText(Grid.LastLatitude));
   AppendField(Text, "GDS", "Lon2", ShortestText(Grid.LastLongitude));
-  AppendField(Text, "Info", "Field minimum value", ShortestText(minimum));
-  AppendField(Text, "Info", "Field maximum value", ShortestText(maximum));
+  AppendField(Text, "Info", "Field minimum value", ShortestText(Grid.Minimum));
+  AppendField(Text, "Info", "Field maximum value", ShortestText(Grid.Maximum));
 }
 
 constexpr std::size_t kWholeNumberBytes = 11;  // "-2147483648"
@@ -162,6 +175,16 @@ void AppendLittleEndianFloats(std::string& Bytes, const std::vector<double>& Val
   }
 }
 
+// Decodes the grid of Message, writes its CSV lines to Csv when given, and returns what the
+// metadata says of it: one decoding serves both outputs. The grid's points are gone on return.
+TGridSummary ConvertGrid(TGribMessage& Message, TOutputFile* Csv) {
+  const TGribGrid grid = DecodeGrid(Message, true);
+  if (Csv) {
+    WriteCsvPoints(*Csv, grid);
+  }
+  return Summarize(grid);
+}
+
 std::filesystem::path MetadataBeside(const std::string& CsvFile) {
   return std::filesystem::path(CsvFile).replace_extension(".txt");
 }
@@ -182,13 +205,11 @@ void Convert(const TDegribRequest& Request) {
   }
   std::string text;
   VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
-    // One decoding serves both outputs: the metadata's extremes come from the grid's values.
-    const TGribGrid grid = DecodeGrid(Message, true);
+    const TGridSummary grid = ConvertGrid(Message, csv ? &*csv : nullptr);
+    // Describing a message loads ecCodes' parameter tables, which stay in memory; the grid's
+    // points are gone by now, so that the two never take memory at once.
     if (metadata) {
       AppendMetadata(text, Message, grid);
-    }
-    if (csv) {
-      WriteCsvPoints(*csv, grid);
     }
   });
   if (metadata) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -276,6 +277,62 @@ std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
   return {nx, ny};
 }
 
+void ThrowDecodingError(const TGribMessage& Message, int Error) {
+  throw TDegribError("message " + std::to_string(Message.Number()) + ": " + EccodesMessage(Error));
+}
+
+// The values of the grid, decoded whole, then put in the output order.
+void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Grid) {
+  std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
+  Grid.Values.resize(count);
+  int error = codes_get_double_array(Message.Handle(), "values", Grid.Values.data(), &count);
+  if (error == 0 && count != Grid.Values.size()) {
+    error = CODES_WRONG_ARRAY_SIZE;
+  }
+  if (error != 0) {
+    ThrowDecodingError(Message, error);
+  }
+  Reorder(Grid.Values, Order);
+}
+
+struct IteratorDeleter {
+  void operator()(codes_iterator* Iterator) const { codes_grib_iterator_delete(Iterator); }
+};
+
+// The value, latitude and longitude of every point from ecCodes' point iterator, each put
+// straight in its output place, so that no copy of the grid in the message's order is kept
+// beside the output. The output arrays are made once the iterator has decoded the values, when
+// the decoder's scratch memory is gone.
+void DecodePoints(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Grid) {
+  int error = 0;
+  const std::unique_ptr<codes_iterator, IteratorDeleter> iterator(
+      codes_grib_iterator_new(Message.Handle(), 0, &error));
+  if (error != 0 || !iterator) {
+    ThrowDecodingError(Message, error != 0 ? error : CODES_INTERNAL_ERROR);
+  }
+  const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
+  Grid.Values.resize(count);
+  Grid.Latitudes.resize(count);
+  Grid.Longitudes.resize(count);
+  double latitude = 0, longitude = 0, value = 0;
+  for (std::size_t index = 0;
+       index < count && codes_grib_iterator_next(iterator.get(), &latitude, &longitude, &value);
+       ++index) {
+    const std::size_t place = Order(index);
+    Grid.Values[place] = value;
+    Grid.Latitudes[place] = latitude;
+    Grid.Longitudes[place] = longitude;
+    if (index == 0) {
+      Grid.FirstLatitude = latitude;
+      Grid.FirstLongitude = longitude;
+    }
+    if (index == count - 1) {
+      Grid.LastLatitude = latitude;
+      Grid.LastLongitude = longitude;
+    }
+  }
+}
+
 }  // namespace
 
 TGribMessage::TGribMessage(codes_handle* Handle, int Number, long Offset)
@@ -354,40 +411,15 @@ void VisitMessages(const std::string& File, int Selection,
 
 TGribGrid DecodeGrid(TGribMessage& Message, bool WithCoordinates) {
   const auto [nx, ny] = CheckedGridSize(Message);
-  const long points = nx * ny;
   codes_set_double(Message.Handle(), "missingValue", kMissingValue);
-
   TGribGrid grid;
   grid.Nx = int(nx);
   grid.Ny = int(ny);
-  std::size_t count = std::size_t(points);
-  grid.Values.resize(count);
-  int error = 0;
-  if (WithCoordinates) {
-    grid.Latitudes.resize(count);
-    grid.Longitudes.resize(count);
-    error = codes_grib_get_data(Message.Handle(), grid.Latitudes.data(), grid.Longitudes.data(),
-                                grid.Values.data());
-  } else {
-    error = codes_get_double_array(Message.Handle(), "values", grid.Values.data(), &count);
-    if (error == 0 && count != grid.Values.size()) {
-      error = CODES_WRONG_ARRAY_SIZE;
-    }
-  }
-  if (error != 0) {
-    throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
-                       EccodesMessage(error));
-  }
-
   const OutputOrder order(Message, nx, ny);
-  Reorder(grid.Values, order);
   if (WithCoordinates) {
-    grid.FirstLatitude = grid.Latitudes.front();
-    grid.FirstLongitude = grid.Longitudes.front();
-    grid.LastLatitude = grid.Latitudes.back();
-    grid.LastLongitude = grid.Longitudes.back();
-    Reorder(grid.Latitudes, order);
-    Reorder(grid.Longitudes, order);
+    DecodePoints(Message, order, grid);
+  } else {
+    DecodeValues(Message, order, grid);
   }
   return grid;
 }
