@@ -173,14 +173,6 @@ private:
   bool iNegative_, jPositive_, jConsecutive_, alternate_;
 };
 
-void Reorder(std::vector<double>& Values, const OutputOrder& Order) {
-  std::vector<double> ordered(Values.size());
-  for (std::size_t index = 0; index < Values.size(); ++index) {
-    ordered[Order(index)] = Values[index];
-  }
-  Values.swap(ordered);
-}
-
 double HoursOf(long Count, long Unit) {
   switch (Unit) {
     case 0: return Count / 60.0;
@@ -281,18 +273,52 @@ void ThrowDecodingError(const TGribMessage& Message, int Error) {
   throw TDegribError("message " + std::to_string(Message.Number()) + ": " + EccodesMessage(Error));
 }
 
-// The values of the grid, decoded whole, then put in the output order.
-void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Grid) {
-  std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
-  Grid.Values.resize(count);
-  int error = codes_get_double_array(Message.Handle(), "values", Grid.Values.data(), &count);
-  if (error == 0 && count != Grid.Values.size()) {
-    error = CODES_WRONG_ARRAY_SIZE;
+// The values ecCodes decodes from Key, all of them.
+std::vector<double> DecodedArray(const TGribMessage& Message, const char* Key) {
+  std::size_t count = 0;
+  int error = codes_get_size(Message.Handle(), Key, &count);
+  std::vector<double> values(error == 0 ? count : 0);
+  if (error == 0 && count > 0) {
+    error = codes_get_double_array(Message.Handle(), Key, values.data(), &count);
   }
   if (error != 0) {
     ThrowDecodingError(Message, error);
   }
-  Reorder(Grid.Values, Order);
+  values.resize(count);
+  return values;
+}
+
+// The values of the grid, decoded whole and put in the output order. Where the message carries
+// its own bitmap (or none), only the coded values are decoded and the bitmap is applied here,
+// in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of doubles
+// and expands the values in a copy of their own.
+void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Grid) {
+  const void* bytes = nullptr;
+  std::size_t size = 0;
+  TFieldBitmap bitmap;
+  if (Message.LongOr("edition", 0) == 2 &&
+      codes_get_message(Message.Handle(), &bytes, &size) == 0) {
+    bitmap = FirstFieldBitmap({static_cast<const char*>(bytes), size}, Message.Number());
+  }
+  const bool own = bitmap.Kind == TFieldBitmap::TKind::Own;
+  const std::vector<double> coded =
+      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
+  const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
+  Grid.Values.resize(count);
+  std::size_t next = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    const bool present = !own || (std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1);
+    if (!present) {
+      Grid.Values[Order(index)] = kMissingValue;
+    } else if (next < coded.size()) {
+      Grid.Values[Order(index)] = coded[next++];
+    } else {
+      ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+    }
+  }
+  if (next != coded.size()) {
+    ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+  }
 }
 
 struct IteratorDeleter {
