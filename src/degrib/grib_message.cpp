@@ -139,8 +139,8 @@ private:
 
 std::string EccodesMessage(int Error) { return codes_get_error_message(Error); }
 
-// Maps the index of a point in the message's own scanning order to its index in the output
-// order (rows south to north, points west to east).
+// Where each point of a message, in its own scanning order, lies in the output order (rows south
+// to north, points west to east).
 class OutputOrder {
 public:
   OutputOrder(const TGribMessage& Message, long Nx, long Ny)
@@ -151,21 +151,29 @@ public:
         jConsecutive_(Message.LongOr("jPointsAreConsecutive", 0) != 0),
         alternate_(Message.LongOr("alternativeRowScanning", 0) != 0) {}
 
-  std::size_t operator()(std::size_t Index) const {
-    const long line = long(Index / (jConsecutive_ ? ny_ : nx_));
-    long along = long(Index % (jConsecutive_ ? ny_ : nx_));
-    if (alternate_ && line % 2 == 1) {
-      along = (jConsecutive_ ? ny_ : nx_) - 1 - along;
+  // Calls Take with the output index of every point, in the message's order, until Take
+  // returns false. Walking line by line spares a division for every point.
+  template <typename Visit>
+  void ForEachPlace(Visit&& Take) const {
+    const long lines = jConsecutive_ ? nx_ : ny_;
+    const long length = jConsecutive_ ? ny_ : nx_;
+    for (long line = 0; line < lines; ++line) {
+      const bool reversed = alternate_ && line % 2 == 1;
+      for (long step = 0; step < length; ++step) {
+        const long along = reversed ? length - 1 - step : step;
+        long column = jConsecutive_ ? line : along;
+        long row = jConsecutive_ ? along : line;
+        if (iNegative_) {
+          column = nx_ - 1 - column;
+        }
+        if (!jPositive_) {
+          row = ny_ - 1 - row;
+        }
+        if (!Take(std::size_t(row * nx_ + column))) {
+          return;
+        }
+      }
     }
-    long column = jConsecutive_ ? line : along;
-    long row = jConsecutive_ ? along : line;
-    if (iNegative_) {
-      column = nx_ - 1 - column;
-    }
-    if (!jPositive_) {
-      row = ny_ - 1 - row;
-    }
-    return std::size_t(row * nx_ + column);
   }
 
 private:
@@ -305,17 +313,19 @@ void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Gr
       DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
   const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
   Grid.Values.resize(count);
-  std::size_t next = 0;
-  for (std::size_t index = 0; index < count; ++index) {
+  std::size_t index = 0, next = 0;
+  Order.ForEachPlace([&](std::size_t Place) {
     const bool present = !own || (std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1);
+    ++index;
     if (!present) {
-      Grid.Values[Order(index)] = kMissingValue;
+      Grid.Values[Place] = kMissingValue;
     } else if (next < coded.size()) {
-      Grid.Values[Order(index)] = coded[next++];
+      Grid.Values[Place] = coded[next++];
     } else {
       ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
     }
-  }
+    return true;
+  });
   if (next != coded.size()) {
     ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
@@ -341,22 +351,24 @@ void DecodePoints(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Gr
   Grid.Latitudes.resize(count);
   Grid.Longitudes.resize(count);
   double latitude = 0, longitude = 0, value = 0;
-  for (std::size_t index = 0;
-       index < count && codes_grib_iterator_next(iterator.get(), &latitude, &longitude, &value);
-       ++index) {
-    const std::size_t place = Order(index);
-    Grid.Values[place] = value;
-    Grid.Latitudes[place] = latitude;
-    Grid.Longitudes[place] = longitude;
+  std::size_t index = 0;
+  Order.ForEachPlace([&](std::size_t Place) {
+    if (!codes_grib_iterator_next(iterator.get(), &latitude, &longitude, &value)) {
+      return false;
+    }
+    Grid.Values[Place] = value;
+    Grid.Latitudes[Place] = latitude;
+    Grid.Longitudes[Place] = longitude;
     if (index == 0) {
       Grid.FirstLatitude = latitude;
       Grid.FirstLongitude = longitude;
     }
-    if (index == count - 1) {
+    if (++index == count) {
       Grid.LastLatitude = latitude;
       Grid.LastLongitude = longitude;
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace
