@@ -308,10 +308,15 @@ void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Gr
       codes_get_message(Message.Handle(), &bytes, &size) == 0) {
     bitmap = FirstFieldBitmap({static_cast<const char*>(bytes), size}, Message.Number());
   }
+  const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
+  // A damaged message can order its sections so that the bitmap is measured against another
+  // count of points than the grid's; ecCodes then resolves it.
+  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (count + 7) / 8) {
+    bitmap.Kind = TFieldBitmap::TKind::Other;
+  }
   const bool own = bitmap.Kind == TFieldBitmap::TKind::Own;
   const std::vector<double> coded =
       DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
-  const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
   Grid.Values.resize(count);
   std::size_t index = 0, next = 0;
   Order.ForEachPlace([&](std::size_t Place) {
