@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -161,24 +160,20 @@ void WriteCsvPoints(TOutputFile& Output, const TGribGrid& Grid) {
   Output.Write({start, std::size_t(end - start)});
 }
 
-void AppendLittleEndianFloats(std::string& Bytes, const std::vector<double>& Values) {
-  const std::size_t start = Bytes.size();
-  Bytes.resize(start + Values.size() * 4);
-  char* out = Bytes.data() + start;
-  for (const double value : Values) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(float(value));
-    if constexpr (std::endian::native == std::endian::big) {
-      bits = __builtin_bswap32(bits);
+// Writes the values as 32-bit little-endian floats.
+void WriteLittleEndianFloats(TOutputFile& Output, std::vector<float>& Values) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (float& value : Values) {
+      value = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(value)));
     }
-    std::memcpy(out, &bits, 4);
-    out += 4;
   }
+  Output.Write({reinterpret_cast<const char*>(Values.data()), Values.size() * sizeof(float)});
 }
 
 // Decodes the grid of Message, writes its CSV lines to Csv when given, and returns what the
 // metadata says of it: one decoding serves both outputs. The grid's points are gone on return.
 TGridSummary ConvertGrid(TGribMessage& Message, TOutputFile* Csv) {
-  const TGribGrid grid = DecodeGrid(Message, true);
+  const TGribGrid grid = DecodeGrid(Message);
   if (Csv) {
     WriteCsvPoints(*Csv, grid);
   }
@@ -227,18 +222,15 @@ void WriteData(const TDegribRequest& Request) {
   if (!Request.Index.empty()) {
     index.emplace(Request.Index);
   }
-  std::string bytes;
   std::string indexText = "Message, Offset, Nx, Ny\r\n";
   std::uint64_t offset = 0;
   VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
-    const TGribGrid grid = DecodeGrid(Message, false);
-    bytes.clear();
-    AppendLittleEndianFloats(bytes, grid.Values);
-    data.Write(bytes);
+    TGribFloats grid = DecodeFloats(Message);
+    WriteLittleEndianFloats(data, grid.Values);
     indexText.append(std::to_string(Message.Number())).append(", ").append(std::to_string(offset));
     indexText.append(", ").append(std::to_string(grid.Nx)).append(", ");
     indexText.append(std::to_string(grid.Ny)).append("\r\n");
-    offset += bytes.size();
+    offset += grid.Values.size() * sizeof(float);
   });
   data.Commit();
   if (index) {

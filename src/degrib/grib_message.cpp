@@ -151,6 +151,10 @@ public:
         jConsecutive_(Message.LongOr("jPointsAreConsecutive", 0) != 0),
         alternate_(Message.LongOr("alternativeRowScanning", 0) != 0) {}
 
+  int Nx() const { return int(nx_); }
+  int Ny() const { return int(ny_); }
+  std::size_t Points() const { return std::size_t(nx_) * std::size_t(ny_); }
+
   // Calls Take with the output index of every point, in the message's order, until Take
   // returns false. Walking line by line spares a division for every point.
   template <typename Visit>
@@ -296,11 +300,11 @@ std::vector<double> DecodedArray(const TGribMessage& Message, const char* Key) {
   return values;
 }
 
-// The values of the grid, decoded whole and put in the output order. Where the message carries
-// its own bitmap (or none), only the coded values are decoded and the bitmap is applied here,
-// in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of doubles
-// and expands the values in a copy of their own.
-void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Grid) {
+// The values of the grid as floats, decoded whole and put in the output order. Where the message
+// carries its own bitmap (or none), only the coded values are decoded and the bitmap is applied
+// here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of
+// doubles and expands the values in a copy of their own.
+std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
   const void* bytes = nullptr;
   std::size_t size = 0;
   TFieldBitmap bitmap;
@@ -308,7 +312,7 @@ void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Gr
       codes_get_message(Message.Handle(), &bytes, &size) == 0) {
     bitmap = FirstFieldBitmap({static_cast<const char*>(bytes), size}, Message.Number());
   }
-  const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
+  const std::size_t count = Order.Points();
   // A damaged message can order its sections so that the bitmap is measured against another
   // count of points than the grid's; ecCodes then resolves it.
   if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (count + 7) / 8) {
@@ -317,15 +321,15 @@ void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Gr
   const bool own = bitmap.Kind == TFieldBitmap::TKind::Own;
   const std::vector<double> coded =
       DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
-  Grid.Values.resize(count);
+  std::vector<float> values(count);
   std::size_t index = 0, next = 0;
   Order.ForEachPlace([&](std::size_t Place) {
     const bool present = !own || (std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1);
     ++index;
     if (!present) {
-      Grid.Values[Place] = kMissingValue;
+      values[Place] = float(kMissingValue);
     } else if (next < coded.size()) {
-      Grid.Values[Place] = coded[next++];
+      values[Place] = float(coded[next++]);
     } else {
       ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
     }
@@ -334,6 +338,7 @@ void DecodeValues(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Gr
   if (next != coded.size()) {
     ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
+  return values;
 }
 
 struct IteratorDeleter {
@@ -344,36 +349,48 @@ struct IteratorDeleter {
 // straight in its output place, so that no copy of the grid in the message's order is kept
 // beside the output. The output arrays are made once the iterator has decoded the values, when
 // the decoder's scratch memory is gone.
-void DecodePoints(TGribMessage& Message, const OutputOrder& Order, TGribGrid& Grid) {
+TGribGrid DecodePoints(TGribMessage& Message, const OutputOrder& Order) {
   int error = 0;
   const std::unique_ptr<codes_iterator, IteratorDeleter> iterator(
       codes_grib_iterator_new(Message.Handle(), 0, &error));
   if (error != 0 || !iterator) {
     ThrowDecodingError(Message, error != 0 ? error : CODES_INTERNAL_ERROR);
   }
-  const std::size_t count = std::size_t(Grid.Nx) * std::size_t(Grid.Ny);
-  Grid.Values.resize(count);
-  Grid.Latitudes.resize(count);
-  Grid.Longitudes.resize(count);
+  TGribGrid grid;
+  grid.Nx = Order.Nx();
+  grid.Ny = Order.Ny();
+  const std::size_t count = Order.Points();
+  grid.Values.resize(count);
+  grid.Latitudes.resize(count);
+  grid.Longitudes.resize(count);
   double latitude = 0, longitude = 0, value = 0;
   std::size_t index = 0;
   Order.ForEachPlace([&](std::size_t Place) {
     if (!codes_grib_iterator_next(iterator.get(), &latitude, &longitude, &value)) {
       return false;
     }
-    Grid.Values[Place] = value;
-    Grid.Latitudes[Place] = latitude;
-    Grid.Longitudes[Place] = longitude;
+    grid.Values[Place] = value;
+    grid.Latitudes[Place] = latitude;
+    grid.Longitudes[Place] = longitude;
     if (index == 0) {
-      Grid.FirstLatitude = latitude;
-      Grid.FirstLongitude = longitude;
+      grid.FirstLatitude = latitude;
+      grid.FirstLongitude = longitude;
     }
     if (++index == count) {
-      Grid.LastLatitude = latitude;
-      Grid.LastLongitude = longitude;
+      grid.LastLatitude = latitude;
+      grid.LastLongitude = longitude;
     }
     return true;
   });
+  return grid;
+}
+
+// Checks that Message holds a grid the decoder takes (throwing TDegribError when not) and sets
+// the value its missing points get; returns where its points go.
+OutputOrder ReadyToDecode(TGribMessage& Message) {
+  const auto [nx, ny] = CheckedGridSize(Message);
+  codes_set_double(Message.Handle(), "missingValue", kMissingValue);
+  return OutputOrder(Message, nx, ny);
 }
 
 }  // namespace
@@ -452,19 +469,13 @@ void VisitMessages(const std::string& File, int Selection,
   }
 }
 
-TGribGrid DecodeGrid(TGribMessage& Message, bool WithCoordinates) {
-  const auto [nx, ny] = CheckedGridSize(Message);
-  codes_set_double(Message.Handle(), "missingValue", kMissingValue);
-  TGribGrid grid;
-  grid.Nx = int(nx);
-  grid.Ny = int(ny);
-  const OutputOrder order(Message, nx, ny);
-  if (WithCoordinates) {
-    DecodePoints(Message, order, grid);
-  } else {
-    DecodeValues(Message, order, grid);
-  }
-  return grid;
+TGribGrid DecodeGrid(TGribMessage& Message) {
+  return DecodePoints(Message, ReadyToDecode(Message));
+}
+
+TGribFloats DecodeFloats(TGribMessage& Message) {
+  const OutputOrder order = ReadyToDecode(Message);
+  return {order.Nx(), order.Ny(), DecodeValues(Message, order)};
 }
 
 TGribDescription DescribeMessage(const TGribMessage& Message) {
