@@ -1,6 +1,7 @@
-// degrib against grib_get_data on 0.25-degree global fields (1440 x 721 points): the binary grid
-// and the CSV of a one-message file, and the first message of a file of 24 such messages,
-// which must cost what the one-message file costs.
+// degrib on 0.25-degree global fields (1440 x 721 points): the binary grid of a one-message file
+// and the first message of a file of 24 such messages, which must cost what the one-message file
+// costs; the CSV against grib_get_data and the binary grid of a JPEG 2000 packed field against
+// gdal_translate, each pair run alternately and both writing a file.
 
 #include <cmath>
 
@@ -11,8 +12,9 @@ namespace {
 
 constexpr int kMessagesInLongFile = 24;
 
-sqtest::GribSample GlobalSample(long ForecastHours) {
+sqtest::GribSample GlobalSample(long ForecastHours, const char* PackingType = "") {
   sqtest::GribSample sample;
+  sample.PackingType = PackingType;
   sample.Nx = 1440;
   sample.Ny = 721;
   sample.FirstLatitude = 90;
@@ -32,7 +34,16 @@ sqtest::GribSample GlobalSample(long ForecastHours) {
 const std::filesystem::path& GlobalField() {
   static const std::filesystem::path file = [] {
     const std::filesystem::path path = sqbench::ScratchFolder() / "global.grib2";
-    sqtest::WriteGribFile(path, {GlobalSample(0)});
+    sqbench::InChildProcess([&] { sqtest::WriteGribFile(path, {GlobalSample(0)}); });
+    return path;
+  }();
+  return file;
+}
+
+const std::filesystem::path& GlobalJpegField() {
+  static const std::filesystem::path file = [] {
+    const std::filesystem::path path = sqbench::ScratchFolder() / "global_jpeg.grib2";
+    sqbench::InChildProcess([&] { sqtest::WriteGribFile(path, {GlobalSample(0, "grid_jpeg")}); });
     return path;
   }();
   return file;
@@ -40,12 +51,14 @@ const std::filesystem::path& GlobalField() {
 
 const std::filesystem::path& GlobalForecasts() {
   static const std::filesystem::path file = [] {
-    std::vector<sqtest::GribSample> samples;
-    for (int message = 0; message < kMessagesInLongFile; ++message) {
-      samples.push_back(GlobalSample(3 * message));
-    }
     const std::filesystem::path path = sqbench::ScratchFolder() / "forecasts.grib2";
-    sqtest::WriteGribFile(path, samples);
+    sqbench::InChildProcess([&] {
+      std::vector<sqtest::GribSample> samples;
+      for (int message = 0; message < kMessagesInLongFile; ++message) {
+        samples.push_back(GlobalSample(3 * message));
+      }
+      sqtest::WriteGribFile(path, samples);
+    });
     return path;
   }();
   return file;
@@ -69,19 +82,30 @@ void DegribDataFirstOf24(benchmark::State& State) {
   sqbench::TimeCommand(State, DataOfFirstMessage(GlobalForecasts()));
 }
 
-void DegribCsv(benchmark::State& State) {
-  sqbench::TimeCommand(State,
-                       Degrib("-in " + GlobalField().string() + " -out " +
-                              (sqbench::ScratchFolder() / "global.csv").string() + " -C -Csv"));
+void DegribCsvAgainstGribGetData(benchmark::State& State) {
+  const std::filesystem::path& folder = sqbench::ScratchFolder();
+  sqbench::TimePair(
+      State,
+      Degrib("-in " + GlobalField().string() + " -out " + (folder / "global.csv").string() +
+             " -C -Csv"),
+      "grib_get_data " + GlobalField().string() + " >" + (folder / "grib_get_data.txt").string());
 }
 
-void GribGetData(benchmark::State& State) {
-  sqbench::TimeCommand(State, "grib_get_data " + GlobalField().string());
+void DegribJpegDataAgainstGdalTranslate(benchmark::State& State) {
+  sqbench::TimePair(State, DataOfFirstMessage(GlobalJpegField()),
+                    "gdal_translate -q -of ENVI " + GlobalJpegField().string() + " " +
+                        (sqbench::ScratchFolder() / "gdal.envi").string());
 }
 
 }  // namespace
 
 BENCHMARK(DegribData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(DegribDataFirstOf24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(DegribCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(GribGetData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(DegribCsvAgainstGribGetData)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK(DegribJpegDataAgainstGdalTranslate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);

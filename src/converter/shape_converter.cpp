@@ -1,7 +1,6 @@
 #include "converter/shape_converter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include <shapefil.h>
 
+#include "converter/fixed_text.h"
 #include "foundations/output_file.h"
 
 namespace sq {
@@ -45,34 +45,6 @@ bool RecordInsideFile(const SHPInfo& Handle, int Index, std::uint64_t FileBytes)
          FileBytes;
 }
 
-// "%f" of the largest double has 309 integer digits.
-constexpr std::size_t kFixedBytes = 400;
-
-// Writes Value at Out (kFixedBytes free) with six decimals as "%f" does: the exact value rounded
-// to a millionth, halves to even; returns the end. Formatting doubles is most of the program's
-// work, so coordinates of a usual size take a shorter road: below 2^40 millionths the product
-// Value × 10^6 is off the exact one by under 2^-13, so rounding it gives the same millionths
-// whenever its fraction is not within a thousandth of a half. Everything else (near halves,
-// huge values, NaN) goes the exact way.
-char* WriteFixed(char* Out, double Value) {
-  constexpr double kLargestFast = 1099511627776.0;  // 2^40
-  const double scaled = std::fabs(Value) * 1e6;
-  if (!(scaled < kLargestFast) || std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-3) {
-    return std::to_chars(Out, Out + kFixedBytes, Value, std::chars_format::fixed, 6).ptr;
-  }
-  const auto millionths = static_cast<std::uint64_t>(scaled + 0.5);
-  if (std::signbit(Value)) {
-    *Out++ = '-';
-  }
-  Out = std::to_chars(Out, Out + kFixedBytes, millionths / 1000000).ptr;
-  *Out = '.';
-  auto fraction = static_cast<unsigned>(millionths % 1000000);
-  for (int digit = 6; digit >= 1; --digit, fraction /= 10) {
-    Out[digit] = static_cast<char>('0' + fraction % 10);
-  }
-  return Out + 7;
-}
-
 // The shape's vertex lines. A vertex with a coordinate that is not a finite number (NaN or
 // infinity from a damaged file) is left out: it has no place on the map, and readers of the
 // text take only numbers.
@@ -89,9 +61,9 @@ void AppendVertexLines(std::string& Text, const SHPObject& Shape) {
 
 void AppendVertexLine(std::string& Text, double X, double Y) {
   char line[2 * kFixedBytes + 4];
-  char* end = WriteFixed(line, X);
+  char* end = WriteFixed(line, X, 6);
   *end++ = ' ';
-  end = WriteFixed(end, Y);
+  end = WriteFixed(end, Y, 6);
   end = std::copy_n(" \r\n", 3, end);
   Text.append(line, end);
 }

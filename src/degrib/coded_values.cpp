@@ -24,6 +24,7 @@ struct TFirstField {
   int Template = -1;
   int BitsPerValue = 0;
   std::string_view Data;  // section 7 after its header
+  TFieldBitmap Bitmap;
 };
 
 // The points a bitmap marks present among the first Points bits; none when the bitmap is
@@ -66,8 +67,12 @@ TFirstField ReadFirstField(std::string_view Message, int Number) {
       const unsigned indicator = std::uint8_t(body[5]);
       if (indicator == kNoBitmap) {
         field.GridValues = field.GridPoints;
+        field.Bitmap.Kind = TFieldBitmap::TKind::None;
       } else if (indicator == kOwnBitmap) {
         field.GridValues = PresentPoints(body.substr(6), field.GridPoints);
+        if (field.GridValues) {
+          field.Bitmap = {TFieldBitmap::TKind::Own, body.substr(6)};
+        }
       }
     } else if (section == 7) {
       field.Data = body.substr(kHeaderBytes);
@@ -117,6 +122,10 @@ std::uint64_t BigEndian(std::string_view Bytes, std::size_t Offset, int Count) {
     value = value << 8 | std::uint8_t(Bytes[Offset + std::size_t(index)]);
   }
   return value;
+}
+
+TFieldBitmap FirstFieldBitmap(std::string_view Message, int Number) {
+  return ReadFirstField(Message, Number).Bitmap;
 }
 
 void CheckCodedValues(std::string_view Message, int Number) {

@@ -11,6 +11,20 @@ namespace sq {
 // The unsigned big-endian number in Count bytes of Bytes from Offset, as GRIB stores numbers.
 std::uint64_t BigEndian(std::string_view Bytes, std::size_t Offset, int Count);
 
+// The bitmap of the first field of a GRIB2 message, as its bitmap section gives it.
+struct TFieldBitmap {
+  enum class TKind { None, Own, Other };  // every point has a value; its own bits; any other
+  TKind Kind = TKind::Other;
+  // Own: one bit a point in the grid's order, the first in the highest bit of the first byte,
+  // set where the point has a value; at least as many bits as the grid has points.
+  std::string_view Bits;
+};
+
+// The bitmap of the first field of Message; Other also for a predefined bitmap, the bitmap of
+// an earlier field and a bitmap shorter than the grid. Throws TDegribError for message Number
+// when a section states an impossible length.
+TFieldBitmap FirstFieldBitmap(std::string_view Message, int Number);
+
 // Throws TDegribError for message Number when the packed data of the first field of the GRIB2
 // message Message codes another number of values than its grid has: the values of the data
 // representation section against the grid's points (less those the bitmap marks missing), and

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include "converter/fixed_text.h"
 #include "foundations/output_file.h"
 #include "degrib/grib_message.h"
 
@@ -53,17 +53,6 @@ void AppendShortest(std::string& Text, double Value) {
   Text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, Value).ptr);
 }
 
-void AppendFixed(std::string& Text, double Value, int Decimals, std::size_t Width = 0) {
-  char buffer[400];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, Decimals).ptr;
-  const std::size_t length = std::size_t(end - buffer);
-  if (length < Width) {
-    Text.append(Width - length, ' ');
-  }
-  Text.append(buffer, length);
-}
-
 void AppendField(std::string& Text, const char* Section, const char* Label,
                  const std::string& Value) {
   Text.append(Section).append(" | ").append(Label).append(" | ").append(Value).append("\r\n");
@@ -81,17 +70,30 @@ std::string WithoutCommas(std::string Text) {
   return Text;
 }
 
-void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGribGrid& Grid) {
-  const TGribDescription description = DescribeMessage(Message);
-  double minimum = kMissingValue, maximum = kMissingValue;
+// What the metadata says of a decoded grid.
+struct TGridSummary {
+  int Nx = 0, Ny = 0;
+  double FirstLatitude = 0, FirstLongitude = 0, LastLatitude = 0, LastLongitude = 0;
+  double Minimum = kMissingValue, Maximum = kMissingValue;  // 9999 when no point has a value
+};
+
+TGridSummary Summarize(const TGribGrid& Grid) {
+  TGridSummary summary{
+      Grid.Nx,           Grid.Ny,           Grid.FirstLatitude, Grid.FirstLongitude,
+      Grid.LastLatitude, Grid.LastLongitude};
   bool any = false;
   for (const double value : Grid.Values) {
     if (value != kMissingValue) {
-      minimum = any ? std::min(minimum, value) : value;
-      maximum = any ? std::max(maximum, value) : value;
+      summary.Minimum = any ? std::min(summary.Minimum, value) : value;
+      summary.Maximum = any ? std::max(summary.Maximum, value) : value;
       any = true;
     }
   }
+  return summary;
+}
+
+void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGridSummary& Grid) {
+  const TGribDescription description = DescribeMessage(Message);
   AppendField(Text, "GRIB2", "Message", std::to_string(Message.Number()));
   AppendField(Text, "PDS-S1", "Reference Time", description.ReferenceTime);
   AppendField(Text, "PDS-S4", "Element", description.ShortName);
@@ -105,49 +107,77 @@ void AppendMetadata(std::string& Text, const TGribMessage& Message, const TGribG
   AppendField(Text, "GDS", "Lon1", ShortestText(Grid.FirstLongitude));
   AppendField(Text, "GDS", "Lat2", ShortestText(Grid.LastLatitude));
   AppendField(Text, "GDS", "Lon2", ShortestText(Grid.LastLongitude));
-  AppendField(Text, "Info", "Field minimum value", ShortestText(minimum));
-  AppendField(Text, "Info", "Field maximum value", ShortestText(maximum));
+  AppendField(Text, "Info", "Field minimum value", ShortestText(Grid.Minimum));
+  AppendField(Text, "Info", "Field maximum value", ShortestText(Grid.Maximum));
 }
 
-// One line per point: column and row (from 1), latitude, longitude (-180..180) and the value
-// right-aligned with two decimals in at least 8 characters, so readers can take the value
-// from the line's last 6 or 8 characters.
+constexpr std::size_t kWholeNumberBytes = 11;  // "-2147483648"
+// The longest CSV line: two whole numbers, three decimal numbers, separators and the line end.
+constexpr std::size_t kCsvLineBytes = 2 * kWholeNumberBytes + 3 * kFixedBytes + 16;
+
+// Writes one CSV line at Out (kCsvLineBytes free): column and row (from 1), latitude, longitude
+// and the value right-aligned with two decimals in at least 8 characters, so readers can take
+// the value from the line's last 6 or 8 characters. Returns the end.
+char* WriteCsvLine(char* Out, int Column, int Row, double Latitude, double Longitude,
+                   double Value) {
+  constexpr std::size_t kValueWidth = 8;
+  Out = std::to_chars(Out, Out + kWholeNumberBytes, Column).ptr;
+  Out = std::copy_n(", ", 2, Out);
+  Out = std::to_chars(Out, Out + kWholeNumberBytes, Row).ptr;
+  Out = std::copy_n(", ", 2, Out);
+  Out = WriteFixed(Out, Latitude, 6);
+  Out = std::copy_n(", ", 2, Out);
+  Out = WriteFixed(Out, Longitude, 6);
+  Out = std::copy_n(", ", 2, Out);
+  char value[kFixedBytes];
+  const std::size_t length = std::size_t(WriteFixed(value, Value, 2) - value);
+  if (length < kValueWidth) {
+    Out = std::fill_n(Out, kValueWidth - length, ' ');
+  }
+  Out = std::copy_n(value, length, Out);
+  return std::copy_n("\r\n", 2, Out);
+}
+
+// One line per point, rows from the south, longitudes from -180 to 180, written in pieces of
+// about a megabyte.
 void WriteCsvPoints(TOutputFile& Output, const TGribGrid& Grid) {
-  std::string text;
+  std::string text(kFlushBytes + kCsvLineBytes, '\0');
+  char* const start = text.data();
+  char* end = start;
   std::size_t point = 0;
   for (int row = 0; row < Grid.Ny; ++row) {
     for (int column = 0; column < Grid.Nx; ++column, ++point) {
       const double longitude =
           Grid.Longitudes[point] > 180 ? Grid.Longitudes[point] - 360 : Grid.Longitudes[point];
-      text.append(std::to_string(column + 1)).append(", ").append(std::to_string(row + 1));
-      text.append(", ");
-      AppendFixed(text, Grid.Latitudes[point], 6);
-      text.append(", ");
-      AppendFixed(text, longitude, 6);
-      text.append(", ");
-      AppendFixed(text, Grid.Values[point], 2, 8);
-      text.append("\r\n");
-    }
-    if (text.size() >= kFlushBytes) {
-      Output.Write(text);
-      text.clear();
+      end = WriteCsvLine(end, column + 1, row + 1, Grid.Latitudes[point], longitude,
+                         Grid.Values[point]);
+      if (std::size_t(end - start) >= kFlushBytes) {
+        Output.Write({start, std::size_t(end - start)});
+        end = start;
+      }
     }
   }
-  Output.Write(text);
+  Output.Write({start, std::size_t(end - start)});
 }
 
-void AppendLittleEndianFloats(std::string& Bytes, const std::vector<double>& Values) {
-  const std::size_t start = Bytes.size();
-  Bytes.resize(start + Values.size() * 4);
-  char* out = Bytes.data() + start;
-  for (const double value : Values) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(float(value));
-    if constexpr (std::endian::native == std::endian::big) {
-      bits = __builtin_bswap32(bits);
+// Writes the values as 32-bit little-endian floats.
+void WriteLittleEndianFloats(TOutputFile& Output, std::vector<float>& Values) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (float& value : Values) {
+      value = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(value)));
     }
-    std::memcpy(out, &bits, 4);
-    out += 4;
   }
+  Output.Write({reinterpret_cast<const char*>(Values.data()), Values.size() * sizeof(float)});
+}
+
+// Decodes the grid of Message, writes its CSV lines to Csv when given, and returns what the
+// metadata says of it: one decoding serves both outputs. The grid's points are gone on return.
+TGridSummary ConvertGrid(TGribMessage& Message, TOutputFile* Csv) {
+  const TGribGrid grid = DecodeGrid(Message);
+  if (Csv) {
+    WriteCsvPoints(*Csv, grid);
+  }
+  return Summarize(grid);
 }
 
 std::filesystem::path MetadataBeside(const std::string& CsvFile) {
@@ -170,13 +200,11 @@ void Convert(const TDegribRequest& Request) {
   }
   std::string text;
   VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
-    // One decoding serves both outputs: the metadata's extremes come from the grid's values.
-    const TGribGrid grid = DecodeGrid(Message, true);
+    const TGridSummary grid = ConvertGrid(Message, csv ? &*csv : nullptr);
+    // Describing a message loads ecCodes' parameter tables, which stay in memory; the grid's
+    // points are gone by now, so that the two never take memory at once.
     if (metadata) {
       AppendMetadata(text, Message, grid);
-    }
-    if (csv) {
-      WriteCsvPoints(*csv, grid);
     }
   });
   if (metadata) {
@@ -194,18 +222,15 @@ void WriteData(const TDegribRequest& Request) {
   if (!Request.Index.empty()) {
     index.emplace(Request.Index);
   }
-  std::string bytes;
   std::string indexText = "Message, Offset, Nx, Ny\r\n";
   std::uint64_t offset = 0;
   VisitMessages(Request.Input, Request.Message, [&](TGribMessage& Message) {
-    const TGribGrid grid = DecodeGrid(Message, false);
-    bytes.clear();
-    AppendLittleEndianFloats(bytes, grid.Values);
-    data.Write(bytes);
+    TGribFloats grid = DecodeFloats(Message);
+    WriteLittleEndianFloats(data, grid.Values);
     indexText.append(std::to_string(Message.Number())).append(", ").append(std::to_string(offset));
     indexText.append(", ").append(std::to_string(grid.Nx)).append(", ");
     indexText.append(std::to_string(grid.Ny)).append("\r\n");
-    offset += bytes.size();
+    offset += grid.Values.size() * sizeof(float);
   });
   data.Commit();
   if (index) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -138,8 +139,8 @@ private:
 
 std::string EccodesMessage(int Error) { return codes_get_error_message(Error); }
 
-// Maps the index of a point in the message's own scanning order to its index in the output
-// order (rows south to north, points west to east).
+// Where each point of a message, in its own scanning order, lies in the output order (rows south
+// to north, points west to east).
 class OutputOrder {
 public:
   OutputOrder(const TGribMessage& Message, long Nx, long Ny)
@@ -150,35 +151,39 @@ public:
         jConsecutive_(Message.LongOr("jPointsAreConsecutive", 0) != 0),
         alternate_(Message.LongOr("alternativeRowScanning", 0) != 0) {}
 
-  std::size_t operator()(std::size_t Index) const {
-    const long line = long(Index / (jConsecutive_ ? ny_ : nx_));
-    long along = long(Index % (jConsecutive_ ? ny_ : nx_));
-    if (alternate_ && line % 2 == 1) {
-      along = (jConsecutive_ ? ny_ : nx_) - 1 - along;
+  int Nx() const { return int(nx_); }
+  int Ny() const { return int(ny_); }
+  std::size_t Points() const { return std::size_t(nx_) * std::size_t(ny_); }
+
+  // Calls Take with the output index of every point, in the message's order, until Take
+  // returns false. Walking line by line spares a division for every point.
+  template <typename Visit>
+  void ForEachPlace(Visit&& Take) const {
+    const long lines = jConsecutive_ ? nx_ : ny_;
+    const long length = jConsecutive_ ? ny_ : nx_;
+    for (long line = 0; line < lines; ++line) {
+      const bool reversed = alternate_ && line % 2 == 1;
+      for (long step = 0; step < length; ++step) {
+        const long along = reversed ? length - 1 - step : step;
+        long column = jConsecutive_ ? line : along;
+        long row = jConsecutive_ ? along : line;
+        if (iNegative_) {
+          column = nx_ - 1 - column;
+        }
+        if (!jPositive_) {
+          row = ny_ - 1 - row;
+        }
+        if (!Take(std::size_t(row * nx_ + column))) {
+          return;
+        }
+      }
     }
-    long column = jConsecutive_ ? line : along;
-    long row = jConsecutive_ ? along : line;
-    if (iNegative_) {
-      column = nx_ - 1 - column;
-    }
-    if (!jPositive_) {
-      row = ny_ - 1 - row;
-    }
-    return std::size_t(row * nx_ + column);
   }
 
 private:
   long nx_, ny_;
   bool iNegative_, jPositive_, jConsecutive_, alternate_;
 };
-
-void Reorder(std::vector<double>& Values, const OutputOrder& Order) {
-  std::vector<double> ordered(Values.size());
-  for (std::size_t index = 0; index < Values.size(); ++index) {
-    ordered[Order(index)] = Values[index];
-  }
-  Values.swap(ordered);
-}
 
 double HoursOf(long Count, long Unit) {
   switch (Unit) {
@@ -276,6 +281,118 @@ std::pair<long, long> CheckedGridSize(const TGribMessage& Message) {
   return {nx, ny};
 }
 
+void ThrowDecodingError(const TGribMessage& Message, int Error) {
+  throw TDegribError("message " + std::to_string(Message.Number()) + ": " + EccodesMessage(Error));
+}
+
+// The values ecCodes decodes from Key, all of them.
+std::vector<double> DecodedArray(const TGribMessage& Message, const char* Key) {
+  std::size_t count = 0;
+  int error = codes_get_size(Message.Handle(), Key, &count);
+  std::vector<double> values(error == 0 ? count : 0);
+  if (error == 0 && count > 0) {
+    error = codes_get_double_array(Message.Handle(), Key, values.data(), &count);
+  }
+  if (error != 0) {
+    ThrowDecodingError(Message, error);
+  }
+  values.resize(count);
+  return values;
+}
+
+// The values of the grid as floats, decoded whole and put in the output order. Where the message
+// carries its own bitmap (or none), only the coded values are decoded and the bitmap is applied
+// here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of
+// doubles and expands the values in a copy of their own.
+std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
+  const void* bytes = nullptr;
+  std::size_t size = 0;
+  TFieldBitmap bitmap;
+  if (Message.LongOr("edition", 0) == 2 &&
+      codes_get_message(Message.Handle(), &bytes, &size) == 0) {
+    bitmap = FirstFieldBitmap({static_cast<const char*>(bytes), size}, Message.Number());
+  }
+  const std::size_t count = Order.Points();
+  // A damaged message can order its sections so that the bitmap is measured against another
+  // count of points than the grid's; ecCodes then resolves it.
+  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (count + 7) / 8) {
+    bitmap.Kind = TFieldBitmap::TKind::Other;
+  }
+  const bool own = bitmap.Kind == TFieldBitmap::TKind::Own;
+  const std::vector<double> coded =
+      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
+  std::vector<float> values(count);
+  std::size_t index = 0, next = 0;
+  Order.ForEachPlace([&](std::size_t Place) {
+    const bool present = !own || (std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1);
+    ++index;
+    if (!present) {
+      values[Place] = float(kMissingValue);
+    } else if (next < coded.size()) {
+      values[Place] = float(coded[next++]);
+    } else {
+      ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+    }
+    return true;
+  });
+  if (next != coded.size()) {
+    ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+  }
+  return values;
+}
+
+struct IteratorDeleter {
+  void operator()(codes_iterator* Iterator) const { codes_grib_iterator_delete(Iterator); }
+};
+
+// The value, latitude and longitude of every point from ecCodes' point iterator, each put
+// straight in its output place, so that no copy of the grid in the message's order is kept
+// beside the output. The output arrays are made once the iterator has decoded the values, when
+// the decoder's scratch memory is gone.
+TGribGrid DecodePoints(TGribMessage& Message, const OutputOrder& Order) {
+  int error = 0;
+  const std::unique_ptr<codes_iterator, IteratorDeleter> iterator(
+      codes_grib_iterator_new(Message.Handle(), 0, &error));
+  if (error != 0 || !iterator) {
+    ThrowDecodingError(Message, error != 0 ? error : CODES_INTERNAL_ERROR);
+  }
+  TGribGrid grid;
+  grid.Nx = Order.Nx();
+  grid.Ny = Order.Ny();
+  const std::size_t count = Order.Points();
+  grid.Values.resize(count);
+  grid.Latitudes.resize(count);
+  grid.Longitudes.resize(count);
+  double latitude = 0, longitude = 0, value = 0;
+  std::size_t index = 0;
+  Order.ForEachPlace([&](std::size_t Place) {
+    if (!codes_grib_iterator_next(iterator.get(), &latitude, &longitude, &value)) {
+      return false;
+    }
+    grid.Values[Place] = value;
+    grid.Latitudes[Place] = latitude;
+    grid.Longitudes[Place] = longitude;
+    if (index == 0) {
+      grid.FirstLatitude = latitude;
+      grid.FirstLongitude = longitude;
+    }
+    if (++index == count) {
+      grid.LastLatitude = latitude;
+      grid.LastLongitude = longitude;
+    }
+    return true;
+  });
+  return grid;
+}
+
+// Checks that Message holds a grid the decoder takes (throwing TDegribError when not) and sets
+// the value its missing points get; returns where its points go.
+OutputOrder ReadyToDecode(TGribMessage& Message) {
+  const auto [nx, ny] = CheckedGridSize(Message);
+  codes_set_double(Message.Handle(), "missingValue", kMissingValue);
+  return OutputOrder(Message, nx, ny);
+}
+
 }  // namespace
 
 TGribMessage::TGribMessage(codes_handle* Handle, int Number, long Offset)
@@ -352,44 +469,13 @@ void VisitMessages(const std::string& File, int Selection,
   }
 }
 
-TGribGrid DecodeGrid(TGribMessage& Message, bool WithCoordinates) {
-  const auto [nx, ny] = CheckedGridSize(Message);
-  const long points = nx * ny;
-  codes_set_double(Message.Handle(), "missingValue", kMissingValue);
+TGribGrid DecodeGrid(TGribMessage& Message) {
+  return DecodePoints(Message, ReadyToDecode(Message));
+}
 
-  TGribGrid grid;
-  grid.Nx = int(nx);
-  grid.Ny = int(ny);
-  std::size_t count = std::size_t(points);
-  grid.Values.resize(count);
-  int error = 0;
-  if (WithCoordinates) {
-    grid.Latitudes.resize(count);
-    grid.Longitudes.resize(count);
-    error = codes_grib_get_data(Message.Handle(), grid.Latitudes.data(), grid.Longitudes.data(),
-                                grid.Values.data());
-  } else {
-    error = codes_get_double_array(Message.Handle(), "values", grid.Values.data(), &count);
-    if (error == 0 && count != grid.Values.size()) {
-      error = CODES_WRONG_ARRAY_SIZE;
-    }
-  }
-  if (error != 0) {
-    throw TDegribError("message " + std::to_string(Message.Number()) + ": " +
-                       EccodesMessage(error));
-  }
-
-  const OutputOrder order(Message, nx, ny);
-  Reorder(grid.Values, order);
-  if (WithCoordinates) {
-    grid.FirstLatitude = grid.Latitudes.front();
-    grid.FirstLongitude = grid.Longitudes.front();
-    grid.LastLatitude = grid.Latitudes.back();
-    grid.LastLongitude = grid.Longitudes.back();
-    Reorder(grid.Latitudes, order);
-    Reorder(grid.Longitudes, order);
-  }
-  return grid;
+TGribFloats DecodeFloats(TGribMessage& Message) {
+  const OutputOrder order = ReadyToDecode(Message);
+  return {order.Nx(), order.Ny(), DecodeValues(Message, order)};
 }
 
 TGribDescription DescribeMessage(const TGribMessage& Message) {

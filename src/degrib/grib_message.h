@@ -56,15 +56,25 @@ struct TGribGrid {
   int Nx = 0;
   int Ny = 0;
   std::vector<double> Values;
-  std::vector<double> Latitudes;  // filled when asked for, same order
+  std::vector<double> Latitudes;  // same order
   std::vector<double> Longitudes;
   double FirstLatitude = 0, FirstLongitude = 0;  // first and last point as the message stores them
   double LastLatitude = 0, LastLongitude = 0;
 };
 
-// Decodes the grid of Message, with the latitude and longitude of every point when asked.
-// Throws TDegribError for grids that are not Nx by Ny points or larger than the decoder takes.
-TGribGrid DecodeGrid(TGribMessage& Message, bool WithCoordinates);
+// Decodes the grid of Message with the latitude and longitude of every point. Throws
+// TDegribError for grids that are not Nx by Ny points or larger than the decoder takes.
+TGribGrid DecodeGrid(TGribMessage& Message);
+
+// The values of a grid alone, as 32-bit floats in TGribGrid's order.
+struct TGribFloats {
+  int Nx = 0;
+  int Ny = 0;
+  std::vector<float> Values;
+};
+
+// Decodes the values of the grid of Message; throws as DecodeGrid does.
+TGribFloats DecodeFloats(TGribMessage& Message);
 
 // What the text outputs say about a message.
 struct TGribDescription {

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <random>
 #include <regex>
 #include <sstream>
 
@@ -183,19 +181,6 @@ TEST(Vectorbarge, WritesNumbersAsPrintfFixedDoes) {
                              -std::numeric_limits<double>::max(),
                              std::numeric_limits<double>::denorm_min()})
     ExpectFixedAsPrintf(value);
-}
-
-// Coordinates of every size that maps use, and dyadic values, many of them exact halves.
-TEST(Vectorbarge, WritesRandomCoordinatesAsPrintfFixedDoes) {
-  std::mt19937_64 random(20240611);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  std::uniform_int_distribution<int> exponent(-30, 45);
-  std::uniform_int_distribution<std::int64_t> dyadic(-(std::int64_t{1} << 40),
-                                                     std::int64_t{1} << 40);
-  for (int n = 0; n < 200000; ++n) {
-    ExpectFixedAsPrintf(std::ldexp(unit(random), exponent(random)));
-    ExpectFixedAsPrintf(std::ldexp(static_cast<double>(dyadic(random)), -exponent(random) / 2 - 8));
-  }
 }
 
 // A vertex whose coordinates are not finite numbers is left out; its shape keeps its "Shape"

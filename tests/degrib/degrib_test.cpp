@@ -473,6 +473,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "the packed data codes 1028 values for a grid of 1029"}),
     [](const testing::TestParamInfo<PackingCase>& Info) { return std::string(Info.param.Name); });
 
+// The binary grid applies the message's bitmap, or has a value at every point without one, for
+// simply packed and JPEG 2000 packed data alike: each value is grib_get_data's at that point.
+struct BitmapCase {
+  const char* Name;
+  const char* PackingType;
+  bool Bitmap;
+};
+
+void PrintTo(const BitmapCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+class DegribBitmap : public testing::TestWithParam<BitmapCase> {};
+
+TEST_P(DegribBitmap, GridHasGribGetDataValues) {
+  sqtest::TempDir folder;
+  GribSample sample;
+  sample.PackingType = GetParam().PackingType;
+  sample.Values = sqtest::PatternValues(sample.Nx * sample.Ny);
+  if (!GetParam().Bitmap) {
+    std::replace(sample.Values.begin(), sample.Values.end(), 9999.0, 1.5);
+  }
+  const std::string written = (folder / "written.grib2").string();
+  const std::string grib = (folder / "field.grib2").string();
+  sqtest::WriteGribFile(written, {sample});
+  const std::string bitmap = GetParam().Bitmap ? "1" : "0";
+  ASSERT_EQ(RunProgram({"grib_set", "-s", "bitmapPresent=" + bitmap, written, grib}).ExitCode, 0);
+
+  const std::string data = (folder / "field.dat").string();
+  const ProgramOutput run = Degrib({grib, "-Data", "-out", data});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const std::vector<float> grid = ReadFloats(data);
+  const std::vector<PeerPoint> peer = PeerPoints(grib);
+  ASSERT_EQ(grid.size(), peer.size());
+  int missing = 0;
+  // The message stores the northern row first; the grid starts with the southern one.
+  for (std::size_t point = 0; point < peer.size(); ++point) {
+    const std::size_t row = point / std::size_t(sample.Nx), column = point % std::size_t(sample.Nx);
+    const std::size_t place = (std::size_t(sample.Ny) - 1 - row) * std::size_t(sample.Nx) + column;
+    EXPECT_FLOAT_EQ(grid[place], float(peer[point].Value)) << point;
+    missing += grid[place] == 9999.0f;
+  }
+  EXPECT_EQ(missing > 0, GetParam().Bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, DegribBitmap,
+                         testing::Values(BitmapCase{"SimpleWithBitmap", "", true},
+                                         BitmapCase{"SimpleWithoutBitmap", "", false},
+                                         BitmapCase{"JpegWithBitmap", "grid_jpeg", true},
+                                         BitmapCase{"JpegWithoutBitmap", "grid_jpeg", false}),
+                         [](const testing::TestParamInfo<BitmapCase>& Info) {
+                           return std::string(Info.param.Name);
+                         });
+
 // A request for the first message reads that message only: behind it lies a sparse gap of
 // 64 GiB that reading the whole file would have to allocate.
 TEST(Degrib, ReadsOnlyTheMessageAskedFor) {

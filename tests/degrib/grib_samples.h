@@ -18,6 +18,7 @@ struct GribSample {
   long Ny = 4;
   long ForecastHours = 0;
   std::vector<double> Values;  // in the message's own order; 9999 marks a missing point
+  std::string PackingType;     // "grid_jpeg" and the like; empty keeps the simple packing
   // Corners of the latitude/longitude grid, first point stored first.
   double FirstLatitude = 50, FirstLongitude = 250, LastLatitude = 20, LastLongitude = 260;
 };
@@ -77,6 +78,10 @@ inline std::string EncodeGribMessage(const GribSample& Sample) {
   setLong("forecastTime", Sample.ForecastHours);
   setLong("bitmapPresent", 1);
   setDouble("missingValue", 9999);
+  if (!Sample.PackingType.empty()) {
+    Check(codes_set_string(handle, "packingType", Sample.PackingType.c_str(), nullptr),
+          "packingType");
+  }
   const std::vector<double> values =
       Sample.Values.empty() ? PatternValues(Sample.Nx * Sample.Ny) : Sample.Values;
   Check(codes_set_double_array(handle, "values", values.data(), values.size()), "values");
