@@ -1,5 +1,6 @@
 // One frame of a national view, headless at 1920 x 1080: three raster layers of 3400 x 1600,
-// 5,000 warning polygons with fills and outlines, 50,000 line vertices, 2,000 labels.
+// 5,000 warning polygons with fills and outlines, 50,000 line vertices, 2,000 labels; and the
+// same view with one of those kinds alone, to show where a frame's CPU goes.
 // Run from the program folder (the build folder), where the data shaders lie.
 #include <benchmark/benchmark.h>
 
@@ -22,12 +23,21 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr std::uint32_t kRasterWidth = 3400, kRasterHeight = 1600;
 
+// The kinds of content of the view, as bits.
+enum ViewContent : int {
+  Rasters = 1,
+  Warnings = 2,
+  Lines = 4,
+  Labels = 8,
+  EveryKind = Rasters | Warnings | Lines | Labels
+};
+
 struct NationalView {
   std::unique_ptr<gfx::HeadlessSurface> surface;
   TWeatherMap map;
   std::vector<std::unique_ptr<TMapLayer>> layers;
 
-  bool Start() {
+  bool Start(int Content) {
     surface = StartHeadlessEngine(kWidth, kHeight);
     if (!surface)
       return false;
@@ -37,11 +47,14 @@ struct NationalView {
     map.AddLayer(nullptr);
     WeatherMap = &map;
     std::mt19937 random(1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && (Content & Rasters); ++i)
       AddRaster(i, random);
-    AddWarnings(random);
-    AddLines(random);
-    AddLabels(random);
+    if (Content & Warnings)
+      AddWarnings(random);
+    if (Content & Lines)
+      AddLines(random);
+    if (Content & Labels)
+      AddLabels(random);
     return true;
   }
 
@@ -153,9 +166,11 @@ struct NationalView {
   }
 };
 
-void BM_NationalViewFrame(benchmark::State& state) {
+// Frames of the view with the given content; the whole view's back buffer is written when asked
+// (WriteFrameIfAsked).
+void MeasureNationalView(benchmark::State& state, int content) {
   NationalView view;
-  if (!view.Start()) {
+  if (!view.Start(content)) {
     state.SkipWithError("no headless OpenGL device");
     return;
   }
@@ -165,7 +180,8 @@ void BM_NationalViewFrame(benchmark::State& state) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
-  WriteFrameIfAsked("national_view");
+  if (content == EveryKind)
+    WriteFrameIfAsked("national_view");
   const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / iterations;
   state.counters["draw_calls"] =
@@ -173,7 +189,23 @@ void BM_NationalViewFrame(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_NationalViewFrame(benchmark::State& state) { MeasureNationalView(state, EveryKind); }
 BENCHMARK(BM_NationalViewFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// One kind alone (state.range(0)).
+void BM_NationalViewOneKind(benchmark::State& state) {
+  MeasureNationalView(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_NationalViewOneKind)
+    ->ArgName("kind")
+    ->Arg(Rasters)
+    ->Arg(Warnings)
+    ->Arg(Lines)
+    ->Arg(Labels)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace sq

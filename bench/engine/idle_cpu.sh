@@ -16,7 +16,10 @@ rounds=${ROUNDS:-1}
 ticks=$(getconf CLK_TCK)
 
 measure() {
-  local program=$1 data
+  local program data
+  # The program folder must be absolute: the program changes its working folder, and a relative
+  # STORMQUILL_HOME then finds no shaders or map data, which rests at almost no CPU.
+  program=$(realpath "$1")
   data=$(mktemp -d)
   STORMQUILL_HOME=$(dirname "$program") STORMQUILL_DATA="$data/" \
   STORMQUILL_SERVICE_BASE=http://127.0.0.1:9 \

@@ -198,8 +198,14 @@ TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
   MouseAlpha->setInterval(10);
   // Asking for the pointer is a round trip to the display server, a hundred times a second: it
   // is asked only while the pointer is over the panel, and elsewhere counts as far outside.
+  // Away from the pointer, once the opacity and the group colours have come to rest, a tick has
+  // nothing to do: the timer stops until the pointer enters or something gives it work again.
   connect(MouseAlpha, &QTimer::timeout, this, [this] {
-    MouseAlphaStep(underMouse() ? QCursor::pos() : mapToGlobal(QPoint(-100000, -100000)));
+    const bool pointerOver = underMouse();
+    const bool changed =
+        MouseAlphaStep(pointerOver ? QCursor::pos() : mapToGlobal(QPoint(-100000, -100000)));
+    if (!changed && !pointerOver)
+      MouseAlpha->stop();
   });
   MouseAlpha->start();
   CaptionUpdate = new QTimer(this);
@@ -265,6 +271,7 @@ void TFrmMapProducts::CreateGroups() {
     }
   }
   PlaceButtons();
+  WakeMouseAlpha();  // new groups take their header colour on the next tick
 }
 
 TItemImageButton* TFrmMapProducts::AddImageButton(std::vector<TItemImageButton*>* List,
@@ -480,6 +487,19 @@ void TFrmMapProducts::BtnPlacementTimer() {
 void TFrmMapProducts::showEvent(QShowEvent*) {
   if (!BtnPlacement->isActive())
     BtnPlacement->start();
+  WakeMouseAlpha();
+}
+
+void TFrmMapProducts::enterEvent(QEnterEvent*) { WakeMouseAlpha(); }
+
+void TFrmMapProducts::WakeMouseAlpha() {
+  if (!MouseAlpha->isActive())
+    MouseAlpha->start();
+}
+
+void TFrmMapProducts::SetTargetOpacity(int Target) {
+  targetOpacity_ = Target;
+  WakeMouseAlpha();
 }
 
 void TFrmMapProducts::resizeEvent(QResizeEvent*) {
@@ -798,7 +818,7 @@ bool TFrmMapProducts::StepFadeCounters() {
   return moving;
 }
 
-void TFrmMapProducts::MouseAlphaStep(const QPoint& GlobalPos) {
+bool TFrmMapProducts::MouseAlphaStep(const QPoint& GlobalPos) {
   const QPoint origin = mapToGlobal(QPoint(0, 0));
   const QPoint at = GlobalPos - origin;
   bool inside = false;
@@ -826,6 +846,7 @@ void TFrmMapProducts::MouseAlphaStep(const QPoint& GlobalPos) {
     opacity_ += step;
     setWindowOpacity(opacity_ / 255.0);
   }
+  return recoloured || step != 0;
 }
 
 void TFrmMapProducts::ProductListMouseDown(int Group, int Button, const QPoint& GlobalPos) {
@@ -1047,6 +1068,7 @@ void TFrmMapProducts::RebuildPlacefileCategory() {
     groups.pop_back();
   }
   ProductList->ScrollBy(0);
+  WakeMouseAlpha();
   host_.SavePlacefileList();
 }
 

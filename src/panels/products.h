@@ -179,10 +179,10 @@ public:
 
   // One paint's step of the hover counters; true while any still moves.
   bool StepFadeCounters();
-  // One MouseAlpha tick for a mouse at GlobalPos.
-  void MouseAlphaStep(const QPoint& GlobalPos);
+  // One MouseAlpha tick for a mouse at GlobalPos; false when it changed nothing.
+  bool MouseAlphaStep(const QPoint& GlobalPos);
   // The opacity the fade approaches (the map sets it while the pointer moves over the map).
-  void SetTargetOpacity(int Target) { targetOpacity_ = Target; }
+  void SetTargetOpacity(int Target);
   int TargetOpacity() const { return targetOpacity_; }
 
   TProductList* ProductList = nullptr;
@@ -201,6 +201,7 @@ protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
+  void enterEvent(QEnterEvent*) override;
 
 private:
   struct ItemRef {
@@ -216,6 +217,8 @@ private:
   void BindImageButton(TItemImageButton& Button, const std::string& Kind);
   void ImageButtonEvent(TItemImageButton& Button, const std::string& Kind, int Event);
   void BtnPlacementTimer();
+  // Starts MouseAlpha again after it stopped at rest.
+  void WakeMouseAlpha();
   void ProductListDrawButton(QPainter& Painter, int Group, int Button, const QRect& Rect,
                              const TButtonDrawState& State);
   void ProductListMouseDown(int Group, int Button, const QPoint& GlobalPos);

@@ -3,7 +3,8 @@
 // clock redraws only the screen stage, over the map kept from the last frame, with the same
 // pixels a whole frame draws. A layer whose pre-draw procedure fits its labels to the view draws
 // nothing at rest but follows a zoom; a layer whose content changes with time draws while it
-// changes and rests once it has settled.
+// changes and rests once it has settled. The layer selector's fade timer rests away from the
+// pointer.
 
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -13,13 +14,17 @@
 #include "foundations/coordinates.h"
 #include "mainwindow/base_layers.h"
 #include "models/product_catalogue.h"
+#include "panels/product_list.h"
 #include "panels/products.h"
 #include "products/severe_products.h"
 
 #include "program_run.h"
 
+#include <QCursor>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace sq {
@@ -188,6 +193,43 @@ TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
             gfx::MakeDeviceColor(255, 255, 0, 0));
   WeatherMap->RemoveLayer(slot);
   Pause(200);
+}
+
+// The layer selector's fade timer: away from the pointer it stops once the panel has faded to
+// its resting opacity and header colour, and the pointer's entry starts it again, so that the
+// panel still turns opaque under the pointer and fades back once the pointer leaves.
+TEST(IdleFramesTest, TheSelectorsFadeTimerStopsAtRestAndThePointerWakesIt) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmMapProducts, nullptr);
+  ASSERT_TRUE(FrmMapProducts->isVisible());
+  TFrmMapProducts& panel = *FrmMapProducts;
+  const auto opacity = [&panel] {
+    return static_cast<int>(std::lround(panel.windowOpacity() * 255));
+  };
+  const auto headers = [&panel](QColor Colour) {
+    return std::all_of(panel.ProductList->Groups.begin(), panel.ProductList->Groups.end(),
+                       [&](const TProductListGroup& G) { return G.Color == Colour; });
+  };
+  const QPoint away = panel.frameGeometry().topRight() + QPoint(300, 300);
+  const QPoint overFirstHeader =
+      panel.ProductList->mapToGlobal(panel.ProductList->GroupBounds(0).center());
+
+  QCursor::setPos(away);
+  ASSERT_TRUE(WaitFor([&] { return !panel.MouseAlpha->isActive(); }));
+  EXPECT_NEAR(opacity(), 45, 5);
+  EXPECT_TRUE(headers(QColor(110, 110, 110)));
+
+  QCursor::setPos(overFirstHeader);
+  ASSERT_TRUE(WaitFor([&] { return opacity() >= 215; }));
+  EXPECT_EQ(panel.ProductList->Groups[0].Color, QColor(128, 128, 128));
+  Pause(100);
+  EXPECT_TRUE(panel.MouseAlpha->isActive()) << "the timer runs while the pointer is over it";
+
+  QCursor::setPos(away);
+  ASSERT_TRUE(WaitFor([&] { return !panel.MouseAlpha->isActive(); }));
+  EXPECT_NEAR(opacity(), 45, 5);
+  EXPECT_TRUE(headers(QColor(110, 110, 110)));
 }
 
 // Storm reports loaded from the layer selector: their triangles keep their size in pixels, so
