@@ -2,7 +2,8 @@
 // - an empty 1920 x 1080 headless image job (no display), with the standard background and
 //   with "-nobg", the floor that the background adds to;
 // - the main window on an X display (run the benchmark under xvfb-run) from launch until its
-//   first map frame is on the screen.
+//   first map frame is on the screen, with the processor time the program used until then
+//   ("cpu_ms").
 // Each reports the peak resident memory of the program ("peak_MB", the largest of the runs).
 
 #include <QElapsedTimer>
@@ -16,6 +17,9 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 #include "../program_bench.h"
 
@@ -77,6 +81,18 @@ QImage MapSample() {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// User plus system seconds the process has used so far.
+double ProcessorSeconds(qint64 pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  double ticks = 0;
+  // Fields 14 and 15 are the user and system clock ticks; the name (field 2) has no spaces here.
+  for (int index = 1; index <= 15 && stat >> field; ++index)
+    if (index >= 14)
+      ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double PeakResidentMb(qint64 pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
@@ -129,7 +145,7 @@ void BM_WindowToFirstMapFrame(benchmark::State& state) {
     atRest = MapSample();
     EndProgram(program);
   }
-  double peakMb = 0;
+  double peakMb = 0, cpuSeconds = 0;
   for (auto _ : state) {
     QProcess program;
     QElapsedTimer clock;
@@ -137,6 +153,7 @@ void BM_WindowToFirstMapFrame(benchmark::State& state) {
     const bool drawn = LaunchUntil(
         program, [&](const QImage& sample) { return sample == atRest; }, 60000);
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    cpuSeconds += ProcessorSeconds(program.processId());
     peakMb = std::max(peakMb, PeakResidentMb(program.processId()));
     EndProgram(program);
     if (!drawn) {
@@ -145,6 +162,10 @@ void BM_WindowToFirstMapFrame(benchmark::State& state) {
     }
   }
   state.counters["peak_MB"] = peakMb;
+  // The program's processor time up to its first map frame, which other programs on the machine
+  // disturb less than the real time.
+  state.counters["cpu_ms"] =
+      benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowToFirstMapFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

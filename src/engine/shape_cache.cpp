@@ -1,13 +1,18 @@
 #include "engine/shape_cache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
+#include "foundations/record_files.h"
 
 namespace sq {
 
@@ -19,6 +24,8 @@ constexpr std::int32_t kUserShapefileZ = 2;
 
 // Shape counts beyond this are no outline cache but a damaged file.
 constexpr std::int64_t kMaxOutlineShapes = 10000000;
+// An outline cache is read whole; the installed ones are a few MB.
+constexpr std::uintmax_t kMaxOutlineCacheBytes = std::uintmax_t(1) << 30;
 
 struct ShapefileCloser {
   void operator()(SHPInfo* Handle) const { SHPClose(Handle); }
@@ -47,12 +54,47 @@ void GrowBox(TMapPoint& Min, TMapPoint& Max, const TMapPoint& Point) {
   Max.Y = std::max(Max.Y, Point.Y);
 }
 
-// Reads shape Count's points into Shape; false when the file ends before the last pair.
-bool ReadOutlinePoints(TTextFile& File, std::int64_t Count, std::vector<TMapPoint>& Shape,
+// The lines of a text held in memory, each without its line end (CR LF, LF or CR), as a text
+// file gives them: an outline cache has half a million short lines, read far faster from one
+// buffer than through a file line by line.
+class TTextLines {
+public:
+  explicit TTextLines(std::string_view Text) : rest_(Text) {}
+
+  // The next line; false when no text is left.
+  bool Next(std::string_view& Line) {
+    if (rest_.empty())
+      return false;
+    std::size_t end = 0;
+    while (end < rest_.size() && rest_[end] != '\n' && rest_[end] != '\r')
+      ++end;
+    Line = rest_.substr(0, end);
+    if (end < rest_.size())
+      end += rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n' ? 2 : 1;
+    rest_.remove_prefix(end);
+    return true;
+  }
+
+  // Bytes not read yet.
+  std::size_t Left() const { return rest_.size(); }
+
+private:
+  std::string_view rest_;
+};
+
+bool TryLineToInt64(std::string_view Line, std::int64_t& Value) {
+  return TryStrToInt64(Trim(std::string(Line)), Value);
+}
+
+// Reads shape Count's points into Shape; false when the text ends before the last pair.
+bool ReadOutlinePoints(TTextLines& Lines, std::int64_t Count, std::vector<TMapPoint>& Shape,
                        TMapExtents& Bounds) {
-  std::string lonText, latText;
+  // Each pair takes at least four bytes ("0\n0\n"): a count beyond that is no reason to reserve.
+  Shape.reserve(static_cast<std::size_t>(
+      std::min<std::int64_t>(Count, static_cast<std::int64_t>(Lines.Left() / 4))));
+  std::string_view lonText, latText;
   for (std::int64_t k = 0; k < Count; ++k) {
-    if (!File.ReadLine(lonText) || !File.ReadLine(latText))
+    if (!Lines.Next(lonText) || !Lines.Next(latText))
       return false;
     double lon = 0, lat = 0;
     TMapPoint point;
@@ -179,24 +221,25 @@ void TShapeCache::Run() {
 }
 
 std::int32_t LoadOutlineCache(const std::string& FileName) {
-  TTextFile file;
-  file.Open(FileName);
-  std::string line;
+  const std::optional<std::string> text = ReadWholeFile(FileName, kMaxOutlineCacheBytes);
+  if (!text)
+    throw EInOutError("Cannot open \"" + FileName + "\": " + std::strerror(ENOENT));
+  TTextLines lines(*text);
+  std::string_view line;
   std::int64_t count = 0;
-  if (!file.ReadLine(line) || !TryStrToInt64(Trim(line), count) || count < 0 ||
-      count > kMaxOutlineShapes)
+  if (!lines.Next(line) || !TryLineToInt64(line, count) || count < 0 || count > kMaxOutlineShapes)
     throw EInOutError("Invalid outline cache file: " + FileName);
 
   std::vector<std::vector<TMapPoint>> shapes(static_cast<std::size_t>(count));
   std::vector<TMapExtents> bounds(static_cast<std::size_t>(count));
-  std::string countText;
-  while (file.ReadLine(line) && file.ReadLine(countText)) {
+  std::string_view countText;
+  while (lines.Next(line) && lines.Next(countText)) {
     std::int64_t index = 0, points = 0;
-    if (!TryStrToInt64(Trim(line), index) || !TryStrToInt64(Trim(countText), points) || points < 0)
+    if (!TryLineToInt64(line, index) || !TryLineToInt64(countText, points) || points < 0)
       break;  // the rest of the file cannot be aligned to shapes any more
     std::vector<TMapPoint> shape;
     TMapExtents shapeBounds;
-    const bool complete = ReadOutlinePoints(file, points, shape, shapeBounds);
+    const bool complete = ReadOutlinePoints(lines, points, shape, shapeBounds);
     if (complete && index >= 0 && index < count) {
       shapes[static_cast<std::size_t>(index)] = std::move(shape);
       bounds[static_cast<std::size_t>(index)] = shapeBounds;

@@ -89,11 +89,10 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
     Error = "cannot create the back buffer";
     return false;
   }
-  for (int variant = 0; variant < kBuiltInVariants; ++variant) {
-    builtIns_[variant] = Program::Compile(BuiltInFragment(BuiltInBits(variant)), Error);
-    if (!builtIns_[variant])
-      return false;
-  }
+  // The plain-colour program shows that the context builds programs; the others are made when
+  // a draw first needs them, so that a process compiles only the ones it draws with.
+  if (!BuiltIn(0, Error))
+    return false;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
     memoryReport_ = MemoryReport::NvidiaFree;
@@ -168,11 +167,22 @@ void Device::SetSamplerFilters(int Stage, TextureFilter Mag, TextureFilter Min) 
 
 void Device::SetProgram(const Program* Program) { program_ = Program; }
 
-const Program& Device::DrawingProgram(const VertexBuffer& Buffer) const {
+const Program* Device::BuiltIn(int Variant, std::string& Error) {
+  std::unique_ptr<Program>& program = builtIns_[Variant];
+  if (!program)
+    program = Program::Compile(BuiltInFragment(BuiltInBits(Variant)), Error);
+  return program.get();
+}
+
+const Program* Device::DrawingProgram(const VertexBuffer& Buffer) {
   if (program_)
-    return *program_;
-  return *builtIns_[BuiltInVariant(TextureUsable(textures_[0]), TextureUsable(textures_[2]),
-                                   Buffer.Format() == VertexFormat::DualTextured)];
+    return program_;
+  // The built-in sources are fixed and the plain one compiled with the device: the others build
+  // wherever it did, so their messages have no reader here.
+  std::string unused;
+  return BuiltIn(BuiltInVariant(TextureUsable(textures_[0]), TextureUsable(textures_[2]),
+                                Buffer.Format() == VertexFormat::DualTextured),
+                 unused);
 }
 
 void Device::ApplyTransforms(const Program& Program) {
@@ -189,8 +199,11 @@ void Device::ApplyTransforms(const Program& Program) {
   sent.sent = transformsSerial_;
 }
 
-void Device::ApplyState(const VertexBuffer& Buffer) {
-  const Program& program = DrawingProgram(Buffer);
+bool Device::ApplyState(const VertexBuffer& Buffer) {
+  const Program* drawing = DrawingProgram(Buffer);
+  if (!drawing)
+    return false;
+  const Program& program = *drawing;
   if (applied_.program != program.Id()) {
     applied_.program = program.Id();
     glUseProgram(program.Name());
@@ -215,6 +228,7 @@ void Device::ApplyState(const VertexBuffer& Buffer) {
     }
   }
   glBindVertexArray(Buffer.VertexArray());
+  return true;
 }
 
 void Device::Draw(const VertexBuffer& Buffer, PrimitiveType Type, int StartVertex,
@@ -222,7 +236,8 @@ void Device::Draw(const VertexBuffer& Buffer, PrimitiveType Type, int StartVerte
   const int count = VerticesForPrimitives(Type, PrimitiveCount);
   if (count <= 0 || StartVertex < 0 || static_cast<size_t>(StartVertex + count) > Buffer.Count())
     return;
-  ApplyState(Buffer);
+  if (!ApplyState(Buffer))
+    return;
   glDrawArrays(GlPrimitive(Type), StartVertex, count);
   ++drawCalls_;
 }
@@ -241,7 +256,8 @@ void Device::DrawRanges(const VertexBuffer& Buffer, PrimitiveType Type,
   }
   if (first.empty())
     return;
-  ApplyState(Buffer);
+  if (!ApplyState(Buffer))
+    return;
   if (first.size() == 1)
     glDrawArrays(GlPrimitive(Type), first[0], count[0]);
   else

@@ -111,10 +111,14 @@ private:
   explicit Device(RenderSurface& Surface) : surface_(Surface) {}
   bool Initialise(int Width, int Height, std::string& Error);
   void BindTarget();
-  // Binds the program, transforms, textures and filters for a draw from buffer.
-  void ApplyState(const VertexBuffer& Buffer);
+  // Binds the program, transforms, textures and filters for a draw from buffer; false (nothing
+  // bound) when the built-in program it needs cannot be built.
+  bool ApplyState(const VertexBuffer& Buffer);
+  // The built-in program of the variant, compiled when first asked for; null, with the
+  // compiler's messages in error, when it fails.
+  const Program* BuiltIn(int Variant, std::string& Error);
   // The program set, or the built-in one for the bound textures and the buffer's format.
-  const Program& DrawingProgram(const VertexBuffer& Buffer) const;
+  const Program* DrawingProgram(const VertexBuffer& Buffer);
   void ApplyTransforms(const Program& Program);
 
   RenderSurface& surface_;

@@ -120,14 +120,21 @@ constexpr char32_t kCp1252High[32] = {
 
 char32_t CodePoint(unsigned char C) { return C >= 0x80 && C < 0xA0 ? kCp1252High[C - 0x80] : C; }
 
-struct FreeTypeLibrary {
-  FT_Library library = nullptr;
-  FreeTypeLibrary() { FT_Init_FreeType(&library); }
-  ~FreeTypeLibrary() { FT_Done_FreeType(library); }
-};
+// The FreeType library of every face, made at the first font and kept for the whole process: fonts
+// held in program-wide state close their faces at exit, after function statics are gone.
+FT_Library FreeTypeLibrary() {
+  static FT_Library library = [] {
+    FT_Library made = nullptr;
+    return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+  }();
+  return library;
+}
 
 struct FaceHandle {
   FT_Face face = nullptr;
+  FaceHandle() = default;
+  FaceHandle(const FaceHandle&) = delete;
+  FaceHandle& operator=(const FaceHandle&) = delete;
   ~FaceHandle() {
     if (face)
       FT_Done_Face(face);
@@ -205,18 +212,25 @@ void InstallFaceAliases() {
   });
 }
 
+struct Font::PendingFace {
+  FaceHandle face;
+  bool embolden = false, oblique = false;
+};
+
+Font::Font(Device& Device) : device_(Device), pending_(std::make_unique<PendingFace>()) {}
+
 std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, int Height,
                                    int Width, int Weight, bool Italic, std::string& Error) {
-  static FreeTypeLibrary freeType;
+  FT_Library library = FreeTypeLibrary();
   std::string file;
   int index = 0;
   bool embolden = false, oblique = false;
-  if (!freeType.library || !MatchFace(FaceName, Weight, Italic, file, index, embolden, oblique)) {
+  if (!library || !MatchFace(FaceName, Weight, Italic, file, index, embolden, oblique)) {
     Error = "no font matches " + FaceName;
     return nullptr;
   }
   FaceHandle face;
-  if (FT_New_Face(freeType.library, file.c_str(), index, &face.face) != 0) {
+  if (FT_New_Face(library, file.c_str(), index, &face.face) != 0) {
     Error = "cannot load font file " + file;
     return nullptr;
   }
@@ -230,9 +244,21 @@ std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, 
     return nullptr;
   }
   std::unique_ptr<Font> font(new Font(Device));
-  if (!font->Rasterise(face.face, embolden, oblique, Error))
-    return nullptr;
+  font->ascent_ = Pixels(face.face->size->metrics.ascender);
+  font->lineHeight_ = font->ascent_ - Pixels(face.face->size->metrics.descender);
+  std::swap(font->pending_->face.face, face.face);
+  font->pending_->embolden = embolden;
+  font->pending_->oblique = oblique;
   return font;
+}
+
+void Font::MakeGlyphs() {
+  if (!pending_)
+    return;
+  const std::unique_ptr<PendingFace> pending = std::move(pending_);
+  std::string error;
+  if (!Rasterise(pending->face.face, pending->embolden, pending->oblique, error))
+    glyphs_.fill({});
 }
 
 Font::~Font() {
@@ -259,8 +285,6 @@ bool Font::Place(const std::vector<unsigned char>& Rows, int Height, std::string
 
 bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Error) {
   FT_Face face = static_cast<FT_Face>(Handle);
-  ascent_ = Pixels(face->size->metrics.ascender);
-  lineHeight_ = ascent_ - Pixels(face->size->metrics.descender);
   // First pass: the glyph bitmaps, shelf-packed into rows as wide as the atlas.
   constexpr int kAtlasWidth = GlyphAtlas::kWidth, kPadding = 1;
   std::vector<std::vector<unsigned char>> bitmaps(256);
@@ -317,7 +341,8 @@ bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Err
   return Place(atlas, atlasHeight, Error);
 }
 
-int Font::TextWidth(std::string_view Line) const {
+int Font::TextWidth(std::string_view Line) {
+  MakeGlyphs();
   int width = 0;
   for (unsigned char c : Line)
     width += glyphs_[c].advance;
@@ -345,6 +370,8 @@ int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsign
     Rect = {left, top, left + widest, top + height};
     return height;
   }
+  if (!atlas_)
+    return height;  // no glyphs could be made
   std::unique_ptr<Sprite> own;
   if (!Batch) {
     own = std::make_unique<Sprite>(device_);

@@ -52,7 +52,7 @@ public:
                DeviceColor Color);
   int LineHeight() const { return lineHeight_; }
   // Width in pixels of one line of text.
-  int TextWidth(std::string_view Line) const;
+  int TextWidth(std::string_view Line);
 
 private:
   struct Glyph {
@@ -60,13 +60,20 @@ private:
     int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
     int atlasX = 0, atlasY = 0;
   };
-  explicit Font(Device& Device) : device_(Device) {}
+  // The sized face whose glyphs are not made yet.
+  struct PendingFace;
+  explicit Font(Device& Device);
+  // Makes the glyphs of the pending face, once: most fonts a program makes are never drawn, and
+  // rasterising a face's character set costs more than finding and sizing it. A face whose
+  // glyphs cannot be placed draws nothing.
+  void MakeGlyphs();
   bool Rasterise(void* Face, bool Embolden, bool Oblique, std::string& Error);
   // Puts the font's rows (GlyphAtlas width, height rows) into the device's shared atlas, or into
   // one of its own when the shared one cannot take them; moves the glyphs to their band.
   bool Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error);
 
   Device& device_;
+  std::unique_ptr<PendingFace> pending_;
   std::shared_ptr<GlyphAtlas> atlas_;
   int band_ = -1;  // the first row of the font's band in atlas_
   std::array<Glyph, 256> glyphs_{};

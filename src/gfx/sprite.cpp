@@ -60,8 +60,9 @@ void Sprite::DrawQuad(const Texture& Texture, float X0, float Y0, float X1, floa
                                           static_cast<float>(Texture.Height()))
                                    ? TextureFilter::Point
                                    : TextureFilter::Linear;
-  if (runs_.empty() || runs_.back().texture != &Texture || runs_.back().filter != filter)
-    runs_.push_back({&Texture, filter, static_cast<int>(vertices_.size()), 0});
+  if (runs_.empty() || runs_.back().texture != &Texture || runs_.back().filter != filter ||
+      runs_.back().height != Texture.Height())
+    runs_.push_back({&Texture, filter, static_cast<int>(vertices_.size()), 0, Texture.Height()});
   // Clockwise on the screen unless the transform mirrors, then the other way round.
   const bool mirrored = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0;
   const TexturedVertex clockwise[6] = {a, b, c, b, d, c}, mirroredOrder[6] = {a, c, b, b, c, d};
@@ -70,9 +71,21 @@ void Sprite::DrawQuad(const Texture& Texture, float X0, float Y0, float X1, floa
   runs_.back().count += 6;
 }
 
+void Sprite::KeepRowsOfGrownTexture(const Run& Run) {
+  const int height = Run.texture->Height();
+  if (height == Run.height || height <= 0)
+    return;
+  for (int i = Run.first; i < Run.first + Run.count; ++i) {
+    float& v = vertices_[static_cast<std::size_t>(i)].v;
+    v = static_cast<float>(static_cast<double>(v) * Run.height / height);
+  }
+}
+
 void Sprite::End() {
   if (depth_ == 0 || --depth_ > 0)
     return;
+  for (const Run& run : runs_)
+    KeepRowsOfGrownTexture(run);
   if (vertices_.empty() || !buffer_.Upload(vertices_.data(), vertices_.size()))
     return;
   ScopedDeviceState saved(device_);

@@ -40,7 +40,12 @@ private:
     const Texture* texture;
     TextureFilter filter;
     int first, count;
+    int height;  // of the texture when the run's coordinates were made
   };
+  // A texture that gained rows at its bottom since the run was queued (a glyph atlas taking a
+  // font made in the middle of a batch) keeps the run on the rows it showed.
+  void KeepRowsOfGrownTexture(const Run& Run);
+
   Device& device_;
   VertexBuffer buffer_;
   Matrix transform_ = Matrix::Identity();

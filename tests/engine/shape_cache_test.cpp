@@ -93,6 +93,28 @@ TEST_F(OutlineCacheTest, PairThatIsNoNumberStaysZeroAndLeavesTheBounds) {
   EXPECT_EQ(MapDataState.CachedShapeBounds[0][0], (TMapExtents{10, 10, 20, 30}));
 }
 
+// Every line end a text file may have, blanks around the numbers and a last line without its
+// end read as the same points.
+TEST_F(OutlineCacheTest, LineEndsAndBlanksReadAsTheSamePoints) {
+  const char* const texts[] = {
+      "2\r\n1\r\n2\r\n10\r\n80\r\n-12.25\r\n70.5\r\n",
+      "2\n1\n2\n10\n80\n-12.25\n70.5\n",
+      "2\r1\r2\r10\r80\r-12.25\r70.5\r",
+      "2\r\n1\n2\r10\r\n80\n-12.25\r70.5",
+      " 2 \r\n 1\r\n2 \r\n 10\r\n80 \r\n -12.25 \r\n\t70.5\r\n",
+  };
+  for (const char* text : texts) {
+    MapDataState.CachedShapePoints.clear();
+    MapDataState.CachedShapeBounds.clear();
+    LoadOutlineCache(Write(text));
+    ASSERT_EQ(MapDataState.CachedShapePoints[0].size(), 2u) << text;
+    EXPECT_EQ(MapDataState.CachedShapePoints[0][1],
+              (std::vector<TMapPoint>{{10, 10, 0}, {-12.25, 19.5, 0}}))
+        << text;
+    EXPECT_EQ(MapDataState.CachedShapeBounds[0][1], (TMapExtents{-12.25, 10, 10, 19.5})) << text;
+  }
+}
+
 TEST_F(OutlineCacheTest, DamagedFilesNeverWriteOutsideTheSet) {
   struct Case {
     const char* text;

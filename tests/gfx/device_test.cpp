@@ -107,6 +107,50 @@ TEST_F(DeviceTest, TexturedQuadModulatesTheVertexColour) {
   EXPECT_EQ(Pixel(8, 28), halfBlue);
 }
 
+// Each combination of bound textures draws with a built-in stage of its own, made when first
+// drawn with: the vertex colour times the texture of stage 0 (first coordinates) and that of
+// stage 2 (second coordinates for dual-textured vertices, else the first).
+TEST_F(DeviceTest, EveryCombinationOfBoundTexturesMultipliesItsTextures) {
+  const auto solid = [](Texture& texture, std::vector<DeviceColor> texels) {
+    ASSERT_TRUE(texture.Create(static_cast<int>(texels.size()), 1));
+    ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels.data()),
+                             static_cast<int>(texels.size()) * 4));
+  };
+  const DeviceColor white = 0xFFFFFFFF, yellow = 0xFFFFFF00, magenta = 0xFFFF00FF,
+                    cyan = 0xFF00FFFF, green = 0xFF00FF00;
+  Texture stage0, stage2;
+  solid(stage0, {yellow, yellow});
+  solid(stage2, {magenta, cyan});  // first coordinates read the left texel, second the right
+  struct Case {
+    bool stage0, stage2, dual;
+    DeviceColor expected;
+  };
+  const Case cases[] = {
+      {false, false, false, white}, {true, false, false, yellow}, {false, true, false, magenta},
+      {true, true, false, kRed},    {false, true, true, cyan},    {true, true, true, green},
+      {true, false, true, yellow},  {false, false, true, white},
+  };
+  for (const Case& c : cases) {
+    device_->Clear(kBlack);
+    device_->SetTexture(0, c.stage0 ? &stage0 : nullptr);
+    device_->SetTexture(2, c.stage2 ? &stage2 : nullptr);
+    const std::vector<std::pair<float, float>> corners = {{0, 0}, {64, 0}, {0, -48}, {64, -48}};
+    if (c.dual) {
+      std::vector<DualTexturedVertex> quad;
+      for (auto [x, y] : corners)
+        quad.push_back({x, y, 0, white, 0.25f, 0.5f, 0.75f, 0.5f});
+      DrawVertices(VertexFormat::DualTextured, PrimitiveType::TriangleStrip, quad, 2);
+    } else {
+      std::vector<TexturedVertex> quad;
+      for (auto [x, y] : corners)
+        quad.push_back({x, y, 0, white, 0.25f, 0.5f});
+      DrawVertices(VertexFormat::Textured, PrimitiveType::TriangleStrip, quad, 2);
+    }
+    EXPECT_EQ(Pixel(20, 20), c.expected)
+        << "stage 0 " << c.stage0 << ", stage 2 " << c.stage2 << ", dual " << c.dual;
+  }
+}
+
 TEST_F(DeviceTest, AlphaBlendsSourceOverDestination) {
   device_->Clear(MakeDeviceColor(255, 0, 0, 200));
   const DeviceColor halfRed = MakeDeviceColor(128, 255, 0, 0);

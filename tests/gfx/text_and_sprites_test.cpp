@@ -146,6 +146,27 @@ TEST_F(ScreenDrawingTest, TextsInSeveralFontsDrawInOneCallInTheirOrder) {
   EXPECT_EQ(draw(afterwards, true).second, separate);
 }
 
+// A font's glyphs are made when it is first drawn, which may be in the middle of a batch that
+// holds text of a font already in the shared glyph texture: that text keeps its glyphs while the
+// texture grows, and the batch shows what it shows once both fonts are made.
+TEST_F(ScreenDrawingTest, FontFirstDrawnInTheMiddleOfABatchLeavesTheQueuedTextAsItWas) {
+  auto small = MakeFont(14), large = MakeFont(26);
+  ASSERT_TRUE(small && large);
+  const auto draw = [&] {
+    device_->Clear(kBlack);
+    Sprite sprite(*device_);
+    sprite.Begin();
+    PixelRect first{10, 20, 150, 60}, second{10, 70, 150, 150};
+    small->DrawText(&sprite, "Hail WWWW", first, TextNoClip, kWhite);
+    large->DrawText(&sprite, "Wind", second, TextNoClip, 0xFFFF0000);
+    sprite.End();
+    return device_->ReadPixels(0, 0, kSize, kSize);
+  };
+  const std::vector<DeviceColor> firstDraw = draw();
+  EXPECT_EQ(firstDraw, draw());
+  EXPECT_NE(std::count(firstDraw.begin(), firstDraw.end(), kWhite), 0);
+}
+
 TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
   Texture texture;
   ASSERT_TRUE(texture.Create(40, 10));
