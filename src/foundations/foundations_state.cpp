@@ -4,6 +4,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/palettes.h"
+#include "foundations/program_files.h"
 #include "foundations/termination.h"
 
 namespace sq {
@@ -13,6 +14,7 @@ void ResetFoundationsState() {
   ResetMapDataState();
   ResetPalettesState();
   ResetTermination();
+  ProgramFolders = {};  // taken from the environment on first use
   SetActiveWorldFile(nullptr, 0, 0);
   PublishViewSnapshot({});
 }

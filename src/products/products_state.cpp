@@ -1,8 +1,11 @@
 #include "products/products_state.h"
 
 #include "engine/engine_state.h"
+#include "net/http_client.h"
 #include "products/active_cyclones.h"
 #include "products/animation_loops.h"
+#include "products/download.h"
+#include "products/main_thread_call.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/responsive_wait.h"
@@ -23,6 +26,11 @@ void ResetProductsState() {
   ResetSurfaceAnalysisState();
   ResetTropicalProductsState();
   ResetWarningProductsState();
+  // A closed main window shut downloads, transfers and main-thread calls for good; a program
+  // started again takes them as at its first start.
+  RestartDownloads();
+  ReopenMainThreadCalls();
+  SetTransfersClosed(false);
   ResetEngineState();
 }
 

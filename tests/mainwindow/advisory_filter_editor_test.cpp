@@ -6,6 +6,7 @@
 #include "foundations/globals.h"
 #include "models/advisory_filters.h"
 #include "mainwindow/gui_application.h"
+#include "mainwindow/program_state.h"
 #include "support/temp_dir.h"
 
 #include <QGuiApplication>
@@ -51,10 +52,7 @@ protected:
     ResetAdvisoryFilters();
     GlobalsState.ShowMessageHook = [this](const std::string& text) { messages.push_back(text); };
   }
-  void TearDown() override {
-    GlobalsState.ShowMessageHook = nullptr;
-    ResetAdvisoryFilters();
-  }
+  void TearDown() override { ResetProgramState(); }
 
   std::unique_ptr<TFrmMapProductsAdvFilter> Editor() {
     TAdvisoryFilterLinks links;

@@ -455,7 +455,7 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
 }
 
 // A video meant for upload whose FTP connection test fails closes the program, as the status
-// says. It closes the program's window, so it is the last test here.
+// says.
 TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)

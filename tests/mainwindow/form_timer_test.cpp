@@ -1,5 +1,7 @@
 #include "mainwindow/form_timer.h"
 
+#include "gui_application.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -16,8 +18,7 @@ int ProcessEventsFor(int milliseconds) {
 }
 
 TEST(FormTimerTest, ZeroIntervalNeverFiresAndDisabledTimersStayQuiet) {
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  sqtest::GuiApplicationEnvironment::Application();
   int ticks = 0;
   TFormTimer timer(nullptr, 0, true, [&ticks] { ++ticks; });
   EXPECT_FALSE(timer.Running());

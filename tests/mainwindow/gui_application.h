@@ -1,8 +1,9 @@
 #pragma once
 // One QApplication on Qt's offscreen platform (no display needed) for the tests that drive real
-// widgets and windows. It is made when the first such fixture is, so that the test program's
-// cases that start the whole program on the X display never see it, and destroyed after the last
-// test: a GUI application left to static destruction outlives the platform it runs on.
+// widgets and windows, made when the first such case needs it and destroyed after the last test:
+// a GUI application left to static destruction outlives the platform it runs on. The cases that
+// start the whole program on the X display are a test program of their own (program_run.h): a
+// process holds one Qt application.
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -68,7 +68,6 @@ TEST_F(KeyboardTest, RTogglesTheRadarSitesExceptWhileTheFindBoxHasTheFocus) {
   TextEditingState.EditingText = true;
   Press(Qt::Key_R);
   EXPECT_FALSE(keys_.Radars.Visible);
-  TextEditingState.EditingText = false;
 }
 
 TEST_F(KeyboardTest, CtrlOWithoutAMenuBarOpensTheSettingsAndLeavesTheStations) {
@@ -221,7 +220,6 @@ TEST_F(KeyboardTest, EscapeLeavesFullScreenOnly) {
   Press(Qt::Key_Escape);
   Press(Qt::Key_F11);
   EXPECT_EQ(keys_.Count("full screen"), 2);
-  MapState.FullScreenStart = false;
 }
 
 }  // namespace

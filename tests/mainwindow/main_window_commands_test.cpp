@@ -95,7 +95,7 @@ int BrightLabelPixels(const QImage& Frame) {
 }
 
 TEST(MainWindowCommands, LoadedRadarShowsItsLabelAtTheLowerLeft) {
-  ProgramRun* run = ProgramRun::Get();
+  ProgramRun* run = ProgramRun::Restart();  // no other layer's label on the map
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   LoadNationalRadar();

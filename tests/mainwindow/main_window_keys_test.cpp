@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,7 +85,7 @@ protected:
     ProgramSettings.HideAll = false;
   }
 
-  QTimer* dismisser_ = nullptr;
+  QPointer<QTimer> dismisser_;  // gone with the window of a program a case restarted
 };
 
 TEST_F(MainWindowKeysTest, KeysTypedInDialogsRunNoMapCommand) {
@@ -248,7 +249,11 @@ TEST_F(MainWindowKeysTest, LayerSelectorEndsWithItsGroupsSoTheLabelsBelowShow) {
 }
 
 TEST_F(MainWindowKeysTest, FileDialogsOpenInTheUsersLastFolderNotTheProgramFolder) {
-  QFileDialog first(window);
+  run = sqtest::ProgramRun::Restart();  // no case has chosen a file in it yet
+  window = run->Window();
+  // A dialog that would open in the program folder (where a process that has not chosen a file
+  // yet opens it) opens in the user's folder instead.
+  QFileDialog first(window, QString(), QString::fromStdString(ProgramFolder()));
   first.setOption(QFileDialog::DontUseNativeDialog);
   first.show();
   EXPECT_EQ(first.directory().absolutePath(), QDir::homePath());

@@ -285,7 +285,7 @@ TEST(MainWindowFirstRunTest, FirstStartOpensTheQuickTour) {
   });
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  ASSERT_NE(browser, nullptr) << "the program was started by an earlier test";
+  ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(MapState.FirstRunOnMachine);
   EXPECT_EQ(browser->source().toString().toStdString(), ServiceUrl("product-web", "/inguide.html"));
   QDesktopServices::unsetUrlHandler("http");

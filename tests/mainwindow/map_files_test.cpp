@@ -12,6 +12,7 @@
 #include "foundations/program_files.h"
 #include "models/program_settings.h"
 #include "foundations/record_files.h"
+#include "mainwindow/program_state.h"
 #include "support/temp_dir.h"
 
 namespace sq {
@@ -77,6 +78,7 @@ protected:
     ProgramSettings.SmoothCamera = false;
     ProgramFolders = {temp_ / "program", temp_ / "machine"};
   }
+  void TearDown() override { ResetProgramState(); }
 
   TMapFileResult Open(const std::string& Text) {
     std::ofstream(temp_ / "m.qzmap", std::ios::binary) << Text;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,28 +12,19 @@
 #include "foundations/globals.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_placefile_load.h"
+#include "mainwindow/program_state.h"
 #include "models/text_editing.h"
 #include "products/placefile_load.h"
 #include "support/temp_dir.h"
 
+#include "gui_application.h"
+
 namespace sq {
 namespace {
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "map_placefile_load_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-class PlacefileDialogTest : public testing::Test {
+class PlacefileDialogTest : public sqtest::WithGuiApplication, public testing::Test {
 protected:
   void SetUp() override {
-    Application();
     PlacefileState.PlacefileCacheFolder = (dir_ / "placefile").string() + "/";
     map_.AddLayer(nullptr);
     WeatherMap = &map_;
@@ -44,9 +34,8 @@ protected:
     dialog_.reset();
     for (std::size_t slot = 0; slot < PlacefileLoadState.Placefiles.size(); ++slot)
       UnloadPlacefile(static_cast<std::int32_t>(slot), false);
-    ResetPlacefileLoadState();
     WeatherMap = nullptr;
-    ResetPlacefileState();
+    ResetProgramState();
   }
 
   sqtest::TempDir dir_;

@@ -23,6 +23,8 @@
 #include "models/product_catalogue.h"
 #include "support/temp_dir.h"
 
+#include "gui_application.h"
+
 namespace {
 
 using namespace std::chrono;
@@ -120,11 +122,7 @@ class HeadBarTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
-    static int argc = 1;
-    static char name[] = "head_bar_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-      new QApplication(argc, argv);
+    sqtest::GuiApplicationEnvironment::Application();
     sq::InitRadarSites();
     sq::BuildProductCatalogue(QDate(2026, 3, 1), sq::MapState.CacheFolder);
   }

@@ -131,7 +131,6 @@ TEST_F(NavigationTest, AQuickClickOnTheZoomInButtonZoomsOneStepAndAHoldDoesNot) 
       EngineTickCount() - 1000;  // held for a second: zoomed frame by frame
   NavigationReleaseSteps();
   EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
-  ScreenElementsState.ZoomInButtonRect = {};
 }
 
 TEST_F(NavigationTest, KeyZoomAtTheLimitStillRestartsLabelsAndRecords) {
@@ -154,9 +153,6 @@ TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
   EXPECT_EQ(host_.Count("camera"), 1);
   ScreenElementsState.ScreenElementSources.NavigatorZoom(true);
   EXPECT_NEAR(RenderState.MapScale, 2.2, 1e-12);
-  FrameState.FrameStages = {};
-  ScreenElementsState.ScreenElementSources = {};
-  ResetCameraFlightsState();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mainwindow/home_alerts.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
+#include "mainwindow/program_state.h"
 
 #include "gui_application.h"
 #include "support/fixture_server.h"
@@ -40,7 +41,6 @@ class OfficeMessagesTest : public sqtest::WithGuiApplication, public testing::Te
 protected:
   void SetUp() override {
     setenv("STORMQUILL_SERVICE_BASE", server_.baseUrl().c_str(), 1);
-    previousCache_ = MapState.CacheFolder;
     MapState.CacheFolder = cache_.path().string() + "/";
     GlobalsState.ShowTextHook = [this](const std::string& text, const std::string& caption) {
       shownText_ = text;
@@ -51,10 +51,8 @@ protected:
   void TearDown() override {
     for (QMessageBox* box : MessageBoxes())
       delete box;
-    GlobalsState.ShowTextHook = nullptr;
-    MapState.CacheFolder = previousCache_;
     unsetenv("STORMQUILL_SERVICE_BASE");
-    MapState.HomeAlerts.clear();
+    ResetProgramState();
   }
 
   void Serve(const std::string& path, const std::string& text) {
@@ -79,7 +77,7 @@ protected:
 
   sqtest::TempDir served_, cache_;
   sqtest::FixtureServer server_{served_.path().string()};
-  std::string previousCache_, shownText_, shownCaption_;
+  std::string shownText_, shownCaption_;
 };
 
 int SiteIndexOf(const std::string& id) {
@@ -237,7 +235,6 @@ TEST_F(OfficeMessagesTest, HiddenTermTurnsAFloodAlertIntoTheFloodTitleOnce) {
   EXPECT_TRUE(MessageBoxes().empty());
   list.ListBox1Click();  // once per run: then the description again
   EXPECT_EQ(ShownMessage(), "Rivers rising.");
-  RenderState.TitleOverlayActive = false;
 }
 
 }  // namespace

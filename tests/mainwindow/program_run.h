@@ -1,12 +1,13 @@
 #pragma once
 // The whole program in one process on the test display: a local server that serves the national
 // radar mosaic, the program and per-machine folders of the run, and the real main window, made
-// once per test program and shown.
+// on first use and shown, and made again for a case that asks for another start.
 
 #include "engine/frame.h"
 #include "engine/render.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/map.h"
+#include "mainwindow/program_state.h"
 
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sqtest {
@@ -64,15 +66,29 @@ inline QTimer* ReadNextMessageBox(std::shared_ptr<TMessageBoxSeen> Seen) {
 
 class ProgramRun {
 public:
-  // The run of this test program, started on first use with Stormquill's extra arguments; null
+  // The run of this test program with Stormquill's extra arguments, started on first use; null
   // when there is no display (the tests then skip). BeforeStart runs once the run's folders are
-  // set, before the window starts: it may write the files that start-up reads.
+  // set, before the window starts: it may write the files that start-up reads. A case that asks
+  // for other arguments or another BeforeStart than the running program's, or comes after a case
+  // that closed the program, gets a program of its own: the running one ends, every unit's state
+  // is reset and the program starts again in new folders, as on a first start on a machine.
   static ProgramRun* Get(const std::vector<std::string>& arguments = {},
-                         const std::function<void()>& beforeStart = {}) {
+                         void (*beforeStart)() = nullptr) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
       return nullptr;
-    static ProgramRun* run = new ProgramRun(arguments, beforeStart);  // lives until the end
-    return run;
+    if (current_ && (current_->arguments_ != arguments || current_->beforeStart_ != beforeStart ||
+                     !current_->window_->isVisible()))
+      delete std::exchange(current_, nullptr);
+    if (!current_)
+      current_ = new ProgramRun(arguments, beforeStart);
+    return current_;
+  }
+
+  // A program started for the calling case alone, for a case that checks what a program shows
+  // before any other case has used it.
+  static ProgramRun* Restart(const std::vector<std::string>& arguments = {}) {
+    delete std::exchange(current_, nullptr);
+    return Get(arguments);
   }
 
   sq::TFrmMap* Window() const { return window_; }
@@ -104,7 +120,8 @@ public:
   }
 
 private:
-  ProgramRun(const std::vector<std::string>& arguments, const std::function<void()>& beforeStart) {
+  ProgramRun(const std::vector<std::string>& arguments, void (*beforeStart)())
+      : arguments_(arguments), beforeStart_(beforeStart) {
     const auto mosaic = served_ / "radar/Conus/RadarImg/latest_radaronly.gif";
     std::filesystem::create_directories(mosaic.parent_path());
     std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif", mosaic);
@@ -112,8 +129,13 @@ private:
     setenv("STORMQUILL_SERVICE_BASE", server_->baseUrl().c_str(), 1);
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
     setenv("STORMQUILL_DATA", (data_.path().string() + "/").c_str(), 1);
-    // Never destroyed: Qt's input devices must not be torn down by static destructors.
-    new QApplication(argc_, argv_);
+    // One application for every run; never destroyed: Qt's input devices must not be torn down by
+    // static destructors.
+    static int argc = 1;
+    static char name[] = "Stormquill";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+      new QApplication(argc, argv);
     if (beforeStart)
       beforeStart();
     std::vector<std::string> all{SQ_PROGRAM_DIR "/Stormquill"};
@@ -126,12 +148,23 @@ private:
     });
   }
 
+  // Ends the program as its user would and leaves the units as they were before it started.
+  ~ProgramRun() {
+    Close();
+    delete window_;
+    sq::ResetProgramState();
+    // The closed window asked Qt to leave its event loop while none ran; Qt then ends every later
+    // loop at once (modal boxes, menus) until the application's own loop has run.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+
+  static inline ProgramRun* current_ = nullptr;
+  std::vector<std::string> arguments_;
+  void (*beforeStart_)();
   TempDir served_, data_;
   std::unique_ptr<FixtureServer> server_;
   sq::TFrmMap* window_ = nullptr;
-  int argc_ = 1;
-  char name_[16] = "Stormquill";
-  char* argv_[2] = {name_, nullptr};
 };
 
 // A test of the program's one main window, skipped without a display; Serve writes a file for
