@@ -50,11 +50,11 @@ TEST(SortVisibleLayers, EqualKeysInSlotOrder) {
 }
 
 std::uint32_t fakeClock = 0;
-std::uint32_t FakeClock() { return fakeClock; }
+std::uint32_t PrimitivesClock() { return fakeClock; }
 int restoredInterval = 0;
 
 TEST(TitleFade, FadesOutHidesAndFadesBackIn) {
-  SetVideoTickSource(FakeClock);
+  SetVideoTickSource(PrimitivesClock);
   RenderState.EngineHooks.SetRenderTimerInterval = [](int ms) { restoredInterval = ms; };
   EXPECT_EQ(TitleFade(200), 200);
   RenderState.TitleOverlayActive = true;
@@ -462,7 +462,7 @@ TEST_F(AnimatedRasterTest, LoopWithoutLookupDrawsItsFramesPlain) {
 }
 
 TEST(AnimationFrameIndex, RoundedOrTruncatedAndClampedToTheFrames) {
-  SetVideoTickSource(FakeClock);
+  SetVideoTickSource(PrimitivesClock);
   fakeClock = 0;
   TMapLayerAnimation animation(4, "Loop");
   animation.Start();

@@ -5,13 +5,13 @@
 namespace sq {
 namespace {
 
-TColorPaletteEntry Stop(double Value, std::uint8_t Grey) {
+TColorPaletteEntry GreyStop(double Value, std::uint8_t Grey) {
   TColorQuad color = D3DColorToQuad(RGBAToD3DColor(Grey, Grey, Grey, 255));
   return TColorPaletteEntry{color, color, false, Value};
 }
 
 TEST(LegendValues, LabelsFollowTheRange) {
-  const TColorPalette zeroToEighty{{Stop(0, 0), Stop(80, 255)}};
+  const TColorPalette zeroToEighty{{GreyStop(0, 0), GreyStop(80, 255)}};
   EXPECT_EQ(LegendValueLabels(zeroToEighty, 0, 0),
             (std::vector<std::string>{"0", "20", "40", "60", "80"}));
   EXPECT_EQ(LegendValueLabels(zeroToEighty, 0, 0.01f)[1], "0.0025");
@@ -21,7 +21,7 @@ TEST(LegendValues, LabelsFollowTheRange) {
 }
 
 TEST(LegendValues, StripRowBlendsAcrossThePalette) {
-  const TColorPalette p{{Stop(0, 0), Stop(10, 200)}};
+  const TColorPalette p{{GreyStop(0, 0), GreyStop(10, 200)}};
   std::vector<TD3DColor> row = LegendStripRow(p, 4);
   ASSERT_EQ(row.size(), 4u);
   EXPECT_EQ(row[0], 0xFF000000u);

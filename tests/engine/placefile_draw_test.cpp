@@ -20,13 +20,13 @@ namespace {
 
 // Map column = longitude + 180 and map row = 90 - latitude, so that with the fixture's view a
 // map column and row are the panel pixel.
-const TWorldFile kWorld(-180, 90, 1, -1);
+const TWorldFile kDrawWorld(-180, 90, 1, -1);
 
 class PlacefileDrawTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
-    SetActiveWorldFile(&kWorld, 360, 180);
+    SetActiveWorldFile(&kDrawWorld, 360, 180);
     PlacefileState.PlacefileCacheFolder = (program_ / "cache").string() + "/";
   }
 

@@ -18,17 +18,17 @@ namespace sq {
 namespace {
 
 // Map column = longitude + 180, map row = 90 - latitude.
-const TWorldFile kWorld(-180, 90, 1, -1);
+const TWorldFile kPreparseWorld(-180, 90, 1, -1);
 // Two map units a degree.
 const TWorldFile kFineWorld(-180, 90, 0.5, -0.5);
 
 const char kFirst[] = "Title: first\r\nPlace: 10, 20, \"A\"\r\n";
-const char kSecond[] = "Title: second one\r\nPlace: 10, 20, \"B\"\r\n";
+const char kSecondPlacefile[] = "Title: second one\r\nPlace: 10, 20, \"B\"\r\n";
 
 class PlacefilePreparseTest : public testing::Test {
 protected:
   void SetUp() override {
-    SetActiveWorldFile(&kWorld, 360, 180);
+    SetActiveWorldFile(&kPreparseWorld, 360, 180);
     PlacefileState.PlacefileCacheFolder = (dir_ / "cache").string() + "/";
   }
   void TearDown() override {
@@ -74,14 +74,16 @@ TEST_F(PlacefilePreparseTest, TheLoadTakesTheBegunParseOnlyWhileItsResultHolds) 
       {"nothing", [](const std::string&) {}, true, "first", "A", {200, 80, 0}},
       {"rewritten",
        [&](const std::string& File) {
-         std::ofstream(File, std::ios::binary | std::ios::trunc) << kSecond;
+         std::ofstream(File, std::ios::binary | std::ios::trunc) << kSecondPlacefile;
        },
        false,
        "second one",
        "B",
        {200, 80, 0}},
       {"replaced by another file",
-       [&](const std::string& File) { std::filesystem::rename(Write("other.txt", kSecond), File); },
+       [&](const std::string& File) {
+         std::filesystem::rename(Write("other.txt", kSecondPlacefile), File);
+       },
        false,
        "second one",
        "B",
@@ -101,10 +103,10 @@ TEST_F(PlacefilePreparseTest, TheLoadTakesTheBegunParseOnlyWhileItsResultHolds) 
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SetActiveWorldFile(&kWorld, 360, 180);
+    SetActiveWorldFile(&kPreparseWorld, 360, 180);
     PlacefileState.PlacefileLimits = {};
     const std::string file = Write("listed.txt", kFirst);
-    BeginPlacefileParse(file, kWorld, PlacefileState.PlacefileLimits);
+    BeginPlacefileParse(file, kPreparseWorld, PlacefileState.PlacefileLimits);
     c.change(file);
     bool took = false;
     TPlacefileParseResult result{};
@@ -139,7 +141,7 @@ TEST_F(PlacefilePreparseTest, ATakenParseEndsWithTheErrorsAndResultOfTheLayersOw
     TPlacefileParseResult ownResult{};
     const auto own = Load(file, took, ownResult);
     ASSERT_FALSE(took);
-    BeginPlacefileParse(file, kWorld, PlacefileState.PlacefileLimits);
+    BeginPlacefileParse(file, kPreparseWorld, PlacefileState.PlacefileLimits);
     TPlacefileParseResult takenResult{};
     const auto taken = Load(file, took, takenResult);
     EXPECT_TRUE(took);
@@ -153,9 +155,9 @@ TEST_F(PlacefilePreparseTest, ATakenParseEndsWithTheErrorsAndResultOfTheLayersOw
 
 TEST_F(PlacefilePreparseTest, NothingBeginsForAUrlOrAMissingFileAndDroppedParsesAreNotTaken) {
   const std::string file = Write("listed.txt", kFirst);
-  BeginPlacefileParse("http://example.com/listed.txt", kWorld, {});
-  BeginPlacefileParse((dir_ / "missing.txt").string(), kWorld, {});
-  BeginPlacefileParse(file, kWorld, {});
+  BeginPlacefileParse("http://example.com/listed.txt", kPreparseWorld, {});
+  BeginPlacefileParse((dir_ / "missing.txt").string(), kPreparseWorld, {});
+  BeginPlacefileParse(file, kPreparseWorld, {});
   DropBegunPlacefileParses();
   bool took = true;
   TPlacefileParseResult result{};
@@ -163,7 +165,7 @@ TEST_F(PlacefilePreparseTest, NothingBeginsForAUrlOrAMissingFileAndDroppedParses
   EXPECT_FALSE(took);
   EXPECT_EQ(result, TPlacefileParseResult::Placed);
   EXPECT_EQ(layer->Title, "first");
-  EXPECT_FALSE(TakeBegunPlacefileParse("http://example.com/listed.txt", &kWorld, {}));
+  EXPECT_FALSE(TakeBegunPlacefileParse("http://example.com/listed.txt", &kPreparseWorld, {}));
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ namespace sq {
 namespace {
 
 // Map column = longitude + 180, map row = 90 - latitude.
-const TWorldFile kWorld(-180, 90, 1, -1);
+const TWorldFile kPlacefileWorld(-180, 90, 1, -1);
 
 class PlacefileTest : public testing::Test {
 protected:
   void SetUp() override {
-    SetActiveWorldFile(&kWorld, 360, 180);
+    SetActiveWorldFile(&kPlacefileWorld, 360, 180);
     PlacefileState.PlacefileCacheFolder = (dir_ / "cache").string() + "/";
   }
   void TearDown() override { ResetEngineState(); }

@@ -13,11 +13,11 @@
 namespace sq {
 namespace {
 
-using Triangle = std::array<TTessPoint, 3>;
+using TessTriangle = std::array<TTessPoint, 3>;
 
 // The triangles that lists, strips and fans stand for.
-std::vector<Triangle> Triangles(const TPolygonTesselatorOutputPrimitiveArray& output) {
-  std::vector<Triangle> result;
+std::vector<TessTriangle> Triangles(const TPolygonTesselatorOutputPrimitiveArray& output) {
+  std::vector<TessTriangle> result;
   for (const auto& p : output) {
     const auto& v = p.Vertices;
     for (std::size_t i = 0; i + 2 < v.size(); i += (p.Kind == 4 ? 3 : 1)) {
@@ -30,7 +30,7 @@ std::vector<Triangle> Triangles(const TPolygonTesselatorOutputPrimitiveArray& ou
   return result;
 }
 
-double Area(const Triangle& t) {
+double Area(const TessTriangle& t) {
   return std::abs((t[1].X - t[0].X) * (t[2].Y - t[0].Y) - (t[2].X - t[0].X) * (t[1].Y - t[0].Y)) /
          2;
 }
@@ -42,7 +42,7 @@ double CoveredArea(const TPolygonTesselatorOutputPrimitiveArray& output) {
   return area;
 }
 
-bool Inside(const Triangle& t, double x, double y) {
+bool Inside(const TessTriangle& t, double x, double y) {
   auto side = [&](const TTessPoint& a, const TTessPoint& b) {
     return (b.X - a.X) * (y - a.Y) - (b.Y - a.Y) * (x - a.X);
   };

@@ -10,7 +10,7 @@ namespace sq::gfx {
 namespace {
 
 constexpr int kWidth = 64, kHeight = 48;
-constexpr DeviceColor kRed = MakeDeviceColor(255, 255, 0, 0);
+constexpr DeviceColor kDeviceRed = MakeDeviceColor(255, 255, 0, 0);
 constexpr DeviceColor kBlack = kOpaqueBlack;
 
 // A headless device whose projection maps world units onto back-buffer pixels, y up as in the
@@ -60,9 +60,9 @@ TEST_F(DeviceTest, EveryPrimitiveInEveryFormatLandsWhereTheProjectionSays) {
       std::vector<ColoredVertex> colored;
       std::vector<DualTexturedVertex> dual;
       for (auto [x, y] : c.points) {
-        textured.push_back({x, y, 0, kRed, 0, 0});
-        colored.push_back({x, y, 0, kRed});
-        dual.push_back({x, y, 0, kRed, 0, 0, 0, 0});
+        textured.push_back({x, y, 0, kDeviceRed, 0, 0});
+        colored.push_back({x, y, 0, kDeviceRed});
+        dual.push_back({x, y, 0, kDeviceRed, 0, 0, 0, 0});
       }
       if (format == VertexFormat::Textured)
         DrawVertices(format, c.type, textured, c.primitives);
@@ -72,16 +72,17 @@ TEST_F(DeviceTest, EveryPrimitiveInEveryFormatLandsWhereTheProjectionSays) {
         DrawVertices(format, c.type, dual, c.primitives);
       SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.type) << " format "
                                       << static_cast<int>(format));
-      EXPECT_EQ(Pixel(c.lit.first, c.lit.second), kRed);
+      EXPECT_EQ(Pixel(c.lit.first, c.lit.second), kDeviceRed);
       EXPECT_EQ(Pixel(62, 46), kBlack);
     }
   }
 }
 
 TEST_F(DeviceTest, CounterClockwiseTrianglesAreCulled) {
-  DrawVertices(
-      VertexFormat::Colored, PrimitiveType::TriangleList,
-      std::vector<ColoredVertex>{{10, -10, 0, kRed}, {10, -40, 0, kRed}, {40, -10, 0, kRed}}, 1);
+  DrawVertices(VertexFormat::Colored, PrimitiveType::TriangleList,
+               std::vector<ColoredVertex>{
+                   {10, -10, 0, kDeviceRed}, {10, -40, 0, kDeviceRed}, {40, -10, 0, kDeviceRed}},
+               1);
   EXPECT_EQ(Pixel(15, 15), kBlack);
 }
 
@@ -126,9 +127,9 @@ TEST_F(DeviceTest, EveryCombinationOfBoundTexturesMultipliesItsTextures) {
     DeviceColor expected;
   };
   const Case cases[] = {
-      {false, false, false, white}, {true, false, false, yellow}, {false, true, false, magenta},
-      {true, true, false, kRed},    {false, true, true, cyan},    {true, true, true, green},
-      {true, false, true, yellow},  {false, false, true, white},
+      {false, false, false, white},    {true, false, false, yellow}, {false, true, false, magenta},
+      {true, true, false, kDeviceRed}, {false, true, true, cyan},    {true, true, true, green},
+      {true, false, true, yellow},     {false, false, true, white},
   };
   for (const Case& c : cases) {
     device_->Clear(kBlack);
@@ -169,8 +170,8 @@ TEST_F(DeviceTest, RenderTargetTextureReceivesDrawsAndBackBufferKeepsItsContents
   ASSERT_TRUE(target.CreateRenderTarget(16, 16));
   device_->SetRenderTarget(&target);
   EXPECT_EQ(device_->GetViewport().width, 16);
-  device_->Clear(kRed);
-  EXPECT_EQ(Pixel(3, 3), kRed);
+  device_->Clear(kDeviceRed);
+  EXPECT_EQ(Pixel(3, 3), kDeviceRed);
   device_->SetRenderTarget(nullptr);
   EXPECT_EQ(Pixel(3, 3), kBlack);
 }

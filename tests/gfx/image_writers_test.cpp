@@ -36,7 +36,7 @@ struct Rgb {
 
 // 7 x 5 (odd, so bitmap rows need padding) in four blocks of distinct colours: the top-left block
 // is columns 0-3 of rows 0-1. Alpha differs per block; every file must come out opaque anyway.
-constexpr int kWidth = 7, kHeight = 5;
+constexpr int kImageWidth = 7, kImageHeight = 5;
 constexpr Rgb kTopLeft{200, 30, 10}, kTopRight{20, 180, 40}, kBottomLeft{10, 60, 220},
     kBottomRight{250, 240, 100};
 
@@ -48,8 +48,8 @@ Rgb BlockColour(int x, int y) {
 
 std::vector<DeviceColor> TestPixels() {
   std::vector<DeviceColor> pixels;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kImageHeight; ++y)
+    for (int x = 0; x < kImageWidth; ++x) {
       const Rgb c = BlockColour(x, y);
       pixels.push_back(MakeDeviceColor(x < 4 ? 0 : 128, c.r, c.g, c.b));
     }
@@ -138,18 +138,18 @@ protected:
 
   sqtest::TempDir folder_;
   std::vector<DeviceColor> pixels_ = TestPixels();
-  TopDownImage image_{kWidth, kHeight, pixels_};
+  TopDownImage image_{kImageWidth, kImageHeight, pixels_};
 };
 
 TEST_P(ImageWritersTest, ImageMagickReadsSizeCornersAndRowOrder) {
   const FormatCase& c = GetParam();
   const fs::path file = Save(c.fileName);
   const DecodedImage decoded = ReadWithImageMagick(file, c.coder);
-  ASSERT_EQ(decoded.width, kWidth);
-  ASSERT_EQ(decoded.height, kHeight);
-  ASSERT_EQ(decoded.pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+  ASSERT_EQ(decoded.width, kImageWidth);
+  ASSERT_EQ(decoded.height, kImageHeight);
+  ASSERT_EQ(decoded.pixels.size(), static_cast<std::size_t>(kImageWidth * kImageHeight));
   std::vector<std::pair<int, int>> points{
-      {0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};
+      {0, 0}, {kImageWidth - 1, 0}, {0, kImageHeight - 1}, {kImageWidth - 1, kImageHeight - 1}};
   if (!c.lossy)
     points.insert(points.end(), {{3, 1}, {4, 2}});  // beside the block edges
   for (auto [x, y] : points)
@@ -188,17 +188,17 @@ protected:
 
   sqtest::TempDir folder_;
   std::vector<DeviceColor> pixels_ = TestPixels();
-  TopDownImage image_{kWidth, kHeight, pixels_};
+  TopDownImage image_{kImageWidth, kImageHeight, pixels_};
 };
 
 TEST_F(ImageWriterHeadersTest, BitmapAndDibAre24BitBottomUpWithPaddedRows) {
   for (auto format : {ImageFileFormat::Bmp, ImageFileFormat::Dib}) {
     const std::string bytes = SaveBytes(format);
     const std::size_t rowBytes = 24;  // 7 pixels x 3 bytes, padded to 4
-    ASSERT_EQ(bytes.size(), 54 + rowBytes * kHeight);
+    ASSERT_EQ(bytes.size(), 54 + rowBytes * kImageHeight);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(U32At(bytes, 2), bytes.size());
-    EXPECT_EQ(U32At(bytes, 22), static_cast<std::uint32_t>(kHeight));
+    EXPECT_EQ(U32At(bytes, 22), static_cast<std::uint32_t>(kImageHeight));
     EXPECT_EQ(U32At(bytes, 28) & 0xFFFF, 24u);
     // The first stored pixel is the bottom-left one, blue first.
     EXPECT_EQ(ByteAt(bytes, 54), static_cast<unsigned>(kBottomLeft.b));
@@ -208,7 +208,7 @@ TEST_F(ImageWriterHeadersTest, BitmapAndDibAre24BitBottomUpWithPaddedRows) {
 
 TEST_F(ImageWriterHeadersTest, TargaIs24BitWithTopLeftOrigin) {
   const std::string bytes = SaveBytes(ImageFileFormat::Tga);
-  ASSERT_EQ(bytes.size(), 18u + kWidth * kHeight * 3);
+  ASSERT_EQ(bytes.size(), 18u + kImageWidth * kImageHeight * 3);
   EXPECT_EQ(ByteAt(bytes, 2), 2u);
   EXPECT_EQ(ByteAt(bytes, 16), 24u);
   EXPECT_EQ(ByteAt(bytes, 17), 0x20u);
@@ -217,13 +217,13 @@ TEST_F(ImageWriterHeadersTest, TargaIs24BitWithTopLeftOrigin) {
 
 TEST_F(ImageWriterHeadersTest, DirectDrawSurfaceIsUncompressedA8R8G8B8) {
   const std::string bytes = SaveBytes(ImageFileFormat::Dds);
-  ASSERT_EQ(bytes.size(), 4u + 124 + kWidth * kHeight * 4);
+  ASSERT_EQ(bytes.size(), 4u + 124 + kImageWidth * kImageHeight * 4);
   EXPECT_EQ(bytes.substr(0, 4), "DDS ");
   EXPECT_EQ(U32At(bytes, 4), 124u);
   EXPECT_EQ(U32At(bytes, 8), 0x100Fu);  // caps, height, width, pitch, pixel format
-  EXPECT_EQ(U32At(bytes, 12), static_cast<std::uint32_t>(kHeight));
-  EXPECT_EQ(U32At(bytes, 16), static_cast<std::uint32_t>(kWidth));
-  EXPECT_EQ(U32At(bytes, 20), static_cast<std::uint32_t>(kWidth * 4));
+  EXPECT_EQ(U32At(bytes, 12), static_cast<std::uint32_t>(kImageHeight));
+  EXPECT_EQ(U32At(bytes, 16), static_cast<std::uint32_t>(kImageWidth));
+  EXPECT_EQ(U32At(bytes, 20), static_cast<std::uint32_t>(kImageWidth * 4));
   const std::size_t format = 4 + 72;
   EXPECT_EQ(U32At(bytes, format), 32u);
   EXPECT_EQ(U32At(bytes, format + 4), 0x41u);  // RGB with alpha
@@ -238,7 +238,7 @@ TEST_F(ImageWriterHeadersTest, DirectDrawSurfaceIsUncompressedA8R8G8B8) {
 TEST_F(ImageWriterHeadersTest, FloatMapIsLittleEndianColourBottomUp) {
   const std::string bytes = SaveBytes(ImageFileFormat::Pfm);
   const std::string header = "PF\n7 5\n-1.0\n";
-  ASSERT_EQ(bytes.size(), header.size() + kWidth * kHeight * 12);
+  ASSERT_EQ(bytes.size(), header.size() + kImageWidth * kImageHeight * 12);
   EXPECT_EQ(bytes.substr(0, header.size()), header);
   const std::array<int, 3> bottomLeft{kBottomLeft.r, kBottomLeft.g, kBottomLeft.b};
   for (int channel = 0; channel < 3; ++channel)
@@ -249,14 +249,14 @@ TEST_F(ImageWriterHeadersTest, FloatMapIsLittleEndianColourBottomUp) {
 TEST_F(ImageWriterHeadersTest, RadianceHasItsHeaderAndRgbePixelsTopDown) {
   const std::string bytes = SaveBytes(ImageFileFormat::Hdr);
   const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 5 +X 7\n";
-  ASSERT_EQ(bytes.size(), header.size() + kWidth * kHeight * 4);
+  ASSERT_EQ(bytes.size(), header.size() + kImageWidth * kImageHeight * 4);
   EXPECT_EQ(bytes.substr(0, header.size()), header);
   auto decode = [&](int x, int y, int channel) {
-    const std::size_t at = header.size() + 4 * (static_cast<std::size_t>(y) * kWidth + x);
+    const std::size_t at = header.size() + 4 * (static_cast<std::size_t>(y) * kImageWidth + x);
     return std::ldexp(ByteAt(bytes, at + channel) + 0.5,
                       static_cast<int>(ByteAt(bytes, at + 3)) - 136);
   };
-  for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}}) {
+  for (auto [x, y] : {std::pair{0, 0}, {kImageWidth - 1, kImageHeight - 1}}) {
     const Rgb c = BlockColour(x, y);
     EXPECT_NEAR(decode(x, y, 0) * 255, c.r, 1.5);
     EXPECT_NEAR(decode(x, y, 1) * 255, c.g, 1.5);
@@ -269,7 +269,7 @@ TEST_F(ImageWriterHeadersTest, ReplacesAnExistingFile) {
   std::ofstream(file) << "older and longer content than a tiny portable pixmap would be ......";
   const std::string bytes = SaveBytes(ImageFileFormat::Ppm);
   EXPECT_EQ(bytes.substr(0, 11), "P6\n7 5\n255\n");
-  EXPECT_EQ(bytes.size(), 11u + kWidth * kHeight * 3);
+  EXPECT_EQ(bytes.size(), 11u + kImageWidth * kImageHeight * 3);
 }
 
 struct FailureCase {

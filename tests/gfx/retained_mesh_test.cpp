@@ -9,18 +9,18 @@
 namespace sq::gfx {
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
-constexpr DeviceColor kRed = MakeDeviceColor(255, 255, 0, 0);
+constexpr int kMeshWidth = 64, kMeshHeight = 48;
+constexpr DeviceColor kMeshRed = MakeDeviceColor(255, 255, 0, 0);
 constexpr DeviceColor kGreen = MakeDeviceColor(255, 0, 255, 0);
-constexpr DeviceColor kBlack = kOpaqueBlack;
+constexpr DeviceColor kMeshBlack = kOpaqueBlack;
 
 class RetainedMeshTest : public HeadlessDeviceTest {
 protected:
   void SetUp() override {
-    StartDevice(kWidth, kHeight);
+    StartDevice(kMeshWidth, kMeshHeight);
     device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
-                           OrthoOffCenterLH(0, kWidth, -kHeight, 0, -1, 1));
-    device_->Clear(kBlack);
+                           OrthoOffCenterLH(0, kMeshWidth, -kMeshHeight, 0, -1, 1));
+    device_->Clear(kMeshBlack);
   }
   // A clockwise square of side 8 with its top-left corner at pixel (x, y).
   static std::vector<ColoredVertex> Square(float x, float y, DeviceColor color) {
@@ -51,7 +51,7 @@ TEST(AppendAsTriangleList, StripsAndFansKeepTheirOrderAndWinding) {
 TEST_F(RetainedMeshTest, PartsDrawInOneCallEachAndLeaveOutRangesOffTheArea) {
   RetainedMesh mesh;
   mesh.Begin({VertexFormat::Colored, PrimitiveType::TriangleList});
-  const auto a = Square(4, 4, kRed), b = Square(20, 4, kGreen), c = Square(36, 4, kRed);
+  const auto a = Square(4, 4, kMeshRed), b = Square(20, 4, kGreen), c = Square(36, 4, kMeshRed);
   mesh.AddRange(a, BoxOf(a), 0);
   mesh.AddRange(b, BoxOf(b), 1);
   mesh.AddRange(c, BoxOf(c), 2);
@@ -65,18 +65,18 @@ TEST_F(RetainedMeshTest, PartsDrawInOneCallEachAndLeaveOutRangesOffTheArea) {
   mesh.Draw(*device_, Bounds::Everything(),
             [](const RetainedMesh::Range& r) { return r.tag != 1; });
   EXPECT_EQ(device_->DrawCalls() - before, 2u);
-  EXPECT_EQ(Pixel(8, 8), kRed);
-  EXPECT_EQ(Pixel(24, 8), kBlack);  // left out by the caller
-  EXPECT_EQ(Pixel(40, 8), kRed);
+  EXPECT_EQ(Pixel(8, 8), kMeshRed);
+  EXPECT_EQ(Pixel(24, 8), kMeshBlack);  // left out by the caller
+  EXPECT_EQ(Pixel(40, 8), kMeshRed);
   EXPECT_EQ(Pixel(30, 30), kGreen);
 
-  device_->Clear(kBlack);
+  device_->Clear(kMeshBlack);
   Bounds left;  // only the first square's columns
   left.Include(0, 0);
   left.Include(12, -48);
   mesh.Draw(*device_, left, [](const RetainedMesh::Range&) { return true; });
-  EXPECT_EQ(Pixel(8, 8), kRed);
-  EXPECT_EQ(Pixel(40, 8), kBlack);
+  EXPECT_EQ(Pixel(8, 8), kMeshRed);
+  EXPECT_EQ(Pixel(40, 8), kMeshBlack);
   EXPECT_EQ(Pixel(30, 30), kGreen);  // the line reaches into the area
 }
 
@@ -94,10 +94,10 @@ TEST_F(RetainedMeshTest, ATextureReleasedAndMadeAgainIsBoundAgain) {
   VertexBuffer buffer(VertexFormat::Textured);
   ASSERT_TRUE(buffer.Upload(quad.data(), quad.size()));
   Texture first;
-  solid(first, kRed);
+  solid(first, kMeshRed);
   device_->SetTexture(0, &first);
   device_->Draw(buffer, PrimitiveType::TriangleStrip, 0, 2);
-  EXPECT_EQ(Pixel(8, 8), kRed);
+  EXPECT_EQ(Pixel(8, 8), kMeshRed);
   first.Release();
   Texture second;  // very likely the same GL name as the first
   solid(second, kGreen);
@@ -106,10 +106,10 @@ TEST_F(RetainedMeshTest, ATextureReleasedAndMadeAgainIsBoundAgain) {
   EXPECT_EQ(Pixel(8, 8), kGreen);
   // Filters and transforms changed between draws reach the next draw.
   device_->SetTransforms(Matrix::Identity(), Matrix::Identity(),
-                         OrthoOffCenterLH(-16, kWidth - 16, -kHeight, 0, -1, 1));
-  device_->Clear(kBlack);
+                         OrthoOffCenterLH(-16, kMeshWidth - 16, -kMeshHeight, 0, -1, 1));
+  device_->Clear(kMeshBlack);
   device_->Draw(buffer, PrimitiveType::TriangleStrip, 0, 2);
-  EXPECT_EQ(Pixel(8, 8), kBlack);
+  EXPECT_EQ(Pixel(8, 8), kMeshBlack);
   EXPECT_EQ(Pixel(24, 8), kGreen);
 }
 

@@ -13,21 +13,21 @@
 namespace sq::gfx {
 namespace {
 
-constexpr int kSize = 160;
-constexpr DeviceColor kBlack = kOpaqueBlack;
+constexpr int kTextSize = 160;
+constexpr DeviceColor kTextBlack = kOpaqueBlack;
 constexpr DeviceColor kWhite = 0xFFFFFFFF;
 
 class ScreenDrawingTest : public HeadlessDeviceTest {
 protected:
-  void SetUp() override { StartDevice(kSize, kSize); }
+  void SetUp() override { StartDevice(kTextSize, kTextSize); }
 
   // The smallest rectangle holding every pixel that is not black.
   PixelRect LitBounds() const {
-    const std::vector<DeviceColor> pixels = device_->ReadPixels(0, 0, kSize, kSize);
-    PixelRect r{kSize, kSize, -1, -1};
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
-        if (pixels[y * kSize + x] != kBlack) {
+    const std::vector<DeviceColor> pixels = device_->ReadPixels(0, 0, kTextSize, kTextSize);
+    PixelRect r{kTextSize, kTextSize, -1, -1};
+    for (int y = 0; y < kTextSize; ++y)
+      for (int x = 0; x < kTextSize; ++x)
+        if (pixels[y * kTextSize + x] != kTextBlack) {
           r.left = std::min(r.left, x);
           r.top = std::min(r.top, y);
           r.right = std::max(r.right, x + 1);
@@ -64,7 +64,7 @@ TEST_F(ScreenDrawingTest, MeasuredTextRectangleHoldsTheDrawnText) {
   auto font = MakeFont(20);
   ASSERT_TRUE(font);
   for (unsigned align : {TextLeft, TextCenter, TextRight}) {
-    device_->Clear(kBlack);
+    device_->Clear(kTextBlack);
     PixelRect measured{10, 30, 150, 130};
     const int height =
         font->DrawText(nullptr, "Storm\r\nWarning", measured, TextCalcRect | align, kWhite);
@@ -90,7 +90,7 @@ TEST_F(ScreenDrawingTest, TextIsClippedToItsRectangleUnlessNoClip) {
   PixelRect narrow{10, 10, 40, 50};
   font->DrawText(nullptr, "WWWWWW", narrow, TextLeft, kWhite);
   EXPECT_LE(LitBounds().right, 40);
-  device_->Clear(kBlack);
+  device_->Clear(kTextBlack);
   font->DrawText(nullptr, "WWWWWW", narrow, TextNoClip, kWhite);
   EXPECT_GT(LitBounds().right, 40);
 }
@@ -109,7 +109,7 @@ TEST_F(ScreenDrawingTest, TextsInSeveralFontsDrawInOneCallInTheirOrder) {
     DeviceColor color;
   };
   const auto draw = [&](const std::vector<Text>& texts, bool oneBatch) {
-    device_->Clear(kBlack);
+    device_->Clear(kTextBlack);
     Sprite sprite(*device_);
     const std::uint64_t before = device_->DrawCalls();
     if (oneBatch)
@@ -123,7 +123,8 @@ TEST_F(ScreenDrawingTest, TextsInSeveralFontsDrawInOneCallInTheirOrder) {
     }
     if (oneBatch)
       sprite.End();
-    return std::pair{device_->DrawCalls() - before, device_->ReadPixels(0, 0, kSize, kSize)};
+    return std::pair{device_->DrawCalls() - before,
+                     device_->ReadPixels(0, 0, kTextSize, kTextSize)};
   };
   const std::vector<Text> texts = {{small.get(), "WWWW", {10, 20, 150, 60}, red},
                                    {large.get(), "WWWW", {10, 20, 150, 60}, green},
@@ -180,7 +181,7 @@ TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
   EXPECT_EQ(LitBounds().right, 100);
   EXPECT_EQ(LitBounds().top, 75);
   EXPECT_EQ(LitBounds().bottom, 85);
-  device_->Clear(kBlack);
+  device_->Clear(kTextBlack);
   sprite.Begin();
   // A quarter turn about the image's centre (20, 5), placed with its top-left at (60, 75).
   sprite.SetTransform(Transformation2D(1, 1, 20, 5, std::numbers::pi_v<float> / 2, 60, 75));
@@ -198,7 +199,7 @@ TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
 TEST_F(ScreenDrawingTest, SpriteTexelsBlendOnlyOffTheirPixelGrid) {
   Texture texture;
   ASSERT_TRUE(texture.Create(2, 1));
-  const DeviceColor texels[2] = {kWhite, kBlack};
+  const DeviceColor texels[2] = {kWhite, kTextBlack};
   ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels), 8));
   struct Case {
     const char* name;
@@ -208,7 +209,7 @@ TEST_F(ScreenDrawingTest, SpriteTexelsBlendOnlyOffTheirPixelGrid) {
   for (const Case& c : {Case{"whole pixels", 10, 1, false}, Case{"half a pixel on", 10.5f, 1, true},
                         Case{"twice as wide", 10, 2, true}}) {
     SCOPED_TRACE(c.name);
-    device_->Clear(kBlack);
+    device_->Clear(kTextBlack);
     Sprite sprite(*device_);
     sprite.Begin();
     sprite.SetTransform(Transformation2D(c.scale, 1, 0, 0, 0, c.x, 20));
@@ -222,7 +223,7 @@ TEST_F(ScreenDrawingTest, SpriteTexelsBlendOnlyOffTheirPixelGrid) {
     EXPECT_EQ(grey, c.blended);
     if (!c.blended) {
       EXPECT_EQ(row[2], kWhite);
-      EXPECT_EQ(row[3], kBlack);
+      EXPECT_EQ(row[3], kTextBlack);
     }
   }
 }
@@ -235,8 +236,8 @@ TEST_F(ScreenDrawingTest, AntialiasedWideLineFadesAtItsSides) {
   EXPECT_EQ(Pixel(80, 80), kWhite);
   const DeviceColor edge = Pixel(80, 83);
   EXPECT_NE(edge, kWhite);
-  EXPECT_NE(edge, kBlack);
-  EXPECT_EQ(Pixel(80, 84), kBlack);
+  EXPECT_NE(edge, kTextBlack);
+  EXPECT_EQ(Pixel(80, 84), kTextBlack);
 }
 
 TEST(MatrixTest, ProjectAndUnprojectAreInverse) {

@@ -5,7 +5,7 @@
 namespace sq {
 namespace {
 
-TStartSwitches Read(std::vector<std::string> arguments) {
+TStartSwitches ReadSwitches(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "/opt/stormquill/Stormquill");
   TStartSwitches switches;
   ReadStartSwitches(arguments, switches);
@@ -13,12 +13,12 @@ TStartSwitches Read(std::vector<std::string> arguments) {
 }
 
 TEST(CommandLineTest, WindowSwitches) {
-  const TStartSwitches none = Read({});
+  const TStartSwitches none = ReadSwitches({});
   EXPECT_FALSE(none.FullScreenStart);
   EXPECT_TRUE(none.StandardBackgroundEnabled);
   EXPECT_EQ(none.WindowWidthOverride, -1);
 
-  const TStartSwitches s = Read({"-fullscreen", "-nobg", "-w1280", "-restoredefaults"});
+  const TStartSwitches s = ReadSwitches({"-fullscreen", "-nobg", "-w1280", "-restoredefaults"});
   EXPECT_TRUE(s.FullScreenStart);
   EXPECT_FALSE(s.StandardBackgroundEnabled);
   EXPECT_TRUE(s.InvertColors);
@@ -26,18 +26,18 @@ TEST(CommandLineTest, WindowSwitches) {
   EXPECT_EQ(s.WindowWidthOverride, 1280);
   EXPECT_EQ(s.WindowHeightOverride, -1);
 
-  EXPECT_TRUE(Read({"-invert"}).InvertColors);
-  EXPECT_TRUE(Read({"-invert"}).StandardBackgroundEnabled);
+  EXPECT_TRUE(ReadSwitches({"-invert"}).InvertColors);
+  EXPECT_TRUE(ReadSwitches({"-invert"}).StandardBackgroundEnabled);
 }
 
 TEST(CommandLineTest, SwitchesAreCaseSensitiveAndLaterOnesWin) {
-  EXPECT_FALSE(Read({"-FULLSCREEN"}).FullScreenStart);
-  EXPECT_EQ(Read({"-h600", "-h700"}).WindowHeightOverride, 700);
-  EXPECT_EQ(Read({"-h600", "-hbig"}).WindowHeightOverride, 600);
+  EXPECT_FALSE(ReadSwitches({"-FULLSCREEN"}).FullScreenStart);
+  EXPECT_EQ(ReadSwitches({"-h600", "-h700"}).WindowHeightOverride, 700);
+  EXPECT_EQ(ReadSwitches({"-h600", "-hbig"}).WindowHeightOverride, 600);
 }
 
 TEST(CommandLineTest, GraphicJobFields) {
-  const TStartSwitches s = Read({"-makegraphic;/maps/a.qzmap;/out/a.png;3;60;1;640;480"});
+  const TStartSwitches s = ReadSwitches({"-makegraphic;/maps/a.qzmap;/out/a.png;3;60;1;640;480"});
   const TCMDRenderJob& job = s.CmdRenderJob;
   EXPECT_TRUE(job.Active);
   EXPECT_TRUE(job.IsGraphic);
@@ -51,7 +51,7 @@ TEST(CommandLineTest, GraphicJobFields) {
 }
 
 TEST(CommandLineTest, MissingOrBadJobFieldsKeepTheirValues) {
-  const TStartSwitches s = Read({"-w800", "-makegraphic;/maps/a.qzmap;/out/a.bmp;x"});
+  const TStartSwitches s = ReadSwitches({"-w800", "-makegraphic;/maps/a.qzmap;/out/a.bmp;x"});
   EXPECT_TRUE(s.CmdRenderJob.Active);
   EXPECT_EQ(s.CmdRenderJob.OutputFile, "/out/a.bmp");
   EXPECT_EQ(s.CmdRenderJob.FormatIndex, 0);
@@ -59,7 +59,7 @@ TEST(CommandLineTest, MissingOrBadJobFieldsKeepTheirValues) {
 }
 
 TEST(CommandLineTest, VideoJob) {
-  const TStartSwitches s = Read({"-makevideo;/videos/storm.qzvideoconfig;2"});
+  const TStartSwitches s = ReadSwitches({"-makevideo;/videos/storm.qzvideoconfig;2"});
   EXPECT_TRUE(s.CmdRenderJob.Active);
   EXPECT_FALSE(s.CmdRenderJob.IsGraphic);
   EXPECT_EQ(s.CmdRenderJob.InputFile, "/videos/storm.qzvideoconfig");

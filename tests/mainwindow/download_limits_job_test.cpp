@@ -3,6 +3,7 @@
 // time-out (or sooner) with a clear result instead of hanging or aborting.
 
 #include "job_run.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -21,15 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sqtest::ReadWhole;
 
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using sqtest::WriteFile;
 
 // A map file of the given blocks ("-W-6-7"), each with its layer's default settings.
 std::string MapFile(const std::vector<std::string>& blocks) {
@@ -101,7 +96,7 @@ TEST(DownloadLimitsJobTest, AServerThatNeverAnswersCannotHoldAJobPastItsTimeOut)
     SCOPED_TRACE(int(listing));
     sqtest::TempDir dir;
     JobServer server(listing);
-    Write(dir / "invest.qzmap", MapFile({"-W-6-7"}));
+    WriteFile(dir / "invest.qzmap", MapFile({"-W-6-7"}));
     const std::string output = (dir / "invest.png").string();
     const auto start = std::chrono::steady_clock::now();
     const sqtest::JobRun run = sqtest::RunJob(
@@ -120,7 +115,7 @@ TEST(DownloadLimitsJobTest, AServerThatNeverAnswersCannotHoldAJobPastItsTimeOut)
 TEST(DownloadLimitsJobTest, AListingBelowTheFloorRateFailsWithoutWaitingForTheTimeOut) {
   sqtest::TempDir dir;
   JobServer server(JobServer::Listing::Trickle);
-  Write(dir / "invest.qzmap", MapFile({"-W-6-7"}));
+  WriteFile(dir / "invest.qzmap", MapFile({"-W-6-7"}));
   const std::string output = (dir / "invest.png").string();
   const sqtest::JobRun run =
       sqtest::RunJob(dir, GraphicJob((dir / "invest.qzmap").string(), output, 50), server.BaseUrl(),
@@ -134,7 +129,7 @@ TEST(DownloadLimitsJobTest, AListingBelowTheFloorRateFailsWithoutWaitingForTheTi
 TEST(DownloadLimitsJobTest, ALayerNamedAThousandTimesLoadsOnce) {
   sqtest::TempDir dir;
   JobServer server(JobServer::Listing::Silent);
-  Write(dir / "radar.qzmap", MapFile(std::vector<std::string>(1000, "-W-0-0")));
+  WriteFile(dir / "radar.qzmap", MapFile(std::vector<std::string>(1000, "-W-0-0")));
   const std::string output = (dir / "radar.png").string();
   const sqtest::JobRun run =
       sqtest::RunJob(dir, GraphicJob((dir / "radar.qzmap").string(), output, 30), server.BaseUrl());
@@ -160,7 +155,7 @@ TEST(DownloadLimitsJobTest, AnArchiveBeyondTheLimitsLeavesNothingInTheCache) {
   ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0);
   ASSERT_LT(fs::file_size(archive), 1u << 20);
   sqtest::FixtureServer server(served.path().string());
-  Write(dir / "lsr.qzmap", MapFile({"-W-3-4"}));
+  WriteFile(dir / "lsr.qzmap", MapFile({"-W-3-4"}));
   const std::string output = (dir / "lsr.png").string();
   const sqtest::JobRun run =
       sqtest::RunJob(dir, GraphicJob((dir / "lsr.qzmap").string(), output, 20), server.baseUrl());
@@ -181,7 +176,7 @@ TEST(DownloadLimitsJobTest, AnArchiveBeyondTheLimitsLeavesNothingInTheCache) {
 TEST(DownloadLimitsJobTest, NamesLongerThanTheFileSystemTakesAreMissingFiles) {
   sqtest::TempDir dir;
   const std::string longStep(300, 'n');
-  Write(dir / "radar.qzmap", MapFile({"-W-0-0"}));
+  WriteFile(dir / "radar.qzmap", MapFile({"-W-0-0"}));
   const std::string map = (dir / "radar.qzmap").string();
   const std::string output = (dir / "radar.png").string();
   const struct {

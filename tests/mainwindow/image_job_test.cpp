@@ -10,6 +10,7 @@
 #include "tools/upload.h"
 #include "tools/video_configuration.h"
 #include "job_run.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
@@ -56,10 +57,7 @@ std::array<int, 3> BitmapPixel(std::ifstream& bitmap, int width, int height, int
   return {bgr[2], bgr[1], bgr[0]};
 }
 
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sqtest::ReadWhole;
 
 std::string Identify(const std::string& format, const std::string& file) {
   QProcess identify;

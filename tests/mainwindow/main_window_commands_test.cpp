@@ -74,12 +74,7 @@ TMapPlacefileLayer* LoadBasicPlacefile(ProgramRun& Run) {
   return drawn() ? PlacefileAt(int(PlacefileLoadState.Placefiles.size()) - 1) : nullptr;
 }
 
-QPushButton* HeadBarButton(const QString& Caption) {
-  for (QPushButton* button : FrmMap->HeadBar->findChildren<QPushButton*>())
-    if (button->text() == Caption)
-      return button;
-  return nullptr;
-}
+using sqtest::HeadBarButton;
 
 // Pixels of the lower-left label area that are nearly white.
 int BrightLabelPixels(const QImage& Frame) {
@@ -237,12 +232,7 @@ TEST(MainWindowCommands, MenuShortcutRunsItsItemWithoutTheMenuBar) {
   PressKey(Qt::Key_F11);
 }
 
-QAction* MapMenuEntry(const QString& Caption) {
-  for (QAction* action : FrmMap->findChildren<QAction*>())
-    if (action->text() == Caption)
-      return action;
-  return nullptr;
-}
+using sqtest::MapMenuEntry;
 
 TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   if (!ProgramRun::Get())

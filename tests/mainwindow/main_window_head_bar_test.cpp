@@ -46,12 +46,7 @@ double GoesCorner(int item, const char* name) {
   return value;
 }
 
-int SiteIndex(const std::string& Id) {
-  const auto& sites = MapDataState.RadarSites;
-  return int(std::find_if(sites.begin(), sites.end(),
-                          [&Id](const TWSR88DRadar& s) { return s.SiteId == Id; }) -
-             sites.begin());
-}
+using sqtest::SiteIndex;
 
 class MainWindowHeadBarTest : public ::testing::Test {
 protected:

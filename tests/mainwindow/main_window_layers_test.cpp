@@ -43,11 +43,7 @@ namespace {
 
 using sqtest::WaitFor;
 
-int SiteIndex(const std::string& id) {
-  const auto found = std::find_if(MapDataState.RadarSites.begin(), MapDataState.RadarSites.end(),
-                                  [&](const TWSR88DRadar& s) { return s.SiteId == id; });
-  return int(found - MapDataState.RadarSites.begin());
-}
+using sqtest::SiteIndex;
 
 constexpr const char* SiteWorldFile = "0.01\r\n0\r\n0\r\n-0.01\r\n-97.5\r\n35.5\r\n";
 

@@ -13,6 +13,7 @@
 #include "mainwindow/map.h"
 
 #include "program_run.h"
+#include "support/files.h"
 #include "support/png_bytes.h"
 
 #include <QAction>
@@ -35,18 +36,11 @@ namespace {
 using sqtest::ProgramRun;
 using sqtest::WaitFor;
 
-std::string Fixture(const std::string& Name) {
-  std::ifstream in(std::filesystem::path(SQ_FIXTURES_DIR) / "local_weather" / Name,
-                   std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+std::string LocalWeatherFixture(const std::string& Name) {
+  return sqtest::ReadWhole(std::filesystem::path(SQ_FIXTURES_DIR) / "local_weather" / Name);
 }
 
-QAction* MapMenuEntry(const QString& Caption) {
-  for (QAction* action : FrmMap->findChildren<QAction*>())
-    if (action->text() == Caption)
-      return action;
-  return nullptr;
-}
+using sqtest::MapMenuEntry;
 
 class MainWindowLocalWeatherTest : public ::testing::Test {
 protected:
@@ -54,11 +48,12 @@ protected:
     run = ProgramRun::Get();
     if (!run)
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    Serve("forecast/xml/current_obs/KBOS.xml", Fixture("KBOS.xml"));
-    Serve("forecast/data/obhistory/KBOS.html", Fixture("KBOS.html"));
+    Serve("forecast/xml/current_obs/KBOS.xml", LocalWeatherFixture("KBOS.xml"));
+    Serve("forecast/data/obhistory/KBOS.html", LocalWeatherFixture("KBOS.html"));
     // One page serves both the point forecast and the graph request.
-    Serve("forecast/MapClick.php", Fixture("forecast.html") + Fixture("graph.html"));
-    Serve("forecast/meteograms/Plotter.php", Fixture("graph.png"));
+    Serve("forecast/MapClick.php",
+          LocalWeatherFixture("forecast.html") + LocalWeatherFixture("graph.html"));
+    Serve("forecast/meteograms/Plotter.php", LocalWeatherFixture("graph.png"));
   }
 
   void Serve(const std::string& path, const std::string& text) const {

@@ -63,12 +63,7 @@ using sqtest::Pause;
 using sqtest::ProgramRun;
 using sqtest::WaitFor;
 
-QPushButton* HeadBarButton(const QString& Caption) {
-  for (QPushButton* button : FrmMap->HeadBar->findChildren<QPushButton*>())
-    if (button->text() == Caption)
-      return button;
-  return nullptr;
-}
+using sqtest::HeadBarButton;
 
 bool White(const QImage& Frame, int X, int Y) {
   for (int dy = -1; dy <= 1; ++dy) {

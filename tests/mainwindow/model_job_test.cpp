@@ -4,6 +4,7 @@
 
 #include "degrib/grib_samples.h"
 #include "job_run.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 using namespace std::chrono;
 
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sqtest::ReadWhole;
 
 std::string Stamp(sys_seconds time) {
   const auto day = floor<days>(time);

@@ -5,6 +5,7 @@
 
 #include "engine/frame.h"
 #include "engine/render.h"
+#include "foundations/map_data.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/map.h"
 #include "mainwindow/program_state.h"
@@ -12,13 +13,16 @@
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +45,30 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2
 
 inline void Pause(int milliseconds) {
   WaitFor([] { return false; }, milliseconds);
+}
+
+// The head bar's button with this caption, or null.
+inline QPushButton* HeadBarButton(const QString& Caption) {
+  for (QPushButton* button : sq::FrmMap->HeadBar->findChildren<QPushButton*>())
+    if (button->text() == Caption)
+      return button;
+  return nullptr;
+}
+
+// The main window's menu entry with this caption, or null.
+inline QAction* MapMenuEntry(const QString& Caption) {
+  for (QAction* action : sq::FrmMap->findChildren<QAction*>())
+    if (action->text() == Caption)
+      return action;
+  return nullptr;
+}
+
+// The place of a radar site in the site table; the table's size when it is not there.
+inline int SiteIndex(const std::string& Id) {
+  const auto& sites = sq::MapDataState.RadarSites;
+  return int(std::find_if(sites.begin(), sites.end(),
+                          [&Id](const sq::TWSR88DRadar& s) { return s.SiteId == Id; }) -
+             sites.begin());
 }
 
 // Closes the next message box and keeps its text; the watch ends with that box or with its

@@ -3,6 +3,7 @@
 // maker's message endpoint among them, once.
 
 #include "job_run.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <httplib.h>
@@ -20,10 +21,7 @@
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sqtest::ReadWhole;
 
 // Serves a folder and writes down every request's path and query; the radar mosaic answers only
 // after two seconds, so that the job is still running when the status cycle's answers arrive.
@@ -67,16 +65,13 @@ private:
   std::vector<std::string> requests_;
 };
 
-void Write(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using sqtest::WriteFile;
 
 TEST(StatusJobTest, ImageJobRunsTheStatusCycleAndTheHomeWeatherOnce) {
   sqtest::TempDir dir, served;
-  Write(served / "radar-status/monitor/radar/index.html", "<td bgcolor=black>KFSD</td>");
-  Write(served / "alerts/alerts-beta/wwaatmget.php", "<feed></feed>");
-  Write(dir / "data/home.dat", "-96.73\r\n43.54\r\nSD062\r\n");  // Sioux Falls
+  WriteFile(served / "radar-status/monitor/radar/index.html", "<td bgcolor=black>KFSD</td>");
+  WriteFile(served / "alerts/alerts-beta/wwaatmget.php", "<feed></feed>");
+  WriteFile(dir / "data/home.dat", "-96.73\r\n43.54\r\nSD062\r\n");  // Sioux Falls
   RecordingServer server(served.path().string());
 
   const std::string mapFile = (dir / "radar.qzmap").string();

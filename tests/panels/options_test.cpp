@@ -9,6 +9,7 @@
 #include "foundations/program_files.h"
 #include "models/program_settings.h"
 #include "foundations/record_files.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include "panel_application.h"
@@ -33,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& File) { return ReadWholeFile(File).value_or(""); }
+using sqtest::ReadWhole;
 
 class OptionsTest : public testing::Test, sqtest::WithPanelApplication {
 protected:
@@ -226,13 +227,13 @@ TEST_F(OptionsTest, LogoWithNoPathKeepsTheDefaultLogo) {
 TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {
   ProgramSettings.RepaintRate = 33;
   WriteSettingsFile();
-  const std::string before = ReadFile(WritableTwin(SettingsFileName));
+  const std::string before = ReadWhole(WritableTwin(SettingsFileName));
   openName_ = (temp_ / "short.qzsettings").string();
   std::ofstream(openName_, std::ios::binary) << std::string(SettingsRecordSize - 1, '\x01');
   TFrmOptions options(nullptr, Hooks());
   options.ApplySettingsFromFile();
   EXPECT_EQ(ProgramSettings.RepaintRate, 33);
-  EXPECT_EQ(ReadFile(WritableTwin(SettingsFileName)), before);
+  EXPECT_EQ(ReadWhole(WritableTwin(SettingsFileName)), before);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(messages_[0].find("nothing was changed"), std::string::npos);
 
@@ -240,7 +241,7 @@ TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {
   saveName_ = (temp_ / "out.qzsettings").string();
   options.RepaintBar->setValue(41);
   options.SaveSettingsToFile();
-  EXPECT_EQ(ReadFile(saveName_).size(), SettingsRecordSize);
+  EXPECT_EQ(ReadWhole(saveName_).size(), SettingsRecordSize);
   ProgramSettings.RepaintRate = 5;
   openName_ = saveName_;
   options.ApplySettingsFromFile();

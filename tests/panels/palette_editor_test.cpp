@@ -6,6 +6,7 @@
 #include "foundations/globals.h"
 #include "foundations/palettes.h"
 #include "foundations/record_files.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include "panel_application.h"
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& File) { return ReadWholeFile(File).value_or(""); }
+using sqtest::ReadWhole;
 
 void WriteFile(const fs::path& File, const std::string& Text) {
   std::ofstream(File, std::ios::binary) << Text;
@@ -81,13 +82,13 @@ TEST_F(PaletteEditorTest, NewPaletteIsBlackToWhiteAndRoundTripsByteForByte) {
   ASSERT_EQ(bar.size(), 450u);
   EXPECT_EQ(bar.front(), RGBAToD3DColor(0, 0, 0, 255));
   EXPECT_GT((bar.back() >> 16) & 0xFF, 200u);  // white at the right end
-  const std::string saved = ReadFile(Folder() / "Greys.qzpal");
+  const std::string saved = ReadWhole(Folder() / "Greys.qzpal");
   EXPECT_EQ(saved, "Greys\r\n0,0,0,255;0,0,0,0|0\r\n255,255,255,255;0,0,0,0|100\r\n");
 
   saveName_ = (dir_.path() / "exported.qzpal").string();
   editor_.UserList->setCurrentRow(row);
   editor_.SavePaletteAs();
-  EXPECT_EQ(ReadFile(saveName_), saved);
+  EXPECT_EQ(ReadWhole(saveName_), saved);
   saveName_ = (dir_.path() / "exported.qzpal" / "x.qzpal").string();  // below a file
   editor_.SavePaletteAs();
   ASSERT_FALSE(messages_.empty());
@@ -124,7 +125,7 @@ TEST_F(PaletteEditorTest, RenameWritesTheNewFileAndRemovesTheOld) {
   editor_.RenameSelected();
   EXPECT_FALSE(fs::exists(Folder() / "First.qzpal"));
   EXPECT_TRUE(fs::exists(Folder() / "Second.qzpal"));
-  EXPECT_TRUE(ReadFile(Folder() / "Second.qzpal").starts_with("Second\r\n"));
+  EXPECT_TRUE(ReadWhole(Folder() / "Second.qzpal").starts_with("Second\r\n"));
   editor_.UserList->setCurrentRow(UserRow("Second"));
   editor_.DeleteSelected();
   EXPECT_FALSE(fs::exists(Folder() / "Second.qzpal"));

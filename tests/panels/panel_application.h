@@ -1,14 +1,13 @@
 #pragma once
 // The test program's QApplication for the panel windows, on Qt's off-screen platform: the
 // panels need no real display, and hundreds of test processes started at once can be refused by
-// a shared X server. Also a pump for the download threads' hand-overs.
+// a shared X server. The pump for the download threads' hand-overs is the one of every test
+// program.
+
+#include "support/event_pump.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace sqtest {
 
@@ -26,19 +25,6 @@ inline QApplication& PanelApplication() {
 struct WithPanelApplication {
   WithPanelApplication() { PanelApplication(); }
 };
-
-// Processes events until done() holds; false after a generous guard.
-inline bool PumpUntil(const std::function<bool()>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > guard)
-      return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  QApplication::processEvents();
-  return true;
-}
 
 // Delivers a mouse event straight to the widget (no window manager in between).
 inline void SendMouse(QWidget& Widget, QEvent::Type Type, const QPoint& At,

@@ -17,14 +17,14 @@
 namespace sq {
 namespace {
 
-const TWorldFile kWorld = BuiltInWorldFile();
+const TWorldFile kRulerWorld = BuiltInWorldFile();
 
 TMapPoint At(double Lon, double Lat) { return GeoToMap(Lon, Lat); }
 
 class RulerTest : public testing::Test, sqtest::WithPanelApplication {
 protected:
   RulerTest() {
-    SetActiveWorldFile(&kWorld, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
+    SetActiveWorldFile(&kRulerWorld, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
     ruler_.ClearAllButton->click();
   }
   ~RulerTest() override { SetActiveWorldFile(nullptr, 0, 0); }

@@ -12,7 +12,7 @@
 namespace sq {
 namespace {
 
-std::string Fixture(const std::string& Name) {
+std::string BuoyFixture(const std::string& Name) {
   return sqtest::ReadFile(std::filesystem::path(SQ_FIXTURES_DIR) / "products/buoys" / Name);
 }
 
@@ -29,7 +29,7 @@ TEST(BuoyFileListedTest, WholeFileNamesOnly) {
 }
 
 TEST(BuoyRecordsTest, StandardMeteorologicalColumnsNewestFirstAndBadTimesLeftOut) {
-  const auto records = ParseStandardMeteorological(Fixture("41001.txt"), false);
+  const auto records = ParseStandardMeteorological(BuoyFixture("41001.txt"), false);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(FormatDateTime(records[0].Time), "12/16/2026 12:50:00 PM");
   EXPECT_EQ(records[0].WindDir, "230");
@@ -51,7 +51,7 @@ TEST(BuoyRecordsTest, StandardMeteorologicalColumnsNewestFirstAndBadTimesLeftOut
 }
 
 TEST(BuoyRecordsTest, DriftingBuoyHasItsPositionAndAnHourMinuteColumn) {
-  const auto records = ParseStandardMeteorological(Fixture("13008.drift"), true);
+  const auto records = ParseStandardMeteorological(BuoyFixture("13008.drift"), true);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(FormatDateTime(records[0].Time), "12/16/2026 12:00:00 PM");
   EXPECT_EQ(records[0].TideOrLocation, "12.345 -23.456");
@@ -66,7 +66,7 @@ TEST(BuoyRecordsTest, DriftingBuoyHasItsPositionAndAnHourMinuteColumn) {
 }
 
 TEST(BuoyRecordsTest, ContinuousWindsMarkTheFilesMissingValues) {
-  const auto winds = ParseContinuousWinds(Fixture("41001.cwind"));
+  const auto winds = ParseContinuousWinds(BuoyFixture("41001.cwind"));
   ASSERT_EQ(winds.size(), 3u);
   EXPECT_EQ(winds[0].WindSpeed, "7.0");
   EXPECT_EQ(winds[0].GustDir, "240");
@@ -77,7 +77,7 @@ TEST(BuoyRecordsTest, ContinuousWindsMarkTheFilesMissingValues) {
 }
 
 TEST(BuoyRecordsTest, SpectralOceanTsunameterAndSolarColumns) {
-  const auto waves = ParseSpectralWaves(Fixture("41001.spec"));
+  const auto waves = ParseSpectralWaves(BuoyFixture("41001.spec"));
   ASSERT_EQ(waves.size(), 2u);
   EXPECT_EQ(waves[0].SignificantHeight, "1.5");
   EXPECT_EQ(waves[0].SwellHeight, "1.2");
@@ -87,21 +87,21 @@ TEST(BuoyRecordsTest, SpectralOceanTsunameterAndSolarColumns) {
   EXPECT_EQ(waves[0].SwellDir, "SSW");
   EXPECT_EQ(waves[0].Steepness, "AVERAGE");
   EXPECT_EQ(waves[0].MeanWaveDir, "220");
-  const auto ocean = ParseOceanographic(Fixture("41001.ocean"));
+  const auto ocean = ParseOceanographic(BuoyFixture("41001.ocean"));
   ASSERT_EQ(ocean.size(), 1u);
   EXPECT_EQ(ocean[0].OceanTemp, "18.05");
   EXPECT_EQ(ocean[0].Salinity, "35.10");
   EXPECT_EQ(ocean[0].Redox, "MM");
-  const auto dart = ParseTsunameter(Fixture("41001.dart"));
+  const auto dart = ParseTsunameter(BuoyFixture("41001.dart"));
   ASSERT_EQ(dart.size(), 1u);
   EXPECT_EQ(dart[0].ColumnHeight, "5855.123");
-  const auto solar = ParseSolarRadiation(Fixture("41001.srad"));
+  const auto solar = ParseSolarRadiation(BuoyFixture("41001.srad"));
   ASSERT_EQ(solar.size(), 2u);
   EXPECT_EQ(solar[1].Radiation, "300.0");
 }
 
 TEST(BuoyRecordsTest, CurrentProfileLevelsFromTheColumnCount) {
-  const auto profiles = ParseOceanCurrents(Fixture("41001.adcp"));
+  const auto profiles = ParseOceanCurrents(BuoyFixture("41001.adcp"));
   ASSERT_EQ(profiles.size(), 1u);
   ASSERT_EQ(profiles[0].Levels.size(), 4u);  // 17 columns
   EXPECT_EQ(profiles[0].Levels[3].Depth, "26");

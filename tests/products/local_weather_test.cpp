@@ -19,7 +19,7 @@
 namespace sq {
 namespace {
 
-std::string Fixture(const std::string& Name) {
+std::string LocalWeatherFixture(const std::string& Name) {
   return sqtest::ReadFile(std::filesystem::path(SQ_FIXTURES_DIR) / "local_weather" / Name);
 }
 
@@ -49,7 +49,8 @@ TEST(LocalWeatherStationsTest, NearestStationAndIdentifierLookup) {
 }
 
 TEST(CurrentObservationTest, NationalFeedFillsTheRecordAndTheWindowTexts) {
-  const TObservationReport report = ParseCurrentObservation(Fixture("KBOS.xml"), "KBOS");
+  const TObservationReport report =
+      ParseCurrentObservation(LocalWeatherFixture("KBOS.xml"), "KBOS");
   const TCurrentObservation& o = report.Observation;
   EXPECT_EQ(report.LocationName, "Boston, Logan International Airport, MA");
   EXPECT_EQ(report.Latitude, "42.36056");
@@ -71,7 +72,8 @@ TEST(CurrentObservationTest, NationalFeedFillsTheRecordAndTheWindowTexts) {
 }
 
 TEST(CurrentObservationTest, AviationFeedConvertsAndDerivesValues) {
-  const TObservationReport report = ParseCurrentObservation(Fixture("EGLL.xml"), "EGLL");
+  const TObservationReport report =
+      ParseCurrentObservation(LocalWeatherFixture("EGLL.xml"), "EGLL");
   const TCurrentObservation& o = report.Observation;
   EXPECT_EQ(report.LocationName, "EGLL");
   EXPECT_EQ(report.UpdateText, "2026-12-16T14:50:00Z");
@@ -208,10 +210,11 @@ TEST(ForecastPageTest, PicturesAreFetchedOnceAndAtMostTheirLimit) {
 
 TEST(HistoryTest, NationalTableRowsAndTheClosingRecord) {
   std::vector<std::string> statuses;
-  const auto records = ParseUsHistory(Fixture("KBOS.html"), [&](const std::string& status) {
-    statuses.push_back(status);
-    return true;
-  });
+  const auto records =
+      ParseUsHistory(LocalWeatherFixture("KBOS.html"), [&](const std::string& status) {
+        statuses.push_back(status);
+        return true;
+      });
   ASSERT_TRUE(records.has_value());
   ASSERT_EQ(records->size(), 4u);  // three rows and the record the closing rule opened
   const THistoryObservation& newest = (*records)[0];
@@ -234,18 +237,19 @@ TEST(HistoryTest, NationalTableRowsAndTheClosingRecord) {
 
 TEST(HistoryTest, ClosingTheWindowStopsTheTableParse) {
   int cells = 0;
-  const auto records =
-      ParseUsHistory(Fixture("KBOS.html"), [&](const std::string&) { return ++cells < 5; });
+  const auto records = ParseUsHistory(LocalWeatherFixture("KBOS.html"),
+                                      [&](const std::string&) { return ++cells < 5; });
   EXPECT_FALSE(records.has_value());
   EXPECT_EQ(cells, 5);
 }
 
 TEST(HistoryTest, AviationTextWindsAndConversions) {
   std::vector<std::string> statuses;
-  const auto records = ParseCsvHistory(Fixture("EGLL.csv"), [&](const std::string& status) {
-    statuses.push_back(status);
-    return true;
-  });
+  const auto records =
+      ParseCsvHistory(LocalWeatherFixture("EGLL.csv"), [&](const std::string& status) {
+        statuses.push_back(status);
+        return true;
+      });
   ASSERT_EQ(records.size(), 3u);  // the line after the blank one is not read
   EXPECT_EQ(records[0].Wind, "W 12 G 23");
   EXPECT_EQ(records[1].Wind, "VB 0");
@@ -314,7 +318,7 @@ TEST(GraphTest, QueryStrings) {
 }
 
 TEST(GraphTest, ImageAddressIsAPathOnTheService) {
-  EXPECT_EQ(GraphImagePath(Fixture("graph.html")),
+  EXPECT_EQ(GraphImagePath(LocalWeatherFixture("graph.html")),
             "/meteograms/Plotter.php?lat=42.3667&lon=-71.0167&wfo=BOX&ahour=0&pcmd=11111111111&"
             "lg=en&hrspan=48");
   for (const char* page : {"<img src=\"meteograms/Plotter.php?a=<script> usemap=#m\">",
@@ -324,7 +328,7 @@ TEST(GraphTest, ImageAddressIsAPathOnTheService) {
 }
 
 TEST(GraphTest, HoverAreasAndTexts) {
-  std::string page = Fixture("graph.html");
+  std::string page = LocalWeatherFixture("graph.html");
   std::erase(page, '"');
   const std::vector<TGraphData> areas = ParseGraphData(page);
   ASSERT_EQ(areas.size(), 2u);

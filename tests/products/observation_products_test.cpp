@@ -17,7 +17,7 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures =
+const std::filesystem::path ObservationProductFixtures =
     std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations";
 
 ::testing::AssertionResult Near(gfx::DeviceColor Actual, TD3DColor Expected, int Slack = 40) {
@@ -49,7 +49,7 @@ protected:
   }
 
   void ServeFixture(const std::string& Path, const std::string& Fixture) {
-    Serve(Path, sqtest::ReadFile(Fixtures / Fixture));
+    Serve(Path, sqtest::ReadFile(ObservationProductFixtures / Fixture));
   }
   TMapShapeLayer& Layer(int Category, int Index) {
     return dynamic_cast<TMapShapeLayer&>(*Item(Category, Index).Layer);

@@ -14,13 +14,15 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures =
+const std::filesystem::path ObservationRecordFixtures =
     std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations";
 
-std::string Fixture(const std::string& Name) { return sqtest::ReadFile(Fixtures / Name); }
+std::string ObservationFixture(const std::string& Name) {
+  return sqtest::ReadFile(ObservationRecordFixtures / Name);
+}
 
 TEST(MetarCsvTest, FixedColumnsGiveStationsInFahrenheitAndBadLinesAreLeftOut) {
-  const auto stations = ParseMetarCsv(Fixture("METAR.txt"));
+  const auto stations = ParseMetarCsv(ObservationFixture("METAR.txt"));
   ASSERT_EQ(stations.size(), 3u);  // KBAD's latitude is no number: left out, not put at 0,0
   const TDMETAR& ict = stations[0];
   EXPECT_EQ(ict.StationId, "KICT");
@@ -48,7 +50,7 @@ TEST(MetarCsvTest, ShortOrHeaderOnlyAnswersGiveNoStations) {
 }
 
 TEST(ShipObservationsTest, BlankRunsOfAnyLengthSplitColumnsAndTheFirstHourIsTheLatest) {
-  const auto ships = ParseShipObservations(Fixture("ship_obs.txt"));
+  const auto ships = ParseShipObservations(ObservationFixture("ship_obs.txt"));
   ASSERT_EQ(ships.size(), 3u);  // the report with latitude "bad" is left out
   EXPECT_DOUBLE_EQ(ships[0].Position.X, -97.5);
   EXPECT_DOUBLE_EQ(ships[0].Position.Y, 37.5);
@@ -80,7 +82,7 @@ TEST(ShipObservationsTest, BadDateKeepsTheReportWithTimeZeroAndShortLinesHaveEmp
 }
 
 TEST(SatelliteWindsTest, FieldsAndWestPositiveLongitudes) {
-  const auto winds = ParseSatelliteWinds(Fixture("GECurrent.txt"));
+  const auto winds = ParseSatelliteWinds(ObservationFixture("GECurrent.txt"));
   ASSERT_EQ(winds.size(), 2u);  // the title, the bad pressure and the blank line are skipped
   EXPECT_FALSE(winds[0].WaterVapour);
   EXPECT_DOUBLE_EQ(winds[0].Pressure, 250);
@@ -92,7 +94,7 @@ TEST(SatelliteWindsTest, FieldsAndWestPositiveLongitudes) {
 }
 
 TEST(EarthquakesTest, DateSplitOverTwoFieldsAndUnreadableLinesSkipped) {
-  const auto quakes = ParseEarthquakes(Fixture("eqs1day-M0.txt"));
+  const auto quakes = ParseEarthquakes(ObservationFixture("eqs1day-M0.txt"));
   ASSERT_EQ(quakes.size(), 2u);  // no magnitude, and a month name that is not English
   EXPECT_EQ(FormatDateTime(quakes[0].Time), "12/16/2026 11:30:00 AM");
   EXPECT_DOUBLE_EQ(quakes[0].Magnitude, 2.0);
@@ -108,7 +110,7 @@ TEST(EarthquakesTest, MonthNamesAreReadTheSameInAnyLocale) {
   EXPECT_EQ(MonthNumber("October"), "10");
   EXPECT_EQ(MonthNumber("Oktober"), "0");
   EXPECT_EQ(MonthNumber("october"), "0");
-  EXPECT_EQ(ParseEarthquakes(Fixture("eqs1day-M0.txt")).size(), 2u);
+  EXPECT_EQ(ParseEarthquakes(ObservationFixture("eqs1day-M0.txt")).size(), 2u);
   std::setlocale(LC_ALL, before.c_str());
 }
 

@@ -17,7 +17,8 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/severe";
+const std::filesystem::path SevereProductFixtures =
+    std::filesystem::path(SQ_FIXTURES_DIR) / "products/severe";
 
 std::string Stamp(TDateTime Time) {
   const TCivilTime t = DecodeCivilTime(Time);
@@ -76,7 +77,8 @@ TEST_F(SevereProductsTest, StormReportTrianglePointsAtItsPlaceInItsKindsColour) 
 }
 
 TEST_F(SevereProductsTest, SizeAndColourTakeEffectWithoutADownload) {
-  Serve("spc/climo/reports/last3hours.csv", sqtest::ReadFile(Fixtures / "reports.csv"));
+  Serve("spc/climo/reports/last3hours.csv",
+        sqtest::ReadFile(SevereProductFixtures / "reports.csv"));
   FitView(-98, 35);
   Load(StormReportsItem);
   ASSERT_EQ(SevereProductsState.StormReports.size(), 3u);

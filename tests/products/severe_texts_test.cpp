@@ -9,12 +9,12 @@
 namespace sq {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string SevereFixture(const std::string& name) {
   return sqtest::FixtureText("products/severe/" + name);
 }
 
 TEST(ParseStormReports, ReadsTheThreeSectionsEndsCommentsAtACommaAndSkipsBadPositions) {
-  const auto reports = ParseStormReports(Fixture("reports.csv"));
+  const auto reports = ParseStormReports(SevereFixture("reports.csv"));
   ASSERT_EQ(reports.size(), 3u) << "the report at \"north\" is left out";
   EXPECT_EQ(reports[0].Kind, 1);
   EXPECT_EQ(reports[0].Magnitude, "EF1");
@@ -56,7 +56,7 @@ TEST(StormReportDays, PathsAndRangesTakeExactlyTheDays) {
 
 TEST(ParseOutlookPoints, SectionsContinuationLinesAndCategoricalPart) {
   TConvectiveOutlook outlook;
-  ParseOutlookPoints(Fixture("outlook.txt"), outlook);
+  ParseOutlookPoints(SevereFixture("outlook.txt"), outlook);
   ASSERT_EQ(outlook.Sections.size(), 2u);
   EXPECT_EQ(outlook.Sections[0].Name, "TORNADO");
   ASSERT_EQ(outlook.Sections[0].Fields.size(), 1u);
@@ -76,7 +76,7 @@ TEST(ParseOutlookPoints, SectionsContinuationLinesAndCategoricalPart) {
 
 TEST(ParseOutlookPoints, ABulletinWithoutCategoricalPartKeepsTheNameAndEmptiesTheFields) {
   TConvectiveOutlook outlook;
-  ParseOutlookPoints(Fixture("outlook.txt"), outlook);
+  ParseOutlookPoints(SevereFixture("outlook.txt"), outlook);
   ParseOutlookPoints("... TORNADO ...\n\n0.02   35009800\n&&\n", outlook);
   EXPECT_EQ(outlook.Categorical.Name, "CATEGORICAL");
   EXPECT_TRUE(outlook.Categorical.Fields.empty());

@@ -1,8 +1,9 @@
 #pragma once
-// The test program's main thread as the program's main thread: one QCoreApplication, and a pump
-// that delivers the download threads' hand-overs until a condition holds.
+// The test program's application and event pump, and the products tests' server and fixture
+// helpers.
 
-#include <QCoreApplication>
+#include "support/event_pump.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -16,29 +17,6 @@
 #include <vector>
 
 namespace sqtest {
-
-inline QCoreApplication& TestApplication() {
-  static int argc = 1;
-  static char name[] = "products_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
-// Processes the main thread's events until done() holds; false when it still does not after a
-// generous guard (a hung download), so that a broken build fails instead of hanging.
-inline bool PumpUntil(const std::function<bool()>& done) {
-  TestApplication();
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > guard)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  QCoreApplication::processEvents();
-  return true;
-}
 
 // Waits until server listens: a server stopped before it listens never stops.
 inline void WaitUntilListening(httplib::Server& server) {

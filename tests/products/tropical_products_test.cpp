@@ -26,7 +26,8 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/tropical";
+const std::filesystem::path TropicalProductFixtures =
+    std::filesystem::path(SQ_FIXTURES_DIR) / "products/tropical";
 
 ::testing::AssertionResult Near(gfx::DeviceColor Actual, int R, int G, int B, int Slack = 40) {
   const int r = Channel(Actual, 16), g = Channel(Actual, 8), b = Channel(Actual, 0);
@@ -36,7 +37,8 @@ const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / 
          << "pixel " << r << "," << g << "," << b << " is not near " << R << "," << G << "," << B;
 }
 
-const std::string Index = R"(<rss version="2.0" xmlns:nhc="https://www.nhc.noaa.gov"><channel>
+const std::string TropicalProductsIndex =
+    R"(<rss version="2.0" xmlns:nhc="https://www.nhc.noaa.gov"><channel>
 <item><title>Summary for Tropical Storm Andrea (AT1/AL012013)</title>
 <nhc:Cyclone><nhc:type>Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>
 <nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item>
@@ -56,14 +58,14 @@ protected:
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
     InstallTropicalProducts(MainWindowTropicalProductLinks());
-    Serve("nhc/index-at.xml", Index);
+    Serve("nhc/index-at.xml", TropicalProductsIndex);
     Serve("nhc/nhc_at1.xml", AdvisoryFeed);
     for (const char* archive : {"gis/forecast/archive/al012013_5day_latest.zip",
                                 "gis/forecast/archive/al012013_fcst_latest.zip",
                                 "gis/best_track/al012013_best_track.zip"})
       Serve(std::string("nhc/") + archive,
-            sqtest::ReadFile(Fixtures / std::filesystem::path(archive).filename()));
-    Serve("nhc/gtwo/two.zip", sqtest::ReadFile(Fixtures / "two.zip"));
+            sqtest::ReadFile(TropicalProductFixtures / std::filesystem::path(archive).filename()));
+    Serve("nhc/gtwo/two.zip", sqtest::ReadFile(TropicalProductFixtures / "two.zip"));
   }
   void TearDown() override {
     unsetenv("STORMQUILL_HOME");
@@ -151,7 +153,7 @@ TEST_F(TropicalProductsTest, ForecastPathDrawsTrackSymbolsAndCone) {
 // whose only position is at forecast hour 72 and which has neither a cone nor warning lines.
 TEST_F(TropicalProductsTest, ArchiveFirstEntryChoosesTheAdvisoryDrawn) {
   Serve("nhc/gis/forecast/archive/al012013_5day_latest.zip",
-        sqtest::ReadFile(Fixtures / "al012013_5day_older_first.zip"));
+        sqtest::ReadFile(TropicalProductFixtures / "al012013_5day_older_first.zip"));
   Load(ForecastPathItem);
   ASSERT_TRUE(Item(ForecastPathItem).Layer);
   ASSERT_EQ(Layer(ForecastPathItem).Objects().size(), 1u) << "no cone";

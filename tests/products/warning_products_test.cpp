@@ -21,7 +21,8 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
+const std::filesystem::path WarningProductFixtures =
+    std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
 
 std::string DayHourMinute(TDateTime Time) {
   const TCivilTime t = DecodeCivilTime(Time);
@@ -36,7 +37,7 @@ protected:
     MapState.InstalledDataFolder = outlines.path().string() + "/";
     std::filesystem::create_directories(outlines / "counties");
     for (const char* county : {"20001.wcounty", "06001.wcounty"})
-      std::filesystem::copy_file(Fixtures / county, outlines / "counties" / county);
+      std::filesystem::copy_file(WarningProductFixtures / county, outlines / "counties" / county);
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
     InstallWarningProducts(MainWindowWarningProductLinks([this](bool started) {
@@ -57,7 +58,9 @@ protected:
       Serve("warnings" + WarningsArchivePath(AddHours(now, -k)),
             k <= 0 ? Text : "<html>The requested URL was not found on this server.</html>");
   }
-  static std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
+  static std::string Fixture(const std::string& name) {
+    return sqtest::ReadFile(WarningProductFixtures / name);
+  }
 
   // Every item of these tests is one of category 2.
   TWeatherProductCategoryItem& Item(int item) { return ServedCatalogueFixture::Item(2, item); }

@@ -14,11 +14,14 @@
 namespace sq {
 namespace {
 
-const std::filesystem::path Fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
+const std::filesystem::path WarningTextFixtures =
+    std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings";
 
 const TFeedClock Clock2009{EncodeCivilTime(2009, 6, 15, 23, 10), -5};
 
-std::string Fixture(const std::string& name) { return sqtest::ReadFile(Fixtures / name); }
+std::string WarningFixture(const std::string& name) {
+  return sqtest::ReadFile(WarningTextFixtures / name);
+}
 
 // One raw product as the archive holds it.
 std::string Raw(const std::string& codeLine, const std::string& body) {
@@ -144,8 +147,8 @@ TEST(ParseWarningTexts, SkipsProductsWithoutPolygonOrMarkedCancelled) {
 
 TEST(ParseWarningTexts, StatementCancelsItsWarningForGood) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), -6};
-  const std::string tor = Fixture("tor_svr.txt");
-  const std::string svs = Fixture("svs_cancel.txt");
+  const std::string tor = WarningFixture("tor_svr.txt");
+  const std::string svs = WarningFixture("svs_cancel.txt");
   auto warnings = ParseWarningTexts(tor, clock);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].Key, ".0042KICT.TO.");
@@ -173,7 +176,7 @@ TEST(ParseWarningTexts, StatementCancelsItsWarningForGood) {
 
 // The fixture's cancelling statement turned into one that keeps its warning with new corners.
 std::string ReshapingStatement(const std::string& NewCorners) {
-  std::string statement = Fixture("svs_cancel.txt");
+  std::string statement = WarningFixture("svs_cancel.txt");
   statement.replace(statement.find("O.CAN"), 5, "O.CON");
   statement.replace(statement.find("HAS BEEN CANCELLED"), 18, "REMAINS IN EFFECT.");
   statement.replace(statement.find("3900 9900 3900 9700 3700 9700 3700 9900"), 39, NewCorners);
@@ -183,7 +186,7 @@ std::string ReshapingStatement(const std::string& NewCorners) {
 TEST(ParseWarningTexts, StatementReshapesAWarning) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
   const std::string statement = ReshapingStatement("3850 9850 3850 9750 3750 9750 3750 9850");
-  const auto warnings = ParseWarningTexts(statement + Fixture("tor_svr.txt"), clock);
+  const auto warnings = ParseWarningTexts(statement + WarningFixture("tor_svr.txt"), clock);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0].Shown);
   ASSERT_EQ(warnings[0].Points.size(), 4u);
@@ -195,8 +198,8 @@ TEST(ParseWarningTexts, AStatementWithAnUnreadablePolygonKeepsTheWarningsShape) 
   const std::string cases[] = {Corners(MaxWarningPolygonPoints + 1), "3850 99999999999999"};
   for (const std::string& corners : cases) {
     std::vector<std::string> problems;
-    const auto warnings =
-        ParseWarningTexts(ReshapingStatement(corners) + Fixture("tor_svr.txt"), clock, &problems);
+    const auto warnings = ParseWarningTexts(
+        ReshapingStatement(corners) + WarningFixture("tor_svr.txt"), clock, &problems);
     ASSERT_EQ(warnings.size(), 2u);
     ASSERT_EQ(warnings[0].Points.size(), 4u);
     EXPECT_DOUBLE_EQ(warnings[0].Points[0].Y, 39);
@@ -207,7 +210,8 @@ TEST(ParseWarningTexts, AStatementWithAnUnreadablePolygonKeepsTheWarningsShape) 
 
 TEST(ParseWarningTexts, AStatementPolygonWithoutNumbersLeavesTheWarningNothingToDraw) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 15, 23, 0), 0};
-  const auto warnings = ParseWarningTexts(ReshapingStatement("") + Fixture("tor_svr.txt"), clock);
+  const auto warnings =
+      ParseWarningTexts(ReshapingStatement("") + WarningFixture("tor_svr.txt"), clock);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0].Points.empty());
 }
@@ -218,7 +222,7 @@ TEST(NormalizeBulletinLineEnds, EveryLineEndBecomesCrLf) {
 
 TEST(ParseStatementsPage, ReadsEachBlockWithItsZoneLineEndTime) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 16, 18, 0), -6};
-  const auto statements = ParseStatementsPage(Fixture("sps.html"), clock);
+  const auto statements = ParseStatementsPage(WarningFixture("sps.html"), clock);
   ASSERT_EQ(statements.size(), 3u);
   EXPECT_EQ(statements[0].Kind, SignificantWeatherStatement);
   EXPECT_DOUBLE_EQ(statements[0].Expires, EncodeCivilTime(2026, 12, 16, 18, 30));
@@ -237,7 +241,7 @@ TEST(ParseStatementsPage, ReadsEachBlockWithItsZoneLineEndTime) {
 TEST(ParseStatementsPage, DayBeyondTheNextMonthsEndIsHidden) {
   // Read on 31 January, day 30 of a zone line lies in February, which has no 30th.
   const TFeedClock clock{EncodeCivilTime(2026, 1, 31, 12, 0), 0};
-  std::string page = Fixture("sps.html");
+  std::string page = WarningFixture("sps.html");
   page.replace(page.find("161830"), 6, "301830");
   EXPECT_FALSE(ParseStatementsPage(page, clock)[0].Shown);
   page.replace(page.find("301830"), 6, "311830");
@@ -246,7 +250,7 @@ TEST(ParseStatementsPage, DayBeyondTheNextMonthsEndIsHidden) {
 
 TEST(ParseStatementsPage, AStatementWithTooLargeAPolygonIsLeftOut) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 16, 18, 0), -6};
-  std::string page = Fixture("sps.html");
+  std::string page = WarningFixture("sps.html");
   page.insert(page.find("LAT...LON") + 9, " " + Corners(MaxWarningPolygonPoints + 1));
   std::vector<std::string> problems;
   const auto statements = ParseStatementsPage(page, clock, &problems);

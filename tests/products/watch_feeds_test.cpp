@@ -9,12 +9,12 @@ namespace {
 
 const TFeedClock Clock{EncodeCivilTime(2009, 6, 15, 23, 10), -5};
 
-std::string Fixture(const std::string& name) {
+std::string WatchFixture(const std::string& name) {
   return sqtest::FixtureText("products/warnings/" + name);
 }
 
 TEST(ParseWatchFeed, ReadsKindTitleTimesOutlineAndPds) {
-  const auto watches = ParseWatchFeed(Fixture("watches.xml"), Clock);
+  const auto watches = ParseWatchFeed(WatchFixture("watches.xml"), Clock);
   ASSERT_EQ(watches.size(), 2u);
   EXPECT_EQ(watches[0].Kind, 0);
   EXPECT_EQ(watches[0].Title, "PDS Tornado Watch #42");
@@ -50,7 +50,7 @@ TEST(ParseWatchFeed, NoDocumentIsAnError) {
 }
 
 TEST(ParseWatchBulletin, ReadsHeadersCornersAndTimesAcrossMidnight) {
-  const auto watches = ParseWatchBulletin(Fixture("bulletin.txt"), Clock);
+  const auto watches = ParseWatchBulletin(WatchFixture("bulletin.txt"), Clock);
   ASSERT_EQ(watches.size(), 2u);
   EXPECT_EQ(watches[0].Title, "Tornado Watch #42");
   EXPECT_EQ(watches[0].Kind, 0);

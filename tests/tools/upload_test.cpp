@@ -4,6 +4,7 @@
 
 #include "foundations/globals.h"
 #include "net/password_protection.h"
+#include "support/files.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sqtest::ReadWhole;
 
 // Every test keeps its per-machine folder (and so its password key) in its own folder.
 class UploadTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "tools/cmd_builder.h"
 
 #include "panels/panel_application.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "tools/upload.h"
 #include "tools/video_configuration.h"
@@ -35,10 +36,7 @@ namespace fs = std::filesystem;
 const QString SaveFirst =
     "Save or load video configuration file to produce command line parameter.";
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sqtest::ReadWhole;
 
 QPushButton* ButtonCaptioned(QWidget& Window, const QString& Caption) {
   for (QPushButton* button : Window.findChildren<QPushButton*>())

@@ -24,7 +24,7 @@ QString RunTool(const QString& program, const QStringList& arguments, int* exitC
 }
 
 // The picture types of every decoded picture, one letter each (ffprobe ends each with a comma).
-std::string PictureTypes(const std::filesystem::path& file) {
+std::string WrittenPictureTypes(const std::filesystem::path& file) {
   const QString out = RunTool(
       "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pict_type",
                   "-of", "csv=p=0", QString::fromStdString(file.string())});
@@ -58,7 +58,7 @@ TEST(VideoWritersTest, MpegHoldsOnePicturePerFrameAndDecodesWithoutError) {
   std::string expected;
   for (std::uint32_t frame = 0; frame < 12; ++frame)
     expected += sq::MpegFrameIsIntra(frame) ? "I" : "P";
-  EXPECT_EQ(PictureTypes(file), expected);
+  EXPECT_EQ(WrittenPictureTypes(file), expected);
   int exitCode = -1;
   RunTool(
       "ffmpeg",
@@ -94,7 +94,7 @@ TEST(VideoWritersTest, FramesOfAnotherSizeAreFittedToTheVideo) {
   writer->AddFrame(Frame(200, 10, 0), 0);
   writer->AddFrame(Frame(16, 300, 0), 1);
   writer->Finish();
-  EXPECT_EQ(PictureTypes(file), "II");
+  EXPECT_EQ(WrittenPictureTypes(file), "II");
   const QString size =
       RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
                           QString::fromStdString(file.string())});
