@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "products/active_cyclones.h"
 #include "products/animation_loops.h"
+#include "products/converter_bridge.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/responsive_wait.h"
@@ -16,6 +17,7 @@ namespace sq {
 void ResetProductsState() {
   ResetActiveCyclonesState();
   ResetAnimationLoopsState();
+  ResetConverterBridgeState();
   ResetPlacefileLoadState();
   ResetProductAssemblyState();
   ResetResponsiveWaitState();

@@ -33,7 +33,7 @@ protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
     StartCatalogue(QDate::currentDate());
-    ConverterFolder = SQ_PROGRAM_DIR;
+    ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     BuildBuiltInPalettes();
     ObservationProductLinksState.EarthquakeSprite =
@@ -43,7 +43,7 @@ protected:
     InstallObservationProducts(MainWindowObservationProductLinks());
   }
   void TearDown() override {
-    ConverterFolder.clear();
+    ConverterBridgeState.ConverterFolder.clear();
     ObservationProductLinksState.EarthquakeSprite = -1;
     ServedCatalogueFixture::TearDown();
   }

@@ -35,7 +35,7 @@ protected:
     InitRadarSites();
     BuildBuiltInPalettes();
     StartCatalogue(QDate(2026, 12, 16));
-    ConverterFolder = SQ_PROGRAM_DIR;
+    ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     InstallSevereProducts(MainWindowSevereProductLinks([this] { attributesBuilt = true; }));
   }
 

@@ -52,7 +52,7 @@ protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
-    ConverterFolder = SQ_PROGRAM_DIR;
+    ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
     InstallTropicalProducts(MainWindowTropicalProductLinks());
@@ -67,7 +67,7 @@ protected:
   }
   void TearDown() override {
     unsetenv("STORMQUILL_HOME");
-    ConverterFolder.clear();
+    ConverterBridgeState.ConverterFolder.clear();
     ServedCatalogueFixture::TearDown();
   }
 
