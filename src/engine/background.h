@@ -38,7 +38,14 @@ struct TImageryChoice {
   std::atomic<bool> Hro{false};     // orthoimage from the HRO service ("HRO")
   std::atomic<bool> Drg{false};     // close-ups are topographic maps ("DRG")
 };
-extern TImageryChoice ImageryChoice;
+
+struct TBackgroundState {
+  TImageryChoice ImageryChoice;
+};
+extern TBackgroundState BackgroundState;
+// Back to the state of a fresh start: the imagery is unloaded first, as its threads read the
+// choice.
+void ResetBackgroundState();
 
 // What a start of the imagery reads once.
 struct TImageryStart {

@@ -1,5 +1,6 @@
 #include "engine/engine_state.h"
 
+#include "engine/background.h"
 #include "engine/camera_flights.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
@@ -24,6 +25,7 @@ void ResetEngineState() {
   // engine itself is released.
   if (RenderState.MapPanel)
     RenderState.MapPanel->MakeCurrent();
+  ResetBackgroundState();
   ResetCameraFlightsState();
   ResetDrawPrimitivesState();
   ResetFrameState();
