@@ -4,6 +4,7 @@
 #include "products/active_cyclones.h"
 #include "products/animation_loops.h"
 #include "products/converter_bridge.h"
+#include "products/invest_products.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/responsive_wait.h"
@@ -18,6 +19,7 @@ void ResetProductsState() {
   ResetActiveCyclonesState();
   ResetAnimationLoopsState();
   ResetConverterBridgeState();
+  ResetInvestProductsState();
   ResetPlacefileLoadState();
   ResetProductAssemblyState();
   ResetResponsiveWaitState();

@@ -401,7 +401,7 @@ class InvestProductsTest : public TropicalProductsTest {
 protected:
   void SetUp() override {
     TropicalProductsTest::SetUp();
-    InvestSystems.clear();
+    InvestProductsState.InvestSystems.clear();
     const TCivilTime today = DecodeCivilTime(NowUTC());
     const TDateTime latest = EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
     const std::string run = AtcfStamp(latest), previous = AtcfStamp(AddHours(latest, -6));
@@ -440,8 +440,8 @@ TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
   Load(ForecastModelsItem);
   ASSERT_TRUE(Item(ForecastModelsItem).Layer);
   EXPECT_FALSE(std::filesystem::exists(stale)) << "decks of an older set are cleared";
-  ASSERT_EQ(InvestSystems.size(), 1u);
-  EXPECT_EQ(InvestSystems[0].Number, 1);
+  ASSERT_EQ(InvestProductsState.InvestSystems.size(), 1u);
+  EXPECT_EQ(InvestProductsState.InvestSystems[0].Number, 1);
   const TMapShapeLayer& layer = Layer(ForecastModelsItem);
   ASSERT_EQ(layer.Objects().size(), 5u);  // two models of each run and the ensemble member
   int shown = 0;
