@@ -374,7 +374,7 @@ public:
     return window_.advisoryList_->SelectCounty(FipsCode);
   }
   void OpenAdvisoryText(const std::string& Id) override { sq::OpenAdvisoryText(Id); }
-  int ShipReportCount() override { return int(ShipObservations.size()); }
+  int ShipReportCount() override { return int(ObservationProductsState.ShipObservations.size()); }
   void OpenBuoyExplorer(int Buoy) override { OpenBuoyExplorerWindow(&window_, Buoy); }
   void OpenLocalStation(const std::string& Id) override { OpenLocalWeatherStation(&window_, Id); }
   void OpenLocalStationInNewWindow(const std::string& Id) override {
@@ -387,8 +387,8 @@ public:
     FrmMapShipObs->ShowObservation(Report);
   }
   TMapPoint ShipReportPosition(int Report) override {
-    return Report >= 0 && std::size_t(Report) < ShipObservations.size()
-               ? ShipObservations[std::size_t(Report)].Position
+    return Report >= 0 && std::size_t(Report) < ObservationProductsState.ShipObservations.size()
+               ? ObservationProductsState.ShipObservations[std::size_t(Report)].Position
                : TMapPoint{};
   }
   std::string ListedProductText(int Category, int Item, int Index) override {

@@ -5,6 +5,7 @@
 #include "products/animation_loops.h"
 #include "products/converter_bridge.h"
 #include "products/invest_products.h"
+#include "products/observation_products.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
 #include "products/responsive_wait.h"
@@ -20,6 +21,7 @@ void ResetProductsState() {
   ResetAnimationLoopsState();
   ResetConverterBridgeState();
   ResetInvestProductsState();
+  ResetObservationProductsState();
   ResetPlacefileLoadState();
   ResetProductAssemblyState();
   ResetResponsiveWaitState();

@@ -232,7 +232,7 @@ TEST(StationPlotRulesTest, NumbersFollowTheRoundingFormatAndColdTemperaturesAreG
 TEST_F(ObservationProductsTest, OnlyTheLatestHoursShipsAreShownUntilTheSettingIsOff) {
   ServeFixture("ndbc/data/realtime2/ship_obs.txt", "ship_obs.txt");
   LoadBuilt(8, 2);
-  ASSERT_EQ(ShipObservations.size(), 3u);
+  ASSERT_EQ(ObservationProductsState.ShipObservations.size(), 3u);
   TMapShapeLayer& layer = Layer(8, 2);
   ASSERT_EQ(layer.Objects().size(), 3u);
   const auto dotShown = [&](std::size_t i) { return layer.Objects()[i][1].Visible; };
