@@ -10,6 +10,7 @@
 #include "products/product_assembly.h"
 #include "products/responsive_wait.h"
 #include "products/severe_products.h"
+#include "products/storm_cells.h"
 #include "products/surface_analysis.h"
 #include "products/tropical_products.h"
 #include "products/warning_products.h"
@@ -26,6 +27,7 @@ void ResetProductsState() {
   ResetProductAssemblyState();
   ResetResponsiveWaitState();
   ResetSevereProductsState();
+  ResetStormCellsState();
   ResetSurfaceAnalysisState();
   ResetTropicalProductsState();
   ResetWarningProductsState();
