@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
+#include "engine/shape_cache.h"
 #include "engine/shapefile_drawer.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -37,6 +38,7 @@ void ResetEngineState() {
   ResetPlacefileDrawState();
   ResetScreenEffectsState();
   ResetScreenElementsState();
+  ResetShapeCacheState();
   ResetShapefileDrawerState();
   ResetVideoClockState();
   ResetViewNavigationState();
