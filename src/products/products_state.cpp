@@ -4,6 +4,7 @@
 #include "products/active_cyclones.h"
 #include "products/animation_loops.h"
 #include "products/converter_bridge.h"
+#include "products/download.h"
 #include "products/invest_products.h"
 #include "products/observation_products.h"
 #include "products/placefile_load.h"
@@ -18,6 +19,8 @@
 namespace sq {
 
 void ResetProductsState() {
+  // The download threads end first, so that nothing they hand over reaches reset state.
+  ResetDownloadState();
   ResetActiveCyclonesState();
   ResetAnimationLoopsState();
   ResetConverterBridgeState();
