@@ -20,7 +20,6 @@
 namespace sq {
 
 TBackgroundState BackgroundState;
-std::unique_ptr<TTileManager> TileManager;
 
 void ResetBackgroundState() {
   StopTileManager();
@@ -679,26 +678,27 @@ void TTileManager::ReleaseQueuedTextures() {
 
 void StartTileManager(const TImageryStart& Start) {
   StopTileManager();
-  TileManager = std::make_unique<TTileManager>(Start);
+  BackgroundState.TileManager = std::make_unique<TTileManager>(Start);
   FrameState.FrameStages.ReleaseQueuedTextures = [] {
-    if (TileManager)
-      TileManager->ReleaseQueuedTextures();
+    if (BackgroundState.TileManager)
+      BackgroundState.TileManager->ReleaseQueuedTextures();
   };
   FrameState.FrameStages.ViewChanged = [] {
-    if (TileManager)
-      TileManager->ViewChanged();
+    if (BackgroundState.TileManager)
+      BackgroundState.TileManager->ViewChanged();
   };
 }
 
 void StopTileManager() {
-  TileManager.reset();
+  BackgroundState.TileManager.reset();
   FrameState.FrameStages.ReleaseQueuedTextures = nullptr;
   FrameState.FrameStages.ViewChanged = nullptr;
 }
 
 void DrawBackgroundImagery(TFrameContext& Context) {
-  if (TileManager && BackgroundState.ImageryChoice.Display && RenderState.VertexProcessor)
-    TileManager->Draw(Context);
+  if (BackgroundState.TileManager && BackgroundState.ImageryChoice.Display &&
+      RenderState.VertexProcessor)
+    BackgroundState.TileManager->Draw(Context);
 }
 
 }  // namespace sq
