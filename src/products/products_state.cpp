@@ -4,6 +4,7 @@
 #include "products/active_cyclones.h"
 #include "products/animation_loops.h"
 #include "products/converter_bridge.h"
+#include "products/data.h"
 #include "products/download.h"
 #include "products/invest_products.h"
 #include "products/observation_products.h"
@@ -24,6 +25,7 @@ void ResetProductsState() {
   ResetActiveCyclonesState();
   ResetAnimationLoopsState();
   ResetConverterBridgeState();
+  ResetDataState();
   ResetInvestProductsState();
   ResetObservationProductsState();
   ResetPlacefileLoadState();
