@@ -10,6 +10,7 @@
 #include "products/observation_products.h"
 #include "products/placefile_load.h"
 #include "products/product_assembly.h"
+#include "products/radar_products.h"
 #include "products/responsive_wait.h"
 #include "products/severe_products.h"
 #include "products/storm_cells.h"
@@ -30,6 +31,7 @@ void ResetProductsState() {
   ResetObservationProductsState();
   ResetPlacefileLoadState();
   ResetProductAssemblyState();
+  ResetRadarProductsState();
   ResetResponsiveWaitState();
   ResetSevereProductsState();
   ResetStormCellsState();
