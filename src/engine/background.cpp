@@ -19,8 +19,17 @@
 
 namespace sq {
 
-TImageryChoice ImageryChoice;
-std::unique_ptr<TTileManager> TileManager;
+TBackgroundState BackgroundState;
+
+void ResetBackgroundState() {
+  StopTileManager();
+  const TImageryChoice initial;
+  TImageryChoice& choice = BackgroundState.ImageryChoice;
+  choice.Display = initial.Display.load();
+  choice.Naip = initial.Naip.load();
+  choice.Hro = initial.Hro.load();
+  choice.Drg = initial.Drg.load();
+}
 
 namespace {
 
@@ -305,7 +314,7 @@ void TTileManager::RequestTiles(TQuadTile& Tile, const TViewSpans& View) {
   if (Tile.DecodeFailures >= MaxDecodeFailures)
     return;
   if (PathExists(start_.TileFolder +
-                 TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg))) {
+                 TileCacheFileName(Tile.Spec(), start_.Month, BackgroundState.ImageryChoice.Drg))) {
     tileArrived_ = true;
     Tile.LoadRequested = true;
     return;
@@ -441,7 +450,7 @@ void TTileManager::RequestOrthoImage() {
     return;
   const std::string url =
       OrthoImageUrl(west, south, east, north, snapshot.PanelWidth, snapshot.PanelHeight,
-                    ImageryChoice.Naip, ImageryChoice.Hro);
+                    BackgroundState.ImageryChoice.Naip, BackgroundState.ImageryChoice.Hro);
   if (url.empty())
     return;
   orthoPending_ = true;
@@ -516,11 +525,11 @@ void TTileManager::DownloaderLoop(int Index) {
 
 void TTileManager::FetchTile(TQuadTile& Tile) {
   THttpRequest request;
-  request.Url = TileUrl(Tile.Spec(), start_.Month, ImageryChoice.Drg);
+  request.Url = TileUrl(Tile.Spec(), start_.Month, BackgroundState.ImageryChoice.Drg);
   request.Cancel = &stop_;
   request.MaxBytes = 16 << 20;
-  const std::string file =
-      start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg);
+  const std::string file = start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month,
+                                                                 BackgroundState.ImageryChoice.Drg);
   const THttpResult result = HttpFetchToFile(request, file);
   if (result.Ok) {
     tileArrived_ = true;
@@ -554,8 +563,8 @@ void TTileManager::LoadPendingTiles(TQuadTile& Tile) {
 void TTileManager::LoadTile(TQuadTile& Tile) {
   if (!Tile.OnGlobe() || !Tile.InView || !Tile.InRange)
     return;
-  const std::string file =
-      start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month, ImageryChoice.Drg);
+  const std::string file = start_.TileFolder + TileCacheFileName(Tile.Spec(), start_.Month,
+                                                                 BackgroundState.ImageryChoice.Drg);
   if (!PathExists(file))
     return;
   Tile.Ready = false;
@@ -631,7 +640,7 @@ void TTileManager::DrawOrthoImage() {
     QImage image;
     orthoTexture_.reset();
     if (image.load(QString::fromStdString(file))) {
-      KeyOrthoImage(image, ImageryChoice.Naip);
+      KeyOrthoImage(image, BackgroundState.ImageryChoice.Naip);
       auto texture = std::make_unique<gfx::Texture>();
       if (texture->Create(image.width(), image.height()) &&
           texture->Fill(image.constBits(), int(image.bytesPerLine())))
@@ -669,26 +678,27 @@ void TTileManager::ReleaseQueuedTextures() {
 
 void StartTileManager(const TImageryStart& Start) {
   StopTileManager();
-  TileManager = std::make_unique<TTileManager>(Start);
+  BackgroundState.TileManager = std::make_unique<TTileManager>(Start);
   FrameState.FrameStages.ReleaseQueuedTextures = [] {
-    if (TileManager)
-      TileManager->ReleaseQueuedTextures();
+    if (BackgroundState.TileManager)
+      BackgroundState.TileManager->ReleaseQueuedTextures();
   };
   FrameState.FrameStages.ViewChanged = [] {
-    if (TileManager)
-      TileManager->ViewChanged();
+    if (BackgroundState.TileManager)
+      BackgroundState.TileManager->ViewChanged();
   };
 }
 
 void StopTileManager() {
-  TileManager.reset();
+  BackgroundState.TileManager.reset();
   FrameState.FrameStages.ReleaseQueuedTextures = nullptr;
   FrameState.FrameStages.ViewChanged = nullptr;
 }
 
 void DrawBackgroundImagery(TFrameContext& Context) {
-  if (TileManager && ImageryChoice.Display && RenderState.VertexProcessor)
-    TileManager->Draw(Context);
+  if (BackgroundState.TileManager && BackgroundState.ImageryChoice.Display &&
+      RenderState.VertexProcessor)
+    BackgroundState.TileManager->Draw(Context);
 }
 
 }  // namespace sq

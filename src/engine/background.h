@@ -38,7 +38,18 @@ struct TImageryChoice {
   std::atomic<bool> Hro{false};     // orthoimage from the HRO service ("HRO")
   std::atomic<bool> Drg{false};     // close-ups are topographic maps ("DRG")
 };
-extern TImageryChoice ImageryChoice;
+
+class TTileManager;
+
+struct TBackgroundState {
+  TImageryChoice ImageryChoice;
+  // The loaded imagery: its tile trees and threads; null while unloaded.
+  std::unique_ptr<TTileManager> TileManager;
+};
+extern TBackgroundState BackgroundState;
+// Back to the state of a fresh start: the imagery is unloaded first, as its threads read the
+// choice.
+void ResetBackgroundState();
 
 // What a start of the imagery reads once.
 struct TImageryStart {
@@ -80,8 +91,6 @@ std::string OrthoImageUrl(double West, double South, double East, double North, 
 // Makes the orthoimage's no-data colour transparent: opaque white for the NAIP service, which
 // fills with white, else the near-white (253, 253, 253). Only pixels of exactly that colour.
 void KeyOrthoImage(QImage& Image, bool Naip);
-
-class TTileManager;
 
 class TQuadTile {
 public:
@@ -209,8 +218,6 @@ private:
   std::atomic<bool> busy_[3] = {false, false, false};
   std::vector<std::thread> threads_;
 };
-
-extern std::unique_ptr<TTileManager> TileManager;
 
 // "Load Orthoimagery": builds the trees and starts the threads. "Unload": stops and frees them.
 void StartTileManager(const TImageryStart& Start);

@@ -1,5 +1,6 @@
 #include "engine/engine_state.h"
 
+#include "engine/background.h"
 #include "engine/camera_flights.h"
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
@@ -12,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
+#include "engine/shape_cache.h"
 #include "engine/shapefile_drawer.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -24,6 +26,7 @@ void ResetEngineState() {
   // engine itself is released.
   if (RenderState.MapPanel)
     RenderState.MapPanel->MakeCurrent();
+  ResetBackgroundState();
   ResetCameraFlightsState();
   ResetDrawPrimitivesState();
   ResetFrameState();
@@ -35,6 +38,7 @@ void ResetEngineState() {
   ResetPlacefileDrawState();
   ResetScreenEffectsState();
   ResetScreenElementsState();
+  ResetShapeCacheState();
   ResetShapefileDrawerState();
   ResetVideoClockState();
   ResetViewNavigationState();

@@ -16,7 +16,9 @@
 
 namespace sq {
 
-std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+TShapeCacheState ShapeCacheState;
+
+void ResetShapeCacheState() { ShapeCacheState = {}; }
 
 namespace {
 
@@ -343,7 +345,7 @@ std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::stri
   layer->Drawable = true;
   LoadShapefileLayer(ShapeFile, StyleFile, layer.get());
   const std::int32_t slot = WeatherMap->AddLayer(layer.get());
-  UserShapefileLayers.push_back(std::move(layer));
+  ShapeCacheState.UserShapefileLayers.push_back(std::move(layer));
   return slot;
 }
 
@@ -351,11 +353,12 @@ void RemoveUserShapefileLayer(std::int32_t Slot) {
   if (!WeatherMap || Slot < 0 || static_cast<std::size_t>(Slot) >= WeatherMap->Layers.size())
     return;
   TMapLayer* layer = WeatherMap->Layers[static_cast<std::size_t>(Slot)];
-  const auto owned = std::find_if(UserShapefileLayers.begin(), UserShapefileLayers.end(),
+  const auto owned = std::find_if(ShapeCacheState.UserShapefileLayers.begin(),
+                                  ShapeCacheState.UserShapefileLayers.end(),
                                   [&](const auto& Held) { return Held.get() == layer; });
-  if (owned == UserShapefileLayers.end())
+  if (owned == ShapeCacheState.UserShapefileLayers.end())
     return;
-  UserShapefileLayers.erase(owned);  // which empties the slot
+  ShapeCacheState.UserShapefileLayers.erase(owned);  // which empties the slot
 }
 
 }  // namespace sq

@@ -79,8 +79,14 @@ std::vector<TMapShapefileShapeObject> ReadShapefileStyle(const std::string& Styl
 void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFile,
                         TMapStyledShapefileLayer* Layer);
 
-// The user's shapefile layers, owned here from their creation until their removal.
-extern std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+struct TShapeCacheState {
+  // The user's shapefile layers, owned here from their creation until their removal (a
+  // freed layer leaves its map slot empty).
+  std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+};
+extern TShapeCacheState ShapeCacheState;
+// Back to the state of a fresh start.
+void ResetShapeCacheState();
 
 // Creates a user shapefile layer (z-index 2, faded in, drawable), adds it to WeatherMap and
 // loads the shapefile into it; gives its slot, or -1 when there is no layer list.

@@ -20,7 +20,9 @@
 
 namespace sq {
 
-std::vector<TMapLayerSortItem> LayerSortItems;
+TLayerMenusState LayerMenusState;
+
+void ResetLayerMenusState() { LayerMenusState = {}; }
 
 namespace {
 
@@ -84,9 +86,10 @@ constexpr int SmoothingEntry = 3;
 // ---- Layer order ----------------------------------------------------------------------------
 
 std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* BordersItem) {
-  LayerSortItems.clear();
+  std::vector<TMapLayerSortItem>& rows = LayerMenusState.LayerSortItems;
+  rows.clear();
   if (BordersItem && BordersItem->Layer)
-    LayerSortItems.push_back(
+    rows.push_back(
         {[BordersItem] { return BordersItem->Layer.get(); }, BordersItem->Caption, 0, 0, false});
   for (int category = 0; category < ProductCategoryCount; ++category) {
     if (category == LocalRadarCategory)
@@ -95,15 +98,15 @@ std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* Borders
     for (int item = 0; item < int(items.size()); ++item) {
       const TMapLayer* layer = items[std::size_t(item)].Layer.get();
       if (layer && layer->ZIndex >= 0)
-        LayerSortItems.push_back({[category, item] { return ProductLayerOf(category, item, -1); },
-                                  items[std::size_t(item)].Caption, category, item, true});
+        rows.push_back({[category, item] { return ProductLayerOf(category, item, -1); },
+                        items[std::size_t(item)].Caption, category, item, true});
     }
   }
   for (int product = 0; product < LocalRadarProductRows; ++product)
     for (int site = 0; site < RadarSiteCount; ++site) {
       const auto& entry = LocalRadarItems[std::size_t(product)][std::size_t(site)];
       if (entry.Layer)
-        LayerSortItems.push_back(
+        rows.push_back(
             {[product, site] {
                return LocalRadarItems[std::size_t(product)][std::size_t(site)].Layer.get();
              },
@@ -111,16 +114,17 @@ std::vector<std::string> FillLayerSortItems(TWeatherProductCategoryItem* Borders
     }
   for (const auto& placefile : PlacefileLoadState.Placefiles)
     if (placefile && placefile->Drawable)
-      LayerSortItems.push_back({[weak = std::weak_ptr<TMapPlacefileLayer>(
-                                     placefile)]() -> TMapLayer* { return weak.lock().get(); },
-                                placefile->Title, 0, 0, false});
+      rows.push_back({[weak = std::weak_ptr<TMapPlacefileLayer>(placefile)]() -> TMapLayer* {
+                        return weak.lock().get();
+                      },
+                      placefile->Title, 0, 0, false});
 
-  std::stable_sort(LayerSortItems.begin(), LayerSortItems.end(),
+  std::stable_sort(rows.begin(), rows.end(),
                    [](const TMapLayerSortItem& A, const TMapLayerSortItem& B) {
                      return A.Layer()->ZIndex < B.Layer()->ZIndex;
                    });
   std::vector<std::string> lines;
-  for (auto row = LayerSortItems.rbegin(); row != LayerSortItems.rend(); ++row)
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
     lines.push_back(row->Name);
   return lines;
 }
@@ -136,7 +140,7 @@ std::vector<std::string> DropLayerOrderLine(std::vector<std::string> Lines, int 
   Lines.insert(Lines.begin() + To, moved);
   for (int q = 0; q < count; ++q) {
     const int z = count - q - 1;
-    for (const TMapLayerSortItem& row : LayerSortItems) {
+    for (const TMapLayerSortItem& row : LayerMenusState.LayerSortItems) {
       if (row.Name != Lines[std::size_t(q)])
         continue;
       if (TMapLayer* layer = row.Layer())

@@ -32,7 +32,13 @@ struct TMapLayerSortItem {
   bool IsProduct = false;
 };
 
-extern std::vector<TMapLayerSortItem> LayerSortItems;
+struct TLayerMenusState {
+  // The rows of the layer-order box, in the order of its lines from the bottom.
+  std::vector<TMapLayerSortItem> LayerSortItems;
+};
+extern TLayerMenusState LayerMenusState;
+// Back to the state of a fresh start.
+void ResetLayerMenusState();
 
 // Refills LayerSortItems from the borders item (may be null), the loaded products of categories
 // 0 and 2..11 with a z-order of 0 or more, every loaded local radar and every loaded placefile,

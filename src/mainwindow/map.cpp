@@ -1,4 +1,5 @@
 #include "mainwindow/map.h"
+#include "mainwindow/map_hosts.h"
 
 #include "products/animation_loops.h"
 
@@ -57,9 +58,6 @@
 #include "panels/na_filter.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
-#include "panels/radar_select.h"
-#include "panels/ruler.h"
-#include "panels/ship_observations.h"
 #include "panels/map_controls.h"
 #include "panels/string_display.h"
 #include "mainwindow/form_timer.h"
@@ -76,7 +74,6 @@
 #include "mainwindow/tropical_controls.h"
 #include "mainwindow/warning_product_links.h"
 #include "mainwindow/severe_weather.h"
-#include "panels/sr_info.h"
 #include "net/http_client.h"
 #include "products/download.h"
 #include "products/main_thread_call.h"
@@ -182,239 +179,6 @@ struct TIconSpec {
 };
 
 }  // namespace
-
-// What opening a map file needs of the window: the catalogue, the view and the layer list.
-class TFrmMap::MapFileHost final : public TMapFileHost {
-public:
-  explicit MapFileHost(TFrmMap& Window) : window_(Window) {}
-
-  int ItemCount(int Category) const override { return window_.ItemCount(Category); }
-  TLayerSettings& ItemSettings(int Category, int Item) override {
-    return window_.ItemSettings(Category, Item);
-  }
-  void LoadProduct(int Category, int Item, bool Downloaded, bool Visible) override {
-    window_.LoadProduct(Category, Item, Downloaded, Visible);
-  }
-  void ClearMap() override { window_.ClearMap(); }
-  double ViewCenterX() const override { return sq::RenderState.ViewCenterX; }
-  double ViewCenterY() const override { return sq::RenderState.ViewCenterY; }
-  double MapScale() const override { return sq::RenderState.MapScale; }
-  void QueueCameraFlight(const TMapPoint& Target, int DurationMs, bool ZoomOutIn,
-                         double TargetScale) override {
-    sq::QueueCameraFlight(Target, DurationMs, ZoomOutIn, TargetScale);
-  }
-  void SetView(double CenterX, double CenterY, double Scale) override {
-    sq::RenderState.ViewCenterX = CenterX;
-    sq::RenderState.ViewCenterY = CenterY;
-    ViewNavigationState.SavedCenterX = CenterX;
-    ViewNavigationState.SavedCenterY = CenterY;
-    sq::RenderState.MapScale = Scale;
-    PublishRenderView();
-    UpdateShapeLayers();  // the outline layers that show depend on the scale
-  }
-  void ViewChanged() override { window_.RenderMapFrame(true, true, false); }
-  bool ItemSaved(int Category, int Item) const override {
-    const TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item);
-    if (!entry)
-      return false;
-    return entry->Layer ? entry->Layer->Visible : entry->Busy;
-  }
-  bool LocalRadarLayerVisible(int Product, int Site) const override {
-    if (Product < 0 || Product >= LocalRadarProductRows || Site < 0 || Site >= RadarSiteCount)
-      return false;
-    const TMapLayer* layer = LocalRadarItems[std::size_t(Product)][std::size_t(Site)].Layer.get();
-    return layer && layer->Visible;
-  }
-
-private:
-  TFrmMap& window_;
-};
-
-// The main window's half of the layer selector's host: the view, the legend and the layout.
-class TFrmMap::PanelHost final : public TCatalogueProductPanelHost {
-public:
-  explicit PanelHost(TFrmMap& Window) : window_(Window) {}
-
-  int CurrentRadarSite() const override { return window_.CurrentRadarSite(); }
-  void RecordCatalogueEvent(int Category, int Item) override {
-    Automation->RecordCatalogueEvent(Category, Item);
-  }
-  void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) override {
-    window_.RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
-  }
-  void RemoveLegendEntry(TMapLayer& Layer) override { window_.RemoveLayerLegend(Layer); }
-  void ArrangePanels() override { window_.ArrangePanels(); }
-  void FocusMainWindow() override {
-    window_.activateWindow();
-    window_.RaiseLayerSelector();
-  }
-  void ShowTextList(int Kind, bool Rebuild) override {
-    if (Kind == 1)
-      window_.ShowAdvisoryList();
-    else
-      window_.ShowStormAttributeList(Rebuild);
-  }
-  bool StormAttributeListCurrent() const override {
-    return sq::SevereWeatherState.StormAttributeListCurrent;
-  }
-  void ShowItemOptions(int Row, int Col) override {
-    if (Row == WarningsCategory && Col == CountyAdvisoriesItem)
-      window_.ShowAdvisoryFilters();
-    else if (Row == SevereCategory)
-      window_.ShowSevereOptions(Col);
-    else if (Row == AnimationLoopCategory)
-      window_.ShowLoopSettings(Col);
-  }
-  void EditLayerSettings(int Row, int Col) override { sq::EditLayerSettings(window_, Row, Col); }
-  void FreeMapLabel(int Category, int Item) override { sq::FreeMapLabel(Category, Item); }
-  void UpdateLocalRadarLabels() override { sq::UpdateLocalRadarLabels(); }
-  void SelectRadarSite(int Site) override {
-    if (HeadBarControls)
-      HeadBarControls->SelectRadarSite(Site);
-  }
-  void SavePlacefileList() override { window_.SavePlacefileList(); }
-  bool RedrawPanels() const override { return ProgramSettings.RedrawPanels; }
-  void StartRangeSelection() override { MapOverlayState.Selection = {true, {}, {}}; }
-  // The advisory probe of row 2; the data probe of a forecast grid item in the other rows.
-  void ProbeItem(int Row, int Col) override {
-    if (Row == 2)
-      MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
-    else if (Row == 10 || Row == 11)
-      SetDataProbe(Row, Col,
-                   !(ModelProbeState.DataProbeActive && ModelProbeState.DataProbeCategory == Row &&
-                     ModelProbeState.DataProbeItem == Col));
-  }
-
-private:
-  TFrmMap& window_;
-};
-
-// The main window's half of the map interaction: its timers, panels, menus and the map panel.
-class TFrmMap::InteractionHost final : public TMapInteractionHost {
-public:
-  explicit InteractionHost(TFrmMap& Window) : window_(Window) {}
-
-  void EnableScrollStop() override { window_.ScrollStop->SetEnabled(true); }
-  void RecordCameraEvent() override { Automation->RecordCameraEvent(); }
-  void StartLabeler(bool Synchronous) override { window_.StartLabeler(Synchronous); }
-  void ArrangePanels() override { window_.ArrangePanels(); }
-  void FocusMap() override {
-    window_.DrawPanel->setFocus();
-    window_.RaiseLayerSelector();
-  }
-  void SetHandCursor(bool Hand) override {
-    window_.DrawPanel->setCursor(Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  }
-  bool MenuBarShown() override { return window_.menuBar()->isVisible(); }
-  void RunMenuCommand(const std::string& Item) override { window_.RunMenuCommand(Item); }
-  void ShowLayerOrders() override { window_.ShowLayerOrders(); }
-  void StyleLayerButton(TPointLayerKind Kind, bool On) override {
-    if (HeadBarControls)
-      HeadBarControls->StyleLayerButton(Kind, On);
-  }
-  void SelectRadarSiteInHeadBar(int Site) override {
-    if (HeadBarControls)
-      HeadBarControls->SelectRadarSite(Site);
-  }
-  void ToggleFullScreen() override { window_.ToggleFullScreen(); }
-  void CollapseProductsPanel() override {
-    if (FrmMapProducts)
-      FrmMapProducts->CollapseAll();
-  }
-  void RepaintProductsPanel() override {
-    if (FrmMapProducts)
-      FrmMapProducts->repaint();
-  }
-  bool ProductsPanelRect(TRect& Rect) override {
-    if (!FrmMapProducts || !FrmMapProducts->isVisible())
-      return false;
-    // Both edges belong to the panel: Left + Width and Top + Height are still over it.
-    const QRect r = FrmMapProducts->frameGeometry();
-    Rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    return true;
-  }
-  void SetProductsPanelOpacity(std::uint8_t Target) override {
-    if (FrmMapProducts)
-      FrmMapProducts->SetTargetOpacity(Target);
-  }
-  void HideRadarSelector() override {
-    if (FrmMapRadarSelector)
-      FrmMapRadarSelector->hide();
-  }
-  void FinishLabelButton() override { window_.FinishLabelButton(); }
-  void ShowGpsReadout(const TPoint& At) override { sq::ShowGpsReadout(window_, At); }
-  void UpdateRulerDistances(int Tool) override {
-    if (FrmMapRuler)
-      FrmMapRuler->UpdateDistances(Tool);
-  }
-  void PopupMapMenu(int, int, bool OnMarker) override { window_.PopupMapMenu(OnMarker); }
-  void ShowRadarMenu(int Site, int X, int Y) override {
-    if (window_.layerMenus_)
-      window_.layerMenus_->PopupRadarMenu(Site, window_.DrawPanel->mapToGlobal(QPoint(X, Y)));
-  }
-  void ShowStationMenu(int Station, int X, int Y) override {
-    if (!window_.stationMenu_)
-      window_.stationMenu_ = new TStationMenu(&window_);
-    window_.stationMenu_->PopupFor(Station, window_.DrawPanel->mapToGlobal(QPoint(X, Y)));
-  }
-  void ShowTropicalMenu(int System, int, int) override {
-    window_.tropical_->ShowTropicalMenu(System, QCursor::pos());
-  }
-  void ShowTropicalAdvisory(int System) override {
-    window_.tropical_->ShowTropicalAdvisory(System);
-  }
-  void ShowTextWindow(const std::string& Text, const std::string& Title) override {
-    sq::ShowTextWindow(Text, Title, false);
-  }
-  void EnableCountySelect() override { window_.CountySelect->SetEnabled(true); }
-  bool ShowCountyAdvisories(int FipsCode) override {
-    if (!window_.advisoryList_)
-      return false;
-    window_.ShowAdvisoryList();
-    return window_.advisoryList_->SelectCounty(FipsCode);
-  }
-  void OpenAdvisoryText(const std::string& Id) override { sq::OpenAdvisoryText(Id); }
-  int ShipReportCount() override { return int(ShipObservations.size()); }
-  void OpenBuoyExplorer(int Buoy) override { OpenBuoyExplorerWindow(&window_, Buoy); }
-  void OpenLocalStation(const std::string& Id) override { OpenLocalWeatherStation(&window_, Id); }
-  void OpenLocalStationInNewWindow(const std::string& Id) override {
-    OpenLocalWeatherStationInNewWindow(&window_, Id);
-  }
-  bool SideTextBoxFocused() override { return LocalWeatherEntryFocused(); }
-  void ShowShipObservation(int Report) override {
-    if (!FrmMapShipObs)
-      FrmMapShipObs = new TFrmMapShipObs(&window_);
-    FrmMapShipObs->ShowObservation(Report);
-  }
-  TMapPoint ShipReportPosition(int Report) override {
-    return Report >= 0 && std::size_t(Report) < ShipObservations.size()
-               ? ShipObservations[std::size_t(Report)].Position
-               : TMapPoint{};
-  }
-  std::string ListedProductText(int Category, int Item, int Index) override {
-    return Category == WarningsCategory ? ListedWarningText(Item, Index) : std::string();
-  }
-  TPoint ScreenCursor() override {
-    const QPoint p = QCursor::pos();
-    return {p.x(), p.y()};
-  }
-  void ResolveStormAttributeOverlaps() override { ResolveStormCellOverlaps(); }
-  void UpdateStormAttributeShapes(bool BuildCones) override { UpdateStormCellShapes(BuildCones); }
-  int StormReportUnderCursor() override { return StormReportAtPoint(FrameState.CursorPos); }
-  int StormCellUnderCursor() override { return StormCellAtPoint(FrameState.CursorPos); }
-  void ToggleStormCellPin(int Cell) override { sq::ToggleStormCellPin(Cell); }
-  void HoverStormCell(int Cell) override { sq::HoverStormCell(Cell); }
-  void ShowStormReportPopup(int Report) override { window_.ShowStormReportPopup(Report); }
-  void CloseMapPopups() override {
-    if (FrmMapSrInfo)
-      FrmMapSrInfo->hide();
-    if (FrmMapShipObs)
-      FrmMapShipObs->hide();
-  }
-
-private:
-  TFrmMap& window_;
-};
 
 std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc) {
   using namespace std::chrono;

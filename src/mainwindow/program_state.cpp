@@ -5,6 +5,7 @@
 #include "mainwindow/find_box.h"
 #include "mainwindow/home_alerts.h"
 #include "mainwindow/keyboard.h"
+#include "mainwindow/layer_menus.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_files.h"
@@ -31,6 +32,7 @@ void ResetProgramState() {
   ResetFindBoxState();
   ResetHomeAlertsState();
   ResetKeyboardState();
+  ResetLayerMenusState();
   ResetMapState();
   ResetMapClicksState();
   ResetMapFilesState();

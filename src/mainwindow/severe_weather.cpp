@@ -63,19 +63,20 @@ int StormCellAtPoint(const TPoint& Cursor) {
   if (!item || !item->Layer)
     return -1;
   std::vector<TMapPoint> cells;
-  for (const TStormAttribute& cell : StormAttributes)
+  for (const TStormAttribute& cell : StormCellsState.StormAttributes)
     cells.push_back(cell.MapPosition);
   return StormCellAt(cells, Cursor);
 }
 
 void ToggleStormCellPin(int Cell) {
-  if (Cell >= 0 && std::size_t(Cell) < StormAttributes.size())
-    StormAttributes[std::size_t(Cell)].ConeShown = !StormAttributes[std::size_t(Cell)].ConeShown;
+  if (Cell >= 0 && std::size_t(Cell) < StormCellsState.StormAttributes.size())
+    StormCellsState.StormAttributes[std::size_t(Cell)].ConeShown =
+        !StormCellsState.StormAttributes[std::size_t(Cell)].ConeShown;
 }
 
 void HoverStormCell(int Cell) {
-  for (std::size_t i = 0; i < StormAttributes.size(); ++i)
-    StormAttributes[i].Hovered = int(i) == Cell;
+  for (std::size_t i = 0; i < StormCellsState.StormAttributes.size(); ++i)
+    StormCellsState.StormAttributes[i].Hovered = int(i) == Cell;
 }
 
 }  // namespace sq

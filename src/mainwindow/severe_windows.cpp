@@ -71,9 +71,9 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
     TStormListLinks links;
     links.FormatPosition = [](const TMapPoint& Geo) { return FormatLatLon(Geo, true); };
     links.OpenCell = [this](int Cell) {
-      QueueCameraFlight(StormAttributes[std::size_t(Cell)].MapPosition, CellFlightMs, true,
-                        RenderState.MapScale);
-      StormAttributes[std::size_t(Cell)].ConeShown = true;
+      QueueCameraFlight(StormCellsState.StormAttributes[std::size_t(Cell)].MapPosition,
+                        CellFlightMs, true, RenderState.MapScale);
+      StormCellsState.StormAttributes[std::size_t(Cell)].ConeShown = true;
       UpdateStormCellShapes(true);
       RenderMapFrame(true, false, false);
     };

@@ -69,7 +69,7 @@ void TFrmMap::CreateImageryItems(QMenu* View) {
   load->setData(0);  // the loaded state
   QAction* display =
       AddCheckItem(View, "Display Orthoimagery", "UpdateOrthoimagery1", {}, [this](bool Shown) {
-        ImageryChoice.Display = Shown;
+        BackgroundState.ImageryChoice.Display = Shown;
         RenderMapFrame(true, true, false);
       });
   display->setEnabled(false);
@@ -81,21 +81,21 @@ void TFrmMap::CreateImageryItems(QMenu* View) {
   closeup->menuAction()->setEnabled(false);
   auto* sources = new QActionGroup(closeup);
   QAction* naip = AddCheckItem(closeup, "NAIP", "NAIP1", {}, [](bool On) {
-    ImageryChoice.Naip = On;
-    ImageryChoice.Hro = !On;
+    BackgroundState.ImageryChoice.Naip = On;
+    BackgroundState.ImageryChoice.Hro = !On;
   });
   QAction* hro = AddCheckItem(
       closeup, "HRO", "HRO1", {},
       [](bool On) {
-        ImageryChoice.Hro = On;
-        ImageryChoice.Naip = !On;
+        BackgroundState.ImageryChoice.Hro = On;
+        BackgroundState.ImageryChoice.Naip = !On;
       },
       false);
   sources->addAction(naip);
   sources->addAction(hro);
   closeup->addAction("------")->setEnabled(false);
   AddCheckItem(
-      closeup, "DRG", "DRG1", {}, [](bool On) { ImageryChoice.Drg = On; }, false);
+      closeup, "DRG", "DRG1", {}, [](bool On) { BackgroundState.ImageryChoice.Drg = On; }, false);
 }
 
 void TFrmMap::t1Click() {

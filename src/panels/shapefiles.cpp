@@ -53,9 +53,10 @@ TMapStyledShapefileLayer* UserShapefileLayer(const TUserShapefile& Entry) {
       std::size_t(Entry.LayerIndex) >= WeatherMap->Layers.size())
     return nullptr;
   TMapLayer* layer = WeatherMap->Layers[std::size_t(Entry.LayerIndex)];
-  const auto owned = std::find_if(UserShapefileLayers.begin(), UserShapefileLayers.end(),
+  const auto owned = std::find_if(ShapeCacheState.UserShapefileLayers.begin(),
+                                  ShapeCacheState.UserShapefileLayers.end(),
                                   [&](const auto& Held) { return Held.get() == layer; });
-  return owned == UserShapefileLayers.end() ? nullptr : owned->get();
+  return owned == ShapeCacheState.UserShapefileLayers.end() ? nullptr : owned->get();
 }
 
 int ShapefileEntryOfRow(int Row) {

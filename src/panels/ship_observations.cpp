@@ -131,10 +131,10 @@ TFrmMapShipObs::TFrmMapShipObs(QWidget* Owner)
 }
 
 void TFrmMapShipObs::ShowObservation(int Index) {
-  if (Index < 0 || std::size_t(Index) >= ShipObservations.size())
+  if (Index < 0 || std::size_t(Index) >= ObservationProductsState.ShipObservations.size())
     return;
   shown_ = Index;
-  Fill(ShipObservations[std::size_t(Index)]);
+  Fill(ObservationProductsState.ShipObservations[std::size_t(Index)]);
   CentreOnOwner(*this);
   show();
   raise();

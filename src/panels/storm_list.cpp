@@ -81,8 +81,8 @@ TFrmStormAttributes::TFrmStormAttributes(TStormListLinks Links, QWidget* Owner)
 
 void TFrmStormAttributes::RebuildRows() {
   StormAttributesList->clear();
-  for (std::size_t i = 0; i < StormAttributes.size(); ++i) {
-    const TStormAttribute& cell = StormAttributes[i];
+  for (std::size_t i = 0; i < StormCellsState.StormAttributes.size(); ++i) {
+    const TStormAttribute& cell = StormCellsState.StormAttributes[i];
     auto* row = new QTreeWidgetItem(StormAttributesList);
     const std::vector<std::string> texts = StormListRowTexts(
         cell, links_.FormatPosition ? links_.FormatPosition(cell.GeoPosition) : "");
@@ -96,7 +96,7 @@ void TFrmStormAttributes::RowDoubleClicked(QTreeWidgetItem* Row) {
   if (!Row)
     return;
   const int index = Row->data(0, IndexRole).toInt();
-  if (index >= 0 && std::size_t(index) < StormAttributes.size() && links_.OpenCell)
+  if (index >= 0 && std::size_t(index) < StormCellsState.StormAttributes.size() && links_.OpenCell)
     links_.OpenCell(index);
 }
 

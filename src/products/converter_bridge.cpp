@@ -6,7 +6,14 @@
 
 namespace sq {
 
-std::filesystem::path ConverterFolder;
+TConverterBridgeState ConverterBridgeState;
+
+void ResetConverterBridgeState() { ConverterBridgeState = {}; }
+
+std::filesystem::path ConverterProgramFolder() {
+  const std::filesystem::path& folder = ConverterBridgeState.ConverterFolder;
+  return folder.empty() ? std::filesystem::path(ProgramFolder()) : folder;
+}
 
 namespace {
 
@@ -15,10 +22,8 @@ constexpr std::chrono::milliseconds kConverterTimeLimit{2000};
 
 std::string RunConverter(const char* Program, const std::string& InputFile,
                          const std::string& OutputFile) {
-  const std::filesystem::path folder =
-      ConverterFolder.empty() ? std::filesystem::path(ProgramFolder()) : ConverterFolder;
-  const TRunResult run =
-      RunAndCapture({(folder / Program).string(), InputFile, OutputFile}, kConverterTimeLimit);
+  const TRunResult run = RunAndCapture(
+      {(ConverterProgramFolder() / Program).string(), InputFile, OutputFile}, kConverterTimeLimit);
   std::error_code error;
   const bool outputExists = std::filesystem::exists(OutputFile, error);
   std::string result = "Error";

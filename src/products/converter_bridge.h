@@ -7,9 +7,17 @@
 
 namespace sq {
 
-// Folder the converter programs are started from. Empty means the program folder, where the
-// build and the installation place Vectorbarge and Tableferry.
-extern std::filesystem::path ConverterFolder;
+struct TConverterBridgeState {
+  // Folder the console programs are started from. Empty means the program folder, where the
+  // build and the installation place Vectorbarge, Tableferry and degrib.
+  std::filesystem::path ConverterFolder;
+};
+extern TConverterBridgeState ConverterBridgeState;
+// Back to the state of a fresh start.
+void ResetConverterBridgeState();
+
+// The folder the console programs are started from: ConverterFolder, else the program folder.
+std::filesystem::path ConverterProgramFolder();
 
 // The vertex text of InputFile (a "Shape" line per shape, then "X Y " lines), converted through
 // OutputFile, which is deleted afterwards. "Error" when the conversion failed: the program is

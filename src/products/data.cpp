@@ -22,7 +22,9 @@
 
 namespace sq {
 
-TModelGridTable ModelGridIndex;
+TDataState DataState;
+
+void ResetDataState() { DataState = {}; }
 
 namespace {
 
@@ -204,8 +206,9 @@ QImage RasterizeGrid(int Columns, int Rows, const std::string& FileName, TFltFil
   }
   const TGridLevels levels{NoData,    UseIndexTable, FlipRows,   Scale,
                            InMinimum, InMaximum,     OutMaximum, KeepValues};
-  std::optional<TGridFrameRaster> frame = RasterizeGridFrame(
-      ReadFrameBytes(FileName, Columns, Rows, FrameIndex), Columns, Rows, levels, ModelGridIndex);
+  std::optional<TGridFrameRaster> frame =
+      RasterizeGridFrame(ReadFrameBytes(FileName, Columns, Rows, FrameIndex), Columns, Rows, levels,
+                         DataState.ModelGridIndex);
   if (KeepValues) {
     Grid = std::move(frame->Values);
   }

@@ -25,8 +25,13 @@ struct TModelGridCell {
 // latitude/longitude rectangle of its layer; row t describes image row Rows - 1 - t.
 using TModelGridTable = std::vector<std::vector<TModelGridCell>>;
 
-// The table the NDFD, NAM and RAP builds fill before they rasterise.
-extern TModelGridTable ModelGridIndex;
+struct TDataState {
+  // The table the NDFD, NAM and RAP builds fill before they rasterise.
+  TModelGridTable ModelGridIndex;
+};
+extern TDataState DataState;
+// Back to the state of a fresh start.
+void ResetDataState();
 
 // The table held in Bytes: Nx x Ny pairs of little-endian 32-bit column and row, row after row.
 // Nothing when Bytes is not exactly that size or the grid is empty.

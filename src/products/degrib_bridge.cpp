@@ -7,11 +7,7 @@
 
 namespace sq {
 
-std::string DegribProgramPath() {
-  const std::filesystem::path folder =
-      ConverterFolder.empty() ? std::filesystem::path(ProgramFolder()) : ConverterFolder;
-  return (folder / "degrib").string();
-}
+std::string DegribProgramPath() { return (ConverterProgramFolder() / "degrib").string(); }
 
 std::string RunDegribProgram(const std::vector<std::string>& Arguments,
                              const std::vector<std::string>& Outputs,

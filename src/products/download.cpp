@@ -18,8 +18,7 @@
 namespace sq {
 
 std::mutex DownloadLock;
-std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
-std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;
+TDownloadState DownloadState;
 
 namespace {
 
@@ -29,17 +28,12 @@ constexpr std::size_t MaxUserAgentLength = 64;
 constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
                                                           ".bmp", ".tif", ".tiff"};
 
-bool DownloadsClosed = false;
-// Threads that have cleared their list entry on finishing, still to be joined.
-std::vector<std::shared_ptr<TDownloadThread>> EndedThreads;
-std::string PlacefileUserAgent;
-
 // Read and written on the main thread only.
 TDownloadHost* Host = nullptr;
 
 std::string CurrentUserAgent() {
   std::lock_guard lock(DownloadLock);
-  return PlacefileUserAgent;
+  return DownloadState.PlacefileUserAgent;
 }
 
 // Runs report on the main thread with the installed host, if any.
@@ -159,16 +153,16 @@ int StartThread(std::vector<std::shared_ptr<Thread>>& List, std::shared_ptr<Thre
   int index = -1;
   {
     std::lock_guard lock(DownloadLock);
-    if (DownloadsClosed)
+    if (DownloadState.DownloadsClosed)
       return -1;
-    ended.swap(EndedThreads);
+    ended.swap(DownloadState.EndedThreads);
     List.push_back(Started);
     index = int(List.size()) - 1;
     Thread* self = Started.get();
     Started->Start([&List, index, self] {
       std::lock_guard finishing(DownloadLock);
       if (std::size_t(index) < List.size() && List[std::size_t(index)].get() == self)
-        EndedThreads.push_back(std::exchange(List[std::size_t(index)], nullptr));
+        DownloadState.EndedThreads.push_back(std::exchange(List[std::size_t(index)], nullptr));
     });
   }
   for (auto& entry : ended)
@@ -383,21 +377,23 @@ void SetDownloadHost(TDownloadHost* NewHost) { Host = NewHost; }
 
 void SetPlacefileUserAgent(const std::string& UserAgent) {
   std::lock_guard lock(DownloadLock);
-  PlacefileUserAgent = UserAgent.substr(0, MaxUserAgentLength);
+  DownloadState.PlacefileUserAgent = UserAgent.substr(0, MaxUserAgentLength);
 }
 
 bool IsProductDownloadPending(int Category, int item) {
   std::lock_guard lock(DownloadLock);
-  return std::any_of(AsyncDownloads.begin(), AsyncDownloads.end(), [&](const auto& Entry) {
-    return Entry && !Entry->Finished() && Entry->Category() == Category && Entry->Item() == item;
-  });
+  return std::any_of(DownloadState.AsyncDownloads.begin(), DownloadState.AsyncDownloads.end(),
+                     [&](const auto& Entry) {
+                       return Entry && !Entry->Finished() && Entry->Category() == Category &&
+                              Entry->Item() == item;
+                     });
 }
 
 bool IsAsyncDownloadRunning(int Index) {
   std::lock_guard lock(DownloadLock);
-  if (Index < 0 || std::size_t(Index) >= AsyncDownloads.size())
+  if (Index < 0 || std::size_t(Index) >= DownloadState.AsyncDownloads.size())
     return false;
-  const auto& entry = AsyncDownloads[std::size_t(Index)];
+  const auto& entry = DownloadState.AsyncDownloads[std::size_t(Index)];
   return entry && !entry->Finished();
 }
 
@@ -421,7 +417,8 @@ int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
   if (Requests.empty())
     return -1;
   if (Async)
-    return StartThread(AsyncDownloads, std::make_shared<TAsynchronousDownload>(Requests));
+    return StartThread(DownloadState.AsyncDownloads,
+                       std::make_shared<TAsynchronousDownload>(Requests));
   for (const auto& request : Requests) {
     try {
       const THttpResult fetched = Fetch(request, nullptr, {});
@@ -448,7 +445,7 @@ int HttpDownload(const std::string& Url, const std::string& LocalFile, const std
   THttpDownloadJob job =
       MakeHttpJob(Url, LocalFile, Referer, PlacefileSlot, RenameToServerExt, PostFields);
   if (Async)
-    return StartThread(AsyncHttpDownloads,
+    return StartThread(DownloadState.AsyncHttpDownloads,
                        std::shared_ptr<TDownloadThread>(std::make_shared<TAsynchronousHTTPDownload>(
                            std::move(job), std::move(Callback))));
   RunHttpDownload(job, nullptr);
@@ -479,8 +476,8 @@ void CancelAsyncDownload(int Index) {
   std::shared_ptr<TAsynchronousDownload> batch;
   {
     std::lock_guard lock(DownloadLock);
-    if (Index >= 0 && std::size_t(Index) < AsyncDownloads.size())
-      batch = AsyncDownloads[std::size_t(Index)];
+    if (Index >= 0 && std::size_t(Index) < DownloadState.AsyncDownloads.size())
+      batch = DownloadState.AsyncDownloads[std::size_t(Index)];
   }
   if (batch)
     batch->Cancel();
@@ -490,12 +487,12 @@ void ShutdownDownloads() {
   std::vector<std::shared_ptr<TDownloadThread>> threads;
   {
     std::lock_guard lock(DownloadLock);
-    DownloadsClosed = true;
-    threads.swap(EndedThreads);
-    for (auto& entry : AsyncDownloads)
+    DownloadState.DownloadsClosed = true;
+    threads.swap(DownloadState.EndedThreads);
+    for (auto& entry : DownloadState.AsyncDownloads)
       if (entry)
         threads.push_back(std::exchange(entry, nullptr));
-    for (auto& entry : AsyncHttpDownloads)
+    for (auto& entry : DownloadState.AsyncHttpDownloads)
       if (entry)
         threads.push_back(std::exchange(entry, nullptr));
   }
@@ -507,7 +504,13 @@ void ShutdownDownloads() {
 
 void RestartDownloads() {
   std::lock_guard lock(DownloadLock);
-  DownloadsClosed = false;
+  DownloadState.DownloadsClosed = false;
+}
+
+void ResetDownloadState() {
+  ShutdownDownloads();
+  std::lock_guard lock(DownloadLock);
+  DownloadState = {};
 }
 
 }  // namespace sq

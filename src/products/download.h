@@ -100,13 +100,21 @@ private:
   TFileDownloadRequest CurrentRequest_;  // the request whose completion DownloadDone hands over
 };
 
-// The asynchronous batches and HTTP downloads started in this run; an index is the starting
-// call's result. A thread sets its own entry to nullptr when it has finished.
-extern std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
-extern std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // HttpDownload threads
-// Guards both lists (read them only while holding it), the threads that ended and still wait to
-// be joined, the closing flag and the placefile user agent.
+struct TDownloadState {
+  // The asynchronous batches and HTTP downloads started in this run; an index is the starting
+  // call's result. A thread sets its own entry to nullptr when it has finished.
+  std::vector<std::shared_ptr<TAsynchronousDownload>> AsyncDownloads;
+  std::vector<std::shared_ptr<TDownloadThread>> AsyncHttpDownloads;  // HttpDownload threads
+  // Threads that have cleared their list entry on finishing, still to be joined.
+  std::vector<std::shared_ptr<TDownloadThread>> EndedThreads;
+  bool DownloadsClosed = false;  // after ShutdownDownloads: nothing more starts
+  std::string PlacefileUserAgent;
+};
+// Read and written only while holding DownloadLock.
+extern TDownloadState DownloadState;
 extern std::mutex DownloadLock;
+// Back to the state of a fresh start: every download thread is cancelled and joined first.
+void ResetDownloadState();
 
 // True while an asynchronous batch whose last request carries (category, item) has not ended.
 bool IsProductDownloadPending(int Category, int Item);

@@ -20,7 +20,9 @@
 
 namespace sq {
 
-std::vector<TInvestSystem> InvestSystems;
+TInvestProductsState InvestProductsState;
+
+void ResetInvestProductsState() { InvestProductsState = {}; }
 
 namespace {
 
@@ -160,7 +162,7 @@ void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (Call.Item == ForecastModelsItem && RequireActiveSystems(Item, Call))
     return;
   if (Call.Item != InvestModelsItem)
-    InvestSystems.clear();
+    InvestProductsState.InvestSystems.clear();
   const std::string folder = InvestFolder();
   std::error_code error;
   fs::create_directories(folder, error);
@@ -214,11 +216,14 @@ void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Bui
 
 void BuildForecastModels(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TActiveCyclone* cyclone = SelectedActiveCyclone();
-  InvestSystems =
+  InvestProductsState.InvestSystems =
       cyclone ? ParseInvests(InvestFolder(), false, UpperCase(cyclone->Code.substr(0, 4)), NowUTC())
               : std::vector<TInvestSystem>();
   BuildInvestLayer(
-      Item, Call, [&] { return ModelTrackObjects(InvestSystems, Setting(Item, "Invest Filter")); },
+      Item, Call,
+      [&] {
+        return ModelTrackObjects(InvestProductsState.InvestSystems, Setting(Item, "Invest Filter"));
+      },
       true);
 }
 
@@ -228,16 +233,25 @@ bool ParseAllSystems(const TWeatherProductCategoryItem& Item) {
 }
 
 void BuildInvestSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  InvestSystems = ParseInvests(InvestFolder(), ParseAllSystems(Item), "", NowUTC());
+  InvestProductsState.InvestSystems =
+      ParseInvests(InvestFolder(), ParseAllSystems(Item), "", NowUTC());
   BuildInvestLayer(
       Item, Call,
-      [&] { return InvestSystemObjects(InvestSystems, Setting(Item, "Invest Filter")); }, false);
+      [&] {
+        return InvestSystemObjects(InvestProductsState.InvestSystems,
+                                   Setting(Item, "Invest Filter"));
+      },
+      false);
 }
 
 void BuildInvestModels(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  InvestSystems = ParseInvests(InvestFolder(), ParseAllSystems(Item), "", NowUTC());
+  InvestProductsState.InvestSystems =
+      ParseInvests(InvestFolder(), ParseAllSystems(Item), "", NowUTC());
   BuildInvestLayer(
-      Item, Call, [&] { return ModelTrackObjects(InvestSystems, Setting(Item, "Invest Filter")); },
+      Item, Call,
+      [&] {
+        return ModelTrackObjects(InvestProductsState.InvestSystems, Setting(Item, "Invest Filter"));
+      },
       true);
 }
 

@@ -14,7 +14,13 @@ namespace sq {
 
 inline constexpr int ForecastModelsItem = 6, InvestSystemsItem = 7, InvestModelsItem = 8;
 
-extern std::vector<TInvestSystem> InvestSystems;
+struct TInvestProductsState {
+  // The invest systems of the last build of item 7 or 8.
+  std::vector<TInvestSystem> InvestSystems;
+};
+extern TInvestProductsState InvestProductsState;
+// Back to the state of a fresh start.
+void ResetInvestProductsState();
 
 // Registers the branches of items 6, 7 and 8 (the tropical products' links serve them).
 void InstallInvestProducts();

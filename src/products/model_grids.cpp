@@ -661,7 +661,7 @@ void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
   if (!table)
     throw EInOutError("The grid index " + FileName + " does not fit a " + std::to_string(Nx) +
                       " x " + std::to_string(Ny) + " grid");
-  ModelGridIndex = std::move(*table);
+  DataState.ModelGridIndex = std::move(*table);
 }
 const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
   return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());

@@ -19,7 +19,9 @@
 
 namespace sq {
 
-std::vector<TShipObservation> ShipObservations;
+TObservationProductsState ObservationProductsState;
+
+void ResetObservationProductsState() { ObservationProductsState = {}; }
 
 const std::array<std::string_view, 2> MetarProviders{"ASOS", "OTHER-MTR"};
 const std::array<std::string_view, 81> NonMetarProviders{
@@ -239,7 +241,7 @@ void RequestPlainFile(TWeatherProductCategoryItem& Item, TProductCall&) {
 
 void BuildShips(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   ProductLayer<TMapShapeLayer>(Item, Call);
-  ShipObservations = ParseShipObservations(ReadWholeText(Item.CacheFile));
+  ObservationProductsState.ShipObservations = ParseShipObservations(ReadWholeText(Item.CacheFile));
   Item.SettingsProc = RefreshShipObservationLayer;
   RefreshShipObservationLayer();
   PresentProductLayer(Item, Call);
@@ -410,9 +412,9 @@ void RefreshShipObservationLayer() {
     return;
   const bool latestOnly = SettingOn(*item, "Only Show Latest Reports");
   std::vector<TShapeObject> objects;
-  objects.reserve(ShipObservations.size());
-  for (std::size_t i = 0; i < ShipObservations.size(); ++i) {
-    const TShipObservation& ship = ShipObservations[i];
+  objects.reserve(ObservationProductsState.ShipObservations.size());
+  for (std::size_t i = 0; i < ObservationProductsState.ShipObservations.size(); ++i) {
+    const TShipObservation& ship = ObservationProductsState.ShipObservations[i];
     const TMapPoint p = GeoToMap(ship.Position.X, ship.Position.Y);
     const bool shown = !latestOnly || ship.Latest;
     TShapeItem ring = SpriteItem(p, Links.DotSprite, 0x0000FF, 9.0);

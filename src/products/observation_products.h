@@ -45,9 +45,14 @@ extern const std::array<std::string_view, 10> MetarVariables;
 void AppendQueryKeys(std::string& Query, std::string_view Key,
                      std::span<const std::string_view> Names);
 
-// The parsed ship reports, kept until the next ship build; shape object i of item 8/2's layer
-// belongs to report i.
-extern std::vector<TShipObservation> ShipObservations;
+struct TObservationProductsState {
+  // The parsed ship reports, kept until the next ship build; shape object i of item 8/2's
+  // layer belongs to report i.
+  std::vector<TShipObservation> ShipObservations;
+};
+extern TObservationProductsState ObservationProductsState;
+// Back to the state of a fresh start.
+void ResetObservationProductsState();
 
 struct TObservationProductLinks {
   // The value of the item's first setting named Name ("" when none).

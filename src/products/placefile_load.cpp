@@ -18,17 +18,18 @@ namespace sq {
 
 TPlacefileLoadState PlacefileLoadState;
 
-void ResetPlacefileLoadState() { PlacefileLoadState = {}; }
+void ResetPlacefileLoadState() {
+  ShutdownPlacefileLoaders();
+  PlacefileLoadState = {};
+}
 
 namespace {
 
-// The loader and file download threads started in this run; main thread only.
-std::vector<std::unique_ptr<TDownloadThread>> PlacefileThreads;
-
 void StartPlacefileThread(std::unique_ptr<TDownloadThread> Thread) {
-  std::erase_if(PlacefileThreads, [](const auto& Running) { return Running->Finished(); });
+  std::vector<std::unique_ptr<TDownloadThread>>& threads = PlacefileLoadState.PlacefileThreads;
+  std::erase_if(threads, [](const auto& Running) { return Running->Finished(); });
   Thread->Start();
-  PlacefileThreads.push_back(std::move(Thread));
+  threads.push_back(std::move(Thread));
 }
 
 bool IsSlot(std::int32_t Slot) {
@@ -340,9 +341,9 @@ void RecordPlacefileServerExt(std::int32_t Slot, const std::string& Extension) {
 }
 
 void ShutdownPlacefileLoaders() {
-  for (auto& thread : PlacefileThreads)
+  for (auto& thread : PlacefileLoadState.PlacefileThreads)
     thread->Cancel();
-  PlacefileThreads.clear();
+  PlacefileLoadState.PlacefileThreads.clear();
   DropBegunPlacefileParses();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/placefile.h"
+#include "products/download.h"
 
 namespace sq {
 
@@ -36,9 +37,12 @@ struct TPlacefileLoadState {
   TPlacefileLoadHooks PlacefileLoadHooks;
   // Loads placefiles on threads (the settings' PlacefilesAsync).
   bool PlacefilesAsync = false;
+  // The loader and file download threads started in this run. Main thread only.
+  std::vector<std::unique_ptr<TDownloadThread>> PlacefileThreads;
 };
 extern TPlacefileLoadState PlacefileLoadState;
-// Back to the state of a fresh start.
+// Back to the state of a fresh start: the loader and download threads are cancelled and joined
+// first (as ShutdownPlacefileLoaders does).
 void ResetPlacefileLoadState();
 
 // Makes placefile layers download their icon and image files through HttpDownload and read

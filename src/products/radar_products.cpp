@@ -13,7 +13,9 @@
 
 namespace sq {
 
-TLocalRadarMarks LocalRadarLoadSites;
+TRadarProductsState RadarProductsState;
+
+void ResetRadarProductsState() { RadarProductsState = {}; }
 
 namespace {
 
@@ -76,7 +78,7 @@ int CurrentSite(const TWeatherProductCategoryItem& Item) {
 void AddressMarkedSites(const TWeatherProductCategoryItem& Item, int Product) {
   TLocalRadarEntries& entries = *ImageProductLinks().LocalRadarItems;
   for (int t = 0; t < RadarSiteCount; ++t) {
-    if (!LocalRadarLoadSites[std::size_t(Product)][std::size_t(t)])
+    if (!RadarProductsState.LocalRadarLoadSites[std::size_t(Product)][std::size_t(t)])
       continue;
     const std::string name = SiteName3(t) + "_" + RadarProductCode(Product);
     TWeatherProductCategoryItem& site = entries[std::size_t(Product)][std::size_t(t)];
@@ -91,11 +93,11 @@ void RequestLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const int current = CurrentSite(Item);
   if (!Call.NoSiteChosen && !*links.LocalRadarBatchLoad && current >= 0)
     (*links.LocalRadarRequests)[std::size_t(product)][std::size_t(current)] = true;
-  LocalRadarLoadSites = *links.LocalRadarRequests;
+  RadarProductsState.LocalRadarLoadSites = *links.LocalRadarRequests;
   AddressMarkedSites(Item, product);
   TFileDownloadRequestArray requests;
   for (int t = 0; t < RadarSiteCount; ++t) {
-    if (!LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+    if (!RadarProductsState.LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
       continue;
     TWeatherProductCategoryItem& site =
         (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
@@ -170,7 +172,7 @@ void BuildLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const int product = Call.Item;
   AddressMarkedSites(Item, product);
   for (int t = 0; t < RadarSiteCount; ++t)
-    if (LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+    if (RadarProductsState.LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
       BuildLocalSite(Item, product, t, Call);
 }
 

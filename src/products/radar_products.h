@@ -15,8 +15,13 @@ namespace sq {
 // The three-letter product code of local radar product Index ("N0R" .. "NET"); "" otherwise.
 std::string RadarProductCode(int Index);
 
-// Product assembly's copy of the local radar marks, taken by each request phase.
-extern TLocalRadarMarks LocalRadarLoadSites;
+struct TRadarProductsState {
+  // Product assembly's copy of the local radar marks, taken by each request phase.
+  TLocalRadarMarks LocalRadarLoadSites;
+};
+extern TRadarProductsState RadarProductsState;
+// Back to the state of a fresh start.
+void ResetRadarProductsState();
 
 // The state the status page text gives each of SiteIds, in order: true (up) when the 50
 // characters before the id's first mention hold "black", else false (down) when they hold

@@ -439,7 +439,7 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
     cell.MovedAt = placed;
   std::vector<TShapeObject> objects = StormCellObjects(cells, Links.CellStyle);
   LockRendering();
-  StormAttributes = std::move(cells);
+  StormCellsState.StormAttributes = std::move(cells);
   layer.EditObjects() = std::move(objects);
   UnlockRendering();
   // Looks the layer up on each call: the layer may be cleared while the item stays.

@@ -11,7 +11,9 @@
 
 namespace sq {
 
-std::vector<TStormAttribute> StormAttributes;
+TStormCellsState StormCellsState;
+
+void ResetStormCellsState() { StormCellsState = {}; }
 
 namespace {
 
@@ -123,9 +125,9 @@ bool InsideTriangle(const TMapPoint2D& P, const TMapPoint2D& A, const TMapPoint2
 // Step(cell, object) for every cell whose object holds its marker.
 template <typename TObjects, typename Step>
 void ForEachCellObject(TObjects& Objects, Step Action) {
-  for (std::size_t i = 0; i < StormAttributes.size() && i < Objects.size(); ++i)
+  for (std::size_t i = 0; i < StormCellsState.StormAttributes.size() && i < Objects.size(); ++i)
     if (!Objects[i].empty())
-      Action(StormAttributes[i], Objects[i]);
+      Action(StormCellsState.StormAttributes[i], Objects[i]);
 }
 
 }  // namespace
@@ -235,8 +237,8 @@ void UpdateStormAttributeShapes(TMapShapeLayer& Layer, bool BuildCones, int Labe
 void MoveStormCells(TMapShapeLayer& Layer, TDateTime NowUtc) {
   LockRendering();
   std::vector<TShapeObject>& objects = Layer.EditObjects();
-  for (std::size_t i = 0; i < StormAttributes.size(); ++i) {
-    TStormAttribute& cell = StormAttributes[i];
+  for (std::size_t i = 0; i < StormCellsState.StormAttributes.size(); ++i) {
+    TStormAttribute& cell = StormCellsState.StormAttributes[i];
     const double hours = (NowUtc - cell.MovedAt) * 24;
     const bool placed = cell.MovedAt > 0;
     cell.MovedAt = NowUtc;
@@ -252,19 +254,20 @@ void MoveStormCells(TMapShapeLayer& Layer, TDateTime NowUtc) {
 
 void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
   std::vector<TShapeObject>& objects = Layer.EditObjects();
-  const std::size_t count = std::min(StormAttributes.size(), objects.size());
+  const std::size_t count = std::min(StormCellsState.StormAttributes.size(), objects.size());
   std::vector<TPoint> screen(count);
   for (std::size_t i = 0; i < count; ++i)
-    screen[i] =
-        ScreenOfMapPoint(StormAttributes[i].MapPosition.X, StormAttributes[i].MapPosition.Y);
+    screen[i] = ScreenOfMapPoint(StormCellsState.StormAttributes[i].MapPosition.X,
+                                 StormCellsState.StormAttributes[i].MapPosition.Y);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
-      if (j == i || StormAttributes[i].Direction == "NEW" ||
-          StormAttributes[j].Direction == "NEW" || objects[i].empty() || objects[j].empty() ||
-          !WithinTolerance(screen[i].X, screen[j].X, OverlapTolerance) ||
+      if (j == i || StormCellsState.StormAttributes[i].Direction == "NEW" ||
+          StormCellsState.StormAttributes[j].Direction == "NEW" || objects[i].empty() ||
+          objects[j].empty() || !WithinTolerance(screen[i].X, screen[j].X, OverlapTolerance) ||
           !WithinTolerance(screen[i].Y, screen[j].Y, OverlapTolerance))
         continue;
-      if (WholeNumberOr0(StormAttributes[i].MaxDbz) > WholeNumberOr0(StormAttributes[j].MaxDbz)) {
+      if (WholeNumberOr0(StormCellsState.StormAttributes[i].MaxDbz) >
+          WholeNumberOr0(StormCellsState.StormAttributes[j].MaxDbz)) {
         objects[j][0].Visible = false;
         objects[i][0].Visible = true;
       } else {
@@ -275,7 +278,8 @@ void ResolveStormAttributeOverlaps(TMapShapeLayer& Layer) {
     }
   }
   for (std::size_t i = 0; i < count; ++i)
-    if (!objects[i].empty() && (StormAttributes[i].ConeShown || StormAttributes[i].Tvs != "NONE"))
+    if (!objects[i].empty() && (StormCellsState.StormAttributes[i].ConeShown ||
+                                StormCellsState.StormAttributes[i].Tvs != "NONE"))
       objects[i][0].Visible = true;
 }
 

@@ -15,7 +15,13 @@
 
 namespace sq {
 
-extern std::vector<TStormAttribute> StormAttributes;
+struct TStormCellsState {
+  // The storm cells of the last storm attribute build, in the order of the layer's objects.
+  std::vector<TStormAttribute> StormAttributes;
+};
+extern TStormCellsState StormCellsState;
+// Back to the state of a fresh start.
+void ResetStormCellsState();
 
 inline constexpr double ConeSegmentMiles = 15;
 inline constexpr double StillCellRadiusMiles = 7.5;

@@ -22,7 +22,10 @@ namespace sq {
 
 TWarningProductsState WarningProductsState;
 
-void ResetWarningProductsState() { WarningProductsState = {}; }
+void ResetWarningProductsState() {
+  StopCountiesLoader();
+  WarningProductsState = {};
+}
 
 namespace {
 

@@ -215,7 +215,7 @@ TEST_F(TileServerTest, UnloadingStopsTheThreadsAndFreesTheTextures) {
     return gfx::Texture::LiveCount() > before;
   }));
   StopTileManager();
-  EXPECT_EQ(TileManager, nullptr);
+  EXPECT_EQ(BackgroundState.TileManager, nullptr);
   EXPECT_EQ(gfx::Texture::LiveCount(), before);
   RenderMapFrame(true, false, false);  // nothing is left to draw
 }
@@ -223,8 +223,8 @@ TEST_F(TileServerTest, UnloadingStopsTheThreadsAndFreesTheTextures) {
 TEST_F(TileServerTest, TheTreeGrowsOnlyWhereTheViewLooks) {
   ViewOverTheUnitedStates();
   StartTileManager(Start());
-  ASSERT_TRUE(sqtest::PumpUntil([] { return TileManager->BuiltTiles() > 2; }));
-  EXPECT_LT(TileManager->BuiltTiles(), 200);
+  ASSERT_TRUE(sqtest::PumpUntil([] { return BackgroundState.TileManager->BuiltTiles() > 2; }));
+  EXPECT_LT(BackgroundState.TileManager->BuiltTiles(), 200);
 }
 
 // The orthoimage downloads beside the tile passes: while its server keeps the request open, a

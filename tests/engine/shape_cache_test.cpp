@@ -363,7 +363,7 @@ TEST_F(ShapefileTest, UserLayerJoinsTheMapAndLeavesIt) {
   RemoveUserShapefileLayer(0);  // not a shapefile layer: left alone
   RemoveUserShapefileLayer(slot);
   EXPECT_EQ(map_.Layers[1], nullptr);
-  EXPECT_TRUE(UserShapefileLayers.empty());
+  EXPECT_TRUE(ShapeCacheState.UserShapefileLayers.empty());
 }
 
 TEST(DbfFieldIndex, MatchesTrimmedNamesAndNeedsATable) {

@@ -62,7 +62,7 @@ protected:
       for (auto& entry : product)
         entry = TWeatherProductCategoryItem{};
     PlacefileLoadState.Placefiles.clear();
-    LayerSortItems.clear();
+    ResetLayerMenusState();
     WeatherMap = nullptr;
   }
 

@@ -53,7 +53,7 @@ TEST(MainWindowMenus, LoadOrthoimageryStartsAndStopsTheTilesAndEnablesItsChoices
   auto seen = std::make_shared<TMessageBoxSeen>();
   ReadNextMessageBox(seen);
   FrmMap->RunMenuCommand("t1");
-  EXPECT_NE(TileManager, nullptr);
+  EXPECT_NE(BackgroundState.TileManager, nullptr);
   EXPECT_EQ(load->text(), "Unload Orthoimagery");
   EXPECT_TRUE(MenuItem("UpdateOrthoimagery1")->isEnabled());
   EXPECT_TRUE(MenuItem("CloseupImageryType1")->isEnabled());
@@ -61,7 +61,7 @@ TEST(MainWindowMenus, LoadOrthoimageryStartsAndStopsTheTilesAndEnablesItsChoices
   EXPECT_EQ(seen->Title, "Stormquill");
   EXPECT_EQ(seen->Text, "No background imagery could be downloaded: HTTP status 404.");
   FrmMap->RunMenuCommand("t1");
-  EXPECT_EQ(TileManager, nullptr);
+  EXPECT_EQ(BackgroundState.TileManager, nullptr);
   EXPECT_EQ(load->text(), "Load Orthoimagery");
   EXPECT_FALSE(MenuItem("CloseupImageryType1")->isEnabled());
 

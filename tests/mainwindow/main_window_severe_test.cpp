@@ -159,27 +159,28 @@ TEST_F(MainWindowSevereTest, StormCellsMoveWithTheTimerAndAreFoundUnderThePointe
   FrmMapProducts->ProductListButtonClicked(3, 0);  // Storm Attributes
   const TWeatherProductCategoryItem& item = *CatalogueItem(3, 0);
   ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
-  ASSERT_EQ(StormAttributes.size(), 2u);
+  ASSERT_EQ(StormCellsState.StormAttributes.size(), 2u);
   EXPECT_TRUE(window->saUpdate->Enabled());
   EXPECT_EQ(window->saUpdate->Interval(), 14000);
 
   // Half an hour passes: the first cell (from the west at 60 mph) goes 30 miles east, the new
   // cell stays.
-  const TMapPoint moving = StormAttributes[0].MapPosition, still = StormAttributes[1].MapPosition;
-  for (TStormAttribute& cell : StormAttributes)
+  const TMapPoint moving = StormCellsState.StormAttributes[0].MapPosition,
+                  still = StormCellsState.StormAttributes[1].MapPosition;
+  for (TStormAttribute& cell : StormCellsState.StormAttributes)
     cell.MovedAt -= 0.5 / 24;
   window->saUpdateTimer();
 
-  const TMapPoint geo = MapPointToGeo(StormAttributes[0].MapPosition, false);
+  const TMapPoint geo = MapPointToGeo(StormCellsState.StormAttributes[0].MapPosition, false);
   EXPECT_NEAR(geo.Y, 36, 0.01);
   EXPECT_NEAR(GreatCircleDistance(MapPointToGeo(moving, false), geo, StatuteMilesRadius), 30, 0.1);
   EXPECT_GT(geo.X, -97);
-  EXPECT_EQ(StormAttributes[1].MapPosition.X, still.X);
-  EXPECT_EQ(StormAttributes[1].MapPosition.Y, still.Y);
+  EXPECT_EQ(StormCellsState.StormAttributes[1].MapPosition.X, still.X);
+  EXPECT_EQ(StormCellsState.StormAttributes[1].MapPosition.Y, still.Y);
   const auto& objects = static_cast<const TMapShapeLayer&>(*item.Layer).Objects();
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[0][0].Points[0].X, StormAttributes[0].MapPosition.X);
-  EXPECT_EQ(objects[0][0].Points[0].Y, StormAttributes[0].MapPosition.Y);
+  EXPECT_EQ(objects[0][0].Points[0].X, StormCellsState.StormAttributes[0].MapPosition.X);
+  EXPECT_EQ(objects[0][0].Points[0].Y, StormCellsState.StormAttributes[0].MapPosition.Y);
 
   // The marker is drawn at its new place, and no longer at the old one.
   const auto markerAt = [](const TMapPoint& At) {
@@ -187,7 +188,7 @@ TEST_F(MainWindowSevereTest, StormCellsMoveWithTheTimerAndAreFoundUnderThePointe
     const QImage frame = FrameAt(place.X, place.Y, 0.05);
     return frame.pixel(frame.width() / 2, frame.height() / 2) == qRgb(255, 255, 255);
   };
-  EXPECT_TRUE(markerAt(StormAttributes[0].MapPosition));
+  EXPECT_TRUE(markerAt(StormCellsState.StormAttributes[0].MapPosition));
   EXPECT_FALSE(markerAt(moving));
 
   const QImage frame = FrameAt(MapPointToGeo(still, false).X, MapPointToGeo(still, false).Y, 0.05);
@@ -201,13 +202,13 @@ TEST_F(MainWindowSevereTest, StormCellsMoveWithTheTimerAndAreFoundUnderThePointe
   }
   item.Layer->Visible = true;
   FrmMapProducts->ProductListButtonClicked(3, 0);
-  StormAttributes.clear();
+  StormCellsState.StormAttributes.clear();
 }
 
 TEST_F(MainWindowSevereTest, StormAttributeListRebuildsOnlyAfterNewAttributes) {
-  StormAttributes.assign(2, {});
-  StormAttributes[0].CellId = "Q0";
-  StormAttributes[1].CellId = "R1";
+  StormCellsState.StormAttributes.assign(2, {});
+  StormCellsState.StormAttributes[0].CellId = "Q0";
+  StormCellsState.StormAttributes[1].CellId = "R1";
   window->ShowStormAttributeList(true);
   auto* dock = window->findChild<QDockWidget*>("StormAttributesDock");
   ASSERT_NE(dock, nullptr);
@@ -215,12 +216,12 @@ TEST_F(MainWindowSevereTest, StormAttributeListRebuildsOnlyAfterNewAttributes) {
   auto* list = window->findChild<QTreeWidget*>("ListSa");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->topLevelItemCount(), 2);
-  StormAttributes.resize(1);
+  StormCellsState.StormAttributes.resize(1);
   window->ShowStormAttributeList(false);
   EXPECT_EQ(list->topLevelItemCount(), 2) << "the same rows without new data";
   window->ShowStormAttributeList(true);
   EXPECT_EQ(list->topLevelItemCount(), 1);
-  StormAttributes.clear();
+  StormCellsState.StormAttributes.clear();
 }
 
 }  // namespace

@@ -242,17 +242,17 @@ TEST_F(SevereOptionsTest, StormListRowsAndDoubleClick) {
   EXPECT_EQ(StormListRowTexts(cell, "").at(4), "");
   EXPECT_EQ(StormListRowTexts(cell, "").at(5), "");
 
-  StormAttributes = {cell, cell};
+  StormCellsState.StormAttributes = {cell, cell};
   int opened = -1;
   TFrmStormAttributes list({{}, [&](int index) { opened = index; }});
   list.RebuildRows();
   ASSERT_EQ(list.StormAttributesList->topLevelItemCount(), 2);
-  StormAttributes.resize(1);
+  StormCellsState.StormAttributes.resize(1);
   emit list.StormAttributesList->itemDoubleClicked(list.StormAttributesList->topLevelItem(1), 0);
   EXPECT_EQ(opened, -1) << "a row past the present list does nothing";
   emit list.StormAttributesList->itemDoubleClicked(list.StormAttributesList->topLevelItem(0), 0);
   EXPECT_EQ(opened, 0);
-  StormAttributes.clear();
+  StormCellsState.StormAttributes.clear();
 }
 
 }  // namespace

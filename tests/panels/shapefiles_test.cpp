@@ -40,13 +40,13 @@ protected:
     map_.AddLayer(nullptr);  // slot 0 stays empty
     WeatherMap = &map_;
     ResetUserListsState();
-    UserShapefileLayers.clear();
+    ShapeCacheState.UserShapefileLayers.clear();
     GlobalsState.ShowMessageHook = [this](const std::string& text) { messages_.push_back(text); };
   }
   ~ShapefileListTest() override {
     GlobalsState.ShowMessageHook = nullptr;
     ResetUserListsState();
-    UserShapefileLayers.clear();
+    ShapeCacheState.UserShapefileLayers.clear();
     WeatherMap = nullptr;
   }
 

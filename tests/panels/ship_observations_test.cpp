@@ -19,14 +19,14 @@ namespace {
 class ShipObservationsTest : public ::testing::Test, sqtest::WithPanelApplication {
 protected:
   void SetUp() override {
-    ShipObservations = ParseShipObservations(
+    ObservationProductsState.ShipObservations = ParseShipObservations(
         "#SHIP  YY  MM DD hh  LAT   LON  WDIR WSPD GST WVHT  DPD  APD MWD   PRES  ATMP  WTMP  DEWP"
         "  VIS PTDY  TCC S1HT S1PD S1DIR S2HT S2PD S2DIR\n"
         "SHIP  2026 12 16 12 -12.3 -33.4  90   3.0  4.0  MM   MM   MM  MM 1011.0  25.0  26.0  "
         "20.0  5.0 -0.3    4   MM   MM    MM   MM   MM    MM\n");
-    ASSERT_EQ(ShipObservations.size(), 1u);
+    ASSERT_EQ(ObservationProductsState.ShipObservations.size(), 1u);
   }
-  void TearDown() override { ShipObservations.clear(); }
+  void TearDown() override { ObservationProductsState.ShipObservations.clear(); }
 
   QString Line(std::size_t Row) const { return popup.ValueLabels[Row]->text(); }
   // A value line as the formatter writes it (8-bit text).

@@ -12,8 +12,8 @@ namespace {
 
 class ConverterBridge : public testing::Test {
 protected:
-  void SetUp() override { sq::ConverterFolder = SQ_PROGRAM_DIR; }
-  void TearDown() override { sq::ConverterFolder.clear(); }
+  void SetUp() override { sq::ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR; }
+  void TearDown() override { sq::ConverterBridgeState.ConverterFolder.clear(); }
 
   // Puts a shell script named Program in a folder of stand-ins and starts converters from it.
   void StandIn(const char* Program, const std::string& Body) {
@@ -21,7 +21,7 @@ protected:
     std::filesystem::create_directories(standIns_);
     std::ofstream(script) << "#!/bin/sh\n" << Body << "\n";
     chmod(script.c_str(), 0755);
-    sq::ConverterFolder = standIns_;
+    sq::ConverterBridgeState.ConverterFolder = standIns_;
   }
 
   sqtest::TempDir folder_;
@@ -80,7 +80,7 @@ TEST_P(ConverterBridgeFailure, GivesErrorAndLeavesNoOutputFile) {
   if (GetParam().Body != nullptr) {
     StandIn("Vectorbarge", GetParam().Body);
   } else {
-    sq::ConverterFolder = folder_ / "no programs here";
+    sq::ConverterBridgeState.ConverterFolder = folder_ / "no programs here";
   }
   EXPECT_EQ(sq::RunShapeConverter("in.shp", output_), "Error");
   EXPECT_FALSE(std::filesystem::exists(output_));

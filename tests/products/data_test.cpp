@@ -145,7 +145,7 @@ protected:
     // Two frames of a 3 x 2 grid; row 0 is the first row of the file.
     WriteFloats(file_, {0, 50, 100, 9999, -5, 300.4f, 1, 2, 3, 4, 5, 6});
   }
-  void TearDown() override { sq::ModelGridIndex.clear(); }
+  void TearDown() override { sq::DataState.ModelGridIndex.clear(); }
 
   QImage Rasterize(bool UseIndexTable, bool FlipRows, bool Scale, bool KeepValues,
                    int FrameIndex = 0, double InMaximum = 100) {
@@ -198,7 +198,7 @@ TEST_F(RasterizeGridTest, AConstantFieldGivesLevelZeroAndFramesFollowEachOther) 
 
 TEST_F(RasterizeGridTest, IndexTableChoosesSourceCellsAndZeroMeansOutside) {
   // Table row t serves image row 1 - t; pairs are (column, row).
-  sq::ModelGridIndex = {{{2, 1}, {0, 1}, {1, 1}}, {{-1, 1}, {2, 0}, {7, 1}}};
+  sq::DataState.ModelGridIndex = {{{2, 1}, {0, 1}, {1, 1}}, {{-1, 1}, {2, 0}, {7, 1}}};
   const QImage image = Rasterize(true, false, false, false);
   EXPECT_EQ(PixelAt(image, 1, 0), Level(44));  // cell (2, 1) holds 300.4
   EXPECT_EQ(PixelAt(image, 1, 1), kNoData);    // column 0

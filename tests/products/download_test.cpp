@@ -134,7 +134,7 @@ protected:
   // hand-overs have run.
   void WaitFor(int index) {
     ASSERT_GE(index, 0);
-    ASSERT_TRUE(PumpUntil([&] { return Cleared(AsyncDownloads, index); }));
+    ASSERT_TRUE(PumpUntil([&] { return Cleared(DownloadState.AsyncDownloads, index); }));
   }
 
   // Whether the thread started as index has cleared its entry; the lists belong to the lock.
@@ -353,7 +353,7 @@ TEST_F(DownloadTest, FailedHttpDownloadSavesNothingAndDoesNotCallBack) {
       server.url("/products/missing.png"), (dir / "icons.png").string(), "", true,
       [&calledBack] { calledBack = true; }, 0, true, nullptr);
   ASSERT_GE(index, 0);
-  ASSERT_TRUE(PumpUntil([&] { return Cleared(AsyncHttpDownloads, index); }));
+  ASSERT_TRUE(PumpUntil([&] { return Cleared(DownloadState.AsyncHttpDownloads, index); }));
   EXPECT_FALSE(calledBack);
   EXPECT_THAT(sqtest::FileNames(dir.path()), IsEmpty());
 }
@@ -391,8 +391,10 @@ TEST_F(DownloadTest, FinishedThreadsClearTheirOwnEntries) {
                                 true, nullptr, -1, false, nullptr);
   ASSERT_GE(batch, 0);
   ASSERT_GE(http, 0);
-  EXPECT_TRUE(PumpUntil(
-      [&] { return Cleared(AsyncDownloads, batch) && Cleared(AsyncHttpDownloads, http); }));
+  EXPECT_TRUE(PumpUntil([&] {
+    return Cleared(DownloadState.AsyncDownloads, batch) &&
+           Cleared(DownloadState.AsyncHttpDownloads, http);
+  }));
   EXPECT_TRUE(std::filesystem::exists(dir / "r.gif"));
   EXPECT_TRUE(std::filesystem::exists(dir / "h.gif"));
 }
@@ -402,7 +404,7 @@ TEST_F(DownloadTest, ShutdownDuringATransferEndsTheThreadWithoutReports) {
                                  0, true, nullptr, false);
   ASSERT_TRUE(PumpUntil([&] { return slowStarted.load(); }));
   ShutdownDownloads();
-  EXPECT_TRUE(Cleared(AsyncDownloads, index));
+  EXPECT_TRUE(Cleared(DownloadState.AsyncDownloads, index));
   QCoreApplication::processEvents();
   EXPECT_THAT(host.Loads, IsEmpty());
   EXPECT_THAT(host.Failures, IsEmpty());

@@ -34,7 +34,7 @@ std::vector<double> PointLatitudes(const sqtest::GribSample& Sample) {
 
 TEST(ModelGridPlaces, LambertContoursRunAlongTheLatitudesOfTheGridsOwnPoints) {
   sqtest::TempDir dir;
-  ConverterFolder = SQ_PROGRAM_DIR;
+  ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
   TModelProductLinks links;
   links.CacheFolder = dir.path().string() + "/";
   InstallModelProducts(links);

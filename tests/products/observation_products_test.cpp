@@ -33,7 +33,7 @@ protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
     StartCatalogue(QDate::currentDate());
-    ConverterFolder = SQ_PROGRAM_DIR;
+    ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     BuildBuiltInPalettes();
     ObservationProductLinksState.EarthquakeSprite =
@@ -43,7 +43,7 @@ protected:
     InstallObservationProducts(MainWindowObservationProductLinks());
   }
   void TearDown() override {
-    ConverterFolder.clear();
+    ConverterBridgeState.ConverterFolder.clear();
     ObservationProductLinksState.EarthquakeSprite = -1;
     ServedCatalogueFixture::TearDown();
   }
@@ -232,7 +232,7 @@ TEST(StationPlotRulesTest, NumbersFollowTheRoundingFormatAndColdTemperaturesAreG
 TEST_F(ObservationProductsTest, OnlyTheLatestHoursShipsAreShownUntilTheSettingIsOff) {
   ServeFixture("ndbc/data/realtime2/ship_obs.txt", "ship_obs.txt");
   LoadBuilt(8, 2);
-  ASSERT_EQ(ShipObservations.size(), 3u);
+  ASSERT_EQ(ObservationProductsState.ShipObservations.size(), 3u);
   TMapShapeLayer& layer = Layer(8, 2);
   ASSERT_EQ(layer.Objects().size(), 3u);
   const auto dotShown = [&](std::size_t i) { return layer.Objects()[i][1].Visible; };

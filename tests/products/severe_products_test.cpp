@@ -36,7 +36,7 @@ protected:
     InitRadarSites();
     BuildBuiltInPalettes();
     StartCatalogue(QDate(2026, 12, 16));
-    ConverterFolder = SQ_PROGRAM_DIR;
+    ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     InstallSevereProducts(MainWindowSevereProductLinks([this] { attributesBuilt = true; }));
   }
 
@@ -327,11 +327,13 @@ TEST_F(SevereProductsTest, StormCellsLoadThroughBothConvertersAndPinnedCellsGetC
           sqtest::ReadFile(work / (std::string("sa") + extension)));
   FitView(-98, 35);
   Load(StormAttributesItem);
-  ASSERT_EQ(StormAttributes.size(), 2u);
+  ASSERT_EQ(StormCellsState.StormAttributes.size(), 2u);
   EXPECT_TRUE(attributesBuilt);
-  EXPECT_EQ(StormAttributes[0].Direction, "0") << "from the south, moving north";
-  EXPECT_NEAR(StormAttributes[0].Speed, 59.96, 0.01);
-  EXPECT_EQ(MapDataState.RadarSites[std::size_t(StormAttributes[0].SiteIndex)].SiteId, "KTLX");
+  EXPECT_EQ(StormCellsState.StormAttributes[0].Direction, "0") << "from the south, moving north";
+  EXPECT_NEAR(StormCellsState.StormAttributes[0].Speed, 59.96, 0.01);
+  EXPECT_EQ(
+      MapDataState.RadarSites[std::size_t(StormCellsState.StormAttributes[0].SiteIndex)].SiteId,
+      "KTLX");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SQ_PROGRAM_DIR) / "sa.bshp"));
   const TMapShapeLayer& layer = Layer(StormAttributesItem);
   EXPECT_TRUE(layer.Objects()[0][0].Visible);
@@ -376,7 +378,7 @@ TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAboveAndItAgesWithTheCl
   layer.EditObjects()[0].emplace_back();
   for (TShapeItem& item : StormConeItems(cell, 0, noon))
     layer.EditObjects()[0].push_back(item);
-  StormAttributes = {cell};
+  StormCellsState.StormAttributes = {cell};
   const TMapPoint ahead = DestinationPoint(cell.MapPosition, 30, 0);
   AnimateStormCellCones(layer, ahead, noon);
   const TShapeItem& label = layer.Objects()[0].back();
@@ -394,7 +396,7 @@ TEST(StormCones, ThePointerInsideAConeShowsItsArrivalTimeAboveAndItAgesWithTheCl
   EXPECT_FALSE(layer.Objects()[0].back().HasLabel) << "beside the cone";
   EXPECT_FALSE(StormConeLabelStale(layer, DestinationPoint(cell.MapPosition, 30, 90), minuteLater))
       << "no label shown";
-  StormAttributes.clear();
+  StormCellsState.StormAttributes.clear();
   SetActiveWorldFile(nullptr, 0, 0);
 }
 
@@ -411,10 +413,10 @@ TEST(StormCones, CellsMoveAlongTheirMotionForTheTimeThatPassed) {
     return c;
   };
   // Moving east at 60 mph; new and still; not placed yet.
-  StormAttributes = {cell("90", 60, noon), cell("NEW", 0, noon), cell("0", 60, 0)};
-  const TMapPoint start = StormAttributes[0].MapPosition;
+  StormCellsState.StormAttributes = {cell("90", 60, noon), cell("NEW", 0, noon), cell("0", 60, 0)};
+  const TMapPoint start = StormCellsState.StormAttributes[0].MapPosition;
   TMapShapeLayer layer;
-  for (const TStormAttribute& c : StormAttributes) {
+  for (const TStormAttribute& c : StormCellsState.StormAttributes) {
     TShapeItem marker;
     marker.Points = {{c.MapPosition.X, c.MapPosition.Y}};
     layer.EditObjects().push_back({marker});
@@ -423,25 +425,26 @@ TEST(StormCones, CellsMoveAlongTheirMotionForTheTimeThatPassed) {
   const TDateTime halfHourLater = noon + 0.5 / 24;
   MoveStormCells(layer, halfHourLater);
   const TMapPoint east = DestinationPoint(start, 30, 90);
-  EXPECT_NEAR(StormAttributes[0].MapPosition.X, east.X, 1e-6);
-  EXPECT_NEAR(StormAttributes[0].MapPosition.Y, east.Y, 1e-6);
-  EXPECT_EQ(layer.Objects()[0][0].Points[0].X, StormAttributes[0].MapPosition.X);
-  EXPECT_EQ(layer.Objects()[0][0].Points[0].Y, StormAttributes[0].MapPosition.Y);
+  EXPECT_NEAR(StormCellsState.StormAttributes[0].MapPosition.X, east.X, 1e-6);
+  EXPECT_NEAR(StormCellsState.StormAttributes[0].MapPosition.Y, east.Y, 1e-6);
+  EXPECT_EQ(layer.Objects()[0][0].Points[0].X, StormCellsState.StormAttributes[0].MapPosition.X);
+  EXPECT_EQ(layer.Objects()[0][0].Points[0].Y, StormCellsState.StormAttributes[0].MapPosition.Y);
   for (std::size_t i : {1u, 2u}) {
-    EXPECT_EQ(StormAttributes[i].MapPosition.X, start.X) << i;
-    EXPECT_EQ(StormAttributes[i].MapPosition.Y, start.Y) << i;
+    EXPECT_EQ(StormCellsState.StormAttributes[i].MapPosition.X, start.X) << i;
+    EXPECT_EQ(StormCellsState.StormAttributes[i].MapPosition.Y, start.Y) << i;
   }
-  for (const TStormAttribute& c : StormAttributes)
+  for (const TStormAttribute& c : StormCellsState.StormAttributes)
     EXPECT_EQ(c.MovedAt, halfHourLater);
 
   // A clock that went back moves nothing; the cells count on from its time.
   MoveStormCells(layer, noon);
-  EXPECT_NEAR(StormAttributes[0].MapPosition.X, east.X, 1e-6);
+  EXPECT_NEAR(StormCellsState.StormAttributes[0].MapPosition.X, east.X, 1e-6);
   MoveStormCells(layer, noon + 0.25 / 24);
   const TMapPoint further = DestinationPoint(east, 15, 90);
-  EXPECT_NEAR(StormAttributes[0].MapPosition.X, further.X, 1e-6);
-  EXPECT_NEAR(StormAttributes[2].MapPosition.Y, DestinationPoint(start, 15, 0).Y, 1e-6);
-  StormAttributes.clear();
+  EXPECT_NEAR(StormCellsState.StormAttributes[0].MapPosition.X, further.X, 1e-6);
+  EXPECT_NEAR(StormCellsState.StormAttributes[2].MapPosition.Y, DestinationPoint(start, 15, 0).Y,
+              1e-6);
+  StormCellsState.StormAttributes.clear();
   SetActiveWorldFile(nullptr, 0, 0);
 }
 
@@ -493,14 +496,14 @@ TEST(StormCells, CoveredMarkersGiveWayToTheStrongerCell) {
   view.PanelHeight = view.BackBufferHeight = 600;
   PublishViewSnapshot(view);
   for (const Case& c : cases) {
-    StormAttributes.assign(2, TStormAttribute{});
-    StormAttributes[1].MapPosition = {double(c.dx), double(c.dy), 0};
-    StormAttributes[0].MaxDbz = c.dbzFirst;
-    StormAttributes[1].MaxDbz = c.dbzSecond;
-    StormAttributes[1].ConeShown = c.pinnedSecond;
-    StormAttributes[1].Tvs = c.tvsSecond;
+    StormCellsState.StormAttributes.assign(2, TStormAttribute{});
+    StormCellsState.StormAttributes[1].MapPosition = {double(c.dx), double(c.dy), 0};
+    StormCellsState.StormAttributes[0].MaxDbz = c.dbzFirst;
+    StormCellsState.StormAttributes[1].MaxDbz = c.dbzSecond;
+    StormCellsState.StormAttributes[1].ConeShown = c.pinnedSecond;
+    StormCellsState.StormAttributes[1].Tvs = c.tvsSecond;
     TMapShapeLayer layer;
-    for (TStormAttribute& cell : StormAttributes) {
+    for (TStormAttribute& cell : StormCellsState.StormAttributes) {
       cell.Direction = "180";
       if (cell.Tvs.empty())
         cell.Tvs = "NONE";
@@ -512,7 +515,7 @@ TEST(StormCells, CoveredMarkersGiveWayToTheStrongerCell) {
     EXPECT_EQ(layer.Objects()[0][0].Visible, c.firstShown) << c.dx << "," << c.dy;
     EXPECT_EQ(layer.Objects()[1][0].Visible, c.secondShown) << c.dx << "," << c.dy;
   }
-  StormAttributes.clear();
+  StormCellsState.StormAttributes.clear();
   PublishViewSnapshot(TViewSnapshot{});
 }
 

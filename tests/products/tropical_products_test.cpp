@@ -54,7 +54,7 @@ protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
-    ConverterFolder = SQ_PROGRAM_DIR;
+    ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
     StartCatalogue(QDate(2026, 12, 16));
     InstallTropicalProducts(MainWindowTropicalProductLinks());
@@ -69,7 +69,7 @@ protected:
   }
   void TearDown() override {
     unsetenv("STORMQUILL_HOME");
-    ConverterFolder.clear();
+    ConverterBridgeState.ConverterFolder.clear();
     ServedCatalogueFixture::TearDown();
   }
 
@@ -403,7 +403,7 @@ class InvestProductsTest : public TropicalProductsTest {
 protected:
   void SetUp() override {
     TropicalProductsTest::SetUp();
-    InvestSystems.clear();
+    InvestProductsState.InvestSystems.clear();
     const TCivilTime today = DecodeCivilTime(NowUTC());
     const TDateTime latest = EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
     const std::string run = AtcfStamp(latest), previous = AtcfStamp(AddHours(latest, -6));
@@ -442,8 +442,8 @@ TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {
   Load(ForecastModelsItem);
   ASSERT_TRUE(Item(ForecastModelsItem).Layer);
   EXPECT_FALSE(std::filesystem::exists(stale)) << "decks of an older set are cleared";
-  ASSERT_EQ(InvestSystems.size(), 1u);
-  EXPECT_EQ(InvestSystems[0].Number, 1);
+  ASSERT_EQ(InvestProductsState.InvestSystems.size(), 1u);
+  EXPECT_EQ(InvestProductsState.InvestSystems[0].Number, 1);
   const TMapShapeLayer& layer = Layer(ForecastModelsItem);
   ASSERT_EQ(layer.Objects().size(), 5u);  // two models of each run and the ensemble member
   int shown = 0;
