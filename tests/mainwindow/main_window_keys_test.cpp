@@ -22,6 +22,7 @@
 #include "panels/shapefiles.h"
 #include "panels/string_display.h"
 
+#include "support/files.h"
 #include "program_run.h"
 #include "window_stacking.h"
 
@@ -304,7 +305,12 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
          return static_cast<QWidget*>(FrmMapProductsLayerDefinitionsEditor);
        }},
       {"Local Weather",
-       [] {
+       [this] {
+         // The station's pages are served, so that no "not found" box of its downloads comes
+         // up after the window closed and the case ended.
+         const auto fixtures = std::filesystem::path(SQ_FIXTURES_DIR) / "local_weather";
+         Serve("forecast/xml/current_obs/KBOS.xml", sqtest::ReadWhole(fixtures / "KBOS.xml"));
+         Serve("forecast/data/obhistory/KBOS.html", sqtest::ReadWhole(fixtures / "KBOS.html"));
          OpenLocalWeatherStation(FrmMap, "KBOS");
          return static_cast<QWidget*>(FrmLocal);
        }},
