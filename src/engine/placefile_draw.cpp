@@ -279,9 +279,10 @@ TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands,
   // At most one item per command: the pages of the reserve that stay unused are never touched,
   // and the list is not copied as it grows.
   items_.reserve(Commands.size());
-  for (const TMapPlacefileDrawingCommand* c : Commands) {
-    const TPlacefileCommandKind kind = c->Kind();
-    switch (kind) {
+  for (std::size_t index = 0; index < Commands.size(); ++index) {
+    const TMapPlacefileDrawingCommand* c = Commands[index];
+    const auto command = static_cast<std::uint32_t>(index);
+    switch (c->Kind()) {
       case TPlacefileCommandKind::Threshold:
         thresholds_.push_back(static_cast<const TMapPlacefileDrawingCommand_Threshold*>(c));
         threshold = static_cast<std::uint32_t>(thresholds_.size());
@@ -294,21 +295,17 @@ TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands,
         objects_.push_back(static_cast<const TMapPlacefileDrawingCommand_ObjectBegin*>(c)->Anchor);
         break;
       case TPlacefileCommandKind::ObjectEnd: object = -1; break;
-      case TPlacefileCommandKind::Icon:
-        items_.push_back({c, threshold, color, TKind::Icon, object});
-        break;
       case TPlacefileCommandKind::Text:
         shapes_.TextFollows(static_cast<std::uint32_t>(items_.size()));
-        items_.push_back({c, threshold, color, TKind::Text, object});
-        break;
+        [[fallthrough]];
+      case TPlacefileCommandKind::Icon:
       case TPlacefileCommandKind::Place:
-        items_.push_back({c, threshold, color, TKind::Place, object});
+        items_.push_back({command, threshold, color, object});
         break;
       case TPlacefileCommandKind::Line: {
         const auto* line = static_cast<const TMapPlacefileDrawingCommand_Line*>(c);
         if (line->Points.size() >= 2 && (line->Width > 1 || !line->HoverText.empty()))
-          items_.push_back(
-              {c, threshold, color, line->Width > 1 ? TKind::WideLine : TKind::HoverLine, object});
+          items_.push_back({command, threshold, color, object});
         shapes_.Add(*c, color, threshold, static_cast<std::uint32_t>(items_.size()));
         break;
       }
@@ -318,6 +315,19 @@ TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands,
         shapes_.Add(*c, color, threshold, static_cast<std::uint32_t>(items_.size()));
         break;
     }
+  }
+}
+
+TPlacefileDrawingPlan::TKind TPlacefileDrawingPlan::KindOf(
+    const TMapPlacefileDrawingCommand& Command) {
+  switch (Command.Kind()) {
+    case TPlacefileCommandKind::Icon: return TKind::Icon;
+    case TPlacefileCommandKind::Text: return TKind::Text;
+    case TPlacefileCommandKind::Place: return TKind::Place;
+    default:
+      return static_cast<const TMapPlacefileDrawingCommand_Line&>(Command).Width > 1
+                 ? TKind::WideLine
+                 : TKind::HoverLine;
   }
 }
 
@@ -358,15 +368,17 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     }
     if (useThresholds && RenderState.MapScale > thresholds_[item.Threshold])
       continue;
-    if (item.Kind == TKind::HoverLine) {
-      frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command));
+    const TMapPlacefileDrawingCommand* command = Layer.Commands[item.Command];
+    const TKind kind = TPlacefileDrawingPlan::KindOf(*command);
+    if (kind == TKind::HoverLine) {
+      frame.HoverOnLine(*static_cast<const TMapPlacefileDrawingCommand_Line*>(command));
       continue;
     }
     if (drawn >= PlacefileDrawState.PlacefileFrameLimits.Items)
       break;
-    switch (item.Kind) {
+    switch (kind) {
       case TKind::Icon: {
-        const auto& icon = *static_cast<const TMapPlacefileDrawingCommand_Icon*>(item.Command);
+        const auto& icon = *static_cast<const TMapPlacefileDrawingCommand_Icon*>(command);
         const TMapPoint p = frame.Resolve(icon.Position, AnchorOf(item));
         if (!frame.NearView(p))
           continue;
@@ -376,7 +388,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
         break;
       }
       case TKind::Text: {
-        const auto& text = *static_cast<const TMapPlacefileDrawingCommand_Text*>(item.Command);
+        const auto& text = *static_cast<const TMapPlacefileDrawingCommand_Text*>(command);
         const TMapPoint p = frame.Resolve(text.Position, AnchorOf(item));
         if (!frame.NearView(p))
           continue;
@@ -386,7 +398,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
         break;
       }
       case TKind::Place: {
-        const auto& place = *static_cast<const TMapPlacefileDrawingCommand_Place*>(item.Command);
+        const auto& place = *static_cast<const TMapPlacefileDrawingCommand_Place*>(command);
         if (!frame.InView(place.Position))
           continue;
         queues.Enter(TQueue::Texts, false);
@@ -394,7 +406,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
         break;
       }
       case TKind::WideLine: {
-        const auto& line = *static_cast<const TMapPlacefileDrawingCommand_Line*>(item.Command);
+        const auto& line = *static_cast<const TMapPlacefileDrawingCommand_Line*>(command);
         if (!frame.LineNearView(line))
           continue;
         queues.Enter(TQueue::WideLines, false);

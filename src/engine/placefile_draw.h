@@ -51,15 +51,18 @@ public:
 private:
   friend class TPlacefileDrawing;
   enum class TKind : std::uint8_t { Icon, Text, Place, WideLine, HoverLine };
-  // One screen-placed command with the state in force at it (kept small: a placefile may hold
-  // millions).
+  // How a screen-placed command is drawn, told by its class and, for a line, its width.
+  static TKind KindOf(const TMapPlacefileDrawingCommand& Command);
+  // One screen-placed command with the state in force at it, in 16 bytes: a placefile may hold
+  // millions. The command is its index in the list the plan was made from (the layer's commands,
+  // which hold the same ones in the same order), not a pointer, and its kind is told from it.
   struct TItem {
-    const TMapPlacefileDrawingCommand* Command;
+    std::uint32_t Command;
     std::uint32_t Threshold;  // 0: the layer's default, n: that of the n-th THRESHOLD command
     TD3DColor Color;
-    TKind Kind;
     std::int32_t Object;  // index into objects_ when inside an object, else -1
   };
+  static_assert(sizeof(TItem) == 16);
 
   std::vector<TItem> items_;
   std::vector<TMapPoint> objects_;  // the anchors of the layer's objects

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/draw_primitives.h"
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
+#include "engine/render.h"
 #include "foundations/termination.h"
 #include "map_frame_fixture.h"
 
@@ -128,6 +130,38 @@ TEST_F(PlacefileDrawTest, IconsLandWithTheirHotSpotOnThePointAndObjectsOffsetInP
   EXPECT_EQ(Pixel(57, 50), kOpaqueBlack);
   EXPECT_EQ(Pixel(180, 50), kRed);  // 30 pixels right of the anchor
   EXPECT_EQ(Pixel(150, 50), kOpaqueBlack);
+}
+
+// The pointer on an item shows that item's hover text in a box below and right of the pointer,
+// whatever the item's kind: thin and wide lines, icons (also inside an object) and texts; a thin
+// line without a hover text shows none.
+TEST_F(PlacefileDrawTest, ThePointerOnAnItemShowsItsHoverText) {
+  SaveImage("icon.png", 10, 10, qRgb(255, 0, 0));
+  DrawPrimitivesState.BoldFont15 = CreateMapFont("Arial", 15, 0, false, 700);
+  const std::string files = "IconFile: 1, 10, 10, 5, 5, icon.png\r\nFont: 1, 12, 0, \"Arial\"\r\n";
+  const std::string across = At(20, 40) + At(100, 40) + "End:\r\n";
+  const struct {
+    const char* name;
+    std::string statements;
+    bool boxShown;
+  } cases[] = {
+      {"thin line", "Line: 1, 0, \"Tip\"\r\n" + across, true},
+      {"wide line", "Line: 3, 0, \"Tip\"\r\n" + across, true},
+      {"icon", "Icon: " + LatLon(60, 40) + ", 0, 1, 1, \"Tip\"\r\n", true},
+      {"text", "Text: " + LatLon(60, 40) + ", 1, \"W\", \"Tip\"\r\n", true},
+      {"icon in an object", "Object: " + At(50, 40) + "Icon: 10, 0, 0, 1, 1, \"Tip\"\r\nEnd:\r\n",
+       true},
+      {"thin line without a hover text", "Line: 1, 0\r\n" + across, false},
+  };
+  FrameState.CursorPos = {60, 40};
+  for (const auto& c : cases) {
+    auto layer = ParseText(files + c.statements);
+    layer->Visible = false;  // drawn once, by the frame's overlay
+    DrawFrame(*layer);
+    EXPECT_EQ(Pixel(70, 60) != kOpaqueBlack, c.boxShown) << c.name;
+  }
+  FrameState.CursorPos = {};
+  DrawPrimitivesState.BoldFont15 = -1;
 }
 
 // Icons, texts and wide lines lie on each other in the order of their commands: the later one
