@@ -20,6 +20,7 @@
 #include "mainwindow/map.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/model_choice.h"
+#include "mainwindow/program_state.h"
 #include "models/product_catalogue.h"
 #include "support/temp_dir.h"
 
@@ -121,6 +122,8 @@ TEST(ModelChoiceTest, GfsCaptionsOfHourZeroOnlyWithoutAnimation) {
 class HeadBarTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
+    // An earlier case of the process may have taken the program folders from another home.
+    sq::ResetProgramState();
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
     sqtest::GuiApplicationEnvironment::Application();
     sq::InitRadarSites();
