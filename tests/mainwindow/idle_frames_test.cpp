@@ -214,20 +214,26 @@ TEST(IdleFramesTest, TheSelectorsFadeTimerStopsAtRestAndThePointerWakesIt) {
   const QPoint away = panel.frameGeometry().topRight() + QPoint(300, 300);
   const QPoint overFirstHeader =
       panel.ProductList->mapToGlobal(panel.ProductList->GroupBounds(0).center());
+  // The test display's one pointer is shared with the cases that run beside this one: the
+  // pointer is put back wherever one of them moved it.
+  const auto pointerKeptAt = [](QPoint At, const std::function<bool()>& Condition) {
+    return WaitFor([&] {
+      if (QCursor::pos() != At)
+        QCursor::setPos(At);
+      return Condition();
+    });
+  };
 
-  QCursor::setPos(away);
-  ASSERT_TRUE(WaitFor([&] { return !panel.MouseAlpha->isActive(); }));
+  ASSERT_TRUE(pointerKeptAt(away, [&] { return !panel.MouseAlpha->isActive(); }));
   EXPECT_NEAR(opacity(), 45, 5);
   EXPECT_TRUE(headers(QColor(110, 110, 110)));
 
-  QCursor::setPos(overFirstHeader);
-  ASSERT_TRUE(WaitFor([&] { return opacity() >= 215; }));
+  ASSERT_TRUE(pointerKeptAt(overFirstHeader, [&] { return opacity() >= 215; }));
   EXPECT_EQ(panel.ProductList->Groups[0].Color, QColor(128, 128, 128));
   Pause(100);
   EXPECT_TRUE(panel.MouseAlpha->isActive()) << "the timer runs while the pointer is over it";
 
-  QCursor::setPos(away);
-  ASSERT_TRUE(WaitFor([&] { return !panel.MouseAlpha->isActive(); }));
+  ASSERT_TRUE(pointerKeptAt(away, [&] { return !panel.MouseAlpha->isActive(); }));
   EXPECT_NEAR(opacity(), 45, 5);
   EXPECT_TRUE(headers(QColor(110, 110, 110)));
 }
