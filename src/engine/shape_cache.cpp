@@ -71,9 +71,28 @@ public:
     while (end < rest_.size() && rest_[end] != '\n' && rest_[end] != '\r')
       ++end;
     Line = rest_.substr(0, end);
-    if (end < rest_.size())
-      end += rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n' ? 2 : 1;
     rest_.remove_prefix(end);
+    SkipLineEnd();
+    return true;
+  }
+
+  // The next line as TryStrToFloat reads it: Converts tells whether it holds a number. False
+  // when no text is left. The usual point line, a short plain decimal right before its line
+  // end, is read in one pass over its bytes.
+  bool NextNumber(double& Value, bool& Converts) {
+    double value = 0;
+    const std::size_t used = ReadShortDecimal(rest_, value);
+    if (used > 0 && (used == rest_.size() || rest_[used] == '\n' || rest_[used] == '\r')) {
+      rest_.remove_prefix(used);
+      SkipLineEnd();
+      Value = value;
+      Converts = true;
+      return true;
+    }
+    std::string_view line;
+    if (!Next(line))
+      return false;
+    Converts = TryStrToFloat(line, Value);
     return true;
   }
 
@@ -81,6 +100,13 @@ public:
   std::size_t Left() const { return rest_.size(); }
 
 private:
+  // Removes the CR LF, LF or CR at the start of the text left, if any.
+  void SkipLineEnd() {
+    if (rest_.empty() || (rest_[0] != '\r' && rest_[0] != '\n'))
+      return;
+    rest_.remove_prefix(rest_[0] == '\r' && rest_.size() > 1 && rest_[1] == '\n' ? 2 : 1);
+  }
+
   std::string_view rest_;
 };
 
@@ -94,13 +120,13 @@ bool ReadOutlinePoints(TTextLines& Lines, std::int64_t Count, std::vector<TMapPo
   // Each pair takes at least four bytes ("0\n0\n"): a count beyond that is no reason to reserve.
   Shape.reserve(static_cast<std::size_t>(
       std::min<std::int64_t>(Count, static_cast<std::int64_t>(Lines.Left() / 4))));
-  std::string_view lonText, latText;
   for (std::int64_t k = 0; k < Count; ++k) {
-    if (!Lines.Next(lonText) || !Lines.Next(latText))
-      return false;
     double lon = 0, lat = 0;
+    bool lonConverts = false, latConverts = false;
+    if (!Lines.NextNumber(lon, lonConverts) || !Lines.NextNumber(lat, latConverts))
+      return false;
     TMapPoint point;
-    const bool converts = TryStrToFloat(lonText, lon) && TryStrToFloat(latText, lat);
+    const bool converts = lonConverts && latConverts;
     if (converts)
       point = GeoToMap(lon, lat);
     Shape.push_back(point);

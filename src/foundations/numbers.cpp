@@ -49,39 +49,6 @@ bool IsDecimalNumber(std::string_view Text) {
   return i == Text.size();
 }
 
-// Plain decimals of at most 15 digits and no exponent, the bulk of what data files hold, by
-// Clinger's fast path: the digits and the power of ten are exact doubles, so one division rounds
-// correctly and gives the value a full conversion gives. False for anything else.
-bool TryShortDecimal(std::string_view Text, double& Value) {
-  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = 0;
-  const bool negative = !Text.empty() && Text.front() == '-';
-  if (!Text.empty() && (Text.front() == '+' || Text.front() == '-'))
-    ++i;
-  std::uint64_t digits = 0;
-  int count = 0, fraction = 0;
-  bool point = false;
-  for (; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (IsDigit(c)) {
-      if (++count > 15)
-        return false;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      fraction += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (count == 0)
-    return false;
-  const double magnitude = static_cast<double>(digits) / PowersOfTen[fraction];
-  Value = negative ? -magnitude : magnitude;
-  return true;
-}
-
 // The decimal digits of a finite value rounded to 15 significant digits: Value = 0.Digits x
 // 10^Exponent, Digits without trailing zeros ("" for zero).
 struct TDecimal {
@@ -190,9 +157,47 @@ bool ParseDecimal(std::string_view Text, Float& Value) {
 
 }  // namespace
 
+// Read by Clinger's fast path: the digits and the power of ten are exact doubles, so one
+// division rounds correctly and gives the value a full conversion gives.
+std::size_t ReadShortDecimal(std::string_view Text, double& Value) {
+  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* at = Text.data();
+  const char* const end = at + Text.size();
+  const bool negative = at != end && *at == '-';
+  if (at != end && (*at == '+' || *at == '-'))
+    ++at;
+  // Digits past the 15th make it no short decimal, so their wrap-around is never used.
+  std::uint64_t digits = 0;
+  const auto readDigits = [&digits, end](const char*& From) {
+    const char* const start = From;
+    for (; From != end && IsDigit(*From); ++From)
+      digits = digits * 10 + static_cast<std::uint64_t>(*From - '0');
+    return static_cast<std::size_t>(From - start);
+  };
+  std::size_t count = readDigits(at);
+  std::size_t fraction = 0;
+  if (at != end && *at == '.') {
+    ++at;
+    fraction = readDigits(at);
+    count += fraction;
+  }
+  if (count == 0 || count > 15)
+    return 0;
+  const double magnitude = static_cast<double>(digits) / PowersOfTen[fraction];
+  Value = negative ? -magnitude : magnitude;
+  return static_cast<std::size_t>(at - Text.data());
+}
+
 bool TryStrToFloat(std::string_view Text, double& Value) {
   const std::string_view text = TrimBlanks(Text);
-  return TryShortDecimal(text, Value) || ParseDecimal(text, Value);
+  // Short plain decimals, the bulk of what data files hold, take the fast path.
+  double value = 0;
+  if (!text.empty() && ReadShortDecimal(text, value) == text.size()) {
+    Value = value;
+    return true;
+  }
+  return ParseDecimal(text, Value);
 }
 
 bool TryStrToExtended(std::string_view Text, long double& Value) {

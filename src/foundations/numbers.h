@@ -25,6 +25,9 @@ public:
 // Text to float: optional blanks around, optional sign, digits with an optional "." and an
 // optional exponent ("1.5e3"). No thousands separators, no "inf" or "nan".
 bool TryStrToFloat(std::string_view Text, double& Value);
+// A plain decimal (optional sign, at most 15 digits with an optional ".", no exponent) at the
+// start of Text, to the value TryStrToFloat gives for it; the characters read, 0 for none.
+std::size_t ReadShortDecimal(std::string_view Text, double& Value);
 // The same text to the nearest extended-precision value.
 bool TryStrToExtended(std::string_view Text, long double& Value);
 double StrToFloat(const std::string& Text);

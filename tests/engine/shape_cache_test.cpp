@@ -11,6 +11,7 @@
 #include "engine/shapefile_drawer.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "foundations/numbers.h"
 #include "map_frame_fixture.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,36 @@ TEST_F(OutlineCacheTest, LineEndsAndBlanksReadAsTheSamePoints) {
               (std::vector<TMapPoint>{{10, 10, 0}, {-12.25, 19.5, 0}}))
         << text;
     EXPECT_EQ(MapDataState.CachedShapeBounds[0][1], (TMapExtents{-12.25, 10, 10, 19.5})) << text;
+  }
+}
+
+// Point lines the one-pass read of short decimals cannot take whole (exponents, long digit runs,
+// a second point, text after the number, signs and points alone) read as the general number
+// reading reads them: the longitude the line gives, or a zero point when it is no number.
+TEST_F(OutlineCacheTest, PointLinesReadAsTheNumberReadingReadsThem) {
+  const char* const longitudes[] = {"1.25e1",
+                                    "1234567890123456",
+                                    "-0.12345678901234567",
+                                    "+7.5",
+                                    "7.",
+                                    ".5",
+                                    "-.5",
+                                    "1.2.3",
+                                    "12x",
+                                    "12 ",
+                                    "-",
+                                    ".",
+                                    "+",
+                                    "",
+                                    "123456789012345"};
+  for (const char* longitude : longitudes) {
+    MapDataState.CachedShapePoints.clear();
+    MapDataState.CachedShapeBounds.clear();
+    LoadOutlineCache(Write(std::string("1\r\n0\r\n1\r\n") + longitude + "\r\n80\r\n"));
+    double expected = 0;
+    const bool isNumber = TryStrToFloat(longitude, expected);
+    const TMapPoint point = MapDataState.CachedShapePoints[0][0].at(0);
+    EXPECT_EQ(point, isNumber ? (TMapPoint{expected, 10, 0}) : TMapPoint{}) << longitude;
   }
 }
 

@@ -73,6 +73,38 @@ TEST(StrToFloat, ShortAndLongDecimalsMatchTheStandardConversion) {
   }
 }
 
+// A short decimal at the start of a text ends at the first character that cannot continue it;
+// a 16th digit makes it no short decimal at all.
+TEST(ReadShortDecimal, ReadsTheLeadingPlainDecimal) {
+  struct Case {
+    const char* text;
+    std::size_t used;
+    double value;
+  };
+  const Case cases[] = {
+      {"-86.91684\r\n", 9, -86.91684},
+      {"32.5\n7", 4, 32.5},
+      {"+7.5", 4, 7.5},
+      {"7.\r", 2, 7},
+      {".5x", 2, 0.5},
+      {"1.2.3", 3, 1.2},
+      {"1e5", 1, 1},
+      {"12 ", 2, 12},
+      {"123456789012345", 15, 123456789012345},
+      {"1234567890123456", 0, 0},
+      {" 5", 0, 0},
+      {"-", 0, 0},
+      {".", 0, 0},
+      {"", 0, 0},
+      {"\r\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    double value = -1;
+    EXPECT_EQ(ReadShortDecimal(c.text, value), c.used) << c.text;
+    EXPECT_EQ(value, c.used ? c.value : -1) << c.text;
+  }
+}
+
 TEST(StrToInt, AcceptsWholeNumbersOnly) {
   struct Case {
     const char* text;
