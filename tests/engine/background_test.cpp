@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -246,6 +247,12 @@ TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
     orthoReleased = true;
     orthoChanged.notify_all();
   };
+  // However the case ends, the held request is let go, so that the reset can join the tile
+  // threads without waiting for the server's own time limit.
+  struct TReleaseAtEnd {
+    std::function<void()> Release;
+    ~TReleaseAtEnd() { Release(); }
+  } releaseAtEnd{release};
   // A tenth of a degree across: close-up tiles and an orthoimage are wanted.
   const auto lookAt = [](double Longitude) {
     RenderState.MapScale =
@@ -269,7 +276,6 @@ TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
         return true;
     return false;
   });
-  release();
   EXPECT_TRUE(newTileAsked);
 }
 
