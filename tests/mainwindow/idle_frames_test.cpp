@@ -214,13 +214,18 @@ TEST(IdleFramesTest, TheSelectorsFadeTimerStopsAtRestAndThePointerWakesIt) {
   const QPoint away = panel.frameGeometry().topRight() + QPoint(300, 300);
   const QPoint overFirstHeader =
       panel.ProductList->mapToGlobal(panel.ProductList->GroupBounds(0).center());
-  // The test display's one pointer is shared with the cases that run beside this one: the
-  // pointer is put back wherever one of them moved it.
-  const auto pointerKeptAt = [](QPoint At, const std::function<bool()>& Condition) {
+  // The test display's one pointer and stacking order are shared with the cases that run beside
+  // this one: the pointer is put back wherever one of them moved it, and the panel is raised
+  // again over any window one of them opened above it, since the pointer enters only the window
+  // on top.
+  const auto pointerKeptAt = [&panel](QPoint At, const std::function<bool()>& Condition) {
     return WaitFor([&] {
       if (QCursor::pos() != At)
         QCursor::setPos(At);
-      return Condition();
+      if (Condition())
+        return true;
+      panel.raise();
+      return false;
     });
   };
 
