@@ -348,13 +348,13 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   RenderState.VertexProcessor->Flush();
   const bool useThresholds = PlacefileDrawState.PlacefileViewThreshold;
   std::size_t nextRun = 0;
-  shapes_.Render(useThresholds, RenderState.MapScale, 0, nextRun);
+  gfx::DrawThrottle throttle;
+  shapes_.Render(useThresholds, RenderState.MapScale, 0, nextRun, throttle);
   // The rasteriser's threads fill the shapes, which may cover much of the view many times over,
   // while this thread lays out the icons and texts.
   RenderState.MapDevice->Submit();
   TPlacefileFrame frame(Layer, AlphaToByte(Alpha() / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
-  gfx::DrawThrottle throttle;
   TItemQueues queues;
   using TQueue = TItemQueues::TQueue;
   for (std::size_t k = 0; k < plan_.items_.size(); ++k) {
@@ -364,7 +364,8 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     // The shapes that go before this item lie above the items queued so far.
     if (shapes_.HasRunsBefore(static_cast<std::uint32_t>(k), nextRun)) {
       queues.SendWaiting();
-      shapes_.Render(useThresholds, RenderState.MapScale, static_cast<std::uint32_t>(k), nextRun);
+      shapes_.Render(useThresholds, RenderState.MapScale, static_cast<std::uint32_t>(k), nextRun,
+                     throttle);
     }
     if (useThresholds && RenderState.MapScale > thresholds_[item.Threshold])
       continue;
@@ -420,7 +421,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
       throttle.Step();
   }
   queues.Finish();
-  shapes_.Render(useThresholds, RenderState.MapScale, AfterEveryItem, nextRun);
+  shapes_.Render(useThresholds, RenderState.MapScale, AfterEveryItem, nextRun, throttle);
   RenderState.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();

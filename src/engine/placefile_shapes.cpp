@@ -9,6 +9,11 @@ namespace sq {
 
 namespace {
 
+// Primitives drawn between two steps of the frame's draw throttle: a frame of a large placefile
+// draws hundreds of thousands of lines and triangles, often long ones over many of the
+// rasteriser's tiles, and without steps the rasteriser keeps them all queued at once.
+constexpr std::size_t ThrottlePrimitives = 4096;
+
 gfx::ColoredVertex Colored(const TMapPoint& Position, TD3DColor Color) {
   return {static_cast<float>(Position.X), static_cast<float>(-Position.Y), 0, Color};
 }
@@ -215,7 +220,7 @@ void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double>
 }
 
 void TPlacefileShapes::Render(bool UseThresholds, double Scale, std::uint32_t Slot,
-                              std::size_t& NextRun) const {
+                              std::size_t& NextRun, gfx::DrawThrottle& Throttle) const {
   if (!RenderState.MapDevice || !HasRunsBefore(Slot, NextRun))
     return;
   gfx::Device& device = *RenderState.MapDevice;
@@ -230,9 +235,21 @@ void TPlacefileShapes::Render(bool UseThresholds, double Scale, std::uint32_t Sl
     device.SetSamplerFilters(0,
                              run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point,
                              run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point);
-    const bool lines = run.Type == gfx::PrimitiveType::LineList;
-    device.Draw(run.Textured ? texturedBuffer_ : coloredBuffer_, run.Type,
-                static_cast<int>(run.First), static_cast<int>(run.Count / (lines ? 2 : 3)));
+    // A long run goes out in pieces with a throttle step between them: the same primitives in
+    // the same order, so the picture is that of one draw.
+    const std::size_t perPrimitive = run.Type == gfx::PrimitiveType::LineList ? 2 : 3;
+    const std::size_t primitives = run.Count / perPrimitive;
+    for (std::size_t done = 0; done < primitives;) {
+      const std::size_t piece = std::min(primitives - done, ThrottlePrimitives - drawnSinceStep_);
+      device.Draw(run.Textured ? texturedBuffer_ : coloredBuffer_, run.Type,
+                  static_cast<int>(run.First + done * perPrimitive), static_cast<int>(piece));
+      done += piece;
+      drawnSinceStep_ += piece;
+      if (drawnSinceStep_ == ThrottlePrimitives) {
+        Throttle.Step();
+        drawnSinceStep_ = 0;
+      }
+    }
   }
   device.SetTexture(0, nullptr);
   device.SetSamplerFilters(0, gfx::TextureFilter::Point, gfx::TextureFilter::Point);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/placefile_parser.h"
+#include "gfx/draw_throttle.h"
 #include "gfx/texture.h"
 #include "gfx/vertex_buffer.h"
 
@@ -72,8 +73,10 @@ public:
   void Build(TPlacefileShapeList&& List, std::span<const double> Thresholds,
              const std::vector<std::unique_ptr<gfx::Texture>>& Textures);
   // Draws the runs from NextRun on that go before item Slot, moving NextRun past them, where
-  // their threshold is not below Scale (all of them when UseThresholds is off).
-  void Render(bool UseThresholds, double Scale, std::uint32_t Slot, std::size_t& NextRun) const;
+  // their threshold is not below Scale (all of them when UseThresholds is off). Throttle, the
+  // frame's, is stepped after every ThrottlePrimitives primitives drawn, counted across calls.
+  void Render(bool UseThresholds, double Scale, std::uint32_t Slot, std::size_t& NextRun,
+              gfx::DrawThrottle& Throttle) const;
   // True when a run from NextRun on goes before item Slot.
   bool HasRunsBefore(std::uint32_t Slot, std::size_t NextRun) const {
     return NextRun < runs_.size() && runs_[NextRun].Slot <= Slot;
@@ -103,6 +106,7 @@ private:
   gfx::VertexBuffer coloredBuffer_{gfx::VertexFormat::Colored};
   gfx::VertexBuffer texturedBuffer_{gfx::VertexFormat::Textured};
   std::vector<TRun> runs_;
+  mutable std::size_t drawnSinceStep_ = 0;  // primitives drawn since Render last stepped
 };
 
 }  // namespace sq

@@ -217,6 +217,27 @@ TEST_F(PlacefileDrawTest, AFrameOfThousandsOfItemsDrawsThemAllInCommandOrder) {
   EXPECT_EQ(Pixel(95, 80), kGreen);
 }
 
+// A run of more triangles than one step of the frame's draw throttle goes out in pieces, all of
+// them, in command order.
+TEST_F(PlacefileDrawTest, ALongRunOfTrianglesDrawsThemAllInCommandOrder) {
+  // 6000 triangles between rows 40 and 60 sweeping the columns forty times, red and blue by turns,
+  // then a thin line, which is a run of its own.
+  constexpr int Sweeps = 40, Columns = 150;
+  std::string text = "Triangles:\r\n";
+  for (int i = 0; i < Sweeps * Columns; ++i) {
+    const int column = 20 + i % Columns;
+    const char* color = i / Columns % 2 == 0 ? ", 255, 0, 0" : ", 0, 0, 255";
+    text += At(column - 3, 40, color) + At(column + 3, 40) + At(column - 3, 60);
+  }
+  text += "End:\r\nColor: 0 255 0\r\nLine: 1, 0\r\n" + At(20, 80) + At(170, 80) + "End:\r\n";
+  auto layer = ParseText(text);
+  ASSERT_EQ(layer->ErrorLog, "");
+  DrawFrame(*layer);
+  for (const int column : {30, 95, 160})
+    EXPECT_EQ(Pixel(column, 42), kBlue) << "the last sweep's triangles on top at column " << column;
+  EXPECT_EQ(Pixel(95, 80), kGreen);
+}
+
 // Shapes lie on icons as drawing them would have it: a polygon is drawn where it stands, while
 // triangles (like thin lines and images) wait in the batch until the next text or the end.
 TEST_F(PlacefileDrawTest, ShapesLieOnIconsWherePolygonsAreDrawnAndTheBatchGoesOut) {
