@@ -44,7 +44,7 @@ public:
         u_(Context.PixelSpan),
         alpha_(Alpha) {}
 
-  void Icon(const TMapPlacefileDrawingCommand_Icon& Icon, const TMapPoint& P) {
+  void Icon(const TMapPlacefileDrawingCommand_Icon& Icon, const TMapPoint2D& P) {
     const TPlacefileIconFile* file = Icon.FileNumber >= 1 && Icon.FileNumber <= 8
                                          ? &layer_.IconFiles[Icon.FileNumber - 1]
                                          : nullptr;
@@ -67,7 +67,7 @@ public:
     RenderState.IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
   }
 
-  void Text(const TMapPlacefileDrawingCommand_Text& Text, const TMapPoint& P, TD3DColor Color) {
+  void Text(const TMapPlacefileDrawingCommand_Text& Text, const TMapPoint2D& P, TD3DColor Color) {
     std::int32_t font = 0;
     if (Text.FontNumber >= 1 && Text.FontNumber <= 8) {
       const std::int32_t index = layer_.Fonts[Text.FontNumber - 1];
@@ -81,7 +81,7 @@ public:
   }
 
   // Strictly inside the view, with the position as Singles: where places are drawn.
-  bool InView(const TMapPoint& P) const {
+  bool InView(const TMapPoint2D& P) const {
     const auto x = static_cast<float>(P.X);
     const auto y = static_cast<float>(P.Y);
     return view_.Left < x && x < view_.Right && -view_.Top < y && y < -view_.Bottom;
@@ -108,13 +108,13 @@ public:
     RenderState.MapLineInterface->SetWidth(Line.Width);
     RenderState.MapLineInterface->SetColor(Color);
     RenderState.MapLineInterface->SetAntialias(false);
-    for (const TMapPoint& point : Line.Points)
+    for (const TMapPoint2D& point : Line.Points)
       RenderState.MapLineInterface->AddPoint(point.X, -point.Y);
     RenderState.MapLineInterface->Append();
   }
 
   // Near enough to the view for something drawn there in pixels to show.
-  bool NearView(const TMapPoint& P) const {
+  bool NearView(const TMapPoint2D& P) const {
     const double reach = ItemReachPixels * u_;
     return view_.Left - reach < P.X && P.X < view_.Right + reach && -view_.Top - reach < P.Y &&
            P.Y < -view_.Bottom + reach;
@@ -125,7 +125,7 @@ public:
       return false;
     const double reach = (ItemReachPixels + Line.Width) * u_;
     double left = Line.Points.front().X, right = left, top = Line.Points.front().Y, bottom = top;
-    for (const TMapPoint& p : Line.Points) {
+    for (const TMapPoint2D& p : Line.Points) {
       left = std::min(left, p.X);
       right = std::max(right, p.X);
       top = std::min(top, p.Y);
@@ -136,7 +136,7 @@ public:
   }
 
   // The first item under the pointer shows its text at the pointer, once per frame.
-  void HoverNear(const TMapPoint& P, std::string_view Text) {
+  void HoverNear(const TMapPoint2D& P, std::string_view Text) {
     if (hoverShown_ || Text.empty())
       return;
     const TMapPoint& c = context_.CursorMapPoint;
@@ -150,10 +150,10 @@ public:
       return;
     const TMapPoint& c = context_.CursorMapPoint;
     for (std::size_t j = 1; j < Line.Points.size(); ++j) {
-      const TMapPoint& a = Line.Points[j - 1];
-      const TMapPoint& b = Line.Points[j];
+      const TMapPoint2D& a = Line.Points[j - 1];
+      const TMapPoint2D& b = Line.Points[j];
       const double w = std::fabs(b.X - a.X);
-      auto inside = [&](const TMapPoint& P) {
+      auto inside = [&](const TMapPoint2D& P) {
         return view_.Left - w < P.X && P.X < view_.Right + w && -view_.Top < P.Y &&
                P.Y < -view_.Bottom;
       };
@@ -175,7 +175,7 @@ public:
       DrawTextBox(MakeMapPoint(hoverPoint_.X, -hoverPoint_.Y, 0), hoverText_, 1000, context_);
   }
 
-  TMapPoint Resolve(const TMapPoint& Position, const TMapPoint* Anchor) const {
+  TMapPoint2D Resolve(const TMapPoint2D& Position, const TMapPoint2D* Anchor) const {
     return Anchor ? ResolvePlacefilePosition(Position, true, *Anchor, u_) : Position;
   }
 
@@ -264,11 +264,11 @@ private:
 
 }  // namespace
 
-TMapPoint ResolvePlacefilePosition(const TMapPoint& Position, bool InObject,
-                                   const TMapPoint& Anchor, double PixelSpan) {
+TMapPoint2D ResolvePlacefilePosition(const TMapPoint2D& Position, bool InObject,
+                                     const TMapPoint2D& Anchor, double PixelSpan) {
   if (!InObject)
     return Position;
-  return MakeMapPoint(Anchor.X + PixelSpan * Position.Y, Anchor.Y - PixelSpan * Position.X, 0);
+  return {Anchor.X + PixelSpan * Position.Y, Anchor.Y - PixelSpan * Position.X};
 }
 
 TPlacefileDrawingPlan::TPlacefileDrawingPlan(const TPlacefileCommands& Commands, std::int32_t Alpha)
@@ -340,7 +340,7 @@ TPlacefileDrawing::TPlacefileDrawing(const TMapPlacefileLayer& Layer, TPlacefile
   shapes_.Build(std::move(plan_.shapes_), thresholds_, Layer.Textures);
 }
 
-const TMapPoint* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
+const TMapPoint2D* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
   return Item.Object >= 0 ? &plan_.objects_[Item.Object] : nullptr;
 }
 
@@ -380,7 +380,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     switch (kind) {
       case TKind::Icon: {
         const auto& icon = *static_cast<const TMapPlacefileDrawingCommand_Icon*>(command);
-        const TMapPoint p = frame.Resolve(icon.Position, AnchorOf(item));
+        const TMapPoint2D p = frame.Resolve(icon.Position, AnchorOf(item));
         if (!frame.NearView(p))
           continue;
         queues.Enter(TQueue::Icons, false);
@@ -390,7 +390,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
       }
       case TKind::Text: {
         const auto& text = *static_cast<const TMapPlacefileDrawingCommand_Text*>(command);
-        const TMapPoint p = frame.Resolve(text.Position, AnchorOf(item));
+        const TMapPoint2D p = frame.Resolve(text.Position, AnchorOf(item));
         if (!frame.NearView(p))
           continue;
         queues.Enter(TQueue::Texts, true);

@@ -65,7 +65,7 @@ private:
   static_assert(sizeof(TItem) == 16);
 
   std::vector<TItem> items_;
-  std::vector<TMapPoint> objects_;  // the anchors of the layer's objects
+  std::vector<TMapPoint2D> objects_;  // the anchors of the layer's objects
   std::vector<const TMapPlacefileDrawingCommand_Threshold*> thresholds_;  // in command order
   TPlacefileShapeList shapes_;
   std::int32_t alpha_;
@@ -89,7 +89,7 @@ private:
   using TItem = TPlacefileDrawingPlan::TItem;
   using TKind = TPlacefileDrawingPlan::TKind;
   // The anchor of an item inside an object, or null.
-  const TMapPoint* AnchorOf(const TItem& Item) const;
+  const TMapPoint2D* AnchorOf(const TItem& Item) const;
 
   TPlacefileDrawingPlan plan_;
   std::vector<double> thresholds_;  // the map scales of the plan's threshold numbers
@@ -111,7 +111,7 @@ void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
 
 // The map position of an icon or text: Position itself, or inside an object the stored numbers
 // as pixel offsets from Anchor (right by Position.Y, up by Position.X), PixelSpan map units each.
-TMapPoint ResolvePlacefilePosition(const TMapPoint& Position, bool InObject,
-                                   const TMapPoint& Anchor, double PixelSpan);
+TMapPoint2D ResolvePlacefilePosition(const TMapPoint2D& Position, bool InObject,
+                                     const TMapPoint2D& Anchor, double PixelSpan);
 
 }  // namespace sq

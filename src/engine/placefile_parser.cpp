@@ -593,7 +593,7 @@ private:
 
   void Object(std::string_view Arguments) {
     SplitAtCommas(Arguments, fields_);
-    TMapPoint anchor;
+    TMapPoint2D anchor;
     if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], anchor)) {
       LogError("Error: Object - error parsing statment.");
       return;
@@ -652,7 +652,7 @@ private:
 
   void Place(std::string_view Arguments) {
     SplitAtCommas(Arguments, fields_);
-    TMapPoint position;
+    TMapPoint2D position;
     if (fields_.size() < 3 || !ReadMapPoint(fields_[0], fields_[1], position)) {
       LogError("Error: Place - bad data section.");
       return;
@@ -688,7 +688,7 @@ private:
   }
 
   void LineVertex() {
-    TMapPoint point;
+    TMapPoint2D point;
     if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], point)) {
       LogError("Error: Line - bad content datum.");
       return;
@@ -721,7 +721,7 @@ private:
   }
 
   void PolygonVertex() {
-    TMapPoint point;
+    TMapPoint2D point;
     bool hasColor = false;
     TD3DColor color = 0;
     if (fields_.size() < 2 || !ReadMapPoint(fields_[0], fields_[1], point) ||
@@ -783,19 +783,23 @@ private:
 
   // The position of an ICON or TEXT statement: converted, or inside an object the two numbers as
   // they stand (second as X, first as Y).
-  TMapPoint StatementPosition(double First, double Second) {
+  TMapPoint2D StatementPosition(double First, double Second) {
     readDepth_ = true;
     if (objectDepth_ > 0)
-      return MakeMapPoint(Second, First, 0);
+      return {Second, First};
     return ToMap(Second, First);
   }
 
-  TMapPoint ToMap(double Lon, double Lat) const {
-    return world_ ? GeoToMap(*world_, Lon, Lat) : TMapPoint{};
+  TMapPoint2D ToMap(double Lon, double Lat) const {
+    if (!world_)
+      return {};
+    const TMapPoint point = GeoToMap(*world_, Lon, Lat);
+    return {point.X, point.Y};
   }
 
   // Latitude and longitude fields as a map point.
-  bool ReadMapPoint(std::string_view Latitude, std::string_view Longitude, TMapPoint& Point) const {
+  bool ReadMapPoint(std::string_view Latitude, std::string_view Longitude,
+                    TMapPoint2D& Point) const {
     double lat = 0, lon = 0;
     if (!ReadNumber(Latitude, lat) || !ReadNumber(Longitude, lon))
       return false;
@@ -849,7 +853,7 @@ private:
   TFields fields_;
   TBlock block_ = TBlock::None;
   TMapPlacefileDrawingCommand* blockCommand_ = nullptr;
-  std::vector<TMapPoint> linePoints_;  // the open block's vertices
+  std::vector<TMapPoint2D> linePoints_;  // the open block's vertices
   std::vector<TPlacefileTriangleVertex> triangleVertices_;
   std::vector<TPlacefileImageVertex> imageVertices_;
   TD3DColor color_;
@@ -861,7 +865,7 @@ private:
   std::int32_t images_ = 0;
   TD3DColor polygonColor_ = White;
   bool hasFirstPoint_ = false;
-  TMapPoint firstPoint_;
+  TMapPoint2D firstPoint_;
   bool stopped_ = false;
 };
 

@@ -29,6 +29,8 @@
 namespace sq {
 
 // ---- Drawing commands ----------------------------------------------------------------------
+// Their positions are map columns and rows without a height: a large placefile holds hundreds of
+// thousands of them.
 
 enum class TPlacefileCommandKind {
   Threshold,
@@ -69,7 +71,7 @@ public:
 class TMapPlacefileDrawingCommand_Icon : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Icon; }
-  TMapPoint Position;  // map point; inside an object the statement's numbers (X second, Y first)
+  TMapPoint2D Position;  // map point; inside an object the statement's numbers (X second, Y first)
   std::int32_t FileNumber = 0;
   std::int32_t IconNumber = 0;
   double Angle = 0;            // radians
@@ -79,7 +81,7 @@ public:
 class TMapPlacefileDrawingCommand_ObjectBegin : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::ObjectBegin; }
-  TMapPoint Anchor;
+  TMapPoint2D Anchor;
 };
 
 class TMapPlacefileDrawingCommand_ObjectEnd : public TMapPlacefileDrawingCommand {
@@ -90,7 +92,7 @@ public:
 class TMapPlacefileDrawingCommand_Text : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Text; }
-  TMapPoint Position;  // as for icons
+  TMapPoint2D Position;  // as for icons
   std::int32_t FontNumber = 0;
   std::string_view Text;  // these in the command list's memory
   std::string_view HoverText;
@@ -102,11 +104,11 @@ public:
   std::int32_t Width = 0;
   std::int32_t Flags = 0;
   std::string_view HoverText;  // these in the command list's memory
-  std::span<const TMapPoint> Points;
+  std::span<const TMapPoint2D> Points;
 };
 
 struct TPlacefileTriangleVertex {
-  TMapPoint Position;
+  TMapPoint2D Position;
   bool HasColor = false;
   TD3DColor Color = 0;
 };
@@ -118,7 +120,7 @@ public:
 };
 
 struct TPlacefileImageVertex {
-  TMapPoint Position;
+  TMapPoint2D Position;
   double U = 0, V = 0;
 };
 
@@ -142,7 +144,7 @@ public:
 class TMapPlacefileDrawingCommand_Place : public TMapPlacefileDrawingCommand {
 public:
   TPlacefileCommandKind Kind() const override { return TPlacefileCommandKind::Place; }
-  TMapPoint Position;
+  TMapPoint2D Position;
   std::string_view Label;  // in the command list's memory
 };
 

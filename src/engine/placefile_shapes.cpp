@@ -14,7 +14,7 @@ namespace {
 // rasteriser's tiles, and without steps the rasteriser keeps them all queued at once.
 constexpr std::size_t ThrottlePrimitives = 4096;
 
-gfx::ColoredVertex Colored(const TMapPoint& Position, TD3DColor Color) {
+gfx::ColoredVertex Colored(const TMapPoint2D& Position, TD3DColor Color) {
   return {static_cast<float>(Position.X), static_cast<float>(-Position.Y), 0, Color};
 }
 

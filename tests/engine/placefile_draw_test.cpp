@@ -426,10 +426,10 @@ TEST_F(PlacefileDrawTest, AFrameStopsWalkingItsItemsWhenTheProgramIsEnding) {
 }
 
 TEST(ResolvePlacefilePositionTest, ObjectOffsetsArePixelsRightAndUp) {
-  const TMapPoint anchor{100, 50, 0};
-  EXPECT_EQ(ResolvePlacefilePosition({0, 10, 0}, true, anchor, 2), (TMapPoint{120, 50, 0}));
-  EXPECT_EQ(ResolvePlacefilePosition({10, 0, 0}, true, anchor, 2), (TMapPoint{100, 30, 0}));
-  EXPECT_EQ(ResolvePlacefilePosition({7, 8, 0}, false, anchor, 2), (TMapPoint{7, 8, 0}));
+  const TMapPoint2D anchor{100, 50};
+  EXPECT_EQ(ResolvePlacefilePosition({0, 10}, true, anchor, 2), (TMapPoint2D{120, 50}));
+  EXPECT_EQ(ResolvePlacefilePosition({10, 0}, true, anchor, 2), (TMapPoint2D{100, 30}));
+  EXPECT_EQ(ResolvePlacefilePosition({7, 8}, false, anchor, 2), (TMapPoint2D{7, 8}));
 }
 
 }  // namespace

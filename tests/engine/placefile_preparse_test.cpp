@@ -66,12 +66,12 @@ struct ChangeCase {
   std::function<void(const std::string& File)> change;
   bool taken;
   std::string title, label;
-  TMapPoint place;
+  TMapPoint2D place;
 };
 
 TEST_F(PlacefilePreparseTest, TheLoadTakesTheBegunParseOnlyWhileItsResultHolds) {
   const ChangeCase cases[] = {
-      {"nothing", [](const std::string&) {}, true, "first", "A", {200, 80, 0}},
+      {"nothing", [](const std::string&) {}, true, "first", "A", {200, 80}},
       {"rewritten",
        [&](const std::string& File) {
          std::ofstream(File, std::ios::binary | std::ios::trunc) << kSecondPlacefile;
@@ -79,7 +79,7 @@ TEST_F(PlacefilePreparseTest, TheLoadTakesTheBegunParseOnlyWhileItsResultHolds) 
        false,
        "second one",
        "B",
-       {200, 80, 0}},
+       {200, 80}},
       {"replaced by another file",
        [&](const std::string& File) {
          std::filesystem::rename(Write("other.txt", kSecondPlacefile), File);
@@ -87,19 +87,19 @@ TEST_F(PlacefilePreparseTest, TheLoadTakesTheBegunParseOnlyWhileItsResultHolds) 
        false,
        "second one",
        "B",
-       {200, 80, 0}},
+       {200, 80}},
       {"another georeference",
        [](const std::string&) { SetActiveWorldFile(&kFineWorld, 720, 360); },
        false,
        "first",
        "A",
-       {400, 160, 0}},
+       {400, 160}},
       {"other limits",
        [](const std::string&) { PlacefileState.PlacefileLimits.ChunkBytes = 7; },
        false,
        "first",
        "A",
-       {200, 80, 0}},
+       {200, 80}},
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);

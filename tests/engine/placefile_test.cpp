@@ -167,7 +167,7 @@ TEST_F(PlacefileTest, AStatementMakesItsFieldsFromTheArguments) {
   EXPECT_EQ(layer->RefreshSeconds, 30);
   const auto* icon = CommandAt<Icon>(*layer, 0);
   ASSERT_TRUE(icon);
-  EXPECT_EQ(icon->Position, MakeMapPoint(83, 55, 0));
+  EXPECT_EQ(icon->Position, (TMapPoint2D{83, 55}));
   EXPECT_NEAR(icon->Angle, 1.5707963, 1e-6);
   EXPECT_EQ(icon->FileNumber, 2);
   EXPECT_EQ(icon->IconNumber, 3);
@@ -232,11 +232,11 @@ TEST_F(PlacefileTest, InsideAnObjectIconAndTextPositionsStayAsWritten) {
       "Icon: 35, -97, 0, 1, 1\r\n");
   const auto* begin = CommandAt<ObjectBegin>(*layer, 0);
   ASSERT_TRUE(begin);
-  EXPECT_EQ(begin->Anchor, MakeMapPoint(83, 55, 0));
-  EXPECT_EQ(CommandAt<Icon>(*layer, 1)->Position, MakeMapPoint(10, 0, 0));
-  EXPECT_EQ(CommandAt<Text>(*layer, 2)->Position, MakeMapPoint(0, 10, 0));
+  EXPECT_EQ(begin->Anchor, (TMapPoint2D{83, 55}));
+  EXPECT_EQ(CommandAt<Icon>(*layer, 1)->Position, (TMapPoint2D{10, 0}));
+  EXPECT_EQ(CommandAt<Text>(*layer, 2)->Position, (TMapPoint2D{0, 10}));
   EXPECT_TRUE(CommandAt<ObjectEnd>(*layer, 3));
-  EXPECT_EQ(CommandAt<Icon>(*layer, 4)->Position, MakeMapPoint(83, 55, 0));
+  EXPECT_EQ(CommandAt<Icon>(*layer, 4)->Position, (TMapPoint2D{83, 55}));
   EXPECT_EQ(Messages(*layer), "");
 }
 
@@ -247,8 +247,8 @@ TEST_F(PlacefileTest, BlocksCollectTheirVertices) {
       "End:\r\n");
   const auto* line = CommandAt<Line>(*layer, 0);
   ASSERT_TRUE(line);
-  EXPECT_EQ(std::vector<TMapPoint>(line->Points.begin(), line->Points.end()),
-            (std::vector<TMapPoint>{{83, 55, 0}, {82, 54, 0}}));
+  EXPECT_EQ(std::vector<TMapPoint2D>(line->Points.begin(), line->Points.end()),
+            (std::vector<TMapPoint2D>{{83, 55}, {82, 54}}));
   const auto* triangles = CommandAt<Triangle>(*layer, 1);
   ASSERT_TRUE(triangles);  // the colour statement inside the line block made nothing
   ASSERT_EQ(triangles->Vertices.size(), 4u);
@@ -280,19 +280,20 @@ TEST_F(PlacefileTest, ManyBlocksKeepTheirOwnVerticesInFileOrder) {
     const auto* place = dynamic_cast<const Place*>(output.Commands[2 * i]);
     const auto* line = dynamic_cast<const Line*>(output.Commands[2 * i + 1]);
     ASSERT_TRUE(place && line) << i;
-    EXPECT_EQ(place->Position, MakeMapPoint(i, 80, 0)) << i;
+    const double column = i;
+    EXPECT_EQ(place->Position, (TMapPoint2D{column, 80})) << i;
     ASSERT_EQ(line->Points.size(), std::size_t(i % 7 + 1)) << i;
     for (int k = 0; k <= i % 7; ++k)
-      EXPECT_EQ(line->Points[k], MakeMapPoint(i, 90 - k, 0)) << i << " " << k;
+      EXPECT_EQ(line->Points[k], (TMapPoint2D{column, 90.0 - k})) << i << " " << k;
   }
   const auto* large = dynamic_cast<const Line*>(output.Commands[800]);
   ASSERT_TRUE(large);
   ASSERT_EQ(large->Points.size(), 12000u);
-  EXPECT_EQ(large->Points[11999], MakeMapPoint(11999 % 360, 90, 0));
+  EXPECT_EQ(large->Points[11999], (TMapPoint2D{11999 % 360, 90}));
   const auto* image = dynamic_cast<const TMapPlacefileDrawingCommand_Image*>(output.Commands[801]);
   ASSERT_TRUE(image);
   ASSERT_EQ(image->Vertices.size(), 2u);
-  EXPECT_EQ(image->Vertices[0].Position, MakeMapPoint(180, 90, 0));
+  EXPECT_EQ(image->Vertices[0].Position, (TMapPoint2D{180, 90}));
   EXPECT_EQ(image->Vertices[0].V, 0.25);
   EXPECT_EQ(image->Vertices[1].U, 1);
 }
@@ -488,7 +489,7 @@ std::string Dump(const TPlacefileParseOutput& output) {
   for (const TPlacefileFileRequest& f : output.Files)
     out << "file @" << f.Line << " " << int(f.Kind) << " " << f.Number << " " << f.Width << " "
         << f.Height << " " << f.HotX << " " << f.HotY << " " << f.Name << "\n";
-  const auto point = [&](const TMapPoint& p) { out << " (" << p.X << " " << p.Y << ")"; };
+  const auto point = [&](const TMapPoint2D& p) { out << " (" << p.X << " " << p.Y << ")"; };
   for (const TMapPlacefileDrawingCommand* command : output.Commands) {
     out << int(command->Kind());
     switch (command->Kind()) {
@@ -517,7 +518,7 @@ std::string Dump(const TPlacefileParseOutput& output) {
       case TPlacefileCommandKind::Line: {
         const auto& c = *static_cast<const Line*>(command);
         out << " " << c.Width << " " << c.Flags << " " << c.HoverText;
-        for (const TMapPoint& p : c.Points)
+        for (const TMapPoint2D& p : c.Points)
           point(p);
         break;
       }
