@@ -40,6 +40,36 @@ unsigned char Red(DeviceColor Color) { return static_cast<unsigned char>((Color 
 unsigned char Green(DeviceColor Color) { return static_cast<unsigned char>((Color >> 8) & 0xFF); }
 unsigned char Blue(DeviceColor Color) { return static_cast<unsigned char>(Color & 0xFF); }
 
+// The rows of the image being written, read a stripe at a time: each stripe once when rows are
+// asked for from the top down or from the bottom up.
+class ImageRows {
+public:
+  ImageRows(int Width, int Height, const ImageRowReader& ReadRows)
+      : width(Width), height(Height), readRows_(ReadRows) {}
+
+  std::span<const DeviceColor> Row(int Y) const {
+    const auto columns = static_cast<std::size_t>(width);
+    if (stripe_.empty() || Y < stripeFirst_ || Y >= stripeFirst_ + stripeRows_) {
+      stripeRows_ = static_cast<int>(
+          std::clamp<std::size_t>(StripeBytes / (columns * sizeof(DeviceColor)), 1, height));
+      stripeFirst_ = Y / stripeRows_ * stripeRows_;
+      const int rows = std::min(stripeRows_, height - stripeFirst_);
+      stripe_.resize(static_cast<std::size_t>(rows) * columns);
+      readRows_(stripeFirst_, rows, stripe_);
+    }
+    return std::span<const DeviceColor>(stripe_).subspan(
+        static_cast<std::size_t>(Y - stripeFirst_) * columns, columns);
+  }
+
+  const int width, height;
+
+private:
+  static constexpr std::size_t StripeBytes = 512u << 10;
+  const ImageRowReader& readRows_;
+  mutable std::vector<DeviceColor> stripe_;
+  mutable int stripeFirst_ = 0, stripeRows_ = 0;
+};
+
 // The channel bytes each format stores per pixel, in its order.
 enum class PixelBytes { Rgb, Bgr, BgrOpaqueAlpha, RgbFloat, Rgbe };
 
@@ -79,10 +109,9 @@ void PutFloat(float Value, unsigned char* Out) {
 
 // One image row in the format's pixel bytes; bytes past the pixels (row padding) are left as
 // they are.
-void PackRow(const TopDownImage& Image, int Y, PixelBytes Kind, unsigned char* Out) {
+void PackRow(const ImageRows& Image, int Y, PixelBytes Kind, unsigned char* Out) {
   const std::size_t step = BytesPerPixel(Kind);
-  for (int x = 0; x < Image.width; ++x, Out += step) {
-    const DeviceColor color = Image.Pixel(x, Y);
+  for (const DeviceColor color : Image.Row(Y)) {
     const unsigned char r = Red(color), g = Green(color), b = Blue(color);
     switch (Kind) {
       case PixelBytes::Rgb:
@@ -105,6 +134,7 @@ void PackRow(const TopDownImage& Image, int Y, PixelBytes Kind, unsigned char* O
         break;
       case PixelBytes::Rgbe: PutRgbe(r / 255.0f, g / 255.0f, b / 255.0f, Out); break;
     }
+    Out += step;
   }
 }
 
@@ -117,14 +147,14 @@ struct RawLayout {
   std::size_t rowAlignment = 1;
 };
 
-std::size_t RowBytes(const TopDownImage& Image, PixelBytes Kind, std::size_t Alignment) {
-  const std::size_t bytes = static_cast<std::size_t>(Image.width) * BytesPerPixel(Kind);
+std::size_t RowBytes(int Width, PixelBytes Kind, std::size_t Alignment) {
+  const std::size_t bytes = static_cast<std::size_t>(Width) * BytesPerPixel(Kind);
   return (bytes + Alignment - 1) / Alignment * Alignment;
 }
 
-void WriteRaw(const TopDownImage& Image, const RawLayout& Layout, std::FILE* File) {
+void WriteRaw(const ImageRows& Image, const RawLayout& Layout, std::FILE* File) {
   std::fwrite(Layout.header.data(), 1, Layout.header.size(), File);
-  Bytes row(RowBytes(Image, Layout.pixels, Layout.rowAlignment), 0);
+  Bytes row(RowBytes(Image.width, Layout.pixels, Layout.rowAlignment), 0);
   for (int i = 0; i < Image.height; ++i) {
     PackRow(Image, Layout.bottomUp ? Image.height - 1 - i : i, Layout.pixels, row.data());
     std::fwrite(row.data(), 1, row.size(), File);
@@ -132,10 +162,10 @@ void WriteRaw(const TopDownImage& Image, const RawLayout& Layout, std::FILE* Fil
 }
 
 // Windows bitmap, 24 bits per pixel, rows from the bottom padded to four bytes.
-RawLayout BitmapLayout(const TopDownImage& Image) {
+RawLayout BitmapLayout(const ImageRows& Image) {
   constexpr std::uint32_t kHeadersSize = 14 + 40;
   const auto imageSize =
-      static_cast<std::uint32_t>(RowBytes(Image, PixelBytes::Bgr, 4) * Image.height);
+      static_cast<std::uint32_t>(RowBytes(Image.width, PixelBytes::Bgr, 4) * Image.height);
   Bytes h;
   PutText(h, "BM");
   PutU32(h, kHeadersSize + imageSize);
@@ -156,7 +186,7 @@ RawLayout BitmapLayout(const TopDownImage& Image) {
 }
 
 // Truevision Targa, uncompressed true colour, 24 bits, top row first.
-RawLayout TargaLayout(const TopDownImage& Image) {
+RawLayout TargaLayout(const ImageRows& Image) {
   Bytes h;
   h.push_back(0);           // no image id
   h.push_back(0);           // no colour map
@@ -172,7 +202,7 @@ RawLayout TargaLayout(const TopDownImage& Image) {
 }
 
 // DirectDraw surface: one uncompressed A8R8G8B8 level.
-RawLayout DirectDrawLayout(const TopDownImage& Image) {
+RawLayout DirectDrawLayout(const ImageRows& Image) {
   constexpr std::uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPitch = 0x8,
                           kPixelFormat = 0x1000;
   constexpr std::uint32_t kAlphaPixels = 0x1, kRgb = 0x40, kTexture = 0x1000;
@@ -201,26 +231,26 @@ RawLayout DirectDrawLayout(const TopDownImage& Image) {
   return {std::move(h), PixelBytes::BgrOpaqueAlpha, false, 1};
 }
 
-std::string SizeText(const TopDownImage& Image) {
+std::string SizeText(const ImageRows& Image) {
   return std::to_string(Image.width) + " " + std::to_string(Image.height);
 }
 
 // Binary portable pixmap, 8 bits per channel.
-RawLayout PixmapLayout(const TopDownImage& Image) {
+RawLayout PixmapLayout(const ImageRows& Image) {
   Bytes h;
   PutText(h, "P6\n" + SizeText(Image) + "\n255\n");
   return {std::move(h), PixelBytes::Rgb, false, 1};
 }
 
 // Portable float map: colour, little-endian (negative scale), bottom row first.
-RawLayout FloatMapLayout(const TopDownImage& Image) {
+RawLayout FloatMapLayout(const ImageRows& Image) {
   Bytes h;
   PutText(h, "PF\n" + SizeText(Image) + "\n-1.0\n");
   return {std::move(h), PixelBytes::RgbFloat, true, 1};
 }
 
 // Radiance RGBE with flat scanlines, top row first.
-RawLayout RadianceLayout(const TopDownImage& Image) {
+RawLayout RadianceLayout(const ImageRows& Image) {
   Bytes h;
   PutText(h, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(Image.height) + " +X " +
                  std::to_string(Image.width) + "\n");
@@ -241,7 +271,7 @@ void PngError(png_structp Png, png_const_charp Message) {
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-bool WritePng(const TopDownImage& Image, std::FILE* File, std::string& Error) {
+bool WritePng(const ImageRows& Image, std::FILE* File, std::string& Error) {
   CodecFailure failure;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -254,7 +284,7 @@ bool WritePng(const TopDownImage& Image, std::FILE* File, std::string& Error) {
     Error = "Out of memory for the PNG writer";
     return false;
   }
-  Bytes row(RowBytes(Image, PixelBytes::Rgb, 1));
+  Bytes row(RowBytes(Image.width, PixelBytes::Rgb, 1));
   if (setjmp(failure.jump)) {
     Error = std::string("PNG: ") + failure.message;
     return false;
@@ -288,7 +318,7 @@ void JpegError(j_common_ptr Codec) {
 
 constexpr int kJpegQuality = 90;
 
-bool WriteJpeg(const TopDownImage& Image, std::FILE* File, std::string& Error) {
+bool WriteJpeg(const ImageRows& Image, std::FILE* File, std::string& Error) {
   CodecFailure failure;
   JpegErrors errors{};
   jpeg_compress_struct codec{};
@@ -299,7 +329,7 @@ bool WriteJpeg(const TopDownImage& Image, std::FILE* File, std::string& Error) {
     jpeg_compress_struct& codec;
     ~Release() { jpeg_destroy_compress(&codec); }
   } release{codec};
-  Bytes row(RowBytes(Image, PixelBytes::Rgb, 1));
+  Bytes row(RowBytes(Image.width, PixelBytes::Rgb, 1));
   if (setjmp(failure.jump)) {
     Error = std::string("JPEG: ") + failure.message;
     return false;
@@ -332,21 +362,14 @@ int MaxDimension(ImageFileFormat Format) {
   }
 }
 
-bool CheckImage(const TopDownImage& Image, ImageFileFormat Format, std::string& Error) {
-  if (Image.width <= 0 || Image.height <= 0) {
+bool CheckImage(int Width, int Height, ImageFileFormat Format, std::string& Error) {
+  if (Width <= 0 || Height <= 0) {
     Error = "The image is empty";
     return false;
   }
-  const auto count =
-      static_cast<std::uint64_t>(Image.width) * static_cast<std::uint64_t>(Image.height);
-  if (Image.pixels.size() != count) {
-    Error = "The image has " + std::to_string(Image.pixels.size()) + " pixels, not " +
-            std::to_string(count);
-    return false;
-  }
   const bool bitmap = Format == ImageFileFormat::Bmp || Format == ImageFileFormat::Dib;
-  if (Image.width > MaxDimension(Format) || Image.height > MaxDimension(Format) ||
-      (bitmap && RowBytes(Image, PixelBytes::Bgr, 4) * Image.height + 54 >
+  if (Width > MaxDimension(Format) || Height > MaxDimension(Format) ||
+      (bitmap && RowBytes(Width, PixelBytes::Bgr, 4) * Height + 54 >
                      std::numeric_limits<std::uint32_t>::max())) {
     Error = "The image is too large for the file format";
     return false;
@@ -354,7 +377,7 @@ bool CheckImage(const TopDownImage& Image, ImageFileFormat Format, std::string& 
   return true;
 }
 
-bool WriteFormat(const TopDownImage& Image, ImageFileFormat Format, std::FILE* File,
+bool WriteFormat(const ImageRows& Image, ImageFileFormat Format, std::FILE* File,
                  std::string& Error) {
   switch (Format) {
     case ImageFileFormat::Png: return WritePng(Image, File, Error);
@@ -374,6 +397,25 @@ bool WriteFormat(const TopDownImage& Image, ImageFileFormat Format, std::FILE* F
 
 bool SaveImageFile(const TopDownImage& Image, int FormatIndex, const std::string& FileName,
                    std::string& Error) {
+  const auto count =
+      static_cast<std::uint64_t>(Image.width) * static_cast<std::uint64_t>(Image.height);
+  if (Image.width > 0 && Image.height > 0 && Image.pixels.size() != count) {
+    Error = "The image has " + std::to_string(Image.pixels.size()) + " pixels, not " +
+            std::to_string(count);
+    return false;
+  }
+  const auto columns = static_cast<std::size_t>(Image.width);
+  return SaveImageFile(
+      Image.width, Image.height,
+      [&](int First, int, std::span<DeviceColor> Out) {
+        std::copy_n(Image.pixels.begin() + static_cast<std::ptrdiff_t>(First * columns), Out.size(),
+                    Out.begin());
+      },
+      FormatIndex, FileName, Error);
+}
+
+bool SaveImageFile(int Width, int Height, const ImageRowReader& ReadRows, int FormatIndex,
+                   const std::string& FileName, std::string& Error) {
   if (FormatIndex < 0 || FormatIndex >= kImageFileFormatCount) {
     Error = "Unknown image file format " + std::to_string(FormatIndex);
     return false;
@@ -383,11 +425,11 @@ bool SaveImageFile(const TopDownImage& Image, int FormatIndex, const std::string
     return false;
   }
   const auto format = static_cast<ImageFileFormat>(FormatIndex);
-  if (!CheckImage(Image, format, Error))
+  if (!CheckImage(Width, Height, format, Error))
     return false;
   try {
     TOutputFile file(FileName);
-    if (!WriteFormat(Image, format, file.Stream(), Error))
+    if (!WriteFormat(ImageRows(Width, Height, ReadRows), format, file.Stream(), Error))
       return false;
     file.Commit();
   } catch (const EInOutError& failure) {

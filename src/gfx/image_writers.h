@@ -4,6 +4,7 @@
 // alpha channel get it fully opaque.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -31,12 +32,10 @@ struct TopDownImage {
   int width = 0;
   int height = 0;
   std::span<const DeviceColor> pixels;
-
-  DeviceColor Pixel(int X, int Y) const {
-    return pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(X)];
-  }
 };
+
+// Fills Out with Count rows of an image from row First on, as a TopDownImage holds them.
+using ImageRowReader = std::function<void(int First, int Count, std::span<DeviceColor> Out)>;
 
 // Writes the image to fileName in the format numbered formatIndex (ImageFileFormat). The file
 // appears whole or not at all: the bytes go to a temporary file beside it, renamed over it once
@@ -45,5 +44,9 @@ struct TopDownImage {
 // the image is too large for the format, or the file cannot be written.
 bool SaveImageFile(const TopDownImage& Image, int FormatIndex, const std::string& FileName,
                    std::string& Error);
+// The same for a Width x Height image read a stripe of rows at a time while it is written, so that
+// a large one is never held whole: each row is read once.
+bool SaveImageFile(int Width, int Height, const ImageRowReader& ReadRows, int FormatIndex,
+                   const std::string& FileName, std::string& Error);
 
 }  // namespace sq::gfx

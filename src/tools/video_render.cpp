@@ -251,9 +251,15 @@ bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::strin
     LockRendering();
     const int width = RenderState.PresentRect.Right - RenderState.PresentRect.Left;
     const int height = RenderState.PresentRect.Bottom - RenderState.PresentRect.Top;
-    const auto pixels = RenderState.MapDevice->ReadPixels(
-        RenderState.PresentRect.Left, RenderState.PresentRect.Top, width, height);
-    saved = gfx::SaveImageFile({width, height, pixels}, Format, FileName, Error);
+    // The picture is read back a stripe at a time as the file is written: read whole, it would
+    // add its size to the memory the frame has just drawn with.
+    const gfx::ImageRowReader readRows = [&](int First, int Count,
+                                             std::span<gfx::DeviceColor> Out) {
+      const auto rows = RenderState.MapDevice->ReadPixels(
+          RenderState.PresentRect.Left, RenderState.PresentRect.Top + First, width, Count);
+      std::copy(rows.begin(), rows.end(), Out.begin());
+    };
+    saved = gfx::SaveImageFile(width, height, readRows, Format, FileName, Error);
     UnlockRendering();
   }
   // A capture without the navigator is followed by the usual frame; any other capture already

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -333,6 +335,47 @@ TEST(PngWriter, EveryPixelOfANoisyImageComesBackExactly) {
     for (int x = 0; x < width; ++x)
       differing += (read.pixel(x, y) & 0xFFFFFF) != (pixels[y * width + x] & 0xFFFFFF);
   EXPECT_EQ(differing, 0);
+}
+
+// A picture read a stripe of rows at a time while it is written (the map's read back) comes out
+// whole, and each row is read once, whether the format stores the rows from the top down or from
+// the bottom up.
+TEST(ImageWriterStripes, AnImageReadByStripesIsWrittenWholeReadingEachRowOnce) {
+  constexpr int width = 1000, height = 300;  // stripes of 131 rows: the last one shorter
+  std::vector<DeviceColor> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels.push_back(MakeDeviceColor(255, x & 0xFF, y & 0xFF, (x * 7 + y * 3) & 0xFF));
+  sqtest::TempDir folder;
+  for (int format = 0; format < kImageFileFormatCount; ++format) {
+    std::vector<int> rowReads(height, 0);
+    std::size_t largestStripe = 0;
+    const ImageRowReader readRows = [&](int First, int Count, std::span<DeviceColor> Out) {
+      ASSERT_EQ(Out.size(), static_cast<std::size_t>(Count) * width);
+      std::copy_n(pixels.begin() + First * width, Out.size(), Out.begin());
+      for (int y = First; y < First + Count; ++y)
+        ++rowReads[y];
+      largestStripe = std::max(largestStripe, Out.size_bytes());
+    };
+    const fs::path file = folder / ("striped" + std::to_string(format));
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(width, height, readRows, format, file.string(), error)) << error;
+    EXPECT_EQ(rowReads, std::vector<int>(height, 1)) << format;
+    EXPECT_LE(largestStripe, 512u << 10) << format;
+    const auto kind = static_cast<ImageFileFormat>(format);
+    if (kind != ImageFileFormat::Png && kind != ImageFileFormat::Bmp &&
+        kind != ImageFileFormat::Ppm)
+      continue;
+    // Formats Qt reads without loss: every pixel in its place.
+    const QImage read =
+        QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(read.size(), QSize(width, height)) << format;
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        differing += (read.pixel(x, y) & 0xFFFFFF) != (pixels[y * width + x] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << format;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
