@@ -22,8 +22,9 @@ constexpr double HoverReachPixels = 7;
 constexpr double ItemReachPixels = 256;
 // Items walked between two looks at a termination request.
 constexpr std::size_t TerminationCheckInterval = 4096;
-// Items drawn between two steps of the frame's draw throttle.
-constexpr std::size_t ThrottleInterval = 250;
+// Items drawn between two steps of the frame's draw throttle: a text is dozens of glyph triangles,
+// and fewer items per step saved no more memory in a frame of ten thousand.
+constexpr std::size_t ThrottleInterval = 64;
 
 TD3DColor WithAlphaByte(TD3DColor Color, std::uint8_t Alpha) {
   return (Color & 0x00FFFFFF) | (static_cast<TD3DColor>(Alpha) << 24);
