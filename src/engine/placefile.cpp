@@ -107,7 +107,7 @@ void TMapPlacefileLayer::ReleaseGraphics() {
       FreeMapFont(font);
     font = -1;
   }
-  for (auto& command : Commands)
+  for (TMapPlacefileDrawingCommand* command : Commands)
     if (command->Kind() == TPlacefileCommandKind::Polygon)
       static_cast<TMapPlacefileDrawingCommand_Polygon&>(*command).Geometry.clear();
   Drawing.reset();
@@ -254,7 +254,7 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
       return false;
     }
   }
-  for (auto& command : parse.Output.Commands) {
+  for (TMapPlacefileDrawingCommand* command : parse.Output.Commands) {
     switch (command->Kind()) {
       case TPlacefileCommandKind::Threshold: {
         auto& threshold = static_cast<TMapPlacefileDrawingCommand_Threshold&>(*command);

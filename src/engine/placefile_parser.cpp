@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -1182,14 +1183,26 @@ TPlacefileCommands& TPlacefileCommands::operator=(TPlacefileCommands&& Other) no
 
 TPlacefileCommands::~TPlacefileCommands() { Destroy(); }
 
+TPlacefileCommands::TPlace TPlacefileCommands::PlaceOfLast(const void* Command) const {
+  static_assert(CommandBlockBytes / CommandAlignment <= std::size_t(1) << OffsetBits);
+  const auto offset =
+      static_cast<std::size_t>(static_cast<const std::byte*>(Command) - blocks_.back().get());
+  // The other bits number the blocks: 2^14 of 2 MB, beyond what the parse limits allow.
+  assert(blocks_.size() <= std::size_t(1) << (32 - OffsetBits));
+  return static_cast<TPlace>(((blocks_.size() - 1) << OffsetBits) | offset / CommandAlignment);
+}
+
 // This list goes on filling its own last block; the rest of Other's last block stays unused. An
-// empty list takes Other's command list as it is rather than copying a large one.
+// empty list takes Other's command list as it is rather than copying a large one; otherwise the
+// places of Other's commands move on by this list's blocks, which Other's follow.
 void TPlacefileCommands::Splice(TPlacefileCommands&& Other) {
   Other.ReleaseFreeRest();
-  if (items_.empty())
+  const auto shift = static_cast<TPlace>(blocks_.size() << OffsetBits);
+  if (items_.empty() && blocks_.empty())
     items_.swap(Other.items_);
   else
-    items_.insert(items_.end(), Other.items_.begin(), Other.items_.end());
+    for (const TPlace place : Other.items_)
+      items_.push_back(place + shift);
   std::move(Other.blocks_.begin(), Other.blocks_.end(), std::back_inserter(blocks_));
   std::move(Other.largeBlocks_.begin(), Other.largeBlocks_.end(), std::back_inserter(largeBlocks_));
   Other.items_.clear();
@@ -1229,9 +1242,8 @@ void TPlacefileCommands::ReleaseFreeRest() {
 
 // The commands' own destructors free what they hold outside the blocks (polygons).
 void TPlacefileCommands::Destroy() {
-  for (TMapPlacefileDrawingCommand* command : items_)
-    if (command)
-      command->~TMapPlacefileDrawingCommand();
+  for (TMapPlacefileDrawingCommand* command : *this)
+    command->~TMapPlacefileDrawingCommand();
   items_.clear();
   ReturnCommandBlocks(blocks_);
   largeBlocks_.clear();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <cstddef>
 #include <new>
@@ -159,8 +160,42 @@ using TPlacefileBlock = std::unique_ptr<std::byte[], TPlacefileBlockUnmap>;
 // memory blocks that the list owns, so that a placefile of hundreds of thousands of commands costs
 // a few large allocations, not several per command. The blocks of a freed list are kept for the
 // next one (up to a cap): a placefile parsed again at its refresh reuses memory already mapped.
+// The list holds each command as its place in the blocks in 4 bytes, half a pointer's size.
 class TPlacefileCommands {
+  // A command's place: the number of its block in blocks_, then its offset there in steps of
+  // CommandAlignment (every command holds a pointer, so its offset is a multiple of that).
+  using TPlace = std::uint32_t;
+  static constexpr unsigned OffsetBits = 18;
+  static constexpr std::size_t CommandAlignment = alignof(void*);
+
 public:
+  class TIterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TMapPlacefileDrawingCommand*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    TIterator() = default;
+    TIterator(const TPlacefileCommands* List, const TPlace* At) : list_(List), at_(At) {}
+    TMapPlacefileDrawingCommand* operator*() const { return list_->CommandAt(*at_); }
+    TIterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    TIterator operator++(int) {
+      TIterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const TIterator& A, const TIterator& B) { return A.at_ == B.at_; }
+
+  private:
+    const TPlacefileCommands* list_ = nullptr;
+    const TPlace* at_ = nullptr;
+  };
+
   TPlacefileCommands() = default;
   TPlacefileCommands(TPlacefileCommands&& Other) noexcept;
   TPlacefileCommands& operator=(TPlacefileCommands&& Other) noexcept;
@@ -170,10 +205,12 @@ public:
   template <class TCommand>
   TCommand& Append() {
     static_assert(std::is_nothrow_default_constructible_v<TCommand> &&
+                  alignof(TCommand) % CommandAlignment == 0 &&
                   alignof(TCommand) <= alignof(std::max_align_t));
-    items_.push_back(nullptr);
+    // Should the list fail to grow, the command just made is left in the block unlisted: it holds
+    // nothing yet that its destructor would have to free.
     auto* command = new (Allocate(sizeof(TCommand), alignof(TCommand))) TCommand();
-    items_.back() = command;
+    items_.push_back(PlaceOfLast(command));
     return *command;
   }
 
@@ -204,16 +241,26 @@ public:
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
-  TMapPlacefileDrawingCommand* operator[](std::size_t Index) const { return items_[Index]; }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  TMapPlacefileDrawingCommand* operator[](std::size_t Index) const {
+    return CommandAt(items_[Index]);
+  }
+  TIterator begin() const { return {this, items_.data()}; }
+  TIterator end() const { return {this, items_.data() + items_.size()}; }
 
 private:
+  TMapPlacefileDrawingCommand* CommandAt(TPlace Place) const {
+    return reinterpret_cast<TMapPlacefileDrawingCommand*>(
+        blocks_[Place >> OffsetBits].get() +
+        (Place & ((TPlace(1) << OffsetBits) - 1)) * CommandAlignment);
+  }
+  // The place of Command, just made in the last standard block (commands are far smaller than
+  // what gets a block of its own).
+  TPlace PlaceOfLast(const void* Command) const;
   void* Allocate(std::size_t Bytes, std::size_t Alignment);
   void ReleaseFreeRest();
   void Destroy();
 
-  std::vector<TMapPlacefileDrawingCommand*> items_;
+  std::vector<TPlace> items_;
   std::vector<TPlacefileBlock> blocks_;  // the standard-size ones pooled when freed
   std::vector<std::unique_ptr<std::byte[]>> largeBlocks_;  // one large vertex list each
   std::byte* next_ = nullptr;  // the free rest of the last standard block

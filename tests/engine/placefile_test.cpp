@@ -703,6 +703,33 @@ TEST_F(PlacefileTest, StretchesParsedAtOnceGiveTheOutputOfOnePass) {
   }
 }
 
+// A command list finds each of its commands, by number and in order, across many memory blocks
+// and after other lists' commands were spliced on, also onto a list that held only a text.
+TEST(PlacefileCommandsTest, EveryCommandIsFoundAcrossBlocksAndSplices) {
+  constexpr std::uint32_t First = 300'000, Second = 200'000;  // colour commands: several blocks
+  TPlacefileCommands all, first, second;
+  const std::string_view text = all.KeepText("kept before any command");
+  for (std::uint32_t i = 0; i < First; ++i)
+    first.Append<Color>().Color = i;
+  for (std::uint32_t i = First; i < First + Second; ++i)
+    second.Append<Color>().Color = i;
+  const std::vector<TMapPoint2D> vertices(1000, TMapPoint2D{1, 2});
+  const std::span<const TMapPoint2D> points = second.Keep(std::span(vertices));
+  all.Splice(std::move(first));
+  all.Splice(std::move(second));
+  ASSERT_EQ(all.size(), std::size_t(First + Second));
+  std::uint32_t next = 0;
+  for (const TMapPlacefileDrawingCommand* command : all) {
+    ASSERT_EQ(command->Kind(), TPlacefileCommandKind::Color) << next;
+    ASSERT_EQ(static_cast<const Color*>(command)->Color, next) << next;
+    ASSERT_EQ(all[next], command) << next;
+    ++next;
+  }
+  EXPECT_EQ(next, First + Second);
+  EXPECT_EQ(text, "kept before any command");
+  EXPECT_EQ(points.back(), (TMapPoint2D{1, 2}));
+}
+
 TEST(SplitPlacefileLineTest, SplitsOutsideQuotesAndJoinsTheRest) {
   struct Case {
     std::string text;
