@@ -12,11 +12,32 @@ function(sq_area_library area)
     return()
   endif()
   add_library(sq_${area} STATIC ${sources})
+  sq_unity_sources(sq_${area} ${sources})
   target_include_directories(sq_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(sq_${area} PRIVATE ${SQ_WARNINGS})
   sq_optional_libs(libs ${ARG_LIBS})
   target_link_libraries(sq_${area} PUBLIC ${libs})
   sq_record_area_links(${area} ${ARG_LIBS})
+endfunction()
+
+# sq_unity_sources(<target> <sources>...): the target's sources compile eight to a unit; alone,
+# each spent most of its time reading the same standard, Qt and program headers. So the names in
+# one source's anonymous namespace must differ from those of the other sources of its library.
+# GCC takes a type in the anonymous namespace of such an included source for one in a header, and
+# warns for nothing.
+# Three kinds of source compile alone: one that includes the window system's headers (X11,
+# reached through GLX and EGL: their macros such as Status and Bool break Qt's headers read after
+# them), one that includes Qt's OpenGL headers (they bring GL/gl.h, which libepoxy's header must
+# come before), and one with a using-directive at file level (it would reach the sources after it).
+function(sq_unity_sources target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  foreach(source ${ARGN})
+    file(STRINGS ${source} alone REGEX "^(#include <(epoxy/glx|epoxy/egl|EGL/|GL/|X11/|QOpenGL)|using namespace )")
+    if(alone)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # Remembers which of our areas an area links, for the layering test.

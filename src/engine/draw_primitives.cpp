@@ -22,7 +22,7 @@ using gfx::VertexFormat;
 
 // Pixel positions: halves to even; a position no integer can hold (a degenerate projection)
 // gives 0 rather than undefined behaviour.
-int Round(double Value) {
+int RoundPixel(double Value) {
   const double rounded = std::nearbyint(Value);
   return std::isfinite(rounded) && std::abs(rounded) < 1e9 ? static_cast<int>(rounded) : 0;
 }
@@ -70,9 +70,10 @@ gfx::PixelRect Measure(gfx::Font& Font, const std::string& Text, gfx::PixelRect 
 
 // The rectangle of the text centred on the (unrounded) projected point.
 gfx::PixelRect CenteredRect(gfx::Font& Font, const std::string& Text, const Vec3& P) {
-  const gfx::PixelRect size = Measure(Font, Text, PanelRect(Round(P.x), Round(P.y)));
+  const gfx::PixelRect size = Measure(Font, Text, PanelRect(RoundPixel(P.x), RoundPixel(P.y)));
   const double w = size.right - size.left, h = size.bottom - size.top;
-  return {Round(P.x - w / 2), Round(P.y - h / 2), Round(P.x + w / 2), Round(P.y + h / 2)};
+  return {RoundPixel(P.x - w / 2), RoundPixel(P.y - h / 2), RoundPixel(P.x + w / 2),
+          RoundPixel(P.y + h / 2)};
 }
 
 gfx::PixelRect Shifted(gfx::PixelRect R, int Dx, int Dy) {
@@ -232,12 +233,12 @@ std::int32_t TitleFade(std::int32_t Alpha) {
   if (t < 500) {
     if (t > 250 && !RenderState.ScreenFlashActive)
       StartScreenFlash();
-    return Alpha - Round(Alpha * static_cast<double>(t) / 500);
+    return Alpha - RoundPixel(Alpha * static_cast<double>(t) / 500);
   }
   if (t < 8200)
     return 0;
   if (t < 8700)
-    return Round(Alpha * static_cast<double>(t - 8200) / 500);
+    return RoundPixel(Alpha * static_cast<double>(t - 8200) / 500);
   RenderState.TitleOverlayActive = false;
   RestoreRenderInterval();
   return Alpha;
@@ -283,7 +284,7 @@ void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontInde
   if (!font || !RenderState.MapDevice)
     return;
   const Vec3 p = ProjectText(X, Y);
-  gfx::PixelRect rect = PanelRect(Round(p.x), Round(p.y));
+  gfx::PixelRect rect = PanelRect(RoundPixel(p.x), RoundPixel(p.y));
   RenderState.TextSprite->Begin();
   if (RightAligned) {
     rect.right -= 75;
@@ -303,7 +304,7 @@ void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Co
   if (!font || !RenderState.MapDevice)
     return;
   const Vec3 p = ProjectText(X, Y);
-  gfx::PixelRect rect = PanelRect(Round(p.x) + 1, Round(p.y) + 1);
+  gfx::PixelRect rect = PanelRect(RoundPixel(p.x) + 1, RoundPixel(p.y) + 1);
   if (RightAligned)
     rect.right -= 75;
   RenderState.TextSprite->Begin();
@@ -337,7 +338,7 @@ void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_
   const double u = Context.PixelSpan;
   const double a = Opacity / 1000.0;
   const Vec3 p = ProjectText(Position.X + 12 * u, Position.Y - 12 * u);
-  const gfx::PixelRect text = Measure(*font, Text, PanelRect(Round(p.x), Round(p.y)));
+  const gfx::PixelRect text = Measure(*font, Text, PanelRect(RoundPixel(p.x), RoundPixel(p.y)));
   const TD3DColor textColor = WithAlpha(0, AlphaByte(a * 255));
 
   const double left = Position.X + 9 * u, top = Position.Y - 9 * u;

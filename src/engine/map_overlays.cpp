@@ -20,7 +20,6 @@ void ResetMapOverlayState() { MapOverlayState = {}; }
 namespace {
 
 constexpr TD3DColor kOpaqueWhite = 0xFFFFFFFF;
-constexpr TD3DColor kOpaqueBlack = 0xFF000000;
 constexpr TD3DColor kYellow = 0xFFFFFF00;
 constexpr TColorTriple kHandleGreen{0, 190, 0};
 constexpr TColorTriple kHandleRed{0, 0, 255};

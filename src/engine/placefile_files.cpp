@@ -25,7 +25,6 @@ namespace {
 constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg", ".jpeg",
                                                           ".bmp", ".tif", ".tiff"};
 constexpr std::size_t MaxCacheNameLength = 200;
-constexpr gfx::DeviceColor OpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
 
 // The path part of a resolved name: a URL without its query and fragment.
 std::string PathPart(const std::string& Resolved) {
@@ -343,7 +342,7 @@ bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
   const bool loaded = !RenderState.MapDevice ||
-                      gfx::LoadTextureFromFile(*texture, File, OpaqueBlack, width, height);
+                      gfx::LoadTextureFromFile(*texture, File, kOpaqueBlack, width, height);
   Layer.Textures.push_back(std::move(texture));
   return loaded;
 }

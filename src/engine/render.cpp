@@ -27,7 +27,6 @@ void ResetRenderState() {
 namespace {
 
 constexpr int kFlashTimerInterval = 10;
-constexpr gfx::DeviceColor kOpaqueBlack = 0xFF000000;
 
 void LoadArtTexture(gfx::Texture& Texture, const std::string& FileName, gfx::DeviceColor ColorKey) {
   int width = 0, height = 0;

@@ -19,7 +19,6 @@ constexpr std::uint32_t FlashFadeInEnd = 255;
 constexpr std::uint32_t FlashHoldEnd = 2301;
 constexpr std::uint32_t FlashEnd = 2651;
 constexpr gfx::DeviceColor MessageColor = gfx::MakeDeviceColor(255, 0, 20, 230);
-constexpr gfx::DeviceColor OpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
 constexpr float TitleTextY = 0.73f;
 
 // One coloured strip of four vertices in screen units.
@@ -57,8 +56,8 @@ void DrawTitleOverlay() {
   const std::uint32_t e = VideoTickCount() - RenderState.TitleOverlayStart;
   const double h = TitleBarHeight(e);
   if (h > 0) {
-    DrawScreenStrip(OpaqueBlack, -1, 1 - h, 1, 1);
-    DrawScreenStrip(OpaqueBlack, -1, -1, 1, h - 1);
+    DrawScreenStrip(kOpaqueBlack, -1, 1 - h, 1, 1);
+    DrawScreenStrip(kOpaqueBlack, -1, -1, 1, h - 1);
     RenderState.VertexProcessor->Flush();
   }
   const int alpha = TitleTextAlpha(e);

@@ -26,7 +26,6 @@ void ResetScreenElementsState() {
 
 namespace {
 
-constexpr TD3DColor kOpaqueBlack = 0xFF000000;
 constexpr std::uint32_t kHoldBeforeZoomMs = 150;
 constexpr double kPanDeadZone = 0.02;
 constexpr int kPanStepPixels = 20;
@@ -337,8 +336,6 @@ void DrawStrip(double Top, double Bottom, TD3DColor Color) {
   RenderState.VertexProcessor->EndBatch();
   RenderState.VertexProcessor->Flush();
 }
-
-std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
 
 // Today's date and the time now, local, as "M/d/yyyy hh:mm:ss AM".
 std::string NowText() {

@@ -14,6 +14,8 @@ namespace sq {
 using TD3DColor = std::uint32_t;
 using TColor = std::uint32_t;
 
+constexpr TD3DColor kOpaqueBlack = 0xFF000000;
+
 struct TColorTriple {
   std::uint8_t B = 0, G = 0, R = 0;
   friend bool operator==(const TColorTriple&, const TColorTriple&) = default;

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -165,6 +166,27 @@ std::string Trim(const std::string& Text) {
     --last;
   return Text.substr(first, last - first);
 }
+
+std::string WithAllReplaced(std::string Text, std::string_view From, std::string_view To) {
+  for (std::size_t at = Text.find(From); at != std::string::npos;
+       at = Text.find(From, at + To.size()))
+    Text.replace(at, From.size(), To);
+  return Text;
+}
+
+bool ContainsNoCase(const std::string& Text, const std::string& Part) {
+  return UpperCase(Text).find(UpperCase(Part)) != std::string::npos;
+}
+
+std::vector<std::string> BlankSeparated(std::string_view Text) {
+  std::vector<std::string> pieces;
+  std::istringstream in{std::string(Text)};
+  for (std::string piece; in >> piece;)
+    pieces.push_back(std::move(piece));
+  return pieces;
+}
+
+std::string TwoDigits(long long Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
 
 std::string UpperCase(const std::string& Text) {
   std::string result = Text;

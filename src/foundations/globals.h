@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/coordinates.h"
@@ -71,6 +72,14 @@ int ZeroIfAbove(int Value, int Limit);
 
 // Text without leading and trailing blanks and control characters.
 std::string Trim(const std::string& Text);
+// Text with every From replaced by To, left to right.
+std::string WithAllReplaced(std::string Text, std::string_view From, std::string_view To);
+// Whether Text holds Part, ignoring ASCII letter case.
+bool ContainsNoCase(const std::string& Text, const std::string& Part);
+// The pieces of Text between runs of white space, leading and trailing runs ignored.
+std::vector<std::string> BlankSeparated(std::string_view Text);
+// A leading zero below 10: "07", "12", "123".
+std::string TwoDigits(long long Value);
 // ASCII letter case changes; other bytes unchanged.
 std::string UpperCase(const std::string& Text);
 std::string LowerCase(const std::string& Text);

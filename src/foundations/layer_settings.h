@@ -25,6 +25,9 @@ struct TLayerDefinition {
   std::string Value;
   friend bool operator==(const TLayerDefinition&, const TLayerDefinition&) = default;
 };
+// The kinds above by name.
+constexpr std::uint8_t IntegerKind = 0, TextKind = 1, DateTimeKind = 2, ColorKind = 3,
+                       BooleanKind = 4;
 
 // An item's settings in insertion order; duplicates are possible.
 using TLayerSettings = std::vector<TLayerDefinition>;

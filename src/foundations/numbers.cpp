@@ -1,5 +1,6 @@
 #include "foundations/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,6 @@ namespace sq {
 namespace {
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 std::string_view TrimBlanks(std::string_view Text) {
   while (!Text.empty() && IsBlank(Text.front()))
@@ -259,6 +259,10 @@ bool TryRound(double Value, std::int64_t& Rounded) {
     return false;
   Rounded = static_cast<std::int64_t>(rounded);
   return true;
+}
+
+bool AllDigits(std::string_view Text) {
+  return !Text.empty() && std::all_of(Text.begin(), Text.end(), IsDigit);
 }
 
 std::int64_t Round(double Value) {

@@ -32,6 +32,11 @@ std::size_t ReadShortDecimal(std::string_view Text, double& Value);
 bool TryStrToExtended(std::string_view Text, long double& Value);
 double StrToFloat(const std::string& Text);
 
+// '0' to '9' only, whatever the locale.
+inline bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+// Text is one or more of '0' to '9'.
+bool AllDigits(std::string_view Text);
+
 // Text to integer: optional leading blanks, optional sign, decimal digits, nothing after.
 bool TryStrToInt64(const std::string& Text, std::int64_t& Value);
 std::int64_t StrToInt64(const std::string& Text);

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "foundations/globals.h"
+#include "foundations/numbers.h"
 
 namespace sq {
 
 namespace {
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 
 // The first run of digits, or "" when Text holds none.

@@ -28,7 +28,6 @@ constexpr TColorTriple kRed{0x00, 0x00, 0xFF};
 constexpr TColorTriple kSkyBlue{0xF0, 0xCA, 0xA6};
 constexpr TColorTriple kWhite{0xFF, 0xFF, 0xFF};
 constexpr TColorTriple kTeal{0x80, 0x80, 0x00};
-constexpr TD3DColor kOpaqueBlack = 0xFF000000;
 constexpr TD3DColor kOpaqueRed = 0xFFFF0000;
 
 constexpr std::int32_t kPointLayerZ = 24;

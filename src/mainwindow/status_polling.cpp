@@ -16,12 +16,6 @@ namespace {
 
 using namespace std::chrono;
 
-std::string TwoDigits(long Value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02ld", Value);
-  return text;
-}
-
 long HourOf(TModelRunTime Time) { return duration_cast<hours>(Time - floor<days>(Time)).count(); }
 
 // The text after marker up to the end of its line, or "" when the marker is absent.

@@ -29,7 +29,7 @@ constexpr const char* OverrideDefault = "1 al012013 ANDREA STORM 0 0 0 0 0 0 0 0
 constexpr int SelectedSystemItems[] = {ForecastPathItem, WindHistoryItem, WindRadiiItem,
                                        ForecastRadiiItem, 6};
 
-QString WidgetText(const std::string& Text) { return QString::fromLatin1(Text.c_str()); }
+QString Latin1Text(const std::string& Text) { return QString::fromLatin1(Text.c_str()); }
 
 void ReloadSelectedSystemItems() {
   for (const int item : SelectedSystemItems) {
@@ -159,7 +159,7 @@ void TTropicalControls::ShowTropicalMenu(int System, const QPoint& At) {
   QMenu* products = tropicalMenu_->addMenu("NHC Text Products");
   const auto& list = ActiveCyclonesState.ActiveCyclones[std::size_t(System)].TextProducts;
   for (std::size_t k = 0; k < list.size(); ++k)
-    connect(products->addAction(WidgetText(list[k].Caption)), &QAction::triggered, this,
+    connect(products->addAction(Latin1Text(list[k].Caption)), &QAction::triggered, this,
             [System, k] {
               // The list may have been refreshed while the menu was open.
               if (std::size_t(System) < ActiveCyclonesState.ActiveCyclones.size() &&

@@ -13,11 +13,12 @@ namespace {
 
 constexpr int IdRole = Qt::UserRole;
 
-constexpr std::array<TListColumn, 5> Columns{{{"Type", 140},
-                                              {"Effective", 150},
-                                              {"Expires", 150},
-                                              {"Location", 200},
-                                              {"Description (Double Click To Show Message)", 300}}};
+constexpr std::array<TListColumn, 5> AdvisoryColumns{
+    {{"Type", 140},
+     {"Effective", 150},
+     {"Expires", 150},
+     {"Location", 200},
+     {"Description (Double Click To Show Message)", 300}}};
 
 }  // namespace
 
@@ -25,7 +26,7 @@ TFrmAdvisoryList::TFrmAdvisoryList(TAdvisoryListLinks Links, QWidget* Owner)
     : QWidget(Owner, Qt::Tool), links_(std::move(Links)) {
   setWindowTitle("Current Weather Advisories");
   resize(600, 200);
-  AdvisoryList = CreateReportList(*this, "ListAdv", Columns);
+  AdvisoryList = CreateReportList(*this, "ListAdv", AdvisoryColumns);
   connect(AdvisoryList, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(AdvisoryList, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* Row) { RowDoubleClicked(Row); });

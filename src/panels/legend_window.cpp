@@ -19,7 +19,7 @@ namespace {
 
 const QColor WindowGrey(128, 128, 128);  // the window's and the panels' grey
 const QColor EntryBox(30, 30, 30);       // the rounded box of an entry
-constexpr int WindowWidth = 450, OneEntryHeight = 72, MoreEntriesHeight = 102;
+constexpr int LegendWidth = 450, OneEntryHeight = 72, MoreEntriesHeight = 102;
 constexpr int PanelTop = 5, PanelStep = 42, PanelHeight = 40;
 
 // The corner radius of a rounded shape: its corner ellipse is a quarter of the shorter side
@@ -94,7 +94,7 @@ TFrmMapLegend::TFrmMapLegend(QWidget* Owner) : QWidget(Owner, Qt::Tool | Qt::Fra
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
   setFont(font);
-  resize(WindowWidth, OneEntryHeight);
+  resize(LegendWidth, OneEntryHeight);
 
   ScrollBox1 = new QScrollArea(this);
   ScrollBox1->setFrameShape(QFrame::NoFrame);
@@ -148,7 +148,7 @@ void TFrmMapLegend::AddEntry(TMapLayer* Layer, const std::string& Name, bool Mak
     return;
   show();
   AddPanel(std::size_t(index));
-  resize(WindowWidth, LegendState.LegendEntries.size() == 1 ? OneEntryHeight : MoreEntriesHeight);
+  resize(LegendWidth, LegendState.LegendEntries.size() == 1 ? OneEntryHeight : MoreEntriesHeight);
   // Arranged once the height is known, so that the window sits at the map's bottom edge.
   if (ArrangePanels)
     ArrangePanels();

@@ -34,7 +34,7 @@ public:
   bool eventFilter(QObject*, QEvent* Event) override { return Event->type() == QEvent::KeyPress; }
 };
 
-bool BooleanText(const std::string& Text) { return Text == "-1" || Text == "1" || Text == "true"; }
+bool IsTrueText(const std::string& Text) { return Text == "-1" || Text == "1" || Text == "true"; }
 
 template <typename Widget>
 Widget* Place(Widget* Control, int X, int Y, int W, int H) {
@@ -152,10 +152,10 @@ void TFrmMapLoopSettings::EditLayer(TWeatherProductCategoryItem* Item, int LoopN
     ~TLoadingEnd() { flag = false; }
   } loadingEnd{loading_};
   setWindowTitle(QString::fromStdString("Loop Settings: " + Item->Caption));
-  const bool latest = BooleanText(Setting("Loop Latest Frames"));
+  const bool latest = IsTrueText(Setting("Loop Latest Frames"));
   LatestFrames->setChecked(latest);
   FramesStartingAt->setChecked(!latest);
-  FramesStartingAt->setEnabled(BooleanText(Setting("Archive")));
+  FramesStartingAt->setEnabled(IsTrueText(Setting("Archive")));
   DateTimePicker1->setMinimumDate(StoredShortDate(Setting("Archive Start")));
   DateTimePicker1->setDate(StoredShortDate(Setting("Start Date")));
   baseInterval_ = std::max(StrToInt(Trim(Setting("Base Frame Interval"))), 1);

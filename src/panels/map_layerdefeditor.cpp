@@ -1,6 +1,7 @@
 #include "panels/map_layerdefeditor.h"
 
 #include "foundations/globals.h"
+#include "foundations/layer_settings.h"
 #include "foundations/numbers.h"
 #include "foundations/palettes.h"
 #include "models/product_catalogue.h"
@@ -45,8 +46,6 @@ const std::vector<std::pair<const char*, const char*>> ContourSwitchKeys = {
 
 namespace {
 
-constexpr std::uint8_t IntegerKind = 0, TextKind = 1, DateTimeKind = 2, ColorKind = 3,
-                       BooleanKind = 4;
 constexpr const char* NotApplicable = "<Not Applicable>";
 constexpr int MaxEditorHeight = 768;
 // The least height of the layer-specific group's scroll box: a few settings stay in view.

@@ -3,6 +3,7 @@
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "models/product_catalogue.h"
 #include "panels/map_controls.h"
 #include "panels/products.h"
 
@@ -16,8 +17,6 @@ namespace sq {
 QPointer<TFrmMapRadarSelector> FrmMapRadarSelector;
 
 namespace {
-
-constexpr int LocalRadarProductRows = 9;
 
 QString SiteLine(const TWSR88DRadar& Site) { return WidgetText(Site.SiteId + " - " + Site.Place); }
 

@@ -57,7 +57,7 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Text, int X, int Y, int Width,
   return label;
 }
 
-void Divider(QWidget* Parent, int Y) {
+void RaisedDivider(QWidget* Parent, int Y) {
   auto* line = new QFrame(Parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Raised);
@@ -111,14 +111,14 @@ TFrmMapShipObs::TFrmMapShipObs(QWidget* Owner)
       MakeLabel(this, "Ship Observation", 16, 8, 305, 89, "color: white; font: bold 21px Arial;");
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setWordWrap(true);
-  Divider(this, 80);
+  RaisedDivider(this, 80);
   const QString valueStyle = "color: white; font: bold 15px Tahoma;";
   for (std::size_t i = 0; i < ValueRows.size(); ++i) {
     const int y = i < 10 ? 87 + 16 * int(i) : 262 + 16 * int(i - 10);
     ValueLabels[i] = MakeLabel(this, ValueRows[i].Prefix, 20, y, 305, 16, valueStyle);
   }
-  Divider(this, 255);
-  Divider(this, 388);
+  RaisedDivider(this, 255);
+  RaisedDivider(this, 388);
   ComboBox1 = UnitList(this, "Speed Unit:", 20, 72, {"mph", "kph", "knots", "m/s", "ft/s"});
   ComboBox2 = UnitList(this, "Temp Unit:", 92, 73, {"F\u00B0", "C\u00B0", "K\u00B0"});
   ComboBox3 = UnitList(this, "Pressure Unit:", 165, 85, {"inHg", "mb", "psi", "hPa"});

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "foundations/globals.h"
+#include "foundations/layer_settings.h"
 #include "foundations/numbers.h"
 #include "foundations/text_fields.h"
 #include "panels/window_placement.h"
@@ -26,8 +27,7 @@ namespace {
 
 constexpr const char* ShowKeys[] = {"Show Hail", "Show Wind", "Show Tornado"};
 constexpr const char* ColorKeys[] = {"Hail Color", "Wind Color", "Tornado Color"};
-constexpr const char* KindCaptions[] = {"Hail Reports:", "Wind Reports:", "Tornado Reports:"};
-constexpr int DateTimeKind = 2;
+constexpr const char* ReportCaptions[] = {"Hail Reports:", "Wind Reports:", "Tornado Reports:"};
 
 TColor& KindColor(int Kind) {
   switch (Kind) {
@@ -90,7 +90,7 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
           [this] { StoreDate("Date2", *SecondDatePicker); });
 
   for (int kind = 0; kind < 3; ++kind) {
-    auto* group = new QGroupBox(KindCaptions[kind], this);
+    auto* group = new QGroupBox(ReportCaptions[kind], this);
     auto* row = new QHBoxLayout(group);
     ShowBoxes[std::size_t(kind)] = new QCheckBox("Show on map", group);
     ColorPanels[std::size_t(kind)] = new QPushButton(group);

@@ -16,21 +16,21 @@ namespace {
 
 constexpr int IndexRole = Qt::UserRole;
 
-constexpr std::array<TListColumn, 15> Columns{{{"", 10},
-                                               {"Site", 42},
-                                               {"Cell ID", 45},
-                                               {"Position", 175},
-                                               {"Direction", 70},
-                                               {"Speed", 60},
-                                               {"TVS", 60},
-                                               {"MESO", 60},
-                                               {"POSH", 50},
-                                               {"POH", 60},
-                                               {"Hail Size", 60},
-                                               {"Max DBZ", 60},
-                                               {"Max DBZ Height", 95},
-                                               {"VIL", 40},
-                                               {"Cloud Top", 70}}};
+constexpr std::array<TListColumn, 15> StormColumns{{{"", 10},
+                                                    {"Site", 42},
+                                                    {"Cell ID", 45},
+                                                    {"Position", 175},
+                                                    {"Direction", 70},
+                                                    {"Speed", 60},
+                                                    {"TVS", 60},
+                                                    {"MESO", 60},
+                                                    {"POSH", 50},
+                                                    {"POH", 60},
+                                                    {"Hail Size", 60},
+                                                    {"Max DBZ", 60},
+                                                    {"Max DBZ Height", 95},
+                                                    {"VIL", 40},
+                                                    {"Cloud Top", 70}}};
 
 // Thousands of feet as whole feet with the locale's grouping: "12.5" gives "12,500ft".
 std::string Feet(const std::string& Thousands) {
@@ -74,7 +74,7 @@ TFrmStormAttributes::TFrmStormAttributes(TStormListLinks Links, QWidget* Owner)
     : QWidget(Owner, Qt::Tool), links_(std::move(Links)) {
   setWindowTitle("Storm Attributes");
   resize(600, 200);
-  StormAttributesList = CreateReportList(*this, "ListSa", Columns);
+  StormAttributesList = CreateReportList(*this, "ListSa", StormColumns);
   connect(StormAttributesList, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* Row) { RowDoubleClicked(Row); });
 }

@@ -45,8 +45,6 @@ struct TLoopTiming {
 
 // ---- Times and paths ------------------------------------------------------------------------
 
-std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
-
 std::string FourDigitTime(int Minutes) { return TwoDigits(Minutes / 60) + TwoDigits(Minutes % 60); }
 
 TDateTime AddMinutes(TDateTime Time, long long Minutes) {

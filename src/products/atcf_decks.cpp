@@ -68,7 +68,7 @@ TInvestModel& ModelNamed(std::vector<TInvestModel>& Models, const std::string& N
 
 // ---- Listing dates --------------------------------------------------------------------------
 
-int MonthNumber(const std::string& Abbreviation) {
+int MonthOfAbbreviation(const std::string& Abbreviation) {
   for (int m = 1; m <= 12; ++m)
     if (SameText(MonthAbbreviation(m), Abbreviation))
       return m;
@@ -136,7 +136,7 @@ std::optional<TListingDay> NamedDateAt(const std::string& Line, std::size_t At) 
   for (const std::size_t dayDigits : {2u, 1u})
     if (MatchesLayout(Line, At, std::string(dayDigits, 'd') + "-aaa-dddd"))
       return TListingDay{DigitsValue(Line, At + dayDigits + 5, 4),
-                         MonthNumber(Line.substr(At + dayDigits + 1, 3)),
+                         MonthOfAbbreviation(Line.substr(At + dayDigits + 1, 3)),
                          DigitsValue(Line, At, dayDigits)};
   return std::nullopt;
 }
@@ -171,7 +171,7 @@ std::optional<TListingDay> FtpDateAt(const std::string& Line, std::size_t At) {
   const std::size_t digits = RunLength(Line, at += secondBlanks, IsDigitAt);
   if (secondBlanks == 0)
     return std::nullopt;
-  TListingDay date{0, MonthNumber(Line.substr(At, 3)), day};
+  TListingDay date{0, MonthOfAbbreviation(Line.substr(At, 3)), day};
   if (digits >= 1 && digits <= 2 && MatchesLayout(Line, at + digits, ":dd") &&
       IsWordEnd(Line, at + digits + 3))
     return date;

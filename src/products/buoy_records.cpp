@@ -17,14 +17,6 @@ constexpr std::size_t HeaderLines = 2;
 
 using TColumns = std::vector<std::string>;
 
-TColumns BlankSeparated(std::string_view Line) {
-  TColumns columns;
-  std::istringstream in{std::string(Line)};
-  for (std::string column; in >> column;)
-    columns.push_back(std::move(column));
-  return columns;
-}
-
 const std::string& Column(const TColumns& Columns, std::size_t Index) {
   static const std::string none;
   return Index < Columns.size() ? Columns[Index] : none;

@@ -15,7 +15,7 @@ TImageLayerData* LayerDataOf(TWeatherProductCategoryItem& Item) {
   return Item.Layer ? Item.Layer->ImageData() : nullptr;
 }
 
-int IntegerSetting(const TWeatherProductCategoryItem& Item, const std::string& Name) {
+int DisplayIntegerSetting(const TWeatherProductCategoryItem& Item, const std::string& Name) {
   return StrToInt(ItemSetting(Item, Name));
 }
 
@@ -35,16 +35,16 @@ bool BooleanSetting(const TWeatherProductCategoryItem& Item, const std::string& 
 
 void ApplyChromaKeySettings(TWeatherProductCategoryItem& Item) {
   TImageLayerData* layer = LayerDataOf(Item);
-  const int count = IntegerSetting(Item, "chromaKeyCount");
+  const int count = DisplayIntegerSetting(Item, "chromaKeyCount");
   std::vector<TChromaKey> keys(std::size_t(std::max(count, 0)));
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const std::string n = std::to_string(k + 1);
-    const auto color = std::uint32_t(IntegerSetting(Item, "chromaKeyColor" + n));
+    const auto color = std::uint32_t(DisplayIntegerSetting(Item, "chromaKeyColor" + n));
     keys[k].Red = std::uint8_t(color);
     keys[k].Green = std::uint8_t(color >> 8);
     keys[k].Blue = std::uint8_t(color >> 16);
-    keys[k].Leniency = std::uint8_t(IntegerSetting(Item, "chromaKeyLeniency" + n));
-    keys[k].Alpha = std::uint8_t(IntegerSetting(Item, "chromaKeyNewTrans" + n));
+    keys[k].Leniency = std::uint8_t(DisplayIntegerSetting(Item, "chromaKeyLeniency" + n));
+    keys[k].Alpha = std::uint8_t(DisplayIntegerSetting(Item, "chromaKeyNewTrans" + n));
   }
   if (layer)
     layer->TransparentColors = std::move(keys);
@@ -54,9 +54,9 @@ void ApplyFilterSettings(TWeatherProductCategoryItem& Item) {
   static constexpr std::uint8_t Bits[] = {ImageFlagNoise, ImageFlagInfrared, ImageFlagWaterVapor,
                                           ImageFlagLandMask};
   std::uint8_t flags = 0;
-  const int count = IntegerSetting(Item, "filterCount");
+  const int count = DisplayIntegerSetting(Item, "filterCount");
   for (int k = 1; k <= count; ++k) {
-    const int filter = IntegerSetting(Item, "filter" + std::to_string(k));
+    const int filter = DisplayIntegerSetting(Item, "filter" + std::to_string(k));
     if (filter >= 0 && filter <= 3)
       flags |= Bits[filter];
   }
@@ -82,7 +82,7 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
   TImageLayerData* layer = LayerDataOf(Item);
   if (!layer)
     return;
-  layer->ColorMode = std::uint8_t(IntegerSetting(Item, "enchancementMode"));
+  layer->ColorMode = std::uint8_t(DisplayIntegerSetting(Item, "enchancementMode"));
   layer->Smoother.Filter = TextureFilter;
   const TColorPalette* colors = FindPalette(Item, "colorPal");
   // The legend strip shows the item's palette, also for an image drawn in its own colours.
@@ -123,9 +123,9 @@ void ReadContour(const TWeatherProductCategoryItem& Item, TMapImageContour& Cont
   Contour.Borders = BooleanSetting(Item, "contourBorders");
   Contour.DisplayRaster = BooleanSetting(Item, "contourDisplayRaster");
   Contour.RolloverText = BooleanSetting(Item, "contourRolloverText");
-  Contour.Color = TColor(IntegerSetting(Item, "contourColor"));
-  Contour.Smoothness = IntegerSetting(Item, "contourSmoothness");
-  Contour.Step = std::uint8_t(IntegerSetting(Item, "contourStep"));
+  Contour.Color = TColor(DisplayIntegerSetting(Item, "contourColor"));
+  Contour.Smoothness = DisplayIntegerSetting(Item, "contourSmoothness");
+  Contour.Step = std::uint8_t(DisplayIntegerSetting(Item, "contourStep"));
 }
 
 void ApplyContourSettings(TWeatherProductCategoryItem& Item) {

@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg"
                                                           ".bmp", ".tif", ".tiff"};
 
 // Read and written on the main thread only.
-TDownloadHost* Host = nullptr;
+TDownloadHost* ActiveHost = nullptr;
 
 std::string CurrentUserAgent() {
   std::lock_guard lock(DownloadLock);
@@ -41,8 +41,8 @@ void ReportToHost(const std::atomic<bool>* Cancel,
                   const std::function<void(TDownloadHost&)>& Report) {
   RunOnMainThread(
       [&Report] {
-        if (Host)
-          Report(*Host);
+        if (ActiveHost)
+          Report(*ActiveHost);
       },
       Cancel);
 }
@@ -364,16 +364,16 @@ void TAsynchronousDownload::Execute() {
 }
 
 void TAsynchronousDownload::DownloadDone() {
-  if (!Host)
+  if (!ActiveHost)
     return;
   if (CarriesProduct(CurrentRequest_))
-    Host->LoadProduct(CurrentRequest_.Category, CurrentRequest_.Item, true,
-                      CurrentRequest_.Visible);
+    ActiveHost->LoadProduct(CurrentRequest_.Category, CurrentRequest_.Item, true,
+                            CurrentRequest_.Visible);
   else if (CurrentRequest_.Category == -2)
-    Host->BuoyFileDownloaded(-CurrentRequest_.Item);
+    ActiveHost->BuoyFileDownloaded(-CurrentRequest_.Item);
 }
 
-void SetDownloadHost(TDownloadHost* NewHost) { Host = NewHost; }
+void SetDownloadHost(TDownloadHost* NewHost) { ActiveHost = NewHost; }
 
 void SetPlacefileUserAgent(const std::string& UserAgent) {
   std::lock_guard lock(DownloadLock);

@@ -22,8 +22,6 @@ sys_seconds ToSeconds(TDateTime Time) {
   return Origin + seconds(std::llround(Time * SecondsPerDay));
 }
 
-std::string TwoDigits(long long Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
-
 }  // namespace
 
 TFeedClock CurrentFeedClock() { return {NowUTC(), UtcOffsetHours(true)}; }

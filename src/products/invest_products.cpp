@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double LabelPixels = 10;
+constexpr double InvestLabelPixels = 10;
 constexpr double RecentDays = 7;
 constexpr std::size_t MaxAidsBytes = std::size_t(64) << 20;
 constexpr const char* GroupSetting = "Models, Late Models, or Ensembles";
@@ -47,7 +47,7 @@ constexpr std::array<std::array<std::uint8_t, 3>, 12> ModelColours{{{250, 60, 60
 
 std::string InvestFolder() { return TropicalLinks().CacheFolder + "tropical/invest/"; }
 
-std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+std::string InvestSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
   const auto& read = TropicalLinks().ReadSetting;
   return read ? Trim(read(Item.Settings, Name)) : std::string();
 }
@@ -65,8 +65,6 @@ std::string ShortDate(TDateTime Time) {
   const TCivilTime t = DecodeCivilTime(Time);
   return std::to_string(t.Month) + "/" + std::to_string(t.Day) + "/" + std::to_string(t.Year);
 }
-
-std::string TwoDigits(int Value) { return (Value < 10 ? "0" : "") + std::to_string(Value); }
 
 std::string WholeMph(double Knots) { return std::to_string(std::lround(KnotsToMph(Knots))); }
 
@@ -113,7 +111,7 @@ TShapeItem PositionItem(const TInvestDatum& D, TColorTriple Color, TD3DColor Lab
   item.Label.FontIndex = DrawPrimitivesState.BoldFont15;
   item.Label.Boxed = true;  // over a drop shadow
   item.Label.BoxColor = ColorToD3DColor(0, 255);
-  item.Label.X = item.Points[0].X + LabelPixels * MapUnitsPerPixel();
+  item.Label.X = item.Points[0].X + InvestLabelPixels * MapUnitsPerPixel();
   item.Label.Y = item.Points[0].Y;
   return item;
 }
@@ -205,12 +203,12 @@ void BuildInvestLayer(TWeatherProductCategoryItem& Item, TProductCall& Call, Bui
       if (!shown)
         return;
       int group = 0;
-      TryStrToInt(Setting(Item, GroupSetting), group);
+      TryStrToInt(InvestSetting(Item, GroupSetting), group);
       FilterModelTracks(*shown, group);
     };
     Item.SettingsProc();
   }
-  layer.PreDraw = [&layer] { OffsetLabels(layer, LabelPixels, true); };
+  layer.PreDraw = [&layer] { OffsetLabels(layer, InvestLabelPixels, true); };
   PresentProductLayer(Item, Call);
 }
 
@@ -222,13 +220,14 @@ void BuildForecastModels(TWeatherProductCategoryItem& Item, TProductCall& Call) 
   BuildInvestLayer(
       Item, Call,
       [&] {
-        return ModelTrackObjects(InvestProductsState.InvestSystems, Setting(Item, "Invest Filter"));
+        return ModelTrackObjects(InvestProductsState.InvestSystems,
+                                 InvestSetting(Item, "Invest Filter"));
       },
       true);
 }
 
 bool ParseAllSystems(const TWeatherProductCategoryItem& Item) {
-  const std::string value = Setting(Item, "Parse all systems");
+  const std::string value = InvestSetting(Item, "Parse all systems");
   return SameText(value, "true") || value == "-1" || value == "1";
 }
 
@@ -239,7 +238,7 @@ void BuildInvestSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
       Item, Call,
       [&] {
         return InvestSystemObjects(InvestProductsState.InvestSystems,
-                                   Setting(Item, "Invest Filter"));
+                                   InvestSetting(Item, "Invest Filter"));
       },
       false);
 }
@@ -250,7 +249,8 @@ void BuildInvestModels(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   BuildInvestLayer(
       Item, Call,
       [&] {
-        return ModelTrackObjects(InvestProductsState.InvestSystems, Setting(Item, "Invest Filter"));
+        return ModelTrackObjects(InvestProductsState.InvestSystems,
+                                 InvestSetting(Item, "Invest Filter"));
       },
       true);
 }

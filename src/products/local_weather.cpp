@@ -27,10 +27,6 @@ std::string Cut(std::string_view Text, std::size_t Capacity) {
   return std::string(Text.substr(0, Capacity));
 }
 
-bool ContainsNoCase(const std::string& Text, const std::string& Part) {
-  return UpperCase(Text).find(UpperCase(Part)) != std::string::npos;
-}
-
 void ReplaceAll(std::string& Text, std::string_view From, std::string_view To) {
   for (std::size_t at = Text.find(From); at != std::string::npos;
        at = Text.find(From, at + To.size()))

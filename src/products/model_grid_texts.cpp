@@ -13,9 +13,6 @@ namespace sq {
 
 namespace {
 
-using std::chrono::hours;
-using std::chrono::minutes;
-
 std::string Trimmed(const std::string& Text) {
   const auto first = Text.find_first_not_of(" \t");
   if (first == std::string::npos)
@@ -35,12 +32,6 @@ bool ReadNumber(const std::string& Text, double& Value) {
   }
 }
 
-std::string TwoDigits(int Value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", Value);
-  return text;
-}
-
 std::string CheckedNumberText(const std::string& Text) {
   const std::string trimmed = Trimmed(Text);
   double value = 0;
@@ -58,13 +49,6 @@ std::string AreaPart(const std::string& West, const std::string& East, const std
                      const std::string& South) {
   return "&subregion=&leftlon=" + West + "&rightlon=" + East + "&toplat=" + North +
          "&bottomlat=" + South;
-}
-
-std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos;
-       at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-  return Text;
 }
 
 struct TSectorBox {
@@ -164,14 +148,16 @@ const char* ModelFolderName(TGridModel Model) {
 
 TRunTime NamRunTime(TRunTime Now) {
   const auto day = std::chrono::floor<std::chrono::days>(Now);
-  const auto hour = std::chrono::floor<hours>(Now - day).count();
-  TRunTime run = day + hours(hour / 6 * 6);
-  if (Now - run < minutes(171))  // 2.85 hours
-    run -= hours(6);
+  const auto hour = std::chrono::floor<std::chrono::hours>(Now - day).count();
+  TRunTime run = day + std::chrono::hours(hour / 6 * 6);
+  if (Now - run < std::chrono::minutes(171))  // 2.85 hours
+    run -= std::chrono::hours(6);
   return run;
 }
 
-TRunTime RapRunTime(TRunTime Now) { return std::chrono::floor<minutes>(Now) - hours(2); }
+TRunTime RapRunTime(TRunTime Now) {
+  return std::chrono::floor<std::chrono::minutes>(Now) - std::chrono::hours(2);
+}
 
 std::optional<TRunTime> ParseModelRun(const std::string& Text) {
   if (Text.size() != 10 ||
@@ -186,7 +172,7 @@ std::optional<TRunTime> ParseModelRun(const std::string& Text) {
                                          std::chrono::day(unsigned(day))};
   if (!date.ok() || hour > 23)
     return std::nullopt;
-  return std::chrono::sys_days(date) + hours(hour);
+  return std::chrono::sys_days(date) + std::chrono::hours(hour);
 }
 
 std::string GfsAreaPart(bool CustomArea, const std::string& Ca1X, const std::string& Ca1Y,
@@ -209,7 +195,8 @@ std::string ModelRequestPath(TGridModel Model, const std::string& HourText, int 
                              const std::string& AreaPart, TRunTime Run) {
   const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(Run)};
   const int hour =
-      int(std::chrono::floor<hours>(Run - std::chrono::floor<std::chrono::days>(Run)).count());
+      int(std::chrono::floor<std::chrono::hours>(Run - std::chrono::floor<std::chrono::days>(Run))
+              .count());
   const std::string yyyymmdd = std::to_string(int(date.year())) +
                                TwoDigits(int(unsigned(date.month()))) +
                                TwoDigits(int(unsigned(date.day())));
@@ -235,11 +222,12 @@ std::string ModelRequestPath(TGridModel Model, const std::string& HourText, int 
       area = "&leftlon=0&rightlon=360&toplat=90&bottomlat=-90";
       break;
   }
-  const std::string level = ReplaceAll(Level, " ", "_");
-  const std::string variable = Model == TGridModel::Rap ? ReplaceAll(Variable, " ", "_") : Variable;
+  const std::string level = WithAllReplaced(Level, " ", "_");
+  const std::string variable =
+      Model == TGridModel::Rap ? WithAllReplaced(Variable, " ", "_") : Variable;
   std::string path = file + "&lev_" + level + "=on&var_" + variable + "=on" + area + folder;
   if (Model != TGridModel::Gfs)
-    path = ReplaceAll(ReplaceAll(path, "(", "%5C%28"), ")", "%5C%29");
+    path = WithAllReplaced(WithAllReplaced(path, "(", "%5C%28"), ")", "%5C%29");
   return path;
 }
 

@@ -20,7 +20,7 @@ namespace sq {
 
 namespace {
 
-TModelProductLinks Links;
+TModelProductLinks ModelLinks;
 
 constexpr int NdfdItem = 0;
 constexpr double DataLevelMax = 255;
@@ -45,17 +45,17 @@ const TModelTraits& Traits(int Item) {
   return table[std::clamp(Item, 1, 3) - 1];
 }
 
-std::string Setting(const TWeatherProductCategoryItem& Item, const char* Name) {
+std::string GridSetting(const TWeatherProductCategoryItem& Item, const char* Name) {
   return ItemSetting(Item, Name);
 }
 
 bool SwitchSetting(const TWeatherProductCategoryItem& Item, const char* Name) {
-  const std::string text = Setting(Item, Name);
+  const std::string text = GridSetting(Item, Name);
   return text == "-1" || text == "1" || text == "True" || text == "true";
 }
 
-int IntegerSetting(const TWeatherProductCategoryItem& Item, const char* Name) {
-  return StrToInt(Setting(Item, Name));
+int GridIntegerSetting(const TWeatherProductCategoryItem& Item, const char* Name) {
+  return StrToInt(GridSetting(Item, Name));
 }
 
 void WriteSetting(const TProductCall& Call, const char* Name, const std::string& Value) {
@@ -69,7 +69,7 @@ void ShowStatus(const TProductCall& Call, const std::string& Text) {
 }
 
 std::string IndexFile(const std::string& Model, const std::string& Name) {
-  return Links.IndexFolder + Model + "/" + Name;
+  return ModelLinks.IndexFolder + Model + "/" + Name;
 }
 
 // Line Index of a model index file (the last line when the file is shorter).
@@ -87,12 +87,6 @@ std::vector<std::string> IndexLines(const std::string& File) {
   return lines;
 }
 
-std::string LowerCase(std::string Text) {
-  for (char& c : Text)
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-  return Text;
-}
-
 // A GFS product that also appears among the analysis-hour products exists at hour 0.
 bool GfsProductAtHourZero(int ProductIndex) {
   const std::string caption =
@@ -103,7 +97,7 @@ bool GfsProductAtHourZero(int ProductIndex) {
   return false;
 }
 
-std::string CacheFile(const std::string& Name) { return Links.CacheFolder + Name; }
+std::string CacheFile(const std::string& Name) { return ModelLinks.CacheFolder + Name; }
 
 TGribMetadata DecodeMetadata(const std::string& GridFile, int Message, const std::string& Output) {
   RunDegribProgram(
@@ -127,10 +121,10 @@ void DecodeData(const std::string& GridFile, int Message) {
 void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelGridLayer> Layer,
                       std::unique_ptr<TMapLayer> Old, TProductCall& Call) {
   if (Old) {
-    if (TLayerAnimationOwner* loop = Old->AnimationOwner(); loop && Links.RemoveLoopRow)
-      Links.RemoveLoopRow(&loop->Animation);
-    if (Links.RemoveLegend)
-      Links.RemoveLegend(Old.get());
+    if (TLayerAnimationOwner* loop = Old->AnimationOwner(); loop && ModelLinks.RemoveLoopRow)
+      ModelLinks.RemoveLoopRow(&loop->Animation);
+    if (ModelLinks.RemoveLegend)
+      ModelLinks.RemoveLegend(Old.get());
     if (WeatherMap && Item.MapSlot != 0)
       WeatherMap->RemoveLayer(Item.MapSlot);
     Item.MapSlot = 0;
@@ -140,8 +134,8 @@ void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelG
   Item.Layer = std::move(Layer);
   Call.NewLayer = true;
   PresentProductLayer(Item, Call);
-  if (layer->Animation && !layer->SingleGrid && Links.AddLoopRow)
-    Links.AddLoopRow(&layer->Animation);
+  if (layer->Animation && !layer->SingleGrid && ModelLinks.AddLoopRow)
+    ModelLinks.AddLoopRow(&layer->Animation);
 }
 
 // Holds the item's current layer aside while the new one is built in its place (the display
@@ -297,29 +291,30 @@ void EnsureFolder(const std::string& File) {
 // ---- GFS, NAM and RAP ----
 
 TRunTime ModelRun(const TWeatherProductCategoryItem& Item, TGridModel Model) {
-  const std::string text = Setting(Item, "modelrun");
+  const std::string text = GridSetting(Item, "modelrun");
   if (text != "0" && !text.empty()) {
     if (const auto run = ParseModelRun(text))
       return *run;
     throw EConvertError("'" + text + "' is not a model run");
   }
   const TRunTime now =
-      Links.NowUtc ? Links.NowUtc()
-                   : std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+      ModelLinks.NowUtc
+          ? ModelLinks.NowUtc()
+          : std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   switch (Model) {
     case TGridModel::Nam: return NamRunTime(now);
     case TGridModel::Rap: return RapRunTime(now);
     case TGridModel::Gfs: break;
   }
-  return Links.GfsRunTime ? Links.GfsRunTime() : now;
+  return ModelLinks.GfsRunTime ? ModelLinks.GfsRunTime() : now;
 }
 
 // Before the GFS run list has arrived a GFS load only asks to be repeated once it has.
 bool GfsWaitsForRunList(TWeatherProductCategoryItem& Item, int ItemIndex, TProductCall& Call) {
-  if (ItemIndex != 1 || !Links.GfsRunListArrived || Links.GfsRunListArrived())
+  if (ItemIndex != 1 || !ModelLinks.GfsRunListArrived || ModelLinks.GfsRunListArrived())
     return false;
-  if (Links.DeferGfsLoad)
-    Links.DeferGfsLoad(Call.Category);
+  if (ModelLinks.DeferGfsLoad)
+    ModelLinks.DeferGfsLoad(Call.Category);
   Item.Busy = false;
   ShowStatus(Call, "Waiting for the model run list...");
   Call.SkipFinishingSteps = true;
@@ -336,7 +331,7 @@ TModelFiles ProductFiles(const TWeatherProductCategoryItem& Item, TGridModel Mod
   const std::string folder = ModelFolderName(Model);
   if (Model == TGridModel::Gfs) {
     const std::string prefix = SwitchSetting(Item, "listtag1") ? "0hr_" : "6hr_";
-    const std::string palettes = IntegerSetting(Item, "timeIdx") >= 1 ? "6hr_" : "0hr_";
+    const std::string palettes = GridIntegerSetting(Item, "timeIdx") >= 1 ? "6hr_" : "0hr_";
     return {IndexFile(folder, prefix + "levels.dat"), IndexFile(folder, prefix + "indices.dat"),
             IndexFile(folder, palettes + "palettes.dat")};
   }
@@ -351,8 +346,8 @@ void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TModelTraits& traits = Traits(itemIndex);
   const std::string folder = ModelFolderName(traits.Model);
   const std::vector<std::string> hours = IndexLines(IndexFile(folder, "hours.dat"));
-  const int timeIndex = IntegerSetting(Item, "timeIdx");
-  const int productIndex = IntegerSetting(Item, "productIdx");
+  const int timeIndex = GridIntegerSetting(Item, "timeIdx");
+  const int productIndex = GridIntegerSetting(Item, "productIdx");
   if (timeIndex < 0 || std::size_t(timeIndex) >= hours.size() || productIndex < 0)
     throw EConvertError("forecast hour " + std::to_string(timeIndex) + " is not offered");
   const bool single = SwitchSetting(Item, "singleframe");
@@ -365,9 +360,9 @@ void RequestModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string variable = IndexLine(files.Variables, productIndex);
   std::string area;
   if (traits.Model == TGridModel::Gfs)
-    area = GfsAreaPart(SwitchSetting(Item, "customarea"), Setting(Item, "ca1X"),
-                       Setting(Item, "ca1Y"), Setting(Item, "ca2X"), Setting(Item, "ca2Y"),
-                       IntegerSetting(Item, "regionIdx"));
+    area = GfsAreaPart(SwitchSetting(Item, "customarea"), GridSetting(Item, "ca1X"),
+                       GridSetting(Item, "ca1Y"), GridSetting(Item, "ca2X"),
+                       GridSetting(Item, "ca2Y"), GridIntegerSetting(Item, "regionIdx"));
   const TRunTime run = ModelRun(Item, traits.Model);
   TFileDownloadRequestArray requests;
   for (int i = first, k = 0; i <= timeIndex; ++i, ++k) {
@@ -392,7 +387,7 @@ int ApplyPaletteFile(const TWeatherProductCategoryItem& Item, const TModelFiles&
   if (!SwitchSetting(Item, "autoSettings") || !std::filesystem::exists(Files.Palettes, error))
     return -1;
   const TExplodeArray fields =
-      Explode("|", IndexLine(Files.Palettes, IntegerSetting(Item, "productIdx")));
+      Explode("|", IndexLine(Files.Palettes, GridIntegerSetting(Item, "productIdx")));
   if (fields.size() < 2)
     return -1;
   WriteSetting(Call, "colorPal", fields[0]);
@@ -465,8 +460,8 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     StartAnimation(layer, 1, traits.SingleName);
     layer.ProbeBase = 0;
   } else {
-    const int n = IntegerSetting(Item, "timeIdx") + 1 -
-                  (gfs && !GfsProductAtHourZero(IntegerSetting(Item, "productIdx")) ? 1 : 0);
+    const int n = GridIntegerSetting(Item, "timeIdx") + 1 -
+                  (gfs && !GfsProductAtHourZero(GridIntegerSetting(Item, "productIdx")) ? 1 : 0);
     if (n < 1)
       throw EConvertError("the animation has no forecast hour");
     std::vector<TGribMetadata> frames(std::size_t(n), meta);
@@ -525,7 +520,7 @@ void BuildModel(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 // The element file: entry "productIdx" of the sector's own product list, as the model bar
 // offers it.
 std::string NdfdElementFile(const TWeatherProductCategoryItem& Item, const std::string& Sector) {
-  const int product = IntegerSetting(Item, "productIdx");
+  const int product = GridIntegerSetting(Item, "productIdx");
   const std::vector<std::string> files =
       NdfdRegionProducts(IndexLines(IndexFile("ndfd", "ndfd.dat")),
                          IndexLines(IndexFile("ndfd", "product_names.dat")), Sector)
@@ -538,7 +533,7 @@ std::string NdfdElementFile(const TWeatherProductCategoryItem& Item, const std::
 
 // The sector of "regionIdx"; only sectors whose grid index is installed are offered.
 std::string NdfdSector(const TWeatherProductCategoryItem& Item) {
-  const int region = IntegerSetting(Item, "regionIdx");
+  const int region = GridIntegerSetting(Item, "regionIdx");
   if (region < 0 || region >= int(NdfdSectorCodes.size()))
     throw EConvertError("NDFD sector " + std::to_string(region) + " is not offered");
   const std::string code = NdfdSectorCodes[std::size_t(region)];
@@ -561,7 +556,7 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string gridFile = ModelGridFile("ndfd");
   const std::string inventory = RunDegribProgram({gridFile, "-I"}, {});
   const int messages = int(Explode("\r\n", inventory).size()) - 2;
-  const int n = std::min(IntegerSetting(Item, "timeIdx") + 1, messages);
+  const int n = std::min(GridIntegerSetting(Item, "timeIdx") + 1, messages);
   if (n < 1)
     throw EInOutError("The NDFD file holds no forecast time");
   if (SwitchSetting(Item, "autoSettings")) {
@@ -626,7 +621,7 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   }
   layer.ValueMinimum = minimum;
   layer.ValueMaximum = maximum;
-  const int region = IntegerSetting(Item, "regionIdx");
+  const int region = GridIntegerSetting(Item, "regionIdx");
   const std::array<TMapPoint2D, 2> box = NdfdSectorBounds(region);
   SetGeographicExtents(layer, box[0].X, box[0].Y, box[1].X, box[1].Y);
   if (layer.DrawContours) {
@@ -640,11 +635,11 @@ void BuildNdfd(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }  // namespace
 
 std::string ModelGridFile(const std::string& Model) {
-  return Links.CacheFolder + "model/" + Model + "/grid.bin";
+  return ModelLinks.CacheFolder + "model/" + Model + "/grid.bin";
 }
 
 std::string ModelFrameFile(const std::string& Model, int Frame) {
-  return Links.CacheFolder + "model/" + Model + "/grid" + std::to_string(Frame) + ".bin";
+  return ModelLinks.CacheFolder + "model/" + Model + "/grid" + std::to_string(Frame) + ".bin";
 }
 
 TGridLocations DecodeGridLocations(const std::string& GribFile, const std::string& Message,
@@ -668,7 +663,7 @@ const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Ite
 }
 
 void InstallModelProducts(TModelProductLinks NewLinks) {
-  Links = std::move(NewLinks);
+  ModelLinks = std::move(NewLinks);
   RegisterMarineProducts();
   for (int category : {10, 11}) {
     RegisterProductBranch(category, NdfdItem, {RequestNdfd, BuildNdfd});
@@ -677,8 +672,8 @@ void InstallModelProducts(TModelProductLinks NewLinks) {
   }
 }
 
-const TModelProductLinks& ModelProductLinks() { return Links; }
+const TModelProductLinks& ModelProductLinks() { return ModelLinks; }
 
-void SetModelCacheFolder(std::string Folder) { Links.CacheFolder = std::move(Folder); }
+void SetModelCacheFolder(std::string Folder) { ModelLinks.CacheFolder = std::move(Folder); }
 
 }  // namespace sq

@@ -47,30 +47,26 @@ namespace fs = std::filesystem;
 // The item's own request names the networks up to WYDOT; the catalogue's first address also
 // names the last two.
 constexpr std::size_t RequestedNonMetarNetworks = 79;
-constexpr TColor Grey = 0x808080;
+constexpr TColor GreyColor = 0x808080;
 constexpr TColor White = 0xFFFFFF;
 constexpr double PaletteFloor = 5;  // values below it are drawn grey
 constexpr double WindColourFactor = 1.3;
 constexpr double RiverLabelOffsetPixels = 10;
 
-TObservationProductLinks Links;
+TObservationProductLinks ObservationLinks;
 
-std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+std::string ObservationSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return ObservationLinks.ReadSetting ? ObservationLinks.ReadSetting(Item.Settings, Name)
+                                      : std::string();
 }
 
-bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return SettingTextIsTrue(Setting(Item, Name));
+bool ObservationSettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return SettingTextIsTrue(ObservationSetting(Item, Name));
 }
 
 TWeatherProductCategoryItem* ItemOf(int Category, int Item) {
   TProductHost* host = InstalledProductHost();
   return host ? host->CatalogueItem(Category, Item) : nullptr;
-}
-
-void RenderFrame() {
-  if (TProductHost* host = InstalledProductHost())
-    host->RenderMapFrame(true, false, false);
 }
 
 std::string ReadWholeText(const std::string& FileName) {
@@ -80,15 +76,16 @@ std::string ReadWholeText(const std::string& FileName) {
 TD3DColor Opaque(TD3DColor Color) { return TripleToD3DColor(255, D3DColorToTriple(Color)); }
 
 TD3DColor TemperatureColor(double Value) {
-  return Links.TemperatureColor ? Opaque(Links.TemperatureColor(Value))
-                                : ColorToD3DColor(White, 255);
+  return ObservationLinks.TemperatureColor ? Opaque(ObservationLinks.TemperatureColor(Value))
+                                           : ColorToD3DColor(White, 255);
 }
 TD3DColor WindColor(double Mph) {
-  return Links.WindSpeedColor ? Opaque(Links.WindSpeedColor(Mph * WindColourFactor))
-                              : ColorToD3DColor(White, 255);
+  return ObservationLinks.WindSpeedColor
+             ? Opaque(ObservationLinks.WindSpeedColor(Mph * WindColourFactor))
+             : ColorToD3DColor(White, 255);
 }
 TD3DColor FlooredColor(double Value) {
-  return Value >= PaletteFloor ? TemperatureColor(Value) : ColorToD3DColor(Grey, 255);
+  return Value >= PaletteFloor ? TemperatureColor(Value) : ColorToD3DColor(GreyColor, 255);
 }
 
 // One point item at P with the fields every point product shares.
@@ -153,7 +150,7 @@ TShapeObject StationPlot(const TDMETAR& S, const std::string& Format, int Font) 
   const auto number = [&](double V) { return PlotNumber(Format, V); };
   const TD3DColor white = ColorToD3DColor(White, 255);
 
-  TShapeItem barb = SpriteItem(p, Links.WindBarbSprites[std::size_t(WindBarbIndex(mph))],
+  TShapeItem barb = SpriteItem(p, ObservationLinks.WindBarbSprites[std::size_t(WindBarbIndex(mph))],
                                TripleToColor(D3DColorToTriple(WindColor(mph))), 1.0);
   barb.Rotation = S.WindDirection;
   barb.Tag = noWind ? 1 : 0;
@@ -187,11 +184,11 @@ std::string EncodedText(const std::string& Text) {
 // The directory script's address with the account in it, when there is one.
 std::string DirectoryAddress() {
   std::string base = ServiceBase("madis");
-  if (!Links.StationAccount.empty()) {
+  if (!ObservationLinks.StationAccount.empty()) {
     const std::size_t scheme = base.find("://");
     const std::size_t at = scheme == std::string::npos ? 0 : scheme + 3;
-    base.insert(at,
-                EncodedText(Links.StationAccount) + ":" + EncodedText(Links.StationPassword) + "@");
+    base.insert(at, EncodedText(ObservationLinks.StationAccount) + ":" +
+                        EncodedText(ObservationLinks.StationPassword) + "@");
   }
   return base + "/madisPublic1/cgi-bin/madisXmlPublicDir?";
 }
@@ -206,17 +203,17 @@ void RequestStations(TWeatherProductCategoryItem& Item, TProductCall&) {
 // The plot font, made once per face and size (rebuilding the layer reuses it).
 int StationPlotFont(const TWeatherProductCategoryItem& Item) {
   int size = 0;
-  std::string face = Trim(Setting(Item, "fontName"));
-  if (!TryStrToInt(Trim(Setting(Item, "fontSize")), size) || size <= 0 || size > 72)
+  std::string face = Trim(ObservationSetting(Item, "fontName"));
+  if (!TryStrToInt(Trim(ObservationSetting(Item, "fontSize")), size) || size <= 0 || size > 72)
     size = 14;
   if (face.empty())
     face = "Arial";
-  return Links.PlotFont ? Links.PlotFont(face, size) : 0;
+  return ObservationLinks.PlotFont ? ObservationLinks.PlotFont(face, size) : 0;
 }
 
 void BuildStations(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  std::string format = Setting(Item, "roundingFormat");
+  std::string format = ObservationSetting(Item, "roundingFormat");
   if (format.empty())
     format = "#.#";
   std::vector<TShapeObject> objects = StationPlotObjects(
@@ -316,16 +313,17 @@ void RequestFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }
 
 void BuildFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  InstallObject(Item, Call,
-                FireDetectionObject(ParseFireDetections(ExtractedTable(Item, ".dbf")),
-                                    SettingOn(Item, "Only show past 24hr detections"), NowUTC()));
+  InstallObject(
+      Item, Call,
+      FireDetectionObject(ParseFireDetections(ExtractedTable(Item, ".dbf")),
+                          ObservationSettingOn(Item, "Only show past 24hr detections"), NowUTC()));
   Item.Layer->PreDraw = nullptr;
   PresentProductLayer(Item, Call);
 }
 
 void BuildEarthquakes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   double filter = 0;
-  TryStrToFloat(Trim(Setting(Item, "Magnitude filter")), filter);
+  TryStrToFloat(Trim(ObservationSetting(Item, "Magnitude filter")), filter);
   InstallObject(
       Item, Call,
       EarthquakeObject(ParseEarthquakes(ReadWholeText(Item.CacheFile)), filter, NowUTC()));
@@ -342,7 +340,7 @@ void AppendQueryKeys(std::string& Query, std::string_view Key,
 }
 
 void InstallObservationProducts(TObservationProductLinks NewLinks) {
-  Links = std::move(NewLinks);
+  ObservationLinks = std::move(NewLinks);
   RegisterProductBranch(SurfaceObservationsCategory, MetarItem, {RequestStations, BuildStations});
   RegisterProductBranch(SurfaceObservationsCategory, NonMetarItem,
                         {RequestStations, BuildStations});
@@ -357,9 +355,11 @@ void InstallObservationProducts(TObservationProductLinks NewLinks) {
 
 std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryItem& Item) {
   std::string query = "/cgi-bin/textXmlRqt?rdr=" + EncodedText(DirectoryAddress()) +
-                      "&time=" + EncodedText(Trim(Setting(Item, "time")));
+                      "&time=" + EncodedText(Trim(ObservationSetting(Item, "time")));
   if (NonMetar) {
-    const auto area = [&](std::string_view Name) { return EncodedText(Trim(Setting(Item, Name))); };
+    const auto area = [&](std::string_view Name) {
+      return EncodedText(Trim(ObservationSetting(Item, Name)));
+    };
     query += "&minbck=-60&minfwd=0&recwin=3&dfltrsel=1&state=NH&latll=" + area("ca2Y") +
              "&lonll=" + area("ca1X") + "&latur=" + area("ca1Y") + "&lonur=" + area("ca2X") +
              "&stanam=&stasel=0&pvdrsel=1&varsel=1&qcsel=1&xml=2&csvmiss=0";
@@ -396,13 +396,13 @@ void ApplyStationPlotVariable() {
     TWeatherProductCategoryItem* item = ItemOf(SurfaceObservationsCategory, index);
     TMapShapeLayer* layer = item ? ItemShapeLayer(*item) : nullptr;
     int element = 0;
-    if (!layer || !TryStrToInt(Trim(Setting(*item, "visIdx")), element))
+    if (!layer || !TryStrToInt(Trim(ObservationSetting(*item, "visIdx")), element))
       continue;
     for (TShapeObject& object : layer->EditObjects())
       for (std::size_t j = 0; j < object.size(); ++j)
         object[j].Visible = int(j) == element && object[j].Tag == 0;
   }
-  RenderFrame();
+  RenderProductFrame();
 }
 
 void RefreshShipObservationLayer() {
@@ -410,17 +410,17 @@ void RefreshShipObservationLayer() {
   TMapShapeLayer* layer = item ? ItemShapeLayer(*item) : nullptr;
   if (!layer)
     return;
-  const bool latestOnly = SettingOn(*item, "Only Show Latest Reports");
+  const bool latestOnly = ObservationSettingOn(*item, "Only Show Latest Reports");
   std::vector<TShapeObject> objects;
   objects.reserve(ObservationProductsState.ShipObservations.size());
   for (std::size_t i = 0; i < ObservationProductsState.ShipObservations.size(); ++i) {
     const TShipObservation& ship = ObservationProductsState.ShipObservations[i];
     const TMapPoint p = GeoToMap(ship.Position.X, ship.Position.Y);
     const bool shown = !latestOnly || ship.Latest;
-    TShapeItem ring = SpriteItem(p, Links.DotSprite, 0x0000FF, 9.0);
+    TShapeItem ring = SpriteItem(p, ObservationLinks.DotSprite, 0x0000FF, 9.0);
     ring.Visible = false;
     ring.Tag = shown ? int(i) : -1;
-    TShapeItem dot = SpriteItem(p, Links.DotSprite, 0xCDFAFF, 5.0);
+    TShapeItem dot = SpriteItem(p, ObservationLinks.DotSprite, 0xCDFAFF, 5.0);
     dot.Visible = shown;
     dot.Tag = int(i);
     objects.push_back({std::move(ring), std::move(dot)});
@@ -428,15 +428,15 @@ void RefreshShipObservationLayer() {
   LockRendering();
   layer->EditObjects() = std::move(objects);
   UnlockRendering();
-  RenderFrame();
+  RenderProductFrame();
 }
 
 TShapeObject RiverGaugeObject(const std::vector<TRiverGauge>& Gauges) {
   TShapeObject object;
   for (const TRiverGauge& gauge : Gauges) {
     const TColor color = RiverGaugeColor(gauge);
-    TShapeItem item =
-        SpriteItem(GeoToMap(gauge.Longitude, gauge.Latitude), Links.RiverGaugeSprite, color, 8.0);
+    TShapeItem item = SpriteItem(GeoToMap(gauge.Longitude, gauge.Latitude),
+                                 ObservationLinks.RiverGaugeSprite, color, 8.0);
     item.Tag = std::int32_t(color);
     item.HasLabel = false;
     item.Label.Text = gauge.Name + "\r\nObservation: " + gauge.Observed + gauge.Unit +
@@ -444,7 +444,7 @@ TShapeObject RiverGaugeObject(const std::vector<TRiverGauge>& Gauges) {
     item.Label.Color = ColorToD3DColor(0x00FF00, 255);
     item.Label.Boxed = true;  // over a black drop shadow
     item.Label.BoxColor = ColorToD3DColor(0x000000, 255);
-    item.Label.FontIndex = Links.LabelFont;
+    item.Label.FontIndex = ObservationLinks.LabelFont;
     item.Label.X += RiverLabelOffsetPixels * MapUnitsPerPixel();
     object.push_back(std::move(item));
   }
@@ -456,13 +456,13 @@ TShapeObject SatelliteWindObject(const std::vector<TSatelliteWind>& Winds, bool 
   for (const TSatelliteWind& wind : Winds) {
     if (wind.WaterVapour != WaterVapour)
       continue;
-    const TColor color =
-        Links.TemperatureColor
-            ? TripleToColor(D3DColorToTriple(Links.TemperatureColor(wind.Pressure - 200)))
-            : White;
-    TShapeItem item =
-        SpriteItem(GeoToMap(wind.Longitude, wind.Latitude),
-                   Links.WindBarbSprites[std::size_t(WindBarbIndex(wind.Speed))], color, 1.0);
+    const TColor color = ObservationLinks.TemperatureColor
+                             ? TripleToColor(D3DColorToTriple(
+                                   ObservationLinks.TemperatureColor(wind.Pressure - 200)))
+                             : White;
+    TShapeItem item = SpriteItem(
+        GeoToMap(wind.Longitude, wind.Latitude),
+        ObservationLinks.WindBarbSprites[std::size_t(WindBarbIndex(wind.Speed))], color, 1.0);
     item.Rotation = wind.Direction;
     object.push_back(std::move(item));
   }
@@ -475,8 +475,8 @@ TShapeObject FireDetectionObject(const std::vector<TFireDetection>& Fires, bool 
   for (const TFireDetection& fire : Fires) {
     if (Past24Hours && std::abs(NowUtc - fire.Time) > 1)
       continue;
-    TShapeItem item =
-        SpriteItem(GeoToMap(fire.Longitude, fire.Latitude), Links.FireSprite, White, 1.0);
+    TShapeItem item = SpriteItem(GeoToMap(fire.Longitude, fire.Latitude),
+                                 ObservationLinks.FireSprite, White, 1.0);
     item.HasLabel = true;
     HoverText(item, "Time: " + FormatDateTime(fire.Time) + " GMT\r\nBrightness temperature (F): " +
                         FormatFloat("0.0", KelvinToFahrenheit(fire.BrightnessK)) +
@@ -504,8 +504,9 @@ TShapeObject EarthquakeObject(const std::vector<TEarthquake>& Quakes, double Mag
     if (MagnitudeFilter > quake.Magnitude)
       continue;
     const double ageMinutes = std::abs(NowUtc - quake.Time) * 24 * 60;
-    TShapeItem item = SpriteItem(GeoToMap(quake.Longitude, quake.Latitude), Links.EarthquakeSprite,
-                                 EarthquakeColor(ageMinutes), quake.Magnitude * 1.35 + 6);
+    TShapeItem item =
+        SpriteItem(GeoToMap(quake.Longitude, quake.Latitude), ObservationLinks.EarthquakeSprite,
+                   EarthquakeColor(ageMinutes), quake.Magnitude * 1.35 + 6);
     item.HasLabel = true;
     HoverText(item, "Time: " + FormatDateTime(quake.Time) +
                         " UTC\r\nMagnitude: " + FormatFloat("0.0", quake.Magnitude) +

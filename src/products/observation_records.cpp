@@ -37,15 +37,6 @@ std::optional<int> WholeNumber(std::string_view Text) {
   return value;
 }
 
-// The pieces of Text between runs of blanks and tabs, leading and trailing runs ignored.
-std::vector<std::string> BlankSeparated(std::string_view Text) {
-  std::vector<std::string> fields;
-  std::istringstream in{std::string(Text)};
-  for (std::string field; in >> field;)
-    fields.push_back(std::move(field));
-  return fields;
-}
-
 std::vector<std::string> Fields(std::string_view Line, char Separator) {
   std::vector<std::string> fields;
   std::size_t start = 0;

@@ -130,6 +130,11 @@ void InstallProductHost(TProductHost* Host) {
 
 TProductHost* InstalledProductHost() { return ProductHost; }
 
+void RenderProductFrame() {
+  if (ProductHost)
+    ProductHost->RenderMapFrame(true, false, false);
+}
+
 void PresentProductLayer(TWeatherProductCategoryItem& Item, const TProductCall& Call) {
   if (!Item.Layer || !ProductHost)
     return;

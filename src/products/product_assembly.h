@@ -104,6 +104,8 @@ public:
 void InstallProductHost(TProductHost* Host);
 // The installed host, or nullptr.
 TProductHost* InstalledProductHost();
+// Draws the map again through the installed host, if any.
+void RenderProductFrame();
 
 // Runs the current call (ProductCategory, ProductItem, ProductDownloaded, ProductVisible).
 void AssembleProduct();

@@ -33,19 +33,19 @@ namespace fs = std::filesystem;
 constexpr const char* ProbabilisticModes[] = {"TORNADO", "HAIL", "WIND"};
 constexpr const char* LineBreakCode = "99999999";
 
-TSevereProductLinks Links;
+TSevereProductLinks SevereLinks;
 
-std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+std::string SevereSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return SevereLinks.ReadSetting ? SevereLinks.ReadSetting(Item.Settings, Name) : std::string();
 }
 
-bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return SettingTextIsTrue(Setting(Item, Name));
+bool SevereSettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return SettingTextIsTrue(SevereSetting(Item, Name));
 }
 
 int IntSetting(const TWeatherProductCategoryItem& Item, std::string_view Name, int Default) {
   int value = 0;
-  return TryStrToInt(Trim(Setting(Item, Name)), value) ? value : Default;
+  return TryStrToInt(Trim(SevereSetting(Item, Name)), value) ? value : Default;
 }
 
 TWeatherProductCategoryItem* SevereItem(int Item) {
@@ -56,11 +56,6 @@ TWeatherProductCategoryItem* SevereItem(int Item) {
 TMapShapeLayer* SevereLayer(int Item) {
   TWeatherProductCategoryItem* item = SevereItem(Item);
   return item ? ItemShapeLayer(*item) : nullptr;
-}
-
-void RenderFrame() {
-  if (TProductHost* host = InstalledProductHost())
-    host->RenderMapFrame(true, false, false);
 }
 
 std::string ReadIfPresent(const std::string& FileName) {
@@ -84,9 +79,11 @@ struct TKindStyle {
 
 TKindStyle KindStyle(const TWeatherProductCategoryItem& Item, std::uint8_t Kind) {
   switch (Kind) {
-    case 0: return {SevereProductsState.StormReportColors.Hail, SettingOn(Item, "Show Hail")};
-    case 1: return {SevereProductsState.StormReportColors.Tornado, SettingOn(Item, "Show Tornado")};
-    default: return {SevereProductsState.StormReportColors.Wind, SettingOn(Item, "Show Wind")};
+    case 0: return {SevereProductsState.StormReportColors.Hail, SevereSettingOn(Item, "Show Hail")};
+    case 1:
+      return {SevereProductsState.StormReportColors.Tornado, SevereSettingOn(Item, "Show Tornado")};
+    default:
+      return {SevereProductsState.StormReportColors.Wind, SevereSettingOn(Item, "Show Wind")};
   }
 }
 
@@ -124,8 +121,8 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) 
   std::error_code error;
   fs::create_directories(StormReportsFolder(Item), error);
   if (mode == 3) {
-    const auto first = ParseShortDate(Setting(Item, "Date1"));
-    const auto second = ParseShortDate(Setting(Item, "Date2"));
+    const auto first = ParseShortDate(SevereSetting(Item, "Date1"));
+    const auto second = ParseShortDate(SevereSetting(Item, "Date2"));
     if (!first || !second)
       throw EConvertError("The storm report dates are not dates");
     TFileDownloadRequestArray requests;
@@ -146,7 +143,7 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) 
   if (mode == 1)
     path = "/climo/reports/yesterday.csv";
   else if (mode == 2) {
-    const auto day = ParseShortDate(Setting(Item, "Date1"));
+    const auto day = ParseShortDate(SevereSetting(Item, "Date1"));
     if (!day)
       throw EConvertError("The storm report date is not a date");
     path = StormReportDayPath(*day, today);
@@ -221,7 +218,7 @@ TShapeItem NewOutlookLine(TOutlookBuild& Build, const TConvectiveOutlookField& F
     return item;
   item.HasLabel = true;
   item.Label.Text = Label;
-  item.Label.FontIndex = Links.OutlookLabelFont;
+  item.Label.FontIndex = SevereLinks.OutlookLabelFont;
   item.Label.MaxScale = 5.5;
   item.Label.Color = MakeD3DColor(255, item.Color);
   item.Label.BoxColor = ColorToD3DColor(0, 255);
@@ -348,7 +345,7 @@ TShapeItem DiscussionItem(const TDiscussion& Discussion) {
   item.Label.BoxColor = ColorToD3DColor(0, 255);
   item.Label.Boxed = true;  // drawn with its black shadow
   item.Label.MaxScale = 2.0;
-  item.Label.FontIndex = Links.DiscussionLabelFont;
+  item.Label.FontIndex = SevereLinks.DiscussionLabelFont;
   return item;
 }
 
@@ -377,10 +374,10 @@ TShapeObject LsrObject(const TLocalStormReport& Report, const SHPObject& Shape) 
   item.Visible = item.HasLabel = true;
   const std::string icon = LsrIconName(Report.Letter, Report.TypeText);
   if (!icon.empty()) {
-    item.SpriteIndex = Links.LsrSprite ? Links.LsrSprite(icon) : -1;
+    item.SpriteIndex = SevereLinks.LsrSprite ? SevereLinks.LsrSprite(icon) : -1;
     item.Color = MakeColorTriple(255, 255, 255);
   } else {
-    item.SpriteIndex = Links.PlainMarkerSprite;
+    item.SpriteIndex = SevereLinks.PlainMarkerSprite;
     item.Color = MakeColorTriple(204, 204, 0);
     item.Label.Text = Report.Letter;
   }
@@ -393,7 +390,7 @@ TShapeObject LsrObject(const TLocalStormReport& Report, const SHPObject& Shape) 
   item.Label.Boxed = true;  // drawn with its black shadow
   item.Label.Style = 1;
   item.Label.MaxScale = 2.0;
-  item.Label.FontIndex = Links.LsrLabelFont;
+  item.Label.FontIndex = SevereLinks.LsrLabelFont;
   item.Label.HoverEnabled = true;
   item.Label.HoverText = LsrHoverText(Report);
   return {std::move(item)};
@@ -437,7 +434,7 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
   const TDateTime placed = NowUTC();
   for (TStormAttribute& cell : cells)
     cell.MovedAt = placed;
-  std::vector<TShapeObject> objects = StormCellObjects(cells, Links.CellStyle);
+  std::vector<TShapeObject> objects = StormCellObjects(cells, SevereLinks.CellStyle);
   LockRendering();
   StormCellsState.StormAttributes = std::move(cells);
   layer.EditObjects() = std::move(objects);
@@ -447,15 +444,15 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
     TMapShapeLayer* shown = ItemShapeLayer(Item);
     if (!shown)
       return;
-    FilterSmallStorms(*shown, SettingOn(Item, "Filter out very small storms"));
-    RenderFrame();
+    FilterSmallStorms(*shown, SevereSettingOn(Item, "Filter out very small storms"));
+    RenderProductFrame();
   };
   layer.PreDraw = [&layer] { AnimateStormCellCones(layer, PointerOnMap(), NowLocal()); };
   layer.Animating = [&layer] { return StormConeLabelStale(layer, PointerOnMap(), NowLocal()); };
-  UpdateStormAttributeShapes(layer, true, Links.ConeLabelFont);
+  UpdateStormAttributeShapes(layer, true, SevereLinks.ConeLabelFont);
   ResolveStormAttributeOverlaps(layer);
-  if (Links.StormAttributesBuilt)
-    Links.StormAttributesBuilt();
+  if (SevereLinks.StormAttributesBuilt)
+    SevereLinks.StormAttributesBuilt();
   layer.Fade = 1000;
   PresentProductLayer(Item, Call);
 }
@@ -463,7 +460,7 @@ void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call)
 }  // namespace
 
 void InstallSevereProducts(TSevereProductLinks NewLinks) {
-  Links = std::move(NewLinks);
+  SevereLinks = std::move(NewLinks);
   ResetStormReportMarkers();
   RegisterProductBranch(SevereCategory, StormAttributesItem,
                         {RequestStormAttributes, BuildStormAttributes});
@@ -500,8 +497,8 @@ void ResetStormReportMarkers() {
 }
 
 TStormReportSettings StormReportSettingsOf(const TWeatherProductCategoryItem& Item) {
-  return {std::clamp(IntSetting(Item, "Size", 6), 1, 25), SettingOn(Item, "Show Hail"),
-          SettingOn(Item, "Show Wind"), SettingOn(Item, "Show Tornado")};
+  return {std::clamp(IntSetting(Item, "Size", 6), 1, 25), SevereSettingOn(Item, "Show Hail"),
+          SevereSettingOn(Item, "Show Wind"), SevereSettingOn(Item, "Show Tornado")};
 }
 
 void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item) {
@@ -511,7 +508,7 @@ void BuildConvectiveOutlookLayer(TWeatherProductCategoryItem& Item) {
   LockRendering();
   layer->EditObjects().clear();
   TOutlookBuild build{*layer};
-  if (SettingOn(Item, "Categorical")) {
+  if (SevereSettingOn(Item, "Categorical")) {
     BuildOutlookCategory(build, SevereProductsState.ConvectiveOutlook.Categorical);
   } else if (IntSetting(Item, "Outlook Period", 0) == 0) {
     const int mode = std::clamp(IntSetting(Item, "Probablistic Mode", 0), 0, 2);
@@ -607,10 +604,10 @@ std::string LsrIconName(const std::string& Letter, const std::string& TypeText) 
 TLsrFilter LsrFilterOf(const TWeatherProductCategoryItem& Item) {
   TLsrFilter filter;
   filter.Hours = std::clamp(IntSetting(Item, "hoursFilter", 24), 1, 24);
-  filter.UseMagnitude = SettingOn(Item, "useMagFilter");
-  TryStrToFloat(Trim(Setting(Item, "magFilter")), filter.Magnitude);
-  filter.UseTypes = SettingOn(Item, "useFilter");
-  for (const std::string& letter : Explode(",", Trim(Setting(Item, "filterType"))))
+  filter.UseMagnitude = SevereSettingOn(Item, "useMagFilter");
+  TryStrToFloat(Trim(SevereSetting(Item, "magFilter")), filter.Magnitude);
+  filter.UseTypes = SevereSettingOn(Item, "useFilter");
+  for (const std::string& letter : Explode(",", Trim(SevereSetting(Item, "filterType"))))
     if (!letter.empty())
       filter.Types.push_back(letter);
   return filter;
@@ -656,7 +653,7 @@ void BuildLocalStormReportsLayer(TMapShapeLayer& Layer, const std::string& Folde
 
 void UpdateStormCellShapes(bool BuildCones) {
   if (TMapShapeLayer* layer = SevereLayer(StormAttributesItem))
-    UpdateStormAttributeShapes(*layer, BuildCones, Links.ConeLabelFont);
+    UpdateStormAttributeShapes(*layer, BuildCones, SevereLinks.ConeLabelFont);
 }
 
 void ResolveStormCellOverlaps() {

@@ -18,10 +18,6 @@ namespace {
 constexpr const char* WindHeader = "Time,Speed,Location,County,State,Lat,Lon,Comments";
 constexpr const char* HailHeader = "Time,Size,Location,County,State,Lat,Lon,Comments";
 
-bool ContainsNoCase(const std::string& Text, const std::string& Part) {
-  return UpperCase(Text).find(UpperCase(Part)) != std::string::npos;
-}
-
 // The text after the first Marker, up to the first Stop after it ("" when Marker is missing;
 // the rest of the text when Stop is).
 std::string Between(const std::string& Text, const std::string& Marker, const std::string& Stop) {
@@ -31,11 +27,6 @@ std::string Between(const std::string& Text, const std::string& Marker, const st
   const auto from = start + Marker.size();
   const auto end = Text.find(Stop, from);
   return Text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
-bool AllDigits(const std::string& Text) {
-  return !Text.empty() &&
-         std::all_of(Text.begin(), Text.end(), [](unsigned char C) { return std::isdigit(C); });
 }
 
 std::string Field(const std::vector<std::string>& Fields, std::size_t Index) {

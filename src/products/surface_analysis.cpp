@@ -57,13 +57,6 @@ std::string WithoutFiller(std::string_view Line) {
   return text;
 }
 
-bool AllDigits(std::string_view Token) {
-  for (char c : Token)
-    if (c < '0' || c > '9')
-      return false;
-  return !Token.empty();
-}
-
 void AddFront(const std::vector<std::string_view>& Tokens, int Keyword,
               TSurfaceAnalysis& Analysis) {
   TCSAFront front;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* Degree = "\xB0";  // Windows-1252
 
-std::string LocalName(const char* Name) {
+std::string NameWithoutPrefix(const char* Name) {
   const std::string name(Name);
   const auto colon = name.find(':');
   return colon == std::string::npos ? name : name.substr(colon + 1);
@@ -24,7 +24,7 @@ std::string LocalName(const char* Name) {
 
 pugi::xml_node ChildByLocalName(const pugi::xml_node& Node, const char* Name) {
   for (const pugi::xml_node& child : Node.children())
-    if (child.type() == pugi::node_element && LocalName(child.name()) == Name)
+    if (child.type() == pugi::node_element && NameWithoutPrefix(child.name()) == Name)
       return child;
   return {};
 }
@@ -33,12 +33,7 @@ std::string ChildText(const pugi::xml_node& Node, const char* Name) {
   return Trim(ChildByLocalName(Node, Name).text().as_string());
 }
 
-bool AllDigits(const std::string& Text) {
-  return !Text.empty() &&
-         std::all_of(Text.begin(), Text.end(), [](unsigned char C) { return std::isdigit(C); });
-}
-
-bool ContainsNoCase(const std::string& Text, const std::string& Part) {
+bool ContainsPartNoCase(const std::string& Text, const std::string& Part) {
   return !Part.empty() && UpperCase(Text).find(UpperCase(Part)) != std::string::npos;
 }
 
@@ -62,16 +57,9 @@ std::string StripTags(const std::string& Text) {
   return plain;
 }
 
-std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos;
-       at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-  return Text;
-}
-
 // The value of a "Label: value" line without markup, or "" when the line has no colon.
 std::string LineValue(const std::string& Line) {
-  const std::string plain = Trim(StripTags(ReplaceAll(Line, "&deg;", "")));
+  const std::string plain = Trim(StripTags(WithAllReplaced(Line, "&deg;", "")));
   const auto colon = plain.find(':');
   return colon == std::string::npos ? std::string() : Trim(plain.substr(colon + 1));
 }
@@ -103,7 +91,7 @@ bool ReadDegreesMinutes(const std::string& Token, char Positive, double& Value) 
 }
 
 bool Missing(std::string Field, bool AlsoLast) {
-  Field = ReplaceAll(Field, "////", "///");
+  Field = WithAllReplaced(Field, "////", "///");
   const bool first = Field.substr(0, 3) == "///";
   const bool last = Field.size() >= 3 && Field.substr(Field.size() - 3) == "///";
   return first || (AlsoLast && last);
@@ -171,7 +159,7 @@ std::vector<TActiveCyclone> ParseCycloneIndex(const std::string& Xml, bool Atlan
   const pugi::xml_node channel = ChildByLocalName(ChildByLocalName(document, "rss"), "channel");
   std::vector<std::pair<std::string, TActiveCycloneTextProduct>> items;  // title, product
   for (const pugi::xml_node& item : channel.children()) {
-    if (item.type() != pugi::node_element || LocalName(item.name()) != "item")
+    if (item.type() != pugi::node_element || NameWithoutPrefix(item.name()) != "item")
       continue;
     if (const pugi::xml_node storm = ChildByLocalName(item, "Cyclone")) {
       TActiveCyclone cyclone;
@@ -194,7 +182,7 @@ std::vector<TActiveCyclone> ParseCycloneIndex(const std::string& Xml, bool Atlan
   }
   for (TActiveCyclone& cyclone : cyclones)
     for (const auto& [title, product] : items)
-      if (ContainsNoCase(title, " " + LastWord(cyclone.Name) + " "))
+      if (ContainsPartNoCase(title, " " + LastWord(cyclone.Name) + " "))
         cyclone.TextProducts.push_back(product);
   return cyclones;
 }
@@ -223,7 +211,7 @@ std::optional<TAdvisoryFix> ParseAdvisoryFix(const std::string& Feed) {
   const auto location = Feed.find("Location");
   if (location == std::string::npos || Feed.find("Min pressure") == std::string::npos)
     return std::nullopt;
-  TExplodeArray lines = Explode("\n", ReplaceAll(Feed.substr(location), "\r", ""));
+  TExplodeArray lines = Explode("\n", WithAllReplaced(Feed.substr(location), "\r", ""));
   const auto pressureLine = std::find_if(lines.begin(), lines.end(), [](const std::string& L) {
     return L.find("Min pressure") != std::string::npos;
   });
@@ -236,10 +224,10 @@ std::optional<TAdvisoryFix> ParseAdvisoryFix(const std::string& Feed) {
     return std::nullopt;
   const std::string wind = LineValue(lines[1]);
   double mph = 0;
-  fix.Wind = ReplaceAll(wind, " mph", "mph");
+  fix.Wind = WithAllReplaced(wind, " mph", "mph");
   if (TryStrToFloat(Explode(" ", wind)[0], mph))
     fix.Wind += " (" + FormatFloat("###", MphToKnots(mph)) + " knots)";
-  fix.Pressure = ReplaceAll(LineValue(*pressureLine), " mb", "mb");
+  fix.Pressure = WithAllReplaced(LineValue(*pressureLine), " mb", "mb");
   return fix;
 }
 
@@ -263,7 +251,7 @@ std::string TrackWindText(double Knots) {
 
 std::vector<TReconObservation> ParseReconBulletin(const std::string& Text) {
   std::vector<TReconObservation> observations;
-  const TExplodeArray lines = Explode("\n", ReplaceAll(Text, "\r", ""));
+  const TExplodeArray lines = Explode("\n", WithAllReplaced(Text, "\r", ""));
   for (std::size_t n = 2; n < lines.size(); ++n) {
     if (lines[n].size() <= 5)
       continue;

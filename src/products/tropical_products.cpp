@@ -32,14 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int OddWindingRule = 100130;
 constexpr double LabelPixels = 10;
 constexpr double ForecastValuesPixels = 13.5;
 constexpr double ForecastTimePixels = 25;
 constexpr TD3DColor ForecastTimeShadow = 0xFF010000;
 constexpr std::size_t MaxGunzippedBytes = std::size_t(64) << 20;
 
-TTropicalProductLinks Links;
+TTropicalProductLinks CycloneLinks;
 
 void LoadPathSprites() {
   TTropicalProductsState& state = TropicalProductsState;
@@ -68,8 +67,8 @@ int PathSpriteForWind(double Mph) {
   return state.PathCategorySprites[std::size_t(category)];
 }
 
-std::string Folder(const std::string& Relative) {
-  return Links.CacheFolder + "tropical/" + Relative;
+std::string CycloneFolder(const std::string& Relative) {
+  return CycloneLinks.CacheFolder + "tropical/" + Relative;
 }
 
 TMapPoint2D MapPoint(double Longitude, double Latitude) {
@@ -110,12 +109,12 @@ TShapeItem LabelItem(const TMapPoint2D& Point, TColor Color, std::int32_t Tag,
   return item;
 }
 
-std::string Field(const TExplodeArray& Record, std::size_t Index) {
+std::string FieldAt(const TExplodeArray& Record, std::size_t Index) {
   return Index < Record.size() ? Trim(Record[Index]) : std::string();
 }
 
 double NumberField(const TExplodeArray& Record, std::size_t Index) {
-  return StrToFloat(Field(Record, Index));
+  return StrToFloat(FieldAt(Record, Index));
 }
 
 // The records whose latitude and longitude fields read; a record with a bad number is left out.
@@ -124,15 +123,16 @@ std::vector<TExplodeArray> PlacedRecords(const std::vector<TExplodeArray>& Recor
   std::vector<TExplodeArray> placed;
   double value = 0;
   for (const TExplodeArray& record : Records)
-    if (TryStrToFloat(Field(record, Latitude), value) &&
-        TryStrToFloat(Field(record, Longitude), value))
+    if (TryStrToFloat(FieldAt(record, Latitude), value) &&
+        TryStrToFloat(FieldAt(record, Longitude), value))
       placed.push_back(record);
   return placed;
 }
 
 std::string PositionText(double Longitude, double Latitude) {
-  return "Position: " +
-         (Links.FormatPosition ? Links.FormatPosition({Longitude, Latitude, 0}) : std::string());
+  return "Position: " + (CycloneLinks.FormatPosition
+                             ? CycloneLinks.FormatPosition({Longitude, Latitude, 0})
+                             : std::string());
 }
 
 std::string Joined(const std::vector<std::string>& Lines) {
@@ -191,11 +191,11 @@ void InstallObjects(TMapShapeLayer& Layer, std::vector<TShapeObject> Objects) {
   UnlockRendering();
 }
 
-std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+std::string CycloneSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return CycloneLinks.ReadSetting ? CycloneLinks.ReadSetting(Item.Settings, Name) : std::string();
 }
 
-TFileDownloadRequest Request(const std::string& Path, const std::string& File, bool Visible) {
+TFileDownloadRequest NhcRequest(const std::string& Path, const std::string& File, bool Visible) {
   TFileDownloadRequest request;
   request.URL = ServiceUrl("nhc", Path);
   request.LocalFile = File;
@@ -208,9 +208,11 @@ TFileDownloadRequest Request(const std::string& Path, const std::string& File, b
 void EnsureActiveCyclones() {
   if (ActiveCyclonesState.ActiveCyclonesKnown)
     return;
-  const std::string atlantic = Links.CacheFolder + "advat", pacific = Links.CacheFolder + "advep";
-  DownloadFiles({Request("/index-at.xml", atlantic, true), Request("/index-ep.xml", pacific, true)},
-                false);
+  const std::string atlantic = CycloneLinks.CacheFolder + "advat",
+                    pacific = CycloneLinks.CacheFolder + "advep";
+  DownloadFiles(
+      {NhcRequest("/index-at.xml", atlantic, true), NhcRequest("/index-ep.xml", pacific, true)},
+      false);
   SetActiveCyclones(ReadCycloneIndexes(atlantic, pacific));
 }
 
@@ -219,10 +221,10 @@ void EnsureActiveCyclones() {
 void RequestPerSystem(const TProductCall& Call, std::string (*Path)(const TActiveCyclone&),
                       std::string (*File)(const TActiveCyclone&)) {
   std::error_code error;
-  fs::create_directories(Folder(""), error);
+  fs::create_directories(CycloneFolder(""), error);
   TFileDownloadRequestArray requests;
   for (const TActiveCyclone& cyclone : ActiveCyclonesState.ActiveCyclones)
-    requests.push_back(Request(Path(cyclone), File(cyclone), Call.Visible));
+    requests.push_back(NhcRequest(Path(cyclone), File(cyclone), Call.Visible));
   requests.back().Category = TropicalCategory;
   requests.back().Item = Call.Item;
   DownloadFiles(requests, true);
@@ -239,13 +241,13 @@ std::string RadiiPath(const TActiveCyclone& Cyclone) {
 }
 
 std::string BestTrackArchive(const TActiveCyclone& Cyclone) {
-  return Folder(Cyclone.Code + "_best_track_latest.zip");
+  return CycloneFolder(Cyclone.Code + "_best_track_latest.zip");
 }
 std::string ForecastArchive(const TActiveCyclone& Cyclone) {
-  return Folder(Cyclone.Code + "_5day_latest.zip");
+  return CycloneFolder(Cyclone.Code + "_5day_latest.zip");
 }
 std::string RadiiArchive(const TActiveCyclone& Cyclone) {
-  return Folder(Cyclone.Code + "_fcst_latest.zip");
+  return CycloneFolder(Cyclone.Code + "_fcst_latest.zip");
 }
 
 // Extracts the entries of Archive matching Masks into an emptied Target folder. Gives the
@@ -301,7 +303,7 @@ void RequestActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call)
 std::optional<TAdvisoryFix> DownloadAdvisoryFix(const TActiveCyclone& Cyclone) {
   if (Cyclone.FeedNumber == 0)
     return std::nullopt;
-  const std::string file = Folder(Cyclone.Code + "_latest.advisory");
+  const std::string file = CycloneFolder(Cyclone.Code + "_latest.advisory");
   std::error_code error;
   fs::remove(file, error);
   DownloadFile(ServiceUrl("nhc", AdvisoryFeedPath(Cyclone)), file, false, -1, -1, true, nullptr,
@@ -314,7 +316,7 @@ void BuildActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TShapeObject> objects;
   for (std::size_t i = 0; i < ActiveCyclonesState.ActiveCyclones.size(); ++i) {
     const TActiveCyclone& cyclone = ActiveCyclonesState.ActiveCyclones[i];
-    const std::string folder = Folder("track/");
+    const std::string folder = CycloneFolder("track/");
     ExtractInto(BestTrackArchive(cyclone), folder, "*pts.dbf");
     const std::vector<TExplodeArray> track =
         ConvertedTable(FindSystemFile(folder, cyclone.Code, "pts.dbf"));
@@ -354,7 +356,7 @@ void RequestForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) 
   if (!cyclone)
     return;  // no system chosen: nothing to fetch
   std::error_code error;
-  fs::create_directories(Folder(""), error);
+  fs::create_directories(CycloneFolder(""), error);
   DownloadFile(ServiceUrl("nhc", ForecastPath(*cyclone)), ForecastArchive(*cyclone), true,
                TropicalCategory, ForecastPathItem, Call.Visible, nullptr, true);
 }
@@ -364,7 +366,7 @@ void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   LoadPathSprites();
   std::vector<TShapeObject> objects;
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
-    const std::string folder = Folder("track/forecast/");
+    const std::string folder = CycloneFolder("track/forecast/");
     const std::string prefix = ExtractInto(ForecastArchive(*cyclone), folder, "*pts.dbf|*pgn*")
                                    .substr(0, ForecastPrefixLength);
     const std::vector<TExplodeArray> points =
@@ -394,7 +396,7 @@ void BuildTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call
     std::error_code error;
     if (!fs::exists(ForecastArchive(cyclone), error))
       continue;
-    const std::string folder = Folder("track/warning" + std::to_string(i) + "/");
+    const std::string folder = CycloneFolder("track/warning" + std::to_string(i) + "/");
     const std::string prefix =
         ExtractInto(ForecastArchive(cyclone), folder, "*wwlin*").substr(0, WarningsPrefixLength);
     TConvertedShapes lines;
@@ -438,17 +440,18 @@ void RequestWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
     return;  // no system chosen: nothing to fetch
   const TRadiiSource& source = RadiiSourceOf(Call.Item);
   std::error_code error;
-  fs::create_directories(Folder(""), error);
+  fs::create_directories(CycloneFolder(""), error);
   DownloadFile(ServiceUrl("nhc", source.Path(*cyclone)), source.Archive(*cyclone), true,
                TropicalCategory, Call.Item, Call.Visible, nullptr, false);
 }
 
 int ShadeAlphaSetting(const TWeatherProductCategoryItem& Item) {
-  const std::string shade = Trim(Setting(Item, "shade"));
+  const std::string shade = Trim(CycloneSetting(Item, "shade"));
   if (!(SameText(shade, "true") || shade == "-1" || shade == "1"))
     return -1;
   int alpha = 0;
-  return TryStrToInt(Trim(Setting(Item, "Shade Alpha")), alpha) ? std::clamp(alpha, 0, 255) : -1;
+  return TryStrToInt(Trim(CycloneSetting(Item, "Shade Alpha")), alpha) ? std::clamp(alpha, 0, 255)
+                                                                       : -1;
 }
 
 void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -456,7 +459,7 @@ void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TShapeObject> objects;
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
     const TRadiiSource& source = RadiiSourceOf(Call.Item);
-    const std::string folder = Folder(source.Folder);
+    const std::string folder = CycloneFolder(source.Folder);
     ExtractInto(source.Archive(*cyclone), folder, source.Mask);
     TConvertedShapes rings;
     std::vector<TExplodeArray> records;
@@ -499,7 +502,7 @@ std::string OutlookAreasFile(const std::string& FolderName) {
 
 void BuildFormationOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  const std::string folder = Folder("two/");
+  const std::string folder = CycloneFolder("two/");
   ExtractInto(Item.CacheFile, folder, "*");
   const std::string shapes = OutlookAreasFile(folder);
   std::string table =
@@ -507,9 +510,9 @@ void BuildFormationOutlook(TWeatherProductCategoryItem& Item, TProductCall& Call
   std::error_code error;
   if (!table.empty() && !fs::exists(table, error))
     table.clear();
-  InstallObjects(layer, shapes.empty()
-                            ? std::vector<TShapeObject>()
-                            : FormationOutlookObjects(shapes, table, Links.OutlookLabelFont));
+  InstallObjects(layer, shapes.empty() ? std::vector<TShapeObject>()
+                                       : FormationOutlookObjects(shapes, table,
+                                                                 CycloneLinks.OutlookLabelFont));
   PresentProductLayer(Item, Call);
 }
 
@@ -536,7 +539,7 @@ std::vector<TMapPoint2D> MapPoints(const std::vector<TMapPoint>& Geo) {
 
 std::shared_ptr<TPolygonTesselator> FilledRings(const std::vector<std::vector<TMapPoint2D>>& Rings,
                                                 TD3DColor Color) {
-  auto fill = std::make_shared<TPolygonTesselator>(Color, OddWindingRule);
+  auto fill = std::make_shared<TPolygonTesselator>(Color, GLU_TESS_WINDING_ODD_RULE);
   fill->BeginTesselation();
   fill->BeginPolygon();
   for (const auto& ring : Rings) {
@@ -584,7 +587,7 @@ TColor OutlookColor(int Percent) {
 }  // namespace
 
 void InstallTropicalProducts(TTropicalProductLinks NewLinks) {
-  Links = std::move(NewLinks);
+  CycloneLinks = std::move(NewLinks);
   RegisterProductBranch(TropicalCategory, ReconItem, {RequestItemFile, BuildRecon});
   RegisterProductBranch(TropicalCategory, ActiveSystemsItem,
                         {RequestActiveSystems, BuildActiveSystems});
@@ -599,7 +602,7 @@ void InstallTropicalProducts(TTropicalProductLinks NewLinks) {
   InstallInvestProducts();
 }
 
-const TTropicalProductLinks& TropicalLinks() { return Links; }
+const TTropicalProductLinks& TropicalLinks() { return CycloneLinks; }
 
 // The request phase of an item that needs active systems when there are none: the item shows
 // why and is done until its next refresh.
@@ -666,12 +669,12 @@ TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,
                                     : TropicalProductsState.StormSprite;
   TShapeObject labels;
   for (const TExplodeArray& row : PlacedRecords(Track, 13, 14)) {
-    const std::string kind = Field(row, 0);
+    const std::string kind = FieldAt(row, 0);
     if (kind.empty() || kind == "INVEST")
       continue;
     const double latitude = NumberField(row, 13), longitude = NumberField(row, 14);
     double knots = 0;
-    if (!TryStrToFloat(Field(row, 11), knots))
+    if (!TryStrToFloat(FieldAt(row, 11), knots))
       continue;
     const TMapPoint2D p = MapPoint(longitude, latitude);
     line.Points.push_back(p);
@@ -679,10 +682,10 @@ TShapeObject ActiveSystemObject(const TActiveCyclone& Cyclone, int Index,
     symbol.Points = {p};
     labels.push_back(
         LabelItem(p, 0x00FF00, std::int32_t(labels.size() + 1),
-                  Joined({FormatCycloneTitle(name, Field(row, 11), Field(row, 12), kind),
-                          "As of " + Field(row, 2) + " " + Field(row, 3) + " " + Field(row, 4) +
-                              " " + Field(row, 5),
-                          "Pressure: " + Field(row, 7) + "mb", TrackWindText(knots),
+                  Joined({FormatCycloneTitle(name, FieldAt(row, 11), FieldAt(row, 12), kind),
+                          "As of " + FieldAt(row, 2) + " " + FieldAt(row, 3) + " " +
+                              FieldAt(row, 4) + " " + FieldAt(row, 5),
+                          "Pressure: " + FieldAt(row, 7) + "mb", TrackWindText(knots),
                           PositionText(longitude, latitude)}),
                   LabelPixels));
   }
@@ -712,15 +715,15 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
   TShapeObject positions;
   for (const TExplodeArray& row : PlacedRecords(Points, 7, 8)) {
     double knots = 0, gust = 0;
-    if (Field(row, 5) == "72" || !TryStrToFloat(Field(row, 11), knots) ||
-        !TryStrToFloat(Field(row, 12), gust))
+    if (FieldAt(row, 5) == "72" || !TryStrToFloat(FieldAt(row, 11), knots) ||
+        !TryStrToFloat(FieldAt(row, 12), gust))
       continue;
     const double latitude = NumberField(row, 7), longitude = NumberField(row, 8);
     const TMapPoint2D p = MapPoint(longitude, latitude);
     line.Points.push_back(p);
     dots.Points.push_back(p);
     const bool current = positions.empty();
-    const std::string time = Field(row, 20);
+    const std::string time = FieldAt(row, 20);
     TShapeItem symbol = MakeItem(TShapeItem::KindSprites, 0xFFFFFF, 1.0, -2);
     symbol.SpriteIndex = PathSpriteForWind(KnotsToMph(knots));
     symbol.Opacity = current ? 0 : 1000;
@@ -737,7 +740,7 @@ std::vector<TShapeObject> ForecastPathObjects(const TActiveCyclone& Cyclone,
     const int category = SaffirSimpsonCategory(KnotsToMph(knots));
     TShapeItem values = LabelItem(
         p, 0x00FFFF, std::int32_t(positions.size() / 2 + 1),
-        Joined({FormatCycloneTitle(Cyclone.Name, Field(row, 11), std::to_string(category), ""),
+        Joined({FormatCycloneTitle(Cyclone.Name, FieldAt(row, 11), std::to_string(category), ""),
                 "As of " + time, TrackWindText(knots),
                 "Gust: " + FormatFloat("###", KnotsToMph(gust)) + "mph (" +
                     FormatFloat("###", gust) + " knots)",
@@ -767,7 +770,7 @@ TShapeObject TropicalWarningObject(const TConvertedShapes& Lines,
   TShapeObject object;
   for (std::size_t i = 0; i < Lines.Shapes.size(); ++i) {
     double size = 0;
-    const TColor color = WarningKindColor(i < Records.size() ? Field(Records[i], 7) : "", size);
+    const TColor color = WarningKindColor(i < Records.size() ? FieldAt(Records[i], 7) : "", size);
     TShapeItem item = MakeItem(TShapeItem::KindPolyline, color, size, 0);
     item.Antialias = true;
     item.Points = MapPoints(Lines.Shapes[i]);
@@ -781,7 +784,7 @@ std::vector<TShapeObject> WindRadiiObjects(const TConvertedShapes& Rings,
                                            int ShadeAlpha) {
   std::vector<TShapeObject> objects(2);
   for (std::size_t i = 0; i < Rings.Shapes.size(); ++i) {
-    const TColor band = BandColor(i < Records.size() ? Field(Records[i], 0) : "");
+    const TColor band = BandColor(i < Records.size() ? FieldAt(Records[i], 0) : "");
     TShapeItem colour =
         MakeItem(TShapeItem::KindPolyline, band, Closed ? 3.0 : 1.0, std::int32_t(band));
     colour.Antialias = Closed;

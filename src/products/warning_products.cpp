@@ -35,7 +35,6 @@ constexpr int ArchiveHours = 7;
 constexpr int WarningsExpiryPeriod = 30;
 constexpr int StatementsExpiryPeriod = 300;
 constexpr int ExpiryCounterLimit = 32760;
-constexpr int OddWindingRule = 100130;
 constexpr std::uint8_t EmergencyFillAlpha = 145;
 constexpr int WatchTimesOffsetPixels = 14;
 constexpr std::int32_t CountyOpacity = 650;
@@ -43,31 +42,26 @@ constexpr const char* LegacyMode = "Use Legacy Mode (not recommended)";
 constexpr const char* NoWarningsStatus = "No current severe weather warnings.";
 constexpr const char* NotFoundPage = "was not found on this server";
 
-TWarningProductLinks Links;
+TWarningProductLinks WarningLinks;
 
-std::string ReadWholeFile(const std::string& FileName) {
+std::string ReadFileText(const std::string& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-std::string Setting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
+std::string WarningSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return WarningLinks.ReadSetting ? WarningLinks.ReadSetting(Item.Settings, Name) : std::string();
 }
 
-bool SettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
-  return SettingTextIsTrue(Setting(Item, Name));
+bool WarningSettingOn(const TWeatherProductCategoryItem& Item, std::string_view Name) {
+  return SettingTextIsTrue(WarningSetting(Item, Name));
 }
 
 TColor ColorSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
   std::int64_t value = 0;
-  return TryStrToInt64(Trim(Setting(Item, Name)), value) ? TColor(value) : TColor(0);
-}
-
-void RenderFrame() {
-  if (TProductHost* host = InstalledProductHost())
-    host->RenderMapFrame(true, false, false);
+  return TryStrToInt64(Trim(WarningSetting(Item, Name)), value) ? TColor(value) : TColor(0);
 }
 
 void SetStatus(int Item, const std::string& Text) {
@@ -89,7 +83,7 @@ void ShowAtOnce(TWeatherProductCategoryItem& Item, int ItemIndex) {
 
 // ---- Shapes ---------------------------------------------------------------------------------
 
-struct TGeoBox {
+struct TCornerBounds {
   double West = std::numeric_limits<double>::max(), East = -std::numeric_limits<double>::max();
   double South = std::numeric_limits<double>::max(), North = -std::numeric_limits<double>::max();
   void Add(double X, double Y) {
@@ -103,8 +97,8 @@ struct TGeoBox {
   }
 };
 
-TGeoBox BoxOf(const std::vector<TMapPoint>& Corners) {
-  TGeoBox box;
+TCornerBounds BoxOf(const std::vector<TMapPoint>& Corners) {
+  TCornerBounds box;
   for (const TMapPoint& p : Corners)
     box.Add(p.X, p.Y);
   return box;
@@ -124,7 +118,7 @@ std::vector<TMapPoint2D> ClosedOutline(const std::vector<TMapPoint>& Corners) {
 
 std::shared_ptr<TPolygonTesselator> FilledOutline(const std::vector<TMapPoint2D>& Outline,
                                                   TD3DColor Color) {
-  auto fill = std::make_shared<TPolygonTesselator>(Color, OddWindingRule);
+  auto fill = std::make_shared<TPolygonTesselator>(Color, GLU_TESS_WINDING_ODD_RULE);
   fill->BeginTesselation();
   fill->BeginPolygon();
   fill->BeginContour();
@@ -185,12 +179,13 @@ TColor WatchColor(const TWeatherProductCategoryItem& Item, std::uint8_t Kind) {
 }
 
 bool WatchShaded(const TWeatherProductCategoryItem& Item, const TPolygonWatch& Watch) {
-  return SettingOn(Item, "Always Shade") || (SettingOn(Item, "Shade PDS Watches") && Watch.PDS);
+  return WarningSettingOn(Item, "Always Shade") ||
+         (WarningSettingOn(Item, "Shade PDS Watches") && Watch.PDS);
 }
 
 std::uint8_t ShadeAlpha(const TWeatherProductCategoryItem& Item) {
   std::int64_t alpha = 0;
-  TryStrToInt64(Trim(Setting(Item, "Shade Alpha")), alpha);
+  TryStrToInt64(Trim(WarningSetting(Item, "Shade Alpha")), alpha);
   return std::uint8_t(std::clamp<std::int64_t>(alpha, 0, 255));
 }
 
@@ -242,11 +237,11 @@ bool AppendCountyObject(const std::string& FileName, const TWeatherAdvisory& Adv
   std::error_code error;
   if (!fs::is_regular_file(FileName, error))
     return false;
-  std::vector<TCountyOutlinePart> parts = ParseCountyOutline(ReadWholeFile(FileName));
+  std::vector<TCountyOutlinePart> parts = ParseCountyOutline(ReadFileText(FileName));
   // A file of no part still makes its county's object, holding one empty item: object indexes
   // follow the files that exist.
   TShapeObject object(parts.empty() ? 1 : 0);
-  TGeoBox box;
+  TCornerBounds box;
   for (const TCountyOutlinePart& part : parts) {
     TShapeItem& item = object.emplace_back();
     for (const TMapPoint& v : DrawableWinding(part)) {
@@ -300,8 +295,8 @@ public:
       done_ = true;
       RunOnMainThread(
           [] {
-            if (Links.CountiesLoaderRunning)
-              Links.CountiesLoaderRunning(false);
+            if (WarningLinks.CountiesLoaderRunning)
+              WarningLinks.CountiesLoaderRunning(false);
           },
           &cancel_);
     });
@@ -366,7 +361,7 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const std::string folder = WarningsFolder(Item);
   std::error_code error;
   fs::create_directories(folder, error);
-  if (SettingOn(Item, LegacyMode)) {
+  if (WarningSettingOn(Item, LegacyMode)) {
     TFileDownloadRequestArray requests;
     for (const char* extension : {".shp", ".shx", ".dbf"})
       requests.push_back(
@@ -388,8 +383,9 @@ void RequestWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
                                Call.Visible));
   }
   const std::string indexFile = Item.CacheFile + "warnings_index";
-  if (Links.WarningsIndexRequested && Links.WarningsIndexRequested() && FreshIndex(indexFile)) {
-    const std::string listing = ReadWholeFile(indexFile);
+  if (WarningLinks.WarningsIndexRequested && WarningLinks.WarningsIndexRequested() &&
+      FreshIndex(indexFile)) {
+    const std::string listing = ReadFileText(indexFile);
     std::erase_if(requests, [&](const TFileDownloadRequest& R) {
       return !WarningsIndexLists(listing, R.URL);
     });
@@ -417,11 +413,11 @@ void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TFeedClock clock = CurrentFeedClock();
   std::vector<std::string> problems;
   WarningProductsState.PolygonWarnings =
-      SettingOn(Item, LegacyMode)
+      WarningSettingOn(Item, LegacyMode)
           ? LoadLegacyWarnings(WarningsFolder(Item), clock, &problems)
           : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock, &problems);
   LogWarningProblems(problems);
-  BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, Links.WarningLabelFont);
+  BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, WarningLinks.WarningLabelFont);
   ExpireAsDrawn(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod,
                 WarningProductsState.WarningsExpiryCounter);
   Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
@@ -429,7 +425,7 @@ void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }
 
 bool UsesAviationWatches(const TWeatherProductCategoryItem& Item) {
-  return SettingOn(Item, "Use Aviation Watches");
+  return WarningSettingOn(Item, "Use Aviation Watches");
 }
 
 void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
@@ -441,7 +437,7 @@ void RequestWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }
 
 void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
-  const std::string text = ReadWholeFile(Item.CacheFile + "watches.xml");
+  const std::string text = ReadFileText(Item.CacheFile + "watches.xml");
   const TFeedClock clock = CurrentFeedClock();
   // A feed that is no document raises before anything is replaced.
   std::vector<TPolygonWatch> watches =
@@ -491,16 +487,17 @@ void BuildCounties(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (CountiesLoader.Running())
     return;  // the feed that has just arrived is read at the next refresh
   // Every build reads the newest feed, so the advisories never go stale within a run.
-  std::vector<TWeatherAdvisory> advisories = ParseCapFeed(ReadWholeFile(Item.CacheFile));
-  if (SettingOn(Item, "Load asynchronously")) {
-    CountiesLoader.Start(std::move(advisories), Links.CountiesFolder, Links.AdvisoryColor);
-    if (Links.CountiesLoaderRunning)
-      Links.CountiesLoaderRunning(true);
+  std::vector<TWeatherAdvisory> advisories = ParseCapFeed(ReadFileText(Item.CacheFile));
+  if (WarningSettingOn(Item, "Load asynchronously")) {
+    CountiesLoader.Start(std::move(advisories), WarningLinks.CountiesFolder,
+                         WarningLinks.AdvisoryColor);
+    if (WarningLinks.CountiesLoaderRunning)
+      WarningLinks.CountiesLoaderRunning(true);
     return;
   }
   const int count = int(advisories.size());
   TCountyObjects counties = LoadCountyObjects(
-      advisories, Links.CountiesFolder, Links.AdvisoryColor,
+      advisories, WarningLinks.CountiesFolder, WarningLinks.AdvisoryColor,
       [count](int N) { SetStatus(CountyAdvisoriesItem, CountiesProgressText(N, count)); }, nullptr);
   InstallCounties(Item, layer, std::move(advisories), std::move(counties));
 }
@@ -509,10 +506,10 @@ void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   std::vector<std::string> problems;
   WarningProductsState.SignificantWeatherAdvisories =
-      ParseStatementsPage(ReadWholeFile(Item.CacheFile), CurrentFeedClock(), &problems);
+      ParseStatementsPage(ReadFileText(Item.CacheFile), CurrentFeedClock(), &problems);
   LogWarningProblems(problems);
   BuildWarningsLayer(layer, WarningProductsState.SignificantWeatherAdvisories,
-                     ColorSetting(Item, "Color"), Links.WarningLabelFont);
+                     ColorSetting(Item, "Color"), WarningLinks.WarningLabelFont);
   ExpireAsDrawn(layer, WarningProductsState.SignificantWeatherAdvisories, StatementsExpiryPeriod,
                 WarningProductsState.StatementsExpiryCounter);
   ShowAtOnce(Item, StatementsItem);
@@ -521,7 +518,7 @@ void BuildStatements(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 }  // namespace
 
 void InstallWarningProducts(TWarningProductLinks NewLinks) {
-  Links = std::move(NewLinks);
+  WarningLinks = std::move(NewLinks);
   RegisterProductBranch(WarningsCategory, WatchesItem, {RequestWatches, BuildWatches});
   RegisterProductBranch(WarningsCategory, WarningsItem, {RequestWarnings, BuildWarnings});
   RegisterProductBranch(WarningsCategory, CountyAdvisoriesItem, {RequestFeedItem, BuildCounties});
@@ -543,7 +540,7 @@ bool WarningsIndexLists(const std::string& Listing, const std::string& ArchivePa
 std::string ReadHourlyWarningTexts(const std::string& Folder) {
   std::string joined;
   for (int k = 0; k < ArchiveHours; ++k) {
-    const std::string text = ReadWholeFile(Folder + "w" + std::to_string(k) + ".txt");
+    const std::string text = ReadFileText(Folder + "w" + std::to_string(k) + ".txt");
     if (text.find(NotFoundPage) == std::string::npos)
       joined += text;
   }
@@ -585,7 +582,7 @@ void BuildWatchesLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWatch>& 
     outline.Label.Color = MakeD3DColor(255, color);
     outline.Label.BoxColor = ColorToD3DColor(0, 255);
     outline.Label.Boxed = true;
-    outline.Label.FontIndex = Links.WatchTitleFont;
+    outline.Label.FontIndex = WarningLinks.WatchTitleFont;
     outline.Label.MaxScale = 2.0;
     if (WatchShaded(Item, watch))
       outline.Fill = FilledOutline(outline.Points, TripleToD3DColor(ShadeAlpha(Item), color));
@@ -597,7 +594,7 @@ void BuildWatchesLayer(TMapShapeLayer& Layer, const std::vector<TPolygonWatch>& 
     corners.Label.Text = "  Effective " + watch.IssuedText + "\r\n  Expires " + watch.ExpiresText;
     corners.Label.Y = centre.Y + WatchTimesOffsetPixels * MapUnitsPerPixel();
     corners.Label.Color = ColorToD3DColor(0xFFFFFF, 255);
-    corners.Label.FontIndex = Links.WatchTimesFont;
+    corners.Label.FontIndex = WarningLinks.WatchTimesFont;
     corners.Label.MaxScale = 1.0;
     objects[i] = {std::move(outline), std::move(corners)};
   }
@@ -610,7 +607,7 @@ void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
   TMapShapeLayer* layer = ItemShapeLayer(Item);
   if (!layer)
     return;
-  const bool labels = SettingOn(Item, "Show Text When Zoomed In");
+  const bool labels = WarningSettingOn(Item, "Show Text When Zoomed In");
   for (std::size_t i = 0;
        i < WarningProductsState.PolygonWarnings.size() && i < layer->Objects().size(); ++i) {
     TShapeObject& object = layer->EditObjects()[i];
@@ -625,17 +622,17 @@ void ApplyWarningDisplaySettings(const TWeatherProductCategoryItem& Item) {
     const auto& [color, show] =
         kinds[std::min<std::size_t>(WarningProductsState.PolygonWarnings[i].Kind, 3)];
     object[1].Color = ColorToTriple(ColorSetting(Item, color));
-    object[0].Visible = object[1].Visible = SettingOn(Item, show);
+    object[0].Visible = object[1].Visible = WarningSettingOn(Item, show);
     object[1].HasLabel = labels;
   }
-  RenderFrame();
+  RenderProductFrame();
 }
 
 void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
   TMapShapeLayer* layer = ItemShapeLayer(Item);
   if (!layer)
     return;
-  const bool labels = SettingOn(Item, "Show Text When Zoomed In");
+  const bool labels = WarningSettingOn(Item, "Show Text When Zoomed In");
   for (std::size_t i = 0;
        i < WarningProductsState.PolygonWatches.size() && i < layer->Objects().size(); ++i) {
     TShapeObject& object = layer->EditObjects()[i];
@@ -643,7 +640,7 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
       continue;
     const TPolygonWatch& watch = WarningProductsState.PolygonWatches[i];
     const TColorTriple color = ColorToTriple(WatchColor(Item, watch.Kind));
-    const bool shown = SettingOn(
+    const bool shown = WarningSettingOn(
         Item, watch.Kind == 1 ? "Show Severe Thunderstorm Watches" : "Show Tornado Watches");
     for (TShapeItem& item : object) {
       item.Color = color;
@@ -658,14 +655,14 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
       UnlockRendering();
     }
   }
-  RenderFrame();
+  RenderProductFrame();
 }
 
 void ApplyAdvisoryFilter(TMapShapeLayer& Layer) {
   for (TShapeObject& object : Layer.EditObjects())
     for (TShapeItem& item : object)
-      item.Visible = !Links.AdvisoryShown || Links.AdvisoryShown(item.Group);
-  RenderFrame();
+      item.Visible = !WarningLinks.AdvisoryShown || WarningLinks.AdvisoryShown(item.Group);
+  RenderProductFrame();
 }
 
 namespace {

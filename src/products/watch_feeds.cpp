@@ -9,7 +9,7 @@ namespace sq {
 
 namespace {
 
-std::string ChildText(const pugi::xml_node& Node, const char* Name) {
+std::string ChildValue(const pugi::xml_node& Node, const char* Name) {
   return Node.child_value(Name);
 }
 
@@ -34,17 +34,17 @@ std::string LocalFeedTime(const std::string& UnixSeconds, const TFeedClock& Cloc
 }
 
 void ReadFeedWatch(const pugi::xml_node& Node, TPolygonWatch& Watch, const TFeedClock& Clock) {
-  const std::string number = ChildText(Node, "wnum");
-  if (Trim(ChildText(Node, "type")) == "SEVERE TSTM") {
+  const std::string number = ChildValue(Node, "wnum");
+  if (Trim(ChildValue(Node, "type")) == "SEVERE TSTM") {
     Watch.Kind = 1;
     Watch.Title = "Severe T-Strm Watch #" + number;
   } else {
     Watch.Title = "Tornado Watch #" + number;
   }
-  Watch.IssuedText = LocalFeedTime(ChildText(Node, "issue"), Clock);
-  Watch.ExpiresText = LocalFeedTime(ChildText(Node, "expire"), Clock);
-  Watch.Points = OutlineCorners(ChildText(Node, "outline"));
-  if (const std::string pds = ChildText(Node, "pds"); !pds.empty() && pds != "0") {
+  Watch.IssuedText = LocalFeedTime(ChildValue(Node, "issue"), Clock);
+  Watch.ExpiresText = LocalFeedTime(ChildValue(Node, "expire"), Clock);
+  Watch.Points = OutlineCorners(ChildValue(Node, "outline"));
+  if (const std::string pds = ChildValue(Node, "pds"); !pds.empty() && pds != "0") {
     Watch.PDS = true;
     Watch.Title = "PDS " + Watch.Title;
   }

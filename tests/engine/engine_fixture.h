@@ -104,7 +104,6 @@ protected:
   std::vector<std::string> messages_;
 };
 
-constexpr gfx::DeviceColor kOpaqueBlack = gfx::MakeDeviceColor(255, 0, 0, 0);
 constexpr gfx::DeviceColor kOpaqueRed = gfx::MakeDeviceColor(255, 255, 0, 0);
 
 }  // namespace sq
