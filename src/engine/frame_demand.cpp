@@ -1,6 +1,6 @@
 #include "engine/frame_demand.h"
 
-#include <chrono>
+#include <ctime>
 
 #include "engine/camera_flights.h"
 #include "engine/fingerprint.h"
@@ -165,10 +165,10 @@ void AddScreenElements(TFingerprint& F) {
   if ((ScreenElementsState.InfoBarItems & kInfoTextureMemory) && RenderState.MapDevice)
     F.Word(static_cast<std::uint64_t>(
         RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
-  if (ScreenElementsState.InfoBarItems & kInfoTime)  // the clock shows seconds
-    F.Word(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count()));
+  // The clock shows the seconds of std::time, which may turn a tick later than those of the
+  // precise system clock: read from that one, a frame would still draw the second before.
+  if (ScreenElementsState.InfoBarItems & kInfoTime)
+    F.Word(static_cast<std::uint64_t>(std::time(nullptr)));
 }
 
 }  // namespace
