@@ -98,6 +98,8 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
     memoryReport_ = MemoryReport::NvidiaFree;
   else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
     memoryReport_ = MemoryReport::AmdFree;
+  else
+    glxVideoMemoryMiB_ = GlxVideoMemoryMiB();
   glGenSamplers(kTextureStages, samplers_);
   for (int stage = 0; stage < kTextureStages; ++stage) {
     glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -353,7 +355,7 @@ std::optional<std::int64_t> Device::AvailableTextureMemoryMiB() const {
       return kib[0] / 1024;
     case MemoryReport::GlxVideoMemory: break;
   }
-  return GlxVideoMemoryMiB();
+  return glxVideoMemoryMiB_;
 }
 
 void Device::SetBlendMode(BlendMode Mode) {

@@ -99,7 +99,8 @@ public:
   // Device colours of a rectangle of the current render target, rows top first.
   std::vector<DeviceColor> ReadPixels(int X, int Y, int Width, int Height) const;
   // Texture memory in MiB where the driver tells: the free memory of the NVIDIA and AMD
-  // extensions, or the video memory Mesa reports for a GLX context; nothing where none does.
+  // extensions, or the video memory Mesa reported for the device's GLX context when it was made;
+  // nothing where none does.
   std::optional<std::int64_t> AvailableTextureMemoryMiB() const;
 
 private:
@@ -155,6 +156,10 @@ private:
     AmdFree,
     GlxVideoMemory
   } memoryReport_ = MemoryReport::GlxVideoMemory;
+  // Mesa's figure is the renderer's whole video memory, fixed for the context's life; asking for
+  // it walks the extension list and the system's memory counts, which the render timer's ticks
+  // would do 20 times a second while the info bar shows it.
+  std::optional<std::int64_t> glxVideoMemoryMiB_;
 };
 
 // Keeps the device's transforms, textures and program and puts them back when it goes: the

@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
+#include "gfx/glx_memory.h"
 #include "gfx/map_panel.h"
 #include "mainwindow/base_layers.h"
 #include "models/product_catalogue.h"
@@ -198,6 +199,18 @@ TEST(IdleFramesTest, TheClocksBandAloneReachesTheWindowWithTheWholeFramesPixels)
                      << ", the clock moved on: " << pair.clockMoved
                      << ", the window as a whole frame shows it: " << pair.asWhole;
   EXPECT_EQ(pair.mapFramesByClock, 0u);
+}
+
+// The info bar's texture memory, which each tick's fingerprint reads, is the renderer's figure
+// read once for the window's context.
+TEST(IdleFramesTest, TheInfoBarsTextureMemoryIsTheWindowRenderersVideoMemory) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
+  ASSERT_TRUE(RenderState.MapPanel->MakeCurrent());
+  const std::optional<std::int64_t> renderers = gfx::GlxVideoMemoryMiB();
+  ASSERT_TRUE(renderers) << "the window's context under Xvfb is a GLX one";
+  EXPECT_EQ(RenderState.MapDevice->AvailableTextureMemoryMiB(), renderers);
 }
 
 TEST(IdleFramesTest, RadarSiteLabelsDrawNothingAtRestAndFollowAZoom) {
