@@ -1,12 +1,14 @@
 #include "engine/frame.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/draw_primitives.h"
 #include "engine/frame_demand.h"
 #include "engine/frame_layers.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
+#include "engine/screen_elements.h"
 #include "engine/shape_geometry.h"
 #include "engine/video_clock.h"
 
@@ -129,9 +131,13 @@ void DrawMap(TFrameContext& Context, bool RefreshCache, TMapImageUse MapImage) {
   DrawTextBoxQueue(Context);
 }
 
-void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache,
-               TMapImageUse MapImage) {
-  NoteFrameDrawing(MapImage == TMapImageUse::Reuse ? TFrameNeed::Screen : TFrameNeed::Whole);
+// With a band, the frame draws and shows only that part of the panel, where alone it differs
+// from the last frame.
+void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache, TMapImageUse MapImage,
+               std::optional<gfx::PixelRect> Band) {
+  NoteFrameDrawing(Band                              ? TFrameNeed::InfoBar
+                   : MapImage == TMapImageUse::Reuse ? TFrameNeed::Screen
+                                                     : TFrameNeed::Whole);
   if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(Context))
     RefreshCache = true;
   Context.ScaleAtStart = RenderState.MapScale;
@@ -144,6 +150,7 @@ void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache,
   RenderState.MapDevice->SetRenderTarget(intoCache ? FrameState.CacheTexture.get() : nullptr);
   if (intoCache)
     FrameState.CacheExtents = RenderState.MapCamera->Extents;
+  RenderState.MapDevice->SetBackBufferClip(Band);
   DrawMap(Context, RefreshCache, MapImage);
   // The cache holds the map only: no screen elements go into it.
   const bool screenStage = !(FrameState.CachedFrameMode && RefreshCache);
@@ -154,7 +161,12 @@ void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache,
   if (FrameState.FrameStages.ScreenEffects)
     FrameState.FrameStages.ScreenEffects(Context);
   RenderState.MapDevice->SetRenderTarget(nullptr);
-  RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
+  RenderState.MapDevice->SetBackBufferClip(std::nullopt);
+  if (Band)
+    RenderState.MapDevice->PresentRegion(RenderState.PresentRect.Right,
+                                         RenderState.PresentRect.Bottom, *Band);
+  else
+    RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
   CaptureVideoFrame();
 }
 
@@ -172,7 +184,7 @@ void CountFrameTime(std::uint32_t SystemStart) {
 }
 
 void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
-                 TMapImageUse MapImage) {
+                 TMapImageUse MapImage, std::optional<gfx::PixelRect> Band = std::nullopt) {
   // A message box shown while a frame draws (a tessellation error, a texture failure) runs the
   // event loop, whose timers would start a frame inside this one: that call returns at once.
   static bool drawing = false;
@@ -189,7 +201,7 @@ void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
     // Texts queued for a frame that is not drawn would show up later at stale positions.
     DrawPrimitivesState.TextDrawQueue.clear();
   } else {
-    DrawFrame(context, DrawNavigator, RefreshCache, MapImage);
+    DrawFrame(context, DrawNavigator, RefreshCache, MapImage, Band);
   }
   if (FrameState.FrameStages.ReleaseQueuedTextures)
     FrameState.FrameStages.ReleaseQueuedTextures();
@@ -208,6 +220,13 @@ void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCaptu
 void RenderNeededFrame() {
   switch (FrameNeed()) {
     case TFrameNeed::None: return;
+    case TFrameNeed::InfoBar:
+      // The rest of the panel shows the last frame, which the back buffer still holds.
+      if (FrameState.MapImageCurrent) {
+        RenderFrame(true, false, false, TMapImageUse::Reuse, InfoBarBand());
+        return;
+      }
+      [[fallthrough]];
     case TFrameNeed::Screen:
       if (FrameState.MapImageCurrent) {
         RenderFrame(true, false, false, TMapImageUse::Reuse);

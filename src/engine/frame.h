@@ -88,9 +88,10 @@ void ResetFrameState();
 // mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even
 // while a video is rendered. When it returns the frame is on screen, or a gate was closed.
 void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture);
-// The render timer's frame: nothing while nothing that shows changed; only the screen stage over
-// the map image kept from the last frame when only screen elements changed (the info bar's
-// clock); otherwise a whole frame (with navigator), whose map image is kept when nothing moves.
+// The render timer's frame: nothing while nothing that shows changed; only the info bar's band,
+// drawn and shown alone, when only its texts changed (its clock); only the screen stage over the
+// map image kept from the last frame when other screen elements changed; otherwise a whole frame
+// (with navigator), whose map image is kept when nothing moves.
 void RenderNeededFrame();
 // For a window shown or uncovered: the last frame presented again while nothing that shows
 // changed since it was drawn, otherwise a whole frame that also refreshes the slow mode's cache.

@@ -1,6 +1,6 @@
 #include "engine/frame_demand.h"
 
-#include <chrono>
+#include <ctime>
 
 #include "engine/camera_flights.h"
 #include "engine/fingerprint.h"
@@ -21,7 +21,8 @@ void ResetFrameDemandState() { FrameDemandState = {}; }
 
 namespace {
 
-constexpr std::uint8_t kInfoTextureMemory = 1, kInfoFrameRate = 2, kInfoTime = 16;
+constexpr std::uint8_t kInfoTextureMemory = 1, kInfoFrameRate = 2, kInfoHomeConditions = 8,
+                       kInfoTime = 16;
 
 void AddPoint(TFingerprint& F, const TMapPoint& P) {
   F.Number(P.X);
@@ -125,7 +126,6 @@ void AddScreenElements(TFingerprint& F) {
   F.Number(ScreenElementsState.CustomLogoPos.X);
   F.Number(ScreenElementsState.CustomLogoPos.Y);
   F.Word(ScreenElementsState.CustomLogoTexture.Name());
-  F.Text(ScreenElementsState.InfoBarText);
   for (const TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     F.Word(static_cast<std::uint32_t>(label.Category) |
            (std::uint64_t{static_cast<std::uint32_t>(label.Item)} << 32));
@@ -151,24 +151,30 @@ void AddScreenElements(TFingerprint& F) {
   if (ScreenElementsState.ScreenElementSources.LegendTextures)
     for (const gfx::Texture* texture : ScreenElementsState.ScreenElementSources.LegendTextures())
       F.Pointer(texture);
-  if (ScreenElementsState.ScreenElementSources.HomeConditions)
-    F.Text(ScreenElementsState.ScreenElementSources.HomeConditions());
   if (ScreenElementsState.ScreenElementSources.MouseButtonDown)
     F.Word(ScreenElementsState.ScreenElementSources.MouseButtonDown());
   if (ScreenElementsState.ScreenElementSources.MouseDownButton)
     F.Word(static_cast<std::uint32_t>(ScreenElementsState.ScreenElementSources.MouseDownButton()));
   F.Word(ViewNavigationState.PanButtonHeld | (ViewNavigationState.DragPanning << 1));
-  if (!s.ShowInfoBar)
+}
+
+// What the info bar's texts show; whether and which items it shows are screen elements.
+void AddInfoBar(TFingerprint& F) {
+  if (!ScreenElementsState.ScreenElementSettings.ShowInfoBar)
     return;
+  F.Text(ScreenElementsState.InfoBarText);
+  if ((ScreenElementsState.InfoBarItems & kInfoHomeConditions) &&
+      ScreenElementsState.ScreenElementSources.HomeConditions)
+    F.Text(ScreenElementsState.ScreenElementSources.HomeConditions());
   if (ScreenElementsState.InfoBarItems & kInfoFrameRate)
     F.Word(static_cast<std::uint32_t>(FrameState.FramesPerSecond));
   if ((ScreenElementsState.InfoBarItems & kInfoTextureMemory) && RenderState.MapDevice)
     F.Word(static_cast<std::uint64_t>(
         RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
-  if (ScreenElementsState.InfoBarItems & kInfoTime)  // the clock shows seconds
-    F.Word(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count()));
+  // The clock shows the seconds of std::time, which may turn a tick later than those of the
+  // precise system clock: read from that one, a frame would still draw the second before.
+  if (ScreenElementsState.InfoBarItems & kInfoTime)
+    F.Word(static_cast<std::uint64_t>(std::time(nullptr)));
 }
 
 }  // namespace
@@ -192,6 +198,12 @@ std::uint64_t MapInputsFingerprint() {
 std::uint64_t ScreenInputsFingerprint() {
   TFingerprint f;
   AddScreenElements(f);
+  return f.Value();
+}
+
+std::uint64_t InfoBarInputsFingerprint() {
+  TFingerprint f;
+  AddInfoBar(f);
   return f.Value();
 }
 
@@ -219,8 +231,11 @@ TFrameNeed FrameNeed() {
   if (FrameDemandState.Dirty || FrameAnimating() ||
       MapInputsFingerprint() != FrameDemandState.DrawnMapFingerprint)
     return TFrameNeed::Whole;
-  return ScreenInputsFingerprint() != FrameDemandState.DrawnScreenFingerprint ? TFrameNeed::Screen
-                                                                              : TFrameNeed::None;
+  if (ScreenInputsFingerprint() != FrameDemandState.DrawnScreenFingerprint)
+    return TFrameNeed::Screen;
+  return InfoBarInputsFingerprint() != FrameDemandState.DrawnInfoBarFingerprint
+             ? TFrameNeed::InfoBar
+             : TFrameNeed::None;
 }
 
 bool FrameNeeded() { return FrameNeed() != TFrameNeed::None; }
@@ -228,7 +243,8 @@ bool FrameNeeded() { return FrameNeed() != TFrameNeed::None; }
 void NoteFrameDrawing(TFrameNeed Drawn) {
   ++FrameDemandState.FramesDrawn;
   FrameDemandState.DrawnScreenFingerprint = ScreenInputsFingerprint();
-  if (Drawn == TFrameNeed::Screen)
+  FrameDemandState.DrawnInfoBarFingerprint = InfoBarInputsFingerprint();
+  if (Drawn != TFrameNeed::Whole)
     return;
   FrameDemandState.Dirty = false;
   FrameDemandState.DrawnMapFingerprint = MapInputsFingerprint();

@@ -6,22 +6,24 @@
 // two ways: fingerprints of what the frame reads (the map's: the view and pointer, the layer list
 // and the layers' contents, the overlays; the screen elements'), compared at each tick, and
 // MarkFrameDirty from code whose change the fingerprints cannot see. When only the screen elements
-// changed (the info bar's clock), the screen stage alone is drawn again, over the map image kept
-// from the last frame. Main thread only.
+// changed, the screen stage alone is drawn again, over the map image kept from the last frame;
+// when only the info bar's texts changed (its clock), only the info bar's band of the panel is
+// drawn and shown again. Main thread only.
 
 #include <cstdint>
 
 namespace sq {
 
 enum class TFrameNeed {
-  None,    // nothing that shows changed
-  Screen,  // only the screen elements changed: the map of the last frame still holds
-  Whole    // the map changed or moves
+  None,     // nothing that shows changed
+  InfoBar,  // only the info bar's texts changed: the rest of the last frame still holds
+  Screen,   // only the screen elements changed: the map of the last frame still holds
+  Whole     // the map changed or moves
 };
 
 struct TFrameDemandState {
   bool Dirty = true;  // set by MarkFrameDirty, cleared when a whole frame is drawn
-  std::uint64_t DrawnMapFingerprint = 0, DrawnScreenFingerprint = 0;
+  std::uint64_t DrawnMapFingerprint = 0, DrawnScreenFingerprint = 0, DrawnInfoBarFingerprint = 0;
   std::uint64_t FramesDrawn = 0, MapFramesDrawn = 0;
 };
 extern TFrameDemandState FrameDemandState;
@@ -33,17 +35,19 @@ void MarkFrameDirty();
 TFrameNeed FrameNeed();
 bool FrameNeeded();
 // Called by the frame renderer as it starts drawing: what it draws is then on screen. Screen:
-// the frame draws only the screen stage over the kept map image.
+// the frame draws only the screen stage over the kept map image; InfoBar: only the info bar's
+// band of it.
 void NoteFrameDrawing(TFrameNeed Drawn);
 // Frames drawn (not counting calls that a closed gate turned away), and of them those that drew
 // the map.
 std::uint64_t FramesDrawn();
 std::uint64_t MapFramesDrawn();
 
-// The fingerprints of everything the map and the screen stage read, and whether something moves
-// by itself.
+// The fingerprints of everything the map and the screen stage read (the info bar's texts apart
+// from the rest of the screen elements), and whether something moves by itself.
 std::uint64_t MapInputsFingerprint();
 std::uint64_t ScreenInputsFingerprint();
+std::uint64_t InfoBarInputsFingerprint();
 bool FrameAnimating();
 
 }  // namespace sq

@@ -349,9 +349,12 @@ std::string NowText() {
          (hour < 12 ? " AM" : " PM");
 }
 
+// The info bar strip's height in screen units, of the 2 the panel spans.
+double InfoBarHeight() { return 961 / PanelHeight() * 0.05; }
+
 void DrawInfoBar() {
   const double w = PanelWidth(), h = PanelHeight();
-  const double barH = 961 / h * 0.05, barW = 1680 / w * 0.05;
+  const double barH = InfoBarHeight(), barW = 1680 / w * 0.05;
   DrawStrip(1 - barH, 1, FadedColor(100, 0, 0, 0));
   const TD3DColor white = WhiteWithAlpha(255);
   const auto y = static_cast<float>(1 - 0.95 * barH);
@@ -391,6 +394,13 @@ std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> Te
     text = text.empty() ? size : text + "@ " + size;
   }
   return text;
+}
+
+gfx::PixelRect InfoBarBand() {
+  const double w = PanelWidth(), h = PanelHeight();
+  const double stripRows = InfoBarHeight() * h / 2;
+  return {0, static_cast<int>(std::floor(h - 2 * stripRows)), static_cast<int>(w),
+          static_cast<int>(h)};
 }
 
 std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours) {

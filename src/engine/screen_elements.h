@@ -16,6 +16,7 @@
 #include "foundations/colors.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
+#include "gfx/device_types.h"
 #include "gfx/texture.h"
 
 namespace sq {
@@ -103,6 +104,10 @@ void ResetScreenElementsState();
 // left out where the driver does not tell it.
 std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> TextureMemoryMiB,
                               std::int32_t Fps, std::int32_t PanelWidth, std::int32_t PanelHeight);
+
+// The rows of the panel that the info bar draws into, across its whole width (panel pixels): its
+// strip and as much again above it, for glyphs that reach over the strip's edge.
+gfx::PixelRect InfoBarBand();
 
 // A UTC time in local time as the labels show it: "M/d/yyyy hh:mm" (the time left out at exactly
 // midnight).

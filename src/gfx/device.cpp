@@ -98,6 +98,8 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
     memoryReport_ = MemoryReport::NvidiaFree;
   else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
     memoryReport_ = MemoryReport::AmdFree;
+  else
+    glxVideoMemoryMiB_ = GlxVideoMemoryMiB();
   glGenSamplers(kTextureStages, samplers_);
   for (int stage = 0; stage < kTextureStages; ++stage) {
     glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -132,6 +134,23 @@ void Device::BindTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
   viewport_ = {0, 0, target.Width(), target.Height(), 0, 1};
   glViewport(0, 0, target.Width(), target.Height());
+  ApplyClip(!renderTarget_);
+}
+
+void Device::ApplyClip(bool IntoBackBuffer) {
+  if (!IntoBackBuffer || !backBufferClip_) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  // The back buffer's rows are stored top first, as the clip counts them.
+  const PixelRect& clip = *backBufferClip_;
+  glScissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+}
+
+void Device::SetBackBufferClip(std::optional<PixelRect> Clip) {
+  backBufferClip_ = Clip;
+  ApplyClip(!renderTarget_);
 }
 
 void Device::SetRenderTarget(const Texture* Target) {
@@ -271,6 +290,7 @@ void Device::CopyRenderTarget(const Texture* Source, const Texture* Destination)
   const Texture& to = Destination ? *Destination : backBuffer_;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from.Framebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.Framebuffer());
+  ApplyClip(!Destination);
   const int width = std::min(from.Width(), to.Width()),
             height = std::min(from.Height(), to.Height());
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -278,6 +298,16 @@ void Device::CopyRenderTarget(const Texture* Source, const Texture* Destination)
 }
 
 void Device::Submit() { glFlush(); }
+
+void Device::BlitToWindow(PixelRect Rect, int WindowHeight) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface_.DefaultFramebuffer());
+  ApplyClip(false);
+  // The back buffer holds rows top first; the window's framebuffer bottom first.
+  glBlitFramebuffer(Rect.left, Rect.top, Rect.right, Rect.bottom, Rect.left,
+                    WindowHeight - Rect.top, Rect.right, WindowHeight - Rect.bottom,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
 
 void Device::Present(int Width, int Height) {
   if (!surface_.HasWindow()) {
@@ -287,13 +317,29 @@ void Device::Present(int Width, int Height) {
   // A panel larger than the screen shows the back buffer's size; the rest stays as it was.
   Width = std::min(Width, backBuffer_.Width());
   Height = std::min(Height, backBuffer_.Height());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface_.DefaultFramebuffer());
-  // The back buffer holds rows top first; the window's framebuffer bottom first.
-  const int windowHeight = std::max(surface_.Height(), Height);
-  glBlitFramebuffer(0, 0, Width, Height, 0, windowHeight, Width, windowHeight - Height,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  BlitToWindow({0, 0, Width, Height}, std::max(surface_.Height(), Height));
   surface_.SwapBuffers();
+  glFinish();
+  BindTarget();
+}
+
+void Device::PresentRegion(int Width, int Height, PixelRect Region) {
+  if (!surface_.HasWindow()) {
+    glFinish();
+    return;
+  }
+  Width = std::min(Width, backBuffer_.Width());
+  Height = std::min(Height, backBuffer_.Height());
+  const int left = std::clamp(Region.left, 0, Width), top = std::clamp(Region.top, 0, Height);
+  const PixelRect shown{left, top, std::clamp(Region.right, left, Width),
+                        std::clamp(Region.bottom, top, Height)};
+  const int windowHeight = std::max(surface_.Height(), Height);
+  BlitToWindow(shown, windowHeight);
+  if (!surface_.SwapRegion(shown.left, windowHeight - shown.bottom, shown.right - shown.left,
+                           shown.bottom - shown.top)) {
+    Present(Width, Height);
+    return;
+  }
   glFinish();
   BindTarget();
 }
@@ -309,7 +355,7 @@ std::optional<std::int64_t> Device::AvailableTextureMemoryMiB() const {
       return kib[0] / 1024;
     case MemoryReport::GlxVideoMemory: break;
   }
-  return GlxVideoMemoryMiB();
+  return glxVideoMemoryMiB_;
 }
 
 void Device::SetBlendMode(BlendMode Mode) {

@@ -89,10 +89,18 @@ public:
   // Copies the back buffer's top-left width x height pixels to the window and shows them; done
   // when it returns. Headless surfaces keep the frame in the back buffer.
   void Present(int Width, int Height);
+  // The same where only Region (back-buffer pixels, rows top first) changed since the last
+  // present: only that part is copied and shown where the window system can show part of a
+  // window, otherwise the whole width x height as Present does.
+  void PresentRegion(int Width, int Height, PixelRect Region);
+  // Limits draws, clears and copies into the back buffer to the rectangle (pixels, rows top
+  // first) until it is set to none; render targets and presents are never limited.
+  void SetBackBufferClip(std::optional<PixelRect> Clip);
   // Device colours of a rectangle of the current render target, rows top first.
   std::vector<DeviceColor> ReadPixels(int X, int Y, int Width, int Height) const;
   // Texture memory in MiB where the driver tells: the free memory of the NVIDIA and AMD
-  // extensions, or the video memory Mesa reports for a GLX context; nothing where none does.
+  // extensions, or the video memory Mesa reported for the device's GLX context when it was made;
+  // nothing where none does.
   std::optional<std::int64_t> AvailableTextureMemoryMiB() const;
 
 private:
@@ -111,6 +119,10 @@ private:
   explicit Device(RenderSurface& Surface) : surface_(Surface) {}
   bool Initialise(int Width, int Height, std::string& Error);
   void BindTarget();
+  // Turns the back buffer's clip on for operations drawing into the back buffer, off otherwise.
+  void ApplyClip(bool IntoBackBuffer);
+  // Copies the back buffer's rectangle to the window's framebuffer, turned upright.
+  void BlitToWindow(PixelRect Rect, int WindowHeight);
   // Binds the program, transforms, textures and filters for a draw from buffer; false (nothing
   // bound) when the built-in program it needs cannot be built.
   bool ApplyState(const VertexBuffer& Buffer);
@@ -124,6 +136,7 @@ private:
   RenderSurface& surface_;
   Texture backBuffer_;
   const Texture* renderTarget_ = nullptr;
+  std::optional<PixelRect> backBufferClip_;
   Viewport viewport_;
   Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(), projection_ = Matrix::Identity();
   std::array<std::unique_ptr<Program>, kBuiltInVariants> builtIns_;
@@ -143,6 +156,10 @@ private:
     AmdFree,
     GlxVideoMemory
   } memoryReport_ = MemoryReport::GlxVideoMemory;
+  // Mesa's figure is the renderer's whole video memory, fixed for the context's life; asking for
+  // it walks the extension list and the system's memory counts, which the render timer's ticks
+  // would do 20 times a second while the info bar shows it.
+  std::optional<std::int64_t> glxVideoMemoryMiB_;
 };
 
 // Keeps the device's transforms, textures and program and puts them back when it goes: the

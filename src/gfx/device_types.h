@@ -70,4 +70,10 @@ struct SamplerFilters {
   friend bool operator==(const SamplerFilters&, const SamplerFilters&) = default;
 };
 
+// A rectangle of pixels, right and bottom edges excluded.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
 }  // namespace sq::gfx

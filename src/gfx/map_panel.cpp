@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
+#include "gfx/glx_sub_buffer.h"
+
 namespace sq::gfx {
 namespace {
 
@@ -76,6 +78,12 @@ unsigned MapPanelWindow::DefaultFramebuffer() const {
 void MapPanelWindow::SwapBuffers() {
   if (context_)
     context_->swapBuffers(this);
+}
+
+bool MapPanelWindow::SwapRegion(int X, int Y, int Width, int Height) {
+  // The copy acts on the drawable of the current context, which must be this window's.
+  return context_ && QOpenGLContext::currentContext() == context_.get() &&
+         GlxCopySubBuffer(X, Y, Width, Height);
 }
 
 bool MapPanelWindow::event(QEvent* Event) {

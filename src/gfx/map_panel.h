@@ -43,6 +43,7 @@ public:
   bool HasWindow() const override { return true; }
   unsigned DefaultFramebuffer() const override;
   void SwapBuffers() override;
+  bool SwapRegion(int X, int Y, int Width, int Height) override;
 
 protected:
   bool event(QEvent* Event) override;

@@ -25,6 +25,10 @@ public:
   virtual unsigned DefaultFramebuffer() const { return 0; }
   // Shows what was drawn into the window's default framebuffer.
   virtual void SwapBuffers() = 0;
+  // Shows only the rectangle X, Y, Width x Height (window pixels, rows counted from the bottom)
+  // of what was drawn into the window's default framebuffer; the rest of the window stays as the
+  // last swap showed it. False, with nothing shown, where the window system offers no such copy.
+  virtual bool SwapRegion(int /*X*/, int /*Y*/, int /*Width*/, int /*Height*/) { return false; }
 };
 
 // A context on Mesa's surfaceless EGL platform: renders with no display at all. Its "screen" has

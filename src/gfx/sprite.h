@@ -13,10 +13,6 @@ struct ScreenPointF {
   float x = 0, y = 0;
 };
 
-struct PixelRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 class Sprite {
 public:
   explicit Sprite(Device& Device) : device_(Device), buffer_(VertexFormat::Textured) {}

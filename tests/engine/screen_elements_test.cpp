@@ -1,10 +1,11 @@
 // Screen elements: the info bar's texts, label times, and the logo, info bar, night mode and
-// label buttons in headless frames.
+// label buttons in headless frames; frames that redraw only the info bar's band.
 
 #include "engine/screen_elements.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/frame_demand.h"
 #include "engine/view_navigation.h"
 #include "map_frame_fixture.h"
 
@@ -108,6 +109,70 @@ TEST_F(ScreenElementsTest, InfoBarOnlyWithTheNavigator) {
   EXPECT_LT(dimmed, 200);  // black at alpha 100 over white
   EXPECT_GT(dimmed, 100);
   EXPECT_EQ(Red(Pixel(100, kPanelHeight - 30)), 255);  // above the 24-pixel bar
+}
+
+TEST_F(ScreenElementsTest, OnlyAChangeOfTheInfoBarsTextsAsksForItsBandAlone) {
+  const std::vector<std::tuple<const char*, std::function<void()>, TFrameNeed>> changes = {
+      {"text", [] { ScreenElementsState.InfoBarText = "Changed"; }, TFrameNeed::InfoBar},
+      {"frame rate", [] { FrameState.FramesPerSecond = 31; }, TFrameNeed::InfoBar},
+      {"items", [] { ScreenElementsState.InfoBarItems = 4; }, TFrameNeed::Screen},
+      {"text and logo",
+       [] {
+         ScreenElementsState.InfoBarText = "Changed";
+         ScreenElementsState.ScreenElementSettings.ShowLogo = false;
+       },
+       TFrameNeed::Screen},
+      {"text of a hidden bar",
+       [] {
+         ScreenElementsState.ScreenElementSettings.ShowInfoBar = false;
+         RenderNeededFrame();
+         ScreenElementsState.InfoBarText = "Changed";
+       },
+       TFrameNeed::None},
+  };
+  for (const auto& [name, change, need] : changes) {
+    ResetScreenElementsState();
+    ScreenElementsState.InfoBarItems = 2;  // the frame rate
+    FrameState.FramesPerSecond = 30;
+    RenderNeededFrame();
+    ASSERT_EQ(FrameNeed(), TFrameNeed::None) << name;
+    change();
+    EXPECT_EQ(FrameNeed(), need) << name;
+  }
+}
+
+// The band is drawn over the rest of the last frame, which stays as it was: a mark left above
+// the band survives, and the band's pixels are those of a whole frame.
+TEST_F(ScreenElementsTest, TheInfoBarsBandAloneIsRedrawnWithTheWholeFramesPixels) {
+  ScreenElementsState.InfoBarText = "One";
+  RenderNeededFrame();
+  const gfx::PixelRect band = InfoBarBand();
+  ASSERT_EQ(band.bottom, kPanelHeight);
+  ASSERT_GT(band.top, 40);
+  const auto bandPixels = [&] {
+    return RenderState.MapDevice->ReadPixels(0, band.top, kPanelWidth, band.bottom - band.top);
+  };
+  const std::vector<gfx::DeviceColor> first = bandPixels();
+  const gfx::DeviceColor blue = gfx::MakeDeviceColor(255, 0, 0, 255);
+  RenderState.MapDevice->SetBackBufferClip(gfx::PixelRect{0, 10, 20, band.top});
+  RenderState.MapDevice->Clear(blue);
+  RenderState.MapDevice->SetBackBufferClip(std::nullopt);
+  const std::uint64_t mapFrames = MapFramesDrawn(), frames = FramesDrawn();
+
+  ScreenElementsState.InfoBarText = "Two words";
+  ASSERT_EQ(FrameNeed(), TFrameNeed::InfoBar);
+  RenderNeededFrame();
+  EXPECT_EQ(FramesDrawn(), frames + 1);
+  EXPECT_EQ(MapFramesDrawn(), mapFrames);
+  EXPECT_EQ(Pixel(5, band.top - 1), blue) << "above the band";
+  const std::vector<gfx::DeviceColor> redrawn = bandPixels();
+  EXPECT_NE(redrawn, first);
+
+  MarkFrameDirty();
+  RenderNeededFrame();
+  EXPECT_EQ(MapFramesDrawn(), mapFrames + 1);
+  EXPECT_NE(Pixel(5, band.top - 1), blue);
+  EXPECT_TRUE(bandPixels() == redrawn);
 }
 
 TEST_F(ScreenElementsTest, NightModeDimsTheWholePanelAlsoInCaptures) {

@@ -176,6 +176,108 @@ TEST_F(DeviceTest, RenderTargetTextureReceivesDrawsAndBackBufferKeepsItsContents
   EXPECT_EQ(Pixel(3, 3), kBlack);
 }
 
+TEST_F(DeviceTest, AClipLimitsClearsDrawsAndCopiesIntoTheBackBufferButNoRenderTarget) {
+  Texture target;
+  ASSERT_TRUE(target.CreateRenderTarget(kWidth, kHeight));
+  device_->SetBackBufferClip(PixelRect{8, 4, 24, 12});
+  device_->Clear(kDeviceRed);
+  const DeviceColor green = MakeDeviceColor(255, 0, 255, 0);
+  DrawVertices(VertexFormat::Colored, PrimitiveType::TriangleStrip,
+               std::vector<ColoredVertex>{
+                   {0, 0, 0, green}, {64, 0, 0, green}, {0, -48, 0, green}, {64, -48, 0, green}},
+               2);
+  // Render targets and copies into them are whole while the back buffer is clipped.
+  device_->SetRenderTarget(&target);
+  device_->Clear(kDeviceRed);
+  EXPECT_EQ(Pixel(40, 40), kDeviceRed);
+  device_->CopyRenderTarget(nullptr, &target);
+  EXPECT_EQ(Pixel(40, 40), kBlack);
+  EXPECT_EQ(Pixel(10, 5), green);
+  device_->Clear(kDeviceRed);
+  device_->SetRenderTarget(nullptr);
+  device_->CopyRenderTarget(&target, nullptr);
+  EXPECT_EQ(Pixel(8, 4), kDeviceRed) << "the clip's first pixel";
+  EXPECT_EQ(Pixel(23, 11), kDeviceRed) << "the clip's last pixel";
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{7, 4}, {24, 11}, {8, 3}, {23, 12}})
+    EXPECT_EQ(Pixel(x, y), kBlack) << x << ", " << y;
+
+  device_->SetBackBufferClip(std::nullopt);
+  device_->Clear(green);
+  EXPECT_EQ(Pixel(40, 40), green);
+}
+
+// A window over a headless context: its framebuffer is a render target, which holds rows bottom
+// first as a window's does, and it notes how frames were shown.
+class RecordingWindow final : public RenderSurface {
+public:
+  RecordingWindow(HeadlessSurface& Context, int Width, int Height, bool ShowsRegions)
+      : context_(Context), width_(Width), height_(Height), showsRegions_(ShowsRegions) {}
+  bool MakeCurrent() override { return context_.MakeCurrent(); }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  int ScreenWidth() const override { return context_.ScreenWidth(); }
+  int ScreenHeight() const override { return context_.ScreenHeight(); }
+  bool HasWindow() const override { return true; }
+  unsigned DefaultFramebuffer() const override { return Framebuffer.Framebuffer(); }
+  void SwapBuffers() override { ++Swaps; }
+  bool SwapRegion(int X, int Y, int Width, int Height) override {
+    if (showsRegions_)
+      Regions.push_back({X, Y, X + Width, Y + Height});
+    return showsRegions_;
+  }
+
+  Texture Framebuffer;
+  int Swaps = 0;
+  std::vector<PixelRect> Regions;
+
+private:
+  HeadlessSurface& context_;
+  int width_, height_;
+  bool showsRegions_;
+};
+
+struct RegionPresentCase {
+  bool showsRegions;
+  std::vector<PixelRect> regions;  // shown, window rows bottom first
+  int swaps;
+  int firstRedRow, lastRedRow;  // of the window's framebuffer, bottom first
+};
+
+// The panel is 40 x 30 pixels of a 64 x 48 screen; its bottom 10 rows change.
+TEST(RegionPresentTest, OnlyTheChangedRowsReachTheWindowWhereItShowsRegionsAndAllElsewhere) {
+  const PixelRect band{0, 20, 40, 30};
+  for (const RegionPresentCase& c : std::vector<RegionPresentCase>{
+           {true, {{0, 0, 40, 10}}, 0, 0, 9},
+           {false, {}, 1, 0, 29},
+       }) {
+    SCOPED_TRACE(c.showsRegions);
+    std::string error;
+    auto context = HeadlessSurface::Create(64, 48, error);
+    ASSERT_TRUE(context) << error;
+    RecordingWindow window(*context, 40, 30, c.showsRegions);
+    auto device = Device::Create(window, 64, 48, error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(window.Framebuffer.CreateRenderTarget(64, 48));
+    const DeviceColor blue = MakeDeviceColor(255, 0, 0, 255);
+    device->SetRenderTarget(&window.Framebuffer);
+    device->Clear(blue);
+    device->SetRenderTarget(nullptr);
+    device->Clear(kDeviceRed);
+
+    device->PresentRegion(40, 30, band);
+    EXPECT_EQ(window.Regions, c.regions);
+    EXPECT_EQ(window.Swaps, c.swaps);
+    device->SetRenderTarget(&window.Framebuffer);
+    const auto at = [&device](int x, int y) { return device->ReadPixels(x, y, 1, 1)[0]; };
+    EXPECT_EQ(at(0, c.firstRedRow), kDeviceRed);
+    EXPECT_EQ(at(39, c.lastRedRow), kDeviceRed);
+    EXPECT_EQ(at(39, c.lastRedRow + 1), blue);
+    EXPECT_EQ(at(40, c.firstRedRow), blue) << "right of the panel";
+    device->SetRenderTarget(nullptr);
+    window.Framebuffer.Release();
+  }
+}
+
 TEST_F(HeadlessDeviceTest, BadProgramSourceKeepsTheCompilerLog) {
   StartDevice(8, 8);
   std::string log;

@@ -4,7 +4,8 @@
 // pixels a whole frame draws. A layer whose pre-draw procedure fits its labels to the view draws
 // nothing at rest but follows a zoom; a layer whose content changes with time draws while it
 // changes and rests once it has settled. The layer selector's fade timer rests away from the
-// pointer.
+// pointer. The clock's frames show only the info bar's band, and the window the X server shows
+// is then the one a whole frame shows.
 
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
@@ -12,6 +13,8 @@
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
+#include "gfx/glx_memory.h"
+#include "gfx/map_panel.h"
 #include "mainwindow/base_layers.h"
 #include "models/product_catalogue.h"
 #include "panels/product_list.h"
@@ -21,10 +24,12 @@
 #include "program_run.h"
 
 #include <QCursor>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <set>
 
 namespace sq {
@@ -99,13 +104,18 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   Pause(200);
 }
 
-TEST(IdleFramesTest, TheClockRedrawsOnlyTheScreenStageOverTheKeptMap) {
-  if (!sqtest::ProgramRun::Get())
-    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+// Shows the info bar with its clock alone, and waits until the map rests.
+void ShowOnlyTheClockAtRest() {
   ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
   ScreenElementsState.ScreenElementSettings.ShowInfoBar = true;
   ScreenElementsState.InfoBarItems = kInfoTime;
   EXPECT_TRUE(WaitForRestingMap());
+}
+
+TEST(IdleFramesTest, TheClockRedrawsOnlyTheScreenStageOverTheKeptMap) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ShowOnlyTheClockAtRest();
 
   // A whole frame's draw calls, then those of the clock's frames over 3.5 s at rest.
   MarkFrameDirty();
@@ -134,6 +144,73 @@ TEST(IdleFramesTest, TheClockRedrawsOnlyTheScreenStageOverTheKeptMap) {
   RenderNeededFrame();
   EXPECT_EQ(MapFramesDrawn(), mapFrames + 1);
   EXPECT_TRUE(BackBuffer() == overKeptMap);
+}
+
+// The map panel as the X server shows it.
+QImage ShownPanel() {
+  const auto* panel = dynamic_cast<const gfx::MapPanelWindow*>(RenderState.MapPanel);
+  QCoreApplication::processEvents();
+  return panel->screen()->grabWindow(panel->winId()).toImage();
+}
+
+TEST(IdleFramesTest, TheClocksBandAloneReachesTheWindowWithTheWholeFramesPixels) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ShowOnlyTheClockAtRest();
+
+  // The test draws the frames itself: a clock frame and a whole frame within one second show
+  // the same time. Another case on the shared test display may open a window over the panel and
+  // change what a read-back shows: the main window is raised while the test waits for the next
+  // second, and pairs are drawn until one of them shows the clock moved on and the window as a
+  // whole frame shows it; a band that does not reach the window, or reaches it wrong, never does.
+  FrmMap->RenderTimer->SetEnabled(false);
+  struct Pair {
+    bool sameSecond = false, clockMoved = false, asWhole = false;
+    std::uint64_t mapFramesByClock = 0;
+  } pair;
+  int pairs = 0;
+  bool raised = false;
+  const bool shown = WaitFor([&] {
+    if (pair.sameSecond && pair.clockMoved && pair.asWhole)
+      return true;
+    if (FrameNeed() != TFrameNeed::InfoBar) {
+      if (!raised)
+        FrmMap->raise();
+      raised = true;
+      return false;
+    }
+    raised = false;
+    ++pairs;
+    const std::time_t second = std::time(nullptr);
+    const QImage lastSecond = ShownPanel();
+    const std::uint64_t mapFrames = MapFramesDrawn();
+    RenderNeededFrame();
+    pair.mapFramesByClock = MapFramesDrawn() - mapFrames;
+    const QImage clockFrame = ShownPanel();
+    MarkFrameDirty();
+    RenderNeededFrame();
+    pair.sameSecond = std::time(nullptr) == second;
+    pair.clockMoved = clockFrame != lastSecond;
+    pair.asWhole = clockFrame == ShownPanel();
+    return pair.sameSecond && pair.clockMoved && pair.asWhole;
+  });
+  FrmMap->RenderTimer->SetEnabled(true);
+  EXPECT_TRUE(shown) << pairs << " pairs drawn; the last in one second: " << pair.sameSecond
+                     << ", the clock moved on: " << pair.clockMoved
+                     << ", the window as a whole frame shows it: " << pair.asWhole;
+  EXPECT_EQ(pair.mapFramesByClock, 0u);
+}
+
+// The info bar's texture memory, which each tick's fingerprint reads, is the renderer's figure
+// read once for the window's context.
+TEST(IdleFramesTest, TheInfoBarsTextureMemoryIsTheWindowRenderersVideoMemory) {
+  if (!sqtest::ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
+  ASSERT_TRUE(RenderState.MapPanel->MakeCurrent());
+  const std::optional<std::int64_t> renderers = gfx::GlxVideoMemoryMiB();
+  ASSERT_TRUE(renderers) << "the window's context under Xvfb is a GLX one";
+  EXPECT_EQ(RenderState.MapDevice->AvailableTextureMemoryMiB(), renderers);
 }
 
 TEST(IdleFramesTest, RadarSiteLabelsDrawNothingAtRestAndFollowAZoom) {
