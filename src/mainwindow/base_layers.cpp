@@ -295,6 +295,34 @@ void BuildCountriesGeometry() {
                 ProgramSettings.CountriesAlpha);
 }
 
+namespace {
+
+// Each outline layer, by its set, with the function that builds its geometry.
+struct TOutlineBuild {
+  std::unique_ptr<TMapIndexedShapeLayer> TBaseLayersState::*Layer;
+  void (*Build)();
+};
+constexpr TOutlineBuild kOutlineBuilds[] = {
+    {&TBaseLayersState::CountiesLayer, BuildCountiesGeometry},
+    {&TBaseLayersState::DetailedCountiesLayer, BuildDetailedCountiesGeometry},
+    {&TBaseLayersState::StatesLayer, BuildStatesGeometry},
+    {&TBaseLayersState::RoadsLayer, BuildRoadsGeometry},
+    {&TBaseLayersState::CountriesLayer, BuildCountriesGeometry}};
+
+void BuildAwaitedVisibleOutlines() {
+  for (std::size_t set = 0; set < std::size(kOutlineBuilds); ++set) {
+    const auto& layer = BaseLayersState.*kOutlineBuilds[set].Layer;
+    if (BaseLayersState.OutlinesAwaitingBuild[set] && layer && layer->Visible) {
+      kOutlineBuilds[set].Build();
+      BaseLayersState.OutlinesAwaitingBuild[set] = false;
+    }
+  }
+}
+
+}  // namespace
+
+void BuildOutlinesWhenShown() { BaseLayersState.OutlinesAwaitingBuild.fill(true); }
+
 void UpdateShapeLayers() {
   const TProgramSettings& settings = ProgramSettings;
   const double scale = RenderState.MapScale;
@@ -313,6 +341,7 @@ void UpdateShapeLayers() {
 void DrawBorderLayers(TFrameContext& Context) {
   if (MapDataState.CachedShapePoints.size() < 4)
     return;
+  BuildAwaitedVisibleOutlines();
   DrawOutlineLayer(BaseLayersState.DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
   // The counties' one record holds every county: each strip is culled by its own box.
   if (BaseLayersState.CountiesLayer)

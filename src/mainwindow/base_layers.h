@@ -5,6 +5,7 @@
 // caches in the settings' colours and switched by settings and zoom, the hiding of buoys without
 // data. The outline colours, alphas and switches come from ProgramSettings.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ struct TBaseLayersState {
   std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
       RoadsLayer, CountriesLayer;
   double LabelPixelSize = 0;  // one screen pixel in map units, as of the last label placement
+  // Outline layers (by TOutlineSet) whose geometry waits to be built when a frame shows them.
+  std::array<bool, 5> OutlinesAwaitingBuild{};
 };
 extern TBaseLayersState BaseLayersState;
 // Back to the state of a fresh start.
@@ -56,19 +59,24 @@ void StationsPreDraw();
 void BuoysPreDraw();
 
 // Each replaces its layer's geometry from its outline set in the settings' colour; needs the map
-// device. ApplySettings calls them in this order, then draws a frame.
+// device.
 void BuildStatesGeometry();
 void BuildCountiesGeometry();
 void BuildDetailedCountiesGeometry();
 void BuildRoadsGeometry();
 void BuildCountriesGeometry();
+// The settings changed: each outline layer's geometry is built anew when a frame next shows the
+// layer, in DrawBorderLayers. The layers the scale hides (at the start, the counties and the
+// detailed counties) cost nothing until the view shows them.
+void BuildOutlinesWhenShown();
 
 // Visibility of the outline layers for the settings and MapScale (map units per pixel); called
 // after every change of the scale or of the boundary settings.
 void UpdateShapeLayers();
 
 // Draws the outline layers at the border layer's slot: detailed counties, counties, roads,
-// states, countries, each only when its outline set is loaded.
+// states, countries, each only when its outline set is loaded; first builds the geometry that
+// waits for a visible layer.
 void DrawBorderLayers(TFrameContext& Context);
 
 // Hides every buoy whose id does not appear with one of the data file suffixes in the buoy
