@@ -253,6 +253,43 @@ TEST_F(OutlineFrameTest, CountyOutlinesGiveWayByZoom) {
   EXPECT_FALSE(BorderDrawn(2.3));  // neither at the national scale
 }
 
+// The countries are off by default: the world's outlines are read at the start but parsed only
+// when their geometry is first built, into the same set as a direct load gives.
+TEST_F(OutlineFrameTest, WorldOutlinesAreParsedWhenTheCountriesAreFirstShown) {
+  ASSERT_EQ(MapDataState.CachedShapePoints.size(), 5u);
+  ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = false;
+  ProgramSettings.ShowCountries = false;
+  BorderDrawn(3.0);
+  EXPECT_TRUE(MapDataState.CachedShapePoints[CountriesSet].empty());
+  ProgramSettings.ShowCountries = true;
+  BorderDrawn(3.0);
+  const auto shown = MapDataState.CachedShapePoints[CountriesSet];
+  const auto shownBounds = MapDataState.CachedShapeBounds[CountriesSet];
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(BaseLayersState.CountriesLayer->Shapes.size(), shown.size());
+  const std::int32_t direct =
+      LoadOutlineCache(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/world.wshp");
+  EXPECT_TRUE(MapDataState.CachedShapePoints[direct] == shown);
+  EXPECT_TRUE(MapDataState.CachedShapeBounds[direct] == shownBounds);
+}
+
+// A broken world file is still reported when the outline caches load, as the other files are.
+TEST_F(OutlineFrameTest, BrokenWorldOutlinesAreReportedAtTheStart) {
+  sqtest::TempDir folder;
+  for (const char* name : {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp"})
+    std::ofstream(folder / name) << "0\n";
+  std::ofstream(folder / "world.wshp") << "no count\n";
+  MapDataState.CachedShapePoints.clear();
+  MapDataState.CachedShapeBounds.clear();
+  try {
+    LoadOutlineCaches(OutlineCacheRequests(folder.path().string() + "/"));
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(std::string(error.what()).find("Invalid outline cache file"), std::string::npos);
+  }
+  EXPECT_EQ(MapDataState.CachedShapePoints.size(), 4u);
+}
+
 // The scale hides both county layers at the national view: their outlines are built only when
 // a frame first shows them, each once, and then drawn as if built with the settings.
 TEST_F(OutlineFrameTest, HiddenCountyOutlinesAreBuiltWhenAFrameFirstShowsThem) {
