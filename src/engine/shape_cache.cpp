@@ -241,6 +241,15 @@ bool ParseColorStatement(const std::string& Arguments, DBFHandle Dbf,
   return true;
 }
 
+// The shape count on the text's first line, which leaves Lines after it; -1 when invalid.
+std::int64_t OutlineShapeCount(TTextLines& Lines) {
+  std::string_view line;
+  std::int64_t count = 0;
+  if (!Lines.Next(line) || !TryLineToInt64(line, count) || count < 0 || count > kMaxOutlineShapes)
+    return -1;
+  return count;
+}
+
 }  // namespace
 
 void TShapeCache::Run() {
@@ -248,19 +257,24 @@ void TShapeCache::Run() {
     request.Index = LoadOutlineCache(request.Path);
 }
 
-std::int32_t LoadOutlineCache(const std::string& FileName) {
-  const std::optional<std::string> text = ReadWholeFile(FileName, kMaxOutlineCacheBytes);
+std::string ReadOutlineCacheText(const std::string& FileName) {
+  std::optional<std::string> text = ReadWholeFile(FileName, kMaxOutlineCacheBytes);
   if (!text)
     throw EInOutError("Cannot open \"" + FileName + "\": " + std::strerror(ENOENT));
   TTextLines lines(*text);
-  std::string_view line;
-  std::int64_t count = 0;
-  if (!lines.Next(line) || !TryLineToInt64(line, count) || count < 0 || count > kMaxOutlineShapes)
+  if (OutlineShapeCount(lines) < 0)
     throw EInOutError("Invalid outline cache file: " + FileName);
+  return std::move(*text);
+}
 
+TOutlineSetContents ParseOutlineCache(std::string_view Text) {
+  TTextLines lines(Text);
+  const std::int64_t count = OutlineShapeCount(lines);
+  if (count < 0)
+    return {};
   std::vector<std::vector<TMapPoint>> shapes(static_cast<std::size_t>(count));
   std::vector<TMapExtents> bounds(static_cast<std::size_t>(count));
-  std::string_view countText;
+  std::string_view line, countText;
   while (lines.Next(line) && lines.Next(countText)) {
     std::int64_t index = 0, points = 0;
     if (!TryLineToInt64(line, index) || !TryLineToInt64(countText, points) || points < 0)
@@ -275,8 +289,13 @@ std::int32_t LoadOutlineCache(const std::string& FileName) {
     if (!complete)
       break;
   }
-  MapDataState.CachedShapePoints.push_back(std::move(shapes));
-  MapDataState.CachedShapeBounds.push_back(std::move(bounds));
+  return {std::move(shapes), std::move(bounds)};
+}
+
+std::int32_t LoadOutlineCache(const std::string& FileName) {
+  TOutlineSetContents set = ParseOutlineCache(ReadOutlineCacheText(FileName));
+  MapDataState.CachedShapePoints.push_back(std::move(set.Shapes));
+  MapDataState.CachedShapeBounds.push_back(std::move(set.Bounds));
   return static_cast<std::int32_t>(MapDataState.CachedShapePoints.size()) - 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <shapefil.h>
@@ -34,6 +35,16 @@ public:
 // stated count and shapes whose point lines are cut off are left empty. EInOutError when the
 // file is missing, unreadable or has no valid shape count.
 std::int32_t LoadOutlineCache(const std::string& FileName);
+
+// The two halves of LoadOutlineCache, for a set read now and parsed later. The file's text, its
+// first line a valid shape count; EInOutError as LoadOutlineCache raises it.
+std::string ReadOutlineCacheText(const std::string& FileName);
+// The shapes and their bounds in the text of a file that ReadOutlineCacheText read.
+struct TOutlineSetContents {
+  std::vector<std::vector<TMapPoint>> Shapes;
+  std::vector<TMapExtents> Bounds;
+};
+TOutlineSetContents ParseOutlineCache(std::string_view Text);
 
 // One shape of a user shapefile, in map coordinates (Y a row). Parts holds the index of the
 // first point of every part: the parts of a multi-part shape are drawn apart.

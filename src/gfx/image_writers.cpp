@@ -107,34 +107,55 @@ void PutFloat(float Value, unsigned char* Out) {
     Out[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
 }
 
+void PutBgr(DeviceColor Color, unsigned char* Out) {
+  Out[0] = Blue(Color);
+  Out[1] = Green(Color);
+  Out[2] = Red(Color);
+}
+
+// Puts the pixels of a row one after another, Step bytes apart, each through Put.
+template <class PutPixel>
+void PackPixels(std::span<const DeviceColor> Row, std::size_t Step, unsigned char* Out,
+                PutPixel Put) {
+  for (const DeviceColor color : Row) {
+    Put(color, Out);
+    Out += Step;
+  }
+}
+
 // One image row in the format's pixel bytes; bytes past the pixels (row padding) are left as
-// they are.
+// they are. The format is chosen once per row, not at every pixel: the rows of a large image are
+// the bulk of an uncompressed file's writing.
 void PackRow(const ImageRows& Image, int Y, PixelBytes Kind, unsigned char* Out) {
+  const std::span<const DeviceColor> row = Image.Row(Y);
   const std::size_t step = BytesPerPixel(Kind);
-  for (const DeviceColor color : Image.Row(Y)) {
-    const unsigned char r = Red(color), g = Green(color), b = Blue(color);
-    switch (Kind) {
-      case PixelBytes::Rgb:
-        Out[0] = r;
-        Out[1] = g;
-        Out[2] = b;
-        break;
-      case PixelBytes::Bgr:
-      case PixelBytes::BgrOpaqueAlpha:
-        Out[0] = b;
-        Out[1] = g;
-        Out[2] = r;
-        if (Kind == PixelBytes::BgrOpaqueAlpha)
-          Out[3] = 0xFF;
-        break;
-      case PixelBytes::RgbFloat:
-        PutFloat(r / 255.0f, Out);
-        PutFloat(g / 255.0f, Out + 4);
-        PutFloat(b / 255.0f, Out + 8);
-        break;
-      case PixelBytes::Rgbe: PutRgbe(r / 255.0f, g / 255.0f, b / 255.0f, Out); break;
-    }
-    Out += step;
+  switch (Kind) {
+    case PixelBytes::Rgb:
+      PackPixels(row, step, Out, [](DeviceColor Color, unsigned char* At) {
+        At[0] = Red(Color);
+        At[1] = Green(Color);
+        At[2] = Blue(Color);
+      });
+      break;
+    case PixelBytes::Bgr: PackPixels(row, step, Out, PutBgr); break;
+    case PixelBytes::BgrOpaqueAlpha:
+      PackPixels(row, step, Out, [](DeviceColor Color, unsigned char* At) {
+        PutBgr(Color, At);
+        At[3] = 0xFF;
+      });
+      break;
+    case PixelBytes::RgbFloat:
+      PackPixels(row, step, Out, [](DeviceColor Color, unsigned char* At) {
+        PutFloat(Red(Color) / 255.0f, At);
+        PutFloat(Green(Color) / 255.0f, At + 4);
+        PutFloat(Blue(Color) / 255.0f, At + 8);
+      });
+      break;
+    case PixelBytes::Rgbe:
+      PackPixels(row, step, Out, [](DeviceColor Color, unsigned char* At) {
+        PutRgbe(Red(Color) / 255.0f, Green(Color) / 255.0f, Blue(Color) / 255.0f, At);
+      });
+      break;
   }
 }
 

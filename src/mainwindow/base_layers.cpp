@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "engine/draw_primitives.h"
 #include "engine/map_types.h"
@@ -145,8 +146,17 @@ std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
 
 void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Requests) {
   TShapeCache cache;
-  cache.Requests = Requests;
+  std::copy_if(Requests.begin(), Requests.end(), std::back_inserter(cache.Requests),
+               [](const auto& Request) { return Request.Kind != CountriesSet; });
   cache.Run();
+  // The countries' file, the last: read now, so that a missing or broken one is reported at the
+  // start with the others, while its set stays empty until the countries are drawn.
+  for (const TShapeCacheThreadRequestResults& request : Requests)
+    if (request.Kind == CountriesSet) {
+      BaseLayersState.WorldOutlineText = ReadOutlineCacheText(request.Path);
+      MapDataState.CachedShapePoints.emplace_back();
+      MapDataState.CachedShapeBounds.emplace_back();
+    }
 }
 
 void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
@@ -208,6 +218,7 @@ void CreateOutlineLayers() {
 
 // Each layer empties its map slot as it is freed.
 void ReleaseBaseLayers() {
+  BaseLayersState.WorldOutlineText = {};
   BaseLayersState.RadarSitesLayer.reset();
   BaseLayersState.StationsLayer.reset();
   BaseLayersState.BuoysLayer.reset();
@@ -260,6 +271,22 @@ void BuoysPreDraw() {
   });
 }
 
+namespace {
+
+// The countries' outline set from the world file's text read at the start, if still awaited.
+void ParseWorldOutlines() {
+  if (BaseLayersState.WorldOutlineText.empty())
+    return;
+  if (MapDataState.CachedShapePoints.size() > std::size_t(CountriesSet)) {
+    TOutlineSetContents world = ParseOutlineCache(BaseLayersState.WorldOutlineText);
+    MapDataState.CachedShapePoints[CountriesSet] = std::move(world.Shapes);
+    MapDataState.CachedShapeBounds[CountriesSet] = std::move(world.Bounds);
+  }
+  BaseLayersState.WorldOutlineText = {};
+}
+
+}  // namespace
+
 void BuildStatesGeometry() {
   BuildPerShape(BaseLayersState.StatesLayer.get(), StatesSet, ProgramSettings.StatesColor,
                 ProgramSettings.StatesAlpha);
@@ -290,9 +317,38 @@ void BuildRoadsGeometry() {
 }
 
 void BuildCountriesGeometry() {
+  ParseWorldOutlines();
   BuildPerShape(BaseLayersState.CountriesLayer.get(), CountriesSet, ProgramSettings.CountriesColor,
                 ProgramSettings.CountriesAlpha);
 }
+
+namespace {
+
+// Each outline layer, by its set, with the function that builds its geometry.
+struct TOutlineBuild {
+  std::unique_ptr<TMapIndexedShapeLayer> TBaseLayersState::*Layer;
+  void (*Build)();
+};
+constexpr TOutlineBuild kOutlineBuilds[] = {
+    {&TBaseLayersState::CountiesLayer, BuildCountiesGeometry},
+    {&TBaseLayersState::DetailedCountiesLayer, BuildDetailedCountiesGeometry},
+    {&TBaseLayersState::StatesLayer, BuildStatesGeometry},
+    {&TBaseLayersState::RoadsLayer, BuildRoadsGeometry},
+    {&TBaseLayersState::CountriesLayer, BuildCountriesGeometry}};
+
+void BuildAwaitedVisibleOutlines() {
+  for (std::size_t set = 0; set < std::size(kOutlineBuilds); ++set) {
+    const auto& layer = BaseLayersState.*kOutlineBuilds[set].Layer;
+    if (BaseLayersState.OutlinesAwaitingBuild[set] && layer && layer->Visible) {
+      kOutlineBuilds[set].Build();
+      BaseLayersState.OutlinesAwaitingBuild[set] = false;
+    }
+  }
+}
+
+}  // namespace
+
+void BuildOutlinesWhenShown() { BaseLayersState.OutlinesAwaitingBuild.fill(true); }
 
 void UpdateShapeLayers() {
   const TProgramSettings& settings = ProgramSettings;
@@ -312,6 +368,7 @@ void UpdateShapeLayers() {
 void DrawBorderLayers(TFrameContext& Context) {
   if (MapDataState.CachedShapePoints.size() < 4)
     return;
+  BuildAwaitedVisibleOutlines();
   DrawOutlineLayer(BaseLayersState.DetailedCountiesLayer.get(), DetailedCountiesSet, Context);
   // The counties' one record holds every county: each strip is culled by its own box.
   if (BaseLayersState.CountiesLayer)

@@ -5,6 +5,7 @@
 // caches in the settings' colours and switched by settings and zoom, the hiding of buoys without
 // data. The outline colours, alphas and switches come from ProgramSettings.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ struct TBaseLayersState {
   std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
       RoadsLayer, CountriesLayer;
   double LabelPixelSize = 0;  // one screen pixel in map units, as of the last label placement
+  // Outline layers (by TOutlineSet) whose geometry waits to be built when a frame shows them.
+  std::array<bool, 5> OutlinesAwaitingBuild{};
+  // The world outline file's text while its set waits to be parsed; empty once parsed.
+  std::string WorldOutlineText;
 };
 extern TBaseLayersState BaseLayersState;
 // Back to the state of a fresh start.
@@ -40,6 +45,8 @@ void ResetBaseLayersState();
 std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
     const std::string& InstalledDataFolder);
 // Loads every outline cache at once on the calling thread; EInOutError when one cannot be read.
+// The countries' set (hidden by default) is only read and checked: its shapes are parsed when
+// the countries' geometry is first built.
 void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Requests);
 
 // Creates the radar site, station and buoy layers (hidden) and adds them to WeatherMap.
@@ -48,7 +55,8 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont);
 // Creates the five outline layers (visible) and adds them to WeatherMap in the order states,
 // detailed counties, counties, roads, countries.
 void CreateOutlineLayers();
-// Frees the eight layers, which empties their slots in WeatherMap.
+// Frees the eight layers, which empties their slots in WeatherMap, and any world outlines not
+// yet parsed.
 void ReleaseBaseLayers();
 
 void RadarSitesPreDraw();
@@ -56,19 +64,24 @@ void StationsPreDraw();
 void BuoysPreDraw();
 
 // Each replaces its layer's geometry from its outline set in the settings' colour; needs the map
-// device. ApplySettings calls them in this order, then draws a frame.
+// device.
 void BuildStatesGeometry();
 void BuildCountiesGeometry();
 void BuildDetailedCountiesGeometry();
 void BuildRoadsGeometry();
 void BuildCountriesGeometry();
+// The settings changed: each outline layer's geometry is built anew when a frame next shows the
+// layer, in DrawBorderLayers. The layers the scale hides (at the start, the counties and the
+// detailed counties) cost nothing until the view shows them.
+void BuildOutlinesWhenShown();
 
 // Visibility of the outline layers for the settings and MapScale (map units per pixel); called
 // after every change of the scale or of the boundary settings.
 void UpdateShapeLayers();
 
 // Draws the outline layers at the border layer's slot: detailed counties, counties, roads,
-// states, countries, each only when its outline set is loaded.
+// states, countries, each only when its outline set is loaded; first builds the geometry that
+// waits for a visible layer.
 void DrawBorderLayers(TFrameContext& Context);
 
 // Hides every buoy whose id does not appear with one of the data file suffixes in the buoy

@@ -742,11 +742,7 @@ void TFrmMap::ApplySettingsToWindow() {
   MapOverlayState.HomeTexture = MapState.HomeTexture;
   if (RenderState.MapDevice) {
     RecreateSettingsFonts();
-    BuildStatesGeometry();
-    BuildCountiesGeometry();
-    BuildDetailedCountiesGeometry();
-    BuildRoadsGeometry();
-    BuildCountriesGeometry();
+    BuildOutlinesWhenShown();
   }
   UpdateShapeLayers();
 }

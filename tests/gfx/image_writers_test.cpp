@@ -308,32 +308,37 @@ TEST(ImageWriterFailure, EmptyFileNameIsRefused) {
   EXPECT_FALSE(error.empty());
 }
 
-// Noise over gradients, like a photographic background under weather data: the compressor's
-// choices must not change a single pixel.
-TEST(PngWriter, EveryPixelOfANoisyImageComesBackExactly) {
-  constexpr int width = 301, height = 97;
+// Noise over gradients, like a photographic background under weather data.
+constexpr int kNoiseWidth = 301, kNoiseHeight = 97;
+std::vector<DeviceColor> NoisyPixels() {
   std::vector<DeviceColor> pixels;
   std::uint32_t noise = 12345;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
+  for (int y = 0; y < kNoiseHeight; ++y)
+    for (int x = 0; x < kNoiseWidth; ++x) {
       noise = noise * 1664525u + 1013904223u;
       const int grain = x % 50 < 25 ? int(noise >> 28) : 0;
-      pixels.push_back(
-          MakeDeviceColor(255, (x + grain) & 0xFF, (y * 2 + grain) & 0xFF, (x * y + grain) & 0xFF));
+      pixels.push_back(MakeDeviceColor(int(noise >> 24), (x + grain) & 0xFF, (y * 2 + grain) & 0xFF,
+                                       (x * y + grain) & 0xFF));
     }
+  return pixels;
+}
+
+// The compressor's choices must not change a single pixel.
+TEST(PngWriter, EveryPixelOfANoisyImageComesBackExactly) {
+  const std::vector<DeviceColor> pixels = NoisyPixels();
   sqtest::TempDir folder;
   const fs::path file = folder / "noise.png";
   std::string error;
-  ASSERT_TRUE(SaveImageFile({width, height, pixels}, static_cast<int>(ImageFileFormat::Png),
-                            file.string(), error))
+  ASSERT_TRUE(SaveImageFile({kNoiseWidth, kNoiseHeight, pixels},
+                            static_cast<int>(ImageFileFormat::Png), file.string(), error))
       << error;
   const QImage read =
       QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(read.size(), QSize(width, height));
+  ASSERT_EQ(read.size(), QSize(kNoiseWidth, kNoiseHeight));
   int differing = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      differing += (read.pixel(x, y) & 0xFFFFFF) != (pixels[y * width + x] & 0xFFFFFF);
+  for (int y = 0; y < kNoiseHeight; ++y)
+    for (int x = 0; x < kNoiseWidth; ++x)
+      differing += (read.pixel(x, y) & 0xFFFFFF) != (pixels[y * kNoiseWidth + x] & 0xFFFFFF);
   EXPECT_EQ(differing, 0);
 }
 
@@ -377,6 +382,58 @@ TEST(ImageWriterStripes, AnImageReadByStripesIsWrittenWholeReadingEachRowOnce) {
     EXPECT_EQ(differing, 0) << format;
   }
 }
+
+// How an uncompressed format lays out its pixels after the header.
+struct RawCase {
+  const char* name;
+  ImageFileFormat format;
+  bool redFirst;      // red, green, blue; else blue, green, red
+  bool opaqueAlpha;   // a fourth byte, always 255
+  std::size_t align;  // rows padded to a multiple of this many bytes
+  bool bottomUp;
+};
+
+class UncompressedPixelsTest : public ::testing::TestWithParam<RawCase> {};
+
+// Every pixel of a noisy image, whatever its alpha, lands in its own bytes: the channel order,
+// the opaque alpha, the row padding and the row order of each format.
+TEST_P(UncompressedPixelsTest, EveryPixelOfANoisyImageIsStoredInItsPlace) {
+  const RawCase c = GetParam();
+  const std::vector<DeviceColor> pixels = NoisyPixels();
+  sqtest::TempDir folder;
+  const fs::path file = folder / "noise";
+  std::string error;
+  ASSERT_TRUE(SaveImageFile({kNoiseWidth, kNoiseHeight, pixels}, static_cast<int>(c.format),
+                            file.string(), error))
+      << error;
+  const std::string bytes = ReadBytes(file);
+  const std::size_t pixelBytes = c.opaqueAlpha ? 4 : 3;
+  const std::size_t rowBytes = (kNoiseWidth * pixelBytes + c.align - 1) / c.align * c.align;
+  ASSERT_GT(bytes.size(), rowBytes * kNoiseHeight);
+  const std::size_t header = bytes.size() - rowBytes * kNoiseHeight;
+  int differing = 0;
+  for (int y = 0; y < kNoiseHeight; ++y)
+    for (int x = 0; x < kNoiseWidth; ++x) {
+      const DeviceColor color = pixels[y * kNoiseWidth + x];
+      const unsigned red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
+      const std::size_t row = c.bottomUp ? kNoiseHeight - 1 - y : y;
+      const std::size_t at = header + row * rowBytes + x * pixelBytes;
+      differing += ByteAt(bytes, at) != (c.redFirst ? red : blue) ||
+                   ByteAt(bytes, at + 1) != green ||
+                   ByteAt(bytes, at + 2) != (c.redFirst ? blue : red) ||
+                   (c.opaqueAlpha && ByteAt(bytes, at + 3) != 255u);
+    }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, UncompressedPixelsTest,
+    ::testing::Values(RawCase{"Bmp", ImageFileFormat::Bmp, false, false, 4, true},
+                      RawCase{"Dib", ImageFileFormat::Dib, false, false, 4, true},
+                      RawCase{"Tga", ImageFileFormat::Tga, false, false, 1, false},
+                      RawCase{"Dds", ImageFileFormat::Dds, false, true, 1, false},
+                      RawCase{"Ppm", ImageFileFormat::Ppm, true, false, 1, false}),
+    [](const ::testing::TestParamInfo<RawCase>& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageWriterFailureTest,

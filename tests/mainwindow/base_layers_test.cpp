@@ -199,9 +199,15 @@ protected:
     MapFrameFixture::TearDown();
   }
 
-  // Builds the outlines and draws a frame centred on the border at that scale; true when the
-  // border's row, within two pixels, is red at the panel's centre column.
+  // The settings changed, as ApplySettings tells the outlines, then a frame is drawn centred on
+  // the border at that scale; true when the border's row, within two pixels, is red at the
+  // panel's centre column.
   bool BorderDrawn(double scale) {
+    BuildOutlinesWhenShown();
+    return FrameShowsBorder(scale);
+  }
+
+  bool FrameShowsBorder(double scale) {
     const TMapPoint centre = GeoToMap(-106, 41);
     RenderState.MapScale = scale;
     RenderState.ViewCenterX = centre.X;
@@ -210,11 +216,6 @@ protected:
     RenderState.MapCamera->UpdateView();
     RenderState.MapCamera->ApplyTransforms();
     PublishRenderView();
-    BuildStatesGeometry();
-    BuildCountiesGeometry();
-    BuildDetailedCountiesGeometry();
-    BuildRoadsGeometry();
-    BuildCountriesGeometry();
     UpdateShapeLayers();
     RenderMapFrame(true, false, false);
     const TPoint p = MapToScreen(centre.X, -centre.Y);
@@ -250,6 +251,62 @@ TEST_F(OutlineFrameTest, CountyOutlinesGiveWayByZoom) {
   EXPECT_TRUE(BorderDrawn(1.0));   // counties
   EXPECT_TRUE(BorderDrawn(0.5));   // detailed counties, in the counties colour
   EXPECT_FALSE(BorderDrawn(2.3));  // neither at the national scale
+}
+
+// The countries are off by default: the world's outlines are read at the start but parsed only
+// when their geometry is first built, into the same set as a direct load gives.
+TEST_F(OutlineFrameTest, WorldOutlinesAreParsedWhenTheCountriesAreFirstShown) {
+  ASSERT_EQ(MapDataState.CachedShapePoints.size(), 5u);
+  ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = false;
+  ProgramSettings.ShowCountries = false;
+  BorderDrawn(3.0);
+  EXPECT_TRUE(MapDataState.CachedShapePoints[CountriesSet].empty());
+  ProgramSettings.ShowCountries = true;
+  BorderDrawn(3.0);
+  const auto shown = MapDataState.CachedShapePoints[CountriesSet];
+  const auto shownBounds = MapDataState.CachedShapeBounds[CountriesSet];
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(BaseLayersState.CountriesLayer->Shapes.size(), shown.size());
+  const std::int32_t direct =
+      LoadOutlineCache(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/world.wshp");
+  EXPECT_TRUE(MapDataState.CachedShapePoints[direct] == shown);
+  EXPECT_TRUE(MapDataState.CachedShapeBounds[direct] == shownBounds);
+}
+
+// A broken world file is still reported when the outline caches load, as the other files are.
+TEST_F(OutlineFrameTest, BrokenWorldOutlinesAreReportedAtTheStart) {
+  sqtest::TempDir folder;
+  for (const char* name : {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp"})
+    std::ofstream(folder / name) << "0\n";
+  std::ofstream(folder / "world.wshp") << "no count\n";
+  MapDataState.CachedShapePoints.clear();
+  MapDataState.CachedShapeBounds.clear();
+  try {
+    LoadOutlineCaches(OutlineCacheRequests(folder.path().string() + "/"));
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(std::string(error.what()).find("Invalid outline cache file"), std::string::npos);
+  }
+  EXPECT_EQ(MapDataState.CachedShapePoints.size(), 4u);
+}
+
+// The scale hides both county layers at the national view: their outlines are built only when
+// a frame first shows them, each once, and then drawn as if built with the settings.
+TEST_F(OutlineFrameTest, HiddenCountyOutlinesAreBuiltWhenAFrameFirstShowsThem) {
+  ProgramSettings.ShowStates = ProgramSettings.ShowRoads = ProgramSettings.ShowCountries = false;
+  ProgramSettings.CountiesColor = kWindowsRed;
+  ProgramSettings.CountiesAlpha = 255;
+  EXPECT_FALSE(BorderDrawn(2.3));
+  EXPECT_TRUE(BaseLayersState.CountiesLayer->Shapes.empty());
+  EXPECT_TRUE(BaseLayersState.DetailedCountiesLayer->Shapes.empty());
+  EXPECT_TRUE(FrameShowsBorder(1.0));
+  ASSERT_FALSE(BaseLayersState.CountiesLayer->Shapes.empty());
+  EXPECT_TRUE(BaseLayersState.DetailedCountiesLayer->Shapes.empty());
+  const auto built = BaseLayersState.CountiesLayer->Shapes.front().Geometry;
+  EXPECT_TRUE(FrameShowsBorder(0.5));
+  EXPECT_FALSE(BaseLayersState.DetailedCountiesLayer->Shapes.empty());
+  EXPECT_TRUE(FrameShowsBorder(1.0));
+  EXPECT_EQ(BaseLayersState.CountiesLayer->Shapes.front().Geometry, built) << "built once";
 }
 
 }  // namespace
