@@ -160,10 +160,11 @@ void TMapRasterLayer::Draw(TFrameContext& Context) const {
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(*this)), 255, 255, 255));
   const TMapTexture* texture = Texture.get();
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
-    if (const TImageLayerData* data = ImageData())
+    const TImageLayerData* data = ImageData();
+    if (data)
       BindRasterDataShaders(*data);
     // Data shaders give texels their colour and alpha: only a picture's alpha is its own.
-    const bool picture = ImageData() == nullptr;
+    const bool picture = !data || !UsesRasterDataShaders(*data);
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
     for (std::size_t i = 0; i < texture->Tiles.size(); ++i) {
       const TMapTextureTile& tile = texture->Tiles[i];

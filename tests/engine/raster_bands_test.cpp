@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "engine/map_texture.h"
+#include "engine/raster_layers.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -13,8 +15,9 @@ namespace {
 
 constexpr int kTexelsWide = 64, kTexelsHigh = 48;
 
-// Alpha of each texel, rows top first: rows 10 to 19 show columns 5 to 8, row 30 column 40 and
-// row 33 column 60; everything else is transparent (with colour bytes all the same).
+// Alpha of each texel, rows top first: rows 10 to 19 show columns 5 to 8, and two texels on the
+// edges of their blocks (column 16 of row 31, column 47 of row 32); everything else is
+// transparent (with colour bytes all the same).
 std::vector<std::uint8_t> SampleTexels() {
   std::vector<std::uint8_t> bgra(kTexelsWide * kTexelsHigh * 4, 9);
   for (int i = 0; i < kTexelsWide * kTexelsHigh; ++i)
@@ -23,8 +26,8 @@ std::vector<std::uint8_t> SampleTexels() {
   for (int y = 10; y < 20; ++y)
     for (int x = 5; x < 9; ++x)
       show(x, y);
-  show(40, 30);
-  show(60, 33);
+  show(16, 31);
+  show(47, 32);
   return bgra;
 }
 
@@ -84,8 +87,8 @@ TEST(ShownRasterBandsTest, EveryPixelThatCanShowLiesInOneBandAndEmptyPartsAreLef
     EXPECT_GT(shown, 0) << c.name;
     if (std::abs(c.texels.ScaleY) < 1)
       continue;  // a band spans more texel rows than the texture has
-    // Texels far from any shown one are left out: in the empty rows 40 to 47 and beside the patch.
-    for (auto [column, row] : {std::pair{24, 44}, {26, 14}}) {
+    // The empty last block column is left out beside the shown blocks.
+    for (auto [column, row] : {std::pair{56, 44}, {56, 14}}) {
       const int x = static_cast<int>(c.texels.OriginX + c.texels.ScaleX * column);
       const int y = static_cast<int>(c.texels.OriginY + c.texels.ScaleY * row);
       if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
@@ -114,15 +117,53 @@ TEST(ShownTexelBlocksTest, ABlockShowsWhenAnyOfItsTexelsHasAlpha) {
     for (int column = 0; column < blocks.Columns; ++column)
       if (blocks.At(column, row))
         shown.push_back({column, row});
-  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {2, 1}, {3, 2}}));
+  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 1}, {2, 2}}));
 }
 
-using RasterBandsFrameTest = MapFrameFixture;
+class RasterBandsFrameTest : public MapFrameFixture {
+protected:
+  // Draws the layer over odd map positions at several scales, band by band, then with its
+  // tiles' blocks forgotten (as for an image file) as whole tiles: the frames are byte for byte
+  // the same, and the bands did part the tiles (more draws).
+  void ExpectBandsDrawTheWholeTilesPicture(TMapRasterLayer& layer) {
+    ASSERT_FALSE(layer.Texture->Tiles.empty());
+    layer.Left = 13.3;
+    layer.Top = 7.7;
+    layer.Right = layer.Left + 173;
+    layer.Bottom = layer.Top + 81;
+    layer.Visible = true;
+    layer.Fade = 1000;
+    map_.AddLayer(&layer);
+    const gfx::Device& device = *RenderState.MapDevice;
+    auto frame = [&](double scale) {
+      RenderState.MapScale = scale;
+      RenderMapFrame(true, false, false);
+      return device.ReadPixels(0, 0, device.BackBufferWidth(), device.BackBufferHeight());
+    };
+    const double scales[] = {1, 0.43, 2.7};
+    std::vector<std::vector<gfx::DeviceColor>> banded;
+    const std::uint64_t bandedStart = device.DrawCalls();
+    for (double scale : scales)
+      banded.push_back(frame(scale));
+    const std::uint64_t bandedCalls = device.DrawCalls() - bandedStart;
+    for (auto& tile : layer.Texture->Tiles) {
+      ASSERT_TRUE(tile.Blocks.Known());
+      tile.Blocks = {};
+    }
+    const std::uint64_t wholeStart = device.DrawCalls();
+    for (std::size_t i = 0; i < std::size(scales); ++i)
+      EXPECT_TRUE(frame(scales[i]) == banded[i]) << "scale " << scales[i];
+    EXPECT_GT(bandedCalls, device.DrawCalls() - wholeStart);
+    // Something of the image shows, and its transparent part leaves the background.
+    const auto lit = std::count_if(banded[0].begin(), banded[0].end(),
+                                   [](gfx::DeviceColor c) { return (c & 0xFFFFFF) != 0; });
+    EXPECT_GT(lit, 100);
+    EXPECT_LT(lit, 173 * 81 / 2);
+  }
+};
 
-// An image mostly transparent, with a patch of random colours and alphas and one lone texel, drawn
-// over odd map positions at several scales: the frame drawn band by band is byte for byte the
-// frame of the whole tile (the tile's blocks forgotten, as for an image file).
-TEST_F(RasterBandsFrameTest, BandsDrawTheSamePictureAsTheWholeTile) {
+// A buffer mostly transparent, with a patch of random colours and alphas and one lone texel.
+TEST_F(RasterBandsFrameTest, BandsOfABufferDrawTheSamePictureAsTheWholeTile) {
   constexpr std::uint32_t kWidth = 100, kHeight = 60;
   std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
   std::mt19937 random(7);
@@ -138,38 +179,27 @@ TEST_F(RasterBandsFrameTest, BandsDrawTheSamePictureAsTheWholeTile) {
   layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), kWidth,
                                             kHeight, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
   layer.Texture->Update();
-  ASSERT_EQ(layer.Texture->Tiles.size(), 1u);
-  ASSERT_TRUE(layer.Texture->Tiles[0].Blocks.Known());
-  layer.Left = 13.3;
-  layer.Top = 7.7;
-  layer.Right = layer.Left + 173;
-  layer.Bottom = layer.Top + 81;
   layer.Opacity = 700;
-  layer.Visible = true;
-  layer.Fade = 1000;
-  map_.AddLayer(&layer);
-  const gfx::Device& device = *RenderState.MapDevice;
-  auto wholeFrame = [&] {
-    RenderMapFrame(true, false, false);
-    return device.ReadPixels(0, 0, device.BackBufferWidth(), device.BackBufferHeight());
-  };
-  const double scales[] = {1, 0.43, 2.7};
-  std::vector<std::vector<gfx::DeviceColor>> banded;
-  const std::uint64_t bandedStart = device.DrawCalls();
-  for (double scale : scales) {
-    RenderState.MapScale = scale;
-    banded.push_back(wholeFrame());
-  }
-  const std::uint64_t bandedCalls = device.DrawCalls() - bandedStart;
-  EXPECT_EQ(banded[0][50 * device.BackBufferWidth() + 60] & 0xFFFFFF, 0u);  // transparent part
-  EXPECT_NE(banded[0][20 * device.BackBufferWidth() + 50] & 0xFFFFFF, 0u);  // the patch
-  layer.Texture->Tiles[0].Blocks = {};
-  const std::uint64_t wholeStart = device.DrawCalls();
-  for (std::size_t i = 0; i < std::size(scales); ++i) {
-    RenderState.MapScale = scales[i];
-    EXPECT_TRUE(wholeFrame() == banded[i]) << "scale " << scales[i];
-  }
-  EXPECT_GT(bandedCalls, device.DrawCalls() - wholeStart);  // the bands did part the tile
+  ExpectBandsDrawTheWholeTilesPicture(layer);
+}
+
+// A product image coloured through its palette, keyed transparent outside two patches.
+TEST_F(RasterBandsFrameTest, BandsOfAPaletteImageDrawTheSamePictureAsTheWholeTile) {
+  TImageRasterLayer layer;
+  layer.ColorMode = ColorModePalette;
+  layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
+                           {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
+  layer.TransparentColors = {{0, 0, 0, 0, 1}};
+  QImage data(90, 50, QImage::Format_BGR888);
+  data.fill(QColor(0, 0, 0));
+  for (int y = 3; y < 15; ++y)
+    for (int x = 4; x < 30; ++x)
+      data.setPixelColor(x, y, QColor((x * 7 + y * 3) % 200 + 1, 0, 0));
+  data.setPixelColor(70, 40, QColor(150, 0, 0));
+  layer.SourceBitmap = data;
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Linear, TTextureFilter::Linear);
+  ExpectBandsDrawTheWholeTilesPicture(layer);
 }
 
 }  // namespace
