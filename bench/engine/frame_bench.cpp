@@ -1,6 +1,7 @@
 // One frame of a national view, headless at 1920 x 1080: three raster layers of 3400 x 1600,
 // 5,000 warning polygons with fills and outlines, 50,000 line vertices, 2,000 labels; and the
-// same view with one of those kinds alone, to show where a frame's CPU goes.
+// same view with one of those kinds alone, to show where a frame's CPU goes; and the rasters as
+// echoes (scattered patches over a transparent image, as radar images are).
 // Run from the program folder (the build folder), where the data shaders lie.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,8 @@ enum ViewContent : int {
   Warnings = 2,
   Lines = 4,
   Labels = 8,
-  EveryKind = Rasters | Warnings | Lines | Labels
+  EveryKind = Rasters | Warnings | Lines | Labels,
+  RasterEchoes = 16
 };
 
 struct NationalView {
@@ -47,8 +49,8 @@ struct NationalView {
     map.AddLayer(nullptr);
     WeatherMap = &map;
     std::mt19937 random(1);
-    for (int i = 0; i < 3 && (Content & Rasters); ++i)
-      AddRaster(i, random);
+    for (int i = 0; i < 3 && (Content & (Rasters | RasterEchoes)); ++i)
+      AddRaster(i, random, Content & RasterEchoes);
     if (Content & Warnings)
       AddWarnings(random);
     if (Content & Lines)
@@ -76,12 +78,14 @@ struct NationalView {
     return result;
   }
 
-  void AddRaster(int index, std::mt19937& random) {
+  void AddRaster(int index, std::mt19937& random, bool echoes) {
     auto& layer = Add<TMapRasterLayer>(index);
     layer.Opacity = 700;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kRasterWidth) * kRasterHeight * 4);
     for (auto& b : pixels)
       b = static_cast<std::uint8_t>(random());
+    if (echoes)
+      KeepEchoes(pixels, random);
     layer.Texture =
         TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), kRasterWidth,
                                   kRasterHeight, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
@@ -90,6 +94,24 @@ struct NationalView {
     layer.Top = 2400;
     layer.Right = layer.Left + kRasterWidth;
     layer.Bottom = layer.Top + kRasterHeight;
+  }
+
+  // Clears the alpha of every pixel outside 40 round patches of 30 to 150 pixels' radius.
+  static void KeepEchoes(std::vector<std::uint8_t>& pixels, std::mt19937& random) {
+    std::vector<bool> echo(static_cast<std::size_t>(kRasterWidth) * kRasterHeight);
+    std::uniform_int_distribution<int> x(0, kRasterWidth - 1), y(0, kRasterHeight - 1), r(30, 150);
+    for (int patch = 0; patch < 40; ++patch) {
+      const int cx = x(random), cy = y(random), radius = r(random);
+      for (int py = std::max(cy - radius, 0); py <= std::min<int>(cy + radius, kRasterHeight - 1);
+           ++py)
+        for (int px = std::max(cx - radius, 0); px <= std::min<int>(cx + radius, kRasterWidth - 1);
+             ++px)
+          if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= radius * radius)
+            echo[static_cast<std::size_t>(py) * kRasterWidth + px] = true;
+    }
+    for (std::size_t i = 0; i < echo.size(); ++i)
+      if (!echo[i])
+        pixels[i * 4 + 3] = 0;
   }
 
   void AddWarnings(std::mt19937& random) {
@@ -166,7 +188,7 @@ struct NationalView {
   }
 };
 
-// Frames of the view with the given content; the whole view's back buffer is written when asked
+// Frames of the view with the given content; the view's back buffer is written when asked
 // (WriteFrameIfAsked).
 void MeasureNationalView(benchmark::State& state, int content) {
   NationalView view;
@@ -180,8 +202,8 @@ void MeasureNationalView(benchmark::State& state, int content) {
     RenderMapFrame(true, false, false);
     benchmark::DoNotOptimize(RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
   }
-  if (content == EveryKind)
-    WriteFrameIfAsked("national_view");
+  WriteFrameIfAsked(content == EveryKind ? "national_view"
+                                         : "national_view_kind_" + std::to_string(content));
   const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / iterations;
   state.counters["draw_calls"] =
@@ -203,6 +225,7 @@ BENCHMARK(BM_NationalViewOneKind)
     ->Arg(Warnings)
     ->Arg(Lines)
     ->Arg(Labels)
+    ->Arg(RasterEchoes)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

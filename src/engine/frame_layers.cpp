@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/background.h"
 #include "engine/contour_layer.h"
@@ -9,6 +10,7 @@
 #include "engine/fingerprint.h"
 #include "engine/map_texture.h"
 #include "engine/placefile_draw.h"
+#include "engine/raster_bands.h"
 #include "engine/raster_layers.h"
 #include "engine/render.h"
 #include "engine/shape_geometry.h"
@@ -43,6 +45,59 @@ namespace {
 double ImageShareOfTile(double Start, double End, double ImageSize) {
   const double span = End - Start;
   return span > 0 ? std::clamp((ImageSize - Start + 1) / span, 0.0, 1.0) : 1.0;
+}
+
+// Where a tile's whole texture lies: its top-left corner (map column and row) and size.
+struct TTileArea {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// Where the texels of a texture spread over Area lie on the screen; nothing in 3D or on a
+// rotated view, where texel rows are not screen rows.
+std::optional<TTexelsOnScreen> TexelsOnScreen(const gfx::Texture& Texture, const TTileArea& Area) {
+  if (RenderState.MapCamera->Is3D || Texture.Width() <= 0 || Texture.Height() <= 0)
+    return std::nullopt;
+  const gfx::Device& device = *RenderState.MapDevice;
+  auto project = [&](double X, double Row) {
+    return Project({static_cast<float>(X), static_cast<float>(-Row), 0}, device.GetViewport(),
+                   device.Projection(), device.View(), device.World());
+  };
+  const Vec3 origin = project(Area.Left, Area.Top),
+             right = project(Area.Left + Area.Width, Area.Top),
+             down = project(Area.Left, Area.Top + Area.Height);
+  constexpr float kAligned = 1e-3f;
+  if (std::abs(right.y - origin.y) > kAligned || std::abs(down.x - origin.x) > kAligned)
+    return std::nullopt;
+  return TTexelsOnScreen{origin.x, (right.x - origin.x) / Texture.Width(), origin.y,
+                         (down.y - origin.y) / Texture.Height()};
+}
+
+// The share U x V of a tile whose whole texture spreads over Area. A picture whose texels'
+// alpha is known is drawn only in the bands of the screen where some texel can show (see
+// ShownRasterBands), each through the scissor; anything else as one quad.
+void DrawRasterTile(const TMapTextureTile& Tile, const TTileArea& Area, double U, double V,
+                    bool Picture) {
+  auto quad = [&] {
+    RenderState.VertexProcessor->SetTexture(0, Tile.Texture.get(), Tile.MagFilter, Tile.MinFilter);
+    DrawTexturedQuad(Area.Left, Area.Top, Area.Left + Area.Width * U, Area.Top + Area.Height * V, U,
+                     V);
+  };
+  const std::optional<TTexelsOnScreen> texels =
+      Picture && Tile.Blocks.Known() ? TexelsOnScreen(*Tile.Texture, Area) : std::nullopt;
+  if (!texels) {
+    quad();
+    return;
+  }
+  gfx::Device& device = *RenderState.MapDevice;
+  const Viewport& viewport = device.GetViewport();
+  const auto bands = ShownRasterBands(Tile.Blocks, *texels, viewport.width, viewport.height);
+  RenderState.VertexProcessor->Flush();
+  for (const gfx::PixelRect& band : bands) {
+    device.SetScissor(band.left, band.top, band.right, band.bottom);
+    quad();
+    RenderState.VertexProcessor->Flush();
+  }
+  device.ClearScissor();
 }
 
 bool ObjectInView(const TMapExtents& Bounds) {
@@ -105,13 +160,14 @@ void TMapRasterLayer::Draw(TFrameContext& Context) const {
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(*this)), 255, 255, 255));
   const TMapTexture* texture = Texture.get();
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
-    if (const TImageLayerData* data = ImageData())
+    const TImageLayerData* data = ImageData();
+    if (data)
       BindRasterDataShaders(*data);
+    // Data shaders give texels their colour and alpha: only a picture's alpha is its own.
+    const bool picture = !data || !UsesRasterDataShaders(*data);
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
     for (std::size_t i = 0; i < texture->Tiles.size(); ++i) {
       const TMapTextureTile& tile = texture->Tiles[i];
-      RenderState.VertexProcessor->SetTexture(0, tile.Texture.get(), tile.MagFilter,
-                                              tile.MinFilter);
       const double tileW = spanX / texture->GetWidth() * (tile.Extents.Right - tile.Extents.Left);
       const double tileH = spanY / texture->GetHeight() * (tile.Extents.Bottom - tile.Extents.Top);
       const double left = Left + static_cast<double>(i % columns) * tileW;
@@ -119,7 +175,7 @@ void TMapRasterLayer::Draw(TFrameContext& Context) const {
       const double u = ImageShareOfTile(tile.Extents.Left, tile.Extents.Right, texture->GetWidth());
       const double v =
           ImageShareOfTile(tile.Extents.Top, tile.Extents.Bottom, texture->GetHeight());
-      DrawTexturedQuad(left, top, left + tileW * u, top + tileH * v, u, v);
+      DrawRasterTile(tile, {left, top, tileW, tileH}, u, v, picture);
     }
     ResetDataShader();
   }

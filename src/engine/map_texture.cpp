@@ -38,6 +38,21 @@ std::uint32_t NextPowerOfTwo(std::uint32_t Size) {
   return power;
 }
 
+TTexelBlocks ShownTexelBlocks(const std::uint8_t* Bgra, std::uint32_t Width, std::uint32_t Height) {
+  constexpr std::uint32_t size = TTexelBlocks::kSize;
+  TTexelBlocks blocks;
+  blocks.Columns = static_cast<int>((Width + size - 1) / size);
+  blocks.Rows = static_cast<int>((Height + size - 1) / size);
+  blocks.Shown.assign(static_cast<std::size_t>(blocks.Columns) * blocks.Rows, 0);
+  for (std::uint32_t y = 0; y < Height; ++y) {
+    const std::uint8_t* row = Bgra + static_cast<std::size_t>(y) * Width * 4;
+    std::uint8_t* shown = &blocks.Shown[static_cast<std::size_t>(y / size) * blocks.Columns];
+    for (std::uint32_t x = 0; x < Width; ++x)
+      shown[x / size] |= row[x * 4 + 3];
+  }
+  return blocks;
+}
+
 TTileLayout TextureTileLayout(std::uint32_t Width, std::uint32_t Height, std::uint32_t MaxWidth,
                               std::uint32_t MaxHeight) {
   TTileLayout layout;
@@ -193,6 +208,7 @@ bool TMapTexture::UploadSingle(std::uint32_t TextureWidth, std::uint32_t Texture
   }
   Tiles.clear();
   auto& tile = AddTile(MakeMapExtents(0, 0, Width, Height));
+  tile.Blocks = ShownTexelBlocks(PixelData.data(), TextureWidth, TextureHeight);
   return tile.Texture->Create(static_cast<int>(TextureWidth), static_cast<int>(TextureHeight)) &&
          tile.Texture->Fill(PixelData.data(), static_cast<int>(TextureWidth * BytesPerPixel));
 }
@@ -215,6 +231,7 @@ bool TMapTexture::UploadTiles(std::uint32_t TileWidth, std::uint32_t TileHeight)
       std::memcpy(&buffer[y * rowBytes],
                   &PixelData[((static_cast<std::size_t>(top) + y) * Width + left) * BytesPerPixel],
                   static_cast<std::size_t>(copyWidth) * BytesPerPixel);
+    tile.Blocks = ShownTexelBlocks(buffer.data(), TileWidth, TileHeight);
     if (!tile.Texture->Create(static_cast<int>(TileWidth), static_cast<int>(TileHeight)) ||
         !tile.Texture->Fill(buffer.data(), static_cast<int>(rowBytes)))
       return false;

@@ -18,12 +18,26 @@ namespace sq {
 using TTextureFilter = gfx::TextureFilter;
 constexpr std::uint32_t D3DFMT_A8R8G8B8 = 21;
 
+// Which square blocks of a texture's texels hold any texel that is not fully transparent.
+struct TTexelBlocks {
+  static constexpr int kSize = 16;  // texels a side
+  int Columns = 0, Rows = 0;
+  std::vector<std::uint8_t> Shown;  // Columns x Rows, rows top first; empty: not known
+  bool Known() const { return !Shown.empty(); }
+  bool At(int Column, int Row) const {
+    return Shown[static_cast<std::size_t>(Row) * Columns + Column] != 0;
+  }
+};
+
 struct TMapTextureTile {
   // A stable handle: draw batches keep its address, and a released tile draws nothing.
   std::unique_ptr<gfx::Texture> Texture = std::make_unique<gfx::Texture>();
   TMapExtents Extents;  // image pixels, Top the smaller value
   TTextureFilter MinFilter = TTextureFilter::Linear;
   TTextureFilter MagFilter = TTextureFilter::Linear;
+  // Known where the texture was uploaded from a buffer; not for an image file, whose tile is
+  // then drawn whole.
+  TTexelBlocks Blocks;
 };
 
 class TMapTexture {
@@ -84,6 +98,9 @@ std::int32_t GetMaxTextureHeight(const gfx::Device* Device);
 
 // The smallest power of two not below Size (Size itself when it is one); 0 for 0.
 std::uint32_t NextPowerOfTwo(std::uint32_t Size);
+
+// The blocks of a BGRA buffer (width x height, rows packed) holding alpha above 0.
+TTexelBlocks ShownTexelBlocks(const std::uint8_t* Bgra, std::uint32_t Width, std::uint32_t Height);
 
 // The grid a tiled upload makes: tiles of TileWidth x TileHeight, Columns x Rows of them.
 struct TTileLayout {

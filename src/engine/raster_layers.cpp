@@ -210,9 +210,12 @@ std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t 
   return Layer.Pixels.data() + (std::size_t(Y) * std::size_t(Layer.Width) + std::size_t(X)) * 4;
 }
 
+bool UsesRasterDataShaders(const TImageLayerData& Layer) {
+  return Layer.ColorMode == ColorModeDataValue || Layer.ColorMode == ColorModeRedData;
+}
+
 void BindRasterDataShaders(const TImageLayerData& Layer) {
-  if (!RenderState.VertexProcessor ||
-      (Layer.ColorMode != ColorModeDataValue && Layer.ColorMode != ColorModeRedData))
+  if (!RenderState.VertexProcessor || !UsesRasterDataShaders(Layer))
     return;
   RenderState.VertexProcessor->SetShader(
       RenderState.SmoothingShader, "maxVal",

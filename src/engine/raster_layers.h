@@ -163,6 +163,8 @@ void BitmapToLayerPixels(TImageLayerData& Layer, const QImage& Bitmap, bool Smoo
 // The four bytes of pixel (X, Y); X and Y must lie inside the picture.
 std::uint8_t* LayerPixelAt(TImageLayerData& Layer, std::int32_t X, std::int32_t Y);
 
+// Whether the layer's texels are data values that shaders turn into colour and alpha.
+bool UsesRasterDataShaders(const TImageLayerData& Layer);
 // In the data colour modes (values in the red channel): the smoothing shader with "maxVal", the
 // palette lookup on stage 1 and, when asked for and loaded, the winter texture on stage 2. The
 // raster drawer resets them after the layer's tiles.

@@ -19,6 +19,8 @@ using gfx::VertexFormat;
 // Pixels around the drawn area inside which geometry is still drawn: wide lines and icons
 // reach beyond their points.
 constexpr double kCullMarginPixels = 64;
+// Pixels between two pieces beyond which their drawing order cannot show.
+constexpr double kBatchMarginPixels = 3;
 
 bool IsLine(const TShapeItem& Item) {
   return Item.Kind == TShapeItem::KindPolyline || Item.Kind == TShapeItem::KindPolylineWithSprites;
@@ -414,6 +416,9 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
     return Shown[static_cast<std::size_t>(icon.Object)] &&
            (!CullPoints || PointStrictlyInView(icon.X, icon.Row));
   };
+  // Pieces that lie this far apart share no pixel: a thin line's pixels lie within a pixel of
+  // its points, a fill's, a point's and an icon's within their boxes.
+  const auto margin = static_cast<float>(kBatchMarginPixels * MapUnitsPerPixel());
   // The parts up to each run of wide lines, then the lines of that run.
   std::size_t drawnParts = 0;
   for (std::size_t first = 0; first < wideLines_.size();) {
@@ -421,12 +426,12 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
     std::size_t end = first;
     while (end < wideLines_.size() && wideLines_[end].Part == part)
       ++end;
-    mesh_->Draw(*RenderState.MapDevice, area, visible, drawnParts, part);
+    mesh_->DrawBatched(*RenderState.MapDevice, area, margin, visible, drawnParts, part);
     drawnParts = part;
     DrawWideLines(first, end, area, Shown);
     first = end;
   }
-  mesh_->Draw(*RenderState.MapDevice, area, visible, drawnParts);
+  mesh_->DrawBatched(*RenderState.MapDevice, area, margin, visible, drawnParts);
 }
 
 }  // namespace sq

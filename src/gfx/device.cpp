@@ -365,6 +365,14 @@ void Device::SetBlendMode(BlendMode Mode) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void Device::SetScissor(int Left, int Top, int Right, int Bottom) {
+  glEnable(GL_SCISSOR_TEST);
+  // Rows are stored top first: window row y is screen row y.
+  glScissor(Left, Top, std::max(Right - Left, 0), std::max(Bottom - Top, 0));
+}
+
+void Device::ClearScissor() { glDisable(GL_SCISSOR_TEST); }
+
 std::vector<DeviceColor> Device::ReadPixels(int X, int Y, int Width, int Height) const {
   if (Width <= 0 || Height <= 0)
     return {};

@@ -68,6 +68,10 @@ public:
   // stages 0 and 2, in a program made for the textures bound at the draw.
   void SetProgram(const Program* Program);
   void SetBlendMode(BlendMode Mode);
+  // Draws change only the pixels of columns Left to Right and rows Top to Bottom (the ends
+  // excluded, rows top first) of the render target, until ClearScissor; clears and copies too.
+  void SetScissor(int Left, int Top, int Right, int Bottom);
+  void ClearScissor();
   const Texture* GetTexture(int Stage) const { return textures_[Stage]; }
   const Program* GetProgram() const { return program_; }
 

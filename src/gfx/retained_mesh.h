@@ -98,14 +98,53 @@ public:
   void Draw(Device& Device, const Bounds& Area, Visible IsVisible, std::size_t FirstPart = 0,
             std::size_t EndPart = std::numeric_limits<std::size_t>::max()) const;
 
+  // Draws as Draw does, in fewer calls: each kept range joins the first batch of its part's
+  // state that comes no earlier than the batches of the ranges before it whose boxes, widened by
+  // Margin (world units), meet its own; the batches are drawn in order. Wherever two ranges can
+  // share a pixel they are drawn in their order, so the picture is Draw's when Margin is at
+  // least two pixels (a line's pixels lie within a pixel of its box). An area without bounds
+  // (3D) is drawn by Draw.
+  template <class Visible>
+  void DrawBatched(Device& Device, const Bounds& Area, float Margin, Visible IsVisible,
+                   std::size_t FirstPart = 0,
+                   std::size_t EndPart = std::numeric_limits<std::size_t>::max()) const;
+
   const std::vector<Part>& Parts() const { return parts_; }
   std::size_t VertexCount() const { return vertexCount_; }
   bool Uploaded() const { return uploaded_; }
 
 private:
+  // The batches of DrawBatched: which batch each range joins, found on a grid of cells over the
+  // area that holds the last batch drawn over each cell.
+  class Batches {
+  public:
+    Batches(const Bounds& Area, float Margin);
+    bool Usable() const { return !cells_.empty(); }
+    void Add(const PartState& State, const Range& Drawn);
+    void Draw(Device& Device, const RetainedMesh& Mesh) const;
+
+  private:
+    struct Batch {
+      PartState state;
+      std::vector<int> firsts, counts;
+    };
+    // The cells that the box widened by the margin covers, clamped to the grid.
+    void CellSpan(const Bounds& Box, int& Column0, int& Row0, int& Column1, int& Row1) const;
+    std::vector<Batch> batches_;
+    std::vector<int> cells_;  // columns_ x rows_, -1: no batch yet
+    int columns_ = 0, rows_ = 0;
+    float left_ = 0, bottom_ = 0, cell_ = 1, margin_ = 0;
+  };
+
+  // Calls take(range) for each range of the part whose box meets the area and that is visible.
+  template <class Visible, class Take>
+  static void KeptRanges(const Part& Drawn, const Bounds& Area, Visible IsVisible, Take TakeRange);
+  // Adds the range to the firsts and counts of one call; neighbouring pieces of a list are one.
+  static void AppendRange(PrimitiveType Type, const Range& Kept, std::vector<int>& Firsts,
+                          std::vector<int>& Counts);
   void AddBytes(const void* Vertices, std::size_t Count, std::size_t Stride, const Bounds& Box,
                 std::int32_t Tag);
-  void DrawPart(Device& Device, const Part& Drawn, const std::vector<int>& Firsts,
+  void DrawPart(Device& Device, const PartState& State, const std::vector<int>& Firsts,
                 const std::vector<int>& Counts) const;
 
   std::vector<Part> parts_;
@@ -122,6 +161,14 @@ void RetainedMesh::AddRange(const std::vector<Vertex>& Vertices, const Bounds& B
   AddBytes(Vertices.data(), Vertices.size(), sizeof(Vertex), Box, Tag);
 }
 
+template <class Visible, class Take>
+void RetainedMesh::KeptRanges(const Part& Drawn, const Bounds& Area, Visible IsVisible,
+                              Take TakeRange) {
+  for (const Range& range : Drawn.ranges)
+    if (range.box.Meets(Area) && IsVisible(range))
+      TakeRange(range);
+}
+
 template <class Visible>
 void RetainedMesh::Draw(Device& Device, const Bounds& Area, Visible IsVisible,
                         std::size_t FirstPart, std::size_t EndPart) const {
@@ -133,22 +180,28 @@ void RetainedMesh::Draw(Device& Device, const Bounds& Area, Visible IsVisible,
       continue;
     firsts_.clear();
     counts_.clear();
-    const bool list = part.state.type == PrimitiveType::PointList ||
-                      part.state.type == PrimitiveType::LineList ||
-                      part.state.type == PrimitiveType::TriangleList;
-    for (const Range& range : part.ranges) {
-      if (!range.box.Meets(Area) || !IsVisible(range))
-        continue;
-      // Neighbouring pieces of a list are one piece.
-      if (list && !firsts_.empty() && firsts_.back() + counts_.back() == range.first)
-        counts_.back() += range.count;
-      else {
-        firsts_.push_back(range.first);
-        counts_.push_back(range.count);
-      }
-    }
-    DrawPart(Device, part, firsts_, counts_);
+    KeptRanges(part, Area, IsVisible,
+               [&](const Range& Kept) { AppendRange(part.state.type, Kept, firsts_, counts_); });
+    DrawPart(Device, part.state, firsts_, counts_);
   }
+}
+
+template <class Visible>
+void RetainedMesh::DrawBatched(Device& Device, const Bounds& Area, float Margin, Visible IsVisible,
+                               std::size_t FirstPart, std::size_t EndPart) const {
+  Batches batches(Area, Margin);
+  if (!batches.Usable()) {
+    Draw(Device, Area, IsVisible, FirstPart, EndPart);
+    return;
+  }
+  if (!uploaded_)
+    return;
+  for (std::size_t p = FirstPart; p < std::min(EndPart, parts_.size()); ++p) {
+    const Part& part = parts_[p];
+    if (part.box.Meets(Area))
+      KeptRanges(part, Area, IsVisible, [&](const Range& Kept) { batches.Add(part.state, Kept); });
+  }
+  batches.Draw(Device, *this);
 }
 
 }  // namespace sq::gfx

@@ -113,5 +113,52 @@ TEST_F(RetainedMeshTest, ATextureReleasedAndMadeAgainIsBoundAgain) {
   EXPECT_EQ(Pixel(24, 8), kGreen);
 }
 
+// Translucent squares and lines alternating, many overlapping: drawn in batches, each range
+// joining the first batch of its kind after those of the earlier ranges near it, they give the
+// picture of the parts drawn one by one, in far fewer calls.
+TEST_F(RetainedMeshTest, BatchedDrawingKeepsTheOrderWhereRangesMeetInFewerCalls) {
+  RetainedMesh mesh;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 16) % static_cast<std::uint32_t>(range));
+  };
+  for (int i = 0; i < 60; ++i) {
+    const float x = next(kMeshWidth - 8), y = next(kMeshHeight - 8);
+    const DeviceColor fill = MakeDeviceColor(96, static_cast<std::uint8_t>(next(256)), 40, 200);
+    const auto square = Square(x, y, fill);
+    mesh.Begin({VertexFormat::Colored, PrimitiveType::TriangleList});
+    mesh.AddRange(square, BoxOf(square), i);
+    const DeviceColor ink = MakeDeviceColor(160, 250, static_cast<std::uint8_t>(next(256)), 0);
+    const std::vector<ColoredVertex> line = {
+        {x - 2, -y - 4, 0, ink}, {x + 10, -y - 3, 0, ink}, {x + 3, -y - 11, 0, ink}};
+    mesh.Begin({VertexFormat::Colored, PrimitiveType::LineStrip});
+    mesh.AddRange(line, BoxOf(line), i);
+  }
+  ASSERT_TRUE(mesh.Upload());
+  ASSERT_EQ(mesh.Parts().size(), 120u);
+  Bounds area;
+  area.Include(0, 0);
+  area.Include(kMeshWidth, -kMeshHeight);
+  auto all = [](const RetainedMesh::Range&) { return true; };
+  std::uint64_t calls = device_->DrawCalls();
+  mesh.Draw(*device_, area, all);
+  const std::uint64_t oneByOneCalls = device_->DrawCalls() - calls;
+  const auto oneByOne = device_->ReadPixels(0, 0, kMeshWidth, kMeshHeight);
+  device_->Clear(kMeshBlack);
+  calls = device_->DrawCalls();
+  mesh.DrawBatched(*device_, area, 2, all);
+  const std::uint64_t batchedCalls = device_->DrawCalls() - calls;
+  EXPECT_TRUE(device_->ReadPixels(0, 0, kMeshWidth, kMeshHeight) == oneByOne);
+  EXPECT_EQ(oneByOneCalls, 120u);
+  EXPECT_LT(batchedCalls, 60u);
+  // Without bounds (a 3D view) the parts go one by one.
+  device_->Clear(kMeshBlack);
+  calls = device_->DrawCalls();
+  mesh.DrawBatched(*device_, Bounds::Everything(), 2, all);
+  EXPECT_EQ(device_->DrawCalls() - calls, 120u);
+  EXPECT_TRUE(device_->ReadPixels(0, 0, kMeshWidth, kMeshHeight) == oneByOne);
+}
+
 }  // namespace
 }  // namespace sq::gfx
