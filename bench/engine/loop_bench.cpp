@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include <QImage>
@@ -69,8 +70,8 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
     loop.Frames.clear();
   }
   const double after = ResidentMegabytes();
-  TMapLayerAnimation animation(kFrames, "Radar Loop");
-  loop.Animation = &animation;
+  loop.SetAnimation(std::make_unique<TMapLayerAnimation>(kFrames, "Radar Loop"));
+  TMapLayerAnimation& animation = *loop.Animation;
   loop.Visible = true;
   loop.Fade = 1000;
   loop.Left = 3300;
@@ -89,7 +90,7 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
   state.counters["peak_while_building_MB"] = peak - before;
   state.counters["frames"] = kFrames;
   WeatherMap = nullptr;
-  loop.Animation = nullptr;
+  loop.SetAnimation(nullptr);
   loop.RecreateTexture();
   ReleaseMapEngine();
 }
