@@ -299,14 +299,47 @@ void Device::CopyRenderTarget(const Texture* Source, const Texture* Destination)
 
 void Device::Submit() { glFlush(); }
 
-void Device::BlitToWindow(PixelRect Rect, int WindowHeight) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_.Framebuffer());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface_.DefaultFramebuffer());
+void Device::DrawToWindow(PixelRect Rect, int WindowWidth, int WindowHeight) {
+  // Drawn as a textured quad rather than copied with glBlitFramebuffer: Mesa's software driver
+  // builds its blit shaders afresh in every process, while the built-in program's are kept in
+  // its shader cache. One texel per pixel, point sampled and unblended: the same bytes as a copy.
+  glBindFramebuffer(GL_FRAMEBUFFER, surface_.DefaultFramebuffer());
   ApplyClip(false);
-  // The back buffer holds rows top first; the window's framebuffer bottom first.
-  glBlitFramebuffer(Rect.left, Rect.top, Rect.right, Rect.bottom, Rect.left,
-                    WindowHeight - Rect.top, Rect.right, WindowHeight - Rect.bottom,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  viewport_ = {0, 0, WindowWidth, WindowHeight, 0, 1};
+  glViewport(0, 0, WindowWidth, WindowHeight);
+  ++transformsSerial_;
+  const float w = static_cast<float>(backBuffer_.Width()),
+              h = static_cast<float>(backBuffer_.Height());
+  // The back buffer holds rows top first and the vertex stage keeps them so, while the window's
+  // framebuffer holds them bottom first: back-buffer row y goes to window row WindowHeight-1-y,
+  // which mirrors the quad, so its corners go the other way round to stay clear of culling.
+  const auto corner = [&](int X, int Y) {
+    return TexturedVertex{
+        static_cast<float>(X), static_cast<float>(WindowHeight - Y), 0, 0xFFFFFFFFu, X / w, Y / h};
+  };
+  const TexturedVertex a = corner(Rect.left, Rect.top), b = corner(Rect.right, Rect.top),
+                       c = corner(Rect.left, Rect.bottom), d = corner(Rect.right, Rect.bottom);
+  const TexturedVertex quad[6] = {a, c, b, b, c, d};
+  if (!presentQuad_)
+    presentQuad_ = std::make_unique<VertexBuffer>(VertexFormat::Textured);
+  if (!presentQuad_->Upload(quad, 6))
+    return;
+  const SamplerFilters stage0Filters = filters_[0];
+  {
+    ScopedDeviceState saved(*this);
+    SetProgram(nullptr);
+    SetTexture(0, &backBuffer_);
+    SetTexture(1, nullptr);
+    SetTexture(2, nullptr);
+    SetSamplerFilters(0, TextureFilter::Point, TextureFilter::Point);
+    SetTransforms(Matrix::Identity(), Matrix::Identity(), ScreenPixelProjection(viewport_, true));
+    glDisable(GL_BLEND);
+    if (ApplyState(*presentQuad_))
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+    glEnable(GL_BLEND);
+  }
+  filters_[0] = stage0Filters;
+  ++transformsSerial_;  // the caller binds its target again, with its own viewport
 }
 
 void Device::Present(int Width, int Height) {
@@ -317,7 +350,8 @@ void Device::Present(int Width, int Height) {
   // A panel larger than the screen shows the back buffer's size; the rest stays as it was.
   Width = std::min(Width, backBuffer_.Width());
   Height = std::min(Height, backBuffer_.Height());
-  BlitToWindow({0, 0, Width, Height}, std::max(surface_.Height(), Height));
+  DrawToWindow({0, 0, Width, Height}, std::max(surface_.Width(), Width),
+               std::max(surface_.Height(), Height));
   surface_.SwapBuffers();
   glFinish();
   BindTarget();
@@ -334,7 +368,7 @@ void Device::PresentRegion(int Width, int Height, PixelRect Region) {
   const PixelRect shown{left, top, std::clamp(Region.right, left, Width),
                         std::clamp(Region.bottom, top, Height)};
   const int windowHeight = std::max(surface_.Height(), Height);
-  BlitToWindow(shown, windowHeight);
+  DrawToWindow(shown, std::max(surface_.Width(), Width), windowHeight);
   if (!surface_.SwapRegion(shown.left, windowHeight - shown.bottom, shown.right - shown.left,
                            shown.bottom - shown.top)) {
     Present(Width, Height);

@@ -125,8 +125,9 @@ private:
   void BindTarget();
   // Turns the back buffer's clip on for operations drawing into the back buffer, off otherwise.
   void ApplyClip(bool IntoBackBuffer);
-  // Copies the back buffer's rectangle to the window's framebuffer, turned upright.
-  void BlitToWindow(PixelRect Rect, int WindowHeight);
+  // Copies the back buffer's rectangle to the window's framebuffer, turned upright; the
+  // window's framebuffer stays bound.
+  void DrawToWindow(PixelRect Rect, int WindowWidth, int WindowHeight);
   // Binds the program, transforms, textures and filters for a draw from buffer; false (nothing
   // bound) when the built-in program it needs cannot be built.
   bool ApplyState(const VertexBuffer& Buffer);
@@ -153,6 +154,7 @@ private:
   std::uint64_t transformsSerial_ = 1;  // grows whenever the transforms or the viewport change
   std::unordered_map<std::uint64_t, ProgramTransforms> programTransforms_;  // by Program::Id
   std::uint64_t drawCalls_ = 0;
+  std::unique_ptr<VertexBuffer> presentQuad_;  // made at the first present to a window
   // Which report of texture memory the context offers; its extensions are fixed for its life,
   // and looking them up by name walks the whole extension list.
   enum class MemoryReport {

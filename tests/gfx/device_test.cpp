@@ -4,6 +4,7 @@
 
 #include "headless_device.h"
 
+#include <optional>
 #include <vector>
 
 namespace sq::gfx {
@@ -236,6 +237,26 @@ private:
   bool showsRegions_;
 };
 
+// A 64 x 48 device presenting to a 40 x 30 window whose framebuffer is cleared blue.
+constexpr DeviceColor kWindowBlue = MakeDeviceColor(255, 0, 0, 255);
+struct PresentRig {
+  std::unique_ptr<HeadlessSurface> context;
+  std::unique_ptr<RecordingWindow> window;
+  std::unique_ptr<Device> device;
+};
+
+void StartPresentRig(PresentRig& Rig, bool ShowsRegions) {
+  std::string error;
+  Rig.context = HeadlessSurface::Create(64, 48, error);
+  ASSERT_TRUE(Rig.context) << error;
+  Rig.window = std::make_unique<RecordingWindow>(*Rig.context, 40, 30, ShowsRegions);
+  Rig.device = Device::Create(*Rig.window, 64, 48, error);
+  ASSERT_TRUE(Rig.device) << error;
+  ASSERT_TRUE(Rig.window->Framebuffer.CreateRenderTarget(64, 48));
+  Rig.device->SetRenderTarget(&Rig.window->Framebuffer);
+  Rig.device->Clear(kWindowBlue);
+}
+
 struct RegionPresentCase {
   bool showsRegions;
   std::vector<PixelRect> regions;  // shown, window rows bottom first
@@ -251,16 +272,10 @@ TEST(RegionPresentTest, OnlyTheChangedRowsReachTheWindowWhereItShowsRegionsAndAl
            {false, {}, 1, 0, 29},
        }) {
     SCOPED_TRACE(c.showsRegions);
-    std::string error;
-    auto context = HeadlessSurface::Create(64, 48, error);
-    ASSERT_TRUE(context) << error;
-    RecordingWindow window(*context, 40, 30, c.showsRegions);
-    auto device = Device::Create(window, 64, 48, error);
-    ASSERT_TRUE(device) << error;
-    ASSERT_TRUE(window.Framebuffer.CreateRenderTarget(64, 48));
-    const DeviceColor blue = MakeDeviceColor(255, 0, 0, 255);
-    device->SetRenderTarget(&window.Framebuffer);
-    device->Clear(blue);
+    PresentRig rig;
+    ASSERT_NO_FATAL_FAILURE(StartPresentRig(rig, c.showsRegions));
+    RecordingWindow& window = *rig.window;
+    const std::unique_ptr<Device>& device = rig.device;
     device->SetRenderTarget(nullptr);
     device->Clear(kDeviceRed);
 
@@ -271,8 +286,65 @@ TEST(RegionPresentTest, OnlyTheChangedRowsReachTheWindowWhereItShowsRegionsAndAl
     const auto at = [&device](int x, int y) { return device->ReadPixels(x, y, 1, 1)[0]; };
     EXPECT_EQ(at(0, c.firstRedRow), kDeviceRed);
     EXPECT_EQ(at(39, c.lastRedRow), kDeviceRed);
-    EXPECT_EQ(at(39, c.lastRedRow + 1), blue);
-    EXPECT_EQ(at(40, c.firstRedRow), blue) << "right of the panel";
+    EXPECT_EQ(at(39, c.lastRedRow + 1), kWindowBlue);
+    EXPECT_EQ(at(40, c.firstRedRow), kWindowBlue) << "right of the panel";
+    device->SetRenderTarget(nullptr);
+    window.Framebuffer.Release();
+  }
+}
+
+struct ExactPresentCase {
+  bool showsRegions;
+  std::optional<PixelRect> region;  // back-buffer pixels; none: a whole present
+  PixelRect shown;                  // back-buffer pixels that reach the window
+};
+
+// Every byte of every shown pixel, alpha included, reaches the window's framebuffer turned
+// upright; the window's pixels around them stay, and so does the caller's drawing state.
+TEST(RegionPresentTest, ShownPixelsReachTheWindowByteForByte) {
+  for (const ExactPresentCase& c : std::vector<ExactPresentCase>{
+           {false, std::nullopt, {0, 0, 40, 30}},
+           {true, PixelRect{5, 7, 33, 21}, {5, 7, 33, 21}},
+       }) {
+    SCOPED_TRACE(c.showsRegions);
+    PresentRig rig;
+    ASSERT_NO_FATAL_FAILURE(StartPresentRig(rig, c.showsRegions));
+    RecordingWindow& window = *rig.window;
+    const std::unique_ptr<Device>& device = rig.device;
+    std::vector<std::uint8_t> noise(64 * 48 * 4);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& byte : noise) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    Texture noisy;
+    ASSERT_TRUE(noisy.CreateRenderTarget(64, 48));
+    ASSERT_TRUE(noisy.Fill(noise.data(), 64 * 4));
+    device->CopyRenderTarget(&noisy, nullptr);
+    device->SetRenderTarget(nullptr);
+    const std::vector<DeviceColor> frame = device->ReadPixels(0, 0, 64, 48);
+    const Matrix projection = ScreenPixelProjection(device->GetViewport(), false);
+    device->SetTransforms(Matrix::Identity(), Matrix::Identity(), projection);
+
+    if (c.region)
+      device->PresentRegion(40, 30, *c.region);
+    else
+      device->Present(40, 30);
+    EXPECT_EQ(device->Projection(), projection);
+    EXPECT_EQ(device->GetViewport().width, 64);
+    device->SetRenderTarget(&window.Framebuffer);
+    const std::vector<DeviceColor> shown = device->ReadPixels(0, 0, 64, 48);
+    // The window's 30 rows are stored bottom first: its row r shows back-buffer row 29 - r.
+    int wrong = 0;
+    for (int row = 0; row < 48; ++row)
+      for (int x = 0; x < 64; ++x) {
+        const int y = 30 - 1 - row;
+        const bool inside =
+            x >= c.shown.left && x < c.shown.right && y >= c.shown.top && y < c.shown.bottom;
+        if (shown[row * 64 + x] != (inside ? frame[y * 64 + x] : kWindowBlue))
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
     device->SetRenderTarget(nullptr);
     window.Framebuffer.Release();
   }
