@@ -142,10 +142,14 @@ void Device::ApplyClip(bool IntoBackBuffer) {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
+  ApplyScissor(*backBufferClip_);
+}
+
+void Device::ApplyScissor(const PixelRect& Rect) {
   glEnable(GL_SCISSOR_TEST);
-  // The back buffer's rows are stored top first, as the clip counts them.
-  const PixelRect& clip = *backBufferClip_;
-  glScissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  // Rows are stored top first, as the rectangle counts them.
+  glScissor(Rect.left, Rect.top, std::max(Rect.right - Rect.left, 0),
+            std::max(Rect.bottom - Rect.top, 0));
 }
 
 void Device::SetBackBufferClip(std::optional<PixelRect> Clip) {
@@ -400,12 +404,17 @@ void Device::SetBlendMode(BlendMode Mode) {
 }
 
 void Device::SetScissor(int Left, int Top, int Right, int Bottom) {
-  glEnable(GL_SCISSOR_TEST);
-  // Rows are stored top first: window row y is screen row y.
-  glScissor(Left, Top, std::max(Right - Left, 0), std::max(Bottom - Top, 0));
+  PixelRect rect{Left, Top, Right, Bottom};
+  // Inside the back buffer's clip, the scissor is the part of the rectangle within it.
+  if (!renderTarget_ && backBufferClip_) {
+    const PixelRect& clip = *backBufferClip_;
+    rect = {std::max(rect.left, clip.left), std::max(rect.top, clip.top),
+            std::min(rect.right, clip.right), std::min(rect.bottom, clip.bottom)};
+  }
+  ApplyScissor(rect);
 }
 
-void Device::ClearScissor() { glDisable(GL_SCISSOR_TEST); }
+void Device::ClearScissor() { ApplyClip(!renderTarget_); }
 
 std::vector<DeviceColor> Device::ReadPixels(int X, int Y, int Width, int Height) const {
   if (Width <= 0 || Height <= 0)

@@ -70,6 +70,7 @@ public:
   void SetBlendMode(BlendMode Mode);
   // Draws change only the pixels of columns Left to Right and rows Top to Bottom (the ends
   // excluded, rows top first) of the render target, until ClearScissor; clears and copies too.
+  // In the back buffer, the back buffer's clip still holds as well.
   void SetScissor(int Left, int Top, int Right, int Bottom);
   void ClearScissor();
   const Texture* GetTexture(int Stage) const { return textures_[Stage]; }
@@ -125,6 +126,7 @@ private:
   void BindTarget();
   // Turns the back buffer's clip on for operations drawing into the back buffer, off otherwise.
   void ApplyClip(bool IntoBackBuffer);
+  void ApplyScissor(const PixelRect& Rect);
   // Copies the back buffer's rectangle to the window's framebuffer, turned upright; the
   // window's framebuffer stays bound.
   void DrawToWindow(PixelRect Rect, int WindowWidth, int WindowHeight);

@@ -207,6 +207,25 @@ TEST_F(DeviceTest, AClipLimitsClearsDrawsAndCopiesIntoTheBackBufferButNoRenderTa
   EXPECT_EQ(Pixel(40, 40), green);
 }
 
+// A scissor set inside the back buffer's clip limits draws to the part of it within the clip,
+// and clearing the scissor leaves the clip in force.
+TEST_F(DeviceTest, AScissorInsideTheBackBufferClipKeepsTheClip) {
+  device_->SetBackBufferClip(PixelRect{8, 4, 24, 12});
+  device_->SetScissor(16, 0, 40, 40);
+  device_->Clear(kDeviceRed);
+  EXPECT_EQ(Pixel(16, 4), kDeviceRed);
+  EXPECT_EQ(Pixel(23, 11), kDeviceRed);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{15, 8}, {24, 8}, {20, 3}, {20, 12}})
+    EXPECT_EQ(Pixel(x, y), kBlack) << x << ", " << y;
+
+  device_->ClearScissor();
+  const DeviceColor green = MakeDeviceColor(255, 0, 255, 0);
+  device_->Clear(green);
+  EXPECT_EQ(Pixel(8, 4), green);
+  EXPECT_EQ(Pixel(40, 40), kBlack) << "the clip still holds";
+  device_->SetBackBufferClip(std::nullopt);
+}
+
 // A window over a headless context: its framebuffer is a render target, which holds rows bottom
 // first as a window's does, and it notes how frames were shown.
 class RecordingWindow final : public RenderSurface {
