@@ -250,13 +250,8 @@ std::int64_t OutlineShapeCount(TTextLines& Lines) {
   return count;
 }
 
-}  // namespace
-
-void TShapeCache::Run() {
-  for (TShapeCacheThreadRequestResults& request : Requests)
-    request.Index = LoadOutlineCache(request.Path);
-}
-
+// The file's text, its first line a valid shape count; EInOutError as LoadOutlineCache raises
+// it.
 std::string ReadOutlineCacheText(const std::string& FileName) {
   std::optional<std::string> text = ReadWholeFile(FileName, kMaxOutlineCacheBytes);
   if (!text)
@@ -267,11 +262,12 @@ std::string ReadOutlineCacheText(const std::string& FileName) {
   return std::move(*text);
 }
 
-TOutlineSetContents ParseOutlineCache(std::string_view Text) {
+// The outline set's shapes and bounds from the text of a file that ReadOutlineCacheText read.
+void ParseOutlineCache(std::string_view Text, std::size_t Set) {
   TTextLines lines(Text);
   const std::int64_t count = OutlineShapeCount(lines);
   if (count < 0)
-    return {};
+    return;
   std::vector<std::vector<TMapPoint>> shapes(static_cast<std::size_t>(count));
   std::vector<TMapExtents> bounds(static_cast<std::size_t>(count));
   std::string_view line, countText;
@@ -289,14 +285,50 @@ TOutlineSetContents ParseOutlineCache(std::string_view Text) {
     if (!complete)
       break;
   }
-  return {std::move(shapes), std::move(bounds)};
+  MapDataState.CachedShapePoints[Set] = std::move(shapes);
+  MapDataState.CachedShapeBounds[Set] = std::move(bounds);
+}
+
+// A new empty outline set; gives its index.
+std::size_t AppendOutlineSet() {
+  MapDataState.CachedShapePoints.emplace_back();
+  MapDataState.CachedShapeBounds.emplace_back();
+  return MapDataState.CachedShapePoints.size() - 1;
+}
+
+}  // namespace
+
+void TShapeCache::Run() {
+  for (TShapeCacheThreadRequestResults& request : Requests)
+    request.Index = OpenOutlineCache(request.Path);
 }
 
 std::int32_t LoadOutlineCache(const std::string& FileName) {
-  TOutlineSetContents set = ParseOutlineCache(ReadOutlineCacheText(FileName));
-  MapDataState.CachedShapePoints.push_back(std::move(set.Shapes));
-  MapDataState.CachedShapeBounds.push_back(std::move(set.Bounds));
-  return static_cast<std::int32_t>(MapDataState.CachedShapePoints.size()) - 1;
+  const std::string text = ReadOutlineCacheText(FileName);
+  const std::size_t set = AppendOutlineSet();
+  ParseOutlineCache(text, set);
+  return static_cast<std::int32_t>(set);
+}
+
+std::int32_t OpenOutlineCache(const std::string& FileName) {
+  std::string text = ReadOutlineCacheText(FileName);
+  const std::size_t set = AppendOutlineSet();
+  std::vector<std::string>& awaiting = ShapeCacheState.OutlinesAwaitingParse;
+  if (awaiting.size() <= set)
+    awaiting.resize(set + 1);
+  awaiting[set] = std::move(text);
+  return static_cast<std::int32_t>(set);
+}
+
+const std::vector<std::vector<TMapPoint>>* OutlineSetShapes(std::size_t Set) {
+  if (Set >= MapDataState.CachedShapePoints.size())
+    return nullptr;
+  std::vector<std::string>& awaiting = ShapeCacheState.OutlinesAwaitingParse;
+  if (Set < awaiting.size() && !awaiting[Set].empty()) {
+    ParseOutlineCache(awaiting[Set], Set);
+    awaiting[Set] = {};
+  }
+  return &MapDataState.CachedShapePoints[Set];
 }
 
 std::int32_t DbfFieldIndex(DBFHandle Dbf, const std::string& Name) {

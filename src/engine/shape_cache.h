@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <shapefil.h>
@@ -25,7 +24,8 @@ struct TShapeCacheThreadRequestResults {
 
 class TShapeCache {
 public:
-  // Loads every request in order; an unreadable file raises EInOutError.
+  // Opens every request's file in order with OpenOutlineCache: an unreadable one raises
+  // EInOutError, and each set is parsed when first used.
   void Run();
 
   std::vector<TShapeCacheThreadRequestResults> Requests;
@@ -36,15 +36,12 @@ public:
 // file is missing, unreadable or has no valid shape count.
 std::int32_t LoadOutlineCache(const std::string& FileName);
 
-// The two halves of LoadOutlineCache, for a set read now and parsed later. The file's text, its
-// first line a valid shape count; EInOutError as LoadOutlineCache raises it.
-std::string ReadOutlineCacheText(const std::string& FileName);
-// The shapes and their bounds in the text of a file that ReadOutlineCacheText read.
-struct TOutlineSetContents {
-  std::vector<std::vector<TMapPoint>> Shapes;
-  std::vector<TMapExtents> Bounds;
-};
-TOutlineSetContents ParseOutlineCache(std::string_view Text);
+// As LoadOutlineCache, but the file is only read and its shape count checked now: the set
+// stays empty until OutlineSetShapes first asks for it, so a set never shown costs no parsing.
+std::int32_t OpenOutlineCache(const std::string& FileName);
+// The shapes of outline set Set, parsed from its file first if OpenOutlineCache left it waiting;
+// nullptr when there is no such set.
+const std::vector<std::vector<TMapPoint>>* OutlineSetShapes(std::size_t Set);
 
 // One shape of a user shapefile, in map coordinates (Y a row). Parts holds the index of the
 // first point of every part: the parts of a multi-part shape are drawn apart.
@@ -94,6 +91,8 @@ struct TShapeCacheState {
   // The user's shapefile layers, owned here from their creation until their removal (a
   // freed layer leaves its map slot empty).
   std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+  // By outline set: the file's text of a set OpenOutlineCache opened and nothing has parsed yet.
+  std::vector<std::string> OutlinesAwaitingParse;
 };
 extern TShapeCacheState ShapeCacheState;
 // Back to the state of a fresh start.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iterator>
 
 #include "engine/draw_primitives.h"
 #include "engine/map_types.h"
@@ -86,12 +85,6 @@ std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
   return layer;
 }
 
-const std::vector<std::vector<TMapPoint>>* OutlineSet(TOutlineSet Set) {
-  return static_cast<std::size_t>(Set) < MapDataState.CachedShapePoints.size()
-             ? &MapDataState.CachedShapePoints[Set]
-             : nullptr;
-}
-
 TIndexedShape NewOutlineRecord(TD3DColor Color) {
   TIndexedShape record;
   record.LineWidth = 1.0;
@@ -116,7 +109,7 @@ void BuildPerShape(TMapIndexedShapeLayer* Layer, TOutlineSet Set, std::uint32_t 
   if (!Layer)
     return;
   Layer->Shapes.clear();
-  const auto* shapes = OutlineSet(Set);
+  const auto* shapes = OutlineSetShapes(Set);
   if (!shapes)
     return;
   const TD3DColor color = ColorToD3DColor(Color, Alpha);
@@ -146,17 +139,8 @@ std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
 
 void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Requests) {
   TShapeCache cache;
-  std::copy_if(Requests.begin(), Requests.end(), std::back_inserter(cache.Requests),
-               [](const auto& Request) { return Request.Kind != CountriesSet; });
+  cache.Requests = Requests;
   cache.Run();
-  // The countries' file, the last: read now, so that a missing or broken one is reported at the
-  // start with the others, while its set stays empty until the countries are drawn.
-  for (const TShapeCacheThreadRequestResults& request : Requests)
-    if (request.Kind == CountriesSet) {
-      BaseLayersState.WorldOutlineText = ReadOutlineCacheText(request.Path);
-      MapDataState.CachedShapePoints.emplace_back();
-      MapDataState.CachedShapeBounds.emplace_back();
-    }
 }
 
 void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
@@ -218,7 +202,7 @@ void CreateOutlineLayers() {
 
 // Each layer empties its map slot as it is freed.
 void ReleaseBaseLayers() {
-  BaseLayersState.WorldOutlineText = {};
+  ShapeCacheState.OutlinesAwaitingParse.clear();
   BaseLayersState.RadarSitesLayer.reset();
   BaseLayersState.StationsLayer.reset();
   BaseLayersState.BuoysLayer.reset();
@@ -271,22 +255,6 @@ void BuoysPreDraw() {
   });
 }
 
-namespace {
-
-// The countries' outline set from the world file's text read at the start, if still awaited.
-void ParseWorldOutlines() {
-  if (BaseLayersState.WorldOutlineText.empty())
-    return;
-  if (MapDataState.CachedShapePoints.size() > std::size_t(CountriesSet)) {
-    TOutlineSetContents world = ParseOutlineCache(BaseLayersState.WorldOutlineText);
-    MapDataState.CachedShapePoints[CountriesSet] = std::move(world.Shapes);
-    MapDataState.CachedShapeBounds[CountriesSet] = std::move(world.Bounds);
-  }
-  BaseLayersState.WorldOutlineText = {};
-}
-
-}  // namespace
-
 void BuildStatesGeometry() {
   BuildPerShape(BaseLayersState.StatesLayer.get(), StatesSet, ProgramSettings.StatesColor,
                 ProgramSettings.StatesAlpha);
@@ -296,7 +264,7 @@ void BuildCountiesGeometry() {
   if (!BaseLayersState.CountiesLayer)
     return;
   BaseLayersState.CountiesLayer->Shapes.clear();
-  const auto* shapes = OutlineSet(CountiesSet);
+  const auto* shapes = OutlineSetShapes(CountiesSet);
   if (!shapes)
     return;
   const TD3DColor color =
@@ -317,7 +285,6 @@ void BuildRoadsGeometry() {
 }
 
 void BuildCountriesGeometry() {
-  ParseWorldOutlines();
   BuildPerShape(BaseLayersState.CountriesLayer.get(), CountriesSet, ProgramSettings.CountriesColor,
                 ProgramSettings.CountriesAlpha);
 }

@@ -34,8 +34,6 @@ struct TBaseLayersState {
   double LabelPixelSize = 0;  // one screen pixel in map units, as of the last label placement
   // Outline layers (by TOutlineSet) whose geometry waits to be built when a frame shows them.
   std::array<bool, 5> OutlinesAwaitingBuild{};
-  // The world outline file's text while its set waits to be parsed; empty once parsed.
-  std::string WorldOutlineText;
 };
 extern TBaseLayersState BaseLayersState;
 // Back to the state of a fresh start.
@@ -44,9 +42,9 @@ void ResetBaseLayersState();
 // The five installed outline cache files under InstalledDataFolder, with their kinds.
 std::vector<TShapeCacheThreadRequestResults> OutlineCacheRequests(
     const std::string& InstalledDataFolder);
-// Loads every outline cache at once on the calling thread; EInOutError when one cannot be read.
-// The countries' set (hidden by default) is only read and checked: its shapes are parsed when
-// the countries' geometry is first built.
+// Opens every outline cache at once on the calling thread; EInOutError when one cannot be read.
+// Each set's shapes are parsed when first used: by its layer's first build or, for the detailed
+// counties, by the county hit test.
 void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Requests);
 
 // Creates the radar site, station and buoy layers (hidden) and adds them to WeatherMap.
@@ -55,7 +53,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont);
 // Creates the five outline layers (visible) and adds them to WeatherMap in the order states,
 // detailed counties, counties, roads, countries.
 void CreateOutlineLayers();
-// Frees the eight layers, which empties their slots in WeatherMap, and any world outlines not
+// Frees the eight layers, which empties their slots in WeatherMap, and the outline files not
 // yet parsed.
 void ReleaseBaseLayers();
 

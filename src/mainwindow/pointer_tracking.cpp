@@ -10,6 +10,7 @@
 #include "engine/map_line.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
+#include "engine/shape_cache.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 #include "foundations/colors.h"
@@ -152,15 +153,15 @@ bool LabelBoxHit(const TPoint& S, int X, int Y) {
 int RadarSiteAt(int X, int Y) { return LabelBoxAt(MapDataState.RadarSites, X, Y); }
 
 int CountyAtWorldPoint(const TMapPoint& World) {
-  if (MapDataState.CachedShapePoints.size() <= std::size_t(CountyOutlineSet))
+  const auto* outlines = OutlineSetShapes(CountyOutlineSet);
+  if (!outlines)
     return -1;
-  const auto& outlines = MapDataState.CachedShapePoints[CountyOutlineSet];
-  const std::size_t count = std::min(outlines.size(), CountyFipsCodes.size());
+  const std::size_t count = std::min(outlines->size(), CountyFipsCodes.size());
   std::vector<double> xs, ys;
   for (std::size_t i = 0; i < count; ++i) {
     xs.clear();
     ys.clear();
-    for (const TMapPoint& p : outlines[i]) {
+    for (const TMapPoint& p : (*outlines)[i]) {
       xs.push_back(p.X);
       ys.push_back(-p.Y);
     }

@@ -24,6 +24,7 @@ int LabelBoxAt(const PlaceList& Places, int X, int Y);
 int RadarSiteAt(int X, int Y);
 
 // The first county outline of the installed county set that holds the world point, −1 when none.
+// The set is parsed here if no frame has shown the detailed counties yet.
 int CountyAtWorldPoint(const TMapPoint& World);
 
 struct TNearestRadar {

@@ -62,6 +62,7 @@ protected:
     MapDataState.CachedShapeBounds.clear();
   }
   void TearDown() override {
+    ShapeCacheState.OutlinesAwaitingParse.clear();
     MapDataState.CachedShapePoints = std::move(savedPoints_);
     MapDataState.CachedShapeBounds = std::move(savedBounds_);
   }
@@ -176,7 +177,8 @@ TEST_F(OutlineCacheTest, MissingFileOrShapeCountIsAnInputError) {
   EXPECT_TRUE(MapDataState.CachedShapePoints.empty());
 }
 
-TEST_F(OutlineCacheTest, RunLoadsRequestsInOrderAsSets) {
+// The sets are appended in request order, each empty until its shapes are first asked for.
+TEST_F(OutlineCacheTest, RunOpensRequestsInOrderAsSetsParsedOnFirstUse) {
   const auto first = dir_ / "a.wshp";
   const auto second = dir_ / "b.wshp";
   WriteFile(first, "1\n0\n1\n1\n1\n");
@@ -186,7 +188,12 @@ TEST_F(OutlineCacheTest, RunLoadsRequestsInOrderAsSets) {
   cache.Run();
   EXPECT_EQ(cache.Requests[0].Index, 0);
   EXPECT_EQ(cache.Requests[1].Index, 1);
-  EXPECT_EQ(MapDataState.CachedShapePoints[1].size(), 3u);
+  ASSERT_EQ(MapDataState.CachedShapePoints.size(), 2u);
+  EXPECT_TRUE(MapDataState.CachedShapePoints[1].empty());
+  ASSERT_NE(OutlineSetShapes(1), nullptr);
+  EXPECT_EQ(OutlineSetShapes(1)->size(), 3u);
+  EXPECT_EQ(OutlineSetShapes(0)->at(0), std::vector{GeoToMap(1, 1)});
+  EXPECT_EQ(OutlineSetShapes(2), nullptr);
 }
 
 // Shapefile layers are drawn and their style groups resolved against the published view.

@@ -253,24 +253,47 @@ TEST_F(OutlineFrameTest, CountyOutlinesGiveWayByZoom) {
   EXPECT_FALSE(BorderDrawn(2.3));  // neither at the national scale
 }
 
-// The countries are off by default: the world's outlines are read at the start but parsed only
-// when their geometry is first built, into the same set as a direct load gives.
-TEST_F(OutlineFrameTest, WorldOutlinesAreParsedWhenTheCountriesAreFirstShown) {
+// Every outline set is read at the start but parsed only when a frame first shows its layer,
+// into the same set as a direct load gives, and never again: the national view costs the states
+// alone. (The installed roads file holds no shapes, so it cannot show when it is parsed.)
+TEST_F(OutlineFrameTest, EachOutlineSetIsParsedOnceWhenAFrameFirstShowsIt) {
   ASSERT_EQ(MapDataState.CachedShapePoints.size(), 5u);
-  ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = false;
+  const auto parsed = [] {
+    std::string sets;
+    for (TOutlineSet set : {CountiesSet, DetailedCountiesSet, StatesSet, CountriesSet})
+      sets += MapDataState.CachedShapePoints[set].empty() ? '-' : 'P';
+    return sets;
+  };
+  EXPECT_EQ(parsed(), "----") << "at the start";
+  ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads = true;
   ProgramSettings.ShowCountries = false;
-  BorderDrawn(3.0);
-  EXPECT_TRUE(MapDataState.CachedShapePoints[CountriesSet].empty());
-  ProgramSettings.ShowCountries = true;
-  BorderDrawn(3.0);
-  const auto shown = MapDataState.CachedShapePoints[CountriesSet];
-  const auto shownBounds = MapDataState.CachedShapeBounds[CountriesSet];
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(BaseLayersState.CountriesLayer->Shapes.size(), shown.size());
-  const std::int32_t direct =
-      LoadOutlineCache(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/world.wshp");
-  EXPECT_TRUE(MapDataState.CachedShapePoints[direct] == shown);
-  EXPECT_TRUE(MapDataState.CachedShapeBounds[direct] == shownBounds);
+  const struct {
+    double Scale;
+    bool Countries;
+    const char* Parsed;  // counties, detailed counties, states, countries
+  } steps[] = {
+      {3.0, false, "--P-"}, {1.0, false, "P-P-"}, {0.5, false, "PPP-"}, {3.0, true, "PPPP"}};
+  for (const auto& step : steps) {
+    ProgramSettings.ShowCountries = step.Countries;
+    BorderDrawn(step.Scale);
+    EXPECT_EQ(parsed(), step.Parsed) << step.Scale;
+  }
+  const char* files[] = {"counties.wshp", "dcounties.wshp", "fdstates.wshp", "roads.wshp",
+                         "world.wshp"};
+  for (std::size_t set = 0; set < 5; ++set) {
+    const std::int32_t direct =
+        LoadOutlineCache(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/" + files[set]);
+    EXPECT_TRUE(MapDataState.CachedShapePoints[direct] == MapDataState.CachedShapePoints[set])
+        << files[set];
+    EXPECT_TRUE(MapDataState.CachedShapeBounds[direct] == MapDataState.CachedShapeBounds[set]);
+  }
+  EXPECT_EQ(BaseLayersState.CountriesLayer->Shapes.size(),
+            MapDataState.CachedShapePoints[CountriesSet].size());
+  for (std::size_t set = 0; set < 5; ++set)
+    MapDataState.CachedShapePoints[set].clear();
+  for (const auto& step : steps)
+    BorderDrawn(step.Scale);
+  EXPECT_EQ(parsed(), "----") << "parsed again";
 }
 
 // A broken world file is still reported when the outline caches load, as the other files are.

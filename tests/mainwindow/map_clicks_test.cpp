@@ -4,9 +4,11 @@
 
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/shape_cache.h"
 #include "foundations/map_data.h"
 #include "interaction_fixture.h"
 #include "foundations/layer_settings.h"
+#include "mainwindow/base_layers.h"
 #include "mainwindow/navigation.h"
 #include "models/product_catalogue.h"
 #include "models/user_lists.h"
@@ -15,6 +17,8 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <utility>
 
 namespace sq {
 namespace {
@@ -141,6 +145,32 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
   ProductCategories[2].Items.clear();
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
   EXPECT_FALSE(MapClicksState.CountyProbeActive);
+}
+
+// The detailed county outlines wait to be parsed until something uses them: a county probe click
+// before any frame showed counties parses them and finds the county.
+TEST_F(MapClicksTest, ACountyProbeFindsItsCountyBeforeAnyFrameShowedCounties) {
+  const TMapPoint world = ScreenToMap(150, 150, 0, false);
+  const TMapPoint geo = MapPointToGeo({world.X, -world.Y, 0}, false);
+  sqtest::TempDir folder;
+  for (const char* name : {"counties.wshp", "fdstates.wshp", "roads.wshp", "world.wshp"})
+    std::ofstream(folder / name) << "0\r\n";
+  {
+    std::ofstream square(folder / "dcounties.wshp");
+    square << "1\r\n0\r\n4\r\n";
+    for (const auto& [east, north] : {std::pair{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}})
+      square << geo.X + east << "\r\n" << geo.Y + north << "\r\n";
+  }
+  MapDataState.CachedShapePoints.clear();
+  MapDataState.CachedShapeBounds.clear();
+  LoadOutlineCaches(OutlineCacheRequests(folder.path().string() + "/"));
+  ASSERT_TRUE(MapDataState.CachedShapePoints.at(DetailedCountiesSet).empty());
+  ProductCategories[2].Items.resize(3);
+  ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  MapClicksState.CountyProbeActive = true;
+  Click(150, 150, MouseLeft);
+  ProductCategories[2].Items.clear();
+  EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
 }
 
 // With the layer's "Display advisory on county select" on, a county click opens the text of every
