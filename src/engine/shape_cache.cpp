@@ -250,16 +250,16 @@ std::int64_t OutlineShapeCount(TTextLines& Lines) {
   return count;
 }
 
-// The file's text, its first line a valid shape count; EInOutError as LoadOutlineCache raises
-// it.
-std::string ReadOutlineCacheText(const std::string& FileName) {
-  std::optional<std::string> text = ReadWholeFile(FileName, kMaxOutlineCacheBytes);
-  if (!text)
+// The file mapped, its first line a valid shape count; EInOutError as LoadOutlineCache raises
+// it. Only the pages the parser touches are ever read in, and none is copied.
+TMappedFile ReadOutlineCacheText(const std::string& FileName) {
+  std::optional<TMappedFile> file = MapWholeFile(FileName, kMaxOutlineCacheBytes);
+  if (!file)
     throw EInOutError("Cannot open \"" + FileName + "\": " + std::strerror(ENOENT));
-  TTextLines lines(*text);
+  TTextLines lines(file->Bytes());
   if (OutlineShapeCount(lines) < 0)
     throw EInOutError("Invalid outline cache file: " + FileName);
-  return std::move(*text);
+  return std::move(*file);
 }
 
 // The outline set's shapes and bounds from the text of a file that ReadOutlineCacheText read.
@@ -304,28 +304,28 @@ void TShapeCache::Run() {
 }
 
 std::int32_t LoadOutlineCache(const std::string& FileName) {
-  const std::string text = ReadOutlineCacheText(FileName);
+  const TMappedFile file = ReadOutlineCacheText(FileName);
   const std::size_t set = AppendOutlineSet();
-  ParseOutlineCache(text, set);
+  ParseOutlineCache(file.Bytes(), set);
   return static_cast<std::int32_t>(set);
 }
 
 std::int32_t OpenOutlineCache(const std::string& FileName) {
-  std::string text = ReadOutlineCacheText(FileName);
+  TMappedFile file = ReadOutlineCacheText(FileName);
   const std::size_t set = AppendOutlineSet();
-  std::vector<std::string>& awaiting = ShapeCacheState.OutlinesAwaitingParse;
+  std::vector<TMappedFile>& awaiting = ShapeCacheState.OutlinesAwaitingParse;
   if (awaiting.size() <= set)
     awaiting.resize(set + 1);
-  awaiting[set] = std::move(text);
+  awaiting[set] = std::move(file);
   return static_cast<std::int32_t>(set);
 }
 
 const std::vector<std::vector<TMapPoint>>* OutlineSetShapes(std::size_t Set) {
   if (Set >= MapDataState.CachedShapePoints.size())
     return nullptr;
-  std::vector<std::string>& awaiting = ShapeCacheState.OutlinesAwaitingParse;
-  if (Set < awaiting.size() && !awaiting[Set].empty()) {
-    ParseOutlineCache(awaiting[Set], Set);
+  std::vector<TMappedFile>& awaiting = ShapeCacheState.OutlinesAwaitingParse;
+  if (Set < awaiting.size() && !awaiting[Set].Bytes().empty()) {
+    ParseOutlineCache(awaiting[Set].Bytes(), Set);
     awaiting[Set] = {};
   }
   return &MapDataState.CachedShapePoints[Set];

@@ -13,6 +13,7 @@
 
 #include "engine/map_types.h"
 #include "foundations/coordinates.h"
+#include "foundations/record_files.h"
 
 namespace sq {
 
@@ -36,7 +37,7 @@ public:
 // file is missing, unreadable or has no valid shape count.
 std::int32_t LoadOutlineCache(const std::string& FileName);
 
-// As LoadOutlineCache, but the file is only read and its shape count checked now: the set
+// As LoadOutlineCache, but the file is only mapped and its shape count checked now: the set
 // stays empty until OutlineSetShapes first asks for it, so a set never shown costs no parsing.
 std::int32_t OpenOutlineCache(const std::string& FileName);
 // The shapes of outline set Set, parsed from its file first if OpenOutlineCache left it waiting;
@@ -91,8 +92,8 @@ struct TShapeCacheState {
   // The user's shapefile layers, owned here from their creation until their removal (a
   // freed layer leaves its map slot empty).
   std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
-  // By outline set: the file's text of a set OpenOutlineCache opened and nothing has parsed yet.
-  std::vector<std::string> OutlinesAwaitingParse;
+  // By outline set: the mapped file of a set OpenOutlineCache opened and nothing has parsed yet.
+  std::vector<TMappedFile> OutlinesAwaitingParse;
 };
 extern TShapeCacheState ShapeCacheState;
 // Back to the state of a fresh start.

@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sq {
 
@@ -16,20 +22,30 @@ namespace {
   throw EInOutError(What + " " + FileName.string() + ": " + std::strerror(errno));
 }
 
-std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Count,
-                                    bool WholeOnly) {
+// The file's size, or nothing when it does not exist; raises EInOutError as ReadWholeFile does
+// when it cannot be read or, with WholeOnly, is larger than Count.
+std::optional<std::uintmax_t> SizeToRead(const fs::path& FileName, std::uintmax_t Count,
+                                         bool WholeOnly) {
   std::error_code error;
   if (!fs::exists(FileName, error))
     return std::nullopt;
-  std::uintmax_t size = fs::file_size(FileName, error);
+  const std::uintmax_t size = fs::file_size(FileName, error);
   if (error)
     throw EInOutError("cannot read " + FileName.string() + ": " + error.message());
   if (WholeOnly && size > Count)
     throw EInOutError(FileName.string() + " is too large");
+  return size;
+}
+
+std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Count,
+                                    bool WholeOnly) {
+  const std::optional<std::uintmax_t> size = SizeToRead(FileName, Count, WholeOnly);
+  if (!size)
+    return std::nullopt;
   std::ifstream in(FileName, std::ios::binary);
   if (!in)
     RaiseFileError("cannot open", FileName);
-  std::string bytes(std::size_t(std::min(size, Count)), '\0');
+  std::string bytes(std::size_t(std::min(*size, Count)), '\0');
   in.read(bytes.data(), std::streamsize(bytes.size()));
   bytes.resize(std::size_t(in.gcount()));
   if (in.bad())
@@ -41,6 +57,49 @@ std::optional<std::string> ReadUpTo(const fs::path& FileName, std::uintmax_t Cou
 
 std::optional<std::string> ReadWholeFile(const fs::path& FileName, std::uintmax_t MaxBytes) {
   return ReadUpTo(FileName, MaxBytes, true);
+}
+
+TMappedFile::TMappedFile(TMappedFile&& Other) noexcept : bytes_(std::exchange(Other.bytes_, {})) {}
+
+TMappedFile& TMappedFile::operator=(TMappedFile&& Other) noexcept {
+  if (this != &Other) {
+    Unmap();
+    bytes_ = std::exchange(Other.bytes_, {});
+  }
+  return *this;
+}
+
+TMappedFile::~TMappedFile() { Unmap(); }
+
+void TMappedFile::Unmap() {
+  if (!bytes_.empty())
+    munmap(const_cast<char*>(bytes_.data()), bytes_.size());
+  bytes_ = {};
+}
+
+std::optional<TMappedFile> MapWholeFile(const fs::path& FileName, std::uintmax_t MaxBytes) {
+  if (!SizeToRead(FileName, MaxBytes, true))
+    return std::nullopt;
+  const int descriptor = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
+    RaiseFileError("cannot open", FileName);
+  // The mapping keeps the file's pages; the descriptor is not needed beyond this function.
+  struct Closer {
+    int Descriptor;
+    ~Closer() { close(Descriptor); }
+  } closer{descriptor};
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0)
+    RaiseFileError("cannot read", FileName);
+  const auto size = std::uintmax_t(status.st_size);
+  if (size > MaxBytes)
+    throw EInOutError(FileName.string() + " is too large");
+  if (size == 0)
+    return TMappedFile();  // nothing to map: an empty mapping is an error to the kernel
+  void* pages = mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+  if (pages == MAP_FAILED)
+    RaiseFileError("cannot read", FileName);
+  return TMappedFile(std::string_view(static_cast<const char*>(pages), std::size_t(size)));
 }
 
 std::optional<std::string> ReadFileHead(const fs::path& FileName, std::size_t Count) {

@@ -22,6 +22,32 @@ inline constexpr std::uintmax_t MaxOwnFileBytes = 64u << 20;
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& FileName,
                                          std::uintmax_t MaxBytes = MaxOwnFileBytes);
 
+// A file's bytes mapped read-only: the kernel reads its pages when they are first touched, and
+// nothing is copied. Unmapped when destroyed; movable, not copyable.
+class TMappedFile {
+public:
+  TMappedFile() = default;
+  TMappedFile(TMappedFile&& Other) noexcept;
+  TMappedFile& operator=(TMappedFile&& Other) noexcept;
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  ~TMappedFile();
+
+  std::string_view Bytes() const { return bytes_; }
+
+private:
+  friend std::optional<TMappedFile> MapWholeFile(const std::filesystem::path&, std::uintmax_t);
+  explicit TMappedFile(std::string_view Bytes) : bytes_(Bytes) {}
+  void Unmap();
+
+  std::string_view bytes_;
+};
+
+// As ReadWholeFile, with the same errors, but the bytes mapped rather than read: only the pages
+// a reader touches are ever loaded.
+std::optional<TMappedFile> MapWholeFile(const std::filesystem::path& FileName,
+                                        std::uintmax_t MaxBytes = MaxOwnFileBytes);
+
 // At most Count bytes from the start of the file, or nothing when it does not exist. Raises
 // EInOutError when it cannot be read.
 std::optional<std::string> ReadFileHead(const std::filesystem::path& FileName, std::size_t Count);

@@ -169,12 +169,40 @@ TEST_F(OutlineCacheTest, DamagedFilesNeverWriteOutsideTheSet) {
   }
 }
 
+// The message the start shows for the file, whether it is loaded at once or only opened.
 TEST_F(OutlineCacheTest, MissingFileOrShapeCountIsAnInputError) {
-  EXPECT_THROW(LoadOutlineCache((dir_ / "absent.wshp").string()), EInOutError);
-  EXPECT_THROW(LoadOutlineCache(Write("many\n")), EInOutError);
-  EXPECT_THROW(LoadOutlineCache(Write("-4\n")), EInOutError);
-  EXPECT_THROW(LoadOutlineCache(Write("")), EInOutError);
+  const std::string absent = (dir_ / "absent.wshp").string();
+  const std::string invalid = "Invalid outline cache file: " + (dir_ / "outline.wshp").string();
+  const struct {
+    const char* Text;  // nullptr: no file
+    std::string Message;
+  } cases[] = {{nullptr, "Cannot open \"" + absent + "\": No such file or directory"},
+               {"many\n", invalid},
+               {"-4\n", invalid},
+               {"", invalid}};
+  for (const auto& c : cases)
+    for (const auto load : {LoadOutlineCache, OpenOutlineCache})
+      try {
+        load(c.Text ? Write(c.Text) : absent);
+        ADD_FAILURE() << c.Message;
+      } catch (const EInOutError& error) {
+        EXPECT_EQ(error.what(), c.Message) << (c.Text ? c.Text : "absent");
+      }
   EXPECT_TRUE(MapDataState.CachedShapePoints.empty());
+}
+
+// A cache cut off in a number that ends exactly at the end of a page, where the mapped file ends:
+// the shapes before it stand, the cut one stays empty, and nothing past the file is read.
+TEST_F(OutlineCacheTest, CacheCutOffAtAPageEndKeepsTheWholeShapes) {
+  std::string text = "2\r\n0\r\n1\r\n3\r\n4\r\n1\r\n1000\r\n";
+  while (text.size() < 4096 - 8)
+    text += "1\r\n";
+  text += std::string(4096 - text.size(), '2');
+  ASSERT_EQ(text.size(), 4096u);
+  ASSERT_EQ(LoadOutlineCache(Write(text)), 0);
+  ASSERT_EQ(MapDataState.CachedShapePoints[0].size(), 2u);
+  EXPECT_EQ(MapDataState.CachedShapePoints[0][0], std::vector{GeoToMap(3, 4)});
+  EXPECT_TRUE(MapDataState.CachedShapePoints[0][1].empty());
 }
 
 // The sets are appended in request order, each empty until its shapes are first asked for.
