@@ -230,6 +230,13 @@ void InstallFaceAliases() {
 }
 
 struct Font::Face {
+  struct Wanted {
+    std::string name;
+    int height = 0, width = 0, weight = 0;
+    bool italic = false;
+  };
+  Wanted wanted;        // what the font was made for
+  bool looked = false;  // the face was looked for (then handle holds it when it loaded)
   FaceHandle handle;
   bool embolden = false, oblique = false;
 };
@@ -238,35 +245,43 @@ Font::Font(Device& Device) : device_(Device), face_(std::make_unique<Face>()) {}
 
 std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, int Height,
                                    int Width, int Weight, bool Italic, std::string& Error) {
-  FT_Library library = FreeTypeLibrary();
-  std::string file;
-  int index = 0;
-  bool embolden = false, oblique = false;
-  if (!library || !MatchFace(FaceName, Weight, Italic, file, index, embolden, oblique)) {
-    Error = "no font matches " + FaceName;
-    return nullptr;
-  }
-  FaceHandle face;
-  if (FT_New_Face(library, file.c_str(), index, &face.face) != 0) {
-    Error = "cannot load font file " + file;
-    return nullptr;
-  }
-  // A positive height is the cell (ascent plus descent), a negative one the character height.
-  FT_Size_RequestRec request{};
-  request.type = Height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
-  request.height = static_cast<FT_Long>(std::max(std::abs(Height), 1)) * 64;
-  request.width = static_cast<FT_Long>(std::max(Width, 0)) * 64;
-  if (FT_Request_Size(face.face, &request) != 0) {
-    Error = "cannot size font " + FaceName;
+  if (!FreeTypeLibrary()) {
+    Error = "cannot start FreeType";
     return nullptr;
   }
   std::unique_ptr<Font> font(new Font(Device));
-  font->ascent_ = Pixels(face.face->size->metrics.ascender);
-  font->lineHeight_ = font->ascent_ - Pixels(face.face->size->metrics.descender);
-  std::swap(font->face_->handle.face, face.face);
-  font->face_->embolden = embolden;
-  font->face_->oblique = oblique;
+  font->face_->wanted = {FaceName, Height, Width, Weight, Italic};
   return font;
+}
+
+bool Font::OpenFace() {
+  Face& f = *face_;
+  const Face::Wanted& wanted = f.wanted;
+  if (f.looked)
+    return f.handle.face != nullptr;
+  f.looked = true;
+  std::string file;
+  int index = 0;
+  FaceHandle face;
+  if (!MatchFace(wanted.name, wanted.weight, wanted.italic, file, index, f.embolden, f.oblique) ||
+      FT_New_Face(FreeTypeLibrary(), file.c_str(), index, &face.face) != 0)
+    return false;
+  // A positive height is the cell (ascent plus descent), a negative one the character height.
+  FT_Size_RequestRec request{};
+  request.type = wanted.height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+  request.height = static_cast<FT_Long>(std::max(std::abs(wanted.height), 1)) * 64;
+  request.width = static_cast<FT_Long>(std::max(wanted.width, 0)) * 64;
+  if (FT_Request_Size(face.face, &request) != 0)
+    return false;
+  ascent_ = Pixels(face.face->size->metrics.ascender);
+  lineHeight_ = ascent_ - Pixels(face.face->size->metrics.descender);
+  std::swap(f.handle.face, face.face);
+  return true;
+}
+
+int Font::LineHeight() {
+  OpenFace();
+  return lineHeight_;
 }
 
 Font::~Font() {
@@ -276,6 +291,8 @@ Font::~Font() {
 }
 
 void Font::MakeGlyphs(std::string_view Text) {
+  if (!OpenFace())
+    return;
   for (const unsigned char c : Text)
     if (!made_[c]) {
       made_[c] = true;
@@ -348,6 +365,7 @@ int Font::TextWidth(std::string_view Line) {
 
 int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
                    DeviceColor Color) {
+  OpenFace();
   const std::vector<std::string_view> lines = SplitLines(Text);
   const int height = lineHeight_ * static_cast<int>(lines.size());
   int widest = 0;

@@ -38,7 +38,10 @@ class GlyphAtlas;
 class Font {
 public:
   // height: cell height in pixels (negative: character height); width 0: the face's own aspect;
-  // weight 100..900 (400 normal, 700 bold). Null with the reason in error when no face loads.
+  // weight 100..900 (400 normal, 700 bold). The face is found and loaded when the font is first
+  // measured or drawn, as most fonts a program makes are never drawn in a run; a font whose face
+  // does not load measures and draws nothing. Null with the reason in error when FreeType does
+  // not start.
   static std::unique_ptr<Font> Create(Device& Device, const std::string& FaceName, int Height,
                                       int Width, int Weight, bool Italic, std::string& Error);
   ~Font();
@@ -50,7 +53,7 @@ public:
   // height of the text.
   int DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
                DeviceColor Color);
-  int LineHeight() const { return lineHeight_; }
+  int LineHeight();
   // Width in pixels of one line of text.
   int TextWidth(std::string_view Line);
 
@@ -60,9 +63,11 @@ private:
     int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
     int atlasX = 0, atlasY = 0;
   };
-  // The sized face the glyphs are made from.
+  // The face the font was made for, and once looked for, the sized face its glyphs come from.
   struct Face;
   explicit Font(Device& Device);
+  // Finds, loads and sizes the face at the first call; whether it loaded.
+  bool OpenFace();
   // Makes the glyphs of the text's characters that are not made yet: a glyph is rasterised when a
   // text first needs it, as most fonts a program makes draw few of their characters, or none.
   void MakeGlyphs(std::string_view Text);
