@@ -127,11 +127,11 @@ bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
   if (SpriteIndex < 0 || static_cast<std::size_t>(SpriteIndex) >= RenderState.PointSprites.size() ||
       FrameIndex < 0)
     return false;
-  const TPointSprite& sprite = RenderState.PointSprites[SpriteIndex];
-  if (sprite.Textures.size() < static_cast<std::size_t>(FrameIndex) + 1)
+  TPointSprite& sprite = RenderState.PointSprites[SpriteIndex];
+  Quad.Texture = PointSpriteTexture(sprite, static_cast<std::size_t>(FrameIndex));
+  if (!Quad.Texture)
     return false;
   const double s = MapUnitsPerPixel();
-  Quad.Texture = sprite.Textures[FrameIndex].get();
   Quad.Filter = sprite.Flag2 ? gfx::TextureFilter::Point : gfx::TextureFilter::Linear;
 
   double width, height;

@@ -131,13 +131,14 @@ void DrawCityLabels(const TFrameContext& Context) {
 
 void DrawGpsSprite(const TShapeItem& Item, const Vec3& At, float Scale) {
   if (Item.SpriteIndex < 0 ||
-      static_cast<std::size_t>(Item.SpriteIndex) >= RenderState.PointSprites.size() ||
-      RenderState.PointSprites[Item.SpriteIndex].Textures.empty() ||
-      !RenderState.PointSprites[Item.SpriteIndex].Textures[0])
+      static_cast<std::size_t>(Item.SpriteIndex) >= RenderState.PointSprites.size())
+    return;
+  const gfx::Texture* texture = PointSpriteTexture(RenderState.PointSprites[Item.SpriteIndex], 0);
+  if (!texture)
     return;
   RenderState.IconSprite->SetTransform(Transformation2D(Scale, Scale, 7.5F, 7.5F, 0, At.x, At.y));
-  RenderState.IconSprite->Draw(*RenderState.PointSprites[Item.SpriteIndex].Textures[0], nullptr,
-                               {7.5F, 7.5F}, {0, 0}, TripleWithAlpha(255, Item.Color));
+  RenderState.IconSprite->Draw(*texture, nullptr, {7.5F, 7.5F}, {0, 0},
+                               TripleWithAlpha(255, Item.Color));
 }
 
 void DrawGps() {

@@ -96,7 +96,7 @@ public:
     if (ValidSprite(PlacefileDrawState.PointTexture) &&
         ValidSprite(DrawPrimitivesState.RadarSiteTexture)) {
       RenderState.VertexProcessor->SetTexture(
-          0, RenderState.PointSprites[DrawPrimitivesState.RadarSiteTexture].Textures.front().get(),
+          0, PointSpriteTexture(RenderState.PointSprites[DrawPrimitivesState.RadarSiteTexture], 0),
           gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
       DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
     }

@@ -303,19 +303,32 @@ int LoadPointSprite(const std::string& FileName, gfx::DeviceColor ColorKey, bool
                     bool Flag2) {
   TPointSprite sprite;
   sprite.Index = static_cast<int>(RenderState.PointSprites.size());
-  auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
-  const bool loaded = RenderState.MapDevice &&
-                      gfx::LoadTextureFromFile(*texture, FileName, ColorKey, width, height);
-  if (loaded) {
+  const bool readable = RenderState.MapDevice && gfx::ReadImageFileSize(FileName, width, height);
+  if (readable) {
     sprite.Width = static_cast<unsigned>(width);
     sprite.Height = static_cast<unsigned>(height);
     sprite.Flag1 = Flag1;
     sprite.Flag2 = Flag2;
-    sprite.Textures.push_back(std::move(texture));
+    sprite.Textures.push_back(std::make_unique<gfx::Texture>());
+    // The working folder may change before the first draw.
+    sprite.PendingFile = std::filesystem::absolute(FileName).string();
+    sprite.PendingKey = ColorKey;
   }
   RenderState.PointSprites.push_back(std::move(sprite));
-  return loaded ? RenderState.PointSprites.back().Index : -1;
+  return readable ? RenderState.PointSprites.back().Index : -1;
+}
+
+const gfx::Texture* PointSpriteTexture(TPointSprite& Sprite, std::size_t Frame) {
+  if (Frame >= Sprite.Textures.size())
+    return nullptr;
+  if (!Sprite.PendingFile.empty()) {
+    int width = 0, height = 0;
+    gfx::LoadTextureFromFile(*Sprite.Textures.front(), Sprite.PendingFile, Sprite.PendingKey, width,
+                             height);
+    Sprite.PendingFile.clear();
+  }
+  return Sprite.Textures[Frame].get();
 }
 
 void GetBackgroundColor(TColorTriple& Color) { Color = RenderState.MapBackgroundColor; }

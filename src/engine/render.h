@@ -31,7 +31,15 @@ struct TPointSprite {
   std::uint8_t Flag1 = 0, Flag2 = 0;
   std::vector<std::unique_ptr<gfx::Texture>> Textures;
   int Index = 0;
+  // The image file (with its colour key) whose pixels the first texture still waits for: an icon
+  // is read when it is first drawn, as most of the program's icons are never drawn in a run.
+  std::string PendingFile;
+  gfx::DeviceColor PendingKey = 0;
 };
+
+// The texture of the sprite's frame, its pixels read from the sprite's file at the first call;
+// null when the sprite has no such frame.
+const gfx::Texture* PointSpriteTexture(TPointSprite& Sprite, std::size_t Frame);
 
 // What the engine needs from the program around it, installed by the main window; the engine
 // itself stays free of widgets.

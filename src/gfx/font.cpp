@@ -12,9 +12,10 @@
 
 namespace sq::gfx {
 
-// The glyph rows of fonts in one mask texture, GlyphAtlas::kWidth pixels wide, each font in a band
-// of rows of its own. A band freed with its font goes to the next font that fits in it, so that
-// fonts made again and again (a placefile's on each refresh) do not grow the atlas.
+// The glyph rows of fonts in one mask texture, GlyphAtlas::kWidth pixels wide, in bands of rows
+// that each belong to one font. A band freed with its font goes to the next band asked for that
+// fits in it, so that fonts made again and again (a placefile's on each refresh) do not grow the
+// atlas.
 class GlyphAtlas {
 public:
   static constexpr int kWidth = 1024;
@@ -37,9 +38,9 @@ public:
     return atlas;
   }
 
-  // Copies height rows into a band and uploads the atlas; the band's first row, or -1 when the
-  // atlas would outgrow the device's textures or cannot be uploaded.
-  int Add(const std::vector<unsigned char>& Rows, int Height) {
+  // Takes a band of height cleared rows; its first row, or -1 when the atlas would outgrow the
+  // device's textures.
+  int Reserve(int Height) {
     const std::size_t index = BandFor(Height);
     if (index == bands_.size())
       return -1;
@@ -48,16 +49,20 @@ public:
     if (free.height > Height)
       bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(index) + 1,
                     {free.top + Height, free.height - Height, false});
-    const int top = free.top;
     const std::size_t end = static_cast<std::size_t>(bands_.back().top + bands_.back().height);
     pixels_.resize(std::max(pixels_.size(), end * kWidth));
-    std::copy(Rows.begin(), Rows.end(),
-              pixels_.begin() + static_cast<std::ptrdiff_t>(top) * kWidth);
-    if (!texture_.CreateMask(kWidth, static_cast<int>(pixels_.size() / kWidth), pixels_.data())) {
-      Remove(top);
-      return -1;
-    }
-    return top;
+    std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(free.top) * kWidth,
+                static_cast<std::size_t>(Height) * kWidth, 0);
+    changed_ = true;
+    return free.top;
+  }
+
+  // Copies a bitmap (rows pitch bytes apart) to column x, row y of the atlas.
+  void Put(int X, int Y, int Width, int Height, const unsigned char* Bitmap, int Pitch) {
+    for (int row = 0; row < Height; ++row)
+      std::copy_n(Bitmap + static_cast<std::ptrdiff_t>(row) * Pitch, Width,
+                  pixels_.begin() + static_cast<std::ptrdiff_t>(Y + row) * kWidth + X);
+    changed_ = true;
   }
 
   // Frees the band that starts at row top, joining it with free neighbours.
@@ -77,7 +82,15 @@ public:
     }
   }
 
-  const Texture& Pixels() const { return texture_; }
+  // The texture with every glyph put so far (uploaded again when some were put since); empty
+  // when it cannot be uploaded.
+  const Texture& Pixels() {
+    if (changed_ &&
+        !texture_.CreateMask(kWidth, static_cast<int>(pixels_.size() / kWidth), pixels_.data()))
+      texture_.Release();
+    changed_ = false;
+    return texture_;
+  }
 
 private:
   struct Band {
@@ -107,6 +120,7 @@ private:
   Device& device_;
   std::vector<Band> bands_;  // in row order, from row 0 without gaps
   std::vector<unsigned char> pixels_;
+  bool changed_ = false;  // pixels_ holds glyphs the texture lacks
   Texture texture_;
 };
 
@@ -174,6 +188,9 @@ bool MatchFace(const std::string& Name, int Weight, bool Italic, std::string& Fi
   return found;
 }
 
+// Blank texels around each glyph in the atlas, so that filtering at its edges reads no neighbour.
+constexpr int kPadding = 1;
+
 int Pixels(FT_Pos Value) { return static_cast<int>(std::lround(Value / 64.0)); }
 
 // The lines of text, split at CR LF, CR or LF.
@@ -212,137 +229,134 @@ void InstallFaceAliases() {
   });
 }
 
-struct Font::PendingFace {
-  FaceHandle face;
+struct Font::Face {
+  struct Wanted {
+    std::string name;
+    int height = 0, width = 0, weight = 0;
+    bool italic = false;
+  };
+  Wanted wanted;        // what the font was made for
+  bool looked = false;  // the face was looked for (then handle holds it when it loaded)
+  FaceHandle handle;
   bool embolden = false, oblique = false;
 };
 
-Font::Font(Device& Device) : device_(Device), pending_(std::make_unique<PendingFace>()) {}
+Font::Font(Device& Device) : device_(Device), face_(std::make_unique<Face>()) {}
 
 std::unique_ptr<Font> Font::Create(Device& Device, const std::string& FaceName, int Height,
                                    int Width, int Weight, bool Italic, std::string& Error) {
-  FT_Library library = FreeTypeLibrary();
-  std::string file;
-  int index = 0;
-  bool embolden = false, oblique = false;
-  if (!library || !MatchFace(FaceName, Weight, Italic, file, index, embolden, oblique)) {
-    Error = "no font matches " + FaceName;
-    return nullptr;
-  }
-  FaceHandle face;
-  if (FT_New_Face(library, file.c_str(), index, &face.face) != 0) {
-    Error = "cannot load font file " + file;
-    return nullptr;
-  }
-  // A positive height is the cell (ascent plus descent), a negative one the character height.
-  FT_Size_RequestRec request{};
-  request.type = Height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
-  request.height = static_cast<FT_Long>(std::max(std::abs(Height), 1)) * 64;
-  request.width = static_cast<FT_Long>(std::max(Width, 0)) * 64;
-  if (FT_Request_Size(face.face, &request) != 0) {
-    Error = "cannot size font " + FaceName;
+  if (!FreeTypeLibrary()) {
+    Error = "cannot start FreeType";
     return nullptr;
   }
   std::unique_ptr<Font> font(new Font(Device));
-  font->ascent_ = Pixels(face.face->size->metrics.ascender);
-  font->lineHeight_ = font->ascent_ - Pixels(face.face->size->metrics.descender);
-  std::swap(font->pending_->face.face, face.face);
-  font->pending_->embolden = embolden;
-  font->pending_->oblique = oblique;
+  font->face_->wanted = {FaceName, Height, Width, Weight, Italic};
   return font;
 }
 
-void Font::MakeGlyphs() {
-  if (!pending_)
-    return;
-  const std::unique_ptr<PendingFace> pending = std::move(pending_);
-  std::string error;
-  if (!Rasterise(pending->face.face, pending->embolden, pending->oblique, error))
-    glyphs_.fill({});
+bool Font::OpenFace() {
+  Face& f = *face_;
+  const Face::Wanted& wanted = f.wanted;
+  if (f.looked)
+    return f.handle.face != nullptr;
+  f.looked = true;
+  std::string file;
+  int index = 0;
+  FaceHandle face;
+  if (!MatchFace(wanted.name, wanted.weight, wanted.italic, file, index, f.embolden, f.oblique) ||
+      FT_New_Face(FreeTypeLibrary(), file.c_str(), index, &face.face) != 0)
+    return false;
+  // A positive height is the cell (ascent plus descent), a negative one the character height.
+  FT_Size_RequestRec request{};
+  request.type = wanted.height >= 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+  request.height = static_cast<FT_Long>(std::max(std::abs(wanted.height), 1)) * 64;
+  request.width = static_cast<FT_Long>(std::max(wanted.width, 0)) * 64;
+  if (FT_Request_Size(face.face, &request) != 0)
+    return false;
+  ascent_ = Pixels(face.face->size->metrics.ascender);
+  lineHeight_ = ascent_ - Pixels(face.face->size->metrics.descender);
+  std::swap(f.handle.face, face.face);
+  return true;
+}
+
+int Font::LineHeight() {
+  OpenFace();
+  return lineHeight_;
 }
 
 Font::~Font() {
   if (atlas_)
-    atlas_->Remove(band_);
+    for (const int band : bands_)
+      atlas_->Remove(band);
 }
 
-bool Font::Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error) {
-  atlas_ = GlyphAtlas::Shared(device_);
-  band_ = atlas_->Add(Rows, Height);
-  if (band_ < 0) {
-    atlas_ = std::make_shared<GlyphAtlas>(device_);
-    band_ = atlas_->Add(Rows, Height);
+void Font::MakeGlyphs(std::string_view Text) {
+  if (!OpenFace())
+    return;
+  for (const unsigned char c : Text)
+    if (!made_[c]) {
+      made_[c] = true;
+      MakeGlyph(c);
+    }
+}
+
+void Font::MakeGlyph(unsigned char C) {
+  if (C < 32 || C == 127)
+    return;
+  FT_Face face = face_->handle.face;
+  if (FT_Load_Char(face, CodePoint(C), FT_LOAD_DEFAULT) != 0)
+    return;
+  if (face_->embolden)
+    FT_GlyphSlot_Embolden(face->glyph);
+  if (face_->oblique)
+    FT_GlyphSlot_Oblique(face->glyph);
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    return;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  Glyph& g = glyphs_[C];
+  g.advance = Pixels(face->glyph->advance.x);
+  g.left = face->glyph->bitmap_left;
+  g.top = face->glyph->bitmap_top;
+  g.width = std::min(static_cast<int>(bitmap.width), GlyphAtlas::kWidth - 2 * kPadding);
+  g.height = static_cast<int>(bitmap.rows);
+  if (g.width == 0 || g.height == 0)
+    return;
+  if (!Place(g)) {
+    g.width = g.height = 0;  // no room left: the glyph keeps its advance and draws nothing
+    return;
   }
-  if (band_ < 0) {
-    atlas_.reset();
-    Error = "cannot create the glyph atlas";
-    return false;
+  atlas_->Put(g.atlasX, g.atlasY, g.width, g.height, bitmap.buffer, bitmap.pitch);
+}
+
+bool Font::Place(Glyph& G) {
+  if (bands_.empty() || shelfX_ + G.width + kPadding > GlyphAtlas::kWidth ||
+      G.height > shelfHeight_) {
+    // A new shelf as high as the font's line, or as the glyph where it is higher, with a row of
+    // padding above and below.
+    const int height = std::max(lineHeight_, G.height);
+    if (!atlas_)
+      atlas_ = GlyphAtlas::Shared(device_);
+    int top = atlas_->Reserve(height + 2 * kPadding);
+    if (top < 0 && bands_.empty()) {
+      // The shared atlas is full: the font takes an atlas of its own.
+      atlas_ = std::make_shared<GlyphAtlas>(device_);
+      top = atlas_->Reserve(height + 2 * kPadding);
+    }
+    if (top < 0)
+      return false;
+    bands_.push_back(top);
+    shelfTop_ = top + kPadding;
+    shelfHeight_ = height;
+    shelfX_ = kPadding;
   }
-  for (Glyph& g : glyphs_)
-    g.atlasY += band_;
+  G.atlasX = shelfX_;
+  G.atlasY = shelfTop_;
+  shelfX_ += G.width + kPadding;
   return true;
 }
 
-bool Font::Rasterise(void* Handle, bool Embolden, bool Oblique, std::string& Error) {
-  FT_Face face = static_cast<FT_Face>(Handle);
-  // First pass: the glyph bitmaps, shelf-packed into rows as wide as the atlas.
-  constexpr int kAtlasWidth = GlyphAtlas::kWidth, kPadding = 1;
-  std::vector<std::vector<unsigned char>> bitmaps(256);
-  int x = kPadding, y = kPadding, shelf = 0;
-  for (int c = 32; c < 256; ++c) {
-    if (c == 127)
-      continue;
-    if (FT_Load_Char(face, CodePoint(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) != 0)
-      continue;
-    if (Embolden)
-      FT_GlyphSlot_Embolden(face->glyph);
-    if (Oblique)
-      FT_GlyphSlot_Oblique(face->glyph);
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-      continue;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    Glyph& g = glyphs_[c];
-    g.advance = Pixels(face->glyph->advance.x);
-    g.left = face->glyph->bitmap_left;
-    g.top = face->glyph->bitmap_top;
-    g.width = static_cast<int>(bitmap.width);
-    g.height = static_cast<int>(bitmap.rows);
-    if (g.width > kAtlasWidth - 2 * kPadding)
-      g.width = kAtlasWidth - 2 * kPadding;
-    if (x + g.width + kPadding > kAtlasWidth) {
-      x = kPadding;
-      y += shelf + kPadding;
-      shelf = 0;
-    }
-    g.atlasX = x;
-    g.atlasY = y;
-    x += g.width + kPadding;
-    shelf = std::max(shelf, g.height);
-    auto& pixels = bitmaps[c];
-    pixels.resize(static_cast<std::size_t>(g.width) * g.height);
-    for (int row = 0; row < g.height; ++row)
-      std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, g.width,
-                  pixels.begin() + static_cast<std::ptrdiff_t>(row) * g.width);
-  }
-  const int atlasHeight = y + shelf + kPadding;
-  if (atlasHeight > device_.MaxTextureSize()) {
-    Error = "font too large for a texture";
-    return false;
-  }
-  // Second pass: copy the bitmaps into the font's rows and put those into the atlas.
-  std::vector<unsigned char> atlas(static_cast<std::size_t>(kAtlasWidth) * atlasHeight, 0);
-  for (int c = 0; c < 256; ++c) {
-    const Glyph& g = glyphs_[c];
-    for (int row = 0; row < g.height; ++row)
-      std::copy_n(
-          bitmaps[c].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
-          atlas.begin() + static_cast<std::ptrdiff_t>(g.atlasY + row) * kAtlasWidth + g.atlasX);
-  }
-  return Place(atlas, atlasHeight, Error);
-}
-
 int Font::TextWidth(std::string_view Line) {
-  MakeGlyphs();
+  MakeGlyphs(Line);
   int width = 0;
   for (unsigned char c : Line)
     width += glyphs_[c].advance;
@@ -351,6 +365,7 @@ int Font::TextWidth(std::string_view Line) {
 
 int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
                    DeviceColor Color) {
+  OpenFace();
   const std::vector<std::string_view> lines = SplitLines(Text);
   const int height = lineHeight_ * static_cast<int>(lines.size());
   int widest = 0;
@@ -371,7 +386,7 @@ int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsign
     return height;
   }
   if (!atlas_)
-    return height;  // no glyphs could be made
+    return height;  // no glyph with pixels was made
   std::unique_ptr<Sprite> own;
   if (!Batch) {
     own = std::make_unique<Sprite>(device_);
@@ -380,6 +395,8 @@ int Font::DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsign
   }
   const bool clip = !(Format & TextNoClip);
   const Texture& atlas = atlas_->Pixels();
+  if (atlas.Empty())
+    return height;
   const float aw = static_cast<float>(atlas.Width()), ah = static_cast<float>(atlas.Height());
   int baseline = top + ascent_;
   for (std::string_view line : lines) {

@@ -1,8 +1,8 @@
 #pragma once
-// Glyph-atlas fonts: a face found through fontconfig, rasterised by FreeType for the 8-bit
-// (Windows-1252) character set into a band of rows of one texture that all fonts of a device
-// share, so that a sprite batch of texts in several fonts draws in one call and keeps their
-// order. Measuring and drawing use the same advances, so a measured rectangle is exactly what
+// Glyph-atlas fonts: a face found through fontconfig, whose 8-bit (Windows-1252) characters
+// FreeType rasterises as texts first need them onto shelves of rows of one texture that all fonts
+// of a device share, so that a sprite batch of texts in several fonts draws in one call and keeps
+// their order. Measuring and drawing use the same advances, so a measured rectangle is exactly what
 // drawing covers.
 
 #include <array>
@@ -38,7 +38,10 @@ class GlyphAtlas;
 class Font {
 public:
   // height: cell height in pixels (negative: character height); width 0: the face's own aspect;
-  // weight 100..900 (400 normal, 700 bold). Null with the reason in error when no face loads.
+  // weight 100..900 (400 normal, 700 bold). The face is found and loaded when the font is first
+  // measured or drawn, as most fonts a program makes are never drawn in a run; a font whose face
+  // does not load measures and draws nothing. Null with the reason in error when FreeType does
+  // not start.
   static std::unique_ptr<Font> Create(Device& Device, const std::string& FaceName, int Height,
                                       int Width, int Weight, bool Italic, std::string& Error);
   ~Font();
@@ -50,7 +53,7 @@ public:
   // height of the text.
   int DrawText(Sprite* Batch, std::string_view Text, PixelRect& Rect, unsigned Format,
                DeviceColor Color);
-  int LineHeight() const { return lineHeight_; }
+  int LineHeight();
   // Width in pixels of one line of text.
   int TextWidth(std::string_view Line);
 
@@ -60,23 +63,26 @@ private:
     int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
     int atlasX = 0, atlasY = 0;
   };
-  // The sized face whose glyphs are not made yet.
-  struct PendingFace;
+  // The face the font was made for, and once looked for, the sized face its glyphs come from.
+  struct Face;
   explicit Font(Device& Device);
-  // Makes the glyphs of the pending face, once: most fonts a program makes are never drawn, and
-  // rasterising a face's character set costs more than finding and sizing it. A face whose
-  // glyphs cannot be placed draws nothing.
-  void MakeGlyphs();
-  bool Rasterise(void* Face, bool Embolden, bool Oblique, std::string& Error);
-  // Puts the font's rows (GlyphAtlas width, height rows) into the device's shared atlas, or into
-  // one of its own when the shared one cannot take them; moves the glyphs to their band.
-  bool Place(const std::vector<unsigned char>& Rows, int Height, std::string& Error);
+  // Finds, loads and sizes the face at the first call; whether it loaded.
+  bool OpenFace();
+  // Makes the glyphs of the text's characters that are not made yet: a glyph is rasterised when a
+  // text first needs it, as most fonts a program makes draw few of their characters, or none.
+  void MakeGlyphs(std::string_view Text);
+  void MakeGlyph(unsigned char C);
+  // Gives the glyph its place on the font's current shelf of the atlas, or on a new one; false
+  // when the atlas has no room.
+  bool Place(Glyph& G);
 
   Device& device_;
-  std::unique_ptr<PendingFace> pending_;
-  std::shared_ptr<GlyphAtlas> atlas_;
-  int band_ = -1;  // the first row of the font's band in atlas_
+  std::unique_ptr<Face> face_;
+  std::shared_ptr<GlyphAtlas> atlas_;  // null until the font's first glyph with pixels
+  std::vector<int> bands_;             // the first rows of the font's shelves in atlas_
+  int shelfTop_ = 0, shelfHeight_ = 0, shelfX_ = 0;  // glyph rows of the newest shelf, next column
   std::array<Glyph, 256> glyphs_{};
+  std::array<bool, 256> made_{};
   int ascent_ = 0;
   int lineHeight_ = 0;
 };

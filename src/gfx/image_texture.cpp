@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +47,8 @@ public:
   }
 
   bool Found() const { return blocks_ != nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   bool Upload(Texture& Texture, int& Width, int& Height) const {
     Width = width_;
     Height = height_;
@@ -99,6 +102,24 @@ bool LoadTextureFromFile(Texture& Texture, const std::string& FileName, DeviceCo
   }
   Width = w;
   Height = h;
+  return true;
+}
+
+bool ReadImageFileSize(const std::string& FileName, int& Width, int& Height) {
+  if (const Dxt1File blocks(FileName); blocks.Found()) {
+    Width = blocks.Width();
+    Height = blocks.Height();
+    return true;
+  }
+  QImageReader reader(QString::fromStdString(FileName));
+  if (!reader.canRead())
+    return false;
+  const QSize size =
+      reader.supportsOption(QImageIOHandler::Size) ? reader.size() : reader.read().size();
+  if (size.isEmpty())
+    return false;
+  Width = size.width();
+  Height = size.height();
   return true;
 }
 

@@ -15,5 +15,8 @@ namespace sq::gfx {
 // be read or the texture cannot be made.
 bool LoadTextureFromFile(Texture& Texture, const std::string& FileName, DeviceColor ColorKey,
                          int& Width, int& Height);
+// The size of an image file that LoadTextureFromFile reads, from its header where the format
+// states it there, without decoding its pixels. False when the file is no image it reads.
+bool ReadImageFileSize(const std::string& FileName, int& Width, int& Height);
 
 }  // namespace sq::gfx

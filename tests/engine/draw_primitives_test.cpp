@@ -163,6 +163,34 @@ TEST_F(PrimitivesTest, ALaterItemsFillCoversWhatEarlierItemsDrew) {
   }
 }
 
+// A point sprite's size and handle come from its file's header when it is loaded; its pixels
+// are read when an item first draws with it, from the file it was loaded from even when that
+// was named from a working folder left since.
+TEST_F(PrimitivesTest, PointSpritePixelsAreReadAtTheFirstDrawThatUsesItAndNotBefore) {
+  std::filesystem::create_directories(program_ / "icons");
+  QImage image(8, 6, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  ASSERT_TRUE(image.save(QString::fromStdString((program_ / "icons/dot.png").string())));
+  const int sprite = LoadPointSprite("icons/dot.png", 0, false, false);
+  ASSERT_GE(sprite, 0);
+  EXPECT_EQ(RenderState.PointSprites[sprite].Width, 8u);
+  EXPECT_EQ(RenderState.PointSprites[sprite].Height, 6u);
+  ASSERT_EQ(RenderState.PointSprites[sprite].Textures.size(), 1u);
+  const gfx::Texture& texture = *RenderState.PointSprites[sprite].Textures.front();
+  std::filesystem::current_path(program_ / "icons");
+
+  TShapeItem line = KindItem(TShapeItem::KindPolyline, {{10, 30}, {190, 30}}, kRedTriple, 1);
+  Frame([&](TFrameContext& c) { DrawItemAsLayer(line, 1000, false, c); });
+  EXPECT_TRUE(texture.Empty());
+
+  TShapeItem icon = KindItem(TShapeItem::KindSprites, {{60, 70}}, kRedTriple, 1);
+  icon.SpriteIndex = sprite;
+  Frame([&](TFrameContext& c) { DrawItemAsLayer(icon, 1000, false, c); });
+  EXPECT_EQ(texture.Width(), 8);
+  EXPECT_EQ(texture.Height(), 6);
+  EXPECT_EQ(Pixel(60, 70), kRed);
+}
+
 TEST_F(PrimitivesTest, PointsNeedASizeButTheirLabelIsQueuedAnyway) {
   TShapeItem item;
   item.Kind = TShapeItem::KindPoints;

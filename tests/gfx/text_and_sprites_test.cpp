@@ -168,6 +168,47 @@ TEST_F(ScreenDrawingTest, FontFirstDrawnInTheMiddleOfABatchLeavesTheQueuedTextAs
   EXPECT_NE(std::count(firstDraw.begin(), firstDraw.end(), kWhite), 0);
 }
 
+// Glyphs are rasterised as texts first need them, onto the shelves of the shared glyph texture
+// in the order they are asked for: a text whose glyphs a font made one text at a time, some in
+// the same batch just before it, has the pixels of the text from a font that made every
+// character before drawing, clipped or not.
+TEST_F(ScreenDrawingTest, GlyphsMadeAsTextsNeedThemDrawAsGlyphsMadeAllAtOnce) {
+  std::string everyCharacter;
+  for (int c = 32; c < 256; ++c)
+    everyCharacter += static_cast<char>(c);
+  const std::string text = "Wind 62 \xC4Q\xE9 Hail";  // Ä and é, in the program's 8-bit set
+  struct Case {
+    const char* name;
+    PixelRect rect;
+    unsigned format;
+  };
+  for (const Case& c : {Case{"unclipped", {10, 20, 150, 60}, TextNoClip},
+                        Case{"clipped", {13, 24, 97, 37}, TextLeft}}) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](Font& Font, const std::vector<std::string>& Before) {
+      device_->Clear(kTextBlack);
+      Sprite sprite(*device_);
+      sprite.Begin();
+      for (const std::string& earlier : Before) {
+        PixelRect below{10, 100, 150, 150};
+        Font.DrawText(&sprite, earlier, below, TextNoClip, kWhite);
+      }
+      PixelRect rect = c.rect;
+      Font.DrawText(&sprite, text, rect, c.format, kWhite);
+      sprite.End();
+      return device_->ReadPixels(0, 0, kTextSize, 90);
+    };
+    auto allAtOnce = MakeFont(24), asNeeded = MakeFont(24);
+    ASSERT_TRUE(allAtOnce && asNeeded);
+    allAtOnce->TextWidth(everyCharacter);
+    const std::vector<DeviceColor> expected = draw(*allAtOnce, {});
+    EXPECT_NE(std::count(expected.begin(), expected.end(), kWhite), 0);
+    PixelRect first{0, 0, 150, 40};
+    asNeeded->DrawText(nullptr, "Hi", first, TextNoClip, kWhite);
+    EXPECT_EQ(draw(*asNeeded, {"62", "Q"}), expected);
+  }
+}
+
 TEST_F(ScreenDrawingTest, SpriteTransformRotatesAboutItsCentre) {
   Texture texture;
   ASSERT_TRUE(texture.Create(40, 10));
