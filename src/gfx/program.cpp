@@ -112,9 +112,28 @@ GLuint LoadBinary(const std::filesystem::path& File) {
   return 0;
 }
 
+// Programs whose sources carry settings (contour widths, colours, levels) come in as many
+// versions as the settings took over the years: past this many files a new one is not kept.
+constexpr std::size_t kMaxKeptBinaries = 64;
+
+// True when File may be stored: it replaces a file kept before, or the folder has room.
+bool RoomForBinary(const std::filesystem::path& File) {
+  std::error_code unreadable;
+  if (std::filesystem::exists(File, unreadable))
+    return true;
+  std::size_t kept = 0;
+  for (std::filesystem::directory_iterator file(File.parent_path(), unreadable), end;
+       !unreadable && file != end; file.increment(unreadable))
+    if (++kept >= kMaxKeptBinaries)
+      return false;
+  return true;
+}
+
 // Keeps the linked program's binary; a job that cannot store it builds the program again next
 // time.
 void StoreBinary(GLuint Name, const std::filesystem::path& File) {
+  if (!RoomForBinary(File))
+    return;
   GLint length = 0;
   glGetProgramiv(Name, GL_PROGRAM_BINARY_LENGTH, &length);
   if (length <= 0)

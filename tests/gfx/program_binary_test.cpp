@@ -100,6 +100,29 @@ TEST_F(ProgramBinaryTest, RefusedBinaryIsBuiltFromSourceAndReplaced) {
   }
 }
 
+// Sources that carry settings come in many versions: the folder keeps at most 64 files, and a
+// program past them is still made from its source.
+TEST_F(ProgramBinaryTest, FolderKeepsAtMostSixtyFourPrograms) {
+  std::string log;
+  for (int k = 0; k < 70; ++k) {
+    const std::string level = std::to_string(k) + ".0 / 255.0";
+    auto program =
+        Program::Compile(SolidColourSource(("0.0, " + level + ", 0.0, 1.0").c_str()), log);
+    ASSERT_TRUE(program) << log;
+    EXPECT_EQ(DrawnColour(*program), MakeDeviceColor(255, 0, k, 0));
+  }
+  EXPECT_EQ(KeptFiles().size(), 64u);
+  // A kept file the driver refuses is still replaced in a full folder.
+  const std::filesystem::path first = KeptFiles()[0];
+  const std::string good = KeptBytes(first);
+  std::ofstream(first, std::ios::binary | std::ios::trunc) << "refused";
+  for (int k = 0; k < 70; ++k) {
+    const std::string level = std::to_string(k) + ".0 / 255.0";
+    ASSERT_TRUE(Program::Compile(SolidColourSource(("0.0, " + level + ", 0.0, 1.0").c_str()), log));
+  }
+  EXPECT_EQ(KeptBytes(first), good);
+}
+
 // A source that does not build keeps no file and still gives the compiler's messages.
 TEST_F(ProgramBinaryTest, BrokenSourceKeepsNothingAndGivesTheCompilerLog) {
   std::string log;
