@@ -4,7 +4,10 @@
 # run ROUNDS times (default 5) for each program in turn, each run with an empty data folder and
 # no reachable services. Shows the user + system seconds and the peak resident memory of every
 # run, then the median seconds per program. With INSTRUCTIONS=1 each program also runs once under
-# callgrind and its instruction count (all threads) is shown.
+# callgrind and its instruction count (all threads) is shown. The driver keys its compiled
+# shaders by the processor's features, which differ under valgrind: with KEPT_DATA=1 two uncounted
+# runs under valgrind's plainest tool fill the folder for them first, so that the count is that of
+# a later job and not of a first one.
 # A job keeps the graphics driver's compiled shaders in its data folder, so an empty folder
 # measures the first job on a machine. With KEPT_DATA=1 each program keeps one data folder for
 # all its runs, filled by three uncounted runs first (this driver's cache settles only in the
@@ -58,6 +61,11 @@ for program in "$@"; do
 done
 if [ "${INSTRUCTIONS:-0}" = 1 ]; then
   for program in "$@"; do
+    if [ "${KEPT_DATA:-0}" = 1 ]; then
+      for filling in 1 2; do
+        job "$program" valgrind --tool=none
+      done
+    fi
     job "$program" valgrind --tool=callgrind --callgrind-out-file="$scratch/callgrind.out"
     printf '%-50s %s instructions\n' "$program" \
       "$(awk '/^summary:/ { print $2 }' "$scratch/callgrind.out")"

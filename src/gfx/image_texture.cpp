@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <sys/mman.h>
 
 namespace sq::gfx {
 
@@ -40,6 +41,9 @@ public:
     const std::size_t size = std::size_t((w + 3) / 4) * ((h + 3) / 4) * 8;
     if (std::size_t(file_.size()) - kDdsHeaderSize < size)
       return;
+    // The upload reads every page: mapping them all at once spares a page fault per 64 KiB
+    // (about 300 for the two background images). Where the system cannot, they fault in as read.
+    madvise(const_cast<unsigned char*>(header), std::size_t(file_.size()), MADV_POPULATE_READ);
     width_ = int(w);
     height_ = int(h);
     blocks_ = header + kDdsHeaderSize;

@@ -2,7 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include <QCryptographicHash>
+
 #include <bit>
+#include <cstring>
+#include <filesystem>
+
+#include "foundations/record_files.h"
 
 namespace sq::gfx {
 namespace {
@@ -52,10 +58,102 @@ bool CompileStage(GLuint Shader, const std::string& Source, std::string& Log) {
   return false;
 }
 
-}  // namespace
+std::string& BinaryFolder() {
+  static std::string folder;
+  return folder;
+}
 
-std::unique_ptr<Program> Program::Compile(const std::string& FragmentSource, std::string& Log) {
-  Log.clear();
+// The kept binary's file for the program with this fragment stage on the current context's
+// driver; empty when binaries are not kept or the driver cannot give them.
+std::filesystem::path BinaryFile(const std::string& FragmentSource) {
+  if (BinaryFolder().empty())
+    return {};
+  static const bool offered =
+      epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary");
+  GLint formats = 0;
+  if (offered)
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  if (formats <= 0)
+    return {};
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (GLenum part : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(part));
+    hash.addData(QByteArrayView(text ? text : "", qsizetype(text ? std::strlen(text) + 1 : 1)));
+  }
+  hash.addData(QByteArrayView(kVertexSource, qsizetype(std::strlen(kVertexSource) + 1)));
+  hash.addData(QByteArrayView(FragmentSource.data(), qsizetype(FragmentSource.size())));
+  return std::filesystem::path(BinaryFolder()) / (hash.result().toHex().toStdString() + ".bin");
+}
+
+// A program made from the kept binary (its format's four bytes, then the driver's bytes); 0 when
+// there is none or the driver refuses it (another driver's, or a damaged file).
+GLuint LoadBinary(const std::filesystem::path& File) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = ReadWholeFile(File);
+  } catch (const EInOutError&) {
+    return 0;
+  }
+  GLenum format = 0;
+  if (!bytes || bytes->size() <= sizeof format)
+    return 0;
+  std::memcpy(&format, bytes->data(), sizeof format);
+  GLuint name = glCreateProgram();
+  glProgramBinary(name, format, bytes->data() + sizeof format,
+                  static_cast<GLsizei>(bytes->size() - sizeof format));
+  GLint linked = GL_FALSE;
+  glGetProgramiv(name, GL_LINK_STATUS, &linked);
+  // A format the driver does not know is an error as well as a failed link.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (linked == GL_TRUE)
+    return name;
+  glDeleteProgram(name);
+  return 0;
+}
+
+// Programs whose sources carry settings (contour widths, colours, levels) come in as many
+// versions as the settings took over the years: past this many files a new one is not kept.
+constexpr std::size_t kMaxKeptBinaries = 64;
+
+// True when File may be stored: it replaces a file kept before, or the folder has room.
+bool RoomForBinary(const std::filesystem::path& File) {
+  std::error_code unreadable;
+  if (std::filesystem::exists(File, unreadable))
+    return true;
+  std::size_t kept = 0;
+  for (std::filesystem::directory_iterator file(File.parent_path(), unreadable), end;
+       !unreadable && file != end; file.increment(unreadable))
+    if (++kept >= kMaxKeptBinaries)
+      return false;
+  return true;
+}
+
+// Keeps the linked program's binary; a job that cannot store it builds the program again next
+// time.
+void StoreBinary(GLuint Name, const std::filesystem::path& File) {
+  if (!RoomForBinary(File))
+    return;
+  GLint length = 0;
+  glGetProgramiv(Name, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0)
+    return;
+  GLenum format = 0;
+  GLsizei written = 0;
+  std::string bytes(sizeof format + std::size_t(length), '\0');
+  glGetProgramBinary(Name, length, &written, &format, bytes.data() + sizeof format);
+  if (written <= 0)
+    return;
+  bytes.resize(sizeof format + std::size_t(written));
+  std::memcpy(bytes.data(), &format, sizeof format);
+  try {
+    ReplaceFile(File, bytes);
+  } catch (const EInOutError&) {
+  }
+}
+
+// Compiles both stages and links them; 0, with the messages in Log, when that fails.
+GLuint CompileAndLink(const std::string& FragmentSource, bool Retrievable, std::string& Log) {
   GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
   GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
   const bool compiled =
@@ -65,6 +163,8 @@ std::unique_ptr<Program> Program::Compile(const std::string& FragmentSource, std
     name = glCreateProgram();
     glAttachShader(name, vertex);
     glAttachShader(name, fragment);
+    if (Retrievable)
+      glProgramParameteri(name, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(name);
     GLint linked = GL_FALSE, length = 0;
     glGetProgramiv(name, GL_LINK_STATUS, &linked);
@@ -80,6 +180,22 @@ std::unique_ptr<Program> Program::Compile(const std::string& FragmentSource, std
   }
   glDeleteShader(vertex);
   glDeleteShader(fragment);
+  return name;
+}
+
+}  // namespace
+
+void KeepProgramBinariesIn(const std::string& Folder) { BinaryFolder() = Folder; }
+
+std::unique_ptr<Program> Program::Compile(const std::string& FragmentSource, std::string& Log) {
+  Log.clear();
+  const std::filesystem::path binary = BinaryFile(FragmentSource);
+  GLuint name = binary.empty() ? 0 : LoadBinary(binary);
+  if (name == 0) {
+    name = CompileAndLink(FragmentSource, !binary.empty(), Log);
+    if (name != 0 && !binary.empty())
+      StoreBinary(name, binary);
+  }
   if (name == 0)
     return nullptr;
   std::unique_ptr<Program> program(new Program(name));

@@ -10,6 +10,12 @@
 
 namespace sq::gfx {
 
+// Linked programs are kept in Folder (empty: nowhere), each under a name drawn from its sources
+// and the driver, and made again from there instead of from their sources. Making the first
+// program from source builds the driver's whole GLSL front end, even where the driver's own
+// shader cache then skips the compile; a program made from its kept binary needs none of it.
+void KeepProgramBinariesIn(const std::string& Folder);
+
 class Program {
 public:
   // Compiles and links; on failure returns null and leaves the compiler's messages in log.

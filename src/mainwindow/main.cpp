@@ -4,6 +4,7 @@
 #include "foundations/output_file.h"
 #include "foundations/termination.h"
 #include "gfx/font.h"
+#include "gfx/program.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
@@ -97,11 +98,15 @@ void UseOffscreenPlatformForHiddenJob(const sq::TStartSwitches& Switches) {
 }
 
 // Mesa keeps compiled shaders in the user's cache folder. A command-line job writes nothing but
-// its output and the program's own data folder, so its shader cache lives in the data folder.
+// its output and the program's own data folder, so its shader cache lives in the data folder,
+// beside the linked programs the job keeps.
 void KeepJobShaderCacheInDataFolder(const sq::TStartSwitches& Switches) {
-  if (Switches.CmdRenderJob.Active && !qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
+  if (!Switches.CmdRenderJob.Active)
+    return;
+  if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
     qputenv("MESA_SHADER_CACHE_DIR",
             QByteArray::fromStdString(sq::PerMachineDataFolder() + "shader_cache"));
+  sq::gfx::KeepProgramBinariesIn(sq::PerMachineDataFolder() + "shader_cache/programs");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -106,6 +107,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the exact lower-case extension names upload settings.
                       FormatCase{3, ".QZUPLOAD", "png"}),
     [](const auto& test) { return std::string(test.param.extension + 1); });
+
+// A later job makes its drawing programs from the binaries the first one kept in the data
+// folder, rewriting none of them, and draws the same map (the info bar's clock aside).
+TEST_F(ImageJobTest, LaterJobMakesItsProgramsFromTheKeptBinariesAndDrawsTheSameMap) {
+  const auto job = [&](const std::string& name) {
+    const std::string output = (dir / name).string();
+    EXPECT_EQ(RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480").exitCode,
+              0);
+    return RgbPixels(output);
+  };
+  const auto keptFiles = [&] {
+    std::map<std::filesystem::path, std::filesystem::file_time_type> files;
+    std::error_code none;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir / "data" / "shader_cache" / "programs", none))
+      files[entry.path()] = entry.last_write_time();
+    return files;
+  };
+  std::vector<unsigned char> first = job("first.png");
+  const auto kept = keptFiles();
+  EXPECT_GE(kept.size(), 2u);  // the plain-colour and the textured stage at least
+  std::vector<unsigned char> second = job("second.png");
+  EXPECT_EQ(keptFiles(), kept);
+  const std::size_t aboveInfoBar = std::size_t(640) * 3 * 400;
+  ASSERT_GE(first.size(), aboveInfoBar);
+  ASSERT_GE(second.size(), aboveInfoBar);
+  first.resize(aboveInfoBar);
+  second.resize(aboveInfoBar);
+  EXPECT_TRUE(first == second);
+}
 
 TEST_F(ImageJobTest, ConsoleModeReportsEachStep) {
   const std::string output = (dir / "map.png").string();
