@@ -37,6 +37,22 @@ bool DeadlinePassed() {
   return end && std::chrono::steady_clock::now() >= *end;
 }
 
+constexpr const char* DeadlineError = "the time for downloads has ended";
+
+// libcurl's overall timer, which the deadline sets, counts whole milliseconds on libcurl's own
+// clock, so it may run out a moment before ours reaches the deadline; far less than this.
+constexpr std::chrono::milliseconds DeadlineClockSlack(100);
+
+// Whether the deadline ended a failed transfer: it has passed, or the transfer timed out so
+// close to it that the timer was the deadline's. Either way the deadline is the reason given.
+bool EndedAtDeadline(CURLcode Code) {
+  const auto end = TransferDeadline();
+  if (!end)
+    return false;
+  const auto now = std::chrono::steady_clock::now();
+  return now >= *end || (Code == CURLE_OPERATION_TIMEDOUT && now >= *end - DeadlineClockSlack);
+}
+
 // The overall time a transfer may take from now: its limit, cut at the deadline.
 std::chrono::milliseconds TotalTime(const THttpRequest& Request, const TTransferLimits& Limit) {
   std::chrono::milliseconds total =
@@ -149,7 +165,7 @@ THttpResult Perform(const THttpRequest& Request, const THttpProgress& Progress,
   const TTransferLimits limit = TransferLimits();
   const std::chrono::milliseconds total = TotalTime(Request, limit);
   if (total.count() <= 0) {
-    result.Error = "the time for downloads has ended";
+    result.Error = DeadlineError;
     return result;
   }
   CURL* c = curl.get();
@@ -205,7 +221,7 @@ THttpResult Perform(const THttpRequest& Request, const THttpProgress& Progress,
   else if (!transfer.RefusedRedirect.empty())
     result.Error = "refused a redirect from a secure address to " + transfer.RefusedRedirect;
   else if (code != CURLE_OK)
-    result.Error = curl_easy_strerror(code);
+    result.Error = EndedAtDeadline(code) ? DeadlineError : curl_easy_strerror(code);
   else if (result.Status >= 400)
     result.Error = "HTTP status " + std::to_string(result.Status);
   else if (transfer.Received == 0)

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -228,31 +228,45 @@ TEST_F(TileServerTest, TheTreeGrowsOnlyWhereTheViewLooks) {
   EXPECT_LT(BackgroundState.TileManager->BuiltTiles(), 200);
 }
 
+// A gate that the server's answers wait at until the case opens it. The handler holds its own
+// reference: an answer still waking up, or a late request, after the case has ended and before
+// the server stops, never touches the case's stack.
+struct TAnswerGate {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Asked = false, Open = false;
+
+  void WaitUntilOpen() {
+    std::unique_lock lock(Lock);
+    Asked = true;
+    Changed.notify_all();
+    Changed.wait_for(lock, std::chrono::seconds(60), [this] { return Open; });
+  }
+  void Release() {
+    std::lock_guard lock(Lock);
+    Open = true;
+    Changed.notify_all();
+  }
+  bool WasAsked() {
+    std::lock_guard lock(Lock);
+    return Asked;
+  }
+};
+
 // The orthoimage downloads beside the tile passes: while its server keeps the request open, a
 // view moved elsewhere still gets its tiles.
 TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
-  std::mutex orthoLock;
-  std::condition_variable orthoChanged;
-  bool orthoAsked = false, orthoReleased = false;
-  server.server().Get(
-      R"(/imagery-arcgis/.*)", [&](const httplib::Request&, httplib::Response& response) {
-        std::unique_lock lock(orthoLock);
-        orthoAsked = true;
-        orthoChanged.notify_all();
-        orthoChanged.wait_for(lock, std::chrono::seconds(60), [&] { return orthoReleased; });
-        response.status = 404;
-      });
-  const auto release = [&] {
-    std::lock_guard lock(orthoLock);
-    orthoReleased = true;
-    orthoChanged.notify_all();
-  };
-  // However the case ends, the held request is let go, so that the reset can join the tile
-  // threads without waiting for the server's own time limit.
+  const auto gate = std::make_shared<TAnswerGate>();
+  server.server().Get(R"(/imagery-arcgis/.*)",
+                      [gate](const httplib::Request&, httplib::Response& response) {
+                        gate->WaitUntilOpen();
+                        response.status = 404;
+                      });
+  // However the case ends, the held request is let go, so that the server stops at once.
   struct TReleaseAtEnd {
-    std::function<void()> Release;
-    ~TReleaseAtEnd() { Release(); }
-  } releaseAtEnd{release};
+    std::shared_ptr<TAnswerGate> Gate;
+    ~TReleaseAtEnd() { Gate->Release(); }
+  } releaseAtEnd{gate};
   // A tenth of a degree across: close-up tiles and an orthoimage are wanted.
   const auto lookAt = [](double Longitude) {
     RenderState.MapScale =
@@ -263,10 +277,7 @@ TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
   };
   lookAt(-100);
   StartTileManager({cache.path().string() + "/", cache.path().string() + "/", false, 0});
-  ASSERT_TRUE(sqtest::PumpUntil([&] {
-    std::lock_guard lock(orthoLock);
-    return orthoAsked;
-  }));
+  ASSERT_TRUE(sqtest::PumpUntil([&] { return gate->WasAsked(); }));
   const std::map<std::string, int> before = Hits();
 
   lookAt(-95);

@@ -64,14 +64,26 @@ TMapPlacefileLayer* LoadBasicPlacefile(ProgramRun& Run) {
   const auto file = Run.Served("basic.txt");
   std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/placefiles/basic.txt", file,
                              std::filesystem::copy_options::overwrite_existing);
-  LoadPlacefile(file.string(), -1, false, true, false, false);
+  // An earlier case in the same program may have loaded it and cleared the map, which leaves it
+  // listed and hidden, and a second load of a listed file is refused: it is loaded again in its
+  // slot instead.
+  auto& placefiles = PlacefileLoadState.Placefiles;
+  const auto listed = std::find_if(placefiles.begin(), placefiles.end(), [&](const auto& layer) {
+    return layer && layer->Source == file.string();
+  });
+  const bool reload = listed != placefiles.end();
+  const std::int32_t slot = reload ? std::int32_t(listed - placefiles.begin()) : -1;
+  LoadPlacefile(file.string(), slot, false, true, false, reload);
   const auto drawn = [] {
     return std::any_of(
         PlacefileLoadState.Placefiles.begin(), PlacefileLoadState.Placefiles.end(),
         [](const auto& layer) { return layer && layer->Drawable && layer->Visible; });
   };
   EXPECT_TRUE(WaitFor(drawn));
-  return drawn() ? PlacefileAt(int(PlacefileLoadState.Placefiles.size()) - 1) : nullptr;
+  if (!drawn())
+    return nullptr;
+  return reload ? placefiles[std::size_t(slot)].get()
+                : PlacefileAt(int(PlacefileLoadState.Placefiles.size()) - 1);
 }
 
 using sqtest::HeadBarButton;

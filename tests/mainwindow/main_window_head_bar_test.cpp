@@ -109,6 +109,8 @@ TEST_F(MainWindowHeadBarTest, SiteBoxMovesTheRadarSweep) {
   EXPECT_EQ(MapOverlayState.SweepSiteIndex, int(tlx - MapDataState.RadarSites.begin()));
   controls->RadarSiteBox->setCurrentIndex(controls->RadarSiteBox->findText("KBOX"));
   EXPECT_NE(MapOverlayState.SweepSiteIndex, int(tlx - MapDataState.RadarSites.begin()));
+  // The other cases of the same program expect the box at the default radar.
+  controls->RadarSiteBox->setCurrentIndex(ProgramSettings.DefaultRadar);
 }
 
 TEST_F(MainWindowHeadBarTest, GoesRangeRadiosAndCustomPickSetTheSatelliteItems) {

@@ -151,6 +151,10 @@ TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
 }
 
 TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
+  // Earlier cases in the same program may have chosen the site or loaded its product, which the
+  // menu would take off: the case starts from an empty map and another site.
+  window->ClearMapClick();
+  HeadBarControls->RadarSiteBox->setCurrentIndex(SiteIndex("KFWS"));
   const int tlx = SiteIndex("KTLX");
   auto* menus = window->findChild<TLayerMenus*>();
   ASSERT_NE(menus, nullptr);
@@ -177,6 +181,7 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
 }
 
 TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverIt) {
+  window->ClearMapClick();  // loaded by an earlier case, a product's click would take it off
   FrmMapProducts->ProductListButtonClicked(0, 2);  // Infrared Satellite
   const TWeatherProductCategoryItem& satellite = ProductCategories[0].Items[2];
   ASSERT_TRUE(WaitFor([&satellite] { return Loaded(satellite); })) << satellite.Status;

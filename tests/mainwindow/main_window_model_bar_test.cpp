@@ -164,6 +164,10 @@ protected:
 // The bar starts on a region that loads: "Load" as the window opens fetches and shows its
 // first product.
 TEST_F(MainWindowModelBarTest, FirstChoiceLoadsAsItStands) {
+  run = sqtest::ProgramRun::Restart();  // no other case has chosen a region in it yet
+  window = run->Window();
+  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && HeadBarControls; }));
+  controls = HeadBarControls;
   const int region = controls->RegionBox->currentIndex();
   ASSERT_EQ(controls->RegionBox->currentText(), "Northeast");
   ASSERT_EQ(controls->ProductBox->currentText(), "Temperature");

@@ -32,11 +32,13 @@ const std::filesystem::path& SquarePlacefile() {
 }
 
 TEST(MainWindowPlacefiles, ACommandLinePlacefileParsedWhileTheWindowStartsIsDrawn) {
-  ProgramRun* run = ProgramRun::Get({"-placefile|" + SquarePlacefile().string()});
+  // A start of its own: the placefile parsed while this window starts, whatever ran before.
+  const std::size_t takenBefore = BegunPlacefileParsesTaken();
+  ProgramRun* run = ProgramRun::Restart({"-placefile|" + SquarePlacefile().string()});
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(sqtest::WaitFor([] { return PlacefileAt(0) && !PlacefileAt(0)->Pending; }));
-  EXPECT_EQ(BegunPlacefileParsesTaken(), 1u);
+  EXPECT_EQ(BegunPlacefileParsesTaken(), takenBefore + 1);
   const TMapPlacefileLayer* layer = PlacefileAt(0);
   EXPECT_EQ(layer->Title, "square");
   EXPECT_TRUE(layer->Visible);
@@ -50,7 +52,8 @@ TEST(MainWindowPlacefiles, ACommandLinePlacefileParsedWhileTheWindowStartsIsDraw
 
 // An open layer-order box is filled again as soon as a placefile has loaded.
 TEST(MainWindowPlacefiles, AnOpenLayerOrderBoxIsFilledAgainWhenAPlacefileLoads) {
-  ProgramRun* run = ProgramRun::Get({"-placefile|" + SquarePlacefile().string()});
+  // A start of its own: no triangle listed yet by an earlier run of the case.
+  ProgramRun* run = ProgramRun::Restart({"-placefile|" + SquarePlacefile().string()});
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const sqtest::TempDir dir;

@@ -77,6 +77,7 @@ const TWSR88DRadar& Site(const std::string& id) {
 }
 
 TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeather) {
+  window->ClearMapClick();  // the site markers' colours alone, under no earlier case's product
   // The production folder lists the run 6 hours before the current synoptic time and an older
   // one; the discovery asks for that run's own listing, which holds the chosen forecast hour.
   const auto now = floor<seconds>(system_clock::now());

@@ -31,6 +31,9 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(WaitFor(
       [] { return FrameState.MainWindowReady && FrmMapProducts && RenderState.MapDevice; }));
+  // An earlier case in the same program may have loaded the mosaic, which the click would take
+  // off: the case starts from an empty map.
+  FrmMap->ClearMapClick();
 
   FrmMapProducts->ProductListButtonClicked(0, 0);
   const TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];

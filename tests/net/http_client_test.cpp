@@ -221,9 +221,12 @@ TEST_F(HttpClientTest, ABlockingTransferEndsAtItsShorterTotal) {
 }
 
 // From the deadline on no transfer runs: the one waiting on a silent server aborts, a new one
-// fails before it starts, and clearing the deadline lets transfers run again.
+// fails before it starts, and clearing the deadline lets transfers run again. Each says that the
+// deadline ended it, also one begun a moment before the deadline, which libcurl's own timer may
+// end a moment before the deadline's clock reaches it.
 TEST_F(HttpClientTest, TransfersEndAtTheDeadline) {
   const LimitsGuard guard;
+  // Each silent answer holds one of the server's threads until the server stops: few of them.
   server.server().Get("/silent", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/octet-stream",
                                      [](std::size_t, httplib::DataSink&) {
@@ -231,12 +234,19 @@ TEST_F(HttpClientTest, TransfersEndAtTheDeadline) {
                                        return true;  // never sends a byte
                                      });
   });
-  SetTransferDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
   std::string body;
-  EXPECT_FALSE(HttpFetchToMemory(Get("/silent"), body).Ok);
-  const THttpResult late = HttpFetchToMemory(Get("/net/hello.txt"), body);
-  EXPECT_FALSE(late.Ok);
-  EXPECT_EQ(late.Error, "the time for downloads has ended");
+  for (const int millisecondsLeft : {300, 5, 2, 1, 0}) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(millisecondsLeft);
+    SetTransferDeadline(deadline);
+    const THttpResult silent = HttpFetchToMemory(Get("/silent"), body);
+    EXPECT_FALSE(silent.Ok) << millisecondsLeft;
+    EXPECT_EQ(silent.Error, "the time for downloads has ended") << millisecondsLeft;
+    std::this_thread::sleep_until(deadline);  // the next transfer begins after the deadline
+    const THttpResult late = HttpFetchToMemory(Get("/net/hello.txt"), body);
+    EXPECT_FALSE(late.Ok) << millisecondsLeft;
+    EXPECT_EQ(late.Error, "the time for downloads has ended") << millisecondsLeft;
+  }
   ClearTransferDeadline();
   EXPECT_TRUE(HttpFetchToMemory(Get("/net/hello.txt"), body).Ok);
 }
