@@ -35,7 +35,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -73,20 +72,16 @@ TEST(AutomationTest, TheVideoFromAnAutoCaptureFolderIsAnnounced) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const sqtest::TempDir folder;
   QStringList shown;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog->setDirectory(QString::fromStdString(folder.path().string()));
-      static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      shown << box->text();
-      box->accept();
-    }
-  });
-  answer.start(50);
-  sq::Automation->CreateMpegFromAutoCaptureDirectory();
-  answer.stop();
+  sqtest::AnswerModals([] { sq::Automation->CreateMpegFromAutoCaptureDirectory(); },
+                       [&](QWidget& modal) {
+                         if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+                           dialog->setDirectory(QString::fromStdString(folder.path().string()));
+                           static_cast<QDialog*>(dialog)->accept();  // as its own button does
+                         } else if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                           shown << box->text();
+                           box->accept();
+                         }
+                       });
   const std::string video = (folder / sq::AutoCaptureVideoFile).string();
   EXPECT_EQ(shown, QStringList{QString::fromStdString(
                        "No AutoCapture frames were found: the video " + video + " is empty.")});
@@ -126,29 +121,27 @@ TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   std::ofstream(map, std::ios::binary) << "Z3.5\r\n";
   QStringList filters;
   std::string chosen;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    filters = dialog->nameFilters();
-    if (chosen.empty()) {
-      dialog->reject();
-      return;
-    }
-    dialog->selectFile(QString::fromStdString(chosen));
-    static_cast<QDialog*>(dialog)->accept();
-  });
-  answer.start(50);
+  const auto open = [&] {
+    sqtest::AnswerModals([] { sq::FrmMap->RunMenuCommand("Open1"); },
+                         [&](QWidget& modal) {
+                           auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                           if (!dialog)
+                             return;
+                           filters = dialog->nameFilters();
+                           if (chosen.empty())
+                             dialog->reject();
+                           else
+                             sqtest::ChooseFile(*dialog, chosen);
+                         });
+  };
   sq::Automation->BeginRecording();
   const std::size_t atBegin = sq::Automation->RecordedSequence().size();
-  sq::FrmMap->RunMenuCommand("Open1");
+  open();
   EXPECT_EQ(filters, (QStringList{"Storm Quill Layer or Map (*.wlayer *.qzmap)",
                                   "Storm Quill Layer (*.wlayer)", "Storm Quill Map (*.qzmap)"}));
   EXPECT_EQ(sq::Automation->RecordedSequence().size(), atBegin);
   chosen = map;
-  sq::FrmMap->RunMenuCommand("Open1");
-  answer.stop();
+  open();
   const std::vector<std::string> events = sq::Automation->RecordedSequence();
   ASSERT_EQ(events.size(), atBegin + 1);
   EXPECT_EQ(events.back().rfind("S,", 0), 0u) << events.back();
@@ -349,24 +342,24 @@ TEST(AutomationTest, GraphicsBuilderBrowsesWithTheSharedMapDialog) {
   sq::TFrmGraphicsCMDBuilder* builder = sq::FrmGraphicsCMDBuilder;
   ASSERT_NE(builder, nullptr);
   QFileDialog* asked = nullptr;
+  QWidget* owner = nullptr;
   QStringList filters;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    // The dialog runs as a window of the builder.
-    auto* dialog = builder->findChild<QFileDialog*>();
-    if (!dialog || !dialog->isVisible())
+  const auto browse = [builder] {
+    for (QPushButton* button : builder->findChildren<QPushButton*>())
+      if (button->text() == "Browse...")
+        button->click();
+  };
+  sqtest::AnswerModals(browse, [&](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    if (!dialog)
       return;
     asked = dialog;
+    owner = dialog->parentWidget();
     filters = dialog->nameFilters();
-    dialog->selectFile(QString::fromStdString(map));
-    static_cast<QDialog*>(dialog)->accept();
+    sqtest::ChooseFile(*dialog, map);
   });
-  answer.start(50);
-  for (QPushButton* button : builder->findChildren<QPushButton*>())
-    if (button->text() == "Browse...")
-      button->click();
-  answer.stop();
   EXPECT_EQ(asked, sq::FrmMapUtils->OpenDialog1());
+  EXPECT_EQ(owner, builder);  // the dialog runs as a window of the builder
   EXPECT_EQ(filters, QStringList{"Storm Quill Map (*.qzmap)"});
   EXPECT_EQ(builder->MapFile->text().toStdString(), map);
   EXPECT_TRUE(builder->Parameter->text().startsWith(QString::fromStdString("'-makegraphic;" + map)))

@@ -16,8 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -90,6 +92,47 @@ inline QTimer* ReadNextMessageBox(std::shared_ptr<TMessageBoxSeen> Seen) {
   });
   timer->start(50);
   return timer;
+}
+
+// Runs Call while giving each modal window it opens its answer, as a user at the screen would.
+// Answer is handed each modal window once, when it shows, and must close it. A window that its
+// answer leaves open (or that the answer does not know) fails the case and is rejected, so that
+// the window's own event loop ends and the case fails at once instead of waiting for ever.
+inline void AnswerModals(const std::function<void()>& Call,
+                         const std::function<void(QWidget&)>& Answer) {
+  std::vector<QWidget*> answering;  // an answer may open a window of its own and wait for it
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || std::ranges::count(answering, modal))
+      return;
+    const QPointer<QWidget> open(modal);
+    answering.push_back(modal);
+    Answer(*modal);
+    answering.pop_back();
+    if (!open || !open->isVisible())
+      return;
+    ADD_FAILURE() << "the modal window " << open->metaObject()->className() << " \""
+                  << open->windowTitle().toStdString() << "\" stayed open after its answer";
+    if (auto* dialog = qobject_cast<QDialog*>(open.data()))
+      dialog->reject();
+    else
+      open->close();
+  });
+  poll.start(20);
+  Call();
+}
+
+// Chooses File in a file dialog drawn with Qt's own widgets and accepts it, as typing the name
+// and pressing the dialog's button does. selectFile leaves the name box alone while that box has
+// the keyboard focus, which it takes once the dialog is active: an answer that came after the
+// activation left the box empty and the dialog open. The focus is taken off the box first, so
+// that the choice holds whether the dialog is active yet or not.
+inline void ChooseFile(QFileDialog& Dialog, const std::string& File) {
+  if (QWidget* focused = Dialog.focusWidget())
+    focused->clearFocus();
+  Dialog.selectFile(QString::fromStdString(File));
+  static_cast<QDialog&>(Dialog).accept();  // as the dialog's own button does
 }
 
 class ProgramRun {
