@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -281,28 +280,6 @@ TEST(MainWindowCommands, MarkerPromptAsksAgainAndCancelChangesNothing) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const std::filesystem::path file = PerMachineFile(MarkersFileName);
   const QString fifty(50, 'm');
-  std::vector<std::optional<QString>> answers = {fifty + "m", fifty, std::nullopt};
-  QStringList messages;
-  QTimer answerer;
-  QObject::connect(&answerer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* message = qobject_cast<QMessageBox*>(modal)) {
-      messages << message->text();
-      message->accept();
-    } else if (auto* box = qobject_cast<QInputDialog*>(modal); box && !answers.empty()) {
-      EXPECT_EQ(box->windowTitle(), "New Marker");
-      EXPECT_EQ(box->labelText(), "Please enter the name of your new marker:");
-      const std::optional<QString> answer = answers.front();
-      answers.erase(answers.begin());
-      if (!answer) {
-        box->reject();
-        return;
-      }
-      box->setTextValue(*answer);
-      box->accept();
-    }
-  });
-  answerer.start(50);
   UserListsState.Markers.clear();
   MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
   const auto addMarker = [] {
@@ -310,15 +287,15 @@ TEST(MainWindowCommands, MarkerPromptAsksAgainAndCancelChangesNothing) {
                                    false);
     MapMenuEntry("Add Marker")->trigger();
   };
-  addMarker();
-  EXPECT_EQ(messages, QStringList{"Please enter a valid marker name"});
+  const QString prompt = "New Marker: Please enter the name of your new marker:";
+  const sqtest::TBoxesSeen named = sqtest::AnswerBoxes(addMarker, {fifty + "m", fifty});
+  EXPECT_EQ(named.Asked, QStringList(2, prompt));
+  EXPECT_EQ(named.Messages, QStringList{"Please enter a valid marker name"});
   ASSERT_EQ(UserListsState.Markers.size(), 1u);
   EXPECT_EQ(UserListsState.Markers[0].Name, fifty.toStdString());
   EXPECT_EQ(std::filesystem::file_size(file), MarkerRecordSize);
   std::filesystem::remove(file);
-  addMarker();
-  answerer.stop();
-  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(sqtest::AnswerBoxes(addMarker, {std::nullopt}).Asked, QStringList{prompt});
   EXPECT_EQ(UserListsState.Markers.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file));
 

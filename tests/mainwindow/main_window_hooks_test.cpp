@@ -19,7 +19,6 @@
 #include "program_run.h"
 
 #include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -134,15 +133,12 @@ struct TShownBox {
 
 std::vector<TShownBox> ShowAndAnswer(const std::function<void()>& Show) {
   std::vector<TShownBox> shown;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&shown] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+  sqtest::AnswerModals(Show, [&shown](QWidget& modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
       shown.push_back({box->windowTitle(), box->text(), box->parentWidget(), box->isModal()});
       box->accept();
     }
   });
-  poll.start(50);
-  Show();
   return shown;
 }
 

@@ -261,8 +261,7 @@ TEST_F(MainWindowKeysTest, FileDialogsOpenInTheUsersLastFolderNotTheProgramFolde
   const auto chosen = run->Served("maps/show.qzmap");
   std::filesystem::create_directories(chosen.parent_path());
   std::ofstream(chosen) << "";
-  first.selectFile(QString::fromStdString(chosen.string()));
-  static_cast<QDialog&>(first).accept();  // as the dialog's own button does
+  sqtest::ChooseFile(first, chosen.string());
 
   QFileDialog next(window);
   next.setOption(QFileDialog::DontUseNativeDialog);

@@ -29,7 +29,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -202,16 +201,16 @@ TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverI
 TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
   QString folder;
   int nameColumn = 0;
-  QTimer::singleShot(300, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
-    folder = dialog->directory().absolutePath();
-    if (const auto* view = dialog->findChild<QTreeView*>())
-      nameColumn = view->header()->sectionSize(0);
-    dialog->reject();
-  });
-  FrmMapProducts->SaveLayerSettings(0, 0);
+  sqtest::AnswerModals([] { FrmMapProducts->SaveLayerSettings(0, 0); },
+                       [&](QWidget& modal) {
+                         auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                         if (!dialog)
+                           return;
+                         folder = dialog->directory().absolutePath();
+                         if (const auto* view = dialog->findChild<QTreeView*>())
+                           nameColumn = view->header()->sectionSize(0);
+                         dialog->reject();
+                       });
   EXPECT_EQ(std::filesystem::path(folder.toStdString()),
             std::filesystem::canonical(PerMachineDataFolder()) / "layers");
   EXPECT_GE(nameColumn, 250);
@@ -258,18 +257,18 @@ TEST_F(MainWindowLayersTest, ClearMapClearsTheTextsOfFailedProducts) {
 TEST_F(MainWindowLayersTest, NotFoundMessageShowsItsWholeTitle) {
   QSize size;
   QString title;
-  QTimer::singleShot(300, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box)
-      return;
-    size = box->size();
-    title = box->windowTitle();
-    box->accept();
-  });
   auto* find = window->findChild<QLineEdit*>("Edit1");
   ASSERT_NE(find, nullptr);
   find->setText("Nowhere At All");
-  QTest::keyClick(find, Qt::Key_Return);
+  sqtest::AnswerModals([find] { QTest::keyClick(find, Qt::Key_Return); },
+                       [&](QWidget& modal) {
+                         auto* box = qobject_cast<QMessageBox*>(&modal);
+                         if (!box)
+                           return;
+                         size = box->size();
+                         title = box->windowTitle();
+                         box->accept();
+                       });
   find->clear();
   window->DrawPanel->setFocus();
   EXPECT_EQ(title, "Stormquill");

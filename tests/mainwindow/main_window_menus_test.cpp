@@ -100,37 +100,10 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
 }
 
-// What the boxes of "Set Display Size..." saw: the input boxes asked and the messages shown.
-struct TBoxesSeen {
-  int Asked = 0;
-  QStringList Messages;
-};
-
 // Runs "Set Display Size...", answering its input boxes in turn (a text, or nothing to cancel)
 // and acknowledging its message boxes.
-TBoxesSeen SetDisplaySize(std::vector<std::optional<QString>> Answers) {
-  TBoxesSeen seen;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&seen, &Answers] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* message = qobject_cast<QMessageBox*>(modal)) {
-      seen.Messages << message->text();
-      message->accept();
-    } else if (auto* box = qobject_cast<QInputDialog*>(modal); box && !Answers.empty()) {
-      ++seen.Asked;
-      const std::optional<QString> answer = Answers.front();
-      Answers.erase(Answers.begin());
-      if (answer) {
-        box->setTextValue(*answer);
-        box->accept();
-      } else {
-        box->reject();
-      }
-    }
-  });
-  timer.start(50);
-  FrmMap->RunMenuCommand("SetDisplaySize1");
-  return seen;
+sqtest::TBoxesSeen SetDisplaySize(std::vector<std::optional<QString>> Answers) {
+  return sqtest::AnswerBoxes([] { FrmMap->RunMenuCommand("SetDisplaySize1"); }, std::move(Answers));
 }
 
 // The map panel gets the size asked for; Cancel on either box, or a value that is no number,
@@ -154,9 +127,9 @@ TEST(MainWindowMenus, SetDisplaySizeGivesTheMapTheAskedSizeAndSaysWhatItRefuses)
       {{QString("800"), QString("-5")}, 2, {"\"-5\" is not a number of pixels."}},
   };
   for (const auto& c : refused) {
-    const TBoxesSeen seen = SetDisplaySize(c.Answers);
+    const sqtest::TBoxesSeen seen = SetDisplaySize(c.Answers);
     Pause(300);
-    EXPECT_EQ(seen.Asked, c.Asked);
+    EXPECT_EQ(seen.Asked.size(), c.Asked);
     EXPECT_EQ(seen.Messages, c.Messages);
     EXPECT_EQ(map->size(), QSize(1100, 720));
   }

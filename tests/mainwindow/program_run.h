@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +135,36 @@ inline void ChooseFile(QFileDialog& Dialog, const std::string& File) {
     focused->clearFocus();
   Dialog.selectFile(QString::fromStdString(File));
   static_cast<QDialog&>(Dialog).accept();  // as the dialog's own button does
+}
+
+// What the boxes that a call opened saw: the input boxes asked ("title: question") and the
+// messages shown.
+struct TBoxesSeen {
+  QStringList Asked, Messages;
+};
+
+// Runs Call, answering its input boxes in turn (a text, or nothing to cancel) and acknowledging
+// its message boxes.
+inline TBoxesSeen AnswerBoxes(const std::function<void()>& Call,
+                              std::vector<std::optional<QString>> Answers) {
+  TBoxesSeen seen;
+  AnswerModals(Call, [&seen, &Answers](QWidget& modal) {
+    if (auto* message = qobject_cast<QMessageBox*>(&modal)) {
+      seen.Messages << message->text();
+      message->accept();
+    } else if (auto* box = qobject_cast<QInputDialog*>(&modal); box && !Answers.empty()) {
+      seen.Asked << box->windowTitle() + ": " + box->labelText();
+      const std::optional<QString> answer = Answers.front();
+      Answers.erase(Answers.begin());
+      if (answer) {
+        box->setTextValue(*answer);
+        box->accept();
+      } else {
+        box->reject();
+      }
+    }
+  });
+  return seen;
 }
 
 class ProgramRun {
