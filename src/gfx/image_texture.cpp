@@ -1,6 +1,5 @@
 #include "gfx/image_texture.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -8,7 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <sys/mman.h>
+
+#include "foundations/record_files.h"
 
 namespace sq::gfx {
 
@@ -17,6 +19,9 @@ namespace {
 constexpr std::size_t kDdsHeaderSize = 128;  // "DDS " and the 124-byte header
 constexpr std::uint32_t kDdsFourCcFlag = 0x4;
 constexpr int kMaxDxt1Side = 1 << 15;
+// The largest first level (8 bytes a block of 4 x 4 texels) with room for its smaller levels.
+constexpr std::uintmax_t kMaxDxt1FileBytes =
+    kDdsHeaderSize + 2 * (std::uintmax_t(kMaxDxt1Side) * kMaxDxt1Side / 2);
 
 std::uint32_t LittleEndian32(const unsigned char* At) {
   return std::uint32_t(At[0]) | std::uint32_t(At[1]) << 8 | std::uint32_t(At[2]) << 16 |
@@ -28,22 +33,26 @@ std::uint32_t LittleEndian32(const unsigned char* At) {
 // pages (no buffer to fill first). Empty for any other file.
 class Dxt1File {
 public:
-  explicit Dxt1File(const std::string& FileName) : file_(QString::fromStdString(FileName)) {
-    if (!file_.open(QIODevice::ReadOnly) || file_.size() < qint64(kDdsHeaderSize))
+  explicit Dxt1File(const std::string& FileName) {
+    try {
+      if (std::optional<TMappedFile> mapped = MapWholeFile(FileName, kMaxDxt1FileBytes))
+        file_ = std::move(*mapped);
+    } catch (const EInOutError&) {
+      return;  // not readable as blocks: the image reader has its say
+    }
+    const std::string_view bytes = file_.Bytes();
+    if (bytes.size() < kDdsHeaderSize)
       return;
-    const unsigned char* header = file_.map(0, file_.size());
-    if (!header || std::memcmp(header, "DDS ", 4) != 0 || LittleEndian32(header + 4) != 124 ||
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (std::memcmp(header, "DDS ", 4) != 0 || LittleEndian32(header + 4) != 124 ||
         !(LittleEndian32(header + 80) & kDdsFourCcFlag) || std::memcmp(header + 84, "DXT1", 4) != 0)
       return;
     const std::uint32_t h = LittleEndian32(header + 12), w = LittleEndian32(header + 16);
     if (w == 0 || h == 0 || w > kMaxDxt1Side || h > kMaxDxt1Side)
       return;
     const std::size_t size = std::size_t((w + 3) / 4) * ((h + 3) / 4) * 8;
-    if (std::size_t(file_.size()) - kDdsHeaderSize < size)
+    if (bytes.size() - kDdsHeaderSize < size)
       return;
-    // The upload reads every page: mapping them all at once spares a page fault per 64 KiB
-    // (about 300 for the two background images). Where the system cannot, they fault in as read.
-    madvise(const_cast<unsigned char*>(header), std::size_t(file_.size()), MADV_POPULATE_READ);
     width_ = int(w);
     height_ = int(h);
     blocks_ = header + kDdsHeaderSize;
@@ -54,13 +63,17 @@ public:
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Upload(Texture& Texture, int& Width, int& Height) const {
+    // The upload reads every page: mapping them all at once spares a page fault per 64 KiB
+    // (about 300 for the two background images). Where the system cannot, they fault in as read.
+    const std::string_view bytes = file_.Bytes();
+    madvise(const_cast<char*>(bytes.data()), bytes.size(), MADV_POPULATE_READ);
     Width = width_;
     Height = height_;
     return Texture.CreateCompressed(width_, height_, blocks_, size_);
   }
 
 private:
-  QFile file_;  // unmaps its pages when it closes
+  TMappedFile file_;
   int width_ = 0, height_ = 0;
   const std::uint8_t* blocks_ = nullptr;
   std::size_t size_ = 0;
