@@ -133,11 +133,8 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
   if (pending_ && !ResumeFile.empty())
     return Resume();
   std::ifstream in(FileName, std::ios::binary);
-  if (!in) {
-    ResumeFile.clear();
-    ResumeLine = -1;
-    return TPlacefileParseResult::Missing;
-  }
+  if (!in)
+    return LeaveAsItWas();
   const TPlacefileParseOptions options{PlacefileState.PlacefileLimits,
                                        [] { return TerminationRequested(); }};
   pending_ = std::make_unique<TPlacefilePendingParse>();
@@ -155,6 +152,10 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
     pending_.reset();
     return TPlacefileParseResult::Cancelled;
   }
+  if (pending_->Output.End == TPlacefileParseEnd::Unreadable) {
+    pending_.reset();
+    return LeaveAsItWas();
+  }
   // A parse off the main thread (one that hands its main-thread work over) makes the plan there
   // as well; on the main thread it would only be made earlier than at the placement.
   if (!pending_->Plan && MainThread && ShowOnLoad &&
@@ -162,6 +163,12 @@ TPlacefileParseResult TMapPlacefileLayer::Parse(const std::string& FileName) {
     pending_->Plan =
         std::make_unique<TPlacefileDrawingPlan>(pending_->Output.Commands, PlacefileLayerAlpha);
   return Resume();
+}
+
+TPlacefileParseResult TMapPlacefileLayer::LeaveAsItWas() {
+  ResumeFile.clear();
+  ResumeLine = -1;
+  return TPlacefileParseResult::Missing;
 }
 
 TPlacefileParseResult TMapPlacefileLayer::Resume() {

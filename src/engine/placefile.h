@@ -33,7 +33,7 @@ struct TPlacefileIconFile {
 enum class TPlacefileParseResult {
   Placed,       // complete: the layer is in the map
   Interrupted,  // stopped for an icon or image download; parsed again when it arrives
-  Missing,      // the file could not be opened; the layer is as it was
+  Missing,      // the file could not be opened or read; the layer is as it was
   Discarded,    // a fatal error: the owner must drop and free the layer
   FormatError,  // a bad polygon vertex: the owner unloads the slot keeping the layer
   Cancelled     // the program is ending: the layer is as it was
@@ -93,6 +93,8 @@ public:
   void ReleaseGraphics();
 
 private:
+  // A file that could not be opened or read: the layer stays as it was, with no parse to resume.
+  TPlacefileParseResult LeaveAsItWas();
   // Fetches the files the parse asked for, then finishes the parse.
   TPlacefileParseResult Resume();
   // Takes over what the parse read; a fatal or format error ends the parse there.

@@ -283,7 +283,6 @@ public:
   std::uint64_t Consumed() const { return consumed_; }
   bool Stopped() const { return stopped_; }
   bool ReadFailed() const { return in_ && in_->bad(); }
-  int ReadError() const { return readError_; }
 
 private:
   static const char* FindLineEnd(const char* From, const char* To) {
@@ -312,8 +311,6 @@ private:
       std::memmove(buffer_.Data(), buffer_.Data() + begin_, rest);
     buffer_.Reserve(rest + chunk, rest);
     in_->read(buffer_.Data() + rest, static_cast<std::streamsize>(chunk));
-    if (in_->bad())
-      readError_ = errno;
     begin_ = 0;
     end_ = rest + static_cast<std::size_t>(in_->gcount());
     return end_ > rest;
@@ -327,7 +324,6 @@ private:
   std::uint64_t consumed_ = 0;
   bool skipLineFeed_ = false;
   bool stopped_ = false;
-  int readError_ = 0;
 };
 
 // A raw line prepared: cut at the first ";", trimmed, character 28 made 29 (then the line lives
@@ -417,12 +413,14 @@ public:
       ++line_;
     }
     const bool openBlock = block_ != TBlock::None;
+    // Only an END fills a polygon: one that the text leaves open draws nothing.
+    if (block_ == TBlock::Polygon)
+      static_cast<TMapPlacefileDrawingCommand_Polygon*>(blockCommand_)->Contours.clear();
     EndBlock();
     if (Source.Stopped())
       out_.End = TPlacefileParseEnd::Cancelled;
     else if (Source.ReadFailed())  // a folder given as the file, or an I/O error
-      LogError((std::string("Error: Cannot read the file: ") + std::strerror(Source.ReadError()))
-                   .c_str());
+      out_.End = TPlacefileParseEnd::Unreadable;
     return {std::move(out_), start_,    {color_, objectDepth_},
             readColor_,      ownColor_, readDepth_,
             openBlock,       line_,     vertices_,

@@ -298,7 +298,8 @@ enum class TPlacefileParseEnd {
   Complete,     // the whole text was read (or as much as the limits allow)
   Fatal,        // a statement that makes the layer unusable; its message is the last one
   FormatError,  // a bad polygon vertex
-  Cancelled     // the caller asked the parse to stop
+  Cancelled,    // the caller asked the parse to stop
+  Unreadable    // the file opened but could not be read (a folder, an I/O error)
 };
 
 struct TPlacefileParseOutput {

@@ -327,6 +327,18 @@ TEST_F(PlacefileTest, AReturnToTheFirstPointRightAfterAClosingStartsTheNextConto
   EXPECT_EQ(Messages(*layer), "");
 }
 
+TEST_F(PlacefileTest, OnlyAnEndFillsAPolygon) {
+  // Closed contours, but the text ends before the block's END: nothing is filled.
+  auto layer = Parse(
+      "Polygon:\r\n30, -90\r\n30, -80\r\n20, -80\r\n30, -90\r\n"
+      "25, -85\r\n25, -75\r\n30, -90\r\n");
+  const auto* polygon = CommandAt<Polygon>(*layer, 0);
+  ASSERT_TRUE(polygon);
+  EXPECT_TRUE(polygon->Geometry.empty());
+  EXPECT_TRUE(polygon->Contours.empty());
+  EXPECT_FALSE(layer->Pending) << "the rest of the file is placed as usual";
+}
+
 TEST_F(PlacefileTest, ABadPolygonVertexIsAFormatError) {
   auto layer =
       Parse("Polygon:\r\n30, -90\r\nnorth, west\r\nEnd:\r\n", TPlacefileParseResult::FormatError);
@@ -455,11 +467,12 @@ TEST_F(PlacefileTest, AMissingFileLeavesTheLayerAsItWas) {
   EXPECT_FALSE(layer.Drawable);
 }
 
-TEST_F(PlacefileTest, AFolderGivenAsTheFileReadsAsEmptyAndSaysWhy) {
-  TMapPlacefileLayer layer(dir_.path().string());
-  EXPECT_EQ(layer.Parse(dir_.path().string()), TPlacefileParseResult::Placed);
-  EXPECT_TRUE(layer.Commands.empty());
-  EXPECT_EQ(Messages(layer).rfind("Error: Cannot read", 0), 0u) << Messages(layer);
+TEST_F(PlacefileTest, AFileThatOpensButCannotBeReadLeavesTheLayerAsItWas) {
+  TMapPlacefileLayer layer(dir_.path().string());  // a folder opens, but every read fails
+  EXPECT_EQ(layer.Parse(dir_.path().string()), TPlacefileParseResult::Missing);
+  EXPECT_TRUE(layer.Pending);
+  EXPECT_FALSE(layer.Drawable);
+  EXPECT_EQ(layer.ResumeLine, -1);
 }
 
 TEST_F(PlacefileTest, TheErrorWindowShowsTheTrimmedLogOrNoErrors) {
