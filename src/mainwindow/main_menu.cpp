@@ -21,6 +21,7 @@
 #include "mainwindow/map_files.h"
 #include "mainwindow/map_labels.h"
 #include "mainwindow/map_placefile_load.h"
+#include "mainwindow/map_utils.h"
 #include "mainwindow/map_video.h"
 #include "mainwindow/menu_items.h"
 #include "foundations/program_files.h"
@@ -187,10 +188,7 @@ void TFrmMap::SaveMapAs1Click() {
 }
 
 void TFrmMap::Open1Click() {
-  const QString name = QFileDialog::getOpenFileName(
-      this, QString(), QString(),
-      "Storm Quill Layer or Map (*.wlayer *.qzmap);;Storm Quill Layer (*.wlayer);;"
-      "Storm Quill Map (*.qzmap)");
+  const QString name = FrmMapUtils ? FrmMapUtils->ChooseLayerOrMapFile(this) : QString();
   RestoreWorkingFolder();
   const std::string file = name.toStdString();
   const std::string extension = std::filesystem::path(file).extension().string();

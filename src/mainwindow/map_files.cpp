@@ -1,9 +1,8 @@
 #include "mainwindow/map_files.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
-#include <set>
-#include <tuple>
 #include <vector>
 
 #include "foundations/globals.h"
@@ -39,6 +38,7 @@ struct TMapFileView {
   std::optional<TMapPoint> Target;  // map coordinates of a "C" line that reads
   std::optional<double> Zoom;       // a "Z" line that reads
   std::size_t Lines = 0;            // view lines present, read or not
+  bool Set = false;                 // the file has two lines or more: the view is set
 };
 
 // One product block, its settings already read.
@@ -82,6 +82,7 @@ std::string ReadViewLines(const std::string& Text, TMapFileView& View) {
   std::vector<std::string> lines = Explode(LineBreak, Text);
   if (lines.size() < 2)
     return Text;
+  View.Set = true;
   std::size_t index = 0;
   if (lines[index].starts_with('C'))
     View.Target = ReadCenterLine(lines[index++].substr(1));
@@ -157,19 +158,31 @@ std::optional<TMapFileBlock> ReadBlock(std::string Block, const TCatalogueAccess
 TMapFileContents ReadMapFileText(const std::string& FileText, const TCatalogueAccess& Catalogue) {
   TMapFileContents contents;
   std::string rest = ReadViewLines(Trim(NormalizeLineEnds(FileText)), contents.View);
-  // A layer named again keeps its first block: a file naming one layer a thousand times would
-  // otherwise start a thousand loads of it and wait for as many.
-  std::set<std::tuple<bool, int, int>> named;
-  for (const std::string& block : Explode("$", rest))
-    if (std::optional<TMapFileBlock> read = ReadBlock(block, Catalogue);
-        read && named.emplace(read->LocalRadar, read->First, read->Second).second)
-      contents.Blocks.push_back(std::move(*read));
+  // A catalogue item named again is loaded once, at its first block, with its last block's
+  // settings: a file naming one layer a thousand times would otherwise start a thousand loads of
+  // it and wait for as many. Local-radar blocks only mark their sites for one batch load.
+  std::map<std::pair<int, int>, std::size_t> loadedAt;
+  for (const std::string& block : Explode("$", rest)) {
+    std::optional<TMapFileBlock> read = ReadBlock(block, Catalogue);
+    if (!read)
+      continue;
+    if (!read->LocalRadar) {
+      const auto [named, first] =
+          loadedAt.try_emplace({read->First, read->Second}, contents.Blocks.size());
+      if (!first) {
+        contents.Blocks[named->second].Settings = std::move(read->Settings);
+        continue;
+      }
+    }
+    contents.Blocks.push_back(std::move(*read));
+  }
   return contents;
 }
 
-// Moves the view to the file's centre and scale; a file without view lines leaves it alone.
+// Moves the view to the file's centre and scale, or where it is for those the file lacks; a
+// file of one line leaves it alone.
 void ApplyView(const TMapFileView& View, TMapFileHost& Host) {
-  if (View.Lines == 0)
+  if (!View.Set)
     return;
   double zoom = View.Zoom.value_or(Host.MapScale());
   TMapPoint target = View.Target.value_or(TMapPoint{Host.ViewCenterX(), -Host.ViewCenterY(), 0});
@@ -177,7 +190,8 @@ void ApplyView(const TMapFileView& View, TMapFileHost& Host) {
     Host.QueueCameraFlight(target, CameraFlightMs, target.X != Host.ViewCenterX(), zoom);
   else
     Host.SetView(target.X, -target.Y, zoom);
-  Host.ViewChanged();
+  if (View.Lines > 0)
+    Host.ViewChanged();
 }
 
 void LoadBlocks(const std::vector<TMapFileBlock>& Blocks, TMapFileHost& Host) {

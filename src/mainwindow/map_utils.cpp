@@ -39,11 +39,24 @@ QString TFrmMapUtils::ChooseFile(QFileDialog& Dialog, QWidget* Owner) {
   return answer == QDialog::Accepted && !files.isEmpty() ? files.first() : QString();
 }
 
-QString TFrmMapUtils::ChooseMapFile(QWidget* Owner) {
+QString TFrmMapUtils::ChooseToOpen(QWidget* Owner, const QString& Filters,
+                                   const QString& DefaultSuffix) {
   QFileDialog* open = OpenDialog1();
-  open->setNameFilter("Storm Quill Map (*.qzmap)");
+  open->setNameFilter(Filters);
+  open->setDefaultSuffix(DefaultSuffix);
   open->setFileMode(QFileDialog::ExistingFile);
   return ChooseFile(*open, Owner);
+}
+
+QString TFrmMapUtils::ChooseMapFile(QWidget* Owner) {
+  return ChooseToOpen(Owner, "Storm Quill Map (*.qzmap)", {});
+}
+
+QString TFrmMapUtils::ChooseLayerOrMapFile(QWidget* Owner) {
+  return ChooseToOpen(Owner,
+                      "Storm Quill Layer or Map (*.wlayer *.qzmap);;Storm Quill Layer (*.wlayer);;"
+                      "Storm Quill Map (*.qzmap)",
+                      "wlayer");
 }
 
 QFileDialog* TFrmMapUtils::PlaceOpen() {

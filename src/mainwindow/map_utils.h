@@ -32,10 +32,15 @@ public:
   static QString ChooseFile(QFileDialog& Dialog, QWidget* Owner);
   // The shared open dialog for map files, over Owner.
   QString ChooseMapFile(QWidget* Owner);
+  // The shared open dialog for a layer or a map file, over Owner; a name typed without an
+  // extension is taken as a layer file's.
+  QString ChooseLayerOrMapFile(QWidget* Owner);
 
 private:
   enum Slot { Spd1, Open1, Save1, Georeference, Open2, Save2, Open3, Placefile, SlotCount };
   QFileDialog* Dialog(Slot Which, const char* Title, QFileDialog::AcceptMode Mode);
+  // The first open dialog, showing Filters, over Owner.
+  QString ChooseToOpen(QWidget* Owner, const QString& Filters, const QString& DefaultSuffix);
 
   std::unique_ptr<QFileDialog> dialogs_[SlotCount];
 };

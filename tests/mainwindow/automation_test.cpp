@@ -5,10 +5,12 @@
 
 #include "engine/camera_flights.h"
 #include "engine/render.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_utils.h"
 #include "mainwindow/program_run.h"
 #include "mainwindow/tool_windows.h"
+#include "models/product_catalogue.h"
 #include "models/text_editing.h"
 #include "panels/map_layerdefeditor.h"
 #include "panels/options.h"
@@ -111,11 +113,15 @@ TEST(AutomationTest, RecordingHoldsViewMapStateClicksAndEnd) {
 }
 
 // "Open" offers layer and map files together first, then each kind; a running recording gains the
-// map's state after a file is opened and nothing after a cancelled dialog.
+// map's state after a file is opened and nothing after a cancelled dialog. A name typed without
+// an extension opens the layer file of that name.
 TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  std::optional<sq::TFrmMapUtils> utils;  // the shared dialogs, as the program's start makes them
+  if (!sq::FrmMapUtils)
+    utils.emplace();
   const sqtest::TempDir dir;
   const std::string map = (dir / "none.qzmap").string();
   std::ofstream(map, std::ios::binary) << "Z3.5\r\n";
@@ -145,6 +151,15 @@ TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   const std::vector<std::string> events = sq::Automation->RecordedSequence();
   ASSERT_EQ(events.size(), atBegin + 1);
   EXPECT_EQ(events.back().rfind("S,", 0), 0u) << events.back();
+
+  sq::TLayerSettings& settings = sq::CatalogueItem(3, 0)->Settings;
+  const sq::TLayerSettings before = settings;
+  std::ofstream(dir / "mine.wlayer", std::ios::binary) << "-W-3-0\r\n0|zIndex|77";
+  chosen = (dir / "mine").string();
+  open();
+  EXPECT_EQ(sq::GetLayerSetting(settings, "zIndex"), "77");
+  sq::FrmMap->ClearMap();
+  settings = before;
 }
 
 TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {

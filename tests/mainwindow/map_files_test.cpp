@@ -124,13 +124,29 @@ TEST_F(MapFiles, OpeningASavedMapRebuildsIt) {
   EXPECT_EQ(MapFilesState.JobLayersRequested, 2);
 }
 
+// Without view lines the view is set where it is (a flight there with SmoothCamera, which then
+// restarts the labels); a file of one line does not set it at all.
 TEST_F(MapFiles, WithoutViewLinesTheViewStays) {
   ASSERT_EQ(Open("-W-3-0\r\n0|zIndex|25$").Outcome, TMapFileOpen::Opened);
-  EXPECT_EQ(host_.viewSets, 0);
+  EXPECT_EQ(host_.viewSets, 1);
+  EXPECT_EQ(host_.centerX, 100);
+  EXPECT_EQ(host_.centerY, -200);
+  EXPECT_EQ(host_.scale, 2.53);
   EXPECT_EQ(host_.viewChanges, 0);
-  EXPECT_TRUE(host_.flights.empty());
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}}));
   EXPECT_EQ(MapFilesState.JobLayersRequested, 1);
+
+  ProgramSettings.SmoothCamera = true;
+  ASSERT_EQ(Open("-W-3-0\r\n0|zIndex|25$").Outcome, TMapFileOpen::Opened);
+  ASSERT_EQ(host_.flights.size(), 1u);
+  EXPECT_EQ(host_.flights[0].Target, (TMapPoint{100, 200, 0}));
+  EXPECT_EQ(host_.flights[0].Duration, 800);
+  EXPECT_FALSE(host_.flights[0].ZoomOutIn);
+  EXPECT_EQ(host_.flights[0].Scale, 2.53);
+
+  ASSERT_EQ(Open("-W-3-0$").Outcome, TMapFileOpen::Opened);
+  EXPECT_EQ(host_.flights.size(), 1u);
+  EXPECT_EQ(host_.viewSets, 1);
 }
 
 TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
@@ -144,15 +160,15 @@ TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
   EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "40"}}));
 }
 
-// A layer named again keeps its first block: a file naming one layer a thousand times loads it
-// once and waits for it once.
-TEST_F(MapFiles, ALayerNamedAgainLoadsOnceWithItsFirstBlock) {
+// A layer named again loads at its first block with its last block's settings: a file naming
+// one layer a thousand times loads it once and waits for it once.
+TEST_F(MapFiles, ALayerNamedAgainLoadsOnceWithItsLastBlocksSettings) {
   std::string text;
   for (int copy = 0; copy < 1000; ++copy)
     text += "-W-3-0\r\n0|zIndex|" + std::to_string(copy) + "$-R-0-12\r\n0|tagIdx|12$";
   ASSERT_EQ(Open(text + "-W-0-4\r\n1|colorPal|Radar$").Outcome, TMapFileOpen::Opened);
   EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{3, 0}, {0, 4}, {1, 0}}));
-  EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "zIndex", "0"}}));
+  EXPECT_EQ((host_.settings[{3, 0}]), (TLayerSettings{{0, "zIndex", "999"}}));
   EXPECT_EQ(host_.radarSitesAtLoad.back(), std::vector<int>{12});
   EXPECT_EQ(MapFilesState.JobLayersRequested, 3);
 }
