@@ -137,8 +137,6 @@ void TFrmMapLoopSettings::Timer1Timer() {
   const bool chosen = FramesStartingAt->isChecked();
   DateTimePicker1->setEnabled(chosen);
   DateTimePicker2->setEnabled(chosen);
-  SpinButtonUp->setEnabled(chosen);
-  SpinButtonDown->setEnabled(chosen);
 }
 
 void TFrmMapLoopSettings::EditLayer(TWeatherProductCategoryItem* Item, int LoopNumber) {

@@ -125,6 +125,9 @@ TEST_F(LoopSettingsTest, EachControlStoresItsSettingAtOnce) {
       sqtest::PumpUntil([this] { return !window.DateTimePicker1->isEnabled(); }));  // Timer1
   EXPECT_FALSE(window.DateTimePicker1->isEnabled());
   EXPECT_FALSE(window.DateTimePicker2->isEnabled());
+  // Only the pickers follow the choice: the spin button stays usable.
+  EXPECT_TRUE(window.SpinButtonUp->isEnabled());
+  EXPECT_TRUE(window.SpinButtonDown->isEnabled());
 }
 
 TEST_F(LoopSettingsTest, FixedSpacingAndNoArchive) {
