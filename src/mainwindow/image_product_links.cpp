@@ -39,7 +39,6 @@ TImageProductLinks MainWindowImageProductLinks(std::function<TMapShapeLayer*()> 
   links.LocalRadarBatchLoad = &MapFilesState.LocalRadarBatchLoad;
   links.CopyItemSettings = CopyItemSettingsToSite;
   links.RadarSiteLayer = std::move(RadarSiteLayer);
-  links.PressureLabelFont = [] { return MapState.SemiBoldFont12; };
   return links;
 }
 

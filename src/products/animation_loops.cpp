@@ -408,8 +408,6 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
 
 void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
   const TLoopSettings s = ReadLoopSettings(SurfaceAnalysisLoop);
-  const auto& fontOf = ImageProductLinks().PressureLabelFont;
-  const int font = fontOf ? fontOf() : 0;
   std::vector<std::vector<TShapeObject>> frames;
   ForEachFrame<std::vector<TShapeObject>>(
       s.FrameCount,
@@ -417,7 +415,7 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
         const std::string file = FrameFile(Entry, K, ".png");
         if (!FileExists(file))
           throw EInOutError("Frame " + std::to_string(K) + " is missing");
-        return SurfaceAnalysisObjects(ParseSurfaceAnalysis(ReadTextFile(file)), font, true);
+        return SurfaceAnalysisObjects(ParseSurfaceAnalysis(ReadTextFile(file)), true);
       },
       [&](const std::vector<TShapeObject>& Frame) { frames.push_back(Frame); });
   TMapAnimatedShapeLayer& layer =
@@ -426,12 +424,6 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
     WriteTextFile(LoopMarkerFile(Entry), "");
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.
   layer.EditFrames().assign(frames.rbegin(), frames.rend());
-  layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
-    if (std::exchange(placedAt, RenderState.MapScale) == RenderState.MapScale)
-      return;
-    for (auto& frame : layer.EditFrames())
-      PlaceAnalysisSymbols(frame, RenderState.MapScale);
-  };
   InstallAnimation(layer, NewAnimation(s.FrameCount, SurfaceAnalysisLoop, {125, 0, false}));
   PresentProductLayer(Entry, Call);
 }

@@ -39,8 +39,6 @@ struct TImageProductLinks {
       CopyItemSettings;
   // The map's radar-site point layer (one point per site in its first object), or null.
   std::function<TMapShapeLayer*()> RadarSiteLayer;
-  // The font of the pressures written under the surface analysis' highs and lows; may be empty.
-  std::function<int()> PressureLabelFont;
 };
 
 // Installs the links and registers the radar, satellite, surface analysis and loop branches

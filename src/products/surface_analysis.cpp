@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <utility>
 
-#include "engine/render.h"
 #include "foundations/numbers.h"
 #include "foundations/text_fields.h"
-#include "products/image_products.h"
 #include "products/product_assembly.h"
 
 namespace sq {
@@ -22,11 +18,6 @@ void ResetSurfaceAnalysisState() { SurfaceAnalysisState = {}; }
 namespace {
 
 constexpr int FirstFrontKeyword = 2;
-constexpr double PressureLabelOffset = 20;  // pixels from a symbol's centre to its label's
-// Front symbols, in pixels: distance between symbol centres along the line, half the base of a
-// symbol (a half disc's radius) and a triangle's height.
-constexpr double FrontSymbolSpacing = 44, FrontSymbolHalfBase = 7, FrontSymbolHeight = 10;
-constexpr int HalfDiscSteps = 8;
 constexpr int AnalysisCategory = 0, AnalysisItem = 4;
 constexpr std::size_t PositionCodeLength = 7;
 // A continuation line may hold this character, which the bulletins use as a filler.
@@ -102,52 +93,9 @@ TShapeItem FrontItem(const TCSAFront& Front) {
   return line;
 }
 
-enum class FrontSymbol { None, Triangle, HalfDisc };
-
-// The k-th symbol along a front of that type and its side of the line (1 the side all symbols
-// of a front share, -1 the other, where a stationary front puts its half discs).
-std::pair<FrontSymbol, double> SymbolOf(std::int32_t FrontType, std::size_t K) {
-  const bool odd = K % 2 == 1;
-  switch (FrontType) {
-    case 0: return {FrontSymbol::Triangle, 1};
-    case 1: return {FrontSymbol::HalfDisc, 1};
-    case 2: return {odd ? FrontSymbol::HalfDisc : FrontSymbol::Triangle, 1};
-    case 3: return {odd ? FrontSymbol::HalfDisc : FrontSymbol::Triangle, odd ? -1 : 1};
-    default: return {FrontSymbol::None, 1};
-  }
-}
-
-// Appends one symbol centred at c on a line running along the unit vector d, standing on the
-// given side of it; lengths in map units. Every triangle keeps the same winding on either side,
-// since the renderer draws only one.
-void AppendSymbol(std::vector<TMapPoint2D>& Triangles, FrontSymbol Symbol, TMapPoint2D c,
-                  TMapPoint2D d, double side, double HalfBase, double Height) {
-  const auto at = [&](double Along, double Across) {
-    return TMapPoint2D{c.X + d.X * Along - d.Y * Across * side,
-                       c.Y + d.Y * Along + d.X * Across * side};
-  };
-  const auto add = [&](TMapPoint2D P0, TMapPoint2D P1, TMapPoint2D P2) {
-    if (side > 0)
-      Triangles.insert(Triangles.end(), {P0, P1, P2});
-    else
-      Triangles.insert(Triangles.end(), {P0, P2, P1});
-  };
-  if (Symbol == FrontSymbol::Triangle) {
-    add(at(-HalfBase, 0), at(HalfBase, 0), at(0, Height));
-    return;
-  }
-  for (int step = 0; step < HalfDiscSteps; ++step) {
-    const double a0 = std::numbers::pi * step / HalfDiscSteps,
-                 a1 = std::numbers::pi * (step + 1) / HalfDiscSteps;
-    add(c, at(HalfBase * std::cos(a0), HalfBase * std::sin(a0)),
-        at(HalfBase * std::cos(a1), HalfBase * std::sin(a1)));
-  }
-}
-
-TShapeItem CentreItem(const TPressureCentre& Centre, std::int32_t LabelFont, bool Antialias) {
+TShapeItem CentreItem(const TPressureCentre& Centre, bool Antialias) {
   TShapeItem sprite;
-  const TMapPoint2D at = MapPointOf(Centre.Position);
-  sprite.Points = {at};
+  sprite.Points = {MapPointOf(Centre.Position)};
   sprite.Color = MakeColorTriple(255, 255, 255);
   sprite.Size = 1.0;
   sprite.Opacity = 1000;
@@ -156,15 +104,6 @@ TShapeItem CentreItem(const TPressureCentre& Centre, std::int32_t LabelFont, boo
                                         : SurfaceAnalysisState.LowPressureSprite;
   sprite.Antialias = Antialias;
   sprite.Visible = true;
-  // The pressure is written under the symbol, in the symbol's colour.
-  sprite.HasLabel = true;
-  sprite.Label.Text = std::to_string(Centre.Pressure);
-  sprite.Label.X = at.X;
-  sprite.Label.Y = at.Y;
-  sprite.Label.Style = 1;
-  sprite.Label.FontIndex = LabelFont;
-  sprite.Label.Color = Centre.Kind == 0 ? ColorToD3DColor(0xFF0000, 255)   // blue (BGR)
-                                        : ColorToD3DColor(0x0000FF, 255);  // red
   return sprite;
 }
 
@@ -238,66 +177,21 @@ double FrontWidth(std::int32_t FrontType) {
   return Widths[std::size_t(std::clamp(FrontType, 0, 4))];
 }
 
-TShapeItem FrontSymbols(const std::vector<TMapPoint2D>& Line, std::int32_t FrontType,
-                        double PixelSpan) {
-  TShapeItem symbols;
-  symbols.Kind = TShapeItem::KindTriangleList;
-  symbols.Color = FrontColor(FrontType);
-  symbols.Opacity = 1000;
-  symbols.Visible = true;
-  symbols.Tag = FrontType;
-  if (!(PixelSpan > 0) || SymbolOf(FrontType, 0).first == FrontSymbol::None)
-    return symbols;
-  const double spacing = FrontSymbolSpacing * PixelSpan;
-  const double halfBase = FrontSymbolHalfBase * PixelSpan;
-  double next = spacing / 2;  // distance along the line of the next symbol's centre
-  double travelled = 0;
-  std::size_t k = 0;
-  for (std::size_t i = 1; i < Line.size(); ++i) {
-    const TMapPoint2D a = Line[i - 1], b = Line[i];
-    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
-    if (length == 0)
-      continue;
-    const TMapPoint2D d{(b.X - a.X) / length, (b.Y - a.Y) / length};
-    // A symbol whose base would run past a segment's end waits for the next segment.
-    for (; next - travelled + halfBase <= length; next += spacing, ++k) {
-      const double along = next - travelled;
-      const auto [symbol, side] = SymbolOf(FrontType, k);
-      AppendSymbol(symbols.Points, symbol, {a.X + d.X * along, a.Y + d.Y * along}, d, side,
-                   halfBase, FrontSymbolHeight * PixelSpan);
-    }
-    travelled += length;
-    next = std::max(next, travelled + halfBase);
-  }
-  return symbols;
-}
-
 std::vector<TShapeObject> SurfaceAnalysisObjects(const TSurfaceAnalysis& Analysis,
-                                                 std::int32_t LabelFont, bool OneCentreObject) {
+                                                 bool OneCentreObject) {
   std::vector<TShapeObject> objects;
   for (const TCSAFront& front : Analysis.Fronts)
-    objects.push_back({FrontItem(front), FrontSymbols({}, front.FrontType, 0)});
+    objects.push_back({FrontItem(front)});
   if (OneCentreObject) {
     TShapeObject centres;
     for (const TPressureCentre& centre : Analysis.Centres)
-      centres.push_back(CentreItem(centre, LabelFont, false));
+      centres.push_back(CentreItem(centre, false));
     objects.push_back(std::move(centres));
   } else {
     for (const TPressureCentre& centre : Analysis.Centres)
-      objects.push_back({CentreItem(centre, LabelFont, true)});
+      objects.push_back({CentreItem(centre, true)});
   }
   return objects;
-}
-
-void PlaceAnalysisSymbols(std::vector<TShapeObject>& Objects, double PixelSpan) {
-  for (TShapeObject& object : Objects)
-    for (TShapeItem& item : object)
-      if (item.Kind == TShapeItem::KindSprites && item.HasLabel && !item.Points.empty()) {
-        item.Label.X = item.Points.front().X;
-        item.Label.Y = item.Points.front().Y + PressureLabelOffset * PixelSpan;
-      } else if (item.Kind == TShapeItem::KindTriangleList) {
-        item = FrontSymbols(object.front().Points, item.Tag, PixelSpan);
-      }
 }
 
 namespace {
@@ -312,13 +206,8 @@ void BuildSurfaceAnalysis(TWeatherProductCategoryItem& Item, TProductCall& Call)
   if (!std::filesystem::is_regular_file(Item.CacheFile, ignored))
     throw EInOutError("File not found: " + Item.CacheFile);
   const TSurfaceAnalysis analysis = ParseSurfaceAnalysis(ReadTextFile(Item.CacheFile));
-  const auto& fontOf = ImageProductLinks().PressureLabelFont;
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  layer.EditObjects() = SurfaceAnalysisObjects(analysis, fontOf ? fontOf() : 0, false);
-  layer.PreDraw = [&layer, placedAt = 0.0]() mutable {
-    if (std::exchange(placedAt, RenderState.MapScale) != RenderState.MapScale)
-      PlaceAnalysisSymbols(layer.EditObjects(), RenderState.MapScale);
-  };
+  layer.EditObjects() = SurfaceAnalysisObjects(analysis, false);
   layer.SetCustomLegend("data/map_art/custom_legends/sa.bmp");
   PresentProductLayer(Item, Call);
 }

@@ -63,24 +63,10 @@ void ResetSurfaceAnalysisState();
 TColorTriple FrontColor(std::int32_t FrontType);
 double FrontWidth(std::int32_t FrontType);
 
-// The shape objects of an analysis: one object per front (its line, then its symbols, placed by
-// PlaceAnalysisSymbols), then the centres as sprite items
-// labelled with their pressures (in LabelFont), one object each (OneCentreObject false) or all in
-// one object (the frames of the loop).
+// The shape objects of an analysis: one object per front (its line), then the centres as sprite
+// items, one object each (OneCentreObject false) or all in one object (the frames of the loop).
 std::vector<TShapeObject> SurfaceAnalysisObjects(const TSurfaceAnalysis& Analysis,
-                                                 std::int32_t LabelFont, bool OneCentreObject);
-
-// The symbols along a front (Line in map units), filled in the front's colour and sized in
-// pixels at the scale PixelSpan (map units per pixel): triangles for a cold front, half discs for
-// a warm one, both alternating on one side for an occluded front and on alternate sides for a
-// stationary one. A trough has none. One triangle list item, empty when the line is too short.
-TShapeItem FrontSymbols(const std::vector<TMapPoint2D>& Line, std::int32_t FrontType,
-                        double PixelSpan);
-
-// Keeps an analysis's screen-sized parts right at the scale PixelSpan: each pressure label a
-// fixed number of pixels under its symbol and the symbols along each front; the layers call it
-// before every frame.
-void PlaceAnalysisSymbols(std::vector<TShapeObject>& Objects, double PixelSpan);
+                                                 bool OneCentreObject);
 
 // Registers the "Surface Analysis" product (category 0, item 4) with product assembly.
 void RegisterSurfaceAnalysisProduct();

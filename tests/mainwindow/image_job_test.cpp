@@ -789,9 +789,9 @@ TEST_F(ImageJobTest, ForecastConeTrackSymbolAndWarningsOfTheActiveSystem) {
 
 }  // namespace
 
-// The surface analysis from its coded bulletin: the high's symbol and pressure lie where its
-// position code says and the low's where its own says, the cold front's triangles stand on one
-// side of its line; nothing is drawn at a spot no element names.
+// The surface analysis from its coded bulletin: the high's symbol lies where its position code
+// says and the low's where its own says, the cold front is its line alone; nothing is drawn at a
+// spot no element names.
 TEST_F(ImageJobTest, SurfaceAnalysisCentresAndFrontsAppearWhereTheirCodesSay) {
   sqtest::TempDir served;
   const auto bulletin = served / "wpc/discussions/codsus_hr";
@@ -826,8 +826,8 @@ TEST_F(ImageJobTest, SurfaceAnalysisCentresAndFrontsAppearWhereTheirCodesSay) {
   EXPECT_GT(near(440, 274, 220, 30, 30), 20);  // the low, in red
   EXPECT_EQ(near(200, 150, 40, 90, 230), 0);
 
-  // The front runs along 46 N (y 103) from 105 W to 95 W (x 183 to 354); its four triangles,
-  // ten pixels high, fill a band five to nine pixels off the line on one side only.
+  // The front runs along 46 N (y 103) from 105 W to 95 W (x 183 to 354), a line with nothing
+  // beside it.
   const auto blueInRows = [&](int top, int bottom) {
     int count = 0;
     for (int y = top; y <= bottom; ++y)
@@ -838,9 +838,8 @@ TEST_F(ImageJobTest, SurfaceAnalysisCentresAndFrontsAppearWhereTheirCodesSay) {
     return count;
   };
   EXPECT_GT(blueInRows(102, 104), 400);  // the line itself
-  const int above = blueInRows(94, 98), below = blueInRows(108, 112);
-  EXPECT_GT(std::max(above, below), 30) << above << " " << below;
-  EXPECT_EQ(std::min(above, below), 0) << above << " " << below;
+  EXPECT_EQ(blueInRows(94, 98), 0);
+  EXPECT_EQ(blueInRows(108, 112), 0);
 }
 
 // The station plots and the earthquakes through a map file: the program downloads both from the

@@ -297,8 +297,14 @@ TEST_F(AnimationLoopsTest, SurfaceAnalysisLoopFramesPlayOldestFirst) {
   const auto* newest = layer.FrameObjects(0);
   ASSERT_NE(newest, nullptr);
   ASSERT_EQ(newest->size(), 2u);  // the cold front and the centres' object
-  EXPECT_EQ(newest->back().at(0).Label.Text, "1030");
-  EXPECT_EQ(layer.FrameObjects(2)->back().at(0).Label.Text, "998");
+  // Each frame's centre is the one its bulletin places: the high, then the low.
+  const auto centreAt = [](const TShapeObject& Centres, double Lon, double Lat) {
+    const TMapPoint expected = GeoToMap(Lon, Lat);
+    const TMapPoint2D at = Centres.at(0).Points.at(0);
+    return at.X == expected.X && at.Y == expected.Y;
+  };
+  EXPECT_TRUE(centreAt(newest->back(), -102, 42.5));
+  EXPECT_TRUE(centreAt(layer.FrameObjects(2)->back(), -90, 35));
 }
 
 }  // namespace

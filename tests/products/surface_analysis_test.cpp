@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace sq {
@@ -149,97 +147,27 @@ TEST(SurfaceAnalysis, ShapesOfFrontsAndCentres) {
 
   SurfaceAnalysisState.HighPressureSprite = 3;  // as if the main window had loaded its icons
   SurfaceAnalysisState.LowPressureSprite = 4;
-  const auto layer = SurfaceAnalysisObjects(analysis, 2, false);
+  const auto layer = SurfaceAnalysisObjects(analysis, false);
   ASSERT_EQ(layer.size(), 4u);  // two fronts, then one object per centre
-  const TShapeItem& cold = layer[0].at(0);
+  ASSERT_EQ(layer[0].size(), 1u) << "a front is its line alone";
+  const TShapeItem& cold = layer[0][0];
   EXPECT_EQ(cold.Kind, TShapeItem::KindPolyline);
   EXPECT_EQ(cold.Color, MakeColorTriple(0, 0, 255));
   EXPECT_DOUBLE_EQ(cold.Size, 4.0);
   EXPECT_EQ(cold.Points.size(), 2u);
   EXPECT_EQ(layer[1].at(0).Color, MakeColorTriple(204, 102, 0));
-  const TShapeItem& high = layer[2].at(0);
+  ASSERT_EQ(layer[2].size(), 1u);
+  const TShapeItem& high = layer[2][0];
   EXPECT_EQ(high.Kind, TShapeItem::KindSprites);
   EXPECT_EQ(high.SpriteIndex, 3);
-  EXPECT_TRUE(high.HasLabel);
-  EXPECT_EQ(high.Label.Text, "1030");
-  EXPECT_EQ(high.Label.FontIndex, 2);
+  EXPECT_FALSE(high.HasLabel);
   EXPECT_EQ(layer[3].at(0).SpriteIndex, 4);
 
-  const auto frame = SurfaceAnalysisObjects(analysis, 2, true);
+  const auto frame = SurfaceAnalysisObjects(analysis, true);
   ASSERT_EQ(frame.size(), 3u);  // the centres share one object in a loop frame
+  EXPECT_EQ(frame[0].size(), 1u);
   EXPECT_EQ(frame[2].size(), 2u);
-}
-
-// Signed distance of p from the line through a and b, positive on the left of a -> b.
-double SideOf(TMapPoint2D a, TMapPoint2D b, TMapPoint2D p) {
-  return ((b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X)) / std::hypot(b.X - a.X, b.Y - a.Y);
-}
-
-TEST(SurfaceAnalysis, FrontSymbolsAlongTheLine) {
-  // A 200-pixel line at one map unit a pixel holds symbols at 22, 66, 110 and 154 pixels.
-  const std::vector<TMapPoint2D> line{{0, 0}, {120, 0}, {120, 80}};
-  struct Case {
-    std::int32_t type;
-    double pixelSpan;
-    std::size_t triangles;   // triangles of the list
-    std::vector<int> sides;  // per symbol: 1 left, -1 right
-    std::size_t onFirstLeg;  // symbols on the first segment
-  };
-  const Case cases[] = {
-      {0, 1, 4, {1, 1, 1, 1}, 3},     // cold: four triangles
-      {1, 1, 32, {1, 1, 1, 1}, 3},    // warm: four half discs of eight triangles
-      {2, 1, 18, {1, 1, 1, 1}, 3},    // occluded: triangle, half disc, triangle, half disc
-      {3, 1, 18, {1, -1, 1, -1}, 3},  // stationary: the half discs on the other side
-      {4, 1, 0, {}, 0},               // a trough has none
-      {0, 2, 2, {1, 1}, 1},           // at half the size on screen, symbols at 22 and 66 pixels
-      {0, 0, 0, {}, 0},               // no scale yet
-  };
-  for (const Case& c : cases) {
-    const TShapeItem symbols = FrontSymbols(line, c.type, c.pixelSpan);
-    EXPECT_EQ(symbols.Kind, TShapeItem::KindTriangleList);
-    EXPECT_EQ(symbols.Color, FrontColor(c.type)) << c.type;
-    ASSERT_EQ(symbols.Points.size(), 3 * c.triangles) << c.type << " at " << c.pixelSpan;
-    // One winding for every triangle, on either side: the renderer culls the other.
-    for (std::size_t t = 0; t + 2 < symbols.Points.size(); t += 3) {
-      const TMapPoint2D p = symbols.Points[t], q = symbols.Points[t + 1], r = symbols.Points[t + 2];
-      EXPECT_GT((q.X - p.X) * (r.Y - p.Y) - (q.Y - p.Y) * (r.X - p.X), 0) << c.type << " " << t;
-    }
-    // Each symbol's points lie on its side of its segment, none further than its height.
-    std::size_t point = 0;
-    for (std::size_t k = 0; k < c.sides.size(); ++k) {
-      const bool triangle = c.type == 0 || (c.type >= 2 && k % 2 == 0);
-      const std::size_t count = triangle ? 3 : 24;
-      double furthest = 0;
-      for (std::size_t i = point; i < point + count; ++i) {
-        const TMapPoint2D p = symbols.Points[i];
-        const double side =
-            k < c.onFirstLeg ? SideOf(line[0], line[1], p) : SideOf(line[1], line[2], p);
-        EXPECT_GE(side * c.sides[k], -1e-9) << c.type << " symbol " << k;
-        furthest = std::max(furthest, std::abs(side));
-      }
-      EXPECT_NEAR(furthest, (triangle ? 10 : 7) * c.pixelSpan, 1e-9) << c.type << " " << k;
-      point += count;
-    }
-  }
-}
-
-// The layer's pre-draw step puts the symbols of each front at the scale drawn.
-TEST(SurfaceAnalysis, SymbolsFollowTheScale) {
-  const TWorldFile world(-180, 90, 1.0 / 60, -1.0 / 60);  // 60 map units a degree
-  SetActiveWorldFile(&world, 21600, 10800);
-  TSurfaceAnalysis analysis;
-  ParseAnalysisLine("COLD 4001000 4000900", analysis);
-  ParseAnalysisLine("HIGHS 1030 4251020", analysis);
-  auto objects = SurfaceAnalysisObjects(analysis, 0, false);
-  SetActiveWorldFile(nullptr, 0, 0);
-  ASSERT_EQ(objects[0].size(), 2u);
-  EXPECT_TRUE(objects[0][1].Points.empty());
-  PlaceAnalysisSymbols(objects, 4);
-  const std::size_t near = objects[0][1].Points.size();
-  PlaceAnalysisSymbols(objects, 8);
-  EXPECT_GT(near, 0u);
-  EXPECT_LT(objects[0][1].Points.size(), near);
-  EXPECT_EQ(objects[0][1].Points, FrontSymbols(objects[0][0].Points, 0, 8).Points);
+  EXPECT_FALSE(frame[2][0].Antialias);
 }
 
 }  // namespace
