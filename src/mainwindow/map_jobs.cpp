@@ -164,7 +164,12 @@ void TFrmMap::CMDTimerTimer() {
   bool done = false;
   if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested &&
       !PlacefilesLoading()) {
-    ConsoleMessage("All layers have finished downloading. Proceeding...");
+    // A failed layer also ends the wait; the transcript then does not claim that all arrived.
+    ConsoleMessage(MapState.JobLayersFailed == 0
+                       ? "All layers have finished downloading. Proceeding..."
+                       : std::to_string(MapState.JobLayersFailed) + " of " +
+                             std::to_string(MapFilesState.JobLayersRequested) +
+                             " layers failed to load. Proceeding...");
     done = true;
   }
   if ((TickCount64() - MapState.JobStartTick) / 1000 >= MapState.CmdRenderJob.TimeoutSeconds) {
