@@ -4,12 +4,16 @@
 // nothing where a flipped, mirrored or shifted grid would put it. Rows that name several items
 // of one kind check that every one of them is asked for and drawn.
 
+#include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "products/feed_times.h"
+#include "products/warning_products.h"
 #include "product_table.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -86,6 +90,46 @@ std::string ServeBasicSatellite(ProductTableJob& Job, const char* Name, int Item
   return ProductTableJob::Block(0, Item);
 }
 
+// A tornado warning of the warnings archive whose polygon is the box 101..99 W, 40..39 N.
+std::string WarningBulletin() {
+  return "123 \nWFUS53 KICT 152300\nTORICT\nKSC001-002-152359-\n"
+         "/O.NEW.KICT.TO.W.0042.991231T2200Z-991231T2359Z/\n\nTORNADO WARNING\n"
+         "NATIONAL WEATHER SERVICE WICHITA KS\n\n* UNTIL 1159 PM CST.\n\n"
+         "LAT...LON 4000 10100 4000 9900 3900 9900\n      3900 10100\n"
+         "TIME...MOT...LOC 2200Z 240DEG 25KT 3950 10000\n\n$$\n";
+}
+
+// The current hour's archive (and the next, should the hour turn) holds Text, the older hours
+// the server's "not found" page.
+void ServeWarnings(ProductTableJob& Job, const std::string& Text) {
+  const sq::TDateTime now = sq::NowUTC();
+  for (int k = -1; k <= 7; ++k)
+    Job.Serve("warnings" + sq::WarningsArchivePath(sq::AddHours(now, -k)),
+              k <= 0 ? Text : "<html>The requested URL was not found on this server.</html>");
+}
+
+// Satellite-derived winds of one file: a cloud-drift wind at 99 W, 40 N and a water-vapour
+// wind at 95 W, 36 N (longitudes counted westwards, as the service writes them).
+std::string ServeWinds(ProductTableJob& Job, const char* File, int Item) {
+  Job.Serve(std::string("satellite-ftp/winds/") + File,
+            "GOES13 satellite derived winds\n"
+            "GOES13, 20261216, CD, 250, 1200, 270, 45.0, 40.00, 99.00\n"
+            "GOES13, 20261216, WV, 350, 1200, 180, 45.0, 36.00, 95.00\n");
+  return ProductTableJob::Block(4, Item);
+}
+
+// Day, hour and minute (UTC) Days from now, as the bulletins' zone lines and discussions write
+// their ends.
+std::string DayHourMinute(double Days) {
+  const sq::TCivilTime t = sq::DecodeCivilTime(sq::NowUTC() + Days);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d%02d%02d", t.Day, t.Hour, t.Minute);
+  return text;
+}
+
+// The box 101..99 W, 40..39 N in the bulletins' "LAT...LON" form.
+constexpr const char* BoxLatLon = "LAT...LON 4000 10100 4000 9900 3900 9900 3900 10100";
+
 // Category 0: basic layers.
 const ProductRow BasicRows[] = {
     // The national mosaic spans 127.62 W to 66.52 W, 50.41 N to 21.65 N: at 0.1 degree a
@@ -106,11 +150,90 @@ const ProductRow BasicRows[] = {
      {{-99, 39}},
      {{-93, 39}, {-99, 35}},
      {"/gis/data/gis/images/4326/sat/conus_goes_vis4km.tif"}},
+    {"InfraredSatellite",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeBasicSatellite(Job, "conus_goes_ir4km.tif", 2); },
+     {{-99, 39}},
+     {{-93, 39}, {-99, 35}},
+     {"/gis/data/gis/images/4326/sat/conus_goes_ir4km.tif"}},
+    {"WaterVapourSatellite",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeBasicSatellite(Job, "conus_goes_wv4km.tif", 3); },
+     {{-99, 39}},
+     {{-93, 39}, {-99, 35}},
+     {"/gis/data/gis/images/4326/sat/conus_goes_wv4km.tif"}},
+    {"SurfaceAnalysis",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("wpc/discussions/codsus_hr",
+                 "VALID\nHIGHS 1030 4001000\nCOLD 3600980 3600940\n$$\n");
+       return ProductTableJob::Block(0, 4);
+     },
+     {{-100, 40}, {-96, 36}},
+     {{-94, 40}, {-100, 36}, {-96, 40}},
+     {"/wpc/discussions/codsus_hr"}},
 };
 
 // Category 1: local radars.
 const ProductRow LocalRadarRows[] = {
     LocalRadarRow("CompositeReflectivity", 1, "NCR", "KICT"),
+    LocalRadarRow("LongRangeReflectivity", 2, "N0Z", "KICT"),
+    LocalRadarRow("BaseVelocity", 4, "N0V", "KICT"),
+    LocalRadarRow("StormRainfallTotal", 6, "NTP", "KICT"),
+    // Three local-radar products, one site each, in one map file: each is asked for and drawn.
+    {"ThreeLocalRadarProducts",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       return ServeLocalRadar(Job, 0, "N0R", "KTLX", -105, 43) +
+              ServeLocalRadar(Job, 3, "N0S", "KFWS", -98, 43) +
+              ServeLocalRadar(Job, 5, "N1P", "KLSX", -91, 43);
+     },
+     {{-104.6, 42.6}, {-97.6, 42.6}, {-90.6, 42.6}},
+     {{-103.4, 42.6}, {-104.6, 41.4}, {-96.4, 42.6}, {-97.6, 41.4}, {-89.4, 42.6}, {-90.6, 41.4}},
+     {"/radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", "/radar/ridge/RadarImg/N0S/FWS_N0S_0.gif",
+      "/radar/ridge/RadarImg/N1P/LSX_N1P_0.gif"}},
+};
+
+// Category 2: watches and warnings.
+const ProductRow WarningRows[] = {
+    {"SevereWeatherWatches",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/watches.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss>\n<watches><type>TORNADO"
+                 "</type><wnum>42</wnum><issue>1244676000</issue><expire>1244700000</expire>"
+                 "<outline>40.00, -101.00|40.00, -99.00|39.00, -99.00|39.00, -101.00</outline>"
+                 "<pds>0</pds></watches>\n</rss>\n");
+       return ProductTableJob::Block(2, 0);
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {"/spc/watches.xml"}},
+    {"SevereWeatherWarnings",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeWarnings(Job, WarningBulletin());
+       return ProductTableJob::Block(2, 1);
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {}},
+    {"SignificantWeatherAdvisories",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("forecast/view/national.php",
+                 "<html><body>\n<pre>\n000\nWWUS83 KICT 161800\nSPSICT\n\n"
+                 "Special Weather Statement\nNational Weather Service Wichita KS\n"
+                 "1200 PM CST Wed Dec 16 2026\n\nKSZ001-002-" +
+                     DayHourMinute(1) + "-\nAllen-Anderson-\n\nA strong thunderstorm.\n\n" +
+                     BoxLatLon +
+                     "\nTIME...MOT...LOC 1800Z 240DEG 25KT 3950 10000\n\n$$\n"
+                     "</pre>\n</body></html>\n");
+       return ProductTableJob::Block(2, 3);
+     },
+     {{-100, 40}, {-101, 39.5}},
+     {{-100, 36}, {-93, 39.5}},
+     {"/forecast/view/national.php?prod=SPS"}},
 };
 
 // Category 3: severe weather.
@@ -126,6 +249,92 @@ const ProductRow SevereRows[] = {
      {{-100, 40}},
      {{-94, 40}, {-100, 36}},
      {"/spc/climo/reports/last3hours.csv"}},
+    {"ConvectiveOutlook",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/outlook/KWNSPTSDY1.txt",
+                 "... CATEGORICAL ...\n\nSLGT   39010100 40010100 40009900 39009900\n"
+                 "       39010100\n&&\n");
+       return ProductTableJob::Block(3, 2);
+     },
+     {{-101, 39.5}, {-100, 40}},
+     {{-93, 39.5}, {-100, 36}},
+     {"/spc/products/outlook/KWNSPTSDY1.txt"}},
+    {"MesoscaleDiscussions",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       const std::string page = Job.Server().url("/spc/md/a.html");
+       Job.Serve("spc/products/spcmdrss.xml", "<rss><item><description><![CDATA[<a href=\"" + page +
+                                                  "\">MD</a> VALID " + DayHourMinute(-0.1) +
+                                                  "Z - " + DayHourMinute(0.5) +
+                                                  "Z\r\n]]></description></item></rss>");
+       Job.Serve("spc/md/a.html",
+                 "<pre>MD A\r\nCONCERNING...SEVERE POTENTIAL...WATCH POSSIBLE\r\n\r\n"
+                 "LAT...LON   40010100 40009900 39009900 39010100 40010100\r\n</pre>");
+       return ProductTableJob::Block(3, 3);
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {"/spc/products/spcmdrss.xml", "/spc/md/a.html"}},
+};
+
+// Category 4: miscellaneous.
+const ProductRow MiscellaneousRows[] = {
+    {"CloudDriftWindsEast",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GECurrent.txt", 1); },
+     {{-99, 40}},
+     {{-95, 36}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GECurrent.txt"}},
+    {"WaterVapourWindsEast",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GECurrent.txt", 2); },
+     {{-95, 36}},
+     {{-99, 40}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GECurrent.txt"}},
+    {"CloudDriftWindsWest",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GWCurrent.txt", 3); },
+     {{-99, 40}},
+     {{-95, 36}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GWCurrent.txt"}},
+    {"WaterVapourWindsWest",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GWCurrent.txt", 4); },
+     {{-95, 36}},
+     {{-99, 40}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GWCurrent.txt"}},
+    {"Earthquakes",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("usgs/earthquakes/catalogs/eqs1day-M0.txt",
+                 "Src,Eqid,Version,Datetime,Lat,Lon,Magnitude,Depth,NST,Region\n"
+                 "ci,15000001,1,\"Wednesday, December 16, 2026 11:30:00 UTC\",40.0000,-100.0000,"
+                 "4.0,7.10,25,\"Kansas\"\n");
+       return ProductTableJob::Block(4, 6);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/usgs/earthquakes/catalogs/eqs1day-M0.txt"}},
+};
+
+// Category 8: surface observations.
+const ProductRow ObservationRows[] = {
+    {"ShipObservations",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("ndbc/data/realtime2/ship_obs.txt",
+                 "#SHIP  YY  MM DD hh  LAT   LON  WDIR WSPD GST WVHT  DPD  APD MWD   PRES  ATMP  "
+                 "WTMP  DEWP  VIS PTDY  TCC S1HT S1PD S1DIR S2HT S2PD S2DIR\n"
+                 "#text  yr  mo dy hr  deg   deg  degT m/s  m/s   m   sec  sec degT   hPa  degC  "
+                 "degC  degC  nmi  hPa  8th    m  sec  degT    m  sec  degT\n"
+                 "SHIP  2026 12 16 12  40.0 -100.0  230  7.0  MM  1.5   MM   MM  MM 1015.2  12.0  "
+                 "18.0  10.0   MM   MM   MM   MM   MM    MM   MM   MM    MM\n");
+       return ProductTableJob::Block(8, 2);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/ndbc/data/realtime2/ship_obs.txt"}},
 };
 
 void PrintTo(const ProductRow& Row, std::ostream* Out) { *Out << Row.Name; }
@@ -169,6 +378,10 @@ std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Ro
 
 INSTANTIATE_TEST_SUITE_P(Basic, ProductTable, ::testing::ValuesIn(BasicRows), RowName);
 INSTANTIATE_TEST_SUITE_P(LocalRadar, ProductTable, ::testing::ValuesIn(LocalRadarRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Warnings, ProductTable, ::testing::ValuesIn(WarningRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Severe, ProductTable, ::testing::ValuesIn(SevereRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Miscellaneous, ProductTable, ::testing::ValuesIn(MiscellaneousRows),
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(Observations, ProductTable, ::testing::ValuesIn(ObservationRows), RowName);
 
 }  // namespace
