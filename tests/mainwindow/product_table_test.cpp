@@ -7,9 +7,11 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "products/feed_times.h"
+#include "products/observation_products.h"
 #include "products/warning_products.h"
 #include "product_table.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +132,36 @@ std::string DayHourMinute(double Days) {
 // The box 101..99 W, 40..39 N in the bulletins' "LAT...LON" form.
 constexpr const char* BoxLatLon = "LAT...LON 4000 10100 4000 9900 3900 9900 3900 10100";
 
+// A point shapefile Name.shp (with .shx and .dbf) made by ogr2ogr from a table of Header's
+// fields and Rows, whose last field is the point in quotes as "POINT (lon lat)".
+void MakePointShapefile(ProductTableJob& Job, const std::string& Folder, const std::string& Name,
+                        const std::string& Header, const std::vector<std::string>& Rows) {
+  std::string table = Header + ",WKT\n";
+  for (const std::string& row : Rows)
+    table += row + "\n";
+  Job.Serve(Folder + "/" + Name + ".csv", table);
+  Job.Make("cd '" + Folder + "' && ogr2ogr -f 'ESRI Shapefile' " + Name + ".shp " + Name +
+           ".csv -nlt POINT -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO && rm " + Name +
+           ".csv");
+}
+
+// The same shapefile zipped into Archive (a path below the served folder).
+void ZipPointShapefile(ProductTableJob& Job, const std::string& Archive, const std::string& Name,
+                       const std::string& Header, const std::vector<std::string>& Rows) {
+  MakePointShapefile(Job, "made", Name, Header, Rows);
+  Job.Make("mkdir -p \"$(dirname '" + Archive + "')\" && zip -j -q '" + Archive + "' made/" + Name +
+           ".shp made/" + Name + ".shx made/" + Name + ".dbf");
+}
+
+// A UTC time Days from now as the tables write it: "YYYYMMDDhhmm".
+std::string Stamp(double Days) {
+  const sq::TCivilTime t = sq::DecodeCivilTime(sq::NowUTC() + Days);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour,
+                t.Minute);
+  return text;
+}
+
 // Category 0: basic layers.
 const ProductRow BasicRows[] = {
     // The national mosaic spans 127.62 W to 66.52 W, 50.41 N to 21.65 N: at 0.1 degree a
@@ -249,6 +281,33 @@ const ProductRow SevereRows[] = {
      {{-100, 40}},
      {{-94, 40}, {-100, 36}},
      {"/spc/climo/reports/last3hours.csv"}},
+    // A cell of the storm cell service at 100 W, 40 N, moving east at 20 knots (the default filter
+    // hides new cells).
+    {"StormAttributes",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       MakePointShapefile(
+           Job, "gis/data/gis/shape/4326/us", "current_nexattr",
+           "a0,CELL,RADAR,a3,a4,TVS,MESO,POSH,POH,HAIL,VIL,DBZ,DBZHT,TOP,DRCT,SKNT",
+           {"x,R1,UEX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,20,\"POINT (-100 40)\""});
+       return ProductTableJob::Block(3, 0);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/gis/data/gis/shape/4326/us/current_nexattr.shp",
+      "/gis/data/gis/shape/4326/us/current_nexattr.dbf"}},
+    {"LocalStormReports",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ZipPointShapefile(Job, "gis/data/gis/shape/4326/us/lsr_24hour.zip", "lsr_24hour",
+                         "VALID,MAG,WFO,TYPECODE,TYPETEXT,CITY,COUNTY,SOURCE,REMARK",
+                         {Stamp(-1.0 / 24) + ",1.75,GLD,H,HAIL,Here,There,Public,None,"
+                                             "\"POINT (-100 40)\""});
+       return ProductTableJob::Block(3, 4);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/gis/data/gis/shape/4326/us/lsr_24hour.zip"}},
     {"ConvectiveOutlook",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
@@ -280,6 +339,35 @@ const ProductRow SevereRows[] = {
 
 // Category 4: miscellaneous.
 const ProductRow MiscellaneousRows[] = {
+    {"RiverObservations",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ZipPointShapefile(Job, "water/ahps/shapefiles/national_shapefile_obs.zip",
+                         "national_shapefile_obs",
+                         "GaugeLID,Status,Location,Latitude,Longitude,Waterbody,State,Observed,"
+                         "ObsTime,Units,Action,Flood",
+                         {"WCHK1,minor,Here,40.0,-100.0,Arkansas River,KS,12.40,2026-12-16 12:00,"
+                          "ft,10.0,12.0,\"POINT (-100 40)\""});
+       return ProductTableJob::Block(4, 0);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/water/ahps/shapefiles/national_shapefile_obs.zip"}},
+    {"FireDetections",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       const std::string now = Stamp(-1.0 / 24);
+       const QDate today = QDate::currentDate();
+       ZipPointShapefile(
+           Job, "fire" + sq::FireDetectionsPath(today.year(), today.dayOfYear()), "modis_fire",
+           "FID,AREA,PERIM,ID,LAT,LONG,DATE,JULIAN,GMT,TEMP,SPIX,TPIX,SRC,SAT_SRC,CONF",
+           {"1,0,0,1,40.0,-100.0," + now.substr(0, 8) + ",350," + now.substr(8) +
+            ",310.2,1.0,1.0,gsfc,T,80,\"POINT (-100 40)\""});
+       return ProductTableJob::Block(4, 5);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {}},
     {"CloudDriftWindsEast",
      {-97, 38, 4},
      [](ProductTableJob& Job) { return ServeWinds(Job, "GECurrent.txt", 1); },
