@@ -27,6 +27,7 @@ using sqtest::GeoPlace;
 using sqtest::JobPicture;
 using sqtest::MapView;
 using sqtest::ProductTableJob;
+using sqtest::ReadWhole;
 
 struct ProductRow {
   const char* Name;
@@ -160,6 +161,16 @@ std::string Stamp(double Days) {
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour,
                 t.Minute);
   return text;
+}
+
+// The observation service's page of fixed columns (the fixture's first station, moved to 100 W,
+// 40 N) with the "Selected variables" in the order of its columns, temperatures in kelvin.
+std::string ServeObservations(ProductTableJob& Job, int Item) {
+  std::string page = ReadWhole(std::string(SQ_FIXTURES_DIR) + "/products/observations/METAR.txt");
+  page.resize(page.find("\r\n", page.find("KICT")) + 2);
+  page.replace(page.find("37.6500      -97.4300"), 21, "40.0000     -100.0000");
+  Job.Serve("madis/cgi-bin/textXmlRqt", page + "</PRE>\r\n");
+  return ProductTableJob::Block(8, Item);
 }
 
 // Category 0: basic layers.
@@ -408,6 +419,18 @@ const ProductRow MiscellaneousRows[] = {
 
 // Category 8: surface observations.
 const ProductRow ObservationRows[] = {
+    {"MetarObservations",
+     {-100, 40, 1},
+     [](ProductTableJob& Job) { return ServeObservations(Job, 0); },
+     {{-100, 40}},
+     {{-101.5, 40}, {-100, 41.2}},
+     {}},
+    {"NonMetarObservations",
+     {-100, 40, 1},
+     [](ProductTableJob& Job) { return ServeObservations(Job, 1); },
+     {{-100, 40}},
+     {{-101.5, 40}, {-100, 41.2}},
+     {}},
     {"ShipObservations",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
