@@ -173,6 +173,50 @@ std::string ServeObservations(ProductTableJob& Job, int Item) {
   return ProductTableJob::Block(8, Item);
 }
 
+struct GeoBox {
+  double West, East, South, North;
+};
+
+// A satellite image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2
+// degrees centred 3 degrees west and 2 north of the box's centre, written by ImageMagick as a
+// TIFF when the name ends so, else as a PNG (a map service's answer); Type: "Grayscale" or
+// "TrueColor".
+void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
+                         const char* Type) {
+  const double lon = (Box.West + Box.East) / 2 - 3, lat = (Box.South + Box.North) / 2 + 2;
+  const auto column = [&](double Lon) {
+    return std::to_string(std::lround((Lon - Box.West) / (Box.East - Box.West) * 400));
+  };
+  const auto row = [&](double Lat) {
+    return std::to_string(std::lround((Box.North - Lat) / (Box.North - Box.South) * 400));
+  };
+  const std::string name = Path.substr(0, Path.find('?'));
+  const std::string coder = name.ends_with(".tif") ? "tiff:" : "png:";
+  Job.Make("mkdir -p \"$(dirname '" + name + "')\" && convert -size 400x400 xc:black -fill white " +
+           "-draw 'rectangle " + column(lon - 1) + "," + row(lat + 1) + "," + column(lon + 1) +
+           "," + row(lat - 1) + "' -type " + Type + " '" + coder + name + "'");
+}
+
+// A satellite item whose image spans Box: the white square is drawn at its place, and not where
+// a mirrored or flipped image would put it. Path is the request, the file served without its query.
+ProductRow SatelliteRow(const char* Name, int Category, int Item, const std::string& Path,
+                        const GeoBox& Box, const char* Type) {
+  const double lon = (Box.West + Box.East) / 2, lat = (Box.South + Box.North) / 2;
+  return {Name,
+          {lon, lat, 4},
+          [=](ProductTableJob& Job) {
+            ServeSatelliteImage(Job, Path, Box, Type);
+            return ProductTableJob::Block(Category, Item);
+          },
+          {{lon - 3, lat + 2}},
+          {{lon + 3, lat + 2}, {lon - 3, lat - 2}},
+          {"/" + Path}};
+}
+
+// The boxes the satellite images of the GOES service span.
+constexpr GeoBox GoesEastTiff{-111.0, -28.98, -16.03, 65.99};
+constexpr GeoBox GoesWestTiff{-196.75, -85.21, -16.03, 65.99};
+
 // Category 0: basic layers.
 const ProductRow BasicRows[] = {
     // The national mosaic spans 127.62 W to 66.52 W, 50.41 N to 21.65 N: at 0.1 degree a
@@ -417,6 +461,34 @@ const ProductRow MiscellaneousRows[] = {
      {"/usgs/earthquakes/catalogs/eqs1day-M0.txt"}},
 };
 
+// Category 7: satellite.
+const ProductRow SatelliteRows[] = {
+    SatelliteRow("GoesEastInfrared", 7, 0, "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif",
+                 GoesEastTiff, "Grayscale"),
+    SatelliteRow("GoesEastWaterVapour", 7, 1, "satellite-ftp/GIS/GOESeast/GoesEast04I3_latest.tif",
+                 GoesEastTiff, "Grayscale"),
+    SatelliteRow("GoesEastVisible", 7, 2,
+                 "gis/cgi-bin/wms/goes/east_vis.cgi?VERSION=1.3.0&LAYERS=goes_east_vis&"
+                 "REQUEST=GetMap&CRS=CRS:84&BBOX=-98.11,15.63,-39.65,60&WIDTH=2048&HEIGHT=2048&"
+                 "STYLES=&FORMAT=png",
+                 {-98.11, -39.65, 15.63, 60}, "TrueColor"),
+    SatelliteRow("GoesWestInfrared", 7, 3, "satellite-ftp/GIS/GOESwest/GoesWest04I4_latest.tif",
+                 GoesWestTiff, "Grayscale"),
+    SatelliteRow("GoesWestWaterVapour", 7, 4, "satellite-ftp/GIS/GOESwest/GoesWest04I3_latest.tif",
+                 GoesWestTiff, "Grayscale"),
+    SatelliteRow("GoesWestVisible", 7, 5,
+                 "gis/cgi-bin/wms/goes/west_vis.cgi?VERSION=1.3.0&LAYERS=goes_west_vis&"
+                 "REQUEST=GetMap&CRS=CRS:84&BBOX=-146.45,24.048,-98.11,60&WIDTH=2048&HEIGHT=2048&"
+                 "STYLES=&FORMAT=png",
+                 {-146.45, -98.11, 24.048, 60}, "TrueColor"),
+    SatelliteRow("GoesEastRgb", 7, 6, "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif",
+                 GoesEastTiff, "TrueColor"),
+    SatelliteRow("GoesWestRgb", 7, 7, "satellite-ftp/GIS/GOESwest/GoesWest1800RGB_latest.tif",
+                 {-178.75, -103.21, -16.03, 65.99}, "TrueColor"),
+    SatelliteRow("CaribbeanVisible", 7, 8, "gis/data/gis/images/4326/goes/GOES_PR_VIS.png",
+                 {-77.0001224172, -58.6293342132, 9.0022121402, 26.4218224778}, "TrueColor"),
+};
+
 // Category 8: surface observations.
 const ProductRow ObservationRows[] = {
     {"MetarObservations",
@@ -493,6 +565,7 @@ INSTANTIATE_TEST_SUITE_P(Warnings, ProductTable, ::testing::ValuesIn(WarningRows
 INSTANTIATE_TEST_SUITE_P(Severe, ProductTable, ::testing::ValuesIn(SevereRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Miscellaneous, ProductTable, ::testing::ValuesIn(MiscellaneousRows),
                          RowName);
+INSTANTIATE_TEST_SUITE_P(Satellite, ProductTable, ::testing::ValuesIn(SatelliteRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Observations, ProductTable, ::testing::ValuesIn(ObservationRows), RowName);
 
 }  // namespace
