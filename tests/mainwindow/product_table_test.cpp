@@ -83,16 +83,6 @@ ProductRow LocalRadarRow(const char* Name, int Product, const char* Code, const 
            "_0.gif"}};
 }
 
-// A GeoTIFF of the basic satellite images, spanning 126..66 W, 50..24 N at 0.1 degree a pixel,
-// black but for a white square at 100..98 W, 40..38 N.
-std::string ServeBasicSatellite(ProductTableJob& Job, const char* Name, int Item) {
-  Job.Make(
-      "mkdir -p gis/data/gis/images/4326/sat && convert -size 600x260 xc:black -fill white "
-      "-draw 'rectangle 260,100,279,119' -type Grayscale gis/data/gis/images/4326/sat/" +
-      std::string(Name));
-  return ProductTableJob::Block(0, Item);
-}
-
 // A tornado warning of the warnings archive whose polygon is the box 101..99 W, 40..39 N.
 std::string WarningBulletin() {
   return "123 \nWFUS53 KICT 152300\nTORICT\nKSC001-002-152359-\n"
@@ -213,7 +203,8 @@ ProductRow SatelliteRow(const char* Name, int Category, int Item, const std::str
           {"/" + Path}};
 }
 
-// The boxes the satellite images of the GOES service span.
+// The boxes the satellite images span: the basic layers' and the GOES service's.
+constexpr GeoBox UnitedStates{-126, -66, 24, 50};
 constexpr GeoBox GoesEastTiff{-111.0, -28.98, -16.03, 65.99};
 constexpr GeoBox GoesWestTiff{-196.75, -85.21, -16.03, 65.99};
 
@@ -231,24 +222,12 @@ const ProductRow BasicRows[] = {
      {{-99, 40}},
      {{-95, 40}, {-99, 32}},
      {"/radar/Conus/RadarImg/latest_radaronly.gif"}},
-    {"VisibleSatellite",
-     {-97, 38, 4},
-     [](ProductTableJob& Job) { return ServeBasicSatellite(Job, "conus_goes_vis4km.tif", 1); },
-     {{-99, 39}},
-     {{-93, 39}, {-99, 35}},
-     {"/gis/data/gis/images/4326/sat/conus_goes_vis4km.tif"}},
-    {"InfraredSatellite",
-     {-97, 38, 4},
-     [](ProductTableJob& Job) { return ServeBasicSatellite(Job, "conus_goes_ir4km.tif", 2); },
-     {{-99, 39}},
-     {{-93, 39}, {-99, 35}},
-     {"/gis/data/gis/images/4326/sat/conus_goes_ir4km.tif"}},
-    {"WaterVapourSatellite",
-     {-97, 38, 4},
-     [](ProductTableJob& Job) { return ServeBasicSatellite(Job, "conus_goes_wv4km.tif", 3); },
-     {{-99, 39}},
-     {{-93, 39}, {-99, 35}},
-     {"/gis/data/gis/images/4326/sat/conus_goes_wv4km.tif"}},
+    SatelliteRow("VisibleSatellite", 0, 1, "gis/data/gis/images/4326/sat/conus_goes_vis4km.tif",
+                 UnitedStates, "Grayscale"),
+    SatelliteRow("InfraredSatellite", 0, 2, "gis/data/gis/images/4326/sat/conus_goes_ir4km.tif",
+                 UnitedStates, "Grayscale"),
+    SatelliteRow("WaterVapourSatellite", 0, 3, "gis/data/gis/images/4326/sat/conus_goes_wv4km.tif",
+                 UnitedStates, "Grayscale"),
     {"SurfaceAnalysis",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
