@@ -208,6 +208,39 @@ constexpr GeoBox UnitedStates{-126, -66, 24, 50};
 constexpr GeoBox GoesEastTiff{-111.0, -28.98, -16.03, 65.99};
 constexpr GeoBox GoesWestTiff{-196.75, -85.21, -16.03, 65.99};
 
+// The hurricane centre's index naming one storm (Andrea, AL012013), its advisory at 88 W, 25 N,
+// and the storm's archives of the tropical fixtures: forecast track and cone, watch and warning
+// lines, best track, wind radii and the formation outlook (shapes at places their maker lists).
+std::string ServeTropical(ProductTableJob& Job, int Item) {
+  Job.Serve("nhc/index-at.xml",
+            "<rss version=\"2.0\" xmlns:nhc=\"https://www.nhc.noaa.gov\"><channel>\n<item><title>"
+            "Summary for Tropical Storm Andrea (AT1/AL012013)</title>\n<nhc:Cyclone><nhc:type>"
+            "Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>\n"
+            "<nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item>\n</channel></rss>");
+  Job.Serve("nhc/nhc_at1.xml",
+            "<description><![CDATA[\n<strong>Location:</strong> 25.0&deg;N 88.0&deg;W<br />\n"
+            "<strong>Max sustained winds:</strong> 50 mph<br />\n<strong>Moving:</strong> N<br />"
+            "\n<strong>Min pressure:</strong> 998 mb<br />\n]]></description>");
+  const std::string fixtures = std::string(SQ_FIXTURES_DIR) + "/products/tropical/";
+  for (const std::string archive : {"gis/forecast/archive/al012013_5day_latest.zip",
+                                    "gis/forecast/archive/al012013_fcst_latest.zip",
+                                    "gis/best_track/al012013_best_track.zip", "gtwo/two.zip"})
+    Job.Serve("nhc/" + archive,
+              ReadWhole(fixtures + std::filesystem::path(archive).filename().string()));
+  return ProductTableJob::Block(6, Item);
+}
+
+// A tropical item in a view of the Gulf of Mexico: its shapes at Drawn, nothing at Empty.
+ProductRow TropicalRow(const char* Name, int Item, std::vector<GeoPlace> Drawn,
+                       std::vector<GeoPlace> Empty) {
+  return {Name,
+          {-88, 26, 4},
+          [Item](ProductTableJob& Job) { return ServeTropical(Job, Item); },
+          std::move(Drawn),
+          std::move(Empty),
+          {"/nhc/index-at.xml"}};
+}
+
 // Category 0: basic layers.
 const ProductRow BasicRows[] = {
     // The national mosaic spans 127.62 W to 66.52 W, 50.41 N to 21.65 N: at 0.1 degree a
@@ -440,6 +473,19 @@ const ProductRow MiscellaneousRows[] = {
      {"/usgs/earthquakes/catalogs/eqs1day-M0.txt"}},
 };
 
+// Category 6: tropical systems. The wind radii are squares of 2, 1.2, 0.6 and 0.3 degrees
+// around 88 W, 25 N; the warning line runs from 86.5 W, 30.3 N to 84.5 W, 29.8 N; the outlook
+// area checked spans 90..86 W, 20..23 N.
+const ProductRow TropicalRows[] = {
+    TropicalRow("ActiveSystems", 1, {{-88, 25}}, {{-88, 31}, {-94, 25}}),
+    TropicalRow("ForecastPath", 2, {{-88.75, 24.25}, {-87.75, 25.5}}, {{-88.75, 19}, {-95, 25.5}}),
+    TropicalRow("WindHistory", 3, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+    TropicalRow("WindRadii", 4, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+    TropicalRow("TropicalWatchesAndWarnings", 5, {{-86, 30.15}}, {{-86, 21.85}, {-90, 30.15}}),
+    TropicalRow("FormationProbabilities", 9, {{-90, 21.5}, {-88, 23}}, {{-88, 32}, {-97, 21.5}}),
+    TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+};
+
 // Category 7: satellite.
 const ProductRow SatelliteRows[] = {
     SatelliteRow("GoesEastInfrared", 7, 0, "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif",
@@ -544,6 +590,7 @@ INSTANTIATE_TEST_SUITE_P(Warnings, ProductTable, ::testing::ValuesIn(WarningRows
 INSTANTIATE_TEST_SUITE_P(Severe, ProductTable, ::testing::ValuesIn(SevereRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Miscellaneous, ProductTable, ::testing::ValuesIn(MiscellaneousRows),
                          RowName);
+INSTANTIATE_TEST_SUITE_P(Tropical, ProductTable, ::testing::ValuesIn(TropicalRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Satellite, ProductTable, ::testing::ValuesIn(SatelliteRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Observations, ProductTable, ::testing::ValuesIn(ObservationRows), RowName);
 
