@@ -111,10 +111,11 @@ public:
 
   std::filesystem::path Served(const std::string& Path) const { return served_ / Path; }
 
-  // The block of a catalogue item with its default layer settings.
-  static std::string Block(int Category, int Item) {
+  // The block of a catalogue item with its default layer settings; Settings (lines ending
+  // "\r\n") come first, so that they are the ones read.
+  static std::string Block(int Category, int Item, const std::string& Settings = "") {
     const std::string name = std::to_string(Category) + "-" + std::to_string(Item);
-    return "-W-" + name + "\r\n" +
+    return "-W-" + name + "\r\n" + Settings +
            ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-" + name + ".wlayer") + "$";
   }
 

@@ -6,6 +6,7 @@
 
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
+#include "products/animation_loops.h"
 #include "products/feed_times.h"
 #include "products/observation_products.h"
 #include "products/warning_products.h"
@@ -190,13 +191,13 @@ void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const Ge
 // A satellite item whose image spans Box: the white square is drawn at its place, and not where
 // a mirrored or flipped image would put it. Path is the request, the file served without its query.
 ProductRow SatelliteRow(const char* Name, int Category, int Item, const std::string& Path,
-                        const GeoBox& Box, const char* Type) {
+                        const GeoBox& Box, const char* Type, const std::string& Settings = "") {
   const double lon = (Box.West + Box.East) / 2, lat = (Box.South + Box.North) / 2;
   return {Name,
           {lon, lat, 4},
           [=](ProductTableJob& Job) {
             ServeSatelliteImage(Job, Path, Box, Type);
-            return ProductTableJob::Block(Category, Item);
+            return ProductTableJob::Block(Category, Item, Settings);
           },
           {{lon - 3, lat + 2}},
           {{lon + 3, lat + 2}, {lon - 3, lat - 2}},
@@ -514,6 +515,48 @@ const ProductRow SatelliteRows[] = {
                  {-77.0001224172, -58.6293342132, 9.0022121402, 26.4218224778}, "TrueColor"),
 };
 
+// One frame of a loop, from the first five minutes of 2010 (a fixed start names fixed files).
+const std::string OneLoopFrame =
+    "0|Frame Count|1\r\n4|Loop Latest Frames|0\r\n1|Start Date|1/1/2010\r\n0|Start Time|0\r\n";
+
+std::string RadarLoopFrame() {
+  return "gis" +
+         sq::RadarArchiveFrame(true, 0, 1, sq::EncodeCivilTime(2010, 1, 1, 0, 0), 0, 0).Path;
+}
+
+std::string SatelliteLoopFrame(int Channel) {
+  return "gis" +
+         sq::SatelliteArchiveFrame(Channel, true, 0, 1, sq::EncodeCivilTime(2010, 1, 1, 0, 0), 0, 0)
+             .Path;
+}
+
+// Category 9: loops. The archive loops' frames span the basic layers' box.
+const ProductRow LoopRows[] = {
+    SatelliteRow("RadarLoop", 9, 0, RadarLoopFrame(), UnitedStates, "TrueColor", OneLoopFrame),
+    SatelliteRow("InfraredSatelliteLoop", 9, 1, SatelliteLoopFrame(0), UnitedStates, "Grayscale",
+                 OneLoopFrame),
+    SatelliteRow("VisibleSatelliteLoop", 9, 2, SatelliteLoopFrame(1), UnitedStates, "Grayscale",
+                 OneLoopFrame),
+    SatelliteRow("WaterVapourSatelliteLoop", 9, 3, SatelliteLoopFrame(2), UnitedStates, "Grayscale",
+                 OneLoopFrame),
+    {"SurfaceAnalysisLoop",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("wpc/discussions/codsus00_hr",
+                 "VALID\nHIGHS 1030 4001000\nCOLD 3600980 3600940\n$$\n");
+       return ProductTableJob::Block(9, 4, OneLoopFrame);
+     },
+     {{-100, 40}, {-96, 36}},
+     {{-94, 40}, {-100, 36}, {-96, 40}},
+     {"/wpc/discussions/codsus00_hr"}},
+    SatelliteRow("OneHourPrecipitationLoop", 9, 5, "gis/data/gis/images/4326/USCOMP/n1p_0.png",
+                 UnitedStates, "TrueColor", OneLoopFrame),
+    SatelliteRow("StormTotalPrecipitationLoop", 9, 6, "gis/data/gis/images/4326/USCOMP/ntp_0.png",
+                 UnitedStates, "TrueColor", OneLoopFrame),
+    SatelliteRow("EchoTopsLoop", 9, 7, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates,
+                 "TrueColor", OneLoopFrame),
+};
+
 // Category 8: surface observations.
 const ProductRow ObservationRows[] = {
     {"MetarObservations",
@@ -592,6 +635,7 @@ INSTANTIATE_TEST_SUITE_P(Miscellaneous, ProductTable, ::testing::ValuesIn(Miscel
                          RowName);
 INSTANTIATE_TEST_SUITE_P(Tropical, ProductTable, ::testing::ValuesIn(TropicalRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Satellite, ProductTable, ::testing::ValuesIn(SatelliteRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Loops, ProductTable, ::testing::ValuesIn(LoopRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Observations, ProductTable, ::testing::ValuesIn(ObservationRows), RowName);
 
 }  // namespace
