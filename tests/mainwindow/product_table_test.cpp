@@ -553,6 +553,23 @@ const ProductRow LoopRows[] = {
                  UnitedStates, "TrueColor", OneLoopFrame),
     SatelliteRow("StormTotalPrecipitationLoop", 9, 6, "gis/data/gis/images/4326/USCOMP/ntp_0.png",
                  UnitedStates, "TrueColor", OneLoopFrame),
+    // The local radar loop of KICT's base reflectivity, one frame listed on the site's page: a
+    // 600 x 550 grid at 0.01 degree from 103 W, 41 N, lime at 102..101 W, 40..39 N.
+    {"LocalRadarLoop",
+     {-100, 38.25, 4},
+     [](ProductTableJob& Job) {
+       const std::string folder = "radar/ridge/RadarImg/N0R/";
+       Job.Serve(folder + "ICT/index.html",
+                 "<a href=\"ICT_20100101_0000_N0R.gif\">ICT_20100101_0000_N0R.gif</a>\n");
+       Job.Serve(folder + "ICT_N0R_0.gfw", WorldFileText(0.01, -103, 41));
+       Job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder +
+                "ICT/ICT_20100101_0000_N0R.gif");
+       return ProductTableJob::Block(
+           9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|0\r\n");
+     },
+     {{-101.5, 39.5}},
+     {{-98.5, 39.5}, {-101.5, 37}},
+     {"/radar/ridge/RadarImg/N0R/ICT/ICT_20100101_0000_N0R.gif"}},
     SatelliteRow("EchoTopsLoop", 9, 7, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates,
                  "TrueColor", OneLoopFrame),
 };
