@@ -7,6 +7,7 @@
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "products/animation_loops.h"
+#include "products/atcf_deck_lines.h"
 #include "products/feed_times.h"
 #include "products/observation_products.h"
 #include "products/warning_products.h"
@@ -229,6 +230,44 @@ std::string ServeTropical(ProductTableJob& Job, int Item) {
     Job.Serve("nhc/" + archive,
               ReadWhole(fixtures + std::filesystem::path(archive).filename().string()));
   return ProductTableJob::Block(6, Item);
+}
+
+// "YYYYMMDDHH" of a UTC time, as the ATCF decks name a run.
+std::string AtcfRun(sq::TDateTime Time) { return Stamp(Time - sq::NowUTC()).substr(0, 10); }
+
+// Today's ATCF decks of storm 01 (Andrea) and invest 90, listed in the hurricane centre's
+// folders as its server lists them: best tracks at 88 W from 24 N to 25 N, and the forecast aids
+// of both runs from 87 W, 25 N to 87 W, 26 N (gzipped with gzip).
+void ServeAtcfDecks(ProductTableJob& Job) {
+  const sq::TCivilTime today = sq::DecodeCivilTime(sq::NowUTC());
+  const sq::TDateTime latest = sq::EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
+  const std::string run = AtcfRun(latest), previous = AtcfRun(sq::AddHours(latest, -6));
+  const std::string year = run.substr(0, 4),
+                    day = year + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
+  std::string bestList, aidList;
+  for (const auto& [number, name] : {std::pair{"01", "ANDREA"}, std::pair{"90", "INVEST"}}) {
+    const std::string code = std::string("al") + number + year;
+    Job.Serve("ftp-nhc/atcf/btk/b" + code + ".dat",
+              sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name,
+                                   number) +
+                  "\n" +
+                  sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name,
+                                       number) +
+                  "\n");
+    std::string aids;
+    for (const std::string& r : {previous, run})
+      for (const char* tech : {"CARQ", "OFCL", "AVNO", "AP01"})
+        for (const int tau : {0, 12})
+          aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000",
+                                       false, name, number) +
+                  "\n";
+    Job.Serve("ftp-nhc/atcf/aid_public/a" + code + ".dat", aids);
+    Job.Make("gzip ftp-nhc/atcf/aid_public/a" + code + ".dat");
+    bestList += "<a href=\"b" + code + ".dat\">b" + code + ".dat</a> " + day + " 00:10 1K\n";
+    aidList += "<a href=\"a" + code + ".dat.gz\">a" + code + ".dat.gz</a> " + day + " 00:10 1K\n";
+  }
+  Job.Serve("ftp-nhc/atcf/btk/index.html", bestList);
+  Job.Serve("ftp-nhc/atcf/aid_public/index.html", aidList);
 }
 
 // A tropical item in a view of the Gulf of Mexico: its shapes at Drawn, nothing at Empty.
@@ -484,6 +523,44 @@ const ProductRow TropicalRows[] = {
     TropicalRow("WindRadii", 4, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
     TropicalRow("TropicalWatchesAndWarnings", 5, {{-86, 30.15}}, {{-86, 21.85}, {-90, 30.15}}),
     TropicalRow("FormationProbabilities", 9, {{-90, 21.5}, {-88, 23}}, {{-88, 32}, {-97, 21.5}}),
+    {"ReconObservations",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
+                 "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 "
+                 "270045 047 048 003 00\n");
+       return ProductTableJob::Block(6, 0);
+     },
+     {{-85.5, 25.2}},
+     {{-85.5, 31}, {-91.5, 25.2}},
+     {"/tgftp/pub/data/raw/ur/urnt15.knhc..txt"}},
+    {"ForecastModels",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ServeTropical(Job, 6);  // the models of the active storm
+     },
+     {{-87, 25.5}},
+     {{-87, 31}, {-93, 25.5}},
+     {"/ftp-nhc/atcf/aid_public/"}},
+    {"InvestSystems",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ProductTableJob::Block(6, 7);
+     },
+     {{-88, 25}, {-88, 24}},
+     {{-88, 31}, {-94, 25}},
+     {"/ftp-nhc/atcf/btk/"}},
+    {"InvestForecastModels",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ProductTableJob::Block(6, 8);
+     },
+     {{-87, 25.5}},
+     {{-87, 31}, {-93, 25.5}},
+     {"/ftp-nhc/atcf/aid_public/"}},
     TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
 };
 
