@@ -357,6 +357,31 @@ const ProductRow WarningRows[] = {
      {{-100, 40}, {-99, 39.5}},
      {{-100, 36}, {-94, 39.5}},
      {}},
+    // A tornado warning for Allen County, Kansas (FIPS 020001, about 95.5..95.1 W, 37.7..38 N),
+    // filled over the county's installed outline.
+    {"CountyAdvisories",
+     {-95.3, 37.9, 1},
+     [](ProductTableJob& Job) {
+       const auto time = [](double Days) {
+         const std::string t = Stamp(Days);
+         return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" +
+                t.substr(8, 2) + ":" + t.substr(10, 2) + ":00-00:00";
+       };
+       Job.Serve("alerts/cap/us.php",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/"
+                 "2005/Atom\" xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n<entry>\n"
+                 "<id>https://alerts.weather.gov/cap/wwacapget.php?x=KS1</id>\n"
+                 "<title>Tornado Warning</title>\n<summary>A TORNADO WARNING.</summary>\n"
+                 "<cap:event>Tornado Warning</cap:event>\n<cap:effective>" +
+                     time(-1.0 / 24) + "</cap:effective>\n<cap:expires>" + time(1) +
+                     "</cap:expires>\n<cap:areaDesc>Allen</cap:areaDesc>\n<cap:geocode>\n"
+                     "<valueName>FIPS6</valueName>\n<value>020001</value>\n</cap:geocode>\n"
+                     "</entry>\n</feed>\n");
+       return ProductTableJob::Block(2, 2);
+     },
+     {{-95.3, 37.88}},
+     {{-96.8, 37.88}, {-95.3, 39.2}},
+     {"/alerts/cap/us.php?x=0"}},
     {"SignificantWeatherAdvisories",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
