@@ -103,13 +103,25 @@ void ServeWarnings(ProductTableJob& Job, const std::string& Text) {
               k <= 0 ? Text : "<html>The requested URL was not found on this server.</html>");
 }
 
-// Satellite-derived winds of one file: a cloud-drift wind at 99 W, 40 N and a water-vapour
-// wind at 95 W, 36 N (longitudes counted westwards, as the service writes them).
+// A file of satellite-derived winds: a cloud-drift wind at CloudDrift and a water-vapour wind
+// at WaterVapour (longitudes written westwards, as the service writes them).
+void ServeWindFile(ProductTableJob& Job, const char* File, const GeoPlace& CloudDrift,
+                   const GeoPlace& WaterVapour) {
+  const auto line = [](const char* Kind, int Pressure, const GeoPlace& Place) {
+    char text[96];
+    std::snprintf(text, sizeof text, "GOES13, 20261216, %s, %d, 1200, 270, 45.0, %.2f, %.2f\n",
+                  Kind, Pressure, Place.Lat, -Place.Lon);
+    return std::string(text);
+  };
+  Job.Serve(std::string("satellite-ftp/winds/") + File, "GOES13 satellite derived winds\n" +
+                                                            line("CD", 250, CloudDrift) +
+                                                            line("WV", 350, WaterVapour));
+}
+
+// One wind item of a file whose cloud-drift wind is at 99 W, 40 N and water-vapour wind at
+// 95 W, 36 N.
 std::string ServeWinds(ProductTableJob& Job, const char* File, int Item) {
-  Job.Serve(std::string("satellite-ftp/winds/") + File,
-            "GOES13 satellite derived winds\n"
-            "GOES13, 20261216, CD, 250, 1200, 270, 45.0, 40.00, 99.00\n"
-            "GOES13, 20261216, WV, 350, 1200, 180, 45.0, 36.00, 95.00\n");
+  ServeWindFile(Job, File, {-99, 40}, {-95, 36});
   return ProductTableJob::Block(4, Item);
 }
 
@@ -524,6 +536,19 @@ const ProductRow MiscellaneousRows[] = {
      {{-95, 36}},
      {{-99, 40}, {-95, 40}, {-99, 36}},
      {"/satellite-ftp/winds/GWCurrent.txt"}},
+    // The four wind items in one map file, the west file's winds at other places (above the
+    // layers' labels): each is drawn.
+    {"AllSatelliteWinds",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeWindFile(Job, "GECurrent.txt", {-99, 40}, {-95, 36});
+       ServeWindFile(Job, "GWCurrent.txt", {-103, 40.5}, {-92, 41});
+       return ProductTableJob::Block(4, 1) + ProductTableJob::Block(4, 2) +
+              ProductTableJob::Block(4, 3) + ProductTableJob::Block(4, 4);
+     },
+     {{-99, 40}, {-95, 36}, {-103, 40.5}, {-92, 41}},
+     {{-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GECurrent.txt", "/satellite-ftp/winds/GWCurrent.txt"}},
     {"Earthquakes",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
