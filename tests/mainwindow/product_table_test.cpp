@@ -244,42 +244,17 @@ std::string ServeTropical(ProductTableJob& Job, int Item) {
   return ProductTableJob::Block(6, Item);
 }
 
-// "YYYYMMDDHH" of a UTC time, as the ATCF decks name a run.
-std::string AtcfRun(sq::TDateTime Time) { return Stamp(Time - sq::NowUTC()).substr(0, 10); }
-
-// Today's ATCF decks of storm 01 (Andrea) and invest 90, listed in the hurricane centre's
-// folders as its server lists them: best tracks at 88 W from 24 N to 25 N, and the forecast aids
-// of both runs from 87 W, 25 N to 87 W, 26 N (gzipped with gzip).
+// Today's ATCF decks of storm 01 (Andrea) and invest 90 in the hurricane centre's folders, the
+// forecast aids gzipped with gzip.
 void ServeAtcfDecks(ProductTableJob& Job) {
-  const sq::TCivilTime today = sq::DecodeCivilTime(sq::NowUTC());
-  const sq::TDateTime latest = sq::EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
-  const std::string run = AtcfRun(latest), previous = AtcfRun(sq::AddHours(latest, -6));
-  const std::string year = run.substr(0, 4),
-                    day = year + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
-  std::string bestList, aidList;
-  for (const auto& [number, name] : {std::pair{"01", "ANDREA"}, std::pair{"90", "INVEST"}}) {
-    const std::string code = std::string("al") + number + year;
-    Job.Serve("ftp-nhc/atcf/btk/b" + code + ".dat",
-              sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name,
-                                   number) +
-                  "\n" +
-                  sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name,
-                                       number) +
-                  "\n");
-    std::string aids;
-    for (const std::string& r : {previous, run})
-      for (const char* tech : {"CARQ", "OFCL", "AVNO", "AP01"})
-        for (const int tau : {0, 12})
-          aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000",
-                                       false, name, number) +
-                  "\n";
-    Job.Serve("ftp-nhc/atcf/aid_public/a" + code + ".dat", aids);
-    Job.Make("gzip ftp-nhc/atcf/aid_public/a" + code + ".dat");
-    bestList += "<a href=\"b" + code + ".dat\">b" + code + ".dat</a> " + day + " 00:10 1K\n";
-    aidList += "<a href=\"a" + code + ".dat.gz\">a" + code + ".dat.gz</a> " + day + " 00:10 1K\n";
+  const sqtest::AtcfDecks decks = sqtest::TodaysAtcfDecks();
+  for (const auto& [path, text] : decks.Files) {
+    Job.Serve("ftp-nhc/atcf/" + path, text);
+    if (path.starts_with("aid_public/"))
+      Job.Make("gzip ftp-nhc/atcf/" + path);
   }
-  Job.Serve("ftp-nhc/atcf/btk/index.html", bestList);
-  Job.Serve("ftp-nhc/atcf/aid_public/index.html", aidList);
+  Job.Serve("ftp-nhc/atcf/btk/index.html", decks.BestList);
+  Job.Serve("ftp-nhc/atcf/aid_public/index.html", decks.AidList);
 }
 
 // A tropical item in a view of the Gulf of Mexico: its shapes at Drawn, nothing at Empty.
