@@ -1,6 +1,7 @@
 #include "mainwindow/map_files.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -194,6 +195,25 @@ void ApplyView(const TMapFileView& View, TMapFileHost& Host) {
     Host.ViewChanged();
 }
 
+// Loads every local-radar product with a requested site, each in one call that fetches all its
+// requested sites. The request phase of a load clears the batch flag, so it is set again for every
+// product: else the next product would take the flag's absence for a single-site load and clear
+// the requests of the products after it. Wanted(product, first site) picks the products to load.
+void LoadLocalRadarBatches(TMapFileHost& Host,
+                           const std::function<bool(int, std::size_t)>& Wanted) {
+  for (int product = 0; product < LocalRadarProductRows; ++product) {
+    const auto& sites = LocalRadarRequests[std::size_t(product)];
+    const auto first = std::find(sites.begin(), sites.end(), true);
+    if (first == sites.end() || !Wanted(product, std::size_t(first - sites.begin())))
+      continue;
+    MapFilesState.LocalRadarBatchLoad = true;
+    Host.LoadProduct(LocalRadarCategory, product, false, true);
+    ++MapFilesState.JobLayersRequested;
+  }
+  ClearLocalRadarRequests();
+  MapFilesState.LocalRadarBatchLoad = false;
+}
+
 void LoadBlocks(const std::vector<TMapFileBlock>& Blocks, TMapFileHost& Host) {
   for (const TMapFileBlock& block : Blocks) {
     if (block.LocalRadar) {
@@ -205,16 +225,7 @@ void LoadBlocks(const std::vector<TMapFileBlock>& Blocks, TMapFileHost& Host) {
       ++MapFilesState.JobLayersRequested;
     }
   }
-  MapFilesState.LocalRadarBatchLoad = true;
-  for (int product = 0; product < LocalRadarProductRows; ++product) {
-    const auto& sites = LocalRadarRequests[std::size_t(product)];
-    if (std::find(sites.begin(), sites.end(), true) == sites.end())
-      continue;
-    Host.LoadProduct(LocalRadarCategory, product, false, true);
-    ++MapFilesState.JobLayersRequested;
-  }
-  ClearLocalRadarRequests();
-  MapFilesState.LocalRadarBatchLoad = false;
+  LoadLocalRadarBatches(Host, [](int, std::size_t) { return true; });
 }
 
 }  // namespace
@@ -290,23 +301,12 @@ TMapFileResult RestoreMapState(const std::string& MapText, TMapFileHost& Host) {
       ++MapFilesState.JobLayersRequested;
     }
   }
-  MapFilesState.LocalRadarBatchLoad = true;
-  for (int product = 0; product < LocalRadarProductRows; ++product) {
-    const auto& sites = LocalRadarRequests[std::size_t(product)];
-    const auto first = std::find(sites.begin(), sites.end(), true);
-    if (first == sites.end())
-      continue;
-    const auto site = std::size_t(first - sites.begin());
-    const bool shown = LocalRadarItems[std::size_t(product)][site].Layer != nullptr;
+  LoadLocalRadarBatches(Host, [&Host](int Product, std::size_t Site) {
+    const bool shown = LocalRadarItems[std::size_t(Product)][Site].Layer != nullptr;
     const std::string tagged =
-        GetLayerSetting(Host.ItemSettings(LocalRadarCategory, product), "tagIdx");
-    if (!shown && tagged == std::to_string(site)) {
-      Host.LoadProduct(LocalRadarCategory, product, false, true);
-      ++MapFilesState.JobLayersRequested;
-    }
-  }
-  ClearLocalRadarRequests();
-  MapFilesState.LocalRadarBatchLoad = false;
+        GetLayerSetting(Host.ItemSettings(LocalRadarCategory, Product), "tagIdx");
+    return !shown && tagged == std::to_string(Site);
+  });
   return {TMapFileOpen::Opened, {}};
 }
 

@@ -162,9 +162,16 @@ void TFrmMap::FinishJobAfterPause() {
 void TFrmMap::CMDTimerTimer() {
   CMDTimer->SetEnabled(false);
   bool done = false;
+  // The county advisories' outlines load on a thread after the item's build phase; their layer
+  // is complete only when Thread1 has run the build again with them.
   if (MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested &&
-      !PlacefilesLoading()) {
-    ConsoleMessage("All layers have finished downloading. Proceeding...");
+      !PlacefilesLoading() && !Thread1->Enabled()) {
+    // A failed layer also ends the wait; the transcript then does not claim that all arrived.
+    ConsoleMessage(MapState.JobLayersFailed == 0
+                       ? "All layers have finished downloading. Proceeding..."
+                       : std::to_string(MapState.JobLayersFailed) + " of " +
+                             std::to_string(MapFilesState.JobLayersRequested) +
+                             " layers failed to load. Proceeding...");
     done = true;
   }
   if ((TickCount64() - MapState.JobStartTick) / 1000 >= MapState.CmdRenderJob.TimeoutSeconds) {

@@ -135,7 +135,8 @@ TEST(DownloadLimitsJobTest, ALayerNamedAThousandTimesLoadsOnce) {
       sqtest::RunJob(dir, GraphicJob((dir / "radar.qzmap").string(), output, 30), server.BaseUrl());
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_TRUE(Says(run, "\n1 layers loaded")) << run.console;
-  EXPECT_TRUE(Says(run, "All layers have finished downloading. Proceeding...")) << run.console;
+  // The served stub is no image: its one layer fails, and the wait ends with it.
+  EXPECT_TRUE(Says(run, "1 of 1 layers failed to load. Proceeding...")) << run.console;
   EXPECT_EQ(server.Count("/radar/Conus/RadarImg/latest_radaronly.gif"), 1);
 }
 

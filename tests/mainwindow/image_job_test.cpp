@@ -328,8 +328,9 @@ TEST_P(BadProductJobTest, FailedLayerIsNamedAndNotWaitedFor) {
                              "Error: Layer National Radar failed to load: "),
             std::string::npos)
       << run.console;
-  EXPECT_NE(run.console.find("All layers have finished downloading. Proceeding..."),
-            std::string::npos);
+  EXPECT_NE(run.console.find("\n1 of 1 layers failed to load. Proceeding...\n"), std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.console.find("All layers have finished downloading."), std::string::npos);
   EXPECT_EQ(run.console.find("Timeout of"), std::string::npos) << run.console;
   EXPECT_TRUE(std::filesystem::exists(output));
 }

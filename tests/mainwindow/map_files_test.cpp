@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "support/catalogue_fake.h"
 #include "foundations/layer_settings.h"
@@ -66,6 +67,10 @@ protected:
         if (LocalRadarRequests[std::size_t(Item)][std::size_t(s)])
           sites.push_back(s);
     radarSitesAtLoad.push_back(sites);
+    // As the request phase of a local-radar load does: it takes the batch flag, and a load
+    // without it is a single-site load that clears every request afterwards.
+    if (Category == LocalRadarCategory && !std::exchange(MapFilesState.LocalRadarBatchLoad, false))
+      ClearLocalRadarRequests();
   }
 };
 
@@ -158,6 +163,32 @@ TEST_F(MapFiles, LocalRadarSitesLoadInOneBatchPerProduct) {
   EXPECT_FALSE(MapFilesState.LocalRadarBatchLoad);
   EXPECT_FALSE(LocalRadarRequests[0][12]);
   EXPECT_EQ((host_.settings[{1, 0}]), (TLayerSettings{{0, "tagIdx", "40"}}));
+}
+
+// Every product of a batch loads with all its sites, however many products the file names.
+TEST_F(MapFiles, EveryLocalRadarProductOfTheFileLoadsWithItsSites) {
+  ASSERT_EQ(Open("-R-0-12\r\n0|tagIdx|12$-R-3-40\r\n0|tagIdx|40$-R-5-7\r\n0|tagIdx|7$"
+                 "-R-5-90\r\n0|tagIdx|90$")
+                .Outcome,
+            TMapFileOpen::Opened);
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{1, 0}, {1, 3}, {1, 5}}));
+  EXPECT_EQ(host_.radarSitesAtLoad, (std::vector<std::vector<int>>{{12}, {40}, {7, 90}}));
+  EXPECT_EQ(host_.batchAtLoad, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(MapFilesState.JobLayersRequested, 3);
+  EXPECT_FALSE(MapFilesState.LocalRadarBatchLoad);
+}
+
+// A sequence's map state asks for its local radars the same way.
+TEST_F(MapFiles, RestoringAMapStateLoadsEveryLocalRadarProduct) {
+  ASSERT_EQ(RestoreMapState("-R-0-12\r\n0|tagIdx|12$-R-3-40\r\n0|tagIdx|40$"
+                            "-R-5-7\r\n0|tagIdx|7$",
+                            host_)
+                .Outcome,
+            TMapFileOpen::Opened);
+  EXPECT_EQ(host_.loads, (std::vector<std::pair<int, int>>{{1, 0}, {1, 3}, {1, 5}}));
+  EXPECT_EQ(host_.radarSitesAtLoad, (std::vector<std::vector<int>>{{12}, {40}, {7}}));
+  EXPECT_EQ(MapFilesState.JobLayersRequested, 3);
+  EXPECT_FALSE(MapFilesState.LocalRadarBatchLoad);
 }
 
 // A layer named again loads at its first block with its last block's settings: a file naming

@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace sq {
 namespace {
 
@@ -383,14 +381,6 @@ TEST_F(TropicalProductsTest, SelectionFollowsItsCodeAcrossRefreshes) {
       << "an empty refresh does not lose the choice";
 }
 
-// "YYYYMMDDHH" of a UTC time.
-std::string AtcfStamp(TDateTime Time) {
-  const TCivilTime t = DecodeCivilTime(Time);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour);
-  return text;
-}
-
 void WriteGzip(const std::filesystem::path& File, const std::string& Text) {
   std::filesystem::create_directories(File.parent_path());
   gzFile out = gzopen(File.c_str(), "wb");
@@ -404,35 +394,17 @@ protected:
   void SetUp() override {
     TropicalProductsTest::SetUp();
     InvestProductsState.InvestSystems.clear();
-    const TCivilTime today = DecodeCivilTime(NowUTC());
-    const TDateTime latest = EncodeCivilTime(today.Year, today.Month, today.Day, 0, 0);
-    const std::string run = AtcfStamp(latest), previous = AtcfStamp(AddHours(latest, -6));
-    const std::string year = run.substr(0, 4),
-                      day = run.substr(0, 4) + "-" + run.substr(4, 2) + "-" + run.substr(6, 2);
-    for (const auto& [number, name] : {std::pair{"01", "ANDREA"}, std::pair{"90", "INVEST"}}) {
-      const std::string code = std::string("al") + number + year;
-      Serve("ftp-nhc/atcf/btk/b" + code + ".dat",
-            sqtest::AtcfDeckLine("BEST", previous, 0, "240N", "880W", " 35", "1005", true, name,
-                                 number) +
-                "\n" +
-                sqtest::AtcfDeckLine("BEST", run, 0, "250N", "880W", " 40", "1002", true, name,
-                                     number) +
-                "\n");
-      std::string aids;
-      for (const std::string& r : {previous, run})
-        for (const char* tech : {"CARQ", "OFCL", "AVNO", "AP01"})
-          for (const int tau : {0, 12})
-            aids += sqtest::AtcfDeckLine(tech, r, tau, tau ? "260N" : "250N", "870W", " 50", "1000",
-                                         false, name, number) +
-                    "\n";
-      WriteGzip(served / ("ftp-nhc/atcf/aid_public/a" + code + ".dat.gz"), aids);
-      btk += "<a href=\"b" + code + ".dat\">b" + code + ".dat</a> " + day + " 00:10 1K\n";
-      aid += "<a href=\"a" + code + ".dat.gz\">a" + code + ".dat.gz</a> " + day + " 00:10 1K\n";
-    }
+    const sqtest::AtcfDecks decks = sqtest::TodaysAtcfDecks();
+    for (const auto& [path, text] : decks.Files)
+      if (path.starts_with("aid_public/"))
+        WriteGzip(served / ("ftp-nhc/atcf/" + path + ".gz"), text);
+      else
+        Serve("ftp-nhc/atcf/" + path, text);
+    btk = decks.BestList;
     Serve("ftp-nhc/atcf/btk/index.html", btk);
-    Serve("ftp-nhc/atcf/aid_public/index.html", aid);
+    Serve("ftp-nhc/atcf/aid_public/index.html", decks.AidList);
   }
-  std::string btk, aid;
+  std::string btk;
 };
 
 TEST_F(InvestProductsTest, ModelTracksOfTheActiveStormByGroupAndColour) {

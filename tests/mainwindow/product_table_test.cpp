@@ -1,0 +1,760 @@
+// Every catalogue item that draws on the map, loaded as a user's map file loads it: a fixture in
+// the service's own format (made with the format's own tools) holds its content at a known place,
+// a headless "-makegraphic" job draws the map, and the picture must show the content there and
+// nothing where a flipped, mirrored or shifted grid would put it. Rows that name several items
+// of one kind check that every one of them is asked for and drawn.
+
+#include "foundations/globals.h"
+#include "foundations/map_data.h"
+#include "products/animation_loops.h"
+#include "products/atcf_deck_lines.h"
+#include "products/feed_times.h"
+#include "products/observation_products.h"
+#include "products/warning_products.h"
+#include "product_table.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sqtest::GeoPlace;
+using sqtest::JobPicture;
+using sqtest::MapView;
+using sqtest::ProductTableJob;
+using sqtest::ReadWhole;
+
+struct ProductRow {
+  const char* Name;
+  MapView View;
+  std::function<std::string(ProductTableJob&)> Serve;  // serves the fixtures, gives the blocks
+  std::vector<GeoPlace> Drawn;                         // where the content lies
+  std::vector<GeoPlace> Empty;        // where a flipped, mirrored or shifted grid would put it
+  std::vector<std::string> Requests;  // paths the job must ask for
+};
+
+// A world file of six lines: pixel width, two rotations, pixel height, west and north edges.
+std::string WorldFileText(double Degrees, double West, double North) {
+  std::ostringstream text;
+  text << Degrees << "\r\n0\r\n0\r\n" << -Degrees << "\r\n" << West << "\r\n" << North << "\r\n";
+  return text.str();
+}
+
+// A GIF of Columns x Rows transparent pixels with one lime square of Side pixels whose
+// top-left corner is at column X, row Y.
+std::string SquareGif(int Columns, int Rows, int X, int Y, int Side) {
+  return "-size " + std::to_string(Columns) + "x" + std::to_string(Rows) +
+         " xc:none -fill lime -draw 'rectangle " + std::to_string(X) + "," + std::to_string(Y) +
+         "," + std::to_string(X + Side - 1) + "," + std::to_string(Y + Side - 1) + "'";
+}
+
+int RadarSiteIndex(std::string_view Id) {
+  const auto& sites = sq::BuiltInRadarSites;
+  return int(std::find_if(sites.begin(), sites.end(),
+                          [&](const sq::TBuiltInRadarSite& Site) { return Site.SiteId == Id; }) -
+             sites.begin());
+}
+
+// One local-radar product at one site: a 2 x 2 degree grid of 100 x 100 pixels whose north-west
+// corner is West, North, lime in its north-west fifth. Gives the map file's block.
+std::string ServeLocalRadar(ProductTableJob& Job, int Product, const char* Code,
+                            std::string_view Site, double West, double North) {
+  const std::string name = "radar/ridge/RadarImg/" + std::string(Code) + "/" +
+                           std::string(Site.substr(1)) + "_" + Code + "_0";
+  Job.Serve(name + ".gfw", WorldFileText(0.02, West, North));
+  Job.Make("convert " + SquareGif(100, 100, 10, 10, 20) + " " + name + ".gif");
+  return ProductTableJob::RadarBlock(Product, RadarSiteIndex(Site));
+}
+
+// A local-radar product alone at one site, lime in the north-west of its 2 x 2 degree grid at
+// 100..98 W, 41..39 N.
+ProductRow LocalRadarRow(const char* Name, int Product, const char* Code, const char* Site) {
+  return {Name,
+          {-97, 38, 4},
+          [=](ProductTableJob& Job) { return ServeLocalRadar(Job, Product, Code, Site, -100, 41); },
+          {{-99.6, 40.6}},
+          {{-98.4, 40.6}, {-99.6, 39.4}},
+          {"/radar/ridge/RadarImg/" + std::string(Code) + "/" + std::string(Site + 1) + "_" + Code +
+           "_0.gif"}};
+}
+
+// A tornado warning of the warnings archive whose polygon is the box 101..99 W, 40..39 N.
+std::string WarningBulletin() {
+  return "123 \nWFUS53 KICT 152300\nTORICT\nKSC001-002-152359-\n"
+         "/O.NEW.KICT.TO.W.0042.991231T2200Z-991231T2359Z/\n\nTORNADO WARNING\n"
+         "NATIONAL WEATHER SERVICE WICHITA KS\n\n* UNTIL 1159 PM CST.\n\n"
+         "LAT...LON 4000 10100 4000 9900 3900 9900\n      3900 10100\n"
+         "TIME...MOT...LOC 2200Z 240DEG 25KT 3950 10000\n\n$$\n";
+}
+
+// The current hour's archive (and the next, should the hour turn) holds Text, the older hours
+// the server's "not found" page.
+void ServeWarnings(ProductTableJob& Job, const std::string& Text) {
+  const sq::TDateTime now = sq::NowUTC();
+  for (int k = -1; k <= 7; ++k)
+    Job.Serve("warnings" + sq::WarningsArchivePath(sq::AddHours(now, -k)),
+              k <= 0 ? Text : "<html>The requested URL was not found on this server.</html>");
+}
+
+// A file of satellite-derived winds: a cloud-drift wind at CloudDrift and a water-vapour wind
+// at WaterVapour (longitudes written westwards, as the service writes them).
+void ServeWindFile(ProductTableJob& Job, const char* File, const GeoPlace& CloudDrift,
+                   const GeoPlace& WaterVapour) {
+  const auto line = [](const char* Kind, int Pressure, const GeoPlace& Place) {
+    char text[96];
+    std::snprintf(text, sizeof text, "GOES13, 20261216, %s, %d, 1200, 270, 45.0, %.2f, %.2f\n",
+                  Kind, Pressure, Place.Lat, -Place.Lon);
+    return std::string(text);
+  };
+  Job.Serve(std::string("satellite-ftp/winds/") + File, "GOES13 satellite derived winds\n" +
+                                                            line("CD", 250, CloudDrift) +
+                                                            line("WV", 350, WaterVapour));
+}
+
+// One wind item of a file whose cloud-drift wind is at 99 W, 40 N and water-vapour wind at
+// 95 W, 36 N.
+std::string ServeWinds(ProductTableJob& Job, const char* File, int Item) {
+  ServeWindFile(Job, File, {-99, 40}, {-95, 36});
+  return ProductTableJob::Block(4, Item);
+}
+
+// Day, hour and minute (UTC) Days from now, as the bulletins' zone lines and discussions write
+// their ends.
+std::string DayHourMinute(double Days) {
+  const sq::TCivilTime t = sq::DecodeCivilTime(sq::NowUTC() + Days);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d%02d%02d", t.Day, t.Hour, t.Minute);
+  return text;
+}
+
+// The box 101..99 W, 40..39 N in the bulletins' "LAT...LON" form.
+constexpr const char* BoxLatLon = "LAT...LON 4000 10100 4000 9900 3900 9900 3900 10100";
+
+// A point shapefile Name.shp (with .shx and .dbf) made by ogr2ogr from a table of Header's
+// fields and Rows, whose last field is the point in quotes as "POINT (lon lat)".
+void MakePointShapefile(ProductTableJob& Job, const std::string& Folder, const std::string& Name,
+                        const std::string& Header, const std::vector<std::string>& Rows) {
+  std::string table = Header + ",WKT\n";
+  for (const std::string& row : Rows)
+    table += row + "\n";
+  Job.Serve(Folder + "/" + Name + ".csv", table);
+  Job.Make("cd '" + Folder + "' && ogr2ogr -f 'ESRI Shapefile' " + Name + ".shp " + Name +
+           ".csv -nlt POINT -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO && rm " + Name +
+           ".csv");
+}
+
+// The same shapefile zipped into Archive (a path below the served folder).
+void ZipPointShapefile(ProductTableJob& Job, const std::string& Archive, const std::string& Name,
+                       const std::string& Header, const std::vector<std::string>& Rows) {
+  MakePointShapefile(Job, "made", Name, Header, Rows);
+  Job.Make("mkdir -p \"$(dirname '" + Archive + "')\" && zip -j -q '" + Archive + "' made/" + Name +
+           ".shp made/" + Name + ".shx made/" + Name + ".dbf");
+}
+
+// A UTC time Days from now as the tables write it: "YYYYMMDDhhmm".
+std::string Stamp(double Days) {
+  const sq::TCivilTime t = sq::DecodeCivilTime(sq::NowUTC() + Days);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour,
+                t.Minute);
+  return text;
+}
+
+// The observation service's page of fixed columns (the fixture's first station, moved to 100 W,
+// 40 N) with the "Selected variables" in the order of its columns, temperatures in kelvin.
+std::string ServeObservations(ProductTableJob& Job, int Item) {
+  std::string page = ReadWhole(std::string(SQ_FIXTURES_DIR) + "/products/observations/METAR.txt");
+  page.resize(page.find("\r\n", page.find("KICT")) + 2);
+  page.replace(page.find("37.6500      -97.4300"), 21, "40.0000     -100.0000");
+  Job.Serve("madis/cgi-bin/textXmlRqt", page + "</PRE>\r\n");
+  return ProductTableJob::Block(8, Item);
+}
+
+struct GeoBox {
+  double West, East, South, North;
+};
+
+// A satellite image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2
+// degrees centred 3 degrees west and 2 north of the box's centre, written by ImageMagick as a
+// TIFF when the name ends so, else as a PNG (a map service's answer); Type: "Grayscale" or
+// "TrueColor".
+void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
+                         const char* Type) {
+  const double lon = (Box.West + Box.East) / 2 - 3, lat = (Box.South + Box.North) / 2 + 2;
+  const auto column = [&](double Lon) {
+    return std::to_string(std::lround((Lon - Box.West) / (Box.East - Box.West) * 400));
+  };
+  const auto row = [&](double Lat) {
+    return std::to_string(std::lround((Box.North - Lat) / (Box.North - Box.South) * 400));
+  };
+  const std::string name = Path.substr(0, Path.find('?'));
+  const std::string coder = name.ends_with(".tif") ? "tiff:" : "png:";
+  Job.Make("mkdir -p \"$(dirname '" + name + "')\" && convert -size 400x400 xc:black -fill white " +
+           "-draw 'rectangle " + column(lon - 1) + "," + row(lat + 1) + "," + column(lon + 1) +
+           "," + row(lat - 1) + "' -type " + Type + " '" + coder + name + "'");
+}
+
+// A satellite item whose image spans Box: the white square is drawn at its place, and not where
+// a mirrored or flipped image would put it. Path is the request, the file served without its query.
+ProductRow SatelliteRow(const char* Name, int Category, int Item, const std::string& Path,
+                        const GeoBox& Box, const char* Type, const std::string& Settings = "") {
+  const double lon = (Box.West + Box.East) / 2, lat = (Box.South + Box.North) / 2;
+  return {Name,
+          {lon, lat, 4},
+          [=](ProductTableJob& Job) {
+            ServeSatelliteImage(Job, Path, Box, Type);
+            return ProductTableJob::Block(Category, Item, Settings);
+          },
+          {{lon - 3, lat + 2}},
+          {{lon + 3, lat + 2}, {lon - 3, lat - 2}},
+          {"/" + Path}};
+}
+
+// The boxes the satellite images span: the basic layers' and the GOES service's.
+constexpr GeoBox UnitedStates{-126, -66, 24, 50};
+constexpr GeoBox GoesEastTiff{-111.0, -28.98, -16.03, 65.99};
+constexpr GeoBox GoesWestTiff{-196.75, -85.21, -16.03, 65.99};
+
+// The hurricane centre's index naming one storm (Andrea, AL012013), its advisory at 88 W, 25 N,
+// and the storm's archives of the tropical fixtures: forecast track and cone, watch and warning
+// lines, best track, wind radii and the formation outlook (shapes at places their maker lists).
+std::string ServeTropical(ProductTableJob& Job, int Item) {
+  Job.Serve("nhc/index-at.xml",
+            "<rss version=\"2.0\" xmlns:nhc=\"https://www.nhc.noaa.gov\"><channel>\n<item><title>"
+            "Summary for Tropical Storm Andrea (AT1/AL012013)</title>\n<nhc:Cyclone><nhc:type>"
+            "Tropical Storm</nhc:type><nhc:name>Andrea</nhc:name><nhc:wallet>AT1</nhc:wallet>\n"
+            "<nhc:atcf>AL012013</nhc:atcf></nhc:Cyclone></item>\n</channel></rss>");
+  Job.Serve("nhc/nhc_at1.xml",
+            "<description><![CDATA[\n<strong>Location:</strong> 25.0&deg;N 88.0&deg;W<br />\n"
+            "<strong>Max sustained winds:</strong> 50 mph<br />\n<strong>Moving:</strong> N<br />"
+            "\n<strong>Min pressure:</strong> 998 mb<br />\n]]></description>");
+  const std::string fixtures = std::string(SQ_FIXTURES_DIR) + "/products/tropical/";
+  for (const std::string archive : {"gis/forecast/archive/al012013_5day_latest.zip",
+                                    "gis/forecast/archive/al012013_fcst_latest.zip",
+                                    "gis/best_track/al012013_best_track.zip", "gtwo/two.zip"})
+    Job.Serve("nhc/" + archive,
+              ReadWhole(fixtures + std::filesystem::path(archive).filename().string()));
+  return ProductTableJob::Block(6, Item);
+}
+
+// Today's ATCF decks of storm 01 (Andrea) and invest 90 in the hurricane centre's folders, the
+// forecast aids gzipped with gzip.
+void ServeAtcfDecks(ProductTableJob& Job) {
+  const sqtest::AtcfDecks decks = sqtest::TodaysAtcfDecks();
+  for (const auto& [path, text] : decks.Files) {
+    Job.Serve("ftp-nhc/atcf/" + path, text);
+    if (path.starts_with("aid_public/"))
+      Job.Make("gzip ftp-nhc/atcf/" + path);
+  }
+  Job.Serve("ftp-nhc/atcf/btk/index.html", decks.BestList);
+  Job.Serve("ftp-nhc/atcf/aid_public/index.html", decks.AidList);
+}
+
+// A tropical item in a view of the Gulf of Mexico: its shapes at Drawn, nothing at Empty.
+ProductRow TropicalRow(const char* Name, int Item, std::vector<GeoPlace> Drawn,
+                       std::vector<GeoPlace> Empty) {
+  return {Name,
+          {-88, 26, 4},
+          [Item](ProductTableJob& Job) { return ServeTropical(Job, Item); },
+          std::move(Drawn),
+          std::move(Empty),
+          {"/nhc/index-at.xml"}};
+}
+
+// Category 0: basic layers.
+const ProductRow BasicRows[] = {
+    // The national mosaic spans 127.62 W to 66.52 W, 50.41 N to 21.65 N: at 0.1 degree a
+    // pixel, the square at columns 276..295, rows 94..113 lies at 100..98 W, 41..39 N.
+    {"NationalRadar",
+     {-97, 36, 4},
+     [](ProductTableJob& Job) {
+       Job.Make("mkdir -p radar/Conus/RadarImg && convert " + SquareGif(611, 288, 276, 94, 20) +
+                " radar/Conus/RadarImg/latest_radaronly.gif");
+       return ProductTableJob::Block(0, 0);
+     },
+     {{-99, 40}},
+     {{-95, 40}, {-99, 32}},
+     {"/radar/Conus/RadarImg/latest_radaronly.gif"}},
+    SatelliteRow("VisibleSatellite", 0, 1, "gis/data/gis/images/4326/sat/conus_goes_vis4km.tif",
+                 UnitedStates, "Grayscale"),
+    SatelliteRow("InfraredSatellite", 0, 2, "gis/data/gis/images/4326/sat/conus_goes_ir4km.tif",
+                 UnitedStates, "Grayscale"),
+    SatelliteRow("WaterVapourSatellite", 0, 3, "gis/data/gis/images/4326/sat/conus_goes_wv4km.tif",
+                 UnitedStates, "Grayscale"),
+    {"SurfaceAnalysis",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("wpc/discussions/codsus_hr",
+                 "VALID\nHIGHS 1030 4001000\nCOLD 3600980 3600940\n$$\n");
+       return ProductTableJob::Block(0, 4);
+     },
+     {{-100, 40}, {-96, 36}},
+     {{-94, 40}, {-100, 36}, {-96, 40}},
+     {"/wpc/discussions/codsus_hr"}},
+};
+
+// Category 1: local radars.
+const ProductRow LocalRadarRows[] = {
+    LocalRadarRow("CompositeReflectivity", 1, "NCR", "KICT"),
+    LocalRadarRow("LongRangeReflectivity", 2, "N0Z", "KICT"),
+    LocalRadarRow("BaseVelocity", 4, "N0V", "KICT"),
+    LocalRadarRow("StormRainfallTotal", 6, "NTP", "KICT"),
+    // Three local-radar products, one site each, in one map file: each is asked for and drawn.
+    {"ThreeLocalRadarProducts",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       return ServeLocalRadar(Job, 0, "N0R", "KTLX", -105, 43) +
+              ServeLocalRadar(Job, 3, "N0S", "KFWS", -98, 43) +
+              ServeLocalRadar(Job, 5, "N1P", "KLSX", -91, 43);
+     },
+     {{-104.6, 42.6}, {-97.6, 42.6}, {-90.6, 42.6}},
+     {{-103.4, 42.6}, {-104.6, 41.4}, {-96.4, 42.6}, {-97.6, 41.4}, {-89.4, 42.6}, {-90.6, 41.4}},
+     {"/radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", "/radar/ridge/RadarImg/N0S/FWS_N0S_0.gif",
+      "/radar/ridge/RadarImg/N1P/LSX_N1P_0.gif"}},
+};
+
+// Category 2: watches and warnings.
+const ProductRow WarningRows[] = {
+    {"SevereWeatherWatches",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/watches.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss>\n<watches><type>TORNADO"
+                 "</type><wnum>42</wnum><issue>1244676000</issue><expire>1244700000</expire>"
+                 "<outline>40.00, -101.00|40.00, -99.00|39.00, -99.00|39.00, -101.00</outline>"
+                 "<pds>0</pds></watches>\n</rss>\n");
+       return ProductTableJob::Block(2, 0);
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {"/spc/watches.xml"}},
+    {"SevereWeatherWarnings",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeWarnings(Job, WarningBulletin());
+       return ProductTableJob::Block(2, 1);
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {}},
+    // A tornado warning for Allen County, Kansas (FIPS 020001, about 95.5..95.1 W, 37.7..38 N),
+    // filled over the county's installed outline.
+    {"CountyAdvisories",
+     {-95.3, 37.9, 1},
+     [](ProductTableJob& Job) {
+       const auto time = [](double Days) {
+         const std::string t = Stamp(Days);
+         return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" +
+                t.substr(8, 2) + ":" + t.substr(10, 2) + ":00-00:00";
+       };
+       Job.Serve("alerts/cap/us.php",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/"
+                 "2005/Atom\" xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n<entry>\n"
+                 "<id>https://alerts.weather.gov/cap/wwacapget.php?x=KS1</id>\n"
+                 "<title>Tornado Warning</title>\n<summary>A TORNADO WARNING.</summary>\n"
+                 "<cap:event>Tornado Warning</cap:event>\n<cap:effective>" +
+                     time(-1.0 / 24) + "</cap:effective>\n<cap:expires>" + time(1) +
+                     "</cap:expires>\n<cap:areaDesc>Allen</cap:areaDesc>\n<cap:geocode>\n"
+                     "<valueName>FIPS6</valueName>\n<value>020001</value>\n</cap:geocode>\n"
+                     "</entry>\n</feed>\n");
+       return ProductTableJob::Block(2, 2);
+     },
+     {{-95.3, 37.88}},
+     {{-96.8, 37.88}, {-95.3, 39.2}},
+     {"/alerts/cap/us.php?x=0"}},
+    {"SignificantWeatherAdvisories",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("forecast/view/national.php",
+                 "<html><body>\n<pre>\n000\nWWUS83 KICT 161800\nSPSICT\n\n"
+                 "Special Weather Statement\nNational Weather Service Wichita KS\n"
+                 "1200 PM CST Wed Dec 16 2026\n\nKSZ001-002-" +
+                     DayHourMinute(1) + "-\nAllen-Anderson-\n\nA strong thunderstorm.\n\n" +
+                     BoxLatLon +
+                     "\nTIME...MOT...LOC 1800Z 240DEG 25KT 3950 10000\n\n$$\n"
+                     "</pre>\n</body></html>\n");
+       return ProductTableJob::Block(2, 3);
+     },
+     {{-100, 40}, {-101, 39.5}},
+     {{-100, 36}, {-93, 39.5}},
+     {"/forecast/view/national.php?prod=SPS"}},
+};
+
+// Category 3: severe weather.
+const ProductRow SevereRows[] = {
+    {"StormReports",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/last3hours.csv",
+                 "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n"
+                 "1830,EF1,Here,A,KS,40.00,-100.00,x\r\n");
+       return ProductTableJob::Block(3, 1);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/spc/climo/reports/last3hours.csv"}},
+    // A cell of the storm cell service at 100 W, 40 N, moving east at 20 knots (the default filter
+    // hides new cells).
+    {"StormAttributes",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       MakePointShapefile(
+           Job, "gis/data/gis/shape/4326/us", "current_nexattr",
+           "a0,CELL,RADAR,a3,a4,TVS,MESO,POSH,POH,HAIL,VIL,DBZ,DBZHT,TOP,DRCT,SKNT",
+           {"x,R1,UEX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,20,\"POINT (-100 40)\""});
+       return ProductTableJob::Block(3, 0);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/gis/data/gis/shape/4326/us/current_nexattr.shp",
+      "/gis/data/gis/shape/4326/us/current_nexattr.dbf"}},
+    {"LocalStormReports",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ZipPointShapefile(Job, "gis/data/gis/shape/4326/us/lsr_24hour.zip", "lsr_24hour",
+                         "VALID,MAG,WFO,TYPECODE,TYPETEXT,CITY,COUNTY,SOURCE,REMARK",
+                         {Stamp(-1.0 / 24) + ",1.75,GLD,H,HAIL,Here,There,Public,None,"
+                                             "\"POINT (-100 40)\""});
+       return ProductTableJob::Block(3, 4);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/gis/data/gis/shape/4326/us/lsr_24hour.zip"}},
+    {"ConvectiveOutlook",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/outlook/KWNSPTSDY1.txt",
+                 "... CATEGORICAL ...\n\nSLGT   39010100 40010100 40009900 39009900\n"
+                 "       39010100\n&&\n");
+       return ProductTableJob::Block(3, 2);
+     },
+     {{-101, 39.5}, {-100, 40}},
+     {{-93, 39.5}, {-100, 36}},
+     {"/spc/products/outlook/KWNSPTSDY1.txt"}},
+    {"MesoscaleDiscussions",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       const std::string page = Job.Server().url("/spc/md/a.html");
+       Job.Serve("spc/products/spcmdrss.xml", "<rss><item><description><![CDATA[<a href=\"" + page +
+                                                  "\">MD</a> VALID " + DayHourMinute(-0.1) +
+                                                  "Z - " + DayHourMinute(0.5) +
+                                                  "Z\r\n]]></description></item></rss>");
+       Job.Serve("spc/md/a.html",
+                 "<pre>MD A\r\nCONCERNING...SEVERE POTENTIAL...WATCH POSSIBLE\r\n\r\n"
+                 "LAT...LON   40010100 40009900 39009900 39010100 40010100\r\n</pre>");
+       return ProductTableJob::Block(3, 3);
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {"/spc/products/spcmdrss.xml", "/spc/md/a.html"}},
+};
+
+// Category 4: miscellaneous.
+const ProductRow MiscellaneousRows[] = {
+    {"RiverObservations",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ZipPointShapefile(Job, "water/ahps/shapefiles/national_shapefile_obs.zip",
+                         "national_shapefile_obs",
+                         "GaugeLID,Status,Location,Latitude,Longitude,Waterbody,State,Observed,"
+                         "ObsTime,Units,Action,Flood",
+                         {"WCHK1,minor,Here,40.0,-100.0,Arkansas River,KS,12.40,2026-12-16 12:00,"
+                          "ft,10.0,12.0,\"POINT (-100 40)\""});
+       return ProductTableJob::Block(4, 0);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/water/ahps/shapefiles/national_shapefile_obs.zip"}},
+    {"FireDetections",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       const std::string now = Stamp(-1.0 / 24);
+       const QDate today = QDate::currentDate();
+       ZipPointShapefile(
+           Job, "fire" + sq::FireDetectionsPath(today.year(), today.dayOfYear()), "modis_fire",
+           "FID,AREA,PERIM,ID,LAT,LONG,DATE,JULIAN,GMT,TEMP,SPIX,TPIX,SRC,SAT_SRC,CONF",
+           {"1,0,0,1,40.0,-100.0," + now.substr(0, 8) + ",350," + now.substr(8) +
+            ",310.2,1.0,1.0,gsfc,T,80,\"POINT (-100 40)\""});
+       return ProductTableJob::Block(4, 5);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {}},
+    {"CloudDriftWindsEast",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GECurrent.txt", 1); },
+     {{-99, 40}},
+     {{-95, 36}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GECurrent.txt"}},
+    {"WaterVapourWindsEast",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GECurrent.txt", 2); },
+     {{-95, 36}},
+     {{-99, 40}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GECurrent.txt"}},
+    {"CloudDriftWindsWest",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GWCurrent.txt", 3); },
+     {{-99, 40}},
+     {{-95, 36}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GWCurrent.txt"}},
+    {"WaterVapourWindsWest",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) { return ServeWinds(Job, "GWCurrent.txt", 4); },
+     {{-95, 36}},
+     {{-99, 40}, {-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GWCurrent.txt"}},
+    // The four wind items in one map file, the west file's winds at other places (above the
+    // layers' labels): each is drawn.
+    {"AllSatelliteWinds",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeWindFile(Job, "GECurrent.txt", {-99, 40}, {-95, 36});
+       ServeWindFile(Job, "GWCurrent.txt", {-103, 40.5}, {-92, 41});
+       return ProductTableJob::Block(4, 1) + ProductTableJob::Block(4, 2) +
+              ProductTableJob::Block(4, 3) + ProductTableJob::Block(4, 4);
+     },
+     {{-99, 40}, {-95, 36}, {-103, 40.5}, {-92, 41}},
+     {{-95, 40}, {-99, 36}},
+     {"/satellite-ftp/winds/GECurrent.txt", "/satellite-ftp/winds/GWCurrent.txt"}},
+    {"Earthquakes",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("usgs/earthquakes/catalogs/eqs1day-M0.txt",
+                 "Src,Eqid,Version,Datetime,Lat,Lon,Magnitude,Depth,NST,Region\n"
+                 "ci,15000001,1,\"Wednesday, December 16, 2026 11:30:00 UTC\",40.0000,-100.0000,"
+                 "4.0,7.10,25,\"Kansas\"\n");
+       return ProductTableJob::Block(4, 6);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/usgs/earthquakes/catalogs/eqs1day-M0.txt"}},
+};
+
+// Category 6: tropical systems. The wind radii are squares of 2, 1.2, 0.6 and 0.3 degrees
+// around 88 W, 25 N; the warning line runs from 86.5 W, 30.3 N to 84.5 W, 29.8 N; the outlook
+// area checked spans 90..86 W, 20..23 N.
+const ProductRow TropicalRows[] = {
+    TropicalRow("ActiveSystems", 1, {{-88, 25}}, {{-88, 31}, {-94, 25}}),
+    TropicalRow("ForecastPath", 2, {{-88.75, 24.25}, {-87.75, 25.5}}, {{-88.75, 19}, {-95, 25.5}}),
+    TropicalRow("WindHistory", 3, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+    TropicalRow("WindRadii", 4, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+    TropicalRow("TropicalWatchesAndWarnings", 5, {{-86, 30.15}}, {{-86, 21.85}, {-90, 30.15}}),
+    TropicalRow("FormationProbabilities", 9, {{-90, 21.5}, {-88, 23}}, {{-88, 32}, {-97, 21.5}}),
+    {"ReconObservations",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("tgftp/pub/data/raw/ur/urnt15.knhc..txt",
+                 "URNT15 KNHC 052130\nAF303 HDOB\n212600 2512N 08530W 6969 03127 0051 +091 +082 "
+                 "270045 047 048 003 00\n");
+       return ProductTableJob::Block(6, 0);
+     },
+     {{-85.5, 25.2}},
+     {{-85.5, 31}, {-91.5, 25.2}},
+     {"/tgftp/pub/data/raw/ur/urnt15.knhc..txt"}},
+    {"ForecastModels",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ServeTropical(Job, 6);  // the models of the active storm
+     },
+     {{-87, 25.5}},
+     {{-87, 31}, {-93, 25.5}},
+     {"/ftp-nhc/atcf/aid_public/"}},
+    {"InvestSystems",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ProductTableJob::Block(6, 7);
+     },
+     {{-88, 25}, {-88, 24}},
+     {{-88, 31}, {-94, 25}},
+     {"/ftp-nhc/atcf/btk/"}},
+    {"InvestForecastModels",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ProductTableJob::Block(6, 8);
+     },
+     {{-87, 25.5}},
+     {{-87, 31}, {-93, 25.5}},
+     {"/ftp-nhc/atcf/aid_public/"}},
+    TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+};
+
+// Category 7: satellite.
+const ProductRow SatelliteRows[] = {
+    SatelliteRow("GoesEastInfrared", 7, 0, "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif",
+                 GoesEastTiff, "Grayscale"),
+    SatelliteRow("GoesEastWaterVapour", 7, 1, "satellite-ftp/GIS/GOESeast/GoesEast04I3_latest.tif",
+                 GoesEastTiff, "Grayscale"),
+    SatelliteRow("GoesEastVisible", 7, 2,
+                 "gis/cgi-bin/wms/goes/east_vis.cgi?VERSION=1.3.0&LAYERS=goes_east_vis&"
+                 "REQUEST=GetMap&CRS=CRS:84&BBOX=-98.11,15.63,-39.65,60&WIDTH=2048&HEIGHT=2048&"
+                 "STYLES=&FORMAT=png",
+                 {-98.11, -39.65, 15.63, 60}, "TrueColor"),
+    SatelliteRow("GoesWestInfrared", 7, 3, "satellite-ftp/GIS/GOESwest/GoesWest04I4_latest.tif",
+                 GoesWestTiff, "Grayscale"),
+    SatelliteRow("GoesWestWaterVapour", 7, 4, "satellite-ftp/GIS/GOESwest/GoesWest04I3_latest.tif",
+                 GoesWestTiff, "Grayscale"),
+    SatelliteRow("GoesWestVisible", 7, 5,
+                 "gis/cgi-bin/wms/goes/west_vis.cgi?VERSION=1.3.0&LAYERS=goes_west_vis&"
+                 "REQUEST=GetMap&CRS=CRS:84&BBOX=-146.45,24.048,-98.11,60&WIDTH=2048&HEIGHT=2048&"
+                 "STYLES=&FORMAT=png",
+                 {-146.45, -98.11, 24.048, 60}, "TrueColor"),
+    SatelliteRow("GoesEastRgb", 7, 6, "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif",
+                 GoesEastTiff, "TrueColor"),
+    SatelliteRow("GoesWestRgb", 7, 7, "satellite-ftp/GIS/GOESwest/GoesWest1800RGB_latest.tif",
+                 {-178.75, -103.21, -16.03, 65.99}, "TrueColor"),
+    SatelliteRow("CaribbeanVisible", 7, 8, "gis/data/gis/images/4326/goes/GOES_PR_VIS.png",
+                 {-77.0001224172, -58.6293342132, 9.0022121402, 26.4218224778}, "TrueColor"),
+};
+
+// One frame of a loop, from the first five minutes of 2010 (a fixed start names fixed files).
+const std::string OneLoopFrame =
+    "0|Frame Count|1\r\n4|Loop Latest Frames|0\r\n1|Start Date|1/1/2010\r\n0|Start Time|0\r\n";
+
+std::string RadarLoopFrame() {
+  return "gis" +
+         sq::RadarArchiveFrame(true, 0, 1, sq::EncodeCivilTime(2010, 1, 1, 0, 0), 0, 0).Path;
+}
+
+std::string SatelliteLoopFrame(int Channel) {
+  return "gis" +
+         sq::SatelliteArchiveFrame(Channel, true, 0, 1, sq::EncodeCivilTime(2010, 1, 1, 0, 0), 0, 0)
+             .Path;
+}
+
+// Category 9: loops. The archive loops' frames span the basic layers' box.
+const ProductRow LoopRows[] = {
+    SatelliteRow("RadarLoop", 9, 0, RadarLoopFrame(), UnitedStates, "TrueColor", OneLoopFrame),
+    SatelliteRow("InfraredSatelliteLoop", 9, 1, SatelliteLoopFrame(0), UnitedStates, "Grayscale",
+                 OneLoopFrame),
+    SatelliteRow("VisibleSatelliteLoop", 9, 2, SatelliteLoopFrame(1), UnitedStates, "Grayscale",
+                 OneLoopFrame),
+    SatelliteRow("WaterVapourSatelliteLoop", 9, 3, SatelliteLoopFrame(2), UnitedStates, "Grayscale",
+                 OneLoopFrame),
+    {"SurfaceAnalysisLoop",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("wpc/discussions/codsus00_hr",
+                 "VALID\nHIGHS 1030 4001000\nCOLD 3600980 3600940\n$$\n");
+       return ProductTableJob::Block(9, 4, OneLoopFrame);
+     },
+     {{-100, 40}, {-96, 36}},
+     {{-94, 40}, {-100, 36}, {-96, 40}},
+     {"/wpc/discussions/codsus00_hr"}},
+    SatelliteRow("OneHourPrecipitationLoop", 9, 5, "gis/data/gis/images/4326/USCOMP/n1p_0.png",
+                 UnitedStates, "TrueColor", OneLoopFrame),
+    SatelliteRow("StormTotalPrecipitationLoop", 9, 6, "gis/data/gis/images/4326/USCOMP/ntp_0.png",
+                 UnitedStates, "TrueColor", OneLoopFrame),
+    // The local radar loop of KICT's base reflectivity, one frame listed on the site's page: a
+    // 600 x 550 grid at 0.01 degree from 103 W, 41 N, lime at 102..101 W, 40..39 N.
+    {"LocalRadarLoop",
+     {-100, 38.25, 4},
+     [](ProductTableJob& Job) {
+       const std::string folder = "radar/ridge/RadarImg/N0R/";
+       Job.Serve(folder + "ICT/index.html",
+                 "<a href=\"ICT_20100101_0000_N0R.gif\">ICT_20100101_0000_N0R.gif</a>\n");
+       Job.Serve(folder + "ICT_N0R_0.gfw", WorldFileText(0.01, -103, 41));
+       Job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder +
+                "ICT/ICT_20100101_0000_N0R.gif");
+       return ProductTableJob::Block(
+           9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|0\r\n");
+     },
+     {{-101.5, 39.5}},
+     {{-98.5, 39.5}, {-101.5, 37}},
+     {"/radar/ridge/RadarImg/N0R/ICT/ICT_20100101_0000_N0R.gif"}},
+    SatelliteRow("EchoTopsLoop", 9, 7, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates,
+                 "TrueColor", OneLoopFrame),
+};
+
+// Category 8: surface observations.
+const ProductRow ObservationRows[] = {
+    {"MetarObservations",
+     {-100, 40, 1},
+     [](ProductTableJob& Job) { return ServeObservations(Job, 0); },
+     {{-100, 40}},
+     {{-101.5, 40}, {-100, 41.2}},
+     {}},
+    {"NonMetarObservations",
+     {-100, 40, 1},
+     [](ProductTableJob& Job) { return ServeObservations(Job, 1); },
+     {{-100, 40}},
+     {{-101.5, 40}, {-100, 41.2}},
+     {}},
+    {"ShipObservations",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("ndbc/data/realtime2/ship_obs.txt",
+                 "#SHIP  YY  MM DD hh  LAT   LON  WDIR WSPD GST WVHT  DPD  APD MWD   PRES  ATMP  "
+                 "WTMP  DEWP  VIS PTDY  TCC S1HT S1PD S1DIR S2HT S2PD S2DIR\n"
+                 "#text  yr  mo dy hr  deg   deg  degT m/s  m/s   m   sec  sec degT   hPa  degC  "
+                 "degC  degC  nmi  hPa  8th    m  sec  degT    m  sec  degT\n"
+                 "SHIP  2026 12 16 12  40.0 -100.0  230  7.0  MM  1.5   MM   MM  MM 1015.2  12.0  "
+                 "18.0  10.0   MM   MM   MM   MM   MM    MM   MM   MM    MM\n");
+       return ProductTableJob::Block(8, 2);
+     },
+     {{-100, 40}},
+     {{-94, 40}, {-100, 36}},
+     {"/ndbc/data/realtime2/ship_obs.txt"}},
+};
+
+void PrintTo(const ProductRow& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class ProductTable : public ::testing::TestWithParam<ProductRow> {};
+
+std::string Describe(const GeoPlace& Place, const JobPicture& Picture) {
+  const auto [x, y] = Picture.PixelOf(Place);
+  std::ostringstream text;
+  text << Place.Lon << "," << Place.Lat << " (pixel " << x << "," << y << ")";
+  return text.str();
+}
+
+TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
+  const ProductRow& row = GetParam();
+  ProductTableJob job;
+  const std::string blocks = row.Serve(job);
+  const sqtest::JobRun bare = job.Run(row.View, "", "bare");
+  const sqtest::JobRun run = job.Run(row.View, blocks, "products");
+  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("Error: Layer"), std::string::npos) << run.errors;
+  const JobPicture without(job.Picture("bare"), row.View), with(job.Picture("products"), row.View);
+  ASSERT_TRUE(without.Complete() && with.Complete());
+  for (const GeoPlace& place : row.Drawn)
+    EXPECT_GT(with.DifferenceNear(without, place, 2), 60)
+        << "nothing drawn at " << Describe(place, with) << run.errors;
+  // An empty place shows the map as it is without the products, or (under an image that covers
+  // the view) a colour other than the content's.
+  for (const GeoPlace& place : row.Empty)
+    EXPECT_TRUE(with.DifferenceNear(without, place, 2) < 16 ||
+                with.DifferenceBetween(with, place, row.Drawn.front()) > 60)
+        << "drawn at " << Describe(place, with);
+  const std::vector<std::string> asked = job.Server().requests();
+  for (const std::string& path : row.Requests)
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), path) != asked.end())
+        << path << " not asked for";
+}
+
+std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Row.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Basic, ProductTable, ::testing::ValuesIn(BasicRows), RowName);
+INSTANTIATE_TEST_SUITE_P(LocalRadar, ProductTable, ::testing::ValuesIn(LocalRadarRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Warnings, ProductTable, ::testing::ValuesIn(WarningRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Severe, ProductTable, ::testing::ValuesIn(SevereRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Miscellaneous, ProductTable, ::testing::ValuesIn(MiscellaneousRows),
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(Tropical, ProductTable, ::testing::ValuesIn(TropicalRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Satellite, ProductTable, ::testing::ValuesIn(SatelliteRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Loops, ProductTable, ::testing::ValuesIn(LoopRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Observations, ProductTable, ::testing::ValuesIn(ObservationRows), RowName);
+
+}  // namespace
