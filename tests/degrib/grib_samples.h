@@ -1,9 +1,11 @@
 #pragma once
 // GRIB2 test files built from ecCodes' bundled samples: a regular latitude/longitude grid
-// stored north row first, and a Lambert conformal grid stored south row first.
+// stored from its first corner (north row first when that corner is the northern one), and a
+// Lambert conformal grid stored south row first.
 
 #include <eccodes.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -19,7 +21,9 @@ struct GribSample {
   long ForecastHours = 0;
   std::vector<double> Values;  // in the message's own order; 9999 marks a missing point
   std::string PackingType;     // "grid_jpeg" and the like; empty keeps the simple packing
-  // Corners of the latitude/longitude grid, first point stored first.
+  // Corners of the latitude/longitude grid, first point stored first; the rows run from the
+  // first latitude to the last, the points eastwards from the first longitude (across 0° when
+  // the last longitude is the smaller).
   double FirstLatitude = 50, FirstLongitude = 250, LastLatitude = 20, LastLongitude = 260;
 };
 
@@ -70,10 +74,12 @@ inline std::string EncodeGribMessage(const GribSample& Sample) {
     setDouble("longitudeOfFirstGridPointInDegrees", Sample.FirstLongitude);
     setDouble("latitudeOfLastGridPointInDegrees", Sample.LastLatitude);
     setDouble("longitudeOfLastGridPointInDegrees", Sample.LastLongitude);
+    const double eastward = Sample.LastLongitude - Sample.FirstLongitude;
     setDouble("iDirectionIncrementInDegrees",
-              (Sample.LastLongitude - Sample.FirstLongitude) / double(Sample.Nx - 1));
+              (eastward < 0 ? eastward + 360 : eastward) / double(Sample.Nx - 1));
     setDouble("jDirectionIncrementInDegrees",
-              (Sample.FirstLatitude - Sample.LastLatitude) / double(Sample.Ny - 1));
+              std::abs(Sample.FirstLatitude - Sample.LastLatitude) / double(Sample.Ny - 1));
+    setLong("jScansPositively", Sample.FirstLatitude < Sample.LastLatitude ? 1 : 0);
   }
   setLong("forecastTime", Sample.ForecastHours);
   setLong("bitmapPresent", 1);
