@@ -89,7 +89,7 @@ void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TMarineGrid& grid = GridOf(index);
   const std::string csv = WithExtension(Item.CacheFile, ".csv");
   const std::string metadata = WithExtension(Item.CacheFile, ".txt");
-  RunDegribProgram({Item.CacheFile, "-C", "-Csv", "-out", csv}, {csv, metadata});
+  RunDegribProgram({"-in", Item.CacheFile, "-out", csv, "-C", "-Csv"}, {csv, metadata});
   const TGribMetadata meta = ParseGribMetadata(ReadTextFile(metadata));
   if (meta.Nx <= 0 || meta.Ny <= 0)
     throw EInOutError("Decoder failed: no grid in " +
@@ -103,7 +103,7 @@ void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TTextureFilter filter = index == 0 ? TTextureFilter::Linear : ChooseTextureFilter(1);
   ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), BuiltInPalette(grid.Palette), false,
                        false, Call);
-  ConvertAndUpload(layer, filter, filter);
+  ConvertAndUpload(layer, filter, filter, TMapTexture::Single);
   PlaceGlobalGrid(layer, meta);
   PresentProductLayer(Item, Call);
   if (index == 0)
@@ -120,7 +120,7 @@ void BuildSeaIce(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   ApplyPaletteSettings(Item, Item, TTextureFilter::Linear, BuiltInPalette("Sea Ice"), false, false,
                        Call);
   layer.ColumnShift = SeaIceColumnShift;
-  ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
+  ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear, TMapTexture::Single);
   SetGeographicExtents(layer, -180, -90, 180, 90);
   PresentProductLayer(Item, Call);
 }
