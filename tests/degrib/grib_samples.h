@@ -1,13 +1,15 @@
 #pragma once
 // GRIB2 test files built from ecCodes' bundled samples: a regular latitude/longitude grid
 // stored from its first corner (north row first when that corner is the northern one), and a
-// Lambert conformal grid stored south row first.
+// Lambert conformal grid stored south row first; or a field on the grid of a given file.
 
 #include <eccodes.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +42,17 @@ inline void Check(int Error, const char* What) {
   if (Error != 0) {
     throw std::runtime_error(std::string(What) + ": " + codes_get_error_message(Error));
   }
+}
+
+// The bytes of the message of Handle holding Values; the handle is gone on return.
+inline std::string MessageWithValues(codes_handle* Handle, const std::vector<double>& Values) {
+  Check(codes_set_double_array(Handle, "values", Values.data(), Values.size()), "values");
+  const void* message = nullptr;
+  std::size_t size = 0;
+  Check(codes_get_message(Handle, &message, &size), "message");
+  std::string bytes(static_cast<const char*>(message), size);
+  codes_handle_delete(Handle);
+  return bytes;
 }
 
 inline std::string EncodeGribMessage(const GribSample& Sample) {
@@ -90,13 +103,30 @@ inline std::string EncodeGribMessage(const GribSample& Sample) {
   }
   const std::vector<double> values =
       Sample.Values.empty() ? PatternValues(Sample.Nx * Sample.Ny) : Sample.Values;
-  Check(codes_set_double_array(handle, "values", values.data(), values.size()), "values");
-  const void* message = nullptr;
-  std::size_t size = 0;
-  Check(codes_get_message(handle, &message, &size), "message");
-  std::string bytes(static_cast<const char*>(message), size);
-  codes_handle_delete(handle);
-  return bytes;
+  return MessageWithValues(handle, values);
+}
+
+// A message on the grid of the GRIB2 file Template (its first message), each point holding
+// Value(latitude, longitude) of the point as ecCodes places it.
+inline std::string EncodeOnGridOf(const std::filesystem::path& Template,
+                                  const std::function<double(double, double)>& Value) {
+  std::FILE* file = std::fopen(Template.c_str(), "rb");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot open " + Template.string());
+  }
+  int error = 0;
+  codes_handle* handle = codes_handle_new_from_file(nullptr, file, PRODUCT_GRIB, &error);
+  std::fclose(file);
+  Check(error, "template");
+  std::size_t count = 0;
+  Check(codes_get_size(handle, "values", &count), "size");
+  std::vector<double> latitudes(count), longitudes(count), values(count);
+  Check(codes_grib_get_data(handle, latitudes.data(), longitudes.data(), values.data()), "points");
+  for (std::size_t point = 0; point < count; ++point) {
+    values[point] = Value(latitudes[point], longitudes[point]);
+  }
+  Check(codes_set_long(handle, "bitsPerValue", 16), "bitsPerValue");
+  return MessageWithValues(handle, values);
 }
 
 inline void WriteGribFile(const std::filesystem::path& File,

@@ -16,6 +16,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,10 @@
 #pragma once
 // The product table's rows of the grid products: the marine grids and the sea-ice picture
-// (category 5). Each GRIB2 file is written by ecCodes from its bundled sample, in the order the
+// (category 5) and the model grids (categories 10 and 11). Each GRIB2 file is written by ecCodes,
+// from its bundled sample or on the grid of the model's installed template, in the order the
 // service stores it and in the other orders a file may use (rows from the south, longitudes
-// from -180°); a patch of high values lies on a low field over the Atlantic, and the picture
-// must show it there and not where turned-over rows or mirrored columns would put it.
+// from -180°); a patch of high values lies on a low field, and the picture must show it there
+// and not where turned-over rows or mirrored columns would put it.
 // Included by product_table_test.cpp inside its namespace, after its row type: it includes
 // nothing itself (product_table.h brings the GRIB2 samples and the dates).
 
@@ -18,10 +19,20 @@ struct GridPatch {
 constexpr GridPatch kGridPatch{12.5, 27.5, -40, -20};
 const MapView kGlobalView{0, -10, 18};
 
-// Where turned-over rows, mirrored columns or both would put the patch.
-std::vector<GeoPlace> WrongPlaces(const GridPatch& Patch) {
+// Where rows turned over, columns mirrored or both would put the patch on a layer whose
+// rectangle has its middle at Centre.
+std::vector<GeoPlace> WrongPlaces(const GridPatch& Patch, const GeoPlace& Centre = {0, 0}) {
   const GeoPlace middle = Patch.Middle();
-  return {{middle.Lon, -middle.Lat}, {-middle.Lon, middle.Lat}, {-middle.Lon, -middle.Lat}};
+  const double lat = 2 * Centre.Lat - middle.Lat, lon = 2 * Centre.Lon - middle.Lon;
+  return {{middle.Lon, lat}, {lon, middle.Lat}, {lon, lat}};
+}
+
+double InPatch(const GridPatch& Patch, double Latitude, double Longitude, double Low, double High) {
+  const double longitude = std::remainder(Longitude, 360);
+  return Latitude >= Patch.South && Latitude <= Patch.North && longitude >= Patch.West &&
+                 longitude <= Patch.East
+             ? High
+             : Low;
 }
 
 // A global grid of 2.5 degrees: Low everywhere but High inside the patch, rows from
@@ -41,15 +52,11 @@ std::string PatchGrib(const GridFile& File) {
   sample.FirstLongitude = File.FirstLongitude;
   sample.LastLongitude = std::fmod(File.FirstLongitude + 360 - spacing, 360);
   const double rowStep = File.FirstLatitude > File.LastLatitude ? -spacing : spacing;
-  for (long row = 0; row < sample.Ny; ++row) {
-    const double latitude = File.FirstLatitude + rowStep * double(row);
-    for (long column = 0; column < sample.Nx; ++column) {
-      const double longitude = std::remainder(File.FirstLongitude + spacing * double(column), 360);
-      const bool inside = latitude >= kGridPatch.South && latitude <= kGridPatch.North &&
-                          longitude >= kGridPatch.West && longitude <= kGridPatch.East;
-      sample.Values.push_back(inside ? File.High : File.Low);
-    }
-  }
+  for (long row = 0; row < sample.Ny; ++row)
+    for (long column = 0; column < sample.Nx; ++column)
+      sample.Values.push_back(InPatch(kGridPatch, File.FirstLatitude + rowStep * double(row),
+                                      File.FirstLongitude + spacing * double(column), File.Low,
+                                      File.High));
   return sqtest::EncodeGribMessage(sample);
 }
 
@@ -116,4 +123,93 @@ const ProductRow MarineRows[] = {
      {kGridPatch.Middle()},
      WrongPlaces(kGridPatch),
      {"/polar/seaice/hires/global5min.gif"}},
+};
+
+// The GFS production folder lists the runs of the last days, each run's folder its hour-0 file;
+// the field comes from the filter script of the forecast hours up to 64.
+void ServeGfsRuns(ProductTableJob& Job, const std::string& Field) {
+  using namespace std::chrono;
+  const auto now = floor<hours>(system_clock::now());
+  const auto today = floor<days>(now);
+  const auto newest = today + hours((now - today).count() / 6 * 6);
+  std::string runs;
+  for (int back = 0; back <= 96; back += 6) {
+    const auto run = newest - hours(back);
+    const year_month_day date{floor<days>(run)};
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u%02ld", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()),
+                  long((run - floor<days>(run)).count()));
+    runs += "gfs." + std::string(stamp) + "/\n";
+    std::string files;
+    for (const char* hour : {"00", "06", "12", "18"})
+      files += std::string("gfs.t") + hour + "z.mastergrb2f00\n";
+    Job.Serve("nomads/pub/data/nccf/com/gfs/prod/gfs." + std::string(stamp) + "/master/index.html",
+              files);
+  }
+  Job.Serve("ftpprd/pub/data/nccf/com/gfs/prod/index.html", runs);
+  Job.Serve("nomads/cgi-bin/filter_gfs_hd.pl", Field);
+}
+
+// The GFS field over the central United States: a 1-degree grid of 45..30 N, 110..85 W, rows
+// from the north as the filter service sends them (or from the south), 250 K with a 300 K patch.
+constexpr GridPatch kGfsPatch{40, 44, -108, -102};
+
+std::string GfsField(bool RowsFromNorth) {
+  sqtest::GribSample sample;
+  sample.Nx = 26;
+  sample.Ny = 16;
+  sample.FirstLatitude = RowsFromNorth ? 45 : 30;
+  sample.LastLatitude = RowsFromNorth ? 30 : 45;
+  sample.FirstLongitude = 250;
+  sample.LastLongitude = 275;
+  for (long row = 0; row < sample.Ny; ++row)
+    for (long column = 0; column < sample.Nx; ++column)
+      sample.Values.push_back(InPatch(kGfsPatch,
+                                      sample.FirstLatitude + (RowsFromNorth ? -1 : 1) * double(row),
+                                      sample.FirstLongitude + double(column), 250, 300));
+  return sqtest::EncodeGribMessage(sample);
+}
+
+ProductRow GfsRow(const char* Name, bool RowsFromNorth) {
+  return {Name,
+          {-97.5, 36, 5},
+          [=](ProductTableJob& Job) {
+            ServeGfsRuns(Job, GfsField(RowsFromNorth));
+            return ProductTableJob::Block(10, 1);
+          },
+          {kGfsPatch.Middle()},
+          WrongPlaces(kGfsPatch, {-97.5, 37.5}),
+          {}};
+}
+
+// The NAM and RAP fields on each model's own Lambert conformal grid (the installed template),
+// 250 K with a 300 K patch over the Plains; the layer covers the model's fixed rectangle.
+constexpr GridPatch kLambertPatch{37, 43, -104, -96};
+
+ProductRow LambertModelRow(const char* Name, int Item, const char* Model, const char* Script,
+                           const GeoPlace& Centre) {
+  return {Name,
+          {-91.5, 31, 6},
+          [=](ProductTableJob& Job) {
+            Job.Serve(
+                std::string("nomads/cgi-bin/") + Script,
+                sqtest::EncodeOnGridOf(
+                    std::string(SQ_PROGRAM_DIR) + "/data/model_indices/" + Model + "/grid.bin",
+                    [](double Latitude, double Longitude) {
+                      return InPatch(kLambertPatch, Latitude, Longitude, 250, 300);
+                    }));
+            return ProductTableJob::Block(10, Item);
+          },
+          {kLambertPatch.Middle()},
+          WrongPlaces(kLambertPatch, Centre),
+          {}};
+}
+
+// Category 10: model data fills.
+const ProductRow ModelRows[] = {
+    GfsRow("GfsField", true),
+    GfsRow("GfsFieldRowsFromSouth", false),
+    LambertModelRow("NamField", 2, "nam", "filter_nam.pl", {-91.437, 34.759}),
+    LambertModelRow("RapField", 3, "rap", "filter_rap.pl", {-91.758, 35.881}),
 };
