@@ -12,6 +12,11 @@
 struct GridPatch {
   double South, North, West, East;
   GeoPlace Middle() const { return {(West + East) / 2, (South + North) / 2}; }
+  // Where the category shows the patch on a grid of Spacing degrees: a fill (10) all over it,
+  // contours (11) along its edge, halfway to the next point west.
+  GeoPlace Shown(int Category, double Spacing) const {
+    return Category == 11 ? GeoPlace{West - Spacing / 2, (South + North) / 2} : Middle();
+  }
 };
 
 // Mid-Atlantic, seen with its mirror images in one view of the tropics around 0° east; the view
@@ -19,12 +24,11 @@ struct GridPatch {
 constexpr GridPatch kGridPatch{12.5, 27.5, -40, -20};
 const MapView kGlobalView{0, -10, 18};
 
-// Where rows turned over, columns mirrored or both would put the patch on a layer whose
+// Where rows turned over, columns mirrored or both would put a place on a layer whose
 // rectangle has its middle at Centre.
-std::vector<GeoPlace> WrongPlaces(const GridPatch& Patch, const GeoPlace& Centre = {0, 0}) {
-  const GeoPlace middle = Patch.Middle();
-  const double lat = 2 * Centre.Lat - middle.Lat, lon = 2 * Centre.Lon - middle.Lon;
-  return {{middle.Lon, lat}, {lon, middle.Lat}, {lon, lat}};
+std::vector<GeoPlace> WrongPlaces(const GeoPlace& Place, const GeoPlace& Centre = {0, 0}) {
+  const double lat = 2 * Centre.Lat - Place.Lat, lon = 2 * Centre.Lon - Place.Lon;
+  return {{Place.Lon, lat}, {lon, Place.Lat}, {lon, lat}};
 }
 
 double InPatch(const GridPatch& Patch, double Latitude, double Longitude, double Low, double High) {
@@ -78,7 +82,7 @@ ProductRow SeaSurfaceTemperatureRow(const char* Name, const GridFile& File) {
             return ProductTableJob::Block(5, 0);
           },
           {kGridPatch.Middle()},
-          WrongPlaces(kGridPatch),
+          WrongPlaces(kGridPatch.Middle()),
           {}};
 }
 
@@ -93,7 +97,7 @@ ProductRow WaveRow(const char* Name, int Item, const char* Element, const GridFi
             return ProductTableJob::Block(5, Item);
           },
           {kGridPatch.Middle()},
-          WrongPlaces(kGridPatch),
+          WrongPlaces(kGridPatch.Middle()),
           {"/" + path}};
 }
 
@@ -121,7 +125,7 @@ const ProductRow MarineRows[] = {
        return ProductTableJob::Block(5, 5);
      },
      {kGridPatch.Middle()},
-     WrongPlaces(kGridPatch),
+     WrongPlaces(kGridPatch.Middle()),
      {"/polar/seaice/hires/global5min.gif"}},
 };
 
@@ -171,15 +175,16 @@ std::string GfsField(bool RowsFromNorth) {
   return sqtest::EncodeGribMessage(sample);
 }
 
-ProductRow GfsRow(const char* Name, bool RowsFromNorth) {
+ProductRow GfsRow(const char* Name, int Category, bool RowsFromNorth) {
+  const GeoPlace shown = kGfsPatch.Shown(Category, 1);
   return {Name,
           {-97.5, 36, 5},
           [=](ProductTableJob& Job) {
             ServeGfsRuns(Job, GfsField(RowsFromNorth));
-            return ProductTableJob::Block(10, 1);
+            return ProductTableJob::Block(Category, 1);
           },
-          {kGfsPatch.Middle()},
-          WrongPlaces(kGfsPatch, {-97.5, 37.5}),
+          {shown},
+          WrongPlaces(shown, {-97.5, 37.5}),
           {}};
 }
 
@@ -187,8 +192,10 @@ ProductRow GfsRow(const char* Name, bool RowsFromNorth) {
 // 250 K with a 300 K patch over the Plains; the layer covers the model's fixed rectangle.
 constexpr GridPatch kLambertPatch{37, 43, -104, -96};
 
-ProductRow LambertModelRow(const char* Name, int Item, const char* Model, const char* Script,
-                           const GeoPlace& Centre) {
+// Spacing: the grid's spacing in degrees of longitude over the patch.
+ProductRow LambertModelRow(const char* Name, int Category, int Item, const char* Model,
+                           const char* Script, double Spacing, const GeoPlace& Centre) {
+  const GeoPlace shown = kLambertPatch.Shown(Category, Spacing);
   return {Name,
           {-91.5, 31, 6},
           [=](ProductTableJob& Job) {
@@ -199,17 +206,55 @@ ProductRow LambertModelRow(const char* Name, int Item, const char* Model, const 
                     [](double Latitude, double Longitude) {
                       return InPatch(kLambertPatch, Latitude, Longitude, 250, 300);
                     }));
-            return ProductTableJob::Block(10, Item);
+            return ProductTableJob::Block(Category, Item);
           },
-          {kLambertPatch.Middle()},
-          WrongPlaces(kLambertPatch, Centre),
+          {shown},
+          WrongPlaces(shown, Centre),
           {}};
 }
 
-// Category 10: model data fills.
+// The NDFD temperature of the Central Plains sector on its own 2.5 km Lambert grid (a window of
+// the national grid), 250 K with a 300 K patch in the sector's north-west.
+constexpr GridPatch kNdfdPatch{40.5, 42.5, -104, -100.5};
+
+ProductRow NdfdRow(const char* Name, int Category) {
+  const GeoPlace shown = kNdfdPatch.Shown(Category, 0.03);
+  return {Name,
+          {-98.8, 38, 3},
+          [=](ProductTableJob& Job) {
+            sqtest::GribSample sample;
+            sample.Lambert = true;
+            sample.Nx = 445;
+            sample.Ny = 373;
+            sample.LambertLatitude = 34.698849;
+            sample.LambertLongitude = 255.027641;
+            sample.LambertSpacing = 2.539703;
+            sample.EarthRadius = 6371200;
+            Job.Serve("tgftp/SL.us008001/ST.opnl/DF.gr2/DC.ndfd/AR.crplains/VP.001-003/ds.temp.bin",
+                      sqtest::EncodeOnGrid(
+                          sqtest::NewSampleHandle(sample), [](double Latitude, double Longitude) {
+                            return InPatch(kNdfdPatch, Latitude, Longitude, 250, 300);
+                          }));
+            std::string block = ProductTableJob::Block(Category, 0);
+            block.replace(block.find("0|regionIdx|0"), 13, "0|regionIdx|8");
+            return block;
+          },
+          {shown},
+          WrongPlaces(shown, {-98.798, 38.952}),
+          {"/tgftp/SL.us008001/ST.opnl/DF.gr2/DC.ndfd/AR.crplains/VP.001-003/ds.temp.bin"}};
+}
+
+constexpr GeoPlace kNamCentre{-91.437, 34.759}, kRapCentre{-91.758, 35.881};
+
+// Categories 10 and 11: model data fills and contours.
 const ProductRow ModelRows[] = {
-    GfsRow("GfsField", true),
-    GfsRow("GfsFieldRowsFromSouth", false),
-    LambertModelRow("NamField", 2, "nam", "filter_nam.pl", {-91.437, 34.759}),
-    LambertModelRow("RapField", 3, "rap", "filter_rap.pl", {-91.758, 35.881}),
+    NdfdRow("NdfdField", 10),
+    GfsRow("GfsField", 10, true),
+    GfsRow("GfsFieldRowsFromSouth", 10, false),
+    LambertModelRow("NamField", 10, 2, "nam", "filter_nam.pl", 0.13, kNamCentre),
+    LambertModelRow("RapField", 10, 3, "rap", "filter_rap.pl", 0.22, kRapCentre),
+    NdfdRow("NdfdContours", 11),
+    GfsRow("GfsContours", 11, true),
+    LambertModelRow("NamContours", 11, 2, "nam", "filter_nam.pl", 0.13, kNamCentre),
+    LambertModelRow("RapContours", 11, 3, "rap", "filter_rap.pl", 0.22, kRapCentre),
 };
