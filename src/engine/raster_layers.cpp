@@ -312,11 +312,11 @@ const TColorPalette* TMapLayer::LegendPalette() const {
 }
 
 void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
-                        TTextureFilter MagFilter) {
+                        TTextureFilter MagFilter, std::uint8_t Mode) {
   ReleaseTextureTiles(Layer.Texture.get());
   Layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(Layer.Pixels),
                                             std::uint32_t(Layer.Width), std::uint32_t(Layer.Height),
-                                            TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
+                                            Mode, D3DFMT_A8R8G8B8, 4);
   Layer.Pixels.clear();
   Layer.Texture->SetFilter(MagFilter, MinFilter);
   std::int64_t width = 0, height = 0;

@@ -170,9 +170,9 @@ bool UsesRasterDataShaders(const TImageLayerData& Layer);
 // raster drawer resets them after the layer's tiles.
 void BindRasterDataShaders(const TImageLayerData& Layer);
 
-// Gives the layer a tiled texture over its pixel buffer (which it consumes) with the filter
-// pair, and uploads it. Needs MapDevice.
+// Gives the layer a texture over its pixel buffer (which it consumes) with the filter pair, tiled
+// or, in TMapTexture::Single mode, one texture, and uploads it. Needs MapDevice.
 void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
-                        TTextureFilter MagFilter);
+                        TTextureFilter MagFilter, std::uint8_t Mode = TMapTexture::Tiled);
 
 }  // namespace sq

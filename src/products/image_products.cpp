@@ -39,11 +39,11 @@ std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_vie
   return Links.ReadSetting ? Links.ReadSetting(Item.Settings, Name) : std::string();
 }
 
-void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter,
-                      TTextureFilter MagFilter) {
+void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextureFilter MagFilter,
+                      std::uint8_t Mode) {
   Layer.UpdateFromBitmap();
   Layer.SourceBitmap = QImage();
-  CreateLayerTexture(Layer, MinFilter, MagFilter);
+  CreateLayerTexture(Layer, MinFilter, MagFilter, Mode);
 }
 
 void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2,

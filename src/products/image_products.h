@@ -54,9 +54,10 @@ const TColorPalette* BuiltInPalette(std::string_view Name);
 // The item's setting Name, through the installed reader.
 std::string ItemSetting(const TWeatherProductCategoryItem& Item, std::string_view Name);
 
-// Converts the layer's source image into its pixels, makes and uploads the texture with the
-// filter pair, and lets the source image go.
-void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextureFilter MagFilter);
+// Converts the layer's source image into its pixels, makes and uploads the texture (in the
+// texture mode, CreateLayerTexture) with the filter pair, and lets the source image go.
+void ConvertAndUpload(TImageRasterLayer& Layer, TTextureFilter MinFilter, TTextureFilter MagFilter,
+                      std::uint8_t Mode = TMapTexture::Tiled);
 
 // The rectangle of two geographic corners in map coordinates, left < right and top < bottom.
 void SetGeographicExtents(TMapImageLayer& Layer, double Lon1, double Lat1, double Lon2,

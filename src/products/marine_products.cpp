@@ -24,18 +24,17 @@ constexpr int SeaIceColumnShift = 2160;
 struct TMarineGrid {
   const char* Palette;
   int ValueWidth;
-  bool FlipRows, Mirror;
   double Scale;
   int NoData;
 };
 
 const TMarineGrid& GridOf(int Item) {
   static const TMarineGrid grids[] = {
-      {"Water Temperature", 6, false, true, 1.0, 0},
-      {"Wave Height", 8, true, false, 10.0, 9999},
-      {"Wave Height", 8, true, false, 10.0, 9999},
-      {"Wave Height", 8, true, false, 10.0, 9999},
-      {"Wave Height", 8, true, false, 2.23693629, 9999},  // metres per second to miles per hour
+      {"Water Temperature", 6, 1.0, 0},      // sea-surface temperature
+      {"Wave Height", 8, 10.0, 9999},        // significant wave height
+      {"Wave Height", 8, 10.0, 9999},        // mean wave period
+      {"Wave Height", 8, 10.0, 9999},        // peak wave period
+      {"Wave Height", 8, 2.23693629, 9999},  // winds: metres per second to miles per hour
   };
   return grids[std::clamp(Item, 0, 4)];
 }
@@ -61,6 +60,21 @@ void RequestMarine(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   DownloadFile(url, file, true, MarineCategory, index, Call.Visible, {}, false);
 }
 
+// The decoder writes every grid with its rows from the south and its points from the west,
+// whatever order the file stores them in: the rasteriser turns the rows over so that the
+// northern row is the image's top, and mirrors no column.
+constexpr bool DecodedRowsFromSouth = true;
+constexpr bool DecodedColumnsMirrored = false;
+
+// The rasteriser turns a global grid's columns by half a turn, which puts a grid whose western
+// column lies at 0° in its place; a grid starting elsewhere (at -180°, say) is turned on by its
+// western longitude. The first and last points' longitudes run monotonically along a row
+// whichever way the file scans, so the smaller one is the western column's.
+int ColumnShiftOf(const TGribMetadata& Meta) {
+  const double west = std::remainder(std::min(Meta.Lon1, Meta.Lon2), 360.0);
+  return int(std::lround(-west * Meta.Nx / 360.0));
+}
+
 // The grid's rectangle from its metadata: the points' rows widened by half a row at each end,
 // and all longitudes (the rasteriser turns a grid starting at 0° to start at -180°).
 void PlaceGlobalGrid(TMapImageLayer& Layer, const TGribMetadata& Meta) {
@@ -75,20 +89,21 @@ void BuildMarineGrid(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const TMarineGrid& grid = GridOf(index);
   const std::string csv = WithExtension(Item.CacheFile, ".csv");
   const std::string metadata = WithExtension(Item.CacheFile, ".txt");
-  RunDegribProgram({Item.CacheFile, "-C", "-Csv", "-out", csv}, {csv, metadata});
+  RunDegribProgram({"-in", Item.CacheFile, "-out", csv, "-C", "-Csv"}, {csv, metadata});
   const TGribMetadata meta = ParseGribMetadata(ReadTextFile(metadata));
   if (meta.Nx <= 0 || meta.Ny <= 0)
     throw EInOutError("Decoder failed: no grid in " +
                       std::filesystem::path(Item.CacheFile).filename().string());
-  QImage image = RasterizeCsvGrid(meta.Nx, meta.Ny, csv, grid.ValueWidth, grid.FlipRows,
-                                  grid.Mirror, grid.Scale, grid.NoData);
+  QImage image = RasterizeCsvGrid(meta.Nx, meta.Ny, csv, grid.ValueWidth, DecodedRowsFromSouth,
+                                  DecodedColumnsMirrored, grid.Scale, grid.NoData);
   TImageRasterLayer& layer = ProductLayer<TImageRasterLayer>(Item, Call);
   ApplyContourSettings(Item);
   layer.SourceBitmap = std::move(image);
+  layer.ColumnShift = ColumnShiftOf(meta);
   const TTextureFilter filter = index == 0 ? TTextureFilter::Linear : ChooseTextureFilter(1);
   ApplyPaletteSettings(Item, Item, ChooseTextureFilter(1), BuiltInPalette(grid.Palette), false,
                        false, Call);
-  ConvertAndUpload(layer, filter, filter);
+  ConvertAndUpload(layer, filter, filter, TMapTexture::Single);
   PlaceGlobalGrid(layer, meta);
   PresentProductLayer(Item, Call);
   if (index == 0)
@@ -105,7 +120,7 @@ void BuildSeaIce(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   ApplyPaletteSettings(Item, Item, TTextureFilter::Linear, BuiltInPalette("Sea Ice"), false, false,
                        Call);
   layer.ColumnShift = SeaIceColumnShift;
-  ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear);
+  ConvertAndUpload(layer, TTextureFilter::Linear, TTextureFilter::Linear, TMapTexture::Single);
   SetGeographicExtents(layer, -180, -90, 180, 90);
   PresentProductLayer(Item, Call);
 }

@@ -196,6 +196,26 @@ TEST_F(RasterFrameTest, ImageEdgeFadesIntoThePaddingOfItsTile) {
     EXPECT_EQ(Pixel(x, 50) & 0xFFFFFF, 0u) << x;  // only padding: the black background
 }
 
+// As one texture, the same image is stretched over the whole texture: it reaches the layer's
+// right edge with no padding to fade into.
+TEST_F(RasterFrameTest, SingleTextureImageReachesTheLayersEdge) {
+  TImageRasterLayer layer;
+  layer.SourceBitmap = Filled(5, 1, QColor(255, 0, 0));
+  layer.UpdateFromBitmap();
+  CreateLayerTexture(layer, TTextureFilter::Linear, TTextureFilter::Linear, TMapTexture::Single);
+  ASSERT_EQ(layer.Texture->Tiles.size(), 1u);
+  EXPECT_EQ(layer.Texture->GetWidth(), 8u);
+  layer.Right = 100;
+  layer.Bottom = 100;
+  layer.Visible = true;
+  layer.Fade = 1000;
+  map_.AddLayer(&layer);
+  RenderMapFrame(true, false, false);
+  for (int x : {2, 50, 97})
+    EXPECT_EQ(Pixel(x, 50), kRed) << x;
+  EXPECT_EQ(Pixel(102, 50) & 0xFFFFFF, 0u);  // beyond the layer: the black background
+}
+
 // Data values in the red channel shaded on the graphics card through the palette's lookup.
 TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
   ASSERT_TRUE(RenderState.SmoothingShaderReady);

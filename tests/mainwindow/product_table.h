@@ -5,15 +5,18 @@
 // the picture differs there from the same view without the products (so the check needs no
 // knowledge of palettes), and as empty when it does not.
 
+#include "degrib/grib_samples.h"
 #include "foundations/coordinates.h"
 #include "job_run.h"
 #include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
+#include <QDate>
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

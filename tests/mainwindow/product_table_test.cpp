@@ -746,6 +746,10 @@ TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
 
 std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Row.param.Name; }
 
+#include "product_table_grid_rows.h"
+INSTANTIATE_TEST_SUITE_P(Marine, ProductTable, ::testing::ValuesIn(MarineRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Models, ProductTable, ::testing::ValuesIn(ModelRows), RowName);
+
 INSTANTIATE_TEST_SUITE_P(Basic, ProductTable, ::testing::ValuesIn(BasicRows), RowName);
 INSTANTIATE_TEST_SUITE_P(LocalRadar, ProductTable, ::testing::ValuesIn(LocalRadarRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Warnings, ProductTable, ::testing::ValuesIn(WarningRows), RowName);
