@@ -197,7 +197,8 @@ void TFrmMap::CMDTimerTimer() {
             return true;
           ConsoleMessage("Error: " + error);
           return false;
-        });
+        },
+        true);
     if (outcome == TUploadOutcome::Uploaded)
       FinishJobAfterPause();
     else
