@@ -505,10 +505,12 @@ std::string ForecastPeriodsInARow(const std::string& Html) {
   int depth = 0;  // of div elements, the periods' container being 1
   std::size_t i = container;
   while (i < Html.size() && (depth > 0 || i == container)) {
-    const std::size_t open = Html.find('<', i);
-    if (open == std::string::npos)
-      break;
+    const std::size_t open = std::min(Html.find('<', i), Html.size());
     result.append(Html, i, open - i);
+    if (open == Html.size()) {
+      i = open;
+      break;
+    }
     i = TagEnd(Html, open);
     std::string tag = Html.substr(open, i - open);
     if (TagName(tag) == "div") {
