@@ -187,9 +187,9 @@ void TFrmMap::CMDTimerTimer() {
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(MapState.CmdRenderJob.OutputFile) == UploadSettingsExtension) {
     const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
+    const TUploadStatus console = [this](const std::string& Text) { ConsoleMessage(Text); };
     const TUploadOutcome outcome = UploadRenderedOutput(
-        MapState.CmdRenderJob.OutputFile, temporary,
-        [this](const std::string& Text) { ConsoleMessage(Text); },
+        MapState.CmdRenderJob.OutputFile, temporary, console,
         [this, &temporary] {
           ConsoleMessage("Exporting graphic to temporary location...");
           std::string error;
@@ -198,7 +198,7 @@ void TFrmMap::CMDTimerTimer() {
           ConsoleMessage("Error: " + error);
           return false;
         },
-        true);
+        console);
     if (outcome == TUploadOutcome::Uploaded)
       FinishJobAfterPause();
     else

@@ -60,8 +60,9 @@ std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std:
 }
 
 TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
-                                    const std::function<void(const std::string&)>& Status,
-                                    const std::function<bool()>& Prepare, bool CommandLineJob) {
+                                    const TUploadStatus& Status,
+                                    const std::function<bool()>& Prepare,
+                                    const TUploadStatus& JobConsole) {
   Status("*.qzupload file detected in output path. Reading FTP settings...");
   std::optional<TUploadSettings> settings;
   try {
@@ -90,8 +91,8 @@ TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::
     FTPUploadFile(settings->Login(), settings->Directory, LocalFile, settings->RemoteName,
                   [&](std::int64_t Sent, std::int64_t Total) {
                     const auto line = UploadProgressLine(event++, Sent, Total);
-                    if (line && CommandLineJob)
-                      Status(*line);
+                    if (line && JobConsole)
+                      JobConsole(*line);
                   });
   } catch (const EFtpError& error) {
     Status(std::string("Error: ") + error.what());
@@ -99,8 +100,8 @@ TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::
   }
   // The end of the upload is a command-line job's own: it reports it and removes the file it
   // made for the upload. An upload started from the window leaves the file and says nothing.
-  if (CommandLineJob) {
-    Status("Graphic successfully rendered and uploaded. Closing...");
+  if (JobConsole) {
+    JobConsole("Graphic successfully rendered and uploaded. Closing...");
     std::error_code ignored;
     std::filesystem::remove(LocalFile, ignored);
   }

@@ -179,12 +179,13 @@ protected:
     ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
     settings = {server.host(), "pub/maps", "mapper", "s3cret", "map.png"};
   }
-  // Uploads as a command-line job does (CommandLineJob) or as the window does.
+  // Uploads as a command-line job does (its status is its console) or as the window does.
   std::vector<std::string> Upload(const fs::path& local, bool CommandLineJob = true) {
     std::vector<std::string> lines;
-    outcome = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(),
-                                       [&](const std::string& line) { lines.push_back(line); },
-                                       [] { return true; }, CommandLineJob);
+    const sq::TUploadStatus status = [&](const std::string& line) { lines.push_back(line); };
+    outcome = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(), status,
+                                       [] { return true; },
+                                       CommandLineJob ? status : sq::TUploadStatus());
     return lines;
   }
 
