@@ -268,7 +268,7 @@ void TAutomation::EndPlayback() {
 // the pointer say so for as long as the sequence plays.
 void TAutomation::ShowPlaybackHint() {
   window_.setWindowTitle(playing_ ? PlaybackTitle : MainWindowTitle);
-  window_.DrawPanel->setCursor(playing_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  window_.SetMapCursor(playing_);
 }
 
 void TAutomation::PlaySequenceStep() {

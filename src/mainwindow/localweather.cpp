@@ -484,8 +484,8 @@ void TFrmLocal::ForecastArrived() {
 }
 
 void TFrmLocal::ShowForecastPage(const std::string& Page) {
-  const std::string forecast =
-      ForecastFragment(Page, ServiceBase("forecast"), ProgramFolder() + "/data/icons/style.css");
+  const std::string forecast = ForecastPeriodsInARow(
+      ForecastFragment(Page, ServiceBase("forecast"), ProgramFolder() + "/data/icons/style.css"));
   const TLocalForecast local =
       LocalForecastPictures(forecast, ServiceBase("forecast"), ForecastPicturesFolder());
   ShowForecastHtml(local.Html);

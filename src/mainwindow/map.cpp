@@ -426,6 +426,7 @@ void TFrmMap::CreateMapPanel() {
     });
     qApp->installEventFilter(new TMapKeyFilter(this, panel));
     DrawPanel = QWidget::createWindowContainer(panel, MapContent);
+    MapWindow = panel;
     surface_ = panel;
   }
   DrawPanel->setObjectName("DrawPanel");
@@ -435,6 +436,14 @@ void TFrmMap::CreateMapPanel() {
     InitMapEngine(*surface_, CityFontSettings());
   else
     ShowMessage("OpenGL Not Installed. Graphics error #1");
+}
+
+void TFrmMap::SetMapCursor(bool Hand) {
+  const Qt::CursorShape shape = Hand ? Qt::PointingHandCursor : Qt::ArrowCursor;
+  if (MapWindow)
+    MapWindow->setCursor(shape);
+  else
+    DrawPanel->setCursor(shape);
 }
 
 void TFrmMap::ShowSplash() {

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QPushButton;
+class QWindow;
 class QAction;
 class QMenu;
 
@@ -132,6 +133,9 @@ public:
 
   QWidget* MapContent = nullptr;
   QWidget* DrawPanel = nullptr;
+  // The native window embedded in DrawPanel that the map is drawn in and that takes the
+  // pointer; none in a hidden command-line job.
+  QWindow* MapWindow = nullptr;
   QWidget* HeadBar = nullptr;
   QWidget* Panel3 = nullptr;       // the loop strip, over the map's top edge or in the head bar
   QWidget* ScrollBox1 = nullptr;   // the loop strip's rows
@@ -152,6 +156,10 @@ public:
   TFormTimer* MsgTimer = nullptr;
   TFormTimer* CountySelect = nullptr;  // pulses the counties of the selected advisories
   TFormTimer* saUpdate = nullptr;      // moves the storm cells along their motion
+
+  // The pointer over the map: a hand, or the arrow. It is set on the embedded map window, which
+  // has its own pointer and keeps it whatever its container shows.
+  void SetMapCursor(bool Hand);
 
   // The exit status of the program: non-zero once a command-line job failed.
   int ExitCode() const { return exitCode_; }

@@ -41,9 +41,7 @@ void TFrmMap::InteractionHost::FocusMap() {
   window_.RaiseLayerSelector();
 }
 
-void TFrmMap::InteractionHost::SetHandCursor(bool Hand) {
-  window_.DrawPanel->setCursor(Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
+void TFrmMap::InteractionHost::SetHandCursor(bool Hand) { window_.SetMapCursor(Hand); }
 
 bool TFrmMap::InteractionHost::MenuBarShown() { return window_.menuBar()->isVisible(); }
 

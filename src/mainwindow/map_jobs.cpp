@@ -194,9 +194,9 @@ void TFrmMap::CMDTimerTimer() {
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(MapState.CmdRenderJob.OutputFile) == UploadSettingsExtension) {
     const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
+    const TUploadStatus console = [this](const std::string& Text) { ConsoleMessage(Text); };
     const TUploadOutcome outcome = UploadRenderedOutput(
-        MapState.CmdRenderJob.OutputFile, temporary,
-        [this](const std::string& Text) { ConsoleMessage(Text); },
+        MapState.CmdRenderJob.OutputFile, temporary, console,
         [this, &temporary] {
           ConsoleMessage("Exporting graphic to temporary location...");
           std::string error;
@@ -204,7 +204,8 @@ void TFrmMap::CMDTimerTimer() {
             return true;
           ConsoleMessage("Error: " + error);
           return false;
-        });
+        },
+        console);
     if (outcome == TUploadOutcome::Uploaded)
       FinishJobAfterPause();
     else

@@ -78,9 +78,7 @@ void TFrmMap::PanelHost::ProbeItem(int Row, int Col) {
   if (Row == 2)
     MapClicksState.CountyProbeActive = !MapClicksState.CountyProbeActive;
   else if (Row == 10 || Row == 11)
-    SetDataProbe(Row, Col,
-                 !(ModelProbeState.DataProbeActive && ModelProbeState.DataProbeCategory == Row &&
-                   ModelProbeState.DataProbeItem == Col));
+    SetDataProbe(Row, Col, true);  // a second release keeps the probe on
 }
 
 }  // namespace sq

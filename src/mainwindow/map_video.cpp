@@ -152,7 +152,10 @@ void TMapVideoHost::VideoRunEnded(const TVideoConfiguration& Config, bool Writte
   if (Written && IsUploadTarget(Config.OutputPath)) {
     const TUploadOutcome outcome = UploadRenderedOutput(
         Config.OutputPath, VideoOutputFile(Config),
-        [this](const std::string& Text) { VideoStatus(Text); }, [] { return true; });
+        [this](const std::string& Text) { VideoStatus(Text); }, [] { return true; },
+        MapState.CmdRenderJob.Active
+            ? TUploadStatus([this](const std::string& Text) { window_.ConsoleMessage(Text); })
+            : TUploadStatus());
     if (outcome == TUploadOutcome::Uploaded)
       window_.FinishJobAfterPause();
     else if (outcome == TUploadOutcome::ConnectionFailed || MapState.CmdRenderJob.Active)

@@ -1,6 +1,5 @@
 #include "mainwindow/observation_product_links.h"
 
-#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "mainwindow/map.h"
 #include "foundations/palettes.h"
 #include "mainwindow/severe_weather.h"
+#include "models/station_account.h"
 
 namespace sq {
 
@@ -20,11 +20,6 @@ void ResetObservationProductLinksState() { ObservationProductLinksState = {}; }
 namespace {
 
 constexpr int PlotFontWeight = 700;
-
-std::string EnvironmentText(const char* Name) {
-  const char* value = std::getenv(Name);
-  return value ? value : "";
-}
 
 // One device font per face and height for the whole run, so that rebuilding the station plots
 // at every refresh adds nothing to the font table.
@@ -41,9 +36,6 @@ int PlotFont(const std::string& Face, int Height) {
 }
 
 }  // namespace
-
-std::string StationAccountSetting() { return EnvironmentText("STORMQUILL_STATION_ACCOUNT"); }
-std::string StationPasswordSetting() { return EnvironmentText("STORMQUILL_STATION_PASSWORD"); }
 
 TObservationProductLinks MainWindowObservationProductLinks() {
   TObservationProductLinks links;
@@ -64,8 +56,9 @@ TObservationProductLinks MainWindowObservationProductLinks() {
   links.FireSprite = fire == SevereWeatherState.LsrIconTextures.end() ? -1 : fire->second;
   links.EarthquakeSprite = ObservationProductLinksState.EarthquakeSprite;
   links.WindBarbSprites = MapState.WindBarbTextures;
-  links.StationAccount = StationAccountSetting();
-  links.StationPassword = StationPasswordSetting();
+  const TStationAccount account = ReadStationAccount();
+  links.StationAccount = account.User;
+  links.StationPassword = account.Password;
   return links;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the observation products take from the main window: its settings reader, the air
 // temperature and wind speed palettes, the plot and label fonts, the map icons, and the
-// surface-observation account from the environment.
+// surface-observation account of the program's settings.
 
 #include "products/observation_products.h"
 
@@ -15,11 +15,6 @@ struct TObservationProductLinksState {
 extern TObservationProductLinksState ObservationProductLinksState;
 // Back to the state of a fresh start.
 void ResetObservationProductLinksState();
-
-// The account of the surface-observation service: STORMQUILL_STATION_ACCOUNT and
-// STORMQUILL_STATION_PASSWORD, both empty when unset.
-std::string StationAccountSetting();
-std::string StationPasswordSetting();
 
 TObservationProductLinks MainWindowObservationProductLinks();
 

@@ -338,6 +338,8 @@ void TrackGpsMarkHover(TMapShapeLayer& Layer, int X, int Y) {
 void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   if (IsRenderingVideo())
     return;
+  // The pointer is here now: what is under it (the storm cells) is asked at this place.
+  FrameState.CursorPos = {X, Y};
   TMapInteractionHost& host = InteractionHost();
   if (LeftDown && RightDown)
     UpdateDragBox(X, Y);
@@ -381,7 +383,6 @@ void DrawPanelMouseMove(int X, int Y, bool LeftDown, bool RightDown) {
   const TMapPoint world = ScreenToMap(X, Y, 0, false);
   const TMapPoint geo = MapToGeo(world.X, -world.Y, false);
   ScreenElementsState.InfoBarText = FormatCursorPosition(false, geo.X, geo.Y);
-  FrameState.CursorPos = {X, Y};
   if (ViewNavigationState.DragPanning && RandomBelow(4) == 1)
     host.DrawFrame(true, false);
 }

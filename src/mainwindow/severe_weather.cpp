@@ -75,8 +75,14 @@ void ToggleStormCellPin(int Cell) {
 }
 
 void HoverStormCell(int Cell) {
-  for (std::size_t i = 0; i < StormCellsState.StormAttributes.size(); ++i)
-    StormCellsState.StormAttributes[i].Hovered = int(i) == Cell;
+  // A pinned cell keeps its hover look when the pointer leaves it.
+  for (std::size_t i = 0; i < StormCellsState.StormAttributes.size(); ++i) {
+    TStormAttribute& cell = StormCellsState.StormAttributes[i];
+    if (int(i) == Cell)
+      cell.Hovered = true;
+    else if (!cell.ConeShown)
+      cell.Hovered = false;
+  }
 }
 
 }  // namespace sq

@@ -131,8 +131,10 @@ std::string ProtectPassword(const std::string& Password, const std::filesystem::
   return StoredPrefix + Base64(sealed);
 }
 
+bool IsProtectedPassword(const std::string& Field) { return Field.starts_with(StoredPrefix); }
+
 std::string UnprotectPassword(const std::string& Field, const std::filesystem::path& KeyFile) {
-  if (!Field.starts_with(StoredPrefix))
+  if (!IsProtectedPassword(Field))
     return Field;
   const std::optional<TKey> key = ReadKey(KeyFile);
   if (!key)

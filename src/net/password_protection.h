@@ -26,6 +26,9 @@ std::filesystem::path PasswordKeyFile();
 std::string ProtectPassword(const std::string& Password,
                             const std::filesystem::path& KeyFile = PasswordKeyFile());
 
+// Whether Field is in the stored form (whichever key it was made with).
+bool IsProtectedPassword(const std::string& Field);
+
 // The password of a stored field. A field that is not in the stored form, or that this user's
 // key does not open, is taken as the password itself (files written before protection).
 // Raises EPasswordProtection for a key file that cannot be used, as ProtectPassword does.

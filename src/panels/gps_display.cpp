@@ -285,7 +285,8 @@ void TFrmGPS::RefreshReadout() {
 }
 
 void TFrmGPS::ResetReadout() {
-  Reader.State.Longitude = Reader.State.Latitude = Reader.State.Altitude = 0;
+  // Speed and heading become unknown until the next RMC sentence. The position and altitude of
+  // the last fix stay: the mark on the map stands there, and 0° N 0° E is no fix.
   Reader.State.Speed = Reader.State.Heading = -1;
   RefreshReadout();
 }

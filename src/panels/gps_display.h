@@ -47,7 +47,7 @@ public:
   void StopGPS();
   // Feeds received bytes to the reader (the serial port's receive event).
   void Receive(const std::string& Bytes);
-  // The right-click reset: no position, unknown speed and heading.
+  // The right-click reset: unknown speed and heading; the last fix stays.
   void ResetReadout();
   void ClearTrack();
   void ExportTrack();

@@ -4,10 +4,10 @@
 #include "foundations/numbers.h"
 #include "foundations/palettes.h"
 #include "foundations/record_files.h"
+#include "panels/hsl_picker.h"
 #include "panels/window_keys.h"
 #include "panels/window_placement.h"
 
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -246,10 +246,8 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
   range->addWidget(new QLabel("Max Value: "));
   range->addWidget(MaxSpin);
 
-  Picker = new QColorDialog(this);
-  Picker->setWindowFlags(Qt::Widget);
-  Picker->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
-  connect(Picker, &QColorDialog::currentColorChanged, this, &TFrmMapPaletteEditor::PickerChanged);
+  Picker = new THslPicker;
+  Picker->ColorChanged = [this](const QColor& Color) { PickerChanged(Color); };
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(
@@ -260,11 +258,14 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
   bottom->addWidget(done);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
   layout->addLayout(lists);
   layout->addWidget(GradientBar);
   layout->addWidget(StopBar);
-  layout->addWidget(new QLabel(
-      "Click to select, drag to move, double click to add, and press Delete to remove."));
+  auto* hint =
+      new QLabel("Click to select, drag to move, double click to add, and press Delete to remove.");
+  hint->setWordWrap(true);  // the window is only as wide as the bars
+  layout->addWidget(hint);
   layout->addLayout(ends);
   layout->addLayout(range);
   layout->addWidget(Picker);
@@ -273,8 +274,9 @@ TFrmMapPaletteEditor::TFrmMapPaletteEditor(QWidget* Owner, fs::path Folder,
   for (QWidget* control : findChildren<QWidget*>())
     if (control->focusPolicy() != Qt::NoFocus)
       control->installEventFilter(this);
-  // A fixed window of 467 x 595, larger only where Qt's fonts need more room for its controls.
-  setFixedSize(sizeHint().expandedTo(QSize(467, 595)));
+  // A fixed window of 467 x 595 (the lists take the height left), larger only where Qt's fonts
+  // leave its controls too little room.
+  setFixedSize(minimumSizeHint().expandedTo(QSize(467, 595)));
 }
 
 TMapColorPalette* TFrmMapPaletteEditor::Edited() const {
@@ -433,8 +435,7 @@ void TFrmMapPaletteEditor::ShowStopColor() {
   if (!edited || SelectedStop < 0 || SelectedStop >= int(edited->Colors.Entries.size()))
     return;
   const TColorQuad c = edited->Colors.Entries[std::size_t(SelectedStop)].Color;
-  const QSignalBlocker quiet(Picker);
-  Picker->setCurrentColor(QColor(c.R, c.G, c.B));
+  Picker->SetColor(QColor(c.R, c.G, c.B));
 }
 
 void TFrmMapPaletteEditor::PickerChanged(const QColor& Color) {
@@ -522,9 +523,14 @@ void TFrmMapPaletteEditor::FillLists() {
 }
 
 void TFrmMapPaletteEditor::showEvent(QShowEvent* Event) {
-  CentreOnOwner(*this);
+  // A window restored from its icon shows again by the window system's doing: it stays where it
+  // is and keeps the stops being edited. Only showing the form rereads the user palettes.
+  const bool shownByTheForm = !Event->spontaneous();
+  if (shownByTheForm)
+    CentreOnOwner(*this);
   QWidget::showEvent(Event);
-  ReloadUserPalettes();
+  if (shownByTheForm)
+    ReloadUserPalettes();
 }
 
 void TFrmMapPaletteEditor::closeEvent(QCloseEvent* Event) {
@@ -533,6 +539,8 @@ void TFrmMapPaletteEditor::closeEvent(QCloseEvent* Event) {
 }
 
 void TFrmMapPaletteEditor::NewPalette() {
+  // The user palettes are read again afterwards: unsaved stops are saved first.
+  SaveUserPalettes();
   const std::string name = AskPaletteName();
   if (name.empty())
     return;
@@ -582,6 +590,8 @@ void TFrmMapPaletteEditor::RemovePaletteFile(const std::string& Name) {
 }
 
 void TFrmMapPaletteEditor::DeleteSelected() {
+  // The user palettes are read again afterwards: unsaved stops are saved first.
+  SaveUserPalettes();
   const TMapColorPalette* chosen = ChosenUserPalette();
   if (!chosen || !dialogs_.Confirm("Are you sure you want to delete " + chosen->Name + "?"))
     return;
@@ -590,6 +600,8 @@ void TFrmMapPaletteEditor::DeleteSelected() {
 }
 
 void TFrmMapPaletteEditor::RenameSelected() {
+  // The user palettes are read again afterwards: unsaved stops are saved first.
+  SaveUserPalettes();
   const TMapColorPalette* chosen = ChosenUserPalette();
   if (!chosen)
     return;
@@ -606,6 +618,8 @@ void TFrmMapPaletteEditor::RenameSelected() {
 }
 
 void TFrmMapPaletteEditor::LoadFromFile() {
+  // The user palettes are read again afterwards: unsaved stops are saved first.
+  SaveUserPalettes();
   const std::string chosen = dialogs_.OpenFileName();
   std::error_code error;
   if (chosen.empty() || !fs::is_regular_file(chosen, error))

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class QColorDialog;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -45,6 +44,7 @@ struct TPaletteEditorDialogs {
 };
 
 class TPaletteBar;
+class THslPicker;
 
 class TFrmMapPaletteEditor : public QWidget {
   Q_OBJECT
@@ -60,7 +60,7 @@ public:
   QLabel* MaxLabel = nullptr;
   TPaletteBar* GradientBar = nullptr;
   TPaletteBar* StopBar = nullptr;
-  QColorDialog* Picker = nullptr;
+  THslPicker* Picker = nullptr;
 
   // The palette under edit (null: none) and the editor's stop state.
   TMapColorPalette* Edited() const;

@@ -496,6 +496,46 @@ std::string ForecastFragment(std::string Page, const std::string& ImageBase,
   return WithoutActiveContent(link + forecast);
 }
 
+std::string ForecastPeriodsInARow(const std::string& Html) {
+  const std::size_t container = FindNoCase(Html, ForecastMarker);
+  if (container == std::string::npos)
+    return Html;
+  std::string result(Html, 0, container);
+  bool inRow = false;
+  int depth = 0;  // of div elements, the periods' container being 1
+  std::size_t i = container;
+  while (i < Html.size() && (depth > 0 || i == container)) {
+    const std::size_t open = std::min(Html.find('<', i), Html.size());
+    result.append(Html, i, open - i);
+    if (open == Html.size()) {
+      i = open;
+      break;
+    }
+    i = TagEnd(Html, open);
+    std::string tag = Html.substr(open, i - open);
+    if (TagName(tag) == "div") {
+      const std::size_t first = tag.find_first_not_of("< ");
+      const bool closing = first != std::string::npos && tag[first] == '/';
+      if (!closing && depth == 1) {
+        result += inRow ? "" : "<table><tr>";
+        inRow = true;
+        tag = "<td valign=top" + tag.substr(4);
+      }
+      depth += closing ? -1 : 1;
+      if (closing && depth == 1)
+        tag = "</td>";
+      if (closing && depth == 0 && inRow) {
+        result += "</tr></table>";
+        inRow = false;
+      }
+    }
+    result += tag;
+  }
+  if (inRow)
+    result += "</tr></table>";
+  return result + Html.substr(i);
+}
+
 TLocalForecast LocalForecastPictures(const std::string& Html, const std::string& ServiceBase,
                                      const std::string& Folder) {
   TLocalForecast local;

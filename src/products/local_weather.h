@@ -77,6 +77,11 @@ inline constexpr const char* ForecastUsOnlyPage =
 std::string ForecastFragment(std::string Page, const std::string& ImageBase,
                              const std::string& StyleSheetFile);
 
+// Html with the forecast periods (the elements directly inside the periods' container) laid
+// out side by side: each becomes a cell of one table row, as a browser with the service's style
+// sheet shows them. The text browser stacks blocks; table cells it puts in a row.
+std::string ForecastPeriodsInARow(const std::string& Html);
+
 // One picture of a shown forecast: its address on the forecast service and the plain name it has
 // in the picture folder.
 struct TForecastPicture {

@@ -418,9 +418,11 @@ void BuildWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call) {
           : ParseWarningTexts(ReadHourlyWarningTexts(WarningsFolder(Item)), clock, &problems);
   LogWarningProblems(problems);
   BuildWarningsLayer(layer, WarningProductsState.PolygonWarnings, 0, WarningLinks.WarningLabelFont);
+  // The user's colours and hidden kinds hold before the layer is registered and fades in.
+  Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
+  Item.SettingsProc();
   ExpireAsDrawn(layer, WarningProductsState.PolygonWarnings, WarningsExpiryPeriod,
                 WarningProductsState.WarningsExpiryCounter);
-  Item.SettingsProc = [&Item] { ApplyWarningDisplaySettings(Item); };
   PresentProductLayer(Item, Call);
 }
 
@@ -446,7 +448,9 @@ void BuildWatches(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   WarningProductsState.PolygonWatches = std::move(watches);
   BuildWatchesLayer(layer, WarningProductsState.PolygonWatches, Item);
   layer.PreDraw = [&layer] { OffsetWatchLabels(layer); };
+  // As for warnings: the user's settings hold from the first frame of the fade-in.
   Item.SettingsProc = [&Item] { ApplyWatchDisplaySettings(Item); };
+  Item.SettingsProc();
   PresentProductLayer(Item, Call);
 }
 

@@ -40,10 +40,13 @@ std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& F
 }
 
 void SaveUploadSettings(const std::filesystem::path& FileName, const TUploadSettings& Settings) {
-  for (const std::string* field : {&Settings.Host, &Settings.Directory, &Settings.User,
-                                   &Settings.Password, &Settings.RemoteName})
+  for (const std::string* field :
+       {&Settings.Host, &Settings.Directory, &Settings.User, &Settings.RemoteName})
     if (field->find_first_of("|\r\n") != std::string::npos)
       throw EInOutError("FTP settings may not contain \"|\" or line breaks");
+  // The stored password never holds "|"; a line break would end the FTP command that sends it.
+  if (Settings.Password.find_first_of("\r\n") != std::string::npos)
+    throw EInOutError("The FTP password may not contain line breaks");
   const std::string password = WithPasswordKey([&] { return ProtectPassword(Settings.Password); });
   ReplaceFile(FileName, Settings.Host + "|" + Settings.Directory + "|" + Settings.User + "|" +
                             password + "|" + Settings.RemoteName + "\r\n");
@@ -57,8 +60,9 @@ std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std:
 }
 
 TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
-                                    const std::function<void(const std::string&)>& Status,
-                                    const std::function<bool()>& Prepare) {
+                                    const TUploadStatus& Status,
+                                    const std::function<bool()>& Prepare,
+                                    const TUploadStatus& JobConsole) {
   Status("*.qzupload file detected in output path. Reading FTP settings...");
   std::optional<TUploadSettings> settings;
   try {
@@ -86,16 +90,21 @@ TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::
   try {
     FTPUploadFile(settings->Login(), settings->Directory, LocalFile, settings->RemoteName,
                   [&](std::int64_t Sent, std::int64_t Total) {
-                    if (const auto line = UploadProgressLine(event++, Sent, Total))
-                      Status(*line);
+                    const auto line = UploadProgressLine(event++, Sent, Total);
+                    if (line && JobConsole)
+                      JobConsole(*line);
                   });
   } catch (const EFtpError& error) {
     Status(std::string("Error: ") + error.what());
     return TUploadOutcome::Failed;
   }
-  Status("Graphic successfully rendered and uploaded. Closing...");
-  std::error_code ignored;
-  std::filesystem::remove(LocalFile, ignored);
+  // The end of the upload is a command-line job's own: it reports it and removes the file it
+  // made for the upload. An upload started from the window leaves the file and says nothing.
+  if (JobConsole) {
+    JobConsole("Graphic successfully rendered and uploaded. Closing...");
+    std::error_code ignored;
+    std::filesystem::remove(LocalFile, ignored);
+  }
   return TUploadOutcome::Uploaded;
 }
 

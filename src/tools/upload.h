@@ -30,7 +30,8 @@ struct TUploadSettings {
 std::optional<TUploadSettings> ReadUploadSettings(const std::filesystem::path& FileName);
 
 // Writes the one-line file with the password protected. Raises EInOutError when a field holds
-// "|" or a line break (it would change the fields) or the file cannot be written.
+// "|" or a line break (it would change the fields), when the password holds a line break (it
+// would end the command that sends it) or when the file cannot be written.
 void SaveUploadSettings(const std::filesystem::path& FileName, const TUploadSettings& Settings);
 
 // The "Progress: " line of the upload progress event number Event (counted from 0), or nothing:
@@ -40,12 +41,15 @@ std::optional<std::string> UploadProgressLine(int Event, std::int64_t Sent, std:
 // Uploads LocalFile with the settings of SettingsFile and reports each step through Status:
 // reading the settings, testing the connection, the progress, and the end. Prepare runs after a
 // successful connection test and before the upload (a graphics job renders its image there); it
-// gives false when there is nothing to upload. The local file is deleted after a successful
-// upload. Anything that fails is said through Status; a failed connection test ("FTP connection
-// failed. Closing...") is told apart, as it ends the program.
+// gives false when there is nothing to upload. Only a command-line job (JobConsole, its console;
+// none outside a job) is told the progress and the end, and has the local file deleted after a
+// successful upload. Anything that fails is said through Status; a failed connection test ("FTP
+// connection failed. Closing...") is told apart, as it ends the program.
 enum class TUploadOutcome { Uploaded, ConnectionFailed, Failed };
+using TUploadStatus = std::function<void(const std::string&)>;
 TUploadOutcome UploadRenderedOutput(const std::string& SettingsFile, const std::string& LocalFile,
-                                    const std::function<void(const std::string&)>& Status,
-                                    const std::function<bool()>& Prepare);
+                                    const TUploadStatus& Status,
+                                    const std::function<bool()>& Prepare,
+                                    const TUploadStatus& JobConsole);
 
 }  // namespace sq

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "foundations/globals.h"
+#include "panels/map_controls.h"
 #include "tools/upload.h"
 
 namespace sq {
@@ -63,9 +64,10 @@ TFrmWebUpload::~TFrmWebUpload() {
 }
 
 TUploadSettings TFrmWebUpload::Settings() const {
-  return {Host->text().toStdString(), Directory->text().toStdString(),
-          Username->text().toStdString(), Password->text().toStdString(),
-          FileName->text().toStdString()};
+  // The settings file holds 8-bit text, as the program's other files do.
+  return {TextFromWidget(Host->text()), TextFromWidget(Directory->text()),
+          TextFromWidget(Username->text()), TextFromWidget(Password->text()),
+          TextFromWidget(FileName->text())};
 }
 
 QString TFrmWebUpload::TestConnection() const {

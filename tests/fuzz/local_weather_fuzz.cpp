@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::string text(reinterpret_cast<const char*>(Data), Size);
   sq::ParseCurrentObservation(text, "KBOS");
   sq::ParseCurrentObservation(text, "EGLL");
-  sq::LocalForecastPictures(sq::ForecastFragment(text, "http://forecast", "/style.css"),
-                            "http://forecast", "/cache/");
+  sq::LocalForecastPictures(
+      sq::ForecastPeriodsInARow(sq::ForecastFragment(text, "http://forecast", "/style.css")),
+      "http://forecast", "/cache/");
+  sq::ForecastPeriodsInARow(text);
   sq::ParseUsHistory(text, {});
   sq::ParseCsvHistory(text, {});
   sq::GraphImagePath(text);

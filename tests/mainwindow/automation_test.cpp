@@ -16,6 +16,8 @@
 #include "panels/options.h"
 #include "panels/products.h"
 #include "products/placefile_load.h"
+#include "support/files.h"
+#include "support/ftp_server.h"
 #include "support/temp_dir.h"
 #include "tools/autocapture.h"
 #include "tools/cmd_builder.h"
@@ -37,7 +39,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -173,7 +177,9 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   // The window says that the map waits for clicks.
   EXPECT_TRUE(sq::FrmMap->windowTitle().contains("click the map for each next step"));
-  EXPECT_EQ(sq::FrmMap->DrawPanel->cursor().shape(), Qt::PointingHandCursor);
+  // The pointer is the embedded map window's own: X shows it over the map.
+  ASSERT_NE(sq::FrmMap->MapWindow, nullptr);
+  EXPECT_EQ(sq::FrmMap->MapWindow->cursor().shape(), Qt::PointingHandCursor);
   sq::FinishCameraFlights();
   EXPECT_DOUBLE_EQ(sq::RenderState.MapScale, 2);
   EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterX, 300);
@@ -187,7 +193,7 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   ClickMap();
   EXPECT_FALSE(sq::Automation->SequencePlaying());
   EXPECT_EQ(sq::FrmMap->windowTitle(), "Stormquill");
-  EXPECT_EQ(sq::FrmMap->DrawPanel->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(sq::FrmMap->MapWindow->cursor().shape(), Qt::ArrowCursor);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   EXPECT_FALSE(sq::Automation->HandleMapEvent(&release));  // the map has its clicks back
@@ -462,29 +468,63 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   EXPECT_TRUE(sqtest::WaitFor(shown));
 }
 
-// A video meant for upload whose FTP connection test fails closes the program, as the status
-// says.
-TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
+// "Web Uploading" saves a password holding "|" (the stored form never holds one) and keeps the
+// texts 8-bit in the file, as the program's other files are.
+TEST(AutomationTest, WebUploadingSavesAPasswordWithABarAndEightBitTexts) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  sq::TFrmMap* window = run->Window();
   sqtest::TempDir dir;
-  const std::string mapFile = (dir / "view.qzmap").string();
-  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
-  const std::string upload = (dir / "site.qzupload").string();
-  // Nothing listens on port 1 of this machine.
-  sq::SaveUploadSettings(upload, {"127.0.0.1:1", "pub", "mapper", "s3cret", "storm.gif"});
+  const std::string file = (dir / "site.qzupload").string();
+  MenuItem("Web Uploading")->trigger();
+  sq::TFrmWebUpload* dialog = sq::FrmWebUpload;
+  ASSERT_NE(dialog, nullptr);
+  dialog->Host->setText("ftp.example.org");
+  dialog->Directory->setText(QString::fromUtf8("pub/m\u00E9t\u00E9o"));
+  dialog->Username->setText("mapper");
+  dialog->Password->setText(QString::fromUtf8("s3cret|w\u00F6rd"));
+  dialog->FileName->setText("storm.gif");
+  QPushButton* save = nullptr;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Save FTP Settings to *.qzupload File")
+      save = button;
+  ASSERT_NE(save, nullptr);
+  QStringList messages;
+  sqtest::AnswerModals([save] { save->click(); },
+                       [&](QWidget& modal) {
+                         if (auto* files = qobject_cast<QFileDialog*>(&modal))
+                           sqtest::ChooseFile(*files, file);
+                         else if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                           messages << box->text();
+                           box->accept();
+                         }
+                       });
+  dialog->close();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+  const std::string text = sqtest::ReadWhole(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 4) << text;
+  EXPECT_NE(text.find("|pub/m\xE9t\xE9o|"), std::string::npos) << text;
+  EXPECT_EQ(text.find("w\xF6rd"), std::string::npos);
+  const auto read = sq::ReadUploadSettings(file);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->Password, "s3cret|w\xF6rd");
+}
 
+// Renders a short GIF of a map view from the video dialog with the upload settings Upload as its
+// output, and waits for the program to close; gives the last status the window showed.
+QString UploadVideoFromTheWindow(const sqtest::TempDir& Dir, const std::string& Upload) {
+  sq::TFrmMap* window = sq::FrmMap;
+  const std::string mapFile = (Dir / "view.qzmap").string();
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
   sq::TVideoConfiguration config;
   config.Format = sq::TVideoFormat::Gif;
   config.Width = 160;
   config.Height = 100;
   config.MapLengthSeconds = 0;
   config.SourcePath = mapFile;
-  config.OutputPath = upload;
+  config.OutputPath = Upload;
   QPointer<sq::TFrmVideo> watched = StartVideoFromDialog(config);
-  ASSERT_FALSE(watched.isNull());
+  EXPECT_FALSE(watched.isNull());
   QString lastStatus;
   EXPECT_TRUE(sqtest::WaitFor(
       [&] {
@@ -494,7 +534,38 @@ TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
       },
       120000))
       << lastStatus.toStdString();
-  EXPECT_EQ(lastStatus, "FTP connection failed. Closing...");
+  return lastStatus;
+}
+
+// A video rendered from the window for upload arrives on the server and closes the program; the
+// end of the upload is a command-line job's to report, and the file made for it stays.
+TEST(AutomationTest, AVideoUploadedFromTheWindowKeepsItsFileAndClosesTheProgram) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sqtest::TempDir dir, served;
+  std::filesystem::create_directories(served / "pub");
+  sqtest::FtpServer server(served.path(), "mapper", "s3cret|word");
+  ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
+  const std::string upload = (dir / "site.qzupload").string();
+  sq::SaveUploadSettings(upload, {server.host(), "pub", "mapper", "s3cret|word", "storm.gif"});
+  EXPECT_EQ(UploadVideoFromTheWindow(dir, upload),
+            "Uploading graphic to web server by means of FTP...");
+  ASSERT_TRUE(std::filesystem::exists(served / "pub/storm.gif"));
+  ASSERT_TRUE(std::filesystem::exists(upload + "temp"));
+  EXPECT_EQ(std::filesystem::file_size(served / "pub/storm.gif"),
+            std::filesystem::file_size(upload + "temp"));
+}
+
+// A video meant for upload whose FTP connection test fails closes the program, as the status
+// says.
+TEST(AutomationTest, FailedFtpTestAfterAVideoClosesTheProgram) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sqtest::TempDir dir;
+  const std::string upload = (dir / "site.qzupload").string();
+  // Nothing listens on port 1 of this machine.
+  sq::SaveUploadSettings(upload, {"127.0.0.1:1", "pub", "mapper", "s3cret", "storm.gif"});
+  EXPECT_EQ(UploadVideoFromTheWindow(dir, upload), "FTP connection failed. Closing...");
 }
 
 }  // namespace

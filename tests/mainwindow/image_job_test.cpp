@@ -21,6 +21,7 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <atomic>
@@ -886,6 +887,62 @@ TEST_F(ImageJobTest, StationPlotAndEarthquakeAppearAtTheirPlaces) {
   const auto ring = [](int r, int g, int b) { return r > 150 && g < 60 && b < 60; };
   EXPECT_TRUE(anyPixel(374, 294, 386, 306, ring));
 }
+
+// The station plots sign in with the account of the program's settings: the service's public
+// account by default, or the one a user wrote into the account file. The file then holds the
+// password encrypted only, and neither console shows it.
+struct StationAccountCase {
+  const char* name;
+  const char* stored;    // the account file's text before the job; none when null
+  const char* signIn;    // what the request's encoded directory address holds
+  const char* password;  // never in clear in the file or the consoles
+};
+
+class StationAccountJobTest : public ImageJobTest,
+                              public ::testing::WithParamInterface<StationAccountCase> {};
+
+TEST_P(StationAccountJobTest, StationPlotsSignInWithTheStoredAccount) {
+  const StationAccountCase& c = GetParam();
+  const std::filesystem::path accountFile = dir / "data/station_account.dat";
+  if (c.stored) {
+    std::filesystem::create_directories(accountFile.parent_path());
+    std::ofstream(accountFile, std::ios::binary) << c.stored;
+  }
+  sqtest::TempDir served;
+  std::filesystem::create_directories(served / "madis/cgi-bin");
+  std::filesystem::copy_file(
+      std::filesystem::path(SQ_FIXTURES_DIR) / "products/observations/METAR.txt",
+      served / "madis/cgi-bin/textXmlRqt");
+  sqtest::FixtureServer server(served.path().string());
+  std::ofstream(mapFile, std::ios::binary)
+      << "C-97.43,37.65\r\nZ0.5\r\n-W-8-0\r\n"
+      << ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-8-0.wlayer") << "$";
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + (dir / "plots.png").string() + ";3;30;1;64;48",
+             server.baseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::vector<std::string> requests = server.requests();
+  const auto station = std::find_if(requests.begin(), requests.end(), [](const std::string& r) {
+    return r.find("textXmlRqt") != std::string::npos;
+  });
+  ASSERT_NE(station, requests.end());
+  EXPECT_NE(station->find(std::string("rdr=http%3A%2F%2F") + c.signIn + "%40127.0.0.1"),
+            std::string::npos)
+      << *station;
+  const std::string stored = ReadWhole(accountFile);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), '|'), 1) << stored;
+  EXPECT_EQ(stored.find(c.password), std::string::npos) << stored;
+  EXPECT_EQ(run.console.find(c.password), std::string::npos);
+  EXPECT_EQ(run.errors.find(c.password), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, StationAccountJobTest,
+    ::testing::Values(StationAccountCase{"Default", nullptr, "public_madis_public%3Akwdnrt",
+                                         "kwdnrt"},
+                      StationAccountCase{"WrittenByTheUser", "observer|s3cret pass\r\n",
+                                         "observer%3As3cret%2520pass", "s3cret"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The point observation layers through a map file, each in a view centred on its first point:
 // the exported image differs from the same view without the layer at the point and nowhere in

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,41 @@ std::vector<QString> PictureNames(const QTextDocument& Document) {
 
 QImage Picture(QTextDocument& Document, const QString& Name) {
   return Document.resource(QTextDocument::ImageResource, QUrl(Name)).value<QImage>();
+}
+
+// The forecast periods show side by side, as on the service's page: several at once in the
+// window, each name at the same height, from left to right.
+TEST_F(MainWindowLocalWeatherTest, ForecastPeriodsShowSideBySide) {
+  const char* periods[] = {"Tonight", "Friday", "Fridaynight", "Saturday"};
+  std::string page = "<html><body>\r\n<div class=\"div-full point-forecast-icons\">\r\n";
+  for (const char* period : periods)
+    page += std::string(
+                "<div class=\"one-ninth\"><div class=\"tombstone-container\">"
+                "<p class=\"txt-ctr-caps\">") +
+            period + "</p><p class=\"short-desc\">Snow</p></div></div>\r\n";
+  Serve("forecast/MapClick.php", page + "</div>\r\n</div>\r\n</body></html>");
+
+  InteractionHost().OpenLocalStation("KBOS");
+  ASSERT_NE(FrmLocal, nullptr);
+  QTextBrowser& browser = *FrmLocal->NineDayForecast;
+  ASSERT_TRUE(WaitFor([&] { return browser.toPlainText().contains("Saturday"); }));
+  ASSERT_TRUE(WaitFor([&] { return browser.isVisible(); }));
+  QRect previous;
+  for (const char* period : periods) {
+    const QTextCursor found = browser.document()->find(
+        period, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+    ASSERT_FALSE(found.isNull()) << period;
+    QTextCursor start(found);
+    start.setPosition(found.selectionStart());
+    const QRect at = browser.cursorRect(start);
+    EXPECT_TRUE(browser.viewport()->rect().contains(at)) << period << " is in view";
+    if (!previous.isNull()) {
+      EXPECT_EQ(at.top(), previous.top()) << period;
+      EXPECT_GT(at.left(), previous.left()) << period;
+    }
+    previous = at;
+  }
+  FrmLocal->close();
 }
 
 TEST_F(MainWindowLocalWeatherTest, ForecastShowsItsPicturesFromTheServiceOnly) {

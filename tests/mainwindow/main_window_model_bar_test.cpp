@@ -9,8 +9,10 @@
 #include "foundations/layer_settings.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/map.h"
+#include "mainwindow/model_probe.h"
 #include "models/product_catalogue.h"
 #include "panels/loop_controls.h"
+#include "panels/products.h"
 #include "products/model_grid_texts.h"
 #include "products/model_grids.h"
 #include "products/product_assembly.h"
@@ -178,6 +180,27 @@ TEST_F(MainWindowModelBarTest, FirstChoiceLoadsAsItStands) {
   EXPECT_FALSE(Failed());
   ASSERT_NE(NdfdLayer(), nullptr);
   EXPECT_EQ(NdfdLayer()->FrameCount, 1);
+}
+
+// The probe button of the loaded grid starts its probe on every release: a second release
+// leaves it on.
+TEST_F(MainWindowModelBarTest, EveryReleaseOfTheProbeButtonStartsTheProbe) {
+  ServeTemperature(SectorGrids[controls->RegionBox->currentIndex()], 1);
+  ASSERT_TRUE(LoadTemperature(false));
+  ASSERT_FALSE(Failed());
+  TItemImageButton* probe = nullptr;
+  for (TItemImageButton* button : MapProductsState.ProbeButtons)
+    if (button->Row == 10 && button->Col == 0)
+      probe = button;
+  ASSERT_NE(probe, nullptr);
+  ModelProbeState.DataProbeActive = false;
+  for (int release = 1; release <= 2; ++release) {
+    QTest::mouseClick(probe, Qt::LeftButton);
+    EXPECT_TRUE(ModelProbeState.DataProbeActive) << "release " << release;
+    EXPECT_EQ(ModelProbeState.DataProbeCategory, 10);
+    EXPECT_EQ(ModelProbeState.DataProbeItem, 0);
+  }
+  ModelProbeState.DataProbeActive = false;
 }
 
 // Each of the bar's 19 regions: the sector's own element file, decoded on its own grid and

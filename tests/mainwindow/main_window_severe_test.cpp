@@ -29,6 +29,7 @@
 #include "panels/storm_list.h"
 #include "products/severe_products.h"
 #include "products/storm_cells.h"
+#include "products/warning_products.h"
 #include "support/storm_attribute_files.h"
 #include "support/temp_dir.h"
 
@@ -55,6 +56,21 @@ protected:
     RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
     RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     return sqtest::ProgramRun::Frame();
+  }
+
+  // Serves the storm attribute shapefile of the cells (its table's rows) and loads it from the
+  // layer selector.
+  void LoadStormCells(const std::vector<std::string>& Rows) const {
+    const sqtest::TempDir work;
+    const auto made = sqtest::WriteStormAttributeFiles(work.path(), Rows);
+    ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+      Serve(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension,
+            sqtest::ReadWholeFile(work / (std::string("sa") + extension)));
+    FrmMapProducts->ProductListButtonClicked(3, 0);  // Storm Attributes
+    const TWeatherProductCategoryItem& item = *CatalogueItem(3, 0);
+    ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
+    ASSERT_EQ(StormCellsState.StormAttributes.size(), Rows.size());
   }
 
   // Releases the item's options button on the layer selector, as a click does.
@@ -148,18 +164,11 @@ TEST_F(MainWindowSevereTest, AnOptionsDialogThatWasDestroyedOpensAnew) {
 // carries every marker along its cell's motion for the time that passed. The pointer finds a cell
 // by its marker's place whether or not the layer is shown.
 TEST_F(MainWindowSevereTest, StormCellsMoveWithTheTimerAndAreFoundUnderThePointerAlsoWhileHidden) {
-  const sqtest::TempDir work;
-  const auto made = sqtest::WriteStormAttributeFiles(
-      work.path(), {"Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,52.1,\"POINT (-97 36)\"",
-                    "R1,TLX,a,b,NONE,NONE,0,0,0.75,10,30,5,20,NEW,0,\"POINT (-95 34)\""});
-  ASSERT_EQ(made.ExitCode, 0) << made.Err;
-  for (const char* extension : {".shp", ".shx", ".dbf"})
-    Serve(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension,
-          sqtest::ReadWholeFile(work / (std::string("sa") + extension)));
-  FrmMapProducts->ProductListButtonClicked(3, 0);  // Storm Attributes
+  LoadStormCells({"Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,52.1,\"POINT (-97 36)\"",
+                  "R1,TLX,a,b,NONE,NONE,0,0,0.75,10,30,5,20,NEW,0,\"POINT (-95 34)\""});
+  if (HasFatalFailure())
+    return;
   const TWeatherProductCategoryItem& item = *CatalogueItem(3, 0);
-  ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
-  ASSERT_EQ(StormCellsState.StormAttributes.size(), 2u);
   EXPECT_TRUE(window->saUpdate->Enabled());
   EXPECT_EQ(window->saUpdate->Interval(), 14000);
 
@@ -203,6 +212,108 @@ TEST_F(MainWindowSevereTest, StormCellsMoveWithTheTimerAndAreFoundUnderThePointe
   item.Layer->Visible = true;
   FrmMapProducts->ProductListButtonClicked(3, 0);
   StormCellsState.StormAttributes.clear();
+}
+
+// A click on a cell pins it: its marker stays red when the pointer leaves it, while a cell that
+// is only hovered turns white again.
+TEST_F(MainWindowSevereTest, APinnedStormCellStaysRedWhenThePointerLeavesIt) {
+  ASSERT_NE(window->MapWindow, nullptr);
+  LoadStormCells({"P0,TLX,a,b,NONE,NONE,0,0,1.25,40,55,12.5,35,270,0,\"POINT (-97 36)\"",
+                  "H1,TLX,a,b,NONE,NONE,0,0,1.25,40,55,12.5,35,270,0,\"POINT (-96 36)\""});
+  if (HasFatalFailure())
+    return;
+
+  // Both cells in view, a degree (about two hundred pixels) apart.
+  FrameAt(-96.5, 36, 0.3);
+  const auto screenOf = [](int Cell) {
+    const TMapPoint& at = StormCellsState.StormAttributes[std::size_t(Cell)].MapPosition;
+    return MapToScreen(at.X, -at.Y);
+  };
+  const auto send = [this](QEvent::Type Type, const TPoint& At, Qt::MouseButton Button,
+                           Qt::MouseButtons Held) {
+    const QPointF at(At.X, At.Y);
+    QMouseEvent event(Type, at, window->MapWindow->mapToGlobal(at), Button, Held, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->MapWindow, &event);
+  };
+  const auto markerColour = [&screenOf](int Cell) {
+    const QImage frame = sqtest::ProgramRun::Frame();
+    const TPoint at = screenOf(Cell);
+    return frame.pixel(at.X, at.Y) | 0xFF000000u;  // the colour, whatever the alpha
+  };
+  const TPoint pinned = screenOf(0), hovered = screenOf(1), away{pinned.X, pinned.Y + 60};
+
+  send(QEvent::MouseMove, pinned, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, pinned, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, pinned, Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(StormCellsState.StormAttributes[0].ConeShown);
+  send(QEvent::MouseMove, hovered, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(markerColour(0), qRgb(255, 0, 0)) << "pinned";
+  EXPECT_EQ(markerColour(1), qRgb(255, 0, 0)) << "under the pointer";
+  send(QEvent::MouseMove, away, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(markerColour(0), qRgb(255, 0, 0)) << "pinned";
+  EXPECT_EQ(markerColour(1), qRgb(255, 255, 255)) << "left";
+
+  // Unpinned, it turns white once the pointer has left it.
+  send(QEvent::MouseMove, pinned, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, pinned, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, pinned, Qt::LeftButton, Qt::NoButton);
+  ASSERT_FALSE(StormCellsState.StormAttributes[0].ConeShown);
+  send(QEvent::MouseMove, away, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(markerColour(0), qRgb(255, 255, 255));
+  FrmMapProducts->ProductListButtonClicked(3, 0);
+  StormCellsState.StormAttributes.clear();
+}
+
+// The user's warning settings hold in every frame that shows the layer, the fade-in's first: a
+// kind the user hid is never drawn, and the shown kind has the user's colour.
+TEST_F(MainWindowSevereTest, WarningSettingsHoldFromTheFirstFrameOfTheFadeIn) {
+  const std::string text = sqtest::ReadWholeFile(std::filesystem::path(SQ_FIXTURES_DIR) /
+                                                 "products/warnings/tor_svr.txt");
+  const TDateTime now = NowUTC();
+  for (int k = -1; k <= 7; ++k)
+    Serve("warnings" + WarningsArchivePath(AddHours(now, -k)),
+          k <= 0 ? text : "<html>The requested URL was not found on this server.</html>");
+  TWeatherProductCategoryItem& item = *CatalogueItem(2, 1);
+  SetLayerSetting(item.Settings, "Show Tornado Warnings", "0", false, 0);
+  SetLayerSetting(item.Settings, "Severe Thunderstorm Warning Color", "65280", false, 0);
+
+  // What each frame drawn with the layer on the map drew from: its fade and the look of each
+  // warning (kind, visible, colour).
+  struct TDrawn {
+    int Fade;
+    std::vector<std::tuple<int, bool, TColorTriple>> Warnings;
+  };
+  std::vector<TDrawn> drawn;
+  const auto overlays = FrameState.FrameStages.MapOverlays;
+  FrameState.FrameStages.MapOverlays = [&](TFrameContext& Context) {
+    const auto* layer = dynamic_cast<const TMapShapeLayer*>(item.Layer.get());
+    if (layer && item.MapSlot != 0 && layer->Visible && layer->Fade > 0) {
+      TDrawn frame{layer->Fade, {}};
+      for (std::size_t i = 0;
+           i < layer->Objects().size() && i < WarningProductsState.PolygonWarnings.size(); ++i)
+        if (layer->Objects()[i].size() == 2)
+          frame.Warnings.emplace_back(WarningProductsState.PolygonWarnings[i].Kind,
+                                      layer->Objects()[i][1].Visible, layer->Objects()[i][1].Color);
+      drawn.push_back(std::move(frame));
+    }
+    if (overlays)
+      overlays(Context);
+  };
+  FrmMapProducts->ProductListButtonClicked(2, 1);
+  const bool loaded = WaitFor([&item] { return Loaded(item); });
+  FrameState.FrameStages.MapOverlays = overlays;
+  ASSERT_TRUE(loaded) << item.Status;
+
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_LT(drawn.front().Fade, 1000) << "the fade-in's frames were seen";
+  for (const TDrawn& frame : drawn) {
+    ASSERT_EQ(frame.Warnings.size(), 2u) << "fade " << frame.Fade;
+    for (const auto& [kind, visible, colour] : frame.Warnings) {
+      EXPECT_EQ(visible, kind != 0) << "kind " << kind << ", fade " << frame.Fade;
+      EXPECT_TRUE(kind != 1 || colour == ColorToTriple(0x00FF00)) << "fade " << frame.Fade;
+    }
+  }
+  FrmMapProducts->ProductListButtonClicked(2, 1);
 }
 
 TEST_F(MainWindowSevereTest, StormAttributeListRebuildsOnlyAfterNewAttributes) {

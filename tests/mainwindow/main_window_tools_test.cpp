@@ -38,6 +38,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProcess>
@@ -225,6 +226,59 @@ TEST(MainWindowTools, AdvisoryFilterEditorOpensCentredWithTheFilterInUseInBold) 
   FrmMapProductsAdvFilter->hide();
 }
 
+// The palette editor fits a screen 768 pixels high with its buttons; a stop added and not yet
+// saved survives a minimise and restore, and a new palette (which reads the palettes again).
+TEST(MainWindowTools, PaletteEditorFitsSmallScreensAndKeepsUnsavedStops) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  FrmMap->RunMenuCommand("PaletteEditor1");
+  TFrmMapPaletteEditor* editor = FrmMapPaletteEditor;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->size(), QSize(467, 595));
+  for (QPushButton* button : editor->findChildren<QPushButton*>())
+    EXPECT_TRUE(editor->rect().contains(QRect(button->mapTo(editor, QPoint()), button->size())))
+        << button->text().toStdString();
+
+  const auto newPalette = [editor](const std::string& Name) {
+    QPushButton* button = nullptr;
+    for (QPushButton* b : editor->findChildren<QPushButton*>())
+      if (b->text() == "New Palette")
+        button = b;
+    ASSERT_NE(button, nullptr);
+    sqtest::AnswerBoxes([button] { QTest::mouseClick(button, Qt::LeftButton); },
+                        {QString::fromStdString(Name)});
+  };
+  const auto userPalette = [](const std::string& Name) -> TMapColorPalette* {
+    for (TMapColorPalette& palette : PalettesState.UserPalettes)
+      if (palette.Name == Name)
+        return &palette;
+    return nullptr;
+  };
+  newPalette("Kept Stops");
+  ASSERT_NE(userPalette("Kept Stops"), nullptr);
+  const int row = int(userPalette("Kept Stops") - PalettesState.UserPalettes.data());
+  QListWidgetItem* entry = editor->UserList->item(row);
+  QTest::mouseClick(editor->UserList->viewport(), Qt::LeftButton, {},
+                    editor->UserList->visualItemRect(entry).center());
+  ASSERT_EQ(editor->Edited(), userPalette("Kept Stops"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  QTest::mouseDClick(editor->windowHandle(), Qt::LeftButton, {},
+                     editor->StopBar->mapTo(editor, QPoint(225, 10)));
+  ASSERT_EQ(editor->Edited()->Colors.Entries.size(), 3u);
+
+  editor->showMinimized();
+  editor->showNormal();
+  ASSERT_NE(editor->Edited(), nullptr) << "the restored window still edits the palette";
+  EXPECT_EQ(editor->Edited()->Colors.Entries.size(), 3u);
+
+  newPalette("Another");
+  ASSERT_NE(userPalette("Another"), nullptr);
+  ASSERT_NE(userPalette("Kept Stops"), nullptr);
+  EXPECT_EQ(userPalette("Kept Stops")->Colors.Entries.size(), 3u);
+  editor->close();
+}
+
 TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
@@ -274,8 +328,28 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
       << position.toStdString();
   EXPECT_FALSE(position.contains(QChar(0xFFFD)));
 
+  // A fix with speed and heading, then a right-click on the shown readout: speed and heading
+  // become unknown, while the readout keeps the position and altitude where the mark stands.
+  const std::string fix = nmea(centre.Y, 'N', 'S') + "," + nmea(centre.X, 'E', 'W');
+  const std::string moving = "$GPGGA,120001," + fix + ",1,08,0.9,545.4,M,46.9,M,,\r\n" +
+                             "$GPRMC,120001,A," + fix + ",022.4,084.4,230394,003.1,W\r\n";
+  ASSERT_EQ(::write(fd, moving.data(), moving.size()), ssize_t(moving.size()));
+  ASSERT_TRUE(WaitFor([] { return MapOverlayState.GpsTrack.size() == 3; }));
+  EXPECT_EQ(FrmGPS->SpeedText->text(), "Speed: 25.777 mph");
+  const QString fixedAt = FrmGPS->PositionText->text();
   InteractionHost().ShowGpsReadout({400, 300});
   EXPECT_TRUE(FrmGPS->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrmGPS));
+  QTest::mouseClick(FrmGPS->windowHandle(), Qt::RightButton, {}, QPoint(140, 20));
+  EXPECT_EQ(FrmGPS->SpeedText->text(), "Speed: N/A");
+  EXPECT_EQ(FrmGPS->HeadingText->text(), "Heading: N/A");
+  EXPECT_EQ(FrmGPS->PositionText->text(), fixedAt);
+  EXPECT_EQ(FrmGPS->AltitudeText->text(), "Altitude: 1789.37ft");
+  const TShapeObject& mark = MapOverlayState.OverlayLayer->Objects().at(0);
+  const TMapPoint2D markPoint = mark.at(1).Points.at(0);
+  const TMapPoint markAt = MapPointToGeo({markPoint.X, markPoint.Y, 0}, false);
+  EXPECT_NEAR(markAt.X, centre.X, 1e-4);
+  EXPECT_NEAR(markAt.Y, centre.Y, 1e-4);
   FrmGPS->hide();
   FrmMap->RunMenuCommand("Start1");  // stops the reader
   EXPECT_FALSE(FrmGPS->IsGPSRunning());

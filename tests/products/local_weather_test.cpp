@@ -145,6 +145,23 @@ TEST(ForecastPageTest, UnusablePagesShowForecastUnavailable) {
     EXPECT_EQ(ForecastFragment(page, "", ""), ForecastUnavailablePage) << page;
 }
 
+// The periods (the elements directly inside the container) become the cells of one row; what
+// lies inside a period, before the container and after it stays as it is.
+TEST(ForecastPageTest, PeriodsBecomeTheCellsOfOneRow) {
+  const std::string open = "<link /><div class=div-full point-forecast-icons>";
+  const std::pair<std::string, std::string> cases[] = {
+      {open + "<div class=one-ninth-first><div>a</div></div>\r\n<DIV class=one-ninth>b</DIV>" +
+           "</div>\r\n</div>",
+       open + "<table><tr><td valign=top class=one-ninth-first><div>a</div></td>\r\n" +
+           "<td valign=top class=one-ninth>b</td></tr></table></div>\r\n</div>"},
+      {open + "no periods</div>", open + "no periods</div>"},
+      {open + "<div>cut short", open + "<table><tr><td valign=top>cut short</tr></table>"},
+      {"<div>no container</div>", "<div>no container</div>"},
+  };
+  for (const auto& [page, shown] : cases)
+    EXPECT_EQ(ForecastPeriodsInARow(page), shown) << page;
+}
+
 TEST(ForecastPageTest, ActiveContentRemoval) {
   const std::pair<const char*, const char*> cases[] = {
       {"<img src=a.png onerror=steal()>", "<img src=a.png >"},

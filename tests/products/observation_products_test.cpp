@@ -32,6 +32,8 @@ class ObservationProductsTest : public ServedCatalogueFixture {
 protected:
   void SetUp() override {
     ServedCatalogueFixture::SetUp();
+    // The station account and its key belong to the test's own per-machine folder.
+    setenv("STORMQUILL_DATA", (cache / "data").c_str(), 1);
     StartCatalogue(QDate::currentDate());
     ConverterBridgeState.ConverterFolder = SQ_PROGRAM_DIR;
     ProgramSettings = DefaultProgramSettings();
@@ -43,6 +45,7 @@ protected:
     InstallObservationProducts(MainWindowObservationProductLinks());
   }
   void TearDown() override {
+    unsetenv("STORMQUILL_DATA");
     ConverterBridgeState.ConverterFolder.clear();
     ObservationProductLinksState.EarthquakeSprite = -1;
     ServedCatalogueFixture::TearDown();
@@ -147,9 +150,10 @@ TEST_F(ObservationProductsTest, RefreshingTheStationPlotsAddsNoFont) {
 TEST_F(ObservationProductsTest, StationRequestCarriesTheAccountOnlyInsideTheEncodedAddress) {
   TWeatherProductCategoryItem& metar = Item(8, 0);
   const std::string plain = StationObservationUrl(false, metar);
-  EXPECT_NE(plain.find("/madis/cgi-bin/textXmlRqt?rdr=http%3A%2F%2F127.0.0.1"), std::string::npos)
-      << plain;
-  EXPECT_EQ(plain.find("%40"), std::string::npos) << "no account configured";
+  EXPECT_NE(plain.find("/madis/cgi-bin/textXmlRqt?rdr=http%3A%2F%2Fpublic_madis_public%3Akwdnrt"
+                       "%40127.0.0.1"),
+            std::string::npos)
+      << "the service's public account by default: " << plain;
   TObservationProductLinks links = MainWindowObservationProductLinks();
   links.StationAccount = "public user";
   links.StationPassword = "p@ss";

@@ -53,11 +53,25 @@ TEST_F(UploadTest, SavedFileHoldsOneLineWithoutThePasswordAndReadsBack) {
 }
 
 TEST_F(UploadTest, FieldsThatWouldSplitTheLineAreRefused) {
+  settings.User = "map|per";
+  EXPECT_THROW(sq::SaveUploadSettings(dir / "bad.qzupload", settings), sq::EInOutError);
+  settings.User = "mapper";
+  settings.Password = "line\nbreak";
   EXPECT_THROW(sq::SaveUploadSettings(dir / "bad.qzupload", settings), sq::EInOutError);
   settings.Password = "fine";
   settings.RemoteName = "map\r\n.png";
   EXPECT_THROW(sq::SaveUploadSettings(dir / "bad.qzupload", settings), sq::EInOutError);
   EXPECT_FALSE(fs::exists(dir / "bad.qzupload"));
+}
+
+// The stored password is protected text without "|": a password may hold one.
+TEST_F(UploadTest, APasswordWithABarIsStoredProtectedAndReadsBack) {
+  const fs::path file = dir / "site.qzupload";
+  sq::SaveUploadSettings(file, settings);
+  const std::string text = ReadWhole(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 4);
+  EXPECT_EQ(text.find("word"), std::string::npos);
+  EXPECT_EQ(sq::ReadUploadSettings(file), settings);
 }
 
 TEST_F(UploadTest, PlainPasswordOfAnOlderFileIsStillRead) {
@@ -165,11 +179,13 @@ protected:
     ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
     settings = {server.host(), "pub/maps", "mapper", "s3cret", "map.png"};
   }
-  std::vector<std::string> Upload(const fs::path& local) {
+  // Uploads as a command-line job does (its status is its console) or as the window does.
+  std::vector<std::string> Upload(const fs::path& local, bool CommandLineJob = true) {
     std::vector<std::string> lines;
-    outcome = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(),
-                                       [&](const std::string& line) { lines.push_back(line); },
-                                       [] { return true; });
+    const sq::TUploadStatus status = [&](const std::string& line) { lines.push_back(line); };
+    outcome = sq::UploadRenderedOutput((dir / "site.qzupload").string(), local.string(), status,
+                                       [] { return true; },
+                                       CommandLineJob ? status : sq::TUploadStatus());
     return lines;
   }
 
@@ -193,6 +209,23 @@ TEST_F(FtpUploadTest, FileArrivesUnderTheRemoteNameAndTheLocalCopyGoes) {
   EXPECT_EQ(lines[3], "Uploading graphic to web server by means of FTP...");
   EXPECT_EQ(lines[4].rfind("Progress: ", 0), 0u);
   EXPECT_EQ(lines.back(), "Graphic successfully rendered and uploaded. Closing...");
+}
+
+// An upload that no command-line job started reports neither progress nor end, and leaves the
+// file it uploaded.
+TEST_F(FtpUploadTest, AnUploadOutsideAJobKeepsItsFileAndReportsNoProgress) {
+  sq::SaveUploadSettings(dir / "site.qzupload", settings);
+  const fs::path local = dir / "site.qzuploadtemp";
+  std::ofstream(local, std::ios::binary) << std::string(100000, 'x');
+  const auto lines = Upload(local, false);
+  EXPECT_EQ(outcome, sq::TUploadOutcome::Uploaded);
+  EXPECT_EQ(fs::file_size(served / "pub/maps/map.png"), 100000u);
+  EXPECT_TRUE(fs::exists(local));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Uploading graphic to web server by means of FTP...");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("Progress: "); }),
+            0);
 }
 
 TEST_F(FtpUploadTest, EmptyFileUploads) {

@@ -1,0 +1,50 @@
+// The pointer over the map of the running program: moves sent to the embedded map window, as X
+// delivers them, change the pointer that X shows over that window.
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "engine/render.h"
+#include "foundations/map_data.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/map.h"
+#include "mainwindow/program_run.h"
+
+namespace sq {
+namespace {
+
+class MapPointerTest : public sqtest::MainWindowFixture {
+protected:
+  // Moves the pointer over the map window to a pixel of the map panel.
+  void MoveTo(int X, int Y) const {
+    const QPointF at(X, Y);
+    QMouseEvent move(QEvent::MouseMove, at, window->MapWindow->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->MapWindow, &move);
+  }
+};
+
+TEST_F(MapPointerTest, TheMapWindowShowsTheHandOverARadarSiteLabel) {
+  ASSERT_NE(window->MapWindow, nullptr);
+  TMapShapeLayer& sites = *BaseLayersState.RadarSitesLayer;
+  const bool wasShown = sites.Visible;
+  sites.Visible = true;
+  // A hundred pixels per degree: the site at the panel's centre has its label box to itself.
+  const TMapPoint centre = GeoPointToMap(MapDataState.RadarSites[5].Position, false);
+  RenderState.MapScale = 0.01;
+  RenderState.ViewCenterX = centre.X;
+  RenderState.ViewCenterY = -centre.Y;
+  sqtest::ProgramRun::Frame();
+  const int x = window->DrawPanel->width() / 2, y = window->DrawPanel->height() / 2;
+
+  MoveTo(x + 10, y + 5);  // on the site's label
+  EXPECT_EQ(window->MapWindow->cursor().shape(), Qt::PointingHandCursor);
+  MoveTo(x + 60, y + 40);
+  EXPECT_EQ(window->MapWindow->cursor().shape(), Qt::ArrowCursor);
+  sites.Visible = wasShown;
+}
+
+}  // namespace
+}  // namespace sq
