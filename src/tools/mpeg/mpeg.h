@@ -33,7 +33,9 @@ public:
   // Writes Count pictures that repeat the last picture.
   void AddSkippedPictures(int Count);
   // Ends the sequence and flushes; does nothing when not initialised. A sequence without pictures
-  // writes nothing at all. Init may follow.
+  // writes nothing at all. On an output that can seek, the sequence header's bit rate is then
+  // set to the sequence's mean and its buffer size to hold the largest picture, so that players
+  // that estimate the duration from the bit rate show the real one. Init may follow.
   void Finish();
 
   bool Initialized() const { return Initialized_; }
@@ -43,6 +45,8 @@ private:
   void CheckBitmap(const TMpegBitmap& Bitmap) const;
   void CheckReference() const;
   void WriteSequenceHeader(int Width, int Height, int RateIndex);
+  void RewriteBitRateAndBufferSize();
+  void EndPicture();
   void WriteGroupOfPicturesHeader();
   void WritePictureHeader(int CodingType);
   void WriteSliceHeader(int QuantizerScale);
@@ -81,6 +85,9 @@ private:
   int MotionTolerance_ = 0;
   int PictureCount_ = 0;
   int PictureRate_ = 0;
+  int RateIndex_ = 0;
+  std::uint64_t PictureStart_ = 0;    // bit position of the current picture's start code
+  std::uint64_t LargestPicture_ = 0;  // bits of the largest picture written
 };
 
 }  // namespace sq
