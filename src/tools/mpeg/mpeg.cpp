@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "tools/mpeg/mpegclones.h"
 #include "tools/mpeg/mpegdat.h"
 #include "tools/mpeg/mpegrecon.h"
 
@@ -58,7 +60,7 @@ const char* const InitFailed = "Reelwright initialization failed.\rCheck the inp
 // One pass of the 8-point forward DCT on eight lines at once: In[8 i + l] is sample i of line l,
 // Out[8 k + l] its output k; ÷ 8192 and ÷ 4096 truncate toward zero. The lines are independent,
 // so the compiler runs them side by side in vector registers.
-void TransformLines(const TMpegBlock& In, TMpegBlock& Out) {
+[[gnu::always_inline]] inline void TransformLines(const TMpegBlock& In, TMpegBlock& Out) {
   for (int l = 0; l < 8; ++l) {
     const int s0 = In[l], s1 = In[8 + l], s2 = In[16 + l], s3 = In[24 + l], s4 = In[32 + l],
               s5 = In[40 + l], s6 = In[48 + l], s7 = In[56 + l];
@@ -78,7 +80,7 @@ void TransformLines(const TMpegBlock& In, TMpegBlock& Out) {
   }
 }
 
-void Transpose(const TMpegBlock& In, TMpegBlock& Out) {
+[[gnu::always_inline]] inline void Transpose(const TMpegBlock& In, TMpegBlock& Out) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
       Out[c * 8 + r] = In[r * 8 + c];
@@ -86,12 +88,31 @@ void Transpose(const TMpegBlock& In, TMpegBlock& Out) {
 
 // The transform of each row written as a column of a temporary block, then the transform of each
 // of its rows written as a column back into Block: the coefficients end up in natural order.
-void ForwardDCT(TMpegBlock& Block) {
-  TMpegBlock lines, temporary;
-  Transpose(Block, lines);  // line r holds row r
-  TransformLines(lines, temporary);
-  Transpose(temporary, lines);
-  TransformLines(lines, Block);
+// Lines holds the rows as its columns (row r at Lines[8 i + r]) and is overwritten.
+[[gnu::always_inline]] inline void TransformRowsThenColumns(TMpegBlock& Lines, TMpegBlock& Block) {
+  TMpegBlock temporary;
+  TransformLines(Lines, temporary);
+  Transpose(temporary, Lines);
+  TransformLines(Lines, Block);
+}
+
+// The forward DCT of Block, in place.
+SQ_MPEG_VECTOR_CLONES void ForwardDCT(TMpegBlock& Block) {
+  TMpegBlock lines;
+  Transpose(Block, lines);
+  TransformRowsThenColumns(lines, Block);
+}
+
+// The forward DCT of the 8 × 8 block at (X, Y) of Plane, read straight into the layout the first
+// pass wants.
+SQ_MPEG_VECTOR_CLONES void ForwardDCT(const TImageBW& Plane, int X, int Y, TMpegBlock& Block) {
+  TMpegBlock lines;
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t* row = Plane.Row(Y + r) + X;
+    for (int i = 0; i < 8; ++i)
+      lines[i * 8 + r] = row[i];
+  }
+  TransformRowsThenColumns(lines, Block);
 }
 
 // Quantisation divides whole numbers below 2^15 by divisors below 2^12 and truncates. In single
@@ -118,7 +139,7 @@ constexpr std::array<TQuantiserSteps, 32> MakeQuantiserSteps() {
 
 // Intra quantisation, level = (8 F ± divisor / 2) / divisor: rounding half away from zero, levels
 // limited to ±255. |F| stays below 2,048 for samples 0 … 255, so 8 |F| + divisor / 2 < 2^15.
-void Quantise(TMpegBlock& Block, int QuantizerScale) {
+SQ_MPEG_VECTOR_CLONES void Quantise(TMpegBlock& Block, int QuantizerScale) {
   static constexpr std::array<TQuantiserSteps, 32> Steps = MakeQuantiserSteps();
   const TQuantiserSteps& steps = Steps[static_cast<std::size_t>(QuantizerScale)];
   for (int i = 0; i < 64; ++i) {
@@ -156,6 +177,23 @@ bool QuantiseNonIntra(TMpegBlock& Block, int QuantizerScale, int Rounding) {
     any |= level;
   }
   return any != 0;
+}
+
+// Bit k set where Block[k] is not 0. The flags are bytes, eight of which one multiplication
+// gathers into eight bits: byte j (0 or 1, at bit 8j of a little-endian word) times
+// 0x0102040810204080 lands on bit 56 + j alone.
+std::uint64_t NonZeroPositions(const TMpegBlock& Block) {
+  static_assert(std::endian::native == std::endian::little);
+  std::array<std::uint8_t, 64> flags;
+  for (int k = 0; k < 64; ++k)
+    flags[k] = Block[k] != 0;
+  std::uint64_t positions = 0;
+  for (int group = 0; group < 8; ++group) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, flags.data() + 8 * group, sizeof bytes);
+    positions |= (bytes * 0x0102040810204080u) >> 56 << (8 * group);
+  }
+  return positions;
 }
 
 std::uint8_t ClampSample(int Value) { return static_cast<std::uint8_t>(std::clamp(Value, 0, 255)); }
@@ -217,6 +255,7 @@ void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int 
   WriteSequenceHeader(Width, Height, RateIndex);
   WriteGroupOfPicturesHeader();
   HasPicture_ = false;
+  ReferencePending_ = false;
   Initialized_ = true;
 }
 
@@ -251,16 +290,33 @@ void TMpeg::AddIPicture(const TMpegBitmap& Bitmap) {
     for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16) {
       WriteAddressIncrement();
       Stream_.WriteBits(1, 1);  // intra
-      CodeIntraMacroblock(x, y);
+      CodeIntraMacroblock(x, y, nullptr);
     }
-  std::swap(Reference_, Reconstruction_);
   EndPicture();
   HasPicture_ = true;
+  ReferencePending_ = true;
+}
+
+// The reference of a P picture that follows an I picture: what the decoder makes of the I
+// picture, its blocks transformed and quantised again from the source, which is still in
+// Current_. An I picture that no P picture follows (most of a rendered video's) is never
+// reconstructed.
+void TMpeg::ReconstructIntraPicture() {
+  for (int y = 0; y < Current_.Y.PaddedHeight(); y += 16)
+    for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16)
+      for (const TBlockPlace& place : MacroblockBlocks(x, y)) {
+        TMpegBlock levels;
+        IntraLevels(Current_.*place.Plane, place.X, place.Y, levels);
+        ReconstructIntraBlock(levels, Reference_.*place.Plane, place.X, place.Y);
+      }
+  ReferencePending_ = false;
 }
 
 void TMpeg::AddPPicture(const TMpegBitmap& Bitmap) {
   CheckBitmap(Bitmap);
   CheckReference();
+  if (ReferencePending_)
+    ReconstructIntraPicture();
   Current_.Assign(Bitmap);
   WritePictureHeader(PredictedCodingType);
   WriteSliceHeader(Quantizer_);
@@ -394,27 +450,41 @@ void TMpeg::WriteSliceHeader(int QuantizerScale) {
   Stream_.WriteBits(0, 1);  // extra bit
 }
 
-void TMpeg::CodeIntraMacroblock(int X, int Y) {
-  for (int b = 0; b < 4; ++b)
-    CodeIntraBlock(Current_.Y, Reconstruction_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
-                   TMpegComponent::Luminance);
-  CodeIntraBlock(Current_.Cb, Reconstruction_.Cb, X / 2, Y / 2, TMpegComponent::Cb);
-  CodeIntraBlock(Current_.Cr, Reconstruction_.Cr, X / 2, Y / 2, TMpegComponent::Cr);
+// The six blocks of the macroblock at (X, Y): four of luminance, then Cb and Cr.
+std::array<TMpeg::TBlockPlace, 6> TMpeg::MacroblockBlocks(int X, int Y) {
+  constexpr auto Luminance = TMpegComponent::Luminance;
+  return {{{&TMpegImage::Y, X, Y, Luminance},
+           {&TMpegImage::Y, X + 8, Y, Luminance},
+           {&TMpegImage::Y, X, Y + 8, Luminance},
+           {&TMpegImage::Y, X + 8, Y + 8, Luminance},
+           {&TMpegImage::Cb, X / 2, Y / 2, TMpegComponent::Cb},
+           {&TMpegImage::Cr, X / 2, Y / 2, TMpegComponent::Cr}}};
 }
 
-void TMpeg::CodeIntraBlock(const TImageBW& Source, TImageBW& Target, int X, int Y,
-                           TMpegComponent Component) {
-  Stream_.ResetMotionPredictor();
-  TMpegBlock block;
-  Source.ReadBlock(X, Y, block);
-  ForwardDCT(block);
-  Quantise(block, Quantizer_);
-  WriteIntraBlock(block, Component);
-  DequantiseIntra(block, Quantizer_);
-  InverseDCT(block);
-  for (int r = 0; r < 8; ++r)
+void TMpeg::CodeIntraMacroblock(int X, int Y, TMpegImage* Reconstructed) {
+  for (const TBlockPlace& place : MacroblockBlocks(X, Y)) {
+    Stream_.ResetMotionPredictor();
+    TMpegBlock levels;
+    IntraLevels(Current_.*place.Plane, place.X, place.Y, levels);
+    WriteIntraBlock(levels, place.Component);
+    if (Reconstructed)
+      ReconstructIntraBlock(levels, Reconstructed->*place.Plane, place.X, place.Y);
+  }
+}
+
+void TMpeg::IntraLevels(const TImageBW& Plane, int X, int Y, TMpegBlock& Levels) const {
+  ForwardDCT(Plane, X, Y, Levels);
+  Quantise(Levels, Quantizer_);
+}
+
+void TMpeg::ReconstructIntraBlock(TMpegBlock& Levels, TImageBW& Target, int X, int Y) const {
+  DequantiseIntra(Levels, Quantizer_);
+  InverseDCT(Levels);
+  for (int r = 0; r < 8; ++r) {
+    std::uint8_t* row = Target.Row(Y + r) + X;
     for (int c = 0; c < 8; ++c)
-      Target.Row(Y + r)[X + c] = ClampSample(block[r * 8 + c]);
+      row[c] = ClampSample(Levels[r * 8 + c]);
+  }
 }
 
 void TMpeg::WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component) {
@@ -439,13 +509,15 @@ void TMpeg::WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component) 
 // block (First 0) always holds a pair, so its first pair cannot be end of block and (0, ±1) there
 // has the shorter code "1" and the sign.
 void TMpeg::WriteCoefficients(const TMpegBlock& Levels, int First) {
-  int run = 0;
-  for (int k = First; k < 64; ++k) {
-    const int level = Levels[MpegZigzag[k]];
-    if (level == 0) {
-      ++run;
-      continue;
-    }
+  TMpegBlock scanned;
+  for (int k = 0; k < 64; ++k)
+    scanned[k] = Levels[MpegZigzag[k]];
+  // Only the levels that are not zero are visited, in scan order.
+  std::uint64_t present = NonZeroPositions(scanned) >> First << First;
+  for (int next = First; present != 0; present &= present - 1) {
+    const int k = std::countr_zero(present);
+    const int run = k - next, level = scanned[k];
+    next = k + 1;
     const int absLevel = std::abs(level);
     const std::uint32_t sign = level < 0 ? 1 : 0;
     if (k == 0 && absLevel == 1) {
@@ -464,7 +536,6 @@ void TMpeg::WriteCoefficients(const TMpegBlock& Levels, int First) {
       else
         Stream_.WriteBits(escape << 16 | 0x8000u | static_cast<std::uint32_t>(256 - absLevel), 28);
     }
-    run = 0;
   }
   Stream_.WriteBits(0x2, 2);  // end of block "10"
 }
@@ -527,7 +598,7 @@ void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippabl
   if (2 * SpreadAroundMean(X, Y) < 3 * (lumaError + chromaError)) {
     WriteAddressIncrement();
     Stream_.WriteBits(0x3, 5);  // intra, "00011"
-    CodeIntraMacroblock(X, Y);
+    CodeIntraMacroblock(X, Y, &Reconstruction_);
     return;
   }
   // A chroma prediction between samples averages them and so loses a little detail with every

@@ -4,6 +4,7 @@
 // motion-compensated uncoded and motion-compensated residual-coded macroblocks, and skipped
 // pictures that repeat the last one.
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -50,9 +51,20 @@ private:
   void WriteGroupOfPicturesHeader();
   void WritePictureHeader(int CodingType);
   void WriteSliceHeader(int QuantizerScale);
-  void CodeIntraMacroblock(int X, int Y);
-  void CodeIntraBlock(const TImageBW& Source, TImageBW& Target, int X, int Y,
-                      TMpegComponent Component);
+  // Where one block of a macroblock lies: its plane, its top left corner, its component.
+  struct TBlockPlace {
+    TImageBW TMpegImage::*Plane;
+    int X;
+    int Y;
+    TMpegComponent Component;
+  };
+  static std::array<TBlockPlace, 6> MacroblockBlocks(int X, int Y);
+  // Codes the macroblock at (X, Y) of Current_ as intra blocks, and reconstructs it into
+  // Reconstructed unless that is null.
+  void CodeIntraMacroblock(int X, int Y, TMpegImage* Reconstructed);
+  void IntraLevels(const TImageBW& Plane, int X, int Y, TMpegBlock& Levels) const;
+  void ReconstructIntraBlock(TMpegBlock& Levels, TImageBW& Target, int X, int Y) const;
+  void ReconstructIntraPicture();
   void WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component);
   void WriteCoefficients(const TMpegBlock& Levels, int First);
   void WriteMotionCode(int Difference);
@@ -71,14 +83,16 @@ private:
   bool VectorInsidePicture(int X, int Y, int Dx, int Dy) const;
   void FindMotionVector(int X, int Y, TVector& Vector, const TVector* Above, TVector Earlier) const;
 
-  TMpegImage Current_;          // the source picture being coded
-  TMpegImage Reference_;        // the last picture as the decoder reconstructs it
-  TMpegImage Reconstruction_;   // the picture being coded, as the decoder will reconstruct it
-  int SkippedMacroblocks_ = 0;  // since the last coded macroblock of the picture
+  TMpegImage Current_;         // the source picture being coded
+  TMpegImage Reference_;       // the last picture as the decoder reconstructs it (an I picture only
+                               // once a P picture follows it)
+  TMpegImage Reconstruction_;  // the picture being coded, as the decoder will reconstruct it
+  int SkippedMacroblocks_ = 0;              // since the last coded macroblock of the picture
   std::vector<TVector> MacroblockVectors_;  // per macroblock, its vector in the last P picture
   TMpegStream Stream_;
   bool Initialized_ = false;
-  bool HasPicture_ = false;  // a picture of this sequence exists to predict from
+  bool HasPicture_ = false;        // a picture of this sequence exists to predict from
+  bool ReferencePending_ = false;  // the last picture is an I picture not yet reconstructed
   int Width_ = 0;
   int Height_ = 0;
   int Quantizer_ = 0;
