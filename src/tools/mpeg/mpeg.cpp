@@ -151,12 +151,20 @@ SQ_MPEG_VECTOR_CLONES void Quantise(TMpegBlock& Block, int QuantizerScale) {
   }
 }
 
-// Sum of the squared differences of 16 samples (a loop the compiler vectorises).
-int RowSquaredError(const std::uint8_t* A, const std::uint8_t* B) {
+// The sum of the squared differences of the 16 × 16 blocks at A and B, whose rows are Stride
+// apart; once the rows so far (checked every four) sum to more than Limit, that partial sum.
+SQ_MPEG_VECTOR_CLONES int MacroblockSquaredError(const std::uint8_t* A, const std::uint8_t* B,
+                                                 int Stride, int Limit) {
   int sum = 0;
-  for (int c = 0; c < 16; ++c) {
-    const int d = A[c] - B[c];
-    sum += d * d;
+  for (int r = 0; r < 16; r += 4) {
+    for (int row = r; row < r + 4; ++row)
+      for (int c = 0; c < 16; ++c) {
+        // 16-bit differences: the compiler multiplies and adds them in pairs.
+        const auto d = static_cast<std::int16_t>(A[row * Stride + c] - B[row * Stride + c]);
+        sum += d * d;
+      }
+    if (sum > Limit)
+      break;
   }
   return sum;
 }
@@ -198,15 +206,26 @@ std::uint64_t NonZeroPositions(const TMpegBlock& Block) {
 
 std::uint8_t ClampSample(int Value) { return static_cast<std::uint8_t>(std::clamp(Value, 0, 255)); }
 
-// Source minus prediction over the 8 × 8 block at (X, Y) of Plane; the prediction's rows are
-// PredictionStride apart.
-void BlockDifference(const TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction,
-                     int PredictionStride, TMpegBlock& Difference) {
-  for (int r = 0; r < 8; ++r) {
-    const std::uint8_t* row = Plane.Row(Y + r) + X;
+// Source minus prediction over 8 × 8 samples whose rows are SourceStride and PredictionStride
+// apart. Returns the sum of the squared differences (at most 64 × 255²). The pointers do not
+// overlap, which lets the compiler run whole rows as vectors.
+SQ_MPEG_VECTOR_CLONES int BlockDifference(const std::uint8_t* __restrict Source, int SourceStride,
+                                          const std::uint8_t* __restrict Prediction,
+                                          int PredictionStride, int* __restrict Difference) {
+  for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
-      Difference[r * 8 + c] = row[c] - Prediction[r * PredictionStride + c];
-  }
+      Difference[r * 8 + c] = Source[r * SourceStride + c] - Prediction[r * PredictionStride + c];
+  int squares = 0;
+  for (int i = 0; i < 64; ++i)
+    squares += Difference[i] * Difference[i];
+  return squares;
+}
+
+// The same for the 8 × 8 block at (X, Y) of Plane.
+int BlockDifference(const TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction,
+                    int PredictionStride, TMpegBlock& Difference) {
+  return BlockDifference(Plane.Row(Y) + X, Plane.PaddedWidth(), Prediction, PredictionStride,
+                         Difference.data());
 }
 
 // Prediction plus Difference into the 8 × 8 block at (X, Y) of Plane, limited to 0 … 255.
@@ -217,13 +236,6 @@ void StoreSum(TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction, int
     for (int c = 0; c < 8; ++c)
       row[c] = ClampSample(Prediction[r * PredictionStride + c] + Difference[r * 8 + c]);
   }
-}
-
-std::int64_t SumOfSquares(const TMpegBlock& Block) {
-  std::int64_t sum = 0;
-  for (const int value : Block)
-    sum += value * value;
-  return sum;
 }
 
 }  // namespace
@@ -581,14 +593,13 @@ void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippabl
   TMpegPrediction prediction;
   PredictMacroblock(Reference_, X, Y, VectorX, VectorY, prediction);
   std::array<TMpegBlock, 6> blocks;
+  std::int64_t lumaError = 0;
   for (int b = 0; b < 4; ++b)
-    BlockDifference(Current_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
-                    prediction.Y.data() + 8 * (b & 1) + 64 * (b & 2), 16, blocks[b]);
-  BlockDifference(Current_.Cb, X / 2, Y / 2, prediction.Cb.data(), 8, blocks[4]);
-  BlockDifference(Current_.Cr, X / 2, Y / 2, prediction.Cr.data(), 8, blocks[5]);
-  std::int64_t lumaError = 0, chromaError = 0;
-  for (int b = 0; b < 6; ++b)
-    (b < 4 ? lumaError : chromaError) += SumOfSquares(blocks[b]);
+    lumaError += BlockDifference(Current_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
+                                 prediction.Y.data() + 8 * (b & 1) + 64 * (b & 2), 16, blocks[b]);
+  const std::int64_t chromaError =
+      BlockDifference(Current_.Cb, X / 2, Y / 2, prediction.Cb.data(), 8, blocks[4]) +
+      BlockDifference(Current_.Cr, X / 2, Y / 2, prediction.Cr.data(), 8, blocks[5]);
 
   const std::int64_t tolerance = MotionTolerance_;
   if (lumaError <= tolerance / 4 && chromaError <= tolerance / 8) {
@@ -725,22 +736,32 @@ void TMpeg::FindMotionVector(int X, int Y, TVector& Vector, const TVector* Above
   } best;
   const auto consider = [&](TVector Candidate) {
     const int dx = Candidate.X, dy = Candidate.Y;
-    if (std::abs(dx) > MaxVector || std::abs(dy) > MaxVector || !VectorInsidePicture(X, Y, dx, dy))
+    // The vector's length alone rules out most candidates once a good one is found: it is
+    // checked first.
+    const std::int64_t length = 16 * (std::abs(dx) + std::abs(dy));
+    if (length > best.Cost || std::abs(dx) > MaxVector || std::abs(dy) > MaxVector ||
+        !VectorInsidePicture(X, Y, dx, dy))
       return;
     const int px = X + dx, py = Y + dy;
     const int index = (dy + MaxVector) * (2 * MaxVector + 1) + dx + MaxVector;
-    std::int64_t cost = 16 * (std::abs(dx) + std::abs(dy));
-    for (int r = 0; r < 16; ++r) {
-      cost += RowSquaredError(current.Row(Y + r) + X, reference.Row(py + r) + px);
-      if (cost > best.Cost || (cost == best.Cost && index >= best.Index))
-        return;
-    }
+    // A partial sum beyond the best cost already loses: the search stops summing there.
+    const std::int64_t cost =
+        length + MacroblockSquaredError(
+                     current.Row(Y) + X, reference.Row(py) + px, current.PaddedWidth(),
+                     static_cast<int>(std::min<std::int64_t>(best.Cost - length, OutsideCost)));
+    if (cost > best.Cost || (cost == best.Cost && index >= best.Index))
+      return;
     best = {cost, index, Candidate};
   };
   consider(Vector);
-  for (int dy = -SearchRange; dy <= SearchRange; ++dy)
-    for (int dx = -SearchRange; dx <= SearchRange; ++dx)
+  for (int dy = -SearchRange; dy <= SearchRange; ++dy) {
+    // Vectors longer than the best cost so far cannot win: only the shorter ones of a row are
+    // tried (the cost only falls during the row, so this skips no vector that could win).
+    const std::int64_t reach =
+        std::min<std::int64_t>(SearchRange, (best.Cost - 16 * std::abs(dy)) / 16);
+    for (int dx = static_cast<int>(-reach); dx <= reach; ++dx)
       consider({dx, dy});
+  }
   if (best.Cost > MotionTolerance_) {
     if (Above)
       consider(*Above);

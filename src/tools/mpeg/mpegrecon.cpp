@@ -74,7 +74,7 @@ SQ_MPEG_VECTOR_CLONES void DequantiseNonIntra(TMpegBlock& Block, int QuantizerSc
     value = OddAndLimited((2 * value + (value > 0) - (value < 0)) * QuantizerScale);
 }
 
-void InverseDCT(TMpegBlock& Block) {
+SQ_MPEG_VECTOR_CLONES void InverseDCT(TMpegBlock& Block) {
   // A block of its DC coefficient alone (flat areas, most of a map) is that coefficient ÷ 8
   // everywhere.
   if (std::all_of(Block.begin() + 1, Block.end(), [](int value) { return value == 0; })) {
