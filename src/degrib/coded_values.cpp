@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -35,7 +36,14 @@ std::optional<std::uint64_t> PresentPoints(std::string_view Bitmap, std::uint64_
   }
   std::uint64_t present = 0;
   const std::size_t wholeBytes = std::size_t(Points / 8);
-  for (std::size_t index = 0; index < wholeBytes; ++index) {
+  std::size_t index = 0;
+  // Eight bytes at a time: the bits' order within the word does not change their count.
+  for (; index + 8 <= wholeBytes; index += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, Bitmap.data() + index, sizeof word);
+    present += std::popcount(word);
+  }
+  for (; index < wholeBytes; ++index) {
     present += std::popcount(std::uint8_t(Bitmap[index]));
   }
   if (const unsigned rest = unsigned(Points % 8); rest != 0) {
@@ -71,7 +79,7 @@ TFirstField ReadFirstField(std::string_view Message, int Number) {
       } else if (indicator == kOwnBitmap) {
         field.GridValues = PresentPoints(body.substr(6), field.GridPoints);
         if (field.GridValues) {
-          field.Bitmap = {TFieldBitmap::TKind::Own, body.substr(6)};
+          field.Bitmap = {TFieldBitmap::TKind::Own, body.substr(6), *field.GridValues};
         }
       }
     } else if (section == 7) {

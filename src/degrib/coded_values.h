@@ -18,6 +18,7 @@ struct TFieldBitmap {
   // Own: one bit a point in the grid's order, the first in the highest bit of the first byte,
   // set where the point has a value; at least as many bits as the grid has points.
   std::string_view Bits;
+  std::uint64_t Present = 0;  // Own: the points it marks as having a value
 };
 
 // The bitmap of the first field of Message; Other also for a predefined bitmap, the bitmap of

@@ -155,32 +155,51 @@ public:
   int Ny() const { return int(ny_); }
   std::size_t Points() const { return std::size_t(nx_) * std::size_t(ny_); }
 
-  // Calls Take with the output index of every point, in the message's order, until Take
-  // returns false. Walking line by line spares a division for every point.
+  // Calls Take(First, Step, Length) for every line of points (a row, or a column where the
+  // points of a column are consecutive) in the message's order, until Take returns false: the
+  // line's points go to the output places First, First + Step, … (Length of them).
   template <typename Visit>
-  void ForEachPlace(Visit&& Take) const {
+  void ForEachLine(Visit&& Take) const {
     const long lines = jConsecutive_ ? nx_ : ny_;
     const long length = jConsecutive_ ? ny_ : nx_;
     for (long line = 0; line < lines; ++line) {
       const bool reversed = alternate_ && line % 2 == 1;
-      for (long step = 0; step < length; ++step) {
-        const long along = reversed ? length - 1 - step : step;
-        long column = jConsecutive_ ? line : along;
-        long row = jConsecutive_ ? along : line;
-        if (iNegative_) {
-          column = nx_ - 1 - column;
-        }
-        if (!jPositive_) {
-          row = ny_ - 1 - row;
-        }
-        if (!Take(std::size_t(row * nx_ + column))) {
-          return;
-        }
+      const long first = PlaceOf(line, reversed ? length - 1 : 0);
+      const long step = length < 2 ? 0 : PlaceOf(line, reversed ? length - 2 : 1) - first;
+      if (!Take(first, step, length)) {
+        return;
       }
     }
   }
 
+  // Calls Take with the output index of every point, in the message's order, until Take
+  // returns false.
+  template <typename Visit>
+  void ForEachPlace(Visit&& Take) const {
+    ForEachLine([&](long First, long Step, long Length) {
+      for (long point = 0; point < Length; ++point) {
+        if (!Take(std::size_t(First + point * Step))) {
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+
 private:
+  // The output index of the point Along points into line Line of the message.
+  long PlaceOf(long Line, long Along) const {
+    long column = jConsecutive_ ? Line : Along;
+    long row = jConsecutive_ ? Along : Line;
+    if (iNegative_) {
+      column = nx_ - 1 - column;
+    }
+    if (!jPositive_) {
+      row = ny_ - 1 - row;
+    }
+    return row * nx_ + column;
+  }
+
   long nx_, ny_;
   bool iNegative_, jPositive_, jConsecutive_, alternate_;
 };
@@ -285,25 +304,31 @@ void ThrowDecodingError(const TGribMessage& Message, int Error) {
   throw TDegribError("message " + std::to_string(Message.Number()) + ": " + EccodesMessage(Error));
 }
 
-// The values ecCodes decodes from Key, all of them.
-std::vector<double> DecodedArray(const TGribMessage& Message, const char* Key) {
-  std::size_t count = 0;
-  int error = codes_get_size(Message.Handle(), Key, &count);
-  std::vector<double> values(error == 0 ? count : 0);
-  if (error == 0 && count > 0) {
-    error = codes_get_double_array(Message.Handle(), Key, values.data(), &count);
+// The values ecCodes decodes from Key, all of them, in a buffer that is not first filled with
+// zeros (ecCodes writes every value).
+struct TDecodedArray {
+  std::unique_ptr<double[]> Values;
+  std::size_t Count = 0;
+};
+
+TDecodedArray DecodedArray(const TGribMessage& Message, const char* Key) {
+  TDecodedArray decoded;
+  int error = codes_get_size(Message.Handle(), Key, &decoded.Count);
+  if (error == 0 && decoded.Count > 0) {
+    decoded.Values.reset(new double[decoded.Count]);
+    error = codes_get_double_array(Message.Handle(), Key, decoded.Values.get(), &decoded.Count);
   }
   if (error != 0) {
     ThrowDecodingError(Message, error);
   }
-  values.resize(count);
-  return values;
+  return decoded;
 }
 
 // The values of the grid as floats, decoded whole and put in the output order. Where the message
 // carries its own bitmap (or none), only the coded values are decoded and the bitmap is applied
 // here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of
-// doubles and expands the values in a copy of their own.
+// doubles and expands the values in a copy of their own. A bitmap that marks every point is no
+// bitmap: whole lines of values then go to their places.
 std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
   const void* bytes = nullptr;
   std::size_t size = 0;
@@ -318,24 +343,36 @@ std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order)
   if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (count + 7) / 8) {
     bitmap.Kind = TFieldBitmap::TKind::Other;
   }
-  const bool own = bitmap.Kind == TFieldBitmap::TKind::Own;
-  const std::vector<double> coded =
+  const TDecodedArray coded =
       DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
+  const bool own = bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Present < count;
+  if (!own && coded.Count != count) {
+    ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+  }
   std::vector<float> values(count);
   std::size_t index = 0, next = 0;
-  Order.ForEachPlace([&](std::size_t Place) {
-    const bool present = !own || (std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1);
-    ++index;
-    if (!present) {
-      values[Place] = float(kMissingValue);
-    } else if (next < coded.size()) {
-      values[Place] = float(coded[next++]);
-    } else {
-      ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+  Order.ForEachLine([&](long First, long Step, long Length) {
+    if (!own) {
+      const double* line = coded.Values.get() + next;
+      for (long point = 0; point < Length; ++point) {
+        values[std::size_t(First + point * Step)] = float(line[point]);
+      }
+      next += std::size_t(Length);
+      return true;
+    }
+    for (long point = 0; point < Length; ++point, ++index) {
+      const std::size_t place = std::size_t(First + point * Step);
+      if (!(std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1)) {
+        values[place] = float(kMissingValue);
+      } else if (next < coded.Count) {
+        values[place] = float(coded.Values[next++]);
+      } else {
+        ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+      }
     }
     return true;
   });
-  if (next != coded.size()) {
+  if (next != coded.Count) {
     ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
   return values;

@@ -473,12 +473,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "the packed data codes 1028 values for a grid of 1029"}),
     [](const testing::TestParamInfo<PackingCase>& Info) { return std::string(Info.param.Name); });
 
-// The binary grid applies the message's bitmap, or has a value at every point without one, for
-// simply packed and JPEG 2000 packed data alike: each value is grib_get_data's at that point.
+// The binary grid applies the message's bitmap, or has a value at every point without one or
+// with one that marks every point, for simply packed and JPEG 2000 packed data alike: each value
+// is grib_get_data's at that point.
 struct BitmapCase {
   const char* Name;
   const char* PackingType;
   bool Bitmap;
+  bool Missing;  // some points have no value
 };
 
 void PrintTo(const BitmapCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
@@ -490,7 +492,7 @@ TEST_P(DegribBitmap, GridHasGribGetDataValues) {
   GribSample sample;
   sample.PackingType = GetParam().PackingType;
   sample.Values = sqtest::PatternValues(sample.Nx * sample.Ny);
-  if (!GetParam().Bitmap) {
+  if (!GetParam().Missing) {
     std::replace(sample.Values.begin(), sample.Values.end(), 9999.0, 1.5);
   }
   const std::string written = (folder / "written.grib2").string();
@@ -513,17 +515,18 @@ TEST_P(DegribBitmap, GridHasGribGetDataValues) {
     EXPECT_FLOAT_EQ(grid[place], float(peer[point].Value)) << point;
     missing += grid[place] == 9999.0f;
   }
-  EXPECT_EQ(missing > 0, GetParam().Bitmap);
+  EXPECT_EQ(missing > 0, GetParam().Missing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packings, DegribBitmap,
-                         testing::Values(BitmapCase{"SimpleWithBitmap", "", true},
-                                         BitmapCase{"SimpleWithoutBitmap", "", false},
-                                         BitmapCase{"JpegWithBitmap", "grid_jpeg", true},
-                                         BitmapCase{"JpegWithoutBitmap", "grid_jpeg", false}),
-                         [](const testing::TestParamInfo<BitmapCase>& Info) {
-                           return std::string(Info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Packings, DegribBitmap,
+    testing::Values(BitmapCase{"SimpleWithBitmap", "", true, true},
+                    BitmapCase{"SimpleWithoutBitmap", "", false, false},
+                    BitmapCase{"SimpleWithFullBitmap", "", true, false},
+                    BitmapCase{"JpegWithBitmap", "grid_jpeg", true, true},
+                    BitmapCase{"JpegWithoutBitmap", "grid_jpeg", false, false},
+                    BitmapCase{"JpegWithFullBitmap", "grid_jpeg", true, false}),
+    [](const testing::TestParamInfo<BitmapCase>& Info) { return std::string(Info.param.Name); });
 
 // A request for the first message reads that message only: behind it lies a sparse gap of
 // 64 GiB that reading the whole file would have to allocate.
