@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include <eccodes.h>
 
 #include "degrib/coded_values.h"
+#include "degrib/jpeg2000.h"
 
 namespace sq {
 
@@ -150,6 +152,15 @@ public:
         jPositive_(Message.LongOr("jScansPositively", 0) != 0),
         jConsecutive_(Message.LongOr("jPointsAreConsecutive", 0) != 0),
         alternate_(Message.LongOr("alternativeRowScanning", 0) != 0) {}
+  // From the scanning mode flags of a grid definition: bit 1 (128) i scans negatively, bit 2
+  // j scans positively, bit 3 points of a column are consecutive, bit 4 rows alternate.
+  OutputOrder(long Nx, long Ny, unsigned ScanningMode)
+      : nx_(Nx),
+        ny_(Ny),
+        iNegative_((ScanningMode & 0x80) != 0),
+        jPositive_((ScanningMode & 0x40) != 0),
+        jConsecutive_((ScanningMode & 0x20) != 0),
+        alternate_((ScanningMode & 0x10) != 0) {}
 
   int Nx() const { return int(nx_); }
   int Ny() const { return int(ny_); }
@@ -324,58 +335,110 @@ TDecodedArray DecodedArray(const TGribMessage& Message, const char* Key) {
   return decoded;
 }
 
-// The values of the grid as floats, decoded whole and put in the output order. Where the message
-// carries its own bitmap (or none), only the coded values are decoded and the bitmap is applied
-// here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of
-// doubles and expands the values in a copy of their own. A bitmap that marks every point is no
-// bitmap: whole lines of values then go to their places.
-std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
-  const void* bytes = nullptr;
-  std::size_t size = 0;
-  TFieldBitmap bitmap;
-  if (Message.LongOr("edition", 0) == 2 &&
-      codes_get_message(Message.Handle(), &bytes, &size) == 0) {
-    bitmap = FirstFieldBitmap({static_cast<const char*>(bytes), size}, Message.Number());
-  }
-  const std::size_t count = Order.Points();
-  // A damaged message can order its sections so that the bitmap is measured against another
-  // count of points than the grid's; ecCodes then resolves it.
-  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (count + 7) / 8) {
-    bitmap.Kind = TFieldBitmap::TKind::Other;
-  }
-  const TDecodedArray coded =
-      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
-  const bool own = bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Present < count;
-  if (!own && coded.Count != count) {
+// The values of a grid in the output order, as floats: Coded(i) gives coded value i of Count.
+// Where Bitmap is the field's own, it marks the points that have a coded value (the others get
+// 9999); a bitmap that marks every point is no bitmap, and then whole lines of values go to their
+// places at once.
+template <typename TCoded>
+std::vector<float> OrderValues(const TGribMessage& Message, const OutputOrder& Order,
+                               const TFieldBitmap& Bitmap, std::size_t Count, TCoded&& Coded) {
+  const std::size_t points = Order.Points();
+  const bool own = Bitmap.Kind == TFieldBitmap::TKind::Own && Bitmap.Present < points;
+  if (!own && Count != points) {
     ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
-  std::vector<float> values(count);
+  std::vector<float> values(points);
   std::size_t index = 0, next = 0;
   Order.ForEachLine([&](long First, long Step, long Length) {
     if (!own) {
-      const double* line = coded.Values.get() + next;
       for (long point = 0; point < Length; ++point) {
-        values[std::size_t(First + point * Step)] = float(line[point]);
+        values[std::size_t(First + point * Step)] = Coded(next + std::size_t(point));
       }
       next += std::size_t(Length);
       return true;
     }
     for (long point = 0; point < Length; ++point, ++index) {
       const std::size_t place = std::size_t(First + point * Step);
-      if (!(std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1)) {
+      if (!(std::uint8_t(Bitmap.Bits[index / 8]) >> (7 - index % 8) & 1)) {
         values[place] = float(kMissingValue);
-      } else if (next < coded.Count) {
-        values[place] = float(coded.Values[next++]);
+      } else if (next < Count) {
+        values[place] = Coded(next++);
       } else {
         ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
       }
     }
     return true;
   });
-  if (next != coded.Count) {
+  if (next != Count) {
     ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
   return values;
+}
+
+// The values of the grid as floats, decoded whole by ecCodes and put in the output order. Where
+// the message carries its own bitmap (or none), only the coded values are decoded and the bitmap
+// is applied here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a
+// grid of doubles and expands the values in a copy of their own.
+std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
+  TFieldBitmap bitmap;
+  if (Message.Edition() == 2) {
+    bitmap = FirstFieldBitmap(Message.Bytes(), Message.Number());
+  }
+  // A damaged message can order its sections so that the bitmap is measured against another
+  // count of points than the grid's; ecCodes then resolves it.
+  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (Order.Points() + 7) / 8) {
+    bitmap.Kind = TFieldBitmap::TKind::Other;
+  }
+  const TDecodedArray coded =
+      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
+  return OrderValues(Message, Order, bitmap, coded.Count,
+                     [&](std::size_t Index) { return float(coded.Values[Index]); });
+}
+
+// n^Exponent by repeated multiplication or division, as ecCodes scales coded values, so that the
+// values come out as ecCodes' own do.
+double PowerOf(long Base, long Exponent) {
+  double power = 1;
+  for (; Exponent < 0; ++Exponent) {
+    power /= double(Base);
+  }
+  for (; Exponent > 0; --Exponent) {
+    power *= double(Base);
+  }
+  return power;
+}
+
+// A regular latitude/longitude grid packed as JPEG 2000, decoded straight from its codestream:
+// through ecCodes it takes a quarter more time (ecCodes first reads every definition of the
+// format, then expands the samples to doubles in a copy of its own). Any other grid or packing,
+// and a codestream that does not decode, is left to ecCodes: nullopt.
+std::optional<TGribFloats> DecodeJpeg2000Grid(const TGribMessage& Message) {
+  if (Message.Edition() != 2) {
+    return std::nullopt;
+  }
+  const TFirstField field = ReadFirstField(Message.Bytes(), Message.Number());
+  if (!IsJpeg2000(field) || !field.LatLon || field.BitsPerValue == 0 ||
+      field.Bitmap.Kind == TFieldBitmap::TKind::Other) {
+    return std::nullopt;
+  }
+  const auto [ni, nj, scanning] = *field.LatLon;
+  if (ni == 0 || nj == 0 || ni > std::uint64_t(kMaxPoints) || nj > std::uint64_t(kMaxPoints) ||
+      ni * nj != field.GridPoints || ni * nj > std::uint64_t(kMaxPoints)) {
+    return std::nullopt;
+  }
+  const OutputOrder order(long(ni), long(nj), scanning);
+  const double binaryScale = PowerOf(2, field.BinaryScale);
+  const double decimalScale = PowerOf(10, -field.DecimalScale);
+  std::optional<TGribFloats> grid;
+  DecodeJpeg2000(field.Data, field.CodedValues, [&](const std::int32_t* Samples) {
+    grid = TGribFloats{
+        order.Nx(), order.Ny(),
+        OrderValues(Message, order, field.Bitmap, field.CodedValues, [&](std::size_t Index) {
+          return float((double(Samples[Index]) * binaryScale + field.ReferenceValue) *
+                       decimalScale);
+        })};
+  });
+  return grid;
 }
 
 struct IteratorDeleter {
@@ -432,25 +495,44 @@ OutputOrder ReadyToDecode(TGribMessage& Message) {
 
 }  // namespace
 
-TGribMessage::TGribMessage(codes_handle* Handle, int Number, long Offset)
-    : handle_(Handle), number_(Number), offset_(Offset) {}
+TGribMessage::TGribMessage(std::string File, std::string Bytes, int Number, long Offset,
+                           int Edition)
+    : file_(std::move(File)),
+      bytes_(std::move(Bytes)),
+      number_(Number),
+      offset_(Offset),
+      edition_(Edition) {}
 
-TGribMessage::~TGribMessage() { codes_handle_delete(handle_); }
+TGribMessage::~TGribMessage() {
+  if (handle_ != nullptr) {
+    codes_handle_delete(handle_);
+  }
+}
+
+codes_handle* TGribMessage::Handle() const {
+  if (handle_ == nullptr) {
+    handle_ = codes_handle_new_from_message(nullptr, bytes_.data(), bytes_.size());
+    if (handle_ == nullptr) {
+      throw TDegribError(file_ + ": message " + std::to_string(number_) + " cannot be decoded");
+    }
+  }
+  return handle_;
+}
 
 long TGribMessage::Long(const char* Key) const {
   long value = 0;
-  Require(codes_get_long(handle_, Key, &value), Key);
+  Require(codes_get_long(Handle(), Key, &value), Key);
   return value;
 }
 
 long TGribMessage::LongOr(const char* Key, long Fallback) const {
   long value = 0;
-  return codes_get_long(handle_, Key, &value) == 0 ? value : Fallback;
+  return codes_get_long(Handle(), Key, &value) == 0 ? value : Fallback;
 }
 
 double TGribMessage::Double(const char* Key) const {
   double value = 0;
-  Require(codes_get_double(handle_, Key, &value), Key);
+  Require(codes_get_double(Handle(), Key, &value), Key);
   return value;
 }
 
@@ -464,7 +546,7 @@ void TGribMessage::Require(int Error, const char* Key) const {
 std::string TGribMessage::Text(const char* Key) const {
   char value[256];
   std::size_t length = sizeof value;
-  if (codes_get_string(handle_, Key, value, &length) != 0) {
+  if (codes_get_string(Handle(), Key, value, &length) != 0) {
     return {};
   }
   return std::string(value);
@@ -482,16 +564,11 @@ void VisitMessages(const std::string& File, int Selection,
     if (Selection != 0 && Selection != number) {
       continue;
     }
-    // ecCodes reads the message in place: the bytes stay until the handle is gone.
-    const std::string bytes = file.ReadMessage(frame, number);
+    std::string bytes = file.ReadMessage(frame, number);
     if (frame.Edition == 2) {
       CheckCodedValues(bytes, number);
     }
-    codes_handle* handle = codes_handle_new_from_message(nullptr, bytes.data(), bytes.size());
-    if (handle == nullptr) {
-      throw TDegribError(File + ": message " + std::to_string(number) + " cannot be decoded");
-    }
-    TGribMessage message(handle, number, long(frame.Start));
+    TGribMessage message(File, std::move(bytes), number, long(frame.Start), frame.Edition);
     Visit(message);
     if (Selection == number) {
       return;
@@ -511,6 +588,9 @@ TGribGrid DecodeGrid(TGribMessage& Message) {
 }
 
 TGribFloats DecodeFloats(TGribMessage& Message) {
+  if (std::optional<TGribFloats> grid = DecodeJpeg2000Grid(Message)) {
+    return std::move(*grid);
+  }
   const OutputOrder order = ReadyToDecode(Message);
   return {order.Nx(), order.Ny(), DecodeValues(Message, order)};
 }

@@ -528,6 +528,48 @@ INSTANTIATE_TEST_SUITE_P(
                     BitmapCase{"JpegWithFullBitmap", "grid_jpeg", true, false}),
     [](const testing::TestParamInfo<BitmapCase>& Info) { return std::string(Info.param.Name); });
 
+// A JPEG 2000 packed grid comes out in the same order, with the same values, as the same grid
+// simply packed, whatever order its points are stored in: each of the scanning mode's flags.
+class DegribJpegScanning : public testing::TestWithParam<const char*> {};
+
+TEST_P(DegribJpegScanning, GridEqualsTheSimplyPackedOne) {
+  sqtest::TempDir folder;
+  GribSample sample;
+  sample.Nx = 7;
+  sample.Ny = 5;
+  std::vector<float> grids[2];
+  for (const bool jpeg : {false, true}) {
+    sample.PackingType = jpeg ? "grid_jpeg" : "";
+    const std::string name = jpeg ? "jpeg" : "simple";
+    const std::string written = (folder / (name + "_written.grib2")).string();
+    const std::string grib = (folder / (name + ".grib2")).string();
+    sqtest::WriteGribFile(written, {sample});
+    ASSERT_EQ(RunProgram({"grib_set", "-s", GetParam(), written, grib}).ExitCode, 0);
+    const std::string data = (folder / (name + ".dat")).string();
+    const ProgramOutput run = Degrib({grib, "-Data", "-out", data});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    grids[jpeg] = ReadFloats(data);
+  }
+  ASSERT_EQ(grids[0].size(), std::size_t(sample.Nx * sample.Ny));
+  ASSERT_EQ(grids[1].size(), grids[0].size());
+  for (std::size_t point = 0; point < grids[0].size(); ++point) {
+    EXPECT_FLOAT_EQ(grids[1][point], grids[0][point]) << point;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanning, DegribJpegScanning,
+    testing::Values("iScansNegatively=0", "iScansNegatively=1", "jScansPositively=1",
+                    "jPointsAreConsecutive=1", "alternativeRowScanning=1"),
+    [](const testing::TestParamInfo<const char*>& Info) {
+      std::string name = Info.param;
+      name.erase(
+          std::remove_if(name.begin(), name.end(),
+                         [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+          name.end());
+      return name;
+    });
+
 // A request for the first message reads that message only: behind it lies a sparse gap of
 // 64 GiB that reading the whole file would have to allocate.
 TEST(Degrib, ReadsOnlyTheMessageAskedFor) {
