@@ -190,7 +190,7 @@ bool QuantiseNonIntra(TMpegBlock& Block, int QuantizerScale, int Rounding) {
 // Bit k set where Block[k] is not 0. The flags are bytes, eight of which one multiplication
 // gathers into eight bits: byte j (0 or 1, at bit 8j of a little-endian word) times
 // 0x0102040810204080 lands on bit 56 + j alone.
-std::uint64_t NonZeroPositions(const TMpegBlock& Block) {
+SQ_MPEG_VECTOR_CLONES std::uint64_t NonZeroPositions(const TMpegBlock& Block) {
   static_assert(std::endian::native == std::endian::little);
   std::array<std::uint8_t, 64> flags;
   for (int k = 0; k < 64; ++k)
@@ -202,6 +202,24 @@ std::uint64_t NonZeroPositions(const TMpegBlock& Block) {
     positions |= (bytes * 0x0102040810204080u) >> 56 << (8 * group);
   }
   return positions;
+}
+
+// The zigzag scan position of each natural position.
+constexpr std::array<int, 64> ZigzagPositions = [] {
+  std::array<int, 64> positions{};
+  for (int k = 0; k < 64; ++k)
+    positions[static_cast<std::size_t>(MpegZigzag[static_cast<std::size_t>(k)])] = k;
+  return positions;
+}();
+
+// Bit k set where the level at zigzag position k is not 0: the few levels that are not are
+// found in natural order and moved to their scan positions.
+std::uint64_t NonZeroScanPositions(const TMpegBlock& Levels) {
+  std::uint64_t scan = 0;
+  for (std::uint64_t natural = NonZeroPositions(Levels); natural != 0; natural &= natural - 1)
+    scan |=
+        std::uint64_t{1} << ZigzagPositions[static_cast<std::size_t>(std::countr_zero(natural))];
+  return scan;
 }
 
 std::uint8_t ClampSample(int Value) { return static_cast<std::uint8_t>(std::clamp(Value, 0, 255)); }
@@ -521,14 +539,11 @@ void TMpeg::WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component) 
 // block (First 0) always holds a pair, so its first pair cannot be end of block and (0, ±1) there
 // has the shorter code "1" and the sign.
 void TMpeg::WriteCoefficients(const TMpegBlock& Levels, int First) {
-  TMpegBlock scanned;
-  for (int k = 0; k < 64; ++k)
-    scanned[k] = Levels[MpegZigzag[k]];
   // Only the levels that are not zero are visited, in scan order.
-  std::uint64_t present = NonZeroPositions(scanned) >> First << First;
+  std::uint64_t present = NonZeroScanPositions(Levels) >> First << First;
   for (int next = First; present != 0; present &= present - 1) {
     const int k = std::countr_zero(present);
-    const int run = k - next, level = scanned[k];
+    const int run = k - next, level = Levels[MpegZigzag[k]];
     next = k + 1;
     const int absLevel = std::abs(level);
     const std::uint32_t sign = level < 0 ? 1 : 0;
