@@ -22,6 +22,8 @@ pkg_check_modules(ECCODES REQUIRED IMPORTED_TARGET eccodes)
 # multiarch folder.
 find_path(ECCODES_HEADER_DIR eccodes.h REQUIRED)
 set_target_properties(PkgConfig::ECCODES PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ECCODES_HEADER_DIR})
+# degrib decodes JPEG 2000 packed fields with OpenJPEG, the library ecCodes itself uses.
+pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 
 find_library(SHAPELIB_LIBRARY NAMES shp REQUIRED)
 find_path(SHAPELIB_INCLUDE_DIR shapefil.h REQUIRED)

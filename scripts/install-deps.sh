@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libxkbcommon-dev qt6-serialport-dev libgl-dev libepoxy-dev libegl-dev libgbm-dev
   libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev libgif-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libzip-dev
-  zlib1g-dev libpugixml-dev libshp-dev libeccodes-dev libsecret-1-dev
+  zlib1g-dev libpugixml-dev libshp-dev libeccodes-dev libopenjp2-7-dev libsecret-1-dev
   # fonts standing in for the Windows fonts
   fonts-crosextra-carlito fonts-liberation2 fonts-comic-neue fonts-dejavu-core
   # data generation inputs

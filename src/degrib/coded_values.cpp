@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -15,17 +16,15 @@ namespace {
 constexpr int kJpeg2000 = 40, kPng = 41;
 constexpr int kJpeg2000Local = 40000, kPngLocal = 40010;  // their numbers before WMO adopted them
 constexpr unsigned kNoBitmap = 255, kOwnBitmap = 0;
+// Grid definition template 3.0, whose scanning mode is octet 72 of section 3.
+constexpr std::uint64_t kLatLonGrid = 0;
+constexpr std::uint64_t kLatLonScanningEnd = 72;
 
-// What the sections of a message's first field say about its values.
-struct TFirstField {
-  std::uint64_t GridPoints = 0;             // section 3
-  std::optional<std::uint64_t> GridValues;  // points less those the bitmap marks missing
-  std::uint64_t CodedValues = 0;            // section 5
-  int Template = -1;
-  int BitsPerValue = 0;
-  std::string_view Data;  // section 7 after its header
-  TFieldBitmap Bitmap;
-};
+// A 16-bit signed number as GRIB stores it: the highest bit is the sign.
+int SignAndMagnitude(std::uint64_t Value) {
+  const int magnitude = int(Value & 0x7FFF);
+  return Value & 0x8000 ? -magnitude : magnitude;
+}
 
 // The points a bitmap marks present among the first Points bits; none when the bitmap is
 // shorter than the grid (the decoder refuses such a message on its own).
@@ -35,52 +34,20 @@ std::optional<std::uint64_t> PresentPoints(std::string_view Bitmap, std::uint64_
   }
   std::uint64_t present = 0;
   const std::size_t wholeBytes = std::size_t(Points / 8);
-  for (std::size_t index = 0; index < wholeBytes; ++index) {
+  std::size_t index = 0;
+  // Eight bytes at a time: the bits' order within the word does not change their count.
+  for (; index + 8 <= wholeBytes; index += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, Bitmap.data() + index, sizeof word);
+    present += std::popcount(word);
+  }
+  for (; index < wholeBytes; ++index) {
     present += std::popcount(std::uint8_t(Bitmap[index]));
   }
   if (const unsigned rest = unsigned(Points % 8); rest != 0) {
     present += std::popcount(unsigned(std::uint8_t(Bitmap[wholeBytes]) >> (8 - rest)));
   }
   return present;
-}
-
-// Walks the sections after the indicator section up to the first data section.
-TFirstField ReadFirstField(std::string_view Message, int Number) {
-  constexpr std::size_t kIndicatorBytes = 16, kEndBytes = 4, kHeaderBytes = 5;
-  TFirstField field;
-  std::size_t position = kIndicatorBytes;
-  while (position + kHeaderBytes <= Message.size() - kEndBytes) {
-    const std::uint64_t length = BigEndian(Message, position, 4);
-    const int section = std::uint8_t(Message[position + 4]);
-    if (length < kHeaderBytes || length > Message.size() - kEndBytes - position) {
-      throw TDegribError("message " + std::to_string(Number) + ": section " +
-                         std::to_string(section) + " states an impossible length");
-    }
-    const std::string_view body = Message.substr(position, std::size_t(length));
-    if (section == 3 && length >= 10) {
-      field.GridPoints = BigEndian(body, 6, 4);
-    } else if (section == 5 && length >= 20) {
-      field.CodedValues = BigEndian(body, 5, 4);
-      field.Template = int(BigEndian(body, 9, 2));
-      field.BitsPerValue = std::uint8_t(body[19]);
-    } else if (section == 6 && length >= 6) {
-      const unsigned indicator = std::uint8_t(body[5]);
-      if (indicator == kNoBitmap) {
-        field.GridValues = field.GridPoints;
-        field.Bitmap.Kind = TFieldBitmap::TKind::None;
-      } else if (indicator == kOwnBitmap) {
-        field.GridValues = PresentPoints(body.substr(6), field.GridPoints);
-        if (field.GridValues) {
-          field.Bitmap = {TFieldBitmap::TKind::Own, body.substr(6)};
-        }
-      }
-    } else if (section == 7) {
-      field.Data = body.substr(kHeaderBytes);
-      break;
-    }
-    position += std::size_t(length);
-  }
-  return field;
 }
 
 // Width × height of the first component of a JPEG 2000 codestream, from its SIZ marker
@@ -124,6 +91,54 @@ std::uint64_t BigEndian(std::string_view Bytes, std::size_t Offset, int Count) {
   return value;
 }
 
+TFirstField ReadFirstField(std::string_view Message, int Number) {
+  constexpr std::size_t kIndicatorBytes = 16, kEndBytes = 4, kHeaderBytes = 5;
+  TFirstField field;
+  std::size_t position = kIndicatorBytes;
+  while (position + kHeaderBytes <= Message.size() - kEndBytes) {
+    const std::uint64_t length = BigEndian(Message, position, 4);
+    const int section = std::uint8_t(Message[position + 4]);
+    if (length < kHeaderBytes || length > Message.size() - kEndBytes - position) {
+      throw TDegribError("message " + std::to_string(Number) + ": section " +
+                         std::to_string(section) + " states an impossible length");
+    }
+    const std::string_view body = Message.substr(position, std::size_t(length));
+    if (section == 3 && length >= 10) {
+      field.GridPoints = BigEndian(body, 6, 4);
+      if (length >= kLatLonScanningEnd && BigEndian(body, 12, 2) == kLatLonGrid) {
+        field.LatLon = {BigEndian(body, 30, 4), BigEndian(body, 34, 4), std::uint8_t(body[71])};
+      }
+    } else if (section == 5 && length >= 20) {
+      field.CodedValues = BigEndian(body, 5, 4);
+      field.Template = int(BigEndian(body, 9, 2));
+      field.ReferenceValue = std::bit_cast<float>(std::uint32_t(BigEndian(body, 11, 4)));
+      field.BinaryScale = SignAndMagnitude(BigEndian(body, 15, 2));
+      field.DecimalScale = SignAndMagnitude(BigEndian(body, 17, 2));
+      field.BitsPerValue = std::uint8_t(body[19]);
+    } else if (section == 6 && length >= 6) {
+      const unsigned indicator = std::uint8_t(body[5]);
+      if (indicator == kNoBitmap) {
+        field.GridValues = field.GridPoints;
+        field.Bitmap.Kind = TFieldBitmap::TKind::None;
+      } else if (indicator == kOwnBitmap) {
+        field.GridValues = PresentPoints(body.substr(6), field.GridPoints);
+        if (field.GridValues) {
+          field.Bitmap = {TFieldBitmap::TKind::Own, body.substr(6), *field.GridValues};
+        }
+      }
+    } else if (section == 7) {
+      field.Data = body.substr(kHeaderBytes);
+      break;
+    }
+    position += std::size_t(length);
+  }
+  return field;
+}
+
+bool IsJpeg2000(const TFirstField& Field) {
+  return Field.Template == kJpeg2000 || Field.Template == kJpeg2000Local;
+}
+
 TFieldBitmap FirstFieldBitmap(std::string_view Message, int Number) {
   return ReadFirstField(Message, Number).Bitmap;
 }
@@ -136,7 +151,7 @@ void CheckCodedValues(std::string_view Message, int Number) {
     throw TDegribError(message + "the packed data codes " + std::to_string(field.CodedValues) +
                        " values for a grid of " + std::to_string(*field.GridValues));
   }
-  const bool jpeg = field.Template == kJpeg2000 || field.Template == kJpeg2000Local;
+  const bool jpeg = IsJpeg2000(field);
   const bool png = field.Template == kPng || field.Template == kPngLocal;
   if ((!jpeg && !png) || field.BitsPerValue == 0) {
     return;  // no image; a constant field decodes nothing

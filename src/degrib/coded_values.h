@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace sq {
@@ -18,7 +19,38 @@ struct TFieldBitmap {
   // Own: one bit a point in the grid's order, the first in the highest bit of the first byte,
   // set where the point has a value; at least as many bits as the grid has points.
   std::string_view Bits;
+  std::uint64_t Present = 0;  // Own: the points it marks as having a value
 };
+
+// What the sections of a message's first field say about its values.
+struct TFirstField {
+  std::uint64_t GridPoints = 0;             // section 3
+  std::optional<std::uint64_t> GridValues;  // points less those the bitmap marks missing
+  // A regular latitude/longitude grid (template 3.0): its points along a parallel and along a
+  // meridian, and its scanning mode flags.
+  struct TLatLon {
+    std::uint64_t Ni = 0;
+    std::uint64_t Nj = 0;
+    unsigned ScanningMode = 0;
+  };
+  std::optional<TLatLon> LatLon;
+  std::uint64_t CodedValues = 0;  // section 5
+  int Template = -1;
+  // A coded value X stands for (R + X × 2^E) ÷ 10^D.
+  double ReferenceValue = 0;
+  int BinaryScale = 0;
+  int DecimalScale = 0;
+  int BitsPerValue = 0;
+  std::string_view Data;  // section 7 after its header
+  TFieldBitmap Bitmap;
+};
+
+// The sections of Message up to its first data section. Throws TDegribError for message Number
+// when a section states an impossible length.
+TFirstField ReadFirstField(std::string_view Message, int Number);
+
+// Whether the field's data is a JPEG 2000 codestream.
+bool IsJpeg2000(const TFirstField& Field);
 
 // The bitmap of the first field of Message; Other also for a predefined bitmap, the bitmap of
 // an earlier field and a bitmap shorter than the grid. Throws TDegribError for message Number

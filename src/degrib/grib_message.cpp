@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include <eccodes.h>
 
 #include "degrib/coded_values.h"
+#include "degrib/jpeg2000.h"
 
 namespace sq {
 
@@ -150,37 +152,65 @@ public:
         jPositive_(Message.LongOr("jScansPositively", 0) != 0),
         jConsecutive_(Message.LongOr("jPointsAreConsecutive", 0) != 0),
         alternate_(Message.LongOr("alternativeRowScanning", 0) != 0) {}
+  // From the scanning mode flags of a grid definition: bit 1 (128) i scans negatively, bit 2
+  // j scans positively, bit 3 points of a column are consecutive, bit 4 rows alternate.
+  OutputOrder(long Nx, long Ny, unsigned ScanningMode)
+      : nx_(Nx),
+        ny_(Ny),
+        iNegative_((ScanningMode & 0x80) != 0),
+        jPositive_((ScanningMode & 0x40) != 0),
+        jConsecutive_((ScanningMode & 0x20) != 0),
+        alternate_((ScanningMode & 0x10) != 0) {}
 
   int Nx() const { return int(nx_); }
   int Ny() const { return int(ny_); }
   std::size_t Points() const { return std::size_t(nx_) * std::size_t(ny_); }
 
-  // Calls Take with the output index of every point, in the message's order, until Take
-  // returns false. Walking line by line spares a division for every point.
+  // Calls Take(First, Step, Length) for every line of points (a row, or a column where the
+  // points of a column are consecutive) in the message's order, until Take returns false: the
+  // line's points go to the output places First, First + Step, … (Length of them).
   template <typename Visit>
-  void ForEachPlace(Visit&& Take) const {
+  void ForEachLine(Visit&& Take) const {
     const long lines = jConsecutive_ ? nx_ : ny_;
     const long length = jConsecutive_ ? ny_ : nx_;
     for (long line = 0; line < lines; ++line) {
       const bool reversed = alternate_ && line % 2 == 1;
-      for (long step = 0; step < length; ++step) {
-        const long along = reversed ? length - 1 - step : step;
-        long column = jConsecutive_ ? line : along;
-        long row = jConsecutive_ ? along : line;
-        if (iNegative_) {
-          column = nx_ - 1 - column;
-        }
-        if (!jPositive_) {
-          row = ny_ - 1 - row;
-        }
-        if (!Take(std::size_t(row * nx_ + column))) {
-          return;
-        }
+      const long first = PlaceOf(line, reversed ? length - 1 : 0);
+      const long step = length < 2 ? 0 : PlaceOf(line, reversed ? length - 2 : 1) - first;
+      if (!Take(first, step, length)) {
+        return;
       }
     }
   }
 
+  // Calls Take with the output index of every point, in the message's order, until Take
+  // returns false.
+  template <typename Visit>
+  void ForEachPlace(Visit&& Take) const {
+    ForEachLine([&](long First, long Step, long Length) {
+      for (long point = 0; point < Length; ++point) {
+        if (!Take(std::size_t(First + point * Step))) {
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+
 private:
+  // The output index of the point Along points into line Line of the message.
+  long PlaceOf(long Line, long Along) const {
+    long column = jConsecutive_ ? Line : Along;
+    long row = jConsecutive_ ? Along : Line;
+    if (iNegative_) {
+      column = nx_ - 1 - column;
+    }
+    if (!jPositive_) {
+      row = ny_ - 1 - row;
+    }
+    return row * nx_ + column;
+  }
+
   long nx_, ny_;
   bool iNegative_, jPositive_, jConsecutive_, alternate_;
 };
@@ -285,60 +315,130 @@ void ThrowDecodingError(const TGribMessage& Message, int Error) {
   throw TDegribError("message " + std::to_string(Message.Number()) + ": " + EccodesMessage(Error));
 }
 
-// The values ecCodes decodes from Key, all of them.
-std::vector<double> DecodedArray(const TGribMessage& Message, const char* Key) {
-  std::size_t count = 0;
-  int error = codes_get_size(Message.Handle(), Key, &count);
-  std::vector<double> values(error == 0 ? count : 0);
-  if (error == 0 && count > 0) {
-    error = codes_get_double_array(Message.Handle(), Key, values.data(), &count);
+// The values ecCodes decodes from Key, all of them, in a buffer that is not first filled with
+// zeros (ecCodes writes every value).
+struct TDecodedArray {
+  std::unique_ptr<double[]> Values;
+  std::size_t Count = 0;
+};
+
+TDecodedArray DecodedArray(const TGribMessage& Message, const char* Key) {
+  TDecodedArray decoded;
+  int error = codes_get_size(Message.Handle(), Key, &decoded.Count);
+  if (error == 0 && decoded.Count > 0) {
+    decoded.Values.reset(new double[decoded.Count]);
+    error = codes_get_double_array(Message.Handle(), Key, decoded.Values.get(), &decoded.Count);
   }
   if (error != 0) {
     ThrowDecodingError(Message, error);
   }
-  values.resize(count);
-  return values;
+  return decoded;
 }
 
-// The values of the grid as floats, decoded whole and put in the output order. Where the message
-// carries its own bitmap (or none), only the coded values are decoded and the bitmap is applied
-// here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a grid of
-// doubles and expands the values in a copy of their own.
-std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
-  const void* bytes = nullptr;
-  std::size_t size = 0;
-  TFieldBitmap bitmap;
-  if (Message.LongOr("edition", 0) == 2 &&
-      codes_get_message(Message.Handle(), &bytes, &size) == 0) {
-    bitmap = FirstFieldBitmap({static_cast<const char*>(bytes), size}, Message.Number());
+// The values of a grid in the output order, as floats: Coded(i) gives coded value i of Count.
+// Where Bitmap is the field's own, it marks the points that have a coded value (the others get
+// 9999); a bitmap that marks every point is no bitmap, and then whole lines of values go to their
+// places at once.
+template <typename TCoded>
+std::vector<float> OrderValues(const TGribMessage& Message, const OutputOrder& Order,
+                               const TFieldBitmap& Bitmap, std::size_t Count, TCoded&& Coded) {
+  const std::size_t points = Order.Points();
+  const bool own = Bitmap.Kind == TFieldBitmap::TKind::Own && Bitmap.Present < points;
+  if (!own && Count != points) {
+    ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
-  const std::size_t count = Order.Points();
-  // A damaged message can order its sections so that the bitmap is measured against another
-  // count of points than the grid's; ecCodes then resolves it.
-  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (count + 7) / 8) {
-    bitmap.Kind = TFieldBitmap::TKind::Other;
-  }
-  const bool own = bitmap.Kind == TFieldBitmap::TKind::Own;
-  const std::vector<double> coded =
-      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
-  std::vector<float> values(count);
+  std::vector<float> values(points);
   std::size_t index = 0, next = 0;
-  Order.ForEachPlace([&](std::size_t Place) {
-    const bool present = !own || (std::uint8_t(bitmap.Bits[index / 8]) >> (7 - index % 8) & 1);
-    ++index;
-    if (!present) {
-      values[Place] = float(kMissingValue);
-    } else if (next < coded.size()) {
-      values[Place] = float(coded[next++]);
-    } else {
-      ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+  Order.ForEachLine([&](long First, long Step, long Length) {
+    if (!own) {
+      for (long point = 0; point < Length; ++point) {
+        values[std::size_t(First + point * Step)] = Coded(next + std::size_t(point));
+      }
+      next += std::size_t(Length);
+      return true;
+    }
+    for (long point = 0; point < Length; ++point, ++index) {
+      const std::size_t place = std::size_t(First + point * Step);
+      if (!(std::uint8_t(Bitmap.Bits[index / 8]) >> (7 - index % 8) & 1)) {
+        values[place] = float(kMissingValue);
+      } else if (next < Count) {
+        values[place] = Coded(next++);
+      } else {
+        ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
+      }
     }
     return true;
   });
-  if (next != coded.size()) {
+  if (next != Count) {
     ThrowDecodingError(Message, CODES_WRONG_ARRAY_SIZE);
   }
   return values;
+}
+
+// The values of the grid as floats, decoded whole by ecCodes and put in the output order. Where
+// the message carries its own bitmap (or none), only the coded values are decoded and the bitmap
+// is applied here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a
+// grid of doubles and expands the values in a copy of their own.
+std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
+  TFieldBitmap bitmap;
+  if (Message.Edition() == 2) {
+    bitmap = FirstFieldBitmap(Message.Bytes(), Message.Number());
+  }
+  // A damaged message can order its sections so that the bitmap is measured against another
+  // count of points than the grid's; ecCodes then resolves it.
+  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (Order.Points() + 7) / 8) {
+    bitmap.Kind = TFieldBitmap::TKind::Other;
+  }
+  const TDecodedArray coded =
+      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
+  return OrderValues(Message, Order, bitmap, coded.Count,
+                     [&](std::size_t Index) { return float(coded.Values[Index]); });
+}
+
+// n^Exponent by repeated multiplication or division, as ecCodes scales coded values, so that the
+// values come out as ecCodes' own do.
+double PowerOf(long Base, long Exponent) {
+  double power = 1;
+  for (; Exponent < 0; ++Exponent) {
+    power /= double(Base);
+  }
+  for (; Exponent > 0; --Exponent) {
+    power *= double(Base);
+  }
+  return power;
+}
+
+// A regular latitude/longitude grid packed as JPEG 2000, decoded straight from its codestream:
+// through ecCodes it takes a quarter more time (ecCodes first reads every definition of the
+// format, then expands the samples to doubles in a copy of its own). Any other grid or packing,
+// and a codestream that does not decode, is left to ecCodes: nullopt.
+std::optional<TGribFloats> DecodeJpeg2000Grid(const TGribMessage& Message) {
+  if (Message.Edition() != 2) {
+    return std::nullopt;
+  }
+  const TFirstField field = ReadFirstField(Message.Bytes(), Message.Number());
+  if (!IsJpeg2000(field) || !field.LatLon || field.BitsPerValue == 0 ||
+      field.Bitmap.Kind == TFieldBitmap::TKind::Other) {
+    return std::nullopt;
+  }
+  const auto [ni, nj, scanning] = *field.LatLon;
+  if (ni == 0 || nj == 0 || ni > std::uint64_t(kMaxPoints) || nj > std::uint64_t(kMaxPoints) ||
+      ni * nj != field.GridPoints || ni * nj > std::uint64_t(kMaxPoints)) {
+    return std::nullopt;
+  }
+  const OutputOrder order(long(ni), long(nj), scanning);
+  const double binaryScale = PowerOf(2, field.BinaryScale);
+  const double decimalScale = PowerOf(10, -field.DecimalScale);
+  std::optional<TGribFloats> grid;
+  DecodeJpeg2000(field.Data, field.CodedValues, [&](const std::int32_t* Samples) {
+    grid = TGribFloats{
+        order.Nx(), order.Ny(),
+        OrderValues(Message, order, field.Bitmap, field.CodedValues, [&](std::size_t Index) {
+          return float((double(Samples[Index]) * binaryScale + field.ReferenceValue) *
+                       decimalScale);
+        })};
+  });
+  return grid;
 }
 
 struct IteratorDeleter {
@@ -395,25 +495,44 @@ OutputOrder ReadyToDecode(TGribMessage& Message) {
 
 }  // namespace
 
-TGribMessage::TGribMessage(codes_handle* Handle, int Number, long Offset)
-    : handle_(Handle), number_(Number), offset_(Offset) {}
+TGribMessage::TGribMessage(std::string File, std::string Bytes, int Number, long Offset,
+                           int Edition)
+    : file_(std::move(File)),
+      bytes_(std::move(Bytes)),
+      number_(Number),
+      offset_(Offset),
+      edition_(Edition) {}
 
-TGribMessage::~TGribMessage() { codes_handle_delete(handle_); }
+TGribMessage::~TGribMessage() {
+  if (handle_ != nullptr) {
+    codes_handle_delete(handle_);
+  }
+}
+
+codes_handle* TGribMessage::Handle() const {
+  if (handle_ == nullptr) {
+    handle_ = codes_handle_new_from_message(nullptr, bytes_.data(), bytes_.size());
+    if (handle_ == nullptr) {
+      throw TDegribError(file_ + ": message " + std::to_string(number_) + " cannot be decoded");
+    }
+  }
+  return handle_;
+}
 
 long TGribMessage::Long(const char* Key) const {
   long value = 0;
-  Require(codes_get_long(handle_, Key, &value), Key);
+  Require(codes_get_long(Handle(), Key, &value), Key);
   return value;
 }
 
 long TGribMessage::LongOr(const char* Key, long Fallback) const {
   long value = 0;
-  return codes_get_long(handle_, Key, &value) == 0 ? value : Fallback;
+  return codes_get_long(Handle(), Key, &value) == 0 ? value : Fallback;
 }
 
 double TGribMessage::Double(const char* Key) const {
   double value = 0;
-  Require(codes_get_double(handle_, Key, &value), Key);
+  Require(codes_get_double(Handle(), Key, &value), Key);
   return value;
 }
 
@@ -427,7 +546,7 @@ void TGribMessage::Require(int Error, const char* Key) const {
 std::string TGribMessage::Text(const char* Key) const {
   char value[256];
   std::size_t length = sizeof value;
-  if (codes_get_string(handle_, Key, value, &length) != 0) {
+  if (codes_get_string(Handle(), Key, value, &length) != 0) {
     return {};
   }
   return std::string(value);
@@ -445,16 +564,11 @@ void VisitMessages(const std::string& File, int Selection,
     if (Selection != 0 && Selection != number) {
       continue;
     }
-    // ecCodes reads the message in place: the bytes stay until the handle is gone.
-    const std::string bytes = file.ReadMessage(frame, number);
+    std::string bytes = file.ReadMessage(frame, number);
     if (frame.Edition == 2) {
       CheckCodedValues(bytes, number);
     }
-    codes_handle* handle = codes_handle_new_from_message(nullptr, bytes.data(), bytes.size());
-    if (handle == nullptr) {
-      throw TDegribError(File + ": message " + std::to_string(number) + " cannot be decoded");
-    }
-    TGribMessage message(handle, number, long(frame.Start));
+    TGribMessage message(File, std::move(bytes), number, long(frame.Start), frame.Edition);
     Visit(message);
     if (Selection == number) {
       return;
@@ -474,6 +588,9 @@ TGribGrid DecodeGrid(TGribMessage& Message) {
 }
 
 TGribFloats DecodeFloats(TGribMessage& Message) {
+  if (std::optional<TGribFloats> grid = DecodeJpeg2000Grid(Message)) {
+    return std::move(*grid);
+  }
   const OutputOrder order = ReadyToDecode(Message);
   return {order.Nx(), order.Ny(), DecodeValues(Message, order)};
 }

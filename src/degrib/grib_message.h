@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct grib_handle codes_handle;
@@ -20,16 +21,22 @@ public:
 // The value every output writes for a grid point without a value.
 constexpr double kMissingValue = 9999.0;
 
+// One message of a GRIB file. ecCodes reads it only when a key or its values are first asked
+// for, so that a message decoded without ecCodes costs none of its set-up.
 class TGribMessage {
 public:
-  TGribMessage(codes_handle* Handle, int Number, long Offset);
+  // Message Number (from 1) of File, of edition Edition, found at byte Offset.
+  TGribMessage(std::string File, std::string Bytes, int Number, long Offset, int Edition);
   ~TGribMessage();
   TGribMessage(const TGribMessage&) = delete;
   TGribMessage& operator=(const TGribMessage&) = delete;
 
   int Number() const { return number_; }   // counted from 1
   long Offset() const { return offset_; }  // byte offset of the message in its file
-  codes_handle* Handle() const { return handle_; }
+  int Edition() const { return edition_; }
+  std::string_view Bytes() const { return bytes_; }
+  // ecCodes' handle of the message; throws TDegribError when ecCodes cannot read it.
+  codes_handle* Handle() const;
 
   long Long(const char* Key) const;  // throws TDegribError when the key is missing
   long LongOr(const char* Key, long Fallback) const;
@@ -39,9 +46,12 @@ public:
 private:
   void Require(int Error, const char* Key) const;  // throws for a key that could not be read
 
-  codes_handle* handle_;
+  std::string file_;
+  std::string bytes_;  // ecCodes reads the message in place: they outlive the handle
+  mutable codes_handle* handle_ = nullptr;
   int number_;
   long offset_;
+  int edition_;
 };
 
 // Calls Visit for message Selection (from 1) of File, or for every message when Selection is

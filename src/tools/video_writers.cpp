@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <array>
+#include <cstdio>
 #include <streambuf>
 #include <ostream>
 #include <string>
@@ -35,12 +36,25 @@ QImage FrameAtVideoSize(const QImage& Frame, int Width, int Height) {
   return boxed;
 }
 
-// An ostream buffer that hands its bytes to an output file.
+// An ostream buffer that hands its bytes to an output file. It seeks where the file can (the
+// encoder goes back to its header once the video is written); a pipe or device cannot.
 class TOutputFileBuffer final : public std::streambuf {
 public:
   explicit TOutputFileBuffer(TOutputFile& File) : file_(File) {}
 
 protected:
+  pos_type seekoff(off_type Offset, std::ios_base::seekdir Direction,
+                   std::ios_base::openmode) override {
+    const int whence = Direction == std::ios_base::beg   ? SEEK_SET
+                       : Direction == std::ios_base::cur ? SEEK_CUR
+                                                         : SEEK_END;
+    if (fseeko(file_.Stream(), static_cast<off_t>(Offset), whence) != 0)
+      return pos_type(off_type(-1));
+    return pos_type(static_cast<off_type>(ftello(file_.Stream())));
+  }
+  pos_type seekpos(pos_type Position, std::ios_base::openmode Mode) override {
+    return seekoff(off_type(Position), std::ios_base::beg, Mode);
+  }
   std::streamsize xsputn(const char* Bytes, std::streamsize Count) override {
     file_.Write(std::string_view(Bytes, static_cast<std::size_t>(Count)));
     return Count;

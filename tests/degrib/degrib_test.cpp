@@ -473,12 +473,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "the packed data codes 1028 values for a grid of 1029"}),
     [](const testing::TestParamInfo<PackingCase>& Info) { return std::string(Info.param.Name); });
 
-// The binary grid applies the message's bitmap, or has a value at every point without one, for
-// simply packed and JPEG 2000 packed data alike: each value is grib_get_data's at that point.
+// The binary grid applies the message's bitmap, or has a value at every point without one or
+// with one that marks every point, for simply packed and JPEG 2000 packed data alike: each value
+// is grib_get_data's at that point.
 struct BitmapCase {
   const char* Name;
   const char* PackingType;
   bool Bitmap;
+  bool Missing;  // some points have no value
 };
 
 void PrintTo(const BitmapCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
@@ -490,7 +492,7 @@ TEST_P(DegribBitmap, GridHasGribGetDataValues) {
   GribSample sample;
   sample.PackingType = GetParam().PackingType;
   sample.Values = sqtest::PatternValues(sample.Nx * sample.Ny);
-  if (!GetParam().Bitmap) {
+  if (!GetParam().Missing) {
     std::replace(sample.Values.begin(), sample.Values.end(), 9999.0, 1.5);
   }
   const std::string written = (folder / "written.grib2").string();
@@ -513,17 +515,60 @@ TEST_P(DegribBitmap, GridHasGribGetDataValues) {
     EXPECT_FLOAT_EQ(grid[place], float(peer[point].Value)) << point;
     missing += grid[place] == 9999.0f;
   }
-  EXPECT_EQ(missing > 0, GetParam().Bitmap);
+  EXPECT_EQ(missing > 0, GetParam().Missing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packings, DegribBitmap,
-                         testing::Values(BitmapCase{"SimpleWithBitmap", "", true},
-                                         BitmapCase{"SimpleWithoutBitmap", "", false},
-                                         BitmapCase{"JpegWithBitmap", "grid_jpeg", true},
-                                         BitmapCase{"JpegWithoutBitmap", "grid_jpeg", false}),
-                         [](const testing::TestParamInfo<BitmapCase>& Info) {
-                           return std::string(Info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Packings, DegribBitmap,
+    testing::Values(BitmapCase{"SimpleWithBitmap", "", true, true},
+                    BitmapCase{"SimpleWithoutBitmap", "", false, false},
+                    BitmapCase{"SimpleWithFullBitmap", "", true, false},
+                    BitmapCase{"JpegWithBitmap", "grid_jpeg", true, true},
+                    BitmapCase{"JpegWithoutBitmap", "grid_jpeg", false, false},
+                    BitmapCase{"JpegWithFullBitmap", "grid_jpeg", true, false}),
+    [](const testing::TestParamInfo<BitmapCase>& Info) { return std::string(Info.param.Name); });
+
+// A JPEG 2000 packed grid comes out in the same order, with the same values, as the same grid
+// simply packed, whatever order its points are stored in: each of the scanning mode's flags.
+class DegribJpegScanning : public testing::TestWithParam<const char*> {};
+
+TEST_P(DegribJpegScanning, GridEqualsTheSimplyPackedOne) {
+  sqtest::TempDir folder;
+  GribSample sample;
+  sample.Nx = 7;
+  sample.Ny = 5;
+  std::vector<float> grids[2];
+  for (const bool jpeg : {false, true}) {
+    sample.PackingType = jpeg ? "grid_jpeg" : "";
+    const std::string name = jpeg ? "jpeg" : "simple";
+    const std::string written = (folder / (name + "_written.grib2")).string();
+    const std::string grib = (folder / (name + ".grib2")).string();
+    sqtest::WriteGribFile(written, {sample});
+    ASSERT_EQ(RunProgram({"grib_set", "-s", GetParam(), written, grib}).ExitCode, 0);
+    const std::string data = (folder / (name + ".dat")).string();
+    const ProgramOutput run = Degrib({grib, "-Data", "-out", data});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    grids[jpeg] = ReadFloats(data);
+  }
+  ASSERT_EQ(grids[0].size(), std::size_t(sample.Nx * sample.Ny));
+  ASSERT_EQ(grids[1].size(), grids[0].size());
+  for (std::size_t point = 0; point < grids[0].size(); ++point) {
+    EXPECT_FLOAT_EQ(grids[1][point], grids[0][point]) << point;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanning, DegribJpegScanning,
+    testing::Values("iScansNegatively=0", "iScansNegatively=1", "jScansPositively=1",
+                    "jPointsAreConsecutive=1", "alternativeRowScanning=1"),
+    [](const testing::TestParamInfo<const char*>& Info) {
+      std::string name = Info.param;
+      name.erase(
+          std::remove_if(name.begin(), name.end(),
+                         [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+          name.end());
+      return name;
+    });
 
 // A request for the first message reads that message only: behind it lies a sparse gap of
 // 64 GiB that reading the whole file would have to allocate.

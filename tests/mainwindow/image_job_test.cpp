@@ -496,6 +496,10 @@ TEST_F(VideoJobTest, MpegJobLastsTheVideosLengthAndDecodes) {
   EXPECT_EQ(Probe({"-v", "error", "-show_entries", "stream=codec_name,width,height,r_frame_rate",
                    "-of", "csv=p=0", QString::fromStdString(output)}),
             "mpeg1video,160,120,30/1");
+  // Players take an elementary stream's duration from its size and the header's bit rate.
+  const std::string duration = Probe({"-v", "error", "-show_entries", "format=duration", "-of",
+                                      "csv=p=0", QString::fromStdString(output)});
+  EXPECT_NEAR(std::atof(duration.c_str()), 3.0, 1 / 30.0) << duration;
   QProcess decode;
   decode.start("ffmpeg",
                {"-v", "error", "-xerror", "-i", QString::fromStdString(output), "-f", "null", "-"});

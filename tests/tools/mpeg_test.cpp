@@ -445,8 +445,15 @@ TEST(MpegChrominance, UsesTheStudioRangeWithGreyAt128) {
 
 // ---- stream syntax -----------------------------------------------------------------------------
 
+// The sequence header's bit rate for Bytes holding Pictures at 30 per second: 400 bits per second
+// a unit, rounded.
+std::uint32_t MeanBitRate(const std::string& bytes, int pictures) {
+  return static_cast<std::uint32_t>((bytes.size() * 8 * 30 + 200 * pictures) / (400 * pictures));
+}
+
 // A 16 × 16 picture whose three planes are all 128 (RGB 130, 131, 130): DC levels 128,
-// differences 0 from the reset predictors, no AC codes; every header field as written.
+// differences 0 from the reset predictors, no AC codes; every header field as written, the bit
+// rate the sequence's mean and the buffer one unit (16,384 bits), which holds the picture.
 TEST(MpegSyntax, UniformGreyIPictureFieldByField) {
   const std::string bytes = Encode({Uniform(16, 16, 130, 131, 130)}, {Pic::I}).Bytes;
   BitReader bits(bytes, 0);
@@ -457,9 +464,9 @@ TEST(MpegSyntax, UniformGreyIPictureFieldByField) {
       {12, 16},
       {4, 1},
       {4, ThirtyPerSecond + 1},
-      {18, 0x3FFFF},
+      {18, MeanBitRate(bytes, 1)},
       {1, 1},
-      {10, 32},
+      {10, 1},
       {1, 0},
       {1, 0},
       {1, 0},
@@ -763,12 +770,14 @@ class RecordingBuffer : public std::streambuf {
 public:
   explicit RecordingBuffer(bool fail = false) : Fail_(fail) {}
   std::vector<std::streamsize> Writes;
+  std::string Bytes;
 
 protected:
-  std::streamsize xsputn(const char*, std::streamsize count) override {
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
     if (Fail_)
       return 0;
     Writes.push_back(count);
+    Bytes.append(bytes, static_cast<std::size_t>(count));
     return count;
   }
 
@@ -789,6 +798,20 @@ TEST(MpegOutput, WritesWholeBuffersThenTheRest) {
   for (std::size_t i = 0; i + 1 < buffer.Writes.size(); ++i)
     EXPECT_EQ(buffer.Writes[i], 4096) << "write " << i;
   EXPECT_LE(buffer.Writes.back(), 4096);
+}
+
+// An output that cannot seek (a pipe) keeps the header's "variable" bit rate and buffer size.
+TEST(MpegOutput, AnOutputThatCannotSeekKeepsTheVariableBitRate) {
+  RecordingBuffer buffer;
+  std::ostream out(&buffer);
+  sq::TMpeg mpeg;
+  mpeg.Init(64, 48, DefaultQuantizer, DefaultTolerance, ThirtyPerSecond, out);
+  mpeg.AddIPicture(MovingSquare(64, 48, 0).View());
+  mpeg.Finish();
+  BitReader bits(buffer.Bytes, 8);
+  EXPECT_EQ(bits.Read(18), 0x3FFFFu);
+  EXPECT_EQ(bits.Read(1), 1u);
+  EXPECT_EQ(bits.Read(10), 32u);
 }
 
 TEST(MpegOutput, AFailingStreamIsReported) {

@@ -67,6 +67,26 @@ TEST(VideoWritersTest, MpegHoldsOnePicturePerFrameAndDecodesWithoutError) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// Players estimate an elementary stream's duration from its size and the header's bit rate, so
+// 90 frames at 30 per second must show as 3 s, not as the fraction of a second a "variable" bit
+// rate gives.
+TEST(VideoWritersTest, MpegDurationIsItsFramesAtThirtyPerSecond) {
+  sqtest::TempDir dir;
+  const auto file = dir / "video.mpeg";
+  constexpr int Frames = 90;
+  auto writer = sq::CreateVideoWriter(Options(sq::TVideoFormat::Mpeg), file);
+  for (std::uint32_t frame = 0; frame < Frames; ++frame)
+    writer->AddFrame(Frame(64, 48, static_cast<int>(frame)), frame);
+  writer->Finish();
+  const QString duration =
+      RunTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                          QString::fromStdString(file.string())});
+  bool number = false;
+  const double seconds = duration.trimmed().toDouble(&number);
+  ASSERT_TRUE(number) << duration.toStdString();
+  EXPECT_NEAR(seconds, Frames / 30.0, 1 / 30.0);
+}
+
 TEST(VideoWritersTest, GifHasEveryFrameWithADelayAndItsOwnPalette) {
   sqtest::TempDir dir;
   const auto file = dir / "video.gif";

@@ -1,11 +1,14 @@
 #include "tools/mpeg/mpeg.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "tools/mpeg/mpegclones.h"
 #include "tools/mpeg/mpegdat.h"
 #include "tools/mpeg/mpegrecon.h"
 
@@ -35,86 +38,133 @@ constexpr int EscapeStride = 34;
 // The macroblock escape "00000001000": 33 more to the address increment that follows.
 constexpr TMpegCode MacroblockEscape{0x8, 11};
 
+// The sequence header's bit rate field in units of 400 bits per second, and its buffer size
+// in units of 16,384 bits.
+constexpr std::uint32_t VariableBitRate = 0x3FFFF;
+constexpr std::uint32_t MaxBitRate = 0x3FFFE;
+constexpr std::uint32_t MaxBufferSize = 1023;
+constexpr std::uint32_t BitRateUnit = 400;
+constexpr std::uint32_t BufferSizeUnit = 16384;
+// Where the word of bit rate, marker, buffer size and the three flags lies in the sequence
+// header: after the start code, the sizes, the aspect ratio and the picture rate.
+constexpr std::uint64_t BitRateWordOffset = 8;
+
+// Bit rate 18 bits, marker bit, VBV buffer size 10 bits, then constrained parameters, load intra
+// matrix and load non-intra matrix, all 0.
+std::uint32_t BitRateWord(std::uint32_t BitRate, std::uint32_t BufferSize) {
+  return BitRate << 14 | 1u << 13 | BufferSize << 3;
+}
+
 const char* const InitFailed = "Reelwright initialization failed.\rCheck the input parameters.";
 
-// One pass of the 8-point forward DCT on s[0 … 7], writing output k to out[k × OutStride].
-void TransformRow(const int* S, int* Out, int OutStride) {
-  const int a0 = S[0] + S[7], a1 = S[1] + S[6], a2 = S[2] + S[5], a3 = S[3] + S[4];
-  const int d0 = S[0] - S[7], d1 = S[1] - S[6], d2 = S[2] - S[5], d3 = S[3] - S[4];
-  const int b0 = a0 + a3, b1 = a1 + a2, b2 = a1 - a2, b3 = a0 - a3;
-  Out[0] = (b0 + b1) * MpegC4 / 8192;
-  Out[4 * OutStride] = (b0 - b1) * MpegC4 / 8192;
-  Out[2 * OutStride] = (b3 * MpegC2 + b2 * MpegC6) / 8192;
-  Out[6 * OutStride] = (b3 * MpegC6 - b2 * MpegC2) / 8192;
-  const int e1 = (d1 + d2) * MpegC4 / 4096, e2 = (d1 - d2) * MpegC4 / 4096;
-  const int p = d0 + e1, q = d3 + e2, r = d0 - e1, t = d3 - e2;
-  Out[1 * OutStride] = (MpegC1 * p + MpegC7 * q) / 8192;
-  Out[7 * OutStride] = (MpegC7 * p - MpegC1 * q) / 8192;
-  Out[5 * OutStride] = (MpegC5 * r + MpegC3 * t) / 8192;
-  Out[3 * OutStride] = (MpegC3 * r - MpegC5 * t) / 8192;
+// One pass of the 8-point forward DCT on eight lines at once: In[8 i + l] is sample i of line l,
+// Out[8 k + l] its output k; ÷ 8192 and ÷ 4096 truncate toward zero. The lines are independent,
+// so the compiler runs them side by side in vector registers.
+[[gnu::always_inline]] inline void TransformLines(const TMpegBlock& In, TMpegBlock& Out) {
+  for (int l = 0; l < 8; ++l) {
+    const int s0 = In[l], s1 = In[8 + l], s2 = In[16 + l], s3 = In[24 + l], s4 = In[32 + l],
+              s5 = In[40 + l], s6 = In[48 + l], s7 = In[56 + l];
+    const int a0 = s0 + s7, a1 = s1 + s6, a2 = s2 + s5, a3 = s3 + s4;
+    const int d0 = s0 - s7, d1 = s1 - s6, d2 = s2 - s5, d3 = s3 - s4;
+    const int b0 = a0 + a3, b1 = a1 + a2, b2 = a1 - a2, b3 = a0 - a3;
+    Out[l] = (b0 + b1) * MpegC4 / 8192;
+    Out[32 + l] = (b0 - b1) * MpegC4 / 8192;
+    Out[16 + l] = (b3 * MpegC2 + b2 * MpegC6) / 8192;
+    Out[48 + l] = (b3 * MpegC6 - b2 * MpegC2) / 8192;
+    const int e1 = (d1 + d2) * MpegC4 / 4096, e2 = (d1 - d2) * MpegC4 / 4096;
+    const int p = d0 + e1, q = d3 + e2, r = d0 - e1, t = d3 - e2;
+    Out[8 + l] = (MpegC1 * p + MpegC7 * q) / 8192;
+    Out[56 + l] = (MpegC7 * p - MpegC1 * q) / 8192;
+    Out[40 + l] = (MpegC5 * r + MpegC3 * t) / 8192;
+    Out[24 + l] = (MpegC3 * r - MpegC5 * t) / 8192;
+  }
 }
 
-// Rows into the columns of a temporary block, its rows back into the columns of Block: the
-// coefficients end up in natural order.
-void ForwardDCT(TMpegBlock& Block) {
-  std::array<int, 64> columns;
+[[gnu::always_inline]] inline void Transpose(const TMpegBlock& In, TMpegBlock& Out) {
   for (int r = 0; r < 8; ++r)
-    TransformRow(Block.data() + r * 8, columns.data() + r, 8);
-  for (int r = 0; r < 8; ++r)
-    TransformRow(columns.data() + r * 8, Block.data() + r, 8);
+    for (int c = 0; c < 8; ++c)
+      Out[c * 8 + r] = In[r * 8 + c];
 }
 
-// Dividing by a quantiser divisor d as a multiplication: with l = ceil(log2 d) and
-// m = ceil(2^(17 + l) / d), (x m) >> (17 + l) equals x / d for every x below 2^17 (the round-up
-// method of Granlund and Montgomery). Dividends stay below 2^16: |F| ≤ 64 × 255 / 4.
-struct TDivisor {
-  int Half = 0;
-  std::uint64_t Multiplier = 0;
-  int Shift = 0;
+// The transform of each row written as a column of a temporary block, then the transform of each
+// of its rows written as a column back into Block: the coefficients end up in natural order.
+// Lines holds the rows as its columns (row r at Lines[8 i + r]) and is overwritten.
+[[gnu::always_inline]] inline void TransformRowsThenColumns(TMpegBlock& Lines, TMpegBlock& Block) {
+  TMpegBlock temporary;
+  TransformLines(Lines, temporary);
+  Transpose(temporary, Lines);
+  TransformLines(Lines, Block);
+}
+
+// The forward DCT of Block, in place.
+SQ_MPEG_VECTOR_CLONES void ForwardDCT(TMpegBlock& Block) {
+  TMpegBlock lines;
+  Transpose(Block, lines);
+  TransformRowsThenColumns(lines, Block);
+}
+
+// The forward DCT of the 8 × 8 block at (X, Y) of Plane, read straight into the layout the first
+// pass wants.
+SQ_MPEG_VECTOR_CLONES void ForwardDCT(const TImageBW& Plane, int X, int Y, TMpegBlock& Block) {
+  TMpegBlock lines;
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t* row = Plane.Row(Y + r) + X;
+    for (int i = 0; i < 8; ++i)
+      lines[i * 8 + r] = row[i];
+  }
+  TransformRowsThenColumns(lines, Block);
+}
+
+// Quantisation divides whole numbers below 2^15 by divisors below 2^12 and truncates. In single
+// precision the quotient (below 2^11) is off by less than 2^-13, while a quotient that is not a
+// whole number lies at least 1 / divisor (above 2^-12) from the next one: the float quotient
+// truncates to the same level, and it runs eight coefficients at a time.
+struct TQuantiserSteps {
+  std::array<float, 64> Divisor{};
+  std::array<int, 64> Half{};
 };
 
-constexpr TDivisor MakeDivisor(int Divisor) {
-  int l = 0;
-  while ((1 << l) < Divisor)
-    ++l;
-  const std::uint64_t power = std::uint64_t{1} << (17 + l);
-  return {Divisor / 2,
-          (power + static_cast<std::uint64_t>(Divisor) - 1) / static_cast<std::uint64_t>(Divisor),
-          17 + l};
-}
-
-using TQuantiserSteps = std::array<std::array<TDivisor, 64>, 32>;
-
-// The divisors of every quantiser scale 1 … 31: 64 for the DC coefficient, Q × W[i] otherwise.
-constexpr TQuantiserSteps MakeQuantiserSteps() {
-  TQuantiserSteps steps{};
+// The intra divisors of every quantiser scale 1 … 31: 64 for the DC coefficient, Q × W[i]
+// otherwise.
+constexpr std::array<TQuantiserSteps, 32> MakeQuantiserSteps() {
+  std::array<TQuantiserSteps, 32> steps{};
   for (int q = 1; q < 32; ++q)
-    for (int i = 0; i < 64; ++i)
-      steps[q][i] = MakeDivisor(i == 0 ? 64 : q * MpegIntraMatrix[i]);
+    for (int i = 0; i < 64; ++i) {
+      const int divisor = i == 0 ? 64 : q * MpegIntraMatrix[i];
+      steps[q].Divisor[i] = static_cast<float>(divisor);
+      steps[q].Half[i] = divisor / 2;
+    }
   return steps;
 }
 
 // Intra quantisation, level = (8 F ± divisor / 2) / divisor: rounding half away from zero, levels
-// limited to ±255.
-void Quantise(std::array<int, 64>& Block, int QuantizerScale) {
-  static constexpr TQuantiserSteps Steps = MakeQuantiserSteps();
-  const std::array<TDivisor, 64>& steps = Steps[QuantizerScale];
+// limited to ±255. |F| stays below 2,048 for samples 0 … 255, so 8 |F| + divisor / 2 < 2^15.
+SQ_MPEG_VECTOR_CLONES void Quantise(TMpegBlock& Block, int QuantizerScale) {
+  static constexpr std::array<TQuantiserSteps, 32> Steps = MakeQuantiserSteps();
+  const TQuantiserSteps& steps = Steps[static_cast<std::size_t>(QuantizerScale)];
   for (int i = 0; i < 64; ++i) {
     const int value = Block[i];
-    const auto magnitude =
-        static_cast<std::uint64_t>(8 * (value < 0 ? -value : value) + steps[i].Half);
-    int level = static_cast<int>((magnitude * steps[i].Multiplier) >> steps[i].Shift);
-    level = level > 255 ? 255 : level;
+    const int magnitude = 8 * (value < 0 ? -value : value) + steps.Half[i];
+    const int level =
+        std::min(255, static_cast<int>(static_cast<float>(magnitude) / steps.Divisor[i]));
     Block[i] = value < 0 ? -level : level;
   }
 }
 
-// Sum of the squared differences of 16 samples (a loop the compiler vectorises).
-int RowSquaredError(const std::uint8_t* A, const std::uint8_t* B) {
+// The sum of the squared differences of the 16 × 16 blocks at A and B, whose rows are Stride
+// apart; once the rows so far (checked every four) sum to more than Limit, that partial sum.
+SQ_MPEG_VECTOR_CLONES int MacroblockSquaredError(const std::uint8_t* A, const std::uint8_t* B,
+                                                 int Stride, int Limit) {
   int sum = 0;
-  for (int c = 0; c < 16; ++c) {
-    const int d = A[c] - B[c];
-    sum += d * d;
+  for (int r = 0; r < 16; r += 4) {
+    for (int row = r; row < r + 4; ++row)
+      for (int c = 0; c < 16; ++c) {
+        // 16-bit differences: the compiler multiplies and adds them in pairs.
+        const auto d = static_cast<std::int16_t>(A[row * Stride + c] - B[row * Stride + c]);
+        sum += d * d;
+      }
+    if (sum > Limit)
+      break;
   }
   return sum;
 }
@@ -124,27 +174,76 @@ int RowSquaredError(const std::uint8_t* A, const std::uint8_t* B) {
 // twice as wide as plain rounding's: small residual coefficients cost more bits than they
 // restore. Returns whether any level is not zero.
 bool QuantiseNonIntra(TMpegBlock& Block, int QuantizerScale, int Rounding) {
-  bool any = false;
+  // As for intra blocks, the float quotient truncates to the integer one: |F| + Rounding < 2^13.
+  const float divisor = static_cast<float>(2 * QuantizerScale);
+  int any = 0;
   for (int& value : Block) {
     const int magnitude = value < 0 ? -value : value;
-    const int level = std::min(255, (magnitude + Rounding) / (2 * QuantizerScale));
+    const int level =
+        std::min(255, static_cast<int>(static_cast<float>(magnitude + Rounding) / divisor));
     value = value < 0 ? -level : level;
-    any = any || level != 0;
+    any |= level;
   }
-  return any;
+  return any != 0;
+}
+
+// Bit k set where Block[k] is not 0. The flags are bytes, eight of which one multiplication
+// gathers into eight bits: byte j (0 or 1, at bit 8j of a little-endian word) times
+// 0x0102040810204080 lands on bit 56 + j alone.
+SQ_MPEG_VECTOR_CLONES std::uint64_t NonZeroPositions(const TMpegBlock& Block) {
+  static_assert(std::endian::native == std::endian::little);
+  std::array<std::uint8_t, 64> flags;
+  for (int k = 0; k < 64; ++k)
+    flags[k] = Block[k] != 0;
+  std::uint64_t positions = 0;
+  for (int group = 0; group < 8; ++group) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, flags.data() + 8 * group, sizeof bytes);
+    positions |= (bytes * 0x0102040810204080u) >> 56 << (8 * group);
+  }
+  return positions;
+}
+
+// The zigzag scan position of each natural position.
+constexpr std::array<int, 64> ZigzagPositions = [] {
+  std::array<int, 64> positions{};
+  for (int k = 0; k < 64; ++k)
+    positions[static_cast<std::size_t>(MpegZigzag[static_cast<std::size_t>(k)])] = k;
+  return positions;
+}();
+
+// Bit k set where the level at zigzag position k is not 0: the few levels that are not are
+// found in natural order and moved to their scan positions.
+std::uint64_t NonZeroScanPositions(const TMpegBlock& Levels) {
+  std::uint64_t scan = 0;
+  for (std::uint64_t natural = NonZeroPositions(Levels); natural != 0; natural &= natural - 1)
+    scan |=
+        std::uint64_t{1} << ZigzagPositions[static_cast<std::size_t>(std::countr_zero(natural))];
+  return scan;
 }
 
 std::uint8_t ClampSample(int Value) { return static_cast<std::uint8_t>(std::clamp(Value, 0, 255)); }
 
-// Source minus prediction over the 8 × 8 block at (X, Y) of Plane; the prediction's rows are
-// PredictionStride apart.
-void BlockDifference(const TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction,
-                     int PredictionStride, TMpegBlock& Difference) {
-  for (int r = 0; r < 8; ++r) {
-    const std::uint8_t* row = Plane.Row(Y + r) + X;
+// Source minus prediction over 8 × 8 samples whose rows are SourceStride and PredictionStride
+// apart. Returns the sum of the squared differences (at most 64 × 255²). The pointers do not
+// overlap, which lets the compiler run whole rows as vectors.
+SQ_MPEG_VECTOR_CLONES int BlockDifference(const std::uint8_t* __restrict Source, int SourceStride,
+                                          const std::uint8_t* __restrict Prediction,
+                                          int PredictionStride, int* __restrict Difference) {
+  for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
-      Difference[r * 8 + c] = row[c] - Prediction[r * PredictionStride + c];
-  }
+      Difference[r * 8 + c] = Source[r * SourceStride + c] - Prediction[r * PredictionStride + c];
+  int squares = 0;
+  for (int i = 0; i < 64; ++i)
+    squares += Difference[i] * Difference[i];
+  return squares;
+}
+
+// The same for the 8 × 8 block at (X, Y) of Plane.
+int BlockDifference(const TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction,
+                    int PredictionStride, TMpegBlock& Difference) {
+  return BlockDifference(Plane.Row(Y) + X, Plane.PaddedWidth(), Prediction, PredictionStride,
+                         Difference.data());
 }
 
 // Prediction plus Difference into the 8 × 8 block at (X, Y) of Plane, limited to 0 … 255.
@@ -155,13 +254,6 @@ void StoreSum(TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction, int
     for (int c = 0; c < 8; ++c)
       row[c] = ClampSample(Prediction[r * PredictionStride + c] + Difference[r * 8 + c]);
   }
-}
-
-std::int64_t SumOfSquares(const TMpegBlock& Block) {
-  std::int64_t sum = 0;
-  for (const int value : Block)
-    sum += value * value;
-  return sum;
 }
 
 }  // namespace
@@ -187,10 +279,13 @@ void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int 
   Quantizer_ = Quantizer;
   MotionTolerance_ = MotionTolerance;
   PictureRate_ = MpegPictureRates[RateIndex];
+  RateIndex_ = RateIndex;
   PictureCount_ = 0;
+  LargestPicture_ = 0;
   WriteSequenceHeader(Width, Height, RateIndex);
   WriteGroupOfPicturesHeader();
   HasPicture_ = false;
+  ReferencePending_ = false;
   Initialized_ = true;
 }
 
@@ -225,16 +320,33 @@ void TMpeg::AddIPicture(const TMpegBitmap& Bitmap) {
     for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16) {
       WriteAddressIncrement();
       Stream_.WriteBits(1, 1);  // intra
-      CodeIntraMacroblock(x, y);
+      CodeIntraMacroblock(x, y, nullptr);
     }
-  std::swap(Reference_, Reconstruction_);
-  ++PictureCount_;
+  EndPicture();
   HasPicture_ = true;
+  ReferencePending_ = true;
+}
+
+// The reference of a P picture that follows an I picture: what the decoder makes of the I
+// picture, its blocks transformed and quantised again from the source, which is still in
+// Current_. An I picture that no P picture follows (most of a rendered video's) is never
+// reconstructed.
+void TMpeg::ReconstructIntraPicture() {
+  for (int y = 0; y < Current_.Y.PaddedHeight(); y += 16)
+    for (int x = 0; x < Current_.Y.PaddedWidth(); x += 16)
+      for (const TBlockPlace& place : MacroblockBlocks(x, y)) {
+        TMpegBlock levels;
+        IntraLevels(Current_.*place.Plane, place.X, place.Y, levels);
+        ReconstructIntraBlock(levels, Reference_.*place.Plane, place.X, place.Y);
+      }
+  ReferencePending_ = false;
 }
 
 void TMpeg::AddPPicture(const TMpegBitmap& Bitmap) {
   CheckBitmap(Bitmap);
   CheckReference();
+  if (ReferencePending_)
+    ReconstructIntraPicture();
   Current_.Assign(Bitmap);
   WritePictureHeader(PredictedCodingType);
   WriteSliceHeader(Quantizer_);
@@ -246,7 +358,7 @@ void TMpeg::AddPPicture(const TMpegBitmap& Bitmap) {
       CodePredictedMacroblock(x, y, vector, !first && !last);
     }
   std::swap(Reference_, Reconstruction_);
-  ++PictureCount_;
+  EndPicture();
 }
 
 void TMpeg::AddSkippedPictures(int Count) {
@@ -270,7 +382,7 @@ void TMpeg::AddSkippedPictures(int Count) {
         remaining -= 1;
       }
     }
-    ++PictureCount_;
+    EndPicture();
   }
 }
 
@@ -288,6 +400,33 @@ void TMpeg::Finish() {
   Stream_.Align();
   Stream_.WriteBits(SequenceEndCode, 32);
   Stream_.Flush();
+  RewriteBitRateAndBufferSize();
+}
+
+// A header that says "variable bit rate" leaves players to guess the duration from the file size
+// and the largest bit rate there is (a tenth of a second or so for any video), so once the whole
+// sequence is written its mean bit rate goes into the header: size ÷ bit rate is then the real
+// duration.
+void TMpeg::RewriteBitRateAndBufferSize() {
+  const TMpegPictureRate rate = MpegExactPictureRates[static_cast<std::size_t>(RateIndex_)];
+  const std::uint64_t per = static_cast<std::uint64_t>(PictureCount_) *
+                            static_cast<std::uint64_t>(rate.Seconds) * BitRateUnit;
+  const std::uint64_t bitRate =
+      (Stream_.BitsWritten() * static_cast<std::uint64_t>(rate.Pictures) + per / 2) / per;
+  const std::uint64_t bufferSize = (LargestPicture_ + BufferSizeUnit - 1) / BufferSizeUnit;
+  const std::uint32_t word = BitRateWord(
+      static_cast<std::uint32_t>(std::clamp<std::uint64_t>(bitRate, 1, MaxBitRate)),
+      static_cast<std::uint32_t>(std::clamp<std::uint64_t>(bufferSize, 1, MaxBufferSize)));
+  const std::array<std::uint8_t, 4> bytes{
+      static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+      static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+  Stream_.Rewrite(BitRateWordOffset, bytes.data(), bytes.size());
+}
+
+// Counts the picture just written toward the largest one.
+void TMpeg::EndPicture() {
+  LargestPicture_ = std::max(LargestPicture_, Stream_.BitsWritten() - PictureStart_);
+  ++PictureCount_;
 }
 
 void TMpeg::WriteSequenceHeader(int Width, int Height, int RateIndex) {
@@ -296,12 +435,8 @@ void TMpeg::WriteSequenceHeader(int Width, int Height, int RateIndex) {
   Stream_.WriteBits(static_cast<std::uint32_t>(Height), 12);
   Stream_.WriteBits(1, 4);                                          // pel aspect ratio 1:1
   Stream_.WriteBits(static_cast<std::uint32_t>(RateIndex + 1), 4);  // picture rate code
-  Stream_.WriteBits(0x3FFFF, 18);                                   // variable bit rate
-  Stream_.WriteBits(1, 1);                                          // marker
-  Stream_.WriteBits(32, 10);                                        // VBV buffer size
-  Stream_.WriteBits(0, 1);                                          // constrained parameters
-  Stream_.WriteBits(0, 1);                                          // no intra matrix
-  Stream_.WriteBits(0, 1);                                          // no non-intra matrix
+  // Variable until Finish knows the mean.
+  Stream_.WriteBits(BitRateWord(VariableBitRate, 32), 32);
 }
 
 void TMpeg::WriteGroupOfPicturesHeader() {
@@ -324,6 +459,7 @@ void TMpeg::WritePictureHeader(int CodingType) {
   Stream_.ResetDCPredictors();
   Stream_.ResetMotionPredictor();
   Stream_.Align();
+  PictureStart_ = Stream_.BitsWritten();
   Stream_.WriteBits(PictureStartCode, 32);
   Stream_.WriteBits(static_cast<std::uint32_t>(Stream_.TemporalReference) & 0x3FF, 10);
   ++Stream_.TemporalReference;
@@ -344,27 +480,41 @@ void TMpeg::WriteSliceHeader(int QuantizerScale) {
   Stream_.WriteBits(0, 1);  // extra bit
 }
 
-void TMpeg::CodeIntraMacroblock(int X, int Y) {
-  for (int b = 0; b < 4; ++b)
-    CodeIntraBlock(Current_.Y, Reconstruction_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
-                   TMpegComponent::Luminance);
-  CodeIntraBlock(Current_.Cb, Reconstruction_.Cb, X / 2, Y / 2, TMpegComponent::Cb);
-  CodeIntraBlock(Current_.Cr, Reconstruction_.Cr, X / 2, Y / 2, TMpegComponent::Cr);
+// The six blocks of the macroblock at (X, Y): four of luminance, then Cb and Cr.
+std::array<TMpeg::TBlockPlace, 6> TMpeg::MacroblockBlocks(int X, int Y) {
+  constexpr auto Luminance = TMpegComponent::Luminance;
+  return {{{&TMpegImage::Y, X, Y, Luminance},
+           {&TMpegImage::Y, X + 8, Y, Luminance},
+           {&TMpegImage::Y, X, Y + 8, Luminance},
+           {&TMpegImage::Y, X + 8, Y + 8, Luminance},
+           {&TMpegImage::Cb, X / 2, Y / 2, TMpegComponent::Cb},
+           {&TMpegImage::Cr, X / 2, Y / 2, TMpegComponent::Cr}}};
 }
 
-void TMpeg::CodeIntraBlock(const TImageBW& Source, TImageBW& Target, int X, int Y,
-                           TMpegComponent Component) {
-  Stream_.ResetMotionPredictor();
-  TMpegBlock block;
-  Source.ReadBlock(X, Y, block);
-  ForwardDCT(block);
-  Quantise(block, Quantizer_);
-  WriteIntraBlock(block, Component);
-  DequantiseIntra(block, Quantizer_);
-  InverseDCT(block);
-  for (int r = 0; r < 8; ++r)
+void TMpeg::CodeIntraMacroblock(int X, int Y, TMpegImage* Reconstructed) {
+  for (const TBlockPlace& place : MacroblockBlocks(X, Y)) {
+    Stream_.ResetMotionPredictor();
+    TMpegBlock levels;
+    IntraLevels(Current_.*place.Plane, place.X, place.Y, levels);
+    WriteIntraBlock(levels, place.Component);
+    if (Reconstructed)
+      ReconstructIntraBlock(levels, Reconstructed->*place.Plane, place.X, place.Y);
+  }
+}
+
+void TMpeg::IntraLevels(const TImageBW& Plane, int X, int Y, TMpegBlock& Levels) const {
+  ForwardDCT(Plane, X, Y, Levels);
+  Quantise(Levels, Quantizer_);
+}
+
+void TMpeg::ReconstructIntraBlock(TMpegBlock& Levels, TImageBW& Target, int X, int Y) const {
+  DequantiseIntra(Levels, Quantizer_);
+  InverseDCT(Levels);
+  for (int r = 0; r < 8; ++r) {
+    std::uint8_t* row = Target.Row(Y + r) + X;
     for (int c = 0; c < 8; ++c)
-      Target.Row(Y + r)[X + c] = ClampSample(block[r * 8 + c]);
+      row[c] = ClampSample(Levels[r * 8 + c]);
+  }
 }
 
 void TMpeg::WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component) {
@@ -389,32 +539,30 @@ void TMpeg::WriteIntraBlock(const TMpegBlock& Levels, TMpegComponent Component) 
 // block (First 0) always holds a pair, so its first pair cannot be end of block and (0, ±1) there
 // has the shorter code "1" and the sign.
 void TMpeg::WriteCoefficients(const TMpegBlock& Levels, int First) {
-  int run = 0;
-  for (int k = First; k < 64; ++k) {
-    const int level = Levels[MpegZigzag[k]];
-    if (level == 0) {
-      ++run;
-      continue;
-    }
+  // Only the levels that are not zero are visited, in scan order.
+  std::uint64_t present = NonZeroScanPositions(Levels) >> First << First;
+  for (int next = First; present != 0; present &= present - 1) {
+    const int k = std::countr_zero(present);
+    const int run = k - next, level = Levels[MpegZigzag[k]];
+    next = k + 1;
     const int absLevel = std::abs(level);
+    const std::uint32_t sign = level < 0 ? 1 : 0;
     if (k == 0 && absLevel == 1) {
-      Stream_.WriteBits(level < 0 ? 0x3 : 0x2, 2);  // "1" and the sign
+      Stream_.WriteBits(0x2 | sign, 2);  // "1" and the sign
     } else if (const TMpegCode* code = MpegACCode(run, absLevel)) {
-      Stream_.WriteBits(code->Bits, code->Length);
-      Stream_.WriteBits(level < 0 ? 1 : 0, 1);
+      Stream_.WriteBits(static_cast<std::uint32_t>(code->Bits) << 1 | sign, code->Length + 1);
     } else {
       if (absLevel > 255)
         throw EMpegError("Escape level");
-      Stream_.WriteBits(0x1, 6);  // escape "000001"
-      Stream_.WriteBits(static_cast<std::uint32_t>(run), 6);
+      // Escape "000001", the run in 6 bits, then the level in 8 bits, or in 16 from 128 on.
+      const std::uint32_t escape = 0x1u << 6 | static_cast<std::uint32_t>(run);
       if (absLevel < 128)
-        Stream_.WriteBits(static_cast<std::uint32_t>(level) & 0xFF, 8);
+        Stream_.WriteBits(escape << 8 | (static_cast<std::uint32_t>(level) & 0xFF), 20);
       else if (level > 0)
-        Stream_.WriteBits(static_cast<std::uint32_t>(level), 16);  // 0x00, then the level
+        Stream_.WriteBits(escape << 16 | static_cast<std::uint32_t>(level), 28);  // 0x00, level
       else
-        Stream_.WriteBits(0x8000u | static_cast<std::uint32_t>(256 - absLevel), 16);
+        Stream_.WriteBits(escape << 16 | 0x8000u | static_cast<std::uint32_t>(256 - absLevel), 28);
     }
-    run = 0;
   }
   Stream_.WriteBits(0x2, 2);  // end of block "10"
 }
@@ -460,14 +608,13 @@ void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippabl
   TMpegPrediction prediction;
   PredictMacroblock(Reference_, X, Y, VectorX, VectorY, prediction);
   std::array<TMpegBlock, 6> blocks;
+  std::int64_t lumaError = 0;
   for (int b = 0; b < 4; ++b)
-    BlockDifference(Current_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
-                    prediction.Y.data() + 8 * (b & 1) + 64 * (b & 2), 16, blocks[b]);
-  BlockDifference(Current_.Cb, X / 2, Y / 2, prediction.Cb.data(), 8, blocks[4]);
-  BlockDifference(Current_.Cr, X / 2, Y / 2, prediction.Cr.data(), 8, blocks[5]);
-  std::int64_t lumaError = 0, chromaError = 0;
-  for (int b = 0; b < 6; ++b)
-    (b < 4 ? lumaError : chromaError) += SumOfSquares(blocks[b]);
+    lumaError += BlockDifference(Current_.Y, X + 8 * (b & 1), Y + 4 * (b & 2),
+                                 prediction.Y.data() + 8 * (b & 1) + 64 * (b & 2), 16, blocks[b]);
+  const std::int64_t chromaError =
+      BlockDifference(Current_.Cb, X / 2, Y / 2, prediction.Cb.data(), 8, blocks[4]) +
+      BlockDifference(Current_.Cr, X / 2, Y / 2, prediction.Cr.data(), 8, blocks[5]);
 
   const std::int64_t tolerance = MotionTolerance_;
   if (lumaError <= tolerance / 4 && chromaError <= tolerance / 8) {
@@ -477,7 +624,7 @@ void TMpeg::CodePredictedMacroblock(int X, int Y, TVector& Vector, bool Skippabl
   if (2 * SpreadAroundMean(X, Y) < 3 * (lumaError + chromaError)) {
     WriteAddressIncrement();
     Stream_.WriteBits(0x3, 5);  // intra, "00011"
-    CodeIntraMacroblock(X, Y);
+    CodeIntraMacroblock(X, Y, &Reconstruction_);
     return;
   }
   // A chroma prediction between samples averages them and so loses a little detail with every
@@ -604,22 +751,32 @@ void TMpeg::FindMotionVector(int X, int Y, TVector& Vector, const TVector* Above
   } best;
   const auto consider = [&](TVector Candidate) {
     const int dx = Candidate.X, dy = Candidate.Y;
-    if (std::abs(dx) > MaxVector || std::abs(dy) > MaxVector || !VectorInsidePicture(X, Y, dx, dy))
+    // The vector's length alone rules out most candidates once a good one is found: it is
+    // checked first.
+    const std::int64_t length = 16 * (std::abs(dx) + std::abs(dy));
+    if (length > best.Cost || std::abs(dx) > MaxVector || std::abs(dy) > MaxVector ||
+        !VectorInsidePicture(X, Y, dx, dy))
       return;
     const int px = X + dx, py = Y + dy;
     const int index = (dy + MaxVector) * (2 * MaxVector + 1) + dx + MaxVector;
-    std::int64_t cost = 16 * (std::abs(dx) + std::abs(dy));
-    for (int r = 0; r < 16; ++r) {
-      cost += RowSquaredError(current.Row(Y + r) + X, reference.Row(py + r) + px);
-      if (cost > best.Cost || (cost == best.Cost && index >= best.Index))
-        return;
-    }
+    // A partial sum beyond the best cost already loses: the search stops summing there.
+    const std::int64_t cost =
+        length + MacroblockSquaredError(
+                     current.Row(Y) + X, reference.Row(py) + px, current.PaddedWidth(),
+                     static_cast<int>(std::min<std::int64_t>(best.Cost - length, OutsideCost)));
+    if (cost > best.Cost || (cost == best.Cost && index >= best.Index))
+      return;
     best = {cost, index, Candidate};
   };
   consider(Vector);
-  for (int dy = -SearchRange; dy <= SearchRange; ++dy)
-    for (int dx = -SearchRange; dx <= SearchRange; ++dx)
+  for (int dy = -SearchRange; dy <= SearchRange; ++dy) {
+    // Vectors longer than the best cost so far cannot win: only the shorter ones of a row are
+    // tried (the cost only falls during the row, so this skips no vector that could win).
+    const std::int64_t reach =
+        std::min<std::int64_t>(SearchRange, (best.Cost - 16 * std::abs(dy)) / 16);
+    for (int dx = static_cast<int>(-reach); dx <= reach; ++dx)
       consider({dx, dy});
+  }
   if (best.Cost > MotionTolerance_) {
     if (Above)
       consider(*Above);

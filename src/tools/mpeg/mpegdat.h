@@ -15,6 +15,15 @@ struct TMpegCode {
 // Whole pictures per second of picture-rate codes 1 … 8, indexed by rate index 0 … 7.
 inline constexpr std::array<int, 8> MpegPictureRates{24, 24, 25, 30, 30, 50, 60, 60};
 
+// The exact picture rates of codes 1 … 8 as whole pictures per whole seconds (23.976 is
+// 24,000 per 1,001), indexed by rate index 0 … 7.
+struct TMpegPictureRate {
+  int Pictures = 0;
+  int Seconds = 0;
+};
+inline constexpr std::array<TMpegPictureRate, 8> MpegExactPictureRates{
+    {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}}};
+
 // The default intra quantiser matrix, natural order.
 inline constexpr std::array<int, 64> MpegIntraMatrix{8,  16, 19, 22, 26, 27, 29, 34,  //
                                                      16, 16, 22, 24, 27, 29, 34, 37,  //

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/mpeg/mpegclones.h"
+
 namespace sq {
 
 namespace {
@@ -30,14 +32,6 @@ void TImageBW::SetSize(int Width, int Height, int MinPaddedWidth, int MinPaddedH
   Buffer_.assign(static_cast<std::size_t>(PaddedWidth_) * PaddedHeight_, InitialSample);
 }
 
-void TImageBW::ReadBlock(int X, int Y, std::array<int, 64>& Block) const {
-  for (int r = 0; r < 8; ++r) {
-    const std::uint8_t* row = Row(Y + r) + X;
-    for (int c = 0; c < 8; ++c)
-      Block[r * 8 + c] = row[c];
-  }
-}
-
 void TImageBW::FillPadding() {
   for (int y = 0; y < Height_; ++y) {
     std::uint8_t* row = Row(y);
@@ -58,12 +52,14 @@ void TMpegImage::SetSize(int Width, int Height) {
 }
 
 std::uint8_t MpegLuminance(int R, int G, int B) {
-  // 0.2578125, 0.50703125 and 0.09453125 are exactly 330, 649 and 121 divided by 1280.
-  const unsigned scaled = 330u * static_cast<unsigned>(R) + 649u * static_cast<unsigned>(G) +
-                          121u * static_cast<unsigned>(B);
-  unsigned value = scaled / 1280;
-  const unsigned rest = scaled - value * 1280;
-  value += static_cast<unsigned>(rest > 640) | (static_cast<unsigned>(rest == 640) & value);
+  // 0.2578125, 0.50703125 and 0.09453125 are exactly 330, 649 and 121 divided by 1280. The
+  // quotient of the scaled sum plus a half is below 2^9, so its single-precision value is off by
+  // under 2^-15 while a quotient that is not whole lies 1/1280 from the next whole one: it
+  // truncates to the right value, and the conversion runs eight pixels at a time. A tie (the sum
+  // plus a half divides exactly) rounded up to an odd value goes back down to the even one.
+  const int halfUp = 330 * R + 649 * G + 121 * B + 640;
+  int value = static_cast<int>(static_cast<float>(halfUp) / 1280.0f);
+  value -= static_cast<int>(value * 1280 == halfUp) & value;
   return static_cast<std::uint8_t>(value + 16);
 }
 
@@ -83,38 +79,49 @@ namespace {
 
 // The conversion for one pixel size, so that the compiler knows the step from pixel to pixel.
 template <int BytesPerPixel>
-void Convert(const TMpegBitmap& Bitmap, TMpegImage& Image) {
-  for (int row = 0; row < Bitmap.Height; ++row) {
-    const std::uint8_t* pixel = Bitmap.Pixels + row * Bitmap.Stride;
+[[gnu::always_inline]] inline void Convert(const TMpegBitmap& Bitmap, TMpegImage& Image) {
+  // In locals: a store through a sample pointer could otherwise change them, as far as the
+  // compiler knows, and the loops would not run eight pixels at a time.
+  const int width = Bitmap.Width, height = Bitmap.Height;
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* pixels = Bitmap.Pixels + row * Bitmap.Stride;
     std::uint8_t* luma = Image.Y.Row(row);
-    for (int c = 0; c < Bitmap.Width; ++c, pixel += BytesPerPixel)
+    for (int c = 0; c < width; ++c) {
+      const std::uint8_t* pixel = pixels + c * BytesPerPixel;
       luma[c] = MpegLuminance(pixel[2], pixel[1], pixel[0]);
+    }
   }
   // Chroma comes from the average of each odd column and the column before it, with no vertical
   // averaging. Converting rows from the last to the first, each chroma row ends up with the values
   // of image row 2k (the writes clamp, so that holds for the last chroma row too): only those rows
   // are converted.
-  for (int k = 0; k < Image.Cb.Height() && 2 * k < Bitmap.Height; ++k) {
-    const std::uint8_t* pixel = Bitmap.Pixels + 2 * k * Bitmap.Stride;
+  const int chromaRows = std::min(Image.Cb.Height(), (height + 1) / 2);
+  for (int k = 0; k < chromaRows; ++k) {
+    const std::uint8_t* pixels = Bitmap.Pixels + 2 * k * Bitmap.Stride;
     std::uint8_t* cb = Image.Cb.Row(k);
     std::uint8_t* cr = Image.Cr.Row(k);
-    for (int c = 1; c < Bitmap.Width; c += 2, pixel += 2 * BytesPerPixel) {
+    for (int c = 0; c < width / 2; ++c) {
+      const std::uint8_t* pixel = pixels + 2 * c * BytesPerPixel;
       const std::uint8_t* next = pixel + BytesPerPixel;
       const int r = (pixel[2] + next[2]) >> 1, g = (pixel[1] + next[1]) >> 1,
                 b = (pixel[0] + next[0]) >> 1;
-      cb[c / 2] = MpegCb(r, g, b);
-      cr[c / 2] = MpegCr(r, g, b);
+      cb[c] = MpegCb(r, g, b);
+      cr[c] = MpegCr(r, g, b);
     }
   }
+}
+
+SQ_MPEG_VECTOR_CLONES void ConvertBitmap(const TMpegBitmap& Bitmap, TMpegImage& Image) {
+  if (Bitmap.BitsPerPixel == 32)
+    Convert<4>(Bitmap, Image);
+  else
+    Convert<3>(Bitmap, Image);
 }
 
 }  // namespace
 
 void TMpegImage::Assign(const TMpegBitmap& Bitmap) {
-  if (Bitmap.BitsPerPixel == 32)
-    Convert<4>(Bitmap, *this);
-  else
-    Convert<3>(Bitmap, *this);
+  ConvertBitmap(Bitmap, *this);
   Y.FillPadding();
   Cr.FillPadding();
   Cb.FillPadding();

@@ -42,9 +42,6 @@ public:
   }
   std::uint8_t* Row(int Y) { return Buffer_.data() + static_cast<std::size_t>(Y) * PaddedWidth_; }
 
-  // The 8 × 8 block whose top left corner is (X, Y), read straight from the padded buffer.
-  void ReadBlock(int X, int Y, std::array<int, 64>& Block) const;
-
   // Repeats the edge samples of the picture over the padding.
   void FillPadding();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/mpeg/mpegclones.h"
 #include "tools/mpeg/mpegdat.h"
 
 namespace sq {
@@ -13,7 +14,7 @@ namespace {
 // Odd toward zero, then limited: the mismatch control of ISO/IEC 11172-2, which keeps the
 // encoder's and every decoder's inverse transforms from drifting apart. Zero stays zero. Without
 // branches, so that the compiler can run a block's coefficients side by side.
-int OddAndLimited(int Value) {
+[[gnu::always_inline]] inline int OddAndLimited(int Value) {
   const int sign = (Value > 0) - (Value < 0);
   return std::clamp(Value - ((Value & 1) ^ 1) * sign, -2048, 2047);
 }
@@ -62,18 +63,18 @@ void PredictChroma(const TImageBW& Plane, int X, int Y, int VectorX, int VectorY
 
 }  // namespace
 
-void DequantiseIntra(TMpegBlock& Block, int QuantizerScale) {
+SQ_MPEG_VECTOR_CLONES void DequantiseIntra(TMpegBlock& Block, int QuantizerScale) {
   Block[0] *= 8;
   for (int i = 1; i < 64; ++i)
     Block[i] = OddAndLimited(Block[i] * QuantizerScale * MpegIntraMatrix[i] / 8);
 }
 
-void DequantiseNonIntra(TMpegBlock& Block, int QuantizerScale) {
+SQ_MPEG_VECTOR_CLONES void DequantiseNonIntra(TMpegBlock& Block, int QuantizerScale) {
   for (int& value : Block)
     value = OddAndLimited((2 * value + (value > 0) - (value < 0)) * QuantizerScale);
 }
 
-void InverseDCT(TMpegBlock& Block) {
+SQ_MPEG_VECTOR_CLONES void InverseDCT(TMpegBlock& Block) {
   // A block of its DC coefficient alone (flat areas, most of a map) is that coefficient ÷ 8
   // everywhere.
   if (std::all_of(Block.begin() + 1, Block.end(), [](int value) { return value == 0; })) {

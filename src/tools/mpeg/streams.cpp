@@ -1,54 +1,72 @@
 #include "tools/mpeg/streams.h"
 
-#include <bit>
-
 namespace sq {
 
 void TMpegStream::Bind(std::ostream& Output) {
   Output_ = &Output;
+  Origin_ = Output.tellp();
+  FlushedBytes_ = 0;
   Discard();
 }
 
-void TMpegStream::NextByte() {
-  Mask_ = 128;
-  if (ByteIndex_ < BufferSize - 1) {
-    ++ByteIndex_;
-    return;
+// A whole byte into the buffer; a full buffer goes to the output first.
+void TMpegStream::PutByte(std::uint8_t Byte) {
+  if (ByteIndex_ == BufferSize) {
+    WriteBuffer(BufferSize);
+    ByteIndex_ = 0;
   }
-  WriteBuffer(BufferSize);
-  Discard();
+  Buffer_[static_cast<std::size_t>(ByteIndex_++)] = Byte;
 }
 
 void TMpegStream::WriteBits(std::uint32_t Value, int Count) {
-  while (Count > 0) {
-    if (Mask_ == 0)
-      NextByte();
-    const int free = std::bit_width(Mask_);  // bits still open in the current byte
-    const int take = Count < free ? Count : free;
-    const std::uint32_t bits = (Value >> (Count - take)) & ((1u << take) - 1);
-    Buffer_[ByteIndex_] |= static_cast<std::uint8_t>(bits << (free - take));
-    Mask_ >>= take;
-    Count -= take;
+  // At most 7 pending bits and 32 new ones: they fit the 64-bit accumulator.
+  Pending_ =
+      Pending_ << Count | (Value & static_cast<std::uint32_t>((std::uint64_t{1} << Count) - 1));
+  PendingBits_ += Count;
+  while (PendingBits_ >= 8) {
+    PendingBits_ -= 8;
+    PutByte(static_cast<std::uint8_t>(Pending_ >> PendingBits_));
   }
 }
 
 void TMpegStream::Align() {
-  // A fresh byte (mask 128) or a full one (mask 0) is already on the boundary.
-  while (Mask_ != 128 && Mask_ != 0)
-    WriteBits(0, 1);
+  if (PendingBits_ != 0)
+    WriteBits(0, 8 - PendingBits_);
 }
 
 void TMpegStream::Flush() {
-  if (ByteIndex_ == 0 && Mask_ == 128)
+  Align();
+  if (ByteIndex_ == 0)
     return;
-  WriteBuffer(static_cast<std::size_t>(ByteIndex_) + 1);
+  WriteBuffer(static_cast<std::size_t>(ByteIndex_));
   Discard();
 }
 
 void TMpegStream::Discard() {
-  Buffer_.fill(0);
   ByteIndex_ = 0;
-  Mask_ = 128;
+  Pending_ = 0;
+  PendingBits_ = 0;
+}
+
+std::uint64_t TMpegStream::BitsWritten() const {
+  return (FlushedBytes_ + static_cast<std::uint64_t>(ByteIndex_)) * 8 +
+         static_cast<std::uint64_t>(PendingBits_);
+}
+
+bool TMpegStream::Rewrite(std::uint64_t ByteOffset, const std::uint8_t* Bytes, std::size_t Count) {
+  if (!Output_ || Origin_ == std::streampos(-1) || ByteOffset + Count > FlushedBytes_)
+    return false;
+  const std::streampos end = Output_->tellp();
+  if (end == std::streampos(-1) ||
+      !Output_->seekp(Origin_ + static_cast<std::streamoff>(ByteOffset))) {
+    Output_->clear();
+    return false;
+  }
+  Output_->write(reinterpret_cast<const char*>(Bytes), static_cast<std::streamsize>(Count));
+  Output_->seekp(end);
+  if (!*Output_)
+    throw EMpegError("Reelwright: writing the video stream failed");
+  return true;
 }
 
 void TMpegStream::WriteBuffer(std::size_t Count) {
@@ -58,6 +76,7 @@ void TMpegStream::WriteBuffer(std::size_t Count) {
                  static_cast<std::streamsize>(Count));
   if (!*Output_)
     throw EMpegError("Reelwright: writing the video stream failed");
+  FlushedBytes_ += Count;
 }
 
 }  // namespace sq

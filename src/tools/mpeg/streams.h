@@ -34,6 +34,12 @@ public:
   void Flush();
   // Drops the bytes written since the last flush.
   void Discard();
+  // Bits written since Bind, flushed or not.
+  std::uint64_t BitsWritten() const;
+  // Replaces Count bytes at ByteOffset from where Bind found the output, once they have been
+  // flushed, and returns to the end; false, with nothing changed, when the output cannot seek
+  // (a pipe, a socket).
+  bool Rewrite(std::uint64_t ByteOffset, const std::uint8_t* Bytes, std::size_t Count);
 
   void ResetDCPredictors() { DCPredictors.fill(128); }
   void ResetMotionPredictor() { MotionPredictorX = MotionPredictorY = 0; }
@@ -45,13 +51,16 @@ public:
   int MotionPredictorY = 0;
 
 private:
-  void NextByte();
+  void PutByte(std::uint8_t Byte);
   void WriteBuffer(std::size_t Count);
 
   std::array<std::uint8_t, BufferSize> Buffer_{};
-  int ByteIndex_ = 0;
-  unsigned Mask_ = 128;  // next bit of the current byte; 0 when the byte is full
+  int ByteIndex_ = 0;          // whole bytes in the buffer
+  std::uint64_t Pending_ = 0;  // bits not yet making a whole byte, the last in the lowest bit
+  int PendingBits_ = 0;        // 0 … 7
   std::ostream* Output_ = nullptr;
+  std::streampos Origin_ = -1;  // the output's position at Bind; -1 when it cannot seek
+  std::uint64_t FlushedBytes_ = 0;
 };
 
 }  // namespace sq
