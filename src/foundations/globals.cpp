@@ -167,11 +167,20 @@ std::string Trim(const std::string& Text) {
   return Text.substr(first, last - first);
 }
 
-std::string WithAllReplaced(std::string Text, std::string_view From, std::string_view To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos;
-       at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-  return Text;
+std::string WithAllReplaced(std::string_view Text, std::string_view From, std::string_view To) {
+  if (From.empty())
+    return std::string(Text);
+  // One pass into one buffer: replacing in place would move the rest of the text once per
+  // match, which a downloaded text with millions of matches turns into hours.
+  std::string result;
+  result.reserve(Text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = Text.find(From); at != std::string_view::npos;
+       at = Text.find(From, copied)) {
+    result.append(Text.substr(copied, at - copied)).append(To);
+    copied = at + From.size();
+  }
+  return result.append(Text.substr(copied));
 }
 
 bool ContainsNoCase(const std::string& Text, const std::string& Part) {

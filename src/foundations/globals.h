@@ -72,8 +72,9 @@ int ZeroIfAbove(int Value, int Limit);
 
 // Text without leading and trailing blanks and control characters.
 std::string Trim(const std::string& Text);
-// Text with every From replaced by To, left to right.
-std::string WithAllReplaced(std::string Text, std::string_view From, std::string_view To);
+// Text with every From replaced by To, left to right, in time linear in the text's length; an
+// empty From replaces nothing.
+std::string WithAllReplaced(std::string_view Text, std::string_view From, std::string_view To);
 // Whether Text holds Part, ignoring ASCII letter case.
 bool ContainsNoCase(const std::string& Text, const std::string& Part);
 // The pieces of Text between runs of white space, leading and trailing runs ignored.
