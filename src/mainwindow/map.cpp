@@ -24,6 +24,7 @@
 #include "foundations/map_data.h"
 #include "foundations/output_file.h"
 #include "foundations/termination.h"
+#include "foundations/text_fields.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
@@ -779,8 +780,13 @@ void TFrmMap::LoadTimerTimer() {
   EnsureLoopControls();
   SizeWindowForJob();
   const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
-  if (!pass.SettingsFile.empty())
-    ImportSettingsFile(pass.SettingsFile, false);  // applies what it read
+  // Importing applies what it read; a file that is no whole settings record changes nothing.
+  if (!pass.SettingsFile.empty() && !ImportSettingsFile(pass.SettingsFile, false)) {
+    RefuseFileArgument(EscapeControlBytes("Settings file " + pass.SettingsFile +
+                                          " is not a whole settings record"));
+    if (MapState.CmdRenderJob.Active)
+      return;
+  }
   // A job's map file clears the map: the command line's placefiles come after it, so that the
   // job's output shows what its command line asked for.
   if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic)
