@@ -77,6 +77,7 @@
 #include "mainwindow/severe_weather.h"
 #include "net/http_client.h"
 #include "products/download.h"
+#include "products/download_cache.h"
 #include "products/main_thread_call.h"
 #include "engine/placefile_preparse.h"
 #include "products/placefile_load.h"
@@ -367,6 +368,8 @@ void TFrmMap::SetUpFolders() {
   std::error_code error;
   std::filesystem::create_directories(MapState.CacheFolder, error);
   std::filesystem::create_directories(MapState.BackgroundCacheFolder, error);
+  // The model grids stay whatever the downloads take: a model layer and its probes read them.
+  SetDownloadCache({MapState.CacheFolder, {MapState.ModelCacheFolder + "model/"}});
 }
 
 void TFrmMap::ReadCommandLine() {

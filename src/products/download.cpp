@@ -2,6 +2,7 @@
 
 #include "foundations/globals.h"
 #include "net/http_client.h"
+#include "products/download_cache.h"
 #include "products/main_thread_call.h"
 #include "products/responsive_wait.h"
 
@@ -135,7 +136,10 @@ THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* 
   http.Url = Request.URL;
   http.Cancel = Cancel;
   http.MaxBytes = Budget.LimitFor(Request);
-  return FetchToFile(http, Request.LocalFile, Progress);
+  THttpResult fetched = FetchToFile(http, Request.LocalFile, Progress);
+  if (fetched.Ok)
+    RecordDownloadedFile(Request.LocalFile);
+  return fetched;
 }
 
 std::int64_t CurrentBatchReadLimit() {
@@ -237,6 +241,12 @@ std::string FormBody(const std::vector<std::string>& Fields) {
   return body;
 }
 
+// Lists a file that an HttpDownload stored and keeps the cache within its bound.
+void KeepDownload(const std::string& File) {
+  RecordDownloadedFile(File);
+  BoundDownloadCache();
+}
+
 struct THttpDownloadJob {
   std::string Url;
   std::string LocalFile;
@@ -263,16 +273,21 @@ bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cance
   const THttpResult result = FetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;
-  if (!Job.RenameToServerExt)
+  if (!Job.RenameToServerExt) {
+    KeepDownload(Job.LocalFile);
     return true;
+  }
   const std::string extension = ServerDocumentExtension(result.FinalUrl);
-  if (extension.empty())
+  if (extension.empty()) {
+    KeepDownload(Job.LocalFile);
     return true;
+  }
   std::filesystem::path renamed(Job.LocalFile);
   renamed.replace_extension(extension);
   std::error_code error;
   if (renamed != std::filesystem::path(Job.LocalFile))
     std::filesystem::rename(Job.LocalFile, renamed, error);
+  KeepDownload(error ? Job.LocalFile : renamed.string());
   if (!error && Job.PlacefileSlot >= 0)
     ReportToHost(Cancel, [&](TDownloadHost& host) {
       host.RecordPlacefileExtension(Job.PlacefileSlot, extension);
@@ -363,6 +378,11 @@ TAsynchronousDownload::~TAsynchronousDownload() {
 }
 
 void TAsynchronousDownload::Execute() {
+  FetchRequests();
+  BoundDownloadCache();
+}
+
+void TAsynchronousDownload::FetchRequests() {
   const std::atomic<bool>* cancel = &Cancelled();
   bool anyArrived = false;
   TReadBudget budget(ReadLimit_);
@@ -461,19 +481,17 @@ int DownloadFile(const std::string& Url, const std::string& LocalFile, bool Asyn
   return DownloadFiles({request}, Async);
 }
 
-int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
-  if (Requests.empty())
-    return -1;
-  if (Async)
-    return StartThread(DownloadState.AsyncDownloads,
-                       std::make_shared<TAsynchronousDownload>(Requests));
+namespace {
+
+// DownloadFiles's requests that the calling thread waits for.
+void FetchWaitedRequests(const TFileDownloadRequestArray& Requests) {
   TReadBudget budget(CurrentBatchReadLimit());
   for (const auto& request : Requests) {
     try {
       const THttpResult fetched = Fetch(request, nullptr, {}, budget);
       if (budget.Exhausted(request, fetched)) {
         ReportFailure(Requests.back(), BatchTooLarge, nullptr);
-        return -1;
+        return;
       }
       budget.Spend(request, fetched);
       if (!fetched.Ok) {
@@ -490,6 +508,18 @@ int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
       LogCaughtException("Download of " + request.URL.substr(0, request.URL.find('?')));
     }
   }
+}
+
+}  // namespace
+
+int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
+  if (Requests.empty())
+    return -1;
+  if (Async)
+    return StartThread(DownloadState.AsyncDownloads,
+                       std::make_shared<TAsynchronousDownload>(Requests));
+  FetchWaitedRequests(Requests);
+  BoundDownloadCache();
   return -1;
 }
 

@@ -98,6 +98,7 @@ public:
 
 private:
   void Execute() override;
+  void FetchRequests();
   void DownloadDone();
 
   TFileDownloadRequestArray Requests_;

@@ -1,4 +1,5 @@
 #include "products/download.h"
+#include "products/download_cache.h"
 #include "products/main_thread_call.h"
 
 #include "products/test_application.h"
@@ -323,6 +324,22 @@ TEST_F(DownloadTest, ABatchOverItsReadLimitFailsItsProductUnbuilt) {
   const std::vector<std::string> asked = server.requests();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "/products/frame4.gif"), 0);
   SetBatchReadLimit(DefaultBatchReadLimit);
+}
+
+// Each batch ends with the downloaded cache within its total, the oldest files out first.
+TEST_F(DownloadTest, ABatchLeavesTheCacheWithinItsTotal) {
+  const auto frameBytes = std::int64_t(FixtureText("products/frame1.gif").size());
+  SetDownloadCache({dir.path().string() + "/", {}, 2 * frameBytes});
+  TFileDownloadRequestArray batch;
+  for (int frame = 1; frame <= 5; ++frame)
+    batch.push_back(Request("/products/frame" + std::to_string(frame) + ".gif",
+                            "frame" + std::to_string(frame) + ".gif", frame == 5 ? 9 : -1,
+                            frame == 5 ? 4 : -1));
+  WaitFor(DownloadFiles(batch, true));
+  EXPECT_EQ(host.Loads.size(), 1u);
+  EXPECT_THAT(sqtest::FileNames(dir.path()),
+              ElementsAre(DownloadListName, "frame4.gif", "frame5.gif"));
+  SetDownloadCache({});
 }
 
 TEST_F(DownloadTest, SynchronousFailureIsReported) {
