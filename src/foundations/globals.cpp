@@ -39,11 +39,16 @@ namespace fs = std::filesystem;
 // ---- Text ---------------------------------------------------------------------------------
 
 TExplodeArray Explode(const std::string& Separator, const std::string& Text) {
-  TExplodeArray pieces;
+  const std::vector<std::string_view> pieces = ExplodeViews(Separator, Text);
+  return TExplodeArray(pieces.begin(), pieces.end());
+}
+
+std::vector<std::string_view> ExplodeViews(std::string_view Separator, std::string_view Text) {
   if (Separator.empty())
     return {Text};
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
-  for (std::size_t found; (found = Text.find(Separator, start)) != std::string::npos;
+  for (std::size_t found; (found = Text.find(Separator, start)) != std::string_view::npos;
        start = found + Separator.size())
     pieces.push_back(Text.substr(start, found - start));
   pieces.push_back(Text.substr(start));

@@ -40,6 +40,9 @@ public:
 // gives one empty piece, a text ending with the separator an empty last piece, and an empty
 // separator the whole text.
 TExplodeArray Explode(const std::string& Separator, const std::string& Text);
+// As Explode, the pieces as views into Text, which must outlive them: a large text is split
+// without a copy of it.
+std::vector<std::string_view> ExplodeViews(std::string_view Separator, std::string_view Text);
 
 // Text without its surrounding double quotes when it both begins and ends with one.
 std::string StripQuotes(const std::string& Text);
