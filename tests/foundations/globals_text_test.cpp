@@ -32,10 +32,15 @@ TEST(WithAllReplaced, ReplacesEveryMatchLeftToRightWithoutRescanningWhatItPutIn)
     const char *text, *from, *to, *result;
   };
   const Case cases[] = {
-      {"a\r\nb\r\n", "\r", "", "a\nb\n"}, {"aaa", "a", "aa", "aaaaaa"},
-      {"aaaa", "aa", "a", "aa"},          {"x,0,y,0,z", ",0,", " ", "x y,0,z"},
-      {"no match", "q", "r", "no match"}, {"", "a", "b", ""},
-      {"kept", "", "x", "kept"},          {"(a)", "(", "%5C%28", "%5C%28a)"},
+      {"a\r\nb\r\n", "\r", "", "a\nb\n"},
+      {"aaa", "a", "aa", "aaaaaa"},
+      {"aaaa", "aa", "a", "aa"},
+      {"x,0,y,0,z", ",0,", " ", "x y z"},
+      {",0,0,", ",0,", "", "0,"},
+      {"no match", "q", "r", "no match"},
+      {"", "a", "b", ""},
+      {"kept", "", "x", "kept"},
+      {"(a)", "(", "%5C%28", "%5C%28a)"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WithAllReplaced(c.text, c.from, c.to), c.result) << c.text;
