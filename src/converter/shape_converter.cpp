@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <shapefil.h>
 
 #include "converter/fixed_text.h"
 #include "foundations/output_file.h"
+#include "foundations/path_checks.h"
 
 namespace sq {
 
@@ -57,6 +60,21 @@ void AppendVertexLines(std::string& Text, const SHPObject& Shape) {
   }
 }
 
+// The shapefile's own files are its name as given and the .shp, .shx and .dbf beside it, in
+// either letter case, as shapelib looks for them; writing over one would destroy the input.
+void RefuseOutputOverInput(const std::string& Shapefile, const std::string& OutputFile) {
+  std::vector<std::filesystem::path> inputs{Shapefile};
+  for (const char* extension : {".shp", ".shx", ".dbf", ".SHP", ".SHX", ".DBF"}) {
+    inputs.push_back(std::filesystem::path(Shapefile).replace_extension(extension));
+  }
+  for (const std::filesystem::path& input : inputs) {
+    if (SameFile(input, OutputFile)) {
+      throw std::runtime_error("the output file " + OutputFile + " is the input file " +
+                               input.string());
+    }
+  }
+}
+
 }  // namespace
 
 void AppendVertexLine(std::string& Text, double X, double Y) {
@@ -69,6 +87,7 @@ void AppendVertexLine(std::string& Text, double X, double Y) {
 }
 
 void ConvertShapefile(const std::string& Shapefile, const std::string& OutputFile) {
+  RefuseOutputOverInput(Shapefile, OutputFile);
   ShapefileHandle shapefile(SHPOpen(Shapefile.c_str(), "rb"));
   if (!shapefile) {
     throw std::runtime_error("cannot open the shapefile " + Shapefile);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "converter/fixed_text.h"
 #include "foundations/output_file.h"
+#include "foundations/path_checks.h"
 #include "degrib/grib_message.h"
 
 namespace sq {
@@ -278,6 +280,23 @@ std::string Probe(const TDegribRequest& Request) {
   return text;
 }
 
+// Every file the request writes must differ from the GRIB2 file it reads, which writing would
+// otherwise replace. The inventory and the probe write no file.
+void RefuseOutputsOverInput(const TDegribRequest& Request) {
+  if (Request.Action == TAction::Inventory || Request.Action == TAction::Probe) {
+    return;
+  }
+  std::vector<std::filesystem::path> outputs{Request.Output, Request.Index};
+  if (Request.Csv) {
+    outputs.push_back(MetadataBeside(Request.Output));
+  }
+  for (const std::filesystem::path& output : outputs) {
+    if (SameFile(output, Request.Input)) {
+      throw TDegribError("the output file " + output.string() + " is the input file");
+    }
+  }
+}
+
 }  // namespace
 
 TDegribRequest ParseDegribArguments(const std::vector<std::string>& Arguments) {
@@ -351,6 +370,7 @@ TDegribRequest ParseDegribArguments(const std::vector<std::string>& Arguments) {
 TConverterRun RunDegrib(const std::vector<std::string>& Arguments) {
   try {
     const TDegribRequest request = ParseDegribArguments(Arguments);
+    RefuseOutputsOverInput(request);
     switch (request.Action) {
       case TAction::Convert: Convert(request); return {};
       case TAction::Data: WriteData(request); return {};

@@ -1,4 +1,5 @@
 #include "engine/placefile_parser.h"
+#include "foundations/globals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1264,9 +1265,7 @@ std::string PreparePlacefileLine(const std::string& Line) {
 }
 
 std::string PlacefileText(std::string_view Field, bool EmptyRule) {
-  std::string text(StripQuotesView(TrimView(Field)));
-  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
-    text.replace(at, 2, "\r\n");
+  const std::string text = WithAllReplaced(StripQuotesView(TrimView(Field)), "\\n", "\r\n");
   if (EmptyRule) {
     const std::string_view trimmed = TrimView(text);
     if (trimmed == "\"\"" || trimmed == "\"\",")

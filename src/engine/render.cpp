@@ -95,12 +95,6 @@ void CreateDataShaders() {
         ShownOnFailure(CompileDataShader("map_engine/DataInterpolation.glsl", "DATA_LEVELS"));
 }
 
-void ReplaceAll(std::string& Text, const std::string& Placeholder, const std::string& Value) {
-  for (auto at = Text.find(Placeholder); at != std::string::npos;
-       at = Text.find(Placeholder, at + Value.size()))
-    Text.replace(at, Placeholder.size(), Value);
-}
-
 void SetRenderTimerInterval(int Milliseconds) {
   if (RenderState.EngineHooks.SetRenderTimerInterval)
     RenderState.EngineHooks.SetRenderTimerInterval(Milliseconds);
@@ -111,12 +105,12 @@ void SetRenderTimerInterval(int Milliseconds) {
 std::shared_ptr<gfx::Program> BuildContourShader(double LineWidth, TColor Color, int Levels) {
   std::string log;
   std::string source = ReadShaderSource("map_engine/DataContours.glsl", log);
-  ReplaceAll(source, "$WIDTH", FormatFloat("0.000", LineWidth));
+  source = WithAllReplaced(source, "$WIDTH", FormatFloat("0.000", LineWidth));
   // Settings colours are Windows colours: red in the low byte.
-  ReplaceAll(source, "$RED", FormatFloat("0.##", std::uint8_t(Color) / 255.0));
-  ReplaceAll(source, "$GREEN", FormatFloat("0.##", std::uint8_t(Color >> 8) / 255.0));
-  ReplaceAll(source, "$BLUE", FormatFloat("0.##", std::uint8_t(Color >> 16) / 255.0));
-  ReplaceAll(source, "$LEVELS", std::to_string(Levels));
+  source = WithAllReplaced(source, "$RED", FormatFloat("0.##", std::uint8_t(Color) / 255.0));
+  source = WithAllReplaced(source, "$GREEN", FormatFloat("0.##", std::uint8_t(Color >> 8) / 255.0));
+  source = WithAllReplaced(source, "$BLUE", FormatFloat("0.##", std::uint8_t(Color >> 16) / 255.0));
+  source = WithAllReplaced(source, "$LEVELS", std::to_string(Levels));
   std::shared_ptr<gfx::Program> shader = ShownOnFailure(CompileShaderSource(source, log));
   RenderState.ContourShaderReady = shader != nullptr;
   return shader;

@@ -39,11 +39,16 @@ namespace fs = std::filesystem;
 // ---- Text ---------------------------------------------------------------------------------
 
 TExplodeArray Explode(const std::string& Separator, const std::string& Text) {
-  TExplodeArray pieces;
+  const std::vector<std::string_view> pieces = ExplodeViews(Separator, Text);
+  return TExplodeArray(pieces.begin(), pieces.end());
+}
+
+std::vector<std::string_view> ExplodeViews(std::string_view Separator, std::string_view Text) {
   if (Separator.empty())
     return {Text};
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
-  for (std::size_t found; (found = Text.find(Separator, start)) != std::string::npos;
+  for (std::size_t found; (found = Text.find(Separator, start)) != std::string_view::npos;
        start = found + Separator.size())
     pieces.push_back(Text.substr(start, found - start));
   pieces.push_back(Text.substr(start));
@@ -167,11 +172,20 @@ std::string Trim(const std::string& Text) {
   return Text.substr(first, last - first);
 }
 
-std::string WithAllReplaced(std::string Text, std::string_view From, std::string_view To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos;
-       at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-  return Text;
+std::string WithAllReplaced(std::string_view Text, std::string_view From, std::string_view To) {
+  if (From.empty())
+    return std::string(Text);
+  // One pass into one buffer: replacing in place would move the rest of the text once per
+  // match, which a downloaded text with millions of matches turns into hours.
+  std::string result;
+  result.reserve(Text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = Text.find(From); at != std::string_view::npos;
+       at = Text.find(From, copied)) {
+    result.append(Text.substr(copied, at - copied)).append(To);
+    copied = at + From.size();
+  }
+  return result.append(Text.substr(copied));
 }
 
 bool ContainsNoCase(const std::string& Text, const std::string& Part) {

@@ -40,6 +40,9 @@ public:
 // gives one empty piece, a text ending with the separator an empty last piece, and an empty
 // separator the whole text.
 TExplodeArray Explode(const std::string& Separator, const std::string& Text);
+// As Explode, the pieces as views into Text, which must outlive them: a large text is split
+// without a copy of it.
+std::vector<std::string_view> ExplodeViews(std::string_view Separator, std::string_view Text);
 
 // Text without its surrounding double quotes when it both begins and ends with one.
 std::string StripQuotes(const std::string& Text);
@@ -72,8 +75,9 @@ int ZeroIfAbove(int Value, int Limit);
 
 // Text without leading and trailing blanks and control characters.
 std::string Trim(const std::string& Text);
-// Text with every From replaced by To, left to right.
-std::string WithAllReplaced(std::string Text, std::string_view From, std::string_view To);
+// Text with every From replaced by To, left to right, in time linear in the text's length; an
+// empty From replaces nothing.
+std::string WithAllReplaced(std::string_view Text, std::string_view From, std::string_view To);
 // Whether Text holds Part, ignoring ASCII letter case.
 bool ContainsNoCase(const std::string& Text, const std::string& Part);
 // The pieces of Text between runs of white space, leading and trailing runs ignored.

@@ -110,24 +110,29 @@ bool IsCatalogueItem(const TCatalogueAccess& Catalogue, TCatalogueIndex Index) {
   return Index.Category >= 0 && Index.Item >= 0 && Index.Item < Catalogue.ItemCount(Index.Category);
 }
 
-std::optional<TCatalogueIndex> OpenLayerFile(const fs::path& FileName, bool Load,
-                                             TCatalogueAccess& Catalogue) {
+TLayerFileResult OpenLayerFile(const fs::path& FileName, bool Load, TCatalogueAccess& Catalogue) {
+  const auto refused = [&FileName](const std::string& Why) {
+    return TLayerFileResult{std::nullopt,
+                            EscapeControlBytes("Layer file " + FileName.string() + " " + Why)};
+  };
   try {
     std::optional<std::string> bytes = ReadWholeFile(FileName);
     if (!bytes)
-      return std::nullopt;
+      return refused("does not exist");
     std::string text = NormalizeLineEnds(*bytes);
     std::optional<TCatalogueIndex> index = LayerFileHeader(text);
-    if (!index || !IsCatalogueItem(Catalogue, *index))
-      return std::nullopt;
+    if (!index)
+      return refused("has no layer header");
+    if (!IsCatalogueItem(Catalogue, *index))
+      return refused("names no catalogue item");
     LayerSettingsFromText(Catalogue.ItemSettings(index->Category, index->Item), text);
     if (Load)
       Catalogue.LoadProduct(index->Category, index->Item, false, true);
-    return index;
+    return {index, {}};
   } catch (const EInOutError&) {
-    return std::nullopt;
-  } catch (const EConvertError&) {
-    return std::nullopt;
+    return refused("cannot be read");
+  } catch (const EConvertError& error) {
+    return refused(std::string("has a setting that does not read: ") + error.what());
   }
 }
 

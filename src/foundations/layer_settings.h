@@ -87,12 +87,18 @@ protected:
 // True when Category and Item name an item of the catalogue.
 bool IsCatalogueItem(const TCatalogueAccess& Catalogue, TCatalogueIndex Index);
 
+// The item a layer file was read into, or why it was not (the file's name and texts quoted from
+// it with their control bytes escaped, as a console may print it).
+struct TLayerFileResult {
+  std::optional<TCatalogueIndex> Index;
+  std::string Error;  // "" when Index holds the item
+};
+
 // Reads a ".wlayer" file into the catalogue item its header names and, with Load, loads the
-// product. A missing file, a text without a header, a header naming no catalogue item and a
-// malformed settings line are ignored, leaving the item's settings as they were. Gives the
-// item read, or nothing.
-std::optional<TCatalogueIndex> OpenLayerFile(const std::filesystem::path& FileName, bool Load,
-                                             TCatalogueAccess& Catalogue);
+// product. A missing or unreadable file, a text without a header, a header naming no catalogue
+// item and a malformed settings line leave the item's settings as they were and say so in Error.
+TLayerFileResult OpenLayerFile(const std::filesystem::path& FileName, bool Load,
+                               TCatalogueAccess& Catalogue);
 
 // "layers/W-" category "-" item ".wlayer", relative to the program folder.
 std::string DefaultLayerFileName(TCatalogueIndex Index);

@@ -226,13 +226,21 @@ void LoadColorPalette(const fs::path& FileName, TMapColorPalette& Palette,
   std::vector<std::string> lines = TextLines(*bytes);
   Palette.Name = lines.empty() ? std::string() : lines[0];
   Palette.Colors.Entries.clear();
+  std::size_t firstBad = 0, badLines = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     try {
       Palette.Colors.Entries.push_back(EntryFromLine(lines[i]));
     } catch (const EConvertError&) {
-      ShowMessage("Error reading color palette at " + FileName.string());
+      if (badLines++ == 0)
+        firstBad = i + 1;
     }
   }
+  // One message for the file however many lines fail: a message box per line would hold the
+  // user for as many clicks.
+  if (badLines > 0)
+    ShowMessage("Error reading color palette at " + FileName.string() + ": line " +
+                std::to_string(firstBad) + " does not read" +
+                (badLines > 1 ? " (" + std::to_string(badLines) + " lines in all)" : ""));
 }
 
 std::string ColorPaletteText(const TMapColorPalette& Palette) {

@@ -44,8 +44,9 @@ std::filesystem::path UserPaletteFolder();
 // Shows one error text to the user (a message box in the program).
 using TPaletteMessage = std::function<void(const std::string&)>;
 
-// Reads a ".qzpal" file into Palette; a missing file leaves Palette as it was. A line that does
-// not read is reported as "Error reading color palette at " + file name and left out.
+// Reads a ".qzpal" file into Palette; a missing file leaves Palette as it was. Lines that do not
+// read are left out and reported in one message: "Error reading color palette at " + file name,
+// the number of the first such line, and how many there are when more than one.
 void LoadColorPalette(const std::filesystem::path& FileName, TMapColorPalette& Palette,
                       const TPaletteMessage& ShowMessage);
 

@@ -11,5 +11,8 @@ namespace sq {
 bool PathExists(const std::filesystem::path& Name) noexcept;
 // A regular file exists under Name.
 bool FileExists(const std::filesystem::path& Name) noexcept;
+// A and B name one existing file, also through other paths, hard links or symbolic links: an
+// output given as one of a program's inputs would replace what it is about to read.
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) noexcept;
 
 }  // namespace sq

@@ -1,6 +1,7 @@
 #include "mainwindow/job_watchdog.h"
 
 #include <csignal>
+#include <iostream>
 #include <unistd.h>
 
 namespace sq {
@@ -13,8 +14,10 @@ void TJobWatchdog::Start(std::chrono::steady_clock::time_point Deadline,
   stopped_ = false;
   thread_ = std::thread([this, end = Deadline + Grace] {
     std::unique_lock lock(lock_);
-    if (!wake_.wait_until(lock, end, [this] { return stopped_; }))
-      kill(getpid(), SIGTERM);
+    if (wake_.wait_until(lock, end, [this] { return stopped_; }))
+      return;
+    std::cerr << "Error: The job ran past its time-out and is being ended" << std::endl;
+    kill(getpid(), SIGTERM);
   });
 }
 

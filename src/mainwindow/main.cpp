@@ -38,6 +38,10 @@ constexpr unsigned TerminationGraceSeconds = 15;
 volatile std::sig_atomic_t terminationSignalled = 0;
 
 void EndAfterGrace(int) {
+  // Only write() is safe here; the caller learns why the program ended with no further word.
+  constexpr char reason[] =
+      "Error: The program did not close in time after its termination request and was ended\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, reason, sizeof reason - 1);
   sq::RemoveUnfinishedOutputs();
   _exit(128 + SIGTERM);
 }

@@ -24,6 +24,7 @@
 #include "foundations/map_data.h"
 #include "foundations/output_file.h"
 #include "foundations/termination.h"
+#include "foundations/text_fields.h"
 #include "gfx/map_panel.h"
 #include "gfx/render_surface.h"
 #include "engine/legend.h"
@@ -76,6 +77,7 @@
 #include "mainwindow/severe_weather.h"
 #include "net/http_client.h"
 #include "products/download.h"
+#include "products/download_cache.h"
 #include "products/main_thread_call.h"
 #include "engine/placefile_preparse.h"
 #include "products/placefile_load.h"
@@ -366,6 +368,8 @@ void TFrmMap::SetUpFolders() {
   std::error_code error;
   std::filesystem::create_directories(MapState.CacheFolder, error);
   std::filesystem::create_directories(MapState.BackgroundCacheFolder, error);
+  // The model grids stay whatever the downloads take: a model layer and its probes read them.
+  SetDownloadCache({MapState.CacheFolder, {MapState.ModelCacheFolder + "model/"}});
 }
 
 void TFrmMap::ReadCommandLine() {
@@ -788,8 +792,13 @@ void TFrmMap::LoadTimerTimer() {
   EnsureLoopControls();
   SizeWindowForJob();
   const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
-  if (!pass.SettingsFile.empty())
-    ImportSettingsFile(pass.SettingsFile, false);  // applies what it read
+  // Importing applies what it read; a file that is no whole settings record changes nothing.
+  if (!pass.SettingsFile.empty() && !ImportSettingsFile(pass.SettingsFile, false)) {
+    RefuseFileArgument(EscapeControlBytes("Settings file " + pass.SettingsFile +
+                                          " is not a whole settings record"));
+    if (MapState.CmdRenderJob.Active)
+      return;
+  }
   // A job's map file clears the map: the command line's placefiles come after it, so that the
   // job's output shows what its command line asked for.
   if (MapState.CmdRenderJob.Active && MapState.CmdRenderJob.IsGraphic)

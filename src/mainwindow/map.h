@@ -341,6 +341,8 @@ private:
   void StartGraphicJob();
   void StartVideoJob();
   void OpenFileArguments();
+  // A command-line file that cannot be used: a message, or in a job its failure.
+  void RefuseFileArgument(const std::string& Error);
   void RequestBuoyListing();
   void ConsoleMessage(const std::string& Text) const;
   void FinishJob(int ExitCode);

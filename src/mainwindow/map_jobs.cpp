@@ -41,6 +41,12 @@ std::string ExtensionOf(const std::string& FileName) {
   return std::filesystem::path(FileName).extension().string();
 }
 
+// The image file a job writes: its output, or for upload settings the temporary image that is
+// uploaded.
+std::string JobImageFile(const std::string& OutputFile) {
+  return ExtensionOf(OutputFile) == UploadSettingsExtension ? OutputFile + "temp" : OutputFile;
+}
+
 }  // namespace
 
 // A hidden job's window keeps its widgets' state but never reaches a screen: no native window,
@@ -84,6 +90,12 @@ void TFrmMap::StartGraphicJob() {
   if (!PathExists(MapState.CmdRenderJob.InputFile)) {
     // Exporting an empty map would report success for a job that cannot do what it was asked.
     FailJob("Error: Map file does not exist");
+    return;
+  }
+  // The image (or an upload's temporary image) written over the map file would destroy it.
+  if (SameFile(MapState.CmdRenderJob.OutputFile, MapState.CmdRenderJob.InputFile) ||
+      SameFile(JobImageFile(MapState.CmdRenderJob.OutputFile), MapState.CmdRenderJob.InputFile)) {
+    FailJob("Error: Output file is the map file");
     return;
   }
   if (PathExists(MapState.CmdRenderJob.OutputFile) &&
@@ -131,10 +143,23 @@ void TFrmMap::OpenFileArguments() {
   if (!files.MapFile.empty()) {
     const TMapFileResult opened = OpenMapFile(files.MapFile, MapFiles());
     if (opened.Outcome == TMapFileOpen::Refused)
-      ShowMessage(opened.Error);
+      RefuseFileArgument(opened.Error);
   }
   for (const std::string& file : files.LayerFiles)
-    OpenLayerFile(file, true, *this);
+    if (const TLayerFileResult opened = OpenLayerFile(file, true, *this); !opened.Index) {
+      RefuseFileArgument(opened.Error);
+      if (MapState.CmdRenderJob.Active)
+        return;
+    }
+}
+
+// A file given on the command line that cannot be used is named to the user; a job cannot do
+// what it was asked without it and fails.
+void TFrmMap::RefuseFileArgument(const std::string& Error) {
+  if (MapState.CmdRenderJob.Active)
+    FailJob("Error: " + Error);
+  else
+    ShowMessage(Error);
 }
 
 void TFrmMap::ConsoleMessage(const std::string& Text) const {
@@ -147,7 +172,11 @@ void TFrmMap::FailJob(const std::string& Message) {
   FinishJob(1);
 }
 
+// The first outcome stands: a job failed while its video still ran is not made a success by the
+// video's end that the closing brings.
 void TFrmMap::FinishJob(int ExitCode) {
+  if (jobFinished_)
+    return;
   exitCode_ = ExitCode;
   jobFinished_ = true;
   close();
@@ -193,7 +222,7 @@ void TFrmMap::CMDTimerTimer() {
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");
   if (ExtensionOf(MapState.CmdRenderJob.OutputFile) == UploadSettingsExtension) {
-    const std::string temporary = MapState.CmdRenderJob.OutputFile + "temp";
+    const std::string temporary = JobImageFile(MapState.CmdRenderJob.OutputFile);
     const TUploadStatus console = [this](const std::string& Text) { ConsoleMessage(Text); };
     const TUploadOutcome outcome = UploadRenderedOutput(
         MapState.CmdRenderJob.OutputFile, temporary, console,

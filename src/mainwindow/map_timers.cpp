@@ -78,10 +78,12 @@ void TFrmMap::RadarStatusTimer() {
   const std::string zone =
       UserListsState.HomeLocation.Defined ? UserListsState.HomeLocation.ZoneCode : std::string();
   TFileDownloadRequestArray statusBatch;
-  if (!MapState.MakerMessageRequested)
+  if (!MapState.MakerMessageRequested) {
     statusBatch.push_back(
         request(ServiceUrl("product-web", MakerMessagePath(MapState.FirstRunOnMachine)), "load.dat",
                 nullptr));
+    statusBatch.back().MaxBytes = MakerReplyLimit;
+  }
   statusBatch.push_back(request(ServiceUrl("radar-status", "/monitor/radar/"), "RSM",
                                 [this, zone] { RadarStatusPageDownloaded(zone); }));
   DownloadFiles(statusBatch, true);
@@ -173,7 +175,7 @@ void TFrmMap::MsgTimerTimer() {
   if (text.empty())
     return;
   if (JobIsHidden())
-    std::cerr << text << '\n';  // a hidden job has no window to show it in
+    std::cerr << ConsoleText(text);  // a hidden job has no window to show it in
   else
     ShowRemoteText(this, text);
 }

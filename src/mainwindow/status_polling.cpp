@@ -4,6 +4,7 @@
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
 #include "foundations/parse.h"
+#include "foundations/text_fields.h"
 #include "mainwindow/map.h"
 
 #include <cstdio>
@@ -137,7 +138,14 @@ std::string MakerMessagePath(bool FirstRun) {
 std::string MakerMessageToShow(const std::string& Reply) {
   if (UpperCase(Reply).find("HTML") != std::string::npos)
     return {};
-  return Trim(Reply);
+  return Trim(Reply).substr(0, MakerMessageLimit);
+}
+
+std::string ConsoleText(std::string_view Message) {
+  std::string text;
+  for (const std::string& line : TextLines(Message))
+    text += EscapeControlBytes(line) + '\n';
+  return text;
 }
 
 std::string RadarOfficeMessageText(const std::string& Page) {

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/coordinates.h"
@@ -68,8 +70,18 @@ bool TakeFirstRunMark(const std::filesystem::path& Marker);
 // "False"), the program's access code and its version.
 std::string MakerMessagePath(bool FirstRun);
 
-// The text of a maker's reply worth showing: trimmed, or "" for an empty reply or a web page.
+// The most of a maker's reply that is shown: a message is a few lines of news.
+inline constexpr std::size_t MakerMessageLimit = 4096;
+// The largest reply fetched at all; a larger one fails as a download and shows nothing.
+inline constexpr std::int64_t MakerReplyLimit = 64 * 1024;
+
+// The text of a maker's reply worth showing: trimmed and cut to MakerMessageLimit bytes, or ""
+// for an empty reply or a web page.
 std::string MakerMessageToShow(const std::string& Reply);
+
+// A message for a console: its lines with every control byte written as "\xNN", so that a
+// reply cannot move the cursor, recolour or clear the console of whoever runs the program.
+std::string ConsoleText(std::string_view Message);
 
 // The radar office's status message in its product page: the text before the first "</pre>",
 // from the first "000" on, trimmed; "" when the page holds no message.

@@ -216,7 +216,8 @@ THttpResult Perform(const THttpRequest& Request, const THttpProgress& Progress,
       curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     result.FinalUrl = effective;
 
-  if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+  result.TooLarge = transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED;
+  if (result.TooLarge)
     result.Error = "the answer is larger than allowed";
   else if (!transfer.RefusedRedirect.empty())
     result.Error = "refused a redirect from a secure address to " + transfer.RefusedRedirect;

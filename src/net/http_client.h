@@ -32,9 +32,10 @@ struct THttpRequest {
 
 struct THttpResult {
   bool Ok = false;
-  long Status = 0;       // the final HTTP status (0 for FTP or no answer)
-  std::string FinalUrl;  // the address after redirects
-  std::string Error;     // why it failed, for logs
+  long Status = 0;        // the final HTTP status (0 for FTP or no answer)
+  std::string FinalUrl;   // the address after redirects
+  std::string Error;      // why it failed, for logs
+  bool TooLarge = false;  // it failed because the answer was larger than MaxBytes
 };
 
 // How long a transfer may take: StallSeconds to connect, StallSeconds in a row below FloorBytes

@@ -2,6 +2,7 @@
 
 #include "foundations/globals.h"
 #include "net/http_client.h"
+#include "products/download_cache.h"
 #include "products/main_thread_call.h"
 #include "products/responsive_wait.h"
 
@@ -94,8 +95,39 @@ THttpResult FetchToFile(THttpRequest Http, const std::string& Target,
   return result;
 }
 
+// The bytes a batch may still read, spent by each file that arrives.
+class TReadBudget {
+public:
+  explicit TReadBudget(std::int64_t Bytes) : left_(Bytes) {}
+
+  // The most Request may read: its own limit, or what is left when that is less.
+  std::int64_t LimitFor(const TFileDownloadRequest& Request) const {
+    return std::min(OwnLimit(Request), left_);
+  }
+  // Whether a fetch failed because the batch had too little left for it.
+  bool Exhausted(const TFileDownloadRequest& Request, const THttpResult& Fetched) const {
+    return !Fetched.Ok && Fetched.TooLarge && left_ < OwnLimit(Request);
+  }
+  // An arrived file takes its size from what is left.
+  void Spend(const TFileDownloadRequest& Request, const THttpResult& Fetched) {
+    if (!Fetched.Ok)
+      return;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(Request.LocalFile, error);
+    left_ = std::max<std::int64_t>(0, left_ - (error ? 0 : std::int64_t(size)));
+  }
+
+private:
+  static std::int64_t OwnLimit(const TFileDownloadRequest& Request) {
+    return Request.MaxBytes > 0 ? Request.MaxBytes : THttpRequest{}.MaxBytes;
+  }
+  std::int64_t left_;
+};
+
+constexpr char BatchTooLarge[] = "the product's files are larger in all than allowed";
+
 THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* Cancel,
-                  const THttpProgress& Progress) {
+                  const THttpProgress& Progress, const TReadBudget& Budget) {
   // Products keep their files in sub-folders of the cache that a fresh machine does not have yet.
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(Request.LocalFile).parent_path(),
@@ -103,9 +135,16 @@ THttpResult Fetch(const TFileDownloadRequest& Request, const std::atomic<bool>* 
   THttpRequest http;
   http.Url = Request.URL;
   http.Cancel = Cancel;
-  if (Request.MaxBytes > 0)
-    http.MaxBytes = Request.MaxBytes;
-  return FetchToFile(http, Request.LocalFile, Progress);
+  http.MaxBytes = Budget.LimitFor(Request);
+  THttpResult fetched = FetchToFile(http, Request.LocalFile, Progress);
+  if (fetched.Ok)
+    RecordDownloadedFile(Request.LocalFile);
+  return fetched;
+}
+
+std::int64_t CurrentBatchReadLimit() {
+  std::lock_guard lock(DownloadLock);
+  return DownloadState.BatchReadLimit;
 }
 
 // The frame text of step i of a batch, for the product its last request carries: category 9,
@@ -202,6 +241,12 @@ std::string FormBody(const std::vector<std::string>& Fields) {
   return body;
 }
 
+// Lists a file that an HttpDownload stored and keeps the cache within its bound.
+void KeepDownload(const std::string& File) {
+  RecordDownloadedFile(File);
+  BoundDownloadCache();
+}
+
 struct THttpDownloadJob {
   std::string Url;
   std::string LocalFile;
@@ -228,16 +273,21 @@ bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cance
   const THttpResult result = FetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;
-  if (!Job.RenameToServerExt)
+  if (!Job.RenameToServerExt) {
+    KeepDownload(Job.LocalFile);
     return true;
+  }
   const std::string extension = ServerDocumentExtension(result.FinalUrl);
-  if (extension.empty())
+  if (extension.empty()) {
+    KeepDownload(Job.LocalFile);
     return true;
+  }
   std::filesystem::path renamed(Job.LocalFile);
   renamed.replace_extension(extension);
   std::error_code error;
   if (renamed != std::filesystem::path(Job.LocalFile))
     std::filesystem::rename(Job.LocalFile, renamed, error);
+  KeepDownload(error ? Job.LocalFile : renamed.string());
   if (!error && Job.PlacefileSlot >= 0)
     ReportToHost(Cancel, [&](TDownloadHost& host) {
       host.RecordPlacefileExtension(Job.PlacefileSlot, extension);
@@ -320,7 +370,7 @@ void TDownloadThread::Join() {
 }
 
 TAsynchronousDownload::TAsynchronousDownload(TFileDownloadRequestArray Requests)
-    : Requests_(std::move(Requests)) {}
+    : Requests_(std::move(Requests)), ReadLimit_(CurrentBatchReadLimit()) {}
 
 TAsynchronousDownload::~TAsynchronousDownload() {
   Cancel();
@@ -328,13 +378,26 @@ TAsynchronousDownload::~TAsynchronousDownload() {
 }
 
 void TAsynchronousDownload::Execute() {
+  FetchRequests();
+  BoundDownloadCache();
+}
+
+void TAsynchronousDownload::FetchRequests() {
   const std::atomic<bool>* cancel = &Cancelled();
   bool anyArrived = false;
+  TReadBudget budget(ReadLimit_);
   for (std::size_t i = 0; i < Requests_.size() && !Cancelled(); ++i) {
     const TFileDownloadRequest& request = Requests_[i];
     try {
       ReportFrameStatus(Requests_, i, cancel);
-      const THttpResult fetched = Fetch(request, cancel, ProductProgress(request, cancel));
+      const THttpResult fetched = Fetch(request, cancel, ProductProgress(request, cancel), budget);
+      // The rest of an oversized batch is not fetched and its product is not built.
+      if (budget.Exhausted(request, fetched)) {
+        if (!Cancelled())
+          ReportFailure(Requests_.back(), BatchTooLarge, cancel);
+        return;
+      }
+      budget.Spend(request, fetched);
       if (!fetched.Ok && request.BuildAfterFailure && anyArrived && !Cancelled()) {
         CurrentRequest_ = request;
         RunOnMainThread([this] { DownloadDone(); }, cancel);
@@ -380,6 +443,11 @@ void SetPlacefileUserAgent(const std::string& UserAgent) {
   DownloadState.PlacefileUserAgent = UserAgent.substr(0, MaxUserAgentLength);
 }
 
+void SetBatchReadLimit(std::int64_t Bytes) {
+  std::lock_guard lock(DownloadLock);
+  DownloadState.BatchReadLimit = Bytes;
+}
+
 bool IsProductDownloadPending(int Category, int item) {
   std::lock_guard lock(DownloadLock);
   return std::any_of(DownloadState.AsyncDownloads.begin(), DownloadState.AsyncDownloads.end(),
@@ -413,15 +481,19 @@ int DownloadFile(const std::string& Url, const std::string& LocalFile, bool Asyn
   return DownloadFiles({request}, Async);
 }
 
-int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
-  if (Requests.empty())
-    return -1;
-  if (Async)
-    return StartThread(DownloadState.AsyncDownloads,
-                       std::make_shared<TAsynchronousDownload>(Requests));
+namespace {
+
+// DownloadFiles's requests that the calling thread waits for.
+void FetchWaitedRequests(const TFileDownloadRequestArray& Requests) {
+  TReadBudget budget(CurrentBatchReadLimit());
   for (const auto& request : Requests) {
     try {
-      const THttpResult fetched = Fetch(request, nullptr, {});
+      const THttpResult fetched = Fetch(request, nullptr, {}, budget);
+      if (budget.Exhausted(request, fetched)) {
+        ReportFailure(Requests.back(), BatchTooLarge, nullptr);
+        return;
+      }
+      budget.Spend(request, fetched);
       if (!fetched.Ok) {
         ReportFailure(request, fetched.Error, nullptr);
         continue;
@@ -436,6 +508,18 @@ int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
       LogCaughtException("Download of " + request.URL.substr(0, request.URL.find('?')));
     }
   }
+}
+
+}  // namespace
+
+int DownloadFiles(const TFileDownloadRequestArray& Requests, bool Async) {
+  if (Requests.empty())
+    return -1;
+  if (Async)
+    return StartThread(DownloadState.AsyncDownloads,
+                       std::make_shared<TAsynchronousDownload>(Requests));
+  FetchWaitedRequests(Requests);
+  BoundDownloadCache();
   return -1;
 }
 

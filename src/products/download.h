@@ -8,6 +8,7 @@
 // carries a catalogue product, tells the host so that the item stops being busy.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ public:
 // Installs the host (nullptr: none; reports are then dropped). Main thread only.
 void SetDownloadHost(TDownloadHost* NewHost);
 
+// The limit of the batches started from now on (tests lower it); see DefaultBatchReadLimit.
+void SetBatchReadLimit(std::int64_t Bytes);
+
 // The User-Agent of every HttpDownload request (the settings' placefile user agent, at most 64
 // characters; longer texts are cut).
 void SetPlacefileUserAgent(const std::string& UserAgent);
@@ -94,11 +98,19 @@ public:
 
 private:
   void Execute() override;
+  void FetchRequests();
   void DownloadDone();
 
   TFileDownloadRequestArray Requests_;
+  std::int64_t ReadLimit_;
   TFileDownloadRequest CurrentRequest_;  // the request whose completion DownloadDone hands over
 };
+
+// What the files of one batch (one product's request) may hold in all: a few times the largest
+// product the services serve. Each file also has its own limit; without one for the whole, a
+// service answering every request with the most a file may hold would fill memory and disk that
+// many times over. A batch that would read more fails as its product's download.
+inline constexpr std::int64_t DefaultBatchReadLimit = std::int64_t(192) << 20;
 
 struct TDownloadState {
   // The asynchronous batches and HTTP downloads started in this run; an index is the starting
@@ -109,6 +121,7 @@ struct TDownloadState {
   std::vector<std::shared_ptr<TDownloadThread>> EndedThreads;
   bool DownloadsClosed = false;  // after ShutdownDownloads: nothing more starts
   std::string PlacefileUserAgent;
+  std::int64_t BatchReadLimit = DefaultBatchReadLimit;
 };
 // Read and written only while holding DownloadLock.
 extern TDownloadState DownloadState;

@@ -27,12 +27,6 @@ std::string Cut(std::string_view Text, std::size_t Capacity) {
   return std::string(Text.substr(0, Capacity));
 }
 
-void ReplaceAll(std::string& Text, std::string_view From, std::string_view To) {
-  for (std::size_t at = Text.find(From); at != std::string::npos;
-       at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-}
-
 // Runs of white space as one blank, none at either end.
 std::string NormalisedSpace(std::string_view Text) {
   std::string result;
@@ -226,6 +220,22 @@ std::string TagName(const std::string& Tag) {
   return LowerCase(Tag.substr(i, end - i));
 }
 
+// Text with every "javascript:" (any letter case) removed, also one that a removal brings
+// together from its parts. Each byte is appended once and the scheme checked at the end of what
+// is kept, so the work stays linear however many the text holds.
+std::string WithoutScriptAddresses(std::string_view Text) {
+  constexpr std::string_view scheme = "JAVASCRIPT:";
+  std::string kept;
+  kept.reserve(Text.size());
+  for (const char c : Text) {
+    kept += c;
+    if (c == ':' && kept.size() >= scheme.size() &&
+        SameText(kept.substr(kept.size() - scheme.size()), std::string(scheme)))
+      kept.resize(kept.size() - scheme.size());
+  }
+  return kept;
+}
+
 // The tag with its event attributes and script addresses removed.
 std::string SafeTag(const std::string& Tag) {
   std::string result;
@@ -254,13 +264,7 @@ std::string SafeTag(const std::string& Tag) {
     }
     result += Tag[i++];
   }
-  std::string upper = UpperCase(result);
-  for (std::size_t at = upper.find("JAVASCRIPT:"); at != std::string::npos;
-       at = upper.find("JAVASCRIPT:")) {
-    result.erase(at, 11);
-    upper.erase(at, 11);
-  }
-  return result;
+  return WithoutScriptAddresses(result);
 }
 
 bool IsActiveElement(const std::string& Name) {
@@ -486,7 +490,7 @@ std::string ForecastFragment(std::string Page, const std::string& ImageBase,
       ContainsNoCase(Page, "A point forecast is unavailable for the requested location") ||
       ContainsNoCase(Page, "temporarily not available for this location for technical reasons"))
     return ForecastUnavailablePage;
-  ReplaceAll(Page, "/images/wtf/medium", ImageBase + "/images/wtf/medium");
+  Page = WithAllReplaced(Page, "/images/wtf/medium", ImageBase + "/images/wtf/medium");
   std::string forecast = Page.substr(FindNoCase(Page, ForecastMarker));
   constexpr std::string_view closingPair = "</div>\r\n</div>";
   if (const std::size_t end = forecast.find(closingPair); end != std::string::npos)
@@ -750,7 +754,7 @@ std::optional<std::string> GraphImagePath(const std::string& Page) {
   if (end == std::string::npos)
     return std::nullopt;
   std::string path = page.substr(begin, end - begin);
-  ReplaceAll(path, "&amp;", "&");
+  path = WithAllReplaced(path, "&amp;", "&");
   if (path.size() > MaxGraphPathLength ||
       !std::all_of(path.begin(), path.end(), IsAddressCharacter))
     return std::nullopt;
@@ -770,7 +774,7 @@ std::vector<TGraphData> ParseGraphData(const std::string& Page) {
     if (alt == std::string::npos)
       break;
     std::string extent = text.substr(at, alt - at);
-    ReplaceAll(extent, ",0,", " ");
+    extent = WithAllReplaced(extent, ",0,", " ");
     extent = extent.substr(0, extent.find(','));
     const TExplodeArray ends = Explode(" ", extent);
     std::size_t textAt = alt;
@@ -807,14 +811,14 @@ int GraphAreaAt(const std::vector<TGraphData>& Areas, int X) {
 
 std::string GraphHoverText(const std::string& Text) {
   std::string text = Text;
-  ReplaceAll(text, "&DEG;", "\xB0");
-  ReplaceAll(text, "&NBSP;", " ");
-  ReplaceAll(text, "<B>", "");
-  ReplaceAll(text, "</B>", "");
-  ReplaceAll(text, "</BR>", "\r\n");
-  ReplaceAll(text, "<BR>", "\r\n");
-  ReplaceAll(text, "<Br>", "\r\n");
-  ReplaceAll(text, "TEMPERATURE", "\r\n TEMPURATURE");
+  text = WithAllReplaced(text, "&DEG;", "\xB0");
+  text = WithAllReplaced(text, "&NBSP;", " ");
+  text = WithAllReplaced(text, "<B>", "");
+  text = WithAllReplaced(text, "</B>", "");
+  text = WithAllReplaced(text, "</BR>", "\r\n");
+  text = WithAllReplaced(text, "<BR>", "\r\n");
+  text = WithAllReplaced(text, "<Br>", "\r\n");
+  text = WithAllReplaced(text, "TEMPERATURE", "\r\n TEMPURATURE");
   return ProperCase(text);
 }
 

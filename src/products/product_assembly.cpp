@@ -4,6 +4,7 @@
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "foundations/globals.h"
+#include "products/download_cache.h"
 
 #include <QTime>
 
@@ -184,6 +185,10 @@ void AssembleProduct() {
   } catch (...) {
     // A phase that raised between locking and unlocking the renderer would leave the map frozen.
     RenderState.RenderLock = renderingWasLocked;
+    // A download that does not build is of no use to a later build either: it leaves the disk
+    // instead of waiting there for the next refresh to replace it.
+    if (call.Downloaded)
+      RemoveDownloadedFile(entry->CacheFile);
     FailProduct(host, category, item, CaughtExceptionText());
     return;
   }

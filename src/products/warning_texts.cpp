@@ -267,10 +267,14 @@ std::string NormalizeBulletinLineEnds(const std::string& Text) {
 std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
                                                const TFeedClock& Clock,
                                                std::vector<std::string>* Problems) {
-  const TExplodeArray products =
-      Explode(std::string(1, StartOfProduct), NormalizeBulletinLineEnds(JoinedTexts));
+  // The products are read in place, one copied at a time: copies of them all would take as much
+  // memory again as the texts.
+  const std::string normalized = NormalizeBulletinLineEnds(JoinedTexts);
+  const std::vector<std::string_view> products =
+      ExplodeViews(std::string_view(&StartOfProduct, 1), normalized);
   std::vector<TPolygonWarning> warnings;
-  for (const std::string& product : products) {
+  for (const std::string_view view : products) {
+    const std::string product(view);
     if (!IsWarningProduct(product))
       continue;
     TPolygonWarning& warning = warnings.emplace_back();
@@ -284,8 +288,8 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
       warning.Shown = false;
     }
   }
-  for (const std::string& product : products)
-    if (IsStatement(Explode(LineEnd, product)))
+  for (const std::string_view view : products)
+    if (const std::string product(view); IsStatement(Explode(LineEnd, product)))
       ApplyStatement(product, warnings, Clock, Problems);
   return warnings;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -262,6 +263,34 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{
                         "OutputFolderMissing", {"{dir}/shapes.shp", "{dir}/no/out.bshp"}, "Error"}),
     [](const testing::TestParamInfo<FailureCase>& Info) { return std::string(Info.param.Name); });
+
+// An output that is one of the files the conversion reads, under any name, is refused before
+// anything is written: the shapefile's .shp, .shx and .dbf stay as they were.
+TEST(Vectorbarge, RefusesAnOutputThatIsOneOfItsInputs) {
+  sqtest::TempDir folder;
+  const std::string shapefile = MakeShapefile(folder, "POINT", {"POINT (1 2)"});
+  std::filesystem::create_directory(folder / "other");
+  std::filesystem::create_hard_link(folder / "shapes.shp", folder / "other" / "hard.shp");
+  std::filesystem::create_symlink(folder / "shapes.dbf", folder / "other" / "link.bshp");
+  std::map<std::string, std::string> before;
+  for (const char* name : {"shapes.shp", "shapes.shx", "shapes.dbf"}) {
+    before[name] = sqtest::ReadWholeFile((folder / name).string());
+  }
+  const std::vector<std::filesystem::path> outputs = {
+      folder / "shapes.shp",         folder / "shapes.shx",
+      folder / "shapes.dbf",         folder / "other" / ".." / "shapes.shp",
+      folder / "other" / "hard.shp", folder / "other" / "link.bshp"};
+  for (const std::filesystem::path& output : outputs) {
+    const ProgramOutput run =
+        RunProgram({sqtest::OurProgram("Vectorbarge"), shapefile, output.string()});
+    EXPECT_EQ(run.Out, "Error") << output;
+    EXPECT_EQ(run.ExitCode, 1) << output;
+    EXPECT_NE(run.Err.find("is the input file"), std::string::npos) << run.Err;
+    for (const auto& [name, bytes] : before) {
+      EXPECT_EQ(sqtest::ReadWholeFile((folder / name).string()), bytes) << name << " " << output;
+    }
+  }
+}
 
 TEST(Vectorbarge, SkipsValidateAndReplacesAnOldOutputGivenByBaseName) {
   sqtest::TempDir folder;

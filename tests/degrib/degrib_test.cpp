@@ -318,6 +318,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoCommand", {"{grib}good.grib2"}}),
     [](const testing::TestParamInfo<BadCase>& Info) { return std::string(Info.param.Name); });
 
+// Every file a run would write is compared with the GRIB2 file it reads, under any name: a run
+// that would write over it fails with a reason and leaves it as it was.
+TEST(Degrib, RefusesAnOutputThatIsTheInput) {
+  sqtest::TempDir folder;
+  const std::string whole = sqtest::EncodeGribMessage(GribSample{});
+  const std::string input = (folder / "grid.txt").string();
+  std::ofstream(input, std::ios::binary) << whole;
+  std::filesystem::create_directory(folder / "other");
+  std::filesystem::create_hard_link(input, folder / "other" / "hard.dat");
+  std::filesystem::create_symlink(input, folder / "other" / "link.csv");
+  const std::string other = (folder / "other").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {input, "-Data", "-out", input},
+      {"-in", input, "-C", "-Met", "-out", other + "/../grid.txt"},
+      {input, "-Data", "-out", other + "/hard.dat"},
+      {input, "-C", "-Csv", "-out", other + "/link.csv"},
+      {input, "-C", "-Csv", "-out", (folder / "grid.csv").string()},  // metadata as grid.txt
+      {input, "-Data", "-out", (folder / "out.dat").string(), "-Index", input},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    const ProgramOutput run = Degrib(arguments);
+    EXPECT_EQ(run.ExitCode, 1) << arguments[3];
+    EXPECT_NE(run.Err.find("is the input file"), std::string::npos) << run.Err;
+    EXPECT_EQ(sqtest::ReadWholeFile(input), whole) << arguments[3];
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "grid.csv"));
+  }
+}
+
 // Mercator grids ecCodes' point iterator cannot project, on which it freed its arrays twice
 // (latitudes beyond the poles were a fuzzing find; the earths were made with grib_set). They are
 // refused with a reason before it runs.

@@ -27,6 +27,43 @@ TEST(Explode, AlwaysGivesAtLeastOnePiece) {
     EXPECT_EQ(Explode(c.separator, c.text), c.pieces) << c.text;
 }
 
+TEST(WithAllReplaced, ReplacesEveryMatchLeftToRightWithoutRescanningWhatItPutIn) {
+  struct Case {
+    const char *text, *from, *to, *result;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", "\r", "", "a\nb\n"},
+      {"aaa", "a", "aa", "aaaaaa"},
+      {"aaaa", "aa", "a", "aa"},
+      {"x,0,y,0,z", ",0,", " ", "x y z"},
+      {",0,0,", ",0,", "", "0,"},
+      {"no match", "q", "r", "no match"},
+      {"", "a", "b", ""},
+      {"kept", "", "x", "kept"},
+      {"(a)", "(", "%5C%28", "%5C%28a)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WithAllReplaced(c.text, c.from, c.to), c.result) << c.text;
+}
+
+// Sixteen million matches: replacing them one by one in place moves the rest of the text each
+// time (about 10^14 bytes, hours), one pass takes a fraction of a second. The text twice as long
+// gives exactly twice the result.
+TEST(WithAllReplaced, MillionsOfMatchesTakeOnePass) {
+  const auto carriageReturnsBetween = [](std::size_t Letters) {
+    std::string text;
+    text.reserve(2 * Letters);
+    for (std::size_t i = 0; i < Letters; ++i)
+      text.append("\rx");
+    return text;
+  };
+  constexpr std::size_t letters = std::size_t(8) << 20;
+  const std::string once = WithAllReplaced(carriageReturnsBetween(letters), "\r", "");
+  const std::string twice = WithAllReplaced(carriageReturnsBetween(2 * letters), "\r", "");
+  EXPECT_EQ(once, std::string(letters, 'x'));
+  EXPECT_EQ(twice, once + once);
+}
+
 TEST(StripQuotes, RemovesOnlyAPairOfSurroundingQuotes) {
   const std::pair<const char*, const char*> cases[] = {
       {"\"abc\"", "abc"}, {"\"\"", ""},          {"\"", ""}, {"abc\"", "abc\""}, {"\"abc", "\"abc"},

@@ -103,21 +103,38 @@ protected:
 
 TEST_F(LayerFileFolders, OpenLayerFileFillsTheNamedItemAndLoadsIt) {
   WriteBytes(temp_ / "a.wlayer", "-W-3-0\n0|zIndex|25\n4|autoUpdate|-1");  // LF line ends too
-  EXPECT_EQ(OpenLayerFile(temp_ / "a.wlayer", true, catalogue_), (TCatalogueIndex{3, 0}));
+  const TLayerFileResult opened = OpenLayerFile(temp_ / "a.wlayer", true, catalogue_);
+  EXPECT_EQ(opened.Index, (TCatalogueIndex{3, 0}));
+  EXPECT_EQ(opened.Error, "");
   EXPECT_EQ((catalogue_.settings[{3, 0}]),
             (TLayerSettings{{0, "zIndex", "25"}, {4, "autoUpdate", "-1"}}));
   EXPECT_EQ(catalogue_.loads, (std::vector<std::pair<int, int>>{{3, 0}}));
 }
 
-TEST_F(LayerFileFolders, OpenLayerFileIgnoresWhatNamesNoItem) {
-  const char* texts[] = {"-W-12-0\r\n0|a|1", "-W-3-5\r\n0|a|1", "-W--1-0\r\n0|a|1", "0|a|1",
-                         "-W-3-0\r\nbad|a|1"};
+TEST_F(LayerFileFolders, OpenLayerFileRefusesWhatNamesNoItemAndSaysWhy) {
+  const std::string file = (temp_ / "b.wlayer").string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"-W-12-0\r\n0|a|1", "Layer file " + file + " names no catalogue item"},
+      {"-W-3-5\r\n0|a|1", "Layer file " + file + " names no catalogue item"},
+      {"-W--1-0\r\n0|a|1", "Layer file " + file + " has no layer header"},
+      {"0|a|1", "Layer file " + file + " has no layer header"},
+      {"\x1B[2J\x07\xFF\x00", "Layer file " + file + " has no layer header"},
+      {"-W-3-0\r\nbad\x1B|a|1",
+       "Layer file " + file +
+           " has a setting that does not read: 'bad\\x1B' is not a valid integer"},
+  };
   catalogue_.settings[{3, 0}] = {{0, "keep", "1"}};
-  for (const char* text : texts) {
+  for (const auto& [text, error] : cases) {
     WriteBytes(temp_ / "b.wlayer", text);
-    EXPECT_EQ(OpenLayerFile(temp_ / "b.wlayer", true, catalogue_), std::nullopt) << text;
+    const TLayerFileResult opened = OpenLayerFile(temp_ / "b.wlayer", true, catalogue_);
+    EXPECT_EQ(opened.Index, std::nullopt) << text;
+    EXPECT_TRUE(opened.Error.starts_with(error)) << opened.Error;
   }
-  EXPECT_EQ(OpenLayerFile(temp_ / "missing.wlayer", true, catalogue_), std::nullopt);
+  EXPECT_EQ(OpenLayerFile(temp_ / "missing.wlayer", true, catalogue_).Error,
+            "Layer file " + (temp_ / "missing.wlayer").string() + " does not exist");
+  std::filesystem::create_directory(temp_ / "folder.wlayer");
+  EXPECT_EQ(OpenLayerFile(temp_ / "folder.wlayer", true, catalogue_).Error,
+            "Layer file " + (temp_ / "folder.wlayer").string() + " cannot be read");
   EXPECT_TRUE(catalogue_.loads.empty());
   EXPECT_EQ((catalogue_.settings[{3, 0}]), (TLayerSettings{{0, "keep", "1"}}));
 }

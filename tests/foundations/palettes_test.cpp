@@ -82,8 +82,17 @@ TEST_F(PaletteFiles, BadLinesAreReportedAndLeftOut) {
   TMapColorPalette p = Load("B\r\n1,2|5\r\n1,2,3\r\n1,2,3|x\r\n1,2,3;4,5,6|7\r\n1,2,3|8\r\n");
   ASSERT_EQ(p.Colors.Entries.size(), 1u);
   EXPECT_EQ(p.Colors.Entries[0].Value, 8);
-  ASSERT_EQ(messages_.size(), 4u);
-  EXPECT_EQ(messages_[0], "Error reading color palette at " + (temp_ / "p.qzpal").string());
+  ASSERT_EQ(messages_.size(), 1u) << "one message for the file, not one per line";
+  EXPECT_EQ(messages_[0], "Error reading color palette at " + (temp_ / "p.qzpal").string() +
+                              ": line 2 does not read (4 lines in all)");
+}
+
+TEST_F(PaletteFiles, ASingleBadLineIsNamedAlone) {
+  TMapColorPalette p = Load("B\r\n1,2,3|8\r\n\r\n");
+  ASSERT_EQ(p.Colors.Entries.size(), 1u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Error reading color palette at " + (temp_ / "p.qzpal").string() +
+                              ": line 3 does not read");
 }
 
 TEST_F(PaletteFiles, AMissingFileLeavesThePaletteAlone) {

@@ -364,7 +364,7 @@ std::vector<std::string> TemporaryOutputs(const std::filesystem::path& Folder) {
 }
 
 // When the orderly close outlasts the grace period after SIGTERM, the grace alarm ends the
-// program at once: a download it was writing leaves no temporary file behind.
+// program at once, saying so: a download it was writing leaves no temporary file behind.
 TEST_F(ImageJobTest, TheGraceExitLeavesNoTemporaryFiles) {
   sqtest::TempDir served;
   sqtest::FixtureServer server(served.path().string());
@@ -401,7 +401,46 @@ TEST_F(ImageJobTest, TheGraceExitLeavesNoTemporaryFiles) {
   kill(static_cast<pid_t>(program.processId()), SIGALRM);  // the grace period's end
   ASSERT_TRUE(program.waitForFinished(20000));
   EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(program.readAllStandardError().contains(
+      "Error: The program did not close in time after its termination request and was ended"))
+      << "the caller learns why";
   EXPECT_EQ(TemporaryOutputs(dir / "data"), std::vector<std::string>{});
+}
+
+// A settings file argument that is empty, cut short or a folder is no settings record: the job
+// fails with the reason before it loads anything, and writes no image.
+TEST_F(ImageJobTest, UnusableSettingsFileFailsTheJob) {
+  const std::filesystem::path empty = dir / "empty.qzsettings", cut = dir / "cut.qzsettings",
+                              folder = dir / "folder.qzsettings";
+  std::ofstream(empty, std::ios::binary) << "";
+  std::ofstream(cut, std::ios::binary) << std::string(100, '\x01');
+  std::filesystem::create_directory(folder);
+  const std::string output = (dir / "map.png").string();
+  for (const std::filesystem::path& settings : {empty, cut, folder}) {
+    const JobRun run =
+        RunJob(dir, Job(output, 3, 1), "http://127.0.0.1:1", "", {}, {settings.string()});
+    EXPECT_EQ(run.exitCode, 1) << settings;
+    EXPECT_EQ(run.console,
+              "Error: Settings file " + settings.string() + " is not a whole settings record\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+// An output that is the map file, under any name, is refused before the map is read: the job
+// fails and the map file stays as it was.
+TEST_F(ImageJobTest, AnOutputThatIsTheMapFileFailsTheJob) {
+  std::filesystem::create_directory(dir / "other");
+  std::filesystem::create_hard_link(mapFile, dir / "other" / "hard.png");
+  std::filesystem::create_symlink(mapFile, dir / "other" / "link.bmp");
+  const std::string outputs[] = {mapFile, (dir / "other" / ".." / "empty.qzmap").string(),
+                                 (dir / "other" / "hard.png").string(),
+                                 (dir / "other" / "link.bmp").string()};
+  for (const std::string& output : outputs) {
+    const JobRun run = RunJob(dir, Job(output, 3, 1));
+    EXPECT_EQ(run.exitCode, 1) << output;
+    EXPECT_EQ(run.console, "Loading layers...\nError: Output file is the map file\n") << output;
+    EXPECT_EQ(ReadWhole(mapFile), "") << output;
+  }
 }
 
 TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
@@ -417,7 +456,8 @@ TEST_F(ImageJobTest, MissingMapFileFailsWithoutAnImage) {
 class VideoJobTest : public ImageJobTest {
 protected:
   JobRun RunVideo(sq::TVideoFormat format, const std::string& output, int width = 160,
-                  int height = 120, const std::string& source = "", int seconds = 1) {
+                  int height = 120, const std::string& source = "", int seconds = 1,
+                  const std::vector<std::string>& moreArguments = {}) {
     sq::TVideoConfiguration config;
     config.Format = format;
     config.Width = static_cast<std::uint16_t>(width);
@@ -428,7 +468,7 @@ protected:
     config.SmoothCamera = smoothCamera;
     config.SmoothingMs = 50;
     sq::SaveVideoConfiguration(configFile, config);
-    return RunJob(dir, "-makevideo;" + configFile + ";1", serviceBase);
+    return RunJob(dir, "-makevideo;" + configFile + ";1", serviceBase, "", {}, moreArguments);
   }
 
   std::string configFile = (dir / "storm.qzvideoconfig").string();
@@ -605,6 +645,24 @@ TEST_F(VideoJobTest, RefusedMapFileFailsTheJobWithoutAVideo) {
   EXPECT_NE(run.console.find("Error: Block -W-99-0 names no catalogue item\n"), std::string::npos)
       << run.console;
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A layer file argument that does not read, or names no catalogue item, fails the job with the
+// reason instead of being passed over.
+TEST_F(VideoJobTest, UnusableLayerFileFailsTheJob) {
+  const std::string layer = (dir / "storm.wlayer").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\x8F\x1B[31m\0\xFF random", 13), " has no layer header\n"},
+      {"-W-99-0\r\n0|zIndex|1\r\n", " names no catalogue item\n"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    std::ofstream(layer, std::ios::binary) << bytes;
+    const std::string output = (dir / "layer.mpeg").string();
+    const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, "", 1, {layer});
+    EXPECT_EQ(run.exitCode, 1) << bytes;
+    EXPECT_NE(run.console.find("Error: Layer file " + layer + reason), std::string::npos)
+        << run.console;
+  }
 }
 
 TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {

@@ -1,5 +1,5 @@
 // The watch over a job's time: once the grace after the deadline has passed the program gets
-// SIGTERM, as a script's kill would send; a watch stood down in time sends nothing.
+// SIGTERM, as a script's kill would send, and says why; a watch stood down in time sends nothing.
 
 #include "mainwindow/job_watchdog.h"
 
@@ -33,12 +33,15 @@ private:
 };
 
 TEST_F(JobWatchdogTest, SignalsTerminationOnceTheGraceAfterTheDeadlineHasPassed) {
+  testing::internal::CaptureStderr();
   TJobWatchdog watchdog;
   watchdog.Start(std::chrono::steady_clock::now(), std::chrono::milliseconds(50));
   for (int wait = 0; wait < 1000 && !terminationSignalled; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   watchdog.Stop();
   EXPECT_TRUE(terminationSignalled);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: The job ran past its time-out and is being ended\n");
 }
 
 TEST_F(JobWatchdogTest, AWatchStoodDownBeforeItsEndNeverSignals) {

@@ -218,11 +218,16 @@ TEST_F(MainWindowStatusTest, StationMenuOpensOnTheClickedStationBeforeTheMapMenu
 
 // The first status cycle of a run asks the maker's endpoint once, with the first-run flag of
 // this fresh data folder; the radar status page's handler takes the reply and the message timer
-// shows it once, as plain text, unless it is a web page; the timer then stops.
+// shows it once, as plain text cut to a few kilobytes, unless it is a web page; the timer then
+// stops.
 struct TMakerReplyCase {
-  const char* Reply;
-  const char* Shown;  // "" when nothing is shown
+  std::string Reply;
+  std::string Shown;  // "" when nothing is shown
 };
+
+void PrintTo(const TMakerReplyCase& Case, std::ostream* Stream) {
+  *Stream << Case.Reply.substr(0, 40);
+}
 
 class MainWindowMakerMessageTest : public MainWindowStatusTest,
                                    public testing::WithParamInterface<TMakerReplyCase> {};
@@ -249,11 +254,11 @@ TEST_P(MainWindowMakerMessageTest, FirstCycleAsksTheMakerAndTheTimerShowsTheRepl
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
       shown = box;
-  if (*GetParam().Shown == '\0') {
+  if (GetParam().Shown.empty()) {
     EXPECT_EQ(shown, nullptr);
   } else {
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->text(), GetParam().Shown);
+    EXPECT_EQ(shown->text().toStdString(), GetParam().Shown);
     EXPECT_EQ(shown->textFormat(), Qt::PlainText);
     EXPECT_EQ(shown->parent(), window);
     EXPECT_EQ(shown->windowTitle(), "Stormquill");
@@ -273,8 +278,11 @@ TEST_P(MainWindowMakerMessageTest, FirstCycleAsksTheMakerAndTheTimerShowsTheRepl
 INSTANTIATE_TEST_SUITE_P(
     Replies, MainWindowMakerMessageTest,
     testing::Values(TMakerReplyCase{"  Welcome <b>back</b>!\r\n", "Welcome <b>back</b>!"},
-                    TMakerReplyCase{"<html><body>Not Found</body></html>", ""}),
-    [](const auto& Case) { return std::string(Case.index == 0 ? "Text" : "WebPage"); });
+                    TMakerReplyCase{"<html><body>Not Found</body></html>", ""},
+                    TMakerReplyCase{std::string(20000, 'A'), std::string(MakerMessageLimit, 'A')}),
+    [](const auto& Case) {
+      return std::string(Case.index == 0 ? "Text" : Case.index == 1 ? "WebPage" : "LongReply");
+    });
 
 // The first start on a machine opens the Quick Tour page in the user's browser; here a text
 // browser stands in for it (its setSource slot takes the page's address).

@@ -169,6 +169,17 @@ inline TBoxesSeen AnswerBoxes(const std::function<void()>& Call,
 
 class ProgramRun {
 public:
+  // The one application of every run, made on first use; never destroyed: Qt's input devices
+  // must not be torn down by static destructors. A case makes it early to watch a program's
+  // start-up with timers.
+  static void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "Stormquill";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+      new QApplication(argc, argv);
+  }
+
   // The run of this test program with Stormquill's extra arguments, started on first use; null
   // when there is no display (the tests then skip). BeforeStart runs once the run's folders are
   // set, before the window starts: it may write the files that start-up reads. A case that asks
@@ -232,13 +243,7 @@ private:
     setenv("STORMQUILL_SERVICE_BASE", server_->baseUrl().c_str(), 1);
     setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
     setenv("STORMQUILL_DATA", (data_.path().string() + "/").c_str(), 1);
-    // One application for every run; never destroyed: Qt's input devices must not be torn down by
-    // static destructors.
-    static int argc = 1;
-    static char name[] = "Stormquill";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-      new QApplication(argc, argv);
+    EnsureApplication();
     if (beforeStart)
       beforeStart();
     std::vector<std::string> all{SQ_PROGRAM_DIR "/Stormquill"};

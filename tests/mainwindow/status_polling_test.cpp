@@ -66,6 +66,14 @@ TEST(StatusPollingTest, ZoneCodeAndMakerMessage) {
   EXPECT_EQ(MakerMessageToShow("  Welcome back!\r\n"), "Welcome back!");
   EXPECT_EQ(MakerMessageToShow("<html><body>404</body></Html>"), "");
   EXPECT_EQ(MakerMessageToShow("see the HtMl docs"), "");
+  EXPECT_EQ(MakerMessageToShow(" " + std::string(3 * MakerMessageLimit, 'x')),
+            std::string(MakerMessageLimit, 'x'));
+}
+
+TEST(StatusPollingTest, ConsoleTextEscapesControlBytesLineByLine) {
+  EXPECT_EQ(ConsoleText("News\r\n\x1B[2Jcleared\abell\nend"),
+            "News\n\\x1B[2Jcleared\\x07bell\nend\n");
+  EXPECT_EQ(ConsoleText("\x9B plain 8-bit \xB0"), "\x9B plain 8-bit \xB0\n");
 }
 
 TEST(StatusPollingTest, OnlyTheFirstRunOnAMachineIsTheFirst) {

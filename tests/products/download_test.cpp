@@ -1,4 +1,5 @@
 #include "products/download.h"
+#include "products/download_cache.h"
 #include "products/main_thread_call.h"
 
 #include "products/test_application.h"
@@ -291,6 +292,54 @@ TEST_F(DownloadTest, SynchronousBatchBuildsInlineAndCallsNoCallback) {
   ASSERT_EQ(host.Loads.size(), 1u);
   EXPECT_THAT(host.Loads[0].FilesPresent, ElementsAre("radar.gif"));
   EXPECT_FALSE(called);
+}
+
+// The files of one batch together may hold only so much: once the next file would pass that,
+// the batch ends, its product is not built and its failure is reported; the files that arrived
+// before stay, the rest is not asked for. Waited for or on a thread alike.
+TEST_F(DownloadTest, ABatchOverItsReadLimitFailsItsProductUnbuilt) {
+  const auto size = [](int frame) {
+    return std::int64_t(FixtureText("products/frame" + std::to_string(frame) + ".gif").size());
+  };
+  for (const bool async : {true, false}) {
+    SetBatchReadLimit(size(1) + size(2) + size(3) - 1);
+    TFileDownloadRequestArray batch;
+    for (int frame = 1; frame <= 5; ++frame)
+      batch.push_back(Request("/products/frame" + std::to_string(frame) + ".gif",
+                              std::to_string(async) + "-" + std::to_string(frame) + ".gif",
+                              frame == 5 ? 9 : -1, frame == 5 ? 4 : -1));
+    const int started = DownloadFiles(batch, async);
+    if (async)
+      WaitFor(started);
+    const std::string first = std::to_string(async) + "-1.gif";
+    const std::string second = std::to_string(async) + "-2.gif";
+    EXPECT_THAT(host.Loads, IsEmpty()) << async;
+    EXPECT_THAT(host.Failures, ElementsAre(std::pair(9, 4))) << async;
+    EXPECT_TRUE(std::filesystem::exists(dir / first));
+    EXPECT_TRUE(std::filesystem::exists(dir / second));
+    host.Failures.clear();
+  }
+  EXPECT_THAT(sqtest::FileNames(dir.path()),
+              ElementsAre("0-1.gif", "0-2.gif", "1-1.gif", "1-2.gif"));
+  const std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/products/frame4.gif"), 0);
+  SetBatchReadLimit(DefaultBatchReadLimit);
+}
+
+// Each batch ends with the downloaded cache within its total, the oldest files out first.
+TEST_F(DownloadTest, ABatchLeavesTheCacheWithinItsTotal) {
+  const auto frameBytes = std::int64_t(FixtureText("products/frame1.gif").size());
+  SetDownloadCache({dir.path().string() + "/", {}, 2 * frameBytes});
+  TFileDownloadRequestArray batch;
+  for (int frame = 1; frame <= 5; ++frame)
+    batch.push_back(Request("/products/frame" + std::to_string(frame) + ".gif",
+                            "frame" + std::to_string(frame) + ".gif", frame == 5 ? 9 : -1,
+                            frame == 5 ? 4 : -1));
+  WaitFor(DownloadFiles(batch, true));
+  EXPECT_EQ(host.Loads.size(), 1u);
+  EXPECT_THAT(sqtest::FileNames(dir.path()),
+              ElementsAre(DownloadListName, "frame4.gif", "frame5.gif"));
+  SetDownloadCache({});
 }
 
 TEST_F(DownloadTest, SynchronousFailureIsReported) {

@@ -175,6 +175,16 @@ TEST(ForecastPageTest, ActiveContentRemoval) {
     EXPECT_EQ(WithoutActiveContent(html), expected) << html;
 }
 
+// Also a scheme that removing another brings together is removed; a tag holding a million of
+// them is cleaned in one pass, not one search from the start per removal.
+TEST(ForecastPageTest, ScriptAddressesAreRemovedInOnePass) {
+  EXPECT_EQ(WithoutActiveContent("<a href=JAVAjavascript:SCRIPT:go()>"), "<a href=go()>");
+  std::string tag = "<a href=";
+  for (int i = 0; i < 1 << 20; ++i)
+    tag += "javascript:";
+  EXPECT_EQ(WithoutActiveContent(tag + "go()>"), "<a href=go()>");
+}
+
 TEST(ForecastPageTest, PicturesOfTheServiceComeFromTheCacheFolderAndNoOtherHostIsNamed) {
   const std::string base = "http://forecast.test", folder = "/cache/pictures/";
   struct Case {

@@ -1,4 +1,5 @@
 #include "products/product_assembly.h"
+#include "products/download_cache.h"
 
 #include "engine/render.h"
 #include "products/test_application.h"
@@ -219,6 +220,27 @@ TEST_F(ProductAssemblyTest, BuildThatRaisesDoesNotLeaveTheItemBusy) {
   EXPECT_FALSE(host.Item(3, 1).Busy);
   EXPECT_THAT(host.StatusesOf(3, 1), ElementsAre("Processing...", ProductFailedStatus));
   EXPECT_EQ(host.LayersLoaded, 0);
+}
+
+// The download of a product whose build raises leaves the cache folder; a file the program made
+// there itself stays.
+TEST_F(ProductAssemblyTest, DownloadThatDoesNotBuildIsRemoved) {
+  SetDownloadCache({dir.path().string() + "/", {}});
+  std::ofstream(dir / "derived.dat") << "made here";
+  host.Item(0, 0).CacheFile = cacheFile();
+  RegisterProductBranch(0, 0,
+                        {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                           DownloadFile(server.url("/products/switchable"), cacheFile(), true, 0, 0,
+                                        true, nullptr, false);
+                         },
+                         [](TWeatherProductCategoryItem&, TProductCall&) {
+                           throw std::runtime_error("not a product");
+                         }});
+  Load(0, 0);
+  EXPECT_EQ(host.Item(0, 0).Status, ProductFailedStatus);
+  EXPECT_FALSE(std::filesystem::exists(cacheFile()));
+  EXPECT_TRUE(std::filesystem::exists(dir / "derived.dat"));
+  SetDownloadCache({});
 }
 
 TEST_F(ProductAssemblyTest, BuildThatRaisesWhileRenderingIsLockedLeavesTheLockAsItFoundIt) {

@@ -187,6 +187,13 @@ TEST(ReconBulletin, LabelLinesAsTheValuesRead) {
   EXPECT_EQ(obs[3].Text, "HDOB Observation at 212800GMT");
 }
 
+// A bulletin whose first line holds millions of carriage returns reads in one pass over its text;
+// stripping them one at a time would hold the program for hours.
+TEST(ReconBulletin, MillionsOfCarriageReturnsAreStrippedInOnePass) {
+  const std::string flooded = std::string(std::size_t(16) << 20, '\r') + Bulletin;
+  EXPECT_EQ(ParseReconBulletin(flooded).size(), ParseReconBulletin(Bulletin).size());
+}
+
 TEST(ReconBulletin, AnOversizedValueEndsOnlyItsOwnLine) {
   const std::vector<TReconObservation> obs = ParseReconBulletin(
       "URNT15 KNHC 052130\r\nAF303 0101A ANDREA HDOB 23 20130605\r\n"

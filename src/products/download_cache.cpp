@@ -1,0 +1,152 @@
+#include "products/download_cache.h"
+
+#include "foundations/globals.h"
+#include "foundations/output_file.h"
+#include "foundations/record_files.h"
+#include "foundations/text_fields.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace sq {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cache and its listed downloads (paths relative to the folder, in the order listed).
+struct TCacheState {
+  TDownloadCache Cache;
+  std::vector<std::string> Listed;
+};
+
+std::mutex CacheLock;  // guards State and the record file
+TCacheState State;
+
+fs::path RecordFile() { return fs::path(State.Cache.Folder) / DownloadListName; }
+
+// Name in its plain form, without a trailing "/".
+fs::path Normal(const std::string& Name) {
+  fs::path normal = fs::path(Name).lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// File relative to the cache folder, or "" when it lies outside or in a kept folder.
+std::string ListedName(const std::string& File) {
+  if (State.Cache.Folder.empty() || File.empty())
+    return {};
+  const fs::path folder = Normal(State.Cache.Folder);
+  const std::string relative = Normal(File).lexically_relative(folder).string();
+  if (relative.empty() || relative == "." || relative.starts_with(".."))
+    return {};
+  for (const std::string& kept : State.Cache.KeptFolders) {
+    const std::string keptName = Normal(kept).lexically_relative(folder).string();
+    if (keptName.empty() || keptName.starts_with(".."))
+      continue;
+    if (keptName == "." || relative == keptName || relative.starts_with(keptName + "/"))
+      return {};
+  }
+  return relative;
+}
+
+void WriteRecord() {
+  std::string text;
+  for (const std::string& name : State.Listed)
+    text += name + "\r\n";
+  try {
+    ReplaceFile(RecordFile(), text);
+  } catch (const EInOutError&) {
+    LogCaughtException("Writing the list of downloads");
+  }
+}
+
+struct TListedFile {
+  std::string Name;
+  fs::file_time_type Written;
+  std::int64_t Bytes;
+};
+
+// The listed downloads still present, in the order listed.
+std::vector<TListedFile> PresentDownloads() {
+  std::vector<TListedFile> present;
+  for (const std::string& name : State.Listed) {
+    const fs::path file = fs::path(State.Cache.Folder) / name;
+    std::error_code error;
+    const auto bytes = fs::file_size(file, error);
+    const auto written = error ? fs::file_time_type() : fs::last_write_time(file, error);
+    if (!error)
+      present.push_back({name, written, std::int64_t(bytes)});
+  }
+  return present;
+}
+
+}  // namespace
+
+void SetDownloadCache(TDownloadCache Cache) {
+  std::lock_guard lock(CacheLock);
+  State = {std::move(Cache), {}};
+  if (State.Cache.Folder.empty())
+    return;
+  try {
+    if (const std::optional<std::string> bytes = ReadWholeFile(RecordFile()))
+      for (const std::string& line : TextLines(*bytes))
+        if (const std::string name = ListedName(State.Cache.Folder + line);
+            !name.empty() &&
+            std::find(State.Listed.begin(), State.Listed.end(), name) == State.Listed.end())
+          State.Listed.push_back(name);
+  } catch (const EInOutError&) {
+    LogCaughtException("Reading the list of downloads");
+  }
+}
+
+void RecordDownloadedFile(const std::string& File) {
+  std::lock_guard lock(CacheLock);
+  const std::string name = ListedName(File);
+  if (name.empty() ||
+      std::find(State.Listed.begin(), State.Listed.end(), name) != State.Listed.end())
+    return;
+  State.Listed.push_back(name);
+  std::ofstream(RecordFile(), std::ios::binary | std::ios::app) << name << "\r\n";
+}
+
+void BoundDownloadCache() {
+  std::lock_guard lock(CacheLock);
+  if (State.Cache.Folder.empty())
+    return;
+  std::vector<TListedFile> present = PresentDownloads();
+  std::int64_t total = 0;
+  for (const TListedFile& file : present)
+    total += file.Bytes;
+  const bool forgotten = present.size() != State.Listed.size();
+  if (total <= State.Cache.MaxBytes && !forgotten)
+    return;
+  std::stable_sort(present.begin(), present.end(), [](const TListedFile& A, const TListedFile& B) {
+    return A.Written < B.Written;
+  });
+  std::size_t removed = 0;
+  for (; removed < present.size() && total > State.Cache.MaxBytes; ++removed) {
+    std::error_code error;
+    fs::remove(fs::path(State.Cache.Folder) / present[removed].Name, error);
+    total -= present[removed].Bytes;
+  }
+  State.Listed.clear();
+  for (std::size_t i = removed; i < present.size(); ++i)
+    State.Listed.push_back(present[i].Name);
+  WriteRecord();
+}
+
+bool RemoveDownloadedFile(const std::string& File) {
+  std::lock_guard lock(CacheLock);
+  const auto listed = std::find(State.Listed.begin(), State.Listed.end(), ListedName(File));
+  if (listed == State.Listed.end())
+    return false;
+  State.Listed.erase(listed);
+  std::error_code error;
+  const bool removed = fs::remove(File, error);
+  WriteRecord();
+  return removed;
+}
+
+}  // namespace sq

@@ -1,0 +1,42 @@
+#pragma once
+// The downloaded cache: the files the download service has stored under the cache folder, listed
+// in a record there so that later runs know them too. Together they hold at most a total size:
+// once a download makes them larger, the oldest go first. Only listed downloads are ever removed;
+// what the program derives or rewrites in the folder, and every file in a kept folder (the model
+// cache), stays.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sq {
+
+// Enough for every product shown at once, loops included.
+inline constexpr std::int64_t DefaultDownloadCacheBytes = std::int64_t(768) << 20;
+
+struct TDownloadCache {
+  std::string Folder;                    // the cache folder, ending in "/"
+  std::vector<std::string> KeptFolders;  // folders inside it whose files are never listed
+  std::int64_t MaxBytes = DefaultDownloadCacheBytes;
+};
+
+// The name of the record of downloads in the cache folder.
+inline constexpr const char* DownloadListName = "downloads.lst";
+
+// Takes the cache folder and reads its record. Until this is called (and with an empty Folder)
+// nothing is listed or removed.
+void SetDownloadCache(TDownloadCache Cache);
+
+// Lists a file the download service has just stored; nothing for a file outside the cache folder
+// or inside a kept folder. Any thread.
+void RecordDownloadedFile(const std::string& File);
+
+// Removes the oldest listed downloads (by the time they were written, then the order they were
+// listed in) until the rest fit the bound. Any thread.
+void BoundDownloadCache();
+
+// Removes a listed download that proved unusable (its product failed to build). Gives whether it
+// was removed; a file that is not a listed download stays.
+bool RemoveDownloadedFile(const std::string& File);
+
+}  // namespace sq
