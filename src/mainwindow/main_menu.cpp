@@ -371,6 +371,7 @@ void TFrmMap::ClearMap() {
     FrmMapProducts->UpdateItemButtons(LocalRadarCategory, product);
   }
   ClearFailureTexts();
+  CloseAdvisoryList();
   if (FrmMapLoopControls) {
     FrmMapLoopControls->ClearRows();
     FrmMapLoopControls->Tag = 0;

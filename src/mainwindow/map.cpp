@@ -86,6 +86,7 @@
 #include "products/tiffbmp.h"
 #include "tools/video_render.h"
 
+#include <QDockWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QInputDialog>
@@ -936,9 +937,19 @@ void TFrmMap::ShowAdvisoryList() {
     };
     links.OpenAdvisoryText = OpenAdvisoryText;
     advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
+  } else if (!advisoryList_->isVisible()) {
+    advisoryList_->RefreshAdvisoryList();  // the layer may have been cleared or rebuilt since
   }
   TextListDock->Dock(advisoryList_, "AdvisoryListDock");
   RenderMapFrame(true, false, false);
+}
+
+void TFrmMap::CloseAdvisoryList() {
+  if (!advisoryList_)
+    return;
+  advisoryList_->ClearRows();
+  if (auto* dock = findChild<QDockWidget*>("AdvisoryListDock"))
+    dock->close();
 }
 
 void TFrmMap::ShowAdvisoryFilters() {

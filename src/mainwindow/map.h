@@ -216,6 +216,8 @@ public:
 
   // The advisory list, docked in TextListDock, and the advisory filter editor, made on first use.
   void ShowAdvisoryList();
+  // Empties and closes the advisory list, whose layer has gone.
+  void CloseAdvisoryList();
   void ShowAdvisoryFilters();
   // The loop settings window for loop item Item, made on first use.
   void ShowLoopSettings(int Item);
