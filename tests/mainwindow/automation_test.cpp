@@ -65,8 +65,8 @@ TEST(AutomationTest, MenuHoldsTheAutomationItems) {
     EXPECT_TRUE(captions.contains(caption)) << caption;
 }
 
-// The video made from an AutoCapture folder is announced with where it was written.
-TEST(AutomationTest, TheVideoFromAnAutoCaptureFolderIsAnnounced) {
+// A folder without AutoCapture frames gets no video file, and the user is told so.
+TEST(AutomationTest, AnAutoCaptureFolderWithoutFramesGetsNoVideoAndSaysSo) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -83,9 +83,10 @@ TEST(AutomationTest, TheVideoFromAnAutoCaptureFolderIsAnnounced) {
                          }
                        });
   const std::string video = (folder / sq::AutoCaptureVideoFile).string();
-  EXPECT_EQ(shown, QStringList{QString::fromStdString(
-                       "No AutoCapture frames were found: the video " + video + " is empty.")});
-  EXPECT_TRUE(std::filesystem::exists(video));
+  EXPECT_EQ(shown, QStringList{QString::fromStdString("No AutoCapture frames were found in " +
+                                                      folder.path().string() +
+                                                      ": no video was written.")});
+  EXPECT_FALSE(std::filesystem::exists(video));
 }
 
 // Begin records the view and the map; a product button adds a C event; the end an E event.

@@ -90,6 +90,10 @@ TEST(MainWindowTools, MeasureOpensTheRulerWhoseLineIsDrawnAndMeasured) {
   ASSERT_NE(measure, nullptr);
   measure->click();
   ASSERT_TRUE(WaitFor([] { return FrmMapRuler && FrmMapRuler->isVisible(); }));
+  // It opens over the map, clear of the menu bar and the head bar.
+  const QRect map(FrmMap->DrawPanel->mapToGlobal(QPoint(0, 0)), FrmMap->DrawPanel->size());
+  EXPECT_TRUE(map.contains(FrmMapRuler->frameGeometry()))
+      << FrmMapRuler->frameGeometry().x() << "," << FrmMapRuler->frameGeometry().y();
   FrmMapRuler->RulerControl->setCurrentIndex(0);
   EXPECT_EQ(InteractionHost().RulerTool(), 0);
   HitTestsState.RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
