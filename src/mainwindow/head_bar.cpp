@@ -392,7 +392,10 @@ void THeadBarControls::LoadChoice() {
   }
   const int category = ModelChoiceCategory(choice);
   StoreModelChoice(category);
-  LoadProduct(category, choice.Model, false, true);
+  if (FrmMap)
+    FrmMap->LoadRequestedProduct(category, choice.Model);
+  else
+    LoadProduct(category, choice.Model, false, true);
 }
 
 }  // namespace sq

@@ -309,8 +309,7 @@ void TFrmMap::StartRadarLoop() {
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "prodIdx",
                   std::to_string(LoopProductBox->currentIndex()));
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "tagIdx", std::to_string(site));
-  radarLoopStarted_ = true;
-  LoadProduct(RadarLoopCategory, RadarLoopItem, false, true);
+  LoadRequestedProduct(RadarLoopCategory, RadarLoopItem);
 }
 
 // ---- Layer order ----------------------------------------------------------------------------

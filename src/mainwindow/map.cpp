@@ -877,10 +877,14 @@ void TFrmMap::RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringV
   sq::RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
 }
 
+void TFrmMap::LoadRequestedProduct(int Category, int Item) {
+  userRequests_.insert({Category, Item});
+  sq::LoadProduct(Category, Item, false, true);
+}
+
 void TFrmMap::ProductLoaded(int Category, int Item) {
   ++MapState.JobLayersLoaded;
-  if (Category == RadarLoopCategory && Item == RadarLoopItem)
-    radarLoopStarted_ = false;
+  userRequests_.erase({Category, Item});
 }
 
 // A job names each failed layer in its transcript and stops waiting for it; otherwise the
@@ -894,12 +898,11 @@ void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
     ConsoleMessage(line);
   else
     std::cerr << line << '\n';
-  // The user who pressed the radar loop's "Start" waits for it: the collapsed selector group
-  // alone would not tell them.
-  if (radarLoopStarted_ && Category == RadarLoopCategory && Item == RadarLoopItem) {
-    radarLoopStarted_ = false;
-    ShowMessage("The radar loop could not be loaded: " + Reason + ".");
-  }
+  // The user who asked for the product waits for it: the status in a selector group that may be
+  // collapsed would not tell them.
+  if (userRequests_.erase({Category, Item}) > 0)
+    ShowMessage("\"" + (entry ? entry->Caption : std::string()) +
+                "\" could not be loaded: " + Reason + ".");
 }
 
 int TFrmMap::AddLayerToMap(TMapLayer& Layer) { return WeatherMap->AddLayer(&Layer); }
