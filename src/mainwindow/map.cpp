@@ -863,9 +863,12 @@ void TFrmMap::ConnectPlacefiles() {
     RefreshLayerOrderPanel();
     RepaintProductList();
   };
-  PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
+  // The dialog says which placefile has loaded instead of going back to "Waiting...", which
+  // would leave the user unsure whether the load worked.
+  PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer& Layer) {
     if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
-      PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
+      PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Loaded " +
+                                                            PlacefileName(Layer) + ".");
     if (FrmMapProducts)
       FrmMapProducts->RebuildPlacefileCategory();
   };
