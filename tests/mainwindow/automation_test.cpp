@@ -302,6 +302,28 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
   }
 }
 
+// "Test FTP Connection" without a host warns with the reason instead of a bare failure notice.
+TEST(AutomationTest, FtpTestWithoutAHostWarnsWhy) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  MenuItem("Web Uploading")->trigger();
+  QDialog* dialog = DialogTitled("Web Uploading");
+  ASSERT_NE(dialog, nullptr);
+  sq::FrmWebUpload->Host->clear();
+  QPushButton* test = nullptr;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Test FTP Connection")
+      test = button;
+  ASSERT_NE(test, nullptr);
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  test->click();
+  EXPECT_EQ(seen->Text, "FTP Connection Failed: no host is given.");
+  EXPECT_EQ(seen->Icon, QMessageBox::Warning);
+  dialog->close();
+}
+
 // Each automation window is made by the first use of its menu item, held in its global, and
 // shown again by every later use.
 TEST(AutomationTest, EachAutomationWindowIsMadeOnceByItsMenuItem) {
