@@ -69,6 +69,8 @@ void Fill(QComboBox* Box, const std::vector<std::string>& Lines, const std::stri
   Box->setCurrentIndex(found >= 0 ? found : std::min(Fallback, Box->count() - 1));
 }
 
+constexpr int ProductBoxMaximumWidth = 260;
+
 QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
   label->setFrameShape(QFrame::Panel);
@@ -141,10 +143,14 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   ProductBox->installEventFilter(this);
   productList_ = ProductBox->view()->window();
   productList_->installEventFilter(this);
-  ProductBox->setMinimumContentsLength(10);
-  ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // The boxes grow with their lists, which change with the model and region: an hour ("+384h")
+  // is never cut, a product name ("Mean Sea Level Pressure") not where the row has room.
+  ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  ProductBox->setMaximumWidth(ProductBoxMaximumWidth);
   label("Out to Hr:");
   HourBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  HourBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  HourBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   HourBox->addItem("00");
   label("Model run:");
   RunBox = static_cast<QComboBox*>(add(new QComboBox(this)));

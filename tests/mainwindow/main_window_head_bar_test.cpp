@@ -18,6 +18,7 @@
 #include "program_run.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -157,6 +158,25 @@ QString Caption(const QWidget* Control) {
 
 int TopInBar(const QWidget* Control) { return Control->mapTo(HeadBarControls, QPoint(0, 0)).y(); }
 
+// The hour box of every model shows each of its texts whole; so does the product box, where the
+// row has room (the model data on a line of its own), for names of a usual length.
+void ExpectModelBoxesShowTheirTextsWhole(bool Wrapped) {
+  THeadBarControls& bar = *HeadBarControls;
+  constexpr int Arrow = 20;  // the drop-down arrow and the frame beside the text
+  for (int model = 0; model < bar.ModelBox->count(); ++model) {
+    bar.ModelBox->setCurrentIndex(model);
+    QApplication::processEvents();
+    for (QComboBox* box : {bar.ProductBox, bar.HourBox})
+      for (int i = 0; i < box->count() && (Wrapped || box == bar.HourBox); ++i) {
+        const int text = box->fontMetrics().horizontalAdvance(box->itemText(i));
+        if (text < 200)
+          EXPECT_GE(box->width(), text + Arrow) << bar.ModelBox->itemText(model).toStdString()
+                                                << ": " << box->itemText(i).toStdString();
+      }
+  }
+  bar.ModelBox->setCurrentIndex(0);
+}
+
 // At 1600 pixels the two groups do not fit side by side: the model data goes on below. At every
 // width each caption keeps its whole width inside the bar.
 TEST_F(MainWindowHeadBarTest, EveryCaptionIsWholeInANarrowWindow) {
@@ -177,6 +197,7 @@ TEST_F(MainWindowHeadBarTest, EveryCaptionIsWholeInANarrowWindow) {
       EXPECT_TRUE(controls->rect().contains(inBar)) << caption.toStdString();
     }
     EXPECT_GE(captions, 15);
+    ExpectModelBoxesShowTheirTextsWhole(wrapped);
     EXPECT_EQ(TopInBar(controls->LoadButton) >=
                   TopInBar(controls->RadarSiteBox) + controls->RadarSiteBox->height(),
               wrapped);
