@@ -71,6 +71,12 @@ void Fill(QComboBox* Box, const std::vector<std::string>& Lines, const std::stri
 
 constexpr int ProductBoxMaximumWidth = 260;
 
+bool AnyItemVisible(const TMapShapeLayer& Layer) {
+  return std::ranges::any_of(Layer.Objects(), [](const TShapeObject& Object) {
+    return std::ranges::any_of(Object, [](const TShapeItem& Item) { return Item.Visible; });
+  });
+}
+
 QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
   label->setFrameShape(QFrame::Panel);
@@ -245,6 +251,10 @@ void THeadBarControls::ToggleLayer(TPointLayerKind Kind) {
   StyleLayerButton(Kind, layer->Visible);
   if (FrmMap)
     FrmMap->RenderMapFrame(true, false, false);
+  if (Kind == TPointLayerKind::BuoyPoints && layer->Visible && !AnyItemVisible(*layer))
+    ShowMessage(
+        "No buoy is shown: \"Hide Dead Buoys\" hides every buoy that the buoy list does "
+        "not name, and the buoy list names none or could not be downloaded.");
 }
 
 void THeadBarControls::StyleLayerButton(TPointLayerKind Kind, bool On) {
