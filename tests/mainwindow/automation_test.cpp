@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -459,6 +460,22 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
                           QString::fromStdString(config.OutputPath)});
   probe.waitForFinished(60000);
   EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "320,200,30/1,60");
+  // The user's placefile, shown on the main map, is in the video: the magenta square east of the
+  // view's centre.
+  const std::string still = (dir / "still.png").string();
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(config.OutputPath),
+                          "-frames:v", "1", QString::fromStdString(still)});
+  decode.waitForFinished(60000);
+  const QImage frame(QString::fromStdString(still));
+  ASSERT_FALSE(frame.isNull());
+  int magenta = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QRgb p = frame.pixel(x, y);
+      magenta += qRed(p) > 180 && qBlue(p) > 180 && qGreen(p) < 100;
+    }
+  EXPECT_GT(magenta, 100);
   const auto where = [](Qt::WindowStates State, const QRect& Rect) {
     return std::to_string(State) + " " + std::to_string(Rect.x()) + "," + std::to_string(Rect.y()) +
            " " + std::to_string(Rect.width()) + "x" + std::to_string(Rect.height());
