@@ -86,9 +86,9 @@
 #include "products/tiffbmp.h"
 #include "tools/video_render.h"
 
-#include <QDockWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QCursor>
