@@ -298,6 +298,11 @@ void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontInde
   RenderState.TextSprite->End();
 }
 
+int MapTextWidth(const std::string& Text, std::int32_t FontIndex) {
+  gfx::Font* font = FontAt(FontIndex);
+  return font ? font->TextWidth(Text) : 0;
+}
+
 void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
                    float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo) {
   gfx::Font* font = FontAt(FontIndex);

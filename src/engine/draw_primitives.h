@@ -73,6 +73,8 @@ void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor C
 void FlushTextQueue();
 void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
                  bool RightAligned, bool Centered);
+// The width in pixels of Text in the map font FontIndex; 0 without that font.
+int MapTextWidth(const std::string& Text, std::int32_t FontIndex);
 void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
                    float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo);
 void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,

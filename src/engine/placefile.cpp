@@ -67,8 +67,13 @@ void TessellatePolygon(TMapPlacefileDrawingCommand_Polygon& Polygon) {
 
 }  // namespace
 
+std::string PlacefileName(const TMapPlacefileLayer& Layer) {
+  return Layer.Title.empty() ? Layer.Source : Layer.Title;
+}
+
+// A placefile without a title is named by its source, so that the caption names it.
 std::string PlacefileErrorCaption(const TMapPlacefileLayer& Layer) {
-  return "Parser errors for: " + Layer.Title;
+  return "Parser errors for: " + PlacefileName(Layer);
 }
 
 std::string PlacefileErrorText(const TMapPlacefileLayer& Layer) {

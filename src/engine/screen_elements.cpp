@@ -1,9 +1,11 @@
 #include "engine/screen_elements.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "engine/draw_primitives.h"
@@ -352,31 +354,41 @@ std::string NowText() {
 // The info bar strip's height in screen units, of the 2 the panel spans.
 double InfoBarHeight() { return 961 / PanelHeight() * 0.05; }
 
+// The texts keep the places of a wide panel; on a narrow one (a 640-pixel video) each moves right
+// of the one before it, and one that no longer fits before the date is left out.
 void DrawInfoBar() {
   const double w = PanelWidth(), h = PanelHeight();
   const double barH = InfoBarHeight(), barW = 1680 / w * 0.05;
   DrawStrip(1 - barH, 1, FadedColor(100, 0, 0, 0));
   const TD3DColor white = WhiteWithAlpha(255);
   const auto y = static_cast<float>(1 - 0.95 * barH);
-  DrawMapText(ScreenElementsState.InfoBarText, white, RenderState.StatusFont,
-              static_cast<float>(barW - 1), y, false, false);
-  if (ScreenElementsState.InfoBarItems & 16)
-    DrawMapText(NowText(), white, RenderState.StatusFont, static_cast<float>(1 - 1680 / w * 0.265),
-                y, false, false);
+  const std::int32_t font = RenderState.StatusFont;
+  const bool withDate = ScreenElementsState.InfoBarItems & 16;
+  const double dateX = 1 - 1680 / w * 0.265;
+  if (withDate)
+    DrawMapText(NowText(), white, font, static_cast<float>(dateX), y, false, false);
+  std::string conditions;
   if (ScreenElementsState.InfoBarItems & 8 &&
-      ScreenElementsState.ScreenElementSources.HomeConditions) {
-    const std::string conditions = ScreenElementsState.ScreenElementSources.HomeConditions();
-    if (!conditions.empty())
-      DrawMapText(conditions, white, RenderState.StatusFont, 0.1F, y, false, false);
-  }
+      ScreenElementsState.ScreenElementSources.HomeConditions)
+    conditions = ScreenElementsState.ScreenElementSources.HomeConditions();
   const std::optional<std::int64_t> memory =
       ScreenElementsState.InfoBarItems & 1 && RenderState.MapDevice
           ? RenderState.MapDevice->AvailableTextureMemoryMiB()
           : std::nullopt;
-  DrawMapText(
+  const std::string status =
       InfoBarStatusText(ScreenElementsState.InfoBarItems, memory, FrameState.FramesPerSecond,
-                        static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)),
-      white, RenderState.StatusFont, -0.4F, y, false, false);
+                        static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+  const std::pair<const std::string*, double> texts[] = {
+      {&ScreenElementsState.InfoBarText, barW - 1}, {&status, -0.4}, {&conditions, 0.1}};
+  std::vector<TInfoBarText> pieces;
+  for (const auto& [text, x] : texts)
+    pieces.push_back({x, text->empty() ? 0 : 2.0 * MapTextWidth(*text, font) / w});
+  const double gap = 2.0 * 12 / w;
+  const std::vector<std::optional<double>> places =
+      PlaceInfoBarTexts(pieces, gap, withDate ? dateX - gap : 1);
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (places[i] && !texts[i].first->empty())
+      DrawMapText(*texts[i].first, white, font, static_cast<float>(*places[i]), y, false, false);
 }
 
 }  // namespace
@@ -394,6 +406,26 @@ std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> Te
     text = text.empty() ? size : text + "@ " + size;
   }
   return text;
+}
+
+std::vector<std::optional<double>> PlaceInfoBarTexts(const std::vector<TInfoBarText>& Texts,
+                                                     double Gap, double Limit) {
+  std::vector<std::optional<double>> places;
+  double end = -std::numeric_limits<double>::infinity();
+  for (const TInfoBarText& text : Texts) {
+    if (text.Width <= 0) {  // an empty text takes no room
+      places.push_back(text.X);
+      continue;
+    }
+    const double x = std::max(text.X, end + Gap);
+    if (x + text.Width > Limit) {
+      places.push_back(std::nullopt);
+      continue;
+    }
+    places.push_back(x);
+    end = x + text.Width;
+  }
+  return places;
 }
 
 gfx::PixelRect InfoBarBand() {

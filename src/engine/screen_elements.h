@@ -109,6 +109,17 @@ std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> Te
 // strip and as much again above it, for glyphs that reach over the strip's edge.
 gfx::PixelRect InfoBarBand();
 
+// One text of the info bar: where it would start (screen units, -1 the left edge) and its width.
+struct TInfoBarText {
+  double X = 0;
+  double Width = 0;
+};
+// Where the texts, given left to right, start so that none runs into the next: each at its own
+// place or just after the text before it, whichever is further right; a text that would then run
+// past Limit gets no place (nullopt).
+std::vector<std::optional<double>> PlaceInfoBarTexts(const std::vector<TInfoBarText>& Texts,
+                                                     double Gap, double Limit);
+
 // A UTC time in local time as the labels show it: "M/d/yyyy hh:mm" (the time left out at exactly
 // midnight).
 std::string LabelTimeText(TDateTime Utc, std::int32_t OffsetHours);

@@ -42,20 +42,32 @@ std::string AdvisoryDescription(const std::string& Document) {
 }
 
 void OpenAdvisoryText(const std::string& Url) {
-  if (!IsAdvisoryDocumentUrl(Url))
+  if (!IsAdvisoryDocumentUrl(Url)) {
+    ShowMessage(
+        "The advisory text was not requested: its address is not on a known weather "
+        "service host (" +
+        Url + ").");
     return;
+  }
   const std::string folder = MapState.CacheFolder + "advisories/";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::string file = folder + "text" + std::to_string(++AdvisoryTextRequests) + ".dat";
-  DownloadFile(
-      Url, file, true, -1, -1, false,
-      [file] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [file] { ShowDownloadedAdvisory(file); },
-            Qt::QueuedConnection);
-      },
-      true);
+  const auto onMainThread = [](std::function<void()> Step) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Step), Qt::QueuedConnection);
+  };
+  TFileDownloadRequest request;
+  request.URL = Url;
+  request.LocalFile = file;
+  request.Callback = [file, onMainThread] {
+    onMainThread([file] { ShowDownloadedAdvisory(file); });
+  };
+  request.Failed = [Url, onMainThread] {
+    onMainThread(
+        [Url] { ShowMessage("The advisory text could not be downloaded from " + Url + "."); });
+  };
+  std::filesystem::remove(file, error);
+  DownloadFiles({request}, true);
 }
 
 }  // namespace sq

@@ -13,9 +13,9 @@ bool IsAdvisoryDocumentUrl(const std::string& Url);
 // text when it has no such pair.
 std::string AdvisoryDescription(const std::string& Document);
 
-// Downloads the advisory document at Url (refused unless IsAdvisoryDocumentUrl) into its own
-// file in the cache folder and shows its description in the text viewer titled "Advisory Text"
-// on the main thread once it has arrived. A failed download shows nothing.
+// Downloads the advisory document at Url into its own file in the cache folder and shows its
+// description in the text viewer titled "Advisory Text" on the main thread once it has arrived.
+// An address refused by IsAdvisoryDocumentUrl, and a failed download, show a message saying so.
 void OpenAdvisoryText(const std::string& Url);
 
 }  // namespace sq

@@ -165,10 +165,10 @@ void TAutomation::CreateMpegFromAutoCaptureDirectory() {
     const int frames = MpegFromAutoCaptureFolder(
         folder.toStdString(), ProgramSettings.MpegQuantization, ProgramSettings.MpegMotionTolerance,
         ProgramSettings.AutoCaptureFps);
-    ShowMessage(
-        frames > 0
-            ? "The video of " + std::to_string(frames) + " frames was written to " + video.string()
-            : "No AutoCapture frames were found: the video " + video.string() + " is empty.");
+    ShowMessage(frames > 0 ? "The video of " + std::to_string(frames) + " frames was written to " +
+                                 video.string()
+                           : "No AutoCapture frames were found in " + folder.toStdString() +
+                                 ": no video was written.");
   } catch (const std::exception& error) {
     ShowMessage(std::string("Cannot make the video: ") + error.what());
   }

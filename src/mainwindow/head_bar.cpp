@@ -69,6 +69,14 @@ void Fill(QComboBox* Box, const std::vector<std::string>& Lines, const std::stri
   Box->setCurrentIndex(found >= 0 ? found : std::min(Fallback, Box->count() - 1));
 }
 
+constexpr int ProductBoxMaximumWidth = 260;
+
+bool AnyItemVisible(const TMapShapeLayer& Layer) {
+  return std::ranges::any_of(Layer.Objects(), [](const TShapeObject& Object) {
+    return std::ranges::any_of(Object, [](const TShapeItem& Item) { return Item.Visible; });
+  });
+}
+
 QLabel* SwitchLabel(const char* Caption, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
   label->setFrameShape(QFrame::Panel);
@@ -141,10 +149,14 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   ProductBox->installEventFilter(this);
   productList_ = ProductBox->view()->window();
   productList_->installEventFilter(this);
-  ProductBox->setMinimumContentsLength(10);
-  ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // The boxes grow with their lists, which change with the model and region: an hour ("+384h")
+  // is never cut, a product name ("Mean Sea Level Pressure") not where the row has room.
+  ProductBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  ProductBox->setMaximumWidth(ProductBoxMaximumWidth);
   label("Out to Hr:");
   HourBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  HourBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  HourBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   HourBox->addItem("00");
   label("Model run:");
   RunBox = static_cast<QComboBox*>(add(new QComboBox(this)));
@@ -239,6 +251,10 @@ void THeadBarControls::ToggleLayer(TPointLayerKind Kind) {
   StyleLayerButton(Kind, layer->Visible);
   if (FrmMap)
     FrmMap->RenderMapFrame(true, false, false);
+  if (Kind == TPointLayerKind::BuoyPoints && layer->Visible && !AnyItemVisible(*layer))
+    ShowMessage(
+        "No buoy is shown: \"Hide Dead Buoys\" hides every buoy that the buoy list does "
+        "not name, and the buoy list names none or could not be downloaded.");
 }
 
 void THeadBarControls::StyleLayerButton(TPointLayerKind Kind, bool On) {
@@ -392,7 +408,10 @@ void THeadBarControls::LoadChoice() {
   }
   const int category = ModelChoiceCategory(choice);
   StoreModelChoice(category);
-  LoadProduct(category, choice.Model, false, true);
+  if (FrmMap)
+    FrmMap->LoadRequestedProduct(category, choice.Model);
+  else
+    LoadProduct(category, choice.Model, false, true);
 }
 
 }  // namespace sq

@@ -125,8 +125,9 @@ int main(int argc, char* argv[]) {
   KeepJobShaderCacheInDataFolder(switches);
   sq::gfx::InstallFaceAliases();  // before Qt reads fontconfig for its widgets
   QApplication app(argc, argv);
+  // No display name: on X11 Qt would append it to every window title, which then no longer fits
+  // the program's small fixed-size windows ("Select Storm", "Loop Settings: Radar Loop").
   QApplication::setApplicationName("Stormquill");
-  QApplication::setApplicationDisplayName("Stormquill");
   InstallSignalPipe();
   sq::SetTransferLimits(sq::TransferLimitsFromEnvironment());
 

@@ -307,8 +307,7 @@ void TFrmMap::StartRadarLoop() {
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "prodIdx",
                   std::to_string(LoopProductBox->currentIndex()));
   SetLayerSetting(RadarLoopCategory, RadarLoopItem, "tagIdx", std::to_string(site));
-  radarLoopStarted_ = true;
-  LoadProduct(RadarLoopCategory, RadarLoopItem, false, true);
+  LoadRequestedProduct(RadarLoopCategory, RadarLoopItem);
 }
 
 // ---- Layer order ----------------------------------------------------------------------------
@@ -369,6 +368,7 @@ void TFrmMap::ClearMap() {
     FrmMapProducts->UpdateItemButtons(LocalRadarCategory, product);
   }
   ClearFailureTexts();
+  CloseAdvisoryList();
   if (FrmMapLoopControls) {
     FrmMapLoopControls->ClearRows();
     FrmMapLoopControls->Tag = 0;

@@ -90,6 +90,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QCursor>
@@ -880,9 +881,12 @@ void TFrmMap::ConnectPlacefiles() {
     RefreshLayerOrderPanel();
     RepaintProductList();
   };
-  PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
+  // The dialog says which placefile has loaded instead of going back to "Waiting...", which
+  // would leave the user unsure whether the load worked.
+  PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer& Layer) {
     if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
-      PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
+      PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Loaded " +
+                                                            PlacefileName(Layer) + ".");
     if (FrmMapProducts)
       FrmMapProducts->RebuildPlacefileCategory();
   };
@@ -894,10 +898,14 @@ void TFrmMap::RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringV
   sq::RenderMapFrame(DrawNavigator, RefreshCache, DuringVideo);
 }
 
+void TFrmMap::LoadRequestedProduct(int Category, int Item) {
+  userRequests_.insert({Category, Item});
+  sq::LoadProduct(Category, Item, false, true);
+}
+
 void TFrmMap::ProductLoaded(int Category, int Item) {
   ++MapState.JobLayersLoaded;
-  if (Category == RadarLoopCategory && Item == RadarLoopItem)
-    radarLoopStarted_ = false;
+  userRequests_.erase({Category, Item});
 }
 
 // A job names each failed layer in its transcript and stops waiting for it; otherwise the
@@ -911,12 +919,11 @@ void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
     ConsoleMessage(line);
   else
     std::cerr << line << '\n';
-  // The user who pressed the radar loop's "Start" waits for it: the collapsed selector group
-  // alone would not tell them.
-  if (radarLoopStarted_ && Category == RadarLoopCategory && Item == RadarLoopItem) {
-    radarLoopStarted_ = false;
-    ShowMessage("The radar loop could not be loaded: " + Reason + ".");
-  }
+  // The user who asked for the product waits for it: the status in a selector group that may be
+  // collapsed would not tell them.
+  if (userRequests_.erase({Category, Item}) > 0)
+    ShowMessage("\"" + (entry ? entry->Caption : std::string()) +
+                "\" could not be loaded: " + Reason + ".");
 }
 
 int TFrmMap::AddLayerToMap(TMapLayer& Layer) { return WeatherMap->AddLayer(&Layer); }
@@ -954,9 +961,19 @@ void TFrmMap::ShowAdvisoryList() {
     };
     links.OpenAdvisoryText = OpenAdvisoryText;
     advisoryList_ = new TFrmAdvisoryList(std::move(links), this);
+  } else if (!advisoryList_->isVisible()) {
+    advisoryList_->RefreshAdvisoryList();  // the layer may have been cleared or rebuilt since
   }
   TextListDock->Dock(advisoryList_, "AdvisoryListDock");
   RenderMapFrame(true, false, false);
+}
+
+void TFrmMap::CloseAdvisoryList() {
+  if (!advisoryList_)
+    return;
+  advisoryList_->ClearRows();
+  if (auto* dock = findChild<QDockWidget*>("AdvisoryListDock"))
+    dock->close();
 }
 
 void TFrmMap::ShowAdvisoryFilters() {

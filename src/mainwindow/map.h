@@ -26,6 +26,7 @@ class QMenu;
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace sq {
@@ -166,6 +167,9 @@ public:
 
   // Product host (the catalogue's side comes from TCatalogueHost).
   void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool DuringVideo) override;
+  // Loads a product the user asked for (a selector button, a layer menu entry, the model bar's
+  // "Load", the radar loop's "Start"): should it fail, a message says so.
+  void LoadRequestedProduct(int Category, int Item);
   void ProductLoaded(int Category, int Item) override;
   void ProductFailed(int Category, int Item, const std::string& Reason) override;
   int AddLayerToMap(TMapLayer& Layer) override;
@@ -224,6 +228,8 @@ public:
 
   // The advisory list, docked in TextListDock, and the advisory filter editor, made on first use.
   void ShowAdvisoryList();
+  // Empties and closes the advisory list, whose layer has gone.
+  void CloseAdvisoryList();
   void ShowAdvisoryFilters();
   // The loop settings window for loop item Item, made on first use.
   void ShowLoopSettings(int Item);
@@ -258,8 +264,9 @@ protected:
   void moveEvent(QMoveEvent* Event) override;
 
 private:
-  // Set by "Start" until its loop has loaded or failed: its failure is shown to the user.
-  bool radarLoopStarted_ = false;
+  // The products the user asked for that have neither loaded nor failed yet: their failure is
+  // shown to the user, who waits for them.
+  std::set<std::pair<int, int>> userRequests_;
   friend class TMapVideoHost;
   class MapFileHost;
   class PanelHost;

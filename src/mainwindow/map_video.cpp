@@ -89,9 +89,13 @@ void TMapVideoHost::RestoreMapAfterVideo() {
 void TMapVideoHost::RestoreShownPlacefiles() {
   std::vector<TShownPlacefile> shown;
   shown.swap(shownPlacefiles_);
-  if (MapState.CmdRenderJob.Active)
-    return;
-  for (const TShownPlacefile& placefile : shown) {
+  if (!MapState.CmdRenderJob.Active)
+    ReloadShownPlacefiles(shown);
+}
+
+// Loads each placefile that the map file's clearing switched off into its slot again.
+void TMapVideoHost::ReloadShownPlacefiles(const std::vector<TShownPlacefile>& Shown) {
+  for (const TShownPlacefile& placefile : Shown) {
     const auto slot = static_cast<std::size_t>(placefile.Slot);
     if (slot >= PlacefileLoadState.Placefiles.size())
       continue;
@@ -122,11 +126,21 @@ bool TMapVideoHost::OpenVideoMapFile(const std::string& FileName, std::string& E
   MapState.JobLayersFailed = 0;
   const TMapFileResult opened = OpenMapFile(FileName, window_.MapFiles());
   Error = opened.Error;
+  // The video shows what the main map shows: the map file's layers over the user's placefiles.
+  if (opened.Outcome == TMapFileOpen::Opened && !MapState.CmdRenderJob.Active)
+    ReloadShownPlacefiles(shownPlacefiles_);
   return opened.Outcome != TMapFileOpen::Refused;
 }
 
 bool TMapVideoHost::VideoLayersReady() {
-  return MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested;
+  const bool placefilesPlaced = std::ranges::none_of(shownPlacefiles_, [](const auto& Shown) {
+    const auto slot = static_cast<std::size_t>(Shown.Slot);
+    const auto& layer =
+        slot < PlacefileLoadState.Placefiles.size() ? PlacefileLoadState.Placefiles[slot] : nullptr;
+    return layer && layer->Pending && !layer->Disabled;  // still being loaded
+  });
+  return placefilesPlaced &&
+         MapState.JobLayersLoaded + MapState.JobLayersFailed >= MapFilesState.JobLayersRequested;
 }
 
 // One frame further in playback order: positions count down and wrap to the last frame.

@@ -59,6 +59,7 @@ private:
   };
 
   void RestoreShownPlacefiles();
+  void ReloadShownPlacefiles(const std::vector<TShownPlacefile>& Shown);
 
   TFrmMap& window_;
   std::optional<TMapBeforeVideo> before_;

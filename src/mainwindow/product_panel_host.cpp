@@ -19,9 +19,13 @@ TWeatherProductCategoryItem* TCatalogueProductPanelHost::LocalRadarEntry(int Pro
   return &LocalRadarItems[std::size_t(Product)][std::size_t(Site)];
 }
 
+// The selector loads what the user pressed, chose or refreshed.
 void TCatalogueProductPanelHost::LoadProduct(int Category, int Item, bool Downloaded,
                                              bool Visible) {
-  sq::LoadProduct(Category, Item, Downloaded, Visible);
+  if (FrmMap && !Downloaded && Visible)
+    FrmMap->LoadRequestedProduct(Category, Item);
+  else
+    sq::LoadProduct(Category, Item, Downloaded, Visible);
 }
 
 std::string TCatalogueProductPanelHost::GetLayerSetting(int Category, int Item,

@@ -141,9 +141,21 @@ void ShowCompressionSettings(TFrmMap& Window) {
   FrmOptions->ShowVideoPage();
 }
 
+// The ruler first opens over the map's top right corner, under the "More Tools" panel that holds
+// its button, clear of the menu bar and the head bar.
+void PlaceRulerOverMap(TFrmMap& Window) {
+  constexpr int Margin = 10;
+  const QWidget& map = *Window.DrawPanel;
+  const int top = Window.Panel1->isVisible() ? Window.Panel1->height() : 0;
+  FrmMapRuler->move(map.mapToGlobal(
+      QPoint(map.width() - FrmMapRuler->frameGeometry().width() - Margin, top + Margin)));
+}
+
 void ShowRulerWindow(TFrmMap& Window) {
-  if (!FrmMapRuler)
+  if (!FrmMapRuler) {
     new TFrmMapRuler(&Window, [&Window] { Window.RenderMapFrame(true, false, false); });
+    PlaceRulerOverMap(Window);
+  }
   ShowAndRaise(FrmMapRuler);
 }
 

@@ -73,17 +73,22 @@ int OnProgress(void* Data, curl_off_t, curl_off_t, curl_off_t, curl_off_t Sent) 
 
 }  // namespace
 
-bool TestFTPConnection(const TFtpLogin& Login) {
+bool TestFTPConnection(const TFtpLogin& Login) { return FtpConnectionProblem(Login).empty(); }
+
+std::string FtpConnectionProblem(const TFtpLogin& Login) {
+  if (Trim(Login.Host).empty())
+    return "no host is given";
+  if (HasLineBreak(Login.User) || HasLineBreak(Login.Password))
+    return "the username or the password holds a line break";
   try {
-    if (Login.Host.empty() || HasLineBreak(Login.User) || HasLineBreak(Login.Password))
-      return false;
     TCurl curl = Connection(Login);
     const std::string url = FolderUrl(curl.get(), Login.Host, "");
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    return curl_easy_perform(curl.get()) == CURLE_OK;
-  } catch (...) {
-    return false;  // the test answers only yes or no
+    const CURLcode code = curl_easy_perform(curl.get());
+    return code == CURLE_OK ? std::string() : curl_easy_strerror(code);
+  } catch (const std::exception& error) {
+    return error.what();
   }
 }
 

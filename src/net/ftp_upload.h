@@ -23,6 +23,9 @@ struct TFtpLogin {
 
 // Whether a connection and login succeed. Every error answers false.
 bool TestFTPConnection(const TFtpLogin& Login);
+// Why a connection with Login cannot be made (no host, a line break in the user name or
+// password, the transfer's error); empty when it can.
+std::string FtpConnectionProblem(const TFtpLogin& Login);
 
 // Bytes sent so far of Total.
 using TFtpProgress = std::function<void(std::int64_t Sent, std::int64_t Total)>;

@@ -5,6 +5,7 @@
 
 #include "foundations/map_data.h"
 #include "panels/map_controls.h"
+#include "products/feed_times.h"
 #include "products/warning_products.h"
 
 namespace sq {
@@ -36,16 +37,23 @@ TFrmAdvisoryList::TFrmAdvisoryList(TAdvisoryListLinks Links, QWidget* Owner)
 void TFrmAdvisoryList::RefreshAdvisoryList() {
   const QSignalBlocker quiet(AdvisoryList);
   AdvisoryList->clear();
+  const TFeedClock clock = CurrentFeedClock();
   for (const TWeatherAdvisory& advisory : WarningProductsState.CountyAdvisories) {
     if (links_.Shown && !links_.Shown(advisory.Event))
       continue;
     auto* row = new QTreeWidgetItem(AdvisoryList);
-    const std::array<std::string, 5> texts{AdvisoryName(advisory.Event), advisory.Effective,
-                                           advisory.Expires, advisory.AreaDesc, advisory.Summary};
+    const std::array<std::string, 5> texts{
+        AdvisoryName(advisory.Event), IsoFeedTimeText(advisory.Effective, clock),
+        IsoFeedTimeText(advisory.Expires, clock), advisory.AreaDesc, advisory.Summary};
     for (std::size_t i = 0; i < texts.size(); ++i)
       row->setText(int(i), WidgetText(texts[i]));
     row->setData(0, IdRole, QString::fromStdString(advisory.Id));
   }
+}
+
+void TFrmAdvisoryList::ClearRows() {
+  AdvisoryList->clear();
+  SelectionChanged();
 }
 
 std::string TFrmAdvisoryList::RowId(const QTreeWidgetItem& Row) {

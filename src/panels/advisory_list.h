@@ -32,6 +32,8 @@ public:
 
   // Refills the rows from CountyAdvisories through the filter in use.
   void RefreshAdvisoryList();
+  // Removes every row and the selection: the advisories' layer has gone.
+  void ClearRows();
   // Selects the rows of the advisories that cover the county, scrolls to them and gives the list
   // the focus; false when none does.
   bool SelectCounty(int FipsCode);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <shapefil.h>
@@ -115,6 +116,15 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
 
   Reader.PositionAccepted = [this] { PositionAccepted(); };
   Reader.LineRead = [this] { LineRead(); };
+  NoDataTimer = new QTimer(this);
+  NoDataTimer->setSingleShot(true);
+  NoDataTimer->setInterval(15000);
+  connect(NoDataTimer, &QTimer::timeout, this, [this] {
+    if (running_ && port_)
+      ShowMessage("No GPS data has arrived on " + port_->portName().toStdString() +
+                  ": check that a GPS receiver is connected there and sends at the chosen baud "
+                  "rate.");
+  });
   PositionText = ReadoutLabel("Position: ");
   AltitudeText = ReadoutLabel("Altitude: ");
   SatellitesText = ReadoutLabel("Satellites: ");
@@ -208,6 +218,7 @@ void TFrmGPS::StartGPS(const std::string& Port, int BaudIndex) {
     opened = port_->write(ReceiverSetup) == qint64(std::strlen(ReceiverSetup));
   }
   if (!opened) {
+    NoDataTimer->stop();
     port_->close();
     markLayer_->Visible = false;
     running_ = false;
@@ -217,12 +228,14 @@ void TFrmGPS::StartGPS(const std::string& Port, int BaudIndex) {
     markLayer_->Visible = true;
     MapOverlayState.GpsTrack.clear();
     Reader.Buffer.clear();
+    NoDataTimer->start();
   }
   menuCaption_(running_ ? "Stop" : "Start");
   drawFrame_();
 }
 
 void TFrmGPS::StopGPS() {
+  NoDataTimer->stop();
   markLayer_->Visible = false;
   if (port_)
     port_->close();
@@ -235,6 +248,7 @@ void TFrmGPS::StopGPS() {
 void TFrmGPS::Receive(const std::string& Bytes) { Reader.Receive(Bytes); }
 
 void TFrmGPS::LineRead() {
+  NoDataTimer->stop();
   if (CenterCheck->isChecked())
     centerMap_(GeoToMap(Reader.State.Longitude, Reader.State.Latitude));
   RefreshReadout();

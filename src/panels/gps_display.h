@@ -16,6 +16,7 @@
 class QCheckBox;
 class QLabel;
 class QSerialPort;
+class QTimer;
 class QSpinBox;
 
 namespace sq {
@@ -68,6 +69,9 @@ public:
   QSpinBox* SamplesSpin = nullptr;
   // Chooses the export file (a save dialog by default).
   std::function<std::string()> ExportFileName;
+  // Runs while the reader waits for its first line: a port with no receiver behind it is
+  // reported when it ends (single shot, 15 s).
+  QTimer* NoDataTimer = nullptr;
 
 protected:
   void mousePressEvent(QMouseEvent* Event) override;

@@ -1059,7 +1059,7 @@ void TFrmMapProducts::RebuildPlacefileCategory() {
       if (!layer)
         continue;
       MapProductsState.FadeCounters.push_back({0, int(groups.size()) - 1, v});
-      buttons.push_back({v, layer->Title.empty() ? layer->Source : layer->Title, int(slot)});
+      buttons.push_back({v, PlacefileName(*layer), int(slot)});
       ++v;
     }
   } else if (groups.size() > CatalogueRows) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 
 namespace sq {
 
@@ -92,6 +93,24 @@ std::string FormatShortDate(TDateTime Time) {
 std::string FormatDateTime(TDateTime Time) {
   const std::string date = FormatShortDate(Time);
   return date.empty() ? date : date + " " + FormatLongTime(Time);
+}
+
+std::string IsoFeedTimeText(const std::string& IsoTime, const TFeedClock& Clock) {
+  static const std::regex pattern(
+      R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d+)?(Z|([+-])(\d{2}):(\d{2})))");
+  std::smatch m;
+  if (!std::regex_match(IsoTime, m, pattern))
+    return IsoTime;
+  const auto number = [&m](int Index) { return std::stoi(m[Index].str()); };
+  try {
+    const TDateTime local = EncodeCivilTime(number(1), number(2), number(3), number(4), number(5)) +
+                            number(6) / 86400.0;
+    const double zoneDays =
+        m[7] == "Z" ? 0 : (m[8] == "-" ? -1 : 1) * (number(9) + number(10) / 60.0) / 24.0;
+    return FormatDateTime(AddHours(local - zoneDays, Clock.OffsetHours));
+  } catch (const EConvertError&) {
+    return IsoTime;
+  }
 }
 
 }  // namespace sq

@@ -49,4 +49,8 @@ std::string FormatLongTime(TDateTime Time);
 std::string FormatShortDate(TDateTime Time);
 std::string FormatDateTime(TDateTime Time);
 
+// A feed's ISO 8601 time ("2026-12-15T16:00:00-06:00", or with "Z") moved to UTC, then by the
+// clock's offset, in the default date-time format; the text itself when it is not such a time.
+std::string IsoFeedTimeText(const std::string& IsoTime, const TFeedClock& Clock);
+
 }  // namespace sq

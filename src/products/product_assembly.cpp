@@ -60,15 +60,16 @@ void EnterCall(TProductHost& Host, TWeatherProductCategoryItem& Entry, TProductC
 }
 
 // A download that failed, a build that raised or a request that started nothing: the item stops
-// being busy, keeps its layer, shows the failure and is tried again on its next refresh.
-void FailProduct(TProductHost& Host, int Category, int Item, const std::string& Reason) {
+// being busy, keeps its layer, shows the failure (Status) and is tried again on its next refresh.
+void FailProduct(TProductHost& Host, int Category, int Item, const std::string& Reason,
+                 const char* Status = ProductFailedStatus) {
   TWeatherProductCategoryItem* entry = Host.CatalogueItem(Category, Item);
   if (!entry)
     return;
   entry->Busy = false;
   if (Category != LocalRadarCategory)
     entry->LastTick = TickCount64();
-  Host.SetItemStatus(Category, Item, ProductFailedStatus);
+  Host.SetItemStatus(Category, Item, Status);
   Host.RenderMapFrame(true, true, false);
   Host.UpdateItemButtons(Category, Item);
   Host.ProductFailed(Category, Item, Reason);
@@ -189,7 +190,8 @@ void AssembleProduct() {
     // instead of waiting there for the next refresh to replace it.
     if (call.Downloaded)
       RemoveDownloadedFile(entry->CacheFile);
-    FailProduct(host, category, item, CaughtExceptionText());
+    FailProduct(host, category, item, CaughtExceptionText(),
+                call.Downloaded ? ProductUnreadableStatus : ProductFailedStatus);
     return;
   }
   if (call.SkipFinishingSteps)

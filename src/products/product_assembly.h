@@ -31,8 +31,10 @@ extern TProductAssemblyState ProductAssemblyState;
 // Back to the state of a fresh start.
 void ResetProductAssemblyState();
 
-// The status an item shows when its download failed or its build raised an error.
+// The status an item shows when its download failed (or its request started none).
 inline constexpr const char* ProductFailedStatus = "Error: Data Source is Down";
+// The status an item shows when its files arrived but its build could not read them.
+inline constexpr const char* ProductUnreadableStatus = "Error: Downloaded Data Could Not Be Read";
 
 // One call: what it assembles, and flags cleared at its entry that branches set.
 struct TProductCall {

@@ -53,10 +53,8 @@ int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer
   const std::filesystem::path video = Folder / AutoCaptureVideoFile;
   const std::optional<std::string> countText = ReadWholeFile(Folder / AutoCaptureCountFile);
   int count = 0;
-  if (!countText || !TryStrToInt(Trim(*countText), count) || count <= 0) {
-    ReplaceFile(video, "");
+  if (!countText || !TryStrToInt(Trim(*countText), count) || count <= 0)
     return 0;
-  }
   std::unique_ptr<TMpegFileWriter> writer;
   QImage previous;
   int written = 0;
@@ -78,8 +76,6 @@ int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer
   }
   if (writer)
     writer->Finish();
-  else
-    ReplaceFile(video, "");
   return written;
 }
 

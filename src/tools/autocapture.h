@@ -22,7 +22,8 @@ int ImageFormatFromExtension(const std::string& Extension);
 // (the 1st, 17th, ...) is intra-coded and the others predicted, and each frame is repeated so
 // that the video shows ImagesPerSecond frames a second (at most 30, the stream's picture rate;
 // below 1 also 30). Frames of another size than the first are fitted into it. A folder without a
-// count file gets an empty video. Gives the number of frames coded; raises EInOutError or
+// count file or without a readable frame gets no video (an empty file would not play), and a
+// video already there stays. Gives the number of frames coded; raises EInOutError or
 // EMpegError when the video cannot be written.
 int MpegFromAutoCaptureFolder(const std::filesystem::path& Folder, int Quantizer,
                               int MotionTolerance, int ImagesPerSecond);

@@ -41,8 +41,7 @@ TFrmWebUpload::TFrmWebUpload(QWidget* Owner) : QDialog(Owner) {
   grid->addWidget(test, row++, 0, 1, 2);
   grid->addWidget(save, row++, 0, 1, 2);
   grid->addWidget(done, row, 1);
-  connect(test, &QPushButton::clicked, this,
-          [this] { QMessageBox::information(this, "Stormquill", TestConnection()); });
+  connect(test, &QPushButton::clicked, this, &TFrmWebUpload::TestConnection);
   connect(save, &QPushButton::clicked, this, [this] {
     const QString name = QFileDialog::getSaveFileName(
         this, QString(), QString(), "Stormquill FTP Upload Settings File (*.qzupload)");
@@ -70,9 +69,13 @@ TUploadSettings TFrmWebUpload::Settings() const {
           TextFromWidget(FileName->text())};
 }
 
-QString TFrmWebUpload::TestConnection() const {
-  return TestFTPConnection(Settings().Login()) ? "FTP Connection Suceeded"
-                                               : "FTP Connection Failed";
+void TFrmWebUpload::TestConnection() {
+  const std::string problem = FtpConnectionProblem(Settings().Login());
+  if (problem.empty())
+    QMessageBox::information(this, "Stormquill", "FTP Connection Suceeded");
+  else
+    QMessageBox::warning(this, "Stormquill",
+                         QString::fromStdString("FTP Connection Failed: " + problem + "."));
 }
 
 QString TFrmWebUpload::SaveTo(const std::string& File) const {

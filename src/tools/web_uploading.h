@@ -16,8 +16,9 @@ public:
   ~TFrmWebUpload() override;
 
   TUploadSettings Settings() const;
-  // "Test FTP Connection": the message that the test gives.
-  QString TestConnection() const;
+  // "Test FTP Connection": shows "FTP Connection Suceeded", or a warning "FTP Connection
+  // Failed: " and the reason.
+  void TestConnection();
   // Writes the settings file; an empty text when it is written, else why not.
   QString SaveTo(const std::string& FileName) const;
 

@@ -31,6 +31,33 @@ TEST(InfoBarStatusText, UnknownMemoryIsLeftOut) {
   EXPECT_EQ(InfoBarStatusText(1, std::nullopt, 20, 1008, 657), "");
 }
 
+// Wide enough, every text keeps its own place; on a narrow panel a text moves right of the one
+// before it, and one that would then run past the limit (the date's place) is left out.
+TEST(PlaceInfoBarTexts, NoTextRunsIntoTheNext) {
+  using Places = std::vector<std::optional<double>>;
+  struct Case {
+    const char* name;
+    std::vector<TInfoBarText> texts;
+    double limit;
+    Places places;
+  };
+  const Case cases[] = {
+      {"wide", {{-0.95, 0.2}, {-0.4, 0.3}, {0.1, 0.2}}, 0.5, {-0.95, -0.4, 0.1}},
+      {"pushed", {{-0.95, 0.75}, {-0.4, 0.3}, {0.1, 0.2}}, 0.9, {-0.95, -0.15, 0.2}},
+      {"left out", {{-0.95, 0.75}, {-0.4, 0.3}, {0.1, 0.3}}, 0.4, {-0.95, -0.15, std::nullopt}},
+      {"empty takes no room", {{-0.95, 0.75}, {-0.4, 0}, {0.1, 0.2}}, 0.5, {-0.95, -0.4, 0.1}},
+  };
+  for (const Case& c : cases) {
+    const Places placed = PlaceInfoBarTexts(c.texts, 0.05, c.limit);
+    ASSERT_EQ(placed.size(), c.places.size()) << c.name;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      ASSERT_EQ(placed[i].has_value(), c.places[i].has_value()) << c.name << " " << i;
+      if (placed[i])
+        EXPECT_NEAR(*placed[i], *c.places[i], 1e-9) << c.name << " " << i;
+    }
+  }
+}
+
 TEST(LabelTimeText, LocalDateAndTimeWithoutMidnight) {
   constexpr double kSecond = 1.0 / 86400;
   struct Case {

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -71,8 +72,8 @@ TEST(AutomationTest, MenuHoldsTheAutomationItems) {
     EXPECT_TRUE(captions.contains(caption)) << caption;
 }
 
-// The video made from an AutoCapture folder is announced with where it was written.
-TEST(AutomationTest, TheVideoFromAnAutoCaptureFolderIsAnnounced) {
+// A folder without AutoCapture frames gets no video file, and the user is told so.
+TEST(AutomationTest, AnAutoCaptureFolderWithoutFramesGetsNoVideoAndSaysSo) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -89,9 +90,10 @@ TEST(AutomationTest, TheVideoFromAnAutoCaptureFolderIsAnnounced) {
                          }
                        });
   const std::string video = (folder / sq::AutoCaptureVideoFile).string();
-  EXPECT_EQ(shown, QStringList{QString::fromStdString(
-                       "No AutoCapture frames were found: the video " + video + " is empty.")});
-  EXPECT_TRUE(std::filesystem::exists(video));
+  EXPECT_EQ(shown, QStringList{QString::fromStdString("No AutoCapture frames were found in " +
+                                                      folder.path().string() +
+                                                      ": no video was written.")});
+  EXPECT_FALSE(std::filesystem::exists(video));
 }
 
 // Begin records the view and the map; a product button adds a C event; the end an E event.
@@ -322,6 +324,28 @@ TEST(AutomationTest, DialogTextBoxesSuppressTheShortcutsWhileFocused) {
   }
 }
 
+// "Test FTP Connection" without a host warns with the reason instead of a bare failure notice.
+TEST(AutomationTest, FtpTestWithoutAHostWarnsWhy) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  MenuItem("Web Uploading")->trigger();
+  QDialog* dialog = DialogTitled("Web Uploading");
+  ASSERT_NE(dialog, nullptr);
+  sq::FrmWebUpload->Host->clear();
+  QPushButton* test = nullptr;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "Test FTP Connection")
+      test = button;
+  ASSERT_NE(test, nullptr);
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  test->click();
+  EXPECT_EQ(seen->Text, "FTP Connection Failed: no host is given.");
+  EXPECT_EQ(seen->Icon, QMessageBox::Warning);
+  dialog->close();
+}
+
 // Each automation window is made by the first use of its menu item, held in its global, and
 // shown again by every later use.
 TEST(AutomationTest, EachAutomationWindowIsMadeOnceByItsMenuItem) {
@@ -457,6 +481,22 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
                           QString::fromStdString(config.OutputPath)});
   probe.waitForFinished(60000);
   EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "320,200,30/1,60");
+  // The user's placefile, shown on the main map, is in the video: the magenta square east of the
+  // view's centre.
+  const std::string still = (dir / "still.png").string();
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(config.OutputPath),
+                          "-frames:v", "1", QString::fromStdString(still)});
+  decode.waitForFinished(60000);
+  const QImage frame(QString::fromStdString(still));
+  ASSERT_FALSE(frame.isNull());
+  int magenta = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QRgb p = frame.pixel(x, y);
+      magenta += qRed(p) > 180 && qBlue(p) > 180 && qGreen(p) < 100;
+    }
+  EXPECT_GT(magenta, 100);
   const auto where = [](Qt::WindowStates State, const QRect& Rect) {
     return std::to_string(State) + " " + std::to_string(Rect.x()) + "," + std::to_string(Rect.y()) +
            " " + std::to_string(Rect.width()) + "x" + std::to_string(Rect.height());

@@ -9,6 +9,7 @@
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"
 #include "foundations/program_files.h"
+#include "mainwindow/base_layers.h"
 #include "mainwindow/head_bar.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
@@ -18,11 +19,14 @@
 #include "program_run.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -157,6 +161,43 @@ QString Caption(const QWidget* Control) {
 
 int TopInBar(const QWidget* Control) { return Control->mapTo(HeadBarControls, QPoint(0, 0)).y(); }
 
+// With "Hide Dead Buoys" on and no buoy list (the local server has none), switching the buoys on
+// shows none: the user is told why instead of a green button over an empty map.
+TEST_F(MainWindowHeadBarTest, BuoysSwitchedOnWithEveryBuoyHiddenSayWhy) {
+  MarkBuoysWithData(MapState.CacheFolder + "no-such-listing.status");
+  TMapShapeLayer* buoys = BaseLayersState.BuoysLayer.get();
+  ASSERT_NE(buoys, nullptr);
+  for (const bool wasVisible : {true, false}) {
+    buoys->Visible = wasVisible;
+    auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+    const QPointer<QTimer> watch = sqtest::ReadNextMessageBox(seen);
+    QTest::mouseClick(controls->BuoysBtn, Qt::LeftButton);  // a box opens and is answered in it
+    delete watch;
+    EXPECT_EQ(buoys->Visible, !wasVisible);
+    EXPECT_EQ(seen->Text.startsWith("No buoy is shown: "), !wasVisible) << seen->Text.toStdString();
+  }
+  ShowAllBuoys();
+}
+
+// The hour box of every model shows each of its texts whole; so does the product box, where the
+// row has room (the model data on a line of its own), for names of a usual length.
+void ExpectModelBoxesShowTheirTextsWhole(bool Wrapped) {
+  THeadBarControls& bar = *HeadBarControls;
+  constexpr int Arrow = 20;  // the drop-down arrow and the frame beside the text
+  for (int model = 0; model < bar.ModelBox->count(); ++model) {
+    bar.ModelBox->setCurrentIndex(model);
+    QApplication::processEvents();
+    for (QComboBox* box : {bar.ProductBox, bar.HourBox})
+      for (int i = 0; i < box->count() && (Wrapped || box == bar.HourBox); ++i) {
+        const int text = box->fontMetrics().horizontalAdvance(box->itemText(i));
+        if (text < 200)
+          EXPECT_GE(box->width(), text + Arrow) << bar.ModelBox->itemText(model).toStdString()
+                                                << ": " << box->itemText(i).toStdString();
+      }
+  }
+  bar.ModelBox->setCurrentIndex(0);
+}
+
 // At 1600 pixels the two groups do not fit side by side: the model data goes on below. At every
 // width each caption keeps its whole width inside the bar.
 TEST_F(MainWindowHeadBarTest, EveryCaptionIsWholeInANarrowWindow) {
@@ -177,6 +218,7 @@ TEST_F(MainWindowHeadBarTest, EveryCaptionIsWholeInANarrowWindow) {
       EXPECT_TRUE(controls->rect().contains(inBar)) << caption.toStdString();
     }
     EXPECT_GE(captions, 15);
+    ExpectModelBoxesShowTheirTextsWhole(wrapped);
     EXPECT_EQ(TopInBar(controls->LoadButton) >=
                   TopInBar(controls->RadarSiteBox) + controls->RadarSiteBox->height(),
               wrapped);

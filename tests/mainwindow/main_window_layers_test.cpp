@@ -198,6 +198,33 @@ TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverI
   EXPECT_GT(ColourShareAt(-99, 38.5, 0.2, qRgb(0, 255, 0)), 0.6);
 }
 
+// The selector's Refresh of a product whose source has gone says why in a message box; the item
+// keeps its layer.
+TEST_F(MainWindowLayersTest, SelectorRefreshOfAProductWhoseSourceHasGoneSaysWhy) {
+  window->ClearMapClick();
+  FrmMapProducts->ProductListButtonClicked(0, 2);  // Infrared Satellite
+  const TWeatherProductCategoryItem& satellite = ProductCategories[0].Items[2];
+  ASSERT_TRUE(WaitFor([&satellite] { return Loaded(satellite); })) << satellite.Status;
+  const TMapLayer* layer = satellite.Layer.get();
+  const auto served = run->Served("gis/data/gis/images/4326/sat/conus_goes_ir4km.tif");
+  const auto away = served.string() + ".away";
+  std::filesystem::rename(served, away);
+  TItemImageButton* refresh = nullptr;
+  for (TItemImageButton* button : FrmMapProducts->findChildren<TItemImageButton*>())
+    if (button->objectName() == "RC0R2")
+      refresh = button;
+  ASSERT_NE(refresh, nullptr);
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  refresh->OnRelease(*refresh);
+  EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
+  EXPECT_EQ(seen->Text.toStdString(),
+            "\"" + satellite.Caption + "\" could not be loaded: HTTP status 404.");
+  EXPECT_EQ(satellite.Layer.get(), layer);
+  std::filesystem::rename(away, served);
+  window->ClearMapClick();
+}
+
 TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
   QString folder;
   int nameColumn = 0;

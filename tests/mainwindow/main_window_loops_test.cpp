@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 
 namespace sq {
@@ -128,9 +129,10 @@ QPushButton* RadarLoopStart() {
   return nullptr;
 }
 
-// The local server has no radar loop: a load the user asked for with "Start" says why it failed,
-// one that the program started by itself (a refresh) only marks the selector's entry.
-TEST(MainWindowLoopsTest, RadarLoopStartSaysWhenTheLoopFails) {
+// The local server has no radar loop: a load the user asked for with "Start" or the layer menu
+// says why it failed, one that the program started by itself (a refresh) only marks the
+// selector's entry.
+TEST(MainWindowLoopsTest, RadarLoopStartAndLayerMenuSayWhenTheLoopFails) {
   if (!sqtest::ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TWeatherProductCategoryItem& loop =
@@ -147,13 +149,20 @@ TEST(MainWindowLoopsTest, RadarLoopStartSaysWhenTheLoopFails) {
 
   QPushButton* start = RadarLoopStart();
   ASSERT_NE(start, nullptr);
-  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
-  sqtest::ReadNextMessageBox(seen);
-  start->click();
-  EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
-  EXPECT_EQ(seen->Title, "Stormquill");
-  EXPECT_EQ(seen->Text, "The radar loop could not be loaded: HTTP status 404.");
-  EXPECT_TRUE(failed());
+  QAction* menuEntry = sqtest::MapMenuEntry(QString::fromStdString(loop.Caption));
+  ASSERT_NE(menuEntry, nullptr) << "Layers > Loops & Animations > " << loop.Caption;
+  const std::function<void()> asks[] = {[start] { start->click(); },
+                                        [menuEntry] { menuEntry->trigger(); }};
+  for (const auto& ask : asks) {
+    auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+    sqtest::ReadNextMessageBox(seen);
+    ask();
+    EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
+    EXPECT_EQ(seen->Title, "Stormquill");
+    EXPECT_EQ(seen->Text.toStdString(),
+              "\"" + loop.Caption + "\" could not be loaded: HTTP status 404.");
+    EXPECT_TRUE(failed());
+  }
 }
 
 }  // namespace

@@ -256,6 +256,21 @@ TEST_F(MainWindowModelBarTest, ProductNumberCountsInTheSectorsOwnList) {
   EXPECT_NE(console.find("NDFD product 13 is not offered for neast"), std::string::npos) << console;
 }
 
+// "Load" of a grid the server does not have says so in a message box, beside the item's status.
+TEST_F(MainWindowModelBarTest, LoadOfAMissingGridSaysWhy) {
+  controls->ModelBox->setCurrentIndex(ChoiceNdfd);
+  controls->RegionBox->setCurrentIndex(0);
+  controls->ProductBox->setCurrentIndex(controls->ProductBox->count() - 1);
+  ASSERT_NE(controls->ProductBox->currentText(), "Temperature") << "a product no case serves";
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  QTest::mouseClick(controls->LoadButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }, 60000));
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(seen->Text.toStdString(),
+            "\"" + CatalogueItem(10, 0)->Caption + "\" could not be loaded: HTTP status 404.");
+}
+
 // An animation of the only forecast time in the file still plays in the loop strip, and its
 // decoded grids leave the cache.
 TEST_F(MainWindowModelBarTest, OneFrameAnimationGetsItsLoopRow) {

@@ -4,10 +4,18 @@
 #include "engine/placefile_preparse.h"
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map.h"
+#include "mainwindow/map_placefile_load.h"
+#include "panels/products.h"
+#include "panels/string_display.h"
 #include "products/placefile_load.h"
 
 #include "program_run.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +80,45 @@ TEST(MainWindowPlacefiles, AnOpenLayerOrderBoxIsFilledAgainWhenAPlacefileLoads) 
   EXPECT_TRUE(sqtest::WaitFor(listed));
   EXPECT_TRUE(window.LayerOrderPanel->isVisible());
   window.ShowLayerOrders();  // closed again
+}
+
+// A placefile loaded through the "Load Placefile..." dialog: the dialog says it has loaded, and a
+// placefile without a title is named by its file in the selector's "View Errors" window.
+TEST(MainWindowPlacefiles, TheLoadDialogSaysWhichPlacefileLoadedAndItsErrorsAreNamed) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const sqtest::TempDir dir;
+  const std::string file = (dir / "untitled.txt").string();
+  std::ofstream(file) << "Color: 0 255 0\nLine: 2, 0\n40, -100\nnorth, west\n41, -100\nEnd:\n";
+  run->Window()->RunMenuCommand("ImportPlacefile1");
+  ASSERT_TRUE(
+      sqtest::WaitFor([] { return FrmMapPlacefileLoad && FrmMapPlacefileLoad->isVisible(); }));
+  FrmMapPlacefileLoad->Edit1->setText(QString::fromStdString(file));
+  FrmMapPlacefileLoad->Button2->click();
+  const auto slot = [&file] {
+    const auto& loaded = PlacefileLoadState.Placefiles;
+    return int(std::find_if(loaded.begin(), loaded.end(),
+                            [&file](const auto& Layer) {
+                              return Layer && Layer->Source == file && Layer->Drawable;
+                            }) -
+               loaded.begin());
+  };
+  ASSERT_TRUE(sqtest::WaitFor([&] { return slot() < int(PlacefileLoadState.Placefiles.size()); }));
+  EXPECT_EQ(FrmMapPlacefileLoad->Label2->text().toStdString(), "Status: Loaded " + file + ".");
+  FrmMapPlacefileLoad->close();
+
+  MapProductsState.MenuCol = slot();
+  QAction* viewErrors = nullptr;
+  for (QAction* action : FrmMapProducts->PlacefileMenu->actions())
+    if (action->text() == "View Errors")
+      viewErrors = action;
+  ASSERT_NE(viewErrors, nullptr);
+  viewErrors->trigger();
+  ASSERT_TRUE(sqtest::WaitFor([] { return FrmStringDisplay && FrmStringDisplay->isVisible(); }));
+  EXPECT_EQ(FrmStringDisplay->windowTitle().toStdString(), "Parser errors for: " + file);
+  FrmStringDisplay->close();
+  UnloadPlacefile(slot(), false);
 }
 
 }  // namespace

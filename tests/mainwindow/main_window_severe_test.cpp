@@ -3,6 +3,7 @@
 // text-list button, and the storm report popup from a click on a report.
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
@@ -27,7 +29,11 @@
 #include "panels/sr_info.h"
 #include "panels/sr_select.h"
 #include "panels/storm_list.h"
+#include "panels/string_display.h"
+#include "products/alert_feed.h"
+#include "products/feed_times.h"
 #include "products/severe_products.h"
+#include "products/warning_products.h"
 #include "products/storm_cells.h"
 #include "products/warning_products.h"
 #include "support/storm_attribute_files.h"
@@ -333,6 +339,64 @@ TEST_F(MainWindowSevereTest, StormAttributeListRebuildsOnlyAfterNewAttributes) {
   window->ShowStormAttributeList(true);
   EXPECT_EQ(list->topLevelItemCount(), 1);
   StormCellsState.StormAttributes.clear();
+}
+
+// The advisory list shows the feed's times in the user's zone, opens an advisory's text on a
+// double click or says why it cannot, and goes with its layer when the map is cleared.
+TEST_F(MainWindowSevereTest, AdvisoryListShowsTimesOpensTextsAndGoesWithClearMap) {
+  std::ifstream fixture(std::filesystem::path(SQ_FIXTURES_DIR) / "products/warnings/alerts.xml");
+  std::stringstream feed;
+  feed << fixture.rdbuf();
+  WarningProductsState.CountyAdvisories = ParseCapFeed(feed.str());
+  ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), 2u);
+  std::vector<TWeatherAdvisory>& advisories = WarningProductsState.CountyAdvisories;
+  advisories[0].Id = run->Url("advisories/ks1.xml");
+  Serve("advisories/ks1.xml", "<alert><description>TAKE COVER NOW.</description></alert>");
+  window->CloseAdvisoryList();
+  window->ShowAdvisoryList();
+  auto* list = window->findChild<QTreeWidget*>("ListAdv");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  const std::string effective =
+      FormatDateTime(AddHours(EncodeCivilTime(2026, 12, 15, 22, 0), UtcOffsetHours(true)));
+  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), effective);
+  EXPECT_TRUE(list->topLevelItem(0)->text(1).endsWith(" PM") ||
+              list->topLevelItem(0)->text(1).endsWith(" AM"));
+
+  emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+  ASSERT_TRUE(WaitFor([] { return FrmStringDisplay && FrmStringDisplay->isVisible(); }));
+  EXPECT_EQ(FrmStringDisplay->Memo->toPlainText(), "TAKE COVER NOW.");
+  FrmStringDisplay->close();
+
+  const struct {
+    std::string Id;
+    std::string Message;
+  } failures[] = {
+      {run->Url("advisories/gone.xml"),
+       "The advisory text could not be downloaded from " + run->Url("advisories/gone.xml") + "."},
+      {"https://elsewhere.invalid/alert",
+       "The advisory text was not requested: its address is not on a known weather service host "
+       "(https://elsewhere.invalid/alert)."},
+  };
+  for (const auto& failure : failures) {
+    advisories[1].Id = failure.Id;
+    window->CloseAdvisoryList();  // opened again, the rows take the new address
+    window->ShowAdvisoryList();
+    auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+    sqtest::ReadNextMessageBox(seen);
+    emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+    EXPECT_TRUE(WaitFor([&seen] { return !seen->Text.isEmpty(); })) << failure.Id;
+    EXPECT_EQ(seen->Text.toStdString(), failure.Message);
+  }
+
+  window->ClearMapClick();
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->findChild<QDockWidget*>("AdvisoryListDock")->isVisible());
+  advisories.resize(1);
+  window->ShowAdvisoryList();  // opened again: the advisories there are now
+  EXPECT_EQ(list->topLevelItemCount(), 1);
+  window->CloseAdvisoryList();
+  advisories.clear();
 }
 
 }  // namespace

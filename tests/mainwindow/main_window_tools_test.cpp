@@ -91,6 +91,10 @@ TEST(MainWindowTools, MeasureOpensTheRulerWhoseLineIsDrawnAndMeasured) {
   ASSERT_NE(measure, nullptr);
   measure->click();
   ASSERT_TRUE(WaitFor([] { return FrmMapRuler && FrmMapRuler->isVisible(); }));
+  // It opens over the map, clear of the menu bar and the head bar.
+  const QRect map(FrmMap->DrawPanel->mapToGlobal(QPoint(0, 0)), FrmMap->DrawPanel->size());
+  EXPECT_TRUE(map.contains(FrmMapRuler->frameGeometry()))
+      << FrmMapRuler->frameGeometry().x() << "," << FrmMapRuler->frameGeometry().y();
   FrmMapRuler->RulerControl->setCurrentIndex(0);
   EXPECT_EQ(InteractionHost().RulerTool(), 0);
   HitTestsState.RulerLinePoints[0].Position = ScreenToMap(200, 300, 0, false);
@@ -355,6 +359,35 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   EXPECT_FALSE(FrmGPS->IsGPSRunning());
   EXPECT_EQ(start->text(), "Start");
   ::close(fd);
+  socat.kill();
+  socat.waitForFinished();
+}
+
+// A port that opens but has no receiver behind it: the reader says so once it has waited.
+TEST(MainWindowTools, GpsStartOnAPortWithoutReceiverSaysSo) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_NE(FrmGPS, nullptr);
+  QProcess socat;
+  const QString gps = QString::fromStdString(run->Served("silent-gps").string());
+  const QString peer = QString::fromStdString(run->Served("silent-gps-peer").string());
+  socat.start("socat", {"pty,raw,echo=0,link=" + gps, "pty,raw,echo=0,link=" + peer});
+  ASSERT_TRUE(socat.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(gps) && QFile::exists(peer); }));
+  const int interval = FrmGPS->NoDataTimer->interval();
+  FrmGPS->NoDataTimer->setInterval(300);  // the wait is not what the case checks
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  FrmGPS->StartGPS(gps.toStdString(), 6);
+  ASSERT_TRUE(FrmGPS->IsGPSRunning());
+  EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
+  EXPECT_EQ(seen->Text.toStdString(),
+            "No GPS data has arrived on " + gps.toStdString() +
+                ": check that a GPS receiver is connected there and sends at the chosen baud "
+                "rate.");
+  FrmGPS->StopGPS();
+  FrmGPS->NoDataTimer->setInterval(interval);
   socat.kill();
   socat.waitForFinished();
 }

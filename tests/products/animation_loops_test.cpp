@@ -202,7 +202,7 @@ TEST_F(AnimationLoopsTest, LoopWithoutAnyFrameFailsLikeAnyProduct) {
   SetSetting(9, 0, "Frame Count", "2");
   ServeRadarFrames({"garbage"});
   Load(9, 0, Loop(0));
-  EXPECT_EQ(Loop(0).Status, ProductFailedStatus);
+  EXPECT_EQ(Loop(0).Status, ProductUnreadableStatus);
   EXPECT_FALSE(Loop(0).Busy);
   EXPECT_EQ(Loop(0).Layer, nullptr);
   EXPECT_TRUE(host.LoopRows.empty());

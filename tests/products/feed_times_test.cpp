@@ -61,5 +61,25 @@ TEST(FeedTimes, TextsUseFixedPatternsWhateverTheLocale) {
   unsetenv("TZ");
 }
 
+// A feed's ISO 8601 time is moved to UTC by its own zone, then by the clock's offset; a text
+// that is no such time is given back as it is.
+TEST(FeedTimes, IsoFeedTimesAreShownInTheClocksZone) {
+  struct Case {
+    const char* Iso;
+    int OffsetHours;
+    const char* Shown;
+  } cases[] = {
+      {"2026-12-15T16:00:00-06:00", 0, "12/15/2026 10:00:00 PM"},
+      {"2026-12-15T16:00:00-06:00", -5, "12/15/2026 5:00:00 PM"},
+      {"2026-12-31T23:30:15Z", 2, "1/1/2027 1:30:15 AM"},
+      {"2026-12-18T00:07:00+05:30", 0, "12/17/2026 6:37:00 PM"},
+      {"2026-02-30T00:00:00Z", 0, "2026-02-30T00:00:00Z"},
+      {"tomorrow", 0, "tomorrow"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsoFeedTimeText(c.Iso, {0, c.OffsetHours}), c.Shown) << c.Iso;
+}
+
 }  // namespace
 }  // namespace sq

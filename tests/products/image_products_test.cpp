@@ -127,7 +127,7 @@ TEST_F(ImageProductsTest, BadImagesKeepThePreviousLayer) {
     SCOPED_TRACE(name);
     Serve("radar/Conus/RadarImg/latest_radaronly.gif", bytes);
     Load(0, 0, item);
-    EXPECT_EQ(item.Status, ProductFailedStatus);
+    EXPECT_EQ(item.Status, ProductUnreadableStatus);
     EXPECT_EQ(item.Layer.get(), layer);
     EXPECT_EQ(RasterOf(item)->Texture->Tiles.at(0).Texture.get(), texture);
   }
@@ -325,7 +325,7 @@ TEST_F(ImageProductsTest, SatelliteTiffClaimingAHugeSizeFails) {
                     38));
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[1];
   Load(0, 1, item);
-  EXPECT_EQ(item.Status, ProductFailedStatus);
+  EXPECT_EQ(item.Status, ProductUnreadableStatus);
   EXPECT_EQ(item.Layer, nullptr);
 }
 
@@ -427,7 +427,7 @@ TEST_F(ImageProductsTest, GoesPngThatIsAnErrorPageFails) {
   Serve("gis/cgi-bin/wms/goes/west_vis.cgi", "<html>502 Bad Gateway</html>");
   TWeatherProductCategoryItem& item = ProductCategories[7].Items[5];
   Load(7, 5, item);
-  EXPECT_EQ(item.Status, ProductFailedStatus);
+  EXPECT_EQ(item.Status, ProductUnreadableStatus);
   EXPECT_FALSE(item.Busy);
 }
 

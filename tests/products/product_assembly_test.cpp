@@ -218,7 +218,7 @@ TEST_F(ProductAssemblyTest, BuildThatRaisesDoesNotLeaveTheItemBusy) {
   host.Item(3, 1).Busy = true;
   host.LoadProduct(3, 1, true, true);
   EXPECT_FALSE(host.Item(3, 1).Busy);
-  EXPECT_THAT(host.StatusesOf(3, 1), ElementsAre("Processing...", ProductFailedStatus));
+  EXPECT_THAT(host.StatusesOf(3, 1), ElementsAre("Processing...", ProductUnreadableStatus));
   EXPECT_EQ(host.LayersLoaded, 0);
 }
 
@@ -252,7 +252,7 @@ TEST_F(ProductAssemblyTest, BuildThatRaisesWhileRenderingIsLockedLeavesTheLockAs
     RenderState.RenderLock = lockedBefore;
     host.LoadProduct(3, 1, true, true);
     EXPECT_EQ(RenderState.RenderLock, lockedBefore);
-    EXPECT_EQ(host.Item(3, 1).Status, ProductFailedStatus);
+    EXPECT_EQ(host.Item(3, 1).Status, ProductUnreadableStatus);
   }
   UnlockRendering();
 }
@@ -381,7 +381,7 @@ TEST_F(LayerBuildTest, LayerOfAnotherClassFailsTheBuildWithoutLeavingTheItemBusy
   item.Busy = true;
   host.LoadProduct(3, 3, true, true);
   EXPECT_FALSE(item.Busy);
-  EXPECT_EQ(item.Status, ProductFailedStatus);
+  EXPECT_EQ(item.Status, ProductUnreadableStatus);
 }
 
 TEST_F(ProductAssemblyTest, CallOutsideTheCatalogueDoesNothing) {

@@ -192,7 +192,7 @@ TEST_F(WarningProductsTest, MalformedWatchFeedKeepsThePreviousWatches) {
   Load(0);
   Serve("spc/watches.xml", "<rss><watches>");
   Load(0);
-  EXPECT_EQ(Item(0).Status, ProductFailedStatus);
+  EXPECT_EQ(Item(0).Status, ProductUnreadableStatus);
   EXPECT_EQ(WarningProductsState.PolygonWatches.size(), 2u);
   EXPECT_EQ(Layer(0).Objects().size(), 2u);
 }

@@ -78,11 +78,15 @@ TEST(AutoCaptureTest, IdenticalAndMissingFramesAreDropped) {
   EXPECT_EQ(PictureTypes(dir / sq::AutoCaptureVideoFile), "IP");
 }
 
-TEST(AutoCaptureTest, FolderWithoutCountFileGetsAnEmptyVideo) {
+TEST(AutoCaptureTest, FolderWithoutCountFileOrFramesGetsNoVideo) {
   sqtest::TempDir dir;
   WriteFrame(dir.path(), 0, 10);
   EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 0), 0);
-  EXPECT_EQ(fs::file_size(dir / sq::AutoCaptureVideoFile), 0u);
+  EXPECT_FALSE(fs::exists(dir / sq::AutoCaptureVideoFile));
+  std::ofstream(dir / sq::AutoCaptureCountFile) << "3\r\n";
+  fs::remove(dir / sq::AutoCaptureFrameFile(0));
+  EXPECT_EQ(sq::MpegFromAutoCaptureFolder(dir.path(), 9, 2500, 0), 0);
+  EXPECT_FALSE(fs::exists(dir / sq::AutoCaptureVideoFile));
 }
 
 }  // namespace
