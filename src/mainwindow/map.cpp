@@ -281,12 +281,13 @@ void TFrmMap::FormCreate() {
     if (legendWindow_)
       legendWindow_->RemoveEntry(Layer, false);
   }));
-  ModelProbeState.DataProbeDisarmed = [this](int Category, int Item) {
+  installs_.OnRelease(UninstallModelProductLinks);
+  installs_.Set(ModelProbeState.DataProbeDisarmed, [this](int Category, int Item) {
     if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(Category, Item) : nullptr)
       for (QAction* action : menu->actions())
         if (action->text() == "&End Probe")
           action->setText("&Probe Data");
-  };
+  });
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -296,6 +297,7 @@ void TFrmMap::FormCreate() {
     if (Started)
       Thread1->SetEnabled(true);
   }));
+  installs_.OnRelease(UninstallWarningProductLinks);
   InstallTropicalProducts(MainWindowTropicalProductLinks());
   LoadIconTextures();
   InstallSevereProducts(
@@ -327,11 +329,11 @@ void TFrmMap::FormCreate() {
   CloseSplash();
 
   LoadTimer->SetEnabled(true);
-  ApplySettingsToMainWindow = [this](const TProgramSettings&) {
+  installs_.Set(ApplySettingsToMainWindow, [this](const TProgramSettings&) {
     ApplySettingsToWindow();
     if (Automation)
       Automation->ApplySettings();
-  };
+  });
   ApplySettings();
   HeadBarControls->SelectRadarSite(ProgramSettings.DefaultRadar);
   HideForCommandLineJob();
@@ -396,7 +398,8 @@ void TFrmMap::CreateMapPanel() {
   HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
-  RenderState.EngineHooks.SetRenderTimerInterval = [this](int Ms) { RenderTimer->SetInterval(Ms); };
+  installs_.Set(RenderState.EngineHooks.SetRenderTimerInterval,
+                [this](int Ms) { RenderTimer->SetInterval(Ms); });
 
   if (JobIsHidden()) {
     // No window to draw in (and perhaps no display at all): the frame goes to an off-screen
@@ -617,6 +620,7 @@ void TFrmMap::CreateBaseMap() {
   interactionHost_ = std::make_unique<InteractionHost>(*this);
   tropical_ = new TTropicalControls(*this, [this] { IndexBatchDownloaded(); });
   InstallInteractionHost(interactionHost_.get());
+  installs_.OnRelease([] { InstallInteractionHost(nullptr); });
   InstallMapInteractionStages();
   ScreenElementsState.ScreenElementSources.HomeConditions = [] {
     return UserListsState.HomeLocation.ConditionsReady ? UserListsState.HomeLocation.Conditions
@@ -645,6 +649,7 @@ void TFrmMap::CreateBaseMap() {
 // The layer selector panel over the map, the "Map Layers" menu and the long-text viewer.
 void TFrmMap::CreateLayerSelector() {
   InstallTextWindow(this);
+  installs_.OnRelease([] { GlobalsState.ShowTextHook = nullptr; });
   TextListDock = new TTextListDock(*this);
   panelHost_ = std::make_unique<PanelHost>(*this);
   auto* panel = new TFrmMapProducts(*panelHost_, this);
@@ -846,22 +851,22 @@ void TFrmMap::ConnectPlacefiles() {
   PlacefileLoadState.PlacefilesAsync = ProgramSettings.PlacefilesAsync;
   SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
-  PlacefileState.PlacefileHooks.SetPlacefileTimer = [this](bool Enabled) {
+  installs_.Set(PlacefileState.PlacefileHooks.SetPlacefileTimer, [this](bool Enabled) {
     QMetaObject::invokeMethod(
         this, [this, Enabled] { PlacefileTimer->SetEnabled(Enabled); }, Qt::QueuedConnection);
-  };
+  });
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
-  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [this] {
+  installs_.Set(PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite, [this] {
     const int site = CurrentRadarSite();
     return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
                ? MapDataState.RadarSites[site].SiteId
                : std::string();
-  };
-  PlacefileLoadState.PlacefileLoadHooks.LoadEnded = [this] {
+  });
+  installs_.Set(PlacefileLoadState.PlacefileLoadHooks.LoadEnded, [this] {
     RefreshLayerOrderPanel();
     RepaintProductList();
-  };
+  });
   PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer&) {
     if (PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus)
       PlacefileLoadState.PlacefileLoadHooks.SetDialogStatus("Status: Waiting...");
