@@ -91,6 +91,7 @@ struct TImageLayerData {
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
   TImageLayerData* ImageData() override { return this; }
+  TImageRasterLayer* ImageRaster() override { return this; }
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
 
@@ -107,6 +108,7 @@ public:
   TImageAnimatedRasterLayer(TTextureFilter AMinFilter, TTextureFilter AMagFilter,
                             std::uint32_t ATextureWidth, std::uint32_t ATextureHeight);
   TImageLayerData* ImageData() override { return this; }
+  TImageAnimatedRasterLayer* ImageLoop() override { return this; }
   // Its fill unless contours replace it, then its contours, drawn by the contour shader or traced
   // (engine/contour_layer).
   void Draw(TFrameContext& Context) const override;
