@@ -112,7 +112,7 @@ void DrawContourLines(const TImageAnimatedRasterLayer& Layer, std::size_t Frame,
   if (Frame >= Layer.FrameContours.size() || Layer.FrameContours[Frame].SegmentCount() == 0)
     return;
   const TContourVertices& lines = Layer.FrameContours[Frame];
-  UnbindTextures();
+  UnbindTextures(Context);
   if (Layer.ContourWidth > 1 && Context.MapLineInterface)
     DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth, *Context.MapLineInterface);
   else
@@ -155,7 +155,7 @@ void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {
   Context.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
   DrawAnimatedRasterFrame(*this, true, Context);
   Context.VertexProcessor->Flush();
-  ResetDataShader();
+  ResetDataShader(Context);
   device.SetRenderTarget(saved);
   TargetReady = true;
 }
@@ -170,7 +170,7 @@ void DrawFluidContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
                                      target.Height());
   DrawViewImage(&target, Layer.TargetExtents, gfx::TextureFilter::Linear);
   Context.VertexProcessor->Flush();
-  ResetDataShader();
+  ResetDataShader(Context);
 }
 
 }  // namespace sq
