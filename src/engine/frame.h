@@ -17,7 +17,8 @@ namespace sq {
 
 namespace gfx {
 class Device;
-}
+class Program;
+}  // namespace gfx
 class TMapCamera;
 class TMapLineInterface;
 class TVertexProcessor;
@@ -52,6 +53,8 @@ struct TFrameContext {
   TMapCamera* Camera = nullptr;
   TVertexProcessor* VertexProcessor = nullptr;
   TMapLineInterface* MapLineInterface = nullptr;
+  std::shared_ptr<gfx::Program> SmoothingShader;
+  const gfx::Texture* WinterTexture = nullptr;
 };
 
 // The stages of a frame that other parts of the engine and the main window draw: camera flights,

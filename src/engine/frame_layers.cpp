@@ -163,7 +163,7 @@ void TMapRasterLayer::Draw(TFrameContext& Context) const {
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
     const TImageLayerData* data = ImageData();
     if (data)
-      BindRasterDataShaders(*data);
+      BindRasterDataShaders(*data, Context);
     // Data shaders give texels their colour and alpha: only a picture's alpha is its own.
     const bool picture = !data || !UsesRasterDataShaders(*data);
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));

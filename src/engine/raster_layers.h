@@ -170,7 +170,7 @@ bool UsesRasterDataShaders(const TImageLayerData& Layer);
 // In the data colour modes (values in the red channel): the smoothing shader with "maxVal", the
 // palette lookup on stage 1 and, when asked for and loaded, the winter texture on stage 2. The
 // raster drawer resets them after the layer's tiles.
-void BindRasterDataShaders(const TImageLayerData& Layer);
+void BindRasterDataShaders(const TImageLayerData& Layer, const TFrameContext& Context);
 
 // Gives the layer a tiled texture over its pixel buffer (which it consumes) with the filter
 // pair, and uploads it. Needs MapDevice.
