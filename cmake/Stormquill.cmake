@@ -1,6 +1,10 @@
 # Shared build rules: warnings for our own code and one static library per source folder.
 
 set(SQ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
+# Our own code builds with no warning, so a new one fails the build; third-party headers come in
+# as system headers and do not count. `cmake --compile-no-warning-as-error` lifts this for a
+# compiler that warns where GCC 12 and Clang 14 do not.
+set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
 
 # sq_area_library(<area> [LIBS ...]): builds every .cpp of src/<area>/ (but main.cpp)
 # into the static library sq_<area>. Folders with no sources yet define nothing.

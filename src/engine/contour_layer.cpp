@@ -22,46 +22,45 @@ gfx::DeviceColor ContourColor(const TImageAnimatedRasterLayer& Layer) {
 
 // One-pixel lines, each strip a line strip; the processor draws them all in one call. A strip
 // longer than the processor's array goes in pieces that share their joining point.
-void DrawThinStrips(const TContourVertices& Lines, gfx::DeviceColor Color) {
-  TVertexProcessor& processor = *RenderState.VertexProcessor;
-  processor.SetColor(Color);
+void DrawThinStrips(const TContourVertices& Lines, gfx::DeviceColor Color,
+                    TVertexProcessor& Processor) {
+  Processor.SetColor(Color);
   for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
     const std::span<const TMapPoint> strip = Lines.Strip(k);
     for (std::size_t first = 0; first + 1 < strip.size();) {
       const std::size_t count =
           std::min(strip.size() - first, std::size_t(TVertexProcessor::MaxVertices));
-      processor.BeginBatchReserve(gfx::PrimitiveType::LineStrip, int(count),
+      Processor.BeginBatchReserve(gfx::PrimitiveType::LineStrip, int(count),
                                   gfx::VertexFormat::Colored);
       for (const TMapPoint& p : strip.subspan(first, count))
-        processor.AddColoredVertex(p.X, p.Y, 0);
-      processor.EndBatch();
+        Processor.AddColoredVertex(p.X, p.Y, 0);
+      Processor.EndBatch();
       first += count - 1;
     }
   }
-  processor.Flush();
+  Processor.Flush();
 }
 
 // Lines Width pixels across, drawn by the line drawer in one call.
-void DrawWideStrips(const TContourVertices& Lines, gfx::DeviceColor Color, double Width) {
-  TMapLineInterface& line = *RenderState.MapLineInterface;
-  line.SetColor(Color);
-  line.SetWidth(Width);
-  line.SetAntialias(false);
+void DrawWideStrips(const TContourVertices& Lines, gfx::DeviceColor Color, double Width,
+                    TMapLineInterface& Line) {
+  Line.SetColor(Color);
+  Line.SetWidth(Width);
+  Line.SetAntialias(false);
   for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
     for (const TMapPoint& p : Lines.Strip(k))
-      line.AddPoint(p.X, p.Y);
-    line.Append();
+      Line.AddPoint(p.X, p.Y);
+    Line.Append();
   }
-  line.Flush();
+  Line.Flush();
 }
 
 // A segment (map column and world Y at both ends) is tested for the pointer only when one of its
 // ends lies in the view widened sideways by the segment's own width.
-bool SegmentNearView(const TMapPoint& A, const TMapPoint& B) {
-  const TMapExtents& view = RenderState.MapCamera->Extents;
+bool SegmentNearView(const TMapPoint& A, const TMapPoint& B, const TMapExtents& View) {
   const double w = std::abs(B.X - A.X);
   auto inside = [&](const TMapPoint& P) {
-    return view.Left - w < P.X && P.X < view.Right + w && view.Bottom < P.Y && P.Y < view.Top;
+    return View.Left - w < P.X && P.X < View.Right + w && View.Bottom < P.Y && P.Y < View.Top;
   };
   return inside(A) || inside(B);
 }
@@ -82,14 +81,14 @@ double SquaredDistanceToSegment(const TMapPoint& Cursor, const TMapPoint& A, con
 // pointer, in a value box at the pointer (drawn at the end of the frame).
 void QueueRolloverBox(const TImageAnimatedRasterLayer& Layer, const TContourVertices& Lines,
                       TFrameContext& Context) {
-  if (Layer.Contours.empty() || !Layer.Contours.front().RolloverText || !RenderState.MapCamera)
+  if (Layer.Contours.empty() || !Layer.Contours.front().RolloverText || !Context.Camera)
     return;
   const double reach = 4 * MapUnitsPerPixel();
   const TMapPoint& cursor = Context.CursorMapPoint;
   for (std::size_t k = 0; k < Lines.StripCount(); ++k) {
     const std::span<const TMapPoint> strip = Lines.Strip(k);
     for (std::size_t i = 1; i < strip.size(); ++i) {
-      if (!SegmentNearView(strip[i - 1], strip[i]) ||
+      if (!SegmentNearView(strip[i - 1], strip[i], Context.Camera->Extents) ||
           SquaredDistanceToSegment(cursor, strip[i - 1], strip[i]) >= reach * reach)
         continue;
       Context.TextBoxCalls.push_back(
@@ -108,16 +107,16 @@ bool ContourLayerShowsRaster(const TImageAnimatedRasterLayer& Layer) {
 
 void DrawContourLines(const TImageAnimatedRasterLayer& Layer, std::size_t Frame,
                       TFrameContext& Context) {
-  if (!Layer.DrawContours || !RenderState.VertexProcessor)
+  if (!Layer.DrawContours || !Context.VertexProcessor)
     return;
   if (Frame >= Layer.FrameContours.size() || Layer.FrameContours[Frame].SegmentCount() == 0)
     return;
   const TContourVertices& lines = Layer.FrameContours[Frame];
-  UnbindTextures();
-  if (Layer.ContourWidth > 1 && RenderState.MapLineInterface)
-    DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth);
+  UnbindTextures(Context);
+  if (Layer.ContourWidth > 1 && Context.MapLineInterface)
+    DrawWideStrips(lines, ContourColor(Layer), Layer.ContourWidth, *Context.MapLineInterface);
   else
-    DrawThinStrips(lines, ContourColor(Layer));
+    DrawThinStrips(lines, ContourColor(Layer), *Context.VertexProcessor);
   QueueRolloverBox(Layer, lines, Context);
   // The texts queued so far lie above the lines and below later layers.
   FlushTextQueue();
@@ -137,7 +136,7 @@ void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
     return;
   }
   if (DrawsFluidContours()) {
-    DrawFluidContours(*this);
+    DrawFluidContours(*this, Context);
     return;
   }
   SetCurrentAnimationFrame(*Animation, FrameContours.size(), Context);
@@ -147,31 +146,31 @@ void TImageAnimatedRasterLayer::Draw(TFrameContext& Context) const {
 void TImageAnimatedRasterLayer::DrawOffscreen(TFrameContext& Context) {
   if (!DrawsFluidContours() || !TargetTexture || !ShowsFrame())
     return;
-  gfx::Device& device = *RenderState.MapDevice;
+  gfx::Device& device = *Context.Device;
   SetCurrentAnimationFrame(*Animation, Texture->Tiles.size(), Context);
-  TargetExtents = RenderState.MapCamera->Extents;
+  TargetExtents = Context.Camera->Extents;
   const gfx::Texture* saved = device.RenderTarget();
   device.SetRenderTarget(TargetTexture.get());
   device.Clear(0);
-  RenderState.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
+  Context.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
   DrawAnimatedRasterFrame(*this, true, Context);
-  RenderState.VertexProcessor->Flush();
-  ResetDataShader();
+  Context.VertexProcessor->Flush();
+  ResetDataShader(Context);
   device.SetRenderTarget(saved);
   TargetReady = true;
 }
 
-void DrawFluidContours(const TImageAnimatedRasterLayer& Layer) {
-  if (!Layer.TargetReady || !Layer.ContourShader || !RenderState.VertexProcessor)
+void DrawFluidContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context) {
+  if (!Layer.TargetReady || !Layer.ContourShader || !Context.VertexProcessor)
     return;
   const gfx::Texture& target = *Layer.TargetTexture;
-  RenderState.VertexProcessor->SetColor(
+  Context.VertexProcessor->SetColor(
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
-  RenderState.VertexProcessor->SetShader(Layer.ContourShader, "texW", float(target.Width()), "texH",
-                                         target.Height());
+  Context.VertexProcessor->SetShader(Layer.ContourShader, "texW", float(target.Width()), "texH",
+                                     target.Height());
   DrawViewImage(&target, Layer.TargetExtents, gfx::TextureFilter::Linear);
-  RenderState.VertexProcessor->Flush();
-  ResetDataShader();
+  Context.VertexProcessor->Flush();
+  ResetDataShader(Context);
 }
 
 }  // namespace sq

@@ -19,6 +19,6 @@ void DrawContourLines(const TImageAnimatedRasterLayer& Layer, std::size_t Frame,
                       TFrameContext& Context);
 
 // The fluid contour lines of the layer from its target, once the off-screen pass filled it.
-void DrawFluidContours(const TImageAnimatedRasterLayer& Layer);
+void DrawFluidContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Context);
 
 }  // namespace sq

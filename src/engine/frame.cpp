@@ -197,6 +197,12 @@ void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
   const std::uint32_t systemStart = EngineTickCount();
   TFrameContext context;
   context.FrameStart = VideoTickCount();
+  context.Device = RenderState.MapDevice.get();
+  context.Camera = RenderState.MapCamera.get();
+  context.VertexProcessor = RenderState.VertexProcessor.get();
+  context.MapLineInterface = RenderState.MapLineInterface.get();
+  context.SmoothingShader = RenderState.SmoothingShader;
+  context.WinterTexture = &RenderState.WinterTexture;
   if (FrameGateClosed(AllowDuringCapture)) {
     // Texts queued for a frame that is not drawn would show up later at stale positions.
     DrawPrimitivesState.TextDrawQueue.clear();

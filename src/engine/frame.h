@@ -15,6 +15,14 @@
 
 namespace sq {
 
+namespace gfx {
+class Device;
+class Program;
+}  // namespace gfx
+class TMapCamera;
+class TMapLineInterface;
+class TVertexProcessor;
+
 struct TVisibleLayerEntry {
   std::int32_t LayerIndex = 0;  // slot in WeatherMap
   std::int32_t ZOrder = 0;      // the layer's ZIndex
@@ -39,6 +47,14 @@ struct TFrameContext {
   double CurrentFrameValue = 0;
   std::vector<TTextBoxCall> TextBoxCalls;
   bool SkipFlush = false;
+  // What the frame draws with, taken from the engine's set-up once by the frame renderer, so that
+  // a drawer uses what it is handed rather than reaching for the engine.
+  gfx::Device* Device = nullptr;
+  TMapCamera* Camera = nullptr;
+  TVertexProcessor* VertexProcessor = nullptr;
+  TMapLineInterface* MapLineInterface = nullptr;
+  std::shared_ptr<gfx::Program> SmoothingShader;
+  const gfx::Texture* WinterTexture = nullptr;
 };
 
 // The stages of a frame that other parts of the engine and the main window draw: camera flights,

@@ -20,20 +20,20 @@
 namespace sq {
 
 // Shape layers draw without textures: the device's stages and the processor's stage 0 are unset.
-void UnbindTextures() {
-  RenderState.VertexProcessor->Flush();
-  RenderState.MapDevice->SetTexture(0, nullptr);
-  RenderState.MapDevice->SetTexture(1, nullptr);
-  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None,
-                                          gfx::TextureFilter::None);
+void UnbindTextures(const TFrameContext& Context) {
+  Context.VertexProcessor->Flush();
+  Context.Device->SetTexture(0, nullptr);
+  Context.Device->SetTexture(1, nullptr);
+  Context.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None,
+                                      gfx::TextureFilter::None);
 }
 
-void ResetDataShader() {
-  RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
-  RenderState.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
-                                          gfx::TextureFilter::Point);
-  RenderState.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
-                                          gfx::TextureFilter::Point);
+void ResetDataShader(const TFrameContext& Context) {
+  Context.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+  Context.VertexProcessor->SetTexture(1, nullptr, gfx::TextureFilter::Point,
+                                      gfx::TextureFilter::Point);
+  Context.VertexProcessor->SetTexture(2, nullptr, gfx::TextureFilter::Point,
+                                      gfx::TextureFilter::Point);
 }
 
 namespace {
@@ -54,10 +54,11 @@ struct TTileArea {
 
 // Where the texels of a texture spread over Area lie on the screen; nothing in 3D or on a
 // rotated view, where texel rows are not screen rows.
-std::optional<TTexelsOnScreen> TexelsOnScreen(const gfx::Texture& Texture, const TTileArea& Area) {
-  if (RenderState.MapCamera->Is3D || Texture.Width() <= 0 || Texture.Height() <= 0)
+std::optional<TTexelsOnScreen> TexelsOnScreen(const gfx::Texture& Texture, const TTileArea& Area,
+                                              const TFrameContext& Context) {
+  if (Context.Camera->Is3D || Texture.Width() <= 0 || Texture.Height() <= 0)
     return std::nullopt;
-  const gfx::Device& device = *RenderState.MapDevice;
+  const gfx::Device& device = *Context.Device;
   auto project = [&](double X, double Row) {
     return Project({static_cast<float>(X), static_cast<float>(-Row), 0}, device.GetViewport(),
                    device.Projection(), device.View(), device.World());
@@ -76,32 +77,32 @@ std::optional<TTexelsOnScreen> TexelsOnScreen(const gfx::Texture& Texture, const
 // alpha is known is drawn only in the bands of the screen where some texel can show (see
 // ShownRasterBands), each through the scissor; anything else as one quad.
 void DrawRasterTile(const TMapTextureTile& Tile, const TTileArea& Area, double U, double V,
-                    bool Picture) {
+                    bool Picture, const TFrameContext& Context) {
   auto quad = [&] {
-    RenderState.VertexProcessor->SetTexture(0, Tile.Texture.get(), Tile.MagFilter, Tile.MinFilter);
+    Context.VertexProcessor->SetTexture(0, Tile.Texture.get(), Tile.MagFilter, Tile.MinFilter);
     DrawTexturedQuad(Area.Left, Area.Top, Area.Left + Area.Width * U, Area.Top + Area.Height * V, U,
                      V);
   };
   const std::optional<TTexelsOnScreen> texels =
-      Picture && Tile.Blocks.Known() ? TexelsOnScreen(*Tile.Texture, Area) : std::nullopt;
+      Picture && Tile.Blocks.Known() ? TexelsOnScreen(*Tile.Texture, Area, Context) : std::nullopt;
   if (!texels) {
     quad();
     return;
   }
-  gfx::Device& device = *RenderState.MapDevice;
+  gfx::Device& device = *Context.Device;
   const Viewport& viewport = device.GetViewport();
   const auto bands = ShownRasterBands(Tile.Blocks, *texels, viewport.width, viewport.height);
-  RenderState.VertexProcessor->Flush();
+  Context.VertexProcessor->Flush();
   for (const gfx::PixelRect& band : bands) {
     device.SetScissor(band.left, band.top, band.right, band.bottom);
     quad();
-    RenderState.VertexProcessor->Flush();
+    Context.VertexProcessor->Flush();
   }
   device.ClearScissor();
 }
 
-bool ObjectInView(const TMapExtents& Bounds) {
-  const TMapExtents& view = RenderState.MapCamera->Extents;
+bool ObjectInView(const TMapExtents& Bounds, const TFrameContext& Context) {
+  const TMapExtents& view = Context.Camera->Extents;
   return Bounds.Right >= view.Left && Bounds.Left <= view.Right && -Bounds.Top <= view.Top &&
          -Bounds.Bottom >= view.Bottom;
 }
@@ -130,7 +131,7 @@ void SetCurrentAnimationFrame(const TMapLayerAnimation& Animation, std::size_t F
 }
 
 void DrawFrameLayer(std::int32_t Slot, const TMapLayer& Layer, TFrameContext& Context) {
-  if (!RenderState.VertexProcessor || !RenderState.MapDevice)
+  if (!Context.VertexProcessor || !Context.Device)
     return;
   if (Slot == FrameState.BordersSlotIndex && MapDataState.CachedShapePoints.size() >= 4)
     DrawBorderSlot(Context);
@@ -148,7 +149,7 @@ void DrawOffscreenLayers(TFrameContext& Context) {
 }
 
 void DrawBorderSlot(TFrameContext& Context) {
-  UnbindTextures();
+  UnbindTextures(Context);
   if (FrameState.FrameStages.BorderLayers)
     FrameState.FrameStages.BorderLayers(Context);
 }
@@ -156,13 +157,13 @@ void DrawBorderSlot(TFrameContext& Context) {
 void TMapRasterLayer::Draw(TFrameContext& Context) const {
   const auto spanX = static_cast<float>(Right - Left);
   const auto spanY = static_cast<float>(Bottom - Top);
-  RenderState.VertexProcessor->SetColor(
+  Context.VertexProcessor->SetColor(
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(*this)), 255, 255, 255));
   const TMapTexture* texture = Texture.get();
   if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
     const TImageLayerData* data = ImageData();
     if (data)
-      BindRasterDataShaders(*data);
+      BindRasterDataShaders(*data, Context);
     // Data shaders give texels their colour and alpha: only a picture's alpha is its own.
     const bool picture = !data || !UsesRasterDataShaders(*data);
     const auto columns = static_cast<std::size_t>(std::max(texture->GetTileColumns(), 1));
@@ -175,25 +176,25 @@ void TMapRasterLayer::Draw(TFrameContext& Context) const {
       const double u = ImageShareOfTile(tile.Extents.Left, tile.Extents.Right, texture->GetWidth());
       const double v =
           ImageShareOfTile(tile.Extents.Top, tile.Extents.Bottom, texture->GetHeight());
-      DrawRasterTile(tile, {left, top, tileW, tileH}, u, v, picture);
+      DrawRasterTile(tile, {left, top, tileW, tileH}, u, v, picture, Context);
     }
-    ResetDataShader();
+    ResetDataShader(Context);
   }
   if (!Context.SkipFlush)
-    RenderState.VertexProcessor->Flush();
+    Context.VertexProcessor->Flush();
 }
 
 void DrawAnimatedRasterLayer(const TMapAnimatedRasterLayer& Layer, TFrameContext& Context) {
-  RenderState.VertexProcessor->SetColor(
+  Context.VertexProcessor->SetColor(
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
   const TMapTexture* texture = Layer.Texture.get();
   if (texture && !texture->Tiles.empty() && Layer.Animation && Layer.Animation->FrameInRange()) {
     SetCurrentAnimationFrame(*Layer.Animation, texture->Tiles.size(), Context);
     DrawAnimatedRasterFrame(Layer, false, Context);
-    ResetDataShader();
+    ResetDataShader(Context);
   }
   if (!Context.SkipFlush)
-    RenderState.VertexProcessor->Flush();
+    Context.VertexProcessor->Flush();
 }
 
 namespace {
@@ -216,7 +217,7 @@ void TMapAnimatedRasterLayer::Draw(TFrameContext& Context) const {
 }
 
 void TMapAnimatedShapeLayer::Draw(TFrameContext& Context) const {
-  UnbindTextures();
+  UnbindTextures(Context);
   if (!Animation || !Animation->FrameInRange())
     return;
   const double position = GetAnimationFrame(*Animation, 1);
@@ -243,10 +244,10 @@ void TMapAnimatedShapeLayer::Draw(TFrameContext& Context) const {
 void TMapShapeLayer::Draw(TFrameContext& Context) const { DrawShapeLayer(*this, Context); }
 
 void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
-  UnbindTextures();
+  UnbindTextures(Context);
   auto objectShown = [&](std::size_t O) {
     return !Layer.CullObjects || O >= Layer.ObjectBounds.size() ||
-           ObjectInView(Layer.ObjectBounds[O]);
+           ObjectInView(Layer.ObjectBounds[O], Context);
   };
   TShapeGeometry& geometry = KeptShapeGeometry(Layer);
   geometry.Update(ObjectRefs(Layer.Objects(), [&](std::size_t O) { return Layer.ObjectAlpha(O); }),

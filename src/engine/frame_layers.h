@@ -17,9 +17,9 @@ void DrawFrameLayer(std::int32_t Slot, const TMapLayer& Layer, TFrameContext& Co
 void DrawOffscreenLayers(TFrameContext& Context);
 
 // Clears the texture stages so that plain coloured geometry draws untextured.
-void UnbindTextures();
+void UnbindTextures(const TFrameContext& Context);
 // After a layer drawn through the data shaders: no shader, stages 1 and 2 empty.
-void ResetDataShader();
+void ResetDataShader(const TFrameContext& Context);
 
 // CurrentFrameValue and CurrentFrameIndex of an animated raster layer with that many frames:
 // the position truncated (continuous loops) or rounded, clamped to the frames.

@@ -51,6 +51,14 @@ bool TMapLayer::HasFrameTimes() const { return false; }
 
 std::optional<TShownFrameTime> TMapLayer::ShownFrameTime() const { return std::nullopt; }
 
+TMapShapeLayer* TMapLayer::ShapeLayer() { return nullptr; }
+
+TMapAnimatedRasterLayer* TMapLayer::RasterLoop() { return nullptr; }
+
+TImageRasterLayer* TMapLayer::ImageRaster() { return nullptr; }
+
+TImageAnimatedRasterLayer* TMapLayer::ImageLoop() { return nullptr; }
+
 namespace {
 
 // The position an animation shows: its frame, or the exact position of a blending loop.

@@ -23,6 +23,10 @@
 namespace sq {
 
 class TFingerprint;
+class TImageAnimatedRasterLayer;
+class TImageRasterLayer;
+class TMapAnimatedRasterLayer;
+class TMapShapeLayer;
 class TMapTexture;
 struct TColorPalette;
 struct TFrameContext;
@@ -95,6 +99,12 @@ public:
   virtual bool HasFrameTimes() const;
   // The data time of the frame shown now, when the layer has frame times and is time-stamped.
   virtual std::optional<TShownFrameTime> ShownFrameTime() const;
+  // The layer as one of the kinds that products build and set up: each of those kinds answers
+  // with itself, every other layer with none.
+  virtual TMapShapeLayer* ShapeLayer();
+  virtual TMapAnimatedRasterLayer* RasterLoop();
+  virtual TImageRasterLayer* ImageRaster();
+  virtual TImageAnimatedRasterLayer* ImageLoop();
 
   std::int32_t Fade = 0;        // 0..1000
   std::int32_t Opacity = 1000;  // 0..1000, the layer setting "targetAlpha"
@@ -195,6 +205,7 @@ std::uint64_t NextObjectsGeneration();
 
 class TMapShapeLayer : public TMapLayer {
 public:
+  TMapShapeLayer* ShapeLayer() override { return this; }
   void Draw(TFrameContext& Context) const override;
   void AddContentFingerprint(TFingerprint& Fingerprint) const override;
 
@@ -289,6 +300,7 @@ public:
 
 class TMapAnimatedRasterLayer : public TMapImageLayer, public TLayerAnimationOwner {
 public:
+  TMapAnimatedRasterLayer* RasterLoop() override { return this; }
   void Draw(TFrameContext& Context) const override;
   void AddContentFingerprint(TFingerprint& Fingerprint) const override;
   TLayerAnimationOwner* AnimationOwner() override { return this; }

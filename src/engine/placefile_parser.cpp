@@ -391,8 +391,7 @@ public:
   // LargeText: the commands go to blocks of 2 MB pages.
   TPlacefileParser(const TPlacefileParseOptions& Options, const TWorldFile* World, TCarry Start,
                    bool LargeText)
-      : options_(Options),
-        limits_(Options.Limits),
+      : limits_(Options.Limits),
         world_(World),
         start_(Start),
         color_(Start.Color),
@@ -843,7 +842,6 @@ private:
     stopped_ = true;
   }
 
-  const TPlacefileParseOptions& options_;
   const TPlacefileLimits& limits_;
   const TWorldFile* world_;  // null: no georeference yet, every position (0, 0)
   const TCarry start_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/frame.h"
 #include "engine/render.h"
 #include "foundations/map_data.h"
 
@@ -214,17 +215,17 @@ bool UsesRasterDataShaders(const TImageLayerData& Layer) {
   return Layer.ColorMode == ColorModeDataValue || Layer.ColorMode == ColorModeRedData;
 }
 
-void BindRasterDataShaders(const TImageLayerData& Layer) {
-  if (!RenderState.VertexProcessor || !UsesRasterDataShaders(Layer))
+void BindRasterDataShaders(const TImageLayerData& Layer, const TFrameContext& Context) {
+  if (!Context.VertexProcessor || !UsesRasterDataShaders(Layer))
     return;
-  RenderState.VertexProcessor->SetShader(
-      RenderState.SmoothingShader, "maxVal",
-      static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)), "", -1);
-  RenderState.VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(),
-                                          TTextureFilter::Point, TTextureFilter::Point);
-  if (Layer.Smoother.UseWinterTexture && !RenderState.WinterTexture.Empty())
-    RenderState.VertexProcessor->SetTexture(2, &RenderState.WinterTexture, TTextureFilter::Point,
-                                            TTextureFilter::Point);
+  Context.VertexProcessor->SetShader(Context.SmoothingShader, "maxVal",
+                                     static_cast<float>(std::nearbyint(Layer.Smoother.MaxValue)),
+                                     "", -1);
+  Context.VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(), TTextureFilter::Point,
+                                      TTextureFilter::Point);
+  if (Layer.Smoother.UseWinterTexture && Context.WinterTexture && !Context.WinterTexture->Empty())
+    Context.VertexProcessor->SetTexture(2, Context.WinterTexture, TTextureFilter::Point,
+                                        TTextureFilter::Point);
 }
 
 void TImageRasterLayer::UpdateFromBitmap() {

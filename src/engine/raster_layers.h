@@ -91,6 +91,7 @@ struct TImageLayerData {
 class TImageRasterLayer : public TMapRasterLayer, public TImageLayerData {
 public:
   TImageLayerData* ImageData() override { return this; }
+  TImageRasterLayer* ImageRaster() override { return this; }
   // Converts SourceBitmap into Pixels, Width and Height.
   void UpdateFromBitmap();
 
@@ -107,6 +108,7 @@ public:
   TImageAnimatedRasterLayer(TTextureFilter AMinFilter, TTextureFilter AMagFilter,
                             std::uint32_t ATextureWidth, std::uint32_t ATextureHeight);
   TImageLayerData* ImageData() override { return this; }
+  TImageAnimatedRasterLayer* ImageLoop() override { return this; }
   // Its fill unless contours replace it, then its contours, drawn by the contour shader or traced
   // (engine/contour_layer).
   void Draw(TFrameContext& Context) const override;
@@ -168,7 +170,7 @@ bool UsesRasterDataShaders(const TImageLayerData& Layer);
 // In the data colour modes (values in the red channel): the smoothing shader with "maxVal", the
 // palette lookup on stage 1 and, when asked for and loaded, the winter texture on stage 2. The
 // raster drawer resets them after the layer's tiles.
-void BindRasterDataShaders(const TImageLayerData& Layer);
+void BindRasterDataShaders(const TImageLayerData& Layer, const TFrameContext& Context);
 
 // Gives the layer a texture over its pixel buffer (which it consumes) with the filter pair, tiled
 // or, in TMapTexture::Single mode, one texture, and uploads it. Needs MapDevice.

@@ -39,10 +39,12 @@ bool BoxInside(const TMapPoint& Min, const TMapPoint& Max, const TMapExtents& Vi
 // DebugMode lines of the line interface (line strips only).
 class TStripWriter {
 public:
-  explicit TStripWriter(gfx::PrimitiveType Type)
+  TStripWriter(gfx::PrimitiveType Type, const TFrameContext& Context)
       : type_(Type),
+        processor_(*Context.VertexProcessor),
+        lineInterface_(Context.MapLineInterface),
         lines_(ShapefileDrawerState.DebugMode && Type == gfx::PrimitiveType::LineStrip &&
-               RenderState.MapLineInterface) {}
+               lineInterface_) {}
   ~TStripWriter() { End(); }
   TStripWriter(const TStripWriter&) = delete;
   TStripWriter& operator=(const TStripWriter&) = delete;
@@ -50,26 +52,26 @@ public:
   void Begin() {
     End();
     if (lines_) {
-      RenderState.MapLineInterface->SetWidth(1.0);
-      RenderState.MapLineInterface->SetAntialias(false);
+      lineInterface_->SetWidth(1.0);
+      lineInterface_->SetAntialias(false);
     } else {
-      RenderState.VertexProcessor->BeginBatch(type_, gfx::VertexFormat::Colored);
+      processor_.BeginBatch(type_, gfx::VertexFormat::Colored);
     }
     open_ = true;
   }
   void Add(double X, double Y) {
     if (lines_)
-      RenderState.MapLineInterface->AddPoint(X, Y);
+      lineInterface_->AddPoint(X, Y);
     else
-      RenderState.VertexProcessor->AddColoredVertex(X, Y, 0);
+      processor_.AddColoredVertex(X, Y, 0);
     last_ = {X, Y};
     hasLast_ = true;
   }
   void End() {
     if (open_ && lines_)
-      RenderState.MapLineInterface->Draw();
+      lineInterface_->Draw();
     else if (open_)
-      RenderState.VertexProcessor->EndBatch();
+      processor_.EndBatch();
     open_ = false;
     hasLast_ = false;
   }
@@ -79,6 +81,8 @@ public:
 
 private:
   gfx::PrimitiveType type_;
+  TVertexProcessor& processor_;
+  TMapLineInterface* lineInterface_;
   bool lines_;
   bool open_ = false;
   bool hasLast_ = false;
@@ -124,9 +128,9 @@ void AddClippedPart(const std::vector<TMapPoint>& Points, std::size_t First, std
 }
 
 void DrawShape(const TMapShapefileShape& Shape, bool AllInside, const TMapExtents& View,
-               double PixelSpan) {
+               const TFrameContext& Context) {
   if (IsPointType(Shape.ShapeType)) {
-    TStripWriter points(gfx::PrimitiveType::PointList);
+    TStripWriter points(gfx::PrimitiveType::PointList, Context);
     points.Begin();
     for (const TMapPoint& p : Shape.Points)
       points.Add(p.X, -p.Y);
@@ -136,7 +140,7 @@ void DrawShape(const TMapShapefileShape& Shape, bool AllInside, const TMapExtent
     return;
   const bool polyline = IsPolylineType(Shape.ShapeType);
   const bool inside = AllInside || BoxInside(Shape.MinPoint, Shape.MaxPoint, View);
-  TStripWriter strips(gfx::PrimitiveType::LineStrip);
+  TStripWriter strips(gfx::PrimitiveType::LineStrip, Context);
   for (std::size_t p = 0; p < Shape.Parts.size(); ++p) {
     const auto first = static_cast<std::size_t>(Shape.Parts[p]);
     const std::size_t end = p + 1 < Shape.Parts.size()
@@ -145,7 +149,7 @@ void DrawShape(const TMapShapefileShape& Shape, bool AllInside, const TMapExtent
     if (first >= end || end > Shape.Points.size())
       continue;
     if (inside || !polyline)
-      AddSimplifiedPart(Shape.Points, first, end, !polyline, PixelSpan, strips);
+      AddSimplifiedPart(Shape.Points, first, end, !polyline, Context.PixelSpan, strips);
     else
       AddClippedPart(Shape.Points, first, end, View, strips);
   }
@@ -158,11 +162,11 @@ void TMapStyledShapefileLayer::Draw(TFrameContext& Context) const {
 }
 
 void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Context) {
-  if (!RenderState.VertexProcessor || !RenderState.MapCamera)
+  if (!Context.VertexProcessor || !Context.Camera)
     return;
-  const TMapExtents& view = RenderState.MapCamera->Extents;
-  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None,
-                                          gfx::TextureFilter::None);
+  const TMapExtents& view = Context.Camera->Extents;
+  Context.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::None,
+                                      gfx::TextureFilter::None);
   for (const TMapShapefileShapeObject& group : Layer.Groups) {
     if (group.MaxScale > 0 && group.MaxScale < Context.ScaleAtStart)
       continue;
@@ -171,15 +175,15 @@ void DrawShapefileLayer(const TMapStyledShapefileLayer& Layer, TFrameContext& Co
     const bool allInside = BoxInside(group.MinPoint, group.MaxPoint, view);
     const gfx::DeviceColor colour = gfx::MakeDeviceColor(255, group.Red, group.Green, group.Blue);
     // Points stay vertex batches in either mode, so the processor always takes the colour.
-    RenderState.VertexProcessor->SetColor(colour);
-    if (ShapefileDrawerState.DebugMode && RenderState.MapLineInterface)
-      RenderState.MapLineInterface->SetColor(colour);
+    Context.VertexProcessor->SetColor(colour);
+    if (ShapefileDrawerState.DebugMode && Context.MapLineInterface)
+      Context.MapLineInterface->SetColor(colour);
     for (const TMapShapefileShape& shape : group.Shapes) {
       if (shape.Points.empty())
         continue;
       if (!allInside && !BoxMeetsView(shape.MinPoint, shape.MaxPoint, view))
         continue;
-      DrawShape(shape, allInside, view, Context.PixelSpan);
+      DrawShape(shape, allInside, view, Context);
     }
   }
 }

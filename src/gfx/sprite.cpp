@@ -71,13 +71,13 @@ void Sprite::DrawQuad(const Texture& Texture, float X0, float Y0, float X1, floa
   runs_.back().count += 6;
 }
 
-void Sprite::KeepRowsOfGrownTexture(const Run& Run) {
-  const int height = Run.texture->Height();
-  if (height == Run.height || height <= 0)
+void Sprite::KeepRowsOfGrownTexture(const Run& run) {
+  const int height = run.texture->Height();
+  if (height == run.height || height <= 0)
     return;
-  for (int i = Run.first; i < Run.first + Run.count; ++i) {
+  for (int i = run.first; i < run.first + run.count; ++i) {
     float& v = vertices_[static_cast<std::size_t>(i)].v;
-    v = static_cast<float>(static_cast<double>(v) * Run.height / height);
+    v = static_cast<float>(static_cast<double>(v) * run.height / height);
   }
 }
 

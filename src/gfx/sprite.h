@@ -40,7 +40,7 @@ private:
   };
   // A texture that gained rows at its bottom since the run was queued (a glyph atlas taking a
   // font made in the middle of a batch) keeps the run on the rows it showed.
-  void KeepRowsOfGrownTexture(const Run& Run);
+  void KeepRowsOfGrownTexture(const Run& run);
 
   Device& device_;
   VertexBuffer buffer_;

@@ -67,8 +67,9 @@ void SetLabel(TShapeItem& Item, const std::string& Text, TD3DColor Color, std::i
 // that moved the label.
 bool PlaceLabel(TShapeItem& Item, const TMapPoint& Geo, double PixelsRight, double PixelsUp) {
   const TMapPoint p = GeoPointToMap(Geo, false);
-  return Assign(Item.Label.X, p.X + PixelsRight * BaseLayersState.LabelPixelSize) |
-         Assign(Item.Label.Y, p.Y - PixelsUp * BaseLayersState.LabelPixelSize);
+  const bool movedX = Assign(Item.Label.X, p.X + PixelsRight * BaseLayersState.LabelPixelSize);
+  const bool movedY = Assign(Item.Label.Y, p.Y - PixelsUp * BaseLayersState.LabelPixelSize);
+  return movedX || movedY;
 }
 
 void AddToMap(TMapLayer& Layer) {

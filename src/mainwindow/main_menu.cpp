@@ -156,7 +156,7 @@ void TFrmMap::CreateMainMenu() {
   AddItem(import, "Placefiles...", "ImportPlacefile1", QKeySequence("Ctrl+P"),
           [this] { ImportPlacefile1Click(); });
   CreateOptionsMenu();
-  Automation = new TAutomation(*this, *videoHost_);
+  installs_.Set(Automation, new TAutomation(*this, *videoHost_));
   Automation->ApplySettings();
   Automation->CreateMenu(*bar);
   AddBroadcastingMenu(*bar);

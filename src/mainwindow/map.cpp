@@ -284,12 +284,13 @@ void TFrmMap::FormCreate() {
     if (legendWindow_)
       legendWindow_->RemoveEntry(Layer, false);
   }));
-  ModelProbeState.DataProbeDisarmed = [this](int Category, int Item) {
+  installs_.OnRelease(UninstallModelProductLinks);
+  installs_.Set(ModelProbeState.DataProbeDisarmed, [this](int Category, int Item) {
     if (QMenu* menu = layerMenus_ ? layerMenus_->ProductMenu(Category, Item) : nullptr)
       for (QAction* action : menu->actions())
         if (action->text() == "&End Probe")
           action->setText("&Probe Data");
-  };
+  });
   ConnectPlacefiles();
   ClearLocalRadarRequests();
   CreateFonts();
@@ -299,6 +300,7 @@ void TFrmMap::FormCreate() {
     if (Started)
       Thread1->SetEnabled(true);
   }));
+  installs_.OnRelease(UninstallWarningProductLinks);
   InstallTropicalProducts(MainWindowTropicalProductLinks());
   LoadIconTextures();
   InstallSevereProducts(
@@ -330,11 +332,11 @@ void TFrmMap::FormCreate() {
   CloseSplash();
 
   LoadTimer->SetEnabled(true);
-  ApplySettingsToMainWindow = [this](const TProgramSettings&) {
+  installs_.Set(ApplySettingsToMainWindow, [this](const TProgramSettings&) {
     ApplySettingsToWindow();
     if (Automation)
       Automation->ApplySettings();
-  };
+  });
   ApplySettings();
   HeadBarControls->SelectRadarSite(ProgramSettings.DefaultRadar);
   HideForCommandLineJob();
@@ -401,7 +403,8 @@ void TFrmMap::CreateMapPanel() {
   HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
-  RenderState.EngineHooks.SetRenderTimerInterval = [this](int Ms) { RenderTimer->SetInterval(Ms); };
+  installs_.Set(RenderState.EngineHooks.SetRenderTimerInterval,
+                [this](int Ms) { RenderTimer->SetInterval(Ms); });
 
   if (JobIsHidden()) {
     // No window to draw in (and perhaps no display at all): the frame goes to an off-screen
@@ -631,6 +634,7 @@ void TFrmMap::CreateBaseMap() {
   interactionHost_ = std::make_unique<InteractionHost>(*this);
   tropical_ = new TTropicalControls(*this, [this] { IndexBatchDownloaded(); });
   InstallInteractionHost(interactionHost_.get());
+  installs_.OnRelease([] { InstallInteractionHost(nullptr); });
   InstallMapInteractionStages();
   ScreenElementsState.ScreenElementSources.HomeConditions = [] {
     return UserListsState.HomeLocation.ConditionsReady ? UserListsState.HomeLocation.Conditions
@@ -659,6 +663,7 @@ void TFrmMap::CreateBaseMap() {
 // The layer selector panel over the map, the "Map Layers" menu and the long-text viewer.
 void TFrmMap::CreateLayerSelector() {
   InstallTextWindow(this);
+  installs_.OnRelease([] { GlobalsState.ShowTextHook = nullptr; });
   TextListDock = new TTextListDock(*this);
   panelHost_ = std::make_unique<PanelHost>(*this);
   auto* panel = new TFrmMapProducts(*panelHost_, this);
@@ -865,22 +870,22 @@ void TFrmMap::ConnectPlacefiles() {
   PlacefileLoadState.PlacefilesAsync = ProgramSettings.PlacefilesAsync;
   SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
-  PlacefileState.PlacefileHooks.SetPlacefileTimer = [this](bool Enabled) {
+  installs_.Set(PlacefileState.PlacefileHooks.SetPlacefileTimer, [this](bool Enabled) {
     QMetaObject::invokeMethod(
         this, [this, Enabled] { PlacefileTimer->SetEnabled(Enabled); }, Qt::QueuedConnection);
-  };
+  });
   InstallPlacefileDownloads();
   // Placefile servers hear of the site the user looks at (the site box's radar site).
-  PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite = [this] {
+  installs_.Set(PlacefileLoadState.PlacefileLoadHooks.SelectedRadarSite, [this] {
     const int site = CurrentRadarSite();
     return site >= 0 && site < static_cast<int>(MapDataState.RadarSites.size())
                ? MapDataState.RadarSites[site].SiteId
                : std::string();
-  };
-  PlacefileLoadState.PlacefileLoadHooks.LoadEnded = [this] {
+  });
+  installs_.Set(PlacefileLoadState.PlacefileLoadHooks.LoadEnded, [this] {
     RefreshLayerOrderPanel();
     RepaintProductList();
-  };
+  });
   // The dialog says which placefile has loaded instead of going back to "Waiting...", which
   // would leave the user unsure whether the load worked.
   PlacefileState.PlacefileHooks.LayerPlaced = [](TMapPlacefileLayer& Layer) {

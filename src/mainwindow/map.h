@@ -8,6 +8,7 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/panel_layout.h"
+#include "mainwindow/scoped_installs.h"
 #include "models/product_catalogue.h"
 #include "mainwindow/status_polling.h"
 
@@ -411,6 +412,8 @@ private:
   THomeAlertList* homeAlerts_ = nullptr;
   TStationMenu* stationMenu_ = nullptr;
   TTropicalControls* tropical_ = nullptr;  // owned by the window
+  // Last, so that the hooks that reach the window are emptied before any of its parts goes.
+  TScopedInstalls installs_;
 };
 
 extern QPointer<TFrmMap> FrmMap;

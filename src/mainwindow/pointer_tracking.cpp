@@ -255,8 +255,9 @@ void TrackReconHover(TMapShapeLayer& Layer, int X, int Y) {
 
 void TrackRiverGaugeHover(TMapShapeLayer& Layer, int X, int Y) {
   MarkFirstHoveredItem(Layer, X, Y, [](TShapeItem& Item, bool Hover) {
-    return Assign(Item.Size, Hover ? 1.0 : 8.0) |
-           Assign(Item.Color, Hover ? White : ColorToTriple(TColor(Item.Tag)));
+    const bool resized = Assign(Item.Size, Hover ? 1.0 : 8.0);
+    const bool recoloured = Assign(Item.Color, Hover ? White : ColorToTriple(TColor(Item.Tag)));
+    return resized || recoloured;
   });
 }
 

@@ -317,7 +317,7 @@ void PrepareItemLegendLayer(int Category, int Item) {
   if (Category != LocalRadarCategory) {
     if (image)
       image->Units = item->Units.substr(0, MaxUnitsLength);
-    if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(&layer))
+    if (TMapAnimatedRasterLayer* loop = layer.RasterLoop())
       loop->CatalogueItem = {Category, Item};
   }
   if (image && !owner->KeepLegend && image->ColorMode > 0)

@@ -1231,7 +1231,7 @@ void TFrmMapProducts::CreateMenus() {
     LoadPlacefile(layer.Source, MapProductsState.MenuCol, false, layer.Visible, false, true);
     RebuildPlacefileCategory();
   });
-  connect(PlacefileMenu->addAction("View Errors"), &QAction::triggered, this, [this] {
+  connect(PlacefileMenu->addAction("View Errors"), &QAction::triggered, this, [] {
     if (MapProductsState.MenuCol < 0 ||
         MapProductsState.MenuCol >= int(PlacefileLoadState.Placefiles.size()) ||
         !PlacefileLoadState.Placefiles[std::size_t(MapProductsState.MenuCol)])

@@ -327,7 +327,7 @@ TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& Entry, T
   if (Rebuild || Call.NewLayer)
     FreshLoopLayer(Entry, Call,
                    std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height));
-  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
+  auto& layer = LayerAs<TImageAnimatedRasterLayer>(*Entry.Layer);
   layer.TextureWidth = Width;
   layer.TextureHeight = Height;
   layer.MinFilter = layer.MagFilter = Filter;
@@ -393,7 +393,7 @@ void BuildArchiveLoop(TWeatherProductCategoryItem& Entry, TProductCall& call) {
     return layer;
   };
   LoadRasterFrames(s.FrameCount, read, prepare);
-  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
+  auto& layer = LayerAs<TImageAnimatedRasterLayer>(*Entry.Layer);
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(Entry), "");
   SetFrameTimes(layer, ArchiveFrameTimes(item, s), std::size_t(s.FrameCount));
@@ -473,7 +473,7 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call)
   // The last file listed on the page is frame 0.
   LoadRasterFrames(
       count, [&](int K) { return LoadGifImage(FrameFile(Entry, count - K - 1, ".gif")); }, prepare);
-  auto& layer = dynamic_cast<TImageAnimatedRasterLayer&>(*Entry.Layer);
+  auto& layer = LayerAs<TImageAnimatedRasterLayer>(*Entry.Layer);
   SetFrameTimes(layer, times, std::size_t(count));
   if (!layer.Palette.Entries.empty())
     layer.SetPaletteLegend();

@@ -110,7 +110,7 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
   PaletteToTexture(layer->Palette, layer->Smoother.LookupTexture, Scaled, FullRange,
                    Call.DataMaximum, Call.DataMinimum);
   // The loop drawer reads the lookup and top value from the animated layer itself.
-  if (auto* loop = dynamic_cast<TMapAnimatedRasterLayer*>(Item.Layer.get())) {
+  if (TMapAnimatedRasterLayer* loop = Item.Layer ? Item.Layer->RasterLoop() : nullptr) {
     loop->LookupTexture = std::move(layer->Smoother.LookupTexture);
     loop->MaxValue = layer->Smoother.MaxValue;
   }
@@ -129,12 +129,14 @@ void ReadContour(const TWeatherProductCategoryItem& Item, TMapImageContour& Cont
 }
 
 void ApplyContourSettings(TWeatherProductCategoryItem& Item) {
+  if (!Item.Layer)
+    return;
   try {
-    if (auto* layer = dynamic_cast<TImageRasterLayer*>(Item.Layer.get())) {
+    if (TImageRasterLayer* layer = Item.Layer->ImageRaster()) {
       layer->UseContours = BooleanSetting(Item, "useContours");
       ReadContour(Item, layer->Contour);
       layer->DrawContours = layer->UseContours;
-    } else if (auto* loop = dynamic_cast<TImageAnimatedRasterLayer*>(Item.Layer.get())) {
+    } else if (TImageAnimatedRasterLayer* loop = Item.Layer->ImageLoop()) {
       loop->Contours.assign(1, TMapImageContour{});
       loop->FluidContours = BooleanSetting(Item, "contourFluidAnimation");
       loop->UseContours = BooleanSetting(Item, "useContours");

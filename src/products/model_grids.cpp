@@ -674,6 +674,8 @@ void InstallModelProducts(TModelProductLinks NewLinks) {
 
 const TModelProductLinks& ModelProductLinks() { return ModelLinks; }
 
+void UninstallModelProductLinks() { ModelLinks = {}; }
+
 void SetModelCacheFolder(std::string Folder) { ModelLinks.CacheFolder = std::move(Folder); }
 
 }  // namespace sq

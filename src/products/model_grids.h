@@ -55,6 +55,8 @@ struct TModelProductLinks {
 // grids.
 void InstallModelProducts(TModelProductLinks Links);
 const TModelProductLinks& ModelProductLinks();
+// Empties the links, for a main window that goes; the branches stay registered.
+void UninstallModelProductLinks();
 // Points the model grids and the decoder's work files at Folder (ending in "/").
 void SetModelCacheFolder(std::string Folder);
 

@@ -288,7 +288,7 @@ void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   InstallObject(
       Item, Call,
       RiverGaugeObject(ParseRiverGauges(ExtractedTable(Item, "national_shapefile_obs.dbf"))));
-  auto& layer = dynamic_cast<TMapShapeLayer&>(*Item.Layer);
+  auto& layer = LayerAs<TMapShapeLayer>(*Item.Layer);
   layer.PreDraw = [&layer] { OffsetRiverLabels(layer); };
   PresentProductLayer(Item, Call);
 }

@@ -78,7 +78,7 @@ void FailProduct(TProductHost& Host, int Category, int Item, const std::string& 
 // While a video is rendered the renderer steps every raster loop one frame per video frame: a
 // rebuilt loop holds the position it has reached instead of running on by itself.
 void HoldLoopForVideo(TWeatherProductCategoryItem& Entry) {
-  auto* layer = dynamic_cast<TMapAnimatedRasterLayer*>(Entry.Layer.get());
+  TMapAnimatedRasterLayer* layer = Entry.Layer ? Entry.Layer->RasterLoop() : nullptr;
   if (layer && layer->Animation)
     layer->Animation->Pause(-1);
 }
@@ -112,7 +112,7 @@ void FinishCall(TProductHost& Host, const TProductCall& Call) {
 }  // namespace
 
 TMapShapeLayer* ItemShapeLayer(const TWeatherProductCategoryItem& Item) {
-  return dynamic_cast<TMapShapeLayer*>(Item.Layer.get());
+  return Item.Layer ? Item.Layer->ShapeLayer() : nullptr;
 }
 
 void TProductHost::ProductDownloadFailed(int Category, int Item, const std::string& Reason) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace sq {
 
@@ -112,14 +114,35 @@ void RenderProductFrame();
 // Runs the current call (ProductCategory, ProductItem, ProductDownloaded, ProductVisible).
 void AssembleProduct();
 
+// The layer as the kind named by the second argument's type, as the layer answers; null when it
+// is another kind.
+inline TMapShapeLayer* LayerOfKind(TMapLayer& Layer, std::type_identity<TMapShapeLayer>) {
+  return Layer.ShapeLayer();
+}
+inline TImageRasterLayer* LayerOfKind(TMapLayer& Layer, std::type_identity<TImageRasterLayer>) {
+  return Layer.ImageRaster();
+}
+inline TImageAnimatedRasterLayer* LayerOfKind(TMapLayer& Layer,
+                                              std::type_identity<TImageAnimatedRasterLayer>) {
+  return Layer.ImageLoop();
+}
+
+// The layer as the kind Kind; a layer of another kind is an error (std::bad_cast).
+template <typename Kind>
+Kind& LayerAs(TMapLayer& Layer) {
+  if (Kind* kind = LayerOfKind(Layer, std::type_identity<Kind>{}))
+    return *kind;
+  throw std::bad_cast();
+}
+
 // The first steps of a build: the item's layer, created as a Layer when it has none (the call's
-// NewLayer is set then). A layer of another class is an error (std::bad_cast).
+// NewLayer is set then). A layer of another kind is an error (std::bad_cast).
 template <typename Layer>
 Layer& ProductLayer(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   Call.NewLayer = Item.Layer == nullptr;
   if (Call.NewLayer)
     Item.Layer = std::make_unique<Layer>();
-  return dynamic_cast<Layer&>(*Item.Layer);
+  return LayerAs<Layer>(*Item.Layer);
 }
 
 // The item's layer when it is a shape layer (the kind the point, outline and text products

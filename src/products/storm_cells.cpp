@@ -331,9 +331,9 @@ void AnimateStormCellCones(TMapShapeLayer& Layer, const TMapPoint& Pointer, TDat
       changed |= Assign(label.HasLabel, inside);
       if (!inside)
         return;
-      changed |= Assign(label.Label.Text, PointerArrivalText(Cell, Pointer, Now)) |
-                 Assign(label.Label.X, Pointer.X) |
-                 Assign(label.Label.Y, Pointer.Y - PointerLabelPixels * MapUnitsPerPixel());
+      changed |= Assign(label.Label.Text, PointerArrivalText(Cell, Pointer, Now));
+      changed |= Assign(label.Label.X, Pointer.X);
+      changed |= Assign(label.Label.Y, Pointer.Y - PointerLabelPixels * MapUnitsPerPixel());
     });
     return changed;
   });

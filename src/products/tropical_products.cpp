@@ -341,8 +341,8 @@ void AnimateForecastPath(TMapShapeLayer& Layer) {
         if (item.Tag > 0) {
           moved |= Assign(item.Label.X, item.Points[0].X + ForecastValuesPixels * unit);
         } else if (item.Tag == -2) {
-          moved |= Assign(item.Label.X, item.Points[0].X) |
-                   Assign(item.Label.Y, item.Points[0].Y - ForecastTimePixels * unit);
+          moved |= Assign(item.Label.X, item.Points[0].X);
+          moved |= Assign(item.Label.Y, item.Points[0].Y - ForecastTimePixels * unit);
         }
       }
     return moved;

@@ -529,6 +529,10 @@ void InstallWarningProducts(TWarningProductLinks NewLinks) {
   RegisterProductBranch(WarningsCategory, StatementsItem, {RequestFeedItem, BuildStatements});
 }
 
+const TWarningProductLinks& WarningProductLinks() { return WarningLinks; }
+
+void UninstallWarningProductLinks() { WarningLinks = {}; }
+
 std::string WarningsArchivePath(TDateTime Hour) {
   const TCivilTime t = DecodeCivilTime(Hour);
   const auto two = [](int V) { return (V < 10 ? "0" : "") + std::to_string(V); };

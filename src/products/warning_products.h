@@ -62,6 +62,9 @@ struct TWarningProductLinks {
 
 // Installs the links and registers the branches of the four items with product assembly.
 void InstallWarningProducts(TWarningProductLinks Links);
+const TWarningProductLinks& WarningProductLinks();
+// Empties the links, for a main window that goes; the branches stay registered.
+void UninstallWarningProductLinks();
 
 // The hourly archive file of the hour Hour of day Day: "/warnings_20090615_23.txt".
 std::string WarningsArchivePath(TDateTime Hour);

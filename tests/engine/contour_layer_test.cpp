@@ -133,7 +133,6 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
     // The traced line of the same level runs down column 51.
     loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
     loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
-    TMapLayerAnimation& animation = *loop->Animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
     FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
     RenderMapFrame(true, false, false);
@@ -197,7 +196,6 @@ TEST_F(ContourLayerTest, ALineLongerThanAVertexBatchIsDrawnWhole) {
   line.StripEnds = {line.Points.size()};
   loop->FrameContours = {line};
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-  TMapLayerAnimation& animation = *loop->Animation;
   map_.AddLayer(loop.get());
   RenderMapFrame(true, false, false);
   const std::vector<int> lit = LitColumns(51);
@@ -227,7 +225,6 @@ TEST_F(ContourLayerTest, APointerNearALineShowsItsLevelInAValueBox) {
     loop->FrameContours = {TContourVertices{
         {{50.75, -5, 100.5}, {50.75, -95, 100.5}, {55.75, -5, 120}, {55.75, -95, 120}}, {2, 4}}};
     loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-    TMapLayerAnimation& animation = *loop->Animation;
     const std::int32_t slot = map_.AddLayer(loop.get());
     FrameState.CursorPos = c.cursor;
     std::vector<TTextBoxCall> boxes;
@@ -253,7 +250,6 @@ TEST_F(ContourLayerTest, TracedLinesAreOpaqueInAFadedLayer) {
   loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
   loop->Fade = 500;
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-  TMapLayerAnimation& animation = *loop->Animation;
   map_.AddLayer(loop.get());
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(50), std::vector<int>{51});
@@ -266,7 +262,6 @@ TEST_F(ContourLayerTest, TracedLinesDrawTheTextsQueuedSoFar) {
   LoadFrames(*loop, {DataFrame(kPanelWidth, kPanelHeight, Rising(0))}, 1);
   loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-  TMapLayerAnimation& animation = *loop->Animation;
   std::size_t queuedBefore = 0, queuedAfter = 0;
   Frame([&](TFrameContext& context) {
     QueueMapText("earlier", kRed, DrawPrimitivesState.BoldFont15, 10, -10, false);
@@ -308,7 +303,6 @@ TEST_F(GridPlacementTest, ContoursLieWhereTheFieldPutsThem) {
   layer->FrameContours = {lines};
   LoadFrames(*layer, {DataFrame(kColumns, kRows, [](int) { return 0; })}, 1);
   layer->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "grid"));
-  TMapLayerAnimation& animation = *layer->Animation;
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(45), (std::vector<int>{70, 110, 150}));
@@ -328,7 +322,6 @@ TEST_F(GridPlacementTest, FillPixelsAreCentredOnTheirGridPoints) {
   layer->MinFilter = layer->MagFilter = TTextureFilter::Point;
   LoadFrames(*layer, {frame}, 1);
   layer->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "grid"));
-  TMapLayerAnimation& animation = *layer->Animation;
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
   for (int c = 0; c < kColumns; ++c) {

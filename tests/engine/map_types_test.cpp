@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/frame.h"
 #include "engine/map_texture.h"
+#include "engine/raster_layers.h"
 #include "engine/render.h"
 
 namespace sq {
@@ -107,6 +110,40 @@ TEST(MapLayer, DefaultsLegendsAndAlpha) {
   EXPECT_EQ(AlphaToByte(0.25), 64);  // 63.75
   EXPECT_EQ(AlphaToByte(0.5), 128);  // 127.5: halves to even
   EXPECT_EQ(AlphaToPermille(0.0625), 62);
+}
+
+// Each kind that products build and set up answers for itself when asked, every other layer
+// (a kind derived from it too answers as that kind) with none.
+TEST(MapLayer, EachKindAnswersForItselfWhenAsked) {
+  struct TCase {
+    std::string Name;
+    std::unique_ptr<TMapLayer> Layer;
+    bool Shape, RasterLoop, ImageRaster, ImageLoop;
+  };
+  std::vector<TCase> cases;
+  cases.push_back({"layer", std::make_unique<TMapLayer>(), false, false, false, false});
+  cases.push_back({"shape", std::make_unique<TMapShapeLayer>(), true, false, false, false});
+  cases.push_back(
+      {"animated shape", std::make_unique<TMapAnimatedShapeLayer>(), false, false, false, false});
+  cases.push_back({"raster", std::make_unique<TMapRasterLayer>(), false, false, false, false});
+  cases.push_back(
+      {"raster loop", std::make_unique<TMapAnimatedRasterLayer>(), false, true, false, false});
+  cases.push_back(
+      {"image raster", std::make_unique<TImageRasterLayer>(), false, false, true, false});
+  cases.push_back({"image loop",
+                   std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
+                                                               TTextureFilter::Linear, 4, 4),
+                   false, true, false, true});
+  for (const TCase& c : cases) {
+    TMapLayer* const self = c.Layer.get();
+    const auto answer = [self](TMapLayer* Kind, bool Expected) {
+      return Kind == (Expected ? self : nullptr);
+    };
+    EXPECT_TRUE(answer(c.Layer->ShapeLayer(), c.Shape)) << c.Name;
+    EXPECT_TRUE(answer(c.Layer->RasterLoop(), c.RasterLoop)) << c.Name;
+    EXPECT_TRUE(answer(c.Layer->ImageRaster(), c.ImageRaster)) << c.Name;
+    EXPECT_TRUE(answer(c.Layer->ImageLoop(), c.ImageLoop)) << c.Name;
+  }
 }
 
 TEST(ShapeLayer, AddShapeItemAppendsOrReusesTheLastItem) {

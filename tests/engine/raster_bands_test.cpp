@@ -91,10 +91,11 @@ TEST(ShownRasterBandsTest, EveryPixelThatCanShowLiesInOneBandAndEmptyPartsAreLef
     for (auto [column, row] : {std::pair{56, 44}, {56, 14}}) {
       const int x = static_cast<int>(c.texels.OriginX + c.texels.ScaleX * column);
       const int y = static_cast<int>(c.texels.OriginY + c.texels.ScaleY * row);
-      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
         EXPECT_TRUE(std::none_of(bands.begin(), bands.end(),
                                  [&](const gfx::PixelRect& band) { return InBand(band, x, y); }))
             << c.name << " at texel " << column << "," << row;
+      }
     }
   }
 }

@@ -284,7 +284,6 @@ TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
   PaletteToTexture(palette, loop.LookupTexture, false, false, 0, 0);
   loop.MaxValue = 200;
   loop.SetAnimation(std::make_unique<TMapLayerAnimation>(3, "loop"));
-  TMapLayerAnimation& animation = *loop.Animation;
   loop.Right = 200;
   loop.Bottom = 100;
   loop.Visible = true;

@@ -52,8 +52,9 @@ TEST(PlaceInfoBarTexts, NoTextRunsIntoTheNext) {
     ASSERT_EQ(placed.size(), c.places.size()) << c.name;
     for (std::size_t i = 0; i < placed.size(); ++i) {
       ASSERT_EQ(placed[i].has_value(), c.places[i].has_value()) << c.name << " " << i;
-      if (placed[i])
+      if (placed[i]) {
         EXPECT_NEAR(*placed[i], *c.places[i], 1e-9) << c.name << " " << i;
+      }
     }
   }
 }

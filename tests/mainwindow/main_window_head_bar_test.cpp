@@ -190,9 +190,10 @@ void ExpectModelBoxesShowTheirTextsWhole(bool Wrapped) {
     for (QComboBox* box : {bar.ProductBox, bar.HourBox})
       for (int i = 0; i < box->count() && (Wrapped || box == bar.HourBox); ++i) {
         const int text = box->fontMetrics().horizontalAdvance(box->itemText(i));
-        if (text < 200)
+        if (text < 200) {
           EXPECT_GE(box->width(), text + Arrow) << bar.ModelBox->itemText(model).toStdString()
                                                 << ": " << box->itemText(i).toStdString();
+        }
       }
   }
   bar.ModelBox->setCurrentIndex(0);

@@ -10,12 +10,16 @@
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
+#include "mainwindow/automation.h"
 #include "mainwindow/map.h"
 #include "mainwindow/model_probe.h"
 #include "models/product_catalogue.h"
 #include "models/program_settings.h"
+#include "products/model_grids.h"
 #include "products/placefile_load.h"
+#include "products/product_assembly.h"
 #include "products/tiffbmp.h"
+#include "products/warning_products.h"
 #include "program_run.h"
 
 #include <QMessageBox>
@@ -76,6 +80,26 @@ const std::vector<THook>& MainWindowHooks() {
   return hooks;
 }
 
+// The program-wide hooks and pointers through which the program calls into the main window.
+const std::vector<THook>& HooksThatReachTheWindow() {
+  static const std::vector<THook> hooks{
+      SQ_HOOK(GlobalsState, ShowMessageHook),
+      SQ_HOOK(GlobalsState, ShowErrorHook),
+      SQ_HOOK(GlobalsState, ShowTextHook),
+      SQ_HOOK(PlacefileLoadState.PlacefileLoadHooks, SelectedRadarSite),
+      SQ_HOOK(PlacefileLoadState.PlacefileLoadHooks, LoadEnded),
+      SQ_HOOK(PlacefileState.PlacefileHooks, SetPlacefileTimer),
+      SQ_HOOK(RenderState.EngineHooks, SetRenderTimerInterval),
+      SQ_HOOK(ModelProbeState, DataProbeDisarmed),
+      SQ_HOOK(ModelProductLinks(), RemoveLegend),
+      SQ_HOOK(WarningProductLinks(), CountiesLoaderRunning),
+      THook{"ApplySettingsToMainWindow", [] { return bool(ApplySettingsToMainWindow); }},
+      THook{"Automation", [] { return Automation != nullptr; }},
+      THook{"ProductHost", [] { return InstalledProductHost() != nullptr; }},
+  };
+  return hooks;
+}
+
 // Hooks of those headers that are installed by what uses them, while it runs, or that belong to
 // one layer or load rather than to the program.
 const std::set<std::string> HooksInstalledElsewhere{
@@ -122,6 +146,19 @@ TEST_F(MainWindowHooksTest, EveryDeclaredHookIsCheckedOrInstalledByItsUser) {
       EXPECT_TRUE(checked.count(name)) << name << " (" << header << ") is in no list";
     }
   EXPECT_GE(declared, int(MainWindowHooks().size()));
+}
+
+// Once the window is destroyed, no hook is left through which the program could still call it.
+TEST_F(MainWindowHooksTest, ADestroyedWindowLeavesNoHookThatReachesIt) {
+  for (const THook& hook : HooksThatReachTheWindow())
+    ASSERT_TRUE(hook.Installed()) << hook.Name << " is not installed with the window";
+  std::vector<std::string> left;
+  sqtest::ProgramRun::End([&left] {
+    for (const THook& hook : HooksThatReachTheWindow())
+      if (hook.Installed())
+        left.push_back(hook.Name);
+  });
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // The box a message opens, read and closed while it waits for its answer.

@@ -140,10 +140,9 @@ void ServeGfsRuns(ProductTableJob& Job, const std::string& Field) {
   for (int back = 0; back <= 96; back += 6) {
     const auto run = newest - hours(back);
     const year_month_day date{floor<days>(run)};
-    char stamp[16];
-    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u%02ld", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()),
-                  long((run - floor<days>(run)).count()));
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u%02d", int(date.year()), unsigned(date.month()),
+                  unsigned(date.day()), int(duration_cast<hours>(run - floor<days>(run)).count()));
     runs += "gfs." + std::string(stamp) + "/\n";
     std::string files;
     for (const char* hour : {"00", "06", "12", "18"})

@@ -205,6 +205,15 @@ public:
     return Get(arguments);
   }
 
+  // Ends the running program as its user would; Inspect runs once its window is destroyed, before
+  // the units are reset. The next case starts a program of its own.
+  static void End(std::function<void()> Inspect) {
+    if (!current_)
+      return;
+    current_->afterWindow_ = std::move(Inspect);
+    delete std::exchange(current_, nullptr);
+  }
+
   sq::TFrmMap* Window() const { return window_; }
   // Closes the program's window, as the user would, before the test program ends.
   static void Close() {
@@ -260,6 +269,8 @@ private:
   ~ProgramRun() {
     Close();
     delete window_;
+    if (afterWindow_)
+      afterWindow_();
     sq::ResetProgramState();
     // The closed window asked Qt to leave its event loop while none ran; Qt then ends every later
     // loop at once (modal boxes, menus) until the application's own loop has run.
@@ -270,6 +281,7 @@ private:
   static inline ProgramRun* current_ = nullptr;
   std::vector<std::string> arguments_;
   void (*beforeStart_)();
+  std::function<void()> afterWindow_;
   TempDir served_, data_;
   std::unique_ptr<FixtureServer> server_;
   sq::TFrmMap* window_ = nullptr;

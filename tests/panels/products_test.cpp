@@ -223,7 +223,8 @@ TEST_F(ProductsPanelTest, ButtonNamesGiveRowAndColumn) {
     EXPECT_EQ(TFrmMapProducts::ColFromButtonName(name), col) << name;
   }
   for (const std::string bad : {"RC", "RCxR1", "RC3R", "RC3Rx"})
-    EXPECT_THROW(TFrmMapProducts::RowFromButtonName(bad) + TFrmMapProducts::ColFromButtonName(bad),
+    EXPECT_THROW(static_cast<void>(TFrmMapProducts::RowFromButtonName(bad) +
+                                   TFrmMapProducts::ColFromButtonName(bad)),
                  EConvertError)
         << bad;
 }

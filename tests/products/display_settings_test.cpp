@@ -17,6 +17,16 @@ TColorPalette OneEntry(double value) {
   return palette;
 }
 
+// A catalogue item holding Layer and Settings. (Built by assignment: designated initialisers
+// that leave fields out draw a missing-initialiser warning from GCC.)
+TWeatherProductCategoryItem ItemWithLayer(std::unique_ptr<TMapLayer> Layer,
+                                          const TLayerSettings& Settings = {}) {
+  TWeatherProductCategoryItem item;
+  item.Settings = Settings;
+  item.Layer = std::move(Layer);
+  return item;
+}
+
 // One catalogue item with a raster layer and the settings each case writes.
 class DisplaySettingsTest : public ::testing::Test {
 protected:
@@ -43,7 +53,7 @@ protected:
     ApplyPaletteSettings(item, item, TTextureFilter::Linear, dataPalette, false, false, call);
   }
 
-  TWeatherProductCategoryItem item{.Layer = std::make_unique<TImageRasterLayer>()};
+  TWeatherProductCategoryItem item = ItemWithLayer(std::make_unique<TImageRasterLayer>());
   TImageRasterLayer& layer = dynamic_cast<TImageRasterLayer&>(*item.Layer);
   TProductCall call;
 };
@@ -185,9 +195,10 @@ TEST_F(DisplaySettingsTest, AnimatedLayersDrawTracedLinesOnlyWithoutFluidContour
                                 {"-1", "-1", "-1", true},
                                 {"-1", "0", "0", true},
                                 {"0", "0", "-1", false}};
-  TWeatherProductCategoryItem loopItem{.Settings = item.Settings,
-                                       .Layer = std::make_unique<TImageAnimatedRasterLayer>(
-                                           TTextureFilter::Linear, TTextureFilter::Linear, 4, 4)};
+  TWeatherProductCategoryItem loopItem =
+      ItemWithLayer(std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
+                                                                TTextureFilter::Linear, 4, 4),
+                    item.Settings);
   auto& loop = dynamic_cast<TImageAnimatedRasterLayer&>(*loopItem.Layer);
   loop.Contours.resize(3);
   for (const char* name :
