@@ -60,6 +60,7 @@
 #include "panels/products.h"
 #include "panels/map_controls.h"
 #include "panels/string_display.h"
+#include "panels/window_placement.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
 #include "foundations/palettes.h"
@@ -981,8 +982,7 @@ void TFrmMap::ShowAdvisoryFilters() {
     };
     FrmMapProductsAdvFilter = new TFrmMapProductsAdvFilter(std::move(links), this);
   }
-  FrmMapProductsAdvFilter->show();
-  FrmMapProductsAdvFilter->raise();
+  ShowInFront(*FrmMapProductsAdvFilter);
 }
 
 TMapFileHost& TFrmMap::MapFiles() { return *mapFileHost_; }

@@ -284,6 +284,7 @@ private:
   void CreateMainMenu();
   void CreateHeadBarButtons();
   void CreateLayerOrderPanel();
+  void FillLayerOrderPanel();
   void SaveMapAs1Click();
   void Open1Click();
   void ImportPlacefile1Click();

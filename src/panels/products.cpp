@@ -9,6 +9,7 @@
 #include "panels/map_controls.h"
 #include "panels/product_list.h"
 #include "panels/radar_select.h"
+#include "panels/window_placement.h"
 #include "products/observation_products.h"
 #include "products/placefile_load.h"
 
@@ -1087,7 +1088,7 @@ void TFrmMapProducts::ShowRadarSelector(int Left, int Top, int Product) {
   FrmMapRadarSelector->move(Left, top);
   FrmMapRadarSelector->RadarProduct = Product;
   FrmMapRadarSelector->UpdateLists();
-  FrmMapRadarSelector->show();
+  ShowInFront(*FrmMapRadarSelector);
 }
 
 void TFrmMapProducts::RadarMenuPopup() {

@@ -13,11 +13,14 @@
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/gps_configure.h"
+#include "panels/gps_display.h"
 #include "panels/map_layerdefeditor.h"
+#include "panels/na_filter.h"
 #include "panels/options.h"
 #include "panels/palette_editor.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
+#include "panels/radar_select.h"
 #include "panels/ruler.h"
 #include "panels/shapefiles.h"
 #include "panels/string_display.h"
@@ -281,6 +284,9 @@ struct TSideWindow {
   std::function<QWidget*()> Open;
 };
 
+// Each side window, opened the way the user opens it, closes on Escape. (The windows ask for the
+// keyboard when they open; the display that the suite's programs share may give it to another
+// program meanwhile, so the case hands it to the window itself.)
 TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
   const TSideWindow windows[] = {
       {"Settings",
@@ -320,8 +326,28 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
        }},
       {"GPS Configuration",
        [] {
-         ShowGpsConfiguration(FrmMap, nullptr);
+         FrmMap->RunMenuCommand("Start1");
          return static_cast<QWidget*>(FrmGPSConfig);
+       }},
+      {"Layer Orders",
+       [] {
+         sqtest::HeadBarButton("Layer Orders...")->click();
+         return FrmMap->LayerOrderPanel;
+       }},
+      {"Advisory Filters",
+       [] {
+         FrmMap->ShowAdvisoryFilters();
+         return static_cast<QWidget*>(FrmMapProductsAdvFilter);
+       }},
+      {"Radar Selector",
+       [] {
+         FrmMapProducts->ShowRadarSelector(20, 20, 0);
+         return static_cast<QWidget*>(FrmMapRadarSelector);
+       }},
+      {"GPS Display",
+       [] {
+         ShowGpsReadout(*FrmMap, {40, 40});
+         return static_cast<QWidget*>(FrmGPS);
        }},
       {"Upgrade to QZV3",
        [] {
