@@ -94,6 +94,10 @@ bool JobIsHidden();
 // placefile).
 bool HiddenImageJob();
 
+// Shows Message as ShowMessage does, over Owner rather than over the window the user works in:
+// for a window whose own work failed, which may not have become the active window yet.
+void ShowMessageOver(QWidget& Owner, const std::string& Message);
+
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
 std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc);

@@ -1,6 +1,6 @@
 // Keys, focus and window state of the running program: the map's one-key commands stay on the
-// map's windows, full screen and stay-on-top keep the map and its keys, and the side windows
-// answer Escape and Enter.
+// map's windows, full screen and stay-on-top keep the map and its keys, the side windows answer
+// Escape and Enter, and failure boxes open over the window the user works in.
 
 #include "engine/map_types.h"
 #include "foundations/globals.h"
@@ -25,6 +25,7 @@
 #include "panels/shapefiles.h"
 #include "panels/string_display.h"
 
+#include "support/download_idle.h"
 #include "support/files.h"
 #include "program_run.h"
 #include "window_stacking.h"
@@ -42,9 +43,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -369,6 +372,69 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && focus->window() == shown ? focus : shown, Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([shown] { return !shown->isVisible(); }, 2000));
+  }
+}
+
+struct TFailingAction {
+  const char* Name;
+  std::function<QWidget*()> OpenWindow;  // the window the user works in
+  std::function<void()> Fail;            // ends once the action has failed
+};
+
+// A failure box belongs to the window whose action failed: it opens over that window (which
+// stays on top of the main window), and one action that fails twice gives one box.
+TEST_F(MainWindowKeysTest, FailureBoxesOpenOverTheWindowTheUserWorksIn) {
+  dismisser_->stop();  // the case answers the boxes itself
+  const TFailingAction actions[] = {
+      {"Load Shapefiles",
+       [] {
+         FrmMap->RunMenuCommand("Shapefiles1");
+         return static_cast<QWidget*>(FrmMapShapefiles);
+       },
+       [] {
+         FrmMapShapefiles->PathEdit->setText("/no/such/folder/outline.shp");
+         FrmMapShapefiles->LoadNewShapefile();
+       }},
+      {"Advisory Filters",
+       [] {
+         FrmMap->ShowAdvisoryFilters();
+         return static_cast<QWidget*>(FrmMapProductsAdvFilter);
+       },
+       [] {
+         FrmMapProductsAdvFilter->SelectFilter(0);  // the read-only default
+         FrmMapProductsAdvFilter->ToggleNode(FrmMapProductsAdvFilter->Tree->topLevelItem(0));
+       }},
+      {"Local Weather",
+       [] {
+         OpenLocalWeatherStation(FrmMap, "KORD");  // nothing is served for it: both fail
+         return static_cast<QWidget*>(FrmLocal);
+       },
+       // Until both have failed: a second box would come meanwhile.
+       [] { WaitFor(sqtest::NoDownloadRunning); }},
+  };
+  for (const TFailingAction& action : actions) {
+    SCOPED_TRACE(action.Name);
+    QStringList shown;
+    QWidget* worksIn = nullptr;
+    sqtest::AnswerModals(
+        [&] {
+          worksIn = action.OpenWindow();
+          ASSERT_NE(worksIn, nullptr);
+          // The user works in it, unless its own failure box is up already.
+          if (shown.isEmpty())
+            QApplication::setActiveWindow(worksIn);
+          action.Fail();
+        },
+        [&](QWidget& Modal) {
+          auto* box = qobject_cast<QMessageBox*>(&Modal);
+          ASSERT_NE(box, nullptr);
+          shown << box->text();
+          EXPECT_EQ(box->parentWidget(), worksIn);
+          EXPECT_TRUE(WaitFor([&] { return sqtest::StackedAbove(*box, *worksIn); }, 5000));
+          box->accept();
+        });
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    worksIn->close();
   }
 }
 
