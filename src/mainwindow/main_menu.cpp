@@ -412,6 +412,7 @@ void TFrmMap::ClearFailureTexts() {
 }
 
 void TFrmMap::ClearMapClick() {
+  CancelRangePicks();
   try {
     ClearMap();
   } catch (const std::exception&) {

@@ -122,6 +122,8 @@ class THomeAlertList;
 class TStationMenu;
 
 inline constexpr char MainWindowTitle[] = "Stormquill";
+inline constexpr char RangePickTitle[] =
+    "Stormquill - Custom range: click two opposite corners on the map (Escape cancels)";
 
 // The catalogue entry the head bar's radar loop "Start" loads.
 constexpr int RadarLoopCategory = 9;

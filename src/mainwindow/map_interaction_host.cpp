@@ -96,6 +96,10 @@ void TFrmMap::InteractionHost::HideRadarSelector() {
 
 void TFrmMap::InteractionHost::FinishLabelButton() { window_.FinishLabelButton(); }
 
+void TFrmMap::InteractionHost::ShowRangePickHint(bool Picking) {
+  window_.setWindowTitle(Picking ? RangePickTitle : MainWindowTitle);
+}
+
 void TFrmMap::InteractionHost::ShowGpsReadout(const TPoint& At) { sq::ShowGpsReadout(window_, At); }
 
 void TFrmMap::InteractionHost::UpdateRulerDistances(int Tool) {

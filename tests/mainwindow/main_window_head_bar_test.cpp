@@ -18,6 +18,7 @@
 #include "program_run.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace sq {
@@ -144,6 +146,38 @@ TEST_F(MainWindowHeadBarTest, GoesRangeRadiosAndCustomPickSetTheSatelliteItems) 
     EXPECT_NEAR(GoesCorner(item, "ca1Y"), northWest.Y, 0.01);
     EXPECT_NEAR(GoesCorner(item, "ca2X"), southEast.X, 0.01);
     EXPECT_NEAR(GoesCorner(item, "ca2Y"), southEast.Y, 0.01);
+  }
+}
+
+// A running pick says in the title what to do; Escape, pressed where the keyboard is, and
+// "Clear Map" end it without a range, and the title and the map lose it.
+TEST_F(MainWindowHeadBarTest, CustomPickSaysWhatToDoAndEndsOnEscapeOrClearMap) {
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const std::pair<const char*, std::function<void()>> ends[] = {
+      {"Escape",
+       [panel] {
+         QWidget* focused = QApplication::focusWidget();
+         if (focused && focused->window() == FrmMap)
+           QTest::keyClick(focused, Qt::Key_Escape);
+         else
+           QTest::keyClick(panel, Qt::Key_Escape);
+       }},
+      {"Clear Map", [] { sqtest::HeadBarButton("Clear Map")->click(); }},
+  };
+  for (const auto& [name, end] : ends) {
+    SCOPED_TRACE(name);
+    FrmMap->raise();
+    QTest::mouseClick(controls->CustomSatelliteButton, Qt::LeftButton);
+    ASSERT_TRUE(MapOverlayState.SatelliteRange.Active);
+    EXPECT_EQ(FrmMap->windowTitle().toStdString(), RangePickTitle);
+    ClickMap(400, 300);  // the first corner
+    end();
+    EXPECT_TRUE(WaitFor([] { return !MapOverlayState.SatelliteRange.Active; }, 5000));
+    EXPECT_EQ(FrmMap->windowTitle().toStdString(), MainWindowTitle);
+    // A click on the map afterwards picks nothing.
+    ClickMap(500, 350);
+    EXPECT_FALSE(MapOverlayState.SatelliteRange.Active);
   }
 }
 
