@@ -133,7 +133,7 @@ void AddBroadcastingMenu(QMenuBar& Bar) {
 
 void TFrmMap::CreateMainMenu() {
   qApp->installEventFilter(new TMenuCloseWatcher(this));
-  KeepLayerSelectorInFront();
+  KeepLoopStripInFront();
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("File");
   AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),

@@ -677,7 +677,11 @@ void TFrmMap::CreateLayerSelector() {
   InstallTextWindow(this);
   TextListDock = new TTextListDock(*this);
   panelHost_ = std::make_unique<PanelHost>(*this);
-  auto* panel = new TFrmMapProducts(*panelHost_, this);
+  // A native child of the central area, stacked over the map's native window: nothing can come
+  // between them, in full screen, under a box or while a presentation plays.
+  auto* panel = new TFrmMapProducts(*panelHost_, MapContent);
+  panel->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  panel->setAttribute(Qt::WA_NativeWindow);
   layerMenus_ = new TLayerMenus(*panelHost_, LayerMenuHooks(), this);
   panelHost_->Menus = layerMenus_;
   CreateMainMenu();

@@ -186,11 +186,11 @@ public:
   // Places the loop strip, the layer selector and the legend window around the map, each shown
   // unless its hide setting (or "hide all") is on.
   void ArrangePanels();
-  // Brings the layer selector, when shown, back over the main window.
-  void RaiseLayerSelector();
-  // From now on the selector is raised again after each click on the window's bars and each
-  // menu that closes.
-  void KeepLayerSelectorInFront();
+  // Brings the loop strip, when it floats over the map, back over the main window.
+  void RaiseLoopStrip();
+  // From now on the floating loop strip is raised again after each click on the window's bars
+  // and each menu that closes.
+  void KeepLoopStripInFront();
 
   // The main menu, the head bar's layer buttons and the layer-order box.
   QWidget* LayerOrderPanel = nullptr;
@@ -329,6 +329,9 @@ private:
   // top of the client area.
   int ArrangeLoopStrip(const TClientArea& Client, bool Hidden);
   void ArrangeLayerSelector(const TClientArea& Client, int AboveMap, bool Hidden);
+  // The selector ends above the layer labels at the map's lower left: when their stack grows or
+  // shrinks, the panels are placed again.
+  void FollowLayerLabels();
   void ArrangeLegendWindow(const TClientArea& Client, bool Hidden);
   TClientArea ClientArea() const;
   int HeadBarControlsRight() const;
@@ -376,6 +379,7 @@ private:
   bool placefileListRead_ = false;
   int exitCode_ = 0;
   bool jobFinished_ = false;
+  int labelsTopArranged_ = -1;  // the labels' top that the selector was last placed above
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;

@@ -38,7 +38,7 @@ void TFrmMap::InteractionHost::ArrangePanels() { window_.ArrangePanels(); }
 
 void TFrmMap::InteractionHost::FocusMap() {
   window_.DrawPanel->setFocus();
-  window_.RaiseLayerSelector();
+  window_.RaiseLoopStrip();
 }
 
 void TFrmMap::InteractionHost::SetHandCursor(bool Hand) {
@@ -79,7 +79,7 @@ bool TFrmMap::InteractionHost::ProductsPanelRect(TRect& Rect) {
   if (!FrmMapProducts || !FrmMapProducts->isVisible())
     return false;
   // Both edges belong to the panel: Left + Width and Top + Height are still over it.
-  const QRect r = FrmMapProducts->frameGeometry();
+  const QRect r(FrmMapProducts->mapToGlobal(QPoint(0, 0)), FrmMapProducts->size());
   Rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   return true;
 }

@@ -32,7 +32,7 @@ void TFrmMap::PanelHost::ArrangePanels() { window_.ArrangePanels(); }
 
 void TFrmMap::PanelHost::FocusMainWindow() {
   window_.activateWindow();
-  window_.RaiseLayerSelector();
+  window_.RaiseLoopStrip();
 }
 
 void TFrmMap::PanelHost::ShowTextList(int Kind, bool Rebuild) {

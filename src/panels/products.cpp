@@ -164,7 +164,7 @@ void TItemImageButton::mouseReleaseEvent(QMouseEvent* Event) {
 // ---- The panel ------------------------------------------------------------------------------
 
 TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
-    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint), host_(Host) {
+    : QWidget(Owner), host_(Host) {
   setWindowTitle("Product Selector");
   resize(272, 328);
   setAutoFillBackground(true);

@@ -223,25 +223,6 @@ TEST_F(MainWindowKeysTest, PlacefileDialogFocusesTheAddressAndEnterLoads) {
   dialog->close();
 }
 
-TEST_F(MainWindowKeysTest, LayerSelectorComesBackOverTheWindowAfterItsBarsAreUsed) {
-  ASSERT_NE(FrmMapProducts, nullptr);
-  ASSERT_TRUE(FrmMapProducts->isVisible());
-  const auto selectorOnTop = [this] { return sqtest::StackedAbove(*FrmMapProducts, *window); };
-
-  FrmMapProducts->lower();
-  ASSERT_TRUE(WaitFor([&] { return !selectorOnTop(); }, 2000));
-  QTest::mouseClick(window->HeadBar, Qt::LeftButton, {}, QPoint(window->HeadBar->width() - 5, 5));
-  EXPECT_TRUE(WaitFor(selectorOnTop, 2000));
-
-  FrmMapProducts->lower();
-  ASSERT_TRUE(WaitFor([&] { return !selectorOnTop(); }, 2000));
-  QMenu* file = window->menuBar()->actions().front()->menu();
-  file->popup(window->menuBar()->mapToGlobal(QPoint(5, 20)));
-  ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 2000));
-  file->close();
-  EXPECT_TRUE(WaitFor(selectorOnTop, 2000));
-}
-
 // Below its groups the selector is cut away, so the map and its lower-left labels show there.
 TEST_F(MainWindowKeysTest, LayerSelectorEndsWithItsGroupsSoTheLabelsBelowShow) {
   ASSERT_NE(FrmMapProducts, nullptr);
