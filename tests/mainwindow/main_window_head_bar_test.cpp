@@ -165,6 +165,14 @@ TEST_F(MainWindowHeadBarTest, CustomPickSaysWhatToDoAndEndsOnEscapeOrClearMap) {
        }},
       {"Clear Map", [] { sqtest::HeadBarButton("Clear Map")->click(); }},
   };
+  // The pick's green cross-hair lines run through the pointer, along this row.
+  const auto crossHairShown = [] {
+    const QImage frame = sqtest::ProgramRun::Frame();
+    int green = 0;
+    for (int x = 0; x < frame.width(); ++x)
+      green += frame.pixel(x, 300) == qRgb(0, 255, 0);
+    return green > frame.width() / 2;
+  };
   for (const auto& [name, end] : ends) {
     SCOPED_TRACE(name);
     FrmMap->raise();
@@ -172,9 +180,11 @@ TEST_F(MainWindowHeadBarTest, CustomPickSaysWhatToDoAndEndsOnEscapeOrClearMap) {
     ASSERT_TRUE(MapOverlayState.SatelliteRange.Active);
     EXPECT_EQ(FrmMap->windowTitle().toStdString(), RangePickTitle);
     ClickMap(400, 300);  // the first corner
+    EXPECT_TRUE(WaitFor(crossHairShown, 5000));
     end();
     EXPECT_TRUE(WaitFor([] { return !MapOverlayState.SatelliteRange.Active; }, 5000));
     EXPECT_EQ(FrmMap->windowTitle().toStdString(), MainWindowTitle);
+    EXPECT_FALSE(crossHairShown());
     // A click on the map afterwards picks nothing.
     ClickMap(500, 350);
     EXPECT_FALSE(MapOverlayState.SatelliteRange.Active);
