@@ -1,5 +1,6 @@
 #include "engine/screen_elements.h"
 
+#include <algorithm>
 #include <chrono>
 #include <algorithm>
 #include <cmath>
@@ -193,11 +194,13 @@ void DrawStackedLabels() {
   const TMapPoint2D a = Normalized(0, 0), b = Normalized(24, 24);
   const double sy = a.Y - b.Y, sxButton = a.X - b.X;
   ScreenElementsState.PointerOverLabelButton = false;
+  double highest = 1;  // the panel's bottom edge
   for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     TLabelItemState state;
     if (label.DrawnCustom || !LabelQualifies(label, state))
       continue;
     const double top = 0.85 - off;
+    highest = std::min(highest, top);
     const TScreenRect button{{-0.995, top}, {-0.995 - sxButton, top - sy}};
     ScreenElementsState.ScreenElementRect = button;
     const double sx = s.LayerButtonsInLabels ? DrawLabelButton(label, button, sxButton) : -sxButton;
@@ -214,6 +217,7 @@ void DrawStackedLabels() {
     off += s.LabelLineSpacing * 2 / h;
     label.DrawnCustom = false;
   }
+  ScreenElementsState.StackedLabelsTop = static_cast<std::int32_t>((highest + 1) / 2 * h);
 }
 
 void DrawLegends() {
@@ -482,6 +486,7 @@ void DrawScreenElements(TFrameContext& Context, bool DrawNavigator) {
     DrawStackedLabels();
   } else {
     ScreenElementsState.PointerOverLabelButton = false;
+    ScreenElementsState.StackedLabelsTop = static_cast<std::int32_t>(PanelHeight());
   }
   if (s.ShowLegends)
     DrawLegends();

@@ -91,6 +91,9 @@ struct TScreenElementsState {
   std::uint32_t ZoomInPressTick = 0, ZoomOutPressTick = 0;
   bool NavigatorZoomed = false;
   bool PointerOverLabelButton = false;
+  // Pixel row, from the map panel's top, where the layer labels stacked at the map's lower left
+  // begin in the last frame; the panel's height when none was drawn.
+  std::int32_t StackedLabelsTop = 0;
   std::int32_t LayerLabelFont = 0;
   bool LabelButtonDown = false;
   std::int32_t LabelButtonCategory = -1, LabelButtonIndex = -1;

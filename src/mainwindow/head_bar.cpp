@@ -18,6 +18,7 @@
 #include "foundations/map_data.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/keyboard.h"
+#include "mainwindow/map_clicks.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "models/product_catalogue.h"
@@ -173,12 +174,10 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   });
   connect(FullSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(false); });
   connect(CustomSatellite, &QRadioButton::clicked, this, [this] { SetGoesRange(true); });
-  connect(CustomSatelliteButton, &QPushButton::clicked, this, [] {
-    MapOverlayState.SatelliteRange = {true, {}, {}};
-  });
-  connect(CustomRegionButton, &QPushButton::clicked, this, [] {
-    MapOverlayState.ModelRegion = {true, {}, {}};
-  });
+  connect(CustomSatelliteButton, &QPushButton::clicked, this,
+          [] { StartRangePick(MapOverlayState.SatelliteRange); });
+  connect(CustomRegionButton, &QPushButton::clicked, this,
+          [] { StartRangePick(MapOverlayState.ModelRegion); });
   connect(ModelBox, &QComboBox::currentIndexChanged, this,
           [this] { ReportingListErrors([this] { ModelChanged(); }); });
   connect(RegionBox, &QComboBox::currentIndexChanged, this,

@@ -91,6 +91,8 @@ void RunMapCommand(const TKeyPress& Key) {
       RenderState.MapCamera->Yaw = RenderState.MapCamera->Pitch = RenderState.MapCamera->Roll = 0;
   } else if (k == Qt::Key_C)
     host.CollapseProductsPanel();
+  else if (k == Qt::Key_Escape && CancelRangePicks())
+    host.DrawFrame(true, false);
   else if (k == Qt::Key_F11 || (k == Qt::Key_Escape && MapState.FullScreenStart))
     host.ToggleFullScreen();
   else if (k == Qt::Key_M)

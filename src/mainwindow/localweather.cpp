@@ -35,6 +35,7 @@
 #include "net/services.h"
 #include "panels/map_controls.h"
 #include "panels/window_keys.h"
+#include "panels/window_placement.h"
 #include "products/download.h"
 #include "products/icao_cache.h"
 #include "products/main_thread_call.h"
@@ -387,8 +388,7 @@ void TFrmLocal::LoadStation(const std::string& Id) {
 }
 
 void TFrmLocal::LoadLocation(const TMapPoint& Point) {
-  show();
-  raise();
+  ShowInFront(*this);
   Position = Point;
   ObservationHistory.clear();
   Label1->hide();
@@ -404,6 +404,7 @@ void TFrmLocal::LoadLocation(const TMapPoint& Point) {
 void TFrmLocal::StartDownloads() {
   CancelDownloads();
   generation_ = ++LastGeneration;
+  loadFailureShown_ = false;
   const bool national = IsUsStation(StationId);
   if (national) {
     downloads_.push_back(
@@ -516,19 +517,26 @@ void TFrmLocal::FetchForecastPictures(const std::vector<TForecastPicture>& Pictu
   }
 }
 
+void TFrmLocal::ShowLoadFailure(const std::string& Text) {
+  if (loadFailureShown_)
+    return;
+  loadFailureShown_ = true;  // set first: the box waits for the user while the others arrive
+  ShowMessageOver(*this, Text);
+}
+
 void TFrmLocal::ForecastPictureArrived() { NineDayForecast->setHtml(WidgetText(forecastHtml_)); }
 
 void TFrmLocal::ObservationArrived() {
   if (!PathExists(ObservationFile())) {
     EndLoad();
-    ShowMessage("No observation data");
+    ShowLoadFailure("No observation data");
     return;
   }
   std::string xml;
   try {
     xml = ReadTextFile(ObservationFile());
   } catch (const EInOutError&) {
-    ShowMessage("Invalid filename : '" + ObservationFile() + "'");
+    ShowLoadFailure("Invalid filename : '" + ObservationFile() + "'");
     return;
   }
   const TObservationReport report = ParseCurrentObservation(xml, StationId);
@@ -625,7 +633,7 @@ void TFrmLocal::HistoryArrived() {
   BeginLoad("Parsing History...");
   if (!PathExists(HistoryFile())) {
     EndLoad();
-    ShowMessage("History not found");
+    ShowLoadFailure("History not found");
     return;
   }
   ParseHistory();
@@ -636,7 +644,7 @@ void TFrmLocal::ParseHistory() {
   try {
     text = ReadTextFile(HistoryFile());
   } catch (const EInOutError&) {
-    ShowMessage("History not found");
+    ShowLoadFailure("History not found");
     return;
   }
   // Closing the window stops only the national table's parse, cell by cell; the aviation text

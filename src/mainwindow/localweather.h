@@ -141,6 +141,8 @@ private:
   void ForecastPictureArrived();
   void ObservationArrived();
   void HistoryArrived();
+  // Tells the user that a download of this load failed: once per load, however many fail.
+  void ShowLoadFailure(const std::string& Text);
   void ParseHistory();
   void RememberPlace();
   // The graph page, its image and its hover areas for the chosen series and start hour.
@@ -151,6 +153,7 @@ private:
 
   TLocalUnits units_ = TLocalUnits::Both;
   std::uint64_t generation_ = 0;
+  bool loadFailureShown_ = false;
   std::vector<int> downloads_;
   std::string forecastHtml_;  // the page the forecast browser shows
   QImage graphBitmap_;

@@ -37,6 +37,8 @@
 #include "panels/map_controls.h"
 #include "panels/options.h"
 #include "panels/products.h"
+#include "panels/window_keys.h"
+#include "panels/window_placement.h"
 #include "products/placefile_load.h"
 
 #include <QApplication>
@@ -132,7 +134,7 @@ void AddBroadcastingMenu(QMenuBar& Bar) {
 
 void TFrmMap::CreateMainMenu() {
   qApp->installEventFilter(new TMenuCloseWatcher(this));
-  KeepLayerSelectorInFront();
+  KeepLoopStripInFront();
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu("File");
   AddItem(file, "Save Map As...", "SaveMapAs1", QKeySequence("Ctrl+S"),
@@ -324,25 +326,34 @@ void TFrmMap::CreateLayerOrderPanel() {
   LayerOrderBox->OnOrderChanged = [this] { RenderMapFrame(true, true, false); };
   layout->addWidget(LayerOrderBox);
   LayerOrderPanel->setFixedWidth(LayerOrderPanelWidth);
+  CloseOnEscape(*LayerOrderPanel);
   LayerOrderPanel->hide();
 }
 
 void TFrmMap::ShowLayerOrders() {
+  if (LayerOrderPanel->isVisible()) {
+    LayerOrderPanel->hide();
+  } else {
+    FillLayerOrderPanel();
+    ShowInFront(*LayerOrderPanel);
+  }
+  RenderMapFrame(true, true, false);
+}
+
+// Refilled where it is, without taking the keyboard from the window the user works in.
+void TFrmMap::RefreshLayerOrderPanel() {
+  if (!LayerOrderPanel || !LayerOrderPanel->isVisible())
+    return;
+  FillLayerOrderPanel();
+  RenderMapFrame(true, true, false);
+}
+
+// The loaded layers, in the map's top right corner.
+void TFrmMap::FillLayerOrderPanel() {
   LayerOrderBox->Fill(FillLayerSortItems(&bordersItem_));
   const QPoint corner = DrawPanel->mapToGlobal(QPoint(DrawPanel->width(), 0));
   LayerOrderPanel->setFixedHeight(std::max(200, DrawPanel->height() / 2));
   LayerOrderPanel->move(corner.x() - LayerOrderPanelWidth - 10, corner.y() + 10);
-  LayerOrderPanel->setVisible(!LayerOrderPanel->isVisible());
-  if (LayerOrderPanel->isVisible())
-    LayerOrderPanel->raise();
-  RenderMapFrame(true, true, false);
-}
-
-void TFrmMap::RefreshLayerOrderPanel() {
-  if (!LayerOrderPanel || !LayerOrderPanel->isVisible())
-    return;
-  ShowLayerOrders();
-  ShowLayerOrders();
 }
 
 // ---- Clear Map ------------------------------------------------------------------------------
@@ -399,6 +410,7 @@ void TFrmMap::ClearFailureTexts() {
 }
 
 void TFrmMap::ClearMapClick() {
+  CancelRangePicks();
   try {
     ClearMap();
   } catch (const std::exception&) {

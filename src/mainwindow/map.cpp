@@ -61,6 +61,7 @@
 #include "panels/products.h"
 #include "panels/map_controls.h"
 #include "panels/string_display.h"
+#include "panels/window_placement.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/image_product_links.h"
 #include "foundations/palettes.h"
@@ -153,13 +154,35 @@ TCityFontSettings CityFontSettings() {
   return fonts;
 }
 
-// A message over the main window, wide enough for its title even when the text is one word.
-// Messages come without an icon (most are news, "Not Found"); errors with the error icon.
-void ShowMessageBox(QWidget* Owner, const std::string& Text, QMessageBox::Icon Icon) {
+// The window that ShowMessageOver names while its message is shown.
+QPointer<QWidget> MessageOwnerOverride;
+
+// The window the user works in: the program's active window (a side window, a dialog), else the
+// main window; or the window that ShowMessageOver names.
+QWidget* MessageOwner(QWidget* MainWindow) {
+  if (MessageOwnerOverride && MessageOwnerOverride->isVisible())
+    return MessageOwnerOverride;
+  QWidget* active = QApplication::activeWindow();
+  return active && active->isVisible() && active->windowType() != Qt::Popup ? active : MainWindow;
+}
+
+// A box must not open beneath a window that stays on top of the others.
+bool AnyWindowStaysOnTop() {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](const QWidget* Window) {
+    return Window->isVisible() && Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  });
+}
+
+// A message over the window the user works in, wide enough for its title even when the text is
+// one word. Messages come without an icon (most are news, "Not Found"); errors with the error
+// icon.
+void ShowMessageBox(QWidget* MainWindow, const std::string& Text, QMessageBox::Icon Icon) {
   constexpr int MinimumWidth = 320;
   QString shown = WidgetText(Text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
-  QMessageBox box(Icon, "Stormquill", shown, QMessageBox::Ok, Owner);
+  QMessageBox box(Icon, "Stormquill", shown, QMessageBox::Ok, MessageOwner(MainWindow));
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, AnyWindowStaysOnTop());
   box.setTextFormat(Qt::PlainText);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
@@ -182,6 +205,13 @@ struct TIconSpec {
 };
 
 }  // namespace
+
+void ShowMessageOver(QWidget& Owner, const std::string& Message) {
+  const QPointer<QWidget> previous = MessageOwnerOverride;
+  MessageOwnerOverride = &Owner;
+  ShowMessage(Message);
+  MessageOwnerOverride = previous;
+}
 
 std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc) {
   using namespace std::chrono;
@@ -666,7 +696,11 @@ void TFrmMap::CreateLayerSelector() {
   installs_.OnRelease([] { GlobalsState.ShowTextHook = nullptr; });
   TextListDock = new TTextListDock(*this);
   panelHost_ = std::make_unique<PanelHost>(*this);
-  auto* panel = new TFrmMapProducts(*panelHost_, this);
+  // A native child of the central area, stacked over the map's native window: nothing can come
+  // between them, in full screen, under a box or while a presentation plays.
+  auto* panel = new TFrmMapProducts(*panelHost_, MapContent);
+  panel->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  panel->setAttribute(Qt::WA_NativeWindow);
   layerMenus_ = new TLayerMenus(*panelHost_, LayerMenuHooks(), this);
   panelHost_->Menus = layerMenus_;
   CreateMainMenu();
@@ -1021,8 +1055,7 @@ void TFrmMap::ShowAdvisoryFilters() {
     };
     FrmMapProductsAdvFilter = new TFrmMapProductsAdvFilter(std::move(links), this);
   }
-  FrmMapProductsAdvFilter->show();
-  FrmMapProductsAdvFilter->raise();
+  ShowInFront(*FrmMapProductsAdvFilter);
 }
 
 TMapFileHost& TFrmMap::MapFiles() { return *mapFileHost_; }

@@ -97,6 +97,10 @@ bool JobIsHidden();
 // placefile).
 bool HiddenImageJob();
 
+// Shows Message as ShowMessage does, over Owner rather than over the window the user works in:
+// for a window whose own work failed, which may not have become the active window yet.
+void ShowMessageOver(QWidget& Owner, const std::string& Message);
+
 // The next 6-hourly model cycle after the given UTC time: hours 0-5 give 06:00, 6-11 12:00,
 // 12-17 18:00 and 18-23 00:00 of the next day.
 std::chrono::sys_seconds NextModelRunTime(std::chrono::sys_seconds NowUtc);
@@ -121,6 +125,8 @@ class THomeAlertList;
 class TStationMenu;
 
 inline constexpr char MainWindowTitle[] = "Stormquill";
+inline constexpr char RangePickTitle[] =
+    "Stormquill - Custom range: click two opposite corners on the map (Escape cancels)";
 
 // The catalogue entry the head bar's radar loop "Start" loads.
 constexpr int RadarLoopCategory = 9;
@@ -193,11 +199,11 @@ public:
   // Places the loop strip, the layer selector and the legend window around the map, each shown
   // unless its hide setting (or "hide all") is on.
   void ArrangePanels();
-  // Brings the layer selector, when shown, back over the main window.
-  void RaiseLayerSelector();
-  // From now on the selector is raised again after each click on the window's bars and each
-  // menu that closes.
-  void KeepLayerSelectorInFront();
+  // Brings the loop strip, when it floats over the map, back over the main window.
+  void RaiseLoopStrip();
+  // From now on the floating loop strip is raised again after each click on the window's bars
+  // and each menu that closes.
+  void KeepLoopStripInFront();
 
   // The main menu, the head bar's layer buttons and the layer-order box.
   QWidget* LayerOrderPanel = nullptr;
@@ -300,6 +306,7 @@ private:
   void CreateMainMenu();
   void CreateHeadBarButtons();
   void CreateLayerOrderPanel();
+  void FillLayerOrderPanel();
   void SaveMapAs1Click();
   void Open1Click();
   void ImportPlacefile1Click();
@@ -338,6 +345,9 @@ private:
   // top of the client area.
   int ArrangeLoopStrip(const TClientArea& Client, bool Hidden);
   void ArrangeLayerSelector(const TClientArea& Client, int AboveMap, bool Hidden);
+  // The selector ends above the layer labels at the map's lower left: when their stack grows or
+  // shrinks, the panels are placed again.
+  void FollowLayerLabels();
   void ArrangeLegendWindow(const TClientArea& Client, bool Hidden);
   TClientArea ClientArea() const;
   int HeadBarControlsRight() const;
@@ -387,6 +397,7 @@ private:
   bool placefileListRead_ = false;
   int exitCode_ = 0;
   bool jobFinished_ = false;
+  int labelsTopArranged_ = -1;  // the labels' top that the selector was last placed above
   std::atomic<bool> indexBatchDone_{false};
   TCityLabelerRuns labeler_;
   TFrmMapLegend* legendWindow_ = nullptr;

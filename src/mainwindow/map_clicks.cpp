@@ -287,7 +287,34 @@ void StoreRange(const TRegionPick& Pick, int Category, std::initializer_list<int
   StoreRange(MapPointToGeo(Pick.Anchor, true), MapPointToGeo(Pick.Corner, true), Category, Items);
 }
 
+std::array<TRegionPick*, 3> RangePicks() {
+  TMapOverlayState& overlays = MapOverlayState;
+  return {&overlays.ModelRegion, &overlays.SatelliteRange, &overlays.Selection};
+}
+
+void ShowRangePickHint() {
+  const auto picks = RangePicks();
+  InteractionHost().ShowRangePickHint(
+      std::ranges::any_of(picks, [](const TRegionPick* Pick) { return Pick->Active; }));
+}
+
 }  // namespace
+
+void StartRangePick(TRegionPick& Pick) {
+  Pick = {true, {}, {}};
+  ShowRangePickHint();
+  InteractionHost().FocusMap();  // so that Escape reaches the map
+}
+
+bool CancelRangePicks() {
+  bool cancelled = false;
+  for (TRegionPick* pick : RangePicks()) {
+    cancelled = cancelled || pick->Active;
+    *pick = {};
+  }
+  ShowRangePickHint();
+  return cancelled;
+}
 
 void DrawPanelMouseUp(int X, int Y, int Button) {
   if (IsRenderingVideo())
@@ -356,6 +383,7 @@ void DrawPanelClick() {
       ApplyMapLabelSettings(overlays.LabelPlacementCategory, overlays.LabelPlacementItem);
     }
   }
+  ShowRangePickHint();
   InteractionHost().FocusMap();
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "engine/map_overlays.h"
 #include "foundations/coordinates.h"
 #include "models/product_catalogue.h"
 
@@ -32,6 +33,13 @@ void DrawPanelMouseUp(int X, int Y, int Button);
 void DrawPanelClick();
 // DrawPanelDblClick: a tropical system's point under the pointer opens its advisory.
 void DrawPanelDblClick();
+
+// Starts a two-click range pick on the map (a GOES or model custom range, "Set Range...") and
+// tells the user in the window's title how to make it or leave it.
+void StartRangePick(TRegionPick& Pick);
+// Leaves every running range pick without storing a range (Escape, Clear Map); false when none
+// ran.
+bool CancelRangePicks();
 
 // A two-click range pick's corners made geographic, limited to ±180 and ±90, and ordered so that
 // the first has the smaller longitude and the larger latitude.

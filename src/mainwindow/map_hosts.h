@@ -82,6 +82,7 @@ public:
   void SetProductsPanelOpacity(std::uint8_t Target) override;
   void HideRadarSelector() override;
   void FinishLabelButton() override;
+  void ShowRangePickHint(bool Picking) override;
   void ShowGpsReadout(const TPoint& At) override;
   void UpdateRulerDistances(int Tool) override;
   void PopupMapMenu(int, int, bool OnMarker) override;

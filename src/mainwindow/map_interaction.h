@@ -80,6 +80,8 @@ public:
   virtual void ShowTropicalAdvisory(int System) {}
   // Opens the layer menu of the layer label whose button went down, when one did.
   virtual void FinishLabelButton() {}
+  // Says in the window's title, while a range pick runs, how to make it or leave it.
+  virtual void ShowRangePickHint(bool Picking) {}
 
   // The ruler window's tool (0 line, 1 path, 2 circle), −1 while it is not shown; its distance
   // read-outs are recomputed after the map changed a figure.

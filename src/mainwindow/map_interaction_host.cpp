@@ -38,7 +38,7 @@ void TFrmMap::InteractionHost::ArrangePanels() { window_.ArrangePanels(); }
 
 void TFrmMap::InteractionHost::FocusMap() {
   window_.DrawPanel->setFocus();
-  window_.RaiseLayerSelector();
+  window_.RaiseLoopStrip();
 }
 
 void TFrmMap::InteractionHost::SetHandCursor(bool Hand) { window_.SetMapCursor(Hand); }
@@ -77,7 +77,7 @@ bool TFrmMap::InteractionHost::ProductsPanelRect(TRect& Rect) {
   if (!FrmMapProducts || !FrmMapProducts->isVisible())
     return false;
   // Both edges belong to the panel: Left + Width and Top + Height are still over it.
-  const QRect r = FrmMapProducts->frameGeometry();
+  const QRect r(FrmMapProducts->mapToGlobal(QPoint(0, 0)), FrmMapProducts->size());
   Rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   return true;
 }
@@ -93,6 +93,10 @@ void TFrmMap::InteractionHost::HideRadarSelector() {
 }
 
 void TFrmMap::InteractionHost::FinishLabelButton() { window_.FinishLabelButton(); }
+
+void TFrmMap::InteractionHost::ShowRangePickHint(bool Picking) {
+  window_.setWindowTitle(Picking ? RangePickTitle : MainWindowTitle);
+}
 
 void TFrmMap::InteractionHost::ShowGpsReadout(const TPoint& At) { sq::ShowGpsReadout(window_, At); }
 

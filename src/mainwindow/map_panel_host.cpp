@@ -32,7 +32,7 @@ void TFrmMap::PanelHost::ArrangePanels() { window_.ArrangePanels(); }
 
 void TFrmMap::PanelHost::FocusMainWindow() {
   window_.activateWindow();
-  window_.RaiseLayerSelector();
+  window_.RaiseLoopStrip();
 }
 
 void TFrmMap::PanelHost::ShowTextList(int Kind, bool Rebuild) {
@@ -72,7 +72,7 @@ void TFrmMap::PanelHost::SavePlacefileList() { window_.SavePlacefileList(); }
 
 bool TFrmMap::PanelHost::RedrawPanels() const { return ProgramSettings.RedrawPanels; }
 
-void TFrmMap::PanelHost::StartRangeSelection() { MapOverlayState.Selection = {true, {}, {}}; }
+void TFrmMap::PanelHost::StartRangeSelection() { StartRangePick(MapOverlayState.Selection); }
 
 void TFrmMap::PanelHost::ProbeItem(int Row, int Col) {
   if (Row == 2)

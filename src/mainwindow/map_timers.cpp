@@ -213,8 +213,10 @@ void TFrmMap::RequestBuoyListing() {
 void TFrmMap::RenderTimerTimer() {
   LoadDeferredGfsProducts();
   // At rest nothing is drawn: only a change or something moving by itself needs a frame.
-  if (!HiddenImageJob())
+  if (!HiddenImageJob()) {
     RenderNeededFrame();
+    FollowLayerLabels();
+  }
 }
 
 // The refresh pass: due placefiles, then catalogue products, then local radars.

@@ -19,6 +19,7 @@
 #include "panels/products.h"
 #include "panels/ruler.h"
 #include "panels/shapefiles.h"
+#include "panels/window_placement.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -33,12 +34,6 @@ QMenu* MenuTitled(QMenuBar& Bar, const QString& Title) {
     if (action->menu() && action->text() == Title)
       return action->menu();
   return Bar.addMenu(Title);
-}
-
-void ShowAndRaise(QWidget* Window) {
-  Window->show();
-  Window->raise();
-  Window->activateWindow();
 }
 
 TOptionsHooks OptionsHooks(TFrmMap& Window) {
@@ -90,13 +85,13 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
                     }
                   },
                   [&Window] { Window.RenderMapFrame(true, false, false); });
-            ShowAndRaise(FrmMapShapefiles);
+            ShowInFront(*FrmMapShapefiles);
           });
   QMenu* options = MenuTitled(Bar, "Options");
   AddItem(options, "Palette Editor", "PaletteEditor1", {}, [&Window] {
     if (!FrmMapPaletteEditor)
       new TFrmMapPaletteEditor(&Window, UserPaletteFolder());
-    ShowAndRaise(FrmMapPaletteEditor);
+    ShowInFront(*FrmMapPaletteEditor);
   });
   AddItem(options, "Settings", "Options1", QKeySequence("Ctrl+O"),
           [&Window] { ShowSettingsWindow(Window); });
@@ -127,13 +122,13 @@ void ShowGpsReadout(TFrmMap& Window, const TPoint& At) {
       PlacePopup(At, FrmGPS->width(), FrmGPS->height(), Window.DrawPanel->width(),
                  Window.DrawPanel->height(), corner))
     FrmGPS->move(Window.DrawPanel->mapToGlobal(QPoint(corner.X, corner.Y)));
-  ShowAndRaise(FrmGPS);
+  ShowInFront(*FrmGPS);
 }
 
 void ShowSettingsWindow(TFrmMap& Window) {
   if (!FrmOptions)
     new TFrmOptions(&Window, OptionsHooks(Window));
-  ShowAndRaise(FrmOptions);
+  ShowInFront(*FrmOptions);
 }
 
 void ShowCompressionSettings(TFrmMap& Window) {
@@ -156,7 +151,7 @@ void ShowRulerWindow(TFrmMap& Window) {
     new TFrmMapRuler(&Window, [&Window] { Window.RenderMapFrame(true, false, false); });
     PlaceRulerOverMap(Window);
   }
-  ShowAndRaise(FrmMapRuler);
+  ShowInFront(*FrmMapRuler);
 }
 
 void EditLayerSettings(TFrmMap& Window, int Category, int Item) {

@@ -1,12 +1,14 @@
 // The places of the panels around the map (ArrangePanels) and the head bar's "More Tools >>"
-// panel (members of TFrmMap). The map is a native window that no widget can lie over, so
-// whatever the layout puts over the map (the loop strip, the layer selector, the legend, the
-// "More Tools" panel) is a frameless window of its own, tied to the main window. Also the
-// window's first size, the loop strip's making and the window events that re-arrange the panels.
+// panel (members of TFrmMap). The map is a native window that only another native window can
+// lie over: the layer selector is a native child of the window's central area, stacked over the
+// map, so that no other window can come between them; the loop strip, the legend and the "More
+// Tools" panel are frameless windows of their own, tied to the main window. Also the window's
+// first size, the loop strip's making and the window events that re-arrange the panels.
 
 #include "mainwindow/map.h"
 
 #include "engine/legend.h"
+#include "engine/screen_elements.h"
 #include "mainwindow/find_box.h"
 #include "mainwindow/head_bar.h"
 #include "mainwindow/home_alerts.h"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int MoreToolsWidth = 360;
 constexpr int LoopStripHeight = 39;
+constexpr int LabelsGap = 8;  // between the selector's bottom and the layer labels' top
 
 // Keeps a panel window above the main window, also where no window manager keeps tool windows
 // above their owner.
@@ -46,15 +49,15 @@ void TieToWindow(QWidget* Panel, QWidget* Window) {
 
 // A click on the window's menu bar or head bar, or a menu that closes, can bring the main window
 // to the front without activating it anew (a window manager raises it on the click): the
-// selector is raised again once the click is over.
-class TLayerSelectorKeeper final : public QObject {
+// floating loop strip is raised again once the click is over.
+class TLoopStripKeeper final : public QObject {
 public:
-  explicit TLayerSelectorKeeper(TFrmMap& Window) : QObject(&Window), window_(Window) {}
+  explicit TLoopStripKeeper(TFrmMap& Window) : QObject(&Window), window_(Window) {}
 
 private:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (BringsWindowForward(Watched, Event->type()))
-      QTimer::singleShot(0, &window_, [this] { window_.RaiseLayerSelector(); });
+      QTimer::singleShot(0, &window_, [this] { window_.RaiseLoopStrip(); });
     return false;
   }
 
@@ -70,9 +73,7 @@ private:
 
 }  // namespace
 
-void TFrmMap::KeepLayerSelectorInFront() {
-  qApp->installEventFilter(new TLayerSelectorKeeper(*this));
-}
+void TFrmMap::KeepLoopStripInFront() { qApp->installEventFilter(new TLoopStripKeeper(*this)); }
 
 void TFrmMap::ArrangePanels() {
   if (!DrawPanel)
@@ -135,16 +136,23 @@ int TFrmMap::ArrangeLoopStrip(const TClientArea& Client, bool Hidden) {
   return headBarHeight + (shown ? place.Height : 0);
 }
 
+// Placed in the central area's own coordinates, whose child it is: clear of the docked lists
+// below it, and on the left above the layer labels at the map's lower left.
 void TFrmMap::ArrangeLayerSelector(const TClientArea& Client, int AboveMap, bool Hidden) {
+  labelsTopArranged_ = ScreenElementsState.StackedLabelsTop;
   if (!FrmMapProducts)
     return;
-  const TPanelRect place = LayerSelectorPlace(Client, FrmMapProducts->width(), AboveMap,
-                                              ProgramSettings.SelectorOnRight);
+  const TClientArea area{0, 0, Client.Width, Client.Height, Client.WindowTop};
+  TPanelRect place =
+      LayerSelectorPlace(area, FrmMapProducts->width(), AboveMap, ProgramSettings.SelectorOnRight);
+  if (!ProgramSettings.SelectorOnRight && labelsTopArranged_ > 0)
+    place.Height =
+        std::clamp(DrawPanel->y() + labelsTopArranged_ - LabelsGap - place.Top, 0, place.Height);
   FrmMapProducts->setMaximumHeight(std::max(0, Client.Height - 165));
   FrmMapProducts->resize(place.Width, place.Height);
   FrmMapProducts->move(place.Left, place.Top);
   FrmMapProducts->setVisible(isVisible() && !Hidden);
-  RaiseLayerSelector();
+  FrmMapProducts->raise();  // over the map's native window, its sibling
 }
 
 // The legend window, centred, while it has entries.
@@ -156,16 +164,18 @@ void TFrmMap::ArrangeLegendWindow(const TClientArea& Client, bool Hidden) {
   legendWindow_->setVisible(isVisible() && !Hidden && !LegendState.LegendEntries.empty());
 }
 
-// The selector is a window of its own over the map. Shown before the main window had a window
-// of its own, it would not be tied to it, and a window manager would let the main window cover
-// it at the first click; so it is tied here, and whatever brings the main window to the front
-// (start-up, a click on the map, the keys that show panels) raises it again, with the loop strip
-// when that floats over the map.
-void TFrmMap::RaiseLayerSelector() {
+// The floating strip is a window of its own over the map. Shown before the main window had a
+// window of its own, it would not be tied to it, and a window manager would let the main window
+// cover it at the first click; so it is tied here, and whatever brings the main window to the
+// front (start-up, a click on the map, the keys that show panels) raises it again.
+void TFrmMap::RaiseLoopStrip() {
   if (Panel3 && Panel3->isWindow() && Panel3->isVisible())
     TieToWindow(Panel3, this);
-  if (FrmMapProducts && FrmMapProducts->isVisible())
-    TieToWindow(FrmMapProducts, this);
+}
+
+void TFrmMap::FollowLayerLabels() {
+  if (ScreenElementsState.StackedLabelsTop != labelsTopArranged_)
+    ArrangePanels();
 }
 
 // ---- More Tools -----------------------------------------------------------------------------
@@ -245,7 +255,7 @@ void TFrmMap::CreateLoopStrip() {
 void TFrmMap::changeEvent(QEvent* Event) {
   QMainWindow::changeEvent(Event);
   if (Event->type() == QEvent::ActivationChange && isActiveWindow())
-    RaiseLayerSelector();
+    RaiseLoopStrip();
 }
 
 void TFrmMap::resizeEvent(QResizeEvent* Event) {

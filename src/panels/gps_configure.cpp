@@ -74,8 +74,7 @@ void ShowGpsConfiguration(QWidget* Owner, std::function<void(const std::string&,
   if (!FrmGPSConfig)
     new TFrmGPSConfig(Owner, Start);
   FrmGPSConfig->Start = std::move(Start);
-  FrmGPSConfig->show();
-  FrmGPSConfig->raise();
+  ShowInFront(*FrmGPSConfig);
 }
 
 }  // namespace sq

@@ -9,6 +9,7 @@
 #include "models/pointer_position.h"
 #include "panels/gps_configure.h"
 #include "panels/map_controls.h"
+#include "panels/window_keys.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -106,6 +107,7 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
       markLayer_(std::make_unique<TMapShapeLayer>()) {
   FrmGPS = this;
   setWindowTitle("GPS Display");
+  CloseOnEscape(*this);
   setAttribute(Qt::WA_TranslucentBackground);
   resize(282, 232);
   markLayer_->ZIndex = MarkLayerZ;

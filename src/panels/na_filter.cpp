@@ -17,6 +17,7 @@
 
 #include "foundations/globals.h"
 #include "panels/map_controls.h"
+#include "panels/window_keys.h"
 #include "panels/window_placement.h"
 
 namespace sq {
@@ -95,6 +96,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> AdvisoryTypeGroups
 TFrmMapProductsAdvFilter::TFrmMapProductsAdvFilter(TAdvisoryFilterLinks Links, QWidget* Owner)
     : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint), links_(std::move(Links)) {
   setWindowTitle("Advisory Filters");
+  CloseOnEscape(*this);
   resize(575, 565);
   // The window may shrink to 591 x 300 with its frame: 8-pixel sides, a 31-pixel caption.
   setMinimumSize(591 - 2 * 8, 300 - 31 - 8);

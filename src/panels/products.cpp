@@ -9,6 +9,7 @@
 #include "panels/map_controls.h"
 #include "panels/product_list.h"
 #include "panels/radar_select.h"
+#include "panels/window_placement.h"
 #include "products/observation_products.h"
 #include "products/placefile_load.h"
 
@@ -163,7 +164,7 @@ void TItemImageButton::mouseReleaseEvent(QMouseEvent* Event) {
 // ---- The panel ------------------------------------------------------------------------------
 
 TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
-    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint), host_(Host) {
+    : QWidget(Owner), host_(Host) {
   setWindowTitle("Product Selector");
   resize(272, 328);
   setAutoFillBackground(true);
@@ -1087,7 +1088,7 @@ void TFrmMapProducts::ShowRadarSelector(int Left, int Top, int Product) {
   FrmMapRadarSelector->move(Left, top);
   FrmMapRadarSelector->RadarProduct = Product;
   FrmMapRadarSelector->UpdateLists();
-  FrmMapRadarSelector->show();
+  ShowInFront(*FrmMapRadarSelector);
 }
 
 void TFrmMapProducts::RadarMenuPopup() {

@@ -6,6 +6,7 @@
 #include "models/product_catalogue.h"
 #include "panels/map_controls.h"
 #include "panels/products.h"
+#include "panels/window_keys.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +29,7 @@ TFrmMapRadarSelector::TFrmMapRadarSelector(TFrmMapProducts& Panel, TProductPanel
       panel_(Panel),
       host_(Host) {
   setWindowTitle("Radar Selector");
+  CloseOnEscape(*this);
   resize(552, 413);
   auto* title = new QLabel("Double Click on an item in the list to select radar.", this);
   title->setGeometry(8, 2, 352, 16);

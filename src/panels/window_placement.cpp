@@ -17,4 +17,10 @@ void CentreOnOwner(QWidget& Window) {
     Window.move(owner->geometry().center() - Window.rect().center());
 }
 
+void ShowInFront(QWidget& Window) {
+  Window.show();
+  Window.raise();
+  Window.activateWindow();
+}
+
 }  // namespace sq

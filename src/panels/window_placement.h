@@ -1,5 +1,6 @@
 #pragma once
-// Where the side windows open: centred on the screen that holds them, or on their owner.
+// Where the side windows open: centred on the screen that holds them, or on their owner; and
+// how they come to the front.
 
 class QWidget;
 
@@ -9,5 +10,8 @@ namespace sq {
 void CentreOnScreen(QWidget& Window);
 // Centres Window on its parent widget; a window without one stays where it is.
 void CentreOnOwner(QWidget& Window);
+// Shows Window above the program's other windows and gives it the keyboard, so that the keys
+// the user presses next (Escape, Enter) reach it rather than the window it was opened from.
+void ShowInFront(QWidget& Window);
 
 }  // namespace sq

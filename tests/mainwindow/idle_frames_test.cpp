@@ -28,7 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <set>
 
@@ -281,14 +280,12 @@ TEST(IdleFramesTest, TheSelectorsFadeTimerStopsAtRestAndThePointerWakesIt) {
   ASSERT_NE(FrmMapProducts, nullptr);
   ASSERT_TRUE(FrmMapProducts->isVisible());
   TFrmMapProducts& panel = *FrmMapProducts;
-  const auto opacity = [&panel] {
-    return static_cast<int>(std::lround(panel.windowOpacity() * 255));
-  };
+  const auto opacity = [&panel] { return panel.Opacity(); };
   const auto headers = [&panel](QColor Colour) {
     return std::all_of(panel.ProductList->Groups.begin(), panel.ProductList->Groups.end(),
                        [&](const TProductListGroup& G) { return G.Color == Colour; });
   };
-  const QPoint away = panel.frameGeometry().topRight() + QPoint(300, 300);
+  const QPoint away = panel.mapToGlobal(QPoint(panel.width(), 0)) + QPoint(300, 300);
   const QPoint overFirstHeader =
       panel.ProductList->mapToGlobal(panel.ProductList->GroupBounds(0).center());
   // The test display's one pointer and stacking order are shared with the cases that run beside

@@ -11,6 +11,7 @@
 #include "panels/panel_application.h"
 #include "products/download.h"
 #include "products/icao_cache.h"
+#include "support/download_idle.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -238,15 +239,17 @@ TEST_F(LocalWeatherTest, PointLoadsObservationForecastAndHistory) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(LocalWeatherTest, FailedDownloadsAreReportedAndTheLoadingStatusEnds) {
+// The observation and the history both fail: one message tells the user, whichever came first.
+TEST_F(LocalWeatherTest, FailedDownloadsAreReportedOnceAndTheLoadingStatusEnds) {
   pointFails = true;
   window->LoadStation("KBOS");
   ASSERT_TRUE(sqtest::PumpUntil([&] {
-    return messages.size() == 2 &&
+    return sqtest::NoDownloadRunning() && !messages.empty() &&
            window->NineDayForecast->toPlainText().contains("Forecast unavailable");
   }));
-  std::sort(messages.begin(), messages.end());
-  EXPECT_EQ(messages, (std::vector<std::string>{"History not found", "No observation data"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages.front() == "History not found" || messages.front() == "No observation data")
+      << messages.front();
   EXPECT_FALSE(window->StatusTxt->isVisibleTo(window));
 }
 

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace sq {
@@ -148,6 +149,48 @@ TEST_F(MainWindowHeadBarTest, GoesRangeRadiosAndCustomPickSetTheSatelliteItems) 
     EXPECT_NEAR(GoesCorner(item, "ca1Y"), northWest.Y, 0.01);
     EXPECT_NEAR(GoesCorner(item, "ca2X"), southEast.X, 0.01);
     EXPECT_NEAR(GoesCorner(item, "ca2Y"), southEast.Y, 0.01);
+  }
+}
+
+// A running pick says in the title what to do; Escape, pressed where the keyboard is, and
+// "Clear Map" end it without a range, and the title and the map lose it.
+TEST_F(MainWindowHeadBarTest, CustomPickSaysWhatToDoAndEndsOnEscapeOrClearMap) {
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const std::pair<const char*, std::function<void()>> ends[] = {
+      {"Escape",
+       [panel] {
+         QWidget* focused = QApplication::focusWidget();
+         if (focused && focused->window() == FrmMap)
+           QTest::keyClick(focused, Qt::Key_Escape);
+         else
+           QTest::keyClick(panel, Qt::Key_Escape);
+       }},
+      {"Clear Map", [] { sqtest::HeadBarButton("Clear Map")->click(); }},
+  };
+  // The pick's green cross-hair lines run through the pointer, along this row.
+  const auto crossHairShown = [] {
+    const QImage frame = sqtest::ProgramRun::Frame();
+    int green = 0;
+    for (int x = 0; x < frame.width(); ++x)
+      green += frame.pixel(x, 300) == qRgb(0, 255, 0);
+    return green > frame.width() / 2;
+  };
+  for (const auto& [name, end] : ends) {
+    SCOPED_TRACE(name);
+    FrmMap->raise();
+    QTest::mouseClick(controls->CustomSatelliteButton, Qt::LeftButton);
+    ASSERT_TRUE(MapOverlayState.SatelliteRange.Active);
+    EXPECT_EQ(FrmMap->windowTitle().toStdString(), RangePickTitle);
+    ClickMap(400, 300);  // the first corner
+    EXPECT_TRUE(WaitFor(crossHairShown, 5000));
+    end();
+    EXPECT_TRUE(WaitFor([] { return !MapOverlayState.SatelliteRange.Active; }, 5000));
+    EXPECT_EQ(FrmMap->windowTitle().toStdString(), MainWindowTitle);
+    EXPECT_FALSE(crossHairShown());
+    // A click on the map afterwards picks nothing.
+    ClickMap(500, 350);
+    EXPECT_FALSE(MapOverlayState.SatelliteRange.Active);
   }
 }
 

@@ -1,6 +1,6 @@
 // Keys, focus and window state of the running program: the map's one-key commands stay on the
-// map's windows, full screen and stay-on-top keep the map and its keys, and the side windows
-// answer Escape and Enter.
+// map's windows, full screen and stay-on-top keep the map and its keys, the side windows answer
+// Escape and Enter, and failure boxes open over the window the user works in.
 
 #include "engine/map_types.h"
 #include "foundations/globals.h"
@@ -13,15 +13,19 @@
 #include "mainwindow/qzv3.h"
 #include "mainwindow/tool_windows.h"
 #include "panels/gps_configure.h"
+#include "panels/gps_display.h"
 #include "panels/map_layerdefeditor.h"
+#include "panels/na_filter.h"
 #include "panels/options.h"
 #include "panels/palette_editor.h"
 #include "panels/product_list.h"
 #include "panels/products.h"
+#include "panels/radar_select.h"
 #include "panels/ruler.h"
 #include "panels/shapefiles.h"
 #include "panels/string_display.h"
 
+#include "support/download_idle.h"
 #include "support/files.h"
 #include "program_run.h"
 #include "window_stacking.h"
@@ -39,9 +43,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,25 +223,6 @@ TEST_F(MainWindowKeysTest, PlacefileDialogFocusesTheAddressAndEnterLoads) {
   dialog->close();
 }
 
-TEST_F(MainWindowKeysTest, LayerSelectorComesBackOverTheWindowAfterItsBarsAreUsed) {
-  ASSERT_NE(FrmMapProducts, nullptr);
-  ASSERT_TRUE(FrmMapProducts->isVisible());
-  const auto selectorOnTop = [this] { return sqtest::StackedAbove(*FrmMapProducts, *window); };
-
-  FrmMapProducts->lower();
-  ASSERT_TRUE(WaitFor([&] { return !selectorOnTop(); }, 2000));
-  QTest::mouseClick(window->HeadBar, Qt::LeftButton, {}, QPoint(window->HeadBar->width() - 5, 5));
-  EXPECT_TRUE(WaitFor(selectorOnTop, 2000));
-
-  FrmMapProducts->lower();
-  ASSERT_TRUE(WaitFor([&] { return !selectorOnTop(); }, 2000));
-  QMenu* file = window->menuBar()->actions().front()->menu();
-  file->popup(window->menuBar()->mapToGlobal(QPoint(5, 20)));
-  ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 2000));
-  file->close();
-  EXPECT_TRUE(WaitFor(selectorOnTop, 2000));
-}
-
 // Below its groups the selector is cut away, so the map and its lower-left labels show there.
 TEST_F(MainWindowKeysTest, LayerSelectorEndsWithItsGroupsSoTheLabelsBelowShow) {
   ASSERT_NE(FrmMapProducts, nullptr);
@@ -281,6 +268,9 @@ struct TSideWindow {
   std::function<QWidget*()> Open;
 };
 
+// Each side window, opened the way the user opens it, closes on Escape. (The windows ask for the
+// keyboard when they open; the display that the suite's programs share may give it to another
+// program meanwhile, so the case hands it to the window itself.)
 TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
   const TSideWindow windows[] = {
       {"Settings",
@@ -320,8 +310,28 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
        }},
       {"GPS Configuration",
        [] {
-         ShowGpsConfiguration(FrmMap, nullptr);
+         FrmMap->RunMenuCommand("Start1");
          return static_cast<QWidget*>(FrmGPSConfig);
+       }},
+      {"Layer Orders",
+       [] {
+         sqtest::HeadBarButton("Layer Orders...")->click();
+         return FrmMap->LayerOrderPanel;
+       }},
+      {"Advisory Filters",
+       [] {
+         FrmMap->ShowAdvisoryFilters();
+         return static_cast<QWidget*>(FrmMapProductsAdvFilter);
+       }},
+      {"Radar Selector",
+       [] {
+         FrmMapProducts->ShowRadarSelector(20, 20, 0);
+         return static_cast<QWidget*>(FrmMapRadarSelector);
+       }},
+      {"GPS Display",
+       [] {
+         ShowGpsReadout(*FrmMap, {40, 40});
+         return static_cast<QWidget*>(FrmGPS);
        }},
       {"Upgrade to QZV3",
        [] {
@@ -343,6 +353,69 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheSideWindows) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && focus->window() == shown ? focus : shown, Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([shown] { return !shown->isVisible(); }, 2000));
+  }
+}
+
+struct TFailingAction {
+  const char* Name;
+  std::function<QWidget*()> OpenWindow;  // the window the user works in
+  std::function<void()> Fail;            // ends once the action has failed
+};
+
+// A failure box belongs to the window whose action failed: it opens over that window (which
+// stays on top of the main window), and one action that fails twice gives one box.
+TEST_F(MainWindowKeysTest, FailureBoxesOpenOverTheWindowTheUserWorksIn) {
+  dismisser_->stop();  // the case answers the boxes itself
+  const TFailingAction actions[] = {
+      {"Load Shapefiles",
+       [] {
+         FrmMap->RunMenuCommand("Shapefiles1");
+         return static_cast<QWidget*>(FrmMapShapefiles);
+       },
+       [] {
+         FrmMapShapefiles->PathEdit->setText("/no/such/folder/outline.shp");
+         FrmMapShapefiles->LoadNewShapefile();
+       }},
+      {"Advisory Filters",
+       [] {
+         FrmMap->ShowAdvisoryFilters();
+         return static_cast<QWidget*>(FrmMapProductsAdvFilter);
+       },
+       [] {
+         FrmMapProductsAdvFilter->SelectFilter(0);  // the read-only default
+         FrmMapProductsAdvFilter->ToggleNode(FrmMapProductsAdvFilter->Tree->topLevelItem(0));
+       }},
+      {"Local Weather",
+       [] {
+         OpenLocalWeatherStation(FrmMap, "KORD");  // nothing is served for it: both fail
+         return static_cast<QWidget*>(FrmLocal);
+       },
+       // Until both have failed: a second box would come meanwhile.
+       [] { WaitFor(sqtest::NoDownloadRunning); }},
+  };
+  for (const TFailingAction& action : actions) {
+    SCOPED_TRACE(action.Name);
+    QStringList shown;
+    QWidget* worksIn = nullptr;
+    sqtest::AnswerModals(
+        [&] {
+          worksIn = action.OpenWindow();
+          ASSERT_NE(worksIn, nullptr);
+          // The user works in it, unless its own failure box is up already.
+          if (shown.isEmpty())
+            QApplication::setActiveWindow(worksIn);
+          action.Fail();
+        },
+        [&](QWidget& Modal) {
+          auto* box = qobject_cast<QMessageBox*>(&Modal);
+          ASSERT_NE(box, nullptr);
+          shown << box->text();
+          EXPECT_EQ(box->parentWidget(), worksIn);
+          EXPECT_TRUE(WaitFor([&] { return sqtest::StackedAbove(*box, *worksIn); }, 5000));
+          box->accept();
+        });
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    worksIn->close();
   }
 }
 

@@ -6,8 +6,10 @@
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
 #include "engine/render.h"
+#include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
+#include "foundations/globals.h"
 #include "gfx/device.h"
 #include "mainwindow/base_layers.h"
 #include "mainwindow/find_box.h"
@@ -22,12 +24,12 @@
 #include "window_stacking.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTest>
 #include <QTreeView>
 #include <QWindow>
@@ -115,38 +117,82 @@ TEST_F(MainWindowLayersTest, MapHasTheKeysAtStartUp) {
   QTest::keyClick(panel, Qt::Key_R);
 }
 
-TEST_F(MainWindowLayersTest, LayerSelectorStaysOverTheMap) {
+// The selector lies inside the main window, over the map: no box, full screen or click on the
+// map comes between them, and it stays clear of the lists docked below the map.
+TEST_F(MainWindowLayersTest, LayerSelectorLiesInTheWindowOverTheMap) {
   ASSERT_TRUE(FrmMapProducts->isVisible());
-  ASSERT_NE(FrmMapProducts->windowHandle(), nullptr);
-  // The tie is made once the main window has a window of its own; on a busy machine that may
-  // come a little after the test starts.
-  EXPECT_TRUE(WaitFor([this] {
-    return FrmMapProducts->windowHandle()->transientParent() == window->windowHandle();
-  }));
-  // The display itself records the tie, so that a window manager keeps the selector on top.
-  EXPECT_TRUE(WaitFor([this] {
-    QProcess xprop;
-    xprop.start("xprop", {"-id", QString::number(FrmMapProducts->winId()), "WM_TRANSIENT_FOR"});
-    xprop.waitForFinished(5000);
-    return xprop.readAllStandardOutput().contains(
-        QByteArray::number(qulonglong(window->winId()), 16));
-  }));
-  const auto selectorOnTop = [this] { return sqtest::StackedAbove(*FrmMapProducts, *window); };
-  EXPECT_TRUE(WaitFor(selectorOnTop));
+  EXPECT_EQ(FrmMapProducts->window(), window);
+  const auto overMap = [this] {
+    return FrmMapProducts->isVisible() && sqtest::StackedAbove(*FrmMapProducts, *window->DrawPanel);
+  };
+  EXPECT_TRUE(WaitFor(overMap));
 
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   window->raise();
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
-  EXPECT_TRUE(WaitFor(selectorOnTop));
+  EXPECT_TRUE(WaitFor(overMap));
+
+  // While a box waits for the user.
+  sqtest::AnswerModals([] { ShowMessage("A message"); },
+                       [&](QWidget& Modal) {
+                         EXPECT_TRUE(WaitFor(overMap, 5000));
+                         static_cast<QDialog&>(Modal).accept();
+                       });
+
+  // In full screen and back.
+  for (int toggle = 0; toggle < 2; ++toggle) {
+    window->ToggleFullScreen();
+    EXPECT_TRUE(WaitFor(overMap)) << "toggle " << toggle;
+    EXPECT_TRUE(window->rect().contains(
+        QRect(FrmMapProducts->mapTo(window, QPoint(0, 0)), FrmMapProducts->size())));
+  }
 
   // Ctrl+1 hides the selector and shows it again, over the map.
   for (const bool shown : {false, true}) {
-    window->raise();
     QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([shown] { return FrmMapProducts->isVisible() == shown; }));
   }
-  EXPECT_TRUE(WaitFor(selectorOnTop));
+  EXPECT_TRUE(WaitFor(overMap));
+
+  // The advisory list docked below the map keeps all of its columns in view.
+  window->ShowAdvisoryList();
+  auto* dock = window->findChild<QDockWidget*>();
+  ASSERT_NE(dock, nullptr);
+  ASSERT_TRUE(WaitFor([dock] { return dock->isVisible() && dock->height() > 0; }));
+  const auto globalRect = [](const QWidget& Widget) {
+    return QRect(Widget.mapToGlobal(QPoint(0, 0)), Widget.size());
+  };
+  EXPECT_TRUE(WaitFor([&] { return !globalRect(*FrmMapProducts).intersects(globalRect(*dock)); }));
+  dock->close();
+}
+
+// With layers loaded, their labels stack up from the map's lower left; the selector ends above
+// the highest of them.
+TEST_F(MainWindowLayersTest, LayerSelectorEndsAboveTheLayerLabels) {
+  window->ClearMapClick();
+  for (const int item : {0, 2}) {  // National Radar, Infrared Satellite
+    FrmMapProducts->ProductListButtonClicked(0, item);
+    const TWeatherProductCategoryItem& loaded = ProductCategories[0].Items[std::size_t(item)];
+    ASSERT_TRUE(WaitFor([&loaded] { return Loaded(loaded); })) << loaded.Status;
+  }
+  const int mapHeight = window->DrawPanel->height();
+  const auto selectorBottom = [this] {
+    return FrmMapProducts->mapToGlobal(QPoint(0, FrmMapProducts->height())).y() -
+           window->DrawPanel->mapToGlobal(QPoint(0, 0)).y();
+  };
+  // Two labels: the upper one begins a line above where a single label would (some 92.5% down).
+  const double oneLabelTop = 0.925 * mapHeight;
+  const int spacing = ScreenElementsState.ScreenElementSettings.LabelLineSpacing;
+  ASSERT_TRUE(WaitFor([&] {
+    return ScreenElementsState.StackedLabelsTop < oneLabelTop - spacing / 2;
+  })) << ScreenElementsState.StackedLabelsTop;
+  EXPECT_TRUE(WaitFor([&] { return selectorBottom() <= ScreenElementsState.StackedLabelsTop; }))
+      << selectorBottom() << " " << ScreenElementsState.StackedLabelsTop;
+  // Without the labels the selector reaches down again.
+  const int withLabels = selectorBottom();
+  window->ClearMapClick();
+  EXPECT_TRUE(WaitFor([&] { return selectorBottom() > withLabels; }));
 }
 
 TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {

@@ -70,20 +70,21 @@ TEST_F(MainWindowLayout, LoopStripTakesTheHeadBarWhenThereIsRoomAndTheSelectorFo
   EXPECT_TRUE(FrmMap->Panel3->isVisible());
   EXPECT_EQ(FrmMap->Panel3->pos(), Client() + QPoint(0, HeadBarHeight()));
   EXPECT_EQ(FrmMap->Panel3->height(), 39);
-  EXPECT_EQ(FrmMapProducts->pos(), Client() + QPoint(15, HeadBarHeight() + 39 + 5));
+  EXPECT_EQ(FrmMapProducts->mapToGlobal(QPoint(0, 0)),
+            Client() + QPoint(15, HeadBarHeight() + 39 + 5));
   EXPECT_EQ(FrmMap->DrawPanel->y(), HeadBarHeight()) << "the map keeps its height under the strip";
 
   FrmMap->RunMenuCommand("ShowControlBar1");  // head bar off: strip at the top, selector up
   FrmMap->ArrangePanels();
   EXPECT_EQ(FrmMap->Panel3->pos(), Client());
-  EXPECT_EQ(FrmMapProducts->pos(), Client() + QPoint(15, 39 + 5));
+  EXPECT_EQ(FrmMapProducts->mapToGlobal(QPoint(0, 0)), Client() + QPoint(15, 39 + 5));
   FrmMap->RunMenuCommand("ShowControlBar1");
 
   SizeWindow(1900);  // room between the last control and "More Tools >>": in the head bar
   EXPECT_EQ(FrmMap->Panel3->parentWidget(), FrmMap->HeadBar);
   EXPECT_FALSE(FrmMap->Panel3->isWindow());
   EXPECT_EQ(FrmMap->Panel3->x(), LastControlRight() + 3);
-  EXPECT_EQ(FrmMapProducts->pos(), Client() + QPoint(15, HeadBarHeight() + 5));
+  EXPECT_EQ(FrmMapProducts->mapToGlobal(QPoint(0, 0)), Client() + QPoint(15, HeadBarHeight() + 5));
 
   FrmMapLoopControls->Tag = 0;  // no loops: no strip
   FrmMap->ArrangePanels();

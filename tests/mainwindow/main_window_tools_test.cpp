@@ -439,7 +439,7 @@ TEST(MainWindowTools, TheProductsPanelIsOpaqueWhileThePointerIsOverIt) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   ASSERT_NE(FrmMapProducts, nullptr);
   ASSERT_TRUE(FrmMapProducts->isVisible());
-  const QRect panel = FrmMapProducts->frameGeometry();
+  const QRect panel(FrmMapProducts->mapToGlobal(QPoint(0, 0)), FrmMapProducts->size());
   const QPoint corner = panel.topLeft();
   const struct {
     QPoint At;

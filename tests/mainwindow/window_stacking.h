@@ -7,12 +7,13 @@
 
 namespace sqtest {
 
-// Whether the display stacks the window Upper above the window Lower. The suite runs its
-// programs side by side on one display, so another program's window may lie over both; their
-// order is what counts. xwininfo lists the screen's windows top-most first.
+// Whether the display stacks the window Upper above the window Lower: two windows of the screen,
+// or two native windows within one window. The suite runs its programs side by side on one
+// display, so another program's window may lie over both; their order is what counts. xwininfo
+// lists the windows of the screen's tree top-most first at each level.
 inline bool StackedAbove(const QWidget& Upper, const QWidget& Lower) {
   QProcess xwininfo;
-  xwininfo.start("xwininfo", {"-root", "-children"});
+  xwininfo.start("xwininfo", {"-root", "-tree"});
   xwininfo.waitForFinished(5000);
   const QByteArray listing = xwininfo.readAllStandardOutput();
   const auto place = [&listing](const QWidget& Window) {
