@@ -67,12 +67,13 @@ constexpr bool DecodedRowsFromSouth = true;
 constexpr bool DecodedColumnsMirrored = false;
 
 // The rasteriser turns a global grid's columns by half a turn, which puts a grid whose western
-// column lies at 0° in its place; a grid starting elsewhere (at -180°, say) is turned on by its
-// western longitude. The first and last points' longitudes run monotonically along a row
-// whichever way the file scans, so the smaller one is the western column's.
+// cell begins at 0° in its place; a grid starting elsewhere (at -180°, say) is turned on by the
+// western edge of its western cell, half a column west of its point (the analysis's first point
+// at 0.25° is the cell 0°..0.5°). The first and last points' longitudes run monotonically along
+// a row whichever way the file scans, so the smaller one is the western column's.
 int ColumnShiftOf(const TGribMetadata& Meta) {
   const double west = std::remainder(std::min(Meta.Lon1, Meta.Lon2), 360.0);
-  return int(std::lround(-west * Meta.Nx / 360.0));
+  return int(std::lround(0.5 - west * Meta.Nx / 360.0));
 }
 
 // The grid's rectangle from its metadata: the points' rows widened by half a row at each end,

@@ -39,15 +39,15 @@ double InPatch(const GridPatch& Patch, double Latitude, double Longitude, double
              : Low;
 }
 
-// A global grid of 2.5 degrees: Low everywhere but High inside the patch, rows from
+// A global grid of Spacing degrees: Low everywhere but High inside the patch, rows from
 // FirstLatitude to LastLatitude, points eastwards from FirstLongitude (0, or 180 for -180).
 struct GridFile {
   double Low, High;
-  double FirstLatitude, LastLatitude, FirstLongitude = 0;
+  double FirstLatitude, LastLatitude, FirstLongitude = 0, Spacing = 2.5;
 };
 
 std::string PatchGrib(const GridFile& File) {
-  constexpr double spacing = 2.5;
+  const double spacing = File.Spacing;
   sqtest::GribSample sample;
   sample.Nx = long(std::lround(360 / spacing));
   sample.Ny = long(std::lround(std::abs(File.FirstLatitude - File.LastLatitude) / spacing)) + 1;
@@ -86,6 +86,20 @@ ProductRow SeaSurfaceTemperatureRow(const char* Name, const GridFile& File) {
           {}};
 }
 
+// The analysis as the service writes it: half-degree cells, rows from 89.75° north, points from
+// 0.25° east. Seen closely at the patch's western edge: the warm cells begin at the edge, not a
+// column east or west of it (the places keep clear of the blend between neighbouring texels of
+// the texture, which is resampled to 1024 columns).
+ProductRow SeaSurfaceTemperatureEdgeRow() {
+  ProductRow row = SeaSurfaceTemperatureRow("SeaSurfaceTemperatureHalfDegreeEdge",
+                                            {270, 310, 89.75, -89.75, 0.25, 0.5});
+  const double lat = kGridPatch.Middle().Lat;
+  row.View = {kGridPatch.West, lat, 1};
+  row.Drawn = {{kGridPatch.West + 0.1, lat}};
+  row.Empty = {{kGridPatch.West - 0.4, lat}};
+  return row;
+}
+
 // A wave model grid, item 1..4, from its element file.
 ProductRow WaveRow(const char* Name, int Item, const char* Element, const GridFile& File) {
   const std::string path = "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext." +
@@ -109,6 +123,7 @@ const ProductRow MarineRows[] = {
                              {270, 310, kSstSouth, kSstNorth}),
     SeaSurfaceTemperatureRow("SeaSurfaceTemperatureFromMinus180",
                              {270, 310, kSstNorth, kSstSouth, 180}),
+    SeaSurfaceTemperatureEdgeRow(),
     WaveRow("WaveHeight", 1, "HTSGW", {1, 8, kWaveNorth, kWaveSouth}),
     WaveRow("WaveHeightRowsFromSouth", 1, "HTSGW", {1, 8, kWaveSouth, kWaveNorth}),
     WaveRow("MeanWavePeriod", 2, "WVPER", {2, 6, kWaveNorth, kWaveSouth}),

@@ -306,18 +306,27 @@ const ProductRow LocalRadarRows[] = {
     LocalRadarRow("LongRangeReflectivity", 2, "N0Z", "KICT"),
     LocalRadarRow("BaseVelocity", 4, "N0V", "KICT"),
     LocalRadarRow("StormRainfallTotal", 6, "NTP", "KICT"),
-    // Three local-radar products, one site each, in one map file: each is asked for and drawn.
+    // Three local-radar products in one map file, the first at two sites: each is asked for and
+    // drawn.
     {"ThreeLocalRadarProducts",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
        return ServeLocalRadar(Job, 0, "N0R", "KTLX", -105, 43) +
               ServeLocalRadar(Job, 3, "N0S", "KFWS", -98, 43) +
-              ServeLocalRadar(Job, 5, "N1P", "KLSX", -91, 43);
+              ServeLocalRadar(Job, 5, "N1P", "KLSX", -91, 43) +
+              ServeLocalRadar(Job, 0, "N0R", "KDDC", -105, 36);
      },
-     {{-104.6, 42.6}, {-97.6, 42.6}, {-90.6, 42.6}},
-     {{-103.4, 42.6}, {-104.6, 41.4}, {-96.4, 42.6}, {-97.6, 41.4}, {-89.4, 42.6}, {-90.6, 41.4}},
+     {{-104.6, 42.6}, {-97.6, 42.6}, {-90.6, 42.6}, {-104.6, 35.6}},
+     {{-103.4, 42.6},
+      {-104.6, 41.4},
+      {-96.4, 42.6},
+      {-97.6, 41.4},
+      {-89.4, 42.6},
+      {-90.6, 41.4},
+      {-103.4, 35.6},
+      {-104.6, 34.4}},
      {"/radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", "/radar/ridge/RadarImg/N0S/FWS_N0S_0.gif",
-      "/radar/ridge/RadarImg/N1P/LSX_N1P_0.gif"}},
+      "/radar/ridge/RadarImg/N1P/LSX_N1P_0.gif", "/radar/ridge/RadarImg/N0R/DDC_N0R_0.gif"}},
 };
 
 // Category 2: watches and warnings.
