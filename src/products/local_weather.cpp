@@ -199,6 +199,7 @@ void ApplyNationalElement(const std::string& Name, const std::string& Content,
 // ---- Forecast page ------------------------------------------------------------------------
 
 constexpr const char* ForecastMarker = "<div class=div-full point-forecast-icons>";
+constexpr int ForecastPeriodWidth = 90;  // pixels: the service's pictures are 86 wide
 
 std::size_t FindNoCase(const std::string& Text, const std::string& Part, std::size_t From = 0) {
   return UpperCase(Text).find(UpperCase(Part), From);
@@ -523,7 +524,9 @@ std::string ForecastPeriodsInARow(const std::string& Html) {
       if (!closing && depth == 1) {
         result += inRow ? "" : "<table><tr>";
         inRow = true;
-        tag = "<td valign=top" + tag.substr(4);
+        // Each period keeps the width of its picture: a narrower cell would break its words
+        // inside their letters; a row wider than the box scrolls instead.
+        tag = "<td valign=top width=" + std::to_string(ForecastPeriodWidth) + tag.substr(4);
       }
       depth += closing ? -1 : 1;
       if (closing && depth == 1)

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,6 +31,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sq {
 namespace {
@@ -127,17 +131,35 @@ QImage Picture(QTextDocument& Document, const QString& Name) {
   return Document.resource(QTextDocument::ImageResource, QUrl(Name)).value<QImage>();
 }
 
+// A forecast page of the service with one block per period.
+std::string ForecastPage(const std::vector<std::string>& Periods) {
+  std::string page = "<html><body>\r\n<div class=\"div-full point-forecast-icons\">\r\n";
+  for (const std::string& period : Periods)
+    page +=
+        "<div class=\"one-ninth\"><div class=\"tombstone-container\">"
+        "<p class=\"txt-ctr-caps\">" +
+        period + "</p><p class=\"short-desc\">Chance Snow then Rain</p></div></div>\r\n";
+  return page + "</div>\r\n</div>\r\n</body></html>";
+}
+
+// Where the text Word begins in the browser's forecast box, and where its last letter stands.
+std::pair<QRect, QRect> WordPlace(QTextBrowser& Browser, const QString& Word) {
+  const QTextCursor found = Browser.document()->find(
+      Word, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+  if (found.isNull())
+    return {};
+  QTextCursor at(found);
+  at.setPosition(found.selectionStart());
+  const QRect first = Browser.cursorRect(at);
+  at.setPosition(found.selectionEnd() - 1);
+  return {first, Browser.cursorRect(at)};
+}
+
 // The forecast periods show side by side, as on the service's page: several at once in the
 // window, each name at the same height, from left to right.
 TEST_F(MainWindowLocalWeatherTest, ForecastPeriodsShowSideBySide) {
-  const char* periods[] = {"Tonight", "Friday", "Fridaynight", "Saturday"};
-  std::string page = "<html><body>\r\n<div class=\"div-full point-forecast-icons\">\r\n";
-  for (const char* period : periods)
-    page += std::string(
-                "<div class=\"one-ninth\"><div class=\"tombstone-container\">"
-                "<p class=\"txt-ctr-caps\">") +
-            period + "</p><p class=\"short-desc\">Snow</p></div></div>\r\n";
-  Serve("forecast/MapClick.php", page + "</div>\r\n</div>\r\n</body></html>");
+  const std::vector<std::string> periods = {"Tonight", "Friday", "Fridaynight", "Saturday"};
+  Serve("forecast/MapClick.php", ForecastPage(periods));
 
   InteractionHost().OpenLocalStation("KBOS");
   ASSERT_NE(FrmLocal, nullptr);
@@ -145,13 +167,9 @@ TEST_F(MainWindowLocalWeatherTest, ForecastPeriodsShowSideBySide) {
   ASSERT_TRUE(WaitFor([&] { return browser.toPlainText().contains("Saturday"); }));
   ASSERT_TRUE(WaitFor([&] { return browser.isVisible(); }));
   QRect previous;
-  for (const char* period : periods) {
-    const QTextCursor found = browser.document()->find(
-        period, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
-    ASSERT_FALSE(found.isNull()) << period;
-    QTextCursor start(found);
-    start.setPosition(found.selectionStart());
-    const QRect at = browser.cursorRect(start);
+  for (const std::string& period : periods) {
+    const QRect at = WordPlace(browser, QString::fromStdString(period)).first;
+    ASSERT_FALSE(at.isNull()) << period;
     EXPECT_TRUE(browser.viewport()->rect().contains(at)) << period << " is in view";
     if (!previous.isNull()) {
       EXPECT_EQ(at.top(), previous.top()) << period;
@@ -159,6 +177,27 @@ TEST_F(MainWindowLocalWeatherTest, ForecastPeriodsShowSideBySide) {
     }
     previous = at;
   }
+  FrmLocal->close();
+}
+
+// The nine periods of a whole forecast keep their words whole, each on one line; the row is
+// wider than the box and scrolls.
+TEST_F(MainWindowLocalWeatherTest, ForecastPeriodsKeepTheirWordsWhole) {
+  Serve("forecast/MapClick.php",
+        ForecastPage({"This Afternoon", "Tonight", "Thursday", "Thursday Night", "Saturday",
+                      "Saturday Night", "Sunday", "Sunday Night", "Wednesday"}));
+
+  InteractionHost().OpenLocalStation("KBOS");
+  ASSERT_NE(FrmLocal, nullptr);
+  QTextBrowser& browser = *FrmLocal->NineDayForecast;
+  ASSERT_TRUE(WaitFor([&] { return browser.toPlainText().contains("Wednesday"); }));
+  ASSERT_TRUE(WaitFor([&] { return browser.isVisible(); }));
+  for (const char* word : {"Afternoon", "Tonight", "Thursday", "Saturday", "Wednesday", "Chance"}) {
+    const auto [first, last] = WordPlace(browser, word);
+    ASSERT_FALSE(first.isNull()) << word;
+    EXPECT_EQ(first.top(), last.top()) << word << " is not broken across lines";
+  }
+  EXPECT_GT(browser.horizontalScrollBar()->maximum(), 0);
   FrmLocal->close();
 }
 

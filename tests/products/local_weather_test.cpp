@@ -152,10 +152,10 @@ TEST(ForecastPageTest, PeriodsBecomeTheCellsOfOneRow) {
   const std::pair<std::string, std::string> cases[] = {
       {open + "<div class=one-ninth-first><div>a</div></div>\r\n<DIV class=one-ninth>b</DIV>" +
            "</div>\r\n</div>",
-       open + "<table><tr><td valign=top class=one-ninth-first><div>a</div></td>\r\n" +
-           "<td valign=top class=one-ninth>b</td></tr></table></div>\r\n</div>"},
+       open + "<table><tr><td valign=top width=90 class=one-ninth-first><div>a</div></td>\r\n" +
+           "<td valign=top width=90 class=one-ninth>b</td></tr></table></div>\r\n</div>"},
       {open + "no periods</div>", open + "no periods</div>"},
-      {open + "<div>cut short", open + "<table><tr><td valign=top>cut short</tr></table>"},
+      {open + "<div>cut short", open + "<table><tr><td valign=top width=90>cut short</tr></table>"},
       {"<div>no container</div>", "<div>no container</div>"},
   };
   for (const auto& [page, shown] : cases)
