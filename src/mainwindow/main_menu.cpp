@@ -44,7 +44,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -174,16 +173,12 @@ void TFrmMap::RunMenuCommand(const std::string& Item) {
 }
 
 void TFrmMap::SaveMapAs1Click() {
-  const QString name =
-      QFileDialog::getSaveFileName(this, QString(), QString(), "Storm Quill Map (*.qzmap)");
+  const QString name = FrmMapUtils ? FrmMapUtils->ChooseMapFileToSave(this) : QString();
   RestoreWorkingFolder();
   if (name.isEmpty())
     return;
-  std::string file = name.toStdString();
-  if (std::filesystem::path(file).extension().empty())
-    file += ".qzmap";
   try {
-    SaveMapFile(file, true, MapFiles());
+    SaveMapFile(name.toStdString(), true, MapFiles());
   } catch (const EInOutError& error) {
     ShowMessage(error.what());
   }

@@ -59,6 +59,13 @@ QString TFrmMapUtils::ChooseLayerOrMapFile(QWidget* Owner) {
                       "wlayer");
 }
 
+QString TFrmMapUtils::ChooseMapFileToSave(QWidget* Owner) {
+  QFileDialog* save = SaveDialog1();
+  save->setNameFilter("Storm Quill Map (*.qzmap)");
+  save->setDefaultSuffix("qzmap");
+  return ChooseFile(*save, Owner);
+}
+
 QFileDialog* TFrmMapUtils::PlaceOpen() {
   return Dialog(Placefile, "Load Placefile...", QFileDialog::AcceptOpen);
 }

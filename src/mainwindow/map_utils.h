@@ -35,6 +35,9 @@ public:
   // The shared open dialog for a layer or a map file, over Owner; a name typed without an
   // extension is taken as a layer file's.
   QString ChooseLayerOrMapFile(QWidget* Owner);
+  // The shared save dialog for a map file, over Owner; a name typed without an extension is
+  // taken as a map file's, also when the dialog asks before replacing a file.
+  QString ChooseMapFileToSave(QWidget* Owner);
 
 private:
   enum Slot { Spd1, Open1, Save1, Georeference, Open2, Save2, Open3, Placefile, SlotCount };

@@ -118,6 +118,11 @@ TEST(AutomationTest, RecordingHoldsViewMapStateClicksAndEnd) {
   EXPECT_EQ(events[3].rfind("E,", 0), 0u);
 }
 
+// The shared file dialogs, as the program's start makes them, when the program has none yet.
+std::unique_ptr<sq::TFrmMapUtils> SharedDialogs() {
+  return sq::FrmMapUtils ? nullptr : std::make_unique<sq::TFrmMapUtils>();
+}
+
 // "Open" offers layer and map files together first, then each kind; a running recording gains the
 // map's state after a file is opened and nothing after a cancelled dialog. A name typed without
 // an extension opens the layer file of that name.
@@ -125,9 +130,7 @@ TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  std::optional<sq::TFrmMapUtils> utils;  // the shared dialogs, as the program's start makes them
-  if (!sq::FrmMapUtils)
-    utils.emplace();
+  const auto dialogs = SharedDialogs();
   const sqtest::TempDir dir;
   const std::string map = (dir / "none.qzmap").string();
   std::ofstream(map, std::ios::binary) << "Z3.5\r\n";
@@ -166,6 +169,57 @@ TEST(AutomationTest, OpenRecordsTheMapStateOnlyAfterAFile) {
   EXPECT_EQ(sq::GetLayerSetting(settings, "zIndex"), "77");
   sq::FrmMap->ClearMap();
   settings = before;
+}
+
+// "Save Map As..." takes a name typed without an extension as a map file's: a new name is saved
+// under it with the view, and an existing map file of that name is replaced only when the user
+// says yes to the dialog's question.
+TEST(AutomationTest, SaveMapAsTakesATypedNameAsAMapFileAndAsksBeforeReplacingIt) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const auto dialogs = SharedDialogs();
+  const sqtest::TempDir dir;
+  const auto kept = dir / "kept.qzmap";
+  std::ofstream(kept, std::ios::binary) << "-W-3-0\r\n0|zIndex|77$";
+  const std::string old = sqtest::ReadWhole(kept);
+  QStringList filters;
+  int questions = 0;
+  // Saves under Typed, answering a question about replacing a file with Replace; after a no the
+  // user cancels the dialog.
+  const auto save = [&](const std::string& Typed, bool Replace) {
+    const auto answerQuestion = [&](QWidget& modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+        ++questions;
+        box->button(Replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      }
+    };
+    sqtest::AnswerModals([] { sq::FrmMap->RunMenuCommand("SaveMapAs1"); },
+                         [&](QWidget& modal) {
+                           auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                           if (!dialog)
+                             return;
+                           filters = dialog->nameFilters();
+                           sqtest::AnswerModals(
+                               [&] { sqtest::ChooseFile(*dialog, (dir / Typed).string()); },
+                               answerQuestion);
+                           if (dialog->isVisible())
+                             dialog->reject();
+                         });
+  };
+  save("fresh", false);
+  EXPECT_EQ(filters, QStringList{"Storm Quill Map (*.qzmap)"});
+  EXPECT_EQ(questions, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir / "fresh.qzmap"));
+  EXPECT_TRUE(sqtest::ReadWhole(dir / "fresh.qzmap").starts_with("C"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "fresh"));
+
+  save("kept", false);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(sqtest::ReadWhole(kept), old);
+  save("kept", true);
+  EXPECT_EQ(questions, 2);
+  EXPECT_TRUE(sqtest::ReadWhole(kept).starts_with("C"));
 }
 
 TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
