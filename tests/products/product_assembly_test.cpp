@@ -237,7 +237,7 @@ TEST_F(ProductAssemblyTest, DownloadThatDoesNotBuildIsRemoved) {
                            throw std::runtime_error("not a product");
                          }});
   Load(0, 0);
-  EXPECT_EQ(host.Item(0, 0).Status, ProductFailedStatus);
+  EXPECT_EQ(host.Item(0, 0).Status, ProductUnreadableStatus);
   EXPECT_FALSE(std::filesystem::exists(cacheFile()));
   EXPECT_TRUE(std::filesystem::exists(dir / "derived.dat"));
   SetDownloadCache({});
