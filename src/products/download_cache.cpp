@@ -139,11 +139,16 @@ std::string UnpackDownload(const std::string& Archive, const std::string& Folder
   std::string first;
   const std::vector<std::string> written =
       UnzipFiles(Archive, Folder, Masks, first, WipeFirst, ProductArchiveLimits);
-  std::lock_guard lock(CacheLock);
-  const std::string archive = ListedName(Archive);
-  for (const std::string& file : written)
-    if (const std::string name = ListFile(file); !name.empty() && !archive.empty())
-      State.Unpacked[archive].insert(name);
+  {
+    std::lock_guard lock(CacheLock);
+    const std::string archive = ListedName(Archive);
+    for (const std::string& file : written)
+      if (const std::string name = ListFile(file); !name.empty() && !archive.empty())
+        State.Unpacked[archive].insert(name);
+  }
+  // An archive that expands to many times its size must not hold the cache over its total until
+  // the next download.
+  BoundDownloadCache();
   return first;
 }
 

@@ -37,7 +37,8 @@ void BoundDownloadCache();
 
 // Extracts the entries of a downloaded Archive that match Masks into Folder, within the limits of
 // a product archive (as UnzipFiles does), and lists the files written as downloads unpacked from
-// Archive: they count toward the total, and leave with Archive when its product does not build.
+// Archive: they count toward the total at once, and leave with Archive when its product does not
+// build.
 // Gives the archive's first entry name when it holds several entries, else "".
 std::string UnpackDownload(const std::string& Archive, const std::string& Folder,
                            const std::string& Masks, bool WipeFirst);
