@@ -587,8 +587,9 @@ private:
 
 }  // namespace
 
-void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const std::string& Masks,
-                std::string& FirstName, bool WipeFirst, const TUnzipLimits& Limits) {
+std::vector<std::string> UnzipFiles(const std::string& ArchiveFile, const std::string& Folder,
+                                    const std::string& Masks, std::string& FirstName,
+                                    bool WipeFirst, const TUnzipLimits& Limits) {
   FirstName.clear();
   RestoreWorkingFolder();
   std::error_code error;
@@ -597,7 +598,7 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
   if (!folder.has_filename())  // "cache/lsr/" names the folder "cache/lsr"
     folder = folder.parent_path();
   if (!fs::is_regular_file(archivePath, error))
-    return;
+    return {};
 
   int openError = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
@@ -636,9 +637,13 @@ void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const
   if (WipeFirst)
     DeleteFolder(folder.string(), true);
   fs::create_directory(folder, error);
-  for (const std::string& name : names)
+  std::vector<std::string> written;
+  for (const std::string& name : names) {
     if (fs::rename(staging.Path() / name, folder / name, error); error)
       throw EInOutError("Cannot write " + (folder / name).string() + ": " + error.message());
+    written.push_back((folder / name).string());
+  }
+  return written;
 }
 
 void MarkLoopDownloaded(int LoopNumber) {

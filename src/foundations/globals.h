@@ -206,8 +206,10 @@ struct TUnzipLimits {
 // absolute names or ".." steps are skipped. FirstName: the first entry's file name when there are
 // several, else "". EInOutError on a damaged archive, a write failure or an archive beyond the
 // limits, with Folder as it was: no entry is written past a limit, none is kept of a refused one.
-void UnzipFiles(const std::string& ArchiveFile, const std::string& Folder, const std::string& Masks,
-                std::string& FirstName, bool WipeFirst, const TUnzipLimits& Limits = {});
+// Gives the paths of the files it wrote.
+std::vector<std::string> UnzipFiles(const std::string& ArchiveFile, const std::string& Folder,
+                                    const std::string& Masks, std::string& FirstName,
+                                    bool WipeFirst, const TUnzipLimits& Limits = {});
 
 // Creates (or empties) the marker file "du" of a fixed-time loop's cache folder
 // (map_cache/animations/loop<N>/ under the per-machine data folder); EInOutError when the loop

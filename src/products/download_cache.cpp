@@ -4,11 +4,14 @@
 #include "foundations/output_file.h"
 #include "foundations/record_files.h"
 #include "foundations/text_fields.h"
+#include "products/archive_limits.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 
 namespace sq {
 
@@ -16,10 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The cache and its listed downloads (paths relative to the folder, in the order listed).
+// The cache and its listed downloads (paths relative to the folder, in the order listed), with
+// the files this run unpacked from each listed archive.
 struct TCacheState {
   TDownloadCache Cache;
   std::vector<std::string> Listed;
+  std::map<std::string, std::set<std::string>> Unpacked;
 };
 
 std::mutex CacheLock;  // guards State and the record file
@@ -49,6 +54,30 @@ std::string ListedName(const std::string& File) {
       return {};
   }
   return relative;
+}
+
+bool IsListed(const std::string& Name) {
+  return std::find(State.Listed.begin(), State.Listed.end(), Name) != State.Listed.end();
+}
+
+// Lists File unless it is listed already or not a download; gives its listed name, or "".
+std::string ListFile(const std::string& File) {
+  const std::string name = ListedName(File);
+  if (name.empty() || IsListed(name))
+    return name;
+  State.Listed.push_back(name);
+  std::ofstream(RecordFile(), std::ios::binary | std::ios::app) << name << "\r\n";
+  return name;
+}
+
+// Takes the listed Name off the list and the disk; gives whether the file was removed.
+bool Unlist(const std::string& Name) {
+  const auto listed = std::find(State.Listed.begin(), State.Listed.end(), Name);
+  if (listed == State.Listed.end())
+    return false;
+  State.Listed.erase(listed);
+  std::error_code error;
+  return fs::remove(fs::path(State.Cache.Folder) / Name, error);
 }
 
 void WriteRecord() {
@@ -86,15 +115,14 @@ std::vector<TListedFile> PresentDownloads() {
 
 void SetDownloadCache(TDownloadCache Cache) {
   std::lock_guard lock(CacheLock);
-  State = {std::move(Cache), {}};
+  State = {std::move(Cache), {}, {}};
   if (State.Cache.Folder.empty())
     return;
   try {
     if (const std::optional<std::string> bytes = ReadWholeFile(RecordFile()))
       for (const std::string& line : TextLines(*bytes))
         if (const std::string name = ListedName(State.Cache.Folder + line);
-            !name.empty() &&
-            std::find(State.Listed.begin(), State.Listed.end(), name) == State.Listed.end())
+            !name.empty() && !IsListed(name))
           State.Listed.push_back(name);
   } catch (const EInOutError&) {
     LogCaughtException("Reading the list of downloads");
@@ -103,12 +131,25 @@ void SetDownloadCache(TDownloadCache Cache) {
 
 void RecordDownloadedFile(const std::string& File) {
   std::lock_guard lock(CacheLock);
-  const std::string name = ListedName(File);
-  if (name.empty() ||
-      std::find(State.Listed.begin(), State.Listed.end(), name) != State.Listed.end())
-    return;
-  State.Listed.push_back(name);
-  std::ofstream(RecordFile(), std::ios::binary | std::ios::app) << name << "\r\n";
+  ListFile(File);
+}
+
+std::string UnpackDownload(const std::string& Archive, const std::string& Folder,
+                           const std::string& Masks, bool WipeFirst) {
+  std::string first;
+  const std::vector<std::string> written =
+      UnzipFiles(Archive, Folder, Masks, first, WipeFirst, ProductArchiveLimits);
+  {
+    std::lock_guard lock(CacheLock);
+    const std::string archive = ListedName(Archive);
+    for (const std::string& file : written)
+      if (const std::string name = ListFile(file); !name.empty() && !archive.empty())
+        State.Unpacked[archive].insert(name);
+  }
+  // An archive that expands to many times its size must not hold the cache over its total until
+  // the next download.
+  BoundDownloadCache();
+  return first;
 }
 
 void BoundDownloadCache() {
@@ -139,12 +180,15 @@ void BoundDownloadCache() {
 
 bool RemoveDownloadedFile(const std::string& File) {
   std::lock_guard lock(CacheLock);
-  const auto listed = std::find(State.Listed.begin(), State.Listed.end(), ListedName(File));
-  if (listed == State.Listed.end())
+  const std::string name = ListedName(File);
+  if (!IsListed(name))
     return false;
-  State.Listed.erase(listed);
-  std::error_code error;
-  const bool removed = fs::remove(File, error);
+  if (const auto unpacked = State.Unpacked.find(name); unpacked != State.Unpacked.end()) {
+    for (const std::string& file : unpacked->second)
+      Unlist(file);
+    State.Unpacked.erase(unpacked);
+  }
+  const bool removed = Unlist(name);
   WriteRecord();
   return removed;
 }

@@ -35,8 +35,17 @@ void RecordDownloadedFile(const std::string& File);
 // listed in) until the rest fit the bound. Any thread.
 void BoundDownloadCache();
 
-// Removes a listed download that proved unusable (its product failed to build). Gives whether it
-// was removed; a file that is not a listed download stays.
+// Extracts the entries of a downloaded Archive that match Masks into Folder, within the limits of
+// a product archive (as UnzipFiles does), and lists the files written as downloads unpacked from
+// Archive: they count toward the total at once, and leave with Archive when its product does not
+// build.
+// Gives the archive's first entry name when it holds several entries, else "".
+std::string UnpackDownload(const std::string& Archive, const std::string& Folder,
+                           const std::string& Masks, bool WipeFirst);
+
+// Removes a listed download that proved unusable (its product failed to build), with the listed
+// files unpacked from it. Gives whether the download was removed; a file that is not a listed
+// download stays.
 bool RemoveDownloadedFile(const std::string& File);
 
 }  // namespace sq

@@ -9,7 +9,7 @@
 #include "foundations/path_checks.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
-#include "products/archive_limits.h"
+#include "products/download_cache.h"
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/feed_times.h"
@@ -257,8 +257,7 @@ void InstallObject(TWeatherProductCategoryItem& Item, TProductCall& Call, TShape
 // folder, the first whose name ends with NameEnd; "" when there is none or it does not convert.
 std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::string& NameEnd) {
   const std::string folder = fs::path(Item.CacheFile).parent_path().string() + "/";
-  std::string first;
-  UnzipFiles(Item.CacheFile, folder, "*" + NameEnd, first, false, ProductArchiveLimits);
+  UnpackDownload(Item.CacheFile, folder, "*" + NameEnd, false);
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const std::string table = entry.path().string();

@@ -13,7 +13,7 @@
 #include "engine/render.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
-#include "products/archive_limits.h"
+#include "products/download_cache.h"
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/item_settings.h"
@@ -359,8 +359,7 @@ void RequestLocalStormReports(TWeatherProductCategoryItem& Item, TProductCall& C
 void BuildLocalStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
   const std::string folder = Folder(Item.CacheFile) + "lsr/";
-  std::string first;
-  UnzipFiles(Item.CacheFile, folder, "*", first, true, ProductArchiveLimits);
+  UnpackDownload(Item.CacheFile, folder, "*", true);
   BuildLocalStormReportsLayer(layer, folder, LsrFilterOf(Item), NowUTC());
   PresentProductLayer(Item, Call);
 }

@@ -16,7 +16,7 @@
 #include "foundations/globals.h"
 #include "net/services.h"
 #include "products/active_cyclones.h"
-#include "products/archive_limits.h"
+#include "products/download_cache.h"
 #include "products/converter_bridge.h"
 #include "products/download.h"
 #include "products/invest_products.h"
@@ -255,9 +255,7 @@ std::string RadiiArchive(const TActiveCyclone& Cyclone) {
 std::string ExtractInto(const std::string& Archive, const std::string& Target,
                         const std::string& Masks) {
   RecreateFolder(Target);
-  std::string first;
-  UnzipFiles(Archive, Target, Masks, first, true, ProductArchiveLimits);
-  return first;
+  return UnpackDownload(Archive, Target, Masks, true);
 }
 
 // The files of one advisory are those whose names begin with the first characters of the

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,24 @@ TEST_F(DownloadCacheTest, TheListOutlivesTheRun) {
   BoundDownloadCache();
   EXPECT_FALSE(Present("a.gif"));
   EXPECT_TRUE(Present("b.gif"));
+}
+
+// What an archive unpacks counts toward the total as soon as it is written: the oldest downloads
+// make room for it.
+TEST_F(DownloadCacheTest, UnpackedFilesMakeTheOldestDownloadsGo) {
+  Use(1000);
+  Download("old.gif", 400, 30);
+  const std::string archive = Download("lsr.zip", 0, 20);
+  const std::string entry = (dir / "entry.dbf").string();
+  std::ofstream(entry) << std::string(700, 'x');
+  fs::remove(archive);
+  ASSERT_EQ(QProcess::execute(
+                "zip", {"-qj", QString::fromStdString(archive), QString::fromStdString(entry)}),
+            0);
+  fs::remove(entry);
+  UnpackDownload(archive, (dir / "lsr").string(), "*", true);
+  EXPECT_TRUE(Present("lsr/entry.dbf"));
+  EXPECT_FALSE(Present("old.gif"));
 }
 
 TEST_F(DownloadCacheTest, OnlyAListedDownloadIsRemovedAsUnusable) {

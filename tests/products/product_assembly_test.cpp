@@ -3,8 +3,11 @@
 
 #include "engine/render.h"
 #include "products/test_application.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
+
+#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -240,6 +243,46 @@ TEST_F(ProductAssemblyTest, DownloadThatDoesNotBuildIsRemoved) {
   EXPECT_EQ(host.Item(0, 0).Status, ProductUnreadableStatus);
   EXPECT_FALSE(std::filesystem::exists(cacheFile()));
   EXPECT_TRUE(std::filesystem::exists(dir / "derived.dat"));
+  SetDownloadCache({});
+}
+
+// The files a build unpacks from its downloaded archive are listed with the downloads, so the
+// total covers them; when the build then raises they leave with the archive.
+TEST_F(ProductAssemblyTest, FilesUnpackedFromADownloadAreListedAndLeaveWithIt) {
+  sqtest::TempDir zipFolder;
+  for (const char* name : {"lsr.shp", "lsr.dbf"})
+    std::ofstream(zipFolder / name) << name;
+  const std::string archive = (zipFolder / "lsr.zip").string();
+  ASSERT_EQ(QProcess::execute("zip", {"-qj", QString::fromStdString(archive),
+                                      QString::fromStdString((zipFolder / "lsr.shp").string()),
+                                      QString::fromStdString((zipFolder / "lsr.dbf").string())}),
+            0);
+  const std::string zipBytes = sqtest::ReadWhole(archive);
+  server.server().Get("/products/lsr.zip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(zipBytes, "application/zip");
+  });
+  for (const bool buildSucceeds : {true, false}) {
+    SCOPED_TRACE(buildSucceeds);
+    SetDownloadCache({dir.path().string() + "/", {}});
+    host.Item(0, 0).CacheFile = cacheFile();
+    RegisterProductBranch(0, 0,
+                          {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                             DownloadFile(server.url("/products/lsr.zip"), cacheFile(), true, 0, 0,
+                                          true, nullptr, false);
+                           },
+                           [&](TWeatherProductCategoryItem&, TProductCall&) {
+                             UnpackDownload(cacheFile(), (dir / "lsr").string(), "*", true);
+                             if (!buildSucceeds)
+                               throw std::runtime_error("not a product");
+                           }});
+    Load(0, 0);
+    const std::string listed = ReadFile((dir / DownloadListName).string());
+    for (const char* name : {"lsr/lsr.shp", "lsr/lsr.dbf"}) {
+      EXPECT_EQ(std::filesystem::exists(dir / name), buildSucceeds) << name;
+      EXPECT_EQ(listed.find(name) != std::string::npos, buildSucceeds) << listed;
+    }
+    EXPECT_EQ(std::filesystem::exists(cacheFile()), buildSucceeds);
+  }
   SetDownloadCache({});
 }
 
