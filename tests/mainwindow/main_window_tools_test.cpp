@@ -450,11 +450,19 @@ TEST(MainWindowTools, TheProductsPanelIsOpaqueWhileThePointerIsOverIt) {
       {corner + QPoint(panel.width() + 1, 0), 75},
       {corner + QPoint(0, panel.height() + 1), 75},
   };
+  // The other cases' programs share the display and may move the pointer at any moment: each
+  // case places it again until the panel has judged it where the case put it.
   for (const auto& c : cases) {
-    QCursor::setPos(c.At);
-    ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == c.At; }));
-    DrawPanelMouseMove(5, 5, false, false);
-    EXPECT_EQ(FrmMapProducts->TargetOpacity(), c.Opacity) << c.At.x() << "," << c.At.y();
+    int opacity = -1;
+    EXPECT_TRUE(WaitFor([&] {
+      QCursor::setPos(c.At);
+      if (QCursor::pos() != c.At)
+        return false;
+      DrawPanelMouseMove(5, 5, false, false);
+      opacity = FrmMapProducts->TargetOpacity();
+      return QCursor::pos() == c.At && opacity == c.Opacity;
+    })) << c.At.x()
+        << "," << c.At.y() << ": " << opacity;
   }
 }
 
