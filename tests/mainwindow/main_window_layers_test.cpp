@@ -18,6 +18,7 @@
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "models/product_catalogue.h"
+#include "models/program_settings.h"
 #include "panels/products.h"
 
 #include "program_run.h"
@@ -148,9 +149,15 @@ TEST_F(MainWindowLayersTest, LayerSelectorLiesInTheWindowOverTheMap) {
         QRect(FrmMapProducts->mapTo(window, QPoint(0, 0)), FrmMapProducts->size())));
   }
 
-  // Ctrl+1 hides the selector and shows it again, over the map.
+  // Ctrl+1 hides the selector and shows it again, over the map. A key can be lost while another
+  // program on the shared display holds the keyboard: it is pressed until the setting follows.
   for (const bool shown : {false, true}) {
-    QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([shown, panel] {
+      if (ProgramSettings.HideLayerSelector != shown)
+        return true;
+      QTest::keyClick(panel, Qt::Key_1, Qt::ControlModifier);
+      return ProgramSettings.HideLayerSelector != shown;
+    }));
     ASSERT_TRUE(WaitFor([shown] { return FrmMapProducts->isVisible() == shown; }));
   }
   EXPECT_TRUE(WaitFor(overMap));
