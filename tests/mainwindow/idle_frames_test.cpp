@@ -289,15 +289,16 @@ TEST(IdleFramesTest, TheSelectorsFadeTimerStopsAtRestAndThePointerWakesIt) {
   const QPoint overFirstHeader =
       panel.ProductList->mapToGlobal(panel.ProductList->GroupBounds(0).center());
   // The test display's one pointer and stacking order are shared with the cases that run beside
-  // this one: the pointer is put back wherever one of them moved it, and the panel is raised
-  // again over any window one of them opened above it, since the pointer enters only the window
-  // on top.
+  // this one: the pointer is put back wherever one of them moved it, and the program's window is
+  // raised again over any window one of them opened above it, since the pointer enters only the
+  // window on top.
   const auto pointerKeptAt = [&panel](QPoint At, const std::function<bool()>& Condition) {
     return WaitFor([&] {
       if (QCursor::pos() != At)
         QCursor::setPos(At);
       if (Condition())
         return true;
+      panel.window()->raise();
       panel.raise();
       return false;
     });

@@ -14,7 +14,9 @@ namespace sqtest {
 inline bool StackedAbove(const QWidget& Upper, const QWidget& Lower) {
   QProcess xwininfo;
   xwininfo.start("xwininfo", {"-root", "-tree"});
-  xwininfo.waitForFinished(5000);
+  // The whole tree of a display shared by many programs: under load the listing takes seconds,
+  // and a cut listing would read as the wrong order.
+  xwininfo.waitForFinished(60000);
   const QByteArray listing = xwininfo.readAllStandardOutput();
   const auto place = [&listing](const QWidget& Window) {
     return listing.indexOf("0x" + QByteArray::number(qulonglong(Window.winId()), 16) + " ");
