@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
