@@ -1,6 +1,7 @@
 #include "panels/hsl_picker.h"
 
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -17,6 +18,21 @@ constexpr int HueMax = 359, ValueMax = 255;
 // The value of a pixel offset along a span of Pixels, scaled to 0..Max.
 int Scaled(int Offset, int Pixels, int Max) {
   return std::clamp(Offset, 0, Pixels - 1) * Max / (Pixels - 1);
+}
+
+// Every hue and saturation at half luminance, whatever is picked: made once, not on each paint.
+const QImage& HueSaturationField() {
+  static const QImage field = [] {
+    QImage image(FieldWidth, FieldHeight, QImage::Format_RGB32);
+    for (int y = 0; y < FieldHeight; ++y)
+      for (int x = 0; x < FieldWidth; ++x)
+        image.setPixel(x, y,
+                       QColor::fromHsl(Scaled(x, FieldWidth, HueMax),
+                                       ValueMax - Scaled(y, FieldHeight, ValueMax), ValueMax / 2)
+                           .rgb());
+    return image;
+  }();
+  return field;
 }
 
 }  // namespace
@@ -51,14 +67,7 @@ bool THslPicker::event(QEvent* Event) {
 
 void THslPicker::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QImage field(FieldWidth, FieldHeight, QImage::Format_RGB32);
-  for (int y = 0; y < FieldHeight; ++y)
-    for (int x = 0; x < FieldWidth; ++x)
-      field.setPixel(x, y,
-                     QColor::fromHsl(Scaled(x, FieldWidth, HueMax),
-                                     ValueMax - Scaled(y, FieldHeight, ValueMax), ValueMax / 2)
-                         .rgb());
-  painter.drawImage(FieldRect().topLeft(), field);
+  painter.drawImage(FieldRect().topLeft(), HueSaturationField());
   const QRect bar = BarRect();
   for (int y = 0; y < FieldHeight; ++y) {
     painter.setPen(QColor::fromHsl(hue_, saturation_, ValueMax - Scaled(y, FieldHeight, ValueMax)));
