@@ -144,10 +144,10 @@ extern TPlacefileState PlacefileState;
 // Back to the state of a fresh start.
 void ResetPlacefileState();
 
-// The error log as the layer selector shows it: the caption "Parser errors for: " + the name and
-// the log trimmed, or "<No parser errors>" when that is empty.
 // The name the user knows a placefile by: its title, or its source when it has none.
 std::string PlacefileName(const TMapPlacefileLayer& Layer);
+// The error log as the layer selector shows it: the caption "Parser errors for: " + the name and
+// the log trimmed, or "<No parser errors>" when that is empty.
 std::string PlacefileErrorCaption(const TMapPlacefileLayer& Layer);
 std::string PlacefileErrorText(const TMapPlacefileLayer& Layer);
 

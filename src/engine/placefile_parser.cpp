@@ -1,5 +1,4 @@
 #include "engine/placefile_parser.h"
-#include "foundations/globals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "foundations/globals.h"
 #include "foundations/numbers.h"
 
 namespace sq {
