@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
+#include "support/video_picture.h"
 #include "tools/autocapture.h"
 #include "tools/cmd_builder.h"
 #include "tools/presentation_sequence.h"
@@ -537,20 +538,11 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "320,200,30/1,60");
   // The user's placefile, shown on the main map, is in the video: the magenta square east of the
   // view's centre.
-  const std::string still = (dir / "still.png").string();
-  QProcess decode;
-  decode.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(config.OutputPath),
-                          "-frames:v", "1", QString::fromStdString(still)});
-  decode.waitForFinished(60000);
-  const QImage frame(QString::fromStdString(still));
+  const QImage frame = sqtest::DecodedPicture(config.OutputPath, (dir / "still.png").string());
   ASSERT_FALSE(frame.isNull());
-  int magenta = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) {
-      const QRgb p = frame.pixel(x, y);
-      magenta += qRed(p) > 180 && qBlue(p) > 180 && qGreen(p) < 100;
-    }
-  EXPECT_GT(magenta, 100);
+  EXPECT_GT(sqtest::PixelsWhere(
+                frame, [](QRgb p) { return qRed(p) > 180 && qBlue(p) > 180 && qGreen(p) < 100; }),
+            100);
   const auto where = [](Qt::WindowStates State, const QRect& Rect) {
     return std::to_string(State) + " " + std::to_string(Rect.x()) + "," + std::to_string(Rect.y()) +
            " " + std::to_string(Rect.width()) + "x" + std::to_string(Rect.height());
