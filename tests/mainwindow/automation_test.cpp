@@ -388,10 +388,7 @@ TEST(AutomationTest, FtpTestWithoutAHostWarnsWhy) {
   QDialog* dialog = DialogTitled("Web Uploading");
   ASSERT_NE(dialog, nullptr);
   sq::FrmWebUpload->Host->clear();
-  QPushButton* test = nullptr;
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Test FTP Connection")
-      test = button;
+  QPushButton* test = sqtest::ButtonCaptioned(*dialog, "Test FTP Connection");
   ASSERT_NE(test, nullptr);
   auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
   sqtest::ReadNextMessageBox(seen);
@@ -570,10 +567,7 @@ TEST(AutomationTest, WebUploadingSavesAPasswordWithABarAndEightBitTexts) {
   dialog->Username->setText("mapper");
   dialog->Password->setText(QString::fromUtf8("s3cret|w\u00F6rd"));
   dialog->FileName->setText("storm.gif");
-  QPushButton* save = nullptr;
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Save FTP Settings to *.qzupload File")
-      save = button;
+  QPushButton* save = sqtest::ButtonCaptioned(*dialog, "Save FTP Settings to *.qzupload File");
   ASSERT_NE(save, nullptr);
   QStringList messages;
   sqtest::AnswerModals([save] { save->click(); },

@@ -245,10 +245,7 @@ TEST(MainWindowTools, PaletteEditorFitsSmallScreensAndKeepsUnsavedStops) {
         << button->text().toStdString();
 
   const auto newPalette = [editor](const std::string& Name) {
-    QPushButton* button = nullptr;
-    for (QPushButton* b : editor->findChildren<QPushButton*>())
-      if (b->text() == "New Palette")
-        button = b;
+    QPushButton* button = sqtest::ButtonCaptioned(*editor, "New Palette");
     ASSERT_NE(button, nullptr);
     sqtest::AnswerBoxes([button] { QTest::mouseClick(button, Qt::LeftButton); },
                         {QString::fromStdString(Name)});
