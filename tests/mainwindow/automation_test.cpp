@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
+#include "support/video_picture.h"
 #include "tools/autocapture.h"
 #include "tools/cmd_builder.h"
 #include "tools/presentation_sequence.h"
@@ -387,10 +388,7 @@ TEST(AutomationTest, FtpTestWithoutAHostWarnsWhy) {
   QDialog* dialog = DialogTitled("Web Uploading");
   ASSERT_NE(dialog, nullptr);
   sq::FrmWebUpload->Host->clear();
-  QPushButton* test = nullptr;
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Test FTP Connection")
-      test = button;
+  QPushButton* test = sqtest::ButtonCaptioned(*dialog, "Test FTP Connection");
   ASSERT_NE(test, nullptr);
   auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
   sqtest::ReadNextMessageBox(seen);
@@ -537,20 +535,11 @@ TEST(AutomationTest, VideoRunDrawsAtTheVideosSizeAndGivesTheMapBack) {
   EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "320,200,30/1,60");
   // The user's placefile, shown on the main map, is in the video: the magenta square east of the
   // view's centre.
-  const std::string still = (dir / "still.png").string();
-  QProcess decode;
-  decode.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(config.OutputPath),
-                          "-frames:v", "1", QString::fromStdString(still)});
-  decode.waitForFinished(60000);
-  const QImage frame(QString::fromStdString(still));
+  const QImage frame = sqtest::DecodedPicture(config.OutputPath, (dir / "still.png").string());
   ASSERT_FALSE(frame.isNull());
-  int magenta = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) {
-      const QRgb p = frame.pixel(x, y);
-      magenta += qRed(p) > 180 && qBlue(p) > 180 && qGreen(p) < 100;
-    }
-  EXPECT_GT(magenta, 100);
+  EXPECT_GT(sqtest::PixelsWhere(
+                frame, [](QRgb p) { return qRed(p) > 180 && qBlue(p) > 180 && qGreen(p) < 100; }),
+            100);
   const auto where = [](Qt::WindowStates State, const QRect& Rect) {
     return std::to_string(State) + " " + std::to_string(Rect.x()) + "," + std::to_string(Rect.y()) +
            " " + std::to_string(Rect.width()) + "x" + std::to_string(Rect.height());
@@ -578,10 +567,7 @@ TEST(AutomationTest, WebUploadingSavesAPasswordWithABarAndEightBitTexts) {
   dialog->Username->setText("mapper");
   dialog->Password->setText(QString::fromUtf8("s3cret|w\u00F6rd"));
   dialog->FileName->setText("storm.gif");
-  QPushButton* save = nullptr;
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == "Save FTP Settings to *.qzupload File")
-      save = button;
+  QPushButton* save = sqtest::ButtonCaptioned(*dialog, "Save FTP Settings to *.qzupload File");
   ASSERT_NE(save, nullptr);
   QStringList messages;
   sqtest::AnswerModals([save] { save->click(); },

@@ -14,6 +14,7 @@
 #include "support/fixture_server.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
+#include "support/video_picture.h"
 
 #include <QDate>
 #include <QImage>
@@ -580,19 +581,12 @@ TEST_F(VideoJobTest, LayersOfTheMapFileAppearInTheVideo) {
   const std::string output = (dir / "radar.mpeg").string();
   const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 320, 240);
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  const std::string frame = (dir / "last.png").string();
-  QProcess extract;
-  extract.start("ffmpeg", {"-v", "error", "-sseof", "-0.1", "-i", QString::fromStdString(output),
-                           "-frames:v", "1", QString::fromStdString(frame)});
-  extract.waitForFinished(60000);
-  const QImage image(QString::fromStdString(frame));
+  const QImage image =
+      sqtest::DecodedPicture(output, (dir / "last.png").string(), {"-sseof", "-0.1"});
   ASSERT_FALSE(image.isNull());
-  int lime = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = image.pixel(x, y);
-      lime += qGreen(pixel) > 200 && qRed(pixel) < 90 && qBlue(pixel) < 90;
-    }
+  const int lime = sqtest::PixelsWhere(image, [](QRgb pixel) {
+    return qGreen(pixel) > 200 && qRed(pixel) < 90 && qBlue(pixel) < 90;
+  });
   EXPECT_GT(lime, image.width() * image.height() / 2);
 }
 

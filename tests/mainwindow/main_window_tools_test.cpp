@@ -245,10 +245,7 @@ TEST(MainWindowTools, PaletteEditorFitsSmallScreensAndKeepsUnsavedStops) {
         << button->text().toStdString();
 
   const auto newPalette = [editor](const std::string& Name) {
-    QPushButton* button = nullptr;
-    for (QPushButton* b : editor->findChildren<QPushButton*>())
-      if (b->text() == "New Palette")
-        button = b;
+    QPushButton* button = sqtest::ButtonCaptioned(*editor, "New Palette");
     ASSERT_NE(button, nullptr);
     sqtest::AnswerBoxes([button] { QTest::mouseClick(button, Qt::LeftButton); },
                         {QString::fromStdString(Name)});
@@ -283,6 +280,14 @@ TEST(MainWindowTools, PaletteEditorFitsSmallScreensAndKeepsUnsavedStops) {
   editor->close();
 }
 
+// Starts socat with two linked pseudo terminals at Port and Peer: what one side writes, the other
+// reads, as from a GPS receiver on a serial port.
+void LinkPseudoTerminals(QProcess& Socat, const QString& Port, const QString& Peer) {
+  Socat.start("socat", {"pty,raw,echo=0,link=" + Port, "pty,raw,echo=0,link=" + Peer});
+  ASSERT_TRUE(Socat.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(Port) && QFile::exists(Peer); }));
+}
+
 TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
@@ -291,9 +296,7 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   QProcess socat;
   const QString gps = QString::fromStdString(run->Served("gps").string());
   const QString peer = QString::fromStdString(run->Served("gps-peer").string());
-  socat.start("socat", {"pty,raw,echo=0,link=" + gps, "pty,raw,echo=0,link=" + peer});
-  ASSERT_TRUE(socat.waitForStarted(5000));
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(gps) && QFile::exists(peer); }));
+  ASSERT_NO_FATAL_FAILURE(LinkPseudoTerminals(socat, gps, peer));
   const int fd = ::open(peer.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
 
@@ -372,9 +375,7 @@ TEST(MainWindowTools, GpsStartOnAPortWithoutReceiverSaysSo) {
   QProcess socat;
   const QString gps = QString::fromStdString(run->Served("silent-gps").string());
   const QString peer = QString::fromStdString(run->Served("silent-gps-peer").string());
-  socat.start("socat", {"pty,raw,echo=0,link=" + gps, "pty,raw,echo=0,link=" + peer});
-  ASSERT_TRUE(socat.waitForStarted(5000));
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(gps) && QFile::exists(peer); }));
+  ASSERT_NO_FATAL_FAILURE(LinkPseudoTerminals(socat, gps, peer));
   const int interval = FrmGPS->NoDataTimer->interval();
   FrmGPS->NoDataTimer->setInterval(300);  // the wait is not what the case checks
   auto seen = std::make_shared<sqtest::TMessageBoxSeen>();

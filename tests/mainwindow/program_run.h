@@ -51,12 +51,17 @@ inline void Pause(int milliseconds) {
   WaitFor([] { return false; }, milliseconds);
 }
 
-// The head bar's button with this caption, or null.
-inline QPushButton* HeadBarButton(const QString& Caption) {
-  for (QPushButton* button : sq::FrmMap->HeadBar->findChildren<QPushButton*>())
+// The button of Parent (at any depth) with this caption, or null.
+inline QPushButton* ButtonCaptioned(const QWidget& Parent, const QString& Caption) {
+  for (QPushButton* button : Parent.findChildren<QPushButton*>())
     if (button->text() == Caption)
       return button;
   return nullptr;
+}
+
+// The head bar's button with this caption, or null.
+inline QPushButton* HeadBarButton(const QString& Caption) {
+  return ButtonCaptioned(*sq::FrmMap->HeadBar, Caption);
 }
 
 // The main window's menu entry with this caption, or null.
