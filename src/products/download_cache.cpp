@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The cache and its listed downloads (paths relative to the folder, in the order listed), with
-// the files this run unpacked from each listed archive.
+// The cache and its listed downloads (paths relative to the folder), with the files this run
+// unpacked from each listed archive.
 struct TCacheState {
   TDownloadCache Cache;
-  std::vector<std::string> Listed;
+  std::set<std::string> Listed;
   std::map<std::string, std::set<std::string>> Unpacked;
 };
 
@@ -56,26 +56,22 @@ std::string ListedName(const std::string& File) {
   return relative;
 }
 
-bool IsListed(const std::string& Name) {
-  return std::find(State.Listed.begin(), State.Listed.end(), Name) != State.Listed.end();
-}
+bool IsListed(const std::string& Name) { return State.Listed.contains(Name); }
 
 // Lists File unless it is listed already or not a download; gives its listed name, or "".
 std::string ListFile(const std::string& File) {
   const std::string name = ListedName(File);
   if (name.empty() || IsListed(name))
     return name;
-  State.Listed.push_back(name);
+  State.Listed.insert(name);
   std::ofstream(RecordFile(), std::ios::binary | std::ios::app) << name << "\r\n";
   return name;
 }
 
 // Takes the listed Name off the list and the disk; gives whether the file was removed.
 bool Unlist(const std::string& Name) {
-  const auto listed = std::find(State.Listed.begin(), State.Listed.end(), Name);
-  if (listed == State.Listed.end())
+  if (State.Listed.erase(Name) == 0)
     return false;
-  State.Listed.erase(listed);
   std::error_code error;
   return fs::remove(fs::path(State.Cache.Folder) / Name, error);
 }
@@ -97,7 +93,7 @@ struct TListedFile {
   std::int64_t Bytes;
 };
 
-// The listed downloads still present, in the order listed.
+// The listed downloads still present.
 std::vector<TListedFile> PresentDownloads() {
   std::vector<TListedFile> present;
   for (const std::string& name : State.Listed) {
@@ -121,9 +117,8 @@ void SetDownloadCache(TDownloadCache Cache) {
   try {
     if (const std::optional<std::string> bytes = ReadWholeFile(RecordFile()))
       for (const std::string& line : TextLines(*bytes))
-        if (const std::string name = ListedName(State.Cache.Folder + line);
-            !name.empty() && !IsListed(name))
-          State.Listed.push_back(name);
+        if (const std::string name = ListedName(State.Cache.Folder + line); !name.empty())
+          State.Listed.insert(name);
   } catch (const EInOutError&) {
     LogCaughtException("Reading the list of downloads");
   }
@@ -174,7 +169,7 @@ void BoundDownloadCache() {
   }
   State.Listed.clear();
   for (std::size_t i = removed; i < present.size(); ++i)
-    State.Listed.push_back(present[i].Name);
+    State.Listed.insert(present[i].Name);
   WriteRecord();
 }
 
