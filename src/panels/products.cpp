@@ -171,7 +171,6 @@ TFrmMapProducts::TFrmMapProducts(TProductPanelHost& Host, QWidget* Owner)
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
-  setWindowOpacity(opacity_ / 255.0);
 
   ProductList = new TProductList(this);
   ProductList->setGeometry(rect());
@@ -843,10 +842,7 @@ bool TFrmMapProducts::MouseAlphaStep(const QPoint& GlobalPos) {
   if (recoloured)
     ProductList->update();
   const int step = TargetOpacityStep(targetOpacity_ - opacity_);
-  if (step != 0) {
-    opacity_ += step;
-    setWindowOpacity(opacity_ / 255.0);
-  }
+  opacity_ += step;
   return recoloured || step != 0;
 }
 

@@ -184,8 +184,8 @@ public:
   // The opacity the fade approaches (the map sets it while the pointer moves over the map).
   void SetTargetOpacity(int Target);
   int TargetOpacity() const { return targetOpacity_; }
-  // Where the fade stands now, 0 to 255. (It shows only while the panel is a window of its own;
-  // inside the main window the map's native window beneath cannot show through.)
+  // Where the fade stands now, 0 to 255. It is not drawn: inside the main window the map's
+  // native window beneath cannot show through the panel.
   int Opacity() const { return opacity_; }
 
   TProductList* ProductList = nullptr;
