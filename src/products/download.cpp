@@ -273,22 +273,20 @@ bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cance
   const THttpResult result = FetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;
-  if (!Job.RenameToServerExt) {
-    KeepDownload(Job.LocalFile);
-    return true;
-  }
-  const std::string extension = ServerDocumentExtension(result.FinalUrl);
-  if (extension.empty()) {
-    KeepDownload(Job.LocalFile);
-    return true;
-  }
-  std::filesystem::path renamed(Job.LocalFile);
-  renamed.replace_extension(extension);
+  const std::string extension =
+      Job.RenameToServerExt ? ServerDocumentExtension(result.FinalUrl) : std::string();
+  std::filesystem::path stored(Job.LocalFile);
   std::error_code error;
-  if (renamed != std::filesystem::path(Job.LocalFile))
-    std::filesystem::rename(Job.LocalFile, renamed, error);
-  KeepDownload(error ? Job.LocalFile : renamed.string());
-  if (!error && Job.PlacefileSlot >= 0)
+  if (!extension.empty()) {
+    std::filesystem::path renamed = stored;
+    renamed.replace_extension(extension);
+    if (renamed != stored)
+      std::filesystem::rename(stored, renamed, error);
+    if (!error)
+      stored = renamed;
+  }
+  KeepDownload(stored.string());
+  if (!extension.empty() && !error && Job.PlacefileSlot >= 0)
     ReportToHost(Cancel, [&](TDownloadHost& host) {
       host.RecordPlacefileExtension(Job.PlacefileSlot, extension);
     });
