@@ -139,10 +139,6 @@ bool IsJpeg2000(const TFirstField& Field) {
   return Field.Template == kJpeg2000 || Field.Template == kJpeg2000Local;
 }
 
-TFieldBitmap FirstFieldBitmap(std::string_view Message, int Number) {
-  return ReadFirstField(Message, Number).Bitmap;
-}
-
 void CheckCodedValues(std::string_view Message, int Number) {
   const TFirstField field = ReadFirstField(Message, Number);
   const std::string message = "message " + std::to_string(Number) + ": ";

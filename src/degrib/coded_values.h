@@ -42,6 +42,8 @@ struct TFirstField {
   int DecimalScale = 0;
   int BitsPerValue = 0;
   std::string_view Data;  // section 7 after its header
+  // Other also for a predefined bitmap, the bitmap of an earlier field and a bitmap shorter than
+  // the grid.
   TFieldBitmap Bitmap;
 };
 
@@ -51,11 +53,6 @@ TFirstField ReadFirstField(std::string_view Message, int Number);
 
 // Whether the field's data is a JPEG 2000 codestream.
 bool IsJpeg2000(const TFirstField& Field);
-
-// The bitmap of the first field of Message; Other also for a predefined bitmap, the bitmap of
-// an earlier field and a bitmap shorter than the grid. Throws TDegribError for message Number
-// when a section states an impossible length.
-TFieldBitmap FirstFieldBitmap(std::string_view Message, int Number);
 
 // Throws TDegribError for message Number when the packed data of the first field of the GRIB2
 // message Message codes another number of values than its grid has: the values of the data

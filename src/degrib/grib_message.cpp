@@ -378,20 +378,18 @@ std::vector<float> OrderValues(const TGribMessage& Message, const OutputOrder& O
 // The values of the grid as floats, decoded whole by ecCodes and put in the output order. Where
 // the message carries its own bitmap (or none), only the coded values are decoded and the bitmap
 // is applied here, in the same pass that orders them: ecCodes reads a bitmap bit by bit into a
-// grid of doubles and expands the values in a copy of their own.
-std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order) {
-  TFieldBitmap bitmap;
-  if (Message.Edition() == 2) {
-    bitmap = FirstFieldBitmap(Message.Bytes(), Message.Number());
-  }
+// grid of doubles and expands the values in a copy of their own. Bitmap: the one the message's
+// sections give its first field.
+std::vector<float> DecodeValues(TGribMessage& Message, const OutputOrder& Order,
+                                TFieldBitmap Bitmap) {
   // A damaged message can order its sections so that the bitmap is measured against another
   // count of points than the grid's; ecCodes then resolves it.
-  if (bitmap.Kind == TFieldBitmap::TKind::Own && bitmap.Bits.size() < (Order.Points() + 7) / 8) {
-    bitmap.Kind = TFieldBitmap::TKind::Other;
+  if (Bitmap.Kind == TFieldBitmap::TKind::Own && Bitmap.Bits.size() < (Order.Points() + 7) / 8) {
+    Bitmap.Kind = TFieldBitmap::TKind::Other;
   }
   const TDecodedArray coded =
-      DecodedArray(Message, bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
-  return OrderValues(Message, Order, bitmap, coded.Count,
+      DecodedArray(Message, Bitmap.Kind == TFieldBitmap::TKind::Other ? "values" : "codedValues");
+  return OrderValues(Message, Order, Bitmap, coded.Count,
                      [&](std::size_t Index) { return float(coded.Values[Index]); });
 }
 
@@ -411,30 +409,28 @@ double PowerOf(long Base, long Exponent) {
 // A regular latitude/longitude grid packed as JPEG 2000, decoded straight from its codestream:
 // through ecCodes it takes a quarter more time (ecCodes first reads every definition of the
 // format, then expands the samples to doubles in a copy of its own). Any other grid or packing,
-// and a codestream that does not decode, is left to ecCodes: nullopt.
-std::optional<TGribFloats> DecodeJpeg2000Grid(const TGribMessage& Message) {
-  if (Message.Edition() != 2) {
+// and a codestream that does not decode, is left to ecCodes: nullopt. Field: the message's first
+// field as its sections give it.
+std::optional<TGribFloats> DecodeJpeg2000Grid(const TGribMessage& Message,
+                                              const TFirstField& Field) {
+  if (Message.Edition() != 2 || !IsJpeg2000(Field) || !Field.LatLon || Field.BitsPerValue == 0 ||
+      Field.Bitmap.Kind == TFieldBitmap::TKind::Other) {
     return std::nullopt;
   }
-  const TFirstField field = ReadFirstField(Message.Bytes(), Message.Number());
-  if (!IsJpeg2000(field) || !field.LatLon || field.BitsPerValue == 0 ||
-      field.Bitmap.Kind == TFieldBitmap::TKind::Other) {
-    return std::nullopt;
-  }
-  const auto [ni, nj, scanning] = *field.LatLon;
+  const auto [ni, nj, scanning] = *Field.LatLon;
   if (ni == 0 || nj == 0 || ni > std::uint64_t(kMaxPoints) || nj > std::uint64_t(kMaxPoints) ||
-      ni * nj != field.GridPoints || ni * nj > std::uint64_t(kMaxPoints)) {
+      ni * nj != Field.GridPoints || ni * nj > std::uint64_t(kMaxPoints)) {
     return std::nullopt;
   }
   const OutputOrder order(long(ni), long(nj), scanning);
-  const double binaryScale = PowerOf(2, field.BinaryScale);
-  const double decimalScale = PowerOf(10, -field.DecimalScale);
+  const double binaryScale = PowerOf(2, Field.BinaryScale);
+  const double decimalScale = PowerOf(10, -Field.DecimalScale);
   std::optional<TGribFloats> grid;
-  DecodeJpeg2000(field.Data, field.CodedValues, [&](const std::int32_t* Samples) {
+  DecodeJpeg2000(Field.Data, Field.CodedValues, [&](const std::int32_t* Samples) {
     grid = TGribFloats{
         order.Nx(), order.Ny(),
-        OrderValues(Message, order, field.Bitmap, field.CodedValues, [&](std::size_t Index) {
-          return float((double(Samples[Index]) * binaryScale + field.ReferenceValue) *
+        OrderValues(Message, order, Field.Bitmap, Field.CodedValues, [&](std::size_t Index) {
+          return float((double(Samples[Index]) * binaryScale + Field.ReferenceValue) *
                        decimalScale);
         })};
   });
@@ -588,11 +584,14 @@ TGribGrid DecodeGrid(TGribMessage& Message) {
 }
 
 TGribFloats DecodeFloats(TGribMessage& Message) {
-  if (std::optional<TGribFloats> grid = DecodeJpeg2000Grid(Message)) {
+  // An edition 2 message's sections are read once, for either way of decoding it.
+  const TFirstField field =
+      Message.Edition() == 2 ? ReadFirstField(Message.Bytes(), Message.Number()) : TFirstField{};
+  if (std::optional<TGribFloats> grid = DecodeJpeg2000Grid(Message, field)) {
     return std::move(*grid);
   }
   const OutputOrder order = ReadyToDecode(Message);
-  return {order.Nx(), order.Ny(), DecodeValues(Message, order)};
+  return {order.Nx(), order.Ny(), DecodeValues(Message, order, field.Bitmap)};
 }
 
 TGribDescription DescribeMessage(const TGribMessage& Message) {

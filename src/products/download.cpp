@@ -104,17 +104,15 @@ public:
   std::int64_t LimitFor(const TFileDownloadRequest& Request) const {
     return std::min(OwnLimit(Request), left_);
   }
-  // Whether a fetch failed because the batch had too little left for it.
-  bool Exhausted(const TFileDownloadRequest& Request, const THttpResult& Fetched) const {
-    return !Fetched.Ok && Fetched.TooLarge && left_ < OwnLimit(Request);
-  }
-  // An arrived file takes its size from what is left.
-  void Spend(const TFileDownloadRequest& Request, const THttpResult& Fetched) {
+  // An arrived file takes its size from what is left. False when the fetch failed because the
+  // batch had too little left for it: the batch ends there.
+  bool Spend(const TFileDownloadRequest& Request, const THttpResult& Fetched) {
     if (!Fetched.Ok)
-      return;
+      return !Fetched.TooLarge || left_ >= OwnLimit(Request);
     std::error_code error;
     const auto size = std::filesystem::file_size(Request.LocalFile, error);
     left_ = std::max<std::int64_t>(0, left_ - (error ? 0 : std::int64_t(size)));
+    return true;
   }
 
 private:
@@ -273,22 +271,20 @@ bool RunHttpDownload(const THttpDownloadJob& Job, const std::atomic<bool>* Cance
   const THttpResult result = FetchToFile(http, Job.LocalFile);
   if (!result.Ok)
     return false;
-  if (!Job.RenameToServerExt) {
-    KeepDownload(Job.LocalFile);
-    return true;
-  }
-  const std::string extension = ServerDocumentExtension(result.FinalUrl);
-  if (extension.empty()) {
-    KeepDownload(Job.LocalFile);
-    return true;
-  }
-  std::filesystem::path renamed(Job.LocalFile);
-  renamed.replace_extension(extension);
+  const std::string extension =
+      Job.RenameToServerExt ? ServerDocumentExtension(result.FinalUrl) : std::string();
+  std::filesystem::path stored(Job.LocalFile);
   std::error_code error;
-  if (renamed != std::filesystem::path(Job.LocalFile))
-    std::filesystem::rename(Job.LocalFile, renamed, error);
-  KeepDownload(error ? Job.LocalFile : renamed.string());
-  if (!error && Job.PlacefileSlot >= 0)
+  if (!extension.empty()) {
+    std::filesystem::path renamed = stored;
+    renamed.replace_extension(extension);
+    if (renamed != stored)
+      std::filesystem::rename(stored, renamed, error);
+    if (!error)
+      stored = renamed;
+  }
+  KeepDownload(stored.string());
+  if (!extension.empty() && !error && Job.PlacefileSlot >= 0)
     ReportToHost(Cancel, [&](TDownloadHost& host) {
       host.RecordPlacefileExtension(Job.PlacefileSlot, extension);
     });
@@ -392,12 +388,11 @@ void TAsynchronousDownload::FetchRequests() {
       ReportFrameStatus(Requests_, i, cancel);
       const THttpResult fetched = Fetch(request, cancel, ProductProgress(request, cancel), budget);
       // The rest of an oversized batch is not fetched and its product is not built.
-      if (budget.Exhausted(request, fetched)) {
+      if (!budget.Spend(request, fetched)) {
         if (!Cancelled())
           ReportFailure(Requests_.back(), BatchTooLarge, cancel);
         return;
       }
-      budget.Spend(request, fetched);
       if (!fetched.Ok && request.BuildAfterFailure && anyArrived && !Cancelled()) {
         CurrentRequest_ = request;
         RunOnMainThread([this] { DownloadDone(); }, cancel);
@@ -489,11 +484,10 @@ void FetchWaitedRequests(const TFileDownloadRequestArray& Requests) {
   for (const auto& request : Requests) {
     try {
       const THttpResult fetched = Fetch(request, nullptr, {}, budget);
-      if (budget.Exhausted(request, fetched)) {
+      if (!budget.Spend(request, fetched)) {
         ReportFailure(Requests.back(), BatchTooLarge, nullptr);
         return;
       }
-      budget.Spend(request, fetched);
       if (!fetched.Ok) {
         ReportFailure(request, fetched.Error, nullptr);
         continue;

@@ -260,6 +260,8 @@ void StoreSum(TImageBW& Plane, int X, int Y, const std::uint8_t* Prediction, int
 
 TMpeg::TMpeg() = default;
 
+int TMpeg::PictureRate() const { return MpegPictureRates[static_cast<std::size_t>(RateIndex_)]; }
+
 void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int RateIndex,
                  std::ostream& Stream) {
   // The rate index is checked too: it picks a table entry.
@@ -278,7 +280,6 @@ void TMpeg::Init(int Width, int Height, int Quantizer, int MotionTolerance, int 
   Height_ = Height;
   Quantizer_ = Quantizer;
   MotionTolerance_ = MotionTolerance;
-  PictureRate_ = MpegPictureRates[RateIndex];
   RateIndex_ = RateIndex;
   PictureCount_ = 0;
   LargestPicture_ = 0;
@@ -312,7 +313,7 @@ void TMpeg::CheckReference() const {
 void TMpeg::AddIPicture(const TMpegBitmap& Bitmap) {
   CheckBitmap(Bitmap);
   Current_.Assign(Bitmap);
-  if (PictureCount_ > PictureRate_)
+  if (PictureCount_ > PictureRate())
     WriteGroupOfPicturesHeader();
   WritePictureHeader(IntraCodingType);
   WriteSliceHeader(Quantizer_);
@@ -440,7 +441,7 @@ void TMpeg::WriteSequenceHeader(int Width, int Height, int RateIndex) {
 }
 
 void TMpeg::WriteGroupOfPicturesHeader() {
-  const int n = PictureCount_, rate = PictureRate_;
+  const int n = PictureCount_, rate = PictureRate();
   Stream_.Align();
   Stream_.WriteBits(GroupStartCode, 32);
   Stream_.WriteBits(0, 1);  // drop frame

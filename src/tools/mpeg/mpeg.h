@@ -45,6 +45,7 @@ public:
 private:
   void CheckBitmap(const TMpegBitmap& Bitmap) const;
   void CheckReference() const;
+  int PictureRate() const;  // whole pictures a second
   void WriteSequenceHeader(int Width, int Height, int RateIndex);
   void RewriteBitRateAndBufferSize();
   void EndPicture();
@@ -98,8 +99,7 @@ private:
   int Quantizer_ = 0;
   int MotionTolerance_ = 0;
   int PictureCount_ = 0;
-  int PictureRate_ = 0;
-  int RateIndex_ = 0;
+  int RateIndex_ = 0;                 // of the picture rate, in MpegPictureRates
   std::uint64_t PictureStart_ = 0;    // bit position of the current picture's start code
   std::uint64_t LargestPicture_ = 0;  // bits of the largest picture written
 };

@@ -2,7 +2,6 @@
 // The pictures of the MPEG-1 video encoder: 8-bit sample planes and the Y, Cr, Cb picture
 // converted from a bitmap.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
