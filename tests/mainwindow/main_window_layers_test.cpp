@@ -126,28 +126,32 @@ TEST_F(MainWindowLayersTest, LayerSelectorLiesInTheWindowOverTheMap) {
   const auto overMap = [this] {
     return FrmMapProducts->isVisible() && sqtest::StackedAbove(*FrmMapProducts, *window->DrawPanel);
   };
-  EXPECT_TRUE(WaitFor(overMap));
+  // Whether the selector comes over the map: the display restacks the window's parts while a
+  // change settles, so the order is read until it holds once, not required at every moment.
+  const auto comesOverMap = [&overMap](int Milliseconds = 20000) {
+    bool cameOver = false;
+    WaitFor([&] { return cameOver = overMap(); }, Milliseconds);
+    return cameOver;
+  };
+  EXPECT_TRUE(comesOverMap());
 
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   window->raise();
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(600, 400));
-  EXPECT_TRUE(WaitFor(overMap));
+  EXPECT_TRUE(comesOverMap());
 
   // While a box waits for the user.
   sqtest::AnswerModals([] { ShowMessage("A message"); },
                        [&](QWidget& Modal) {
-                         EXPECT_TRUE(WaitFor(overMap, 5000));
+                         EXPECT_TRUE(comesOverMap(5000));
                          static_cast<QDialog&>(Modal).accept();
                        });
 
-  // In full screen and back: the display restacks the window's parts while the toggle settles,
-  // so the selector is to come over the map, not to be there at every moment of it.
+  // In full screen and back.
   for (int toggle = 0; toggle < 2; ++toggle) {
     window->ToggleFullScreen();
-    bool cameOver = false;
-    WaitFor([&] { return cameOver = overMap(); });
-    EXPECT_TRUE(cameOver) << "toggle " << toggle;
+    EXPECT_TRUE(comesOverMap()) << "toggle " << toggle;
     EXPECT_TRUE(window->rect().contains(
         QRect(FrmMapProducts->mapTo(window, QPoint(0, 0)), FrmMapProducts->size())));
   }
@@ -163,7 +167,7 @@ TEST_F(MainWindowLayersTest, LayerSelectorLiesInTheWindowOverTheMap) {
     }));
     ASSERT_TRUE(WaitFor([shown] { return FrmMapProducts->isVisible() == shown; }));
   }
-  EXPECT_TRUE(WaitFor(overMap));
+  EXPECT_TRUE(comesOverMap());
 
   // The advisory list docked below the map keeps all of its columns in view.
   window->ShowAdvisoryList();
