@@ -127,6 +127,9 @@ class TStationMenu;
 inline constexpr char MainWindowTitle[] = "Stormquill";
 inline constexpr char RangePickTitle[] =
     "Stormquill - Custom range: click two opposite corners on the map (Escape cancels)";
+inline constexpr char TourUnavailableTitle[] =
+    "Stormquill - The Quick Tour could not be opened: no web browser is available (Help > Quick "
+    "Tour gives its address)";
 
 // The catalogue entry the head bar's radar loop "Start" loads.
 constexpr int RadarLoopCategory = 9;
@@ -326,6 +329,7 @@ private:
   void QuickTour1Click();
   // Opens the Quick Tour page in the user's browser; false when there is none.
   bool OpenQuickTour();
+  void OpenFirstStartTour();
   void ShowAnnouncement();
   void FinishLabelButton();
   TLayerMenuHooks LayerMenuHooks();

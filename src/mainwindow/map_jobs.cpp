@@ -64,9 +64,8 @@ void TFrmMap::SizeWindowForJob() {
   if (!JobIsHidden()) {
     if (!sizeGiven)
       showMaximized();
-    // A newcomer's first start opens the tour; without a browser it is left for the Help menu.
     if (MapState.FirstRunOnMachine)
-      OpenQuickTour();
+      OpenFirstStartTour();
     activateWindow();
     ArrangePanels();
     // The map, not the find box, takes the keys at start-up.

@@ -29,6 +29,7 @@
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QMenuBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <limits>
@@ -255,6 +256,19 @@ void TFrmMap::QuickTour1Click() {
   if (!OpenQuickTour())
     ShowMessage("The Quick Tour could not be opened: no web browser is available.\r\nIts page is " +
                 QuickTourPage());
+}
+
+// A newcomer's first start opens the tour by itself. Without a browser the title says so for a
+// while: a box would stand in front of the first look at the map, and of a visible job's run.
+void TFrmMap::OpenFirstStartTour() {
+  if (OpenQuickTour())
+    return;
+  constexpr int NoticeMs = 60000;
+  setWindowTitle(TourUnavailableTitle);
+  QTimer::singleShot(NoticeMs, this, [this] {
+    if (windowTitle() == TourUnavailableTitle)
+      setWindowTitle(MainWindowTitle);
+  });
 }
 
 void TFrmMap::ShowAnnouncement() {

@@ -300,5 +300,23 @@ TEST(MainWindowFirstRunTest, FirstStartOpensTheQuickTour) {
   QDesktopServices::unsetUrlHandler("http");
 }
 
+// Without a browser (no opener on the search path) the first start says so in the title and
+// opens no box in front of the map.
+TEST(MainWindowFirstRunTest, FirstStartWithoutABrowserSaysSoInTheTitle) {
+  static QByteArray searchPath;
+  sqtest::ProgramRun* run = sqtest::ProgramRun::Get({}, [] {
+    searchPath = qgetenv("PATH");
+    qputenv("PATH", "");
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+  });
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  qputenv("PATH", searchPath);
+  EXPECT_TRUE(MapState.FirstRunOnMachine);
+  EXPECT_EQ(FrmMap->windowTitle().toStdString(), TourUnavailableTitle);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 }  // namespace
 }  // namespace sq
