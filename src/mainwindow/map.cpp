@@ -768,6 +768,7 @@ void TFrmMap::ApplySettingsToWindow() {
   ViewNavigationState.ShowViewControls = s.ShowViewControls;
   PlacefileDrawState.PlacefileViewThreshold = s.PlacefileViewThreshold;
   PlacefileLoadState.PlacefilesAsync = s.PlacefilesAsync;
+  SetPlacefileUserAgent(s.PlacefileUserAgent);  // a changed agent goes with the next request
   ScreenElementsState.ScreenElementSettings = {s.ShowLogo,
                                                s.LogoAlpha,
                                                s.ShowLayerLabels,
@@ -902,7 +903,6 @@ void TFrmMap::LoadListedPlacefiles() {
 void TFrmMap::ConnectPlacefiles() {
   PlacefileState.PlacefileCacheFolder = MapState.CacheFolder + "placefile/";
   PlacefileLoadState.PlacefilesAsync = ProgramSettings.PlacefilesAsync;
-  SetPlacefileUserAgent(ProgramSettings.PlacefileUserAgent);
   // Downloads ask for the timer from their own threads: the switch happens on the main thread.
   installs_.Set(PlacefileState.PlacefileHooks.SetPlacefileTimer, [this](bool Enabled) {
     QMetaObject::invokeMethod(

@@ -5,11 +5,13 @@
 #include "mainwindow/layer_menus.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_placefile_load.h"
+#include "panels/options.h"
 #include "panels/products.h"
 #include "panels/string_display.h"
 #include "products/placefile_load.h"
 
 #include "program_run.h"
+#include "support/fixture_server.h"
 
 #include <QAction>
 #include <QLabel>
@@ -119,6 +121,40 @@ TEST(MainWindowPlacefiles, TheLoadDialogSaysWhichPlacefileLoadedAndItsErrorsAreN
   EXPECT_EQ(FrmStringDisplay->windowTitle().toStdString(), "Parser errors for: " + file);
   FrmStringDisplay->close();
   UnloadPlacefile(slot(), false);
+}
+
+// The user agent typed into the settings window goes with the placefile requests that follow,
+// without a restart: the server answers with a placefile titled by the agent it was sent.
+TEST(MainWindowPlacefiles, TheUserAgentOfTheSettingsWindowGoesWithTheNextPlacefileRequest) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sqtest::FixtureServer server;
+  server.server().Get("/agent.txt", [](const httplib::Request& Request, httplib::Response& Answer) {
+    Answer.set_content("Title: " + Request.get_header_value("User-Agent") +
+                           "\r\nColor: 0 255 0\r\nPlace: 38, -97, agent\r\n",
+                       "text/plain");
+  });
+  const auto setAgent = [run](const QString& Agent) {
+    run->Window()->RunMenuCommand("Options1");
+    ASSERT_NE(FrmOptions, nullptr);
+    FrmOptions->UserAgentEdit->setText(Agent);
+    FrmOptions->close();
+  };
+  const std::string saved = ProgramSettings.PlacefileUserAgent;
+  setAgent("Changed Agent 7");
+  const std::string source = server.url("/agent.txt");
+  LoadPlacefile(source, -1, false, true, false, false);
+  const auto loaded = [&source]() -> const TMapPlacefileLayer* {
+    for (const auto& layer : PlacefileLoadState.Placefiles)
+      if (layer && layer->Source == source && !layer->Title.empty())
+        return layer.get();
+    return nullptr;
+  };
+  ASSERT_TRUE(sqtest::WaitFor([&] { return loaded() != nullptr; }));
+  EXPECT_EQ(loaded()->Title, "Changed Agent 7");
+  UnloadPlacefile(loaded()->Slot, false);
+  setAgent(QString::fromStdString(saved));
 }
 
 }  // namespace
