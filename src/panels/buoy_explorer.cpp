@@ -252,9 +252,11 @@ void TFrmMapBuoy::OpenStation(int StationIndex) {
   TogglePhoto();  // every control shown, the photo in its place
   const std::string id = UpperCase(std::string(buoy.Id));
   setWindowTitle(Latin1("Buoy Explorer: " + id));
+  // The title names the station as the table writes it; only the caption is in upper case.
+  const std::string tableId(buoy.Id);
   MainLbl->setText(Latin1(Trim(std::string(buoy.Kind)).empty()
-                              ? "Station: " + id
-                              : std::string(buoy.Kind) + ": " + id));
+                              ? "Station: " + tableId
+                              : std::string(buoy.Kind) + ": " + tableId));
   ShowAvailability();
   StartDownloads();
   BuoyDownloadsStarted = true;
@@ -412,27 +414,28 @@ void TFrmMapBuoy::RedrawMeteorological() {
   const TSMDStruct* r = At(SMDRecords, TrackBar1);
   const bool drifting = BuoyFileAvailable[bfDrift];
   GroupTimes[0]->setText(r ? Latin1(ObservationCaption(TrackBar1->value(), r->Time)) : QString());
-  if (!r) {
-    GroupValues[0]->setText(drifting ? "Location: " : "Tide: ");
-    return;
-  }
-  const std::string humidity = RelativeHumidityText(r->AirTemp, r->DewPoint, false) + "%";
+  // With no record every line shows its bare caption.
+  const auto value = [&](const std::string TSMDStruct::*Field, int Kind) {
+    return r ? Value(r->*Field, Kind) : "";
+  };
+  const std::string humidity = r ? RelativeHumidityText(r->AirTemp, r->DewPoint, false) + "%" : "";
   GroupValues[0]->setText(Latin1(Lines({
-      "Air Temperature: " + Value(r->AirTemp, okTemperature),
-      "Water Temperature: " + Value(r->WaterTemp, okTemperature),
-      "Dew Point: " + Value(r->DewPoint, okTemperature),
+      "Air Temperature: " + value(&TSMDStruct::AirTemp, okTemperature),
+      "Water Temperature: " + value(&TSMDStruct::WaterTemp, okTemperature),
+      "Dew Point: " + value(&TSMDStruct::DewPoint, okTemperature),
       "Humidity: " + humidity,
-      "Pressure: " + Value(r->Pressure, okPressure),
-      "Visibility: " + Value(r->Visibility, okDistance),
-      "Wind Speed: " + Value(r->WindSpeed, okSpeed),
-      "Wind Direction: " + Value(r->WindDir, okDirection),
-      "Wind Gust: " + Value(r->Gust, okSpeed),
-      "Wave Height: " + Value(r->WaveHeight, okDistance),
-      "Pressure Trend: " + Value(r->PressureTendency, okPressure),
-      "Dominant Wave Period: " + Value(r->DominantPeriod, okText),
-      "Average Wave Period: " + Value(r->AveragePeriod, okText),
-      "Mean Wave Direction: " + Value(r->MeanWaveDir, okDirection),
-      drifting ? "Location: " + r->TideOrLocation : "Tide: " + Value(r->TideOrLocation, okDistance),
+      "Pressure: " + value(&TSMDStruct::Pressure, okPressure),
+      "Visibility: " + value(&TSMDStruct::Visibility, okDistance),
+      "Wind Speed: " + value(&TSMDStruct::WindSpeed, okSpeed),
+      "Wind Direction: " + value(&TSMDStruct::WindDir, okDirection),
+      "Wind Gust: " + value(&TSMDStruct::Gust, okSpeed),
+      "Wave Height: " + value(&TSMDStruct::WaveHeight, okDistance),
+      "Pressure Trend: " + value(&TSMDStruct::PressureTendency, okPressure),
+      "Dominant Wave Period: " + value(&TSMDStruct::DominantPeriod, okText),
+      "Average Wave Period: " + value(&TSMDStruct::AveragePeriod, okText),
+      "Mean Wave Direction: " + value(&TSMDStruct::MeanWaveDir, okDirection),
+      drifting ? "Location: " + (r ? r->TideOrLocation : "")
+               : "Tide: " + value(&TSMDStruct::TideOrLocation, okDistance),
   })));
 }
 

@@ -95,7 +95,9 @@ TFrmMapRuler::TFrmMapRuler(QWidget* Owner, std::function<void()> DrawFrame)
     RulerControl->addTab(page, tabs[std::size_t(tab)]);
     connect(units, &QComboBox::currentIndexChanged, this, [this, tab] { UpdateDistances(tab); });
   }
-  ClearButton = new QPushButton("Clear Circumference", this);
+  // The left button starts as "Clear Line" with the circumference in view; a change of tab
+  // names the tab then in view.
+  ClearButton = new QPushButton("Clear Line", this);
   ClearAllButton = new QPushButton("Clear All", this);
   RulerControl->setCurrentIndex(CircleTab);
   connect(RulerControl, &QTabWidget::currentChanged, this, &TFrmMapRuler::TabChanged);

@@ -10,12 +10,15 @@
 #include "engine/render.h"
 #include "engine/shape_cache.h"
 #include "engine/video_clock.h"
+#include "mainwindow/base_layers.h"
+#include "mainwindow/buoy_explorer_windows.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/map_interaction.h"
 #include "mainwindow/pointer_tracking.h"
 #include "models/product_catalogue.h"
 #include "models/program_settings.h"
 #include "models/user_lists.h"
+#include "panels/buoy_explorer.h"
 #include "panels/gps_display.h"
 #include "panels/map_layerdefeditor.h"
 #include "panels/na_filter.h"
@@ -34,6 +37,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QGroupBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -431,6 +435,57 @@ TEST(MainWindowTools, APressOnTheMapClosesTheReportPopups) {
   EXPECT_FALSE(FrmMapSrInfo->isVisible());
   EXPECT_FALSE(FrmMapShipObs->isVisible());
   QTest::mouseRelease(panel, Qt::MiddleButton, {}, QPoint(5, 5));
+}
+
+// A click on a buoy of the map opens its explorer, which asks the buoy service for the kinds the
+// listing names and the photo, and fills the standard meteorological group from the file served.
+TEST(MainWindowTools, AClickOnABuoyOpensItsExplorerFilledFromTheService) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const auto station = std::find_if(Buoys.begin(), Buoys.end(),
+                                    [](const TBuoy& Buoy) { return Buoy.Id == "41001"; });
+  ASSERT_NE(station, Buoys.end());
+  const auto served = run->Served("ndbc/data/realtime2/41001.txt");
+  std::filesystem::create_directories(served.parent_path());
+  std::filesystem::copy_file(std::filesystem::path(SQ_FIXTURES_DIR) / "products/buoys/41001.txt",
+                             served, std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(MapState.CacheFolder + "Buoys.status") << "41001.txt\r\n41002.spec\r\n";
+  TMapShapeLayer& buoys = *BaseLayersState.BuoysLayer;
+  const bool wasShown = buoys.Visible;
+  buoys.Visible = true;
+  ShowAllBuoys();
+  const TMapPoint centre = GeoPointToMap(station->Position, false);
+  RenderState.MapScale = 0.05;
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  ProgramRun::Frame();
+  const TPoint at = ScreenOfGeoPoint(station->Position.X, station->Position.Y);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(at.X, at.Y));
+
+  ASSERT_TRUE(WaitFor([] { return NewestBuoyExplorer() && NewestBuoyExplorer()->isVisible(); }));
+  TFrmMapBuoy& explorer = *NewestBuoyExplorer();
+  EXPECT_EQ(explorer.windowTitle(), "Buoy Explorer: 41001");
+  EXPECT_EQ(explorer.MainLbl->text().toStdString(), std::string(station->Kind) + ": 41001");
+  EXPECT_TRUE(explorer.Groups[0]->isEnabled());
+  EXPECT_FALSE(explorer.Groups[2]->isEnabled()) << "41002's spectral file is not 41001's";
+  ASSERT_TRUE(WaitFor([&] { return explorer.SMDRecords.size() == 3; }));
+  EXPECT_EQ(explorer.TrackBar1->maximum(), 2);
+  const std::string weather = explorer.GroupValues[0]->text().toStdString();
+  EXPECT_TRUE(weather.starts_with("Air Temperature: 53.6")) << weather;  // 12.0 degrees C
+  EXPECT_NE(weather.find("Visibility: N/A"), std::string::npos) << weather;
+  const auto asked = [run](const std::string& Path) {
+    const std::vector<std::string> requests = run->Requests();
+    return std::find(requests.begin(), requests.end(), Path) != requests.end();
+  };
+  EXPECT_TRUE(WaitFor([&] { return asked("/ndbc/images/stations/41001.jpg"); }));
+  EXPECT_TRUE(asked("/ndbc/data/realtime2/41001.txt"));
+  EXPECT_FALSE(asked("/ndbc/data/realtime2/41001.spec"));
+  explorer.close();
+  EXPECT_FALSE(explorer.isVisible());
+  buoys.Visible = wasShown;
 }
 
 // The products panel turns opaque while the pointer is over it, its right and bottom edges

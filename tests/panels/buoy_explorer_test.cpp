@@ -159,6 +159,18 @@ TEST_F(BuoyExplorerTest, EveryListedKindFillsItsGroupFromTheServedFiles) {
       << Text(window->GroupValues[4]);
 }
 
+// The caption names the station in upper case, the title as the buoy table writes it, after
+// the station's kind.
+TEST_F(BuoyExplorerTest, TitleNamesTheStationAsTheTableWritesIt) {
+  const int station0y2w3 = StationIndex("0y2w3");
+  ASSERT_GE(station0y2w3, 0);
+  List("");
+  window->OpenStation(station0y2w3);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Buoy Explorer: 0Y2W3");
+  EXPECT_EQ(Text(window->MainLbl), std::string(Buoys[std::size_t(station0y2w3)].Kind) + ": 0y2w3");
+  EXPECT_TRUE(Text(window->GroupValues[0]).ends_with("\nTide: "));
+}
+
 TEST_F(BuoyExplorerTest, OnlyTheKindsListedForThisVeryStationAreOffered) {
   List("41001.txt\r\n141001.spec 41001.cwind.gz\r\n");
   ServeStation(".txt");
@@ -193,7 +205,12 @@ TEST_F(BuoyExplorerTest, ADriftingBuoyShowsItsLocation) {
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::copy_file(Fixtures / "13008.drift", file);
   window->OpenStation(station);
-  EXPECT_EQ(Text(window->GroupValues[0]), "Location: ");
+  // Before its file arrives the group shows every caption bare, the location last.
+  EXPECT_EQ(Text(window->GroupValues[0]),
+            "Air Temperature: \nWater Temperature: \nDew Point: \nHumidity: \nPressure: \n"
+            "Visibility: \nWind Speed: \nWind Direction: \nWind Gust: \nWave Height: \n"
+            "Pressure Trend: \nDominant Wave Period: \nAverage Wave Period: \n"
+            "Mean Wave Direction: \nLocation: ");
   ASSERT_TRUE(Reported(1));
   const std::string weather = Text(window->GroupValues[0]);
   EXPECT_NE(weather.find("Location: 12.345 -23.456"), std::string::npos) << weather;

@@ -55,6 +55,15 @@ TEST_F(CyclonePickerTest, ListsTheSystemsAndSelectsTheActiveOne) {
   QTest::keyClick(&picker, Qt::Key_Return);
   EXPECT_EQ(applied, 1);
   EXPECT_FALSE(picker.isVisible());
+  // The chooser sees Enter before its controls, whichever has the keyboard.
+  for (QWidget* control :
+       {static_cast<QWidget*>(picker.ListBox1), static_cast<QWidget*>(picker.Button2)}) {
+    const int before = applied;
+    picker.show();
+    QTest::keyClick(control, Qt::Key_Enter);
+    EXPECT_EQ(applied, before + 1) << control->metaObject()->className();
+    EXPECT_FALSE(picker.isVisible());
+  }
 }
 
 // An active index that names no line of the list leaves every line unselected: "Select" then

@@ -90,7 +90,17 @@ TEST_F(RulerTest, CircumferenceOfOneDegreeRadiusOnTheEquator) {
   HitTestsState.RulerCircleRadius = float(At(1, 0).X - HitTestsState.RulerCircleCenter.X);
   ruler_.UpdatePeriDist();
   EXPECT_EQ(Result(2), "434.61 Miles");
-  ruler_.ClearButton->click();  // the circumference tab is in view at first
+  // The circumference is in view at first, under a left button that clears the line.
+  EXPECT_EQ(ruler_.RulerControl->currentIndex(), 2);
+  EXPECT_EQ(ruler_.ClearButton->text(), "Clear Line");
+  HitTestsState.RulerLinePoints[0].Position = At(-90, 30);
+  ruler_.ClearButton->click();
+  EXPECT_EQ(HitTestsState.RulerLinePoints[0].Position, TMapPoint{});
+  EXPECT_NE(HitTestsState.RulerCircleCenter, TMapPoint{});
+  ruler_.RulerControl->setCurrentIndex(0);
+  ruler_.RulerControl->setCurrentIndex(2);
+  EXPECT_EQ(ruler_.ClearButton->text(), "Clear Circumference");
+  ruler_.ClearButton->click();
   EXPECT_EQ(HitTestsState.RulerCircleCenter, TMapPoint{});
   EXPECT_EQ(HitTestsState.RulerCircleRadius, 0);
   EXPECT_EQ(Result(2), "0.00 Miles");
