@@ -25,7 +25,14 @@ namespace {
 
 constexpr int LoopCategory = 9;
 
-void CheckCatalogueItem(int Category, int Item) {
+// A click step names a catalogue item, or a placefile of the layer selector's placefile group by
+// its ordinal, as a click there is recorded.
+void CheckClickedEntry(int Category, int Item) {
+  if (Category == TFrmMapProducts::PlacefileRow) {
+    if (!PlacefileAt(Item))
+      throw ESequenceStep("Sequence step names no placefile " + std::to_string(Item));
+    return;
+  }
   if (!CatalogueItem(Category, Item))
     throw ESequenceStep("Sequence step names no catalogue item " + std::to_string(Category) + "-" +
                         std::to_string(Item));
@@ -192,7 +199,7 @@ void TMapVideoHost::MoveCamera(double Scale, double CenterX, double CenterY, int
 }
 
 void TMapVideoHost::ClickCatalogueProduct(int Category, int Item) {
-  CheckCatalogueItem(Category, Item);
+  CheckClickedEntry(Category, Item);
   if (window_.layerMenus_)
     window_.layerMenus_->ProductEntryTriggered(Category, Item);
 }

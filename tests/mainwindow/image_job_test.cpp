@@ -607,6 +607,34 @@ TEST_F(VideoJobTest, SequenceStepsPlayForTheirRecordedTimes) {
   EXPECT_EQ(PictureTypes(output), "IIIII");
 }
 
+// A click step on the layer selector's placefile group (row 12, the placefile's ordinal), as the
+// recorder writes one, plays in the video: the command line's placefile shows until the step and
+// is hidden after it.
+TEST_F(VideoJobTest, SequenceClickOnAPlacefileHidesIt) {
+  const auto placefile = dir / "square.txt";
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
+  const std::string sequence = (dir / "placefile.qzsequence").string();
+  std::ofstream(sequence, std::ios::binary) << "X,1000\x1e"
+                                               "C,1100,12,0\x1e"
+                                               "E,1200\x1e";
+  const std::string output = (dir / "placefile.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence, 1,
+                              {"-placefile|" + placefile.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(run.console.find("Error"), std::string::npos) << run.console;
+  const auto magenta = [](QRgb pixel) {
+    return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) > 200;
+  };
+  const QImage first = sqtest::DecodedPicture(output, (dir / "first.png").string());
+  const QImage last =
+      sqtest::DecodedPicture(output, (dir / "last.png").string(), {"-sseof", "-0.04"});
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(last.isNull());
+  EXPECT_GT(sqtest::PixelsWhere(first, magenta), first.width() * first.height() / 10);
+  EXPECT_EQ(sqtest::PixelsWhere(last, magenta), 0);
+}
+
 // A camera step holds for its recorded 100 ms, flown or set at once; one that names the view
 // already shown plays the following step at once. Of the three timed steps the first shows for
 // four frames and each later one for five (a step changes on the tick after its time is up).
