@@ -205,7 +205,7 @@ void TMapVideoHost::ClickCatalogueProduct(int Category, int Item) {
 }
 
 void TMapVideoHost::ChooseRadarProduct(int Product, int Site) {
-  if (Product < 0 || Product >= LocalRadarProductRows || Site < 0 || Site >= RadarSiteCount)
+  if (Product < 0 || Product > TLayerMenus::NothingProduct || Site < 0 || Site >= RadarSiteCount)
     throw ESequenceStep("Sequence step names no radar product " + std::to_string(Product) +
                         " at site " + std::to_string(Site));
   if (window_.layerMenus_)

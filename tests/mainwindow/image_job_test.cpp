@@ -635,6 +635,19 @@ TEST_F(VideoJobTest, SequenceClickOnAPlacefileHidesIt) {
   EXPECT_EQ(sqtest::PixelsWhere(last, magenta), 0);
 }
 
+// The radar pop-up's last entry, "Nothing" (product 9), is recorded like the others and is played
+// as a choice, not refused as a product the menu lacks.
+TEST_F(VideoJobTest, SequencePlaysTheRadarMenusNothingEntry) {
+  const std::string sequence = (dir / "nothing.qzsequence").string();
+  std::ofstream(sequence, std::ios::binary) << "R,1000,9,155\x1e"
+                                               "E,1100\x1e";
+  const std::string output = (dir / "nothing.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(run.console.find("Error"), std::string::npos) << run.console;
+  EXPECT_EQ(PictureTypes(output), "IIII");
+}
+
 // A camera step holds for its recorded 100 ms, flown or set at once; one that names the view
 // already shown plays the following step at once. Of the three timed steps the first shows for
 // four frames and each later one for five (a step changes on the tick after its time is up).
