@@ -76,6 +76,17 @@ protected:
     return "-makegraphic;" + mapFile + ";" + output + ";" + std::to_string(format) + ";30;" +
            std::to_string(mode) + ";64;48";
   }
+  // Writes the job's upload settings file for Server's folder Folder (made on the server) and
+  // the remote name RemoteName, its password protected with the key the job will read.
+  std::string UploadSettings(const sqtest::TempDir& Served, const sqtest::FtpServer& Server,
+                             const std::string& Folder, const std::string& RemoteName) const {
+    std::filesystem::create_directories(Served / Folder);
+    const std::string upload = (dir / "site.qzupload").string();
+    setenv("STORMQUILL_DATA", (dir / "data").c_str(), 1);
+    sq::SaveUploadSettings(upload, {Server.host(), Folder, "mapper", "s3cret", RemoteName});
+    unsetenv("STORMQUILL_DATA");
+    return upload;
+  }
 
   sqtest::TempDir dir;
   std::string mapFile = (dir / "empty.qzmap").string();
@@ -710,17 +721,36 @@ TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// A video whose output is an upload target is written beside the settings file (its path +
+// "temp") and uploaded under the settings' remote name, with the run's statuses in order.
+TEST_F(VideoJobTest, UploadTargetSendsTheVideoToTheFtpServer) {
+  sqtest::TempDir served;
+  sqtest::FtpServer server(served.path(), "mapper", "s3cret");
+  ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
+  const std::string upload = UploadSettings(served, server, "videos", "latest.mpeg");
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, upload);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("Rendering complete.\n"
+                             "*.qzupload file detected in output path. Reading FTP settings...\n"
+                             "Testing FTP Connection...\nFTP connection sucessful\n"
+                             "Uploading graphic to web server by means of FTP...\n"),
+            std::string::npos)
+      << run.console;
+  const std::string uploaded = (served / "videos/latest.mpeg").string();
+  EXPECT_EQ(Probe({"-v", "error", "-count_frames", "-show_entries",
+                   "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0",
+                   QString::fromStdString(uploaded)}),
+            "mpeg1video,160,120,30");
+  EXPECT_FALSE(std::filesystem::exists(upload + "temp"));
+}
+
 // An upload target: the image goes to the FTP server under the settings' remote name, through
 // a temporary file beside the settings file that is gone afterwards.
 TEST_F(ImageJobTest, UploadTargetSendsTheImageToTheFtpServer) {
   sqtest::TempDir served;
-  std::filesystem::create_directories(served / "maps");
   sqtest::FtpServer server(served.path(), "mapper", "s3cret");
   ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
-  const std::string upload = (dir / "site.qzupload").string();
-  setenv("STORMQUILL_DATA", (dir / "data").c_str(), 1);  // the key the job will read
-  sq::SaveUploadSettings(upload, {server.host(), "maps", "mapper", "s3cret", "latest.png"});
-  unsetenv("STORMQUILL_DATA");
+  const std::string upload = UploadSettings(served, server, "maps", "latest.png");
   const JobRun run = RunJob(dir, Job(upload, 3, 1));
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(
