@@ -28,7 +28,6 @@ namespace {
 
 int ItemCount(int Category) { return int(ProductCategories[std::size_t(Category)].Items.size()); }
 
-constexpr int NothingProduct = 9;
 const char* const RadarProductCaptions[] = {"Base Reflectivity",
                                             "Composite Reflectivity",
                                             "Long-Range Reflectivity",

@@ -115,7 +115,9 @@ public:
   // Rebuilds "Placefiles..." from the placefile slots.
   void BuildPlacefileMenu();
   void PopupRadarMenu(int Site, const QPoint& GlobalPos);
-  // The radar pop-up's choice: product 0..8, or 9 "Nothing", for Site.
+  // The radar pop-up's last entry, "Nothing", which takes every product off the site.
+  static constexpr int NothingProduct = 9;
+  // The radar pop-up's choice: product 0..8, or NothingProduct, for Site.
   void RadarMenuChoice(int Product, int Site);
   // Runs the product sub-menu command Entry (by its caption) for (Category, Item).
   void RunProductCommand(QAction& Entry, int Category, int Item);

@@ -25,7 +25,14 @@ namespace {
 
 constexpr int LoopCategory = 9;
 
-void CheckCatalogueItem(int Category, int Item) {
+// A click step names a catalogue item, or a placefile of the layer selector's placefile group by
+// its ordinal, as a click there is recorded.
+void CheckClickedEntry(int Category, int Item) {
+  if (Category == TFrmMapProducts::PlacefileRow) {
+    if (!PlacefileAt(Item))
+      throw ESequenceStep("Sequence step names no placefile " + std::to_string(Item));
+    return;
+  }
   if (!CatalogueItem(Category, Item))
     throw ESequenceStep("Sequence step names no catalogue item " + std::to_string(Category) + "-" +
                         std::to_string(Item));
@@ -192,13 +199,13 @@ void TMapVideoHost::MoveCamera(double Scale, double CenterX, double CenterY, int
 }
 
 void TMapVideoHost::ClickCatalogueProduct(int Category, int Item) {
-  CheckCatalogueItem(Category, Item);
+  CheckClickedEntry(Category, Item);
   if (window_.layerMenus_)
     window_.layerMenus_->ProductEntryTriggered(Category, Item);
 }
 
 void TMapVideoHost::ChooseRadarProduct(int Product, int Site) {
-  if (Product < 0 || Product >= LocalRadarProductRows || Site < 0 || Site >= RadarSiteCount)
+  if (Product < 0 || Product > TLayerMenus::NothingProduct || Site < 0 || Site >= RadarSiteCount)
     throw ESequenceStep("Sequence step names no radar product " + std::to_string(Product) +
                         " at site " + std::to_string(Site));
   if (window_.layerMenus_)

@@ -76,6 +76,17 @@ protected:
     return "-makegraphic;" + mapFile + ";" + output + ";" + std::to_string(format) + ";30;" +
            std::to_string(mode) + ";64;48";
   }
+  // Writes the job's upload settings file for Server's folder Folder (made on the server) and
+  // the remote name RemoteName, its password protected with the key the job will read.
+  std::string UploadSettings(const sqtest::TempDir& Served, const sqtest::FtpServer& Server,
+                             const std::string& Folder, const std::string& RemoteName) const {
+    std::filesystem::create_directories(Served / Folder);
+    const std::string upload = (dir / "site.qzupload").string();
+    setenv("STORMQUILL_DATA", (dir / "data").c_str(), 1);
+    sq::SaveUploadSettings(upload, {Server.host(), Folder, "mapper", "s3cret", RemoteName});
+    unsetenv("STORMQUILL_DATA");
+    return upload;
+  }
 
   sqtest::TempDir dir;
   std::string mapFile = (dir / "empty.qzmap").string();
@@ -607,6 +618,47 @@ TEST_F(VideoJobTest, SequenceStepsPlayForTheirRecordedTimes) {
   EXPECT_EQ(PictureTypes(output), "IIIII");
 }
 
+// A click step on the layer selector's placefile group (row 12, the placefile's ordinal), as the
+// recorder writes one, plays in the video: the command line's placefile shows until the step and
+// is hidden after it.
+TEST_F(VideoJobTest, SequenceClickOnAPlacefileHidesIt) {
+  const auto placefile = dir / "square.txt";
+  std::ofstream(placefile) << "Title: square\nColor: 255 0 255\n"
+                              "Polygon:\n60, -140\n60, -50\n15, -50\n15, -140\n60, -140\nEnd:\n";
+  const std::string sequence = (dir / "placefile.qzsequence").string();
+  std::ofstream(sequence, std::ios::binary) << "X,1000\x1e"
+                                               "C,1100,12,0\x1e"
+                                               "E,1200\x1e";
+  const std::string output = (dir / "placefile.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence, 1,
+                              {"-placefile|" + placefile.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(run.console.find("Error"), std::string::npos) << run.console;
+  const auto magenta = [](QRgb pixel) {
+    return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) > 200;
+  };
+  const QImage first = sqtest::DecodedPicture(output, (dir / "first.png").string());
+  const QImage last =
+      sqtest::DecodedPicture(output, (dir / "last.png").string(), {"-sseof", "-0.04"});
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(last.isNull());
+  EXPECT_GT(sqtest::PixelsWhere(first, magenta), first.width() * first.height() / 10);
+  EXPECT_EQ(sqtest::PixelsWhere(last, magenta), 0);
+}
+
+// The radar pop-up's last entry, "Nothing" (product 9), is recorded like the others and is played
+// as a choice, not refused as a product the menu lacks.
+TEST_F(VideoJobTest, SequencePlaysTheRadarMenusNothingEntry) {
+  const std::string sequence = (dir / "nothing.qzsequence").string();
+  std::ofstream(sequence, std::ios::binary) << "R,1000,9,155\x1e"
+                                               "E,1100\x1e";
+  const std::string output = (dir / "nothing.mpeg").string();
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, output, 160, 120, sequence);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(run.console.find("Error"), std::string::npos) << run.console;
+  EXPECT_EQ(PictureTypes(output), "IIII");
+}
+
 // A camera step holds for its recorded 100 ms, flown or set at once; one that names the view
 // already shown plays the following step at once. Of the three timed steps the first shows for
 // four frames and each later one for five (a step changes on the tick after its time is up).
@@ -669,17 +721,36 @@ TEST_F(VideoJobTest, SizeBeyondTheEncoderIsRefusedBeforeTheRun) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// A video whose output is an upload target is written beside the settings file (its path +
+// "temp") and uploaded under the settings' remote name, with the run's statuses in order.
+TEST_F(VideoJobTest, UploadTargetSendsTheVideoToTheFtpServer) {
+  sqtest::TempDir served;
+  sqtest::FtpServer server(served.path(), "mapper", "s3cret");
+  ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
+  const std::string upload = UploadSettings(served, server, "videos", "latest.mpeg");
+  const JobRun run = RunVideo(sq::TVideoFormat::Mpeg, upload);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_NE(run.console.find("Rendering complete.\n"
+                             "*.qzupload file detected in output path. Reading FTP settings...\n"
+                             "Testing FTP Connection...\nFTP connection sucessful\n"
+                             "Uploading graphic to web server by means of FTP...\n"),
+            std::string::npos)
+      << run.console;
+  const std::string uploaded = (served / "videos/latest.mpeg").string();
+  EXPECT_EQ(Probe({"-v", "error", "-count_frames", "-show_entries",
+                   "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0",
+                   QString::fromStdString(uploaded)}),
+            "mpeg1video,160,120,30");
+  EXPECT_FALSE(std::filesystem::exists(upload + "temp"));
+}
+
 // An upload target: the image goes to the FTP server under the settings' remote name, through
 // a temporary file beside the settings file that is gone afterwards.
 TEST_F(ImageJobTest, UploadTargetSendsTheImageToTheFtpServer) {
   sqtest::TempDir served;
-  std::filesystem::create_directories(served / "maps");
   sqtest::FtpServer server(served.path(), "mapper", "s3cret");
   ASSERT_FALSE(server.host().empty()) << "python3-pyftpdlib is needed";
-  const std::string upload = (dir / "site.qzupload").string();
-  setenv("STORMQUILL_DATA", (dir / "data").c_str(), 1);  // the key the job will read
-  sq::SaveUploadSettings(upload, {server.host(), "maps", "mapper", "s3cret", "latest.png"});
-  unsetenv("STORMQUILL_DATA");
+  const std::string upload = UploadSettings(served, server, "maps", "latest.png");
   const JobRun run = RunJob(dir, Job(upload, 3, 1));
   EXPECT_EQ(run.exitCode, 0) << run.console;
   EXPECT_NE(
