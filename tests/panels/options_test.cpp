@@ -224,6 +224,35 @@ TEST_F(OptionsTest, LogoWithNoPathKeepsTheDefaultLogo) {
   EXPECT_TRUE(ProgramSettings.DefaultLogo);
 }
 
+// The background and logo choices are stored by their "Update" buttons, which check the path
+// first; closing the dialog leaves them as they were and the dialog shows them so again.
+TEST_F(OptionsTest, CustomBackgroundAndLogoChoicesAreStoredOnlyByTheirButtons) {
+  TFrmOptions options(nullptr, Hooks());
+  const struct {
+    QRadioButton* Custom;
+    QRadioButton* Default;
+    bool TProgramSettings::*Field;
+  } choices[] = {
+      {options.CustomBackgroundRadio, options.DefaultBackgroundRadio,
+       &TProgramSettings::DefaultBackground},
+      {options.CustomLogoRadio, options.DefaultLogoRadio, &TProgramSettings::DefaultLogo},
+  };
+  options.show();
+  for (const auto& choice : choices) {
+    ASSERT_TRUE(choice.Default->isChecked());
+    choice.Custom->click();
+  }
+  options.close();
+  options.show();
+  for (const auto& choice : choices) {
+    EXPECT_TRUE(ProgramSettings.*choice.Field);
+    EXPECT_TRUE(choice.Default->isChecked());
+  }
+  ASSERT_EQ(ReadSettingsFile(WritableTwin(SettingsFileName), false), TSettingsReadResult::Read);
+  for (const auto& choice : choices)
+    EXPECT_TRUE(ProgramSettings.*choice.Field);
+}
+
 TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {
   ProgramSettings.RepaintRate = 33;
   WriteSettingsFile();
