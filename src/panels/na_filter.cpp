@@ -407,8 +407,10 @@ bool TFrmMapProductsAdvFilter::eventFilter(QObject* Watched, QEvent* Event) {
     SearchEdit->clear();
   if (Watched == SearchEdit && Event->type() == QEvent::FocusIn)
     SearchButton->setEnabled(true);
-  if (Watched == Tree->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+  if (Watched == Tree->viewport() && Event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
     // Only a click on a node's tick box changes ticks; every click stores, saves and applies.
+    // A right click only selects.
     const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
     QTreeWidgetItem* node = Tree->itemAt(at);
     const bool onTick = node && at.x() - Tree->visualItemRect(node).left() < StateImageWidth;
