@@ -413,7 +413,9 @@ bool TFrmMapProductsAdvFilter::eventFilter(QObject* Watched, QEvent* Event) {
     // A right click only selects.
     const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
     QTreeWidgetItem* node = Tree->itemAt(at);
-    const bool onTick = node && at.x() - Tree->visualItemRect(node).left() < StateImageWidth;
+    // The node's rectangle starts after its branch arrow, which only expands or collapses.
+    const int intoRow = node ? at.x() - Tree->visualItemRect(node).left() : -1;
+    const bool onTick = intoRow >= 0 && intoRow < StateImageWidth;
     ToggleNode(onTick ? node : nullptr);
     return onTick;  // Qt's own handling of the box would flip it a second time
   }

@@ -141,11 +141,19 @@ TEST_F(AdvisoryFilterEditorTest, ClicksInTheTreeTickOnlyOnTheBoxAndAlwaysSaveAnd
   EXPECT_EQ(tornado->checkState(0), Qt::Checked);
   EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Checked);
   EXPECT_TRUE(ReadAdvisoryFilters(file)->at(1).Shown[AdvisoryCodeOf("Tornado Watch")]);
-  const int appliedBefore = applied;
+  const int beforeOtherClicks = applied;
   QTest::mouseClick(editor->Tree->viewport(), Qt::RightButton, {},
                     QPoint(row.left() + 8, row.center().y()));  // a right click only selects
   EXPECT_EQ(tornado->checkState(0), Qt::Checked);
-  EXPECT_EQ(applied, appliedBefore);
+  EXPECT_EQ(applied, beforeOtherClicks);
+  ASSERT_FALSE(tornado->isExpanded());
+  QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
+                    QPoint(row.left() - editor->Tree->indentation() / 2,
+                           row.center().y()));  // on the branch arrow: it only expands
+  EXPECT_TRUE(tornado->isExpanded());
+  EXPECT_EQ(tornado->checkState(0), Qt::Checked);
+  EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Checked);
+  const int appliedBefore = applied;
   std::filesystem::remove(file);
   QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
                     QPoint(row.left() + 60, row.center().y()));  // on the text
