@@ -691,8 +691,10 @@ void TFrmOptions::RepaintAdvisoryList() {
 }
 
 void TFrmOptions::showEvent(QShowEvent* Event) {
-  LoadSettings();
   QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
+  LoadSettings();
 }
 
 void TFrmOptions::closeEvent(QCloseEvent* Event) {

@@ -77,6 +77,9 @@ TEST_F(OptionsTest, RepaintRateIsTakenOnlyOnClose) {
   EXPECT_EQ(options.RepaintBar->value(), 20);
   options.show();  // showing reloads the controls from the record
   options.RepaintBar->setValue(35);
+  options.showMinimized();  // restored from its icon, the window keeps what is being edited
+  options.showNormal();
+  EXPECT_EQ(options.RepaintBar->value(), 35);
   options.close();
   EXPECT_EQ(ProgramSettings.RepaintRate, 35);
   TProgramSettings written;
