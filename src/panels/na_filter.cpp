@@ -396,8 +396,10 @@ void TFrmMapProductsAdvFilter::UpdateButtons() {
 }
 
 void TFrmMapProductsAdvFilter::showEvent(QShowEvent* Event) {
-  CentreOnScreen(*this);
   QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
+  CentreOnScreen(*this);
   LoadFilterIntoTree();
 }
 

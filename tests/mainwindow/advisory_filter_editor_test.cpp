@@ -180,6 +180,11 @@ TEST_F(AdvisoryFilterEditorTest, OpensCentredAndClickingTheSearchHintEmptiesIt) 
   const QPoint offset = editor->geometry().center() - screen.center();
   EXPECT_LE(std::abs(offset.x()), 2);
   EXPECT_LE(std::abs(offset.y()), 2);
+  const QPoint moved = editor->pos() + QPoint(40, 30);  // where the user put it
+  editor->move(moved);
+  editor->showMinimized();
+  editor->showNormal();  // restored from its icon, not shown anew: it stays there
+  EXPECT_EQ(editor->pos(), moved);
   EXPECT_FALSE(editor->SearchButton->isEnabled());
   editor->SearchEdit->setFocus();
   EXPECT_EQ(editor->SearchEdit->text(), "(Advisory Name Here)");
