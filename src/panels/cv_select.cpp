@@ -66,6 +66,9 @@ TFrmMapProductsCv::TFrmMapProductsCv(TProductOptionLinks Links, QWidget* Owner)
 }
 
 void TFrmMapProductsCv::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
   outlookChanged_ = viewChanged_ = false;
   FillFromSettings([this] {
     CurrentOutlooks->setChecked(StrToBool(links_.Get("Current Outlooks")));
@@ -77,7 +80,6 @@ void TFrmMapProductsCv::showEvent(QShowEvent* Event) {
   });
   UpdateControls();
   CentreOnOwner(*this);
-  QWidget::showEvent(Event);
 }
 
 void TFrmMapProductsCv::UpdateControls() {

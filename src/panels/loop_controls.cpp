@@ -1,6 +1,7 @@
 #include "panels/loop_controls.h"
 
 #include "foundations/globals.h"
+#include "foundations/numbers.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -11,7 +12,6 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <cmath>
 
 namespace sq {
 
@@ -23,9 +23,12 @@ TMapLayerAnimation* AnimationAt(TAnimationReference Reference) {
   return Reference ? *Reference : nullptr;
 }
 
-// The frame shown now, as a whole frame.
+// The frame shown now, rounded to a whole frame (halves to even); the first frame when the
+// position is no number.
 std::int64_t ShownFrame(const TMapLayerAnimation& Animation) {
-  return std::llround(GetAnimationFrame(Animation, 1));
+  std::int64_t frame = std::int64_t(Animation.FrameCount) - 1;
+  TryRound(GetAnimationFrame(Animation, 1), frame);
+  return frame;
 }
 
 // Stepping wraps round the loop.

@@ -91,6 +91,9 @@ TFrmMapProductsLSR::TFrmMapProductsLSR(TProductOptionLinks Links, QWidget* Owner
 }
 
 void TFrmMapProductsLSR::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
   const QSignalBlocker quietList(TypeList), quietHours(HoursEdit), quietEdit(MagnitudeEdit);
   FillFromSettings([this] {
     const bool filtered = StrToBool(links_.Get("useFilter"));
@@ -107,7 +110,6 @@ void TFrmMapProductsLSR::showEvent(QShowEvent* Event) {
                                            : Qt::Unchecked);
   });
   CentreOnOwner(*this);
-  QWidget::showEvent(Event);
 }
 
 void TFrmMapProductsLSR::StoreTypes() {

@@ -396,8 +396,10 @@ void TFrmMapProductsAdvFilter::UpdateButtons() {
 }
 
 void TFrmMapProductsAdvFilter::showEvent(QShowEvent* Event) {
-  CentreOnScreen(*this);
   QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
+  CentreOnScreen(*this);
   LoadFilterIntoTree();
 }
 
@@ -407,11 +409,15 @@ bool TFrmMapProductsAdvFilter::eventFilter(QObject* Watched, QEvent* Event) {
     SearchEdit->clear();
   if (Watched == SearchEdit && Event->type() == QEvent::FocusIn)
     SearchButton->setEnabled(true);
-  if (Watched == Tree->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+  if (Watched == Tree->viewport() && Event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
     // Only a click on a node's tick box changes ticks; every click stores, saves and applies.
+    // A right click only selects.
     const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
     QTreeWidgetItem* node = Tree->itemAt(at);
-    const bool onTick = node && at.x() - Tree->visualItemRect(node).left() < StateImageWidth;
+    // The node's rectangle starts after its branch arrow, which only expands or collapses.
+    const int intoRow = node ? at.x() - Tree->visualItemRect(node).left() : -1;
+    const bool onTick = intoRow >= 0 && intoRow < StateImageWidth;
     ToggleNode(onTick ? node : nullptr);
     return onTick;  // Qt's own handling of the box would flip it a second time
   }

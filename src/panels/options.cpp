@@ -197,12 +197,16 @@ QLineEdit* TFrmOptions::TextFor(std::string TProgramSettings::*Field, std::size_
 }
 
 void TFrmOptions::RadioPair(QRadioButton* WhenTrue, QRadioButton* WhenFalse,
-                            bool TProgramSettings::*Field) {
+                            bool TProgramSettings::*Field, TRadioTaking Taking) {
+  const auto take = [=] {
+    if (Taking == TRadioTaking::OnClose)
+      ProgramSettings.*Field = WhenTrue->isChecked();
+  };
   bindings_.push_back({[=] {
                          WhenTrue->setChecked(ProgramSettings.*Field);
                          WhenFalse->setChecked(!(ProgramSettings.*Field));
                        },
-                       [=] { ProgramSettings.*Field = WhenTrue->isChecked(); }});
+                       take});
 }
 
 TColorPanel* TFrmOptions::ColorFor(TColor TProgramSettings::*Field) {
@@ -329,7 +333,10 @@ QWidget* TFrmOptions::ImagePage() {
 
   DefaultBackgroundRadio = new QRadioButton("Default");
   CustomBackgroundRadio = new QRadioButton("Custom:");
-  RadioPair(DefaultBackgroundRadio, CustomBackgroundRadio, &TProgramSettings::DefaultBackground);
+  // The choice is stored by "Update Background Image Settings" with a checked path, never on
+  // close: a custom background without a usable image would be kept otherwise.
+  RadioPair(DefaultBackgroundRadio, CustomBackgroundRadio, &TProgramSettings::DefaultBackground,
+            TRadioTaking::ByButton);
   BackgroundImageEdit = new QLineEdit;
   GeoreferenceEdit = new QLineEdit;
   bindings_.push_back({[this] {
@@ -361,7 +368,8 @@ QWidget* TFrmOptions::ImagePage() {
 
   CustomLogoRadio = new QRadioButton("Custom:");
   DefaultLogoRadio = new QRadioButton("Default Stormquill logo");
-  RadioPair(DefaultLogoRadio, CustomLogoRadio, &TProgramSettings::DefaultLogo);
+  RadioPair(DefaultLogoRadio, CustomLogoRadio, &TProgramSettings::DefaultLogo,
+            TRadioTaking::ByButton);  // stored by "Update Logo Settings" alone
   LogoPathEdit = new QLineEdit;
   LogoTopEdit = new QLineEdit;
   LogoLeftEdit = new QLineEdit;
@@ -683,8 +691,10 @@ void TFrmOptions::RepaintAdvisoryList() {
 }
 
 void TFrmOptions::showEvent(QShowEvent* Event) {
-  LoadSettings();
   QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
+  LoadSettings();
 }
 
 void TFrmOptions::closeEvent(QCloseEvent* Event) {

@@ -114,7 +114,10 @@ private:
   template <typename T>
   QSpinBox* SpinFor(T TProgramSettings::*Field, int Minimum, int Maximum);
   QLineEdit* TextFor(std::string TProgramSettings::*Field, std::size_t Capacity);
-  void RadioPair(QRadioButton* WhenTrue, QRadioButton* WhenFalse, bool TProgramSettings::*Field);
+  // Whether closing the dialog takes a radio pair's choice or only its "Update" button does.
+  enum class TRadioTaking { OnClose, ByButton };
+  void RadioPair(QRadioButton* WhenTrue, QRadioButton* WhenFalse, bool TProgramSettings::*Field,
+                 TRadioTaking Taking = TRadioTaking::OnClose);
   TColorPanel* ColorFor(TColor TProgramSettings::*Field);
   void RepaintAdvisoryList();
   // The background colour of the record and the renderer, shown in the picker and its labels.

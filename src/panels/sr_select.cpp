@@ -132,6 +132,9 @@ TFrmMapProductsSr::TFrmMapProductsSr(TProductOptionLinks Links, QWidget* Owner)
 }
 
 void TFrmMapProductsSr::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (Event->spontaneous())
+    return;  // restored from its icon: what is being edited stays as it is
   std::vector<QWidget*> controls{DayPicker, FirstDatePicker, SecondDatePicker, SizeEdit};
   for (auto* box : ShowBoxes)
     controls.push_back(box);
@@ -158,7 +161,6 @@ void TFrmMapProductsSr::showEvent(QShowEvent* Event) {
   UpdateControls();
   reportsChanged_ = false;
   CentreOnOwner(*this);
-  QWidget::showEvent(Event);
 }
 
 void TFrmMapProductsSr::ModeClicked(int Mode) {

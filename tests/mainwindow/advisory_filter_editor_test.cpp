@@ -141,6 +141,18 @@ TEST_F(AdvisoryFilterEditorTest, ClicksInTheTreeTickOnlyOnTheBoxAndAlwaysSaveAnd
   EXPECT_EQ(tornado->checkState(0), Qt::Checked);
   EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Checked);
   EXPECT_TRUE(ReadAdvisoryFilters(file)->at(1).Shown[AdvisoryCodeOf("Tornado Watch")]);
+  const int beforeOtherClicks = applied;
+  QTest::mouseClick(editor->Tree->viewport(), Qt::RightButton, {},
+                    QPoint(row.left() + 8, row.center().y()));  // a right click only selects
+  EXPECT_EQ(tornado->checkState(0), Qt::Checked);
+  EXPECT_EQ(applied, beforeOtherClicks);
+  ASSERT_FALSE(tornado->isExpanded());
+  QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
+                    QPoint(row.left() - editor->Tree->indentation() / 2,
+                           row.center().y()));  // on the branch arrow: it only expands
+  EXPECT_TRUE(tornado->isExpanded());
+  EXPECT_EQ(tornado->checkState(0), Qt::Checked);
+  EXPECT_EQ(Node(*editor, "Tornado Warning")->checkState(0), Qt::Checked);
   const int appliedBefore = applied;
   std::filesystem::remove(file);
   QTest::mouseClick(editor->Tree->viewport(), Qt::LeftButton, {},
@@ -168,6 +180,11 @@ TEST_F(AdvisoryFilterEditorTest, OpensCentredAndClickingTheSearchHintEmptiesIt) 
   const QPoint offset = editor->geometry().center() - screen.center();
   EXPECT_LE(std::abs(offset.x()), 2);
   EXPECT_LE(std::abs(offset.y()), 2);
+  const QPoint moved = editor->pos() + QPoint(40, 30);  // where the user put it
+  editor->move(moved);
+  editor->showMinimized();
+  editor->showNormal();  // restored from its icon, not shown anew: it stays there
+  EXPECT_EQ(editor->pos(), moved);
   EXPECT_FALSE(editor->SearchButton->isEnabled());
   editor->SearchEdit->setFocus();
   EXPECT_EQ(editor->SearchEdit->text(), "(Advisory Name Here)");

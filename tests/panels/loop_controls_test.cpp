@@ -123,6 +123,20 @@ TEST_F(LoopControlsTest, StepsWrapRoundTheLoop) {
   EXPECT_EQ(first.Animation->PausedFrame, 4);
 }
 
+// A loop held half way between two frames counts as the even one of them.
+TEST_F(LoopControlsTest, StepsFromAHalfFrameCountFromTheEvenFrame) {
+  strip.AddAnimation(&first.Animation);
+  TMapLayerAnimation& loop = *first.Animation;
+  loop.SetFrameDelay(100);
+  loop.State = TMapAnimation::Paused;
+  loop.PausedFrame = -1;
+  loop.StartTick = 1000;
+  loop.PauseTick = 1250;  // two and a half frames from the first (index 5): index 2.5
+  ASSERT_DOUBLE_EQ(GetAnimationFrame(loop, 1), 2.5);
+  strip.PlayerReleased(*Row(0).Images[TLoopPlayerImage::Next]);
+  EXPECT_EQ(loop.PausedFrame, 1);
+}
+
 TEST_F(LoopControlsTest, PlayPausesAndResumesAndEndHoldsTheLastFrame) {
   strip.AddAnimation(&first.Animation);
   TLoopPlayerImage& play = *Row(0).Images[TLoopPlayerImage::PlayPause];

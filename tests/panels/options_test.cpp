@@ -77,6 +77,9 @@ TEST_F(OptionsTest, RepaintRateIsTakenOnlyOnClose) {
   EXPECT_EQ(options.RepaintBar->value(), 20);
   options.show();  // showing reloads the controls from the record
   options.RepaintBar->setValue(35);
+  options.showMinimized();  // restored from its icon, the window keeps what is being edited
+  options.showNormal();
+  EXPECT_EQ(options.RepaintBar->value(), 35);
   options.close();
   EXPECT_EQ(ProgramSettings.RepaintRate, 35);
   TProgramSettings written;
@@ -222,6 +225,35 @@ TEST_F(OptionsTest, LogoWithNoPathKeepsTheDefaultLogo) {
   EXPECT_EQ(messages_[0], "Image file path invalid");
   EXPECT_EQ(messages_[1], "Invalid logo coordinates");
   EXPECT_TRUE(ProgramSettings.DefaultLogo);
+}
+
+// The background and logo choices are stored by their "Update" buttons, which check the path
+// first; closing the dialog leaves them as they were and the dialog shows them so again.
+TEST_F(OptionsTest, CustomBackgroundAndLogoChoicesAreStoredOnlyByTheirButtons) {
+  TFrmOptions options(nullptr, Hooks());
+  const struct {
+    QRadioButton* Custom;
+    QRadioButton* Default;
+    bool TProgramSettings::*Field;
+  } choices[] = {
+      {options.CustomBackgroundRadio, options.DefaultBackgroundRadio,
+       &TProgramSettings::DefaultBackground},
+      {options.CustomLogoRadio, options.DefaultLogoRadio, &TProgramSettings::DefaultLogo},
+  };
+  options.show();
+  for (const auto& choice : choices) {
+    ASSERT_TRUE(choice.Default->isChecked());
+    choice.Custom->click();
+  }
+  options.close();
+  options.show();
+  for (const auto& choice : choices) {
+    EXPECT_TRUE(ProgramSettings.*choice.Field);
+    EXPECT_TRUE(choice.Default->isChecked());
+  }
+  ASSERT_EQ(ReadSettingsFile(WritableTwin(SettingsFileName), false), TSettingsReadResult::Read);
+  for (const auto& choice : choices)
+    EXPECT_TRUE(ProgramSettings.*choice.Field);
 }
 
 TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {

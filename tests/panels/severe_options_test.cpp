@@ -126,6 +126,43 @@ TEST_F(SevereOptionsTest, StormReportDatesModesAndMarkers) {
   ResetSevereProductsState();
 }
 
+// A dialog restored from its icon is not shown anew: a change of what to fetch still reloads
+// on "Done", and a magnitude being typed stays in its box.
+TEST_F(SevereOptionsTest, ADialogRestoredFromItsIconKeepsTheChangesBeingMade) {
+  FakeItem item;
+  item.settings = {{"Current Outlooks", "-1"}, {"Outlook Period", "0"}, {"Categorical", "-1"},
+                   {"Probablistic Mode", "0"}, {"Report Mode", "0"},    {"Show Hail", "-1"},
+                   {"Show Wind", "-1"},        {"Show Tornado", "-1"},  {"Size", "8"},
+                   {"Hail Color", "0"},        {"Wind Color", "0"},     {"Tornado Color", "0"},
+                   {"useFilter", "0"},         {"useMagFilter", "0"},   {"magFilter", "0"},
+                   {"hoursFilter", "24"},      {"filterType", ""}};
+  TFrmMapProductsCv outlooks(item.Links());
+  TFrmMapProductsSr reports(item.Links());
+  TFrmMapProductsLSR local(item.Links());
+  const auto restored = [](QWidget& Dialog) {
+    Dialog.showMinimized();
+    Dialog.showNormal();
+  };
+  outlooks.show();
+  outlooks.PeriodList->setCurrentIndex(1);
+  emit outlooks.PeriodList->activated(1);
+  restored(outlooks);
+  EXPECT_EQ(outlooks.PeriodList->currentIndex(), 1);
+  outlooks.Done();
+  EXPECT_EQ(item.reloads, 1);
+
+  reports.show();
+  reports.ModeRadios[1]->click();
+  restored(reports);
+  reports.Done();
+  EXPECT_EQ(item.reloads, 2);
+
+  local.show();
+  local.MagnitudeEdit->setText("55");
+  restored(local);
+  EXPECT_EQ(local.MagnitudeEdit->text(), "55");
+}
+
 TEST_F(SevereOptionsTest, LocalStormReportFilterStoresLettersMagnitudeAndHours) {
   FakeItem item;
   item.settings = {{"hoursFilter", "24"},
