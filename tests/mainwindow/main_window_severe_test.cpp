@@ -343,6 +343,71 @@ TEST_F(MainWindowSevereTest, StormListFromTheSelectorShowsTheCellsAndFliesToTheD
   StormCellsState.StormAttributes.clear();
 }
 
+// Rows selected in the advisory list, opened with the selector's list button, make the counties
+// of their advisories pulse on the map; the counties of the other advisories keep their colour.
+TEST_F(MainWindowSevereTest, AdvisoriesSelectedInTheListPulseTheirCountiesOnTheMap) {
+  const auto entry = [](const std::string& Id, const std::string& Event, const std::string& Fips) {
+    return "<entry>\n<id>https://alerts.weather.gov/cap/wwacapget.php?x=" + Id + "</id>\n" +
+           "<summary>" + Event + ".</summary>\n<cap:event>" + Event + "</cap:event>\n" +
+           "<cap:effective>2026-12-15T16:00:00-06:00</cap:effective>\n" +
+           "<cap:expires>2026-12-15T17:00:00-06:00</cap:expires>\n" + "<cap:areaDesc>" + Id +
+           "</cap:areaDesc>\n<cap:geocode>\n<valueName>FIPS6</valueName>\n" + "<value>" + Fips +
+           "</value>\n</cap:geocode>\n</entry>\n";
+  };
+  // Allen County, Kansas (020001), and Anderson County (020003) just north of it.
+  Serve("alerts/cap/us.php",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+        "xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n" +
+            entry("ALLEN", "Tornado Warning", "020001") +
+            entry("ANDERSON", "Severe Thunderstorm Warning", "020003") + "</feed>\n");
+  const TWeatherProductCategoryItem& item = *CatalogueItem(2, 2);
+  FrmMapProducts->ProductListButtonClicked(2, 2);
+  ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
+  ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), 2u);
+
+  TItemImageButton* button = MapProductsState.WarningsListButton;
+  ASSERT_NE(button, nullptr);
+  button->OnRelease(*button);
+  auto* list = window->findChild<QTreeWidget*>("ListAdv");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(0), "Severe Thunderstorm Warning");
+
+  // The pixels at the two counties' middles, in a view that holds both.
+  const auto pixels = [] {
+    const QImage frame = FrameAt(-95.3, 38.05, 0.25);
+    const TPoint allen = MapToScreen(GeoToMap(-95.3, 37.88).X, -GeoToMap(-95.3, 37.88).Y);
+    const TPoint anderson = MapToScreen(GeoToMap(-95.3, 38.22).X, -GeoToMap(-95.3, 38.22).Y);
+    return std::pair{frame.pixel(allen.X, allen.Y), frame.pixel(anderson.X, anderson.Y)};
+  };
+  item.Layer->Visible = false;
+  const auto map = pixels();
+  item.Layer->Visible = true;
+  const auto steady = pixels();
+  // Anderson's outline is partly a triangle strip, partly a list; its middle lies in the strip.
+  EXPECT_NE(steady.first, map.first) << "Allen County is filled";
+  EXPECT_NE(steady.second, map.second) << "Anderson County is filled";
+  ASSERT_NE(steady.first, steady.second) << "the two events have their own colours";
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(1)).center());
+  ASSERT_TRUE(list->topLevelItem(1)->isSelected());
+  // Anderson fades in and out; Allen stays as it was in every frame meanwhile.
+  bool allenSteady = true;
+  EXPECT_TRUE(WaitFor([&] {
+    const auto now = pixels();
+    allenSteady = allenSteady && now.first == steady.first;
+    return now.second != steady.second;
+  })) << "Anderson County pulses";
+  EXPECT_TRUE(allenSteady);
+
+  list->clearSelection();
+  window->CloseAdvisoryList();
+  FrmMapProducts->ProductListButtonClicked(2, 2);
+  WarningProductsState.CountyAdvisories.clear();
+}
+
 // The user's warning settings hold in every frame that shows the layer, the fade-in's first: a
 // kind the user hid is never drawn, and the shown kind has the user's colour.
 TEST_F(MainWindowSevereTest, WarningSettingsHoldFromTheFirstFrameOfTheFadeIn) {
