@@ -212,20 +212,40 @@ std::uint8_t CountyItemKind(std::uint8_t PrimitiveType) {
   }
 }
 
-// True when the triangle a, b, c turns clockwise on the screen (north up), the winding the
-// map engine draws; the other winding is culled.
+// How the triangle a, b, c turns on the screen (north up): above 0 clockwise, the winding the
+// map engine draws (the other winding is culled), 0 for a triangle without area.
+double ScreenTurn(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
+  return (B.X - A.X) * (B.Y - C.Y) - (A.Y - B.Y) * (C.X - B.X);
+}
+
 bool ClockwiseOnScreen(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
-  return (B.X - A.X) * (B.Y - C.Y) - (A.Y - B.Y) * (C.X - B.X) > 0;
+  return ScreenTurn(A, B, C) > 0;
+}
+
+// Whether a strip's triangles turn clockwise as the strip draws them (every second triangle
+// with its first two corners swapped); its first triangle with an area decides.
+bool StripClockwise(const std::vector<TMapPoint>& V) {
+  for (std::size_t k = 0; k + 2 < V.size(); ++k) {
+    const double turn =
+        k % 2 ? ScreenTurn(V[k + 1], V[k], V[k + 2]) : ScreenTurn(V[k], V[k + 1], V[k + 2]);
+    if (turn != 0)
+      return turn > 0;
+  }
+  return true;
 }
 
 // The part's vertices turned so that every triangle is drawn: the outline files do not fix a
-// winding. Lists are turned triangle by triangle, fans by their rim; strips are kept.
+// winding. Lists are turned triangle by triangle and fans by their rim; a strip that winds the
+// other way starts with its first vertex twice, an empty triangle that shifts the strip's
+// alternation by one, so that each of its triangles is drawn the other way round.
 std::vector<TMapPoint> DrawableWinding(const TCountyOutlinePart& Part) {
   std::vector<TMapPoint> v = Part.Vertices;
   if (Part.PrimitiveType == 4) {
     for (std::size_t i = 0; i + 2 < v.size(); i += 3)
       if (!ClockwiseOnScreen(v[i], v[i + 1], v[i + 2]))
         std::swap(v[i + 1], v[i + 2]);
+  } else if (Part.PrimitiveType == 5 && !StripClockwise(v)) {
+    v.insert(v.begin(), v.front());
   } else if (Part.PrimitiveType == 6 && v.size() >= 3 && !ClockwiseOnScreen(v[0], v[1], v[2])) {
     std::reverse(v.begin() + 1, v.end());
   }

@@ -7,6 +7,9 @@
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -19,11 +22,14 @@
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
 #include "engine/render.h"
+#include "foundations/conversions.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_interaction.h"
+#include "models/pointer_position.h"
 #include "models/product_catalogue.h"
 #include "mainwindow/program_run.h"
 #include "panels/cv_select.h"
+#include "panels/map_controls.h"
 #include "panels/lsr_settings.h"
 #include "panels/products.h"
 #include "panels/sr_info.h"
@@ -268,6 +274,138 @@ TEST_F(MainWindowSevereTest, APinnedStormCellStaysRedWhenThePointerLeavesIt) {
   EXPECT_EQ(markerColour(0), qRgb(255, 255, 255));
   FrmMapProducts->ProductListButtonClicked(3, 0);
   StormCellsState.StormAttributes.clear();
+}
+
+// The storm list opened with the selector's list button shows each served cell with the texts of
+// its columns; a header click sorts the rows and a double click flies the map to the cell and
+// pins it.
+TEST_F(MainWindowSevereTest, StormListFromTheSelectorShowsTheCellsAndFliesToTheDoubleClickedOne) {
+  LoadStormCells({"Q0,TLX,a,b,NONE,NONE,30,50,1.25,40,55,12.5,35,270,52.1,\"POINT (-97 36)\"",
+                  "R1,TLX,a,b,TVS,NONE,,,0.75,10,30,5,20,NEW,0,\"POINT (-95 34)\""});
+  if (HasFatalFailure())
+    return;
+  TItemImageButton* button = MapProductsState.StormListButton;
+  ASSERT_NE(button, nullptr);
+  button->OnRelease(*button);
+  auto* list = window->findChild<QTreeWidget*>("ListSa");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+  EXPECT_EQ(list->window(), window) << "docked in the main window";
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+
+  const auto texts = [list](int Row) {
+    std::vector<std::string> row;
+    for (int c = 0; c < list->columnCount(); ++c)
+      row.push_back(TextFromWidget(list->topLevelItem(Row)->text(c)));
+    return row;
+  };
+  const auto feet = [](int Feet) { return QLocale().toString(Feet).toStdString() + "ft"; };
+  const std::string site = "KTLX";
+  // The cell comes from 270 degrees at 52.1 knots: it moves towards 90 degrees at 60 mph.
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"", site, "Q0", FormatLatLon({-97, 36, 0}, true),
+                                                CompassPoint(90, false) + " - 90\xB0", "60 MPH",
+                                                "NONE", "NONE", "30", "50", "1.25", "55",
+                                                feet(12500), "40", feet(35000)}));
+  EXPECT_EQ(texts(1), (std::vector<std::string>{"", site, "R1", FormatLatLon({-95, 34, 0}, true),
+                                                "", "", "TVS", "NONE", "NONE", "NONE", "0.75", "30",
+                                                feet(5000), "10", feet(20000)}));
+
+  // A click on "Cell ID" sorts the rows up by it, a second one down.
+  const int cellColumn = 2;
+  const QPoint header(list->header()->sectionViewportPosition(cellColumn) + 5, 5);
+  for (int click = 0; click < 2; ++click)
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {}, header);
+  EXPECT_EQ(list->topLevelItem(0)->text(cellColumn), "R1");
+
+  RenderState.MapScale = 0.3;
+  const TMapPoint target = StormCellsState.StormAttributes[0].MapPosition;
+  const QRect row = list->visualItemRect(list->topLevelItem(1));
+  // A double click as the display delivers it: press, release, then the second press as a
+  // double click, and its release.
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const QPointF at = row.center();
+    QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &event);
+  }
+  EXPECT_TRUE(StormCellsState.StormAttributes[0].ConeShown);
+  EXPECT_FALSE(StormCellsState.StormAttributes[1].ConeShown);
+  EXPECT_TRUE(WaitFor([&target] {
+    return std::abs(RenderState.ViewCenterX - target.X) < 0.5 &&
+           std::abs(RenderState.ViewCenterY + target.Y) < 0.5;
+  })) << RenderState.ViewCenterX
+      << ", " << RenderState.ViewCenterY;
+  EXPECT_NEAR(RenderState.MapScale, 0.3, 1e-9) << "the flight ends at the scale it started at";
+
+  FrmMapProducts->ProductListButtonClicked(3, 0);
+  StormCellsState.StormAttributes.clear();
+}
+
+// Rows selected in the advisory list, opened with the selector's list button, make the counties
+// of their advisories pulse on the map; the counties of the other advisories keep their colour.
+TEST_F(MainWindowSevereTest, AdvisoriesSelectedInTheListPulseTheirCountiesOnTheMap) {
+  const auto entry = [](const std::string& Id, const std::string& Event, const std::string& Fips) {
+    return "<entry>\n<id>https://alerts.weather.gov/cap/wwacapget.php?x=" + Id + "</id>\n" +
+           "<summary>" + Event + ".</summary>\n<cap:event>" + Event + "</cap:event>\n" +
+           "<cap:effective>2026-12-15T16:00:00-06:00</cap:effective>\n" +
+           "<cap:expires>2026-12-15T17:00:00-06:00</cap:expires>\n" + "<cap:areaDesc>" + Id +
+           "</cap:areaDesc>\n<cap:geocode>\n<valueName>FIPS6</valueName>\n" + "<value>" + Fips +
+           "</value>\n</cap:geocode>\n</entry>\n";
+  };
+  // Allen County, Kansas (020001), and Anderson County (020003) just north of it.
+  Serve("alerts/cap/us.php",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+        "xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n" +
+            entry("ALLEN", "Tornado Warning", "020001") +
+            entry("ANDERSON", "Severe Thunderstorm Warning", "020003") + "</feed>\n");
+  const TWeatherProductCategoryItem& item = *CatalogueItem(2, 2);
+  FrmMapProducts->ProductListButtonClicked(2, 2);
+  ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
+  ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), 2u);
+
+  TItemImageButton* button = MapProductsState.WarningsListButton;
+  ASSERT_NE(button, nullptr);
+  button->OnRelease(*button);
+  auto* list = window->findChild<QTreeWidget*>("ListAdv");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(0), "Severe Thunderstorm Warning");
+
+  // The pixels at the two counties' middles, in a view that holds both.
+  const auto pixels = [] {
+    const QImage frame = FrameAt(-95.3, 38.05, 0.25);
+    const TPoint allen = MapToScreen(GeoToMap(-95.3, 37.88).X, -GeoToMap(-95.3, 37.88).Y);
+    const TPoint anderson = MapToScreen(GeoToMap(-95.3, 38.22).X, -GeoToMap(-95.3, 38.22).Y);
+    return std::pair{frame.pixel(allen.X, allen.Y), frame.pixel(anderson.X, anderson.Y)};
+  };
+  item.Layer->Visible = false;
+  const auto map = pixels();
+  item.Layer->Visible = true;
+  const auto steady = pixels();
+  // Anderson's outline is partly a triangle strip, partly a list; its middle lies in the strip.
+  EXPECT_NE(steady.first, map.first) << "Allen County is filled";
+  EXPECT_NE(steady.second, map.second) << "Anderson County is filled";
+  ASSERT_NE(steady.first, steady.second) << "the two events have their own colours";
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(1)).center());
+  ASSERT_TRUE(list->topLevelItem(1)->isSelected());
+  // Anderson fades in and out; Allen stays as it was in every frame meanwhile.
+  bool allenSteady = true;
+  EXPECT_TRUE(WaitFor([&] {
+    const auto now = pixels();
+    allenSteady = allenSteady && now.first == steady.first;
+    return now.second != steady.second;
+  })) << "Anderson County pulses";
+  EXPECT_TRUE(allenSteady);
+
+  list->clearSelection();
+  window->CloseAdvisoryList();
+  FrmMapProducts->ProductListButtonClicked(2, 2);
+  WarningProductsState.CountyAdvisories.clear();
 }
 
 // The user's warning settings hold in every frame that shows the layer, the fade-in's first: a
