@@ -585,18 +585,18 @@ void TTileManager::LoadTile(TQuadTile& Tile) {
 // ---- Render thread ----------------------------------------------------------------------------
 
 void TTileManager::Draw(TFrameContext& Context) {
-  RenderState.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
+  Context.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
   releasePaused_ = true;
   DrawTile(*west_, Context);
   DrawTile(*east_, Context);
   releasePaused_ = false;
-  DrawOrthoImage();
+  DrawOrthoImage(Context);
 }
 
 void TTileManager::DrawTile(TQuadTile& Tile, TFrameContext& Context) {
   if (!Tile.OnGlobe() || (Tile.Leaf && level_ > 1))
     return;
-  const TMapExtents& view = RenderState.MapCamera->Extents;
+  const TMapExtents& view = Context.Camera->Extents;
   const TMapExtents& e = Tile.Extents;
   if (!(e.Right >= view.Left && e.Left <= view.Right && e.Top <= -view.Bottom &&
         e.Bottom >= -view.Top))
@@ -611,10 +611,10 @@ void TTileManager::DrawTile(TQuadTile& Tile, TFrameContext& Context) {
     }
     Tile.Pixels.reset();
     if (Tile.InView && Tile.Texture) {
-      RenderState.VertexProcessor->SetTexture(0, Tile.Texture.get(), gfx::TextureFilter::Linear,
-                                              gfx::TextureFilter::Linear);
-      DrawTexturedQuad(e.Left, e.Top, e.Right, e.Bottom, Tile.FracX, Tile.FracY);
-      RenderState.VertexProcessor->Flush();
+      Context.VertexProcessor->SetTexture(0, Tile.Texture.get(), gfx::TextureFilter::Linear,
+                                          gfx::TextureFilter::Linear);
+      DrawTexturedQuad(Context, e.Left, e.Top, e.Right, e.Bottom, Tile.FracX, Tile.FracY);
+      Context.VertexProcessor->Flush();
     }
   }
   if (Tile.ChildrenBuilt.load(std::memory_order_acquire))
@@ -634,7 +634,7 @@ void KeyOrthoImage(QImage& Image, bool Naip) {
 }
 
 // The orthoimage file is consumed once: it becomes the texture and is deleted.
-void TTileManager::DrawOrthoImage() {
+void TTileManager::DrawOrthoImage(const TFrameContext& Context) {
   const std::string file = start_.OrthoFolder + OrthoFileName;
   if (orthoArrived_.exchange(false) && PathExists(file)) {
     QImage image;
@@ -654,11 +654,11 @@ void TTileManager::DrawOrthoImage() {
     fs::remove(file, error);
   }
   if (orthoTexture_ && zoomedIn_) {
-    RenderState.VertexProcessor->SetTexture(0, orthoTexture_.get(), gfx::TextureFilter::Linear,
-                                            gfx::TextureFilter::Linear);
+    Context.VertexProcessor->SetTexture(0, orthoTexture_.get(), gfx::TextureFilter::Linear,
+                                        gfx::TextureFilter::Linear);
     const TMapExtents& e = orthoExtents_;
-    DrawTexturedQuad(e.Left, e.Top, e.Right, e.Bottom, 1, 1);
-    RenderState.VertexProcessor->Flush();
+    DrawTexturedQuad(Context, e.Left, e.Top, e.Right, e.Bottom, 1, 1);
+    Context.VertexProcessor->Flush();
   }
 }
 

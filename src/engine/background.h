@@ -179,7 +179,7 @@ private:
   void LoadPendingTiles(TQuadTile& Tile);
   bool SleepFor(int Milliseconds);  // false when stopping
   void DrawTile(TQuadTile& Tile, TFrameContext& Context);
-  void DrawOrthoImage();
+  void DrawOrthoImage(const TFrameContext& Context);
 
   const TImageryStart start_;
   std::atomic<std::int64_t> tileCounter_{0};

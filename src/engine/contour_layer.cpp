@@ -119,7 +119,7 @@ void DrawContourLines(const TImageAnimatedRasterLayer& Layer, std::size_t Frame,
     DrawThinStrips(lines, ContourColor(Layer), *Context.VertexProcessor);
   QueueRolloverBox(Layer, lines, Context);
   // The texts queued so far lie above the lines and below later layers.
-  FlushTextQueue();
+  FlushTextQueue(Context);
 }
 
 bool TImageAnimatedRasterLayer::ShowsFrame() const {
@@ -168,7 +168,7 @@ void DrawFluidContours(const TImageAnimatedRasterLayer& Layer, TFrameContext& Co
       gfx::MakeDeviceColor(AlphaToByte(LayerAlpha(Layer)), 255, 255, 255));
   Context.VertexProcessor->SetShader(Layer.ContourShader, "texW", float(target.Width()), "texH",
                                      target.Height());
-  DrawViewImage(&target, Layer.TargetExtents, gfx::TextureFilter::Linear);
+  DrawViewImage(Context, &target, Layer.TargetExtents, gfx::TextureFilter::Linear);
   Context.VertexProcessor->Flush();
   ResetDataShader(Context);
 }

@@ -1,3 +1,4 @@
+#include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
 
 #include <cmath>
@@ -35,32 +36,30 @@ std::uint8_t AlphaByte(double Value) {
   return static_cast<std::uint8_t>(std::clamp(std::nearbyint(Value), 0.0, 255.0));
 }
 
-void ClearStage0() {
-  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point,
-                                          gfx::TextureFilter::Point);
+void ClearStage0(TVertexProcessor& Processor) {
+  Processor.SetTexture(0, nullptr, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
 }
 
-gfx::Font* FontAt(std::int32_t Index) {
-  if (Index < 0 || static_cast<std::size_t>(Index) >= RenderState.MapFonts.size() ||
-      !RenderState.TextSprite || !RenderState.MapPanel)
+gfx::Font* FontAt(const TFrameContext& Context, std::int32_t Index) {
+  if (!Context.Fonts || Index < 0 || static_cast<std::size_t>(Index) >= Context.Fonts->size() ||
+      !Context.TextSprite || !Context.Panel)
     return nullptr;
-  return RenderState.MapFonts[Index].Font.get();
+  return (*Context.Fonts)[Index].Font.get();
 }
 
 // A world position on the screen, through the text matrices and the device viewport.
-Vec3 ProjectText(double X, double Y) {
-  return Project({static_cast<float>(X), static_cast<float>(Y), 0},
-                 RenderState.MapDevice->GetViewport(), FrameState.TextProjection,
-                 FrameState.TextView, FrameState.TextWorld);
+Vec3 ProjectText(const TFrameContext& Context, double X, double Y) {
+  return Project({static_cast<float>(X), static_cast<float>(Y), 0}, Context.Device->GetViewport(),
+                 FrameState.TextProjection, FrameState.TextView, FrameState.TextWorld);
 }
 
-gfx::PixelRect PanelRect(int Left, int Top) {
-  return {Left, Top, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
+gfx::PixelRect PanelRect(const TFrameContext& Context, int Left, int Top) {
+  return {Left, Top, Context.Panel->Width(), Context.Panel->Height()};
 }
 
-void DrawTextIn(gfx::Font& Font, const std::string& Text, gfx::PixelRect Rect, unsigned Format,
-                TD3DColor Color) {
-  Font.DrawText(RenderState.TextSprite.get(), Text, Rect, Format, Color);
+void DrawTextIn(const TFrameContext& Context, gfx::Font& Font, const std::string& Text,
+                gfx::PixelRect Rect, unsigned Format, TD3DColor Color) {
+  Font.DrawText(Context.TextSprite, Text, Rect, Format, Color);
 }
 
 gfx::PixelRect Measure(gfx::Font& Font, const std::string& Text, gfx::PixelRect Rect) {
@@ -69,8 +68,10 @@ gfx::PixelRect Measure(gfx::Font& Font, const std::string& Text, gfx::PixelRect 
 }
 
 // The rectangle of the text centred on the (unrounded) projected point.
-gfx::PixelRect CenteredRect(gfx::Font& Font, const std::string& Text, const Vec3& P) {
-  const gfx::PixelRect size = Measure(Font, Text, PanelRect(RoundPixel(P.x), RoundPixel(P.y)));
+gfx::PixelRect CenteredRect(const TFrameContext& Context, gfx::Font& Font, const std::string& Text,
+                            const Vec3& P) {
+  const gfx::PixelRect size =
+      Measure(Font, Text, PanelRect(Context, RoundPixel(P.x), RoundPixel(P.y)));
   const double w = size.right - size.left, h = size.bottom - size.top;
   return {RoundPixel(P.x - w / 2), RoundPixel(P.y - h / 2), RoundPixel(P.x + w / 2),
           RoundPixel(P.y + h / 2)};
@@ -88,46 +89,49 @@ Vec3 PolarCorner(double X, double Row, double Distance, double Degrees) {
 
 }  // namespace
 
-bool PointStrictlyInView(double X, double Row) {
-  if (!RenderState.MapCamera)
+bool PointStrictlyInView(const TFrameContext& Context, double X, double Row) {
+  if (!Context.Camera)
     return false;
-  const TMapExtents& view = RenderState.MapCamera->Extents;
+  const TMapExtents& view = Context.Camera->Extents;
   return view.Left < X && X < view.Right && -view.Top < Row && Row < -view.Bottom;
 }
 
-void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,
-                      double VMax) {
-  if (!RenderState.VertexProcessor)
+void DrawTexturedQuad(const TFrameContext& Context, double Left, double Top, double Right,
+                      double Bottom, double UMax, double VMax) {
+  TVertexProcessor* processor = Context.VertexProcessor;
+  if (!processor)
     return;
-  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
-  RenderState.VertexProcessor->AddTexturedVertex(Left, -Top, 0, 0, 0);
-  RenderState.VertexProcessor->AddTexturedVertex(Right, -Top, UMax, 0, 0);
-  RenderState.VertexProcessor->AddTexturedVertex(Left, -Bottom, 0, VMax, 0);
-  RenderState.VertexProcessor->AddTexturedVertex(Right, -Bottom, UMax, VMax, 0);
-  RenderState.VertexProcessor->EndBatch();
-  ClearStage0();
+  processor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  processor->AddTexturedVertex(Left, -Top, 0, 0, 0);
+  processor->AddTexturedVertex(Right, -Top, UMax, 0, 0);
+  processor->AddTexturedVertex(Left, -Bottom, 0, VMax, 0);
+  processor->AddTexturedVertex(Right, -Bottom, UMax, VMax, 0);
+  processor->EndBatch();
+  ClearStage0(*processor);
 }
 
-void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, double U1Max,
-                          double V1Max, double U2Max, double V2Max) {
-  if (!RenderState.VertexProcessor)
-    return;
-  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::DualTextured);
-  RenderState.VertexProcessor->AddDualTexturedVertex(Left, -Top, 0, 0, 0, 0, 0);
-  RenderState.VertexProcessor->AddDualTexturedVertex(Right, -Top, U1Max, 0, U2Max, 0, 0);
-  RenderState.VertexProcessor->AddDualTexturedVertex(Left, -Bottom, 0, V1Max, 0, V2Max, 0);
-  RenderState.VertexProcessor->AddDualTexturedVertex(Right, -Bottom, U1Max, V1Max, U2Max, V2Max, 0);
-  RenderState.VertexProcessor->EndBatch();
-  ClearStage0();
+namespace {
+
+void DrawDualTexturedQuad(TVertexProcessor& Processor, double Left, double Top, double Right,
+                          double Bottom, double U1Max, double V1Max, double U2Max, double V2Max) {
+  Processor.BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::DualTextured);
+  Processor.AddDualTexturedVertex(Left, -Top, 0, 0, 0, 0, 0);
+  Processor.AddDualTexturedVertex(Right, -Top, U1Max, 0, U2Max, 0, 0);
+  Processor.AddDualTexturedVertex(Left, -Bottom, 0, V1Max, 0, V2Max, 0);
+  Processor.AddDualTexturedVertex(Right, -Bottom, U1Max, V1Max, U2Max, V2Max, 0);
+  Processor.EndBatch();
+  ClearStage0(Processor);
 }
 
-bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
-                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex,
-                    TSpriteQuad& Quad) {
-  if (SpriteIndex < 0 || static_cast<std::size_t>(SpriteIndex) >= RenderState.PointSprites.size() ||
-      FrameIndex < 0)
+}  // namespace
+
+bool SpriteIconQuad(const TFrameContext& Context, std::int32_t SpriteIndex, std::uint8_t Alpha,
+                    std::int32_t Rotation, TColorTriple Color, double X, double Y, double Scale,
+                    std::int32_t FrameIndex, TSpriteQuad& Quad) {
+  if (!Context.PointSprites || SpriteIndex < 0 ||
+      static_cast<std::size_t>(SpriteIndex) >= Context.PointSprites->size() || FrameIndex < 0)
     return false;
-  TPointSprite& sprite = RenderState.PointSprites[SpriteIndex];
+  TPointSprite& sprite = (*Context.PointSprites)[SpriteIndex];
   Quad.Texture = PointSpriteTexture(sprite, static_cast<std::size_t>(FrameIndex));
   if (!Quad.Texture)
     return false;
@@ -179,19 +183,21 @@ bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t R
   return true;
 }
 
-void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
-                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex) {
+void DrawSpriteIcon(const TFrameContext& Context, std::int32_t SpriteIndex, std::uint8_t Alpha,
+                    std::int32_t Rotation, TColorTriple Color, double X, double Y, double Scale,
+                    std::int32_t FrameIndex) {
   TSpriteQuad quad;
-  if (!RenderState.VertexProcessor ||
-      !SpriteIconQuad(SpriteIndex, Alpha, Rotation, Color, X, Y, Scale, FrameIndex, quad))
+  TVertexProcessor* processor = Context.VertexProcessor;
+  if (!processor ||
+      !SpriteIconQuad(Context, SpriteIndex, Alpha, Rotation, Color, X, Y, Scale, FrameIndex, quad))
     return;
-  RenderState.VertexProcessor->SetColor(quad.Corners[0].color);
-  RenderState.VertexProcessor->SetTexture(0, quad.Texture, quad.Filter, quad.Filter);
-  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
+  processor->SetColor(quad.Corners[0].color);
+  processor->SetTexture(0, quad.Texture, quad.Filter, quad.Filter);
+  processor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Textured);
   for (const gfx::TexturedVertex& v : quad.Corners)
-    RenderState.VertexProcessor->AddTexturedVertex(v.x, v.y, v.u, v.v, 0);
-  RenderState.VertexProcessor->EndBatch();
-  ClearStage0();
+    processor->AddTexturedVertex(v.x, v.y, v.u, v.v, 0);
+  processor->EndBatch();
+  ClearStage0(*processor);
 }
 
 namespace {
@@ -227,11 +233,11 @@ void SortVisibleLayers(std::vector<TVisibleLayerEntry>& Entries, std::int32_t Lo
 }
 
 std::int32_t TitleFade(std::int32_t Alpha) {
-  if (!RenderState.TitleOverlayActive)
+  if (!ScreenEffectsState.TitleOverlayActive)
     return Alpha;
-  const std::uint32_t t = VideoTickCount() - RenderState.TitleOverlayStart;
+  const std::uint32_t t = VideoTickCount() - ScreenEffectsState.TitleOverlayStart;
   if (t < 500) {
-    if (t > 250 && !RenderState.ScreenFlashActive)
+    if (t > 250 && !ScreenEffectsState.ScreenFlashActive)
       StartScreenFlash();
     return Alpha - RoundPixel(Alpha * static_cast<double>(t) / 500);
   }
@@ -239,7 +245,7 @@ std::int32_t TitleFade(std::int32_t Alpha) {
     return 0;
   if (t < 8700)
     return RoundPixel(Alpha * static_cast<double>(t - 8200) / 500);
-  RenderState.TitleOverlayActive = false;
+  ScreenEffectsState.TitleOverlayActive = false;
   RestoreRenderInterval();
   return Alpha;
 }
@@ -262,112 +268,116 @@ void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor C
       {TMapFontDrawCall::LabelText, Centered, X, Y, Text, FontIndex, Color, ShadowColor});
 }
 
-void FlushTextQueue() {
+void FlushTextQueue(const TFrameContext& Context) {
   // One sprite batch for the whole queue: the texts go out in a few draws, still in order.
-  if (RenderState.TextSprite)
-    RenderState.TextSprite->Begin();
+  if (Context.TextSprite)
+    Context.TextSprite->Begin();
   for (const auto& call : DrawPrimitivesState.TextDrawQueue) {
     if (call.Kind == TMapFontDrawCall::LabelText)
-      DrawLabelText(call.Text, call.FontIndex, call.Color, call.X, call.Y, call.ShadowColor, false,
-                    call.Centered, false);
+      DrawLabelText(Context, call.Text, call.FontIndex, call.Color, call.X, call.Y,
+                    call.ShadowColor, false, call.Centered, false);
     else
-      DrawMapText(call.Text, call.Color, call.FontIndex, call.X, call.Y, false, call.Centered);
+      DrawMapText(Context, call.Text, call.Color, call.FontIndex, call.X, call.Y, false,
+                  call.Centered);
   }
-  if (RenderState.TextSprite)
-    RenderState.TextSprite->End();
+  if (Context.TextSprite)
+    Context.TextSprite->End();
   DrawPrimitivesState.TextDrawQueue.clear();
 }
 
-void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
-                 bool RightAligned, bool Centered) {
-  gfx::Font* font = FontAt(FontIndex);
-  if (!font || !RenderState.MapDevice)
+void DrawMapText(const TFrameContext& Context, const std::string& Text, TD3DColor Color,
+                 std::int32_t FontIndex, float X, float Y, bool RightAligned, bool Centered) {
+  gfx::Font* font = FontAt(Context, FontIndex);
+  if (!font || !Context.Device)
     return;
-  const Vec3 p = ProjectText(X, Y);
-  gfx::PixelRect rect = PanelRect(RoundPixel(p.x), RoundPixel(p.y));
-  RenderState.TextSprite->Begin();
+  const Vec3 p = ProjectText(Context, X, Y);
+  gfx::PixelRect rect = PanelRect(Context, RoundPixel(p.x), RoundPixel(p.y));
+  Context.TextSprite->Begin();
   if (RightAligned) {
     rect.right -= 75;
-    DrawTextIn(*font, Text, rect, gfx::TextRight, Color);
+    DrawTextIn(Context, *font, Text, rect, gfx::TextRight, Color);
   } else if (Centered) {
-    DrawTextIn(*font, Text, CenteredRect(*font, Text, p), gfx::TextCenter | gfx::TextVCenter,
-               Color);
+    DrawTextIn(Context, *font, Text, CenteredRect(Context, *font, Text, p),
+               gfx::TextCenter | gfx::TextVCenter, Color);
   } else {
-    DrawTextIn(*font, Text, rect, gfx::TextNoClip, Color);
+    DrawTextIn(Context, *font, Text, rect, gfx::TextNoClip, Color);
   }
-  RenderState.TextSprite->End();
+  Context.TextSprite->End();
 }
 
-int MapTextWidth(const std::string& Text, std::int32_t FontIndex) {
-  gfx::Font* font = FontAt(FontIndex);
+int MapTextWidth(const TFrameContext& Context, const std::string& Text, std::int32_t FontIndex) {
+  gfx::Font* font = FontAt(Context, FontIndex);
   return font ? font->TextWidth(Text) : 0;
 }
 
-void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
-                   float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo) {
-  gfx::Font* font = FontAt(FontIndex);
-  if (!font || !RenderState.MapDevice)
+void DrawLabelText(const TFrameContext& Context, const std::string& Text, std::int32_t FontIndex,
+                   TD3DColor Color, float X, float Y, TD3DColor ShadowColor, bool RightAligned,
+                   bool Centered, bool Halo) {
+  gfx::Font* font = FontAt(Context, FontIndex);
+  if (!font || !Context.Device)
     return;
-  const Vec3 p = ProjectText(X, Y);
-  gfx::PixelRect rect = PanelRect(RoundPixel(p.x) + 1, RoundPixel(p.y) + 1);
+  const Vec3 p = ProjectText(Context, X, Y);
+  gfx::PixelRect rect = PanelRect(Context, RoundPixel(p.x) + 1, RoundPixel(p.y) + 1);
   if (RightAligned)
     rect.right -= 75;
-  RenderState.TextSprite->Begin();
+  Context.TextSprite->Begin();
   if (Halo) {
     for (auto [dx, dy] : {std::pair{0, 0}, {-1, 0}, {-3, 0}, {-3, -2}, {-1, -2}})
-      DrawTextIn(*font, Text, Shifted(rect, dx, dy), gfx::TextNoClip, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(rect, -2, -1), gfx::TextNoClip, Color);
+      DrawTextIn(Context, *font, Text, Shifted(rect, dx, dy), gfx::TextNoClip, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(rect, -2, -1), gfx::TextNoClip, Color);
   } else if (RightAligned) {
-    DrawTextIn(*font, Text, rect, gfx::TextRight, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(rect, 0, -1), gfx::TextRight, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(rect, -1, -1), gfx::TextRight, Color);
+    DrawTextIn(Context, *font, Text, rect, gfx::TextRight, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(rect, 0, -1), gfx::TextRight, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(rect, -1, -1), gfx::TextRight, Color);
   } else if (Centered) {
     const unsigned format = gfx::TextCenter | gfx::TextVCenter;
-    const gfx::PixelRect centred = CenteredRect(*font, Text, p);
-    DrawTextIn(*font, Text, centred, format, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(centred, 0, -1), format, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(centred, -1, -1), format, Color);
+    const gfx::PixelRect centred = CenteredRect(Context, *font, Text, p);
+    DrawTextIn(Context, *font, Text, centred, format, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(centred, 0, -1), format, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(centred, -1, -1), format, Color);
   } else {
-    DrawTextIn(*font, Text, rect, gfx::TextNoClip, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(rect, 0, -1), gfx::TextNoClip, ShadowColor);
-    DrawTextIn(*font, Text, Shifted(rect, -1, -1), gfx::TextNoClip, Color);
+    DrawTextIn(Context, *font, Text, rect, gfx::TextNoClip, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(rect, 0, -1), gfx::TextNoClip, ShadowColor);
+    DrawTextIn(Context, *font, Text, Shifted(rect, -1, -1), gfx::TextNoClip, Color);
   }
-  RenderState.TextSprite->End();
+  Context.TextSprite->End();
 }
 
 void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,
                  const TFrameContext& Context) {
-  gfx::Font* font = FontAt(DrawPrimitivesState.BoldFont15);
-  if (!font || !RenderState.MapDevice || !RenderState.VertexProcessor)
+  gfx::Font* font = FontAt(Context, DrawPrimitivesState.BoldFont15);
+  TVertexProcessor* processor = Context.VertexProcessor;
+  if (!font || !Context.Device || !processor)
     return;
   const double u = Context.PixelSpan;
   const double a = Opacity / 1000.0;
-  const Vec3 p = ProjectText(Position.X + 12 * u, Position.Y - 12 * u);
-  const gfx::PixelRect text = Measure(*font, Text, PanelRect(RoundPixel(p.x), RoundPixel(p.y)));
+  const Vec3 p = ProjectText(Context, Position.X + 12 * u, Position.Y - 12 * u);
+  const gfx::PixelRect text =
+      Measure(*font, Text, PanelRect(Context, RoundPixel(p.x), RoundPixel(p.y)));
   const TD3DColor textColor = WithAlpha(0, AlphaByte(a * 255));
 
   const double left = Position.X + 9 * u, top = Position.Y - 9 * u;
   const double right = left + (text.right - text.left + 6) * u;
   const double bottom = top - (text.bottom - text.top + 6) * u;
-  ClearStage0();
-  RenderState.VertexProcessor->SetColor(WithAlpha(0xF0F0F0, AlphaByte(a * 230)));
-  RenderState.VertexProcessor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
+  ClearStage0(*processor);
+  processor->SetColor(WithAlpha(0xF0F0F0, AlphaByte(a * 230)));
+  processor->BeginBatch(PrimitiveType::TriangleStrip, VertexFormat::Colored);
   for (auto [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
-    RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
-  RenderState.VertexProcessor->EndBatch();
-  RenderState.VertexProcessor->Flush();
+    processor->AddColoredVertex(x, y, 0);
+  processor->EndBatch();
+  processor->Flush();
 
-  RenderState.VertexProcessor->SetColor(textColor);
-  RenderState.VertexProcessor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
+  processor->SetColor(textColor);
+  processor->BeginBatch(PrimitiveType::LineStrip, VertexFormat::Colored);
   for (auto [x, y] :
        {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}})
-    RenderState.VertexProcessor->AddColoredVertex(x, y, 0);
-  RenderState.VertexProcessor->EndBatch();
-  RenderState.VertexProcessor->Flush();
+    processor->AddColoredVertex(x, y, 0);
+  processor->EndBatch();
+  processor->Flush();
 
-  RenderState.TextSprite->Begin();
-  DrawTextIn(*font, Text, text, gfx::TextNoClip, textColor);
-  RenderState.TextSprite->End();
+  Context.TextSprite->Begin();
+  DrawTextIn(Context, *font, Text, text, gfx::TextNoClip, textColor);
+  Context.TextSprite->End();
 }
 
 void DrawTextBoxQueue(TFrameContext& Context) {
@@ -380,7 +390,7 @@ void QueueShapeItemLabel(const TShapeItem& Item, std::uint8_t Alpha, bool CullPo
                          const TFrameContext& Context) {
   const TMapLabelEx& label = Item.Label;
   if (!Item.HasLabel || (label.MaxScale > 0 && Context.ScaleAtStart > label.MaxScale) ||
-      (CullPoints && !PointStrictlyInView(label.X, label.Y)))
+      (CullPoints && !PointStrictlyInView(Context, label.X, label.Y)))
     return;
   const auto x = static_cast<float>(label.X), y = static_cast<float>(-label.Y);
   if (label.Boxed)
@@ -397,11 +407,11 @@ void DrawIndexedShapeLayer(const TMapIndexedShapeLayer& Layer,
     return;
   TIndexedGeometry& geometry = KeptIndexedGeometry(Layer);
   geometry.Update(Layer);
-  geometry.Draw(Layer, ShapeBounds);
+  geometry.Draw(Layer, ShapeBounds, Context);
   // Outline layers hold tens of thousands of lines: their pixels are filled while the next
   // layers are prepared, rather than all at the end of the frame.
-  if (RenderState.MapDevice)
-    RenderState.MapDevice->Submit();
+  if (Context.Device)
+    Context.Device->Submit();
   Context.SkipFlush = true;
 }
 
@@ -428,7 +438,8 @@ TMapExtents AnimatedFrameRect(const TMapAnimatedRasterLayer& Layer, const TMapTe
 
 void DrawAnimatedRasterFrame(const TMapAnimatedRasterLayer& Layer, bool ContourPass,
                              TFrameContext& Context) {
-  if (!RenderState.VertexProcessor || !Layer.Texture || !Layer.Animation)
+  TVertexProcessor* processor = Context.VertexProcessor;
+  if (!processor || !Layer.Texture || !Layer.Animation)
     return;
   const auto& tiles = Layer.Texture->Tiles;
   const std::int32_t f = Context.CurrentFrameIndex;
@@ -441,20 +452,19 @@ void DrawAnimatedRasterFrame(const TMapAnimatedRasterLayer& Layer, bool ContourP
                      static_cast<std::size_t>(f) + 1 < tiles.size();
   const auto maxValue = static_cast<float>(std::nearbyint(Layer.MaxValue));
   if (ContourPass)
-    RenderState.VertexProcessor->SetShader(RenderState.LevelsShader, "maxVal", maxValue,
-                                           "zCoefficient", blend ? fraction : 0);
+    processor->SetShader(Context.LevelsShader, "maxVal", maxValue, "zCoefficient",
+                         blend ? fraction : 0);
   else if (!shaded)
-    RenderState.VertexProcessor->SetShader(nullptr, "", -1, "", -1);
+    processor->SetShader(nullptr, "", -1, "", -1);
   else if (blend)
-    RenderState.VertexProcessor->SetShader(RenderState.InterpolationShader, "maxVal", maxValue,
-                                           "zCoefficient", fraction);
+    processor->SetShader(Context.InterpolationShader, "maxVal", maxValue, "zCoefficient", fraction);
   else
-    RenderState.VertexProcessor->SetShader(RenderState.SmoothingShader, "maxVal", maxValue, "", -1);
+    processor->SetShader(Context.SmoothingShader, "maxVal", maxValue, "", -1);
 
   auto bind = [&](int Stage, const gfx::Texture* Texture, const TMapTextureTile& Filters) {
     const auto mag = ContourPass ? gfx::TextureFilter::Linear : Filters.MagFilter;
     const auto min = ContourPass ? gfx::TextureFilter::Linear : Filters.MinFilter;
-    RenderState.VertexProcessor->SetTexture(Stage, Texture, mag, min);
+    processor->SetTexture(Stage, Texture, mag, min);
   };
   const TMapTextureTile& tile = tiles[f];
   bind(0, tile.Texture.get(), tile);
@@ -464,25 +474,26 @@ void DrawAnimatedRasterFrame(const TMapAnimatedRasterLayer& Layer, bool ContourP
   const TMapTextureTile& next = blend ? tiles[f + 1] : tile;
   if (blend || ContourPass) {
     bind(2, next.Texture.get(), next);
-    DrawDualTexturedQuad(rect.Left, rect.Top, rect.Right, rect.Bottom, tile.Extents.Right,
-                         tile.Extents.Bottom, next.Extents.Right, next.Extents.Bottom);
+    DrawDualTexturedQuad(*processor, rect.Left, rect.Top, rect.Right, rect.Bottom,
+                         tile.Extents.Right, tile.Extents.Bottom, next.Extents.Right,
+                         next.Extents.Bottom);
   } else {
-    DrawTexturedQuad(rect.Left, rect.Top, rect.Right, rect.Bottom, tile.Extents.Right,
+    DrawTexturedQuad(Context, rect.Left, rect.Top, rect.Right, rect.Bottom, tile.Extents.Right,
                      tile.Extents.Bottom);
   }
 }
 
-void DrawViewImage(const gfx::Texture* Image, const TMapExtents& Extents,
-                   gfx::TextureFilter MinFilter) {
-  RenderState.VertexProcessor->SetTexture(0, Image, gfx::TextureFilter::Linear, MinFilter);
-  const double panelWidth = std::max(RenderState.MapPanel->Width(), 1);
-  const double panelHeight = std::max(RenderState.MapPanel->Height(), 1);
+void DrawViewImage(const TFrameContext& Context, const gfx::Texture* Image,
+                   const TMapExtents& Extents, gfx::TextureFilter MinFilter) {
+  Context.VertexProcessor->SetTexture(0, Image, gfx::TextureFilter::Linear, MinFilter);
+  const double panelWidth = std::max(Context.Panel->Width(), 1);
+  const double panelHeight = std::max(Context.Panel->Height(), 1);
   const double right = Extents.Left + (Extents.Right - Extents.Left) *
-                                          RenderState.MapDevice->BackBufferWidth() / panelWidth;
+                                          Context.Device->BackBufferWidth() / panelWidth;
   const double bottom = Extents.Top + (Extents.Bottom - Extents.Top) *
-                                          RenderState.MapDevice->BackBufferHeight() / panelHeight;
+                                          Context.Device->BackBufferHeight() / panelHeight;
   // The quad takes map rows; the extents are world units.
-  DrawTexturedQuad(Extents.Left, -Extents.Top, right, -bottom, 1, 1);
+  DrawTexturedQuad(Context, Extents.Left, -Extents.Top, right, -bottom, 1, 1);
 }
 
 }  // namespace sq

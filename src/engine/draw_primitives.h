@@ -37,10 +37,8 @@ extern TDrawPrimitivesState DrawPrimitivesState;
 void ResetDrawPrimitivesState();
 
 // Top and Bottom are map rows (negated here); the caller sets stage 0's texture first.
-void DrawTexturedQuad(double Left, double Top, double Right, double Bottom, double UMax,
-                      double VMax);
-void DrawDualTexturedQuad(double Left, double Top, double Right, double Bottom, double U1Max,
-                          double V1Max, double U2Max, double V2Max);
+void DrawTexturedQuad(const TFrameContext& Context, double Left, double Top, double Right,
+                      double Bottom, double UMax, double VMax);
 // The icon DrawSpriteIcon draws: its texture and filter and the corners of its triangle strip
 // (world units, taking the texture corners (0, 0), (1, 0), (0, 1), (1, 1) in that order).
 struct TSpriteQuad {
@@ -49,12 +47,13 @@ struct TSpriteQuad {
   std::vector<gfx::TexturedVertex> Corners;
 };
 // False when the sprite draws nothing (no such sprite or frame).
-bool SpriteIconQuad(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
-                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex,
-                    TSpriteQuad& Quad);
+bool SpriteIconQuad(const TFrameContext& Context, std::int32_t SpriteIndex, std::uint8_t Alpha,
+                    std::int32_t Rotation, TColorTriple Color, double X, double Y, double Scale,
+                    std::int32_t FrameIndex, TSpriteQuad& Quad);
 // X and Y: map column and row.
-void DrawSpriteIcon(std::int32_t SpriteIndex, std::uint8_t Alpha, std::int32_t Rotation,
-                    TColorTriple Color, double X, double Y, double Scale, std::int32_t FrameIndex);
+void DrawSpriteIcon(const TFrameContext& Context, std::int32_t SpriteIndex, std::uint8_t Alpha,
+                    std::int32_t Rotation, TColorTriple Color, double X, double Y, double Scale,
+                    std::int32_t FrameIndex);
 
 // Ascending by ZOrder over Entries[Lo..Hi], equal keys in LayerIndex order (first-element-pivot
 // quicksort).
@@ -70,13 +69,14 @@ void QueueMapText(const std::string& Text, TD3DColor Color, std::int32_t FontInd
 void QueueLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
                     float Y, TD3DColor ShadowColor, bool Centered);
 // Draws the queue in order and empties it.
-void FlushTextQueue();
-void DrawMapText(const std::string& Text, TD3DColor Color, std::int32_t FontIndex, float X, float Y,
-                 bool RightAligned, bool Centered);
+void FlushTextQueue(const TFrameContext& Context);
+void DrawMapText(const TFrameContext& Context, const std::string& Text, TD3DColor Color,
+                 std::int32_t FontIndex, float X, float Y, bool RightAligned, bool Centered);
 // The width in pixels of Text in the map font FontIndex; 0 without that font.
-int MapTextWidth(const std::string& Text, std::int32_t FontIndex);
-void DrawLabelText(const std::string& Text, std::int32_t FontIndex, TD3DColor Color, float X,
-                   float Y, TD3DColor ShadowColor, bool RightAligned, bool Centered, bool Halo);
+int MapTextWidth(const TFrameContext& Context, const std::string& Text, std::int32_t FontIndex);
+void DrawLabelText(const TFrameContext& Context, const std::string& Text, std::int32_t FontIndex,
+                   TD3DColor Color, float X, float Y, TD3DColor ShadowColor, bool RightAligned,
+                   bool Centered, bool Halo);
 void DrawTextBox(const TMapPoint& Position, const std::string& Text, std::int32_t Opacity,
                  const TFrameContext& Context);
 // Draws every text box of the frame in order and empties the list.
@@ -87,7 +87,7 @@ void DrawTextBoxQueue(TFrameContext& Context);
 void QueueShapeItemLabel(const TShapeItem& Item, std::uint8_t Alpha, bool CullPoints,
                          const TFrameContext& Context);
 // X and Row (a map column and row) lie strictly inside the view.
-bool PointStrictlyInView(double X, double Row);
+bool PointStrictlyInView(const TFrameContext& Context, double X, double Row);
 // The layer's shapes whose bounds (map columns and rows, one per shape: the outline set's
 // cached bounds) meet or touch the view; a shape without bounds (the counties' one record) is
 // culled strip by strip. The lines are handed to the driver before the call returns.
@@ -102,7 +102,7 @@ void DrawAnimatedRasterFrame(const TMapAnimatedRasterLayer& Layer, bool ContourP
                              TFrameContext& Context);
 // Lays an image of the back buffer's size, drawn for the view Extents, over the map exactly where
 // it was drawn (the panel's part of it covers Extents), with the processor's colour.
-void DrawViewImage(const gfx::Texture* Image, const TMapExtents& Extents,
-                   gfx::TextureFilter MinFilter);
+void DrawViewImage(const TFrameContext& Context, const gfx::Texture* Image,
+                   const TMapExtents& Extents, gfx::TextureFilter MinFilter);
 
 }  // namespace sq

@@ -61,10 +61,11 @@ void SetUpCamera(TFrameContext& Context) {
 }
 
 // The cached image laid over the map exactly where it was drawn.
-void ReplayCache() {
-  RenderState.VertexProcessor->SetColor(OpaqueWhite);
-  DrawViewImage(FrameState.CacheTexture.get(), FrameState.CacheExtents, gfx::TextureFilter::Point);
-  RenderState.VertexProcessor->Flush();
+void ReplayCache(const TFrameContext& Context) {
+  Context.VertexProcessor->SetColor(OpaqueWhite);
+  DrawViewImage(Context, FrameState.CacheTexture.get(), FrameState.CacheExtents,
+                gfx::TextureFilter::Point);
+  Context.VertexProcessor->Flush();
 }
 
 void CollectVisibleLayers(TFrameContext& Context) {
@@ -93,8 +94,8 @@ void DrawLayers(TFrameContext& Context) {
     // The layer's pixels are filled while the next layers are prepared.
     RenderState.MapDevice->Submit();
   }
-  RenderState.VertexProcessor->Flush();
-  FlushTextQueue();
+  Context.VertexProcessor->Flush();
+  FlushTextQueue(Context);
   Context.PixelSpan = MapUnitsPerPixel();
   if (FrameState.FrameStages.MapOverlays)
     FrameState.FrameStages.MapOverlays(Context);
@@ -120,7 +121,7 @@ void DrawMap(TFrameContext& Context, bool RefreshCache, TMapImageUse MapImage) {
   if (MapImage == TMapImageUse::Reuse) {
     RenderState.MapDevice->CopyRenderTarget(FrameState.MapImage.get(), nullptr);
   } else if (FrameState.CachedFrameMode && !RefreshCache) {
-    ReplayCache();
+    ReplayCache(Context);
   } else {
     CollectVisibleLayers(Context);
     Context.SkipFlush = false;
@@ -195,14 +196,8 @@ void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
     ~Done() { drawing = false; }
   } done;
   const std::uint32_t systemStart = EngineTickCount();
-  TFrameContext context;
+  TFrameContext context = EngineFrameContext();
   context.FrameStart = VideoTickCount();
-  context.Device = RenderState.MapDevice.get();
-  context.Camera = RenderState.MapCamera.get();
-  context.VertexProcessor = RenderState.VertexProcessor.get();
-  context.MapLineInterface = RenderState.MapLineInterface.get();
-  context.SmoothingShader = RenderState.SmoothingShader;
-  context.WinterTexture = &RenderState.WinterTexture;
   if (FrameGateClosed(AllowDuringCapture)) {
     // Texts queued for a frame that is not drawn would show up later at stale positions.
     DrawPrimitivesState.TextDrawQueue.clear();
@@ -219,6 +214,30 @@ void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
 
 }  // namespace
 
+TFrameContext EngineFrameContext() {
+  TFrameContext context;
+  context.ScaleAtStart = RenderState.MapScale;
+  context.Device = RenderState.MapDevice.get();
+  context.Camera = RenderState.MapCamera.get();
+  context.VertexProcessor = RenderState.VertexProcessor.get();
+  context.MapLineInterface = RenderState.MapLineInterface.get();
+  context.Panel = RenderState.MapPanel;
+  context.TextSprite = RenderState.TextSprite.get();
+  context.MessageFont = RenderState.MessageFont.get();
+  context.IconSprite = RenderState.IconSprite.get();
+  context.StatusFont = RenderState.StatusFont;
+  context.CityFontSmall = RenderState.CityFontSmall;
+  context.CityFontMedium = RenderState.CityFontMedium;
+  context.CityFontLarge = RenderState.CityFontLarge;
+  context.Fonts = &RenderState.MapFonts;
+  context.PointSprites = &RenderState.PointSprites;
+  context.SmoothingShader = RenderState.SmoothingShader;
+  context.InterpolationShader = RenderState.InterpolationShader;
+  context.LevelsShader = RenderState.LevelsShader;
+  context.Art = &RenderState.Art;
+  return context;
+}
+
 void RenderMapFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture) {
   RenderFrame(DrawNavigator, RefreshCache, AllowDuringCapture, TMapImageUse::Discard);
 }
@@ -229,7 +248,7 @@ void RenderNeededFrame() {
     case TFrameNeed::InfoBar:
       // The rest of the panel shows the last frame, which the back buffer still holds.
       if (FrameState.MapImageCurrent) {
-        RenderFrame(true, false, false, TMapImageUse::Reuse, InfoBarBand());
+        RenderFrame(true, false, false, TMapImageUse::Reuse, InfoBarBand(RenderState.MapPanel));
         return;
       }
       [[fallthrough]];

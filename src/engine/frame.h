@@ -17,11 +17,17 @@ namespace sq {
 
 namespace gfx {
 class Device;
+class Font;
 class Program;
+class RenderSurface;
+class Sprite;
 }  // namespace gfx
 class TMapCamera;
 class TMapLineInterface;
 class TVertexProcessor;
+struct TArtTextures;
+struct TMapFont;
+struct TPointSprite;
 
 struct TVisibleLayerEntry {
   std::int32_t LayerIndex = 0;  // slot in WeatherMap
@@ -53,9 +59,19 @@ struct TFrameContext {
   TMapCamera* Camera = nullptr;
   TVertexProcessor* VertexProcessor = nullptr;
   TMapLineInterface* MapLineInterface = nullptr;
-  std::shared_ptr<gfx::Program> SmoothingShader;
-  const gfx::Texture* WinterTexture = nullptr;
+  gfx::RenderSurface* Panel = nullptr;
+  gfx::Sprite *TextSprite = nullptr, *IconSprite = nullptr;
+  gfx::Font* MessageFont = nullptr;  // the hidden message of the screen flash
+  const std::vector<TMapFont>* Fonts = nullptr;
+  // Indexes into Fonts: the info bar's font and the city labels' by population.
+  int StatusFont = -1, CityFontSmall = -1, CityFontMedium = -1, CityFontLarge = -1;
+  std::vector<TPointSprite>* PointSprites = nullptr;
+  std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader, LevelsShader;
+  const TArtTextures* Art = nullptr;
 };
+// A context holding what the engine's set-up has made, as each frame starts with: for code that
+// draws outside a frame (a test, a pass of its own).
+TFrameContext EngineFrameContext();
 
 // The stages of a frame that other parts of the engine and the main window draw: camera flights,
 // the off-screen pass of animated rasters, the map overlays, the screen elements and effects and

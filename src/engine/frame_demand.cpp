@@ -1,3 +1,4 @@
+#include "engine/screen_effects.h"
 #include "engine/frame_demand.h"
 
 #include <ctime>
@@ -208,7 +209,7 @@ std::uint64_t InfoBarInputsFingerprint() {
 }
 
 bool FrameAnimating() {
-  if (RenderState.ScreenFlashActive || RenderState.TitleOverlayActive ||
+  if (ScreenEffectsState.ScreenFlashActive || ScreenEffectsState.TitleOverlayActive ||
       MapOverlayState.RadarSweepOn)
     return true;
   for (const TCameraFlight& flight : CameraFlightsState.CameraFlights)

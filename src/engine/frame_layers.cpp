@@ -80,8 +80,8 @@ void DrawRasterTile(const TMapTextureTile& Tile, const TTileArea& Area, double U
                     bool Picture, const TFrameContext& Context) {
   auto quad = [&] {
     Context.VertexProcessor->SetTexture(0, Tile.Texture.get(), Tile.MagFilter, Tile.MinFilter);
-    DrawTexturedQuad(Area.Left, Area.Top, Area.Left + Area.Width * U, Area.Top + Area.Height * V, U,
-                     V);
+    DrawTexturedQuad(Context, Area.Left, Area.Top, Area.Left + Area.Width * U,
+                     Area.Top + Area.Height * V, U, V);
   };
   const std::optional<TTexelsOnScreen> texels =
       Picture && Tile.Blocks.Known() ? TexelsOnScreen(*Tile.Texture, Area, Context) : std::nullopt;
@@ -234,7 +234,8 @@ void TMapAnimatedShapeLayer::Draw(TFrameContext& Context) const {
   content.Word(static_cast<std::uint64_t>(frame - Frames().data()));
   geometry.Update(ObjectRefs(*frame, [alpha](std::size_t) { return alpha; }), content.Value(),
                   Context);
-  geometry.Draw(false, [](std::size_t) { return true; });
+  geometry.Draw(
+      false, [](std::size_t) { return true; }, Context);
   for (const auto& object : *frame)
     for (const auto& item : object)
       if (item.Visible)
@@ -252,7 +253,7 @@ void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
   TShapeGeometry& geometry = KeptShapeGeometry(Layer);
   geometry.Update(ObjectRefs(Layer.Objects(), [&](std::size_t O) { return Layer.ObjectAlpha(O); }),
                   Layer.ObjectsGeneration(), Context);
-  geometry.Draw(Layer.CullPoints, objectShown);
+  geometry.Draw(Layer.CullPoints, objectShown, Context);
   const TShapeItem* hovered = nullptr;
   std::int32_t lastAlpha = 0;
   for (std::size_t o = 0; o < Layer.Objects().size(); ++o) {
@@ -270,7 +271,7 @@ void DrawShapeLayer(const TMapShapeLayer& Layer, TFrameContext& Context) {
   }
   if (!hovered)
     return;
-  FlushTextQueue();
+  FlushTextQueue(Context);
   const TMapPoint& c = Context.CursorMapPoint;
   Context.TextBoxCalls.push_back({{c.X, -c.Y, c.Z}, hovered->Label.HoverText, lastAlpha});
 }

@@ -67,7 +67,7 @@ extern TMapOverlayState MapOverlayState;
 void ResetMapOverlayState();
 
 // The font of a city label by its population: 500,000 and more large, 100,000 and more medium.
-std::int32_t CityLabelFont(std::int32_t Population);
+std::int32_t CityLabelFont(const TFrameContext& Context, std::int32_t Population);
 
 // The stage of the frame (FrameStages.MapOverlays).
 void DrawMapOverlays(TFrameContext& Context);

@@ -30,9 +30,10 @@ TD3DColor WithAlphaByte(TD3DColor Color, std::uint8_t Alpha) {
   return (Color & 0x00FFFFFF) | (static_cast<TD3DColor>(Alpha) << 24);
 }
 
-bool ValidSprite(std::int32_t Index) {
-  return Index >= 0 && Index < static_cast<std::int32_t>(RenderState.PointSprites.size()) &&
-         !RenderState.PointSprites[Index].Textures.empty();
+bool ValidSprite(const TFrameContext& Context, std::int32_t Index) {
+  return Context.PointSprites && Index >= 0 &&
+         Index < static_cast<std::int32_t>(Context.PointSprites->size()) &&
+         !(*Context.PointSprites)[Index].Textures.empty();
 }
 
 // One frame's walk over a layer's screen-placed items.
@@ -41,7 +42,7 @@ public:
   TPlacefileFrame(const TMapPlacefileLayer& Layer, std::uint8_t Alpha, TFrameContext& Context)
       : layer_(Layer),
         context_(Context),
-        view_(RenderState.MapCamera->Extents),
+        view_(Context.Camera->Extents),
         u_(Context.PixelSpan),
         alpha_(Alpha) {}
 
@@ -50,35 +51,35 @@ public:
                                          ? &layer_.IconFiles[Icon.FileNumber - 1]
                                          : nullptr;
     if (!file || file->SpriteIndex < 0 ||
-        file->SpriteIndex >= static_cast<std::int32_t>(RenderState.PointSprites.size()))
+        file->SpriteIndex >= static_cast<std::int32_t>(context_.PointSprites->size()))
       return;
-    const TPointSprite& sprite = RenderState.PointSprites[file->SpriteIndex];
+    const TPointSprite& sprite = (*context_.PointSprites)[file->SpriteIndex];
     if (Icon.IconNumber < 1 || Icon.IconNumber > static_cast<std::int32_t>(sprite.Textures.size()))
       return;
     const gfx::Texture* texture = sprite.Textures[Icon.IconNumber - 1].get();
     if (!texture || texture->Empty())
       return;
-    const Vec3 screen =
-        Project({static_cast<float>(P.X), static_cast<float>(-P.Y), 0},
-                RenderState.MapDevice->GetViewport(), RenderState.MapCamera->Projection,
-                RenderState.MapCamera->View, RenderState.MapCamera->World);
+    const Vec3 screen = Project({static_cast<float>(P.X), static_cast<float>(-P.Y), 0},
+                                context_.Device->GetViewport(), context_.Camera->Projection,
+                                context_.Camera->View, context_.Camera->World);
     const auto hotX = static_cast<float>(file->HotX), hotY = static_cast<float>(file->HotY);
-    RenderState.IconSprite->SetTransform(Transformation2D(
+    context_.IconSprite->SetTransform(Transformation2D(
         1, 1, hotX, hotY, static_cast<float>(Icon.Angle), screen.x - hotX, screen.y - hotY));
-    RenderState.IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
+    context_.IconSprite->Draw(*texture, nullptr, {}, {}, WithAlphaByte(0xFFFFFFFF, alpha_));
   }
 
   void Text(const TMapPlacefileDrawingCommand_Text& Text, const TMapPoint2D& P, TD3DColor Color) {
     std::int32_t font = 0;
     if (Text.FontNumber >= 1 && Text.FontNumber <= 8) {
       const std::int32_t index = layer_.Fonts[Text.FontNumber - 1];
-      if (index >= 0 && index < static_cast<std::int32_t>(RenderState.MapFonts.size()))
+      if (index >= 0 && index < static_cast<std::int32_t>(context_.Fonts->size()))
         font = index;
     }
     const std::string text(Text.Text);
-    DrawMapText(text, WithAlphaByte(0, alpha_), font, static_cast<float>(P.X + u_),
+    DrawMapText(context_, text, WithAlphaByte(0, alpha_), font, static_cast<float>(P.X + u_),
                 static_cast<float>(-(P.Y + u_)), false, true);
-    DrawMapText(text, Color, font, static_cast<float>(P.X), static_cast<float>(-P.Y), false, true);
+    DrawMapText(context_, text, Color, font, static_cast<float>(P.X), static_cast<float>(-P.Y),
+                false, true);
   }
 
   // Strictly inside the view, with the position as Singles: where places are drawn.
@@ -92,26 +93,27 @@ public:
   void Place(const TMapPlacefileDrawingCommand_Place& Place, TD3DColor Color) {
     const auto x = static_cast<float>(Place.Position.X);
     const auto y = static_cast<float>(Place.Position.Y);
-    RenderState.VertexProcessor->SetColor(Color);
-    if (ValidSprite(PlacefileDrawState.PointTexture) &&
-        ValidSprite(DrawPrimitivesState.RadarSiteTexture)) {
-      RenderState.VertexProcessor->SetTexture(
-          0, PointSpriteTexture(RenderState.PointSprites[DrawPrimitivesState.RadarSiteTexture], 0),
+    context_.VertexProcessor->SetColor(Color);
+    if (ValidSprite(context_, PlacefileDrawState.PointTexture) &&
+        ValidSprite(context_, DrawPrimitivesState.RadarSiteTexture)) {
+      context_.VertexProcessor->SetTexture(
+          0, PointSpriteTexture((*context_.PointSprites)[DrawPrimitivesState.RadarSiteTexture], 0),
           gfx::TextureFilter::Linear, gfx::TextureFilter::Linear);
-      DrawTexturedQuad(x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
+      DrawTexturedQuad(context_, x - 2 * u_, y - 2 * u_, x + 2 * u_, y + 2 * u_, 1, 1);
     }
-    DrawLabelText(std::string(Place.Label), PlacefileDrawState.PlacefileFont, Color,
+    DrawLabelText(context_, std::string(Place.Label), PlacefileDrawState.PlacefileFont, Color,
                   static_cast<float>(x + 5 * u_), static_cast<float>(-(y + 3 * u_)), 0xFF000000,
                   false, false, false);
   }
 
   void WideLine(const TMapPlacefileDrawingCommand_Line& Line, TD3DColor Color) {
-    RenderState.MapLineInterface->SetWidth(Line.Width);
-    RenderState.MapLineInterface->SetColor(Color);
-    RenderState.MapLineInterface->SetAntialias(false);
+    TMapLineInterface& lines = *context_.MapLineInterface;
+    lines.SetWidth(Line.Width);
+    lines.SetColor(Color);
+    lines.SetAntialias(false);
     for (const TMapPoint2D& point : Line.Points)
-      RenderState.MapLineInterface->AddPoint(point.X, -point.Y);
-    RenderState.MapLineInterface->Append();
+      lines.AddPoint(point.X, -point.Y);
+    lines.Append();
   }
 
   // Near enough to the view for something drawn there in pixels to show.
@@ -205,10 +207,10 @@ class TItemQueues {
 public:
   enum class TQueue { None, WideLines, Texts, Icons };
 
-  TItemQueues() {
-    RenderState.IconSprite->Begin();
-    if (RenderState.TextSprite)
-      RenderState.TextSprite->Begin();
+  explicit TItemQueues(const TFrameContext& Context) : context_(Context) {
+    context_.IconSprite->Begin();
+    if (context_.TextSprite)
+      context_.TextSprite->Begin();
   }
 
   // Before an item of Queue; Text: the item is a text, which lies above the place markers
@@ -219,7 +221,7 @@ public:
       current_ = Queue;
     }
     if (Text && !lastText_)
-      RenderState.VertexProcessor->Flush();
+      context_.VertexProcessor->Flush();
     lastText_ = Text;
   }
 
@@ -231,34 +233,35 @@ public:
 
   // Sends every queue out.
   void Finish() {
-    if (RenderState.MapLineInterface)
-      RenderState.MapLineInterface->Flush();
-    if (RenderState.TextSprite)
-      RenderState.TextSprite->End();
-    RenderState.IconSprite->End();
+    if (context_.MapLineInterface)
+      context_.MapLineInterface->Flush();
+    if (context_.TextSprite)
+      context_.TextSprite->End();
+    context_.IconSprite->End();
   }
 
 private:
-  static void Send(TQueue Queue) {
+  void Send(TQueue Queue) {
     switch (Queue) {
       case TQueue::WideLines:
-        if (RenderState.MapLineInterface)
-          RenderState.MapLineInterface->Flush();
+        if (context_.MapLineInterface)
+          context_.MapLineInterface->Flush();
         break;
       case TQueue::Texts:
-        if (RenderState.TextSprite) {
-          RenderState.TextSprite->End();
-          RenderState.TextSprite->Begin();
+        if (context_.TextSprite) {
+          context_.TextSprite->End();
+          context_.TextSprite->Begin();
         }
         break;
       case TQueue::Icons:
-        RenderState.IconSprite->End();
-        RenderState.IconSprite->Begin();
+        context_.IconSprite->End();
+        context_.IconSprite->Begin();
         break;
       case TQueue::None: break;
     }
   }
 
+  const TFrameContext& context_;
   TQueue current_ = TQueue::None;
   bool lastText_ = false;
 };
@@ -346,17 +349,18 @@ const TMapPoint2D* TPlacefileDrawing::AnchorOf(const TItem& Item) const {
 }
 
 void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& Context) {
-  RenderState.VertexProcessor->Flush();
+  Context.VertexProcessor->Flush();
+  const double scale = Context.ScaleAtStart;
   const bool useThresholds = PlacefileDrawState.PlacefileViewThreshold;
   std::size_t nextRun = 0;
   gfx::DrawThrottle throttle;
-  shapes_.Render(useThresholds, RenderState.MapScale, 0, nextRun, throttle);
+  shapes_.Render(useThresholds, scale, 0, nextRun, throttle);
   // The rasteriser's threads fill the shapes, which may cover much of the view many times over,
   // while this thread lays out the icons and texts.
-  RenderState.MapDevice->Submit();
+  Context.Device->Submit();
   TPlacefileFrame frame(Layer, AlphaToByte(Alpha() / 1000.0), Context);
   std::size_t drawn = 0, walked = 0;
-  TItemQueues queues;
+  TItemQueues queues(Context);
   using TQueue = TItemQueues::TQueue;
   for (std::size_t k = 0; k < plan_.items_.size(); ++k) {
     const TItem& item = plan_.items_[k];
@@ -365,10 +369,9 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     // The shapes that go before this item lie above the items queued so far.
     if (shapes_.HasRunsBefore(static_cast<std::uint32_t>(k), nextRun)) {
       queues.SendWaiting();
-      shapes_.Render(useThresholds, RenderState.MapScale, static_cast<std::uint32_t>(k), nextRun,
-                     throttle);
+      shapes_.Render(useThresholds, scale, static_cast<std::uint32_t>(k), nextRun, throttle);
     }
-    if (useThresholds && RenderState.MapScale > thresholds_[item.Threshold])
+    if (useThresholds && scale > thresholds_[item.Threshold])
       continue;
     const TMapPlacefileDrawingCommand* command = Layer.Commands[item.Command];
     const TKind kind = TPlacefileDrawingPlan::KindOf(*command);
@@ -422,8 +425,8 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
       throttle.Step();
   }
   queues.Finish();
-  shapes_.Render(useThresholds, RenderState.MapScale, AfterEveryItem, nextRun, throttle);
-  RenderState.VertexProcessor->Flush();
+  shapes_.Render(useThresholds, scale, AfterEveryItem, nextRun, throttle);
+  Context.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();
 }
@@ -442,8 +445,7 @@ void TMapPlacefileLayer::Draw(TFrameContext& Context) const {
 
 void DrawPlacefileLayer(const TMapPlacefileLayer& Layer, std::int32_t Alpha,
                         TFrameContext& Context) {
-  if (!RenderState.VertexProcessor || !RenderState.MapDevice || !RenderState.MapCamera ||
-      !RenderState.IconSprite)
+  if (!Context.VertexProcessor || !Context.Device || !Context.Camera || !Context.IconSprite)
     return;
   TMapPoint cursor = ScreenToMap(FrameState.CursorPos.X, FrameState.CursorPos.Y, 0, false);
   cursor.Y = std::fabs(cursor.Y);

@@ -223,8 +223,8 @@ void BindRasterDataShaders(const TImageLayerData& Layer, const TFrameContext& Co
                                      "", -1);
   Context.VertexProcessor->SetTexture(1, Layer.Smoother.LookupTexture.get(), TTextureFilter::Point,
                                       TTextureFilter::Point);
-  if (Layer.Smoother.UseWinterTexture && Context.WinterTexture && !Context.WinterTexture->Empty())
-    Context.VertexProcessor->SetTexture(2, Context.WinterTexture, TTextureFilter::Point,
+  if (Layer.Smoother.UseWinterTexture && Context.Art && !Context.Art->Winter.Empty())
+    Context.VertexProcessor->SetTexture(2, &Context.Art->Winter, TTextureFilter::Point,
                                         TTextureFilter::Point);
 }
 

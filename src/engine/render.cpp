@@ -1,3 +1,4 @@
+#include "engine/screen_effects.h"
 #include "engine/render.h"
 
 #include <chrono>
@@ -163,16 +164,15 @@ void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFo
       gfx::Font::Create(*RenderState.MapDevice, "Comic Sans MS", 70, 0, 700, false, error);
   RenderState.FpsFrameCount = 0;
   RenderState.FpsTimeAccum = 0;
-  LoadArtTexture(RenderState.LogoTexture, "data/map_art/logo.png", 0);
-  LoadArtTexture(RenderState.LabelMenuTexture, "data/map_art/MapLabelMenu_Up.png", 0);
-  LoadArtTexture(RenderState.GradientTexture, "data/map_art/gradient.png", 0);
-  LoadArtTexture(RenderState.PanButtonTexture, "data/map_art/navigator/pan.bmp", kOpaqueBlack);
-  LoadArtTexture(RenderState.ZoomInButtonTexture, "data/map_art/navigator/zoom_in.bmp",
-                 kOpaqueBlack);
-  LoadArtTexture(RenderState.ZoomOutButtonTexture, "data/map_art/navigator/zoom_out.bmp",
+  LoadArtTexture(RenderState.Art.Logo, "data/map_art/logo.png", 0);
+  LoadArtTexture(RenderState.Art.LabelMenu, "data/map_art/MapLabelMenu_Up.png", 0);
+  LoadArtTexture(RenderState.Art.Gradient, "data/map_art/gradient.png", 0);
+  LoadArtTexture(RenderState.Art.PanButton, "data/map_art/navigator/pan.bmp", kOpaqueBlack);
+  LoadArtTexture(RenderState.Art.ZoomInButton, "data/map_art/navigator/zoom_in.bmp", kOpaqueBlack);
+  LoadArtTexture(RenderState.Art.ZoomOutButton, "data/map_art/navigator/zoom_out.bmp",
                  kOpaqueBlack);
   int width = 0, height = 0;
-  gfx::LoadTextureFromFile(RenderState.WinterTexture, "data/winter.bmp", 0, width, height);
+  gfx::LoadTextureFromFile(RenderState.Art.Winter, "data/winter.bmp", 0, width, height);
   // Render states, texture stages and the one-pixel point size are the device's own (fixed at
   // its creation); filters start as points.
   RenderState.QuadFiltersSupported = RenderState.MapDevice->QuadFiltersSupported();
@@ -195,9 +195,9 @@ void ReleaseMapEngine() {
   RenderState.LevelsShader.reset();
   RenderState.SmoothingShaderReady = RenderState.ContourShaderReady = false;
   for (gfx::Texture* texture :
-       {&RenderState.LogoTexture, &RenderState.LabelMenuTexture, &RenderState.GradientTexture,
-        &RenderState.PanButtonTexture, &RenderState.ZoomInButtonTexture,
-        &RenderState.ZoomOutButtonTexture, &RenderState.WinterTexture})
+       {&RenderState.Art.Logo, &RenderState.Art.LabelMenu, &RenderState.Art.Gradient,
+        &RenderState.Art.PanButton, &RenderState.Art.ZoomInButton, &RenderState.Art.ZoomOutButton,
+        &RenderState.Art.Winter})
     texture->Release();
   RenderState.PointSprites.clear();
   RenderState.MapFonts.clear();
@@ -330,18 +330,18 @@ void SetBackgroundColor(const TColorTriple& Color) { RenderState.MapBackgroundCo
 
 void StartScreenFlash() {
   SetRenderTimerInterval(kFlashTimerInterval);
-  RenderState.ScreenFlashStart = EngineTickCount();
-  RenderState.ScreenFlashActive = true;
+  ScreenEffectsState.ScreenFlashStart = EngineTickCount();
+  ScreenEffectsState.ScreenFlashActive = true;
 }
 
 void ShowTitleOverlay(const std::string& Text, std::uint8_t Mode) {
   if (RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo())
     return;
   SetRenderTimerInterval(kFlashTimerInterval);
-  RenderState.TitleOverlayMode = Mode;
-  RenderState.TitleOverlayStart = EngineTickCount();
-  RenderState.TitleOverlayActive = true;
-  RenderState.TitleOverlayText = Text;
+  ScreenEffectsState.TitleOverlayMode = Mode;
+  ScreenEffectsState.TitleOverlayStart = EngineTickCount();
+  ScreenEffectsState.TitleOverlayActive = true;
+  ScreenEffectsState.TitleOverlayText = Text;
 }
 
 void LockRendering() { RenderState.RenderLock = true; }

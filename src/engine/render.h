@@ -41,6 +41,12 @@ struct TPointSprite {
 // null when the sprite has no such frame.
 const gfx::Texture* PointSpriteTexture(TPointSprite& Sprite, std::size_t Frame);
 
+// The built-in pictures the frame draws: the logo, the label-menu button and its highlight, the
+// navigator's buttons and the snow cover of smoothed rasters. Empty where the file is missing.
+struct TArtTextures {
+  gfx::Texture Logo, LabelMenu, Gradient, PanButton, ZoomInButton, ZoomOutButton, Winter;
+};
+
 // What the engine needs from the program around it, installed by the main window; the engine
 // itself stays free of widgets.
 struct TEngineHooks {
@@ -71,8 +77,7 @@ struct TRenderState {
   TCityFontSettings CityFontsMadeFrom;
   std::unique_ptr<gfx::Font> MessageFont;
   std::vector<TPointSprite> PointSprites;
-  gfx::Texture LogoTexture, LabelMenuTexture, GradientTexture, PanButtonTexture,
-      ZoomInButtonTexture, ZoomOutButtonTexture, WinterTexture;
+  TArtTextures Art;
   bool QuadFiltersSupported = false;
   int GridLevelMax = 255;
   std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
@@ -86,12 +91,6 @@ struct TRenderState {
   std::unique_ptr<TVertexProcessor> VertexProcessor;
   std::unique_ptr<TMapLineInterface> MapLineInterface;
   bool RenderLock = false;
-  bool ScreenFlashActive = false;
-  std::uint32_t ScreenFlashStart = 0;
-  bool TitleOverlayActive = false;
-  std::uint8_t TitleOverlayMode = 0;
-  std::string TitleOverlayText;
-  std::uint32_t TitleOverlayStart = 0;
   int FpsFrameCount = 0;
   std::uint32_t FpsTimeAccum = 0;
 };

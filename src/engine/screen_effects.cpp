@@ -22,60 +22,63 @@ constexpr gfx::DeviceColor MessageColor = gfx::MakeDeviceColor(255, 0, 20, 230);
 constexpr float TitleTextY = 0.73f;
 
 // One coloured strip of four vertices in screen units.
-void DrawScreenStrip(gfx::DeviceColor Color, double Left, double Top, double Right, double Bottom) {
-  RenderState.VertexProcessor->SetColor(Color);
-  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
-                                          gfx::VertexFormat::Colored);
-  RenderState.VertexProcessor->AddColoredVertex(Left, Top, 0);
-  RenderState.VertexProcessor->AddColoredVertex(Right, Top, 0);
-  RenderState.VertexProcessor->AddColoredVertex(Left, Bottom, 0);
-  RenderState.VertexProcessor->AddColoredVertex(Right, Bottom, 0);
-  RenderState.VertexProcessor->EndBatch();
+void DrawScreenStrip(TVertexProcessor& Processor, gfx::DeviceColor Color, double Left, double Top,
+                     double Right, double Bottom) {
+  Processor.SetColor(Color);
+  Processor.BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::Colored);
+  Processor.AddColoredVertex(Left, Top, 0);
+  Processor.AddColoredVertex(Right, Top, 0);
+  Processor.AddColoredVertex(Left, Bottom, 0);
+  Processor.AddColoredVertex(Right, Bottom, 0);
+  Processor.EndBatch();
 }
 
-void DrawScreenFlash() {
+void DrawScreenFlash(const TFrameContext& Context) {
+  TScreenEffectsState& s = ScreenEffectsState;
+  TVertexProcessor& processor = *Context.VertexProcessor;
   // The tick count is read anew for each test, as the flash's phases are.
-  const std::uint8_t alpha = ScreenFlashAlpha(EngineTickCount() - RenderState.ScreenFlashStart);
-  DrawScreenStrip(alpha ? gfx::MakeDeviceColor(alpha, 255, 255, 255) : 0, -1, -1, 1, 1);
-  if (EngineTickCount() - RenderState.ScreenFlashStart >= FlashEnd) {
-    RenderState.ScreenFlashActive = false;
-    if (!RenderState.TitleOverlayActive)
+  const std::uint8_t alpha = ScreenFlashAlpha(EngineTickCount() - s.ScreenFlashStart);
+  DrawScreenStrip(processor, alpha ? gfx::MakeDeviceColor(alpha, 255, 255, 255) : 0, -1, -1, 1, 1);
+  if (EngineTickCount() - s.ScreenFlashStart >= FlashEnd) {
+    s.ScreenFlashActive = false;
+    if (!s.TitleOverlayActive)
       RestoreRenderInterval();
   }
-  RenderState.VertexProcessor->Flush();
-  if (!RenderState.MessageFont || RenderState.TitleOverlayActive ||
-      !HiddenMessageShown(EngineTickCount() - RenderState.ScreenFlashStart))
+  processor.Flush();
+  if (!Context.MessageFont || s.TitleOverlayActive ||
+      !HiddenMessageShown(EngineTickCount() - s.ScreenFlashStart))
     return;
-  gfx::PixelRect rect{0, 0, RenderState.MapPanel->Width(), RenderState.MapPanel->Height()};
-  RenderState.MessageFont->DrawText(nullptr,
-                                    HiddenMessageText(ScreenEffectsState.HiddenMessageIndex), rect,
-                                    gfx::TextCenter | gfx::TextVCenter, MessageColor);
+  gfx::PixelRect rect{0, 0, Context.Panel->Width(), Context.Panel->Height()};
+  Context.MessageFont->DrawText(nullptr, HiddenMessageText(s.HiddenMessageIndex), rect,
+                                gfx::TextCenter | gfx::TextVCenter, MessageColor);
 }
 
-void DrawTitleOverlay() {
-  const std::uint32_t e = VideoTickCount() - RenderState.TitleOverlayStart;
+void DrawTitleOverlay(const TFrameContext& Context) {
+  TVertexProcessor& processor = *Context.VertexProcessor;
+  const std::uint32_t e = VideoTickCount() - ScreenEffectsState.TitleOverlayStart;
   const double h = TitleBarHeight(e);
   if (h > 0) {
-    DrawScreenStrip(kOpaqueBlack, -1, 1 - h, 1, 1);
-    DrawScreenStrip(kOpaqueBlack, -1, -1, 1, h - 1);
-    RenderState.VertexProcessor->Flush();
+    DrawScreenStrip(processor, kOpaqueBlack, -1, 1 - h, 1, 1);
+    DrawScreenStrip(processor, kOpaqueBlack, -1, -1, 1, h - 1);
+    processor.Flush();
   }
   const int alpha = TitleTextAlpha(e);
   if (alpha < 0)
     return;
-  DrawMapText(RenderState.TitleOverlayText,
+  DrawMapText(Context, ScreenEffectsState.TitleOverlayText,
               gfx::MakeDeviceColor(std::uint8_t(alpha), 255, 255, 255),
               ScreenEffectsState.TitleOverlayFont, 0.0f, TitleTextY, true, false);
-  RenderState.VertexProcessor->Flush();
+  processor.Flush();
 }
 
 // Opaque white drawn over everything with the inverting blend.
-void InvertFrame() {
-  RenderState.VertexProcessor->Flush();
-  RenderState.MapDevice->SetBlendMode(gfx::BlendMode::Invert);
-  DrawScreenStrip(gfx::MakeDeviceColor(255, 255, 255, 255), -1, -1, 1, 1);
-  RenderState.VertexProcessor->Flush();
-  RenderState.MapDevice->SetBlendMode(gfx::BlendMode::Alpha);
+void InvertFrame(const TFrameContext& Context) {
+  TVertexProcessor& processor = *Context.VertexProcessor;
+  processor.Flush();
+  Context.Device->SetBlendMode(gfx::BlendMode::Invert);
+  DrawScreenStrip(processor, gfx::MakeDeviceColor(255, 255, 255, 255), -1, -1, 1, 1);
+  processor.Flush();
+  Context.Device->SetBlendMode(gfx::BlendMode::Alpha);
 }
 
 }  // namespace
@@ -125,32 +128,32 @@ int TitleTextAlpha(std::uint32_t E) {
   return int(255 - Round(255.0 * (E - 6300) / 700));
 }
 
-void SetScreenTransforms() {
-  const double panelWidth = std::max(RenderState.MapPanel->Width(), 1);
-  const double panelHeight = std::max(RenderState.MapPanel->Height(), 1);
-  FrameState.TextProjection = OrthoOffCenterLH(
-      -1, float(2 * RenderState.MapDevice->BackBufferWidth() / panelWidth - 1),
-      float(2 * RenderState.MapDevice->BackBufferHeight() / panelHeight - 1), -1, -1, 1);
+void SetScreenTransforms(const TFrameContext& Context) {
+  const double panelWidth = std::max(Context.Panel->Width(), 1);
+  const double panelHeight = std::max(Context.Panel->Height(), 1);
+  FrameState.TextProjection =
+      OrthoOffCenterLH(-1, float(2 * Context.Device->BackBufferWidth() / panelWidth - 1),
+                       float(2 * Context.Device->BackBufferHeight() / panelHeight - 1), -1, -1, 1);
   FrameState.TextView = Matrix::Identity();
   FrameState.TextWorld = Matrix::Identity();
-  RenderState.MapDevice->SetTransforms(FrameState.TextWorld, FrameState.TextView,
-                                       FrameState.TextProjection);
+  Context.Device->SetTransforms(FrameState.TextWorld, FrameState.TextView,
+                                FrameState.TextProjection);
 }
 
-void DrawScreenEffects(TFrameContext&) {
+void DrawScreenEffects(TFrameContext& Context) {
   // The title's clock (its flash at 250 ms, its end at 8700 ms) runs through TitleFade, which the
   // screen elements call; called here too, a title also ends in frames that draw none of them.
   TitleFade(0);
-  if (!RenderState.ScreenFlashActive && !RenderState.TitleOverlayActive &&
+  if (!ScreenEffectsState.ScreenFlashActive && !ScreenEffectsState.TitleOverlayActive &&
       !ScreenEffectsState.InvertFrameColors)
     return;
-  SetScreenTransforms();
-  if (RenderState.ScreenFlashActive)
-    DrawScreenFlash();
-  if (RenderState.TitleOverlayActive)
-    DrawTitleOverlay();
+  SetScreenTransforms(Context);
+  if (ScreenEffectsState.ScreenFlashActive)
+    DrawScreenFlash(Context);
+  if (ScreenEffectsState.TitleOverlayActive)
+    DrawTitleOverlay(Context);
   if (ScreenEffectsState.InvertFrameColors)
-    InvertFrame();
+    InvertFrame(Context);
 }
 
 }  // namespace sq

@@ -17,6 +17,12 @@ struct TScreenEffectsState {
   bool InvertFrameColors = false;
   // Which hidden message the next flash shows (set together with the flash by the key handler).
   int HiddenMessageIndex = 0;
+  bool ScreenFlashActive = false;
+  std::uint32_t ScreenFlashStart = 0;  // engine ticks
+  bool TitleOverlayActive = false;
+  std::uint8_t TitleOverlayMode = 0;
+  std::string TitleOverlayText;
+  std::uint32_t TitleOverlayStart = 0;  // engine ticks
   // Font handle of the title (the main window's "AdobeHeitiStd-Regular" 42); −1: no title text.
   int TitleOverlayFont = -1;
 };
@@ -38,7 +44,7 @@ double TitleBarHeight(std::uint32_t E);
 int TitleTextAlpha(std::uint32_t E);
 
 // Screen units for the drawers that follow: X −1..1 over the panel's width, Y −1 (top) .. 1.
-void SetScreenTransforms();
+void SetScreenTransforms(const TFrameContext& Context);
 
 // The frame stage: draws the flash, the hidden message and the title overlay, ending the flash
 // by the clock; then inverts the frame's colours when asked to.

@@ -33,15 +33,15 @@ constexpr double kPanDeadZone = 0.02;
 constexpr int kPanStepPixels = 20;
 
 // Panel sizes, never zero.
-double PanelWidth() {
-  return std::max(RenderState.MapPanel ? RenderState.MapPanel->Width() : 1, 1);
+double PanelWidth(const gfx::RenderSurface* Panel) {
+  return std::max(Panel ? Panel->Width() : 1, 1);
 }
-double PanelHeight() {
-  return std::max(RenderState.MapPanel ? RenderState.MapPanel->Height() : 1, 1);
+double PanelHeight(const gfx::RenderSurface* Panel) {
+  return std::max(Panel ? Panel->Height() : 1, 1);
 }
 
-TMapPoint2D Normalized(double X, double Y) {
-  return {-1 + 2 * X / PanelWidth(), -1 + 2 * Y / PanelHeight()};
+TMapPoint2D Normalized(const TFrameContext& Context, double X, double Y) {
+  return {-1 + 2 * X / PanelWidth(Context.Panel), -1 + 2 * Y / PanelHeight(Context.Panel)};
 }
 
 TD3DColor WhiteWithAlpha(std::int32_t Alpha) {
@@ -57,47 +57,49 @@ TD3DColor FadedColor(std::int32_t Alpha, std::uint8_t R, std::uint8_t G, std::ui
 // One textured quad over a rectangle in screen units, the texture upright whichever corners
 // the rectangle names: the quad starts at its top-left corner, so that it turns clockwise on the
 // screen and is not culled.
-void DrawScreenQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter,
-                    const TScreenRect& Rect) {
-  RenderState.VertexProcessor->SetTexture(0, &Texture, Filter, Filter);
-  DrawTexturedQuad(std::min(Rect.A.X, Rect.B.X), -std::min(Rect.A.Y, Rect.B.Y),
+void DrawScreenQuad(const TFrameContext& Context, const gfx::Texture& Texture,
+                    gfx::TextureFilter Filter, const TScreenRect& Rect) {
+  Context.VertexProcessor->SetTexture(0, &Texture, Filter, Filter);
+  DrawTexturedQuad(Context, std::min(Rect.A.X, Rect.B.X), -std::min(Rect.A.Y, Rect.B.Y),
                    std::max(Rect.A.X, Rect.B.X), -std::max(Rect.A.Y, Rect.B.Y), 1, 1);
-  RenderState.VertexProcessor->Flush();
+  Context.VertexProcessor->Flush();
 }
 
 // The same over a rectangle in pixels, corners (x1, y1) and (x2, y2), kept in Rect.
-void DrawPixelQuad(const gfx::Texture& Texture, gfx::TextureFilter Filter, double X1, double Y1,
-                   double X2, double Y2, TScreenRect& Rect) {
-  Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
-  DrawScreenQuad(Texture, Filter, Rect);
+void DrawPixelQuad(const TFrameContext& Context, const gfx::Texture& Texture,
+                   gfx::TextureFilter Filter, double X1, double Y1, double X2, double Y2,
+                   TScreenRect& Rect) {
+  Rect = {Normalized(Context, X1, Y1), Normalized(Context, X2, Y2)};
+  DrawScreenQuad(Context, Texture, Filter, Rect);
 }
 
 // The built-in art in its box, corners (Left, Bottom) and (Right, Top) in pixels, at the art's
 // own proportions: as tall as the box allows, against the box's right side and centred in its
 // height. Stretched to the box it would be distorted, since its shape is not the box's.
-void DrawBuiltInLogo(double Left, double Bottom, double Right, double Top) {
-  const gfx::Texture& art = RenderState.LogoTexture;
+void DrawBuiltInLogo(const TFrameContext& Context, double Left, double Bottom, double Right,
+                     double Top) {
+  const gfx::Texture& art = Context.Art->Logo;
   const double scale =
       std::min((Right - Left) / art.Width(), (Bottom - Top) / std::max(art.Height(), 1));
   const double width = art.Width() * scale, height = art.Height() * scale;
   const double middle = (Bottom + Top) / 2;
-  DrawPixelQuad(art, gfx::TextureFilter::Linear, Right - width, middle + height / 2, Right,
+  DrawPixelQuad(Context, art, gfx::TextureFilter::Linear, Right - width, middle + height / 2, Right,
                 middle - height / 2, ScreenElementsState.ScreenElementRect);
 }
 
-void DrawLogo(bool DrawNavigator) {
+void DrawLogo(const TFrameContext& Context, bool DrawNavigator) {
   const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
-  RenderState.VertexProcessor->SetColor(WhiteWithAlpha(s.LogoAlpha));
-  const double w = PanelWidth(), h = PanelHeight();
+  Context.VertexProcessor->SetColor(WhiteWithAlpha(s.LogoAlpha));
+  const double w = PanelWidth(Context.Panel), h = PanelHeight(Context.Panel);
   if (ScreenElementsState.UseBuiltInLogo) {
-    if (RenderState.LogoTexture.Empty())
+    if (Context.Art->Logo.Empty())
       return;
     if (DrawNavigator && ViewNavigationState.ShowViewControls)
-      DrawBuiltInLogo(w - 405, h - 30, w - 120, h - 75);
+      DrawBuiltInLogo(Context, w - 405, h - 30, w - 120, h - 75);
     else if (ViewNavigationState.ShowViewControls || !s.ShowInfoBar)
-      DrawBuiltInLogo(w - 295, h - 15, w - 10, h - 60);
+      DrawBuiltInLogo(Context, w - 295, h - 15, w - 10, h - 60);
     else
-      DrawBuiltInLogo(w - 295, h - 30, w - 10, h - 75);
+      DrawBuiltInLogo(Context, w - 295, h - 30, w - 10, h - 75);
     return;
   }
   if (ScreenElementsState.CustomLogoTexture.Empty())
@@ -109,7 +111,7 @@ void DrawLogo(bool DrawNavigator) {
       ScreenElementsState.CustomLogoPos.X + 2 * ScreenElementsState.CustomLogoSize.X / w,
       ScreenElementsState.CustomLogoPos.Y};
   ScreenElementsState.ScreenElementRect = {a, b};
-  DrawScreenQuad(ScreenElementsState.CustomLogoTexture, gfx::TextureFilter::Linear,
+  DrawScreenQuad(Context, ScreenElementsState.CustomLogoTexture, gfx::TextureFilter::Linear,
                  ScreenElementsState.ScreenElementRect);
 }
 
@@ -127,12 +129,13 @@ std::string TimeLine(const TLabelItemState& State) {
 
 bool ShowsTime(const TLabelItemState& State) { return State.TimeStamped && !State.Busy; }
 
-void DrawLabel(const std::string& Text, std::int32_t Font, TD3DColor Color, double X, double Y) {
-  DrawLabelText(Text, Font, Color, static_cast<float>(X), static_cast<float>(Y), kOpaqueBlack,
-                false, false, false);
+void DrawLabel(const TFrameContext& Context, const std::string& Text, std::int32_t Font,
+               TD3DColor Color, double X, double Y) {
+  DrawLabelText(Context, Text, Font, Color, static_cast<float>(X), static_cast<float>(Y),
+                kOpaqueBlack, false, false, false);
 }
 
-void DrawCustomLabels() {
+void DrawCustomLabels(const TFrameContext& Context) {
   for (TLayerMapLabel& label : ScreenElementsState.LayerMapLabels) {
     label.DrawnCustom = false;
     TLabelItemState state;
@@ -145,14 +148,15 @@ void DrawCustomLabels() {
       text += "\r\n" + TimeLine(state);
     else if (!ScreenElementsState.ScreenElementSettings.OmitStatusInCustomLabels)
       text += "\r\n" + state.Status;
-    DrawLabel(text, label.Font, label.Color, label.PosX, label.PosY);
+    DrawLabel(Context, text, label.Font, label.Color, label.PosX, label.PosY);
   }
 }
 
 // The label-menu button of a stacked label; gives how far right of it the text starts.
-double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, double SX) {
+double DrawLabelButton(const TFrameContext& Context, const TLayerMapLabel& Label,
+                       const TScreenRect& Button, double SX) {
   const double cursorX = FrameState.CursorPos.X;
-  const TMapPoint2D cursor = Normalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
+  const TMapPoint2D cursor = Normalized(Context, FrameState.CursorPos.X, FrameState.CursorPos.Y);
   const bool inRows =
       std::min(Button.A.Y, Button.B.Y) <= cursor.Y && cursor.Y <= std::max(Button.A.Y, Button.B.Y);
   TD3DColor color;
@@ -162,11 +166,12 @@ double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, d
     color = WhiteWithAlpha(240);
   } else {
     ScreenElementsState.PointerOverLabelButton = true;
-    RenderState.VertexProcessor->SetColor(FadedColor(195, 190, 190, 255));
-    if (!RenderState.GradientTexture.Empty())
-      DrawScreenQuad(RenderState.GradientTexture, gfx::TextureFilter::Linear,
+    Context.VertexProcessor->SetColor(FadedColor(195, 190, 190, 255));
+    if (!Context.Art->Gradient.Empty())
+      DrawScreenQuad(Context, Context.Art->Gradient, gfx::TextureFilter::Linear,
                      {{-1, Button.A.Y},
-                      {Button.B.X + 2 * 192 / PanelWidth(), Button.B.Y + 2 * 6 / PanelHeight()}});
+                      {Button.B.X + 2 * 192 / PanelWidth(Context.Panel),
+                       Button.B.Y + 2 * 6 / PanelHeight(Context.Panel)}});
     const bool down = ScreenElementsState.ScreenElementSources.MouseButtonDown &&
                       ScreenElementsState.ScreenElementSources.MouseButtonDown();
     if (down) {
@@ -180,17 +185,17 @@ double DrawLabelButton(const TLayerMapLabel& Label, const TScreenRect& Button, d
       color = WhiteWithAlpha(255);
     }
   }
-  RenderState.VertexProcessor->SetColor(color);
-  if (!RenderState.LabelMenuTexture.Empty())
-    DrawScreenQuad(RenderState.LabelMenuTexture, gfx::TextureFilter::Linear, Button);
+  Context.VertexProcessor->SetColor(color);
+  if (!Context.Art->LabelMenu.Empty())
+    DrawScreenQuad(Context, Context.Art->LabelMenu, gfx::TextureFilter::Linear, Button);
   return SX / 5;
 }
 
-void DrawStackedLabels() {
+void DrawStackedLabels(const TFrameContext& Context) {
   const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
-  const double h = PanelHeight();
+  const double h = PanelHeight(Context.Panel);
   double off = 0.09 * (1 - h / 908);
-  const TMapPoint2D a = Normalized(0, 0), b = Normalized(24, 24);
+  const TMapPoint2D a = Normalized(Context, 0, 0), b = Normalized(Context, 24, 24);
   const double sy = a.Y - b.Y, sxButton = a.X - b.X;
   ScreenElementsState.PointerOverLabelButton = false;
   double highest = 1;  // the panel's bottom edge
@@ -202,15 +207,17 @@ void DrawStackedLabels() {
     highest = std::min(highest, top);
     const TScreenRect button{{-0.995, top}, {-0.995 - sxButton, top - sy}};
     ScreenElementsState.ScreenElementRect = button;
-    const double sx = s.LayerButtonsInLabels ? DrawLabelButton(label, button, sxButton) : -sxButton;
+    const double sx =
+        s.LayerButtonsInLabels ? DrawLabelButton(Context, label, button, sxButton) : -sxButton;
     const double x = button.B.X - sx;
     const std::string prefix = label.Category == 1 ? label.Text : std::string();
     const std::string second = ShowsTime(state) ? TimeLine(state) : state.Status;
     if (label.CustomFont) {
-      DrawLabel(prefix + state.Caption + "\r\n" + second, label.Font, label.Color, x, top);
+      DrawLabel(Context, prefix + state.Caption + "\r\n" + second, label.Font, label.Color, x, top);
     } else {
-      DrawLabel(prefix + state.Caption, ScreenElementsState.LayerLabelFont, label.Color, x, top);
-      DrawLabel(second, DrawPrimitivesState.BoldFont15, label.Color, x,
+      DrawLabel(Context, prefix + state.Caption, ScreenElementsState.LayerLabelFont, label.Color, x,
+                top);
+      DrawLabel(Context, second, DrawPrimitivesState.BoldFont15, label.Color, x,
                 top + s.LabelCaptionSpacing * 2 / h);
     }
     off += s.LabelLineSpacing * 2 / h;
@@ -219,17 +226,17 @@ void DrawStackedLabels() {
   ScreenElementsState.StackedLabelsTop = static_cast<std::int32_t>((highest + 1) / 2 * h);
 }
 
-void DrawLegends() {
+void DrawLegends(const TFrameContext& Context) {
   if (!ScreenElementsState.ScreenElementSources.LegendTextures)
     return;
-  const double w = PanelWidth(), h = PanelHeight();
+  const double w = PanelWidth(Context.Panel), h = PanelHeight(Context.Panel);
   double x = 0, y = 0;
   for (const gfx::Texture* texture : ScreenElementsState.ScreenElementSources.LegendTextures()) {
     if (!texture || texture->Empty())
       continue;
-    RenderState.VertexProcessor->SetColor(
+    Context.VertexProcessor->SetColor(
         WhiteWithAlpha(ScreenElementsState.ScreenElementSettings.LegendAlpha));
-    DrawPixelQuad(*texture, gfx::TextureFilter::Point, w - x - 429, y + 32, w - x + 82, y,
+    DrawPixelQuad(Context, *texture, gfx::TextureFilter::Point, w - x - 429, y + 32, w - x + 82, y,
                   ScreenElementsState.ScreenElementRect);
     if (ScreenElementsState.ScreenElementSettings.LegendsVertical) {
       y += 28;
@@ -262,9 +269,10 @@ std::int32_t PressedButton() {
              : 3;
 }
 
-void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t PressTick, double X1,
-                    double Y1, double X2, double Y2, TScreenRect& Rect) {
-  Rect = {Normalized(X1, Y1), Normalized(X2, Y2)};
+void DrawZoomButton(const TFrameContext& Context, const gfx::Texture& Texture, bool Outward,
+                    std::uint32_t PressTick, double X1, double Y1, double X2, double Y2,
+                    TScreenRect& Rect) {
+  Rect = {Normalized(Context, X1, Y1), Normalized(Context, X2, Y2)};
   std::int32_t alpha = 140;
   if (CursorOverScreenRect(Rect, FrameState.CursorPos) && !NavigatorBusy()) {
     if (PressedButton() != 0) {
@@ -278,8 +286,8 @@ void DrawZoomButton(const gfx::Texture& Texture, bool Outward, std::uint32_t Pre
       }
     }
   }
-  RenderState.VertexProcessor->SetColor(WhiteWithAlpha(alpha));
-  DrawPixelQuad(Texture, gfx::TextureFilter::Linear, X1, Y1, X2, Y2, Rect);
+  Context.VertexProcessor->SetColor(WhiteWithAlpha(alpha));
+  DrawPixelQuad(Context, Texture, gfx::TextureFilter::Linear, X1, Y1, X2, Y2, Rect);
 }
 
 // While the pan button is pressed the view moves 20 pixels a frame towards the pointer's side.
@@ -287,31 +295,32 @@ void PanTowardsCursor(const TFrameContext& Context) {
   const TMapPoint2D centre{
       (ScreenElementsState.PanButtonRect.A.X + ScreenElementsState.PanButtonRect.B.X) / 2,
       (ScreenElementsState.PanButtonRect.A.Y + ScreenElementsState.PanButtonRect.B.Y) / 2};
-  const TMapPoint2D cursor = Normalized(FrameState.CursorPos.X, FrameState.CursorPos.Y);
+  const TMapPoint2D cursor = Normalized(Context, FrameState.CursorPos.X, FrameState.CursorPos.Y);
   if (cursor.X - centre.X > kPanDeadZone)
     ViewNavigationState.PressX -= kPanStepPixels;
   if (centre.X - cursor.X > kPanDeadZone)
     ViewNavigationState.PressX += kPanStepPixels;
   RenderState.ViewCenterX =
-      PanCenterX(ViewNavigationState.PressX, PanelWidth(), Context.ScaleAtStart);
+      PanCenterX(ViewNavigationState.PressX, PanelWidth(Context.Panel), Context.ScaleAtStart);
   if (cursor.Y - centre.Y > kPanDeadZone)
     ViewNavigationState.PressY -= kPanStepPixels;
   if (centre.Y - cursor.Y > kPanDeadZone)
     ViewNavigationState.PressY += kPanStepPixels;
   RenderState.ViewCenterY =
-      PanCenterY(ViewNavigationState.PressY, PanelHeight(), Context.ScaleAtStart);
+      PanCenterY(ViewNavigationState.PressY, PanelHeight(Context.Panel), Context.ScaleAtStart);
 }
 
 void DrawNavigatorButtons(const TFrameContext& Context) {
-  const double w = PanelWidth(), h = PanelHeight();
-  if (!RenderState.ZoomInButtonTexture.Empty())
-    DrawZoomButton(RenderState.ZoomInButtonTexture, false, ScreenElementsState.ZoomInPressTick,
+  const double w = PanelWidth(Context.Panel), h = PanelHeight(Context.Panel);
+  if (!Context.Art->ZoomInButton.Empty())
+    DrawZoomButton(Context, Context.Art->ZoomInButton, false, ScreenElementsState.ZoomInPressTick,
                    w - 135, h - 115, w - 85, h - 165, ScreenElementsState.ZoomInButtonRect);
-  if (!RenderState.ZoomOutButtonTexture.Empty())
-    DrawZoomButton(RenderState.ZoomOutButtonTexture, true, ScreenElementsState.ZoomOutPressTick,
+  if (!Context.Art->ZoomOutButton.Empty())
+    DrawZoomButton(Context, Context.Art->ZoomOutButton, true, ScreenElementsState.ZoomOutPressTick,
                    w - 70, h - 115, w - 20, h - 165, ScreenElementsState.ScreenElementRect);
-  if (!RenderState.PanButtonTexture.Empty()) {
-    ScreenElementsState.PanButtonRect = {Normalized(w - 117, h - 30), Normalized(w - 37, h - 110)};
+  if (!Context.Art->PanButton.Empty()) {
+    ScreenElementsState.PanButtonRect = {Normalized(Context, w - 117, h - 30),
+                                         Normalized(Context, w - 37, h - 110)};
     std::int32_t alpha = 200;
     if (ScreenElementsState.NavigatorZoomed ||
         ((!CursorOverScreenRect(ScreenElementsState.PanButtonRect, FrameState.CursorPos) ||
@@ -322,24 +331,24 @@ void DrawNavigatorButtons(const TFrameContext& Context) {
       alpha = 255;
       PanTowardsCursor(Context);
     }
-    RenderState.VertexProcessor->SetColor(WhiteWithAlpha(alpha));
-    DrawPixelQuad(RenderState.PanButtonTexture, gfx::TextureFilter::Linear, w - 117, h - 30, w - 37,
-                  h - 110, ScreenElementsState.PanButtonRect);
+    Context.VertexProcessor->SetColor(WhiteWithAlpha(alpha));
+    DrawPixelQuad(Context, Context.Art->PanButton, gfx::TextureFilter::Linear, w - 117, h - 30,
+                  w - 37, h - 110, ScreenElementsState.PanButtonRect);
   }
-  RenderState.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point,
-                                          gfx::TextureFilter::Point);
+  Context.VertexProcessor->SetTexture(0, nullptr, gfx::TextureFilter::Point,
+                                      gfx::TextureFilter::Point);
 }
 
-void DrawStrip(double Top, double Bottom, TD3DColor Color) {
-  RenderState.VertexProcessor->SetColor(Color);
-  RenderState.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
-                                          gfx::VertexFormat::Colored);
-  RenderState.VertexProcessor->AddColoredVertex(-1, Top, 0);
-  RenderState.VertexProcessor->AddColoredVertex(1, Top, 0);
-  RenderState.VertexProcessor->AddColoredVertex(-1, Bottom, 0);
-  RenderState.VertexProcessor->AddColoredVertex(1, Bottom, 0);
-  RenderState.VertexProcessor->EndBatch();
-  RenderState.VertexProcessor->Flush();
+void DrawStrip(const TFrameContext& Context, double Top, double Bottom, TD3DColor Color) {
+  Context.VertexProcessor->SetColor(Color);
+  Context.VertexProcessor->BeginBatch(gfx::PrimitiveType::TriangleStrip,
+                                      gfx::VertexFormat::Colored);
+  Context.VertexProcessor->AddColoredVertex(-1, Top, 0);
+  Context.VertexProcessor->AddColoredVertex(1, Top, 0);
+  Context.VertexProcessor->AddColoredVertex(-1, Bottom, 0);
+  Context.VertexProcessor->AddColoredVertex(1, Bottom, 0);
+  Context.VertexProcessor->EndBatch();
+  Context.VertexProcessor->Flush();
 }
 
 // Today's date and the time now, local, as "M/d/yyyy hh:mm:ss AM".
@@ -355,29 +364,28 @@ std::string NowText() {
 }
 
 // The info bar strip's height in screen units, of the 2 the panel spans.
-double InfoBarHeight() { return 961 / PanelHeight() * 0.05; }
+double InfoBarHeight(const gfx::RenderSurface* Panel) { return 961 / PanelHeight(Panel) * 0.05; }
 
 // The texts keep the places of a wide panel; on a narrow one (a 640-pixel video) each moves right
 // of the one before it, and one that no longer fits before the date is left out.
-void DrawInfoBar() {
-  const double w = PanelWidth(), h = PanelHeight();
-  const double barH = InfoBarHeight(), barW = 1680 / w * 0.05;
-  DrawStrip(1 - barH, 1, FadedColor(100, 0, 0, 0));
+void DrawInfoBar(const TFrameContext& Context) {
+  const double w = PanelWidth(Context.Panel), h = PanelHeight(Context.Panel);
+  const double barH = InfoBarHeight(Context.Panel), barW = 1680 / w * 0.05;
+  DrawStrip(Context, 1 - barH, 1, FadedColor(100, 0, 0, 0));
   const TD3DColor white = WhiteWithAlpha(255);
   const auto y = static_cast<float>(1 - 0.95 * barH);
-  const std::int32_t font = RenderState.StatusFont;
+  const std::int32_t font = Context.StatusFont;
   const bool withDate = ScreenElementsState.InfoBarItems & 16;
   const double dateX = 1 - 1680 / w * 0.265;
   if (withDate)
-    DrawMapText(NowText(), white, font, static_cast<float>(dateX), y, false, false);
+    DrawMapText(Context, NowText(), white, font, static_cast<float>(dateX), y, false, false);
   std::string conditions;
   if (ScreenElementsState.InfoBarItems & 8 &&
       ScreenElementsState.ScreenElementSources.HomeConditions)
     conditions = ScreenElementsState.ScreenElementSources.HomeConditions();
-  const std::optional<std::int64_t> memory =
-      ScreenElementsState.InfoBarItems & 1 && RenderState.MapDevice
-          ? RenderState.MapDevice->AvailableTextureMemoryMiB()
-          : std::nullopt;
+  const std::optional<std::int64_t> memory = ScreenElementsState.InfoBarItems & 1 && Context.Device
+                                                 ? Context.Device->AvailableTextureMemoryMiB()
+                                                 : std::nullopt;
   const std::string status =
       InfoBarStatusText(ScreenElementsState.InfoBarItems, memory, FrameState.FramesPerSecond,
                         static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
@@ -385,13 +393,14 @@ void DrawInfoBar() {
       {&ScreenElementsState.InfoBarText, barW - 1}, {&status, -0.4}, {&conditions, 0.1}};
   std::vector<TInfoBarText> pieces;
   for (const auto& [text, x] : texts)
-    pieces.push_back({x, text->empty() ? 0 : 2.0 * MapTextWidth(*text, font) / w});
+    pieces.push_back({x, text->empty() ? 0 : 2.0 * MapTextWidth(Context, *text, font) / w});
   const double gap = 2.0 * 12 / w;
   const std::vector<std::optional<double>> places =
       PlaceInfoBarTexts(pieces, gap, withDate ? dateX - gap : 1);
   for (std::size_t i = 0; i < places.size(); ++i)
     if (places[i] && !texts[i].first->empty())
-      DrawMapText(*texts[i].first, white, font, static_cast<float>(*places[i]), y, false, false);
+      DrawMapText(Context, *texts[i].first, white, font, static_cast<float>(*places[i]), y, false,
+                  false);
 }
 
 }  // namespace
@@ -431,9 +440,9 @@ std::vector<std::optional<double>> PlaceInfoBarTexts(const std::vector<TInfoBarT
   return places;
 }
 
-gfx::PixelRect InfoBarBand() {
-  const double w = PanelWidth(), h = PanelHeight();
-  const double stripRows = InfoBarHeight() * h / 2;
+gfx::PixelRect InfoBarBand(const gfx::RenderSurface* Panel) {
+  const double w = PanelWidth(Panel), h = PanelHeight(Panel);
+  const double stripRows = InfoBarHeight(Panel) * h / 2;
   return {0, static_cast<int>(std::floor(h - 2 * stripRows)), static_cast<int>(w),
           static_cast<int>(h)};
 }
@@ -472,35 +481,35 @@ void LoadCustomLogo(bool DefaultLogo, const std::string& LogoFile, double LogoLe
 }
 
 void DrawScreenElements(TFrameContext& Context, bool DrawNavigator) {
-  if (!RenderState.VertexProcessor || !RenderState.MapDevice)
+  if (!Context.VertexProcessor || !Context.Device)
     return;
-  RenderState.VertexProcessor->Flush();
-  FlushTextQueue();
-  SetScreenTransforms();
+  Context.VertexProcessor->Flush();
+  FlushTextQueue(Context);
+  SetScreenTransforms(Context);
   const TScreenElementSettings& s = ScreenElementsState.ScreenElementSettings;
   if (s.ShowLogo)
-    DrawLogo(DrawNavigator);
+    DrawLogo(Context, DrawNavigator);
   if (s.ShowLayerLabels) {
-    DrawCustomLabels();
-    DrawStackedLabels();
+    DrawCustomLabels(Context);
+    DrawStackedLabels(Context);
   } else {
     ScreenElementsState.PointerOverLabelButton = false;
-    ScreenElementsState.StackedLabelsTop = static_cast<std::int32_t>(PanelHeight());
+    ScreenElementsState.StackedLabelsTop = static_cast<std::int32_t>(PanelHeight(Context.Panel));
   }
   if (s.ShowLegends)
-    DrawLegends();
+    DrawLegends(Context);
   if (DrawNavigator) {
     if (ViewNavigationState.ShowViewControls)
       DrawNavigatorButtons(Context);
     if (s.ShowInfoBar)
-      DrawInfoBar();
+      DrawInfoBar(Context);
     else
-      RenderState.VertexProcessor->Flush();
+      Context.VertexProcessor->Flush();
   }
   if (ScreenElementsState.NightMode)
-    DrawStrip(-1, 1, FadedColor(160, 0, 0, 0));
-  RenderState.VertexProcessor->Flush();
-  FlushTextQueue();
+    DrawStrip(Context, -1, 1, FadedColor(160, 0, 0, 0));
+  Context.VertexProcessor->Flush();
+  FlushTextQueue(Context);
 }
 
 }  // namespace sq

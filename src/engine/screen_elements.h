@@ -110,7 +110,7 @@ std::string InfoBarStatusText(std::uint8_t Items, std::optional<std::int64_t> Te
 
 // The rows of the panel that the info bar draws into, across its whole width (panel pixels): its
 // strip and as much again above it, for glyphs that reach over the strip's edge.
-gfx::PixelRect InfoBarBand();
+gfx::PixelRect InfoBarBand(const gfx::RenderSurface* Panel);
 
 // One text of the info bar: where it would start (screen units, -1 the left edge) and its width.
 struct TInfoBarText {

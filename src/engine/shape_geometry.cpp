@@ -34,13 +34,15 @@ bool Hidden(const TShapeItem& Item, const TFrameContext& Context) {
 }
 
 // The sprites' sizes, flags and textures, as icons are built from them.
-std::uint64_t SpritesFingerprint(const std::vector<std::int32_t>& Indexes) {
+std::uint64_t SpritesFingerprint(const std::vector<std::int32_t>& Indexes,
+                                 const TFrameContext& Context) {
   TFingerprint hasher;
   for (const std::int32_t index : Indexes) {
     hasher.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
-    if (index < 0 || static_cast<std::size_t>(index) >= RenderState.PointSprites.size())
+    if (!Context.PointSprites || index < 0 ||
+        static_cast<std::size_t>(index) >= Context.PointSprites->size())
       continue;
-    const TPointSprite& sprite = RenderState.PointSprites[index];
+    const TPointSprite& sprite = (*Context.PointSprites)[index];
     hasher.Word((std::uint64_t{sprite.Width} << 32) | sprite.Height);
     hasher.Word((std::uint64_t{sprite.Flag1} << 8) | sprite.Flag2);
     for (const auto& texture : sprite.Textures)
@@ -100,16 +102,18 @@ void ForEachItem(const std::vector<TShapeObjectRef>& Objects, Visit Visitor) {
 }
 
 // The area the frame draws into, widened by the cull margin; everything in 3D.
-gfx::Bounds DrawnArea() {
-  if (!RenderState.MapCamera || !RenderState.MapPanel || RenderState.MapCamera->Is3D ||
-      RenderState.MapPanel->Width() <= 0 || RenderState.MapPanel->Height() <= 0)
+gfx::Bounds DrawnArea(const TFrameContext& Context) {
+  const TMapCamera* camera = Context.Camera;
+  const gfx::RenderSurface* panel = Context.Panel;
+  if (!camera || !panel || !Context.Device || camera->Is3D || panel->Width() <= 0 ||
+      panel->Height() <= 0)
     return gfx::Bounds::Everything();
   gfx::Bounds area;
-  const TMapExtents& e = RenderState.MapCamera->Extents;
+  const TMapExtents& e = camera->Extents;
   const double right =
-      e.Left + (e.Right - e.Left) * RenderState.BackBufferWidth / RenderState.MapPanel->Width();
+      e.Left + (e.Right - e.Left) * Context.Device->BackBufferWidth() / panel->Width();
   const double bottom =
-      e.Top - (e.Top - e.Bottom) * RenderState.BackBufferHeight / RenderState.MapPanel->Height();
+      e.Top - (e.Top - e.Bottom) * Context.Device->BackBufferHeight() / panel->Height();
   const double margin = kCullMarginPixels * MapUnitsPerPixel();
   area.Include(static_cast<float>(e.Left - margin), static_cast<float>(bottom - margin));
   area.Include(static_cast<float>(right + margin), static_cast<float>(e.Top + margin));
@@ -171,11 +175,12 @@ void TIndexedGeometry::Update(const TMapIndexedShapeLayer& Layer) {
 }
 
 void TIndexedGeometry::Draw(const TMapIndexedShapeLayer& Layer,
-                            const std::vector<TMapExtents>& Bounds) const {
-  if (!mesh_ || !RenderState.MapDevice || !RenderState.MapCamera)
+                            const std::vector<TMapExtents>& Bounds,
+                            const TFrameContext& Context) const {
+  if (!mesh_ || !Context.Device || !Context.Camera)
     return;
-  const TMapExtents& view = RenderState.MapCamera->Extents;
-  mesh_->Draw(*RenderState.MapDevice, DrawnArea(), [&](const gfx::RetainedMesh::Range& Range) {
+  const TMapExtents& view = Context.Camera->Extents;
+  mesh_->Draw(*Context.Device, DrawnArea(Context), [&](const gfx::RetainedMesh::Range& Range) {
     const auto i = static_cast<std::size_t>(Range.tag);
     if (i >= Layer.Shapes.size() || !Layer.Shapes[i].Visible)
       return false;
@@ -221,8 +226,9 @@ bool TShapeGeometry::LookHolds(const std::vector<TShapeObjectRef>& Objects,
       return false;
   if (ZoomBand(look_.MaxScales, Context.ScaleAtStart) != look_.ZoomBand)
     return false;
-  return look_.SpriteIndexes.empty() || (MapUnitsPerPixel() == look_.PixelSpan &&
-                                         SpritesFingerprint(look_.SpriteIndexes) == look_.Sprites);
+  return look_.SpriteIndexes.empty() ||
+         (MapUnitsPerPixel() == look_.PixelSpan &&
+          SpritesFingerprint(look_.SpriteIndexes, Context) == look_.Sprites);
 }
 
 void TShapeGeometry::NoteLook(const std::vector<TShapeObjectRef>& Objects,
@@ -244,7 +250,7 @@ void TShapeGeometry::NoteLook(const std::vector<TShapeObjectRef>& Objects,
   look.ZoomBand = ZoomBand(look.MaxScales, Context.ScaleAtStart);
   if (!look.SpriteIndexes.empty()) {
     look.PixelSpan = MapUnitsPerPixel();
-    look.Sprites = SpritesFingerprint(look.SpriteIndexes);
+    look.Sprites = SpritesFingerprint(look.SpriteIndexes, Context);
   }
   look_ = std::move(look);
 }
@@ -340,8 +346,8 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
     const TD3DColor color = TripleWithAlpha(alpha, Item.Color);
     if (Item.Kind == TShapeItem::KindPolylineWithSprites) {
       for (const auto& p : Item.Points)
-        if (SpriteIconQuad(DrawPrimitivesState.RadarSiteTexture, alpha, Item.Rotation, Item.Color,
-                           p.X, p.Y, Item.Size, 0, quad))
+        if (SpriteIconQuad(Context, DrawPrimitivesState.RadarSiteTexture, alpha, Item.Rotation,
+                           Item.Color, p.X, p.Y, Item.Size, 0, quad))
           sequence.Batch(IconPiece(quad, tag(O)));
       sequence.Flush();  // the markers lie under the line
     }
@@ -365,8 +371,8 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
       sequence.Batch(ColoredPiece(PrimitiveType::PointList, ColoredPoints(Item, color), tag(O)));
     } else if (Item.Kind == TShapeItem::KindSprites && Item.SpriteIndex >= 0) {
       for (const auto& p : Item.Points) {
-        if (!SpriteIconQuad(Item.SpriteIndex, alpha, Item.Rotation, Item.Color, p.X, p.Y, Item.Size,
-                            0, quad))
+        if (!SpriteIconQuad(Context, Item.SpriteIndex, alpha, Item.Rotation, Item.Color, p.X, p.Y,
+                            Item.Size, 0, quad))
           continue;
         sequence.Batch(IconPiece(quad, static_cast<std::int32_t>(icons_.size() * 2 + 1)));
         icons_.push_back({p.X, p.Y, static_cast<std::int32_t>(O)});
@@ -382,12 +388,13 @@ void TShapeGeometry::Build(const std::vector<TShapeObjectRef>& Objects,
 }
 
 void TShapeGeometry::DrawWideLines(std::size_t First, std::size_t End, const gfx::Bounds& Area,
-                                   const std::vector<bool>& Shown) const {
-  if (!RenderState.MapLineInterface || !RenderState.MapLineInterface->Line)
+                                   const std::vector<bool>& Shown,
+                                   const TFrameContext& Context) const {
+  if (!Context.MapLineInterface || !Context.MapLineInterface->Line)
     return;
-  gfx::LineDrawer& drawer = *RenderState.MapLineInterface->Line;
-  const TMapLineInterface& lines = *RenderState.MapLineInterface;
-  const Viewport viewport = RenderState.MapDevice->GetViewport();
+  gfx::LineDrawer& drawer = *Context.MapLineInterface->Line;
+  const TMapLineInterface& lines = *Context.MapLineInterface;
+  const Viewport viewport = Context.Device->GetViewport();
   std::vector<gfx::ScreenPoint> screen;
   for (std::size_t i = First; i < End; ++i) {
     const TWideLine& line = wideLines_[i];
@@ -405,16 +412,17 @@ void TShapeGeometry::DrawWideLines(std::size_t First, std::size_t End, const gfx
   drawer.Flush();
 }
 
-void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const {
-  if (!RenderState.MapDevice || !mesh_)
+void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown,
+                                const TFrameContext& Context) const {
+  if (!Context.Device || !mesh_)
     return;
-  const gfx::Bounds area = DrawnArea();
+  const gfx::Bounds area = DrawnArea(Context);
   auto visible = [&](const gfx::RetainedMesh::Range& Range) {
     if (Range.tag % 2 == 0)
       return static_cast<bool>(Shown[static_cast<std::size_t>(Range.tag / 2)]);
     const TIcon& icon = icons_[static_cast<std::size_t>(Range.tag / 2)];
     return Shown[static_cast<std::size_t>(icon.Object)] &&
-           (!CullPoints || PointStrictlyInView(icon.X, icon.Row));
+           (!CullPoints || PointStrictlyInView(Context, icon.X, icon.Row));
   };
   // Pieces that lie this far apart share no pixel: a thin line's pixels lie within a pixel of
   // its points, a fill's, a point's and an icon's within their boxes.
@@ -426,12 +434,12 @@ void TShapeGeometry::DrawMeshes(bool CullPoints, const std::vector<bool>& Shown)
     std::size_t end = first;
     while (end < wideLines_.size() && wideLines_[end].Part == part)
       ++end;
-    mesh_->DrawBatched(*RenderState.MapDevice, area, margin, visible, drawnParts, part);
+    mesh_->DrawBatched(*Context.Device, area, margin, visible, drawnParts, part);
     drawnParts = part;
-    DrawWideLines(first, end, area, Shown);
+    DrawWideLines(first, end, area, Shown, Context);
     first = end;
   }
-  mesh_->DrawBatched(*RenderState.MapDevice, area, margin, visible, drawnParts);
+  mesh_->DrawBatched(*Context.Device, area, margin, visible, drawnParts);
 }
 
 }  // namespace sq

@@ -38,7 +38,7 @@ public:
   // Draws the geometry of the objects for which ObjectShown(index) holds; with CullPoints the
   // icons whose point is not strictly inside the view are left out.
   template <class ObjectShown>
-  void Draw(bool CullPoints, ObjectShown Shown) const;
+  void Draw(bool CullPoints, ObjectShown Shown, const TFrameContext& Context) const;
 
   // Times the geometry was built (for tests and benchmarks).
   std::uint64_t Builds() const { return builds_; }
@@ -70,10 +70,11 @@ private:
     std::int32_t Object = 0;
   };
   void Build(const std::vector<TShapeObjectRef>& Objects, const TFrameContext& Context);
-  void DrawMeshes(bool CullPoints, const std::vector<bool>& Shown) const;
+  void DrawMeshes(bool CullPoints, const std::vector<bool>& Shown,
+                  const TFrameContext& Context) const;
   // The wide lines First up to End, through the line drawer in one call.
   void DrawWideLines(std::size_t First, std::size_t End, const gfx::Bounds& Area,
-                     const std::vector<bool>& Shown) const;
+                     const std::vector<bool>& Shown, const TFrameContext& Context) const;
 
   std::uint64_t generation_ = 0;
   TLook look_;
@@ -95,7 +96,8 @@ public:
   // Bounds: one per shape (map columns and rows); a shape is drawn when they meet or touch the
   // view. A shape past the end of Bounds (the counties' one shape of all their strips) has none;
   // every strip of every shape is also left out when its own box lies off the drawn area.
-  void Draw(const TMapIndexedShapeLayer& Layer, const std::vector<TMapExtents>& Bounds) const;
+  void Draw(const TMapIndexedShapeLayer& Layer, const std::vector<TMapExtents>& Bounds,
+            const TFrameContext& Context) const;
   std::uint64_t Builds() const { return builds_; }
 
 private:
@@ -116,11 +118,11 @@ void ReleaseKeptGeometry();
 std::uint8_t ItemAlphaByte(const TShapeItem& Item, std::int32_t LayerOpacity);
 
 template <class ObjectShown>
-void TShapeGeometry::Draw(bool CullPoints, ObjectShown Shown) const {
+void TShapeGeometry::Draw(bool CullPoints, ObjectShown Shown, const TFrameContext& Context) const {
   shown_.assign(objectCount_, false);
   for (std::size_t o = 0; o < objectCount_; ++o)
     shown_[o] = Shown(o);
-  DrawMeshes(CullPoints, shown_);
+  DrawMeshes(CullPoints, shown_, Context);
 }
 
 }  // namespace sq

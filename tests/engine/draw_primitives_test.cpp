@@ -1,3 +1,4 @@
+#include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
 
 #include <QImage>
@@ -57,25 +58,25 @@ TEST(TitleFade, FadesOutHidesAndFadesBackIn) {
   SetVideoTickSource(PrimitivesClock);
   RenderState.EngineHooks.SetRenderTimerInterval = [](int ms) { restoredInterval = ms; };
   EXPECT_EQ(TitleFade(200), 200);
-  RenderState.TitleOverlayActive = true;
-  RenderState.TitleOverlayStart = 1000;
-  RenderState.ScreenFlashActive = false;
+  ScreenEffectsState.TitleOverlayActive = true;
+  ScreenEffectsState.TitleOverlayStart = 1000;
+  ScreenEffectsState.ScreenFlashActive = false;
   const std::pair<std::uint32_t, int> cases[] = {
       {1000, 200}, {1250, 100}, {4000, 0}, {9450, 100}, {9600, 160}};
   for (auto [tick, alpha] : cases) {
     fakeClock = tick;
     EXPECT_EQ(TitleFade(200), alpha) << tick;
   }
-  EXPECT_FALSE(RenderState.ScreenFlashActive);  // 250 ms is not past 250
+  EXPECT_FALSE(ScreenEffectsState.ScreenFlashActive);  // 250 ms is not past 250
   fakeClock = 1300;
   TitleFade(200);
-  EXPECT_TRUE(RenderState.ScreenFlashActive);
+  EXPECT_TRUE(ScreenEffectsState.ScreenFlashActive);
   fakeClock = 9700;
   DrawPrimitivesState.RepaintRate = 20;
   EXPECT_EQ(TitleFade(200), 200);
-  EXPECT_FALSE(RenderState.TitleOverlayActive);
+  EXPECT_FALSE(ScreenEffectsState.TitleOverlayActive);
   EXPECT_EQ(restoredInterval, 50);
-  RenderState.ScreenFlashActive = false;
+  ScreenEffectsState.ScreenFlashActive = false;
   RenderState.EngineHooks = {};
   SetVideoTickSource(nullptr);
 }
@@ -214,15 +215,21 @@ TEST_F(PrimitivesTest, PointsNeedASizeButTheirLabelIsQueuedAnyway) {
 TEST_F(PrimitivesTest, SpriteIconsCoverTheirPixelSizeAtAnyZoom) {
   const int sprite = LoadSprite(8, 6);
   ASSERT_GE(sprite, 0);
-  Frame([&](TFrameContext&) { DrawSpriteIcon(sprite, 255, 0, {255, 255, 255}, 50, 50, 1.0, 0); });
+  Frame([&](TFrameContext& c) {
+    DrawSpriteIcon(c, sprite, 255, 0, {255, 255, 255}, 50, 50, 1.0, 0);
+  });
   EXPECT_EQ(LitWidth(50), 8);
-  Frame([&](TFrameContext&) { DrawSpriteIcon(sprite, 255, 0, {255, 255, 255}, 50, 50, 16, 0); });
+  Frame([&](TFrameContext& c) {
+    DrawSpriteIcon(c, sprite, 255, 0, {255, 255, 255}, 50, 50, 16, 0);
+  });
   EXPECT_EQ(LitWidth(50), 16);
   RenderState.MapScale = 2;  // twice the map per pixel: still 16 pixels
-  Frame([&](TFrameContext&) { DrawSpriteIcon(sprite, 255, 0, {255, 255, 255}, 150, 50, 16, 0); });
+  Frame([&](TFrameContext& c) {
+    DrawSpriteIcon(c, sprite, 255, 0, {255, 255, 255}, 150, 50, 16, 0);
+  });
   EXPECT_EQ(LitWidth(25 + 25), 16);
-  Frame([&](TFrameContext&) {
-    DrawSpriteIcon(sprite + 1, 255, 0, {255, 255, 255}, 150, 50, 1, 0);
+  Frame([&](TFrameContext& c) {
+    DrawSpriteIcon(c, sprite + 1, 255, 0, {255, 255, 255}, 150, 50, 1, 0);
   });
   EXPECT_EQ(LitWidth(50), 0);
 }
@@ -231,8 +238,8 @@ TEST_F(PrimitivesTest, RotatedIconsTurnAboutTheirCentre) {
   const int sprite = LoadSprite(8, 6);
   const std::pair<int, int> cases[] = {{90, 16}, {-90, 16}, {45, 22}};  // 16 x sqrt 2 across
   for (auto [rotation, width] : cases) {
-    Frame([&](TFrameContext&) {
-      DrawSpriteIcon(sprite, 255, rotation, {255, 255, 255}, 50, 50, 16, 0);
+    Frame([&](TFrameContext& c) {
+      DrawSpriteIcon(c, sprite, 255, rotation, {255, 255, 255}, 50, 50, 16, 0);
     });
     EXPECT_NEAR(LitWidth(50), width, 1) << rotation;
   }
@@ -258,14 +265,14 @@ TEST_F(PrimitivesTest, TextOfAFreedFontIsNotDrawnAndTheQueueEmpties) {
   FreeMapFont(RenderState.StatusFont);
   QueueMapText("WWWW", kRed, RenderState.StatusFont, 20, -20, false);
   QueueLabelText("WWWW", 99, kRed, 20, -20, kRed, true);
-  Frame([](TFrameContext&) { FlushTextQueue(); });
+  Frame([](TFrameContext& c) { FlushTextQueue(c); });
   EXPECT_TRUE(DrawPrimitivesState.TextDrawQueue.empty());
   EXPECT_EQ(LitWidth(25), 0);
 }
 
 TEST_F(PrimitivesTest, QueuedTextDrawsAtItsMapPosition) {
   QueueMapText("WWWW", kRed, RenderState.StatusFont, 20, -20, false);
-  Frame([](TFrameContext&) { FlushTextQueue(); });
+  Frame([](TFrameContext& c) { FlushTextQueue(c); });
   int lit = 0;
   for (int y = 20; y < 40; ++y)
     for (int x = 20; x < 80; ++x)
@@ -407,6 +414,7 @@ class AnimatedRasterTest : public MapFrameFixture {
 protected:
   void SetUp() override {
     MapFrameFixture::SetUp();
+    context_ = EngineFrameContext();
     animation_.Continuous = true;
     layer_.Visible = true;
     layer_.Fade = 1000;

@@ -11,18 +11,14 @@ namespace sq {
 namespace {
 
 TEST(CityLabelFont, ByPopulation) {
-  const int saved[] = {RenderState.CityFontSmall, RenderState.CityFontMedium,
-                       RenderState.CityFontLarge};
-  RenderState.CityFontSmall = 11;
-  RenderState.CityFontMedium = 12;
-  RenderState.CityFontLarge = 13;
-  EXPECT_EQ(CityLabelFont(500000), 13);
-  EXPECT_EQ(CityLabelFont(499999), 12);
-  EXPECT_EQ(CityLabelFont(100000), 12);
-  EXPECT_EQ(CityLabelFont(99999), 11);
-  RenderState.CityFontSmall = saved[0];
-  RenderState.CityFontMedium = saved[1];
-  RenderState.CityFontLarge = saved[2];
+  TFrameContext context;
+  context.CityFontSmall = 11;
+  context.CityFontMedium = 12;
+  context.CityFontLarge = 13;
+  EXPECT_EQ(CityLabelFont(context, 500000), 13);
+  EXPECT_EQ(CityLabelFont(context, 499999), 12);
+  EXPECT_EQ(CityLabelFont(context, 100000), 12);
+  EXPECT_EQ(CityLabelFont(context, 99999), 11);
 }
 
 class MapOverlaysTest : public MapFrameFixture {

@@ -1,5 +1,6 @@
 #include <QImage>
 
+#include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine_fixture.h"
 
@@ -155,17 +156,17 @@ TEST_F(RenderTest, ArtTexturesLoadWhenPresentAndMissingOnesStayEmptySilently) {
       image.save(QString::fromStdString((program_ / "data/map_art/navigator/pan.bmp").string())));
   StartEngine();
   EXPECT_TRUE(messages_.empty());
-  EXPECT_TRUE(RenderState.LogoTexture.Empty());
-  ASSERT_FALSE(RenderState.GradientTexture.Empty());
-  EXPECT_EQ(RenderState.GradientTexture.Width(), 4);
-  ASSERT_FALSE(RenderState.PanButtonTexture.Empty());
+  EXPECT_TRUE(RenderState.Art.Logo.Empty());
+  ASSERT_FALSE(RenderState.Art.Gradient.Empty());
+  EXPECT_EQ(RenderState.Art.Gradient.Width(), 4);
+  ASSERT_FALSE(RenderState.Art.PanButton.Empty());
   // Opaque black is the navigator art's colour key: it becomes transparent.
   RenderState.MapDevice->SetRenderTarget(nullptr);
   BeginFrame();
   gfx::Sprite sprite(*RenderState.MapDevice);
   sprite.Begin();
-  sprite.Draw(RenderState.PanButtonTexture, nullptr, {}, {0, 0}, 0xFFFFFFFF);
-  sprite.Draw(RenderState.GradientTexture, nullptr, {}, {10, 0}, 0xFFFFFFFF);
+  sprite.Draw(RenderState.Art.PanButton, nullptr, {}, {0, 0}, 0xFFFFFFFF);
+  sprite.Draw(RenderState.Art.Gradient, nullptr, {}, {10, 0}, 0xFFFFFFFF);
   RenderState.MapDevice->Clear(kOpaqueRed);
   sprite.End();
   EXPECT_EQ(Pixel(1, 1), kOpaqueRed);
@@ -200,17 +201,17 @@ TEST_F(RenderTest, ScreenEffectsSpeedUpTheRenderTimerButNotWhileAVideoIsRendered
   bool renderingVideo = true;
   RenderState.EngineHooks.SetRenderTimerInterval = [&](int ms) { intervals.push_back(ms); };
   RenderState.EngineHooks.IsRenderingVideo = [&] { return renderingVideo; };
-  RenderState.TitleOverlayActive = false;
+  ScreenEffectsState.TitleOverlayActive = false;
   ShowTitleOverlay("Title", 1);
-  EXPECT_FALSE(RenderState.TitleOverlayActive);
+  EXPECT_FALSE(ScreenEffectsState.TitleOverlayActive);
   EXPECT_TRUE(intervals.empty());
   renderingVideo = false;
   ShowTitleOverlay("Title", 2);
-  EXPECT_TRUE(RenderState.TitleOverlayActive);
-  EXPECT_EQ(RenderState.TitleOverlayText, "Title");
-  EXPECT_EQ(RenderState.TitleOverlayMode, 2);
+  EXPECT_TRUE(ScreenEffectsState.TitleOverlayActive);
+  EXPECT_EQ(ScreenEffectsState.TitleOverlayText, "Title");
+  EXPECT_EQ(ScreenEffectsState.TitleOverlayMode, 2);
   StartScreenFlash();
-  EXPECT_TRUE(RenderState.ScreenFlashActive);
+  EXPECT_TRUE(ScreenEffectsState.ScreenFlashActive);
   EXPECT_EQ(intervals, (std::vector<int>{10, 10}));
 }
 

@@ -51,11 +51,11 @@ TEST(ScreenEffectsTest, TitleTextFadesInAndOut) {
 }
 
 TEST(ScreenEffectsTest, ATitleEndsByItsClockWithoutScreenElements) {
-  RenderState.TitleOverlayActive = true;
-  RenderState.TitleOverlayStart = VideoTickCount() - 9000;
-  TFrameContext context;
+  ScreenEffectsState.TitleOverlayActive = true;
+  ScreenEffectsState.TitleOverlayStart = VideoTickCount() - 9000;
+  TFrameContext context = EngineFrameContext();
   DrawScreenEffects(context);
-  EXPECT_FALSE(RenderState.TitleOverlayActive);
+  EXPECT_FALSE(ScreenEffectsState.TitleOverlayActive);
 }
 
 using ScreenEffectsFrameTest = EngineFixture;
@@ -64,17 +64,17 @@ TEST_F(ScreenEffectsFrameTest, AnOpaqueFlashCoversThePanelAndEndsByTheClock) {
   StartEngine();
   BeginFrame();
   StartScreenFlash();
-  RenderState.ScreenFlashStart = EngineTickCount() - 1000;  // in the white hold
-  TFrameContext context;
+  ScreenEffectsState.ScreenFlashStart = EngineTickCount() - 1000;  // in the white hold
+  TFrameContext context = EngineFrameContext();
   DrawScreenEffects(context);
   EXPECT_EQ(Pixel(3, 3), gfx::MakeDeviceColor(255, 255, 255, 255));
   EXPECT_EQ(Pixel(kPanelWidth - 3, kPanelHeight - 3), gfx::MakeDeviceColor(255, 255, 255, 255));
-  EXPECT_TRUE(RenderState.ScreenFlashActive);
+  EXPECT_TRUE(ScreenEffectsState.ScreenFlashActive);
 
   BeginFrame();
-  RenderState.ScreenFlashStart = EngineTickCount() - 3000;  // over
+  ScreenEffectsState.ScreenFlashStart = EngineTickCount() - 3000;  // over
   DrawScreenEffects(context);
-  EXPECT_FALSE(RenderState.ScreenFlashActive);
+  EXPECT_FALSE(ScreenEffectsState.ScreenFlashActive);
   EXPECT_EQ(Pixel(3, 3), kOpaqueBlack);
 }
 
@@ -82,13 +82,13 @@ TEST_F(ScreenEffectsFrameTest, TitleBarsCoverTheTopAndBottomOnly) {
   StartEngine();
   BeginFrame();
   RenderState.MapDevice->Clear(kOpaqueRed);
-  RenderState.TitleOverlayActive = true;
-  RenderState.TitleOverlayText = "Title";
-  RenderState.TitleOverlayStart =
+  ScreenEffectsState.TitleOverlayActive = true;
+  ScreenEffectsState.TitleOverlayText = "Title";
+  ScreenEffectsState.TitleOverlayStart =
       VideoTickCount() - 3000;  // bars at full height: 17.5 % of the panel each
-  TFrameContext context;
+  TFrameContext context = EngineFrameContext();
   DrawScreenEffects(context);
-  RenderState.TitleOverlayActive = false;
+  ScreenEffectsState.TitleOverlayActive = false;
   EXPECT_EQ(Pixel(100, 2), kOpaqueBlack);
   EXPECT_EQ(Pixel(100, 19), kOpaqueRed);                // a bar is 17.5 pixels of the 100
   EXPECT_EQ(Pixel(100, kPanelHeight / 2), kOpaqueRed);  // between the bars
@@ -100,7 +100,7 @@ TEST_F(ScreenEffectsFrameTest, InvertedFrameShowsEveryColourAsItsInverse) {
   BeginFrame();
   RenderState.MapDevice->Clear(kOpaqueRed);
   ScreenEffectsState.InvertFrameColors = true;
-  TFrameContext context;
+  TFrameContext context = EngineFrameContext();
   DrawScreenEffects(context);
   ResetScreenEffectsState();
   EXPECT_EQ(Pixel(3, 3), gfx::MakeDeviceColor(255, 0, 255, 255));

@@ -117,10 +117,10 @@ TEST_F(ScreenElementsTest, CustomLogoAtItsPositionAndSize) {
 TEST_F(ScreenElementsTest, BuiltInLogoKeepsItsProportionsInItsBox) {
   RenderState.MapBackgroundColor = {0, 0, 0};
   ViewNavigationState.ShowViewControls = true;
-  FillWhite(RenderState.LogoTexture, 128, 48);
+  FillWhite(RenderState.Art.Logo, 128, 48);
   ScreenElementsState.ScreenElementSettings.LogoAlpha = 255;
   RenderMapFrame(false, false, false);
-  RenderState.LogoTexture.Release();
+  RenderState.Art.Logo.Release();
   EXPECT_EQ(Red(Pixel(150, 62)), 255);
   EXPECT_EQ(Red(Pixel(186, 45)), 255);
   EXPECT_EQ(Pixel(60, 62), kOpaqueBlack) << "left of the art, inside its box";
@@ -174,7 +174,7 @@ TEST_F(ScreenElementsTest, OnlyAChangeOfTheInfoBarsTextsAsksForItsBandAlone) {
 TEST_F(ScreenElementsTest, TheInfoBarsBandAloneIsRedrawnWithTheWholeFramesPixels) {
   ScreenElementsState.InfoBarText = "One";
   RenderNeededFrame();
-  const gfx::PixelRect band = InfoBarBand();
+  const gfx::PixelRect band = InfoBarBand(RenderState.MapPanel);
   ASSERT_EQ(band.bottom, kPanelHeight);
   ASSERT_GT(band.top, 40);
   const auto bandPixels = [&] {
@@ -268,7 +268,7 @@ TEST_F(ScreenElementsTest, LegendStripsFlowInRowsOrColumns) {
 
 TEST_F(ScreenElementsTest, HeldZoomButtonZoomsOnlyAfterItsDelay) {
   ViewNavigationState.ShowViewControls = true;
-  FillWhite(RenderState.ZoomInButtonTexture, 4, 4);
+  FillWhite(RenderState.Art.ZoomInButton, 4, 4);
   int zooms = 0;
   bool outward = true;
   ScreenElementsState.ScreenElementSources.NavigatorZoom = [&](bool out) {

@@ -1,6 +1,7 @@
 // Shape layers drawn from geometry kept between frames: few draw calls, the same pixels as item
 // by item, rebuilt when the items change, items off view left out and drawn again when the view
 // comes back to them. And when the render timer needs a frame at all.
+#include "engine/screen_effects.h"
 #include "engine/shape_geometry.h"
 
 #include "engine/frame_demand.h"
@@ -238,9 +239,9 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
   }
   EXPECT_EQ(FramesDrawn(), drawn + changes.size());
 
-  RenderState.ScreenFlashActive = true;  // moves by itself
+  ScreenEffectsState.ScreenFlashActive = true;  // moves by itself
   EXPECT_TRUE(FrameNeeded());
-  RenderState.ScreenFlashActive = false;
+  ScreenEffectsState.ScreenFlashActive = false;
   EXPECT_FALSE(FrameNeeded());
 }
 

@@ -67,8 +67,8 @@ TEST_F(FindBoxTest, AFoundPlaceIsFlownToInOneSecondWithItsTitle) {
   EXPECT_DOUBLE_EQ(CameraFlightsState.CameraFlights[0].ToCenter.Y, -place.Y);
   EXPECT_EQ(CameraFlightsState.CameraFlights[0].Duration, 1000);
   EXPECT_EQ(CameraFlightsState.CameraFlights[0].ToScale, 0.03);
-  EXPECT_TRUE(RenderState.TitleOverlayActive);
-  EXPECT_EQ(RenderState.TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
+  EXPECT_TRUE(ScreenEffectsState.TitleOverlayActive);
+  EXPECT_EQ(ScreenEffectsState.TitleOverlayText, "Oklahoma City - OK - US - Oklahoma County");
   EXPECT_EQ(messages_.Count("message Not Found"), 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(FindBoxTest, AnOldAnswerIsDeletedSoAFailedSearchIsNotFound) {
   SearchPlace("nowhere");  // the service answers 404
   EXPECT_EQ(messages_.Count("message Not Found"), 1);
   EXPECT_TRUE(CameraFlightsState.CameraFlights.empty());
-  EXPECT_FALSE(RenderState.TitleOverlayActive);
+  EXPECT_FALSE(ScreenEffectsState.TitleOverlayActive);
 }
 
 TEST(ParseGeocodeAnswer, TakesTheSecondLineOrNothing) {

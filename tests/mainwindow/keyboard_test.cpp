@@ -132,15 +132,15 @@ TEST_F(KeyboardTest, ZoomKeysCountInEitherShiftState) {
 
 TEST_F(KeyboardTest, HiddenSequencesInEitherCaseAndTwiceInARow) {
   Type("zoqu82k5");
-  EXPECT_TRUE(RenderState.TitleOverlayActive);
-  EXPECT_EQ(RenderState.TitleOverlayText, "The Flood");
-  RenderState.TitleOverlayActive = false;
+  EXPECT_TRUE(ScreenEffectsState.TitleOverlayActive);
+  EXPECT_EQ(ScreenEffectsState.TitleOverlayText, "The Flood");
+  ScreenEffectsState.TitleOverlayActive = false;
   Type("ZOQU82K5");
-  EXPECT_TRUE(RenderState.TitleOverlayActive);
+  EXPECT_TRUE(ScreenEffectsState.TitleOverlayActive);
   Type("KPL4D");
   EXPECT_EQ(keys_.Count("message KPL4D"), 1);
   Type("QWMZBRT");
-  EXPECT_TRUE(RenderState.ScreenFlashActive);
+  EXPECT_TRUE(ScreenEffectsState.ScreenFlashActive);
   EXPECT_LE(KeyboardState.TypedKeys.size(), 22u);
 }
 

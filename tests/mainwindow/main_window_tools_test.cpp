@@ -4,6 +4,7 @@
 // advisories' options, and the GPS readout fed through a pseudo-terminal.
 // Each shows its effect on the map's pixels where it has one.
 
+#include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
@@ -183,7 +184,7 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   // A title overlay speeds RenderTimer up; when it ends, the timer runs at the rate chosen here.
   ShowTitleOverlay("Title", 0);
   EXPECT_NE(FrmMap->RenderTimer->Interval(), 40);
-  RenderState.TitleOverlayStart = VideoTickCount() - 9000;
+  ScreenEffectsState.TitleOverlayStart = VideoTickCount() - 9000;
   EXPECT_EQ(TitleFade(255), 255);
   EXPECT_EQ(FrmMap->RenderTimer->Interval(), 40);
 

@@ -146,7 +146,7 @@ TEST_F(NavigationTest, KeyZoomAtTheLimitStillRestartsLabelsAndRecords) {
 TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
   InstallMapInteractionStages();
   QueueCameraFlight({10, 20, 0}, 0, false, 2.0);
-  TFrameContext context;
+  TFrameContext context = EngineFrameContext();
   context.FrameStart = VideoTickCount();
   EXPECT_TRUE(FrameState.FrameStages.CameraFlights(context));
   EXPECT_EQ(host_.Count("labels"), 1);

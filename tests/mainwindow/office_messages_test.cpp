@@ -4,6 +4,7 @@
 
 #include "mainwindow/office_messages.h"
 
+#include "engine/screen_effects.h"
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
@@ -227,11 +228,11 @@ TEST_F(OfficeMessagesTest, HiddenTermTurnsAFloodAlertIntoTheFloodTitleOnce) {
   list.ShowAlerts();
   list.ListBox1->setCurrentRow(0);
   HomeAlertsState.FloodOverlayShown = false;
-  RenderState.TitleOverlayActive = false;
+  ScreenEffectsState.TitleOverlayActive = false;
   list.ListBox1Click();
   EXPECT_TRUE(HomeAlertsState.FloodOverlayShown);
-  EXPECT_TRUE(RenderState.TitleOverlayActive);
-  EXPECT_EQ(RenderState.TitleOverlayText, "The Flood");
+  EXPECT_TRUE(ScreenEffectsState.TitleOverlayActive);
+  EXPECT_EQ(ScreenEffectsState.TitleOverlayText, "The Flood");
   EXPECT_TRUE(MessageBoxes().empty());
   list.ListBox1Click();  // once per run: then the description again
   EXPECT_EQ(ShownMessage(), "Rivers rising.");

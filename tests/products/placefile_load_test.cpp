@@ -305,7 +305,7 @@ TEST_F(PlacefileImageTest, AnImageByUrlIsFetchedAndDrawn) {
   UpdateMapViewport();
   PublishRenderView();
   BeginFrame();
-  TFrameContext context;
+  TFrameContext context = EngineFrameContext();
   context.PixelSpan = 1;
   DrawPlacefileLayer(layer, 1000, context);
   EXPECT_EQ(Pixel(150, 50), gfx::MakeDeviceColor(255, 0, 0, 255));
