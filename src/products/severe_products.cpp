@@ -136,6 +136,8 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) 
     SevereProductsState.StormReportRangeFiles = int(requests.size());
     requests.back().Category = SevereCategory;
     requests.back().Item = StormReportsItem;
+    // A day without a file adds nothing, also the last day of the range.
+    requests.back().BuildAfterFailure = true;
     DownloadFiles(requests, true);
     return;
   }

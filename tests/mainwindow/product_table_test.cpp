@@ -811,6 +811,20 @@ const ProductRow SevereSettingRows[] = {
      {{-100, 36}, {-94, 36}},
      {"/spc/climo/reports/110425_rpts.csv", "/spc/climo/reports/110426_rpts.csv",
       "/spc/climo/reports/110427_rpts.csv"}},
+    // A day of the range without a file adds nothing, also when it is the last.
+    {"StormReportsOfARangeWithoutItsLastDay",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/110425_rpts.csv",
+                 StormReportFile({-100, 40}, {-100, 40}, {-100, 40}));
+       Job.Serve("spc/climo/reports/110426_rpts.csv",
+                 StormReportFile({-97, 40}, {-97, 40}, {-97, 40}));
+       return ProductTableJob::Block(
+           3, 1, "0|Report Mode|3\r\n1|Date1|4/25/2011\r\n1|Date2|4/27/2011\r\n");
+     },
+     {{-100, 40}, {-97, 40}},
+     {{-94, 40}},
+     {"/spc/climo/reports/110427_rpts.csv"}},
     // Reports of a hidden kind are not drawn.
     {"StormReportsWithoutWind",
      {-97, 38, 4},
@@ -890,6 +904,23 @@ const ProductRow SevereSettingRows[] = {
      {{-94, 40}},
      {{-100, 40}},
      {"/usgs/earthquakes/catalogs/eqs1day-M0.txt"}},
+    // A second storm whose archive and advisory did not come: the first storm is drawn.
+    {"ActiveSystemsWithoutTheLastArchive",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       const std::string block = ServeTropical(Job, 1);
+       std::string index = ReadWhole(Job.Served("nhc/index-at.xml").string());
+       const std::string second =
+           "<item><title>Summary for Tropical Storm Barry (AT2/AL022013)</title>\n<nhc:Cyclone>"
+           "<nhc:type>Tropical Storm</nhc:type><nhc:name>Barry</nhc:name><nhc:wallet>AT2"
+           "</nhc:wallet>\n<nhc:atcf>AL022013</nhc:atcf></nhc:Cyclone></item>\n";
+       Job.Serve("nhc/index-at.xml", index.insert(index.find("</channel>"), second));
+       return block;
+     },
+     {{-88, 25}},
+     {{-88, 31}, {-94, 25}},
+     {"/nhc/gis/best_track/al012013_best_track.zip",
+      "/nhc/gis/best_track/al022013_best_track.zip"}},
     // The storm's best track from the GIS archive and its latest position from its advisory
     // feed.
     {"ActiveSystemTrackAndAdvisory",
@@ -985,6 +1016,14 @@ const ColouredRow ColouredRows[] = {
      {{{-101, 39.5}, 0, {255, 0, 0}},
       {{-96, 36.5}, 0, {0, 128, 128}},
       {{-101, 36.5}, 0, {173, 216, 230}}}},
+    // A report of a type without an icon is the plain marker in yellow.
+    {"LocalStormReportOfAnUnknownType",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeLocalStormReports(Job, {{1, "0", "Q", "ODD", {-100, 40}}});
+       return ProductTableJob::Block(3, 4);
+     },
+     {{{-100, 40}, 0, {204, 204, 0}}}},
     // River gauges by flood category: moderate red, action yellow, no observation pale pink.
     {"RiverGaugeCategories",
      {-97, 38, 4},
