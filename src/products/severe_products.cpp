@@ -312,6 +312,7 @@ void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   // The build follows the last page, so that a refresh shows the discussions it fetched.
   requests.back().Category = SevereCategory;
   requests.back().Item = DiscussionsItem;
+  requests.back().BuildAfterFailure = true;  // the pages before a missing one are shown
   DownloadFiles(requests, true);
 }
 

@@ -867,6 +867,18 @@ const ProductRow SevereSettingRows[] = {
      {{-101, 39.5}, {-96, 36.5}},
      {{-101, 36.5}},
      {"/product-web/QZData/CV/outlooks.php?c=QZ&idx=3"}},
+    // A page that did not come ends the list; the pages before it are drawn.
+    {"DiscussionsWithoutTheLastPage",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/spcmdrss.xml", DiscussionFeed(Job, {"a.html", "b.html"}));
+       Job.Serve("spc/md/a.html", DiscussionPage("SEVERE POTENTIAL",
+                                                 "40010100 40009900 39009900 39010100 40010100"));
+       return ProductTableJob::Block(3, 3);
+     },
+     {{-101, 39.5}, {-100, 40}},
+     {{-101, 36.5}},
+     {"/spc/products/spcmdrss.xml", "/spc/md/a.html", "/spc/md/b.html"}},
     // Only the chosen types within the chosen hours.
     {"LocalStormReportsFiltered",
      {-97, 38, 4},
