@@ -291,6 +291,14 @@ void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::remove(Item.CacheFile, error);
   DownloadFile(Item.URL, Item.CacheFile, false, -1, -1, Call.Visible, {}, false);
+  if (!fs::is_regular_file(Item.CacheFile, error)) {
+    // Without the feed the discussions shown stay, as after any download that failed.
+    if (TProductHost* host = InstalledProductHost())
+      host->ProductDownloadFailed(SevereCategory, DiscussionsItem,
+                                  "the discussion feed could not be downloaded");
+    Call.SkipFinishingSteps = true;
+    return;
+  }
   const std::string folder = Folder(Item.CacheFile);
   RemoveDiscussionPages(folder);
   const std::vector<std::string> pages =
