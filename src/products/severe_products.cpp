@@ -136,6 +136,8 @@ void RequestStormReports(TWeatherProductCategoryItem& Item, TProductCall& Call) 
     SevereProductsState.StormReportRangeFiles = int(requests.size());
     requests.back().Category = SevereCategory;
     requests.back().Item = StormReportsItem;
+    // A day without a file adds nothing, also the last day of the range.
+    requests.back().BuildAfterFailure = true;
     DownloadFiles(requests, true);
     return;
   }
@@ -289,6 +291,14 @@ void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::error_code error;
   fs::remove(Item.CacheFile, error);
   DownloadFile(Item.URL, Item.CacheFile, false, -1, -1, Call.Visible, {}, false);
+  if (!fs::is_regular_file(Item.CacheFile, error)) {
+    // Without the feed the discussions shown stay, as after any download that failed.
+    if (TProductHost* host = InstalledProductHost())
+      host->ProductDownloadFailed(SevereCategory, DiscussionsItem,
+                                  "the discussion feed could not be downloaded");
+    Call.SkipFinishingSteps = true;
+    return;
+  }
   const std::string folder = Folder(Item.CacheFile);
   RemoveDiscussionPages(folder);
   const std::vector<std::string> pages =
@@ -310,6 +320,7 @@ void RequestDiscussions(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   // The build follows the last page, so that a refresh shows the discussions it fetched.
   requests.back().Category = SevereCategory;
   requests.back().Item = DiscussionsItem;
+  requests.back().BuildAfterFailure = true;  // the pages before a missing one are shown
   DownloadFiles(requests, true);
 }
 

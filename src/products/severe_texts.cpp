@@ -15,6 +15,7 @@ namespace sq {
 
 namespace {
 
+constexpr double MinutesPerDay = 24 * 60;
 constexpr const char* WindHeader = "Time,Speed,Location,County,State,Lat,Lon,Comments";
 constexpr const char* HailHeader = "Time,Size,Location,County,State,Lat,Lon,Comments";
 
@@ -211,7 +212,8 @@ std::vector<std::string> ValidDiscussionPages(const std::string& Feed, TDateTime
     std::string end = Trim(entry.substr(dash + 1, 64));
     end = end.substr(0, end.find_first_of("\r\n"));
     const std::optional<TDateTime> ends = DiscussionEnd(end.substr(0, 6), NowUtc);
-    if (!ends || *ends < NowUtc)
+    // Valid through the minute it ends.
+    if (!ends || std::llround(*ends * MinutesPerDay) < std::floor(NowUtc * MinutesPerDay))
       continue;
     const std::string url = Between(entry, "<a href=\"", "\"");
     if (UnderBase(url, PageBase) && url.find("..") == std::string::npos)

@@ -227,6 +227,8 @@ void RequestPerSystem(const TProductCall& Call, std::string (*Path)(const TActiv
     requests.push_back(NhcRequest(Path(cyclone), File(cyclone), Call.Visible));
   requests.back().Category = TropicalCategory;
   requests.back().Item = Call.Item;
+  // A system whose file did not come is built without it, also the last system.
+  requests.back().BuildAfterFailure = true;
   DownloadFiles(requests, true);
 }
 

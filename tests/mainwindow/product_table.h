@@ -16,6 +16,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -87,6 +88,24 @@ public:
       largest = std::max(
           largest, std::abs(int(rgb_[Offset(x, y) + c]) - int(Other.rgb_[Offset(ox, oy) + c])));
     return largest;
+  }
+
+  // Whether a pixel within Radius pixels of the point Up pixels above the place has the colour
+  // Rgb, each channel within Tolerance.
+  bool ShowsColourNear(const GeoPlace& Place, int Up, int Radius, const std::array<int, 3>& Rgb,
+                       int Tolerance) const {
+    const auto [cx, cy] = PixelOf(Place);
+    for (int y = cy - Up - Radius; y <= cy - Up + Radius; ++y)
+      for (int x = cx - Radius; x <= cx + Radius; ++x) {
+        if (!Inside(x, y))
+          continue;
+        bool close = true;
+        for (std::size_t c = 0; c < 3; ++c)
+          close = close && std::abs(int(rgb_[Offset(x, y) + c]) - Rgb[c]) <= Tolerance;
+        if (close)
+          return true;
+      }
+    return false;
   }
 
 private:

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -716,6 +717,232 @@ const ProductRow ObservationRows[] = {
      {"/ndbc/data/realtime2/ship_obs.txt"}},
 };
 
+// A storm report file of the service: a tornado at Tornado, a wind report at Wind and a hail
+// report at Hail, each section opened by its header line.
+std::string StormReportFile(const GeoPlace& Tornado, const GeoPlace& Wind, const GeoPlace& Hail) {
+  const auto line = [](const char* Head, const GeoPlace& Place) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s,Here,A,KS,%.2f,%.2f,a comment, after its comma\r\n", Head,
+                  Place.Lat, Place.Lon);
+    return std::string(text);
+  };
+  return "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n" + line("1830,EF1", Tornado) +
+         "Time,Speed,Location,County,State,Lat,Lon,Comments\r\n" + line("1900,UNK", Wind) +
+         "Time,Size,Location,County,State,Lat,Lon,Comments\r\n" + line("1915,175", Hail);
+}
+
+// An outlook points bulletin whose probabilistic part has a tornado area over 101..99 W,
+// 40..39 N and a hail area over 96..94 W, 37..36 N, and whose categorical part repeats both.
+std::string OutlookBulletin() {
+  return "PROBABILISTIC OUTLOOK POINTS DAY 1 CONVECTIVE OUTLOOK\n\n"
+         "... TORNADO ...\n\n0.05   39010100 40010100 40009900 39009900\n"
+         "       39010100\n&&\n\n... HAIL ...\n\n0.15   36009600 37009600 37009400 36009400\n"
+         "       36009600\n&&\n\n... CATEGORICAL ...\n\n"
+         "SLGT   39010100 40010100 40009900 39009900 39010100\n"
+         "MDT    36009600 37009600 37009400 36009400 36009600\n&&\n";
+}
+
+// A discussion page concerning Concern whose outline is the box of the eight-digit points.
+std::string DiscussionPage(const std::string& Concern, const std::string& Box) {
+  return "<html><pre>MESOSCALE DISCUSSION\r\nCONCERNING..." + Concern + "\r\n\r\nLAT...LON   " +
+         Box + "\r\n</pre></html>";
+}
+
+// The feed of the discussion service naming Pages, each valid for half a day more.
+std::string DiscussionFeed(const ProductTableJob& Job, const std::vector<std::string>& Pages) {
+  std::string feed = "<rss>";
+  for (const std::string& page : Pages)
+    feed += "<item><description><![CDATA[<a href=\"" + Job.Server().url("/spc/md/" + page) +
+            "\">MD</a> VALID " + DayHourMinute(-0.1) + "Z - " + DayHourMinute(0.5) +
+            "Z\r\n]]></description></item>";
+  return feed + "</rss>";
+}
+
+// One local storm report: its age, magnitude, type letter and text, and place.
+struct LocalStormReport {
+  double HoursAgo;
+  const char* Magnitude;
+  const char* Letter;
+  const char* Text;
+  GeoPlace Place;
+};
+
+// The zipped shapefile of the local storm report service holding Reports.
+void ServeLocalStormReports(ProductTableJob& Job, const std::vector<LocalStormReport>& Reports) {
+  std::vector<std::string> rows;
+  for (const LocalStormReport& report : Reports) {
+    char place[48];
+    std::snprintf(place, sizeof place, "\"POINT (%g %g)\"", report.Place.Lon, report.Place.Lat);
+    rows.push_back(Stamp(-report.HoursAgo / 24) + "," + report.Magnitude + ",GLD," + report.Letter +
+                   "," + report.Text + ",Here,There,Public,None," + place);
+  }
+  ZipPointShapefile(Job, "gis/data/gis/shape/4326/us/lsr_24hour.zip", "lsr_24hour",
+                    "VALID,MAG,WFO,TYPECODE,TYPETEXT,CITY,COUNTY,SOURCE,REMARK", rows);
+}
+
+// The settings, request paths, sections, filters and kinds of the severe weather and point
+// products, each seen on the map the way a map file loads the item with those settings.
+const ProductRow SevereSettingRows[] = {
+    // One chosen day that is not today: its own file, by year, month and day.
+    {"StormReportsOfOneDay",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/110427_rpts.csv",
+                 StormReportFile({-100, 40}, {-97, 40}, {-94, 40}));
+       return ProductTableJob::Block(3, 1, "0|Report Mode|2\r\n1|Date1|4/27/2011\r\n");
+     },
+     {{-100, 40}, {-97, 40}, {-94, 40}},
+     {{-100, 36}, {-94, 36}},
+     {"/spc/climo/reports/110427_rpts.csv"}},
+    // A range given later date first: one file a day from the earlier date, all drawn.
+    {"StormReportsOfARange",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/110425_rpts.csv",
+                 StormReportFile({-100, 40}, {-100, 40}, {-100, 40}));
+       Job.Serve("spc/climo/reports/110426_rpts.csv",
+                 StormReportFile({-97, 40}, {-97, 40}, {-97, 40}));
+       Job.Serve("spc/climo/reports/110427_rpts.csv",
+                 StormReportFile({-94, 40}, {-94, 40}, {-94, 40}));
+       return ProductTableJob::Block(
+           3, 1, "0|Report Mode|3\r\n1|Date1|4/27/2011\r\n1|Date2|4/25/2011\r\n");
+     },
+     {{-100, 40}, {-97, 40}, {-94, 40}},
+     {{-100, 36}, {-94, 36}},
+     {"/spc/climo/reports/110425_rpts.csv", "/spc/climo/reports/110426_rpts.csv",
+      "/spc/climo/reports/110427_rpts.csv"}},
+    // A day of the range without a file adds nothing, also when it is the last.
+    {"StormReportsOfARangeWithoutItsLastDay",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/110425_rpts.csv",
+                 StormReportFile({-100, 40}, {-100, 40}, {-100, 40}));
+       Job.Serve("spc/climo/reports/110426_rpts.csv",
+                 StormReportFile({-97, 40}, {-97, 40}, {-97, 40}));
+       return ProductTableJob::Block(
+           3, 1, "0|Report Mode|3\r\n1|Date1|4/25/2011\r\n1|Date2|4/27/2011\r\n");
+     },
+     {{-100, 40}, {-97, 40}},
+     {{-94, 40}},
+     {"/spc/climo/reports/110427_rpts.csv"}},
+    // Reports of a hidden kind are not drawn.
+    {"StormReportsWithoutWind",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/yesterday.csv",
+                 StormReportFile({-100, 40}, {-97, 40}, {-94, 40}));
+       return ProductTableJob::Block(3, 1, "0|Report Mode|1\r\n4|Show Wind|0\r\n");
+     },
+     {{-100, 40}, {-94, 40}},
+     {{-97, 40}},
+     {"/spc/climo/reports/yesterday.csv"}},
+    // The day 2 bulletin's first probabilistic section.
+    {"ConvectiveOutlookDay2",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/outlook/KWNSPTSDY2.txt", OutlookBulletin());
+       return ProductTableJob::Block(3, 2, "0|Outlook Period|1\r\n4|Categorical|0\r\n");
+     },
+     {{-101, 39.5}, {-100, 40}},
+     {{-96, 36.5}, {-95, 37}},
+     {"/spc/products/outlook/KWNSPTSDY2.txt"}},
+    // The day 1 bulletin's hail section, chosen among its probabilistic sections.
+    {"ConvectiveOutlookHail",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/outlook/KWNSPTSDY1.txt", OutlookBulletin());
+       return ProductTableJob::Block(
+           3, 2, "0|Outlook Period|0\r\n4|Categorical|0\r\n0|Probablistic Mode|1\r\n");
+     },
+     {{-96, 36.5}, {-95, 37}},
+     {{-101, 39.5}, {-100, 40}},
+     {"/spc/products/outlook/KWNSPTSDY1.txt"}},
+    // The compiled outlook comes from the maker's endpoint and reads as a bulletin.
+    {"ConvectiveOutlookCompiled",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("product-web/QZData/CV/outlooks.php", OutlookBulletin());
+       return ProductTableJob::Block(3, 2, "0|Outlook Period|3\r\n4|Categorical|-1\r\n");
+     },
+     {{-101, 39.5}, {-96, 36.5}},
+     {{-101, 36.5}},
+     {"/product-web/QZData/CV/outlooks.php?c=QZ&idx=3"}},
+    // A page that did not come ends the list; the pages before it are drawn.
+    {"DiscussionsWithoutTheLastPage",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/spcmdrss.xml", DiscussionFeed(Job, {"a.html", "b.html"}));
+       Job.Serve("spc/md/a.html", DiscussionPage("SEVERE POTENTIAL",
+                                                 "40010100 40009900 39009900 39010100 40010100"));
+       return ProductTableJob::Block(3, 3);
+     },
+     {{-101, 39.5}, {-100, 40}},
+     {{-101, 36.5}},
+     {"/spc/products/spcmdrss.xml", "/spc/md/a.html", "/spc/md/b.html"}},
+    // Only the chosen types within the chosen hours.
+    {"LocalStormReportsFiltered",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeLocalStormReports(Job, {{1, "1.75", "H", "HAIL", {-100, 40}},
+                                    {2, "0", "T", "TORNADO", {-94, 40}},
+                                    {4, "0", "T", "TORNADO", {-97, 37}}});
+       return ProductTableJob::Block(3, 4,
+                                     "0|hoursFilter|3\r\n4|useFilter|-1\r\n1|filterType|T,C\r\n");
+     },
+     {{-94, 40}},
+     {{-100, 40}, {-97, 37}},
+     {"/gis/data/gis/shape/4326/us/lsr_24hour.zip"}},
+    {"LocalStormReportsByMagnitude",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeLocalStormReports(
+           Job, {{1, "0.75", "H", "HAIL", {-100, 40}}, {1, "1.75", "H", "HAIL", {-94, 40}}});
+       return ProductTableJob::Block(3, 4, "4|useMagFilter|-1\r\n1|magFilter|1.00\r\n");
+     },
+     {{-94, 40}},
+     {{-100, 40}},
+     {"/gis/data/gis/shape/4326/us/lsr_24hour.zip"}},
+    {"EarthquakesByMagnitude",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("usgs/earthquakes/catalogs/eqs1day-M0.txt",
+                 "Src,Eqid,Version,Datetime,Lat,Lon,Magnitude,Depth,NST,Region\n"
+                 "ci,15000001,1,\"Wednesday, December 16, 2026 11:30:00 UTC\",40.0000,-100.0000,"
+                 "2.0,7.10,25,\"Kansas\"\n"
+                 "ci,15000002,1,\"Wednesday, December 16, 2026 11:40:00 UTC\",40.0000,-94.0000,"
+                 "4.0,7.10,25,\"Missouri\"\n");
+       return ProductTableJob::Block(4, 6, "1|Magnitude filter|2.5\r\n");
+     },
+     {{-94, 40}},
+     {{-100, 40}},
+     {"/usgs/earthquakes/catalogs/eqs1day-M0.txt"}},
+    // A second storm whose archive and advisory did not come: the first storm is drawn.
+    {"ActiveSystemsWithoutTheLastArchive",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       const std::string block = ServeTropical(Job, 1);
+       std::string index = ReadWhole(Job.Served("nhc/index-at.xml").string());
+       const std::string second =
+           "<item><title>Summary for Tropical Storm Barry (AT2/AL022013)</title>\n<nhc:Cyclone>"
+           "<nhc:type>Tropical Storm</nhc:type><nhc:name>Barry</nhc:name><nhc:wallet>AT2"
+           "</nhc:wallet>\n<nhc:atcf>AL022013</nhc:atcf></nhc:Cyclone></item>\n";
+       Job.Serve("nhc/index-at.xml", index.insert(index.find("</channel>"), second));
+       return block;
+     },
+     {{-88, 25}},
+     {{-88, 31}, {-94, 25}},
+     {"/nhc/gis/best_track/al012013_best_track.zip",
+      "/nhc/gis/best_track/al022013_best_track.zip"}},
+    // The storm's best track from the GIS archive and its latest position from its advisory
+    // feed.
+    {"ActiveSystemTrackAndAdvisory",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) { return ServeTropical(Job, 1); },
+     {{-88, 25}},
+     {{-88, 31}, {-94, 25}},
+     {"/nhc/gis/best_track/al012013_best_track.zip", "/nhc/nhc_at1.xml"}},
+};
+
 void PrintTo(const ProductRow& Row, std::ostream* Out) { *Out << Row.Name; }
 
 class ProductTable : public ::testing::TestWithParam<ProductRow> {};
@@ -755,6 +982,101 @@ TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
 
 std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Row.param.Name; }
 
+// A colour the picture shows near a place, Up pixels above it (each channel within 40).
+struct ColourNear {
+  GeoPlace Place;
+  int Up;
+  std::array<int, 3> Rgb;
+};
+
+struct ColouredRow {
+  const char* Name;
+  MapView View;
+  std::function<std::string(ProductTableJob&)> Serve;
+  std::vector<ColourNear> Colours;
+};
+
+void PrintTo(const ColouredRow& Row, std::ostream* Out) { *Out << Row.Name; }
+
+// Colours of kinds, concerns and categories (Windows colour values read as red, green, blue).
+const ColouredRow ColouredRows[] = {
+    // Tornado reports in the tornado colour (red), hail in the hail colour (blue), wind in the
+    // wind colour (white): triangles of 8 x 16 pixels whose tips are the reports' places.
+    {"StormReportKinds",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/climo/reports/last3hours.csv",
+                 StormReportFile({-100, 40}, {-97, 40}, {-100, 37}));
+       return ProductTableJob::Block(3, 1);
+     },
+     {{{-100, 40}, 10, {255, 0, 0}},
+      {{-97, 40}, 10, {255, 255, 255}},
+      {{-100, 37}, 10, {0, 0, 255}}}},
+    // Severe concerns red, winter concerns teal, other concerns light blue.
+    {"DiscussionConcerns",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("spc/products/spcmdrss.xml", DiscussionFeed(Job, {"a.html", "b.html", "c.html"}));
+       Job.Serve("spc/md/a.html", DiscussionPage("SEVERE POTENTIAL...WATCH POSSIBLE",
+                                                 "40010100 40009900 39009900 39010100 40010100"));
+       Job.Serve("spc/md/b.html", DiscussionPage("WINTER MIXED PRECIPITATION",
+                                                 "37009600 37009400 36009400 36009600 37009600"));
+       Job.Serve("spc/md/c.html",
+                 DiscussionPage("HEAVY SNOW", "37010100 37009900 36009900 36010100 37010100"));
+       return ProductTableJob::Block(3, 3);
+     },
+     {{{-101, 39.5}, 0, {255, 0, 0}},
+      {{-96, 36.5}, 0, {0, 128, 128}},
+      {{-101, 36.5}, 0, {173, 216, 230}}}},
+    // A report of a type without an icon is the plain marker in yellow.
+    {"LocalStormReportOfAnUnknownType",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ServeLocalStormReports(Job, {{1, "0", "Q", "ODD", {-100, 40}}});
+       return ProductTableJob::Block(3, 4);
+     },
+     {{{-100, 40}, 0, {204, 204, 0}}}},
+    // River gauges by flood category: moderate red, action yellow, no observation pale pink.
+    {"RiverGaugeCategories",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       ZipPointShapefile(Job, "water/ahps/shapefiles/national_shapefile_obs.zip",
+                         "national_shapefile_obs",
+                         "GaugeLID,Status,Location,Latitude,Longitude,Waterbody,State,Observed,"
+                         "ObsTime,Units,Action,Flood",
+                         {"A1,moderate,Here,40.0,-100.0,River,KS,12.40,x,ft,10.0,12.0,"
+                          "\"POINT (-100 40)\"",
+                          "A2,action,Here,40.0,-94.0,River,KS,10.40,x,ft,10.0,12.0,"
+                          "\"POINT (-94 40)\"",
+                          "A3,moderate,Here,36.0,-97.0,River,KS,-999.00,x,ft,10.0,12.0,"
+                          "\"POINT (-97 36)\""});
+       return ProductTableJob::Block(4, 0);
+     },
+     {{{-100, 40}, 0, {255, 0, 0}},
+      {{-94, 40}, 0, {255, 255, 0}},
+      {{-97, 36}, 0, {226, 226, 254}}}},
+};
+
+class ColouredProductTable : public ::testing::TestWithParam<ColouredRow> {};
+
+TEST_P(ColouredProductTable, DrawsTheContentInItsColours) {
+  const ColouredRow& row = GetParam();
+  ProductTableJob job;
+  const sqtest::JobRun run = job.Run(row.View, row.Serve(job), "products");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const JobPicture picture(job.Picture("products"), row.View);
+  ASSERT_TRUE(picture.Complete());
+  for (const ColourNear& colour : row.Colours)
+    EXPECT_TRUE(picture.ShowsColourNear(colour.Place, colour.Up, 2, colour.Rgb, 40))
+        << "no " << colour.Rgb[0] << "," << colour.Rgb[1] << "," << colour.Rgb[2] << " near "
+        << Describe(colour.Place, picture) << " raised " << colour.Up;
+}
+
+INSTANTIATE_TEST_SUITE_P(Severe, ColouredProductTable, ::testing::ValuesIn(ColouredRows),
+                         [](const ::testing::TestParamInfo<ColouredRow>& Row) {
+                           return std::string(Row.param.Name);
+                         });
+
 #include "product_table_grid_rows.h"
 INSTANTIATE_TEST_SUITE_P(Marine, ProductTable, ::testing::ValuesIn(MarineRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Models, ProductTable, ::testing::ValuesIn(ModelRows), RowName);
@@ -763,6 +1085,8 @@ INSTANTIATE_TEST_SUITE_P(Basic, ProductTable, ::testing::ValuesIn(BasicRows), Ro
 INSTANTIATE_TEST_SUITE_P(LocalRadar, ProductTable, ::testing::ValuesIn(LocalRadarRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Warnings, ProductTable, ::testing::ValuesIn(WarningRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Severe, ProductTable, ::testing::ValuesIn(SevereRows), RowName);
+INSTANTIATE_TEST_SUITE_P(SevereSettings, ProductTable, ::testing::ValuesIn(SevereSettingRows),
+                         RowName);
 INSTANTIATE_TEST_SUITE_P(Miscellaneous, ProductTable, ::testing::ValuesIn(MiscellaneousRows),
                          RowName);
 INSTANTIATE_TEST_SUITE_P(Tropical, ProductTable, ::testing::ValuesIn(TropicalRows), RowName);

@@ -218,6 +218,12 @@ TEST_F(SevereProductsTest, DiscussionsOfTheRefreshAreBuiltAfterTheirPagesArrive)
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0));
   EXPECT_FALSE(std::filesystem::exists(cache / "md0.xml")) << "pages are deleted once read";
+
+  // A refresh whose feed does not come keeps the discussions shown.
+  std::filesystem::remove(served.path() / "spc/products/spcmdrss.xml");
+  Load(DiscussionsItem);
+  ASSERT_FALSE(Layer(DiscussionsItem).Objects().empty());
+  EXPECT_EQ(Layer(DiscussionsItem).Objects()[0].size(), 2u);
 }
 
 TEST(DiscussionColor, ByConcern) {

@@ -102,6 +102,9 @@ TEST(ValidDiscussionPages, ValidityUsesWholeDateTimesAcrossMonthEnds) {
                 .size(),
             1u)
       << "day 01 of the next month is after the 31st";
+  const TDateTime midMinute = EncodeCivilTime(2026, 12, 16, 20, 30) + 30.0 / 86400;
+  EXPECT_EQ(ValidDiscussionPages(feed, midMinute, base).size(), 2u)
+      << "a discussion is valid through the minute it ends";
 }
 
 TEST(ValidDiscussionPages, OnlyPagesOfTheServiceHostOverHttpAreTaken) {

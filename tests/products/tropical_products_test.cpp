@@ -253,6 +253,12 @@ TEST_F(TropicalProductsTest, ActiveSystemTrackEndsAtTheAdvisoryPosition) {
   EXPECT_NE(object[6].Label.Text.find("As of latest advisory"), std::string::npos);
   EXPECT_NE(object[3].Label.Text.find("Wind: 35mph (30 knots)"), std::string::npos)
       << object[3].Label.Text;
+  EXPECT_EQ(object[3].Label.Text,
+            "TROPICAL DEPRESSION ANDREA\r\nAs of 2013 06 04 0000\r\nPressure: 1008mb\r\n"
+            "Wind: 35mph (30 knots)\r\nPosition: 23.0\xB0 N    89.0\xB0 W");
+  EXPECT_EQ(object[6].Label.Text,
+            "TROPICAL STORM ANDREA\r\nAs of latest advisory\r\nPressure: 998mb\r\n"
+            "Wind: 50mph (43 knots)\r\nPosition: 25.0\xB0 N    88.0\xB0 W");
 }
 
 TEST_F(TropicalProductsTest, ActiveSystemSymbolsTurnWithTheClockWhileShown) {
