@@ -107,7 +107,12 @@ void WriteRecord() {
       unpacked += archive + UnpackedSeparator + file + "\r\n";
   try {
     ReplaceFile(RecordFile(), listed);
-    ReplaceFile(UnpackedRecordFile(), unpacked);
+    // A cache without unpacked files keeps no record of them.
+    std::error_code error;
+    if (unpacked.empty())
+      fs::remove(UnpackedRecordFile(), error);
+    else
+      ReplaceFile(UnpackedRecordFile(), unpacked);
   } catch (const EInOutError&) {
     LogCaughtException("Writing the list of downloads");
   }
