@@ -344,8 +344,15 @@ std::string ReadTextFile(const std::string& FileName) {
   TTextFile file;
   file.Open(FileName);
   std::string text, line;
-  while (file.ReadLine(line))
-    text += line + "\r\n";
+  // Room for the whole file and a line end more per 32 bytes, so that a large file is not moved
+  // to ever larger buffers as it grows.
+  const std::uintmax_t size = fs::file_size(FileName, error);
+  if (!error)
+    text.reserve(std::size_t(size + size / 32 + 2));
+  while (file.ReadLine(line)) {
+    text += line;
+    text += "\r\n";
+  }
   return text;
 }
 

@@ -36,15 +36,20 @@ std::string NormalizeLineEnds(std::string_view Text) {
   return out;
 }
 
-std::vector<std::string> TextLines(std::string_view Text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> TextLineViews(std::string_view Text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < Text.size()) {
     const std::size_t end = std::min(Text.find_first_of("\r\n", start), Text.size());
-    lines.emplace_back(Text.substr(start, end - start));
+    lines.push_back(Text.substr(start, end - start));
     start = end + (Text.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   return lines;
+}
+
+std::vector<std::string> TextLines(std::string_view Text) {
+  const std::vector<std::string_view> views = TextLineViews(Text);
+  return {views.begin(), views.end()};
 }
 
 std::string EscapeControlBytes(std::string_view Text) {

@@ -18,6 +18,8 @@ std::string NormalizeLineEnds(std::string_view Text);
 
 // The lines of Text, whatever its line ends; the end of the last line makes no empty line.
 std::vector<std::string> TextLines(std::string_view Text);
+// The same lines as views into Text, for a reader that needs no copy of the text.
+std::vector<std::string_view> TextLineViews(std::string_view Text);
 
 // Text with every control byte (below 32, and 127) written as "\xNN", so that text quoted from
 // a file cannot move the cursor, recolour or clear a console it is printed on.

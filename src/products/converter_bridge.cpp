@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "foundations/globals.h"
+#include "products/product_assembly.h"
 
 namespace sq {
 
@@ -48,6 +49,17 @@ std::string RunShapeConverter(const std::string& InputFile, const std::string& O
 
 std::string RunTableConverter(const std::string& InputFile, const std::string& OutputFile) {
   return RunConverter("Tableferry", InputFile, OutputFile);
+}
+
+bool ConversionUsable(const std::string& Result, TProductCall& Call,
+                      const std::vector<std::string>& Downloads) {
+  if (Result != "Error")
+    return true;
+  const std::string name = Downloads.empty()
+                               ? std::string()
+                               : std::filesystem::path(Downloads.front()).filename().string();
+  FailBuild(Call, "the converter could not read the downloaded " + name, Downloads);
+  return false;
 }
 
 }  // namespace sq

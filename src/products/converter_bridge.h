@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace sq {
+
+struct TProductCall;
 
 struct TConverterBridgeState {
   // Folder the console programs are started from. Empty means the program folder, where the
@@ -27,5 +30,11 @@ std::string RunShapeConverter(const std::string& InputFile, const std::string& O
 // The record text of the table InputFile (one line per record, fields joined by "|"), with the
 // same output file handling and the same "Error" result as RunShapeConverter.
 std::string RunTableConverter(const std::string& InputFile, const std::string& OutputFile);
+
+// Whether a converter's Result holds converted text. "Error" fails the build of Call for
+// Downloads, the files the converted one came from (FailBuild); the build goes on with its other
+// sources.
+bool ConversionUsable(const std::string& Result, TProductCall& Call,
+                      const std::vector<std::string>& Downloads);
 
 }  // namespace sq

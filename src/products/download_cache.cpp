@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The cache and its listed downloads (paths relative to the folder), with the files this run
+// The cache and its listed downloads (paths relative to the folder), with the listed files
 // unpacked from each listed archive.
 struct TCacheState {
   TDownloadCache Cache;
@@ -31,6 +31,9 @@ std::mutex CacheLock;  // guards State and the record file
 TCacheState State;
 
 fs::path RecordFile() { return fs::path(State.Cache.Folder) / DownloadListName; }
+fs::path UnpackedRecordFile() { return fs::path(State.Cache.Folder) / UnpackedListName; }
+
+constexpr char UnpackedSeparator = '\t';
 
 // Name in its plain form, without a trailing "/".
 fs::path Normal(const std::string& Name) {
@@ -76,14 +79,64 @@ bool Unlist(const std::string& Name) {
   return fs::remove(fs::path(State.Cache.Folder) / Name, error);
 }
 
+// Links the listed File to the listed Archive it was unpacked from, in memory and on disk.
+void LinkUnpacked(const std::string& Archive, const std::string& File) {
+  if (State.Unpacked[Archive].insert(File).second)
+    std::ofstream(UnpackedRecordFile(), std::ios::binary | std::ios::app)
+        << Archive << UnpackedSeparator << File << "\r\n";
+}
+
+// Keeps only the links between files still listed.
+void ForgetUnlistedLinks() {
+  for (auto archive = State.Unpacked.begin(); archive != State.Unpacked.end();) {
+    std::erase_if(archive->second, [](const std::string& File) { return !IsListed(File); });
+    if (!IsListed(archive->first) || archive->second.empty())
+      archive = State.Unpacked.erase(archive);
+    else
+      ++archive;
+  }
+}
+
 void WriteRecord() {
-  std::string text;
+  ForgetUnlistedLinks();
+  std::string listed, unpacked;
   for (const std::string& name : State.Listed)
-    text += name + "\r\n";
+    listed += name + "\r\n";
+  for (const auto& [archive, files] : State.Unpacked)
+    for (const std::string& file : files)
+      unpacked += archive + UnpackedSeparator + file + "\r\n";
   try {
-    ReplaceFile(RecordFile(), text);
+    ReplaceFile(RecordFile(), listed);
+    // A cache without unpacked files keeps no record of them.
+    std::error_code error;
+    if (unpacked.empty())
+      fs::remove(UnpackedRecordFile(), error);
+    else
+      ReplaceFile(UnpackedRecordFile(), unpacked);
   } catch (const EInOutError&) {
     LogCaughtException("Writing the list of downloads");
+  }
+}
+
+// The listed name of a name as a record holds it, or "" when it is no listed download.
+std::string RecordedName(std::string_view Name) {
+  const std::string name = ListedName(State.Cache.Folder + std::string(Name));
+  return IsListed(name) ? name : std::string();
+}
+
+// Reads the links of the record of unpacked files between files that are listed.
+void ReadUnpackedRecord() {
+  const std::optional<std::string> bytes = ReadWholeFile(UnpackedRecordFile());
+  if (!bytes)
+    return;
+  for (const std::string& line : TextLines(*bytes)) {
+    const std::size_t separator = line.find(UnpackedSeparator);
+    if (separator == std::string::npos)
+      continue;
+    const std::string archive = RecordedName(std::string_view(line).substr(0, separator));
+    const std::string file = RecordedName(std::string_view(line).substr(separator + 1));
+    if (!archive.empty() && !file.empty() && archive != file)
+      State.Unpacked[archive].insert(file);
   }
 }
 
@@ -119,6 +172,7 @@ void SetDownloadCache(TDownloadCache Cache) {
       for (const std::string& line : TextLines(*bytes))
         if (const std::string name = ListedName(State.Cache.Folder + line); !name.empty())
           State.Listed.insert(name);
+    ReadUnpackedRecord();
   } catch (const EInOutError&) {
     LogCaughtException("Reading the list of downloads");
   }
@@ -138,8 +192,8 @@ std::string UnpackDownload(const std::string& Archive, const std::string& Folder
     std::lock_guard lock(CacheLock);
     const std::string archive = ListedName(Archive);
     for (const std::string& file : written)
-      if (const std::string name = ListFile(file); !name.empty() && !archive.empty())
-        State.Unpacked[archive].insert(name);
+      if (const std::string name = ListFile(file); !name.empty() && IsListed(archive))
+        LinkUnpacked(archive, name);
   }
   // An archive that expands to many times its size must not hold the cache over its total until
   // the next download.

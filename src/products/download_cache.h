@@ -22,9 +22,12 @@ struct TDownloadCache {
 
 // The name of the record of downloads in the cache folder.
 inline constexpr const char* DownloadListName = "downloads.lst";
+// The name of the record, beside it, of which listed archive each listed unpacked file came from:
+// a line per file, the archive's name and the file's name separated by a tab.
+inline constexpr const char* UnpackedListName = "unpacked.lst";
 
-// Takes the cache folder and reads its record. Until this is called (and with an empty Folder)
-// nothing is listed or removed.
+// Takes the cache folder and reads its records. Until this is called (and with an empty Folder)
+// nothing is listed or removed. A record line that names no listed download is passed over.
 void SetDownloadCache(TDownloadCache Cache);
 
 // Lists a file the download service has just stored; nothing for a file outside the cache folder

@@ -254,8 +254,10 @@ void InstallObject(TWeatherProductCategoryItem& Item, TProductCall& Call, TShape
 }
 
 // The converter's text of the table extracted from the item's archive into the archive's own
-// folder, the first whose name ends with NameEnd; "" when there is none or it does not convert.
-std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::string& NameEnd) {
+// folder, the first whose name ends with NameEnd; "" when there is none or it does not convert
+// (which fails the build and gives up the archive).
+std::string ExtractedTable(const TWeatherProductCategoryItem& Item, TProductCall& Call,
+                           const std::string& NameEnd) {
   const std::string folder = fs::path(Item.CacheFile).parent_path().string() + "/";
   UnpackDownload(Item.CacheFile, folder, "*" + NameEnd, false);
   std::error_code error;
@@ -266,7 +268,7 @@ std::string ExtractedTable(const TWeatherProductCategoryItem& Item, const std::s
     const std::string text =
         RunTableConverter(table, fs::path(table).replace_extension(".bdbf").string());
     fs::remove(table, error);
-    return text == "Error" ? std::string() : text;
+    return ConversionUsable(text, Call, {Item.CacheFile}) ? text : std::string();
   }
   return {};
 }
@@ -286,7 +288,7 @@ void OffsetRiverLabels(TMapShapeLayer& Layer) {
 void BuildRiver(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   InstallObject(
       Item, Call,
-      RiverGaugeObject(ParseRiverGauges(ExtractedTable(Item, "national_shapefile_obs.dbf"))));
+      RiverGaugeObject(ParseRiverGauges(ExtractedTable(Item, Call, "national_shapefile_obs.dbf"))));
   auto& layer = LayerAs<TMapShapeLayer>(*Item.Layer);
   layer.PreDraw = [&layer] { OffsetRiverLabels(layer); };
   PresentProductLayer(Item, Call);
@@ -314,7 +316,7 @@ void RequestFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 void BuildFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   InstallObject(
       Item, Call,
-      FireDetectionObject(ParseFireDetections(ExtractedTable(Item, ".dbf")),
+      FireDetectionObject(ParseFireDetections(ExtractedTable(Item, Call, ".dbf")),
                           ObservationSettingOn(Item, "Only show past 24hr detections"), NowUTC()));
   Item.Layer->PreDraw = nullptr;
   PresentProductLayer(Item, Call);

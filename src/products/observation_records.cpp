@@ -206,7 +206,7 @@ std::optional<TFireDetection> FireRecord(std::string_view Line) {
 template <typename Record, typename Reader>
 std::vector<Record> ReadLines(std::string_view Text, std::size_t First, Reader Read) {
   std::vector<Record> records;
-  const auto lines = TextLines(Text);
+  const std::vector<std::string_view> lines = TextLineViews(Text);
   for (std::size_t i = First; i < lines.size(); ++i)
     if (auto record = Read(lines[i]))
       records.push_back(std::move(*record));
@@ -217,7 +217,7 @@ std::vector<Record> ReadLines(std::string_view Text, std::size_t First, Reader R
 
 std::vector<TDMETAR> ParseMetarCsv(std::string_view Text) {
   std::vector<TDMETAR> records;
-  const auto lines = TextLines(Text);
+  const std::vector<std::string_view> lines = TextLineViews(Text);
   bool first = true;
   for (std::size_t i = MetarHeaderLines; i < lines.size(); ++i) {
     const std::string_view line = std::string_view(lines[i]).substr(0, MetarLineLimit);
@@ -234,7 +234,7 @@ std::vector<TDMETAR> ParseMetarCsv(std::string_view Text) {
 std::vector<TShipObservation> ParseShipObservations(std::string_view Text) {
   std::vector<TShipObservation> ships;
   int latestHour = -1;
-  for (const std::string_view line : TextLines(Text)) {
+  for (const std::string_view line : TextLineViews(Text)) {
     if (line.starts_with('#'))
       continue;
     const std::vector<std::string> fields = BlankSeparated(line);

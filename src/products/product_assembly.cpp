@@ -95,7 +95,9 @@ void FinishCall(TProductHost& Host, const TProductCall& Call) {
     entry->Busy = false;
     if (entry->SettingsProc)
       entry->SettingsProc();
-    if (!Call.KeepStatus)
+    if (!Call.BuildFailure.empty())
+      Host.SetItemStatus(category, item, ProductUnreadableStatus);
+    else if (!Call.KeepStatus)
       Host.SetItemStatus(category, item, LastUpdatedStatus());
     Host.ApplyItemZIndex(category, item);
     if (category != LocalRadarCategory)  // local radars keep their ticks per site
@@ -105,7 +107,10 @@ void FinishCall(TProductHost& Host, const TProductCall& Call) {
   Host.UpdateItemButtons(category, item);
   if (Call.Downloaded) {
     Host.RefreshLayerOrderPanel();
-    Host.ProductLoaded(category, item);
+    if (Call.BuildFailure.empty())
+      Host.ProductLoaded(category, item);
+    else
+      Host.ProductFailed(category, item, Call.BuildFailure);
   }
 }
 
@@ -113,6 +118,13 @@ void FinishCall(TProductHost& Host, const TProductCall& Call) {
 
 TMapShapeLayer* ItemShapeLayer(const TWeatherProductCategoryItem& Item) {
   return Item.Layer ? Item.Layer->ShapeLayer() : nullptr;
+}
+
+void FailBuild(TProductCall& Call, const std::string& Reason,
+               const std::vector<std::string>& Downloads) {
+  if (Call.BuildFailure.empty())
+    Call.BuildFailure = Reason;
+  Call.UnusableDownloads.insert(Call.UnusableDownloads.end(), Downloads.begin(), Downloads.end());
 }
 
 void TProductHost::ProductDownloadFailed(int Category, int Item, const std::string& Reason) {
@@ -194,6 +206,9 @@ void AssembleProduct() {
                 call.Downloaded ? ProductUnreadableStatus : ProductFailedStatus);
     return;
   }
+  // Downloads a build could not use are of no use to a later build either, as in the case above.
+  for (const std::string& download : call.UnusableDownloads)
+    RemoveDownloadedFile(download);
   if (call.SkipFinishingSteps)
     return;
   // A request that started no download, and was not settled by a synchronous one, fails here.

@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace sq {
 
@@ -50,7 +51,17 @@ struct TProductCall {
   double DataMinimum = 0;     // the value range a data branch found, for the legend
   double DataMaximum = 0;
   bool SkipFinishingSteps = false;  // the branch has ended the call itself
+  // Why the build could not use all it downloaded ("" when it could), and those downloads.
+  std::string BuildFailure;
+  std::vector<std::string> UnusableDownloads;
 };
+
+// Tells the call that its build cannot use Downloads (files the download service stored), for
+// Reason. The build goes on with its other sources; when it returns, the item keeps the layer
+// the build installed, shows ProductUnreadableStatus, its host hears Reason, and Downloads (with
+// the files unpacked from them) leave the cache, as a build that raised.
+void FailBuild(TProductCall& Call, const std::string& Reason,
+               const std::vector<std::string>& Downloads);
 
 // One phase of a product branch: the catalogue item and the call's flags.
 using TProductPhase = std::function<void(TWeatherProductCategoryItem& Item, TProductCall& Call)>;

@@ -421,12 +421,14 @@ void RequestStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Cal
   DownloadFiles(requests, true);
 }
 
-// The cells of the downloaded shapefile; none when either converter fails. The converters
-// write their outputs into the cache folder.
-std::vector<TStormAttribute> LoadStormAttributes(const std::string& Folder) {
+// The cells of the downloaded shapefile; none when either converter fails, which fails the
+// build and gives up the downloaded files. The converters write their outputs into the cache
+// folder.
+std::vector<TStormAttribute> LoadStormAttributes(const std::string& Folder, TProductCall& Call) {
   const std::string shapes = RunShapeConverter(Folder + "sa.shp", Folder + "sa.bshp");
   const std::string table = RunTableConverter(Folder + "sa.dbf", Folder + "sa.bdbf");
-  if (shapes == "Error" || table == "Error")
+  if (!ConversionUsable(shapes, Call, {Folder + "sa.shp", Folder + "sa.shx", Folder + "sa.dbf"}) ||
+      !ConversionUsable(table, Call, {Folder + "sa.dbf", Folder + "sa.shp", Folder + "sa.shx"}))
     return {};
   return ParseStormAttributes(shapes, table);
 }
@@ -439,7 +441,7 @@ TMapPoint PointerOnMap() {
 
 void BuildStormAttributes(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   TMapShapeLayer& layer = ProductLayer<TMapShapeLayer>(Item, Call);
-  std::vector<TStormAttribute> cells = LoadStormAttributes(Item.CacheFile);
+  std::vector<TStormAttribute> cells = LoadStormAttributes(Item.CacheFile, Call);
   // The cells stand where the service placed them now; from here on they move with time.
   const TDateTime placed = NowUTC();
   for (TStormAttribute& cell : cells)

@@ -98,10 +98,10 @@ int SiteIndexOf(const std::string& RadarId) {
 
 std::vector<TStormReport> ParseStormReports(const std::string& Text) {
   std::vector<TStormReport> reports;
-  const std::vector<std::string> lines = TextLines(Text);
+  const std::vector<std::string_view> lines = TextLineViews(Text);
   std::uint8_t kind = 1;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string line = Trim(lines[i]);
+    const std::string line = Trim(std::string(lines[i]));
     if (SameText(line, WindHeader)) {
       kind = 2;
       continue;
@@ -244,10 +244,10 @@ std::optional<TDiscussion> ParseDiscussionPage(const std::string& Page) {
 std::vector<TStormAttribute> ParseStormAttributes(const std::string& ShapeText,
                                                   const std::string& TableText) {
   std::vector<TStormAttribute> cells;
-  const std::vector<std::string> table = TextLines(TableText);
+  const std::vector<std::string_view> table = TextLineViews(TableText);
   std::size_t k = 0;
-  for (const std::string& raw : TextLines(ShapeText)) {
-    const std::string line = Trim(raw);
+  for (const std::string_view raw : TextLineViews(ShapeText)) {
+    const std::string line = Trim(std::string(raw));
     if (line.empty() || line == "Shape")
       continue;
     const std::size_t row = k++;
@@ -257,7 +257,8 @@ std::vector<TStormAttribute> ParseStormAttributes(const std::string& ShapeText,
     double x = 0, y = 0;
     if (!TryStrToFloat(xs, x) || !TryStrToFloat(ys, y))
       continue;
-    const TExplodeArray fields = row < table.size() ? Explode("|", table[row]) : TExplodeArray();
+    const TExplodeArray fields =
+        row < table.size() ? Explode("|", std::string(table[row])) : TExplodeArray();
     TStormAttribute& cell = cells.emplace_back();
     cell.GeoPosition = {x, y, 0};
     cell.MapPosition = GeoToMap(x, y);

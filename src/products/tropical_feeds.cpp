@@ -151,10 +151,11 @@ bool IsCycloneCode(const std::string& Code) {
          std::isalpha(static_cast<unsigned char>(Code[1])) && AllDigits(Code.substr(2));
 }
 
-std::vector<TActiveCyclone> ParseCycloneIndex(const std::string& Xml, bool Atlantic) {
+std::vector<TActiveCyclone> ParseCycloneIndex(std::string Xml, bool Atlantic) {
   std::vector<TActiveCyclone> cyclones;
   pugi::xml_document document;
-  if (!document.load_buffer(Xml.data(), Xml.size()))
+  // The document is read in the text itself, which it refers to until it is gone.
+  if (!document.load_buffer_inplace(Xml.data(), Xml.size()))
     return cyclones;
   const pugi::xml_node channel = ChildByLocalName(ChildByLocalName(document, "rss"), "channel");
   std::vector<std::pair<std::string, TActiveCycloneTextProduct>> items;  // title, product
@@ -251,11 +252,13 @@ std::string TrackWindText(double Knots) {
 
 std::vector<TReconObservation> ParseReconBulletin(const std::string& Text) {
   std::vector<TReconObservation> observations;
-  const TExplodeArray lines = Explode("\n", WithAllReplaced(Text, "\r", ""));
+  // The lines are read in place, each without its carriage returns.
+  const std::vector<std::string_view> lines = ExplodeViews("\n", Text);
   for (std::size_t n = 2; n < lines.size(); ++n) {
-    if (lines[n].size() <= 5)
+    const std::string line = WithAllReplaced(std::string(lines[n]), "\r", "");
+    if (line.size() <= 5)
       continue;
-    const TExplodeArray fields = Explode(" ", Trim(CollapseSpaces(lines[n], 16)));
+    const TExplodeArray fields = Explode(" ", Trim(CollapseSpaces(line, 16)));
     TReconObservation observation;
     if (fields.size() < 3 || !ReadDegreesMinutes(fields[1], 'N', observation.Position.Y) ||
         !ReadDegreesMinutes(fields[2], 'E', observation.Position.X))
@@ -274,9 +277,9 @@ std::vector<TReconObservation> ParseReconBulletin(const std::string& Text) {
 
 std::vector<TExplodeArray> TableRecords(const std::string& Text) {
   std::vector<TExplodeArray> records;
-  for (const std::string& line : TextLines(Text))
+  for (const std::string_view line : TextLineViews(Text))
     if (line.size() > 1)
-      records.push_back(Explode("|", line));
+      records.push_back(Explode("|", std::string(line)));
   return records;
 }
 

@@ -35,7 +35,7 @@ bool IsCycloneCode(const std::string& Code);
 // The systems of one advisory index (the hurricane centre's RSS feed with its cyclone
 // elements), in feed order, each with the feed's other items that name it as text products.
 // Entries without a valid storm code are left out; a text that is no XML gives no systems.
-std::vector<TActiveCyclone> ParseCycloneIndex(const std::string& Xml, bool Atlantic);
+std::vector<TActiveCyclone> ParseCycloneIndex(std::string Xml, bool Atlantic);
 
 // The system of one line of the active-cyclone override ("1 al012013 ANDREA STORM ..."):
 // feed number, code, name and kind; nothing for fewer than four words, the code "NONE" or a

@@ -142,13 +142,18 @@ std::string Joined(const std::vector<std::string>& Lines) {
   return text;
 }
 
+// The converters below read files unpacked from a downloaded Archive: one that cannot read its
+// file fails the build of Call and gives up Archive, while the build goes on with its other
+// sources.
+
 // The converter text of a shapefile; false when there is none or the converter answers "Error".
-bool ConvertShapes(const std::string& ShapeFile, TConvertedShapes& Shapes) {
+bool ConvertShapes(TProductCall& Call, const std::string& Archive, const std::string& ShapeFile,
+                   TConvertedShapes& Shapes) {
   if (ShapeFile.empty())
     return false;
   const std::string shapes =
       RunShapeConverter(ShapeFile, fs::path(ShapeFile).replace_extension(".bshp").string());
-  if (shapes == "Error")
+  if (!ConversionUsable(shapes, Call, {Archive}))
     return false;
   Shapes = ParseConvertedShapes(shapes);
   return true;
@@ -156,8 +161,8 @@ bool ConvertShapes(const std::string& ShapeFile, TConvertedShapes& Shapes) {
 
 // The converter texts of a shapefile and its table; false when a file is missing or a converter
 // answers "Error".
-bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
-                      std::vector<TExplodeArray>& Records) {
+bool ConvertShapefile(TProductCall& Call, const std::string& Archive, const std::string& ShapeFile,
+                      TConvertedShapes& Shapes, std::vector<TExplodeArray>& Records) {
   if (ShapeFile.empty())
     return false;
   const fs::path table = fs::path(ShapeFile).replace_extension(".dbf");
@@ -165,23 +170,25 @@ bool ConvertShapefile(const std::string& ShapeFile, TConvertedShapes& Shapes,
   if (!fs::exists(table, error))
     return false;
   TConvertedShapes shapes;
-  if (!ConvertShapes(ShapeFile, shapes))
+  if (!ConvertShapes(Call, Archive, ShapeFile, shapes))
     return false;
   const std::string records =
       RunTableConverter(table.string(), fs::path(table).replace_extension(".bdbf").string());
-  if (records == "Error")
+  if (!ConversionUsable(records, Call, {Archive}))
     return false;
   Shapes = std::move(shapes);
   Records = TableRecords(records);
   return true;
 }
 
-std::vector<TExplodeArray> ConvertedTable(const std::string& TableFile) {
+std::vector<TExplodeArray> ConvertedTable(TProductCall& Call, const std::string& Archive,
+                                          const std::string& TableFile) {
   if (TableFile.empty())
     return {};
   const std::string text =
       RunTableConverter(TableFile, fs::path(TableFile).replace_extension(".bdbf").string());
-  return text == "Error" ? std::vector<TExplodeArray>() : TableRecords(text);
+  return ConversionUsable(text, Call, {Archive}) ? TableRecords(text)
+                                                 : std::vector<TExplodeArray>();
 }
 
 // Replaces the layer's objects as one step between frames.
@@ -317,9 +324,10 @@ void BuildActiveSystems(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   for (std::size_t i = 0; i < ActiveCyclonesState.ActiveCyclones.size(); ++i) {
     const TActiveCyclone& cyclone = ActiveCyclonesState.ActiveCyclones[i];
     const std::string folder = CycloneFolder("track/");
-    ExtractInto(BestTrackArchive(cyclone), folder, "*pts.dbf");
+    const std::string archive = BestTrackArchive(cyclone);
+    ExtractInto(archive, folder, "*pts.dbf");
     const std::vector<TExplodeArray> track =
-        ConvertedTable(FindSystemFile(folder, cyclone.Code, "pts.dbf"));
+        ConvertedTable(Call, archive, FindSystemFile(folder, cyclone.Code, "pts.dbf"));
     objects.push_back(ActiveSystemObject(cyclone, int(i), track, DownloadAdvisoryFix(cyclone)));
   }
   InstallObjects(layer, std::move(objects));
@@ -367,12 +375,13 @@ void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   std::vector<TShapeObject> objects;
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
     const std::string folder = CycloneFolder("track/forecast/");
-    const std::string prefix = ExtractInto(ForecastArchive(*cyclone), folder, "*pts.dbf|*pgn*")
-                                   .substr(0, ForecastPrefixLength);
+    const std::string archive = ForecastArchive(*cyclone);
+    const std::string prefix =
+        ExtractInto(archive, folder, "*pts.dbf|*pgn*").substr(0, ForecastPrefixLength);
     const std::vector<TExplodeArray> points =
-        ConvertedTable(FindPrefixedFile(folder, prefix, "pts.dbf"));
+        ConvertedTable(Call, archive, FindPrefixedFile(folder, prefix, "pts.dbf"));
     TConvertedShapes cone;
-    ConvertShapes(FindPrefixedFile(folder, prefix, "pgn.shp"), cone);
+    ConvertShapes(Call, archive, FindPrefixedFile(folder, prefix, "pgn.shp"), cone);
     objects = ForecastPathObjects(*cyclone, points, cone);
   }
   InstallObjects(layer, std::move(objects));
@@ -401,7 +410,8 @@ void BuildTropicalWarnings(TWeatherProductCategoryItem& Item, TProductCall& Call
         ExtractInto(ForecastArchive(cyclone), folder, "*wwlin*").substr(0, WarningsPrefixLength);
     TConvertedShapes lines;
     std::vector<TExplodeArray> records;
-    ConvertShapefile(FindPrefixedFile(folder, prefix, "wwlin.shp"), lines, records);
+    ConvertShapefile(Call, ForecastArchive(cyclone), FindPrefixedFile(folder, prefix, "wwlin.shp"),
+                     lines, records);
     objects.push_back(TropicalWarningObject(lines, records));
   }
   InstallObjects(layer, std::move(objects));
@@ -460,10 +470,12 @@ void BuildWindRadii(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (const TActiveCyclone* cyclone = SelectedActiveCyclone()) {
     const TRadiiSource& source = RadiiSourceOf(Call.Item);
     const std::string folder = CycloneFolder(source.Folder);
-    ExtractInto(source.Archive(*cyclone), folder, source.Mask);
+    const std::string archive = source.Archive(*cyclone);
+    ExtractInto(archive, folder, source.Mask);
     TConvertedShapes rings;
     std::vector<TExplodeArray> records;
-    if (ConvertShapefile(FindSystemFile(folder, cyclone->Code, source.ShapeSuffix), rings, records))
+    if (ConvertShapefile(Call, archive, FindSystemFile(folder, cyclone->Code, source.ShapeSuffix),
+                         rings, records))
       objects =
           WindRadiiObjects(rings, records, Call.Item == ForecastRadiiItem, ShadeAlphaSetting(Item));
   }

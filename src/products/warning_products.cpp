@@ -8,7 +8,6 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "foundations/globals.h"
@@ -44,11 +43,24 @@ constexpr const char* NotFoundPage = "was not found on this server";
 
 TWarningProductLinks WarningLinks;
 
-std::string ReadFileText(const std::string& FileName) {
+// Appends the bytes of the file FileName (none when it is no file that reads) to Text, read
+// straight into Text's end.
+void AppendFileBytes(const std::string& FileName, std::string& Text) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(FileName, error);
   std::ifstream in(FileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  if (error || !in)
+    return;
+  const std::size_t start = Text.size();
+  Text.resize(start + std::size_t(size));
+  in.read(Text.data() + start, std::streamsize(size));
+  Text.resize(start + std::size_t(in.gcount()));
+}
+
+std::string ReadFileText(const std::string& FileName) {
+  std::string text;
+  AppendFileBytes(FileName, text);
+  return text;
 }
 
 std::string WarningSetting(const TWeatherProductCategoryItem& Item, std::string_view Name) {
@@ -566,11 +578,21 @@ bool WarningsIndexLists(const std::string& Listing, const std::string& ArchivePa
 }
 
 std::string ReadHourlyWarningTexts(const std::string& Folder) {
-  std::string joined;
+  const auto hourFile = [&Folder](int K) { return Folder + "w" + std::to_string(K) + ".txt"; };
+  // Each file is read into its place in the joined text, which has room for them all.
+  std::uintmax_t total = 0;
   for (int k = 0; k < ArchiveHours; ++k) {
-    const std::string text = ReadFileText(Folder + "w" + std::to_string(k) + ".txt");
-    if (text.find(NotFoundPage) == std::string::npos)
-      joined += text;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(hourFile(k), error);
+    total += error ? 0 : size;
+  }
+  std::string joined;
+  joined.reserve(std::size_t(total));
+  for (int k = 0; k < ArchiveHours; ++k) {
+    const std::size_t start = joined.size();
+    AppendFileBytes(hourFile(k), joined);
+    if (std::string_view(joined).substr(start).find(NotFoundPage) != std::string_view::npos)
+      joined.resize(start);
   }
   return joined;
 }

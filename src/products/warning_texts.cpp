@@ -244,34 +244,66 @@ std::vector<TMapPoint> LatLonPolygon(const std::string& Text) {
   return corners;
 }
 
+namespace {
+
+// The length of the line end that starts at Text[I] (CR CR LF, CR LF, LF or CR), 0 for none.
+std::size_t BulletinLineEndAt(const std::string& Text, std::size_t I) {
+  if (Text[I] == '\n')
+    return 1;
+  if (Text[I] != '\r')
+    return 0;
+  if (Text.compare(I, 3, "\r\r\n") == 0)
+    return 3;
+  return Text.compare(I, 2, "\r\n") == 0 ? 2 : 1;
+}
+
+}  // namespace
+
 std::string NormalizeBulletinLineEnds(const std::string& Text) {
   std::string result;
   result.reserve(Text.size() + Text.size() / 16);
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\r') {
-      if (Text.compare(i, 3, "\r\r\n") == 0)
-        i += 2;
-      else if (Text.compare(i, 2, "\r\n") == 0)
-        ++i;
+  for (std::size_t i = 0; i < Text.size();) {
+    if (const std::size_t end = BulletinLineEndAt(Text, i)) {
       result += LineEnd;
-    } else if (c == '\n') {
-      result += LineEnd;
+      i += end;
     } else {
-      result += c;
+      result += Text[i++];
     }
   }
   return result;
 }
 
-std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
-                                               const TFeedClock& Clock,
+void NormalizeBulletinLineEndsInPlace(std::string& Text) {
+  // Only a lone CR or LF makes the text longer: then it is written anew.
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const std::size_t end = BulletinLineEndAt(Text, i);
+    if (end == 1) {
+      Text = NormalizeBulletinLineEnds(Text);
+      return;
+    }
+    i += end > 0 ? end - 1 : 0;
+  }
+  // Each line end written is no longer than the one read, so writing never overtakes reading.
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < Text.size();) {
+    if (const std::size_t end = BulletinLineEndAt(Text, i)) {
+      Text[written++] = '\r';
+      Text[written++] = '\n';
+      i += end;
+    } else {
+      Text[written++] = Text[i++];
+    }
+  }
+  Text.resize(written);
+}
+
+std::vector<TPolygonWarning> ParseWarningTexts(std::string JoinedTexts, const TFeedClock& Clock,
                                                std::vector<std::string>* Problems) {
   // The products are read in place, one copied at a time: copies of them all would take as much
   // memory again as the texts.
-  const std::string normalized = NormalizeBulletinLineEnds(JoinedTexts);
+  NormalizeBulletinLineEndsInPlace(JoinedTexts);
   const std::vector<std::string_view> products =
-      ExplodeViews(std::string_view(&StartOfProduct, 1), normalized);
+      ExplodeViews(std::string_view(&StartOfProduct, 1), JoinedTexts);
   std::vector<TPolygonWarning> warnings;
   for (const std::string_view view : products) {
     const std::string product(view);
@@ -294,19 +326,22 @@ std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
   return warnings;
 }
 
-std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock,
+std::vector<TPolygonWarning> ParseStatementsPage(std::string Page, const TFeedClock& Clock,
                                                  std::vector<std::string>* Problems) {
-  const std::string text = NormalizeBulletinLineEnds(Page);
-  const std::size_t pre = text.find("<pre>");
+  // The blocks are read in place, one copied at a time.
+  NormalizeBulletinLineEndsInPlace(Page);
+  const std::size_t pre = Page.find("<pre>");
   // The page's text starts after "<pre>" and the line break that follows it.
   const std::size_t start = pre == std::string::npos ? 5 : pre + 6;
-  TExplodeArray blocks = Explode("</pre>" + LineEnd + "<hr>" + LineEnd + "<pre>",
-                                 start < text.size() ? text.substr(start) : "");
-  std::string& last = blocks.back();
-  if (const std::size_t end = last.find("$$"); end != std::string::npos)
-    last.resize(end + 2);
+  const std::string separator = "</pre>" + LineEnd + "<hr>" + LineEnd + "<pre>";
+  std::vector<std::string_view> blocks = ExplodeViews(
+      separator, start < Page.size() ? std::string_view(Page).substr(start) : std::string_view());
+  std::string_view& last = blocks.back();
+  if (const std::size_t end = last.find("$$"); end != std::string_view::npos)
+    last = last.substr(0, end + 2);
   std::vector<TPolygonWarning> statements;
-  for (const std::string& block : blocks) {
+  for (const std::string_view view : blocks) {
+    const std::string block(view);
     if (Trim(block).empty() || !Contains(block, LatLonMark))
       continue;
     TPolygonWarning& statement = statements.emplace_back();

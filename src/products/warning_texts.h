@@ -62,20 +62,21 @@ std::vector<TMapPoint> LatLonPolygon(const std::string& Text);
 // Text with every line end (CR CR LF, CR LF, LF or CR) as CR LF. Bulletins end their lines with
 // CR CR LF, which counts as one line end here; no line end is added at the end of the text.
 std::string NormalizeBulletinLineEnds(const std::string& Text);
+// The same done in Text itself, without a copy unless a line end (a lone CR or LF) grows.
+void NormalizeBulletinLineEndsInPlace(std::string& Text);
 
 // The warnings of the joined hourly archive texts (newest hour first), with the severe weather
 // statements applied. Products are separated by the start-of-product character $01. A warning
 // whose polygon does not read stays listed, hidden; one whose polygon is too large is left out.
 // A statement's polygon that does not read or is too large leaves the warning's shape as it was.
 // Each polygon left out or ignored gives a line in Problems (when given).
-std::vector<TPolygonWarning> ParseWarningTexts(const std::string& JoinedTexts,
-                                               const TFeedClock& Clock,
+std::vector<TPolygonWarning> ParseWarningTexts(std::string JoinedTexts, const TFeedClock& Clock,
                                                std::vector<std::string>* Problems = nullptr);
 
 // The statements with a "LAT...LON" block of the national text-product page (kind 4, end time
 // from the zone line's "ddhhnn" of this or the next month). A statement whose polygon is too
 // large is left out, with a line in Problems (when given).
-std::vector<TPolygonWarning> ParseStatementsPage(const std::string& Page, const TFeedClock& Clock,
+std::vector<TPolygonWarning> ParseStatementsPage(std::string Page, const TFeedClock& Clock,
                                                  std::vector<std::string>* Problems = nullptr);
 
 // The warnings of the national shapefile's bytes: the shape's vertices, the kind from field 3,

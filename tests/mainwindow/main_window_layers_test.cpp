@@ -285,6 +285,26 @@ TEST_F(MainWindowLayersTest, SelectorRefreshOfAProductWhoseSourceHasGoneSaysWhy)
   window->ClearMapClick();
 }
 
+// Loading a product whose downloaded files the converter cannot read says so in a message box,
+// as any failed load does, and the item shows that its data could not be read.
+TEST_F(MainWindowLayersTest, LoadOfStormCellsThatDoNotConvertSaysWhy) {
+  for (const char* extension : {".shp", ".shx", ".dbf"}) {
+    const auto file =
+        run->Served(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "not a shapefile";
+  }
+  const TWeatherProductCategoryItem& cells = ProductCategories[3].Items[0];
+  auto seen = std::make_shared<sqtest::TMessageBoxSeen>();
+  sqtest::ReadNextMessageBox(seen);
+  FrmMapProducts->ProductListButtonClicked(3, 0);
+  EXPECT_TRUE(WaitFor([seen] { return !seen->Text.isEmpty(); }));
+  EXPECT_EQ(seen->Text.toStdString(),
+            "\"" + cells.Caption +
+                "\" could not be loaded: the converter could not read the downloaded sa.shp.");
+  EXPECT_EQ(cells.Status, ProductUnreadableStatus);
+}
+
 TEST_F(MainWindowLayersTest, SaveSettingsAsStartsInTheUsersLayersFolder) {
   QString folder;
   int nameColumn = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace sq {
 namespace {
@@ -36,6 +37,20 @@ protected:
     SetDownloadCache({dir.path().string() + "/", {(dir / "model").string() + "/"}, MaxBytes});
   }
   bool Present(const std::string& Name) const { return fs::exists(dir / Name); }
+  // A listed zip archive Name written Age seconds ago, holding an entry of Bytes bytes per name.
+  std::string Archive(const std::string& Name, const std::vector<std::string>& Entries, int Bytes,
+                      int Age) {
+    sqtest::TempDir entries;
+    QStringList arguments{"-qj", QString::fromStdString((dir / Name).string())};
+    for (const std::string& entry : Entries) {
+      std::ofstream(entries / entry) << std::string(std::size_t(Bytes), 'x');
+      arguments << QString::fromStdString((entries / entry).string());
+    }
+    EXPECT_EQ(QProcess::execute("zip", arguments), 0);
+    fs::last_write_time(dir / Name, fs::file_time_type::clock::now() - std::chrono::seconds(Age));
+    RecordDownloadedFile((dir / Name).string());
+    return (dir / Name).string();
+  }
 
   sqtest::TempDir dir;
 };
@@ -70,15 +85,7 @@ TEST_F(DownloadCacheTest, TheListOutlivesTheRun) {
 TEST_F(DownloadCacheTest, UnpackedFilesMakeTheOldestDownloadsGo) {
   Use(1000);
   Download("old.gif", 400, 30);
-  const std::string archive = Download("lsr.zip", 0, 20);
-  const std::string entry = (dir / "entry.dbf").string();
-  std::ofstream(entry) << std::string(700, 'x');
-  fs::remove(archive);
-  ASSERT_EQ(QProcess::execute(
-                "zip", {"-qj", QString::fromStdString(archive), QString::fromStdString(entry)}),
-            0);
-  fs::remove(entry);
-  UnpackDownload(archive, (dir / "lsr").string(), "*", true);
+  UnpackDownload(Archive("lsr.zip", {"entry.dbf"}, 700, 20), (dir / "lsr").string(), "*", true);
   EXPECT_TRUE(Present("lsr/entry.dbf"));
   EXPECT_FALSE(Present("old.gif"));
 }
@@ -98,6 +105,40 @@ TEST_F(DownloadCacheTest, OnlyAListedDownloadIsRemovedAsUnusable) {
     EXPECT_TRUE(fs::exists(file)) << file;
   }
   EXPECT_FALSE(fs::exists(listed));
+}
+
+// Which archive each unpacked file came from is kept beside the list: in a later run, the files
+// unpacked from an archive that proves unusable leave with it. Without that record, or with a
+// damaged one, nothing that is not a listed download is removed, and unpacked files stay.
+TEST_F(DownloadCacheTest, UnpackedFilesLeaveWithTheirArchiveInALaterRun) {
+  enum class TRecord { Kept, Missing, Damaged };
+  for (const TRecord record : {TRecord::Kept, TRecord::Missing, TRecord::Damaged}) {
+    SCOPED_TRACE(int(record));
+    Use(100000);
+    const std::string archive = Archive("lsr.zip", {"lsr.shp", "lsr.dbf"}, 10, 0);
+    UnpackDownload(archive, (dir / "lsr").string(), "*", true);
+    Download("derived.dat", 10, 0, true);
+    sqtest::TempDir elsewhere;
+    std::ofstream(elsewhere / "outside.dat") << "x";
+    const fs::path unpackedRecord = dir / UnpackedListName;
+    if (record == TRecord::Missing)
+      fs::remove(unpackedRecord);
+    if (record == TRecord::Damaged) {
+      const std::string outside = fs::relative(elsewhere / "outside.dat", dir.path()).string();
+      std::ofstream(unpackedRecord, std::ios::binary | std::ios::trunc)
+          << "\x01\xff garbage\r\nlsr.zip\r\n\tlsr/lsr.shp\r\nlsr.zip\tderived.dat\r\n"
+          << "lsr.zip\t" << outside << "\r\nlsr.zip\tlsr.zip\r\nlsr.zip";
+    }
+    SetDownloadCache({});
+    Use(100000);  // the next run
+    EXPECT_TRUE(RemoveDownloadedFile(archive));
+    EXPECT_FALSE(Present("lsr.zip"));
+    for (const char* name : {"lsr/lsr.shp", "lsr/lsr.dbf"})
+      EXPECT_EQ(Present(name), record != TRecord::Kept) << name;
+    EXPECT_TRUE(Present("derived.dat"));
+    EXPECT_TRUE(fs::exists(elsewhere / "outside.dat"));
+    fs::remove_all(dir / "lsr");
+  }
 }
 
 }  // namespace

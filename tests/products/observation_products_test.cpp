@@ -7,8 +7,10 @@
 #include "foundations/palettes.h"
 #include "models/program_settings.h"
 #include "products/converter_bridge.h"
+#include "products/download_cache.h"
 #include "products/feed_times.h"
 #include "products/served_catalogue_fixture.h"
+#include "support/zip_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,22 @@ TEST_F(ObservationProductsTest, RiverGaugesComeFromTheTableInsideTheArchive) {
   EXPECT_EQ(gauges[0].Label.BoxColor, ColorToD3DColor(0x000000, 255));
   EXPECT_FALSE(std::filesystem::exists(cache / "river/national_shapefile_obs.dbf"))
       << "the table is deleted";
+}
+
+// A gauge table the converter cannot read fails the build: the item says so, shows no gauges,
+// and the downloaded archive leaves the cache.
+TEST_F(ObservationProductsTest, RiverArchiveWhoseTableDoesNotConvertFailsAndLeaves) {
+  SetDownloadCache({MapState.CacheFolder, {}});
+  const std::string path = "water/ahps/shapefiles/national_shapefile_obs.zip";
+  ServeFixture(path, "river_obs.zip");
+  ASSERT_TRUE(
+      sqtest::ReplaceZipEntry(served / path, "national_shapefile_obs.dbf", "not a dBase table"));
+  Load(4, 0);
+  EXPECT_EQ(Item(4, 0).Status, ProductUnreadableStatus);
+  ASSERT_TRUE(Item(4, 0).Layer);
+  EXPECT_TRUE(Layer(4, 0).Objects().at(0).empty());
+  EXPECT_FALSE(std::filesystem::exists(Item(4, 0).CacheFile));
+  SetDownloadCache({});
 }
 
 TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHoverText) {

@@ -117,6 +117,39 @@ protected:
     ASSERT_TRUE(PumpUntil([&] { return !host.Item(category, item).Busy; }));
   }
 
+  // Serves at "/products/lsr.zip" an archive of the two files lsr.shp and lsr.dbf.
+  void ServeLsrArchive() {
+    sqtest::TempDir zipFolder;
+    for (const char* name : {"lsr.shp", "lsr.dbf"})
+      std::ofstream(zipFolder / name) << name;
+    const std::string archive = (zipFolder / "lsr.zip").string();
+    ASSERT_EQ(QProcess::execute("zip", {"-qj", QString::fromStdString(archive),
+                                        QString::fromStdString((zipFolder / "lsr.shp").string()),
+                                        QString::fromStdString((zipFolder / "lsr.dbf").string())}),
+              0);
+    server.server().Get("/products/lsr.zip", [zipBytes = sqtest::ReadWhole(archive)](
+                                                 const httplib::Request&, httplib::Response& res) {
+      res.set_content(zipBytes, "application/zip");
+    });
+  }
+
+  // The product (0, 0) as the archive at "/products/lsr.zip", whose build unpacks it into the
+  // folder "lsr" unless Unpacks is false, and raises when Builds is false.
+  void RegisterLsrProduct(const bool& Unpacks, const bool& Builds) {
+    host.Item(0, 0).CacheFile = cacheFile();
+    RegisterProductBranch(0, 0,
+                          {[this](TWeatherProductCategoryItem&, TProductCall&) {
+                             DownloadFile(server.url("/products/lsr.zip"), cacheFile(), true, 0, 0,
+                                          true, nullptr, false);
+                           },
+                           [this, &Unpacks, &Builds](TWeatherProductCategoryItem&, TProductCall&) {
+                             if (Unpacks)
+                               UnpackDownload(cacheFile(), (dir / "lsr").string(), "*", true);
+                             if (!Builds)
+                               throw std::runtime_error("not a product");
+                           }});
+  }
+
   // The product (0, 0) as a one-file product whose "layer" is the text of its last build.
   void RegisterSingleFileProduct() {
     RegisterProductBranch(0, 0,
@@ -249,32 +282,12 @@ TEST_F(ProductAssemblyTest, DownloadThatDoesNotBuildIsRemoved) {
 // The files a build unpacks from its downloaded archive are listed with the downloads, so the
 // total covers them; when the build then raises they leave with the archive.
 TEST_F(ProductAssemblyTest, FilesUnpackedFromADownloadAreListedAndLeaveWithIt) {
-  sqtest::TempDir zipFolder;
-  for (const char* name : {"lsr.shp", "lsr.dbf"})
-    std::ofstream(zipFolder / name) << name;
-  const std::string archive = (zipFolder / "lsr.zip").string();
-  ASSERT_EQ(QProcess::execute("zip", {"-qj", QString::fromStdString(archive),
-                                      QString::fromStdString((zipFolder / "lsr.shp").string()),
-                                      QString::fromStdString((zipFolder / "lsr.dbf").string())}),
-            0);
-  const std::string zipBytes = sqtest::ReadWhole(archive);
-  server.server().Get("/products/lsr.zip", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(zipBytes, "application/zip");
-  });
+  ServeLsrArchive();
+  const bool unpacks = true;
   for (const bool buildSucceeds : {true, false}) {
     SCOPED_TRACE(buildSucceeds);
     SetDownloadCache({dir.path().string() + "/", {}});
-    host.Item(0, 0).CacheFile = cacheFile();
-    RegisterProductBranch(0, 0,
-                          {[this](TWeatherProductCategoryItem&, TProductCall&) {
-                             DownloadFile(server.url("/products/lsr.zip"), cacheFile(), true, 0, 0,
-                                          true, nullptr, false);
-                           },
-                           [&](TWeatherProductCategoryItem&, TProductCall&) {
-                             UnpackDownload(cacheFile(), (dir / "lsr").string(), "*", true);
-                             if (!buildSucceeds)
-                               throw std::runtime_error("not a product");
-                           }});
+    RegisterLsrProduct(unpacks, buildSucceeds);
     Load(0, 0);
     const std::string listed = ReadFile((dir / DownloadListName).string());
     for (const char* name : {"lsr/lsr.shp", "lsr/lsr.dbf"}) {
@@ -283,6 +296,27 @@ TEST_F(ProductAssemblyTest, FilesUnpackedFromADownloadAreListedAndLeaveWithIt) {
     }
     EXPECT_EQ(std::filesystem::exists(cacheFile()), buildSucceeds);
   }
+  SetDownloadCache({});
+}
+
+// Files unpacked in one run leave with their archive in the next, when a new download of it
+// does not build even before it is unpacked.
+TEST_F(ProductAssemblyTest, FilesUnpackedInAnEarlierRunLeaveWithTheirArchive) {
+  ServeLsrArchive();
+  bool unpacks = true, buildSucceeds = true;
+  SetDownloadCache({dir.path().string() + "/", {}});
+  RegisterLsrProduct(unpacks, buildSucceeds);
+  Load(0, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir / "lsr/lsr.shp"));
+
+  SetDownloadCache({});
+  SetDownloadCache({dir.path().string() + "/", {}});  // the next run
+  unpacks = buildSucceeds = false;
+  Load(0, 0);
+  EXPECT_EQ(host.Item(0, 0).Status, ProductUnreadableStatus);
+  EXPECT_FALSE(std::filesystem::exists(cacheFile()));
+  for (const char* name : {"lsr/lsr.shp", "lsr/lsr.dbf"})
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
   SetDownloadCache({});
 }
 

@@ -9,6 +9,7 @@
 #include "models/program_settings.h"
 #include "mainwindow/severe_weather.h"
 #include "products/converter_bridge.h"
+#include "products/download_cache.h"
 #include "products/feed_times.h"
 #include "products/served_catalogue_fixture.h"
 #include "products/storm_cells.h"
@@ -352,6 +353,23 @@ TEST_F(SevereProductsTest, StormCellsLoadThroughBothConvertersAndPinnedCellsGetC
   ToggleStormCellPin(1);
   UpdateStormCellShapes(true);
   EXPECT_EQ(layer.Objects()[1].size(), 3u) << "a cell without motion: circle and rim";
+}
+
+// Storm attributes whose files the converters cannot read leave no cells and an empty layer;
+// the item says its data could not be read and the downloaded files leave the cache.
+TEST_F(SevereProductsTest, StormCellsThatDoNotConvertFailTheBuildAndTheirFilesLeave) {
+  SetDownloadCache({MapState.CacheFolder, {}});
+  for (const char* extension : {".shp", ".shx", ".dbf"})
+    Serve(std::string("gis/data/gis/shape/4326/us/current_nexattr") + extension, "not a shapefile");
+  StormCellsState.StormAttributes.resize(1);
+  Load(StormAttributesItem);
+  EXPECT_EQ(Item(StormAttributesItem).Status, ProductUnreadableStatus);
+  EXPECT_TRUE(StormCellsState.StormAttributes.empty());
+  ASSERT_TRUE(Item(StormAttributesItem).Layer);
+  EXPECT_TRUE(Layer(StormAttributesItem).Objects().empty());
+  for (const char* name : {"sa.shp", "sa.shx", "sa.dbf"})
+    EXPECT_FALSE(std::filesystem::exists(cache / name)) << name;
+  SetDownloadCache({});
 }
 
 TEST(StormCones, ArrivalLabelsCountFromTheCellsSpeed) {

@@ -9,11 +9,13 @@
 #include "mainwindow/tropical_controls.h"
 #include "products/active_cyclones.h"
 #include "products/converter_bridge.h"
+#include "products/download_cache.h"
 #include "products/feed_times.h"
 #include "products/invest_products.h"
 #include "products/surface_analysis.h"
 #include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
+#include "support/zip_entry.h"
 
 #include <QThread>
 #include <zip.h>
@@ -178,6 +180,41 @@ TEST_F(TropicalProductsTest, ForecastConeNeedsNoTable) {
   ASSERT_TRUE(Item(ForecastPathItem).Layer);
   ASSERT_EQ(Layer(ForecastPathItem).Objects().size(), 2u) << "the track and the cone";
   EXPECT_EQ(Layer(ForecastPathItem).Objects()[1][0].Color, ColorToTriple(0xF0CAA6));
+}
+
+// A table in a served archive that the converter cannot read fails the item's build: the item
+// says so, keeps what its other sources gave (the active system's advisory position, the
+// forecast cone), and the downloaded archive leaves the cache with the files unpacked from it.
+TEST_F(TropicalProductsTest, ArchiveWhoseTableDoesNotConvertFailsTheBuildAndLeaves) {
+  struct TCase {
+    int Item;
+    const char* Archive;
+    const char* Table;
+    std::size_t ObjectsLeft;
+  };
+  for (const TCase& c :
+       {TCase{WindRadiiItem, "gis/forecast/archive/al012013_fcst_latest.zip",
+              "al012013_initialradii.dbf", 0},
+        TCase{ActiveSystemsItem, "gis/best_track/al012013_best_track.zip", "al012013_pts.dbf", 1},
+        TCase{ForecastPathItem, "gis/forecast/archive/al012013_5day_latest.zip",
+              "al012013-005_5day_pts.dbf", 2}}) {
+    SCOPED_TRACE(c.Table);
+    SetDownloadCache({MapState.CacheFolder, {}});
+    ASSERT_TRUE(sqtest::ReplaceZipEntry(served / "nhc" / c.Archive, c.Table, "not a dBase table"));
+
+    Load(c.Item);
+    EXPECT_EQ(Item(c.Item).Status, ProductUnreadableStatus);
+    ASSERT_TRUE(Item(c.Item).Layer);
+    EXPECT_EQ(Layer(c.Item).Objects().size(), c.ObjectsLeft);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(cache / "tropical")) {
+      const std::string name = file.path().filename().string();
+      EXPECT_FALSE(name == std::filesystem::path(c.Archive).filename() || name == c.Table)
+          << file.path();
+    }
+    SetDownloadCache({});
+    Serve(std::string("nhc/") + c.Archive,
+          sqtest::ReadFile(TropicalProductFixtures / std::filesystem::path(c.Archive).filename()));
+  }
 }
 
 // On a white map each forecast time is drawn white over a near-black drop shadow; the values

@@ -220,6 +220,17 @@ TEST(NormalizeBulletinLineEnds, EveryLineEndBecomesCrLf) {
   EXPECT_EQ(NormalizeBulletinLineEnds("a\r\r\nb\nc\rd\r\ne"), "a\r\nb\r\nc\r\nd\r\ne");
 }
 
+// In the text itself, whether its line ends keep it as long or shorter (made in place) or make it
+// longer (written anew), the result is the same.
+TEST(NormalizeBulletinLineEnds, InPlaceGivesTheSameText) {
+  for (const std::string text : {"", "a", "a\r\r\nb\r\nc\r\r\n", "\r\r\r\n\r\r\n\r\n",
+                                 "a\r\r\nb\nc\rd\r\ne", "\n", "\r", "a\r\r", "\r\r\r\r\n\n"}) {
+    std::string inPlace = text;
+    NormalizeBulletinLineEndsInPlace(inPlace);
+    EXPECT_EQ(inPlace, NormalizeBulletinLineEnds(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(ParseStatementsPage, ReadsEachBlockWithItsZoneLineEndTime) {
   const TFeedClock clock{EncodeCivilTime(2026, 12, 16, 18, 0), -6};
   const auto statements = ParseStatementsPage(WarningFixture("sps.html"), clock);
