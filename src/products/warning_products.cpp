@@ -212,22 +212,42 @@ std::uint8_t CountyItemKind(std::uint8_t PrimitiveType) {
   }
 }
 
-// True when the triangle a, b, c turns clockwise on the screen (north up), the winding the
-// map engine draws; the other winding is culled.
-bool ClockwiseOnScreen(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
-  return (B.X - A.X) * (B.Y - C.Y) - (A.Y - B.Y) * (C.X - B.X) > 0;
+// Twice the area of the triangle a, b, c, positive when it turns clockwise on the screen (north
+// up), the winding the map engine draws; the other winding is culled.
+double TriangleTurn(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
+  return (B.X - A.X) * (B.Y - C.Y) - (A.Y - B.Y) * (C.X - B.X);
+}
+
+// The turn of a strip's or fan's triangles together, as the device takes them (a strip's odd
+// triangles run the other way). A part's triangles share one winding; their sum tells it where
+// single triangles are slivers or lie on one line.
+double PartTurn(const TCountyOutlinePart& Part) {
+  const std::vector<TMapPoint>& v = Part.Vertices;
+  double turn = 0;
+  for (std::size_t i = 0; i + 2 < v.size(); ++i) {
+    if (Part.PrimitiveType == 6)
+      turn += TriangleTurn(v[0], v[i + 1], v[i + 2]);
+    else
+      turn +=
+          i % 2 ? TriangleTurn(v[i + 1], v[i], v[i + 2]) : TriangleTurn(v[i], v[i + 1], v[i + 2]);
+  }
+  return turn;
 }
 
 // The part's vertices turned so that every triangle is drawn: the outline files do not fix a
-// winding. Lists are turned triangle by triangle, fans by their rim; strips are kept.
+// winding. Lists are turned triangle by triangle, fans by their rim, and a strip starts with its
+// first vertex twice, which turns all its triangles.
 std::vector<TMapPoint> DrawableWinding(const TCountyOutlinePart& Part) {
   std::vector<TMapPoint> v = Part.Vertices;
   if (Part.PrimitiveType == 4) {
     for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-      if (!ClockwiseOnScreen(v[i], v[i + 1], v[i + 2]))
+      if (TriangleTurn(v[i], v[i + 1], v[i + 2]) < 0)
         std::swap(v[i + 1], v[i + 2]);
-  } else if (Part.PrimitiveType == 6 && v.size() >= 3 && !ClockwiseOnScreen(v[0], v[1], v[2])) {
-    std::reverse(v.begin() + 1, v.end());
+  } else if ((Part.PrimitiveType == 5 || Part.PrimitiveType == 6) && PartTurn(Part) < 0) {
+    if (Part.PrimitiveType == 6)
+      std::reverse(v.begin() + 1, v.end());
+    else
+      v.insert(v.begin(), v.front());
   }
   return v;
 }

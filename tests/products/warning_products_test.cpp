@@ -249,6 +249,40 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   EXPECT_EQ(Layer(2).Objects()[1][0].Group, AdvisoryCodeOf("Dense Fog Advisory"));
 }
 
+// A county outline file of Parts, each its corners (longitude, latitude) and primitive type.
+void WriteCountyFile(const std::filesystem::path& File,
+                     const std::vector<std::pair<std::vector<TMapPoint2D>, int>>& Parts) {
+  std::ofstream out(File, std::ios::binary);
+  const auto record = [&out](double X, double Y) {
+    out.write(reinterpret_cast<const char*>(&X), sizeof X);
+    out.write(reinterpret_cast<const char*>(&Y), sizeof Y);
+  };
+  for (const auto& [corners, type] : Parts) {
+    for (const TMapPoint2D& corner : corners)
+      record(corner.X, corner.Y);
+    record(0, type);
+  }
+}
+
+// Outline files wind their triangles either way: a strip wound against the winding the map
+// draws, and a fan whose first triangle lies on one line, are filled all the same.
+TEST_F(WarningProductsTest, CountyTrianglesOfEitherWindingAreFilled) {
+  std::filesystem::remove(outlines / "counties" / "20001.wcounty");
+  WriteCountyFile(outlines / "counties" / "20003.wcounty",
+                  {{{{-99, 37}, {-97, 37}, {-99, 39}, {-97, 39}}, 5},
+                   {{{-97, 37}, {-97, 38}, {-97, 39}, {-95, 39}, {-95, 37}}, 6}});
+  Serve("alerts/cap/us.php", Fixture("alerts.xml"));
+  SetSetting(2, "Load asynchronously", "0");
+  Load(2);
+  const TColorTriple tornado = ColorToTriple(AdvisoryColor(AdvisoryCodeOf("Tornado Warning")));
+  FitView(-98, 37);
+  // One pixel in each triangle: the strip's two over 99..97 W, the fan's two over 97..95 W.
+  for (const int x : {30, 90, 110, 170})
+    EXPECT_TRUE(NearColour(Pixel(x, 50), tornado.R * 65 / 100, tornado.G * 65 / 100,
+                           tornado.B * 65 / 100, 12))
+        << "pixel column " << x;
+}
+
 // A county file that exists but holds no part still takes its place among the objects, so the
 // counties after it keep the indexes that the pulse of a selected advisory finds.
 TEST_F(WarningProductsTest, CountyFileWithoutPartsStillMakesItsObject) {
