@@ -366,6 +366,19 @@ const ProductRow WarningRows[] = {
      {{-100, 40}, {-99, 39.5}},
      {{-100, 36}, {-94, 39.5}},
      {"/spc/watches.xml"}},
+    // The same watch from the aviation watch bulletin, which writes its corners as latitude and
+    // west longitude in hundredths of a degree.
+    {"AviationWatches",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("tgftp/pub/data/raw/ww/wwus60.kwns.sev.spc.txt",
+                 "000\r\nWWUS60 KWNS 161800\r\nSEVSPC\r\nWW 261216 1800 WT0042 2300\r\n"
+                 "4000.10100 4000.9900 3900.9900 3900.10100;\r\n");
+       return ProductTableJob::Block(2, 0, "4|Use Aviation Watches|-1\r\n");
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {"/tgftp/pub/data/raw/ww/wwus60.kwns.sev.spc.txt"}},
     {"SevereWeatherWarnings",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
