@@ -283,6 +283,22 @@ TEST_F(WarningProductsTest, CountyTrianglesOfEitherWindingAreFilled) {
         << "pixel column " << x;
 }
 
+// Loaded at once, the counties report their progress after each advisory and are complete when
+// the load returns.
+TEST_F(WarningProductsTest, CountiesLoadedAtOnceReportProgressPerAdvisory) {
+  Serve("alerts/cap/us.php", Fixture("alerts.xml"));
+  SetSetting(2, "Load asynchronously", "0");
+  host.StatusTexts.clear();
+  Load(2);
+  std::vector<std::string> processing;
+  std::copy_if(host.StatusTexts.begin(), host.StatusTexts.end(), std::back_inserter(processing),
+               [](const std::string& Text) { return Text.starts_with("Processing"); });
+  EXPECT_EQ(processing, (std::vector<std::string>{"Processing...", "Processing 1 out of 2",
+                                                  "Processing 2 out of 2"}));
+  EXPECT_EQ(Layer(2).Objects().size(), 2u);
+  EXPECT_TRUE(Item(2).Status.starts_with("Last Updated ")) << Item(2).Status;
+}
+
 // A county file that exists but holds no part still takes its place among the objects, so the
 // counties after it keep the indexes that the pulse of a selected advisory finds.
 TEST_F(WarningProductsTest, CountyFileWithoutPartsStillMakesItsObject) {
