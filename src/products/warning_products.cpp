@@ -676,12 +676,13 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
       item.HasLabel = labels;
     }
     object[0].Label.Color = MakeD3DColor(255, color);
-    if (WatchShaded(Item, watch)) {
-      const auto fill = FilledOutline(object[0].Points, TripleToD3DColor(ShadeAlpha(Item), color));
-      LockRendering();
-      object[0].Fill = fill;
-      UnlockRendering();
-    }
+    const auto fill =
+        WatchShaded(Item, watch)
+            ? FilledOutline(object[0].Points, TripleToD3DColor(ShadeAlpha(Item), color))
+            : nullptr;
+    LockRendering();
+    object[0].Fill = fill;
+    UnlockRendering();
   }
   RenderProductFrame();
 }

@@ -185,6 +185,14 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   EXPECT_TRUE(NearColour(Pixel(80, 70), 60, 0, 0, 12));
   const double title = Layer(0).Objects()[0][0].Label.Y;
   EXPECT_DOUBLE_EQ(Layer(0).Objects()[0][1].Label.Y, title + 14 * MapUnitsPerPixel());
+
+  // The settings procedure rebuilds the shading from the settings: switched off, it goes.
+  SetSetting(0, "Shade PDS Watches", "0");
+  Item(0).SettingsProc();
+  EXPECT_EQ(Layer(0).Objects()[0][0].Fill, nullptr);
+  RenderMapFrame(true, false, false);
+  EXPECT_TRUE(NearColour(Pixel(80, 70), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0)) << "the outline stays";
 }
 
 TEST_F(WarningProductsTest, MalformedWatchFeedKeepsThePreviousWatches) {
