@@ -224,42 +224,42 @@ std::uint8_t CountyItemKind(std::uint8_t PrimitiveType) {
   }
 }
 
-// How the triangle a, b, c turns on the screen (north up): above 0 clockwise, the winding the
-// map engine draws (the other winding is culled), 0 for a triangle without area.
-double ScreenTurn(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
+// Twice the area of the triangle a, b, c, positive when it turns clockwise on the screen (north
+// up), the winding the map engine draws; the other winding is culled.
+double TriangleTurn(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
   return (B.X - A.X) * (B.Y - C.Y) - (A.Y - B.Y) * (C.X - B.X);
 }
 
-bool ClockwiseOnScreen(const TMapPoint& A, const TMapPoint& B, const TMapPoint& C) {
-  return ScreenTurn(A, B, C) > 0;
-}
-
-// Whether a strip's triangles turn clockwise as the strip draws them (every second triangle
-// with its first two corners swapped); its first triangle with an area decides.
-bool StripClockwise(const std::vector<TMapPoint>& V) {
-  for (std::size_t k = 0; k + 2 < V.size(); ++k) {
-    const double turn =
-        k % 2 ? ScreenTurn(V[k + 1], V[k], V[k + 2]) : ScreenTurn(V[k], V[k + 1], V[k + 2]);
-    if (turn != 0)
-      return turn > 0;
+// The turn of a strip's or fan's triangles together, as the device takes them (a strip's odd
+// triangles run the other way). A part's triangles share one winding; their sum tells it where
+// single triangles are slivers or lie on one line.
+double PartTurn(const TCountyOutlinePart& Part) {
+  const std::vector<TMapPoint>& v = Part.Vertices;
+  double turn = 0;
+  for (std::size_t i = 0; i + 2 < v.size(); ++i) {
+    if (Part.PrimitiveType == 6)
+      turn += TriangleTurn(v[0], v[i + 1], v[i + 2]);
+    else
+      turn +=
+          i % 2 ? TriangleTurn(v[i + 1], v[i], v[i + 2]) : TriangleTurn(v[i], v[i + 1], v[i + 2]);
   }
-  return true;
+  return turn;
 }
 
 // The part's vertices turned so that every triangle is drawn: the outline files do not fix a
-// winding. Lists are turned triangle by triangle and fans by their rim; a strip that winds the
-// other way starts with its first vertex twice, an empty triangle that shifts the strip's
-// alternation by one, so that each of its triangles is drawn the other way round.
+// winding. Lists are turned triangle by triangle, fans by their rim, and a strip starts with its
+// first vertex twice, which turns all its triangles.
 std::vector<TMapPoint> DrawableWinding(const TCountyOutlinePart& Part) {
   std::vector<TMapPoint> v = Part.Vertices;
   if (Part.PrimitiveType == 4) {
     for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-      if (!ClockwiseOnScreen(v[i], v[i + 1], v[i + 2]))
+      if (TriangleTurn(v[i], v[i + 1], v[i + 2]) < 0)
         std::swap(v[i + 1], v[i + 2]);
-  } else if (Part.PrimitiveType == 5 && !StripClockwise(v)) {
-    v.insert(v.begin(), v.front());
-  } else if (Part.PrimitiveType == 6 && v.size() >= 3 && !ClockwiseOnScreen(v[0], v[1], v[2])) {
-    std::reverse(v.begin() + 1, v.end());
+  } else if ((Part.PrimitiveType == 5 || Part.PrimitiveType == 6) && PartTurn(Part) < 0) {
+    if (Part.PrimitiveType == 6)
+      std::reverse(v.begin() + 1, v.end());
+    else
+      v.insert(v.begin(), v.front());
   }
   return v;
 }
@@ -698,12 +698,13 @@ void ApplyWatchDisplaySettings(const TWeatherProductCategoryItem& Item) {
       item.HasLabel = labels;
     }
     object[0].Label.Color = MakeD3DColor(255, color);
-    if (WatchShaded(Item, watch)) {
-      const auto fill = FilledOutline(object[0].Points, TripleToD3DColor(ShadeAlpha(Item), color));
-      LockRendering();
-      object[0].Fill = fill;
-      UnlockRendering();
-    }
+    const auto fill =
+        WatchShaded(Item, watch)
+            ? FilledOutline(object[0].Points, TripleToD3DColor(ShadeAlpha(Item), color))
+            : nullptr;
+    LockRendering();
+    object[0].Fill = fill;
+    UnlockRendering();
   }
   RenderProductFrame();
 }

@@ -168,6 +168,28 @@ std::string Stamp(double Days) {
   return text;
 }
 
+// The national alert feed with one advisory of Event for the county of FIPS6 code Fips, in
+// force from an hour ago until tomorrow; gives the map file's block.
+std::string ServeCountyAdvisory(ProductTableJob& Job, const std::string& Event,
+                                const std::string& Fips) {
+  const auto time = [](double Days) {
+    const std::string t = Stamp(Days);
+    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" + t.substr(8, 2) +
+           ":" + t.substr(10, 2) + ":00-00:00";
+  };
+  Job.Serve("alerts/cap/us.php",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/"
+            "Atom\" xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n<entry>\n"
+            "<id>https://alerts.weather.gov/cap/wwacapget.php?x=KS1</id>\n<title>" +
+                Event + "</title>\n<summary>A " + Event + ".</summary>\n<cap:event>" + Event +
+                "</cap:event>\n<cap:effective>" + time(-1.0 / 24) +
+                "</cap:effective>\n<cap:expires>" + time(1) +
+                "</cap:expires>\n<cap:areaDesc>Kansas</cap:areaDesc>\n<cap:geocode>\n"
+                "<valueName>FIPS6</valueName>\n<value>" +
+                Fips + "</value>\n</cap:geocode>\n</entry>\n</feed>\n");
+  return ProductTableJob::Block(2, 2);
+}
+
 // The observation service's page of fixed columns (the fixture's first station, moved to 100 W,
 // 40 N) with the "Selected variables" in the order of its columns, temperatures in kelvin.
 std::string ServeObservations(ProductTableJob& Job, int Item) {
@@ -345,6 +367,19 @@ const ProductRow WarningRows[] = {
      {{-100, 40}, {-99, 39.5}},
      {{-100, 36}, {-94, 39.5}},
      {"/spc/watches.xml"}},
+    // The same watch from the aviation watch bulletin, which writes its corners as latitude and
+    // west longitude in hundredths of a degree.
+    {"AviationWatches",
+     {-97, 38, 4},
+     [](ProductTableJob& Job) {
+       Job.Serve("tgftp/pub/data/raw/ww/wwus60.kwns.sev.spc.txt",
+                 "000\r\nWWUS60 KWNS 161800\r\nSEVSPC\r\nWW 261216 1800 WT0042 2300\r\n"
+                 "4000.10100 4000.9900 3900.9900 3900.10100;\r\n");
+       return ProductTableJob::Block(2, 0, "4|Use Aviation Watches|-1\r\n");
+     },
+     {{-100, 40}, {-99, 39.5}},
+     {{-100, 36}, {-94, 39.5}},
+     {"/tgftp/pub/data/raw/ww/wwus60.kwns.sev.spc.txt"}},
     {"SevereWeatherWarnings",
      {-97, 38, 4},
      [](ProductTableJob& Job) {
@@ -358,26 +393,19 @@ const ProductRow WarningRows[] = {
     // filled over the county's installed outline.
     {"CountyAdvisories",
      {-95.3, 37.9, 1},
-     [](ProductTableJob& Job) {
-       const auto time = [](double Days) {
-         const std::string t = Stamp(Days);
-         return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" +
-                t.substr(8, 2) + ":" + t.substr(10, 2) + ":00-00:00";
-       };
-       Job.Serve("alerts/cap/us.php",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/"
-                 "2005/Atom\" xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n<entry>\n"
-                 "<id>https://alerts.weather.gov/cap/wwacapget.php?x=KS1</id>\n"
-                 "<title>Tornado Warning</title>\n<summary>A TORNADO WARNING.</summary>\n"
-                 "<cap:event>Tornado Warning</cap:event>\n<cap:effective>" +
-                     time(-1.0 / 24) + "</cap:effective>\n<cap:expires>" + time(1) +
-                     "</cap:expires>\n<cap:areaDesc>Allen</cap:areaDesc>\n<cap:geocode>\n"
-                     "<valueName>FIPS6</valueName>\n<value>020001</value>\n</cap:geocode>\n"
-                     "</entry>\n</feed>\n");
-       return ProductTableJob::Block(2, 2);
-     },
+     [](ProductTableJob& Job) { return ServeCountyAdvisory(Job, "Tornado Warning", "020001"); },
      {{-95.3, 37.88}},
      {{-96.8, 37.88}, {-95.3, 39.2}},
+     {"/alerts/cap/us.php?x=0"}},
+    // Anderson County, Kansas (FIPS 020003, about 95.5..95.1 W, 38..38.4 N), whose installed
+    // outline is mostly one triangle strip: its south and east are filled too.
+    {"CountyAdvisoryOverAStrip",
+     {-95.3, 38.2, 1},
+     [](ProductTableJob& Job) {
+       return ServeCountyAdvisory(Job, "Winter Storm Warning", "020003");
+     },
+     {{-95.3, 38.15}, {-95.15, 38.25}},
+     {{-95.3, 38.6}, {-95.9, 38.2}},
      {"/alerts/cap/us.php?x=0"}},
     {"SignificantWeatherAdvisories",
      {-97, 38, 4},

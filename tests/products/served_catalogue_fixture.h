@@ -38,8 +38,13 @@ protected:
       LoopRows.erase(std::remove(LoopRows.begin(), LoopRows.end(), reference), LoopRows.end());
       ++RemovedLoopRows;
     }
+    void SetItemStatus(int Category, int Item, const std::string& Text) override {
+      StatusTexts.push_back(Text);
+      TCatalogueHost::SetItemStatus(Category, Item, Text);
+    }
     std::vector<TMapLayerAnimation* const*> LoopRows;  // the loop strip's rows, in order
     int RemovedLoopRows = 0;
+    std::vector<std::string> StatusTexts;  // every status text set, in order
   };
 
   // CatalogueDate picks the catalogue's dated entries (seasonal items).

@@ -185,6 +185,14 @@ TEST_F(WarningProductsTest, WatchOutlineAndPdsShading) {
   EXPECT_TRUE(NearColour(Pixel(80, 70), 60, 0, 0, 12));
   const double title = Layer(0).Objects()[0][0].Label.Y;
   EXPECT_DOUBLE_EQ(Layer(0).Objects()[0][1].Label.Y, title + 14 * MapUnitsPerPixel());
+
+  // The settings procedure rebuilds the shading from the settings: switched off, it goes.
+  SetSetting(0, "Shade PDS Watches", "0");
+  Item(0).SettingsProc();
+  EXPECT_EQ(Layer(0).Objects()[0][0].Fill, nullptr);
+  RenderMapFrame(true, false, false);
+  EXPECT_TRUE(NearColour(Pixel(80, 70), 0, 0, 0));
+  EXPECT_TRUE(NearColour(Pixel(60, 50), 255, 0, 0)) << "the outline stays";
 }
 
 TEST_F(WarningProductsTest, MalformedWatchFeedKeepsThePreviousWatches) {
@@ -247,6 +255,56 @@ TEST_F(WarningProductsTest, CountyAdvisoriesFillTheirCountiesFollowTheFilterAndE
   Load(2);
   EXPECT_EQ(WarningProductsState.CountyAdvisories[1].Event, AdvisoryCodeOf("Dense Fog Advisory"));
   EXPECT_EQ(Layer(2).Objects()[1][0].Group, AdvisoryCodeOf("Dense Fog Advisory"));
+}
+
+// A county outline file of Parts, each its corners (longitude, latitude) and primitive type.
+void WriteCountyFile(const std::filesystem::path& File,
+                     const std::vector<std::pair<std::vector<TMapPoint2D>, int>>& Parts) {
+  std::ofstream out(File, std::ios::binary);
+  const auto record = [&out](double X, double Y) {
+    out.write(reinterpret_cast<const char*>(&X), sizeof X);
+    out.write(reinterpret_cast<const char*>(&Y), sizeof Y);
+  };
+  for (const auto& [corners, type] : Parts) {
+    for (const TMapPoint2D& corner : corners)
+      record(corner.X, corner.Y);
+    record(0, type);
+  }
+}
+
+// Outline files wind their triangles either way: a strip wound against the winding the map
+// draws, and a fan whose first triangle lies on one line, are filled all the same.
+TEST_F(WarningProductsTest, CountyTrianglesOfEitherWindingAreFilled) {
+  std::filesystem::remove(outlines / "counties" / "20001.wcounty");
+  WriteCountyFile(outlines / "counties" / "20003.wcounty",
+                  {{{{-99, 37}, {-97, 37}, {-99, 39}, {-97, 39}}, 5},
+                   {{{-97, 37}, {-97, 38}, {-97, 39}, {-95, 39}, {-95, 37}}, 6}});
+  Serve("alerts/cap/us.php", Fixture("alerts.xml"));
+  SetSetting(2, "Load asynchronously", "0");
+  Load(2);
+  const TColorTriple tornado = ColorToTriple(AdvisoryColor(AdvisoryCodeOf("Tornado Warning")));
+  FitView(-98, 37);
+  // One pixel in each triangle: the strip's two over 99..97 W, the fan's two over 97..95 W.
+  for (const int x : {30, 90, 110, 170})
+    EXPECT_TRUE(NearColour(Pixel(x, 50), tornado.R * 65 / 100, tornado.G * 65 / 100,
+                           tornado.B * 65 / 100, 12))
+        << "pixel column " << x;
+}
+
+// Loaded at once, the counties report their progress after each advisory and are complete when
+// the load returns.
+TEST_F(WarningProductsTest, CountiesLoadedAtOnceReportProgressPerAdvisory) {
+  Serve("alerts/cap/us.php", Fixture("alerts.xml"));
+  SetSetting(2, "Load asynchronously", "0");
+  host.StatusTexts.clear();
+  Load(2);
+  std::vector<std::string> processing;
+  std::copy_if(host.StatusTexts.begin(), host.StatusTexts.end(), std::back_inserter(processing),
+               [](const std::string& Text) { return Text.starts_with("Processing"); });
+  EXPECT_EQ(processing, (std::vector<std::string>{"Processing...", "Processing 1 out of 2",
+                                                  "Processing 2 out of 2"}));
+  EXPECT_EQ(Layer(2).Objects().size(), 2u);
+  EXPECT_TRUE(Item(2).Status.starts_with("Last Updated ")) << Item(2).Status;
 }
 
 // A county file that exists but holds no part still takes its place among the objects, so the
