@@ -595,6 +595,17 @@ const ProductRow TropicalRows[] = {
      {{-87, 25.5}},
      {{-87, 31}, {-93, 25.5}},
      {"/ftp-nhc/atcf/aid_public/"}},
+    // Both invest items of one map file: the second finds the listings unchanged while the
+    // first one's decks are still on their way, and its model tracks must be drawn all the same.
+    {"InvestSystemsWithTheirModels",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ProductTableJob::Block(6, 7) + ProductTableJob::Block(6, 8);
+     },
+     {{-88, 24.5}, {-87, 25.5}},
+     {{-87, 31}, {-93, 25.5}},
+     {"/ftp-nhc/atcf/btk/", "/ftp-nhc/atcf/aid_public/"}},
     TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
 };
 
