@@ -556,6 +556,14 @@ const ProductRow TropicalRows[] = {
     TropicalRow("WindHistory", 3, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
     TropicalRow("WindRadii", 4, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
     TropicalRow("TropicalWatchesAndWarnings", 5, {{-86, 30.15}}, {{-86, 21.85}, {-90, 30.15}}),
+    // The watches and warnings before the forecast path in one map file: both read the storm's
+    // archive, and the path's request must not take it from under the warnings' build.
+    {"TropicalWarningsWithTheForecastPath",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) { return ServeTropical(Job, 5) + ProductTableJob::Block(6, 2); },
+     {{-86, 30.15}, {-87.75, 25.5}},
+     {{-86, 21.85}, {-90, 30.15}},
+     {"/nhc/gis/forecast/archive/al012013_5day_latest.zip"}},
     TropicalRow("FormationProbabilities", 9, {{-90, 21.5}, {-88, 23}}, {{-88, 32}, {-97, 21.5}}),
     {"ReconObservations",
      {-88, 26, 4},
