@@ -4,6 +4,7 @@
 
 #include "products/tropical_products.h"
 
+#include "foundations/conversions.h"
 #include "mainwindow/pointer_tracking.h"
 #include "models/program_settings.h"
 #include "mainwindow/tropical_controls.h"
@@ -514,6 +515,36 @@ TEST(ModelTrackObjectsTest, TrackIsTransparentFromAnUnusablePositionOn) {
     EXPECT_EQ(objects[0][i].Opacity, unusable[i]) << "item " << i;
   for (const TShapeItem& item : objects[1])
     EXPECT_EQ(item.Opacity, 1000);
+}
+
+// Each forecast position's symbol follows its wind in mph: depression below 39, storm below 74,
+// then categories 1 to 5 from 74, 96, 111, 130 and 156 mph.
+TEST(ForecastPathObjectsTest, SymbolBySaffirSimpsonBoundsInMph) {
+  TTropicalProductsState& state = TropicalProductsState;
+  state.PathDepressionSprite = 10;
+  state.PathStormSprite = 11;
+  state.PathCategorySprites = {1, 2, 3, 4, 5};
+  const struct {
+    double Mph;
+    int Sprite;
+  } cases[] = {{38.9, 10}, {39.01, 11}, {73.9, 11}, {74.01, 1},  {95.9, 1},  {96.01, 2},
+               {110, 2},   {111.01, 3}, {129.9, 3}, {130.01, 4}, {155.9, 4}, {156.01, 5}};
+  std::vector<TExplodeArray> points;
+  for (std::size_t k = 0; k <= std::size(cases); ++k) {
+    TExplodeArray row(21);
+    row[5] = std::to_string(100 + k);  // never hour 72, which is left out
+    row[7] = "25";
+    row[8] = "-80";
+    // The first row is the current position; the others carry the cases' winds in knots.
+    row[11] = row[12] = k == 0 ? "30" : FormatFloat("0.000000", MphToKnots(cases[k - 1].Mph));
+    points.push_back(row);
+  }
+  const std::vector<TShapeObject> objects = ForecastPathObjects({}, points, {});
+  ResetTropicalProductsState();
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_EQ(objects[0].size(), 2 + 2 * points.size());
+  for (std::size_t k = 1; k < points.size(); ++k)
+    EXPECT_EQ(objects[0][2 + 2 * k].SpriteIndex, cases[k - 1].Sprite) << cases[k - 1].Mph << " mph";
 }
 
 }  // namespace
