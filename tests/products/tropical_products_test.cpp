@@ -15,8 +15,10 @@
 #include "products/surface_analysis.h"
 #include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
+#include "support/temp_dir.h"
 
 #include <QThread>
+#include <shapefil.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -545,6 +547,62 @@ TEST(ForecastPathObjectsTest, SymbolBySaffirSimpsonBoundsInMph) {
   ASSERT_EQ(objects[0].size(), 2 + 2 * points.size());
   for (std::size_t k = 1; k < points.size(); ++k)
     EXPECT_EQ(objects[0][2 + 2 * k].SpriteIndex, cases[k - 1].Sprite) << cases[k - 1].Mph << " mph";
+}
+
+// One square area of one degree per probability text, west to east from 80 W, 20 N, written with
+// shapelib; a table of the first Records of them, or none.
+std::string WriteOutlookAreas(const std::filesystem::path& Folder,
+                              const std::vector<std::string>& Probabilities, int Records) {
+  const std::string base = (Folder / "areas").string();
+  SHPHandle shapes = SHPCreate(base.c_str(), SHPT_POLYGON);
+  DBFHandle table = Records >= 0 ? DBFCreate(base.c_str()) : nullptr;
+  if (table)
+    DBFAddField(table, "PROB2DAY", FTString, 8, 0);
+  for (int i = 0; i < int(Probabilities.size()); ++i) {
+    const double west = -80 + 2 * i;
+    std::vector<double> x{west, west + 1, west + 1, west, west}, y{20, 20, 21, 21, 20};
+    SHPObject* shape = SHPCreateSimpleObject(SHPT_POLYGON, 5, x.data(), y.data(), nullptr);
+    SHPWriteObject(shapes, -1, shape);
+    SHPDestroyObject(shape);
+    if (table && i < Records)
+      DBFWriteStringAttribute(table, i, 0, Probabilities[std::size_t(i)].c_str());
+  }
+  SHPClose(shapes);
+  if (table)
+    DBFClose(table);
+  return base;
+}
+
+// The bounds of the probability colours, a text that is no number, an area past the table's end,
+// and an outlook without a table.
+TEST(FormationOutlookObjectsTest, ColoursByProbabilityAndWithoutARecord) {
+  sqtest::TempDir folder;
+  const std::vector<std::string> texts{"29%", "30%", "50%", " 51% ", "low%", "90%"};
+  const std::string base = WriteOutlookAreas(folder.path(), texts, 5);
+  const std::vector<TShapeObject> objects =
+      FormationOutlookObjects(base + ".shp", base + ".dbf", 0);
+  const TColorTriple yellow = MakeColorTriple(255, 255, 0), orange = MakeColorTriple(255, 102, 0),
+                     red = MakeColorTriple(204, 0, 0), none = MakeColorTriple(204, 204, 0);
+  const std::vector<std::pair<TColorTriple, std::string>> expected{
+      {yellow, "29%"}, {orange, "30%"}, {orange, "50%"}, {red, "51%"}, {none, "low%"}, {none, ""}};
+  ASSERT_EQ(objects.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(objects[i].size(), 1u) << i;
+    EXPECT_EQ(objects[i][0].Color, expected[i].first) << i;
+    EXPECT_EQ(objects[i][0].Label.Text, expected[i].second) << i;
+    EXPECT_TRUE(objects[i][0].Fill) << "every area of an outlook with a table is filled: " << i;
+  }
+  const TMapPoint centre = GeoToMap(-79.5, 20.5);
+  EXPECT_NEAR(objects[0][0].Label.X, centre.X, 1e-6);
+  EXPECT_NEAR(objects[0][0].Label.Y, centre.Y, 1e-6);
+
+  sqtest::TempDir bare;
+  const std::string alone = WriteOutlookAreas(bare.path(), {"40%"}, -1);
+  const std::vector<TShapeObject> untabled = FormationOutlookObjects(alone + ".shp", "", 0);
+  ASSERT_EQ(untabled.size(), 1u);
+  EXPECT_EQ(untabled[0][0].Color, none);
+  EXPECT_EQ(untabled[0][0].Label.Text, "");
+  EXPECT_FALSE(untabled[0][0].Fill);
 }
 
 }  // namespace
