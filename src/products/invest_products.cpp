@@ -32,6 +32,7 @@ constexpr double InvestLabelPixels = 10;
 constexpr double RecentDays = 7;
 constexpr std::size_t MaxAidsBytes = std::size_t(64) << 20;
 constexpr const char* GroupSetting = "Models, Late Models, or Ensembles";
+constexpr int AtcfItems[] = {ForecastModelsItem, InvestSystemsItem, InvestModelsItem};
 constexpr std::array<std::array<std::uint8_t, 3>, 12> ModelColours{{{250, 60, 60},
                                                                     {0, 220, 0},
                                                                     {30, 60, 255},
@@ -152,6 +153,11 @@ TShapeObject ModelObject(const TInvestSystem& System, const TInvestModel& Model,
 
 // ---- Branches -------------------------------------------------------------------------------
 
+bool DeckDownloadPending() {
+  return std::any_of(std::begin(AtcfItems), std::end(AtcfItems),
+                     [](int Item) { return IsProductDownloadPending(TropicalCategory, Item); });
+}
+
 void DownloadListing(const std::string& Path, const std::string& File) {
   DownloadFile(ServiceUrl("ftp-nhc", Path), File, false, -1, -1, true, nullptr, false);
 }
@@ -166,9 +172,15 @@ void RequestInvests(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   fs::create_directories(folder, error);
   DownloadListing("/atcf/btk/", folder + "invest.idx");
   DownloadListing("/atcf/aid_public/", folder + "invest.fcst.idx");
-  const std::vector<TDeckRequest> decks =
-      BuildInvestRequests(folder, ReadWhole(folder + "invest.idx"),
-                          ReadWhole(folder + "invest.fcst.idx"), std::floor(NowUTC()));
+  const std::string bestTracks = ReadWhole(folder + "invest.idx"),
+                    aids = ReadWhole(folder + "invest.fcst.idx");
+  const TDateTime day = std::floor(NowUTC());
+  std::vector<TDeckRequest> decks = BuildInvestRequests(folder, bestTracks, aids, day);
+  // Unchanged listings mean the decks are in the folder, unless another ATCF item's download
+  // of them is still under way (a map file that loads several): this item then fetches them
+  // too rather than build without them.
+  if (decks.empty() && DeckDownloadPending())
+    decks = ListedDecks(folder, bestTracks, aids, day);
   if (decks.empty()) {
     // The decks already in the folder are current: build from them at once.
     if (TProductHost* host = InstalledProductHost())
@@ -264,6 +276,17 @@ void InstallInvestProducts() {
   RegisterProductBranch(TropicalCategory, InvestModelsItem, {RequestInvests, BuildInvestModels});
 }
 
+std::vector<TDeckRequest> ListedDecks(const std::string& Folder,
+                                      const std::string& BestTrackListing,
+                                      const std::string& AidsListing, TDateTime Day) {
+  std::vector<TDeckRequest> requests;
+  for (const std::string& name : AtcfListingNames(BestTrackListing, 'b', Day))
+    requests.push_back({"/atcf/btk/" + name, Folder + name});
+  for (const std::string& name : AtcfListingNames(AidsListing, 'a', Day))
+    requests.push_back({"/atcf/aid_public/" + name, Folder + name});
+  return requests;
+}
+
 std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder,
                                               const std::string& BestTrackListing,
                                               const std::string& AidsListing, TDateTime Day) {
@@ -274,11 +297,8 @@ std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder,
       fs::exists(Folder + "prev.invest.fcst.idx", error) &&
       previous == BestTrackListing + AidsListing)
     return {};
-  std::vector<TDeckRequest> requests;
-  for (const std::string& name : AtcfListingNames(BestTrackListing, 'b', Day))
-    requests.push_back({"/atcf/btk/" + name, Folder + name});
-  for (const std::string& name : AtcfListingNames(AidsListing, 'a', Day))
-    requests.push_back({"/atcf/aid_public/" + name, Folder + name});
+  const std::vector<TDeckRequest> requests =
+      ListedDecks(Folder, BestTrackListing, AidsListing, Day);
   // Decks of an older set would be read with the new one: only the new set stays.
   for (const auto& entry : fs::directory_iterator(Folder, error)) {
     const std::string name = entry.path().filename().string();

@@ -25,14 +25,17 @@ void ResetInvestProductsState();
 // Registers the branches of items 6, 7 and 8 (the tropical products' links serve them).
 void InstallInvestProducts();
 
-// The download list of the decks named in both listings that are dated within a day of Day,
-// each to Folder under its own name; the other deck files of Folder are deleted. Nothing (and
-// nothing deleted) when both listings equal their copies of the last call ("prev." files),
-// which are then written.
 struct TDeckRequest {
   std::string Path;  // the service path: "/atcf/btk/bal012013.dat"
   std::string File;
 };
+// The download list of the decks named in both listings that are dated within a day of Day,
+// each to Folder under its own name.
+std::vector<TDeckRequest> ListedDecks(const std::string& Folder,
+                                      const std::string& BestTrackListing,
+                                      const std::string& AidsListing, TDateTime Day);
+// ListedDecks, and the other deck files of Folder are deleted. Nothing (and nothing deleted)
+// when both listings equal their copies of the last call ("prev." files), which are then written.
 std::vector<TDeckRequest> BuildInvestRequests(const std::string& Folder,
                                               const std::string& BestTrackListing,
                                               const std::string& AidsListing, TDateTime Day);

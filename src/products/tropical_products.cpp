@@ -365,8 +365,11 @@ void RequestForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) 
     return;  // no system chosen: nothing to fetch
   std::error_code error;
   fs::create_directories(CycloneFolder(""), error);
+  // The archive is not deleted before it comes again: a download replaces it whole or not at
+  // all, and the watches and warnings, which read the same archive, may be about to build
+  // from it.
   DownloadFile(ServiceUrl("nhc", ForecastPath(*cyclone)), ForecastArchive(*cyclone), true,
-               TropicalCategory, ForecastPathItem, Call.Visible, nullptr, true);
+               TropicalCategory, ForecastPathItem, Call.Visible, nullptr, false);
 }
 
 void BuildForecastPath(TWeatherProductCategoryItem& Item, TProductCall& Call) {

@@ -585,6 +585,14 @@ const ProductRow TropicalRows[] = {
     TropicalRow("WindHistory", 3, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
     TropicalRow("WindRadii", 4, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
     TropicalRow("TropicalWatchesAndWarnings", 5, {{-86, 30.15}}, {{-86, 21.85}, {-90, 30.15}}),
+    // The watches and warnings before the forecast path in one map file: both read the storm's
+    // archive, and the path's request must not take it from under the warnings' build.
+    {"TropicalWarningsWithTheForecastPath",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) { return ServeTropical(Job, 5) + ProductTableJob::Block(6, 2); },
+     {{-86, 30.15}, {-87.75, 25.5}},
+     {{-86, 21.85}, {-90, 30.15}},
+     {"/nhc/gis/forecast/archive/al012013_5day_latest.zip"}},
     TropicalRow("FormationProbabilities", 9, {{-90, 21.5}, {-88, 23}}, {{-88, 32}, {-97, 21.5}}),
     {"ReconObservations",
      {-88, 26, 4},
@@ -624,6 +632,17 @@ const ProductRow TropicalRows[] = {
      {{-87, 25.5}},
      {{-87, 31}, {-93, 25.5}},
      {"/ftp-nhc/atcf/aid_public/"}},
+    // Both invest items of one map file: the second finds the listings unchanged while the
+    // first one's decks are still on their way, and its model tracks must be drawn all the same.
+    {"InvestSystemsWithTheirModels",
+     {-88, 26, 4},
+     [](ProductTableJob& Job) {
+       ServeAtcfDecks(Job);
+       return ProductTableJob::Block(6, 7) + ProductTableJob::Block(6, 8);
+     },
+     {{-88, 24.5}, {-87, 25.5}},
+     {{-87, 31}, {-93, 25.5}},
+     {"/ftp-nhc/atcf/btk/", "/ftp-nhc/atcf/aid_public/"}},
     TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
 };
 

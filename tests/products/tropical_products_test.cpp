@@ -4,6 +4,7 @@
 
 #include "products/tropical_products.h"
 
+#include "foundations/conversions.h"
 #include "mainwindow/pointer_tracking.h"
 #include "models/program_settings.h"
 #include "mainwindow/tropical_controls.h"
@@ -15,9 +16,11 @@
 #include "products/surface_analysis.h"
 #include "products/atcf_deck_lines.h"
 #include "products/served_catalogue_fixture.h"
+#include "support/temp_dir.h"
 #include "support/zip_entry.h"
 
 #include <QThread>
+#include <shapefil.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -557,6 +560,92 @@ TEST(ModelTrackObjectsTest, TrackIsTransparentFromAnUnusablePositionOn) {
     EXPECT_EQ(objects[0][i].Opacity, unusable[i]) << "item " << i;
   for (const TShapeItem& item : objects[1])
     EXPECT_EQ(item.Opacity, 1000);
+}
+
+// Each forecast position's symbol follows its wind in mph: depression below 39, storm below 74,
+// then categories 1 to 5 from 74, 96, 111, 130 and 156 mph.
+TEST(ForecastPathObjectsTest, SymbolBySaffirSimpsonBoundsInMph) {
+  TTropicalProductsState& state = TropicalProductsState;
+  state.PathDepressionSprite = 10;
+  state.PathStormSprite = 11;
+  state.PathCategorySprites = {1, 2, 3, 4, 5};
+  const struct {
+    double Mph;
+    int Sprite;
+  } cases[] = {{38.9, 10}, {39.01, 11}, {73.9, 11}, {74.01, 1},  {95.9, 1},  {96.01, 2},
+               {110, 2},   {111.01, 3}, {129.9, 3}, {130.01, 4}, {155.9, 4}, {156.01, 5}};
+  std::vector<TExplodeArray> points;
+  for (std::size_t k = 0; k <= std::size(cases); ++k) {
+    TExplodeArray row(21);
+    row[5] = std::to_string(100 + k);  // never hour 72, which is left out
+    row[7] = "25";
+    row[8] = "-80";
+    // The first row is the current position; the others carry the cases' winds in knots.
+    row[11] = row[12] = k == 0 ? "30" : FormatFloat("0.000000", MphToKnots(cases[k - 1].Mph));
+    points.push_back(row);
+  }
+  const std::vector<TShapeObject> objects = ForecastPathObjects({}, points, {});
+  ResetTropicalProductsState();
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_EQ(objects[0].size(), 2 + 2 * points.size());
+  for (std::size_t k = 1; k < points.size(); ++k)
+    EXPECT_EQ(objects[0][2 + 2 * k].SpriteIndex, cases[k - 1].Sprite) << cases[k - 1].Mph << " mph";
+}
+
+// One square area of one degree per probability text, west to east from 80 W, 20 N, written with
+// shapelib; a table of the first Records of them, or none.
+std::string WriteOutlookAreas(const std::filesystem::path& Folder,
+                              const std::vector<std::string>& Probabilities, int Records) {
+  const std::string base = (Folder / "areas").string();
+  SHPHandle shapes = SHPCreate(base.c_str(), SHPT_POLYGON);
+  DBFHandle table = Records >= 0 ? DBFCreate(base.c_str()) : nullptr;
+  if (table)
+    DBFAddField(table, "PROB2DAY", FTString, 8, 0);
+  for (int i = 0; i < int(Probabilities.size()); ++i) {
+    const double west = -80 + 2 * i;
+    std::vector<double> x{west, west + 1, west + 1, west, west}, y{20, 20, 21, 21, 20};
+    SHPObject* shape = SHPCreateSimpleObject(SHPT_POLYGON, 5, x.data(), y.data(), nullptr);
+    SHPWriteObject(shapes, -1, shape);
+    SHPDestroyObject(shape);
+    if (table && i < Records)
+      DBFWriteStringAttribute(table, i, 0, Probabilities[std::size_t(i)].c_str());
+  }
+  SHPClose(shapes);
+  if (table)
+    DBFClose(table);
+  return base;
+}
+
+// The bounds of the probability colours, a text that is no number, an area past the table's end,
+// and an outlook without a table.
+TEST(FormationOutlookObjectsTest, ColoursByProbabilityAndWithoutARecord) {
+  sqtest::TempDir folder;
+  const std::vector<std::string> texts{"29%", "30%", "50%", " 51% ", "low%", "90%"};
+  const std::string base = WriteOutlookAreas(folder.path(), texts, 5);
+  const std::vector<TShapeObject> objects =
+      FormationOutlookObjects(base + ".shp", base + ".dbf", 0);
+  const TColorTriple yellow = MakeColorTriple(255, 255, 0), orange = MakeColorTriple(255, 102, 0),
+                     red = MakeColorTriple(204, 0, 0), none = MakeColorTriple(204, 204, 0);
+  const std::vector<std::pair<TColorTriple, std::string>> expected{
+      {yellow, "29%"}, {orange, "30%"}, {orange, "50%"}, {red, "51%"}, {none, "low%"}, {none, ""}};
+  ASSERT_EQ(objects.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(objects[i].size(), 1u) << i;
+    EXPECT_EQ(objects[i][0].Color, expected[i].first) << i;
+    EXPECT_EQ(objects[i][0].Label.Text, expected[i].second) << i;
+    EXPECT_TRUE(objects[i][0].Fill) << "every area of an outlook with a table is filled: " << i;
+  }
+  const TMapPoint centre = GeoToMap(-79.5, 20.5);
+  EXPECT_NEAR(objects[0][0].Label.X, centre.X, 1e-6);
+  EXPECT_NEAR(objects[0][0].Label.Y, centre.Y, 1e-6);
+
+  sqtest::TempDir bare;
+  const std::string alone = WriteOutlookAreas(bare.path(), {"40%"}, -1);
+  const std::vector<TShapeObject> untabled = FormationOutlookObjects(alone + ".shp", "", 0);
+  ASSERT_EQ(untabled.size(), 1u);
+  EXPECT_EQ(untabled[0][0].Color, none);
+  EXPECT_EQ(untabled[0][0].Label.Text, "");
+  EXPECT_FALSE(untabled[0][0].Fill);
 }
 
 }  // namespace
