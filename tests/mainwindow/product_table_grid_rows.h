@@ -202,6 +202,22 @@ ProductRow GfsRow(const char* Name, int Category, bool RowsFromNorth) {
           {}};
 }
 
+// The GFS field of the whole globe ("regionIdx" 19): the filter service sends the grid from
+// 180° eastwards round the globe, here on 2.5-degree cells from 180° or on half-degree cells from
+// the cell west of it (179.5°), rows from the North Pole; the patch lies west of 0°, its mirror
+// images east of it or south of the equator.
+ProductRow GfsGlobeRow(const char* Name, double FirstLongitude, double Spacing) {
+  return {Name,
+          kGlobalView,
+          [=](ProductTableJob& Job) {
+            ServeGfsRuns(Job, PatchGrib({250, 300, 90, -90, FirstLongitude, Spacing}));
+            return ProductTableJob::Block(10, 1, "0|regionIdx|19\r\n");
+          },
+          {kGridPatch.Middle()},
+          WrongPlaces(kGridPatch.Middle()),
+          {}};
+}
+
 // The NAM and RAP fields on each model's own Lambert conformal grid (the installed template),
 // 250 K with a 300 K patch over the Plains; the layer covers the model's fixed rectangle.
 constexpr GridPatch kLambertPatch{37, 43, -104, -96};
@@ -265,6 +281,8 @@ const ProductRow ModelRows[] = {
     NdfdRow("NdfdField", 10),
     GfsRow("GfsField", 10, true),
     GfsRow("GfsFieldRowsFromSouth", 10, false),
+    GfsGlobeRow("GfsGlobeFrom180", 180, 2.5),
+    GfsGlobeRow("GfsGlobeFrom179Point5", 179.5, 0.5),
     LambertModelRow("NamField", 10, 2, "nam", "filter_nam.pl", 0.13, kNamCentre),
     LambertModelRow("RapField", 10, 3, "rap", "filter_rap.pl", 0.22, kRapCentre),
     NdfdRow("NdfdContours", 11),
