@@ -290,5 +290,23 @@ TEST_F(MainWindowModelBarTest, OneFrameAnimationGetsItsLoopRow) {
   EXPECT_FALSE(std::filesystem::exists(MapState.CacheFolder + "gribdata.dat"));
 }
 
+// An animation of the file's three forecast times (3, 6 and 9 hours) holds the latest time first
+// and the earliest last, one texture frame each, so that playing from the highest frame down
+// runs in hour order.
+TEST_F(MainWindowModelBarTest, AnimationHoldsTheLatestForecastTimeFirst) {
+  controls->RegionBox->setCurrentIndex(8);
+  ServeTemperature(SectorGrids[8], 3);
+  ASSERT_TRUE(LoadTemperature(true));
+  EXPECT_FALSE(Failed());
+  TModelGridLayer* layer = NdfdLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->FrameCount, 3);
+  ASSERT_EQ(layer->FrameTimes.size(), 3u);
+  EXPECT_NEAR((layer->FrameTimes[0] - layer->FrameTimes[1]) * 24, 3, 1e-6);
+  EXPECT_NEAR((layer->FrameTimes[1] - layer->FrameTimes[2]) * 24, 3, 1e-6);
+  ASSERT_TRUE(layer->Texture);
+  EXPECT_EQ(layer->Texture->Tiles.size(), 3u);
+}
+
 }  // namespace
 }  // namespace sq
