@@ -153,6 +153,14 @@ protected:
     return WaitFor([&] { return !item.Busy; }, 60000);
   }
 
+  // The temperature animation of the region's file of Times forecast times; its layer, or null
+  // when the load did not finish or failed.
+  TModelGridLayer* LoadAnimation(int Region, int Times) {
+    controls->RegionBox->setCurrentIndex(Region);
+    ServeTemperature(SectorGrids[Region], Times);
+    return LoadTemperature(true) && !Failed() ? NdfdLayer() : nullptr;
+  }
+
   static TModelGridLayer* NdfdLayer() {
     return dynamic_cast<TModelGridLayer*>(CatalogueItem(10, 0)->Layer.get());
   }
@@ -274,11 +282,7 @@ TEST_F(MainWindowModelBarTest, LoadOfAMissingGridSaysWhy) {
 // An animation of the only forecast time in the file still plays in the loop strip, and its
 // decoded grids leave the cache.
 TEST_F(MainWindowModelBarTest, OneFrameAnimationGetsItsLoopRow) {
-  controls->RegionBox->setCurrentIndex(18);
-  ServeTemperature(SectorGrids[18], 1);
-  ASSERT_TRUE(LoadTemperature(true));
-  EXPECT_FALSE(Failed());
-  TModelGridLayer* layer = NdfdLayer();
+  TModelGridLayer* layer = LoadAnimation(18, 1);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->FrameCount, 1);
   ASSERT_TRUE(layer->Animation);
@@ -294,11 +298,7 @@ TEST_F(MainWindowModelBarTest, OneFrameAnimationGetsItsLoopRow) {
 // and the earliest last, one texture frame each, so that playing from the highest frame down
 // runs in hour order.
 TEST_F(MainWindowModelBarTest, AnimationHoldsTheLatestForecastTimeFirst) {
-  controls->RegionBox->setCurrentIndex(8);
-  ServeTemperature(SectorGrids[8], 3);
-  ASSERT_TRUE(LoadTemperature(true));
-  EXPECT_FALSE(Failed());
-  TModelGridLayer* layer = NdfdLayer();
+  TModelGridLayer* layer = LoadAnimation(8, 3);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->FrameCount, 3);
   ASSERT_EQ(layer->FrameTimes.size(), 3u);
