@@ -191,8 +191,12 @@ int SettingInRange(int Item, const char* Name, int Count) {
   return value >= 0 && value < Count ? value : 0;
 }
 
+// The radar product the local loop shows: any product of the radar image service, including
+// those without a local-radar item of their own.
+int LoopRadarProduct() { return SettingInRange(LocalRadarLoop, "prodIdx", RadarProductCodeCount); }
+
 void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
-  const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
+  const int product = LoopRadarProduct();
   const int siteIndex = SettingInRange(LocalRadarLoop, "tagIdx", RadarSiteCount);
   const std::string code = RadarProductCode(product);
   const std::string site = MapDataState.RadarSites[std::size_t(siteIndex)].SiteId.substr(1);
@@ -460,7 +464,7 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call)
   std::vector<TDateTime> times = AnimationLoopsState.PendingFrameTimes[LocalRadarLoop];
   times.resize(std::size_t(count), 0.0);
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
-  const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
+  const int product = LoopRadarProduct();
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer =
         LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1), false);
