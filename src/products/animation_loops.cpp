@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -432,17 +433,21 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
   PresentProductLayer(Entry, Call);
 }
 
-// The loop takes the display settings of its radar product: every setting from
-// "enchancementMode" on.
-void CopyRadarDisplaySettings(int Product) {
+// The loop takes the display settings of its radar product: the radar item's settings from
+// "enchancementMode" on replace the loop's own from there on, so that a setting the radar item
+// has and the loop lacks (a further chroma key) comes along, and one the radar item lacks goes.
+void CopyRadarDisplaySettings(TWeatherProductCategoryItem& Loop, int Product) {
   const TWeatherProductCategoryItem* radar = Host().CatalogueItem(LocalRadarCategory, Product);
   if (!radar)
     return;
-  const auto from =
-      std::find_if(radar->Settings.begin(), radar->Settings.end(),
-                   [](const TLayerDefinition& D) { return D.Name == "enchancementMode"; });
-  for (auto d = from; d != radar->Settings.end(); ++d)
-    Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, d->Name, d->Value);
+  const auto isMode = [](const TLayerDefinition& D) { return D.Name == "enchancementMode"; };
+  const auto from = std::find_if(radar->Settings.begin(), radar->Settings.end(), isMode);
+  if (from == radar->Settings.end())
+    return;
+  std::vector<TLayerDefinition> display(from, radar->Settings.end());
+  Loop.Settings.erase(std::find_if(Loop.Settings.begin(), Loop.Settings.end(), isMode),
+                      Loop.Settings.end());
+  std::move(display.begin(), display.end(), std::back_inserter(Loop.Settings));
 }
 
 const TColorPalette* LocalLoopPalette(int Product) {
@@ -469,7 +474,7 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call)
     TImageAnimatedRasterLayer& layer =
         LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1), false);
     ApplyContourSettings(Entry);
-    CopyRadarDisplaySettings(product);
+    CopyRadarDisplaySettings(Entry, product);
     ApplyPaletteSettings(Entry, Entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,
                          false, call);
     return layer;

@@ -1046,12 +1046,15 @@ std::string EditedLayerFile(const std::string& Name, const std::string& From,
 }
 
 // The local radar loop's frame of KICT's product Product (code Code) with a lime square at
-// 102..101 W and a red one at 99..98 W (both 40..39 N) and the loop's own settings LoopLayer (a
-// layer file's text). Gives the largest differences from the bare map near the lime and the red
+// 102..101 W and a red one at 99..98 W (both 40..39 N), the loop's own settings LoopLayer (a
+// layer file's text) and, when given, RadarLayer as the default settings of the product's
+// local-radar item. Gives the largest differences from the bare map near the lime and the red
 // square.
-std::pair<int, int> LoopSquares(int Product, const std::string& Code,
-                                const std::string& LoopLayer) {
+std::pair<int, int> LoopSquares(int Product, const std::string& Code, const std::string& LoopLayer,
+                                const std::string& RadarLayer = "") {
   ProductTableJob job;
+  if (!RadarLayer.empty())
+    job.Keep("layers/W-1-" + std::to_string(Product) + ".wlayer", RadarLayer);
   const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
   const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
   job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
@@ -1083,6 +1086,18 @@ std::pair<int, int> LoopSquares(int Product, const std::string& Code,
 TEST(LocalRadarLoopDisplay, EchoTopsLoopKeysItsFramesWithItsOwnSettings) {
   const auto [lime, red] = LoopSquares(
       8, "NET", EditedLayerFile("W-9-8.wlayer", "chromaKeyColor1|0", "chromaKeyColor1|65280"));
+  EXPECT_LT(lime, 16);
+  EXPECT_GT(red, 60);
+}
+
+// Base reflectivity lends the loop its item's display settings, here with a second chroma key
+// (on lime) that the loop's own settings do not have.
+TEST(LocalRadarLoopDisplay, ReflectivityLoopTakesEveryKeyOfItsRadarProduct) {
+  const std::string radar =
+      EditedLayerFile("W-1-0.wlayer", "chromaKeyCount|1", "chromaKeyCount|2") +
+      "3|chromaKeyColor2|65280\r\n0|chromaKeyLeniency2|3\r\n0|chromaKeyNewTrans2|0\r\n";
+  const auto [lime, red] =
+      LoopSquares(0, "N0R", ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-9-8.wlayer"), radar);
   EXPECT_LT(lime, 16);
   EXPECT_GT(red, 60);
 }
