@@ -1102,6 +1102,50 @@ TEST(LocalRadarLoopDisplay, ReflectivityLoopTakesEveryKeyOfItsRadarProduct) {
   EXPECT_GT(red, 60);
 }
 
+// A loop frame of 400 x 400 pixels spanning the United States box, black (keyed out) but for a
+// white square of 2 x 2 degrees centred at Lon, Lat, served at Path.
+void ServeUnitedStatesFrame(ProductTableJob& Job, const std::string& Path, double Lon, double Lat) {
+  const auto column = [&](double L) {
+    return std::to_string(std::lround((L - UnitedStates.West) / 60 * 400));
+  };
+  const auto row = [&](double L) {
+    return std::to_string(std::lround((UnitedStates.North - L) / 26 * 400));
+  };
+  Job.Make("mkdir -p \"$(dirname '" + Path + "')\" && convert -size 400x400 xc:black -fill white " +
+           "-draw 'rectangle " + column(Lon - 1) + "," + row(Lat + 1) + "," + column(Lon + 1) +
+           "," + row(Lat - 1) + "' -type TrueColor 'png:" + Path + "'");
+}
+
+// One map file naming the radar loop, the echo tops loop and the local radar loop of echo tops
+// shows all three, each at its own place.
+TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
+  ProductTableJob job;
+  ServeUnitedStatesFrame(job, RadarLoopFrame(), -106, 41);
+  ServeUnitedStatesFrame(job, "gis/data/gis/images/4326/USCOMP/net_0.png", -94, 35);
+  const std::string folder = "radar/ridge/RadarImg/NET/";
+  const std::string frame = "ICT_20100101_0000_NET.gif";
+  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
+  job.Serve(folder + "ICT_NET_0.gfw", WorldFileText(0.01, -103, 41));
+  job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
+  const MapView view{-100, 38, 8};
+  const std::string blocks =
+      ProductTableJob::Block(9, 0, OneLoopFrame) + ProductTableJob::Block(9, 7, OneLoopFrame) +
+      ProductTableJob::Block(
+          9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|8\r\n");
+  const sqtest::JobRun bare = job.Run(view, "", "bare");
+  const sqtest::JobRun run = job.Run(view, blocks, "loops");
+  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("Error: Layer"), std::string::npos) << run.errors;
+  const JobPicture without(job.Picture("bare"), view), with(job.Picture("loops"), view);
+  ASSERT_TRUE(without.Complete() && with.Complete());
+  for (const GeoPlace& place : {GeoPlace{-106, 41}, GeoPlace{-94, 35}, GeoPlace{-101.5, 39.5}})
+    EXPECT_GT(with.DifferenceNear(without, place, 1), 60)
+        << "nothing drawn at " << Describe(place, with) << run.errors;
+  for (const GeoPlace& place : {GeoPlace{-106, 35}, GeoPlace{-94, 41}, GeoPlace{-98.5, 37}})
+    EXPECT_LT(with.DifferenceNear(without, place, 1), 16) << "drawn at " << Describe(place, with);
+}
+
 std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Row.param.Name; }
 
 // A colour the picture shows near a place, Up pixels above it (each channel within 40).
