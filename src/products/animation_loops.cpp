@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -191,8 +192,12 @@ int SettingInRange(int Item, const char* Name, int Count) {
   return value >= 0 && value < Count ? value : 0;
 }
 
+// The radar product the local loop shows: any product of the radar image service, including
+// those without a local-radar item of their own.
+int LoopRadarProduct() { return SettingInRange(LocalRadarLoop, "prodIdx", RadarProductCodeCount); }
+
 void RequestLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall&) {
-  const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
+  const int product = LoopRadarProduct();
   const int siteIndex = SettingInRange(LocalRadarLoop, "tagIdx", RadarSiteCount);
   const std::string code = RadarProductCode(product);
   const std::string site = MapDataState.RadarSites[std::size_t(siteIndex)].SiteId.substr(1);
@@ -428,17 +433,21 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
   PresentProductLayer(Entry, Call);
 }
 
-// The loop takes the display settings of its radar product: every setting from
-// "enchancementMode" on.
-void CopyRadarDisplaySettings(int Product) {
+// The loop takes the display settings of its radar product: the radar item's settings from
+// "enchancementMode" on replace the loop's own from there on, so that a setting the radar item
+// has and the loop lacks (a further chroma key) comes along, and one the radar item lacks goes.
+void CopyRadarDisplaySettings(TWeatherProductCategoryItem& Loop, int Product) {
   const TWeatherProductCategoryItem* radar = Host().CatalogueItem(LocalRadarCategory, Product);
   if (!radar)
     return;
-  const auto from =
-      std::find_if(radar->Settings.begin(), radar->Settings.end(),
-                   [](const TLayerDefinition& D) { return D.Name == "enchancementMode"; });
-  for (auto d = from; d != radar->Settings.end(); ++d)
-    Host().SetLayerSetting(AnimationLoopCategory, LocalRadarLoop, d->Name, d->Value);
+  const auto isMode = [](const TLayerDefinition& D) { return D.Name == "enchancementMode"; };
+  const auto from = std::find_if(radar->Settings.begin(), radar->Settings.end(), isMode);
+  if (from == radar->Settings.end())
+    return;
+  std::vector<TLayerDefinition> display(from, radar->Settings.end());
+  Loop.Settings.erase(std::find_if(Loop.Settings.begin(), Loop.Settings.end(), isMode),
+                      Loop.Settings.end());
+  std::move(display.begin(), display.end(), std::back_inserter(Loop.Settings));
 }
 
 const TColorPalette* LocalLoopPalette(int Product) {
@@ -460,12 +469,12 @@ void BuildLocalRadarLoop(TWeatherProductCategoryItem& Entry, TProductCall& call)
   std::vector<TDateTime> times = AnimationLoopsState.PendingFrameTimes[LocalRadarLoop];
   times.resize(std::size_t(count), 0.0);
   const TWorldFile world = TWorldFile::CreateFromFile(folder + "wf.gfw");
-  const int product = SettingInRange(LocalRadarLoop, "prodIdx", 7);
+  const int product = LoopRadarProduct();
   const auto prepare = [&]() -> TImageAnimatedRasterLayer& {
     TImageAnimatedRasterLayer& layer =
         LoopRasterLayer(Entry, call, 512, 512, ChooseTextureFilter(1), false);
     ApplyContourSettings(Entry);
-    CopyRadarDisplaySettings(product);
+    CopyRadarDisplaySettings(Entry, product);
     ApplyPaletteSettings(Entry, Entry, ChooseTextureFilter(1), LocalLoopPalette(product), false,
                          false, call);
     return layer;

@@ -22,8 +22,8 @@ namespace {
 constexpr int NationalCategory = 0;
 constexpr int LocalCategory = 1;
 constexpr int LocalProducts = 7;
-constexpr std::array<const char*, 9> ProductCodes{"N0R", "NCR", "N0Z", "N0S", "N0V",
-                                                  "N1P", "NTP", "NVL", "NET"};
+constexpr std::array<const char*, RadarProductCodeCount> ProductCodes{
+    "N0R", "NCR", "N0Z", "N0S", "N0V", "N1P", "NTP", "NVL", "NET"};
 
 // The mosaic's fixed box, upper left and lower right.
 constexpr double MosaicWest = -127.62037552387542, MosaicNorth = 50.406626367301044;

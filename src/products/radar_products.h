@@ -12,6 +12,10 @@
 
 namespace sq {
 
+// The radar image service's products: the seven of category 1 and two more (vertically
+// integrated liquid and echo tops) that only the local radar loop shows.
+constexpr int RadarProductCodeCount = 9;
+
 // The three-letter product code of local radar product Index ("N0R" .. "NET"); "" otherwise.
 std::string RadarProductCode(int Index);
 

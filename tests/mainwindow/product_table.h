@@ -124,6 +124,12 @@ public:
     WriteFile(served_ / Path, Bytes);
   }
 
+  // Puts Bytes at Path in the job's per-machine data folder, where the program's rewritable
+  // files (default layer files, settings) are read first.
+  void Keep(const std::string& Path, const std::string& Bytes) const {
+    WriteFile(dir_ / "data" / Path, Bytes);
+  }
+
   // Runs a shell command in the served folder (the format's own tools make the fixtures there).
   void Make(const std::string& Command) const {
     const std::string line = "cd '" + served_.path().string() + "' && " + Command;

@@ -689,6 +689,27 @@ std::string SatelliteLoopFrame(int Channel) {
              .Path;
 }
 
+// The local radar loop of KICT's radar product Product (code Code), one frame listed on the
+// site's page: a 600 x 550 grid at 0.01 degree from 103 W, 41 N, lime at 102..101 W, 40..39 N.
+ProductRow LocalRadarLoopRow(const char* Name, int Product, const std::string& Code) {
+  const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
+  const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
+  return {
+      Name,
+      {-100, 38.25, 4},
+      [=](ProductTableJob& Job) {
+        Job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
+        Job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
+        Job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
+        return ProductTableJob::Block(9, 8,
+                                      "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
+                                          "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n");
+      },
+      {{-101.5, 39.5}},
+      {{-98.5, 39.5}, {-101.5, 37}},
+      {"/" + folder + "ICT/" + frame}};
+}
+
 // Category 9: loops. The archive loops' frames span the basic layers' box.
 const ProductRow LoopRows[] = {
     SatelliteRow("RadarLoop", 9, 0, RadarLoopFrame(), UnitedStates, "TrueColor", OneLoopFrame),
@@ -712,23 +733,10 @@ const ProductRow LoopRows[] = {
                  UnitedStates, "TrueColor", OneLoopFrame),
     SatelliteRow("StormTotalPrecipitationLoop", 9, 6, "gis/data/gis/images/4326/USCOMP/ntp_0.png",
                  UnitedStates, "TrueColor", OneLoopFrame),
-    // The local radar loop of KICT's base reflectivity, one frame listed on the site's page: a
-    // 600 x 550 grid at 0.01 degree from 103 W, 41 N, lime at 102..101 W, 40..39 N.
-    {"LocalRadarLoop",
-     {-100, 38.25, 4},
-     [](ProductTableJob& Job) {
-       const std::string folder = "radar/ridge/RadarImg/N0R/";
-       Job.Serve(folder + "ICT/index.html",
-                 "<a href=\"ICT_20100101_0000_N0R.gif\">ICT_20100101_0000_N0R.gif</a>\n");
-       Job.Serve(folder + "ICT_N0R_0.gfw", WorldFileText(0.01, -103, 41));
-       Job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder +
-                "ICT/ICT_20100101_0000_N0R.gif");
-       return ProductTableJob::Block(
-           9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|0\r\n");
-     },
-     {{-101.5, 39.5}},
-     {{-98.5, 39.5}, {-101.5, 37}},
-     {"/radar/ridge/RadarImg/N0R/ICT/ICT_20100101_0000_N0R.gif"}},
+    LocalRadarLoopRow("LocalRadarLoop", 0, "N0R"),
+    // The loop also shows the service's products that have no local-radar item of their own.
+    LocalRadarLoopRow("LocalLiquidLoop", 7, "NVL"),
+    LocalRadarLoopRow("LocalEchoTopsLoop", 8, "NET"),
     SatelliteRow("EchoTopsLoop", 9, 7, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates,
                  "TrueColor", OneLoopFrame),
 };
@@ -1025,6 +1033,117 @@ TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
   for (const std::string& path : row.Requests)
     EXPECT_TRUE(std::find(asked.begin(), asked.end(), path) != asked.end())
         << path << " not asked for";
+}
+
+// A default layer file's text with the first occurrence of From replaced by To.
+std::string EditedLayerFile(const std::string& Name, const std::string& From,
+                            const std::string& To) {
+  std::string text = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/" + Name);
+  const std::size_t at = text.find(From);
+  if (at == std::string::npos)
+    throw std::runtime_error(Name + " has no " + From);
+  return text.replace(at, From.size(), To);
+}
+
+// The local radar loop's frame of KICT's product Product (code Code) with a lime square at
+// 102..101 W and a red one at 99..98 W (both 40..39 N), the loop's own settings LoopLayer (a
+// layer file's text) and, when given, RadarLayer as the default settings of the product's
+// local-radar item. Gives the largest differences from the bare map near the lime and the red
+// square.
+std::pair<int, int> LoopSquares(int Product, const std::string& Code, const std::string& LoopLayer,
+                                const std::string& RadarLayer = "") {
+  ProductTableJob job;
+  if (!RadarLayer.empty())
+    job.Keep("layers/W-1-" + std::to_string(Product) + ".wlayer", RadarLayer);
+  const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
+  const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
+  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
+  job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
+  job.Make(
+      "convert -size 600x550 xc:none -fill lime -draw 'rectangle 100,100,199,199' "
+      "-fill red -draw 'rectangle 400,100,499,199' " +
+      folder + "ICT/" + frame);
+  const MapView view{-100, 38.25, 4};
+  const std::string blocks = "-W-9-8\r\n0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
+                             "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n" + LoopLayer + "$";
+  const sqtest::JobRun bare = job.Run(view, "", "bare");
+  const sqtest::JobRun run = job.Run(view, blocks, "loop");
+  EXPECT_EQ(bare.exitCode, 0) << bare.errors;
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  const std::vector<std::string> asked = job.Server().requests();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/" + folder + "ICT/" + frame), asked.end());
+  const JobPicture without(job.Picture("bare"), view), with(job.Picture("loop"), view);
+  if (!without.Complete() || !with.Complete()) {
+    ADD_FAILURE() << "incomplete picture";
+    return {0, 0};
+  }
+  return {with.DifferenceNear(without, {-101.5, 39.5}, 2),
+          with.DifferenceNear(without, {-98.5, 39.5}, 2)};
+}
+
+// Echo tops have no local-radar item: the loop keeps its own display settings, whose chroma key
+// on lime clears the lime square and leaves the red one.
+TEST(LocalRadarLoopDisplay, EchoTopsLoopKeysItsFramesWithItsOwnSettings) {
+  const auto [lime, red] = LoopSquares(
+      8, "NET", EditedLayerFile("W-9-8.wlayer", "chromaKeyColor1|0", "chromaKeyColor1|65280"));
+  EXPECT_LT(lime, 16);
+  EXPECT_GT(red, 60);
+}
+
+// Base reflectivity lends the loop its item's display settings, here with a second chroma key
+// (on lime) that the loop's own settings do not have.
+TEST(LocalRadarLoopDisplay, ReflectivityLoopTakesEveryKeyOfItsRadarProduct) {
+  const std::string radar =
+      EditedLayerFile("W-1-0.wlayer", "chromaKeyCount|1", "chromaKeyCount|2") +
+      "3|chromaKeyColor2|65280\r\n0|chromaKeyLeniency2|3\r\n0|chromaKeyNewTrans2|0\r\n";
+  const auto [lime, red] =
+      LoopSquares(0, "N0R", ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-9-8.wlayer"), radar);
+  EXPECT_LT(lime, 16);
+  EXPECT_GT(red, 60);
+}
+
+// A loop frame of 400 x 400 pixels spanning the United States box, black (keyed out) but for a
+// white square of 2 x 2 degrees centred at Lon, Lat, served at Path.
+void ServeUnitedStatesFrame(ProductTableJob& Job, const std::string& Path, double Lon, double Lat) {
+  const auto column = [&](double L) {
+    return std::to_string(std::lround((L - UnitedStates.West) / 60 * 400));
+  };
+  const auto row = [&](double L) {
+    return std::to_string(std::lround((UnitedStates.North - L) / 26 * 400));
+  };
+  Job.Make("mkdir -p \"$(dirname '" + Path + "')\" && convert -size 400x400 xc:black -fill white " +
+           "-draw 'rectangle " + column(Lon - 1) + "," + row(Lat + 1) + "," + column(Lon + 1) +
+           "," + row(Lat - 1) + "' -type TrueColor 'png:" + Path + "'");
+}
+
+// One map file naming the radar loop, the echo tops loop and the local radar loop of echo tops
+// shows all three, each at its own place.
+TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
+  ProductTableJob job;
+  ServeUnitedStatesFrame(job, RadarLoopFrame(), -106, 41);
+  ServeUnitedStatesFrame(job, "gis/data/gis/images/4326/USCOMP/net_0.png", -94, 35);
+  const std::string folder = "radar/ridge/RadarImg/NET/";
+  const std::string frame = "ICT_20100101_0000_NET.gif";
+  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
+  job.Serve(folder + "ICT_NET_0.gfw", WorldFileText(0.01, -103, 41));
+  job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
+  const MapView view{-100, 38, 8};
+  const std::string blocks =
+      ProductTableJob::Block(9, 0, OneLoopFrame) + ProductTableJob::Block(9, 7, OneLoopFrame) +
+      ProductTableJob::Block(
+          9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|8\r\n");
+  const sqtest::JobRun bare = job.Run(view, "", "bare");
+  const sqtest::JobRun run = job.Run(view, blocks, "loops");
+  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("Error: Layer"), std::string::npos) << run.errors;
+  const JobPicture without(job.Picture("bare"), view), with(job.Picture("loops"), view);
+  ASSERT_TRUE(without.Complete() && with.Complete());
+  for (const GeoPlace& place : {GeoPlace{-106, 41}, GeoPlace{-94, 35}, GeoPlace{-101.5, 39.5}})
+    EXPECT_GT(with.DifferenceNear(without, place, 1), 60)
+        << "nothing drawn at " << Describe(place, with) << run.errors;
+  for (const GeoPlace& place : {GeoPlace{-106, 35}, GeoPlace{-94, 41}, GeoPlace{-98.5, 37}})
+    EXPECT_LT(with.DifferenceNear(without, place, 1), 16) << "drawn at " << Describe(place, with);
 }
 
 std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Row.param.Name; }
