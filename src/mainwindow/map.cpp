@@ -98,6 +98,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QVBoxLayout>
@@ -203,6 +204,25 @@ struct TIconSpec {
   gfx::DeviceColor ColorKey;
   bool Flags;
 };
+
+// Set by the first frame of the start until the map has taken the resting pointer in.
+bool PointerNudgePending = false;
+
+// The map takes the pointer that already rests on it as one that has just moved there, so that
+// the read-outs and hover marks start from its place instead of waiting for the first move. The
+// window may not be on screen yet when the start asks for it: then its first exposure does it.
+void ShowPointerWhereItRests(QWindow* Panel, const QWidget* Container) {
+  if (!PointerNudgePending || !Panel || !Panel->isExposed() || !Container->isVisible())
+    return;
+  PointerNudgePending = false;
+  const QPoint global = QCursor::pos();
+  if (QApplication::widgetAt(global) != Container)
+    return;
+  const QPointF local = Panel->mapFromGlobal(QPointF(global));
+  QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton,
+                   QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+  QCoreApplication::sendEvent(Panel, &move);
+}
 
 }  // namespace
 
@@ -457,7 +477,10 @@ void TFrmMap::CreateMapPanel() {
       if (FrameState.MainWindowReady)
         StartLabeler(false);
     });
-    panel->SetExposeHandler([] { RenderExposedFrame(); });
+    panel->SetExposeHandler([this] {
+      RenderExposedFrame();
+      ShowPointerWhereItRests(MapWindow, DrawPanel);
+    });
     mapEvents_ = std::make_unique<TMapPanelEvents>(*panel);
     panel->SetEventHandler([this](QEvent* Event) {
       return (Automation && Automation->HandleMapEvent(Event)) || mapEvents_->Handle(Event);
@@ -825,6 +848,8 @@ void TFrmMap::InitTimerTimer() {
     return;
   StartLabeler(false);
   RenderMapFrame(true, false, false);
+  PointerNudgePending = true;
+  ShowPointerWhereItRests(MapWindow, DrawPanel);
 }
 
 // The second start-up stage: window size, file arguments and the command-line job.

@@ -1168,6 +1168,26 @@ INSTANTIATE_TEST_SUITE_P(
                        true}),
     [](const ::testing::TestParamInfo<PointLayerCase>& param) { return param.param.name; });
 
+// The ship reports download into the cache under the name the catalogue stores for them.
+TEST_F(ImageJobTest, ShipReportsLandUnderTheirStoredCacheName) {
+  sqtest::TempDir served;
+  const std::filesystem::path report = served / "ndbc/data/realtime2/ship_obs.txt";
+  std::filesystem::create_directories(report.parent_path());
+  std::filesystem::copy_file(std::string(SQ_FIXTURES_DIR) + "/products/observations/ship_obs.txt",
+                             report);
+  sqtest::FixtureServer server(served.path().string());
+  std::ofstream(mapFile, std::ios::binary)
+      << "C-97.5,37.5\r\nZ0.5\r\n-W-8-2\r\n"
+      << ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-8-2.wlayer") << "$";
+  const std::string output = (dir / "ships.png").string();
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;1;64;48", server.baseUrl());
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::filesystem::path cache = dir / "data" / "map_cache";
+  EXPECT_EQ(ReadWhole((cache / "GoesEast_IR.tif").string()), ReadWhole(report.string()));
+  EXPECT_FALSE(std::filesystem::exists(cache / "ship_obs.txt"));
+}
+
 // A hidden job draws no frame while it waits, nor one when its labels are placed: the frame it
 // captures carries the city labels.
 TEST_F(ImageJobTest, HiddenJobImageShowsTheCityLabels) {

@@ -15,11 +15,17 @@
 
 #include "program_run.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
 
 namespace sq {
 namespace {
@@ -54,6 +60,60 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
   WaitFor([] { return false; }, 200);
   EXPECT_NEAR(RenderState.ViewCenterX, startX - 100 * scale, 2 * scale);
+}
+
+// An Xvfb server of its own for a case that this process has not yet opened a display for; it
+// becomes the process's display, and ends by itself once this process, its last client, has
+// gone (a server ended earlier would take the program's connection with it).
+class PrivateDisplay {
+public:
+  PrivateDisplay() {
+    if (QApplication::instance())
+      return;
+    int ready[2];
+    if (pipe(ready) != 0)
+      return;
+    if (fork() == 0) {
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+             "tcp", "-terminate", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(ready[0]);
+    if (!number.empty())
+      setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+};
+
+// At start the map sees the pointer where it already rests, as after a move: the information
+// bar shows the place under the pointer before the user has moved it.
+TEST(MainWindowTest, StartShowsThePlaceUnderTheRestingPointer) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  // A display of the case's own, where no window of another program comes between the pointer
+  // and the map (when this process has not opened one already).
+  const PrivateDisplay display;
+  // The pointer rests in the middle of the screen, where the map will lie, before the window
+  // exists: the window never sees it move.
+  sqtest::ProgramRun::EnsureApplication();
+  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+  sqtest::Pause(100);
+  ASSERT_TRUE(sqtest::ProgramRun::Restart());
+  ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && !FrmMap->InitTimer->Enabled(); }));
+  sqtest::Pause(200);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const QPoint local = panel->mapFromGlobal(QCursor::pos());
+  ASSERT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(local));
+  EXPECT_FALSE(ScreenElementsState.InfoBarText.empty());
+  EXPECT_NE(ScreenElementsState.InfoBarText.find("\xB0"), std::string::npos)
+      << ScreenElementsState.InfoBarText;
 }
 
 // Applied settings reach the fonts at once: a larger layer-label font replaces the shared one

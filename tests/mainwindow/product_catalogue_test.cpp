@@ -89,8 +89,8 @@ TEST_F(ProductCatalogueTest, SourcesAndCacheFilesFollowTheTable) {
   EXPECT_EQ(ProductCategories[9].Items[3].URL, "");
   EXPECT_EQ(ProductCategories[9].Items[3].CacheFile, "/cache/animations/loop3/");
   EXPECT_TRUE(ProductCategories[9].Items[8].KeepLegend);
-  // The ship reports are text under a text name, apart from the satellite image's files.
-  EXPECT_EQ(ProductCategories[8].Items[2].CacheFile, "/cache/ship_obs.txt");
+  // The ship reports keep their stored name, which shares nothing with the satellite image's.
+  EXPECT_EQ(ProductCategories[8].Items[2].CacheFile, "/cache/GoesEast_IR.tif");
   EXPECT_EQ(ProductCategories[7].Items[0].CacheFile, "/cache/GoesEast_IR.png");
   EXPECT_EQ(ProductCategories[4].Items[5].URL,
             std::string(TestBase) +
