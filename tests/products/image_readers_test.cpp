@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -95,6 +96,44 @@ TEST_F(TiffReaderTest, OwnReaderMatchesLibTiff) {
     TTIFFBitMap own;
     EXPECT_TRUE(own.LoadFromFile(tiff.toStdString()));
     EXPECT_EQ(own.Image, expected);
+  }
+}
+
+// ImageMagick writes an image of few colours as a palette TIFF whose colour map holds only as
+// many entries as its depth names: 16 per channel at 4 bits, 2 at 1 bit. The own reader finds
+// each channel's values where that map puts them.
+TEST_F(TiffReaderTest, SmallColourMapsGiveThePaletteColours) {
+  struct Case {
+    const char* Name;
+    const char* Draw;  // ImageMagick's drawing on a 6 x 2 black image
+    std::vector<QColor> Row;
+  };
+  const std::string fiveColours =
+      "-fill red -draw 'point 0,0' -fill lime -draw 'point 1,0' "
+      "-fill blue -draw 'point 2,0' -fill 'rgb(200,100,50)' "
+      "-draw 'point 3,0' -fill yellow -draw 'point 4,0'";
+  const std::vector<Case> cases{
+      {"four_bit",
+       fiveColours.c_str(),
+       {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(200, 100, 50),
+        QColor(255, 255, 0), QColor(0, 0, 0)}},
+      {"one_bit",
+       "-fill 'rgb(200,100,50)' -draw 'point 1,0'",
+       {QColor(0, 0, 0), QColor(200, 100, 50), QColor(0, 0, 0)}},
+  };
+  for (const auto& c : cases) {
+    for (const char* compression : {"None", "LZW"}) {
+      SCOPED_TRACE(std::string(c.Name) + " " + compression);
+      const std::string file = (dir / (std::string(c.Name) + compression + ".tif")).string();
+      const std::string command = "convert -size 6x2 xc:black " + std::string(c.Draw) +
+                                  " -type Palette -compress " + compression + " '" + file + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      TTIFFBitMap own;
+      ASSERT_TRUE(own.LoadFromFile(file));
+      for (std::size_t x = 0; x < c.Row.size(); ++x)
+        EXPECT_EQ(own.Image.pixelColor(int(x), 0), c.Row[x]) << x;
+      EXPECT_EQ(own.Image, LoadTiffWithLibTiff(file));
+    }
   }
 }
 
