@@ -7,7 +7,6 @@ namespace sq {
 namespace {
 constexpr std::uint16_t TypeByte = 1;
 constexpr std::uint16_t TypeShort = 3;
-constexpr std::size_t ColorMapEntries = 256;
 }  // namespace
 
 TIFD::TIFD(std::span<const std::uint8_t> FileBuffer, std::uint32_t Offset) : File_(FileBuffer) {
@@ -46,8 +45,10 @@ std::uint32_t TIFD::EntryValue(std::size_t Index) const {
 }
 
 std::uint8_t TIFD::ColorMapValue(std::size_t Index, int Channel) const {
+  if (Index >= ColorMapEntries_)
+    return 0;
   const std::uint16_t v =
-      Half(ColorMapOffset_ + (std::size_t(Channel) * ColorMapEntries + Index) * 2);
+      Half(ColorMapOffset_ + (std::size_t(Channel) * ColorMapEntries_ + Index) * 2);
   return ColorMapIs8Bit_ ? std::uint8_t(v) : std::uint8_t(v >> 8);
 }
 
@@ -96,6 +97,8 @@ void TIFD::Parse(std::uint32_t Offset) {
       case 320:
         HasColorMap = true;
         ColorMapOffset_ = entry.ValueOrOffset;
+        // No depth this reader draws names more than 65536 colours.
+        ColorMapEntries_ = std::min<std::size_t>(entry.Count / 3, 65536);
         break;
       default: break;
     }
@@ -117,7 +120,7 @@ void TIFD::Parse(std::uint32_t Offset) {
   RowBitRemainder = (ImageWidth * BitsPerSample) & 7;
   if (HasColorMap) {
     ColorMapIs8Bit_ = true;
-    for (std::size_t i = 0; i < 3 * ColorMapEntries; ++i)
+    for (std::size_t i = 0; i < 3 * ColorMapEntries_; ++i)
       ColorMapIs8Bit_ = ColorMapIs8Bit_ && Half(ColorMapOffset_ + i * 2) < 256;
   }
   Entries_.clear();

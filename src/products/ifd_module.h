@@ -27,7 +27,9 @@ public:
   // SHORT values 16.
   std::uint32_t EntryValue(std::size_t Index) const;
   // Channel (0 red, 1 green, 2 blue) of palette index Index as an 8-bit value: the colour map's
-  // 16-bit values scaled down, or taken as they are when the whole map holds 8-bit values.
+  // 16-bit values scaled down, or taken as they are when the whole map holds 8-bit values. The
+  // map holds all red values, then all green, then all blue, one per index the image's depth can
+  // name (2, 16 or 256); an index beyond the map reads as 0.
   std::uint8_t ColorMapValue(std::size_t Index, int Channel) const;
 
   std::uint32_t ImageWidth = 0;
@@ -60,6 +62,7 @@ private:
   std::span<const std::uint8_t> File_;
   std::vector<TEntry> Entries_;
   std::uint32_t ColorMapOffset_ = 0;
+  std::size_t ColorMapEntries_ = 0;  // values per channel
   bool ColorMapIs8Bit_ = false;
 };
 

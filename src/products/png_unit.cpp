@@ -90,19 +90,26 @@ void AllocPngRows() {
 void ReadPngImage(const std::string& FileName) { ReadPng(FileName, TPngLayout::Overlay); }
 
 void DrawPngImage(QImage& Canvas, const QRect& Rect) {
+  // After the transformations a pixel holds grey or red, green, blue, then an inverted alpha
+  // when the file has one; 16-bit samples are stored low byte first, and their high byte is
+  // the 8-bit value drawn.
+  const bool colour = (PngImage.ColorType & PNG_COLOR_MASK_COLOR) != 0;
+  const bool alpha = (PngImage.ColorType & PNG_COLOR_MASK_ALPHA) != 0;
+  const std::uint32_t sampleBytes = PngImage.BitDepth == 16 ? 2 : 1;
   const std::uint32_t bpp = PngImage.BytesPerPixel;
-  if (bpp < 3)
-    return;  // grey and 16-bit grey layouts are not blended
+  if (bpp != ((colour ? 3 : 1) + (alpha ? 1 : 0)) * sampleBytes)
+    return;  // no layout the reader hands over
   const int width = std::min<int>(int(PngImage.Width), Canvas.width() - Rect.left());
   const int height = std::min<int>(int(PngImage.Height), Canvas.height() - Rect.top());
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = PngImage.Rows[std::size_t(y)];
+    const std::uint8_t* in = PngImage.Rows[std::size_t(y)] + (sampleBytes - 1);
     std::uint8_t* out = Canvas.scanLine(Rect.top() + y) + std::ptrdiff_t(Rect.left()) * 3;
     for (int x = 0; x < width; ++x, in += bpp, out += 3) {
-      const int a = bpp == 4 ? in[3] : 0;
+      const auto sample = [&](int Index) { return int(in[std::size_t(Index) * sampleBytes]); };
+      const int a = alpha ? sample(colour ? 3 : 1) : 0;
       for (int c = 0; c < 3; ++c) {
-        const int colour = in[2 - c];
-        out[c] = std::uint8_t((a * out[c] + (255 - a) * colour) / 255);
+        const int value = sample(colour ? 2 - c : 0);  // the canvas holds blue, green, red
+        out[c] = std::uint8_t((a * out[c] + (255 - a) * value) / 255);
       }
     }
   }

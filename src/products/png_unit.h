@@ -12,8 +12,9 @@
 
 namespace sq {
 
-// The overlay reader's image: rows top-down, Width x BytesPerPixel bytes each; 4-byte pixels
-// are red, green, blue and an inverted alpha (0 opaque, 255 transparent).
+// The overlay reader's image: rows top-down, Width x BytesPerPixel bytes each; a pixel is grey or
+// red, green, blue, then an inverted alpha (0 opaque, 255 transparent) when ColorType has one,
+// in 8-bit samples or 16-bit ones stored low byte first.
 struct TPngImageState {
   std::uint32_t Width = 0, Height = 0;
   int ColorType = 0, BitDepth = 0;
@@ -27,7 +28,8 @@ extern TPngImageState PngImage;
 // the file cannot be opened and "Error Reading File!" when it is no PNG libpng can read or its
 // size is beyond the image limit.
 void ReadPngImage(const std::string& FileName);
-// Blends PngImage over the Rect of Canvas (a 24-bit image).
+// Blends PngImage over the Rect of Canvas (a 24-bit image): grey and colour, 8- and 16-bit, each
+// by its alpha.
 void DrawPngImage(QImage& Canvas, const QRect& Rect);
 // Allocates PngImage's buffer and row table for its size.
 void AllocPngRows();

@@ -1237,6 +1237,34 @@ TEST_F(ImageJobTest, CommandLinePlacefileIsDrawnInTheJobsImage) {
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
 }
 
+// A placefile's icon sheet that is a palette TIFF with a short colour map (ImageMagick writes 4
+// bits for a few colours, 1 bit for two) is drawn in its palette's colours.
+TEST_F(ImageJobTest, PaletteTiffIconSheetIsDrawnInItsColours) {
+  const std::pair<const char*, const char*> sheets[] = {
+      {"four_bit",
+       "-fill red -draw 'point 0,0' -fill lime -draw 'point 39,0' -fill blue "
+       "-draw 'point 0,39' -fill yellow -draw 'point 39,39'"},
+      {"one_bit", "-fill white -draw 'point 0,0'"},
+  };
+  for (const auto& [name, corners] : sheets) {
+    SCOPED_TRACE(name);
+    const std::string sheet = std::string(name) + ".tif";
+    const std::string command = "convert -size 40x40 xc:'rgb(200,100,50)' " + std::string(corners) +
+                                " -type Palette -compress None '" + (dir / sheet).string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto placefile = dir / (std::string(name) + ".txt");
+    std::ofstream(placefile) << "Title: sheet\nIconFile: 1, 40, 40, 20, 20, \"" << sheet
+                             << "\"\nIcon: 38, -97, 0, 1, 1\n";
+    std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+    const std::string output = (dir / (std::string(name) + ".png")).string();
+    const JobRun run = RunJob(dir, Job(output, 3, 0), "http://127.0.0.1:1", "", {},
+                              {"-placefile|" + placefile.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    // The head bar and the labels dim parts of the icon; its clear band keeps the colour.
+    EXPECT_GT(ColourFraction(output, "rgb(200,100,50)"), 0.05);
+  }
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {

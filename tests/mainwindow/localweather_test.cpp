@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -132,8 +133,10 @@ protected:
       }
       res.set_content(Fixture("graph.html"), "text/html");
     });
-    http.Get("/lw/forecast/meteograms/Plotter.php",
-             [](const auto&, auto& res) { res.set_content(Fixture("graph.png"), "image/png"); });
+    http.Get("/lw/forecast/meteograms/Plotter.php", [this](const auto&, auto& res) {
+      std::lock_guard lock(mutex);
+      res.set_content(graphImage, "image/png");
+    });
     http.Get("/lw/aviation/dataserver_current/httpparam", [](const auto& req, auto& res) {
       const bool csv = req.get_param_value("format") == "csv";
       res.set_content(Fixture(csv ? "EGLL.csv" : "EGLL.xml"), "text/plain");
@@ -178,6 +181,7 @@ protected:
   std::vector<std::string> messages;
   std::mutex mutex;  // guards the request records, written by the server's threads
   std::vector<std::string> graphQueries, geocodeQueries;
+  std::string graphImage = Fixture("graph.png");  // the graph image the service answers
   std::atomic<bool> graphFails{false};
   std::atomic<bool> pointFails{false};  // the observation, history and forecast answer 404
 };
@@ -379,6 +383,43 @@ TEST_F(LocalWeatherTest, HourlyGraphImageHoverTextsAndExport) {
   EXPECT_EQ(window->StartList->currentIndex(), 48);
   ASSERT_EQ(GraphQueries().size(), 2u);
   EXPECT_NE(GraphQueries()[1].find("AheadHour=48&"), std::string::npos);
+}
+
+// A graph image in grey, 8- or 16-bit, or in 16-bit colour (as ImageMagick writes them) shows
+// its own colours.
+TEST_F(LocalWeatherTest, GreyAndSixteenBitGraphImagesShowTheirColours) {
+  LoadBoston();
+  struct Case {
+    const char* Options;
+    QRgb Left, Right;
+  };
+  const Case cases[] = {
+      {"xc:'gray(90)' -fill 'gray(200)' -define png:color-type=0 -define png:bit-depth=8",
+       qRgb(200, 200, 200), qRgb(90, 90, 90)},
+      {"xc:'gray(90)' -fill 'gray(200)' -depth 16 -define png:color-type=0 "
+       "-define png:bit-depth=16",
+       qRgb(200, 200, 200), qRgb(90, 90, 90)},
+      {"xc:'rgb(10,20,30)' -fill 'rgb(200,100,50)' -depth 16 -define png:color-type=2 "
+       "-define png:bit-depth=16",
+       qRgb(200, 100, 50), qRgb(10, 20, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Options);
+    const std::string file = (cache.path() / "made.png").string();
+    const std::string command = std::string("convert -size 120x60 ") + c.Options +
+                                " -draw 'rectangle 0,0 59,59' 'png:" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    {
+      std::lock_guard lock(mutex);
+      graphImage = FileText(file);
+    }
+    window->GetHourlyForecastClick();
+    const QImage shown = window->Graph->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(120, 60));
+    EXPECT_EQ(shown.pixel(10, 10), c.Left);
+    EXPECT_EQ(shown.pixel(100, 10), c.Right);
+  }
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(LocalWeatherTest, FailedGraphDownloadNeverShowsTheEarlierGraph) {

@@ -206,8 +206,8 @@ struct GeoBox {
 
 // A satellite image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2
 // degrees centred 3 degrees west and 2 north of the box's centre, written by ImageMagick as a
-// TIFF when the name ends so, else as a PNG (a map service's answer); Type: "Grayscale" or
-// "TrueColor".
+// TIFF when the name ends so, else as a PNG (a map service's answer); Type: "Grayscale",
+// "TrueColor" or "Palette", followed by any further options of ImageMagick's.
 void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
                          const char* Type) {
   const double lon = (Box.West + Box.East) / 2 - 3, lat = (Box.South + Box.North) / 2 + 2;
@@ -646,32 +646,51 @@ const ProductRow TropicalRows[] = {
     TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
 };
 
+// The map service's request for a GOES image of Channel ("east_vis", ...) over the box Text
+// (west, south, east, north).
+std::string GoesMapRequest(const std::string& Channel, const std::string& Text) {
+  return "gis/cgi-bin/wms/goes/" + Channel + ".cgi?VERSION=1.3.0&LAYERS=goes_" + Channel +
+         "&REQUEST=GetMap&CRS=CRS:84&BBOX=" + Text + "&WIDTH=2048&HEIGHT=2048&STYLES=&FORMAT=png";
+}
+
+// The map service's default areas.
+constexpr GeoBox GoesEastArea{-98.11, -39.65, 15.63, 60};
+constexpr GeoBox GoesWestArea{-146.45, -98.11, 24.048, 60};
+const std::string GoesEastAreaText = "-98.11,15.63,-39.65,60";
+const std::string GoesWestAreaText = "-146.45,24.048,-98.11,60";
+
 // Category 7: satellite.
 const ProductRow SatelliteRows[] = {
     SatelliteRow("GoesEastInfrared", 7, 0, "satellite-ftp/GIS/GOESeast/GoesEast04I4_latest.tif",
                  GoesEastTiff, "Grayscale"),
     SatelliteRow("GoesEastWaterVapour", 7, 1, "satellite-ftp/GIS/GOESeast/GoesEast04I3_latest.tif",
                  GoesEastTiff, "Grayscale"),
-    SatelliteRow("GoesEastVisible", 7, 2,
-                 "gis/cgi-bin/wms/goes/east_vis.cgi?VERSION=1.3.0&LAYERS=goes_east_vis&"
-                 "REQUEST=GetMap&CRS=CRS:84&BBOX=-98.11,15.63,-39.65,60&WIDTH=2048&HEIGHT=2048&"
-                 "STYLES=&FORMAT=png",
-                 {-98.11, -39.65, 15.63, 60}, "TrueColor"),
+    SatelliteRow("GoesEastVisible", 7, 2, GoesMapRequest("east_vis", GoesEastAreaText),
+                 GoesEastArea, "TrueColor"),
     SatelliteRow("GoesWestInfrared", 7, 3, "satellite-ftp/GIS/GOESwest/GoesWest04I4_latest.tif",
                  GoesWestTiff, "Grayscale"),
     SatelliteRow("GoesWestWaterVapour", 7, 4, "satellite-ftp/GIS/GOESwest/GoesWest04I3_latest.tif",
                  GoesWestTiff, "Grayscale"),
-    SatelliteRow("GoesWestVisible", 7, 5,
-                 "gis/cgi-bin/wms/goes/west_vis.cgi?VERSION=1.3.0&LAYERS=goes_west_vis&"
-                 "REQUEST=GetMap&CRS=CRS:84&BBOX=-146.45,24.048,-98.11,60&WIDTH=2048&HEIGHT=2048&"
-                 "STYLES=&FORMAT=png",
-                 {-146.45, -98.11, 24.048, 60}, "TrueColor"),
+    SatelliteRow("GoesWestVisible", 7, 5, GoesMapRequest("west_vis", GoesWestAreaText),
+                 GoesWestArea, "TrueColor"),
     SatelliteRow("GoesEastRgb", 7, 6, "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif",
                  GoesEastTiff, "TrueColor"),
     SatelliteRow("GoesWestRgb", 7, 7, "satellite-ftp/GIS/GOESwest/GoesWest1800RGB_latest.tif",
                  {-178.75, -103.21, -16.03, 65.99}, "TrueColor"),
     SatelliteRow("CaribbeanVisible", 7, 8, "gis/data/gis/images/4326/goes/GOES_PR_VIS.png",
                  {-77.0001224172, -58.6293342132, 9.0022121402, 26.4218224778}, "TrueColor"),
+    // The map service's answer as an 8-bit and a 16-bit grey PNG, the RGB composite as a palette
+    // TIFF of two colours, and a water-vapour image of the user's own area.
+    SatelliteRow("GoesEastVisibleGreyPng", 7, 2, GoesMapRequest("east_vis", GoesEastAreaText),
+                 GoesEastArea, "Grayscale -define png:color-type=0 -define png:bit-depth=8"),
+    SatelliteRow("GoesWestVisibleSixteenBitPng", 7, 5, GoesMapRequest("west_vis", GoesWestAreaText),
+                 GoesWestArea,
+                 "Grayscale -depth 16 -define png:color-type=0 -define png:bit-depth=16"),
+    SatelliteRow("GoesEastRgbPaletteTiff", 7, 6,
+                 "satellite-ftp/GIS/GOESeast/GoesEast1745RGB_latest.tif", GoesEastTiff, "Palette"),
+    SatelliteRow("GoesEastWaterVapourCustomArea", 7, 1, GoesMapRequest("east_wv", "-100,30,-80,45"),
+                 {-100, -80, 30, 45}, "Grayscale",
+                 "4|customarea|-1\r\n1|ca1X|-100\r\n1|ca1Y|45\r\n1|ca2X|-80\r\n1|ca2Y|30\r\n"),
 };
 
 // One frame of a loop, from the first five minutes of 2010 (a fixed start names fixed files).

@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -95,6 +96,44 @@ TEST_F(TiffReaderTest, OwnReaderMatchesLibTiff) {
     TTIFFBitMap own;
     EXPECT_TRUE(own.LoadFromFile(tiff.toStdString()));
     EXPECT_EQ(own.Image, expected);
+  }
+}
+
+// ImageMagick writes an image of few colours as a palette TIFF whose colour map holds only as
+// many entries as its depth names: 16 per channel at 4 bits, 2 at 1 bit. The own reader finds
+// each channel's values where that map puts them.
+TEST_F(TiffReaderTest, SmallColourMapsGiveThePaletteColours) {
+  struct Case {
+    const char* Name;
+    const char* Draw;  // ImageMagick's drawing on a 6 x 2 black image
+    std::vector<QColor> Row;
+  };
+  const std::string fiveColours =
+      "-fill red -draw 'point 0,0' -fill lime -draw 'point 1,0' "
+      "-fill blue -draw 'point 2,0' -fill 'rgb(200,100,50)' "
+      "-draw 'point 3,0' -fill yellow -draw 'point 4,0'";
+  const std::vector<Case> cases{
+      {"four_bit",
+       fiveColours.c_str(),
+       {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(200, 100, 50),
+        QColor(255, 255, 0), QColor(0, 0, 0)}},
+      {"one_bit",
+       "-fill 'rgb(200,100,50)' -draw 'point 1,0'",
+       {QColor(0, 0, 0), QColor(200, 100, 50), QColor(0, 0, 0)}},
+  };
+  for (const auto& c : cases) {
+    for (const char* compression : {"None", "LZW"}) {
+      SCOPED_TRACE(std::string(c.Name) + " " + compression);
+      const std::string file = (dir / (std::string(c.Name) + compression + ".tif")).string();
+      const std::string command = "convert -size 6x2 xc:black " + std::string(c.Draw) +
+                                  " -type Palette -compress " + compression + " '" + file + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      TTIFFBitMap own;
+      ASSERT_TRUE(own.LoadFromFile(file));
+      for (std::size_t x = 0; x < c.Row.size(); ++x)
+        EXPECT_EQ(own.Image.pixelColor(int(x), 0), c.Row[x]) << x;
+      EXPECT_EQ(own.Image, LoadTiffWithLibTiff(file));
+    }
   }
 }
 
@@ -324,6 +363,63 @@ TEST_F(PngReaderTest, PaletteWithTransparencyChunkBlendsLikeRgba) {
   LoadPngOverlay(Path("indexed.png"), bitmap);
   EXPECT_EQ(bitmap.pixelColor(0, 0), QColor(0, 0, 255));
   EXPECT_EQ(bitmap.pixelColor(1, 0), QColor(0, 0, 0));
+}
+
+// Grey, grey with alpha and 16-bit PNGs as ImageMagick writes them: the overlay reader blends
+// them by their alpha like RGBA images, and the product reader gives their colours.
+TEST_F(PngReaderTest, GreyAndSixteenBitLayoutsDrawTheirColours) {
+  struct Case {
+    const char* Name;
+    const char* Options;  // ImageMagick's, for a 3 x 1 image
+    QColor Pixel0, Pixel1;
+  };
+  const char* twoColours =
+      "-size 3x1 xc:'rgb(200,100,50)' -fill 'rgb(10,20,30)' "
+      "-draw 'point 1,0'";
+  const char* twoGreys = "-size 3x1 xc:'gray(200)' -fill 'gray(90)' -draw 'point 1,0'";
+  const std::vector<Case> cases{
+      {"grey8", "-define png:color-type=0 -define png:bit-depth=8", QColor(200, 200, 200),
+       QColor(90, 90, 90)},
+      {"grey16", "-depth 16 -define png:color-type=0 -define png:bit-depth=16",
+       QColor(200, 200, 200), QColor(90, 90, 90)},
+      {"rgb16", "-depth 16 -define png:color-type=2 -define png:bit-depth=16", QColor(200, 100, 50),
+       QColor(10, 20, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Path(std::string(c.Name) + ".png");
+    const std::string command = std::string("convert ") +
+                                (std::string(c.Name) == "rgb16" ? twoColours : twoGreys) + " " +
+                                c.Options + " 'png:" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    QImage overlay;
+    LoadPngOverlay(file, overlay);
+    ASSERT_EQ(overlay.size(), QSize(3, 1));
+    EXPECT_EQ(overlay.pixelColor(0, 0), c.Pixel0);
+    EXPECT_EQ(overlay.pixelColor(1, 0), c.Pixel1);
+    QImage product;
+    LoadPngImage(file, product, false, 0, 0);
+    EXPECT_EQ(product.pixelColor(0, 0), c.Pixel0);
+    EXPECT_EQ(product.pixelColor(1, 0), c.Pixel1);
+  }
+  // Grey with alpha, 8- and 16-bit: opaque grey replaces the bitmap's black, a clear pixel
+  // leaves it, half alpha gives about half the grey.
+  for (const char* depth : {"8", "16"}) {
+    SCOPED_TRACE(std::string("grey alpha ") + depth);
+    const std::string file = Path(std::string("ga") + depth + ".png");
+    const std::string command =
+        std::string(
+            "convert -size 3x1 xc:'graya(200,1)' -fill 'graya(200,0)' -draw "
+            "'color 1,0 point' -fill 'graya(200,0.5)' -draw 'color 2,0 point' -depth ") +
+        depth + " -define png:color-type=4 -define png:bit-depth=" + depth + " 'png:" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    QImage overlay;
+    LoadPngOverlay(file, overlay);
+    ASSERT_EQ(overlay.size(), QSize(3, 1));
+    EXPECT_EQ(overlay.pixelColor(0, 0), QColor(200, 200, 200));
+    EXPECT_EQ(overlay.pixelColor(1, 0), QColor(0, 0, 0));
+    EXPECT_NEAR(overlay.pixelColor(2, 0).red(), 100, 2);
+  }
 }
 
 TEST_F(TiffReaderTest, TiffToBitmapFileReplacesTheBitmap) {
