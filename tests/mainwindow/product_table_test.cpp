@@ -280,6 +280,34 @@ void ServeAtcfDecks(ProductTableJob& Job) {
   Job.Serve("ftp-nhc/atcf/aid_public/index.html", decks.AidList);
 }
 
+// The decks of ServeAtcfDecks with invest 90's best track moved 5 degrees east, to 83 W.
+void ServeAtcfDecksWithTheInvestEast(ProductTableJob& Job) {
+  ServeAtcfDecks(Job);
+  for (const auto& [path, text] : sqtest::TodaysAtcfDecks().Files) {
+    if (!path.starts_with("btk/bal90"))
+      continue;
+    std::string moved = text;
+    for (std::size_t at; (at = moved.find("880W")) != std::string::npos;)
+      moved.replace(at, 4, "830W");
+    Job.Serve("ftp-nhc/atcf/" + path, moved);
+  }
+}
+
+// The best tracks of every recent system through "Invest Filter".
+ProductRow FilteredInvestRow(const char* Name, const char* Filter, std::vector<GeoPlace> Drawn,
+                             std::vector<GeoPlace> Empty) {
+  return {Name,
+          {-86, 26, 4},
+          [Filter](ProductTableJob& Job) {
+            ServeAtcfDecksWithTheInvestEast(Job);
+            return ProductTableJob::Block(
+                6, 7, std::string("1|Invest Filter|") + Filter + "\r\n4|Parse all systems|-1\r\n");
+          },
+          std::move(Drawn),
+          std::move(Empty),
+          {"/ftp-nhc/atcf/btk/"}};
+}
+
 // A tropical item in a view of the Gulf of Mexico: its shapes at Drawn, nothing at Empty.
 ProductRow TropicalRow(const char* Name, int Item, std::vector<GeoPlace> Drawn,
                        std::vector<GeoPlace> Empty) {
@@ -644,6 +672,12 @@ const ProductRow TropicalRows[] = {
      {{-87, 31}, {-93, 25.5}},
      {"/ftp-nhc/atcf/btk/", "/ftp-nhc/atcf/aid_public/"}},
     TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+    // Storm 1 at 88 W and invest 90 at 83 W: the filter is the number without leading zeros
+    // followed by the basin.
+    FilteredInvestRow("InvestFilterKeepsOnlyInvest90", "90AL", {{-83, 25}, {-83, 24}},
+                      {{-88, 25}, {-88, 24}}),
+    FilteredInvestRow("InvestFilterKeepsOnlyStormOne", "1AL", {{-88, 25}, {-88, 24}},
+                      {{-83, 25}, {-83, 24}}),
 };
 
 // Category 7: satellite.
