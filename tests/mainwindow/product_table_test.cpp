@@ -767,6 +767,35 @@ const ProductRow LoopRows[] = {
                  "TrueColor", OneLoopFrame),
 };
 
+// Two ship reports: the file's first at 40 N, 100 W from 12 UTC, then (after a header line in
+// the middle of the file) one at 40 N, 94 W from 11 UTC.
+std::string TwoHoursOfShips() {
+  return "#SHIP  YY  MM DD hh  LAT   LON  WDIR WSPD GST WVHT  DPD  APD MWD   PRES  ATMP  WTMP  "
+         "DEWP  "
+         "VIS PTDY  TCC S1HT S1PD S1DIR S2HT S2PD S2DIR\n"
+         "SHIP  2026 12 16 12  40.0 -100.0  230  7.0  MM  1.5   MM   MM  MM 1015.2  12.0  18.0  "
+         "10.0   MM   MM   MM   MM   MM    MM   MM   MM    MM\n"
+         "#text  yr  mo dy hr  deg   deg  degT m/s  m/s   m   sec  sec degT   hPa  degC  degC  "
+         "degC  "
+         "nmi  hPa  8th    m  sec  degT    m  sec  degT\n"
+         "SHIP  2026 12 16 11  40.0  -94.0  180  5.0  MM  1.0   MM   MM  MM 1013.0  11.0  17.0  "
+         " 9.0   MM   MM   MM   MM   MM    MM   MM   MM    MM\n";
+}
+
+// The ship file of TwoHoursOfShips under the item's Settings.
+ProductRow TwoHoursOfShipsRow(const char* Name, const char* Settings, std::vector<GeoPlace> Drawn,
+                              std::vector<GeoPlace> Empty) {
+  return {Name,
+          {-97, 38, 4},
+          [Settings](ProductTableJob& Job) {
+            Job.Serve("ndbc/data/realtime2/ship_obs.txt", TwoHoursOfShips());
+            return ProductTableJob::Block(8, 2, Settings);
+          },
+          std::move(Drawn),
+          std::move(Empty),
+          {"/ndbc/data/realtime2/ship_obs.txt"}};
+}
+
 // Category 8: surface observations.
 const ProductRow ObservationRows[] = {
     {"MetarObservations",
@@ -796,6 +825,11 @@ const ProductRow ObservationRows[] = {
      {{-100, 40}},
      {{-94, 40}, {-100, 36}},
      {"/ndbc/data/realtime2/ship_obs.txt"}},
+    // The file's first report is from 12 UTC: with "Only Show Latest Reports" (the default) the
+    // 11 UTC report after it is not drawn.
+    TwoHoursOfShipsRow("ShipObservationsOfTheLatestHourOnly", "", {{-100, 40}}, {{-94, 40}}),
+    TwoHoursOfShipsRow("ShipObservationsOfEveryHour", "4|Only Show Latest Reports|0\r\n",
+                       {{-100, 40}, {-94, 40}}, {{-97, 36}}),
 };
 
 // A storm report file of the service: a tornado at Tornado, a wind report at Wind and a hail
