@@ -127,6 +127,37 @@ TEST_F(PointerTrackingTest, ASecondSystemsTrackLineStaysWhileThePointerMoves) {
   }
 }
 
+// A main window whose ship reports lie at the given map points.
+class ShipHost : public RecordingHost {
+public:
+  int ShipReportCount() override { return int(Ships.size()); }
+  TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
+  std::vector<TMapPoint> Ships;
+};
+
+TEST_F(PointerTrackingTest, OnlyTheFirstMarkableShipUnderThePointerShowsItsRing) {
+  // Longitude x and latitude -y show at screen (x, y); all three ships within 7 pixels.
+  ShipHost ships;
+  ships.Ships = {{100, -100, 0}, {104, -100, 0}, {109, -100, 0}};
+  InstallInteractionHost(&ships);
+  TMapShapeLayer layer;
+  layer.EditObjects() = {{Tagged(-1), Tagged(0)}, {Tagged(1), Tagged(1)}, {Tagged(2), Tagged(2)}};
+  layer.EditObjects()[0][0].Visible = false;  // an older report: no ring to show
+  TrackShipHover(layer, 102, 100);
+  const std::vector<TShapeObject>& objects = layer.Objects();
+  EXPECT_FALSE(objects[0][0].Visible);
+  EXPECT_TRUE(objects[1][0].Visible);
+  EXPECT_FALSE(objects[2][0].Visible) << "only the first ship under the pointer is marked";
+  TrackShipHover(layer, 116, 100);  // 7 pixels from the third ship only
+  EXPECT_FALSE(objects[1][0].Visible);
+  EXPECT_TRUE(objects[2][0].Visible);
+  TrackShipHover(layer, 117, 100);
+  EXPECT_FALSE(objects[2][0].Visible);
+  for (const TShapeObject& object : objects)
+    EXPECT_TRUE(object[1].Visible) << "the dots stay";
+  InstallInteractionHost(&host_);
+}
+
 TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePointer) {
   TMapShapeLayer gauges;
   gauges.EditObjects() = {{Tagged(0x0000FF, {{100, 100}}), Tagged(0x00FF00, {{104, 100}})}};
