@@ -127,6 +127,66 @@ TEST_F(PointerTrackingTest, ASecondSystemsTrackLineStaysWhileThePointerMoves) {
   }
 }
 
+// A main window whose ship reports lie at the given map points.
+class ShipHost : public RecordingHost {
+public:
+  int ShipReportCount() override { return int(Ships.size()); }
+  TMapPoint ShipReportPosition(int Report) override { return Ships[std::size_t(Report)]; }
+  std::vector<TMapPoint> Ships;
+};
+
+TEST_F(PointerTrackingTest, OnlyTheFirstMarkableShipUnderThePointerShowsItsRing) {
+  // Longitude x and latitude -y show at screen (x, y); all three ships within 7 pixels.
+  ShipHost ships;
+  ships.Ships = {{100, -100, 0}, {104, -100, 0}, {109, -100, 0}};
+  InstallInteractionHost(&ships);
+  TMapShapeLayer layer;
+  layer.EditObjects() = {{Tagged(-1), Tagged(0)}, {Tagged(1), Tagged(1)}, {Tagged(2), Tagged(2)}};
+  layer.EditObjects()[0][0].Visible = false;  // an older report: no ring to show
+  TrackShipHover(layer, 102, 100);
+  const std::vector<TShapeObject>& objects = layer.Objects();
+  EXPECT_FALSE(objects[0][0].Visible);
+  EXPECT_TRUE(objects[1][0].Visible);
+  EXPECT_FALSE(objects[2][0].Visible) << "only the first ship under the pointer is marked";
+  TrackShipHover(layer, 116, 100);  // 7 pixels from the third ship only
+  EXPECT_FALSE(objects[1][0].Visible);
+  EXPECT_TRUE(objects[2][0].Visible);
+  TrackShipHover(layer, 117, 100);
+  EXPECT_FALSE(objects[2][0].Visible);
+  for (const TShapeObject& object : objects)
+    EXPECT_TRUE(object[1].Visible) << "the dots stay";
+  InstallInteractionHost(&host_);
+}
+
+TEST_F(PointerTrackingTest, InvestAndModelPositionsShowTheirValuesOnlyUnderThePointer) {
+  // A track's line, dots and symbol (or name) share the positions' points but never answer.
+  const auto track = [] {
+    TShapeObject object{Tagged(0, {{200, 100}, {100, 100}}), Tagged(0, {{200, 100}}),
+                        Tagged(1, {{200, 100}}), Tagged(1, {{200, 100}}), Tagged(1, {{100, 100}})};
+    for (std::size_t i = 3; i < object.size(); ++i)
+      object[i].Visible = object[i].HasLabel = false;
+    object[2].HasLabel = true;
+    return object;
+  };
+  TMapShapeLayer invest, models;
+  invest.EditObjects() = {track()};
+  models.EditObjects() = {track()};
+  TrackInvestHover(invest, 108, 95, false);  // within 9 pixels of the second position
+  TrackInvestHover(models, 108, 95, true);
+  const TShapeObject &best = invest.Objects()[0], &model = models.Objects()[0];
+  EXPECT_TRUE(best[4].Visible);
+  EXPECT_FALSE(best[3].Visible);
+  EXPECT_TRUE(best[0].Visible && best[1].Visible && best[2].Visible);
+  EXPECT_TRUE(model[4].HasLabel);
+  EXPECT_FALSE(model[4].Visible) << "the model group decides whether the item is shown";
+  EXPECT_FALSE(model[3].HasLabel);
+  EXPECT_TRUE(model[2].HasLabel) << "the model's name stays";
+  TrackInvestHover(invest, 110, 100, false);  // 10 pixels away
+  TrackInvestHover(models, 110, 100, true);
+  EXPECT_FALSE(best[4].Visible);
+  EXPECT_FALSE(model[4].HasLabel);
+}
+
 TEST_F(PointerTrackingTest, RiverGaugesAndReconPointsHighlightTheFirstUnderThePointer) {
   TMapShapeLayer gauges;
   gauges.EditObjects() = {{Tagged(0x0000FF, {{100, 100}}), Tagged(0x00FF00, {{104, 100}})}};

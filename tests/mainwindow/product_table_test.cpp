@@ -280,6 +280,34 @@ void ServeAtcfDecks(ProductTableJob& Job) {
   Job.Serve("ftp-nhc/atcf/aid_public/index.html", decks.AidList);
 }
 
+// The decks of ServeAtcfDecks with invest 90's best track moved 5 degrees east, to 83 W.
+void ServeAtcfDecksWithTheInvestEast(ProductTableJob& Job) {
+  ServeAtcfDecks(Job);
+  for (const auto& [path, text] : sqtest::TodaysAtcfDecks().Files) {
+    if (!path.starts_with("btk/bal90"))
+      continue;
+    std::string moved = text;
+    for (std::size_t at; (at = moved.find("880W")) != std::string::npos;)
+      moved.replace(at, 4, "830W");
+    Job.Serve("ftp-nhc/atcf/" + path, moved);
+  }
+}
+
+// The best tracks of every recent system through "Invest Filter".
+ProductRow FilteredInvestRow(const char* Name, const char* Filter, std::vector<GeoPlace> Drawn,
+                             std::vector<GeoPlace> Empty) {
+  return {Name,
+          {-86, 26, 4},
+          [Filter](ProductTableJob& Job) {
+            ServeAtcfDecksWithTheInvestEast(Job);
+            return ProductTableJob::Block(
+                6, 7, std::string("1|Invest Filter|") + Filter + "\r\n4|Parse all systems|-1\r\n");
+          },
+          std::move(Drawn),
+          std::move(Empty),
+          {"/ftp-nhc/atcf/btk/"}};
+}
+
 // A tropical item in a view of the Gulf of Mexico: its shapes at Drawn, nothing at Empty.
 ProductRow TropicalRow(const char* Name, int Item, std::vector<GeoPlace> Drawn,
                        std::vector<GeoPlace> Empty) {
@@ -644,6 +672,12 @@ const ProductRow TropicalRows[] = {
      {{-87, 31}, {-93, 25.5}},
      {"/ftp-nhc/atcf/btk/", "/ftp-nhc/atcf/aid_public/"}},
     TropicalRow("ForecastRadii", 10, {{-90, 25}, {-88, 27}}, {{-88, 31}, {-82, 25}}),
+    // Storm 1 at 88 W and invest 90 at 83 W: the filter is the number without leading zeros
+    // followed by the basin.
+    FilteredInvestRow("InvestFilterKeepsOnlyInvest90", "90AL", {{-83, 25}, {-83, 24}},
+                      {{-88, 25}, {-88, 24}}),
+    FilteredInvestRow("InvestFilterKeepsOnlyStormOne", "1AL", {{-88, 25}, {-88, 24}},
+                      {{-83, 25}, {-83, 24}}),
 };
 
 // The map service's request for a GOES image of Channel ("east_vis", ...) over the box Text
@@ -760,6 +794,35 @@ const ProductRow LoopRows[] = {
                  "TrueColor", OneLoopFrame),
 };
 
+// Two ship reports: the file's first at 40 N, 100 W from 12 UTC, then (after a header line in
+// the middle of the file) one at 40 N, 94 W from 11 UTC.
+std::string TwoHoursOfShips() {
+  return "#SHIP  YY  MM DD hh  LAT   LON  WDIR WSPD GST WVHT  DPD  APD MWD   PRES  ATMP  WTMP  "
+         "DEWP  "
+         "VIS PTDY  TCC S1HT S1PD S1DIR S2HT S2PD S2DIR\n"
+         "SHIP  2026 12 16 12  40.0 -100.0  230  7.0  MM  1.5   MM   MM  MM 1015.2  12.0  18.0  "
+         "10.0   MM   MM   MM   MM   MM    MM   MM   MM    MM\n"
+         "#text  yr  mo dy hr  deg   deg  degT m/s  m/s   m   sec  sec degT   hPa  degC  degC  "
+         "degC  "
+         "nmi  hPa  8th    m  sec  degT    m  sec  degT\n"
+         "SHIP  2026 12 16 11  40.0  -94.0  180  5.0  MM  1.0   MM   MM  MM 1013.0  11.0  17.0  "
+         " 9.0   MM   MM   MM   MM   MM    MM   MM   MM    MM\n";
+}
+
+// The ship file of TwoHoursOfShips under the item's Settings.
+ProductRow TwoHoursOfShipsRow(const char* Name, const char* Settings, std::vector<GeoPlace> Drawn,
+                              std::vector<GeoPlace> Empty) {
+  return {Name,
+          {-97, 38, 4},
+          [Settings](ProductTableJob& Job) {
+            Job.Serve("ndbc/data/realtime2/ship_obs.txt", TwoHoursOfShips());
+            return ProductTableJob::Block(8, 2, Settings);
+          },
+          std::move(Drawn),
+          std::move(Empty),
+          {"/ndbc/data/realtime2/ship_obs.txt"}};
+}
+
 // Category 8: surface observations.
 const ProductRow ObservationRows[] = {
     {"MetarObservations",
@@ -789,6 +852,11 @@ const ProductRow ObservationRows[] = {
      {{-100, 40}},
      {{-94, 40}, {-100, 36}},
      {"/ndbc/data/realtime2/ship_obs.txt"}},
+    // The file's first report is from 12 UTC: with "Only Show Latest Reports" (the default) the
+    // 11 UTC report after it is not drawn.
+    TwoHoursOfShipsRow("ShipObservationsOfTheLatestHourOnly", "", {{-100, 40}}, {{-94, 40}}),
+    TwoHoursOfShipsRow("ShipObservationsOfEveryHour", "4|Only Show Latest Reports|0\r\n",
+                       {{-100, 40}, {-94, 40}}, {{-97, 36}}),
 };
 
 // A storm report file of the service: a tornado at Tornado, a wind report at Wind and a hail
