@@ -66,6 +66,7 @@ struct TMapState {
   // product's build phase puts SavedLocalRadarSite back.
   bool LocalRadarRefreshPending = false;
   int SavedLocalRadarSite = 0;
+  int LocalRadarRefreshProduct = -1;  // the product whose refresh is pending
   // The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
   std::string ModelRunLatest = "Latest";
   std::array<std::string, 20> ModelRuns;
@@ -377,6 +378,7 @@ private:
   void RefreshProduct(int Category, int Item);
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();
+  void EndFailedLocalRadarRefresh(int Product);
   void FadeOutForRefresh(TMapLayer& Layer, bool Silent);
   void BeginStartupPlacefileParses();
   void LoadArgumentPlacefiles(const std::vector<std::string>& Sources);
