@@ -67,6 +67,7 @@ struct TMapState {
   bool LocalRadarRefreshPending = false;
   int SavedLocalRadarSite = 0;
   int LocalRadarRefreshProduct = -1;  // the product whose refresh is pending
+  int LocalRadarRefreshSite = -1;     // and the site it renews
   // The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
   std::string ModelRunLatest = "Latest";
   std::array<std::string, 20> ModelRuns;

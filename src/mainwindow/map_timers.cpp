@@ -289,6 +289,7 @@ void TFrmMap::RefreshDueLocalRadars() {
       ReleaseTextureTiles(raster->ImageTexture());
       MapState.LocalRadarRefreshPending = true;
       MapState.LocalRadarRefreshProduct = product;
+      MapState.LocalRadarRefreshSite = site;
       MapState.SavedLocalRadarSite =
           int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
       SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
@@ -302,13 +303,16 @@ void TFrmMap::RefreshDueLocalRadars() {
 
 // A local-radar refresh that fails is never built, so the build's hand-back of the product's
 // site is done here; otherwise the product would keep naming the refreshed site, and no local
-// radar would be refreshed again.
+// radar would be refreshed again. The site is tried again one update interval later, not on
+// the next pass.
 void TFrmMap::EndFailedLocalRadarRefresh(int Product) {
   if (!MapState.LocalRadarRefreshPending || Product != MapState.LocalRadarRefreshProduct)
     return;
   MapState.LocalRadarRefreshPending = false;
   SetLayerSetting(LocalRadarCategory, Product, "tagIdx",
                   std::to_string(MapState.SavedLocalRadarSite));
+  LocalRadarItems[std::size_t(Product)][std::size_t(MapState.LocalRadarRefreshSite)].LastTick =
+      TickCount64();
 }
 
 void TFrmMap::Thread1Timer() {

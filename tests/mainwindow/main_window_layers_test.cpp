@@ -17,6 +17,7 @@
 #include "mainwindow/layer_menus.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
+#include "mainwindow/refresh_pass.h"
 #include "models/product_catalogue.h"
 #include "models/program_settings.h"
 #include "panels/products.h"
@@ -307,6 +308,8 @@ TEST_F(MainWindowLayersTest, FailedLocalRadarRefreshGivesTheProductItsSiteBack) 
   std::filesystem::rename(aside, served);
   EXPECT_TRUE(ended);
   EXPECT_EQ(GetLayerSetting(settings, "tagIdx"), std::to_string(inx));
+  // Tried again one interval later, not on every pass.
+  EXPECT_FALSE(IsRefreshDue(site, TickCount64()));
 
   site.LastTick -= 120000;
   const std::int64_t due = site.LastTick;
