@@ -339,6 +339,8 @@ private:
   // The map's context menu: home location and markers.
   void PopupMapMenu(bool OnMarker);
   void SetAsHome1Click();
+  // "Show/Hide Home Location": flips the home mark; the settings file is not written here.
+  void ShowHideHomeLocation1Click();
   void ViewCurrentconditionsForecastforthispoint1Click();
   void AddMarker1Click();
   // The overlay draws the user's markers from the marker list.
