@@ -422,13 +422,8 @@ void TFrmMap::PopupMapMenu(bool OnMarker) {
     mapMenu_ = new QMenu(this);
     connect(mapMenu_->addAction("Set As Home Location"), &QAction::triggered, this,
             [this] { SetAsHome1Click(); });
-    connect(mapMenu_->addAction("Show/Hide Home Location"), &QAction::triggered, this, [this] {
-      ProgramSettings.ShowHome = !ProgramSettings.ShowHome;
-      MapOverlayState.ShowHome = ProgramSettings.ShowHome;
-      if (FrmOptions)
-        FrmOptions->LoadSettings();
-      RenderMapFrame(true, true, false);
-    });
+    connect(mapMenu_->addAction("Show/Hide Home Location"), &QAction::triggered, this,
+            [this] { ShowHideHomeLocation1Click(); });
     addMarker_ = mapMenu_->addAction("Add Marker");
     connect(addMarker_, &QAction::triggered, this, [this] { AddMarker1Click(); });
     connect(mapMenu_->addAction("View Current conditions/Forecast for this point"),
@@ -458,6 +453,14 @@ void TFrmMap::SetAsHome1Click() {
   // The home weather and alerts of the new place are fetched at once.
   HomeTimer->SetInterval(50);
   RadarStatusTimer();
+}
+
+void TFrmMap::ShowHideHomeLocation1Click() {
+  ProgramSettings.ShowHome = !ProgramSettings.ShowHome;
+  MapOverlayState.ShowHome = ProgramSettings.ShowHome;
+  if (FrmOptions)
+    FrmOptions->LoadSettings();
+  RenderMapFrame(true, true, false);
 }
 
 // The local weather window for the geographic point where the map menu was opened.

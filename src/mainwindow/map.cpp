@@ -329,6 +329,7 @@ void TFrmMap::FormCreate() {
       MainWindowImageProductLinks([] { return BaseLayersState.RadarSitesLayer.get(); });
   imageLinks.LocalRadarRefreshPending = &MapState.LocalRadarRefreshPending;
   imageLinks.LocalRadarRefreshSavedSite = &MapState.SavedLocalRadarSite;
+  imageLinks.LocalRadarRefreshProduct = &MapState.LocalRadarRefreshProduct;
   InstallImageProducts(std::move(imageLinks));
   InstallModelProducts(MainWindowModelProductLinks([this](const TMapLayer* Layer) {
     if (legendWindow_)
@@ -976,6 +977,8 @@ void TFrmMap::ProductLoaded(int Category, int Item) {
 // console gets the reason behind the item's failure status.
 void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
   ++MapState.JobLayersFailed;
+  if (Category == LocalRadarCategory)
+    EndFailedLocalRadarRefresh(Item);
   const TWeatherProductCategoryItem* entry = sq::CatalogueItem(Category, Item);
   const std::string line =
       "Error: Layer " + (entry ? entry->Caption : std::string()) + " failed to load: " + Reason;

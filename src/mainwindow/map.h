@@ -66,6 +66,8 @@ struct TMapState {
   // product's build phase puts SavedLocalRadarSite back.
   bool LocalRadarRefreshPending = false;
   int SavedLocalRadarSite = 0;
+  int LocalRadarRefreshProduct = -1;  // the product whose refresh is pending
+  int LocalRadarRefreshSite = -1;     // and the site it renews
   // The offered GFS runs: "Latest (HHZ)" and the 20 runs before it.
   std::string ModelRunLatest = "Latest";
   std::array<std::string, 20> ModelRuns;
@@ -337,6 +339,8 @@ private:
   // The map's context menu: home location and markers.
   void PopupMapMenu(bool OnMarker);
   void SetAsHome1Click();
+  // "Show/Hide Home Location": flips the home mark; the settings file is not written here.
+  void ShowHideHomeLocation1Click();
   void ViewCurrentconditionsForecastforthispoint1Click();
   void AddMarker1Click();
   // The overlay draws the user's markers from the marker list.
@@ -377,6 +381,7 @@ private:
   void RefreshProduct(int Category, int Item);
   void ReloadDuePlacefiles();
   void RefreshDueLocalRadars();
+  void EndFailedLocalRadarRefresh(int Product);
   void FadeOutForRefresh(TMapLayer& Layer, bool Silent);
   void BeginStartupPlacefileParses();
   void LoadArgumentPlacefiles(const std::vector<std::string>& Sources);

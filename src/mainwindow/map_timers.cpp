@@ -267,8 +267,13 @@ void TFrmMap::RefreshProduct(int Category, int Item) {
 }
 
 // A local radar is refreshed by pointing its product's "tagIdx" at the site for one load; the
-// build phase puts the saved site back.
+// build phase puts the saved site back. One site is refreshed at a time: the saved site and the
+// sites a build takes are held once for all products, so a second refresh begun before the
+// first has been built would save the first one's site as the one to put back, and the first
+// download would be built as the second site. Other due sites wait for a later pass.
 void TFrmMap::RefreshDueLocalRadars() {
+  if (MapState.LocalRadarRefreshPending)
+    return;
   const std::int64_t now = TickCount64();
   for (int product = 0; product < LocalRadarProductRows; ++product) {
     for (int site = 0; site < RadarSiteCount; ++site) {
@@ -283,14 +288,31 @@ void TFrmMap::RefreshDueLocalRadars() {
       QThread::msleep(100);
       ReleaseTextureTiles(raster->ImageTexture());
       MapState.LocalRadarRefreshPending = true;
+      MapState.LocalRadarRefreshProduct = product;
+      MapState.LocalRadarRefreshSite = site;
       MapState.SavedLocalRadarSite =
           int(StrToInt64OrZero(GetLayerSetting(LocalRadarCategory, product, "tagIdx")));
       SetLayerSetting(LocalRadarCategory, product, "tagIdx", std::to_string(site));
       UnlockRendering();
       LoadProduct(LocalRadarCategory, product, false, visible);
       RepaintProductList();
+      return;
     }
   }
+}
+
+// A local-radar refresh that fails is never built, so the build's hand-back of the product's
+// site is done here; otherwise the product would keep naming the refreshed site, and no local
+// radar would be refreshed again. The site is tried again one update interval later, not on
+// the next pass.
+void TFrmMap::EndFailedLocalRadarRefresh(int Product) {
+  if (!MapState.LocalRadarRefreshPending || Product != MapState.LocalRadarRefreshProduct)
+    return;
+  MapState.LocalRadarRefreshPending = false;
+  SetLayerSetting(LocalRadarCategory, Product, "tagIdx",
+                  std::to_string(MapState.SavedLocalRadarSite));
+  LocalRadarItems[std::size_t(Product)][std::size_t(MapState.LocalRadarRefreshSite)].LastTick =
+      TickCount64();
 }
 
 void TFrmMap::Thread1Timer() {

@@ -34,6 +34,9 @@ struct TImageProductLinks {
   bool* LocalRadarBatchLoad = nullptr;
   bool* LocalRadarRefreshPending = nullptr;  // may be null: no timer refresh hand-over
   int* LocalRadarRefreshSavedSite = nullptr;
+  // The local-radar product whose refresh is pending; a build of another product leaves the
+  // hand-over alone. May be null: any product's build takes it.
+  const int* LocalRadarRefreshProduct = nullptr;
   // Gives a site entry the product item's settings and applies them to the entry and its layer.
   std::function<void(const TWeatherProductCategoryItem& Item, TWeatherProductCategoryItem& Site)>
       CopyItemSettings;

@@ -161,7 +161,8 @@ void BuildLocalSite(TWeatherProductCategoryItem& Item, int Product, int T, TProd
                        north + height * double(world.PixelHeight));
   site.UpdateMinutes = 1.0;
   site.LastTick = TickCount64();
-  if (links.LocalRadarRefreshPending && *links.LocalRadarRefreshPending) {
+  if (links.LocalRadarRefreshPending && *links.LocalRadarRefreshPending &&
+      (!links.LocalRadarRefreshProduct || *links.LocalRadarRefreshProduct == Product)) {
     links.WriteSetting(Item.Settings, "tagIdx", std::to_string(*links.LocalRadarRefreshSavedSite));
     *links.LocalRadarRefreshPending = false;
   }

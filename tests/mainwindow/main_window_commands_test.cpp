@@ -10,6 +10,8 @@
 #include "models/program_settings.h"
 #include "panels/products.h"
 #include "engine/map_overlays.h"
+#include "foundations/coordinates.h"
+#include "foundations/globals.h"
 #include "foundations/program_files.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
@@ -259,6 +261,27 @@ TEST(MainWindowCommands, MapMenuSetsTheHomeLocationAndRemovesAMarker) {
   EXPECT_FALSE(UserListsState.HomeLocation.ZoneCode.empty());
   EXPECT_TRUE(MapOverlayState.ShowHome);
   EXPECT_TRUE(MapOverlayState.HomeDefined);
+  // "home.dat" holds the menu point's longitude and latitude and the nearest zone's code.
+  const TMapPoint geo = MapPointToGeo(
+      ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false), true);
+  EXPECT_EQ(ReadTextFile(PerMachineFile(HomeFileName).string()),
+            FloatToStr(geo.X) + "\r\n" + FloatToStr(geo.Y) + "\r\n" +
+                NearestZoneCode(geo.X, geo.Y) + "\r\n");
+  // The home mark lies at the menu point; "Show/Hide Home Location" takes it off and back.
+  const QImage shown = ProgramRun::Frame();
+  const auto toggleHome = [] {
+    InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
+                                   false);
+    MapMenuEntry("Show/Hide Home Location")->trigger();
+  };
+  toggleHome();
+  EXPECT_FALSE(ProgramSettings.ShowHome);
+  EXPECT_FALSE(MapOverlayState.ShowHome);
+  const QImage hidden = ProgramRun::Frame();
+  EXPECT_NE(shown.pixel(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y),
+            hidden.pixel(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y));
+  toggleHome();
+  EXPECT_TRUE(MapOverlayState.ShowHome);
 
   UserListsState.Markers = {
       {ScreenToMap(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y, 0, false),

@@ -17,6 +17,7 @@
 #include "mainwindow/layer_menus.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
+#include "mainwindow/refresh_pass.h"
 #include "models/product_catalogue.h"
 #include "models/program_settings.h"
 #include "panels/products.h"
@@ -237,6 +238,86 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   EXPECT_EQ(entry->Units, "dB");
   // The site image's left fifth is red (its world file puts it at 97.5 W, 35.5 N).
   EXPECT_GT(ColourShareAt(-97.5 + 0.02, 35.5 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
+}
+
+// Two sites of one local-radar product fall due in the same refresh pass (a map file loads
+// them together): each site is downloaded and built again as itself, and afterwards the product
+// names the site it named before the pass.
+TEST_F(MainWindowLayersTest, RefreshPassRenewsEachDueSiteAndGivesTheProductItsSiteBack) {
+  window->ClearMapClick();
+  Serve("radar/ridge/RadarImg/N0R/FWS_N0R_0.gif",
+        std::string(SQ_FIXTURES_DIR) + "/raster/site.gif");
+  std::ofstream(run->Served("radar/ridge/RadarImg/N0R/FWS_N0R_0.gfw"), std::ios::binary)
+      << "0.01\r\n0\r\n0\r\n-0.01\r\n-97.3\r\n32.6\r\n";
+  auto* menus = window->findChild<TLayerMenus*>();
+  ASSERT_NE(menus, nullptr);
+  const int tlx = SiteIndex("KTLX"), fws = SiteIndex("KFWS"), inx = SiteIndex("KINX");
+  TWeatherProductCategoryItem& tlxSite = LocalRadarItems[0][std::size_t(tlx)];
+  TWeatherProductCategoryItem& fwsSite = LocalRadarItems[0][std::size_t(fws)];
+  for (TWeatherProductCategoryItem* site : {&tlxSite, &fwsSite}) {
+    menus->RadarMenuChoice(0, site == &tlxSite ? tlx : fws);  // "Base Reflectivity"
+    ASSERT_TRUE(WaitFor([&] { return Loaded(*site); })) << site->Status;
+    ASSERT_TRUE(WaitFor([] { return !ProductCategories[1].Items[0].Busy; }));
+  }
+
+  TLayerSettings& settings = ProductCategories[1].Items[0].Settings;
+  SetLayerSetting(settings, "tagIdx", std::to_string(inx), false, 0);
+  const std::filesystem::path tlxFile = tlxSite.CacheFile, fwsFile = fwsSite.CacheFile;
+  std::filesystem::remove(tlxFile);
+  std::filesystem::remove(fwsFile);
+  tlxSite.LastTick -= 120000;
+  fwsSite.LastTick -= 120000;
+  const std::int64_t tlxDue = tlxSite.LastTick, fwsDue = fwsSite.LastTick;
+  for (int pass = 0; pass < 10 && (tlxSite.LastTick == tlxDue || fwsSite.LastTick == fwsDue);
+       ++pass) {
+    window->ProductUpdateTimer();
+    WaitFor([] { return !MapState.LocalRadarRefreshPending; }, 10000);
+  }
+  EXPECT_NE(tlxSite.LastTick, tlxDue);
+  EXPECT_NE(fwsSite.LastTick, fwsDue);
+  EXPECT_TRUE(std::filesystem::exists(tlxFile));
+  EXPECT_TRUE(std::filesystem::exists(fwsFile));
+  EXPECT_FALSE(MapState.LocalRadarRefreshPending);
+  EXPECT_EQ(GetLayerSetting(settings, "tagIdx"), std::to_string(inx));
+  // Each site's image lies where its own world file puts it.
+  EXPECT_GT(ColourShareAt(-97.5 + 0.02, 35.5 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
+  EXPECT_GT(ColourShareAt(-97.3 + 0.02, 32.6 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
+  window->ClearMapClick();
+}
+
+// A local-radar refresh whose download fails gives the product its site back all the same, and
+// the pass goes on refreshing local radars afterwards.
+TEST_F(MainWindowLayersTest, FailedLocalRadarRefreshGivesTheProductItsSiteBack) {
+  window->ClearMapClick();
+  auto* menus = window->findChild<TLayerMenus*>();
+  ASSERT_NE(menus, nullptr);
+  const int tlx = SiteIndex("KTLX"), inx = SiteIndex("KINX");
+  TWeatherProductCategoryItem& site = LocalRadarItems[0][std::size_t(tlx)];
+  menus->RadarMenuChoice(0, tlx);
+  ASSERT_TRUE(WaitFor([&] { return Loaded(site); })) << site.Status;
+  ASSERT_TRUE(WaitFor([] { return !ProductCategories[1].Items[0].Busy; }));
+
+  TLayerSettings& settings = ProductCategories[1].Items[0].Settings;
+  SetLayerSetting(settings, "tagIdx", std::to_string(inx), false, 0);
+  const auto served = run->Served("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif");
+  const auto aside = std::filesystem::path(served).concat(".aside");
+  std::filesystem::rename(served, aside);
+  site.LastTick -= 120000;
+  window->ProductUpdateTimer();
+  const bool ended = WaitFor([] { return !MapState.LocalRadarRefreshPending; }, 10000);
+  std::filesystem::rename(aside, served);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(GetLayerSetting(settings, "tagIdx"), std::to_string(inx));
+  // Tried again one interval later, not on every pass.
+  EXPECT_FALSE(IsRefreshDue(site, TickCount64()));
+
+  site.LastTick -= 120000;
+  const std::int64_t due = site.LastTick;
+  ASSERT_TRUE(WaitFor([] { return !ProductCategories[1].Items[0].Busy; }));
+  window->ProductUpdateTimer();
+  EXPECT_TRUE(WaitFor([&] { return site.LastTick != due; })) << site.Status;
+  EXPECT_EQ(GetLayerSetting(settings, "tagIdx"), std::to_string(inx));
+  window->ClearMapClick();
 }
 
 TEST_F(MainWindowLayersTest, NationalRadarLoadedAfterASatelliteImageIsDrawnOverIt) {
