@@ -129,6 +129,9 @@ TEST(CommandLineTest, FileArgumentsResolveAgainstTheStartFolder) {
       {"/srv/show.qzmap", "/srv/show.qzmap"},
       {"-placefile|spotters.txt", "-placefile|/home/u/maps/spotters.txt"},
       {"-placefile|http://example.com/p.txt", "-placefile|http://example.com/p.txt"},
+      {"-placefile| spotters.txt ", "-placefile|/home/u/maps/spotters.txt"},
+      {"-placefile| http://example.com/p.txt ", "-placefile|http://example.com/p.txt"},
+      {"-placefile| /srv/p.txt", "-placefile|/srv/p.txt"},
       {"-makegraphic;in.qzmap;out/a.png;3;60",
        "-makegraphic;/home/u/maps/in.qzmap;"
        "/home/u/maps/out/a.png;3;60"},

@@ -1217,6 +1217,47 @@ TEST_F(ImageJobTest, CommandLinePlacefileIsDrawnInTheJobsImage) {
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
 }
 
+// A placefile's source counts trimmed: a URL and a file name with blanks around them on the
+// command line are both loaded, each box drawn at its own place and not where a grid flipped
+// north to south would put it.
+TEST_F(ImageJobTest, PlacefileSourcesWithBlanksAroundThemAreLoaded) {
+  sqtest::TempDir served;
+  sqtest::WriteFile(served / "pf" / "north.txt",
+                    "Title: north\nColor: 255 0 0\n"
+                    "Polygon:\n44, -96\n44, -90\n40, -90\n40, -96\n44, -96\nEnd:\n");
+  sqtest::FixtureServer server(served.path().string());
+  const auto south = dir / "south.txt";
+  std::ofstream(south) << "Title: south\nColor: 0 0 255\n"
+                          "Polygon:\n36, -104\n36, -98\n32, -98\n32, -104\n36, -104\nEnd:\n";
+  std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+  const std::string output = (dir / "boxes.png").string();
+  const JobRun run = RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(), "", {},
+      {"-placefile| " + server.url("/pf/north.txt") + " ", "-placefile| " + south.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::vector<std::string> requests = server.requests();
+  EXPECT_TRUE(std::ranges::any_of(
+      requests, [](const std::string& Target) { return Target.starts_with("/pf/north.txt"); }));
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+  const sq::TWorldFile world = sq::BuiltInWorldFile();
+  sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
+  const sq::TMapPoint centre = sq::GeoToMap(-97, 38);
+  const auto pixel = [&](double Longitude, double Latitude) {
+    const sq::TMapPoint at = sq::GeoToMap(Longitude, Latitude);
+    const auto x = std::size_t(std::lround(320 + (at.X - centre.X) / 3.5));
+    const auto y = std::size_t(std::lround(240 + (at.Y - centre.Y) / 3.5));
+    const std::size_t i = (y * 640 + x) * 3;
+    return std::array<int, 3>{rgb[i], rgb[i + 1], rgb[i + 2]};
+  };
+  const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
+  EXPECT_EQ(pixel(-93, 42), red) << "the URL's box";
+  EXPECT_NE(pixel(-93, 34), red);
+  EXPECT_EQ(pixel(-101, 34), blue) << "the file's box";
+  EXPECT_NE(pixel(-101, 42), blue);
+  sq::SetActiveWorldFile(nullptr, 0, 0);
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {
