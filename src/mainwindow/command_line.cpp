@@ -116,19 +116,19 @@ void ReadStartSwitches(const std::vector<std::string>& Arguments, TStartSwitches
   }
 }
 
-TFirstPassArguments ReadFirstPassArguments(
-    const std::vector<std::string>& Arguments,
-    const std::function<bool(const std::string&)>& FileExists) {
+TFirstPassArguments ReadFirstPassArguments(const std::vector<std::string>& Arguments,
+                                           const std::function<bool(const std::string&)>& Exists,
+                                           const std::function<bool(const std::string&)>& IsFile) {
   TFirstPassArguments pass;
   for (const std::string& argument : Arguments) {
     if (argument.starts_with("-placefile")) {
       const TExplodeArray parts = Explode("|", argument);
       const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
-      if (!source.empty() && (IsUrl(source) || FileExists(source)))
+      if (!source.empty() && (IsUrl(source) || IsFile(source)))
         pass.Placefiles.push_back(source);
     }
     if (std::filesystem::path(argument).extension() == ".qzsettings") {
-      if (FileExists(argument))
+      if (Exists(argument))
         pass.SettingsFile = argument;
       break;
     }

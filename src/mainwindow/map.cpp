@@ -832,7 +832,7 @@ void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   EnsureLoopControls();
   SizeWindowForJob();
-  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists, FileExists);
   // Importing applies what it read; a file that is no whole settings record changes nothing.
   if (!pass.SettingsFile.empty() && !ImportSettingsFile(pass.SettingsFile, false)) {
     RefuseFileArgument(EscapeControlBytes("Settings file " + pass.SettingsFile +
@@ -864,7 +864,8 @@ void TFrmMap::BeginStartupPlacefileParses() {
   if (!MapState.StandardBackgroundEnabled || !ProgramSettings.DefaultBackground)
     return;
   const TWorldFile world = BuiltInWorldFile();
-  std::vector<std::string> sources = ReadFirstPassArguments(arguments_, PathExists).Placefiles;
+  std::vector<std::string> sources =
+      ReadFirstPassArguments(arguments_, PathExists, FileExists).Placefiles;
   std::ranges::copy(ShownPlacefileSources(PerMachineFile(PlacefileListFileName)),
                     std::back_inserter(sources));
   for (const std::string& source : sources)
