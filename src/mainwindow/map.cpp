@@ -271,8 +271,15 @@ void TFrmMap::FormCreate() {
   MapState.FirstRunOnMachine = TakeFirstRunMark(PerMachineFile(FirstRunMarkerFileName));
   InitProgramFolders();
   ReadSettingsFile(SettingsFileToRead(), false);
-  if (restoreDefaults_)
-    ReadSettingsFile(SettingsFileToRead(), true);
+  if (restoreDefaults_) {
+    // The defaults are in use even when they cannot be stored: the program runs on with them
+    // and says why the file was not written, instead of ending at once.
+    try {
+      ReadSettingsFile(SettingsFileToRead(), true);
+    } catch (const EInOutError& error) {
+      ShowMessage(SettingsWriteFailure(error.what()));
+    }
+  }
   GuardPlacefileList(PerMachineFile(PlacefileListFileName));
   BeginStartupPlacefileParses();
 

@@ -703,7 +703,7 @@ void TFrmOptions::closeEvent(QCloseEvent* Event) {
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + error.what());
+    ShowMessage(SettingsWriteFailure(error.what()));
   }
   Run(hooks_.UpdateShapeLayers);
   QWidget::closeEvent(Event);
@@ -738,7 +738,7 @@ void TFrmOptions::UpdateBackgroundClick() {
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + error.what());
+    ShowMessage(SettingsWriteFailure(error.what()));
   }
 }
 
@@ -770,7 +770,7 @@ void TFrmOptions::UpdateLogoClick() {
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + error.what());
+    ShowMessage(SettingsWriteFailure(error.what()));
   }
   Run(hooks_.LoadCustomLogo);
   Run(hooks_.DrawFrame);
@@ -801,7 +801,7 @@ void TFrmOptions::SaveSettingsToFile() {
     fs::copy_file(WritableTwin(SettingsFileName), file, fs::copy_options::overwrite_existing,
                   error);
   } catch (const std::exception& failure) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + failure.what());
+    ShowMessage(SettingsWriteFailure(failure.what()));
     return;
   }
   if (error)

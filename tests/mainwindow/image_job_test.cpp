@@ -1322,6 +1322,20 @@ TEST_F(ImageJobTest, RestoreDefaultsWritesTheDefaultRecordOverAValidOne) {
   EXPECT_GT(ColourFraction(output, "rgb(255,255,225)"), 0.5) << "red 0, green 0, blue 30 inverted";
 }
 
+// "-restoredefaults" where the settings file cannot be written (a folder stands in its place):
+// the job runs on with the defaults, says why the file was not written and exports its image.
+TEST_F(ImageJobTest, RestoreDefaultsThatCannotBeWrittenLeavesTheJobRunning) {
+  std::filesystem::create_directories(dir / "data" / "settings.dat");
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "defaults.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("Error: the settings could not be written: "), std::string::npos)
+      << run.errors;
+  EXPECT_GT(ColourFraction(output, "rgb(255,255,225)"), 0.5) << "the defaults are in use";
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {
