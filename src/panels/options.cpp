@@ -780,11 +780,17 @@ void TFrmOptions::ApplySettingsFromFile() {
   const std::string file = hooks_.OpenFileName("", SettingsFilter);
   if (file.empty())
     return;
-  if (!ImportSettingsFile(file, true)) {
-    ShowMessage(
-        "The settings file could not be read as a whole settings record; nothing was "
-        "changed.");
-    return;
+  try {
+    if (!ImportSettingsFile(file, true)) {
+      ShowMessage(
+          "The settings file could not be read as a whole settings record; nothing was "
+          "changed.");
+      return;
+    }
+  } catch (const EInOutError& error) {
+    // The imported record is in use all the same; only storing it failed.
+    ShowMessage(SettingsWriteFailure(error.what()));
+    ApplySettings();
   }
   LoadSettings();
 }
