@@ -59,15 +59,18 @@ std::string Resolved(const std::string& Name, const std::filesystem::path& Folde
   return (Folder / Name).lexically_normal().string();
 }
 
-// Resolves the fields From..To of a list joined by Separator, keeping the separators.
+// Resolves the fields From..To of a list joined by Separator, keeping the separators. With
+// Trimmed, those fields are trimmed first, as their reader takes them.
 std::string ResolvedFields(const std::string& Argument, const std::string& Separator,
-                           std::size_t From, std::size_t To, const std::filesystem::path& Folder) {
+                           std::size_t From, std::size_t To, const std::filesystem::path& Folder,
+                           bool Trimmed = false) {
   TExplodeArray fields = Explode(Separator, Argument);
   std::string joined;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0)
       joined += Separator;
-    joined += i >= From && i <= To ? Resolved(fields[i], Folder) : fields[i];
+    const bool resolved = i >= From && i <= To;
+    joined += resolved ? Resolved(Trimmed ? Trim(fields[i]) : fields[i], Folder) : fields[i];
   }
   return joined;
 }
@@ -78,8 +81,8 @@ void ResolveArgumentPaths(std::vector<std::string>& Arguments,
                           const std::filesystem::path& StartFolder) {
   for (std::size_t i = 1; i < Arguments.size(); ++i) {
     std::string& argument = Arguments[i];
-    if (argument.starts_with("-placefile"))
-      argument = ResolvedFields(argument, "|", 1, 1, StartFolder);
+    if (argument.starts_with("-placefile"))  // a placefile's source counts trimmed
+      argument = ResolvedFields(argument, "|", 1, 1, StartFolder, true);
     else if (argument.starts_with("-makegraphic"))
       argument = ResolvedFields(argument, ";", 1, 2, StartFolder);
     else if (argument.starts_with("-makevideo"))
@@ -113,19 +116,19 @@ void ReadStartSwitches(const std::vector<std::string>& Arguments, TStartSwitches
   }
 }
 
-TFirstPassArguments ReadFirstPassArguments(
-    const std::vector<std::string>& Arguments,
-    const std::function<bool(const std::string&)>& FileExists) {
+TFirstPassArguments ReadFirstPassArguments(const std::vector<std::string>& Arguments,
+                                           const std::function<bool(const std::string&)>& Exists,
+                                           const std::function<bool(const std::string&)>& IsFile) {
   TFirstPassArguments pass;
   for (const std::string& argument : Arguments) {
     if (argument.starts_with("-placefile")) {
       const TExplodeArray parts = Explode("|", argument);
       const std::string source = parts.size() >= 2 ? Trim(parts[1]) : std::string();
-      if (!source.empty() && (IsUrl(source) || FileExists(source)))
+      if (!source.empty() && (IsUrl(source) || IsFile(source)))
         pass.Placefiles.push_back(source);
     }
     if (std::filesystem::path(argument).extension() == ".qzsettings") {
-      if (FileExists(argument))
+      if (Exists(argument))
         pass.SettingsFile = argument;
       break;
     }

@@ -37,15 +37,16 @@ struct TStartSwitches {
 void ReadStartSwitches(const std::vector<std::string>& Arguments, TStartSwitches& Switches);
 
 // What the second start-up stage's first pass over the arguments does, in argument order: every
-// "-placefile|source" whose source is a URL or an existing file is loaded, until the first
-// ".qzsettings" argument, which is imported (when it exists) and ends the pass.
+// "-placefile|source" whose source is a URL or an existing file (IsFile; a folder is none) is
+// loaded, until the first ".qzsettings" argument, which is imported (when Exists says it is
+// there: a folder of that name is then refused as no settings record) and ends the pass.
 struct TFirstPassArguments {
   std::vector<std::string> Placefiles;
   std::string SettingsFile;  // "" when none is imported
 };
-TFirstPassArguments ReadFirstPassArguments(
-    const std::vector<std::string>& Arguments,
-    const std::function<bool(const std::string&)>& FileExists);
+TFirstPassArguments ReadFirstPassArguments(const std::vector<std::string>& Arguments,
+                                           const std::function<bool(const std::string&)>& Exists,
+                                           const std::function<bool(const std::string&)>& IsFile);
 
 // What the second start-up stage opens after the placefile list: the first ".qzmap" argument
 // unless a map file is open already (a graphic job's), then every ".wlayer" argument while no map

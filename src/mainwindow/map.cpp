@@ -291,8 +291,15 @@ void TFrmMap::FormCreate() {
   MapState.FirstRunOnMachine = TakeFirstRunMark(PerMachineFile(FirstRunMarkerFileName));
   InitProgramFolders();
   ReadSettingsFile(SettingsFileToRead(), false);
-  if (restoreDefaults_)
-    ReadSettingsFile(SettingsFileToRead(), true);
+  if (restoreDefaults_) {
+    // The defaults are in use even when they cannot be stored: the program runs on with them
+    // and says why the file was not written, instead of ending at once.
+    try {
+      ReadSettingsFile(SettingsFileToRead(), true);
+    } catch (const EInOutError& error) {
+      ShowMessage(SettingsWriteFailure(error.what()));
+    }
+  }
   GuardPlacefileList(PerMachineFile(PlacefileListFileName));
   BeginStartupPlacefileParses();
 
@@ -858,7 +865,7 @@ void TFrmMap::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   EnsureLoopControls();
   SizeWindowForJob();
-  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists);
+  const TFirstPassArguments pass = ReadFirstPassArguments(arguments_, PathExists, FileExists);
   // Importing applies what it read; a file that is no whole settings record changes nothing.
   if (!pass.SettingsFile.empty() && !ImportSettingsFile(pass.SettingsFile, false)) {
     RefuseFileArgument(EscapeControlBytes("Settings file " + pass.SettingsFile +
@@ -890,7 +897,8 @@ void TFrmMap::BeginStartupPlacefileParses() {
   if (!MapState.StandardBackgroundEnabled || !ProgramSettings.DefaultBackground)
     return;
   const TWorldFile world = BuiltInWorldFile();
-  std::vector<std::string> sources = ReadFirstPassArguments(arguments_, PathExists).Placefiles;
+  std::vector<std::string> sources =
+      ReadFirstPassArguments(arguments_, PathExists, FileExists).Placefiles;
   std::ranges::copy(ShownPlacefileSources(PerMachineFile(PlacefileListFileName)),
                     std::back_inserter(sources));
   for (const std::string& source : sources)

@@ -314,6 +314,10 @@ void WriteSettingsFile() {
   ReplaceFile(WritableTwin(SettingsFileName), EncodeProgramSettings(ProgramSettings));
 }
 
+std::string SettingsWriteFailure(std::string_view Reason) {
+  return "Error: the settings could not be written: " + std::string(Reason);
+}
+
 bool ImportSettingsFile(const fs::path& FileName, bool WriteAfter) {
   fs::path copy = PerMachineFile("settings_temp.dat");
   try {

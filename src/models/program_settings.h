@@ -153,6 +153,9 @@ TSettingsReadResult ReadSettingsFile(const std::filesystem::path& FileName, bool
 // file only once the new one is complete. Raises EInOutError.
 void WriteSettingsFile();
 
+// The message of a settings file that could not be written, given the error's text.
+std::string SettingsWriteFailure(std::string_view Reason);
+
 // Imports a ".qzsettings" file: copies it to "settings_temp.dat" in the per-machine data folder
 // and reads the copy. Only a whole record replaces ProgramSettings; then, with WriteAfter, the
 // settings file is written, and ApplySettings runs. Gives false (settings unchanged) when the

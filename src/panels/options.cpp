@@ -703,7 +703,7 @@ void TFrmOptions::closeEvent(QCloseEvent* Event) {
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + error.what());
+    ShowMessage(SettingsWriteFailure(error.what()));
   }
   Run(hooks_.UpdateShapeLayers);
   QWidget::closeEvent(Event);
@@ -738,7 +738,7 @@ void TFrmOptions::UpdateBackgroundClick() {
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + error.what());
+    ShowMessage(SettingsWriteFailure(error.what()));
   }
 }
 
@@ -770,7 +770,7 @@ void TFrmOptions::UpdateLogoClick() {
   try {
     WriteSettingsFile();
   } catch (const std::exception& error) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + error.what());
+    ShowMessage(SettingsWriteFailure(error.what()));
   }
   Run(hooks_.LoadCustomLogo);
   Run(hooks_.DrawFrame);
@@ -780,11 +780,17 @@ void TFrmOptions::ApplySettingsFromFile() {
   const std::string file = hooks_.OpenFileName("", SettingsFilter);
   if (file.empty())
     return;
-  if (!ImportSettingsFile(file, true)) {
-    ShowMessage(
-        "The settings file could not be read as a whole settings record; nothing was "
-        "changed.");
-    return;
+  try {
+    if (!ImportSettingsFile(file, true)) {
+      ShowMessage(
+          "The settings file could not be read as a whole settings record; nothing was "
+          "changed.");
+      return;
+    }
+  } catch (const EInOutError& error) {
+    // The imported record is in use all the same; only storing it failed.
+    ShowMessage(SettingsWriteFailure(error.what()));
+    ApplySettings();
   }
   LoadSettings();
 }
@@ -801,7 +807,7 @@ void TFrmOptions::SaveSettingsToFile() {
     fs::copy_file(WritableTwin(SettingsFileName), file, fs::copy_options::overwrite_existing,
                   error);
   } catch (const std::exception& failure) {
-    ShowMessage(std::string("Error: the settings could not be written: ") + failure.what());
+    ShowMessage(SettingsWriteFailure(failure.what()));
     return;
   }
   if (error)

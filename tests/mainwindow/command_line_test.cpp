@@ -73,8 +73,11 @@ namespace sq {
 namespace {
 
 TEST(CommandLineTest, FirstPassLoadsPlacefilesUntilTheFirstSettingsFile) {
-  const auto exists = [](const std::string& file) {
+  const auto isFile = [](const std::string& file) {
     return file == "/home/u/storms.txt" || file == "/home/u/mine.qzsettings";
+  };
+  const auto exists = [&isFile](const std::string& file) {
+    return isFile(file) || file == "/home/u/folder" || file == "/home/u/folder.qzsettings";
   };
   const struct {
     std::vector<std::string> arguments;
@@ -90,9 +93,10 @@ TEST(CommandLineTest, FirstPassLoadsPlacefilesUntilTheFirstSettingsFile) {
        "/home/u/mine.qzsettings"},
       {{"/home/u/missing.qzsettings", "-placefile|/home/u/storms.txt"}, {}, ""},
       {{"/home/u/MINE.QZSETTINGS", "-placefile|/home/u/storms.txt"}, {"/home/u/storms.txt"}, ""},
+      {{"-placefile|/home/u/folder", "/home/u/folder.qzsettings"}, {}, "/home/u/folder.qzsettings"},
   };
   for (const auto& c : cases) {
-    const TFirstPassArguments pass = ReadFirstPassArguments(c.arguments, exists);
+    const TFirstPassArguments pass = ReadFirstPassArguments(c.arguments, exists, isFile);
     EXPECT_EQ(pass.Placefiles, c.placefiles) << c.arguments.front();
     EXPECT_EQ(pass.SettingsFile, c.settings) << c.arguments.front();
   }
@@ -129,6 +133,9 @@ TEST(CommandLineTest, FileArgumentsResolveAgainstTheStartFolder) {
       {"/srv/show.qzmap", "/srv/show.qzmap"},
       {"-placefile|spotters.txt", "-placefile|/home/u/maps/spotters.txt"},
       {"-placefile|http://example.com/p.txt", "-placefile|http://example.com/p.txt"},
+      {"-placefile| spotters.txt ", "-placefile|/home/u/maps/spotters.txt"},
+      {"-placefile| http://example.com/p.txt ", "-placefile|http://example.com/p.txt"},
+      {"-placefile| /srv/p.txt", "-placefile|/srv/p.txt"},
       {"-makegraphic;in.qzmap;out/a.png;3;60",
        "-makegraphic;/home/u/maps/in.qzmap;"
        "/home/u/maps/out/a.png;3;60"},

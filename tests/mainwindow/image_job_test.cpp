@@ -1265,6 +1265,125 @@ TEST_F(ImageJobTest, PaletteTiffIconSheetIsDrawnInItsColours) {
   }
 }
 
+// The colour at a place of a 640 x 480 image of the view centred on 97 W, 38 N at scale 3.5.
+class ImageAtScale {
+public:
+  explicit ImageAtScale(const std::string& File) : rgb_(RgbPixels(File)) {}
+  bool Complete() const { return rgb_.size() == 640u * 480 * 3; }
+  std::array<int, 3> At(double Longitude, double Latitude) const {
+    const sq::TWorldFile world = sq::BuiltInWorldFile();
+    sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
+    const sq::TMapPoint centre = sq::GeoToMap(-97, 38);
+    const sq::TMapPoint at = sq::GeoToMap(Longitude, Latitude);
+    sq::SetActiveWorldFile(nullptr, 0, 0);
+    const auto x = std::size_t(std::lround(320 + (at.X - centre.X) / 3.5));
+    const auto y = std::size_t(std::lround(240 + (at.Y - centre.Y) / 3.5));
+    const std::size_t i = (y * 640 + x) * 3;
+    return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
+  }
+
+private:
+  std::vector<unsigned char> rgb_;
+};
+
+constexpr const char* ViewAtScale = "C-97,38\r\nZ3.5\r\n";
+// A red box north-east of the view's centre and a blue one south-west of it.
+constexpr const char* NorthBox =
+    "Title: north\nColor: 255 0 0\n"
+    "Polygon:\n44, -96\n44, -90\n40, -90\n40, -96\n44, -96\nEnd:\n";
+constexpr const char* SouthBox =
+    "Title: south\nColor: 0 0 255\n"
+    "Polygon:\n36, -104\n36, -98\n32, -98\n32, -104\n36, -104\nEnd:\n";
+
+// A placefile's source counts trimmed: a URL and a file name with blanks around them on the
+// command line are both loaded, each box drawn at its own place and not where a grid flipped
+// north to south would put it.
+TEST_F(ImageJobTest, PlacefileSourcesWithBlanksAroundThemAreLoaded) {
+  sqtest::TempDir served;
+  sqtest::WriteFile(served / "pf" / "north.txt", NorthBox);
+  sqtest::FixtureServer server(served.path().string());
+  const auto south = dir / "south.txt";
+  std::ofstream(south) << SouthBox;
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "boxes.png").string();
+  const JobRun run = RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(), "", {},
+      {"-placefile| " + server.url("/pf/north.txt") + " ", "-placefile| " + south.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::vector<std::string> requests = server.requests();
+  EXPECT_TRUE(std::ranges::any_of(
+      requests, [](const std::string& Target) { return Target.starts_with("/pf/north.txt"); }));
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
+  EXPECT_EQ(image.At(-93, 42), red) << "the URL's box";
+  EXPECT_NE(image.At(-93, 34), red);
+  EXPECT_EQ(image.At(-101, 34), blue) << "the file's box";
+  EXPECT_NE(image.At(-101, 42), blue);
+}
+
+// The settings record the independent fixture script wrote, with the background colour set to
+// red 200, green 0, blue 100 (stored blue, green, red).
+std::string PurpleSettings() {
+  std::string record = ReadWhole(std::string(SQ_FIXTURES_DIR) + "/settings/default_settings.dat");
+  record.replace(0, 3, std::string{char(100), char(0), char(200)});
+  return record;
+}
+
+// A settings file argument is copied to "settings_temp.dat" and applied before the job draws:
+// without the standard background ("-nobg", which also inverts the colours) the map shows its
+// background colour inverted. The first pass over the arguments ends at it, so a placefile
+// named before it is drawn and one named after it is not; the stored settings stay unwritten.
+TEST_F(ImageJobTest, SettingsArgumentIsAppliedAndEndsThePlacefilePass) {
+  const auto settings = dir / "purple.qzsettings", north = dir / "north.txt",
+             south = dir / "south.txt";
+  sqtest::WriteFile(settings, PurpleSettings());
+  std::ofstream(north) << NorthBox;
+  std::ofstream(south) << SouthBox;
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "purple.png").string();
+  const JobRun run = RunJob(
+      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", "http://127.0.0.1:1", "",
+      {},
+      {"-nobg", "-placefile|" + north.string(), settings.string(), "-placefile|" + south.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_GT(ColourFraction(output, "rgb(55,255,155)"), 0.5);
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  EXPECT_EQ(image.At(-93, 42), (std::array<int, 3>{0, 255, 255})) << "the first box, inverted";
+  EXPECT_EQ(image.At(-101, 34), (std::array<int, 3>{55, 255, 155})) << "no second box";
+  EXPECT_EQ(ReadWhole(dir / "data" / "settings_temp.dat"), PurpleSettings());
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "settings.dat"));
+}
+
+// "-restoredefaults" writes the built-in defaults over a valid settings file, byte for byte the
+// record the fixture script builds from the field table, and the job draws with them.
+TEST_F(ImageJobTest, RestoreDefaultsWritesTheDefaultRecordOverAValidOne) {
+  sqtest::WriteFile(dir / "data" / "settings.dat", PurpleSettings());
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "defaults.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadWhole(dir / "data" / "settings.dat"),
+            ReadWhole(std::string(SQ_FIXTURES_DIR) + "/settings/default_settings.dat"));
+  EXPECT_GT(ColourFraction(output, "rgb(255,255,225)"), 0.5) << "red 0, green 0, blue 30 inverted";
+}
+
+// "-restoredefaults" where the settings file cannot be written (a folder stands in its place):
+// the job runs on with the defaults, says why the file was not written and exports its image.
+TEST_F(ImageJobTest, RestoreDefaultsThatCannotBeWrittenLeavesTheJobRunning) {
+  std::filesystem::create_directories(dir / "data" / "settings.dat");
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "defaults.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("Error: the settings could not be written: "), std::string::npos)
+      << run.errors;
+  EXPECT_GT(ColourFraction(output, "rgb(255,255,225)"), 0.5) << "the defaults are in use";
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {

@@ -60,6 +60,17 @@ TEST(MainWindowPlacefiles, ACommandLinePlacefileParsedWhileTheWindowStartsIsDraw
   EXPECT_GT(magenta, std::size_t(frame.width()) * std::size_t(frame.height()) / 10);
 }
 
+// A "-placefile|" source that is a folder is no placefile: it is passed over without a word, and
+// no placefile slot or selector group is made for it.
+TEST(MainWindowPlacefiles, ACommandLinePlacefileThatIsAFolderIsPassedOver) {
+  static const sqtest::TempDir folder;
+  ProgramRun* run = ProgramRun::Get({"-placefile|" + folder.path().string()});
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  // The start-up's second stage, which loads the command line's placefiles, has run by now.
+  EXPECT_EQ(PlacefileAt(0), nullptr);
+}
+
 // An open layer-order box is filled again as soon as a placefile has loaded.
 TEST(MainWindowPlacefiles, AnOpenLayerOrderBoxIsFilledAgainWhenAPlacefileLoads) {
   // A start of its own: no triangle listed yet by an earlier run of the case.

@@ -256,6 +256,23 @@ TEST_F(OptionsTest, CustomBackgroundAndLogoChoicesAreStoredOnlyByTheirButtons) {
     EXPECT_TRUE(ProgramSettings.*choice.Field);
 }
 
+// An imported record that cannot be stored (a folder stands where the settings file goes) is
+// still taken and shown; the failure to store it is named.
+TEST_F(OptionsTest, ImportThatCannotBeStoredIsTakenAndSaysSo) {
+  TProgramSettings imported = DefaultProgramSettings();
+  imported.RepaintRate = 44;
+  openName_ = (temp_ / "whole.qzsettings").string();
+  std::ofstream(openName_, std::ios::binary) << EncodeProgramSettings(imported);
+  fs::create_directories(WritableTwin(SettingsFileName));
+  TFrmOptions options(nullptr, Hooks());
+  options.ApplySettingsFromFile();
+  EXPECT_EQ(ProgramSettings.RepaintRate, 44);
+  EXPECT_EQ(options.RepaintBar->value(), 44);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].starts_with("Error: the settings could not be written: "))
+      << messages_[0];
+}
+
 TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {
   ProgramSettings.RepaintRate = 33;
   WriteSettingsFile();
