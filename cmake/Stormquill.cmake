@@ -1,6 +1,11 @@
 # Shared build rules: warnings for our own code and one static library per source folder.
 
 set(SQ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
+# GCC 12 at -O3 warns of overlapping copies inside std::string's own "literal" + string
+# (a known false alarm): the optimised benchmark build would fail on code that is sound.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SQ_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 # Our own code builds with no warning, so a new one fails the build; third-party headers come in
 # as system headers and do not count. `cmake --compile-no-warning-as-error` lifts this for a
 # compiler that warns where GCC 12 and Clang 14 do not.
