@@ -24,6 +24,7 @@
 #include "engine/map_overlays.h"
 #include "engine/render.h"
 #include "foundations/conversions.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
@@ -430,6 +431,10 @@ TEST_F(MainWindowSevereTest, AdvisoriesSelectedInTheListPulseTheirCountiesOnTheM
 TEST_F(MainWindowSevereTest, ACountyProbeClickOnACountyWithoutAdvisoriesLeavesTheListAlone) {
   // Allen County, Kansas (020001) only; Anderson County (020003) just north of it has none.
   LoadCountyAdvisories({{"ALLEN", "Tornado Warning", "020001"}});
+  // The advisory's text is not asked for: its address is on no server here.
+  TWeatherProductCategoryItem& item = *CatalogueItem(2, 2);
+  const std::string openText = GetLayerSetting(item.Settings, "Display advisory on county select");
+  SetLayerSetting(item.Settings, "Display advisory on county select", "0", false, 4);
   QTreeWidget* list = OpenAdvisoryList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->topLevelItemCount(), 1);
@@ -457,6 +462,7 @@ TEST_F(MainWindowSevereTest, ACountyProbeClickOnACountyWithoutAdvisoriesLeavesTh
   EXPECT_FALSE(MapClicksState.CountyProbeActive);
   EXPECT_TRUE(list->topLevelItem(0)->isSelected());
 
+  SetLayerSetting(item.Settings, "Display advisory on county select", openText, false, 4);
   list->clearSelection();
   window->CloseAdvisoryList();
   FrmMapProducts->ProductListButtonClicked(2, 2);
