@@ -31,8 +31,8 @@ struct TGeocodeResult {
   std::string Title;  // the first four fields joined with " - "
 };
 // The first result of the service's answer text: its second line, quotes removed, whose
-// comma-separated fields 7 and 8 hold latitude and longitude. Nothing when there is no such line
-// or it holds no position.
+// comma-separated fields 6 and 7 (counting from 0) hold latitude and longitude. Nothing when
+// there is no such line or it holds no position.
 std::optional<TGeocodeResult> ParseGeocodeAnswer(std::string_view Text);
 // The first result of an answer file; false when the file cannot be read or holds no result.
 bool ReadGeocodeAnswer(const std::string& FileName, TGeocodeResult& Result);

@@ -539,7 +539,9 @@ void TLayerMenus::PopupRadarMenu(int Site, const QPoint& GlobalPos) {
   RadarMenuButtons[first == shown.end() ? std::size_t(NothingProduct)
                                         : std::size_t(first - shown.begin())]
       ->setChecked(true);
-  RadarMenu->popup(GlobalPos);
+  // The release handler goes on (stations, buoys, ...) only once the menu has closed, so that a
+  // window a later step opens cannot close the menu before the user chose from it.
+  RadarMenu->exec(GlobalPos);
 }
 
 void TLayerMenus::RadarMenuChoice(int Product, int Site) {

@@ -114,6 +114,8 @@ public:
   QMenu* ProductMenu(int Category, int Item) const;
   // Rebuilds "Placefiles..." from the placefile slots.
   void BuildPlacefileMenu();
+  // Pops the radar menu up for Site at GlobalPos and returns once it has closed (a choice made
+  // in it has then run).
   void PopupRadarMenu(int Site, const QPoint& GlobalPos);
   // The radar pop-up's last entry, "Nothing", which takes every product off the site.
   static constexpr int NothingProduct = 9;

@@ -66,12 +66,18 @@ void ProbeCounty(int X, int Y) {
     return;
   TMapInteractionHost& host = InteractionHost();
   const std::int32_t code = CountyFipsCodes[std::size_t(county)];
-  if (AdvisoryTextOnCountySelect())
-    for (const TWeatherAdvisory& advisory : WarningProductsState.CountyAdvisories)
-      for (const std::int32_t area : advisory.Areas)
-        if (area == code)
+  const bool openTexts = AdvisoryTextOnCountySelect();
+  bool covered = false;
+  for (const TWeatherAdvisory& advisory : WarningProductsState.CountyAdvisories)
+    for (const std::int32_t area : advisory.Areas)
+      if (area == code) {
+        covered = true;
+        if (openTexts)
           host.OpenAdvisoryText(advisory.Id);
-  if (host.ShowCountyAdvisories(code))
+      }
+  // A county that no advisory covers leaves the advisory list, its selection and the probe as
+  // they were.
+  if (covered && host.ShowCountyAdvisories(code))
     MapClicksState.CountyProbeActive = false;
 }
 
@@ -334,9 +340,9 @@ void DrawPanelMouseUp(int X, int Y, int Button) {
     ProbeCounty(X, Y);
   NavigationReleaseSteps();
   handled = EditRuler(X, Y, Button, exactClick) || handled;
+  RestoreWorkingFolder();
   if (Button == MouseLeft)
     ProbeModelGrid(X, Y);
-  RestoreWorkingFolder();
   if (exactClick)
     if (const int report = host.StormReportUnderCursor(); report >= 0)
       host.ShowStormReportPopup(report);

@@ -100,8 +100,8 @@ public:
   // The text of entry Index of the list behind a warning (category 2, item 1) or significant
   // weather advisory (2, 3) label.
   virtual std::string ListedProductText(int Category, int Item, int Index) { return {}; }
-  // Shows the advisories of a county (FIPS code) in the advisory list when that list exists; true
-  // when the list took the selection (the county probe then ends).
+  // Shows the advisories of a county (FIPS code) that advisories cover in the advisory list when
+  // that list exists; true when the list took the selection (the county probe then ends).
   virtual bool ShowCountyAdvisories(int FipsCode) { return false; }
   // Downloads the text of the county advisory with this feed id and shows it once it arrives.
   virtual void OpenAdvisoryText(const std::string& Id) {}

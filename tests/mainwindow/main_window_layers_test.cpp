@@ -18,6 +18,11 @@
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/refresh_pass.h"
+#include "foundations/map_data.h"
+#include "mainwindow/localweather.h"
+#include "mainwindow/pointer_tracking.h"
+#include "mainwindow/map_clicks.h"
+#include "engine/hit_tests.h"
 #include "models/product_catalogue.h"
 #include "models/program_settings.h"
 #include "panels/products.h"
@@ -33,6 +38,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -210,6 +216,62 @@ TEST_F(MainWindowLayersTest, LayerSelectorEndsAboveTheLayerLabels) {
   EXPECT_TRUE(WaitFor([&] { return selectorBottom() > withLabels; }));
 }
 
+// A left click on a radar site's label that also lies in a station's label box pops the radar
+// menu up first; the station's local weather window opens only once the menu has closed, so the
+// window cannot close the menu before the user chose from it.
+TEST_F(MainWindowLayersTest, ARadarSiteClickOverAStationOpensTheStationAfterTheRadarMenu) {
+  auto* menus = window->findChild<TLayerMenus*>();
+  ASSERT_NE(menus, nullptr);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  if (FrmLocal)
+    FrmLocal->hide();
+  const bool sites = BaseLayersState.RadarSitesLayer->Visible;
+  const bool stations = BaseLayersState.StationsLayer->Visible;
+  BaseLayersState.RadarSitesLayer->Visible = true;
+  BaseLayersState.StationsLayer->Visible = true;
+  // A site whose label box shares a point with a station's, in a view centred on the site.
+  TPoint at{-1, -1};
+  for (int site = 0; site < RadarSiteCount && at.X < 0; ++site) {
+    const TMapPoint& p = MapDataState.RadarSites[std::size_t(site)].Position;
+    const TMapPoint centre = GeoToMap(p.X, p.Y);
+    RenderState.MapScale = 0.5;
+    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+    sqtest::ProgramRun::Frame();
+    const TPoint s = ScreenOfGeoPoint(p.X, p.Y);
+    for (int dx = -4; dx <= 30 && at.X < 0; dx += 2)
+      for (int dy = -4; dy <= 12 && at.X < 0; dy += 2)
+        if (RadarSiteAt(s.X + dx, s.Y + dy) == site && StationAt(s.X + dx, s.Y + dy) >= 0)
+          at = {s.X + dx, s.Y + dy};
+  }
+  ASSERT_GE(at.X, 0) << "no radar site label lies over a station's";
+
+  bool menuSeen = false, stationOpenWhileMenuUp = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, window, [&] {
+    // The station's window says that its observations could not be had: answered.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->accept();
+    if (menus->RadarMenu->isVisible()) {
+      menuSeen = true;
+      stationOpenWhileMenuUp = FrmLocal && FrmLocal->isVisible();
+      menus->RadarMenu->hide();
+    }
+  });
+  poll.start(50);
+  QTest::mouseMove(panel, QPoint(at.X, at.Y));
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(at.X, at.Y));
+  EXPECT_TRUE(menuSeen);
+  EXPECT_FALSE(stationOpenWhileMenuUp);
+  EXPECT_TRUE(WaitFor([] { return FrmLocal && FrmLocal->isVisible(); }));
+  poll.stop();
+  if (FrmLocal)
+    FrmLocal->hide();
+  BaseLayersState.RadarSitesLayer->Visible = sites;
+  BaseLayersState.StationsLayer->Visible = stations;
+}
+
 TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   // Earlier cases in the same program may have chosen the site or loaded its product, which the
   // menu would take off: the case starts from an empty map and another site.
@@ -218,8 +280,8 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   const int tlx = SiteIndex("KTLX");
   auto* menus = window->findChild<TLayerMenus*>();
   ASSERT_NE(menus, nullptr);
-  menus->PopupRadarMenu(tlx, QPoint(10, 10));
-  menus->RadarMenu->hide();
+  QTimer::singleShot(0, menus->RadarMenu, [menus] { menus->RadarMenu->hide(); });
+  menus->PopupRadarMenu(tlx, QPoint(10, 10));  // returns once the menu has closed
   ASSERT_NE(HeadBarControls->RadarSiteBox->currentText().toStdString(), "KTLX");
   menus->RadarMenuButtons.at(0)->trigger();  // "Base Reflectivity"
   // The chosen site becomes the head bar's site.

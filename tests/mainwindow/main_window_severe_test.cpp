@@ -2,6 +2,7 @@
 // option dialogs opened from the selector's options button, the storm attribute list from the
 // text-list button, and the storm report popup from a click on a report.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QDockWidget>
@@ -23,7 +24,9 @@
 #include "engine/map_overlays.h"
 #include "engine/render.h"
 #include "foundations/conversions.h"
+#include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
+#include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
 #include "models/pointer_position.h"
 #include "models/product_catalogue.h"
@@ -83,6 +86,39 @@ protected:
     const TWeatherProductCategoryItem& item = *CatalogueItem(3, 0);
     ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
     ASSERT_EQ(StormCellsState.StormAttributes.size(), Rows.size());
+  }
+
+  struct TAlert {
+    std::string Id, Event, Fips;
+  };
+  // Serves an alert feed of one advisory per county and loads the county advisories from the
+  // layer selector.
+  void LoadCountyAdvisories(const std::vector<TAlert>& Alerts) const {
+    std::string feed =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+        "xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n";
+    for (const TAlert& a : Alerts)
+      feed += "<entry>\n<id>https://alerts.weather.gov/cap/wwacapget.php?x=" + a.Id + "</id>\n" +
+              "<summary>" + a.Event + ".</summary>\n<cap:event>" + a.Event + "</cap:event>\n" +
+              "<cap:effective>2026-12-15T16:00:00-06:00</cap:effective>\n" +
+              "<cap:expires>2026-12-15T17:00:00-06:00</cap:expires>\n" + "<cap:areaDesc>" + a.Id +
+              "</cap:areaDesc>\n<cap:geocode>\n<valueName>FIPS6</valueName>\n" + "<value>" +
+              a.Fips + "</value>\n</cap:geocode>\n</entry>\n";
+    Serve("alerts/cap/us.php", feed + "</feed>\n");
+    const TWeatherProductCategoryItem& item = *CatalogueItem(2, 2);
+    FrmMapProducts->ProductListButtonClicked(2, 2);
+    ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
+    ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), Alerts.size());
+  }
+
+  // Opens the advisory list with the layer selector's list button; null when it does not show.
+  QTreeWidget* OpenAdvisoryList() const {
+    TItemImageButton* button = MapProductsState.WarningsListButton;
+    if (!button)
+      return nullptr;
+    button->OnRelease(*button);
+    auto* list = window->findChild<QTreeWidget*>("ListAdv");
+    return list && WaitFor([list] { return list->isVisible(); }) ? list : nullptr;
   }
 
   // Releases the item's options button on the layer selector, as a click does.
@@ -346,31 +382,12 @@ TEST_F(MainWindowSevereTest, StormListFromTheSelectorShowsTheCellsAndFliesToTheD
 // Rows selected in the advisory list, opened with the selector's list button, make the counties
 // of their advisories pulse on the map; the counties of the other advisories keep their colour.
 TEST_F(MainWindowSevereTest, AdvisoriesSelectedInTheListPulseTheirCountiesOnTheMap) {
-  const auto entry = [](const std::string& Id, const std::string& Event, const std::string& Fips) {
-    return "<entry>\n<id>https://alerts.weather.gov/cap/wwacapget.php?x=" + Id + "</id>\n" +
-           "<summary>" + Event + ".</summary>\n<cap:event>" + Event + "</cap:event>\n" +
-           "<cap:effective>2026-12-15T16:00:00-06:00</cap:effective>\n" +
-           "<cap:expires>2026-12-15T17:00:00-06:00</cap:expires>\n" + "<cap:areaDesc>" + Id +
-           "</cap:areaDesc>\n<cap:geocode>\n<valueName>FIPS6</valueName>\n" + "<value>" + Fips +
-           "</value>\n</cap:geocode>\n</entry>\n";
-  };
   // Allen County, Kansas (020001), and Anderson County (020003) just north of it.
-  Serve("alerts/cap/us.php",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\" "
-        "xmlns:cap=\"urn:oasis:names:tc:emergency:cap:1.1\">\n" +
-            entry("ALLEN", "Tornado Warning", "020001") +
-            entry("ANDERSON", "Severe Thunderstorm Warning", "020003") + "</feed>\n");
+  LoadCountyAdvisories({{"ALLEN", "Tornado Warning", "020001"},
+                        {"ANDERSON", "Severe Thunderstorm Warning", "020003"}});
   const TWeatherProductCategoryItem& item = *CatalogueItem(2, 2);
-  FrmMapProducts->ProductListButtonClicked(2, 2);
-  ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
-  ASSERT_EQ(WarningProductsState.CountyAdvisories.size(), 2u);
-
-  TItemImageButton* button = MapProductsState.WarningsListButton;
-  ASSERT_NE(button, nullptr);
-  button->OnRelease(*button);
-  auto* list = window->findChild<QTreeWidget*>("ListAdv");
+  QTreeWidget* list = OpenAdvisoryList();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
   ASSERT_EQ(list->topLevelItemCount(), 2);
   EXPECT_EQ(list->topLevelItem(1)->text(0), "Severe Thunderstorm Warning");
 
@@ -402,6 +419,50 @@ TEST_F(MainWindowSevereTest, AdvisoriesSelectedInTheListPulseTheirCountiesOnTheM
   })) << "Anderson County pulses";
   EXPECT_TRUE(allenSteady);
 
+  list->clearSelection();
+  window->CloseAdvisoryList();
+  FrmMapProducts->ProductListButtonClicked(2, 2);
+  WarningProductsState.CountyAdvisories.clear();
+}
+
+// With the county probe on (key S), a click on a county that no advisory covers leaves the
+// advisory list, its selection and the probe as they were; a click on a covered county selects
+// its advisory in the list and ends the probe.
+TEST_F(MainWindowSevereTest, ACountyProbeClickOnACountyWithoutAdvisoriesLeavesTheListAlone) {
+  // Allen County, Kansas (020001) only; Anderson County (020003) just north of it has none.
+  LoadCountyAdvisories({{"ALLEN", "Tornado Warning", "020001"}});
+  // The advisory's text is not asked for: its address is on no server here.
+  TWeatherProductCategoryItem& item = *CatalogueItem(2, 2);
+  const std::string openText = GetLayerSetting(item.Settings, "Display advisory on county select");
+  SetLayerSetting(item.Settings, "Display advisory on county select", "0", false, 4);
+  QTreeWidget* list = OpenAdvisoryList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  list->topLevelItem(0)->setSelected(true);
+
+  FrameAt(-95.3, 38.05, 0.25);
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const auto clickCounty = [panel](double Latitude) {
+    const TMapPoint map = GeoToMap(-95.3, Latitude);
+    const TPoint at = MapToScreen(map.X, -map.Y);
+    QTest::mouseMove(panel, QPoint(at.X, at.Y));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(at.X, at.Y));
+  };
+  QApplication::setActiveWindow(window);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_S);
+  ASSERT_TRUE(MapClicksState.CountyProbeActive);
+
+  clickCounty(38.22);  // Anderson
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
+  EXPECT_TRUE(list->topLevelItem(0)->isSelected()) << "the selection stays";
+
+  list->clearSelection();
+  clickCounty(37.88);  // Allen
+  EXPECT_FALSE(MapClicksState.CountyProbeActive);
+  EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+
+  SetLayerSetting(item.Settings, "Display advisory on county select", openText, false, 4);
   list->clearSelection();
   window->CloseAdvisoryList();
   FrmMapProducts->ProductListButtonClicked(2, 2);

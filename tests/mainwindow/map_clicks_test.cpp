@@ -137,13 +137,21 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
                                     {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   ProductCategories[2].Items.resize(3);
   ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  const std::string county = "county " + std::to_string(CountyFipsCodes[0]);
+  WarningProductsState.CountyAdvisories.resize(1);
+  WarningProductsState.CountyAdvisories[0].Areas = {CountyFipsCodes[0] + 1};
   MapClicksState.CountyProbeActive = true;
+  Click(150, 150, MouseLeft);  // no advisory covers the county: the list is left alone
+  EXPECT_EQ(clicks_.Count(county), 0);
+  EXPECT_TRUE(MapClicksState.CountyProbeActive);
+  WarningProductsState.CountyAdvisories[0].Areas.push_back(CountyFipsCodes[0]);
   MapPanelMouseDown(PressAt(150, 150, MouseLeft));
   DrawPanelMouseUp(154, 150, MouseLeft);  // more than 3 pixels from the press: no probe
   EXPECT_TRUE(MapClicksState.CountyProbeActive);
   Click(150, 150, MouseLeft);
   ProductCategories[2].Items.clear();
-  EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
+  WarningProductsState.CountyAdvisories.clear();
+  EXPECT_EQ(clicks_.Count(county), 1);
   EXPECT_FALSE(MapClicksState.CountyProbeActive);
 }
 
@@ -167,9 +175,12 @@ TEST_F(MapClicksTest, ACountyProbeFindsItsCountyBeforeAnyFrameShowedCounties) {
   ASSERT_TRUE(MapDataState.CachedShapePoints.at(DetailedCountiesSet).empty());
   ProductCategories[2].Items.resize(3);
   ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  WarningProductsState.CountyAdvisories.resize(1);
+  WarningProductsState.CountyAdvisories[0].Areas = {CountyFipsCodes[0]};
   MapClicksState.CountyProbeActive = true;
   Click(150, 150, MouseLeft);
   ProductCategories[2].Items.clear();
+  WarningProductsState.CountyAdvisories.clear();
   EXPECT_EQ(clicks_.Count("county " + std::to_string(CountyFipsCodes[0])), 1);
 }
 
