@@ -100,6 +100,42 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
 }
 
+// The share of the picture's pixels that are the map's clear colour, where no layer draws.
+double ClearColourShare(const QImage& Picture) {
+  const auto& [blue, green, red] = RenderState.MapBackgroundColor;
+  const QRgb clear = qRgb(red, green, blue);
+  std::size_t count = 0;
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x)
+      count += (Picture.pixel(x, y) & 0xFFFFFF) == (clear & 0xFFFFFF);
+  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+}
+
+// In the slow mode a change that refreshes the cache (the standard background switched off)
+// shows on the map at the render timer's next ticks, not only after some later change.
+TEST(MainWindowMenus, SlowModeShowsARefreshedMapAtTheNextTicks) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QAction* background = FrmMap->menuBar()->findChild<QAction*>("DisplayStandardBackground1");
+  ASSERT_NE(background, nullptr);
+  ASSERT_TRUE(background->isChecked());
+  FrmMap->RunMenuCommand("SlowMode1");
+  ASSERT_TRUE(FrameState.CachedFrameMode);
+  Pause(500);
+  EXPECT_LT(ClearColourShare(ProgramRun::Shown()), 0.1);
+
+  background->trigger();
+  ASSERT_FALSE(background->isChecked());
+  Pause(500);
+  EXPECT_GT(ClearColourShare(ProgramRun::Shown()), 0.5);
+
+  background->trigger();
+  Pause(500);
+  EXPECT_LT(ClearColourShare(ProgramRun::Shown()), 0.1);
+  FrmMap->RunMenuCommand("SlowMode1");
+  EXPECT_FALSE(FrameState.CachedFrameMode);
+}
+
 // Runs "Set Display Size...", answering its input boxes in turn (a text, or nothing to cancel)
 // and acknowledging its message boxes.
 sqtest::TBoxesSeen SetDisplaySize(std::vector<std::optional<QString>> Answers) {

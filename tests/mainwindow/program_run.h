@@ -236,6 +236,12 @@ public:
   // One frame drawn without the navigator, read back from the map's back buffer.
   static QImage Frame() {
     sq::RenderMapFrame(false, true, false);
+    return Shown();
+  }
+
+  // What the map panel shows now: the back buffer of the last frame presented, read without
+  // drawing another.
+  static QImage Shown() {
     const int width = sq::RenderState.PresentRect.Right - sq::RenderState.PresentRect.Left;
     const int height = sq::RenderState.PresentRect.Bottom - sq::RenderState.PresentRect.Top;
     const auto pixels = sq::RenderState.MapDevice->ReadPixels(
