@@ -230,6 +230,8 @@ public:
   // A file in the folder the local server serves.
   std::filesystem::path Served(const std::string& path) const { return served_ / path; }
   std::string Url(const std::string& path) const { return server_->url("/" + path); }
+  // The local server, for a case that answers a path with a handler of its own.
+  FixtureServer& Server() const { return *server_; }
   // The targets (path and query) the local server has answered, in order.
   std::vector<std::string> Requests() const { return server_->requests(); }
 
