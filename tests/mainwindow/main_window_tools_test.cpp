@@ -80,10 +80,13 @@ bool White(const QImage& Frame, int X, int Y) {
   return false;
 }
 
-int DifferentPixels(const QImage& A, const QImage& B) {
+// The changed pixels of B against A, within Box when one is given.
+int DifferentPixels(const QImage& A, const QImage& B, QRect Box = {}) {
+  const QRect both = QRect(0, 0, std::min(A.width(), B.width()), std::min(A.height(), B.height()));
+  Box = Box.isNull() ? both : Box.intersected(both);
   int different = 0;
-  for (int y = 0; y < std::min(A.height(), B.height()); ++y)
-    for (int x = 0; x < std::min(A.width(), B.width()); ++x)
+  for (int y = Box.top(); y <= Box.bottom(); ++y)
+    for (int x = Box.left(); x <= Box.right(); ++x)
       different += A.pixel(x, y) != B.pixel(x, y);
   return different;
 }
@@ -222,11 +225,8 @@ int DifferentPixelsAround(const QImage& A, const QImage& B, double West, double 
                           double North) {
   const TPoint corner1 = MapPointToScreen(GeoToMap(West, North), true);
   const TPoint corner2 = MapPointToScreen(GeoToMap(East, South), true);
-  int different = 0;
-  for (int y = std::max(corner1.Y - 3, 0); y <= std::min(corner2.Y + 3, A.height() - 1); ++y)
-    for (int x = std::max(corner1.X - 3, 0); x <= std::min(corner2.X + 3, A.width() - 1); ++x)
-      different += A.pixel(x, y) != B.pixel(x, y);
-  return different;
+  return DifferentPixels(
+      A, B, QRect(QPoint(corner1.X - 3, corner1.Y - 3), QPoint(corner2.X + 3, corner2.Y + 3)));
 }
 
 // A user shapefile made by an outside tool lands where its coordinates put it: an outline north
