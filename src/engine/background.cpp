@@ -382,11 +382,13 @@ void TTileManager::Cycle() {
   } else {
     orthoState_ = -1;
   }
-  zoomedIn_ = level <= -1;
+  if (zoomedIn_.exchange(level <= -1) != (level <= -1))
+    drawChanged_ = true;
   if (orthoState_ == 0 && !start_.BmngOnly && !orthoPending_ &&
       view.Now - RenderState.ViewChangeTick >= OrthoRestMs && view.Now >= orthoRetryAfter_)
     RequestOrthoImage();
-  level_ = std::min(level, 7);
+  if (level_.exchange(std::min(level, 7)) != std::min(level, 7))
+    drawChanged_ = true;
   view.Level = level_;
 
   for (TQuadTile* root : {west_.get(), east_.get()}) {
@@ -468,6 +470,7 @@ void TTileManager::FetchOrthoImage(const std::string& Url) {
   if (HttpFetchToFile(request, start_.OrthoFolder + OrthoFileName).Ok) {
     orthoBackOff_ = 0;
     orthoArrived_ = true;
+    drawChanged_ = true;
   } else {
     const std::uint32_t backOff =
         std::min(orthoBackOff_ ? orthoBackOff_ * 2 : OrthoFirstBackOffMs, OrthoMaxBackOffMs);
@@ -580,11 +583,13 @@ void TTileManager::LoadTile(TQuadTile& Tile) {
     std::erase_if(requests_, [&](const TTileRequest& R) { return R.Tile == &Tile; });
   }
   Tile.Ready.store(true, std::memory_order_release);
+  drawChanged_ = true;
 }
 
 // ---- Render thread ----------------------------------------------------------------------------
 
 void TTileManager::Draw(TFrameContext& Context) {
+  drawChanged_ = false;
   Context.VertexProcessor->SetColor(gfx::MakeDeviceColor(255, 255, 255, 255));
   releasePaused_ = true;
   DrawTile(*west_, Context);

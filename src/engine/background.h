@@ -146,6 +146,11 @@ public:
   // The view changed: a new orthoimage is asked for once it has rested for a second.
   void ViewChanged() { orthoState_ = -1; }
 
+  // Something of the imagery that frames draw changed since the last frame drew it (a tile
+  // decoded, the orthoimage arrived, the tile level or the close-up switch moved): a map at rest
+  // must be drawn again to show it. Any thread sets it; Draw clears it.
+  bool DrawChanged() const { return drawChanged_; }
+
   TQuadTile& WestRoot() { return *west_; }
   TQuadTile& EastRoot() { return *east_; }
   int Level() const { return level_; }
@@ -196,6 +201,7 @@ private:
   std::atomic<int> orthoState_{-1};  // -1 idle, 0 armed, 1 requested
   std::atomic<bool> orthoPending_{false};
   std::atomic<bool> orthoArrived_{false};
+  std::atomic<bool> drawChanged_{false};
   std::atomic<std::uint32_t> orthoRetryAfter_{0};
   std::atomic<std::uint32_t> orthoBackOff_{0};
   std::thread orthoFetch_;

@@ -163,6 +163,9 @@ void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache, TM
     FrameState.FrameStages.ScreenEffects(Context);
   RenderState.MapDevice->SetRenderTarget(nullptr);
   RenderState.MapDevice->SetBackBufferClip(std::nullopt);
+  // The refreshed cache is not on screen yet: the next tick's frame replays it.
+  if (intoCache)
+    MarkFrameDirty();
   if (Band)
     RenderState.MapDevice->PresentRegion(RenderState.PresentRect.Right,
                                          RenderState.PresentRect.Bottom, *Band);

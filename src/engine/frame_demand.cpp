@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "engine/background.h"
 #include "engine/camera_flights.h"
 #include "engine/fingerprint.h"
 #include "engine/frame.h"
@@ -225,7 +226,11 @@ bool FrameAnimating() {
     for (const TMapLayer* layer : WeatherMap->Layers)
       if (IsLayerDrawn(layer) && layer->Animating && layer->Animating())
         return true;
-  return false;
+  // Imagery tiles arrive from their threads while the map rests; the slow mode's replayed cache
+  // shows none of them until it is refreshed.
+  const TTileManager* tiles = BackgroundState.TileManager.get();
+  return tiles && tiles->DrawChanged() && BackgroundState.ImageryChoice.Display &&
+         !FrameState.CachedFrameMode;
 }
 
 TFrameNeed FrameNeed() {

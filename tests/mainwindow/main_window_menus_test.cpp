@@ -11,6 +11,7 @@
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,11 +20,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +103,92 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   FrmMap->RunMenuCommand("Button2");
   EXPECT_FALSE(ScreenElementsState.NightMode);
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
+}
+
+// The share of the picture's pixels that are near the colour (each channel within 40).
+double ColourShare(const QImage& Picture, QColor Colour) {
+  std::size_t count = 0;
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x) {
+      const QColor c = Picture.pixelColor(x, y);
+      count += std::abs(c.red() - Colour.red()) < 40 && std::abs(c.green() - Colour.green()) < 40 &&
+               std::abs(c.blue() - Colour.blue()) < 40;
+    }
+  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+}
+
+// Imagery tiles that arrive while the map rests show at the render timer's next ticks, without a
+// move of the view or any other change to wake the map.
+TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  sqtest::TempDir made;
+  const std::string file = (made / "tile.jpg").string();
+  QProcess convert;
+  convert.start("convert", {"-size", "480x480", "xc:rgb(0,200,0)", QString::fromStdString(file)});
+  ASSERT_TRUE(convert.waitForFinished(20000));
+  const std::string green = sqtest::ReadWhole(file);
+  ASSERT_FALSE(green.empty());
+  // The tiles are answered only once the map has long come to rest.
+  std::atomic<bool> release = false;
+  run->Server().server().Get("/imagery-wms/wms.cgi",
+                             [&](const httplib::Request&, httplib::Response& Response) {
+                               while (!release)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                               Response.set_content(green, "image/jpeg");
+                             });
+  struct Release {
+    std::atomic<bool>& Flag;
+    ~Release() { Flag = true; }
+  } releaseAtEnd{release};
+  const std::size_t asked = run->Requests().size();
+  FrmMap->RunMenuCommand("t1");
+  ASSERT_NE(BackgroundState.TileManager, nullptr);
+  Pause(1500);
+  EXPECT_LT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.05);
+  release = true;
+  EXPECT_TRUE(WaitFor([&] { return run->Requests().size() > asked; }));
+  Pause(3000);  // several manager and loader cycles with the map at rest
+  EXPECT_GT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.3);
+  FrmMap->RunMenuCommand("t1");
+  EXPECT_EQ(BackgroundState.TileManager, nullptr);
+}
+
+// The share of the picture's pixels that are the map's clear colour, where no layer draws.
+double ClearColourShare(const QImage& Picture) {
+  const auto& [blue, green, red] = RenderState.MapBackgroundColor;
+  const QRgb clear = qRgb(red, green, blue);
+  std::size_t count = 0;
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x)
+      count += (Picture.pixel(x, y) & 0xFFFFFF) == (clear & 0xFFFFFF);
+  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+}
+
+// In the slow mode a change that refreshes the cache (the standard background switched off)
+// shows on the map at the render timer's next ticks, not only after some later change.
+TEST(MainWindowMenus, SlowModeShowsARefreshedMapAtTheNextTicks) {
+  if (!ProgramRun::Get())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QAction* background = FrmMap->menuBar()->findChild<QAction*>("DisplayStandardBackground1");
+  ASSERT_NE(background, nullptr);
+  ASSERT_TRUE(background->isChecked());
+  FrmMap->RunMenuCommand("SlowMode1");
+  ASSERT_TRUE(FrameState.CachedFrameMode);
+  Pause(500);
+  EXPECT_LT(ClearColourShare(ProgramRun::Shown()), 0.1);
+
+  background->trigger();
+  ASSERT_FALSE(background->isChecked());
+  Pause(500);
+  EXPECT_GT(ClearColourShare(ProgramRun::Shown()), 0.5);
+
+  background->trigger();
+  Pause(500);
+  EXPECT_LT(ClearColourShare(ProgramRun::Shown()), 0.1);
+  FrmMap->RunMenuCommand("SlowMode1");
+  EXPECT_FALSE(FrameState.CachedFrameMode);
 }
 
 // Runs "Set Display Size...", answering its input boxes in turn (a text, or nothing to cancel)

@@ -80,10 +80,13 @@ bool White(const QImage& Frame, int X, int Y) {
   return false;
 }
 
-int DifferentPixels(const QImage& A, const QImage& B) {
+// The changed pixels of B against A, within Box when one is given.
+int DifferentPixels(const QImage& A, const QImage& B, QRect Box = {}) {
+  const QRect both = QRect(0, 0, std::min(A.width(), B.width()), std::min(A.height(), B.height()));
+  Box = Box.isNull() ? both : Box.intersected(both);
   int different = 0;
-  for (int y = 0; y < std::min(A.height(), B.height()); ++y)
-    for (int x = 0; x < std::min(A.width(), B.width()); ++x)
+  for (int y = Box.top(); y <= Box.bottom(); ++y)
+    for (int x = Box.left(); x <= Box.right(); ++x)
       different += A.pixel(x, y) != B.pixel(x, y);
   return different;
 }
@@ -215,6 +218,53 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   EXPECT_NE(UserShapefileLayer(UserListsState.UserShapefiles.back()), nullptr);
   if (radar)
     radar->Visible = true;
+}
+
+// The changed pixels of B against A inside the screen box around the geographic box.
+int DifferentPixelsAround(const QImage& A, const QImage& B, double West, double South, double East,
+                          double North) {
+  const TPoint corner1 = MapPointToScreen(GeoToMap(West, North), true);
+  const TPoint corner2 = MapPointToScreen(GeoToMap(East, South), true);
+  return DifferentPixels(
+      A, B, QRect(QPoint(corner1.X - 3, corner1.Y - 3), QPoint(corner2.X + 3, corner2.Y + 3)));
+}
+
+// A user shapefile made by an outside tool lands where its coordinates put it: an outline north
+// west of the view centre changes that place on the map, and not the places a map mirrored north
+// to south or east to west would show it.
+TEST(MainWindowTools, UserShapefileOutlineLandsAtItsCoordinates) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const TMapPoint centre =
+      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
+  const double west = centre.X - 8, east = centre.X - 2, south = centre.Y + 3, north = centre.Y + 6;
+  sqtest::TempDir made;
+  std::ofstream(made / "box.csv") << "id,WKT\n1,\"POLYGON((" << west << " " << south << "," << west
+                                  << " " << north << "," << east << " " << north << "," << east
+                                  << " " << south << "," << west << " " << south << "))\"\n";
+  QProcess ogr;
+  ogr.setWorkingDirectory(QString::fromStdString(made.path().string()));
+  ogr.start("ogr2ogr", {"-f", "ESRI Shapefile", "box.shp", "box.csv", "-nlt", "POLYGON"});
+  ASSERT_TRUE(ogr.waitForFinished(30000));
+  ASSERT_TRUE(std::filesystem::exists(made / "box.shp")) << ogr.readAllStandardError().data();
+  for (int category = 0; category < int(ProductCategories.size()); ++category)
+    for (auto& item : ProductCategories[std::size_t(category)].Items)
+      if (item.Layer)
+        item.Layer->Visible = false;  // user shapefiles lie below products
+  const QImage before = ProgramRun::Frame();
+  FrmMap->RunMenuCommand("Shapefiles1");
+  ASSERT_NE(FrmMapShapefiles, nullptr);
+  FrmMapShapefiles->PathEdit->setText(QString::fromStdString((made / "box.shp").string()));
+  FrmMapShapefiles->LoadNewShapefile();
+  FrmMapShapefiles->Done();
+  const QImage after = ProgramRun::Frame();
+  EXPECT_GT(DifferentPixelsAround(before, after, west, south, east, north), 40);
+  const double mirroredSouth = 2 * centre.Y - north, mirroredNorth = 2 * centre.Y - south;
+  EXPECT_EQ(DifferentPixelsAround(before, after, west, mirroredSouth, east, mirroredNorth), 0);
+  EXPECT_EQ(
+      DifferentPixelsAround(before, after, 2 * centre.X - east, south, 2 * centre.X - west, north),
+      0);
 }
 
 TEST(MainWindowTools, AdvisoryFilterEditorOpensCentredWithTheFilterInUseInBold) {

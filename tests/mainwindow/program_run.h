@@ -230,12 +230,20 @@ public:
   // A file in the folder the local server serves.
   std::filesystem::path Served(const std::string& path) const { return served_ / path; }
   std::string Url(const std::string& path) const { return server_->url("/" + path); }
+  // The local server, for a case that answers a path with a handler of its own.
+  FixtureServer& Server() const { return *server_; }
   // The targets (path and query) the local server has answered, in order.
   std::vector<std::string> Requests() const { return server_->requests(); }
 
   // One frame drawn without the navigator, read back from the map's back buffer.
   static QImage Frame() {
     sq::RenderMapFrame(false, true, false);
+    return Shown();
+  }
+
+  // What the map panel shows now: the back buffer of the last frame presented, read without
+  // drawing another.
+  static QImage Shown() {
     const int width = sq::RenderState.PresentRect.Right - sq::RenderState.PresentRect.Left;
     const int height = sq::RenderState.PresentRect.Bottom - sq::RenderState.PresentRect.Top;
     const auto pixels = sq::RenderState.MapDevice->ReadPixels(
