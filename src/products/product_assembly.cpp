@@ -4,10 +4,13 @@
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "foundations/globals.h"
+#include "foundations/layer_settings.h"
+#include "foundations/numbers.h"
 #include "products/download_cache.h"
 
 #include <QTime>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <utility>
@@ -156,6 +159,11 @@ void PresentProductLayer(TWeatherProductCategoryItem& Item, const TProductCall& 
   if (Item.MapSlot == 0)
     Item.MapSlot = ProductHost->AddLayerToMap(layer);
   ProductHost->ApplyItemZIndex(Call.Category, Call.Item);
+  // Settings applied before the item had a layer (a map or layer file) could not set its
+  // opacity; a layer made now takes the one its settings keep.
+  if (int opacity = 0;
+      Call.NewLayer && TryStrToInt(GetLayerSetting(Item.Settings, "targetAlpha"), opacity))
+    layer.Opacity = std::clamp(opacity, 0, 1000);
   layer.Visible = Call.NewLayer || Call.Visible;
   if (Call.NewLayer || !Item.SilentUpdate) {
     for (int step = 1; step <= FadeSteps; ++step) {

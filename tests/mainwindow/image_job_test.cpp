@@ -235,6 +235,22 @@ TEST_F(ServedMosaicJobTest, BlockWithSomeSettingsMissingStillLoads) {
   EXPECT_GT(ColourFraction(output, "rgb(0,255,0)"), 0.5);
 }
 
+// The opacity a map file keeps for an item is the opacity of the layer its load makes: the lime
+// mosaic at half opacity is a mix of lime and the map beneath, nowhere pure lime.
+TEST_F(ServedMosaicJobTest, MapFilesOpacityHoldsForTheLayerItsLoadMakes) {
+  const std::string output = (dir / "half.png").string();
+  const JobRun run =
+      RunMap("C-97,38\r\nZ3.5\r\n-W-0-0\r\n0|zIndex|10\r\n0|targetAlpha|500$", output);
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(ColourFraction(output, "rgb(0,255,0)"), 0.0);
+  QProcess greenShare;
+  greenShare.start("convert", {QString::fromStdString(output), "-fx",
+                               "(g - r > 0.3 && g - b > 0.3 && g < 0.9) ? 1 : 0", "-format",
+                               "%[fx:mean]", "info:"});
+  ASSERT_TRUE(greenShare.waitForFinished(60000));
+  EXPECT_GT(greenShare.readAllStandardOutput().toDouble(), 0.3) << "the mosaic shows half blended";
+}
+
 // A map file with the warnings item: the tornado warning's red outline is in the exported image
 // until a severe weather statement in a newer archive text cancels it.
 TEST_F(ImageJobTest, WarningPolygonsAppearUntilAStatementCancelsThem) {
