@@ -185,6 +185,33 @@ TEST_F(ModelJobTest, TracedContoursOfAModelFieldAreDrawnInAHiddenJob) {
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
 }
 
+// The share of the colour's pixels of the image that lie left of its middle column and above
+// its middle row.
+double ColourInUpperLeft(const std::string& File, QRgb Colour) {
+  const QImage image(QString::fromStdString(File));
+  long inside = 0, all = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) {
+        ++all;
+        inside += x < image.width() / 2 && y < image.height() / 2;
+      }
+  return all ? double(inside) / double(all) : 0;
+}
+
+// A field that is low only in its north-western block (north of about 46 degrees, west of about
+// 113 degrees west) is ringed by its traced line there: in the upper left of a view centred on
+// 97 degrees west, not mirrored east or south.
+TEST_F(ModelJobTest, TracedContoursLieWhereTheFieldChanges) {
+  field = UnitedStatesGrid([](long row, long column) { return row < 5 && column < 9 ? 250 : 300; });
+  const std::string output = (dir / "corner.png").string();
+  const sqtest::JobRun run = RunMap("11-1", output, "C-97,38\r\nZ3.5\r\n",
+                                    {{"3|contourColor|16777215", "3|contourColor|65280"}});
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.0005);
+  EXPECT_GT(ColourInUpperLeft(output, qRgb(0, 255, 0)), 0.95);
+}
+
 // "Latest" is the newest listed run when its folder holds the file of the forecast hour the
 // request uses (hour 0 here), else the run before it; the hours the model bar shows for another
 // model play no part.
