@@ -7,17 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <optional>
 
-#include "degrib/grib_samples.h"
 #include "engine/frame.h"
 #include "engine/render.h"
-#include "engine/view_navigation.h"
-#include "foundations/coordinates.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/program_run.h"
+#include "model_grid_samples.h"
 #include "models/product_catalogue.h"
 #include "panels/products.h"
 #include "products/product_assembly.h"
@@ -27,32 +24,8 @@ namespace {
 
 using sqtest::WaitFor;
 
-// A bowl over the United States, 36 x 20 points: the value rises with the distance from the
-// grid's middle, so each level closes in a ring.
-std::string BowlGrid() {
-  sqtest::GribSample sample;
-  sample.Nx = 36;
-  sample.Ny = 20;
-  sample.FirstLatitude = 55;
-  sample.LastLatitude = 17;
-  sample.FirstLongitude = 230;
-  sample.LastLongitude = 300;
-  for (long row = 0; row < sample.Ny; ++row)
-    for (long column = 0; column < sample.Nx; ++column)
-      sample.Values.push_back(250 + std::hypot(column - 17.5, 1.8 * (row - 9.5)));
-  return sqtest::EncodeGribMessage(sample);
-}
-
 class MainWindowContoursTest : public sqtest::MainWindowFixture {
 protected:
-  static QImage FrameAt(double Longitude, double Latitude, double Scale) {
-    const TMapPoint centre = GeoToMap(Longitude, Latitude);
-    RenderState.MapScale = Scale;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    return sqtest::ProgramRun::Frame();
-  }
-
   void MoveTo(int X, int Y) const {
     const QPointF at(X, Y);
     QMouseEvent event(QEvent::MouseMove, at, window->MapWindow->mapToGlobal(at), Qt::NoButton,
@@ -75,7 +48,7 @@ bool LightSquare(const QImage& Frame, int X, int Y) {
 
 TEST_F(MainWindowContoursTest, PointerOnATracedLineShowsItsLevelInABox) {
   ASSERT_NE(window->MapWindow, nullptr);
-  Serve("nomads/cgi-bin/filter_gfs_hd.pl", BowlGrid());
+  Serve("nomads/cgi-bin/filter_gfs_hd.pl", sqtest::BowlField());
   MapState.GfsRunListReady = true;  // the run the model bar lists
   MapState.ModelRunTime = std::chrono::floor<std::chrono::hours>(std::chrono::system_clock::now());
   TWeatherProductCategoryItem& item = ProductCategories[11].Items[1];
@@ -86,7 +59,7 @@ TEST_F(MainWindowContoursTest, PointerOnATracedLineShowsItsLevelInABox) {
   ASSERT_TRUE(WaitFor([&item] { return item.Status.starts_with("Last Updated "); })) << item.Status;
 
   // A pixel of a ring well inside the panel.
-  const QImage lines = FrameAt(-95, 36, 1);
+  const QImage lines = sqtest::ProgramRun::FrameAt(-95, 36, 1);
   std::optional<QPoint> onLine;
   for (int y = 80; y < lines.height() - 80 && !onLine; ++y)
     for (int x = 80; x < lines.width() - 120 && !onLine; ++x)

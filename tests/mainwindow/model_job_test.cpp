@@ -2,8 +2,8 @@
 // program waits for the GFS run list, fetches the field from the local model service, decodes it
 // with degrib, rasterises it and draws it with its palette.
 
-#include "degrib/grib_samples.h"
 #include "job_run.h"
+#include "model_grid_samples.h"
 #include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
@@ -25,6 +25,9 @@ namespace {
 
 using namespace std::chrono;
 
+using sqtest::BowlField;
+using sqtest::UnitedStatesGrid;
+
 using sqtest::ReadWhole;
 
 std::string Stamp(sys_seconds time) {
@@ -36,33 +39,11 @@ std::string Stamp(sys_seconds time) {
   return text;
 }
 
-// A field over the United States of 36 x 20 points, Value(row, column) at each.
-std::string UnitedStatesGrid(const std::function<double(long, long)>& Value) {
-  sqtest::GribSample sample;
-  sample.Nx = 36;
-  sample.Ny = 20;
-  sample.FirstLatitude = 55;
-  sample.LastLatitude = 17;
-  sample.FirstLongitude = 230;
-  sample.LastLongitude = 300;
-  for (long row = 0; row < sample.Ny; ++row)
-    for (long column = 0; column < sample.Nx; ++column)
-      sample.Values.push_back(Value(row, column));
-  return sqtest::EncodeGribMessage(sample);
-}
-
 // The western half at the field's minimum, the eastern half at its maximum, one point missing.
 std::string UnitedStatesField() {
   return UnitedStatesGrid([](long row, long column) {
     return row == 3 && column == 3 ? 9999 : column < 18 ? 250 : 300;
   });
-}
-
-// A bowl: the field rises with the distance from the grid's middle, so its levels close in
-// rings.
-std::string BowlField() {
-  return UnitedStatesGrid(
-      [](long row, long column) { return 250 + std::hypot(column - 17.5, 1.8 * (row - 9.5)); });
 }
 
 class ModelJobTest : public testing::Test {
