@@ -194,9 +194,12 @@ void BitmapToLayerPixels(TImageLayerData& Layer, const QImage& Bitmap, bool Smoo
         out[3] = alpha;
         continue;
       }
-      ColorPixel(Layer, rows.constScanLine(y) + sx * 3, offset, out);
+      const std::uint8_t* source = rows.constScanLine(y) + sx * 3;
+      ColorPixel(Layer, source, offset, out);
+      // Infrared: the (stretched) source brightness decides the alpha, whatever colour the mode
+      // gives it, so warm ground fades out and cold cloud tops from a red of 55 on are opaque.
       if (Layer.Flags & ImageFlagInfrared)
-        alpha = std::uint8_t(std::min(255.0, std::nearbyint(out[2] / 55.0 * 255)));
+        alpha = std::uint8_t(std::min(255.0, std::nearbyint(source[2] / 55.0 * 255)));
       if ((Layer.Flags & ImageFlagLandMask) && y < LandMaskRows && sx <= LandMaskColumns &&
           MaskedAsLand(Layer.Width, x, y))
         alpha = 0;

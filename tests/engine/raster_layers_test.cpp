@@ -42,13 +42,18 @@ TEST(BitmapToLayerPixelsTest, InfraredStretchOffsetsAndAlpha) {
   QImage image = Filled(2, 1, QColor(255, 255, 255));
   image.setPixelColor(1, 0, QColor(100, 100, 100));
   BitmapToLayerPixels(layer, image, false, {});
-  // 255 stretches to 100, + 180 = 280 kept to 8 bits: 24; 100 stretches to 0, then 180.
-  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{24, 24, 24, 111}));
-  EXPECT_EQ(Bgra(layer, 1, 0), (std::array<int, 4>{180, 180, 180, 255}));
+  // 255 stretches to 100, + 180 = 280 kept to 8 bits: 24; 100 stretches to 0, then 180. The
+  // alpha follows the stretched source: 100 is opaque, 0 transparent.
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{24, 24, 24, 255}));
+  EXPECT_EQ(Bgra(layer, 1, 0), (std::array<int, 4>{180, 180, 180, 0}));
   layer.ColorMode = ColorModePaletteOffset;
   layer.Palette = TwoStopPalette();
   BitmapToLayerPixels(layer, image, false, {});
   EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{200, 150, 100, 255}));  // 280: the last stop
+  // 166 stretches to 30: alpha 30 / 55 x 255 = 139, colour 30 + 180.
+  layer.ColorMode = ColorModeSource;
+  BitmapToLayerPixels(layer, Filled(1, 1, QColor(166, 166, 166)), false, {});
+  EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{210, 210, 210, 139}));
 }
 
 TEST(BitmapToLayerPixelsTest, KeyedColoursAndTheirNeighboursWithNoise) {

@@ -66,11 +66,7 @@ protected:
 
   // Centres the view on the place at the scale and draws a frame.
   static QImage FrameAt(double longitude, double latitude, double scale) {
-    const TMapPoint centre = GeoToMap(longitude, latitude);
-    RenderState.MapScale = scale;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    return sqtest::ProgramRun::Frame();
+    return sqtest::ProgramRun::FrameAt(longitude, latitude, scale);
   }
 
   // Serves the storm attribute shapefile of the cells (its table's rows) and loads it from the

@@ -2,8 +2,8 @@
 // program waits for the GFS run list, fetches the field from the local model service, decodes it
 // with degrib, rasterises it and draws it with its palette.
 
-#include "degrib/grib_samples.h"
 #include "job_run.h"
+#include "model_grid_samples.h"
 #include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
@@ -25,6 +25,9 @@ namespace {
 
 using namespace std::chrono;
 
+using sqtest::BowlField;
+using sqtest::UnitedStatesGrid;
+
 using sqtest::ReadWhole;
 
 std::string Stamp(sys_seconds time) {
@@ -36,33 +39,11 @@ std::string Stamp(sys_seconds time) {
   return text;
 }
 
-// A field over the United States of 36 x 20 points, Value(row, column) at each.
-std::string UnitedStatesGrid(const std::function<double(long, long)>& Value) {
-  sqtest::GribSample sample;
-  sample.Nx = 36;
-  sample.Ny = 20;
-  sample.FirstLatitude = 55;
-  sample.LastLatitude = 17;
-  sample.FirstLongitude = 230;
-  sample.LastLongitude = 300;
-  for (long row = 0; row < sample.Ny; ++row)
-    for (long column = 0; column < sample.Nx; ++column)
-      sample.Values.push_back(Value(row, column));
-  return sqtest::EncodeGribMessage(sample);
-}
-
 // The western half at the field's minimum, the eastern half at its maximum, one point missing.
 std::string UnitedStatesField() {
   return UnitedStatesGrid([](long row, long column) {
     return row == 3 && column == 3 ? 9999 : column < 18 ? 250 : 300;
   });
-}
-
-// A bowl: the field rises with the distance from the grid's middle, so its levels close in
-// rings.
-std::string BowlField() {
-  return UnitedStatesGrid(
-      [](long row, long column) { return 250 + std::hypot(column - 17.5, 1.8 * (row - 9.5)); });
 }
 
 class ModelJobTest : public testing::Test {
@@ -183,6 +164,33 @@ TEST_F(ModelJobTest, TracedContoursOfAModelFieldAreDrawnInAHiddenJob) {
   EXPECT_NE(run.console.find("1 layers loaded"), std::string::npos) << run.console;
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.002);
   EXPECT_EQ(sqtest::ColourFraction(output, "rgb(90,13,104)"), 0.0);
+}
+
+// The share of the colour's pixels of the image that lie left of its middle column and above
+// its middle row.
+double ColourInUpperLeft(const std::string& File, QRgb Colour) {
+  const QImage image(QString::fromStdString(File));
+  long inside = 0, all = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) {
+        ++all;
+        inside += x < image.width() / 2 && y < image.height() / 2;
+      }
+  return all ? double(inside) / double(all) : 0;
+}
+
+// A field that is low only in its north-western block (north of about 46 degrees, west of about
+// 113 degrees west) is ringed by its traced line there: in the upper left of a view centred on
+// 97 degrees west, not mirrored east or south.
+TEST_F(ModelJobTest, TracedContoursLieWhereTheFieldChanges) {
+  field = UnitedStatesGrid([](long row, long column) { return row < 5 && column < 9 ? 250 : 300; });
+  const std::string output = (dir / "corner.png").string();
+  const sqtest::JobRun run = RunMap("11-1", output, "C-97,38\r\nZ3.5\r\n",
+                                    {{"3|contourColor|16777215", "3|contourColor|65280"}});
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,255,0)"), 0.0005);
+  EXPECT_GT(ColourInUpperLeft(output, qRgb(0, 255, 0)), 0.95);
 }
 
 // "Latest" is the newest listed run when its folder holds the file of the forecast hour the

@@ -1233,6 +1233,26 @@ TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
     EXPECT_LT(with.DifferenceNear(without, place, 1), 16) << "drawn at " << Describe(place, with);
 }
 
+// The infrared enhancement of a map file's satellite item: the black (warm) ground of the image
+// becomes transparent, and its white (cold) square stretches to 100, shown opaque as 100 + 180
+// kept to 8 bits: grey 24.
+TEST(SatelliteEnhancement, InfraredShowsColdTopsOpaqueAndClearsWarmGround) {
+  ProductTableJob job;
+  ServeSatelliteImage(job, "gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", UnitedStates,
+                      "Grayscale");
+  const MapView view{-96, 37, 4};
+  const std::string blocks = ProductTableJob::Block(0, 2, "0|filterCount|1\r\n0|filter1|1\r\n");
+  const sqtest::JobRun bare = job.Run(view, "", "bare");
+  const sqtest::JobRun run = job.Run(view, blocks, "infrared");
+  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const JobPicture without(job.Picture("bare"), view), with(job.Picture("infrared"), view);
+  ASSERT_TRUE(without.Complete() && with.Complete());
+  EXPECT_TRUE(with.ShowsColourNear({-99, 39}, 0, 1, {24, 24, 24}, 3));
+  for (const GeoPlace& place : {GeoPlace{-93, 39}, GeoPlace{-99, 35}, GeoPlace{-90, 33}})
+    EXPECT_LT(with.DifferenceNear(without, place, 2), 16) << "drawn at " << Describe(place, with);
+}
+
 std::string RowName(const ::testing::TestParamInfo<ProductRow>& Row) { return Row.param.Name; }
 
 // A colour the picture shows near a place, Up pixels above it (each channel within 40).

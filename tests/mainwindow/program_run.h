@@ -5,6 +5,8 @@
 
 #include "engine/frame.h"
 #include "engine/render.h"
+#include "engine/view_navigation.h"
+#include "foundations/coordinates.h"
 #include "foundations/map_data.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/map.h"
@@ -253,6 +255,16 @@ public:
       for (int x = 0; x < width; ++x)
         image.setPixel(x, y, pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
     return image;
+  }
+
+  // One frame of the view centred on the place at the scale (map units per pixel), the view
+  // the user would come back to.
+  static QImage FrameAt(double longitude, double latitude, double scale) {
+    const sq::TMapPoint centre = sq::GeoToMap(longitude, latitude);
+    sq::RenderState.MapScale = scale;
+    sq::RenderState.ViewCenterX = sq::ViewNavigationState.SavedCenterX = centre.X;
+    sq::RenderState.ViewCenterY = sq::ViewNavigationState.SavedCenterY = -centre.Y;
+    return Frame();
   }
 
 private:
