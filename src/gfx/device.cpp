@@ -9,38 +9,19 @@
 namespace sq::gfx {
 namespace {
 
-// The built-in stage for one combination of bound textures: colour times the texture of stage 0
-// and that of stage 2 (read at the second texture coordinates of dual-textured vertices). Each
-// combination is a program of its own, so that no fragment pays for a look-up it does not use.
-// Variants 0 to 3 are the stage bits alone; 4 and 5 read stage 2 at the second coordinates,
-// without and with stage 0.
-int BuiltInVariant(bool Stage0, bool Stage2, bool Stage2FromTex1) {
-  if (Stage2 && Stage2FromTex1)
-    return 4 + (Stage0 ? 1 : 0);
-  return (Stage0 ? kBuiltInStage0 : 0) | (Stage2 ? kBuiltInStage2 : 0);
-}
-
-// The combination of bits the variant stands for.
-int BuiltInBits(int Variant) {
-  return Variant < 4 ? Variant : kBuiltInStage2 | kBuiltInStage2FromTex1 | (Variant & 1);
-}
-
-std::string BuiltInFragment(int Bits) {
+// The built-in stage: the colour, times the texture of stage 0 when one is bound. Each is a
+// program of its own, so that no fragment pays for a look-up it does not use.
+std::string BuiltInFragment(bool Stage0) {
   std::string source = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTex0;
-in vec2 vTex1;
 uniform sampler2D Stage0;
-uniform sampler2D Stage2;
 out vec4 FragColor;
 void main() {
   vec4 c = vColor;
 )";
-  if (Bits & kBuiltInStage0)
+  if (Stage0)
     source += "  c *= texture(Stage0, vTex0);\n";
-  if (Bits & kBuiltInStage2)
-    source += (Bits & kBuiltInStage2FromTex1) ? "  c *= texture(Stage2, vTex1);\n"
-                                              : "  c *= texture(Stage2, vTex0);\n";
   return source + "  FragColor = c;\n}\n";
 }
 
@@ -193,19 +174,17 @@ void Device::SetProgram(const Program* Program) { program_ = Program; }
 const Program* Device::BuiltIn(int Variant, std::string& Error) {
   std::unique_ptr<Program>& program = builtIns_[Variant];
   if (!program)
-    program = Program::Compile(BuiltInFragment(BuiltInBits(Variant)), Error);
+    program = Program::Compile(BuiltInFragment(Variant == 1), Error);
   return program.get();
 }
 
-const Program* Device::DrawingProgram(const VertexBuffer& Buffer) {
+const Program* Device::DrawingProgram() {
   if (program_)
     return program_;
-  // The built-in sources are fixed and the plain one compiled with the device: the others build
-  // wherever it did, so their messages have no reader here.
+  // The built-in sources are fixed and the plain one compiled with the device: the textured one
+  // builds wherever it did, so its messages have no reader here.
   std::string unused;
-  return BuiltIn(BuiltInVariant(TextureUsable(textures_[0]), TextureUsable(textures_[2]),
-                                Buffer.Format() == VertexFormat::DualTextured),
-                 unused);
+  return BuiltIn(TextureUsable(textures_[0]) ? 1 : 0, unused);
 }
 
 void Device::ApplyTransforms(const Program& Program) {
@@ -223,7 +202,7 @@ void Device::ApplyTransforms(const Program& Program) {
 }
 
 bool Device::ApplyState(const VertexBuffer& Buffer) {
-  const Program* drawing = DrawingProgram(Buffer);
+  const Program* drawing = DrawingProgram();
   if (!drawing)
     return false;
   const Program& program = *drawing;

@@ -24,10 +24,8 @@
 namespace sq::gfx {
 
 constexpr int kTextureStages = 3;
-// The built-in programs, one per combination of these bits; reading stage 2 at the second
-// texture coordinates only matters while stage 2 is on, so of the eight combinations six differ.
-constexpr int kBuiltInStage0 = 1, kBuiltInStage2 = 2, kBuiltInStage2FromTex1 = 4;
-constexpr int kBuiltInVariants = 6;
+// The built-in programs: the plain colour (0) and the colour times stage 0's texture (1).
+constexpr int kBuiltInVariants = 2;
 
 // True when the surface's context can be made current and offers OpenGL 3.3.
 bool OpenGLAvailable(RenderSurface& Surface);
@@ -64,8 +62,10 @@ public:
   // Texture for a stage (0 to 2); null or an empty texture draws without one.
   void SetTexture(int Stage, const Texture* Texture);
   void SetSamplerFilters(int Stage, TextureFilter Mag, TextureFilter Min);
-  // The program of the next draws; null selects the built-in stage: colour times the textures of
-  // stages 0 and 2, in a program made for the textures bound at the draw.
+  // The program of the next draws; null selects the built-in stage: colour times the texture of
+  // stage 0, in a program made for whether one is bound at the draw. As in Direct3D's fixed
+  // stages, where stage 1 stays disabled and so ends the cascade, the textures of stages 1 and 2
+  // reach only the programs set here.
   void SetProgram(const Program* Program);
   void SetBlendMode(BlendMode Mode);
   // Draws change only the pixels of columns Left to Right and rows Top to Bottom (the ends
@@ -136,8 +136,8 @@ private:
   // The built-in program of the variant, compiled when first asked for; null, with the
   // compiler's messages in error, when it fails.
   const Program* BuiltIn(int Variant, std::string& Error);
-  // The program set, or the built-in one for the bound textures and the buffer's format.
-  const Program* DrawingProgram(const VertexBuffer& Buffer);
+  // The program set, or the built-in one for stage 0's texture.
+  const Program* DrawingProgram();
   void ApplyTransforms(const Program& Program);
 
   RenderSurface& surface_;

@@ -106,6 +106,36 @@ TEST_F(RenderTest, BadSmoothingShaderShowsItsLogAndNoBatchBindsAProgram) {
   EXPECT_EQ(RenderState.MapDevice->GetProgram(), nullptr);
 }
 
+// A loop blending two frames through the interpolation shader, drawn while the smoothing shader
+// is missing: no program is bound, and the fixed stage shows the first frame alone, untouched
+// by the second frame bound to stage 2.
+TEST_F(RenderTest, WithoutTheSmoothingShaderABlendOfTwoFramesShowsTheFirstFrameOnly) {
+  WriteProgramFile("map_engine/DataSmoothing.glsl", "#version 330 core\nbroken\n");
+  StartEngine();
+  ASSERT_FALSE(RenderState.SmoothingShaderReady);
+  const auto solid = [](gfx::DeviceColor Colour) {
+    auto texture = std::make_unique<gfx::Texture>();
+    const gfx::DeviceColor texels[4] = {Colour, Colour, Colour, Colour};
+    EXPECT_TRUE(texture->Create(2, 2));
+    EXPECT_TRUE(texture->Fill(reinterpret_cast<const std::uint8_t*>(texels), 8));
+    return texture;
+  };
+  const gfx::DeviceColor yellow = 0xFFFFFF00, magenta = 0xFFFF00FF;
+  const auto first = solid(yellow), second = solid(magenta);
+  BeginFrame();
+  TVertexProcessor& processor = *RenderState.VertexProcessor;
+  processor.SetShader(RenderState.InterpolationShader, "maxVal", 10, "zCoefficient", 0.5);
+  processor.SetTexture(0, first.get(), gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  processor.SetTexture(2, second.get(), gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  processor.SetColor(0xFFFFFFFF);
+  processor.BeginBatch(gfx::PrimitiveType::TriangleStrip, gfx::VertexFormat::DualTextured);
+  for (auto [x, y] : {std::pair{-50.0, 50.0}, {50, 50}, {-50, -50}, {50, -50}})
+    processor.AddDualTexturedVertex(x, y, 0.5, 0.5, 0.5, 0.5, 0);
+  processor.EndBatch();
+  processor.Flush();
+  EXPECT_EQ(PixelAtWorld(0, 0), yellow);  // not yellow times magenta (red)
+}
+
 TEST_F(RenderTest, BadInterpolationShaderShowsOnlyItsOwnMessage) {
   WriteProgramFile("map_engine/DataInterpolation.glsl", "#version 330 core\nbroken\n");
   StartEngine();

@@ -109,17 +109,17 @@ TEST_F(DeviceTest, TexturedQuadModulatesTheVertexColour) {
   EXPECT_EQ(Pixel(8, 28), halfBlue);
 }
 
-// Each combination of bound textures draws with a built-in stage of its own, made when first
-// drawn with: the vertex colour times the texture of stage 0 (first coordinates) and that of
-// stage 2 (second coordinates for dual-textured vertices, else the first).
-TEST_F(DeviceTest, EveryCombinationOfBoundTexturesMultipliesItsTextures) {
+// Without a program set, a draw is the vertex colour times the texture of stage 0: as in
+// Direct3D's fixed stages, where stage 1 keeps its default (disabled) and so ends the cascade,
+// a texture bound to stage 2 changes nothing, whichever coordinates the vertices carry.
+TEST_F(DeviceTest, WithoutAProgramOnlyStageZerosTextureReachesThePixels) {
   const auto solid = [](Texture& texture, std::vector<DeviceColor> texels) {
     ASSERT_TRUE(texture.Create(static_cast<int>(texels.size()), 1));
     ASSERT_TRUE(texture.Fill(reinterpret_cast<const std::uint8_t*>(texels.data()),
                              static_cast<int>(texels.size()) * 4));
   };
   const DeviceColor white = 0xFFFFFFFF, yellow = 0xFFFFFF00, magenta = 0xFFFF00FF,
-                    cyan = 0xFF00FFFF, green = 0xFF00FF00;
+                    cyan = 0xFF00FFFF;
   Texture stage0, stage2;
   solid(stage0, {yellow, yellow});
   solid(stage2, {magenta, cyan});  // first coordinates read the left texel, second the right
@@ -128,9 +128,9 @@ TEST_F(DeviceTest, EveryCombinationOfBoundTexturesMultipliesItsTextures) {
     DeviceColor expected;
   };
   const Case cases[] = {
-      {false, false, false, white},    {true, false, false, yellow}, {false, true, false, magenta},
-      {true, true, false, kDeviceRed}, {false, true, true, cyan},    {true, true, true, green},
-      {true, false, true, yellow},     {false, false, true, white},
+      {false, false, false, white}, {true, false, false, yellow}, {false, true, false, white},
+      {true, true, false, yellow},  {false, true, true, white},   {true, true, true, yellow},
+      {true, false, true, yellow},  {false, false, true, white},
   };
   for (const Case& c : cases) {
     device_->Clear(kBlack);
