@@ -1217,6 +1217,71 @@ TEST_F(ImageJobTest, CommandLinePlacefileIsDrawnInTheJobsImage) {
   EXPECT_GT(ColourFraction(output, "rgb(255,0,255)"), 0.1);
 }
 
+// A placefile's lines land where their latitudes and longitudes put them, north up: a thin line
+// along 37 N is one pixel high, a line of width 5 along 96 W five pixels wide. The same holds
+// without the background images, whose georeference then comes from the installed world file
+// (which inverts the colours).
+class PlacefileLinesJobTest : public ImageJobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlacefileLinesJobTest, LinesLandAtTheirPositionsInTheirWidths) {
+  const bool background = GetParam();
+  const auto placefile = dir / "lines.txt";
+  std::ofstream(placefile)
+      << "Title: lines\nColor: 255 0 0\nLine: 1, 0, thin\n37, -99\n37, -97\nEnd:\n"
+         "Color: 0 0 255\nLine: 5, 0, wide\n35, -96\n36, -96\nEnd:\n";
+  // The view's centre 97 W 36 N at half a map pixel per screen pixel: 120 screen pixels a
+  // degree, the centre at (320, 240).
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.5\r\n";
+  const std::string output = (dir / "lines.png").string();
+  std::vector<std::string> arguments{"-placefile|" + placefile.string()};
+  if (!background)
+    arguments.push_back("-nobg");
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+  // Inverted colours turn red into cyan and blue into yellow.
+  const auto isThin = [&](const unsigned char* p) {
+    return background ? p[0] > 200 && p[1] < 50 && p[2] < 50
+                      : p[0] < 50 && p[1] > 200 && p[2] > 200;
+  };
+  const auto isWide = [&](const unsigned char* p) {
+    return background ? p[0] < 50 && p[1] < 50 && p[2] > 200
+                      : p[0] > 200 && p[1] > 200 && p[2] < 50;
+  };
+  std::map<int, int> thinRows, thinColumns, wideRows, wideColumns;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const unsigned char* p = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+      if (isThin(p))
+        ++thinRows[y], ++thinColumns[x];
+      if (isWide(p))
+        ++wideRows[y], ++wideColumns[x];
+    }
+  // 37 N: 120 pixels above the centre, from 99 W (x 80) to 97 W (x 320); a flipped map would
+  // put it at row 360.
+  ASSERT_EQ(thinRows.size(), 1u);
+  EXPECT_EQ(thinRows.begin()->first, 120);
+  ASSERT_FALSE(thinColumns.empty());
+  EXPECT_NEAR(thinColumns.begin()->first, 80, 1);
+  EXPECT_NEAR(thinColumns.rbegin()->first, 319, 1);
+  EXPECT_GT(thinColumns.size(), 235u);
+  // 96 W: 120 pixels right of the centre, five columns about x 440 (a mirrored map would put it
+  // at x 200), from 36 N (row 240) down to 35 N (row 360).
+  ASSERT_EQ(wideColumns.size(), 5u);
+  EXPECT_EQ(wideColumns.begin()->first, 438);
+  EXPECT_EQ(wideColumns.rbegin()->first, 442);
+  ASSERT_FALSE(wideRows.empty());
+  EXPECT_NEAR(wideRows.begin()->first, 240, 1);
+  EXPECT_NEAR(wideRows.rbegin()->first, 360, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backgrounds, PlacefileLinesJobTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "StandardBackground" : "NoBackground";
+                         });
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {
