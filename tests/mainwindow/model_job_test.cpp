@@ -12,13 +12,11 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -154,14 +152,7 @@ TEST_F(ModelJobTest, FieldBetweenItsExtremesTakesTheBlendedPaletteColour) {
   const QImage image(QString::fromStdString(output));
   ASSERT_EQ(image.size(), QSize(640, 480));
   // The middle third spans about 106 W to 84 W; the most frequent colour around 95 W, 38 N.
-  std::map<QRgb, int> counts;
-  for (int y = 200; y < 280; ++y)
-    for (int x = 344; x < 364; ++x)
-      ++counts[image.pixel(x, y) & 0xFFFFFF];
-  const QRgb seen =
-      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-      })->first;
+  const QRgb seen = sqtest::MostFrequentColour(image, QRect(344, 200, 20, 80));
   // Stop 51 is (8, 170, 26), stop 53 (70, 197, 11): each channel part of the way between them,
   // the same part for red and green.
   const double red = (qRed(seen) - 8) / 62.0, green = (qGreen(seen) - 170) / 27.0;
