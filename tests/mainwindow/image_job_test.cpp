@@ -1282,6 +1282,86 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, PlacefileLinesJobTest, ::testing::Bool(),
                            return param.param ? "StandardBackground" : "NoBackground";
                          });
 
+// A custom background (made by ImageMagick) takes its own world file: map pixels are its image
+// pixels, one degree each here. Its green block (120 W to 90 W, 50 N to 30 N) and a placefile line
+// along 37 N both land where their longitudes and latitudes put them, north up.
+class CustomBackgroundJobTest : public ImageJobTest {
+protected:
+  // Writes the settings record naming the background image and world file.
+  void UseBackground(const std::string& Image, const std::string& WorldFile) const {
+    sq::TProgramSettings settings = sq::DefaultProgramSettings();
+    settings.DefaultBackground = false;
+    settings.BackgroundImage = Image;
+    settings.BackgroundImageLength = std::uint8_t(Image.size());
+    settings.GeoreferenceFile = WorldFile;
+    settings.GeoreferenceFileLength = std::uint8_t(WorldFile.size());
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "settings.dat", std::ios::binary)
+        << sq::EncodeProgramSettings(settings);
+  }
+  // A 360 x 180 blue world with the green block, as a PNG.
+  std::string MakeImage() const {
+    const std::string image = (dir / "world.png").string();
+    QProcess convert;
+    convert.start("convert", {"-size", "360x180", "xc:rgb(0,0,255)", "-fill", "rgb(0,255,0)",
+                              "-draw", "rectangle 60,40 89,59", QString::fromStdString(image)});
+    convert.waitForFinished(20000);
+    return image;
+  }
+};
+
+TEST_F(CustomBackgroundJobTest, BackgroundAndPlacefileLandWhereTheirWorldFilePutsThem) {
+  const std::string world = (dir / "world.pgw").string();
+  std::ofstream(world, std::ios::binary) << "1\r\n0\r\n0\r\n-1\r\n-180\r\n90\r\n";
+  UseBackground(MakeImage(), world);
+  const auto placefile = dir / "line.txt";
+  std::ofstream(placefile) << "Color: 255 0 255\nLine: 1, 0\n37, -99\n37, -97\nEnd:\n";
+  // 97 W 36 N in the middle, twenty screen pixels a degree.
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.05\r\n";
+  const std::string output = (dir / "custom.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-placefile|" + placefile.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.console << run.errors;
+  EXPECT_EQ(run.errors.find("Invalid Georeference file"), std::string::npos) << run.errors;
+  const QImage image(QString::fromStdString(output));
+  ASSERT_EQ(image.size(), QSize(640, 480));
+  const auto colour = [&](int X, int Y) { return image.pixel(X, Y) & 0xFFFFFF; };
+  // The ground of the 21 x 21 pixels about (X, Y), past outlines and labels.
+  const auto ground = [&](int X, int Y) {
+    return sqtest::MostFrequentColour(image, QRect(X - 10, Y - 10, 21, 21));
+  };
+  // Green west of 90 W (x 460) and north of 30 N (y 360); blue east and south of it, and where a
+  // flipped image would put the block.
+  EXPECT_EQ(ground(300, 300), 0x00FF00u);
+  EXPECT_EQ(ground(100, 100), 0x00FF00u);
+  EXPECT_EQ(ground(550, 300), 0x0000FFu);
+  EXPECT_EQ(ground(300, 420), 0x0000FFu);
+  // 37 N from 99 W to 97 W: row 220, columns 280 to 319.
+  for (int x = 280; x < 320; ++x)
+    EXPECT_EQ(colour(x, 220), 0xFF00FFu) << x;
+  EXPECT_NE(colour(300, 219), 0xFF00FFu);
+  EXPECT_NE(colour(300, 221), 0xFF00FFu);
+  EXPECT_NE(colour(300, 260), 0xFF00FFu);
+}
+
+// A world file of four lines lacks its origin: the job reports it and keeps the standard
+// background and its georeference.
+TEST_F(CustomBackgroundJobTest, WorldFileWithoutItsOriginIsReportedAndTheStandardMapKept) {
+  const std::string world = (dir / "short.pgw").string();
+  std::ofstream(world, std::ios::binary) << "1\r\n0\r\n0\r\n-1\r\n";
+  UseBackground(MakeImage(), world);
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.05\r\n";
+  const std::string output = (dir / "standard.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480");
+  ASSERT_EQ(run.exitCode, 0) << run.console << run.errors;
+  EXPECT_NE(run.errors.find("Invalid Georeference file: " + world), std::string::npos)
+      << run.errors;
+  const QImage image(QString::fromStdString(output));
+  ASSERT_EQ(image.size(), QSize(640, 480));
+  EXPECT_NE(image.pixel(300, 300) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(image.pixel(550, 300) & 0xFFFFFF, 0x0000FFu);
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {
