@@ -244,6 +244,14 @@ void PublishRenderView() {
   PublishViewSnapshot(view);
 }
 
+void PublishCurrentView() {
+  if (RenderState.MapCamera) {
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+  }
+  PublishRenderView();
+}
+
 void PresentBackgroundFrame() {
   if (!RenderState.MapDevice || !RenderState.MapPanel || !RenderState.MapPanel->MakeCurrent())
     return;

@@ -113,6 +113,9 @@ void ReleaseMapEngine();
 void UpdateMapViewport();
 // Publishes the view (centre, scale, sizes, camera, device) for screen conversions on any thread.
 void PublishRenderView();
+// Brings the camera up to the current centre and scale and publishes the view at once, for work
+// that takes its copy of the view before the next frame would publish it.
+void PublishCurrentView();
 // Clears the back buffer to the background colour and presents it.
 void PresentBackgroundFrame();
 

@@ -768,6 +768,9 @@ void TFrmMap::EnsureLoopControls() {
 void TFrmMap::StartLabeler(bool Synchronous) {
   if (!ProgramSettings.ShowCityLabels)
     return;
+  // A zoom or a move usually comes just before: the labeler copies the view it has now made,
+  // not the one the last frame showed.
+  PublishCurrentView();
   labeler_.Start(ProgramSettings.CityLabelSelectivity, ProgramSettings.CityLabelMaxCount,
                  Synchronous);
   if (Synchronous && labeler_.TakeResult(MapOverlayState.MapLabels))

@@ -1400,6 +1400,151 @@ TEST_F(ImageJobTest, RestoreDefaultsThatCannotBeWrittenLeavesTheJobRunning) {
   EXPECT_GT(ColourFraction(output, "rgb(255,255,225)"), 0.5) << "the defaults are in use";
 }
 
+// A placefile's lines land where their latitudes and longitudes put them, north up: a thin line
+// along 37 N is one pixel high, a line of width 5 along 96 W five pixels wide. The same holds
+// without the background images, whose georeference then comes from the installed world file
+// (which inverts the colours).
+class PlacefileLinesJobTest : public ImageJobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlacefileLinesJobTest, LinesLandAtTheirPositionsInTheirWidths) {
+  const bool background = GetParam();
+  const auto placefile = dir / "lines.txt";
+  std::ofstream(placefile)
+      << "Title: lines\nColor: 255 0 0\nLine: 1, 0, thin\n37, -99\n37, -97\nEnd:\n"
+         "Color: 0 0 255\nLine: 5, 0, wide\n35, -96\n36, -96\nEnd:\n";
+  // The view's centre 97 W 36 N at half a map pixel per screen pixel: 120 screen pixels a
+  // degree, the centre at (320, 240).
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.5\r\n";
+  const std::string output = (dir / "lines.png").string();
+  std::vector<std::string> arguments{"-placefile|" + placefile.string()};
+  if (!background)
+    arguments.push_back("-nobg");
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::vector<unsigned char> rgb = RgbPixels(output);
+  ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+  // Inverted colours turn red into cyan and blue into yellow.
+  const auto isThin = [&](const unsigned char* p) {
+    return background ? p[0] > 200 && p[1] < 50 && p[2] < 50
+                      : p[0] < 50 && p[1] > 200 && p[2] > 200;
+  };
+  const auto isWide = [&](const unsigned char* p) {
+    return background ? p[0] < 50 && p[1] < 50 && p[2] > 200
+                      : p[0] > 200 && p[1] > 200 && p[2] < 50;
+  };
+  std::map<int, int> thinRows, thinColumns, wideRows, wideColumns;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const unsigned char* p = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
+      if (isThin(p))
+        ++thinRows[y], ++thinColumns[x];
+      if (isWide(p))
+        ++wideRows[y], ++wideColumns[x];
+    }
+  // 37 N: 120 pixels above the centre, from 99 W (x 80) to 97 W (x 320); a flipped map would
+  // put it at row 360.
+  ASSERT_EQ(thinRows.size(), 1u);
+  EXPECT_EQ(thinRows.begin()->first, 120);
+  ASSERT_FALSE(thinColumns.empty());
+  EXPECT_NEAR(thinColumns.begin()->first, 80, 1);
+  EXPECT_NEAR(thinColumns.rbegin()->first, 319, 1);
+  EXPECT_GT(thinColumns.size(), 235u);
+  // 96 W: 120 pixels right of the centre, five columns about x 440 (a mirrored map would put it
+  // at x 200), from 36 N (row 240) down to 35 N (row 360).
+  ASSERT_EQ(wideColumns.size(), 5u);
+  EXPECT_EQ(wideColumns.begin()->first, 438);
+  EXPECT_EQ(wideColumns.rbegin()->first, 442);
+  ASSERT_FALSE(wideRows.empty());
+  EXPECT_NEAR(wideRows.begin()->first, 240, 1);
+  EXPECT_NEAR(wideRows.rbegin()->first, 360, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backgrounds, PlacefileLinesJobTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "StandardBackground" : "NoBackground";
+                         });
+
+// A custom background (made by ImageMagick) takes its own world file: map pixels are its image
+// pixels, one degree each here. Its green block (120 W to 90 W, 50 N to 30 N) and a placefile line
+// along 37 N both land where their longitudes and latitudes put them, north up.
+class CustomBackgroundJobTest : public ImageJobTest {
+protected:
+  // Writes the settings record naming the background image and world file.
+  void UseBackground(const std::string& Image, const std::string& WorldFile) const {
+    sq::TProgramSettings settings = sq::DefaultProgramSettings();
+    settings.DefaultBackground = false;
+    settings.BackgroundImage = Image;
+    settings.BackgroundImageLength = std::uint8_t(Image.size());
+    settings.GeoreferenceFile = WorldFile;
+    settings.GeoreferenceFileLength = std::uint8_t(WorldFile.size());
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "settings.dat", std::ios::binary)
+        << sq::EncodeProgramSettings(settings);
+  }
+  // A 360 x 180 blue world with the green block, as a PNG.
+  std::string MakeImage() const {
+    const std::string image = (dir / "world.png").string();
+    QProcess convert;
+    convert.start("convert", {"-size", "360x180", "xc:rgb(0,0,255)", "-fill", "rgb(0,255,0)",
+                              "-draw", "rectangle 60,40 89,59", QString::fromStdString(image)});
+    convert.waitForFinished(20000);
+    return image;
+  }
+};
+
+TEST_F(CustomBackgroundJobTest, BackgroundAndPlacefileLandWhereTheirWorldFilePutsThem) {
+  const std::string world = (dir / "world.pgw").string();
+  std::ofstream(world, std::ios::binary) << "1\r\n0\r\n0\r\n-1\r\n-180\r\n90\r\n";
+  UseBackground(MakeImage(), world);
+  const auto placefile = dir / "line.txt";
+  std::ofstream(placefile) << "Color: 255 0 255\nLine: 1, 0\n37, -99\n37, -97\nEnd:\n";
+  // 97 W 36 N in the middle, twenty screen pixels a degree.
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.05\r\n";
+  const std::string output = (dir / "custom.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-placefile|" + placefile.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.console << run.errors;
+  EXPECT_EQ(run.errors.find("Invalid Georeference file"), std::string::npos) << run.errors;
+  const QImage image(QString::fromStdString(output));
+  ASSERT_EQ(image.size(), QSize(640, 480));
+  const auto colour = [&](int X, int Y) { return image.pixel(X, Y) & 0xFFFFFF; };
+  // The ground of the 21 x 21 pixels about (X, Y), past outlines and labels.
+  const auto ground = [&](int X, int Y) {
+    return sqtest::MostFrequentColour(image, QRect(X - 10, Y - 10, 21, 21));
+  };
+  // Green west of 90 W (x 460) and north of 30 N (y 360); blue east and south of it, and where a
+  // flipped image would put the block.
+  EXPECT_EQ(ground(300, 300), 0x00FF00u);
+  EXPECT_EQ(ground(100, 100), 0x00FF00u);
+  EXPECT_EQ(ground(550, 300), 0x0000FFu);
+  EXPECT_EQ(ground(300, 420), 0x0000FFu);
+  // 37 N from 99 W to 97 W: row 220, columns 280 to 319.
+  for (int x = 280; x < 320; ++x)
+    EXPECT_EQ(colour(x, 220), 0xFF00FFu) << x;
+  EXPECT_NE(colour(300, 219), 0xFF00FFu);
+  EXPECT_NE(colour(300, 221), 0xFF00FFu);
+  EXPECT_NE(colour(300, 260), 0xFF00FFu);
+}
+
+// A world file of four lines lacks its origin: the job reports it and keeps the standard
+// background and its georeference.
+TEST_F(CustomBackgroundJobTest, WorldFileWithoutItsOriginIsReportedAndTheStandardMapKept) {
+  const std::string world = (dir / "short.pgw").string();
+  std::ofstream(world, std::ios::binary) << "1\r\n0\r\n0\r\n-1\r\n";
+  UseBackground(MakeImage(), world);
+  std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.05\r\n";
+  const std::string output = (dir / "standard.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480");
+  ASSERT_EQ(run.exitCode, 0) << run.console << run.errors;
+  EXPECT_NE(run.errors.find("Invalid Georeference file: " + world), std::string::npos)
+      << run.errors;
+  const QImage image(QString::fromStdString(output));
+  ASSERT_EQ(image.size(), QSize(640, 480));
+  EXPECT_NE(image.pixel(300, 300) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(image.pixel(550, 300) & 0xFFFFFF, 0x0000FFu);
+}
+
 // A termination signal while the job waits for a download ends the program within seconds, and
 // the job, which wrote no image, reports a failure.
 TEST_F(ImageJobTest, TerminatedJobEndsPromptlyAndReportsFailure) {

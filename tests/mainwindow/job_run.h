@@ -4,9 +4,13 @@
 
 #include "support/temp_dir.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +66,18 @@ inline double ColourFraction(const std::string& file, const QString& colour) {
                             "-fill", "white", "-opaque", colour, "-format", "%[fx:mean]", "info:"});
   convert.waitForFinished(20000);
   return convert.readAllStandardOutput().toDouble();
+}
+
+// The most frequent colour (alpha dropped) of the image's pixels in Box: the ground under a
+// few outlines and labels.
+inline QRgb MostFrequentColour(const QImage& image, const QRect& Box) {
+  std::map<QRgb, int> counts;
+  for (int y = Box.top(); y <= Box.bottom(); ++y)
+    for (int x = Box.left(); x <= Box.right(); ++x)
+      ++counts[image.pixel(x, y) & 0xFFFFFF];
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 }  // namespace sqtest

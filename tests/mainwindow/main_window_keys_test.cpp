@@ -2,7 +2,11 @@
 // map's windows, full screen and stay-on-top keep the map and its keys, the side windows answer
 // Escape and Enter, and failure boxes open over the window the user works in.
 
+#include "engine/labels.h"
+#include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/render.h"
+#include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "gfx/map_panel.h"
 #include "mainwindow/base_layers.h"
@@ -202,6 +206,38 @@ TEST_F(MainWindowKeysTest, Debug3DShowsTheMapUntilItIsTurned) {
       different += qAbs(qGreen(flat.pixel(x, y)) - qGreen(seen.pixel(x, y))) > 8;
   EXPECT_LT(different, flat.width() * flat.height() / 16 / 50) << "of the sampled pixels";
   EXPECT_FALSE(RenderState.MapCamera->Is3D);
+}
+
+// The city labels after a zoom by key are chosen from the view the key made, not from the one
+// before it: no label lies outside the zoomed view.
+TEST_F(MainWindowKeysTest, KeyZoomLabelsTheCitiesOfTheNewView) {
+  const bool labelsShown = ProgramSettings.ShowCityLabels;
+  ProgramSettings.ShowCityLabels = true;
+  const TMapPoint centre = GeoToMap(-97, 38);
+  RenderState.MapScale = 1.5;
+  RenderState.ViewCenterX = centre.X;
+  RenderState.ViewCenterY = -centre.Y;
+  ProgramRun::Frame();
+  TMapLabeler wide(TLabelerView::Current(), ProgramSettings.CityLabelSelectivity,
+                   ProgramSettings.CityLabelMaxCount);
+  wide.Execute();
+
+  MapOverlayState.MapLabels.clear();
+  window->DrawPanel->setFocus();
+  TypeInto(window, "+");
+  ASSERT_LT(RenderState.MapScale, 1.5);
+  ASSERT_TRUE(WaitFor([] { return !MapOverlayState.MapLabels.empty(); }));
+  ProgramRun::Frame();
+  const TRect view = GetViewRect();  // world space: Top above Bottom
+  const auto inView = [&](const TMapLabel& Label) {
+    return view.Left <= Label.Position.X && Label.Position.X <= view.Right &&
+           view.Bottom <= -Label.Position.Y && -Label.Position.Y <= view.Top;
+  };
+  // The wider view had labels beyond the zoomed one.
+  EXPECT_FALSE(std::all_of(wide.Labels.begin(), wide.Labels.end(), inView));
+  for (const TMapLabel& label : MapOverlayState.MapLabels)
+    EXPECT_TRUE(inView(label)) << label.Text;
+  ProgramSettings.ShowCityLabels = labelsShown;
 }
 
 TEST_F(MainWindowKeysTest, PlacefileDialogFocusesTheAddressAndEnterLoads) {

@@ -120,6 +120,30 @@ TEST_F(ModelJobTest, GfsFieldIsDrawnInItsPaletteColours) {
   EXPECT_GT(sqtest::ColourFraction(output, "rgb(0,0,0)"), 0.2);
 }
 
+// The lookup between the palette's stops blends: a field whose middle third lies halfway between
+// its extremes draws that third in a blend of the "Air Temperature" stops at 51 and 53 (the
+// middle of the palette's range, 52.5), not in the colour of either stop.
+TEST_F(ModelJobTest, FieldBetweenItsExtremesTakesTheBlendedPaletteColour) {
+  field = UnitedStatesGrid([](long, long column) {
+    return column < 12 ? 250 : column < 24 ? 275 : 300;
+  });
+  const std::string output = (dir / "thirds.png").string();
+  const sqtest::JobRun run = RunMap("10-1", output);
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const QImage image(QString::fromStdString(output));
+  ASSERT_EQ(image.size(), QSize(640, 480));
+  // The middle third spans about 106 W to 84 W; the most frequent colour around 95 W, 38 N.
+  const QRgb seen = sqtest::MostFrequentColour(image, QRect(344, 200, 20, 80));
+  // Stop 51 is (8, 170, 26), stop 53 (70, 197, 11): each channel part of the way between them,
+  // the same part for red and green.
+  const double red = (qRed(seen) - 8) / 62.0, green = (qGreen(seen) - 170) / 27.0;
+  const double blue = (26 - qBlue(seen)) / 15.0;
+  EXPECT_GT(red, 0.5) << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen);
+  EXPECT_LT(red, 1.0);
+  EXPECT_NEAR(green, red, 0.1);
+  EXPECT_NEAR(blue, red, 0.15);
+}
+
 // A loop of three forecast hours with fluid contours draws the contour shader's lines in the
 // contour colour (pure green) where the field steps from its minimum to its maximum, and no fill.
 TEST_F(ModelJobTest, FluidContoursOfAModelLoopAreDrawnInAHiddenJob) {
