@@ -1310,6 +1310,24 @@ const ColouredRow ColouredRows[] = {
       {{-97, 36}, 0, {226, 226, 254}}}},
 };
 
+// Shaded wind radii (opaque here) of the wind history, the current radii and the forecast
+// radii: each square ring of the fixtures (its first corner repeated at its end) filled in its
+// band's colour, the inner rings over the outer ones: 34 knots yellow between 2 and 1.2 degrees
+// from the centre, 50 knots red between 1.2 and 0.6 degrees.
+ColouredRow ShadedRadiiRow(const char* Name, int Item) {
+  return {Name,
+          {-88, 25, 4},
+          [Item](ProductTableJob& Job) {
+            ServeTropical(Job, Item);
+            return ProductTableJob::Block(6, Item, "0|Shade Alpha|255\r\n");
+          },
+          {{{-89.6, 25}, 0, {255, 255, 0}}, {{-88.9, 25}, 0, {255, 0, 0}}}};
+}
+
+const ColouredRow TropicalColouredRows[] = {ShadedRadiiRow("WindHistoryShades", 3),
+                                            ShadedRadiiRow("WindRadiiShades", 4),
+                                            ShadedRadiiRow("ForecastRadiiShades", 10)};
+
 class ColouredProductTable : public ::testing::TestWithParam<ColouredRow> {};
 
 TEST_P(ColouredProductTable, DrawsTheContentInItsColours) {
@@ -1326,6 +1344,10 @@ TEST_P(ColouredProductTable, DrawsTheContentInItsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Severe, ColouredProductTable, ::testing::ValuesIn(ColouredRows),
+                         [](const ::testing::TestParamInfo<ColouredRow>& Row) {
+                           return std::string(Row.param.Name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Tropical, ColouredProductTable, ::testing::ValuesIn(TropicalColouredRows),
                          [](const ::testing::TestParamInfo<ColouredRow>& Row) {
                            return std::string(Row.param.Name);
                          });
