@@ -101,6 +101,24 @@ gfx::PrimitiveType PrimitiveOf(int Kind) {
   return gfx::PrimitiveType::TriangleFan;
 }
 
+// Appends the triangles of a GLU primitive to a triangle list, leaving out those without area.
+// GLU's fan of a ring that repeats its first point (as every shapefile ring does) ends in such a
+// triangle. It draws no pixel, but Mesa's software rasteriser takes a list of exactly three
+// triangles whose last has no area for a rectangle it recognises, and draws nothing at all when
+// the first two are not that rectangle: a filled square ring of five points vanished with it.
+void AppendSolidTriangles(gfx::PrimitiveType Type, const std::vector<gfx::ColoredVertex>& Vertices,
+                          std::vector<gfx::ColoredVertex>& Triangles) {
+  std::vector<gfx::ColoredVertex> all;
+  gfx::AppendAsTriangleList(Type, Vertices, all);
+  for (std::size_t t = 0; t + 3 <= all.size(); t += 3) {
+    const gfx::ColoredVertex &a = all[t], &b = all[t + 1], &c = all[t + 2];
+    const double area =
+        (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+    if (area != 0)
+      Triangles.insert(Triangles.end(), {a, b, c});
+  }
+}
+
 // Round(Opacity / 1000 x (a / 255) x 255), halves to even.
 TD3DColor ScaleAlpha(TD3DColor Color, std::int32_t Opacity) {
   const double alpha = std::nearbyint(Opacity / 1000.0 * ((Color >> 24) / 255.0) * 255.0);
@@ -216,17 +234,7 @@ std::vector<gfx::ColoredVertex> TPolygonTesselator::BuildTriangles() {
       FindStoredColor(v.X, v.Y, color);
       corners.push_back({static_cast<float>(v.X), static_cast<float>(-v.Y), 0, color});
     }
-    const auto add = [&](std::size_t A, std::size_t B, std::size_t C) {
-      triangles.insert(triangles.end(), {corners[A], corners[B], corners[C]});
-    };
-    const gfx::PrimitiveType kind = PrimitiveOf(primitive.Kind);
-    for (std::size_t i = 0; i + 2 < corners.size(); ++i)
-      if (kind == gfx::PrimitiveType::TriangleStrip)
-        i % 2 == 0 ? add(i, i + 1, i + 2) : add(i + 1, i, i + 2);
-      else if (kind == gfx::PrimitiveType::TriangleFan)
-        add(0, i + 1, i + 2);
-      else if (i % 3 == 0)
-        add(i, i + 1, i + 2);
+    AppendSolidTriangles(PrimitiveOf(primitive.Kind), corners, triangles);
   }
   Active = false;
   ReleaseTesselator();
@@ -259,7 +267,7 @@ void TPolygonTesselator::AppendTriangles(std::int32_t Opacity,
     for (const auto& v : primitive.Vertices)
       vertices.push_back({static_cast<float>(v.X), static_cast<float>(-v.Y), 0,
                           ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity)});
-    gfx::AppendAsTriangleList(PrimitiveOf(primitive.Kind), vertices, Triangles);
+    AppendSolidTriangles(PrimitiveOf(primitive.Kind), vertices, Triangles);
   }
 }
 

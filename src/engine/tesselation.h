@@ -63,13 +63,15 @@ public:
   void BuildStaticGeometry();
   // Output as one triangle list in world coordinates (row as -Y), each vertex in its stored
   // colour (one without keeps the colour before it, at first DefaultColor), strips and fans cut
-  // into triangles of the same facing; then ends the tessellation as BuildStaticGeometry does.
+  // into triangles of the same facing, triangles without area left out; then ends the
+  // tessellation as BuildStaticGeometry does.
   std::vector<gfx::ColoredVertex> BuildTriangles();
   // Replays Output through the shared vertex processor and flushes it: each vertex in its stored
   // colour, else DefaultColor, with the alpha scaled by Opacity (0..1000).
   void Draw(std::int32_t Opacity);
   // What Draw draws, as separate triangles in Output's order (strips and fans taken apart with
-  // their winding kept), appended to Triangles (world units: rows negated).
+  // their winding kept, triangles without area left out), appended to Triangles (world units:
+  // rows negated).
   void AppendTriangles(std::int32_t Opacity, std::vector<gfx::ColoredVertex>& Triangles) const;
   // Deletes the GLU handle and empties the vertex stores; Output stays drawable.
   void EndTesselation();

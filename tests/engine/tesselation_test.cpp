@@ -125,6 +125,32 @@ TEST_F(TesselationTest, InnerContourIsAHoleWhateverItsOrientation) {
   }
 }
 
+// A ring that repeats its first point, as shapefile rings do, comes out of GLU as a fan whose
+// last triangle has no area; the triangle lists hold only the two that cover the square.
+TEST_F(TesselationTest, TriangleListsOfAClosedRingLeaveOutTrianglesWithoutArea) {
+  for (bool clockwise : {true, false}) {
+    TPolygonTesselatorColorVertices ring = Square(0, 0, 10, clockwise);
+    ring.push_back(ring.front());
+    TPolygonTesselator drawn(0xFF00FF00, GLU_TESS_WINDING_ODD_RULE);
+    Tessellate(drawn, {ring});
+    drawn.EndTesselation();
+    EXPECT_NEAR(CoveredArea(drawn.Output), 100.0, 1e-9);
+    std::vector<gfx::ColoredVertex> list;
+    drawn.AppendTriangles(1000, list);
+    TPolygonTesselator built(0xFF00FF00, GLU_TESS_WINDING_ODD_RULE);
+    Tessellate(built, {ring});
+    for (const auto& triangles : {list, built.BuildTriangles()}) {
+      ASSERT_EQ(triangles.size(), 6u) << clockwise;
+      double area = 0;
+      for (std::size_t i = 0; i < triangles.size(); i += 3) {
+        const auto &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
+        area += std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+      }
+      EXPECT_NEAR(area, 100.0, 1e-4) << clockwise;
+    }
+  }
+}
+
 TEST_F(TesselationTest, BowTieGetsACombinedVertexWithoutColour) {
   TPolygonTesselator t(0x80000000, GLU_TESS_WINDING_ODD_RULE);
   Tessellate(t, {{{0, 0, 0xFF0000FF}, {2, 2, 0xFF0000FF}, {2, 0, 0xFF0000FF}, {0, 2, 0xFF0000FF}}});

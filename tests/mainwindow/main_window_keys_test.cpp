@@ -6,6 +6,7 @@
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
+#include "engine/screen_effects.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "gfx/map_panel.h"
@@ -453,6 +454,32 @@ TEST_F(MainWindowKeysTest, FailureBoxesOpenOverTheWindowTheUserWorksIn) {
     EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
     worksIn->close();
   }
+}
+
+// The hidden word typed on the map flashes the whole map white with a message in deep blue
+// over it; once the flash is over the map shows again. The flash's clock is moved to the
+// phase checked, so that a slow frame does not miss it.
+TEST_F(MainWindowKeysTest, TypedHiddenWordFlashesTheMapWhiteWithItsMessage) {
+  window->DrawPanel->setFocus();
+  TypeInto(window, "qwmzbrt");
+  ASSERT_TRUE(ScreenEffectsState.ScreenFlashActive);
+  ScreenEffectsState.ScreenFlashStart = EngineTickCount() - 1000;  // the white hold
+  const QImage flash = ProgramRun::Frame();
+  ASSERT_FALSE(flash.isNull());
+  for (const QPoint& corner : {QPoint(2, 2), QPoint(flash.width() - 3, flash.height() - 3)})
+    EXPECT_EQ(flash.pixel(corner) & 0xFFFFFFu, 0xFFFFFFu) << corner.x() << "," << corner.y();
+  int message = 0;  // pixels of the text's colour, 0, 20, 230
+  for (int y = 0; y < flash.height(); ++y)
+    for (int x = 0; x < flash.width(); ++x) {
+      const QRgb p = flash.pixel(x, y);
+      message += qRed(p) < 30 && qAbs(qGreen(p) - 20) < 30 && qBlue(p) > 200;
+    }
+  EXPECT_GT(message, 100);
+  ScreenEffectsState.ScreenFlashStart = EngineTickCount() - 3000;  // past its end
+  ProgramRun::Frame();
+  EXPECT_FALSE(ScreenEffectsState.ScreenFlashActive);
+  const QImage after = ProgramRun::Frame();
+  EXPECT_NE(after.pixel(2, 2) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST_F(MainWindowKeysTest, EnterInTheGpsConfigurationPressesOk) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -1330,6 +1331,58 @@ const ColouredRow ColouredRows[] = {
       {{-97, 36}, 0, {226, 226, 254}}}},
 };
 
+// Shaded wind radii (opaque here) of the wind history, the current radii and the forecast
+// radii: each square ring of the fixtures (its first corner repeated at its end) filled in its
+// band's colour, the inner rings over the outer ones: 34 knots yellow between 2 and 1.2 degrees
+// from the centre, 50 knots red between 1.2 and 0.6 degrees.
+ColouredRow ShadedRadiiRow(const char* Name, int Item) {
+  return {Name,
+          {-88, 25, 4},
+          [Item](ProductTableJob& Job) {
+            ServeTropical(Job, Item);
+            return ProductTableJob::Block(6, Item, "0|Shade Alpha|255\r\n");
+          },
+          {{{-89.6, 25}, 0, {255, 255, 0}}, {{-88.9, 25}, 0, {255, 0, 0}}}};
+}
+
+const ColouredRow TropicalColouredRows[] = {ShadedRadiiRow("WindHistoryShades", 3),
+                                            ShadedRadiiRow("WindRadiiShades", 4),
+                                            ShadedRadiiRow("ForecastRadiiShades", 10)};
+
+// A marker of the user's list ("markers.dat": its place as column and negated row, its name as a
+// short string) shows in a job's picture as a red mark at its place with its name in yellow to
+// its right; the map without the list shows neither.
+TEST(MapOverlaysInAJob, MarkerShowsItsRedMarkAndItsNameInYellow) {
+  const MapView view{-97, 38, 2};
+  const GeoPlace place{-98, 38};
+  const sq::TWorldFile world = sq::BuiltInWorldFile();
+  sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);
+  const sq::TMapPoint at = sq::GeoToMap(place.Lon, place.Lat);
+  sq::SetActiveWorldFile(nullptr, 0, 0);
+  std::string record(80, '\0');
+  const double position[3] = {at.X, -at.Y, 0};
+  std::memcpy(record.data(), position, sizeof position);
+  const std::string name = "MMMMMMMM";
+  record[24] = char(name.size());
+  record.replace(25, name.size(), name);
+  ProductTableJob job;
+  const sqtest::JobRun bare = job.Run(view, "", "bare");
+  job.Keep("markers.dat", record);
+  const sqtest::JobRun run = job.Run(view, "", "marker");
+  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const JobPicture without(job.Picture("bare"), view), with(job.Picture("marker"), view);
+  ASSERT_TRUE(without.Complete() && with.Complete());
+  const std::array<int, 3> red{255, 0, 0}, yellow{255, 255, 0};
+  EXPECT_TRUE(with.ShowsColourNear(place, 0, 2, red, 60));
+  EXPECT_FALSE(without.ShowsColourNear(place, 0, 2, red, 60));
+  // The name's letters lie 5 pixels and more to the right of the mark, about level with it.
+  bool named = false;
+  for (double east = 0.2; east < 1.2; east += 0.1)
+    named = named || with.ShowsColourNear({place.Lon + east, place.Lat}, 0, 3, yellow, 60);
+  EXPECT_TRUE(named);
+}
+
 class ColouredProductTable : public ::testing::TestWithParam<ColouredRow> {};
 
 TEST_P(ColouredProductTable, DrawsTheContentInItsColours) {
@@ -1346,6 +1399,10 @@ TEST_P(ColouredProductTable, DrawsTheContentInItsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Severe, ColouredProductTable, ::testing::ValuesIn(ColouredRows),
+                         [](const ::testing::TestParamInfo<ColouredRow>& Row) {
+                           return std::string(Row.param.Name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Tropical, ColouredProductTable, ::testing::ValuesIn(TropicalColouredRows),
                          [](const ::testing::TestParamInfo<ColouredRow>& Row) {
                            return std::string(Row.param.Name);
                          });
