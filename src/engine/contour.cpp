@@ -1,15 +1,12 @@
 #include "engine/contour.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <utility>
-
-#include "foundations/output_file.h"
 
 namespace sq {
 
@@ -323,34 +320,27 @@ TGridLocations ReadGridLocations(const std::string& FileName, int Columns, int R
 
 void ConvertCsvToGridLocations(const std::string& CsvFile, const std::string& IndexFile,
                                int Columns, int Rows) {
-  TTextFile csv;
-  csv.Open(CsvFile);
-  std::string line;
-  csv.ReadLine(line);  // header
-  const std::size_t points = std::size_t(Columns) * std::size_t(Rows);
-  std::string bytes;
-  bytes.reserve(points * 8);
-  std::size_t count = 0;
-  while (count < points && csv.ReadLine(line)) {
-    const TExplodeArray fields = Explode(", ", line);
-    if (fields.size() < 4)
-      continue;
-    for (const std::size_t field : {std::size_t(2), std::size_t(3)}) {
-      float value = 0;
-      const std::string& text = fields[field];
-      const auto first = text.find_first_not_of(' ');
-      const char* begin = text.data() + (first == std::string::npos ? text.size() : first);
-      if (std::from_chars(begin, text.data() + text.size(), value).ec != std::errc())
-        throw EInOutError("The grid file " + CsvFile + " has a damaged line");
-      bytes.append(reinterpret_cast<const char*>(&value), 4);
-    }
-    ++count;
+  // The pairs go to a file beside the index first, so that a damaged or short CSV never leaves
+  // a partial index under the real name.
+  const std::string partial = IndexFile + ".part";
+  auto refuse = [&](const std::string& Why) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw EInOutError("The grid file " + CsvFile + Why);
+  };
+  try {
+    ConvertCsvToFloatPairs(CsvFile, partial);
+  } catch (const EConvertError&) {
+    refuse(" has a damaged line");
   }
-  if (count != points)
-    throw EInOutError("The grid file " + CsvFile + " does not hold the whole grid");
-  TOutputFile output(IndexFile);
-  output.Write(bytes);
-  output.Commit();
+  const std::int64_t expected =
+      std::int64_t(std::max(Columns, 0)) * std::int64_t(std::max(Rows, 0)) * 8;
+  if (expected == 0 || FileSizeByName(partial) != expected)
+    refuse(" does not hold the whole grid");
+  std::error_code error;
+  std::filesystem::rename(partial, IndexFile, error);
+  if (error)
+    refuse(" cannot be stored as " + IndexFile + ": " + error.message());
 }
 
 void PlaceContoursLinear(TContourVertices& Vertices, double Left, double Top, double Right,

@@ -61,8 +61,9 @@ struct TGridLocations {
 TGridLocations ReadGridLocations(const std::string& FileName, int Columns, int Rows);
 
 // Writes the index from the decoder's CSV of the grid ("X, Y, Latitude, Longitude, Value" lines
-// after a header) to a temporary file renamed onto IndexFile; EInOutError when the CSV does not
-// hold Columns x Rows points.
+// after a header): the latitude and longitude of each line as float pairs (ConvertCsvToFloatPairs),
+// in a temporary file renamed onto IndexFile; EInOutError, with IndexFile as it was, when a line
+// is damaged or the CSV does not hold exactly Columns x Rows points.
 void ConvertCsvToGridLocations(const std::string& CsvFile, const std::string& IndexFile,
                                int Columns, int Rows);
 

@@ -102,11 +102,16 @@ void ColorPixel(const TImageLayerData& Layer, const std::uint8_t* Bgr, int Offse
 }
 
 // Land of the half-degree mask, for a picture laid over the globe starting at its middle column.
+// The picture's rows run from the north and its columns east from Greenwich at its middle
+// column; the mask's rows run from the south pole and its columns east from Greenwich. Counted
+// from the picture's side (row Y, column Width - i - 1 westwards), the cell is therefore the one
+// that many places from the far end of the mask.
 bool MaskedAsLand(int Width, int X, int Y) {
   int i = Width / 2 + X;
   if (i >= Width)
     i -= Width;
-  const long long index = static_cast<long long>(Y) * LandMaskColumns + Width - i - 1;
+  const long long index = static_cast<long long>(LandMask.size()) - 1 -
+                          (static_cast<long long>(Y) * LandMaskColumns + Width - i - 1);
   return index >= 0 && index < static_cast<long long>(LandMask.size()) &&
          LandMask[std::size_t(index)] == LandMaskLand;
 }

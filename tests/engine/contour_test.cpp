@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -381,6 +382,14 @@ TEST(ContourTest, LocationsFromTheDecodersCsv) {
   EXPECT_EQ(locations.LatLon, (std::vector<float>{30.5f, -100.25f, 30.5f, -99.75f}));
   EXPECT_THROW(sq::ConvertCsvToGridLocations(csv, index, 3, 1), sq::EInOutError);
   EXPECT_THROW(sq::ReadGridLocations(index, 3, 1), sq::EInOutError);
+  // A refused CSV leaves the index of the last good conversion, and nothing beside it.
+  EXPECT_EQ(sq::ReadGridLocations(index, 2, 1).LatLon, locations.LatLon);
+  std::ofstream(csv, std::ios::trunc)
+      << "X, Y, Latitude, Longitude, Value\r\n1, 1,  31.000000, -100.250000,     1.00\r\n"
+         "2, 1,  31.000000,  -99.7x0000,     2.00\r\n";
+  EXPECT_THROW(sq::ConvertCsvToGridLocations(csv, index, 2, 1), sq::EInOutError);
+  EXPECT_EQ(sq::ReadGridLocations(index, 2, 1).LatLon, locations.LatLon);
+  EXPECT_FALSE(std::filesystem::exists(index + ".part"));
 }
 
 }  // namespace

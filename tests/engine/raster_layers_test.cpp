@@ -101,21 +101,26 @@ TEST(BitmapToLayerPixelsTest, DataModes) {
   EXPECT_EQ(Bgra(layer, 0, 0), (std::array<int, 4>{10, 20, 30, 255}));
 }
 
-TEST(BitmapToLayerPixelsTest, LandMaskClearsLand) {
-  int land = -1;
-  for (std::size_t i = 0; i < LandMaskColumns && land < 0; ++i)
-    if (LandMask[LandMaskColumns * 100 + i] == LandMaskLand)
-      land = int(i);
-  ASSERT_GE(land, 0);
-  // Mask index y * 720 + width - i - 1 with i = width / 2 + x (wrapped).
-  const int x =
-      (LandMaskColumns - land - 1 - LandMaskColumns / 2 + LandMaskColumns) % LandMaskColumns;
+// A global picture of half-degree pixels, north at the top and 180 W at its left edge, loses
+// its pixels over land: Kansas, the Sahara, Australia and Antarctica clear, the oceans stay.
+TEST(BitmapToLayerPixelsTest, LandMaskClearsTheLandOfAGlobalPicture) {
   TImageLayerData layer;
   layer.Flags = ImageFlagLandMask;
-  BitmapToLayerPixels(layer, Filled(LandMaskColumns, 101, QColor(1, 1, 1)), false, {});
-  EXPECT_EQ(Bgra(layer, x, 100)[3], 0);
-  EXPECT_EQ(Bgra(layer, x, 99)[3],
-            LandMask[LandMaskColumns * 99 + std::size_t(land)] == LandMaskLand ? 0 : 255);
+  BitmapToLayerPixels(layer, Filled(LandMaskColumns, LandMaskRows, QColor(1, 1, 1)), false, {});
+  const auto alphaAt = [&layer](double Latitude, double Longitude) {
+    return Bgra(layer, int((Longitude + 180) * 2), int((90 - Latitude) * 2))[3];
+  };
+  struct Cell {
+    const char* name;
+    double latitude, longitude;
+    bool land;
+  };
+  const Cell places[] = {{"Kansas", 38.2, -98, true},         {"Sahara", 23.2, 10.2, true},
+                         {"Australia", -25.2, 135.2, true},   {"Antarctica", -84.8, 0.2, true},
+                         {"Pacific", 0.2, -150, false},       {"Atlantic", 30.2, -40, false},
+                         {"Indian Ocean", -38.2, 97.7, false}};
+  for (const Cell& place : places)
+    EXPECT_EQ(alphaAt(place.latitude, place.longitude), place.land ? 0 : 255) << place.name;
 }
 
 TEST(BitmapToLayerPixelsTest, SmoothingSpreadsTheDataChannelOnly) {

@@ -178,6 +178,50 @@ TEST_F(MainWindowSevereTest, StormReportsFromTheSelectorDrawAndOpenTheirPopupAnd
   FrmMapProductsLSR->close();
 }
 
+// A click on the map opens the report whose marker box holds the pointer: the box reaches Size
+// + 1 pixels right and Size - 1 left of the report's place, 2 Size + 3 above it and 3 below; a
+// report of a kind the settings hide is not found.
+TEST_F(MainWindowSevereTest, AClickOpensTheReportOnlyInsideItsMarkerBoxAndOnlyWhileItsKindShows) {
+  Serve("spc/climo/reports/last3hours.csv",
+        "Time,F_Scale,Location,County,State,Lat,Lon,Comments\r\n1830,EF2,Here,A,OK,36.00,-97.00,"
+        "Barn down\r\n");
+  FrmMapProducts->ProductListButtonClicked(3, 1);  // SPC Storm Reports
+  TWeatherProductCategoryItem& item = *CatalogueItem(3, 1);
+  ASSERT_TRUE(WaitFor([&item] { return Loaded(item); })) << item.Status;
+  SetLayerSetting(item.Settings, "Size", "8", false, 0);
+  const QImage frame = FrameAt(-97, 36, 0.5);
+  const int x = frame.width() / 2, y = frame.height() / 2;
+  EXPECT_EQ(frame.pixel(x, y - 6), qRgb(255, 0, 0)) << "the marker stands above the place";
+
+  const auto opensAt = [this](int X, int Y) {
+    if (FrmMapSrInfo)
+      FrmMapSrInfo->hide();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const QPointF at(X, Y);
+      QMouseEvent event(type, at, window->MapWindow->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(window->MapWindow, &event);
+    }
+    return FrmMapSrInfo && FrmMapSrInfo->isVisible();
+  };
+  EXPECT_TRUE(opensAt(x, y));
+  EXPECT_TRUE(opensAt(x, y + 3));
+  EXPECT_FALSE(opensAt(x, y + 4));
+  EXPECT_TRUE(opensAt(x, y - 19));
+  EXPECT_FALSE(opensAt(x, y - 20));
+  EXPECT_TRUE(opensAt(x - 7, y));
+  EXPECT_FALSE(opensAt(x - 8, y));
+  EXPECT_TRUE(opensAt(x + 9, y));
+  EXPECT_FALSE(opensAt(x + 10, y));
+
+  SetLayerSetting(item.Settings, "Show Tornado", "False", false, 0);
+  EXPECT_FALSE(opensAt(x, y)) << "tornado reports are hidden";
+  SetLayerSetting(item.Settings, "Show Tornado", "True", false, 0);
+  item.Layer->Visible = false;
+  EXPECT_FALSE(opensAt(x, y)) << "the layer is hidden";
+}
+
 // An options dialog destroyed by any path leaves no pointer behind: the options button opens a
 // new one in its place.
 TEST_F(MainWindowSevereTest, AnOptionsDialogThatWasDestroyedOpensAnew) {

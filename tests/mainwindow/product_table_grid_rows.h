@@ -100,6 +100,23 @@ ProductRow SeaSurfaceTemperatureEdgeRow() {
   return row;
 }
 
+// The half-degree analysis warm everywhere, with the layer's land filter on: the Gulf of Mexico
+// is drawn, Oklahoma shows the map (a mask read upside down and mirrored would clear the
+// southern Indian Ocean instead and leave Oklahoma painted).
+ProductRow SeaSurfaceTemperatureLandFilterRow() {
+  ProductRow row = SeaSurfaceTemperatureRow("SeaSurfaceTemperatureLandFilter",
+                                            {300, 300, 89.75, -89.75, 0.25, 0.5});
+  const auto serve = row.Serve;
+  row.Serve = [serve](ProductTableJob& Job) {
+    const std::string block = serve(Job);
+    return "-W-5-0\r\n0|filterCount|1\r\n0|filter1|3\r\n" + block.substr(block.find('\n') + 1);
+  };
+  row.View = {-93, 29, 4};
+  row.Drawn = {{-92, 27.5}};
+  row.Empty = {{-97.5, 35.5}};
+  return row;
+}
+
 // A wave model grid, item 1..4, from its element file.
 ProductRow WaveRow(const char* Name, int Item, const char* Element, const GridFile& File) {
   const std::string path = "polar/pub/waves/develop/multi_1.latest_run/multi_1.glo_30mext." +

@@ -1097,14 +1097,20 @@ std::string Describe(const GeoPlace& Place, const JobPicture& Picture) {
   return text.str();
 }
 
+// Runs the row's view without and with its blocks, into the pictures "bare" and "products".
+void RunBareAndProducts(const ProductRow& Row, ProductTableJob& Job, sqtest::JobRun& Run) {
+  const std::string blocks = Row.Serve(Job);
+  const sqtest::JobRun bare = Job.Run(Row.View, "", "bare");
+  Run = Job.Run(Row.View, blocks, "products");
+  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+  ASSERT_EQ(Run.exitCode, 0) << Run.errors;
+}
+
 TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
   const ProductRow& row = GetParam();
   ProductTableJob job;
-  const std::string blocks = row.Serve(job);
-  const sqtest::JobRun bare = job.Run(row.View, "", "bare");
-  const sqtest::JobRun run = job.Run(row.View, blocks, "products");
-  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  sqtest::JobRun run;
+  ASSERT_NO_FATAL_FAILURE(RunBareAndProducts(row, job, run));
   EXPECT_EQ(run.errors.find("Error: Layer"), std::string::npos) << run.errors;
   const JobPicture without(job.Picture("bare"), row.View), with(job.Picture("products"), row.View);
   ASSERT_TRUE(without.Complete() && with.Complete());
@@ -1423,5 +1429,22 @@ INSTANTIATE_TEST_SUITE_P(Tropical, ProductTable, ::testing::ValuesIn(TropicalRow
 INSTANTIATE_TEST_SUITE_P(Satellite, ProductTable, ::testing::ValuesIn(SatelliteRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Loops, ProductTable, ::testing::ValuesIn(LoopRows), RowName);
 INSTANTIATE_TEST_SUITE_P(Observations, ProductTable, ::testing::ValuesIn(ObservationRows), RowName);
+
+// With its land filter on, the sea-surface layer leaves the land as the map shows it and covers
+// the sea.
+TEST(ProductTableLandFilter, SeaSurfaceTemperatureClearsTheLandOnly) {
+  const ProductRow row = SeaSurfaceTemperatureLandFilterRow();
+  ProductTableJob job;
+  sqtest::JobRun run;
+  ASSERT_NO_FATAL_FAILURE(RunBareAndProducts(row, job, run));
+  const JobPicture without(job.Picture("bare"), row.View), with(job.Picture("products"), row.View);
+  ASSERT_TRUE(without.Complete() && with.Complete());
+  for (const GeoPlace& place : row.Drawn)
+    EXPECT_GT(with.DifferenceNear(without, place, 2), 60)
+        << "sea not drawn at " << Describe(place, with);
+  for (const GeoPlace& place : row.Empty)
+    EXPECT_LT(with.DifferenceNear(without, place, 2), 16)
+        << "land drawn at " << Describe(place, with);
+}
 
 }  // namespace

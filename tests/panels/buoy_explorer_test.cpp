@@ -161,6 +161,39 @@ TEST_F(BuoyExplorerTest, EveryListedKindFillsItsGroupFromTheServedFiles) {
 
 // The caption names the station in upper case, the title as the buoy table writes it, after
 // the station's kind.
+// The latest observation (12.0 C, 7.0 m/s from 230 degrees gusting 9.0, 1015.2 hPa, waves of
+// 1.5 m) reads in the units the boxes choose, each with its suffix.
+TEST_F(BuoyExplorerTest, LatestObservationReadsInTheChosenUnits) {
+  ServeStation(".txt");
+  List("41001.txt\r\n");
+  window->OpenStation(station);
+  ASSERT_TRUE(Reported(1));
+  const auto shows = [this](const char* Line) {
+    const QString text = window->GroupValues[0]->text();
+    return text.contains(QString::fromUtf8(Line))
+               ? testing::AssertionSuccess()
+               : testing::AssertionFailure() << text.toStdString();
+  };
+  EXPECT_TRUE(shows("Air Temperature: 53.6 F°"));
+  EXPECT_TRUE(shows("Humidity: 88%"));
+  EXPECT_TRUE(shows("Pressure: 29.98 inHg"));
+  EXPECT_TRUE(shows("Wind Speed: 15.7 mph"));
+  EXPECT_TRUE(shows("Wind Direction: 230° (SW)"));
+  EXPECT_TRUE(shows("Wind Gust: 20.1 mph"));
+  EXPECT_TRUE(shows("Wave Height: 4.9 ft"));
+
+  window->UnitBoxes[0]->setCurrentIndex(2);
+  window->UnitBoxes[1]->setCurrentIndex(1);
+  window->UnitBoxes[2]->setCurrentIndex(2);
+  window->UnitBoxes[3]->setCurrentIndex(1);
+  EXPECT_TRUE(shows("Wind Speed: 13.6 knots"));
+  EXPECT_TRUE(shows("Air Temperature: 12 C°"));
+  EXPECT_TRUE(shows("Pressure: 14.73 psi"));
+  EXPECT_TRUE(shows("Wave Height: 0.001 mi"));
+  window->UnitBoxes[3]->setCurrentIndex(4);
+  EXPECT_TRUE(shows("Wave Height: 1.6 yd"));
+}
+
 TEST_F(BuoyExplorerTest, TitleNamesTheStationAsTheTableWritesIt) {
   const int station0y2w3 = StationIndex("0y2w3");
   ASSERT_GE(station0y2w3, 0);
