@@ -46,9 +46,9 @@ inline constexpr int MaxIconsPerSheet = 16384;
 
 // Reads the image file and cuts it into icons of at most Width x Height (reduced to the image's
 // size). Sheets other than PNG are opaque with pure black transparent; PNG sheets keep their
-// alpha channel or transparency chunk, except truecolour ones, which are opaque, and greyscale
-// and truecolour PNG sheets also make pure black transparent. False (Error says why) for an
-// unreadable file, a sheet beyond the limits or a cell size below 1.
+// alpha channel or transparency chunk, except greyscale and truecolour ones, which are opaque
+// with pure black transparent. False (Error says why) for an unreadable file, a sheet beyond the
+// limits or a cell size below 1.
 bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefileIconSheet& Sheet,
                   std::string& Error);
 

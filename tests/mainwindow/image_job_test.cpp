@@ -1295,6 +1295,33 @@ constexpr const char* SouthBox =
     "Title: south\nColor: 0 0 255\n"
     "Polygon:\n36, -104\n36, -98\n32, -98\n32, -104\n36, -104\nEnd:\n";
 
+// A greyscale PNG icon sheet is opaque: the grey that its transparency chunk names is drawn as
+// it is, not left out, beside the sheet's lighter half, each half on its own side of the icon.
+TEST_F(ImageJobTest, GreyscalePngIconSheetIsOpaqueDespiteItsTransparencyChunk) {
+  const std::string sheet = (dir / "grey.png").string();
+  const std::string command =
+      "convert -size 40x40 xc:'rgb(128,128,128)' -fill 'rgb(200,200,200)' "
+      "-draw 'rectangle 0,0 19,39' -transparent 'rgb(128,128,128)' -define png:color-type=0 "
+      "-define png:bit-depth=8 '" +
+      sheet + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_NE(Identify("png", sheet).find("Gray"), std::string::npos) << Identify("png", sheet);
+  const auto placefile = dir / "grey.txt";
+  std::ofstream(placefile) << "Title: grey\nIconFile: 1, 40, 40, 20, 20, \"grey.png\"\n"
+                              "Icon: 38, -97, 0, 1, 1\n";
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "grey_icon.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-placefile|" + placefile.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  // Ten pixels left and right of the hot spot, which lies on the icon's position.
+  const double tenPixels = 10 * 3.5 / 60;
+  EXPECT_EQ(image.At(-97 - tenPixels, 38), (std::array<int, 3>{200, 200, 200}));
+  EXPECT_EQ(image.At(-97 + tenPixels, 38), (std::array<int, 3>{128, 128, 128}));
+}
+
 // A placefile's source counts trimmed: a URL and a file name with blanks around them on the
 // command line are both loaded, each box drawn at its own place and not where a grid flipped
 // north to south would put it.
