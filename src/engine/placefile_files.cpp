@@ -354,9 +354,13 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
                                           const TPlacefileFileRequest& Request,
                                           const std::string& ReadingFile, std::string& File) {
   const std::string resolved = ResolvePlacefileFileName(Layer.Source, Request.Name);
-  const std::string extension = resolved.empty() ? std::string() : LowerExtension(resolved);
-  if (!IsPlacefileImageExtension(extension))
+  if (resolved.empty())
     return TPlacefileFileOutcome::Failed;
+  // The image is read by its content, so a name that ends in no image kind (a script's address)
+  // still names an image; the cache copy then goes without that ending.
+  std::string extension = LowerExtension(resolved);
+  if (!IsPlacefileImageExtension(extension))
+    extension.clear();
   const std::string cachePath =
       PlacefileSlotFolder(Layer.Slot) + "tempimage" + std::to_string(Layer.Slot) + extension;
   const TPlacefileFileOutcome fetched =

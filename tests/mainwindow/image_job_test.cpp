@@ -1349,6 +1349,35 @@ TEST_F(ImageJobTest, PlacefileSourcesWithBlanksAroundThemAreLoaded) {
   EXPECT_NE(image.At(-101, 42), blue);
 }
 
+// A placefile image named by a script's address (no image file ending) is read by its content:
+// the placefile is drawn, its image in the corners its vertices give and not flipped north to
+// south, after the parse waited for the image's download.
+TEST_F(ImageJobTest, PlacefileImageFromAScriptAddressIsDrawn) {
+  sqtest::TempDir served;
+  std::filesystem::create_directories(served / "pf");
+  const std::string command = "convert -size 40x40 xc:'rgb(255,255,0)' png:'" +
+                              (served / "pf" / "radar.php").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  sqtest::WriteFile(served / "pf" / "image.txt",
+                    "Title: image\nImage: \"radar.php\"\n44, -96, 0, 0\n40, -96, 0, 1\n"
+                    "44, -90, 1, 0\n40, -90, 1, 1\nEnd:\n");
+  sqtest::FixtureServer server(served.path().string());
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "image.png").string();
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
+             "", {}, {"-placefile|" + server.url("/pf/image.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::vector<std::string> requests = server.requests();
+  EXPECT_TRUE(std::ranges::any_of(
+      requests, [](const std::string& Target) { return Target.starts_with("/pf/radar.php"); }));
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  const std::array<int, 3> yellow{255, 255, 0};
+  EXPECT_EQ(image.At(-93, 42), yellow);
+  EXPECT_NE(image.At(-93, 34), yellow);
+}
+
 // The settings record the independent fixture script wrote, with the background colour set to
 // red 200, green 0, blue 100 (stored blue, green, red).
 std::string PurpleSettings() {
