@@ -368,20 +368,22 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
   if (fetched != TPlacefileFileOutcome::Done)
     return fetched;
   File = FileToRead(Layer, cachePath);
+  // A file at hand that is no readable image (a server's error page) or beyond the size limits
+  // only leaves the image without its texture; the rest of the placefile is drawn.
   QImageReader reader(QString::fromStdString(File));
   QSize size;
   std::string error;
-  return CheckImageFile(reader, size, error) ? TPlacefileFileOutcome::Done
-                                             : TPlacefileFileOutcome::Failed;
+  if (!CheckImageFile(reader, size, error))
+    File.clear();
+  return TPlacefileFileOutcome::Done;
 }
 
-bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
+void InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
-  const bool loaded = !RenderState.MapDevice ||
-                      gfx::LoadTextureFromFile(*texture, File, kOpaqueBlack, width, height);
+  if (RenderState.MapDevice && !File.empty())
+    gfx::LoadTextureFromFile(*texture, File, kOpaqueBlack, width, height);
   Layer.Textures.push_back(std::move(texture));
-  return loaded;
 }
 
 }  // namespace sq

@@ -71,12 +71,13 @@ void InstallPlacefileIconFile(TMapPlacefileLayer& Layer, const TPlacefileFileReq
                               const TPlacefileIconSheet& Sheet);
 
 // IMAGE, off the main thread: fetches the image into the slot's cache folder (or starts its
-// download) and checks that it can be read; File receives the file to load.
+// download) and checks that it can be read; File receives the file to load, empty when the file
+// is no image that can be read.
 TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
                                           const TPlacefileFileRequest& Request,
                                           const std::string& ReadingFile, std::string& File);
-// IMAGE, main thread: appends the image's texture to the layer's Textures (an empty one when it
-// cannot be loaded, and then false).
-bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File);
+// IMAGE, main thread: appends the image's texture to the layer's Textures, an empty one when File
+// is empty or cannot be loaded.
+void InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File);
 
 }  // namespace sq

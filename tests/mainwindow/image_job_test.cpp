@@ -1378,6 +1378,32 @@ TEST_F(ImageJobTest, PlacefileImageFromAScriptAddressIsDrawn) {
   EXPECT_NE(image.At(-93, 34), yellow);
 }
 
+// A placefile image whose download is no image (a server's error page) leaves only that image
+// out: the placefile is still placed and its box drawn where its vertices put it.
+TEST_F(ImageJobTest, PlacefileWithAnImageThatIsNoImageIsStillDrawn) {
+  sqtest::TempDir served;
+  sqtest::WriteFile(served / "pf" / "broken.png", "<html><body>Not here</body></html>\n");
+  sqtest::WriteFile(served / "pf" / "broken.txt",
+                    std::string("Title: broken\nImage: \"broken.png\"\n36, -104, 0, 0\n"
+                                "32, -104, 0, 1\n36, -98, 1, 0\n32, -98, 1, 1\nEnd:\n") +
+                        (NorthBox + std::string_view(NorthBox).find("Color")));
+  sqtest::FixtureServer server(served.path().string());
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "broken.png").string();
+  const JobRun run =
+      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
+             "", {}, {"-placefile|" + server.url("/pf/broken.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::vector<std::string> requests = server.requests();
+  EXPECT_TRUE(std::ranges::any_of(
+      requests, [](const std::string& Target) { return Target.starts_with("/pf/broken.png"); }));
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  const std::array<int, 3> red{255, 0, 0};
+  EXPECT_EQ(image.At(-93, 42), red);
+  EXPECT_NE(image.At(-93, 34), red);
+}
+
 // The settings record the independent fixture script wrote, with the background colour set to
 // red 200, green 0, blue 100 (stored blue, green, red).
 std::string PurpleSettings() {
