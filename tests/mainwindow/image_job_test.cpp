@@ -88,6 +88,24 @@ protected:
     return upload;
   }
 
+  // Runs a job of the view centred on 97 W, 38 N at scale 3.5 with the placefile "pf/" + Name +
+  // ".txt" of Served over a local server, checks that the job asked for Fetched, and gives the
+  // image's file.
+  std::string RunServedPlacefileJob(const sqtest::TempDir& Served, const std::string& Name,
+                                    const std::string& Fetched) const {
+    sqtest::FixtureServer server(Served.path().string());
+    std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+    const std::string output = (dir / (Name + ".png")).string();
+    const JobRun run =
+        RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
+               "", {}, {"-placefile|" + server.url("/pf/" + Name + ".txt")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_TRUE(std::ranges::any_of(
+        requests, [&](const std::string& Target) { return Target.starts_with(Fetched); }));
+    return output;
+  }
+
   sqtest::TempDir dir;
   std::string mapFile = (dir / "empty.qzmap").string();
 };
@@ -1361,16 +1379,7 @@ TEST_F(ImageJobTest, PlacefileImageFromAScriptAddressIsDrawn) {
   sqtest::WriteFile(served / "pf" / "image.txt",
                     "Title: image\nImage: \"radar.php\"\n44, -96, 0, 0\n40, -96, 0, 1\n"
                     "44, -90, 1, 0\n40, -90, 1, 1\nEnd:\n");
-  sqtest::FixtureServer server(served.path().string());
-  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
-  const std::string output = (dir / "image.png").string();
-  const JobRun run =
-      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
-             "", {}, {"-placefile|" + server.url("/pf/image.txt")});
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const std::vector<std::string> requests = server.requests();
-  EXPECT_TRUE(std::ranges::any_of(
-      requests, [](const std::string& Target) { return Target.starts_with("/pf/radar.php"); }));
+  const std::string output = RunServedPlacefileJob(served, "image", "/pf/radar.php");
   const ImageAtScale image(output);
   ASSERT_TRUE(image.Complete());
   const std::array<int, 3> yellow{255, 255, 0};
@@ -1387,16 +1396,7 @@ TEST_F(ImageJobTest, PlacefileWithAnImageThatIsNoImageIsStillDrawn) {
                     std::string("Title: broken\nImage: \"broken.png\"\n36, -104, 0, 0\n"
                                 "32, -104, 0, 1\n36, -98, 1, 0\n32, -98, 1, 1\nEnd:\n") +
                         (NorthBox + std::string_view(NorthBox).find("Color")));
-  sqtest::FixtureServer server(served.path().string());
-  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
-  const std::string output = (dir / "broken.png").string();
-  const JobRun run =
-      RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
-             "", {}, {"-placefile|" + server.url("/pf/broken.txt")});
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const std::vector<std::string> requests = server.requests();
-  EXPECT_TRUE(std::ranges::any_of(
-      requests, [](const std::string& Target) { return Target.starts_with("/pf/broken.png"); }));
+  const std::string output = RunServedPlacefileJob(served, "broken", "/pf/broken.png");
   const ImageAtScale image(output);
   ASSERT_TRUE(image.Complete());
   const std::array<int, 3> red{255, 0, 0};
