@@ -212,17 +212,11 @@ TPlacefileParseResult TMapPlacefileLayer::Conclude() {
     pending_.reset();
     return format ? TPlacefileParseResult::FormatError : TPlacefileParseResult::Discarded;
   }
-  bool made = true;
-  std::int64_t failedLine = 0;
   OnMainThread([&] {
-    made = MakeGraphics(failedLine);
-    if (!made)
-      return;
+    MakeGraphics();
     AppendMessages();
     PlaceInMap();
   });
-  if (!made)
-    return FailAt(failedLine, "Error: Image - error assembling image.");
   pending_.reset();
   ResumeFile.clear();
   ResumeLine = -1;
@@ -247,7 +241,7 @@ void TMapPlacefileLayer::AppendMessages() {
     ErrorLog += LogEntry(message);
 }
 
-bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
+void TMapPlacefileLayer::MakeGraphics() {
   TPlacefilePendingParse& parse = *pending_;
   for (const TPlacefileFontRequest& font : parse.Output.Fonts) {
     // A font number defined again replaces its font instead of leaving the old one behind.
@@ -259,12 +253,10 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
   const auto firstTexture = static_cast<std::int32_t>(Textures.size());
   const auto& files = parse.Output.Files;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].Kind == TPlacefileFileRequest::TKind::IconFile) {
+    if (files[i].Kind == TPlacefileFileRequest::TKind::IconFile)
       InstallPlacefileIconFile(*this, files[i], parse.Fetched[i].Sheet);
-    } else if (!InstallPlacefileImage(*this, parse.Fetched[i].ImageFile)) {
-      FailedLine = files[i].Line;
-      return false;
-    }
+    else
+      InstallPlacefileImage(*this, parse.Fetched[i].ImageFile);
   }
   for (TMapPlacefileDrawingCommand* command : parse.Output.Commands) {
     switch (command->Kind()) {
@@ -291,7 +283,6 @@ bool TMapPlacefileLayer::MakeGraphics(std::int64_t& FailedLine) {
   // one's waits until it is first drawn.
   if (ShowOnLoad && RenderState.MapDevice)
     PreparePlacefileDrawing(*this, std::move(parse.Plan));
-  return true;
 }
 
 void TMapPlacefileLayer::PlaceInMap() {

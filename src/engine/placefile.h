@@ -101,9 +101,9 @@ private:
   TPlacefileParseResult Conclude();
   // A fatal error of a file statement at Line: the messages end with Message there.
   TPlacefileParseResult FailAt(std::int64_t Line, const char* Message);
-  // Main thread: fonts, sprites, textures, polygon geometry and thresholds. False when an image
-  // cannot be made into a texture (FailedLine tells where).
-  bool MakeGraphics(std::int64_t& FailedLine);
+  // Main thread: fonts, sprites, textures, polygon geometry and thresholds. An image that cannot
+  // be made into a texture keeps an empty one.
+  void MakeGraphics();
   void AppendMessages();
   // Empties the slot's cache folder and puts the layer into WeatherMap (main thread).
   void PlaceInMap();

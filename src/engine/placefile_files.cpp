@@ -1,7 +1,10 @@
 #include "engine/placefile_files.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 #include <QString>
 
 #include <algorithm>
@@ -91,14 +94,43 @@ struct TSheetAlpha {
   bool BlackKey = true;  // pure black becomes transparent
 };
 
-// Sheets of every format but PNG are opaque with pure black transparent. A PNG sheet keeps the
-// alpha of its alpha channel or transparency chunk, except a truecolour one, which is opaque;
-// greyscale and truecolour PNG sheets also take pure black as transparent.
+// Sheets of every format but PNG are opaque with pure black transparent. Greyscale and
+// truecolour PNG sheets are given an opaque alpha channel, which overrides a transparency chunk,
+// and take pure black as transparent as well; palette sheets and sheets with an alpha channel
+// keep the alpha of their transparency chunk or channel.
 TSheetAlpha SheetAlpha(const QByteArray& Format, const std::string& FileName) {
   if (Format.toLower() != "png")
     return {};
   const int colorType = PngColorType(FileName);
-  return {colorType == 2, colorType == 0 || colorType == 2};
+  const bool withoutAlpha = colorType == 0 || colorType == 2;
+  return {withoutAlpha, withoutAlpha};
+}
+
+// A PNG file read without its transparency chunks: the reader would give the pixels that such a
+// chunk names transparent no colour at all, where an opaque sheet needs their colour.
+QImage ReadPngWithoutTransparency(const std::string& FileName) {
+  constexpr qsizetype signatureSize = 8, chunkOverhead = 12;  // length, type and check sum
+  QFile file(QString::fromStdString(FileName));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray png = file.readAll();
+  QByteArray kept = png.left(signatureSize);
+  for (qsizetype at = signatureSize; at < png.size();) {
+    const qsizetype length = at + chunkOverhead <= png.size()
+                                 ? qsizetype(qFromBigEndian<quint32>(png.constData() + at))
+                                 : png.size();
+    if (length > png.size() - at - chunkOverhead) {
+      kept += png.mid(at);  // a damaged end goes to the reader as it is
+      break;
+    }
+    if (png.mid(at + 4, 4) != "tRNS")
+      kept += png.mid(at, chunkOverhead + length);
+    at += chunkOverhead + length;
+  }
+  QBuffer buffer(&kept);
+  QImageReader reader(&buffer, "png");
+  reader.setAutoTransform(false);
+  return reader.read();
 }
 
 // Copies a local file into the cache, refusing anything but a regular file.
@@ -231,12 +263,13 @@ bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefile
   if (!CheckImageFile(reader, size, Error))
     return false;
   const QByteArray format = reader.format();
-  QImage image = reader.read();
+  const TSheetAlpha alpha = SheetAlpha(format, FileName);
+  QImage image = format.toLower() == "png" && alpha.Opaque ? ReadPngWithoutTransparency(FileName)
+                                                           : reader.read();
   if (image.isNull()) {
     Error = "unreadable image";
     return false;
   }
-  const TSheetAlpha alpha = SheetAlpha(format, FileName);
   const std::uint32_t opaque = alpha.Opaque ? 0xFF000000 : 0;
   image = image.convertToFormat(QImage::Format_ARGB32);
   Sheet.Width = std::min(Width, image.width());
@@ -321,9 +354,13 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
                                           const TPlacefileFileRequest& Request,
                                           const std::string& ReadingFile, std::string& File) {
   const std::string resolved = ResolvePlacefileFileName(Layer.Source, Request.Name);
-  const std::string extension = resolved.empty() ? std::string() : LowerExtension(resolved);
-  if (!IsPlacefileImageExtension(extension))
+  if (resolved.empty())
     return TPlacefileFileOutcome::Failed;
+  // The image is read by its content, so a name that ends in no image kind (a script's address)
+  // still names an image; the cache copy then goes without that ending.
+  std::string extension = LowerExtension(resolved);
+  if (!IsPlacefileImageExtension(extension))
+    extension.clear();
   const std::string cachePath =
       PlacefileSlotFolder(Layer.Slot) + "tempimage" + std::to_string(Layer.Slot) + extension;
   const TPlacefileFileOutcome fetched =
@@ -331,20 +368,22 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
   if (fetched != TPlacefileFileOutcome::Done)
     return fetched;
   File = FileToRead(Layer, cachePath);
+  // A file at hand that is no readable image (a server's error page) or beyond the size limits
+  // only leaves the image without its texture; the rest of the placefile is drawn.
   QImageReader reader(QString::fromStdString(File));
   QSize size;
   std::string error;
-  return CheckImageFile(reader, size, error) ? TPlacefileFileOutcome::Done
-                                             : TPlacefileFileOutcome::Failed;
+  if (!CheckImageFile(reader, size, error))
+    File.clear();
+  return TPlacefileFileOutcome::Done;
 }
 
-bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
+void InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
-  const bool loaded = !RenderState.MapDevice ||
-                      gfx::LoadTextureFromFile(*texture, File, kOpaqueBlack, width, height);
+  if (RenderState.MapDevice && !File.empty())
+    gfx::LoadTextureFromFile(*texture, File, kOpaqueBlack, width, height);
   Layer.Textures.push_back(std::move(texture));
-  return loaded;
 }
 
 }  // namespace sq

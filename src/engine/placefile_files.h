@@ -46,9 +46,9 @@ inline constexpr int MaxIconsPerSheet = 16384;
 
 // Reads the image file and cuts it into icons of at most Width x Height (reduced to the image's
 // size). Sheets other than PNG are opaque with pure black transparent; PNG sheets keep their
-// alpha channel or transparency chunk, except truecolour ones, which are opaque, and greyscale
-// and truecolour PNG sheets also make pure black transparent. False (Error says why) for an
-// unreadable file, a sheet beyond the limits or a cell size below 1.
+// alpha channel or transparency chunk, except greyscale and truecolour ones, which are opaque
+// with pure black transparent. False (Error says why) for an unreadable file, a sheet beyond the
+// limits or a cell size below 1.
 bool CutIconSheet(const std::string& FileName, int Width, int Height, TPlacefileIconSheet& Sheet,
                   std::string& Error);
 
@@ -71,12 +71,13 @@ void InstallPlacefileIconFile(TMapPlacefileLayer& Layer, const TPlacefileFileReq
                               const TPlacefileIconSheet& Sheet);
 
 // IMAGE, off the main thread: fetches the image into the slot's cache folder (or starts its
-// download) and checks that it can be read; File receives the file to load.
+// download) and checks that it can be read; File receives the file to load, empty when the file
+// is no image that can be read.
 TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
                                           const TPlacefileFileRequest& Request,
                                           const std::string& ReadingFile, std::string& File);
-// IMAGE, main thread: appends the image's texture to the layer's Textures (an empty one when it
-// cannot be loaded, and then false).
-bool InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File);
+// IMAGE, main thread: appends the image's texture to the layer's Textures, an empty one when File
+// is empty or cannot be loaded.
+void InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File);
 
 }  // namespace sq

@@ -860,8 +860,8 @@ std::string WritePngRow(const std::filesystem::path& Path, int Width, int BitDep
   return Path.string();
 }
 
-// Greyscale and truecolour PNG sheets take black as transparent, whatever their bit depth, and a
-// truecolour sheet is opaque even with a transparency chunk; a palette sheet keeps its black.
+// Greyscale and truecolour PNG sheets take black as transparent, whatever their bit depth, and
+// are opaque even with a transparency chunk; a palette sheet keeps its black.
 TEST_F(IconSheetTest, PngSheetsKeyBlackByTheirColourType) {
   const std::string black(3, '\0'), grey(3, '\x09');
   const struct {
@@ -873,6 +873,7 @@ TEST_F(IconSheetTest, PngSheetsKeyBlackByTheirColourType) {
       {"grey4.png", 4, 0, "\x0F", "", 0, 0xFFFFFFFF},
       {"grey2.png", 2, 0, "\x30", "", 0, 0xFFFFFFFF},
       {"rgb-trns.png", 8, 2, black + grey, std::string("\0\x09\0\x09\0\x09", 6), 0, 0xFF090909},
+      {"grey-trns.png", 8, 0, std::string("\0\x09", 2), std::string("\0\x09", 2), 0, 0xFF090909},
       {"palette.png", 8, 3, std::string("\0\x01", 2), "", 0xFF000000, 0xFF090909},
   };
   for (const auto& c : cases) {

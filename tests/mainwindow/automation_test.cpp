@@ -73,6 +73,44 @@ TEST(AutomationTest, MenuHoldsTheAutomationItems) {
     EXPECT_TRUE(captions.contains(caption)) << caption;
 }
 
+// AutoCapture from its menu item: each tick of its timer saves the next numbered bitmap of the map
+// while the timer runs the refresh pass in place of the refresh timer; the end writes the count
+// of frames saved and gives the refresh pass back.
+TEST(AutomationTest, AutoCaptureSavesNumberedFramesAndTheirCountFromItsMenuItem) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QAction* item = nullptr;
+  for (QAction* action : run->Window()->menuBar()->findChildren<QAction*>())
+    if (action->text() == "Begin AutoCapture")
+      item = action;
+  ASSERT_NE(item, nullptr);
+  const sqtest::TempDir folder;
+  sqtest::AnswerModals([item] { item->trigger(); },
+                       [&](QWidget& modal) {
+                         if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+                           dialog->setDirectory(QString::fromStdString(folder.path().string()));
+                           static_cast<QDialog*>(dialog)->accept();
+                         }
+                       });
+  EXPECT_EQ(item->text(), "End AutoCapture");
+  EXPECT_TRUE(sq::Automation->ACTimer->Enabled());
+  EXPECT_FALSE(run->Window()->ProductUpdate->Enabled());
+  sq::Automation->ACTimerTimer();
+  sq::Automation->ACTimerTimer();
+  item->trigger();
+  EXPECT_EQ(item->text(), "Begin AutoCapture");
+  EXPECT_FALSE(sq::Automation->ACTimer->Enabled());
+  EXPECT_TRUE(run->Window()->ProductUpdate->Enabled());
+  EXPECT_EQ(sqtest::ReadWhole(folder / "QZAutoCapture"), "2");
+  for (const char* frame : {"QZAutoCapture0.bmp", "QZAutoCapture1.bmp"}) {
+    const QImage image(QString::fromStdString((folder / frame).string()), "BMP");
+    EXPECT_FALSE(image.isNull()) << frame;
+    EXPECT_GT(image.width(), 100) << frame;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "QZAutoCapture2.bmp"));
+}
+
 // A folder without AutoCapture frames gets no video file, and the user is told so.
 TEST(AutomationTest, AnAutoCaptureFolderWithoutFramesGetsNoVideoAndSaysSo) {
   ProgramRun* run = ProgramRun::Get();

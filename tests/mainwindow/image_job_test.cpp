@@ -88,6 +88,24 @@ protected:
     return upload;
   }
 
+  // Runs a job of the view centred on 97 W, 38 N at scale 3.5 with the placefile "pf/" + Name +
+  // ".txt" of Served over a local server, checks that the job asked for Fetched, and gives the
+  // image's file.
+  std::string RunServedPlacefileJob(const sqtest::TempDir& Served, const std::string& Name,
+                                    const std::string& Fetched) const {
+    sqtest::FixtureServer server(Served.path().string());
+    std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
+    const std::string output = (dir / (Name + ".png")).string();
+    const JobRun run =
+        RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
+               "", {}, {"-placefile|" + server.url("/pf/" + Name + ".txt")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_TRUE(std::ranges::any_of(
+        requests, [&](const std::string& Target) { return Target.starts_with(Fetched); }));
+    return output;
+  }
+
   sqtest::TempDir dir;
   std::string mapFile = (dir / "empty.qzmap").string();
 };
@@ -1311,6 +1329,33 @@ constexpr const char* SouthBox =
     "Title: south\nColor: 0 0 255\n"
     "Polygon:\n36, -104\n36, -98\n32, -98\n32, -104\n36, -104\nEnd:\n";
 
+// A greyscale PNG icon sheet is opaque: the grey that its transparency chunk names is drawn as
+// it is, not left out, beside the sheet's lighter half, each half on its own side of the icon.
+TEST_F(ImageJobTest, GreyscalePngIconSheetIsOpaqueDespiteItsTransparencyChunk) {
+  const std::string sheet = (dir / "grey.png").string();
+  const std::string command =
+      "convert -size 40x40 xc:'rgb(128,128,128)' -fill 'rgb(200,200,200)' "
+      "-draw 'rectangle 0,0 19,39' -transparent 'rgb(128,128,128)' -define png:color-type=0 "
+      "-define png:bit-depth=8 '" +
+      sheet + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_NE(Identify("png", sheet).find("Gray"), std::string::npos) << Identify("png", sheet);
+  const auto placefile = dir / "grey.txt";
+  std::ofstream(placefile) << "Title: grey\nIconFile: 1, 40, 40, 20, 20, \"grey.png\"\n"
+                              "Icon: 38, -97, 0, 1, 1\n";
+  std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
+  const std::string output = (dir / "grey_icon.png").string();
+  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
+                            "http://127.0.0.1:1", "", {}, {"-placefile|" + placefile.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  // Ten pixels left and right of the hot spot, which lies on the icon's position.
+  const double tenPixels = 10 * 3.5 / 60;
+  EXPECT_EQ(image.At(-97 - tenPixels, 38), (std::array<int, 3>{200, 200, 200}));
+  EXPECT_EQ(image.At(-97 + tenPixels, 38), (std::array<int, 3>{128, 128, 128}));
+}
+
 // A placefile's source counts trimmed: a URL and a file name with blanks around them on the
 // command line are both loaded, each box drawn at its own place and not where a grid flipped
 // north to south would put it.
@@ -1336,6 +1381,43 @@ TEST_F(ImageJobTest, PlacefileSourcesWithBlanksAroundThemAreLoaded) {
   EXPECT_NE(image.At(-93, 34), red);
   EXPECT_EQ(image.At(-101, 34), blue) << "the file's box";
   EXPECT_NE(image.At(-101, 42), blue);
+}
+
+// A placefile image named by a script's address (no image file ending) is read by its content:
+// the placefile is drawn, its image in the corners its vertices give and not flipped north to
+// south, after the parse waited for the image's download.
+TEST_F(ImageJobTest, PlacefileImageFromAScriptAddressIsDrawn) {
+  sqtest::TempDir served;
+  std::filesystem::create_directories(served / "pf");
+  const std::string command = "convert -size 40x40 xc:'rgb(255,255,0)' png:'" +
+                              (served / "pf" / "radar.php").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  sqtest::WriteFile(served / "pf" / "image.txt",
+                    "Title: image\nImage: \"radar.php\"\n44, -96, 0, 0\n40, -96, 0, 1\n"
+                    "44, -90, 1, 0\n40, -90, 1, 1\nEnd:\n");
+  const std::string output = RunServedPlacefileJob(served, "image", "/pf/radar.php");
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  const std::array<int, 3> yellow{255, 255, 0};
+  EXPECT_EQ(image.At(-93, 42), yellow);
+  EXPECT_NE(image.At(-93, 34), yellow);
+}
+
+// A placefile image whose download is no image (a server's error page) leaves only that image
+// out: the placefile is still placed and its box drawn where its vertices put it.
+TEST_F(ImageJobTest, PlacefileWithAnImageThatIsNoImageIsStillDrawn) {
+  sqtest::TempDir served;
+  sqtest::WriteFile(served / "pf" / "broken.png", "<html><body>Not here</body></html>\n");
+  sqtest::WriteFile(served / "pf" / "broken.txt",
+                    std::string("Title: broken\nImage: \"broken.png\"\n36, -104, 0, 0\n"
+                                "32, -104, 0, 1\n36, -98, 1, 0\n32, -98, 1, 1\nEnd:\n") +
+                        (NorthBox + std::string_view(NorthBox).find("Color")));
+  const std::string output = RunServedPlacefileJob(served, "broken", "/pf/broken.png");
+  const ImageAtScale image(output);
+  ASSERT_TRUE(image.Complete());
+  const std::array<int, 3> red{255, 0, 0};
+  EXPECT_EQ(image.At(-93, 42), red);
+  EXPECT_NE(image.At(-93, 34), red);
 }
 
 // The settings record the independent fixture script wrote, with the background colour set to
