@@ -475,6 +475,7 @@ void TFrmMap::CreateMapPanel() {
     panel->CreateContext(error);
     panel->SetResizeHandler([this] {
       UpdateMapViewport();
+      ConvertShapefileViewHeights();
       if (FrameState.MainWindowReady)
         StartLabeler(false);
     });
