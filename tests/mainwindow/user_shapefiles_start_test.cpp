@@ -1,5 +1,6 @@
-// The user's shapefiles named in shapefiles.dat load with the program and draw on its map,
-// coloured per dBase attribute by their style file. The shapefile is made by GDAL's ogr2ogr from
+// The user's shapefiles named in shapefiles.dat load with the program, in its window and in a
+// command-line job, and draw on its map, coloured per dBase attribute by their style file and
+// left out above its view height limits. The shapefile is made by GDAL's ogr2ogr from
 // GeoJSON, and the list file is written here from its record layout, not by the program.
 
 #include "engine/map_overlays.h"
@@ -7,6 +8,7 @@
 #include "foundations/coordinates.h"
 #include "mainwindow/map.h"
 
+#include "job_run.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +48,12 @@ std::string ShapefileRecord(const std::string& Path, const std::string& Style) {
   return record;
 }
 
-// Before start-up: Texas (red while the view is at most 500 nautical miles high) and Ohio (blue
-// at every height) as squares in one shapefile, and the list naming it with its style file.
-void WriteListedShapefile() {
-  const fs::path data = std::getenv("STORMQUILL_DATA");
-  const fs::path source = data / "states.geojson", shapefile = data / "states.shp",
-                 style = data / "states.style";
+// Texas (red while the view is at most TexasViewHeight nautical miles high) and Ohio (blue at
+// every height) as squares in one shapefile in Folder, and the list file there naming it with
+// its style file.
+void WriteListedShapefile(const fs::path& Folder, int TexasViewHeight) {
+  const fs::path source = Folder / "states.geojson", shapefile = Folder / "states.shp",
+                 style = Folder / "states.style";
   std::ofstream(source, std::ios::binary)
       << R"({"type":"FeatureCollection","features":[)" << SquareFeature("Texas", -100, 30) << ","
       << SquareFeature("Ohio", -84, 38) << "]}";
@@ -60,11 +62,16 @@ void WriteListedShapefile() {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ofstream(style, std::ios::binary) << "; states by name\r\n"
                                             "STATUS: on\r\n"
-                                            "COLOR: \"STATE_NAME\" \"Texas\" 500 255 0 0\r\n"
+                                            "COLOR: \"STATE_NAME\" \"Texas\" "
+                                         << TexasViewHeight
+                                         << " 255 0 0\r\n"
                                             "COLOR: \"STATE_NAME\" \"Ohio\" 0 0 0 255\r\n";
-  std::ofstream(data / "shapefiles.dat", std::ios::binary)
+  std::ofstream(Folder / "shapefiles.dat", std::ios::binary)
       << ShapefileRecord(shapefile.string(), style.string());
 }
+
+// Before start-up, in the program's per-machine data folder, with a limit of 500.
+void WriteListedShapefile() { WriteListedShapefile(std::getenv("STORMQUILL_DATA"), 500); }
 
 class UserShapefilesStartTest : public ::testing::Test {
 protected:
@@ -104,6 +111,32 @@ TEST_F(UserShapefilesStartTest, ListedShapefileDrawsInItsStyleColoursWithItsView
   // Higher than 500 nautical miles Texas is left out; Ohio has no limit.
   EXPECT_EQ(PixelsNear(-100, 32, 1500, red), 0);
   EXPECT_GT(PixelsNear(-84, 40, 1500, blue), 0);
+}
+
+}  // namespace
+}  // namespace sq
+
+namespace sq {
+namespace {
+
+// A command-line job with no display reads the list as the window does: with the default view
+// about 1,500 nautical miles high, Texas is drawn under a limit of 2,000 and left out under one
+// of 1,000; Ohio is drawn in both.
+TEST(UserShapefilesJob, AJobDrawsAListedShapefileWithinItsViewHeightLimit) {
+  for (const int limit : {2000, 1000}) {
+    const sqtest::TempDir dir;
+    fs::create_directories(dir / "data");
+    WriteListedShapefile(dir / "data", limit);
+    const std::string map = (dir / "empty.qzmap").string(), output = (dir / "map.png").string();
+    std::ofstream(map) << "";
+    ASSERT_EQ(
+        sqtest::RunJob(dir, "-makegraphic;" + map + ";" + output + ";3;30;0;800;600").exitCode, 0);
+    if (limit == 2000)
+      EXPECT_GT(sqtest::ColourFraction(output, "red"), 0) << "limit " << limit;
+    else
+      EXPECT_EQ(sqtest::ColourFraction(output, "red"), 0) << "limit " << limit;
+    EXPECT_GT(sqtest::ColourFraction(output, "blue"), 0) << "limit " << limit;
+  }
 }
 
 }  // namespace
