@@ -146,7 +146,9 @@ std::string TileUrl(const TTileSpec& Tile, int Month, bool Drg) {
 }
 
 std::string OrthoImageUrl(double West, double South, double East, double North, int Width,
-                          int Height, bool Naip, bool Hro) {
+                          int Height, bool Naip, bool Hro, bool Drg) {
+  if (Drg)
+    return {};
   const std::string view = "&bbox=" + FloatToStr(West) + "," + FloatToStr(South) + "," +
                            FloatToStr(East) + "," + FloatToStr(North) +
                            "&size=" + std::to_string(Width) + "," + std::to_string(Height);
@@ -452,7 +454,8 @@ void TTileManager::RequestOrthoImage() {
     return;
   const std::string url =
       OrthoImageUrl(west, south, east, north, snapshot.PanelWidth, snapshot.PanelHeight,
-                    BackgroundState.ImageryChoice.Naip, BackgroundState.ImageryChoice.Hro);
+                    BackgroundState.ImageryChoice.Naip, BackgroundState.ImageryChoice.Hro,
+                    BackgroundState.ImageryChoice.Drg);
   if (url.empty())
     return;
   orthoPending_ = true;

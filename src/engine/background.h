@@ -84,9 +84,9 @@ std::string TileCacheFileName(const TTileSpec& Tile, int Month, bool Drg);
 // The tile's address on its service (base addresses from the service table).
 std::string TileUrl(const TTileSpec& Tile, int Month, bool Drg);
 // The orthoimage's address for a view (west, south, east, north) of Width x Height pixels, or
-// "" when no orthoimage source is chosen.
+// "" when no orthoimage source is chosen: with topographic close-ups (Drg) there is none.
 std::string OrthoImageUrl(double West, double South, double East, double North, int Width,
-                          int Height, bool Naip, bool Hro);
+                          int Height, bool Naip, bool Hro, bool Drg);
 
 // Makes the orthoimage's no-data colour transparent: opaque white for the NAIP service, which
 // fills with white, else the near-white (253, 253, 253). Only pixels of exactly that colour.

@@ -232,9 +232,9 @@ bool ParseColorStatement(const std::string& Arguments, DBFHandle Dbf,
     for (const std::string& number : Explode(" ", CollapseSpaces(texts[2], 7)))
       numbers.push_back(number);
   double viewHeight = 0;
-  Group.MaxScale = !numbers.empty() && TryStrToFloat(numbers[0], viewHeight)
-                       ? ScaleByViewHeight(viewHeight)
-                       : -1;
+  if (!numbers.empty() && TryStrToFloat(numbers[0], viewHeight))
+    Group.MaxViewHeight = viewHeight;
+  Group.MaxScale = Group.MaxViewHeight ? ScaleByViewHeight(*Group.MaxViewHeight) : -1;
   Group.Red = ColourComponent(numbers, 1);
   Group.Green = ColourComponent(numbers, 2);
   Group.Blue = ColourComponent(numbers, 3);
@@ -424,6 +424,13 @@ std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::stri
   const std::int32_t slot = WeatherMap->AddLayer(layer.get());
   ShapeCacheState.UserShapefileLayers.push_back(std::move(layer));
   return slot;
+}
+
+void ConvertShapefileViewHeights() {
+  for (const auto& layer : ShapeCacheState.UserShapefileLayers)
+    for (TMapShapefileShapeObject& group : layer->Groups)
+      if (group.MaxViewHeight)
+        group.MaxScale = ScaleByViewHeight(*group.MaxViewHeight);
 }
 
 void RemoveUserShapefileLayer(std::int32_t Slot) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct TMapShapefileShapeObject {
   std::vector<TMapShapefileShape> Shapes;
   TMapPoint MinPoint, MaxPoint;
   double MaxScale = -1;
+  // The style's view height limit in nautical miles that MaxScale was converted from; none when
+  // the style gave no number.
+  std::optional<double> MaxViewHeight;
   std::int32_t FieldIndex = -1;
   std::string MatchValue;
   std::uint8_t Red = 255, Green = 255, Blue = 255;
@@ -105,5 +109,12 @@ std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::stri
                                    bool Visible);
 // Empties the slot of a user shapefile layer and frees the layer; other slots are ignored.
 void RemoveUserShapefileLayer(std::int32_t Slot);
+
+// Converts the view height limits of every user shapefile layer's style groups into map scales
+// again, with the view as it is now; the main window calls it whenever its map panel changes
+// size. A scale converted only when the style is read would keep the panel's height of that
+// moment: the list read while the main window is made meets a panel not laid out yet, which
+// turns a limit into a scale many times too large.
+void ConvertShapefileViewHeights();
 
 }  // namespace sq

@@ -482,6 +482,7 @@ void TFrmMap::CreateMapPanel() {
     panel->CreateContext(error);
     panel->SetResizeHandler([this] {
       UpdateMapViewport();
+      ConvertShapefileViewHeights();
       if (FrameState.MainWindowReady)
         StartLabeler(false);
     });
@@ -789,7 +790,16 @@ void TFrmMap::SetInitialView() {
   RenderState.ViewCenterY = -centre.Y;
   ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
   ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
-  PublishRenderView();
+  // The camera takes the view before it is published: what converts screen and map positions
+  // before the first frame (the view heights of the user's shapefile styles read next) sees this
+  // view, not the camera's start-up one.
+  if (RenderState.MapCamera) {
+    RenderState.MapCamera->UpdateExtents();
+    RenderState.MapCamera->UpdateView();
+    RenderState.MapCamera->ApplyTransforms();
+  } else {
+    PublishRenderView();
+  }
 }
 
 void TFrmMap::ApplySettingsToWindow() {

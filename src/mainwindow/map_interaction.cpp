@@ -73,6 +73,9 @@ void InstallMapInteractionStages() {
   FrameState.FrameStages.ScreenEffects = DrawScreenEffects;
   CameraFlightsState.CameraFlightEnded = [] {
     TMapInteractionHost& host = InteractionHost();
+    // The labeler reads the published view, which is still the last frame's until the camera
+    // takes the landed one.
+    PrepareFrameCamera();
     host.StartLabeler(false);
     host.UpdateShapeLayers();
     host.RecordCameraEvent();

@@ -104,15 +104,18 @@ TEST(TileNames, CacheFilesAndAddresses) {
             "MapServer/export?bboxSR=4326&layers=&layerdefs=&imageSR=4326&format=jpg"
             "&transparent=false&dpi=&time=&layerTimeOptions=&f=image&size=512,512"
             "&bbox=0.000,39.000,1.000,40.000");
-  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, false, true),
+  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, false, true, false),
             "http://tiles/imagery-arcgis/ArcGIS/rest/services/Orthoimagery/USGS_EDC_Ortho_HRO/"
             "MapServer/export?f=image&bboxSR=4326&imageSR=4326&transparent=true&format=jpg"
             "&bbox=-97.5,35,-97,35.25&size=800,400");
-  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, true, false),
+  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, true, false, false),
             "http://tiles/imagery-arcgis//ArcGIS/rest/services/Orthoimagery/USGS_EDC_Ortho_NAIP/"
             "ImageServer/exportImage?f=image&bboxSR=4326&imageSR=4326&format=jpg"
             "&bbox=-97.5,35,-97,35.25&size=800,400");
-  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, false, false), "");
+  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, false, false, false), "");
+  // Topographic close-ups come with no orthoimage, whichever service is checked.
+  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, true, false, true), "");
+  EXPECT_EQ(OrthoImageUrl(-97.5, 35, -97, 35.25, 800, 400, false, true, true), "");
   unsetenv("STORMQUILL_SERVICE_BASE");
 }
 

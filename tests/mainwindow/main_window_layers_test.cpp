@@ -25,6 +25,7 @@
 #include "engine/hit_tests.h"
 #include "models/product_catalogue.h"
 #include "models/program_settings.h"
+#include "panels/legend_window.h"
 #include "panels/products.h"
 
 #include "program_run.h"
@@ -34,6 +35,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -46,6 +48,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace sq {
 namespace {
@@ -276,6 +279,11 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   // Earlier cases in the same program may have chosen the site or loaded its product, which the
   // menu would take off: the case starts from an empty map and another site.
   window->ClearMapClick();
+  // Legends shown (the settings' default hides them) for the length of the case.
+  struct TShowLegends {
+    bool Hidden = std::exchange(ProgramSettings.HideLegends, false);
+    ~TShowLegends() { ProgramSettings.HideLegends = Hidden; }
+  } showLegends;
   HeadBarControls->RadarSiteBox->setCurrentIndex(SiteIndex("KFWS"));
   const int tlx = SiteIndex("KTLX");
   auto* menus = window->findChild<TLayerMenus*>();
@@ -298,6 +306,19 @@ TEST_F(MainWindowLayersTest, LocalRadarDownloadsItsSiteAndDrawsWithItsLegend) {
   ASSERT_NE(entry, LegendState.LegendEntries.end());
   EXPECT_EQ(entry->Name, "TLX Base Reflectivity");
   EXPECT_EQ(entry->Units, "dB");
+  // The legend window shows, as high as its entry count asks, with the entry's panel named
+  // after its layer and captioned with the entry's name.
+  const TFrmMapLegend* legend = nullptr;
+  for (const QWidget* child : window->findChildren<QWidget*>())
+    if (const auto* found = dynamic_cast<const TFrmMapLegend*>(child))
+      legend = found;
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  EXPECT_EQ(legend->height(), LegendState.LegendEntries.size() == 1 ? 72 : 102);
+  const auto* caption =
+      legend->findChild<QLabel*>(QStringLiteral("N%1").arg(quintptr(site.Layer.get())));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->text().startsWith("TLX Base Reflectivity")) << caption->text().toStdString();
   // The site image's left fifth is red (its world file puts it at 97.5 W, 35.5 N).
   EXPECT_GT(ColourShareAt(-97.5 + 0.02, 35.5 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
 }

@@ -86,6 +86,61 @@ TEST(MainWindowMenus, LoadOrthoimageryStartsAndStopsTheTilesAndEnablesItsChoices
   std::filesystem::remove(tiles);
 }
 
+// Zoomed in far over the contiguous United States, topographic close-ups ("DRG") come without
+// an aerial orthoimage; with the "NAIP" source alone the same kind of view asks for one.
+TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const std::vector<std::string> tilePaths = {
+      "imagery-wms/wms.cgi",
+      "imagery-arcgis/ArcGIS/rest/services/DRG/TNM_Digital_Raster_Graphics/MapServer/export"};
+  for (const std::string& path : tilePaths) {
+    std::filesystem::create_directories(run->Served(path).parent_path());
+    std::ofstream(run->Served(path), std::ios::binary) << "tile";
+  }
+  const auto askedSince = [run](std::size_t From, const char* Part) {
+    const std::vector<std::string> requests = run->Requests();
+    return std::any_of(requests.begin() + std::ptrdiff_t(std::min(From, requests.size())),
+                       requests.end(),
+                       [Part](const std::string& R) { return R.find(Part) != std::string::npos; });
+  };
+  const double scale = RenderState.MapScale, centreX = RenderState.ViewCenterX,
+               centreY = RenderState.ViewCenterY;
+  // A tenth of a degree across, over Kansas.
+  const auto lookAt = [](double Longitude) {
+    const int width = CurrentViewSnapshot().PanelWidth;
+    RenderState.MapScale =
+        (GeoToMap(Longitude + 0.05, 38.5).X - GeoToMap(Longitude - 0.05, 38.5).X) / width;
+    RenderState.ViewCenterX = GeoToMap(Longitude, 38.5).X;
+    RenderState.ViewCenterY = -GeoToMap(Longitude, 38.5).Y;
+    RenderMapFrame(true, false, false);
+  };
+
+  FrmMap->RunMenuCommand("t1");
+  MenuItem("DRG1")->trigger();
+  ASSERT_TRUE(MenuItem("DRG1")->isChecked());
+  std::size_t from = run->Requests().size();
+  lookAt(-98);
+  EXPECT_TRUE(WaitFor([&] { return askedSince(from, "/DRG/TNM_Digital_Raster_Graphics/"); }));
+  Pause(2500);  // the view rests past the orthoimage's second, over several manager cycles
+  EXPECT_FALSE(askedSince(from, "/Orthoimagery/"));
+
+  MenuItem("DRG1")->trigger();
+  ASSERT_FALSE(MenuItem("DRG1")->isChecked());
+  from = run->Requests().size();
+  lookAt(-97);
+  EXPECT_TRUE(WaitFor([&] { return askedSince(from, "/Orthoimagery/USGS_EDC_Ortho_NAIP/"); }));
+
+  FrmMap->RunMenuCommand("t1");
+  RenderState.MapScale = scale;
+  RenderState.ViewCenterX = centreX;
+  RenderState.ViewCenterY = centreY;
+  RenderMapFrame(true, false, false);
+  for (const std::string& path : tilePaths)
+    std::filesystem::remove(run->Served(path));
+}
+
 TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   if (!ProgramRun::Get())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
