@@ -161,6 +161,9 @@ THeadBarControls::THeadBarControls(QWidget* Parent) : QWidget(Parent) {
   HourBox->addItem("00");
   label("Model run:");
   RunBox = static_cast<QComboBox*>(add(new QComboBox(this)));
+  // "Latest (18Z)" names the newest run's hour: the box grows to show it whole.
+  RunBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  RunBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   RunBox->addItem("Latest");
   AnimationBox = static_cast<QCheckBox*>(add(new QCheckBox("Animation", this)));
   ContoursBox = static_cast<QCheckBox*>(add(new QCheckBox("Contours", this)));
@@ -354,9 +357,10 @@ void THeadBarControls::ProductChanged() {
   std::error_code error;
   if (!std::filesystem::exists(hours, error))
     return;
+  // The box takes the product's hours, none when its list is empty: hours of another product
+  // would be no choice for this one.
   const std::vector<std::string> lines = ListLines(hours);
-  if (!lines.empty())
-    Fill(HourBox, lines, Text(HourBox), int(lines.size()) - 1);
+  Fill(HourBox, lines, Text(HourBox), int(lines.size()) - 1);
 }
 
 void THeadBarControls::HourOrAnimationChanged() {

@@ -43,8 +43,6 @@ namespace {
 // The imagery items that only work while imagery is loaded.
 constexpr const char* ImageryChoiceItems[] = {"UpdateOrthoimagery1", "CloseupImageryType1"};
 
-// The whole number the user typed: nothing when the box was cancelled, and a value that is no
-// whole number is nothing too.
 // One box of "Set Display Size...": the number of pixels given, or nothing when the user
 // cancelled or gave no positive whole number (which is said).
 std::optional<int> AskPixels(QWidget* Parent, const char* Title, const char* Prompt,

@@ -222,16 +222,17 @@ TEST_F(MainWindowHeadBarTest, BuoysSwitchedOnWithEveryBuoyHiddenSayWhy) {
   ShowAllBuoys();
 }
 
-// The hour box of every model shows each of its texts whole; so does the product box, where the
-// row has room (the model data on a line of its own), for names of a usual length.
+// The hour and run boxes of every model show each of their texts whole ("Latest (0Z)" with its
+// hour); so does the product box, where the row has room (the model data on a line of its own), for
+// names of a usual length.
 void ExpectModelBoxesShowTheirTextsWhole(bool Wrapped) {
   THeadBarControls& bar = *HeadBarControls;
   constexpr int Arrow = 20;  // the drop-down arrow and the frame beside the text
   for (int model = 0; model < bar.ModelBox->count(); ++model) {
     bar.ModelBox->setCurrentIndex(model);
     QApplication::processEvents();
-    for (QComboBox* box : {bar.ProductBox, bar.HourBox})
-      for (int i = 0; i < box->count() && (Wrapped || box == bar.HourBox); ++i) {
+    for (QComboBox* box : {bar.ProductBox, bar.HourBox, bar.RunBox})
+      for (int i = 0; i < box->count() && (Wrapped || box != bar.ProductBox); ++i) {
         const int text = box->fontMetrics().horizontalAdvance(box->itemText(i));
         if (text < 200) {
           EXPECT_GE(box->width(), text + Arrow) << bar.ModelBox->itemText(model).toStdString()

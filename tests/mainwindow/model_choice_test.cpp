@@ -186,6 +186,26 @@ TEST_F(HeadBarTest, MissingIndexFileIsReportedAndTheBoxKeepsItsEntries) {
   EXPECT_EQ(controls.ProductBox->currentText(), product);
 }
 
+// An NDFD product whose hours list is empty leaves no hour of the product shown before it.
+TEST_F(HeadBarTest, NdfdProductWithAnEmptyHoursListOffersNoHour) {
+  namespace fs = std::filesystem;
+  ASSERT_GT(controls.ProductBox->count(), 1);
+  controls.ProductBox->setCurrentIndex(0);
+  ASSERT_GT(controls.HourBox->count(), 0);
+  sqtest::TempDir home;
+  fs::create_directories(home.path() / "data");
+  fs::copy(fs::path(SQ_PROGRAM_DIR) / "data" / "model_indices",
+           home.path() / "data" / "model_indices", fs::copy_options::recursive);
+  for (const fs::directory_entry& file :
+       fs::directory_iterator(home.path() / "data" / "model_indices" / "ndfd" / "hours"))
+    fs::resize_file(file.path(), 0);
+  setenv("STORMQUILL_HOME", home.path().c_str(), 1);
+  controls.ProductBox->setCurrentIndex(1);
+  setenv("STORMQUILL_HOME", SQ_PROGRAM_DIR, 1);
+  EXPECT_EQ(controls.HourBox->count(), 0);
+  EXPECT_EQ(controls.HourBox->currentIndex(), -1);
+}
+
 // The product box takes the keyboard as a text box does (so typed keys are no map commands), and
 // typing on it drops its list down.
 TEST_F(HeadBarTest, TypingOnTheProductBoxDropsItDown) {
