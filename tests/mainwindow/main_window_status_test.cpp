@@ -139,6 +139,18 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
   EXPECT_FALSE(std::filesystem::exists(MapState.CacheFolder + "HomeAdv1"));
   EXPECT_TRUE(MapState.WarningsIndexRequested);
   EXPECT_TRUE(MapState.MakerMessageRequested);
+  // Each request went to its path with its query keys; the zone code carries its "Z".
+  const std::vector<std::string> targets = run->Requests();
+  for (const std::string& target :
+       {std::string("/nhc/index-at.xml"), std::string("/nhc/index-ep.xml"),
+        std::string("/ftpprd/pub/data/nccf/com/gfs/prod/"),
+        std::string("/radar-status/monitor/radar/"), std::string("/warnings/"),
+        "/nomads/pub/data/nccf/com/gfs/prod/gfs." + RunStamp(listed) + "/master/",
+        std::string("/alerts/alerts-beta/wwaatmget.php?x=SDZ062"),
+        std::string("/alerts/cap/wwacapget.php?x=1"),
+        "/tgftp/data/observations/metar/decoded/" +
+            UpperCase(std::string(OriginalWeatherStations[std::size_t(station)].Id)) + ".TXT"})
+    EXPECT_NE(std::find(targets.begin(), targets.end(), target), targets.end()) << target;
 
   // The radar status page coloured the site markers: up green, down red.
   EXPECT_TRUE(Site("KABR").Flag);

@@ -627,5 +627,113 @@ TEST(MainWindowTools, VideoRenderingHoldsTheMapAtTheVideoSizeUntilTheRunEnds) {
   FrmMap->showNormal();
 }
 
+// The index of the first entry from From on whose position lies at least Distance degrees from
+// every other entry's.
+template <class Table>
+std::size_t FirstIsolated(const Table& Entries, double Distance, std::size_t From = 0) {
+  for (std::size_t i = From; i < Entries.size(); ++i) {
+    bool alone = true;
+    for (std::size_t j = 0; j < Entries.size() && alone; ++j)
+      alone = i == j || std::hypot(Entries[i].Position.X - Entries[j].Position.X,
+                                   Entries[i].Position.Y - Entries[j].Position.Y) >= Distance;
+    if (alone)
+      return i;
+  }
+  return Entries.size();
+}
+
+// Whether most of the 3 x 3 pixels at the frame's centre are the buoys' teal.
+bool TealAtCentre(const QImage& Frame) {
+  int hits = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QRgb p = Frame.pixel(Frame.width() / 2 + dx, Frame.height() / 2 + dy);
+      hits += qRed(p) < 60 && qGreen(p) > 90 && qBlue(p) > 90;
+    }
+  return hits >= 5;
+}
+
+// "Hide Dead Buoys" in the settings hides the buoys whose files the service's listing does not
+// name with one of the buoy data suffixes; switched off, every buoy's marker shows again.
+TEST(MainWindowTools, HideDeadBuoysHidesTheBuoysTheListingNamesNoDataFileFor) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const std::size_t live = FirstIsolated(Buoys, 1.0);
+  ASSERT_LT(live, Buoys.size());
+  const std::size_t dead = FirstIsolated(Buoys, 1.0, live + 1);
+  ASSERT_LT(dead, Buoys.size());
+  const std::string liveId = UpperCase(std::string(Buoys[live].Id));
+  const std::string deadId = UpperCase(std::string(Buoys[dead].Id));
+  // The dead buoy is listed only with a suffix outside the buoy data files.
+  std::ofstream(MapState.CacheFolder + "Buoys.status", std::ios::binary)
+      << "<a href=\"" << liveId << ".spec\">" << liveId << ".spec</a>\r\n<a href=\"" << deadId
+      << ".html\">" << deadId << ".html</a>\r\n";
+  TMapShapeLayer& buoys = *BaseLayersState.BuoysLayer;
+  const bool wasShown = buoys.Visible;
+  buoys.Visible = true;
+  ShowAllBuoys();
+  const auto tealAt = [](const TBuoy& Buoy) {
+    return TealAtCentre(ProgramRun::FrameAt(Buoy.Position.X, Buoy.Position.Y, 0.05));
+  };
+  ASSERT_TRUE(tealAt(Buoys[live]));
+  ASSERT_TRUE(tealAt(Buoys[dead]));
+
+  FrmMap->RunMenuCommand("Options1");
+  ASSERT_NE(FrmOptions, nullptr);
+  QCheckBox* hideDead = nullptr;
+  for (QCheckBox* box : FrmOptions->findChildren<QCheckBox*>())
+    if (box->text() == "Hide Dead Buoys")
+      hideDead = box;
+  ASSERT_NE(hideDead, nullptr);
+  hideDead->setChecked(true);
+  EXPECT_TRUE(tealAt(Buoys[live]));
+  EXPECT_FALSE(tealAt(Buoys[dead]));
+  hideDead->setChecked(false);
+  EXPECT_TRUE(tealAt(Buoys[dead]));
+  FrmOptions->close();
+  buoys.Visible = wasShown;
+}
+
+bool StationSkyBlue(QRgb P) { return qRed(P) > 120 && qGreen(P) > 160 && qBlue(P) > 200; }
+
+// The pixels of the stations' sky blue right of the frame's centre, where a point's label lies.
+int LabelTextPixels(const QImage& Frame) {
+  int text = 0;
+  const int cx = Frame.width() / 2, cy = Frame.height() / 2;
+  for (int y = cy - 15; y <= cy + 15; ++y)
+    for (int x = cx + 4; x <= cx + 60; ++x)
+      text += StationSkyBlue(Frame.pixel(x, y));
+  return text;
+}
+
+// A station's point is drawn at every scale, its boxed label only while the map scale is at
+// most 1.0, right of the point in the station's colour over a black shadow.
+TEST(MainWindowTools, StationLabelShowsOnlyAtCloseScales) {
+  ProgramRun* run = ProgramRun::Get();
+  if (!run)
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const std::size_t station = FirstIsolated(OriginalWeatherStations, 1.5);
+  ASSERT_LT(station, OriginalWeatherStations.size());
+  const TMapPoint at = OriginalWeatherStations[station].Position;
+  TMapShapeLayer& stations = *BaseLayersState.StationsLayer;
+  const bool sites = BaseLayersState.RadarSitesLayer->Visible;
+  const bool buoys = BaseLayersState.BuoysLayer->Visible;
+  const bool wasShown = stations.Visible;
+  BaseLayersState.RadarSitesLayer->Visible = BaseLayersState.BuoysLayer->Visible = false;
+  stations.Visible = true;
+  for (const double scale : {0.8, 1.0, 1.01, 1.5}) {
+    const QImage frame = ProgramRun::FrameAt(at.X, at.Y, scale);
+    EXPECT_TRUE(StationSkyBlue(frame.pixel(frame.width() / 2, frame.height() / 2))) << scale;
+    if (scale <= 1.0)
+      EXPECT_GT(LabelTextPixels(frame), 40) << scale;
+    else
+      EXPECT_LT(LabelTextPixels(frame), 5) << scale;
+  }
+  stations.Visible = wasShown;
+  BaseLayersState.RadarSitesLayer->Visible = sites;
+  BaseLayersState.BuoysLayer->Visible = buoys;
+}
+
 }  // namespace
 }  // namespace sq
