@@ -21,6 +21,9 @@
 #include "products/product_assembly.h"
 
 #include "degrib/grib_samples.h"
+#include "foundations/numbers.h"
+#include "foundations/layer_settings.h"
+#include "model_grid_samples.h"
 #include "program_run.h"
 
 #include <QCheckBox>
@@ -31,6 +34,7 @@
 #include <eccodes.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -409,6 +413,84 @@ TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
   const sqtest::TBoxesSeen near = click();
   ASSERT_EQ(near.Messages.size(), 1);
   EXPECT_TRUE(near.Messages[0].contains("\n\n280 ")) << near.Messages[0].toStdString();
+}
+
+// A GFS loop of three forecast hours, each hour's field uniform at 200 + the hour: a probe click
+// on a held frame reads that frame's own grid file (frame i is file 2 - i, so frame 0, the
+// latest hour, is the highest-numbered file) and shows its value with its valid time; with the
+// loop blending frames, a frame before the last is probed together with the next file and shown
+// with three decimals.
+TEST_F(MainWindowModelBarTest, ProbeOfAModelLoopReadsTheGridOfTheFrameShown) {
+  run->Server().server().Get(
+      "/nomads/cgi-bin/filter_gfs_hd.pl", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string file = req.get_param_value("file");
+        const long hour = std::stol(file.substr(file.rfind('f') + 1));
+        res.set_content(
+            sqtest::UnitedStatesGrid([hour](long, long) { return 200.0 + double(hour); }, hour),
+            "application/octet-stream");
+      });
+  MapState.GfsRunListReady = true;
+  MapState.ModelRunTime = std::chrono::floor<std::chrono::hours>(std::chrono::system_clock::now());
+  TWeatherProductCategoryItem& item = *CatalogueItem(10, 1);
+  SetLayerSetting(item.Settings, "timeIdx", "2", false, 0);
+  SetLayerSetting(item.Settings, "singleframe", "0", false, 4);
+  item.Status.clear();
+  LoadProduct(10, 1, false, true);
+  ASSERT_TRUE(WaitFor([&item] { return item.Status.starts_with("Last Updated "); }, 60000))
+      << item.Status;
+  auto* layer = dynamic_cast<TModelGridLayer*>(item.Layer.get());
+  ASSERT_NE(layer, nullptr);
+  ASSERT_TRUE(layer->Animation);
+  ASSERT_EQ(layer->FrameTimes.size(), 3u);
+
+  const TMapPoint centre = GeoToMap(-95, 36);
+  RenderState.MapScale = 1.5;  // too far out for station clicks
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const QPoint at(FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2);
+  // The message of a click with frame Frame held.
+  const auto probe = [&](int Frame) {
+    layer->Animation->Pause(Frame);
+    sqtest::ProgramRun::Frame();
+    SetDataProbe(10, 1, true);
+    const sqtest::TBoxesSeen seen = sqtest::AnswerBoxes(
+        [&] {
+          QTest::mouseMove(panel, at);
+          QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+        },
+        {});
+    return seen.Messages.size() == 1 ? seen.Messages[0].toStdString() : std::string();
+  };
+  const auto valueOf = [](const std::string& Message) {
+    const auto gap = Message.find("\n\n");
+    return gap == std::string::npos ? std::string()
+                                    : Message.substr(gap + 2, Message.find(' ', gap) - gap - 2);
+  };
+  const auto validText = [](TDateTime Time) {
+    return " valid " + FormatShortDate(Time) + " " + FormatLongTime(Time) + " UTC";
+  };
+
+  const std::string latest = probe(0), earliest = probe(2);
+  ASSERT_NE(latest.find(validText(layer->FrameTimes[0])), std::string::npos) << latest;
+  ASSERT_NE(earliest.find(validText(layer->FrameTimes[2])), std::string::npos) << earliest;
+  const long hours = std::lround((layer->FrameTimes[0] - layer->FrameTimes[2]) * 24);
+  ASSERT_GT(hours, 0);
+  EXPECT_EQ(StrToFloat(valueOf(latest)) - StrToFloat(valueOf(earliest)), double(hours))
+      << latest << " / " << earliest;
+
+  // Blending frames: frame 1 is probed with the next file; held on the frame itself, the value
+  // is that frame's, written with three decimals.
+  layer->Animation->Continuous = true;
+  const std::string blended = probe(1);
+  EXPECT_NE(blended.find(validText(layer->FrameTimes[1])), std::string::npos) << blended;
+  const std::string middle = valueOf(blended);
+  ASSERT_EQ(middle.size() > 4 ? middle.substr(middle.size() - 4) : middle, ".000") << blended;
+  EXPECT_GT(StrToFloat(middle), StrToFloat(valueOf(earliest)));
+  EXPECT_LT(StrToFloat(middle), StrToFloat(valueOf(latest)));
+  layer->Animation->Continuous = false;
+  FrmMapProducts->ProductListButtonClicked(10, 1);
 }
 
 }  // namespace
