@@ -10,23 +10,31 @@
 #include "mainwindow/head_bar.h"
 #include "mainwindow/map.h"
 #include "mainwindow/model_probe.h"
+#include "models/pointer_position.h"
+#include "products/feed_times.h"
 #include "models/product_catalogue.h"
 #include "panels/loop_controls.h"
+#include "panels/map_controls.h"
 #include "panels/products.h"
 #include "products/model_grid_texts.h"
 #include "products/model_grids.h"
 #include "products/product_assembly.h"
 
 #include "degrib/grib_samples.h"
+#include "foundations/numbers.h"
+#include "foundations/layer_settings.h"
+#include "model_grid_samples.h"
 #include "program_run.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <eccodes.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -306,6 +314,183 @@ TEST_F(MainWindowModelBarTest, AnimationHoldsTheLatestForecastTimeFirst) {
   EXPECT_NEAR((layer->FrameTimes[1] - layer->FrameTimes[2]) * 24, 3, 1e-6);
   ASSERT_TRUE(layer->Texture);
   EXPECT_EQ(layer->Texture->Tiles.size(), 3u);
+}
+
+// The "&Probe Data" entry of the loaded grid's layer menu arms the probe; a left click on the map
+// then shows the grid's value at the clicked point with the field's name, the point and the valid
+// time. A click with P held keeps the probe armed; the next click without P disarms it and the
+// entry reads "&Probe Data" again.
+TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
+  const int region = controls->RegionBox->currentIndex();
+  ServeTemperature(SectorGrids[region], 1);
+  ASSERT_TRUE(LoadTemperature(false));
+  ASSERT_FALSE(Failed());
+  const TModelGridLayer* layer = NdfdLayer();
+  ASSERT_NE(layer, nullptr);
+
+  // The layer menu: the category "Model Data" opens with the product's sub-menu.
+  QMenu* layerMenu = nullptr;
+  for (QMenu* menu : FrmMap->findChildren<QMenu*>())
+    if (menu->parentWidget() == FrmMap && menu->actions().size() == ProductCategoryCount &&
+        menu->actions()[10]->menu())
+      layerMenu = menu;
+  ASSERT_NE(layerMenu, nullptr);
+  emit layerMenu->actions()[10]->menu()->aboutToShow();
+  QAction* probeEntry = nullptr;
+  for (QMenu* menu : layerMenu->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (action->text() == "&Probe Data")
+        probeEntry = action;
+  ASSERT_NE(probeEntry, nullptr);
+  ModelProbeState.DataProbeActive = false;
+  probeEntry->trigger();
+  ASSERT_TRUE(ModelProbeState.DataProbeActive);
+  EXPECT_EQ(ModelProbeState.DataProbeCategory, 10);
+  EXPECT_EQ(ModelProbeState.DataProbeItem, 0);
+  EXPECT_EQ(probeEntry->text(), "&End Probe");
+
+  // A point in the western half of the sector's grid (280 K there, 300 K in the eastern half),
+  // at the centre of the map panel.
+  const TMapPoint target = GeoToMap(-77.0, 41.0);
+  RenderState.MapScale = 1.5;  // too far out for station clicks
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = target.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -target.Y;
+  sqtest::ProgramRun::Frame();
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const QPoint at(FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2);
+  const TMapPoint geo = MapPointToGeo(ScreenToMap(at.x(), at.y(), 0, false), true);
+  ASSERT_NEAR(geo.X, -77.0, 0.1);
+  ASSERT_NEAR(geo.Y, 41.0, 0.1);
+  const QString expected = WidgetText(" at " + FormatCursorPosition(true, geo.X, geo.Y) +
+                                      " valid " + FormatShortDate(layer->DataTime) + " " +
+                                      FormatLongTime(layer->DataTime) + " UTC\n\n280 ");
+  const auto click = [&] {
+    return sqtest::AnswerBoxes(
+        [&] {
+          QTest::mouseMove(panel, at);
+          QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+        },
+        {});
+  };
+
+  FrmMap->DrawPanel->setFocus();
+  QTest::keyPress(panel, Qt::Key_P);
+  const sqtest::TBoxesSeen held = click();
+  QTest::keyRelease(panel, Qt::Key_P);
+  ASSERT_EQ(held.Messages.size(), 1);
+  EXPECT_TRUE(held.Messages[0].contains(expected)) << held.Messages[0].toStdString();
+  EXPECT_TRUE(ModelProbeState.DataProbeActive) << "P held keeps the probe armed";
+  EXPECT_EQ(probeEntry->text(), "&End Probe");
+
+  const sqtest::TBoxesSeen plain = click();
+  ASSERT_EQ(plain.Messages.size(), 1);
+  EXPECT_TRUE(plain.Messages[0].contains(expected)) << plain.Messages[0].toStdString();
+  EXPECT_FALSE(ModelProbeState.DataProbeActive);
+  EXPECT_EQ(probeEntry->text(), "&Probe Data");
+
+  // Disarmed: a further click shows nothing.
+  EXPECT_TRUE(click().Messages.isEmpty());
+
+  // The grid's one missing point, column 1 of the second row from the south (about 2.5 km
+  // north-east of the sector's south-west corner): the probe program's no-data value shows
+  // nothing there, where a grid read north-south or east-west mirrored has 280 or 300.
+  const TMapPoint missing = GeoToMap(-78.688, 38.7205);
+  RenderState.MapScale = 0.02;
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = missing.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -missing.Y;
+  sqtest::ProgramRun::Frame();
+  probeEntry->trigger();
+  ASSERT_TRUE(ModelProbeState.DataProbeActive);
+  EXPECT_TRUE(click().Messages.isEmpty());
+  EXPECT_FALSE(ModelProbeState.DataProbeActive);
+  // Beside it the grid has its value.
+  const TMapPoint beside = GeoToMap(-78.63, 38.765);
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = beside.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -beside.Y;
+  sqtest::ProgramRun::Frame();
+  probeEntry->trigger();
+  const sqtest::TBoxesSeen near = click();
+  ASSERT_EQ(near.Messages.size(), 1);
+  EXPECT_TRUE(near.Messages[0].contains("\n\n280 ")) << near.Messages[0].toStdString();
+}
+
+// A GFS loop of three forecast hours, each hour's field uniform at 200 + the hour: a probe click
+// on a held frame reads that frame's own grid file (frame i is file 2 - i, so frame 0, the
+// latest hour, is the highest-numbered file) and shows its value with its valid time; with the
+// loop blending frames, a frame before the last is probed together with the next file and shown
+// with three decimals.
+TEST_F(MainWindowModelBarTest, ProbeOfAModelLoopReadsTheGridOfTheFrameShown) {
+  run->Server().server().Get(
+      "/nomads/cgi-bin/filter_gfs_hd.pl", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string file = req.get_param_value("file");
+        const long hour = std::stol(file.substr(file.rfind('f') + 1));
+        res.set_content(
+            sqtest::UnitedStatesGrid([hour](long, long) { return 200.0 + double(hour); }, hour),
+            "application/octet-stream");
+      });
+  MapState.GfsRunListReady = true;
+  MapState.ModelRunTime = std::chrono::floor<std::chrono::hours>(std::chrono::system_clock::now());
+  TWeatherProductCategoryItem& item = *CatalogueItem(10, 1);
+  SetLayerSetting(item.Settings, "timeIdx", "2", false, 0);
+  SetLayerSetting(item.Settings, "singleframe", "0", false, 4);
+  item.Status.clear();
+  LoadProduct(10, 1, false, true);
+  ASSERT_TRUE(WaitFor([&item] { return item.Status.starts_with("Last Updated "); }, 60000))
+      << item.Status;
+  auto* layer = dynamic_cast<TModelGridLayer*>(item.Layer.get());
+  ASSERT_NE(layer, nullptr);
+  ASSERT_TRUE(layer->Animation);
+  ASSERT_EQ(layer->FrameTimes.size(), 3u);
+
+  const TMapPoint centre = GeoToMap(-95, 36);
+  RenderState.MapScale = 1.5;  // too far out for station clicks
+  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
+  ASSERT_NE(panel, nullptr);
+  const QPoint at(FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2);
+  // The message of a click with frame Frame held.
+  const auto probe = [&](int Frame) {
+    layer->Animation->Pause(Frame);
+    sqtest::ProgramRun::Frame();
+    SetDataProbe(10, 1, true);
+    const sqtest::TBoxesSeen seen = sqtest::AnswerBoxes(
+        [&] {
+          QTest::mouseMove(panel, at);
+          QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+        },
+        {});
+    return seen.Messages.size() == 1 ? seen.Messages[0].toStdString() : std::string();
+  };
+  const auto valueOf = [](const std::string& Message) {
+    const auto gap = Message.find("\n\n");
+    return gap == std::string::npos ? std::string()
+                                    : Message.substr(gap + 2, Message.find(' ', gap) - gap - 2);
+  };
+  const auto validText = [](TDateTime Time) {
+    return " valid " + FormatShortDate(Time) + " " + FormatLongTime(Time) + " UTC";
+  };
+
+  const std::string latest = probe(0), earliest = probe(2);
+  ASSERT_NE(latest.find(validText(layer->FrameTimes[0])), std::string::npos) << latest;
+  ASSERT_NE(earliest.find(validText(layer->FrameTimes[2])), std::string::npos) << earliest;
+  const long hours = std::lround((layer->FrameTimes[0] - layer->FrameTimes[2]) * 24);
+  ASSERT_GT(hours, 0);
+  EXPECT_EQ(StrToFloat(valueOf(latest)) - StrToFloat(valueOf(earliest)), double(hours))
+      << latest << " / " << earliest;
+
+  // Blending frames: frame 1 is probed with the next file; held on the frame itself, the value
+  // is that frame's, written with three decimals.
+  layer->Animation->Continuous = true;
+  const std::string blended = probe(1);
+  EXPECT_NE(blended.find(validText(layer->FrameTimes[1])), std::string::npos) << blended;
+  const std::string middle = valueOf(blended);
+  ASSERT_EQ(middle.size() > 4 ? middle.substr(middle.size() - 4) : middle, ".000") << blended;
+  EXPECT_GT(StrToFloat(middle), StrToFloat(valueOf(earliest)));
+  EXPECT_LT(StrToFloat(middle), StrToFloat(valueOf(latest)));
+  layer->Animation->Continuous = false;
+  FrmMapProducts->ProductListButtonClicked(10, 1);
 }
 
 }  // namespace

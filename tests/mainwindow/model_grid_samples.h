@@ -11,9 +11,11 @@
 namespace sqtest {
 
 // A field over the United States of 36 x 20 points (2 degrees apart, from 55 N 130 W to 17 N
-// 60 W, rows from the north), Value(row, column) at each.
-inline std::string UnitedStatesGrid(const std::function<double(long, long)>& Value) {
+// 60 W, rows from the north), Value(row, column) at each, valid ForecastHours after its run.
+inline std::string UnitedStatesGrid(const std::function<double(long, long)>& Value,
+                                    long ForecastHours = 0) {
   GribSample sample;
+  sample.ForecastHours = ForecastHours;
   sample.Nx = 36;
   sample.Ny = 20;
   sample.FirstLatitude = 55;
