@@ -489,8 +489,9 @@ TEST_F(MainWindowSevereTest, ACountyProbeClickOnACountyWithoutAdvisoriesLeavesTh
     QTest::mouseMove(panel, QPoint(at.X, at.Y));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(at.X, at.Y));
   };
-  QApplication::setActiveWindow(window);
-  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_S);
+  // The key goes to the map itself: on a loaded display the window may not have become active
+  // yet, and the advisory list would take it as a search key.
+  QTest::keyClick(panel, Qt::Key_S);
   ASSERT_TRUE(MapClicksState.CountyProbeActive);
 
   clickCounty(38.22);  // Anderson
