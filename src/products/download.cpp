@@ -31,6 +31,18 @@ constexpr std::array<std::string_view, 7> ImageExtensions{".png", ".gif", ".jpg"
 
 // Read and written on the main thread only.
 TDownloadHost* ActiveHost = nullptr;
+const std::any NoBuildData;
+const std::any* BuildDataNow = &NoBuildData;
+
+// Runs the build phase of the request's product, with the request's BuildData handed over.
+void BuildRequestedProduct(TDownloadHost& Host, const TFileDownloadRequest& Request) {
+  const std::any* outer = std::exchange(BuildDataNow, &Request.BuildData);
+  struct TRestore {
+    const std::any* Outer;
+    ~TRestore() { BuildDataNow = Outer; }
+  } restore{outer};
+  Host.LoadProduct(Request.Category, Request.Item, true, Request.Visible);
+}
 
 std::string CurrentUserAgent() {
   std::lock_guard lock(DownloadLock);
@@ -425,13 +437,14 @@ void TAsynchronousDownload::DownloadDone() {
   if (!ActiveHost)
     return;
   if (CarriesProduct(CurrentRequest_))
-    ActiveHost->LoadProduct(CurrentRequest_.Category, CurrentRequest_.Item, true,
-                            CurrentRequest_.Visible);
+    BuildRequestedProduct(*ActiveHost, CurrentRequest_);
   else if (CurrentRequest_.Category == -2)
     ActiveHost->BuoyFileDownloaded(-CurrentRequest_.Item);
 }
 
 void SetDownloadHost(TDownloadHost* NewHost) { ActiveHost = NewHost; }
+
+const std::any& HandedOverBuildData() { return *BuildDataNow; }
 
 void SetPlacefileUserAgent(const std::string& UserAgent) {
   std::lock_guard lock(DownloadLock);
@@ -493,9 +506,7 @@ void FetchWaitedRequests(const TFileDownloadRequestArray& Requests) {
         continue;
       }
       if (request.Category >= 0 && request.Item >= 0)
-        ReportToHost(nullptr, [&](TDownloadHost& host) {
-          host.LoadProduct(request.Category, request.Item, true, request.Visible);
-        });
+        ReportToHost(nullptr, [&](TDownloadHost& host) { BuildRequestedProduct(host, request); });
     } catch (...) {
       // An error of the build phase ends this request only.
       // Without the query, which may carry an account key.

@@ -7,6 +7,7 @@
 // leaves its local file as it was, runs neither its callback nor a build phase, and, when it
 // carries a catalogue product, tells the host so that the item stops being busy.
 
+#include <any>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,9 @@ struct TFileDownloadRequest {
   // The last request of a batch of frames: its build phase runs even when this file fails, as
   // long as an earlier file of the batch arrived.
   bool BuildAfterFailure = false;
+  // What the request phase that made this request tells the build phase it starts (see
+  // HandedOverBuildData); empty for none.
+  std::any BuildData;
 };
 using TFileDownloadRequestArray = std::vector<TFileDownloadRequest>;
 
@@ -157,6 +161,11 @@ int HttpDownload(const std::string& Url, const std::string& LocalFile, const std
 // The extension (lower case, with its dot) of the document that finalUrl names, when it is one
 // of the accepted image extensions; empty otherwise.
 std::string ServerDocumentExtension(const std::string& FinalUrl);
+
+// While the download service runs the build phase that a request's arrival starts: that request's
+// BuildData; empty otherwise. Two downloads of one product can be under way at once, and each
+// build must work on what its own request phase asked for. Main thread only.
+const std::any& HandedOverBuildData();
 
 // Asks the asynchronous batch with that index to stop (its running transfer aborts and nothing
 // more is handed over); nothing for an index that has no running batch.

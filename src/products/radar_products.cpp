@@ -1,5 +1,6 @@
 #include "products/radar_products.h"
 
+#include <any>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -74,11 +75,31 @@ int CurrentSite(const TWeatherProductCategoryItem& Item) {
                                                                                               : -1;
 }
 
+using TSiteMarks = std::array<bool, RadarSiteCount>;
+
+// The sites a local-radar request asked for, carried by its download to the build it starts: a
+// second request of the product (another site chosen before the first site's files arrived)
+// must not change what the first download is built as.
+struct TRequestedSites {
+  int Product = 0;
+  TSiteMarks Sites{};
+};
+
+// The sites this build of the product loads: those its own request asked for; the product's row
+// of the assembly's copy when the build was not started by a local-radar download.
+TSiteMarks SitesToBuild(int Product) {
+  const auto* requested = std::any_cast<TRequestedSites>(&HandedOverBuildData());
+  if (requested && requested->Product == Product)
+    return requested->Sites;
+  return RadarProductsState.LocalRadarLoadSites[std::size_t(Product)];
+}
+
 // Addresses and local files of every marked site of the product.
-void AddressMarkedSites(const TWeatherProductCategoryItem& Item, int Product) {
+void AddressMarkedSites(const TWeatherProductCategoryItem& Item, int Product,
+                        const TSiteMarks& Sites) {
   TLocalRadarEntries& entries = *ImageProductLinks().LocalRadarItems;
   for (int t = 0; t < RadarSiteCount; ++t) {
-    if (!RadarProductsState.LocalRadarLoadSites[std::size_t(Product)][std::size_t(t)])
+    if (!Sites[std::size_t(t)])
       continue;
     const std::string name = SiteName3(t) + "_" + RadarProductCode(Product);
     TWeatherProductCategoryItem& site = entries[std::size_t(Product)][std::size_t(t)];
@@ -94,10 +115,11 @@ void RequestLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (!Call.NoSiteChosen && !*links.LocalRadarBatchLoad && current >= 0)
     (*links.LocalRadarRequests)[std::size_t(product)][std::size_t(current)] = true;
   RadarProductsState.LocalRadarLoadSites = *links.LocalRadarRequests;
-  AddressMarkedSites(Item, product);
+  const TSiteMarks& sites = RadarProductsState.LocalRadarLoadSites[std::size_t(product)];
+  AddressMarkedSites(Item, product, sites);
   TFileDownloadRequestArray requests;
   for (int t = 0; t < RadarSiteCount; ++t) {
-    if (!RadarProductsState.LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+    if (!sites[std::size_t(t)])
       continue;
     TWeatherProductCategoryItem& site =
         (*links.LocalRadarItems)[std::size_t(product)][std::size_t(t)];
@@ -117,6 +139,7 @@ void RequestLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   if (!requests.empty()) {
     requests.back().Category = LocalCategory;
     requests.back().Item = product;
+    requests.back().BuildData = TRequestedSites{product, sites};
     DownloadFiles(requests, true);
   }
   if (*links.LocalRadarBatchLoad)
@@ -171,9 +194,10 @@ void BuildLocalSite(TWeatherProductCategoryItem& Item, int Product, int T, TProd
 
 void BuildLocalRadar(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   const int product = Call.Item;
-  AddressMarkedSites(Item, product);
+  const TSiteMarks sites = SitesToBuild(product);
+  AddressMarkedSites(Item, product, sites);
   for (int t = 0; t < RadarSiteCount; ++t)
-    if (RadarProductsState.LocalRadarLoadSites[std::size_t(product)][std::size_t(t)])
+    if (sites[std::size_t(t)])
       BuildLocalSite(Item, product, t, Call);
 }
 

@@ -20,7 +20,8 @@ constexpr int RadarProductCodeCount = 9;
 std::string RadarProductCode(int Index);
 
 struct TRadarProductsState {
-  // Product assembly's copy of the local radar marks, taken by each request phase.
+  // Product assembly's copy of the local radar marks, taken by each request phase. A build that a
+  // local-radar download starts loads the sites its own request carried instead.
   TLocalRadarMarks LocalRadarLoadSites;
 };
 extern TRadarProductsState RadarProductsState;

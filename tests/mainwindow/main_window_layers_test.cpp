@@ -29,6 +29,7 @@
 #include "panels/products.h"
 
 #include "program_run.h"
+#include "support/files.h"
 #include "window_stacking.h"
 
 #include <QComboBox>
@@ -46,8 +47,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace sq {
@@ -400,6 +405,62 @@ TEST_F(MainWindowLayersTest, FailedLocalRadarRefreshGivesTheProductItsSiteBack) 
   window->ProductUpdateTimer();
   EXPECT_TRUE(WaitFor([&] { return site.LastTick != due; })) << site.Status;
   EXPECT_EQ(GetLayerSetting(settings, "tagIdx"), std::to_string(inx));
+  window->ClearMapClick();
+}
+
+// The user loads one local-radar product at a second site while the first site's image is still
+// on its way: each download is built as the site it was asked for, each image lies where its own
+// world file puts it, and the product ends on the site chosen last.
+TEST_F(MainWindowLayersTest, TwoSitesOfOneProductLoadedTogetherAreEachBuiltAsThemselves) {
+  window->ClearMapClick();
+  auto* menus = window->findChild<TLayerMenus*>();
+  ASSERT_NE(menus, nullptr);
+  const int inx = SiteIndex("KINX"), ict = SiteIndex("KICT");
+  ASSERT_LT(inx, RadarSiteCount);
+  ASSERT_LT(ict, RadarSiteCount);
+  std::ofstream(run->Served("radar/ridge/RadarImg/N0R/INX_N0R_0.gfw"), std::ios::binary)
+      << "0.01\r\n0\r\n0\r\n-0.01\r\n-94\r\n40\r\n";
+  std::ofstream(run->Served("radar/ridge/RadarImg/N0R/ICT_N0R_0.gfw"), std::ios::binary)
+      << "0.01\r\n0\r\n0\r\n-0.01\r\n-90\r\n40\r\n";
+  // The first site's image is answered once the second site's image is asked for; the second's
+  // once the first site has been built.
+  struct THeld {
+    std::atomic<bool> SecondAsked{false}, FirstBuilt{false};
+  };
+  const auto held = std::make_shared<THeld>();
+  struct TRelease {
+    std::shared_ptr<THeld> Held;
+    ~TRelease() { Held->SecondAsked = Held->FirstBuilt = true; }
+  } release{held};
+  const std::string gif = sqtest::ReadWhole(std::string(SQ_FIXTURES_DIR) + "/raster/site.gif");
+  ASSERT_FALSE(gif.empty());
+  const auto answerWhen = [held, gif](std::atomic<bool> THeld::*Flag, bool SecondAsked) {
+    return [held, gif, Flag, SecondAsked](const httplib::Request&, httplib::Response& Response) {
+      if (SecondAsked)
+        held->SecondAsked = true;
+      // Held no longer than the download's read time-out, so a failing case cannot hang.
+      for (int wait = 0; wait < 1000 && !(*held.*Flag); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Response.set_content(gif, "image/gif");
+    };
+  };
+  auto& server = run->Server().server();
+  server.Get("/radar/ridge/RadarImg/N0R/INX_N0R_0.gif", answerWhen(&THeld::SecondAsked, false));
+  server.Get("/radar/ridge/RadarImg/N0R/ICT_N0R_0.gif", answerWhen(&THeld::FirstBuilt, true));
+
+  TWeatherProductCategoryItem& first = LocalRadarItems[0][std::size_t(inx)];
+  TWeatherProductCategoryItem& second = LocalRadarItems[0][std::size_t(ict)];
+  menus->RadarMenuChoice(0, inx);  // "Base Reflectivity"
+  menus->RadarMenuChoice(0, ict);
+  ASSERT_TRUE(WaitFor([&] { return Loaded(first); })) << first.Status;
+  EXPECT_EQ(second.Layer, nullptr) << "the second site's image has not been answered yet";
+  held->FirstBuilt = true;
+  ASSERT_TRUE(WaitFor([&] { return Loaded(second); })) << second.Status;
+  ASSERT_TRUE(WaitFor([] { return !ProductCategories[1].Items[0].Busy; }));
+
+  EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"), std::to_string(ict));
+  EXPECT_GT(ColourShareAt(-94 + 0.02, 40 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
+  EXPECT_GT(ColourShareAt(-90 + 0.02, 40 - 0.05, 0.05, qRgb(255, 0, 0)), 0.6);
   window->ClearMapClick();
 }
 

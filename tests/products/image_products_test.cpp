@@ -226,9 +226,9 @@ TEST_F(ImageProductsTest, TimerRefreshRebuildsItsSiteAndPutsTheShownSiteBack) {
   EXPECT_FALSE(refreshPending);
 }
 
-// Each request phase takes a copy of every product's marks, so a second product asked for before
-// the first one's files arrive leaves the first with no site to build; it still finishes.
-TEST_F(ImageProductsTest, ASecondProductsRequestLeavesTheFirstWithNoSiteToBuild) {
+// A second product asked for before the first one's files arrive leaves the first its own site:
+// each download builds the sites its request asked for.
+TEST_F(ImageProductsTest, TwoProductsRequestedTogetherEachBuildTheirOwnSite) {
   const int tlx = SiteIndex("KTLX"), box = SiteIndex("KBOX");
   Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gif", Fixture("site.gif"));
   Serve("radar/ridge/RadarImg/N0R/TLX_N0R_0.gfw", SiteWorldFile);
@@ -241,10 +241,12 @@ TEST_F(ImageProductsTest, ASecondProductsRequestLeavesTheFirstWithNoSiteToBuild)
   ASSERT_TRUE(sqtest::PumpUntil(
       [] { return !ProductCategories[1].Items[0].Busy && !ProductCategories[1].Items[4].Busy; }));
 
-  EXPECT_EQ(RasterOf(LocalRadarItems[0][std::size_t(tlx)]), nullptr);
+  EXPECT_NE(RasterOf(LocalRadarItems[0][std::size_t(tlx)]), nullptr);
   EXPECT_THAT(LocalRadarItems[0][std::size_t(tlx)].Status, StartsWith("Last Updated "));
+  EXPECT_EQ(RasterOf(LocalRadarItems[0][std::size_t(box)]), nullptr);
   EXPECT_NE(RasterOf(LocalRadarItems[4][std::size_t(box)]), nullptr);
   EXPECT_THAT(LocalRadarItems[4][std::size_t(box)].Status, StartsWith("Last Updated "));
+  EXPECT_EQ(RasterOf(LocalRadarItems[4][std::size_t(tlx)]), nullptr);
 }
 
 TEST(RadarProductCodeTest, CodesByIndex) {
