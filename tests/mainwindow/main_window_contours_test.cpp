@@ -2,8 +2,6 @@
 // pointer on a line shows the line's level in a light value box beside the pointer, and the box
 // goes when the pointer leaves the lines.
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,15 +22,7 @@ namespace {
 
 using sqtest::WaitFor;
 
-class MainWindowContoursTest : public sqtest::MainWindowFixture {
-protected:
-  void MoveTo(int X, int Y) const {
-    const QPointF at(X, Y);
-    QMouseEvent event(QEvent::MouseMove, at, window->MapWindow->mapToGlobal(at), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->MapWindow, &event);
-  }
-};
+using MainWindowContoursTest = sqtest::MainWindowFixture;
 
 // Light grey (the box's 0xF0 grey at alpha 230 over the map) in every pixel of the square of
 // side 3 whose top left is (X, Y).

@@ -1,8 +1,6 @@
 // The pointer over the map of the running program: moves sent to the embedded map window, as X
 // delivers them, change the pointer that X shows over that window.
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -15,16 +13,7 @@
 namespace sq {
 namespace {
 
-class MapPointerTest : public sqtest::MainWindowFixture {
-protected:
-  // Moves the pointer over the map window to a pixel of the map panel.
-  void MoveTo(int X, int Y) const {
-    const QPointF at(X, Y);
-    QMouseEvent move(QEvent::MouseMove, at, window->MapWindow->mapToGlobal(at), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->MapWindow, &move);
-  }
-};
+using MapPointerTest = sqtest::MainWindowFixture;
 
 TEST_F(MapPointerTest, TheMapWindowShowsTheHandOverARadarSiteLabel) {
   ASSERT_NE(window->MapWindow, nullptr);

@@ -22,9 +22,11 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -327,6 +329,14 @@ protected:
     const auto file = run->Served(path);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+  }
+
+  // Moves the pointer over the map window to a pixel of the map panel.
+  void MoveTo(int X, int Y) const {
+    const QPointF at(X, Y);
+    QMouseEvent move(QEvent::MouseMove, at, window->MapWindow->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->MapWindow, &move);
   }
 
   ProgramRun* run = nullptr;
