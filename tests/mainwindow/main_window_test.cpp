@@ -106,7 +106,7 @@ TEST(MainWindowTest, StartShowsThePlaceUnderTheRestingPointer) {
   sqtest::Pause(100);
   ASSERT_TRUE(sqtest::ProgramRun::Restart());
   ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && !FrmMap->InitTimer->Enabled(); }));
-  sqtest::Pause(200);
+  WaitFor([] { return ScreenElementsState.InfoBarText.find("\xB0") != std::string::npos; });
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   const QPoint local = panel->mapFromGlobal(QCursor::pos());
