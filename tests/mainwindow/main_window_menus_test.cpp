@@ -204,7 +204,8 @@ TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
   EXPECT_LT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.05);
   release = true;
   EXPECT_TRUE(WaitFor([&] { return run->Requests().size() > asked; }));
-  Pause(3000);  // several manager and loader cycles with the map at rest
+  // Several manager and loader cycles with the map at rest: nothing but the timers runs.
+  WaitFor([] { return ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)) > 0.3; });
   EXPECT_GT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.3);
   FrmMap->RunMenuCommand("t1");
   EXPECT_EQ(BackgroundState.TileManager, nullptr);
@@ -231,17 +232,19 @@ TEST(MainWindowMenus, SlowModeShowsARefreshedMapAtTheNextTicks) {
   ASSERT_TRUE(background->isChecked());
   FrmMap->RunMenuCommand("SlowMode1");
   ASSERT_TRUE(FrameState.CachedFrameMode);
-  Pause(500);
-  EXPECT_LT(ClearColourShare(ProgramRun::Shown()), 0.1);
+  const auto clearShare = [] { return ClearColourShare(ProgramRun::Shown()); };
+  WaitFor([&] { return clearShare() < 0.1; });
+  EXPECT_LT(clearShare(), 0.1);
 
+  // Only the render timer runs while the map is waited for: nothing else wakes it.
   background->trigger();
   ASSERT_FALSE(background->isChecked());
-  Pause(500);
-  EXPECT_GT(ClearColourShare(ProgramRun::Shown()), 0.5);
+  WaitFor([&] { return clearShare() > 0.5; });
+  EXPECT_GT(clearShare(), 0.5);
 
   background->trigger();
-  Pause(500);
-  EXPECT_LT(ClearColourShare(ProgramRun::Shown()), 0.1);
+  WaitFor([&] { return clearShare() < 0.1; });
+  EXPECT_LT(clearShare(), 0.1);
   FrmMap->RunMenuCommand("SlowMode1");
   EXPECT_FALSE(FrameState.CachedFrameMode);
 }
