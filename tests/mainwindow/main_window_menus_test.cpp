@@ -186,23 +186,24 @@ TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
   const std::string green = sqtest::ReadWhole(file);
   ASSERT_FALSE(green.empty());
   // The tiles are answered only once the map has long come to rest.
-  std::atomic<bool> release = false;
-  run->Server().server().Get("/imagery-wms/wms.cgi",
-                             [&](const httplib::Request&, httplib::Response& Response) {
-                               while (!release)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                               Response.set_content(green, "image/jpeg");
-                             });
+  // The handler stays with the server after the case, so it owns what it reads.
+  const auto release = std::make_shared<std::atomic<bool>>(false);
+  run->Server().server().Get("/imagery-wms/wms.cgi", [release, green](const httplib::Request&,
+                                                                      httplib::Response& Response) {
+    while (!*release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Response.set_content(green, "image/jpeg");
+  });
   struct Release {
-    std::atomic<bool>& Flag;
-    ~Release() { Flag = true; }
+    std::shared_ptr<std::atomic<bool>> Flag;
+    ~Release() { *Flag = true; }
   } releaseAtEnd{release};
   const std::size_t asked = run->Requests().size();
   FrmMap->RunMenuCommand("t1");
   ASSERT_NE(BackgroundState.TileManager, nullptr);
   Pause(1500);
   EXPECT_LT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.05);
-  release = true;
+  *release = true;
   EXPECT_TRUE(WaitFor([&] { return run->Requests().size() > asked; }));
   // Several manager and loader cycles with the map at rest: nothing but the timers runs.
   WaitFor([] { return ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)) > 0.3; });
