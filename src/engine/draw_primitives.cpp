@@ -1,4 +1,3 @@
-#include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
 
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "engine/map_texture.h"
 #include "engine/render.h"
+#include "engine/screen_effects.h"
 #include "engine/shape_geometry.h"
 #include "engine/video_clock.h"
 

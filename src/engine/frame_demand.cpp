@@ -1,4 +1,3 @@
-#include "engine/screen_effects.h"
 #include "engine/frame_demand.h"
 
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
+#include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
 

@@ -1,4 +1,3 @@
-#include "engine/screen_effects.h"
 #include "engine/render.h"
 
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "engine/frame.h"
+#include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine/shape_geometry.h"
 #include "foundations/globals.h"

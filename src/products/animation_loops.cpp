@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -444,10 +443,9 @@ void CopyRadarDisplaySettings(TWeatherProductCategoryItem& Loop, int Product) {
   const auto from = std::find_if(radar->Settings.begin(), radar->Settings.end(), isMode);
   if (from == radar->Settings.end())
     return;
-  std::vector<TLayerDefinition> display(from, radar->Settings.end());
   Loop.Settings.erase(std::find_if(Loop.Settings.begin(), Loop.Settings.end(), isMode),
                       Loop.Settings.end());
-  std::move(display.begin(), display.end(), std::back_inserter(Loop.Settings));
+  Loop.Settings.insert(Loop.Settings.end(), from, radar->Settings.end());
 }
 
 const TColorPalette* LocalLoopPalette(int Product) {
