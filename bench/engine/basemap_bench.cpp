@@ -10,6 +10,7 @@
 
 #include <iostream>
 
+#include "engine/map_view.h"
 #include "headless_engine.h"
 #include "engine/frame.h"
 #include "engine/labels.h"
@@ -29,9 +30,9 @@ const TWorldFile kWorld = BuiltInWorldFile();
 
 void CentreOn(double lon, double lat, double scale) {
   const TMapPoint centre = GeoToMap(lon, lat);
-  RenderState.ViewCenterX = centre.X;
-  RenderState.ViewCenterY = -centre.Y;
-  RenderState.MapScale = scale;
+  MapView.ViewCenterX = centre.X;
+  MapView.ViewCenterY = -centre.Y;
+  MapView.MapScale = scale;
   if (RenderState.MapCamera) {
     RenderState.MapCamera->UpdateExtents();
     RenderState.MapCamera->UpdateView();

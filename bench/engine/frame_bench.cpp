@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 
+#include "engine/map_view.h"
 #include "headless_engine.h"
 #include "engine/frame.h"
 #include "engine/map_texture.h"
@@ -43,9 +44,9 @@ struct NationalView {
     surface = StartHeadlessEngine(kWidth, kHeight);
     if (!surface)
       return false;
-    RenderState.ViewCenterX = 5100;
-    RenderState.ViewCenterY = -3200;
-    RenderState.MapScale = 2;
+    MapView.ViewCenterX = 5100;
+    MapView.ViewCenterY = -3200;
+    MapView.MapScale = 2;
     map.AddLayer(nullptr);
     WeatherMap = &map;
     std::mt19937 random(1);

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "engine/animation.h"
+#include "engine/map_view.h"
 #include "engine/raster_layers.h"
 #include "headless_engine.h"
 
@@ -55,9 +56,9 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
   TWeatherMap map;
   map.AddLayer(nullptr);
   WeatherMap = &map;
-  RenderState.ViewCenterX = 5100;
-  RenderState.ViewCenterY = -3200;
-  RenderState.MapScale = 2;
+  MapView.ViewCenterX = 5100;
+  MapView.ViewCenterY = -3200;
+  MapView.MapScale = 2;
 
   const double before = ResidentMegabytes();
   double peak = before;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/map_view.h"
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
 #include "headless_engine.h"
@@ -118,9 +119,9 @@ void BM_PlacefileFrame(benchmark::State& state) {
   sq::TWeatherMap map;
   map.AddLayer(nullptr);
   sq::WeatherMap = &map;
-  sq::RenderState.ViewCenterX = 5100;
-  sq::RenderState.ViewCenterY = -3200;
-  sq::RenderState.MapScale = 2;
+  sq::MapView.ViewCenterX = 5100;
+  sq::MapView.ViewCenterY = -3200;
+  sq::MapView.MapScale = 2;
   // Place labels in the main window's font for them, the placefile's texts in font 0.
   sq::PlacefileDrawState.PlacefileFont = sq::CreateMapFont("Arial", -13, 0, false, 900);
   {

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/globals.h"
 
@@ -18,9 +19,9 @@ public:
       return;
     GlobalsState.ShowMessageHook = [](const std::string&) {};  // shader files are not needed here
     InitMapEngine(*surface_);
-    RenderState.ViewCenterX = 960;
-    RenderState.ViewCenterY = -540;
-    RenderState.MapScale = 1;
+    MapView.ViewCenterX = 960;
+    MapView.ViewCenterY = -540;
+    MapView.MapScale = 1;
     RenderState.MapCamera->UpdateProjection();
     RenderState.MapCamera->ApplyTransforms();
   }

@@ -1,5 +1,6 @@
 #include "engine/camera_flights.h"
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -13,15 +14,15 @@ void ResetCameraFlightsState() { CameraFlightsState = {}; }
 namespace {
 
 void SetViewCentre(double X, double Y) {
-  RenderState.ViewCenterX = X;
-  RenderState.ViewCenterY = Y;
+  MapView.ViewCenterX = X;
+  MapView.ViewCenterY = Y;
   ViewNavigationState.SavedCenterX = X;
   ViewNavigationState.SavedCenterY = Y;
 }
 
 // The flight's last step: the view at its target, and the window told as for a user move.
 void LandFlight(TCameraFlight& Flight) {
-  RenderState.MapScale = Flight.ToScale;
+  MapView.MapScale = Flight.ToScale;
   SetViewCentre(Flight.ToCenter.X, Flight.ToCenter.Y);
   Flight.Active = false;
   if (CameraFlightsState.CameraFlightEnded)
@@ -33,9 +34,9 @@ void LandFlight(TCameraFlight& Flight) {
 void QueueCameraFlight(const TMapPoint& Target, std::int32_t Duration, bool ZoomOutIn,
                        double TargetScale) {
   TCameraFlight flight;
-  flight.FromCenter = {RenderState.ViewCenterX, RenderState.ViewCenterY, 0};
+  flight.FromCenter = {MapView.ViewCenterX, MapView.ViewCenterY, 0};
   flight.ToCenter = {Target.X, -Target.Y, Target.Z};
-  flight.FromScale = RenderState.MapScale;
+  flight.FromScale = MapView.MapScale;
   flight.ToScale = TargetScale;
   flight.StartTick = VideoTickCount();
   flight.Duration = Duration;
@@ -68,7 +69,7 @@ bool AdvanceCameraFlights(std::uint32_t FrameStart) {
     const double f = elapsed > 0 ? double(elapsed) / flight.Duration : 0;
     SetViewCentre(flight.FromCenter.X + (flight.ToCenter.X - flight.FromCenter.X) * f,
                   flight.FromCenter.Y + (flight.ToCenter.Y - flight.FromCenter.Y) * f);
-    RenderState.MapScale = FlightScale(flight, f, IsRenderingVideo());
+    MapView.MapScale = FlightScale(flight, f, IsRenderingVideo());
   }
   return ended;
 }

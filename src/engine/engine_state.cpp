@@ -8,6 +8,7 @@
 #include "engine/hit_tests.h"
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
 #include "engine/render.h"
@@ -43,6 +44,7 @@ void ResetEngineState() {
   ResetVideoClockState();
   ResetViewNavigationState();
   ResetRenderState();
+  ResetMapView();
   ResetFoundationsState();
 }
 

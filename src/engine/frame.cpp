@@ -7,6 +7,7 @@
 #include "engine/frame_demand.h"
 #include "engine/frame_layers.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "engine/shape_geometry.h"
@@ -42,7 +43,7 @@ bool FrameGateClosed(bool AllowDuringCapture) {
 void SetUpCamera(TFrameContext& Context) {
   RenderState.MapCamera->UpdateExtents();
   if (!(RenderState.MapCamera->Extents == FrameState.PrevViewExtents)) {
-    RenderState.ViewChangeTick = EngineTickCount();
+    MapView.ViewChangeTick = EngineTickCount();
     if (FrameState.FrameStages.ViewChanged)
       FrameState.FrameStages.ViewChanged();
   }
@@ -141,7 +142,7 @@ void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache, TM
                                                      : TFrameNeed::Whole);
   if (FrameState.FrameStages.CameraFlights && FrameState.FrameStages.CameraFlights(Context))
     RefreshCache = true;
-  Context.ScaleAtStart = RenderState.MapScale;
+  Context.ScaleAtStart = MapView.MapScale;
   SetUpCamera(Context);
   // The camera publishes this frame's view; the span read before it would be the last frame's.
   Context.PixelSpan = MapUnitsPerPixel();
@@ -219,7 +220,7 @@ void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,
 
 TFrameContext EngineFrameContext() {
   TFrameContext context;
-  context.ScaleAtStart = RenderState.MapScale;
+  context.ScaleAtStart = MapView.MapScale;
   context.Device = RenderState.MapDevice.get();
   context.Camera = RenderState.MapCamera.get();
   context.VertexProcessor = RenderState.VertexProcessor.get();

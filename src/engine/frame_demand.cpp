@@ -10,6 +10,7 @@
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
@@ -32,9 +33,9 @@ void AddPoint(TFingerprint& F, const TMapPoint& P) {
 }
 
 void AddView(TFingerprint& F) {
-  F.Number(RenderState.ViewCenterX);
-  F.Number(RenderState.ViewCenterY);
-  F.Number(RenderState.MapScale);
+  F.Number(MapView.ViewCenterX);
+  F.Number(MapView.ViewCenterY);
+  F.Number(MapView.MapScale);
   F.Word((std::uint64_t{static_cast<std::uint32_t>(FrameState.CursorPos.X)} << 32) |
          static_cast<std::uint32_t>(FrameState.CursorPos.Y));
   if (RenderState.MapPanel)

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 
 namespace sq {
@@ -29,10 +30,10 @@ void ResetBeyondFullTurn(double& Angle) {
 }  // namespace
 
 void TMapCamera::UpdateExtents() {
-  const double halfWidth = MapPanelWidth() * RenderState.MapScale / 2;
-  const double halfHeight = MapPanelHeight() * RenderState.MapScale / 2;
-  Extents = {RenderState.ViewCenterX - halfWidth, RenderState.ViewCenterY + halfHeight,
-             RenderState.ViewCenterX + halfWidth, RenderState.ViewCenterY - halfHeight};
+  const double halfWidth = MapPanelWidth() * MapView.MapScale / 2;
+  const double halfHeight = MapPanelHeight() * MapView.MapScale / 2;
+  Extents = {MapView.ViewCenterX - halfWidth, MapView.ViewCenterY + halfHeight,
+             MapView.ViewCenterX + halfWidth, MapView.ViewCenterY - halfHeight};
 }
 
 void TMapCamera::UpdateProjection() {
@@ -54,10 +55,10 @@ void TMapCamera::UpdateProjection() {
     // shrink the map 1267 × MapScale times and move it off the panel.)
     const double distance = EyeDistance();
     const auto near = [distance](double Offset) { return static_cast<float>(Offset / distance); };
-    Projection = PerspectiveOffCenterLH(near(Extents.Left - RenderState.ViewCenterX),
-                                        near(right - RenderState.ViewCenterX),
-                                        near(bottom - RenderState.ViewCenterY),
-                                        near(Extents.Top - RenderState.ViewCenterY), 1, 9999999);
+    Projection = PerspectiveOffCenterLH(near(Extents.Left - MapView.ViewCenterX),
+                                        near(right - MapView.ViewCenterX),
+                                        near(bottom - MapView.ViewCenterY),
+                                        near(Extents.Top - MapView.ViewCenterY), 1, 9999999);
     UpdateView();
     return;
   }
@@ -66,15 +67,15 @@ void TMapCamera::UpdateProjection() {
                                 static_cast<float>(bottom), static_cast<float>(Extents.Top), -1, 1);
 }
 
-double TMapCamera::EyeDistance() { return 1267 * RenderState.MapScale; }
+double TMapCamera::EyeDistance() { return 1267 * MapView.MapScale; }
 
 void TMapCamera::UpdateView() {
   if (!Is3D) {
     UpdateProjection();
     return;
   }
-  const Vec3 eye{static_cast<float>(RenderState.ViewCenterX),
-                 static_cast<float>(RenderState.ViewCenterY), static_cast<float>(-EyeDistance())};
+  const Vec3 eye{static_cast<float>(MapView.ViewCenterX),
+                 static_cast<float>(MapView.ViewCenterY), static_cast<float>(-EyeDistance())};
   ResetBeyondFullTurn(Yaw);
   ResetBeyondFullTurn(Pitch);
   ResetBeyondFullTurn(Roll);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/frame.h"
+#include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine/shape_geometry.h"
@@ -125,11 +126,11 @@ std::uint32_t EngineTickCount() {
 
 void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts) {
   RenderState.MapPanel = &Panel;
-  RenderState.MapScale = 3.5;
+  MapView.MapScale = 3.5;
   RenderState.MapBackgroundColor = {30, 0, 0};
   CreateMapDevice(Panel, CityFonts);
   ScreenElementsState.LayerMapLabels.clear();
-  RenderState.ViewChangeTick = EngineTickCount();
+  MapView.ViewChangeTick = EngineTickCount();
   RenderState.VertexProcessor = std::make_unique<TVertexProcessor>(&RenderState.MapDevice, true);
   RenderState.MapLineInterface = std::make_unique<TMapLineInterface>(RenderState.MapDevice.get(),
                                                                      &RenderState.VertexProcessor);
@@ -222,9 +223,9 @@ void UpdateMapViewport() {
 
 void PublishRenderView() {
   TViewSnapshot view;
-  view.MapScale = RenderState.MapScale;
-  view.ViewCenterX = RenderState.ViewCenterX;
-  view.ViewCenterY = RenderState.ViewCenterY;
+  view.MapScale = MapView.MapScale;
+  view.ViewCenterX = MapView.ViewCenterX;
+  view.ViewCenterY = MapView.ViewCenterY;
   view.BackBufferWidth = static_cast<int>(RenderState.BackBufferWidth);
   view.BackBufferHeight = static_cast<int>(RenderState.BackBufferHeight);
   view.PanelWidth = RenderState.MapPanel ? RenderState.MapPanel->Width() : 0;

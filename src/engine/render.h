@@ -1,7 +1,7 @@
 #pragma once
 // The map engine's device and everything that lives as long as it: the camera, the sprites, the
 // font and point-sprite tables, the art textures, the data shaders, the vertex processor and
-// line drawer, the background colour, the view state and the render lock. Main thread only.
+// line drawer, the background colour and the render lock. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -86,8 +86,6 @@ struct TRenderState {
   bool SmoothingShaderReady = false, ContourShaderReady = false;
   bool EngineReady = false;
   TColorTriple MapBackgroundColor{30, 0, 0};
-  double MapScale = 3.5, ViewCenterX = 0, ViewCenterY = 0;
-  std::uint32_t ViewChangeTick = 0;
   std::unique_ptr<TVertexProcessor> VertexProcessor;
   std::unique_ptr<TMapLineInterface> MapLineInterface;
   bool RenderLock = false;

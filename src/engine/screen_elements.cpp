@@ -10,6 +10,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/view_navigation.h"
@@ -300,13 +301,13 @@ void PanTowardsCursor(const TFrameContext& Context) {
     ViewNavigationState.PressX -= kPanStepPixels;
   if (centre.X - cursor.X > kPanDeadZone)
     ViewNavigationState.PressX += kPanStepPixels;
-  RenderState.ViewCenterX =
+  MapView.ViewCenterX =
       PanCenterX(ViewNavigationState.PressX, PanelWidth(Context.Panel), Context.ScaleAtStart);
   if (cursor.Y - centre.Y > kPanDeadZone)
     ViewNavigationState.PressY -= kPanStepPixels;
   if (centre.Y - cursor.Y > kPanDeadZone)
     ViewNavigationState.PressY += kPanStepPixels;
-  RenderState.ViewCenterY =
+  MapView.ViewCenterY =
       PanCenterY(ViewNavigationState.PressY, PanelHeight(Context.Panel), Context.ScaleAtStart);
 }
 

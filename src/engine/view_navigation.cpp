@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 
 namespace sq {
@@ -25,14 +26,14 @@ double ZoomStepFrom(double Scale, bool Outward, double Fraction) {
 }
 
 double ZoomStep(bool Outward, double Fraction) {
-  return ZoomStepFrom(RenderState.MapScale, Outward, Fraction);
+  return ZoomStepFrom(MapView.MapScale, Outward, Fraction);
 }
 
 void RecordPressOffsets(int X, int Y, double W, double H) {
   ViewNavigationState.PressX = X;
   ViewNavigationState.PressY = Y;
-  ViewNavigationState.PressOffsetX = -(X - W / 2) * RenderState.MapScale;
-  ViewNavigationState.PressOffsetY = (Y - H / 2) * RenderState.MapScale;
+  ViewNavigationState.PressOffsetX = -(X - W / 2) * MapView.MapScale;
+  ViewNavigationState.PressOffsetY = (Y - H / 2) * MapView.MapScale;
 }
 
 double PanCenterX(double X, double W, double Scale) {

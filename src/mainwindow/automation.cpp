@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/frame.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -210,8 +211,8 @@ void TAutomation::SaveRecording(const std::string& FileName) {
 
 void TAutomation::RecordCameraEvent() {
   if (recording_)
-    recorded_.push_back(CameraEvent(Tick(), RenderState.MapScale, RenderState.ViewCenterX,
-                                    RenderState.ViewCenterY));
+    recorded_.push_back(CameraEvent(Tick(), MapView.MapScale, MapView.ViewCenterX,
+                                    MapView.ViewCenterY));
 }
 
 void TAutomation::RecordCatalogueEvent(int Category, int Item) {
@@ -273,8 +274,8 @@ void TAutomation::ShowPlaybackHint() {
 
 void TAutomation::PlaySequenceStep() {
   if (index_ >= events_.size()) {
-    ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
-    ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
+    ViewNavigationState.SavedCenterX = MapView.ViewCenterX;
+    ViewNavigationState.SavedCenterY = MapView.ViewCenterY;
     EndPlayback();
     return;
   }
@@ -304,12 +305,12 @@ void TAutomation::PlayEvent(const TSequenceStep& Step) {
 void TAutomation::FlyToRecordedView(const TSequenceStep& Step) {
   constexpr int Attempts = 2;
   for (int attempt = 0; attempt < Attempts; ++attempt) {
-    const double scale = RenderState.MapScale, x = RenderState.ViewCenterX,
-                 y = RenderState.ViewCenterY;
+    const double scale = MapView.MapScale, x = MapView.ViewCenterX,
+                 y = MapView.ViewCenterY;
     videoHost_.MoveCamera(Step.Scale, Step.CenterX, Step.CenterY, PlaybackFlightMs);
     window_.RenderMapFrame(true, false, false);
-    if (RenderState.MapScale != scale || RenderState.ViewCenterX != x ||
-        RenderState.ViewCenterY != y)
+    if (MapView.MapScale != scale || MapView.ViewCenterX != x ||
+        MapView.ViewCenterY != y)
       return;
   }
 }

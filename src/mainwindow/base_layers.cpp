@@ -6,6 +6,7 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/shape_cache.h"
 #include "engine/vertex_processor.h"
@@ -320,7 +321,7 @@ void BuildOutlinesWhenShown() { BaseLayersState.OutlinesAwaitingBuild.fill(true)
 
 void UpdateShapeLayers() {
   const TProgramSettings& settings = ProgramSettings;
-  const double scale = RenderState.MapScale;
+  const double scale = MapView.MapScale;
   if (BaseLayersState.CountriesLayer)
     BaseLayersState.CountriesLayer->Visible = settings.ShowCountries;
   if (BaseLayersState.StatesLayer)

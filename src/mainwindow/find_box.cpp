@@ -16,6 +16,7 @@
 
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"
@@ -95,9 +96,9 @@ void SearchPlace(const std::string& Text) {
   }
   const TMapPoint place = GeoPointToMap(MakeMapPoint(found.Longitude, found.Latitude, 0), false);
   if (FrameState.CachedFrameMode) {
-    RenderState.MapScale = FoundPlaceScale;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = place.X;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -place.Y;
+    MapView.MapScale = FoundPlaceScale;
+    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = place.X;
+    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -place.Y;
     host.DrawFrame(true, true);
   } else {
     QueueCameraFlight(place, FoundPlaceFlightMs, false, FoundPlaceScale);

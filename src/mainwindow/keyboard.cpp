@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/view_navigation.h"
@@ -121,10 +122,10 @@ bool TypedEndsWith(const std::string& Sequence) {
 
 void JumpToSequenceView() {
   TMapInteractionHost& host = InteractionHost();
-  RenderState.MapScale = SequenceViewScale;
+  MapView.MapScale = SequenceViewScale;
   const TMapPoint centre = GeoToMap(SequenceViewLongitude, SequenceViewLatitude);
-  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
   MapState.MouseDownButton = MouseNone;
   host.UpdateShapeLayers();
   host.StartLabeler(false);

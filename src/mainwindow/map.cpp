@@ -1,4 +1,5 @@
 #include "mainwindow/map.h"
+#include "engine/map_view.h"
 #include "mainwindow/map_hosts.h"
 
 #include "products/animation_loops.h"
@@ -784,12 +785,12 @@ void TFrmMap::LabelerDone() {
 }
 
 void TFrmMap::SetInitialView() {
-  RenderState.MapScale = ProgramSettings.DefaultZoom;
+  MapView.MapScale = ProgramSettings.DefaultZoom;
   const TMapPoint centre = GeoPointToMap(ProgramSettings.DefaultView, false);
-  RenderState.ViewCenterX = centre.X;
-  RenderState.ViewCenterY = -centre.Y;
-  ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
-  ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
+  MapView.ViewCenterX = centre.X;
+  MapView.ViewCenterY = -centre.Y;
+  ViewNavigationState.SavedCenterX = MapView.ViewCenterX;
+  ViewNavigationState.SavedCenterY = MapView.ViewCenterY;
   // The camera takes the view before it is published: what converts screen and map positions
   // before the first frame (the view heights of the user's shapefile styles read next) sees this
   // view, not the camera's start-up one.

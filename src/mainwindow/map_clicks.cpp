@@ -8,6 +8,7 @@
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -152,7 +153,7 @@ bool ClickRadarSite(int X, int Y, int Button) {
 
 void ClickStation(int X, int Y, int Button) {
   const TMapShapeLayer* layer = InteractionHost().StationsLayer();
-  if (!layer || !layer->Visible || RenderState.MapScale > StationClickScale)
+  if (!layer || !layer->Visible || MapView.MapScale > StationClickScale)
     return;
   const int station = StationAt(X, Y);
   if (station < 0)
@@ -178,7 +179,7 @@ void ClickBuoys(int X, int Y) {
 }
 
 bool TextLabelBoxHit(const TMapLabelEx& Label, int X, int Y) {
-  if (Label.MaxScale < RenderState.MapScale)
+  if (Label.MaxScale < MapView.MapScale)
     return false;
   const TPoint s = ScreenOfMapPoint(Label.X, Label.Y);
   return s.X - 7 <= X && X <= s.X + 50 && s.Y - 10 <= Y && Y <= s.Y + 10;

@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "mainwindow/map_hosts.h"
 
 #include "engine/camera_flights.h"
@@ -20,11 +21,11 @@ void TFrmMap::MapFileHost::LoadProduct(int Category, int Item, bool Downloaded, 
 
 void TFrmMap::MapFileHost::ClearMap() { window_.ClearMap(); }
 
-double TFrmMap::MapFileHost::ViewCenterX() const { return sq::RenderState.ViewCenterX; }
+double TFrmMap::MapFileHost::ViewCenterX() const { return sq::MapView.ViewCenterX; }
 
-double TFrmMap::MapFileHost::ViewCenterY() const { return sq::RenderState.ViewCenterY; }
+double TFrmMap::MapFileHost::ViewCenterY() const { return sq::MapView.ViewCenterY; }
 
-double TFrmMap::MapFileHost::MapScale() const { return sq::RenderState.MapScale; }
+double TFrmMap::MapFileHost::MapScale() const { return sq::MapView.MapScale; }
 
 void TFrmMap::MapFileHost::QueueCameraFlight(const TMapPoint& Target, int DurationMs,
                                              bool ZoomOutIn, double TargetScale) {
@@ -32,11 +33,11 @@ void TFrmMap::MapFileHost::QueueCameraFlight(const TMapPoint& Target, int Durati
 }
 
 void TFrmMap::MapFileHost::SetView(double CenterX, double CenterY, double Scale) {
-  sq::RenderState.ViewCenterX = CenterX;
-  sq::RenderState.ViewCenterY = CenterY;
+  sq::MapView.ViewCenterX = CenterX;
+  sq::MapView.ViewCenterY = CenterY;
   ViewNavigationState.SavedCenterX = CenterX;
   ViewNavigationState.SavedCenterY = CenterY;
-  sq::RenderState.MapScale = Scale;
+  sq::MapView.MapScale = Scale;
   PublishRenderView();
   UpdateShapeLayers();  // the outline layers that show depend on the scale
 }

@@ -8,6 +8,7 @@
 #include "engine/frame.h"
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
@@ -81,7 +82,7 @@ void InstallMapInteractionStages() {
     host.RecordCameraEvent();
   };
   ScreenElementsState.ScreenElementSources.NavigatorZoom = [](bool Outward) {
-    RenderState.MapScale = ClampZoom(ZoomStep(Outward, 1));
+    MapView.MapScale = ClampZoom(ZoomStep(Outward, 1));
     InteractionHost().ResolveStormAttributeOverlaps();
   };
   ScreenElementsState.ScreenElementSources.MouseButtonDown = [] {

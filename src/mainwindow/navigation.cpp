@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -61,8 +62,8 @@ void RecordHeldControl(const TPointerPress& Press) {
 }
 
 void SetSavedCentre() {
-  ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
-  ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
+  ViewNavigationState.SavedCenterX = MapView.ViewCenterX;
+  ViewNavigationState.SavedCenterY = MapView.ViewCenterY;
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ void MapPanelMouseDown(const TPointerPress& Press) {
   }
   ViewNavigationState.PressTick = EngineTickCount();
   MapState.MouseDownButton = Press.Button;
-  ViewNavigationState.PressScale = RenderState.MapScale;
+  ViewNavigationState.PressScale = MapView.MapScale;
   FrameState.CursorPos = {Press.X, Press.Y};
 
   ViewNavigationState.DragPanning = PressStartsDrag(Press);
@@ -121,14 +122,14 @@ void ApplyDragUpdate(int X, int Y) {
                                      (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
     }
   } else if (MapState.MouseDownButton == MouseLeft) {
-    RenderState.ViewCenterX = PanCenterX(X, panel.W, RenderState.MapScale);
-    RenderState.ViewCenterY = PanCenterY(Y, panel.H, RenderState.MapScale);
+    MapView.ViewCenterX = PanCenterX(X, panel.W, MapView.MapScale);
+    MapView.ViewCenterY = PanCenterY(Y, panel.H, MapView.MapScale);
   } else if (MapState.MouseDownButton == MouseRight && ViewNavigationState.RotateDrag) {
     if (RenderState.MapCamera)
       RenderState.MapCamera->Roll = ViewNavigationState.PressRoll -
                                     (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
   } else if (MapState.MouseDownButton == MouseRight) {
-    RenderState.MapScale = DragZoomScale(Y, panel.H);
+    MapView.MapScale = DragZoomScale(Y, panel.H);
     InteractionHost().ResolveStormAttributeOverlaps();
     InteractionHost().UpdateShapeLayers();
   }
@@ -143,15 +144,15 @@ void UpdateDragBox(int X, int Y) {
 
 void FinishDragBox(int X, int Y) {
   UpdateDragBox(X, Y);
-  const double scale = DragBoxScale(ViewNavigationState.DragBox, RenderState.MapScale,
+  const double scale = DragBoxScale(ViewNavigationState.DragBox, MapView.MapScale,
                                     ViewNavigationState.DragBoxViewWidth);
   if (ProgramSettings.SmoothCamera) {
     ViewNavigationState.DragBoxAnchor.Y = -ViewNavigationState.DragBoxAnchor.Y;
     QueueCameraFlight(ViewNavigationState.DragBoxAnchor, DragBoxFlightMs, false, scale);
   } else {
-    RenderState.MapScale = scale;
-    RenderState.ViewCenterX = ViewNavigationState.DragBoxAnchor.X;
-    RenderState.ViewCenterY = ViewNavigationState.DragBoxAnchor.Y;
+    MapView.MapScale = scale;
+    MapView.ViewCenterX = ViewNavigationState.DragBoxAnchor.X;
+    MapView.ViewCenterY = ViewNavigationState.DragBoxAnchor.Y;
     SetSavedCentre();
   }
   ViewNavigationState.DragBoxActive = false;
@@ -166,9 +167,9 @@ void NavigationReleaseSteps() {
   ViewNavigationState.PanButtonHeld = false;
   const std::uint32_t now = EngineTickCount();
   if (CursorOverZoomInButton() && now - ScreenElementsState.ZoomInPressTick <= NavigatorClickMs)
-    RenderState.MapScale = ClampZoom(ZoomStep(false, 1));
+    MapView.MapScale = ClampZoom(ZoomStep(false, 1));
   if (CursorOverZoomOutButton() && now - ScreenElementsState.ZoomOutPressTick <= NavigatorClickMs)
-    RenderState.MapScale = ClampZoom(ZoomStep(true, 1));
+    MapView.MapScale = ClampZoom(ZoomStep(true, 1));
   if (heldControl)
     host.SetRenderTimerInterval(RenderIntervalMs(ProgramSettings));
   SetSavedCentre();
@@ -182,10 +183,10 @@ void NavigationReleaseSteps() {
 void MapWheel(int Notches) {
   TMapInteractionHost& host = InteractionHost();
   if (Notches < 0)
-    RenderState.MapScale = ZoomStep(true, 1);
+    MapView.MapScale = ZoomStep(true, 1);
   else if (Notches > 0)
-    RenderState.MapScale = ZoomStep(false, 1);
-  RenderState.MapScale = ClampZoom(RenderState.MapScale);
+    MapView.MapScale = ZoomStep(false, 1);
+  MapView.MapScale = ClampZoom(MapView.MapScale);
   host.DrawFrame(true, false);
   host.UpdateShapeLayers();
   host.ResolveStormAttributeOverlaps();
@@ -195,14 +196,14 @@ void MapWheel(int Notches) {
 }
 
 void MapBackForward(bool Forward) {
-  RenderState.MapScale = ClampZoom(ZoomStep(!Forward, 1));
+  MapView.MapScale = ClampZoom(ZoomStep(!Forward, 1));
   InteractionHost().UpdateShapeLayers();
   InteractionHost().StartLabeler(false);
 }
 
 void KeyZoom(bool Outward) {
   TMapInteractionHost& host = InteractionHost();
-  RenderState.MapScale = ClampZoom(ZoomStep(Outward, 1));
+  MapView.MapScale = ClampZoom(ZoomStep(Outward, 1));
   host.StartLabeler(false);
   host.UpdateShapeLayers();
   host.RecordCameraEvent();
@@ -216,23 +217,23 @@ void ArrowKeyPan(TArrowKey Key) {
   switch (Key) {
     case TArrowKey::Right:
       ViewNavigationState.PressX -= ArrowKeyPixels;
-      RenderState.ViewCenterX =
-          PanCenterX(ViewNavigationState.PressX, panel.W, RenderState.MapScale);
+      MapView.ViewCenterX =
+          PanCenterX(ViewNavigationState.PressX, panel.W, MapView.MapScale);
       break;
     case TArrowKey::Left:
       ViewNavigationState.PressX += ArrowKeyPixels;
-      RenderState.ViewCenterX =
-          PanCenterX(ViewNavigationState.PressX, panel.W, RenderState.MapScale);
+      MapView.ViewCenterX =
+          PanCenterX(ViewNavigationState.PressX, panel.W, MapView.MapScale);
       break;
     case TArrowKey::Down:
       ViewNavigationState.PressY -= ArrowKeyPixels;
-      RenderState.ViewCenterY =
-          PanCenterY(ViewNavigationState.PressY, panel.H, RenderState.MapScale);
+      MapView.ViewCenterY =
+          PanCenterY(ViewNavigationState.PressY, panel.H, MapView.MapScale);
       break;
     case TArrowKey::Up:
       ViewNavigationState.PressY += ArrowKeyPixels;
-      RenderState.ViewCenterY =
-          PanCenterY(ViewNavigationState.PressY, panel.H, RenderState.MapScale);
+      MapView.ViewCenterY =
+          PanCenterY(ViewNavigationState.PressY, panel.H, MapView.MapScale);
       break;
   }
   SetSavedCentre();

@@ -3,6 +3,7 @@
 
 #include "engine/camera_flights.h"
 #include "engine/hit_tests.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
@@ -72,7 +73,7 @@ void TFrmMap::ShowStormAttributeList(bool Rebuild) {
     links.FormatPosition = [](const TMapPoint& Geo) { return FormatLatLon(Geo, true); };
     links.OpenCell = [this](int Cell) {
       QueueCameraFlight(StormCellsState.StormAttributes[std::size_t(Cell)].MapPosition,
-                        CellFlightMs, true, RenderState.MapScale);
+                        CellFlightMs, true, MapView.MapScale);
       StormCellsState.StormAttributes[std::size_t(Cell)].ConeShown = true;
       UpdateStormCellShapes(true);
       RenderMapFrame(true, false, false);

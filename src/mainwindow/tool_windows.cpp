@@ -1,5 +1,6 @@
 #include "mainwindow/tool_windows.h"
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/globals.h"
@@ -107,8 +108,8 @@ void AddToolWindowMenus(TFrmMap& Window, QMenuBar& Bar) {
       &Window, [&Window] { Window.RenderMapFrame(true, false, false); },
       [start](const QString& Caption) { start->setText(Caption); },
       [](const TMapPoint& At) {
-        RenderState.ViewCenterX = At.X;
-        RenderState.ViewCenterY = -At.Y;
+        MapView.ViewCenterX = At.X;
+        MapView.ViewCenterY = -At.Y;
         PublishRenderView();
       });
 }

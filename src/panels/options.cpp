@@ -1,5 +1,6 @@
 #include "panels/options.h"
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
@@ -823,8 +824,8 @@ void TFrmOptions::ClearCacheClick() {
 
 void TFrmOptions::SetCurrentViewAsDefault() {
   ProgramSettings.DefaultView =
-      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
-  ProgramSettings.DefaultZoom = float(RenderState.MapScale);
+      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
+  ProgramSettings.DefaultZoom = float(MapView.MapScale);
 }
 
 void TFrmOptions::DeleteAllMarkers() {

@@ -10,6 +10,7 @@
 
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
@@ -497,9 +498,9 @@ void BuildStormReportsLayer(TMapShapeLayer& Layer, const TWeatherProductCategory
 }
 
 void UpdateStormReportMarkers(TMapShapeLayer& Layer, const TWeatherProductCategoryItem& Item) {
-  if (RenderState.MapScale == SevereProductsState.StormReportMarkerScale)
+  if (MapView.MapScale == SevereProductsState.StormReportMarkerScale)
     return;
-  SevereProductsState.StormReportMarkerScale = RenderState.MapScale;
+  SevereProductsState.StormReportMarkerScale = MapView.MapScale;
   StyleReportMarkers(Layer, Item, StormReportSettingsOf(Item).Size);
 }
 

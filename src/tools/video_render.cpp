@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -97,8 +98,8 @@ void RenderVideoFrame() {
 // Whether a camera step names the view the map shows now. Its target is compared, not the view
 // after the move: a smooth flight has not moved the view yet when the step has been played.
 bool StepKeepsView(const TSequenceStep& Step) {
-  return RenderState.MapScale == Step.Scale && RenderState.ViewCenterX == Step.CenterX &&
-         RenderState.ViewCenterY == Step.CenterY;
+  return MapView.MapScale == Step.Scale && MapView.ViewCenterX == Step.CenterX &&
+         MapView.ViewCenterY == Step.CenterY;
 }
 
 // The interval of the step just read: the custom one, or the time to the next recorded step.
@@ -143,8 +144,8 @@ void PlayStep(const TSequenceStep& Step, bool MaySkipUnmoved) {
 
 void PlayNextStep(bool MaySkipUnmoved) {
   if (Run.StepIndex >= Run.Steps.size()) {
-    ViewNavigationState.SavedCenterX = RenderState.ViewCenterX;
-    ViewNavigationState.SavedCenterY = RenderState.ViewCenterY;
+    ViewNavigationState.SavedCenterX = MapView.ViewCenterX;
+    ViewNavigationState.SavedCenterY = MapView.ViewCenterY;
     EndRun();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "engine/map_frame_fixture.h"
 #include "engine/map_texture.h"
+#include "engine/map_view.h"
 #include "products/test_application.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
@@ -163,9 +164,9 @@ protected:
   // The panel spans 40 degrees of longitude around 100 W, 40 N.
   void ViewOverTheUnitedStates() {
     const TMapPoint centre = GeoToMap(-100, 40);
-    RenderState.MapScale = (GeoToMap(-80, 40).X - GeoToMap(-120, 40).X) / kPanelWidth;
-    RenderState.ViewCenterX = centre.X;
-    RenderState.ViewCenterY = -centre.Y;
+    MapView.MapScale = (GeoToMap(-80, 40).X - GeoToMap(-120, 40).X) / kPanelWidth;
+    MapView.ViewCenterX = centre.X;
+    MapView.ViewCenterY = -centre.Y;
     RenderMapFrame(true, false, false);
   }
 
@@ -272,10 +273,10 @@ TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
   } releaseAtEnd{gate};
   // A tenth of a degree across: close-up tiles and an orthoimage are wanted.
   const auto lookAt = [](double Longitude) {
-    RenderState.MapScale =
+    MapView.MapScale =
         (GeoToMap(Longitude + 0.05, 40).X - GeoToMap(Longitude - 0.05, 40).X) / kPanelWidth;
-    RenderState.ViewCenterX = GeoToMap(Longitude, 40).X;
-    RenderState.ViewCenterY = -GeoToMap(Longitude, 40).Y;
+    MapView.ViewCenterX = GeoToMap(Longitude, 40).X;
+    MapView.ViewCenterY = -GeoToMap(Longitude, 40).Y;
     RenderMapFrame(true, false, false);
   };
   lookAt(-100);

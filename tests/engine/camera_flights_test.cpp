@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_state.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
@@ -19,9 +20,9 @@ protected:
     ResetEngineState();
     FakeClock = 10000;
     SetVideoTickSource(&ReadFakeClock);
-    RenderState.MapScale = 0.5;
-    RenderState.ViewCenterX = 100;
-    RenderState.ViewCenterY = -100;
+    MapView.MapScale = 0.5;
+    MapView.ViewCenterX = 100;
+    MapView.ViewCenterY = -100;
     CameraFlightsState.CameraFlightEnded = [this] { ++ended_; };
   }
   void TearDown() override { ResetEngineState(); }
@@ -37,7 +38,7 @@ TEST_F(CameraFlightsTest, ZoomOutThenInFromCloseUp) {
   } steps[] = {{250, 0.75}, {500, 1.0}, {750, 0.625}, {1000, 0.25}};
   for (const auto& step : steps) {
     AdvanceCameraFlights(10000 + step.At);
-    EXPECT_DOUBLE_EQ(RenderState.MapScale, step.Scale) << step.At;
+    EXPECT_DOUBLE_EQ(MapView.MapScale, step.Scale) << step.At;
   }
   EXPECT_EQ(ended_, 1);
 }
@@ -48,10 +49,10 @@ TEST_F(CameraFlightsTest, FinishingLandsEveryActiveFlightAtItsTarget) {
   QueueCameraFlight({700, 900, 0}, 800, false, 2.0);
   AdvanceCameraFlights(10100);
   FinishCameraFlights();
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 700);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -900);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 700);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -900);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, -900);
-  EXPECT_DOUBLE_EQ(RenderState.MapScale, 2.0);
+  EXPECT_DOUBLE_EQ(MapView.MapScale, 2.0);
   EXPECT_EQ(ended_, 2);
   EXPECT_FALSE(AdvanceCameraFlights(10200));  // nothing left to fly
   FinishCameraFlights();
@@ -74,12 +75,12 @@ TEST_F(CameraFlightsTest, LinearScaleFromFarOutOrWhileAVideoRenders) {
 TEST_F(CameraFlightsTest, TheCentreMovesToTheNegatedRowAndIsCommitted) {
   QueueCameraFlight({300, 500, 0}, 200, false, 1.0);
   EXPECT_FALSE(AdvanceCameraFlights(10100));
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 200);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -300);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 200);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -300);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterX, 200);
   EXPECT_TRUE(AdvanceCameraFlights(10250));
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 300);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -500);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 300);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -500);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, -500);
   EXPECT_FALSE(CameraFlightsState.CameraFlights[0].Active);
   EXPECT_FALSE(AdvanceCameraFlights(10400));  // ended flights stay and do nothing
@@ -89,16 +90,16 @@ TEST_F(CameraFlightsTest, TheCentreMovesToTheNegatedRowAndIsCommitted) {
 TEST_F(CameraFlightsTest, AFlightOfNoDurationEndsInTheFirstFrame) {
   QueueCameraFlight({10, 20, 0}, 0, true, 2.0);
   EXPECT_TRUE(AdvanceCameraFlights(10000));
-  EXPECT_DOUBLE_EQ(RenderState.MapScale, 2.0);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -20);
+  EXPECT_DOUBLE_EQ(MapView.MapScale, 2.0);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -20);
 }
 
 TEST_F(CameraFlightsTest, TheLastActiveFlightDecides) {
   QueueCameraFlight({300, 500, 0}, 1000, false, 1.0);
   QueueCameraFlight({0, 0, 0}, 1000, false, 0.5);
   AdvanceCameraFlights(10500);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 50);
-  EXPECT_DOUBLE_EQ(RenderState.MapScale, 0.5);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 50);
+  EXPECT_DOUBLE_EQ(MapView.MapScale, 0.5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/contour.h"
+#include "engine/map_view.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -108,7 +109,7 @@ TEST_F(ContourLayerTest, FluidContoursOfAContinuousLoopLieBetweenThoseOfItsFrame
   EXPECT_EQ(Pixel(41, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
 
   // The target follows the view: moved 30 pixels west, the line moves 30 pixels east.
-  RenderState.ViewCenterX -= 30;
+  MapView.ViewCenterX -= 30;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(50), std::vector<int>{71});
 }

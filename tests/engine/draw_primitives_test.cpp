@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
 
@@ -223,7 +224,7 @@ TEST_F(PrimitivesTest, SpriteIconsCoverTheirPixelSizeAtAnyZoom) {
     DrawSpriteIcon(c, sprite, 255, 0, {255, 255, 255}, 50, 50, 16, 0);
   });
   EXPECT_EQ(LitWidth(50), 16);
-  RenderState.MapScale = 2;  // twice the map per pixel: still 16 pixels
+  MapView.MapScale = 2;  // twice the map per pixel: still 16 pixels
   Frame([&](TFrameContext& c) {
     DrawSpriteIcon(c, sprite, 255, 0, {255, 255, 255}, 150, 50, 16, 0);
   });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/globals.h"
 #include "support/temp_dir.h"
@@ -58,8 +59,8 @@ protected:
   }
 
   void StartEngine() {
-    RenderState.ViewCenterX = 0;
-    RenderState.ViewCenterY = 0;
+    MapView.ViewCenterX = 0;
+    MapView.ViewCenterY = 0;
     InitMapEngine(*surface_);
     ASSERT_TRUE(RenderState.MapDevice);
   }
@@ -72,9 +73,9 @@ protected:
   // Starts the engine with a flat view in which world (x, y) is back-buffer pixel (x, -y).
   void StartPixelEngine() {
     StartEngine();
-    RenderState.ViewCenterX = kPanelWidth / 2.0;
-    RenderState.ViewCenterY = -kPanelHeight / 2.0;
-    RenderState.MapScale = 1;
+    MapView.ViewCenterX = kPanelWidth / 2.0;
+    MapView.ViewCenterY = -kPanelHeight / 2.0;
+    MapView.MapScale = 1;
     RenderState.MapCamera->UpdateProjection();
     BeginFrame();
   }

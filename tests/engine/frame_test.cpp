@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/map_texture.h"
+#include "engine/map_view.h"
 #include "map_frame_fixture.h"
 
 namespace sq {
@@ -178,7 +179,7 @@ TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
   RenderMapFrame(true, false, false);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(changes, 1);
-  RenderState.ViewCenterX += 10;  // the map moves 10 pixels left
+  MapView.ViewCenterX += 10;  // the map moves 10 pixels left
   RenderMapFrame(true, false, false);
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(Pixel(15, 30), kRed);

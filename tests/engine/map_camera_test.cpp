@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_state.h"
+#include "engine/map_view.h"
 #include "engine_fixture.h"
 #include "foundations/matrix.h"
 
@@ -15,9 +16,9 @@ protected:
     RenderState.MapPanel = &surface_;
     RenderState.BackBufferWidth = 1920;
     RenderState.BackBufferHeight = 1080;
-    RenderState.ViewCenterX = 1000;
-    RenderState.ViewCenterY = -500;
-    RenderState.MapScale = 2;
+    MapView.ViewCenterX = 1000;
+    MapView.ViewCenterY = -500;
+    MapView.MapScale = 2;
   }
   void TearDown() override { ResetEngineState(); }
   FakeSurface surface_{800, 600, 1920, 1080};
@@ -70,7 +71,7 @@ TEST_F(MapCameraTest, UnturnedTiltedViewShowsTheFlatViewsMap) {
   const Viewport viewport{0, 0, 1920, 1080, 0, 1};
   const Vec3 points[] = {{1000, -500, 0}, {200, 100, 0}, {1800, -1100, 0}, {1234, -987, 0}};
   for (const double scale : {0.03, 2.0, 18.0}) {
-    RenderState.MapScale = scale;
+    MapView.MapScale = scale;
     camera_.Is3D = false;
     camera_.UpdateProjection();
     const Matrix flat = camera_.Projection;
@@ -108,7 +109,7 @@ TEST_F(MapCameraTest, ResizingChangesTheExtentsAboutTheCentre) {
   RenderState.MapPanel = &smaller;
   camera_.UpdateExtents();
   EXPECT_EQ((camera_.Extents.Left + camera_.Extents.Right) / 2, (before.Left + before.Right) / 2);
-  EXPECT_EQ(camera_.Extents.Right - camera_.Extents.Left, 400 * RenderState.MapScale);
+  EXPECT_EQ(camera_.Extents.Right - camera_.Extents.Left, 400 * MapView.MapScale);
   RenderState.MapPanel = &surface_;
 }
 
@@ -156,9 +157,9 @@ TEST_F(CameraOnDeviceTest, PrimitivesLandWhereTheCameraSays) {
   };
   for (const DeviceViewCase& c : cases) {
     SCOPED_TRACE(c.is3D ? "tilted" : "flat");
-    RenderState.ViewCenterX = c.centerX;
-    RenderState.ViewCenterY = c.centerY;
-    RenderState.MapScale = c.scale;
+    MapView.ViewCenterX = c.centerX;
+    MapView.ViewCenterY = c.centerY;
+    MapView.MapScale = c.scale;
     RenderState.MapCamera->Is3D = c.is3D;
     RenderState.MapCamera->UpdateProjection();
     BeginFrame();

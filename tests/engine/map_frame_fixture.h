@@ -9,6 +9,7 @@
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/tesselation.h"
 #include "engine_fixture.h"
 
@@ -27,9 +28,9 @@ protected:
   void SetUp() override {
     EngineFixture::SetUp();
     StartEngine();
-    RenderState.MapScale = 1;
-    RenderState.ViewCenterX = kPanelWidth / 2.0;
-    RenderState.ViewCenterY = -kPanelHeight / 2.0;
+    MapView.MapScale = 1;
+    MapView.ViewCenterX = kPanelWidth / 2.0;
+    MapView.ViewCenterY = -kPanelHeight / 2.0;
     RenderState.MapBackgroundColor = {0, 0, 0};
     FrameState.MainWindowReady = true;
     map_.AddLayer(nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/draw_primitives.h"
+#include "engine/map_view.h"
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
 #include "engine/render.h"
@@ -105,7 +106,7 @@ TEST_F(PlacefileDrawTest, ThresholdsHideCommandsOnlyWhenTheSettingAsks) {
       "Threshold: 999\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) + "End:\r\n",
       false);
   static_cast<TMapPlacefileDrawingCommand_Threshold&>(*layer->Commands[0]).Threshold =
-      RenderState.MapScale / 2;
+      MapView.MapScale / 2;
   DrawFrame(*layer);
   EXPECT_EQ(Pixel(20, 20), gfx::MakeDeviceColor(255, 255, 255, 255));
   PlacefileDrawState.PlacefileViewThreshold = true;

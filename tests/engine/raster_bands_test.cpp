@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "engine/raster_bands.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ protected:
     map_.AddLayer(&layer);
     const gfx::Device& device = *RenderState.MapDevice;
     auto frame = [&](double scale) {
-      RenderState.MapScale = scale;
+      MapView.MapScale = scale;
       RenderMapFrame(true, false, false);
       return device.ReadPixels(0, 0, device.BackBufferWidth(), device.BackBufferHeight());
     };

@@ -1,5 +1,6 @@
 #include <QImage>
 
+#include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
 #include "engine_fixture.h"
@@ -17,7 +18,7 @@ TEST_F(RenderTest, StartPresentsTheBackgroundColourWithEverythingCreated) {
   EXPECT_TRUE(RenderState.EngineReady);
   EXPECT_EQ(RenderState.BackBufferWidth, 320u);
   EXPECT_EQ(RenderState.PresentRect, (TRect{0, 0, kPanelWidth, kPanelHeight}));
-  EXPECT_EQ(RenderState.MapScale, 3.5);
+  EXPECT_EQ(MapView.MapScale, 3.5);
   EXPECT_EQ(Pixel(10, 10), gfx::MakeDeviceColor(255, 0, 0, 30));
   EXPECT_TRUE(RenderState.SmoothingShaderReady);
   EXPECT_TRUE(RenderState.InterpolationShader);
@@ -273,7 +274,7 @@ TEST_F(RenderTest, ResizingKeepsTheDeviceAndTheScale) {
   EXPECT_EQ(RenderState.MapDevice.get(), device);
   EXPECT_EQ(RenderState.PresentRect, (TRect{0, 0, 120, 80}));
   EXPECT_DOUBLE_EQ(RenderState.MapCamera->Extents.Right - RenderState.MapCamera->Extents.Left,
-                   120 * RenderState.MapScale);
+                   120 * MapView.MapScale);
 }
 
 }  // namespace

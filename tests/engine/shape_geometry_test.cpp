@@ -1,6 +1,7 @@
 // Shape layers drawn from geometry kept between frames: few draw calls, the same pixels as item
 // by item, rebuilt when the items change, items off view left out and drawn again when the view
 // comes back to them. And when the render timer needs a frame at all.
+#include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/shape_geometry.h"
 
@@ -88,9 +89,9 @@ TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRe
   map_.AddLayer(layer.get());
   RenderMapFrame(true, false, false);
   const TShapeGeometry& geometry = KeptShapeGeometry(*layer);
-  RenderState.ViewCenterX += 3;  // a pan moves the view, not the geometry
+  MapView.ViewCenterX += 3;  // a pan moves the view, not the geometry
   RenderMapFrame(true, false, false);
-  RenderState.ViewCenterX -= 3;
+  MapView.ViewCenterX -= 3;
   RenderMapFrame(true, false, false);
   EXPECT_EQ(geometry.Builds(), 1u);
   EXPECT_EQ(Pixel(50, 50), kRed);
@@ -154,11 +155,11 @@ TEST_F(ShapeGeometryTest, EveryKindOfEditIsDrawnAndAnEditThatChangedNothingBuild
          layer->EditObjects()[0][0].MaxScale = 1.2;
        },
        100, 50, kRed},
-      {"zoomed out past its maximum scale", [] { RenderState.MapScale = 1.5; }, 100, 50,
+      {"zoomed out past its maximum scale", [] { MapView.MapScale = 1.5; }, 100, 50,
        kOpaqueBlack},
       {"a loop's frame changed",
        [&] {
-         RenderState.MapScale = 1;
+         MapView.MapScale = 1;
          loop->Visible = true;
          loop->EditFrames()[0][0][0].Color = kRedTriple;
        },
@@ -181,12 +182,12 @@ TEST_F(ShapeGeometryTest, EveryKindOfEditIsDrawnAndAnEditThatChangedNothingBuild
 TEST_F(ShapeGeometryTest, ALayerOffViewIsLeftOutAndDrawnWhenTheViewComesBack) {
   auto layer = GridLayer(100, 1);  // columns 50..150, rows 10..14
   map_.AddLayer(layer.get());
-  RenderState.ViewCenterX = 5000;  // far east: nothing of the layer in view
+  MapView.ViewCenterX = 5000;  // far east: nothing of the layer in view
   RenderMapFrame(true, false, false);
   const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   RenderMapFrame(true, false, false);
   const std::uint64_t offView = RenderState.MapDevice->DrawCalls() - before;
-  RenderState.ViewCenterX = kPanelWidth / 2.0;
+  MapView.ViewCenterX = kPanelWidth / 2.0;
   RenderMapFrame(true, false, false);
   const std::uint64_t start = RenderState.MapDevice->DrawCalls();
   RenderMapFrame(true, false, false);
@@ -220,8 +221,8 @@ TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
       {"z-order", [&] { layer->ZIndex = 7; }},
       {"item colour", [&] { layer->EditObjects()[0][0].Color = kBlueTriple; }},
       {"layer added", [&] { map_.AddLayer(nullptr); }},
-      {"pan", [&] { RenderState.ViewCenterX += 1; }},
-      {"zoom", [&] { RenderState.MapScale = 1.5; }},
+      {"pan", [&] { MapView.ViewCenterX += 1; }},
+      {"zoom", [&] { MapView.MapScale = 1.5; }},
       {"pointer",
        [&] {
          FrameState.CursorPos = {3, 4};
@@ -255,7 +256,7 @@ TEST_F(ShapeGeometryTest, APreDrawRunsInEachFrameButOnlyContentChangingWithTimeA
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(FrameNeeded()) << "a pre-draw procedure by itself";
 
-  RenderState.MapScale = 1.5;  // a zoom draws a frame, which runs the procedure
+  MapView.MapScale = 1.5;  // a zoom draws a frame, which runs the procedure
   ASSERT_TRUE(FrameNeeded());
   RenderNeededFrame();
   EXPECT_EQ(preDraws, 2);

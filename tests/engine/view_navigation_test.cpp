@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "engine/view_navigation.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +34,20 @@ TEST_F(ViewNavigationTest, FractionsOfAStepAndTheLimits) {
   EXPECT_EQ(ClampZoom(18.5), MaxMapScale);
   EXPECT_EQ(ClampZoom(-1), MinMapScale);
   EXPECT_EQ(ClampZoom(2), 2);
-  RenderState.MapScale = 3.5;
+  MapView.MapScale = 3.5;
   EXPECT_NEAR(ZoomStep(true, 1), 3.7, 1e-12);
 }
 
 TEST_F(ViewNavigationTest, ALeftDragMovesTheCentreByTheDragTimesTheScale) {
-  RenderState.MapScale = 2.5;
+  MapView.MapScale = 2.5;
   ViewNavigationState.SavedCenterX = 100;
   ViewNavigationState.SavedCenterY = -50;
   const double w = 800, h = 600;
   RecordPressOffsets(300, 200, w, h);
   // The pointer moved 40 right and 10 up: the map follows, the centre moves the other way.
-  EXPECT_DOUBLE_EQ(PanCenterX(340, w, RenderState.MapScale), 100 - 40 * 2.5);
-  EXPECT_DOUBLE_EQ(PanCenterY(190, h, RenderState.MapScale), -50 - 10 * 2.5);
-  EXPECT_DOUBLE_EQ(PanCenterX(ViewNavigationState.PressX, w, RenderState.MapScale),
+  EXPECT_DOUBLE_EQ(PanCenterX(340, w, MapView.MapScale), 100 - 40 * 2.5);
+  EXPECT_DOUBLE_EQ(PanCenterY(190, h, MapView.MapScale), -50 - 10 * 2.5);
+  EXPECT_DOUBLE_EQ(PanCenterX(ViewNavigationState.PressX, w, MapView.MapScale),
                    ViewNavigationState.SavedCenterX);
 }
 

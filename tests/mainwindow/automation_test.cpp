@@ -1,6 +1,7 @@
 // Presentation sequences in the real main window: what a recording holds, and playback stepped
 // by clicks on the map until a click after the last event ends it.
 
+#include "engine/map_view.h"
 #include "mainwindow/automation.h"
 
 #include "engine/camera_flights.h"
@@ -151,7 +152,7 @@ TEST(AutomationTest, RecordingHoldsViewMapStateClicksAndEnd) {
   const auto camera = sq::ReadSequenceStep(events[0]);
   ASSERT_TRUE(camera.has_value());
   EXPECT_EQ(camera->Letter, 'M');
-  EXPECT_DOUBLE_EQ(camera->Scale, sq::RenderState.MapScale);
+  EXPECT_DOUBLE_EQ(camera->Scale, sq::MapView.MapScale);
   EXPECT_EQ(events[1].rfind("S,", 0), 0u);
   EXPECT_TRUE(events[2].starts_with("C,") && events[2].ends_with(",0,0")) << events[2];
   EXPECT_EQ(events[3].rfind("E,", 0), 0u);
@@ -276,13 +277,13 @@ TEST(AutomationTest, PlaybackStepsOneEventPerClickAndEndsAfterTheLast) {
   ASSERT_NE(sq::FrmMap->MapWindow, nullptr);
   EXPECT_EQ(sq::FrmMap->MapWindow->cursor().shape(), Qt::PointingHandCursor);
   sq::FinishCameraFlights();
-  EXPECT_DOUBLE_EQ(sq::RenderState.MapScale, 2);
-  EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterX, 300);
-  EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterY, -200);
+  EXPECT_DOUBLE_EQ(sq::MapView.MapScale, 2);
+  EXPECT_DOUBLE_EQ(sq::MapView.ViewCenterX, 300);
+  EXPECT_DOUBLE_EQ(sq::MapView.ViewCenterY, -200);
   ClickMap();
   sq::FinishCameraFlights();
-  EXPECT_DOUBLE_EQ(sq::RenderState.MapScale, 3);
-  EXPECT_DOUBLE_EQ(sq::RenderState.ViewCenterX, 400);
+  EXPECT_DOUBLE_EQ(sq::MapView.MapScale, 3);
+  EXPECT_DOUBLE_EQ(sq::MapView.ViewCenterX, 400);
   ClickMap();  // the empty event after the last separator
   EXPECT_TRUE(sq::Automation->SequencePlaying());
   ClickMap();
@@ -312,7 +313,7 @@ TEST(AutomationTest, UnreadableStepIsTriedAgainByTheNextClick) {
     EXPECT_EQ(seen->Text, "'wide' is not a valid floating point value");
   }
   sq::FinishCameraFlights();
-  EXPECT_NE(sq::RenderState.MapScale, 5);  // the event after it was never played
+  EXPECT_NE(sq::MapView.MapScale, 5);  // the event after it was never played
   sq::Automation->EndPlayback();
 }
 

@@ -1,6 +1,7 @@
 // The base layers: point layers with their labels, outline layers from the installed outline
 // caches drawn in a headless frame and switched by settings and zoom, buoys without data.
 
+#include "engine/map_view.h"
 #include "mainwindow/base_layers.h"
 
 #include <gtest/gtest.h>
@@ -46,13 +47,13 @@ void PublishScale(double scale) {
 // Keeps the settings record and the map scale of the test to the test.
 class SettingsScope {
 public:
-  SettingsScope() : settings_(ProgramSettings), scale_(RenderState.MapScale) {
+  SettingsScope() : settings_(ProgramSettings), scale_(MapView.MapScale) {
     ProgramSettings.ShowStates = ProgramSettings.ShowCounties = ProgramSettings.ShowRoads =
         ProgramSettings.ShowCountries = true;
   }
   ~SettingsScope() {
     ProgramSettings = settings_;
-    RenderState.MapScale = scale_;
+    MapView.MapScale = scale_;
   }
 
 private:
@@ -71,7 +72,7 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
                         {0.56, true, false, true},  {1.0, true, false, false},
                         {2.29, true, false, false}, {2.3, false, false, false}};
   for (const Case& c : cases) {
-    RenderState.MapScale = c.scale;
+    MapView.MapScale = c.scale;
     UpdateShapeLayers();
     EXPECT_EQ(BaseLayersState.CountiesLayer->Visible, c.counties) << c.scale;
     EXPECT_EQ(BaseLayersState.DetailedCountiesLayer->Visible, c.detailed) << c.scale;
@@ -81,7 +82,7 @@ TEST(UpdateShapeLayers, VisibilityBySettingsAndScale) {
   }
   ProgramSettings.ShowCounties = ProgramSettings.ShowStates = ProgramSettings.ShowCountries = false;
   for (const Case& c : cases) {
-    RenderState.MapScale = c.scale;
+    MapView.MapScale = c.scale;
     UpdateShapeLayers();
     EXPECT_FALSE(BaseLayersState.CountiesLayer->Visible ||
                  BaseLayersState.DetailedCountiesLayer->Visible);
@@ -209,9 +210,9 @@ protected:
 
   bool FrameShowsBorder(double scale) {
     const TMapPoint centre = GeoToMap(-106, 41);
-    RenderState.MapScale = scale;
-    RenderState.ViewCenterX = centre.X;
-    RenderState.ViewCenterY = -centre.Y;
+    MapView.MapScale = scale;
+    MapView.ViewCenterX = centre.X;
+    MapView.ViewCenterY = -centre.Y;
     RenderState.MapCamera->UpdateExtents();
     RenderState.MapCamera->UpdateView();
     RenderState.MapCamera->ApplyTransforms();

@@ -4,6 +4,7 @@
 #include "engine/camera_flights.h"
 #include "engine/labels.h"
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
@@ -45,14 +46,14 @@ TEST(CameraFlightLabels, ADoubleClickFliesToThePointerAndNamesTheCitiesThere) {
   ASSERT_NE(panel, nullptr);
   const bool showLabels = ProgramSettings.ShowCityLabels;
   ProgramSettings.ShowCityLabels = true;
-  const double scale = RenderState.MapScale, centreX = RenderState.ViewCenterX,
-               centreY = RenderState.ViewCenterY;
+  const double scale = MapView.MapScale, centreX = MapView.ViewCenterX,
+               centreY = MapView.ViewCenterY;
 
   // About 20 degrees across over the central United States, showing its names.
   const TMapPoint start = GeoToMap(-95, 38);
-  RenderState.MapScale = 0.3;
-  RenderState.ViewCenterX = start.X;
-  RenderState.ViewCenterY = -start.Y;
+  MapView.MapScale = 0.3;
+  MapView.ViewCenterX = start.X;
+  MapView.ViewCenterY = -start.Y;
   RenderMapFrame(true, false, false);
   MapOverlayState.MapLabels = LabelsOfTheViewNow();
   const std::vector<std::string> before = Names(MapOverlayState.MapLabels);
@@ -69,9 +70,9 @@ TEST(CameraFlightLabels, ADoubleClickFliesToThePointerAndNamesTheCitiesThere) {
   EXPECT_EQ(CameraFlightsState.CameraFlights.back().Duration, 200);
   EXPECT_TRUE(sqtest::WaitFor([] { return !CameraFlightsState.CameraFlights.back().Active; }));
 
-  EXPECT_DOUBLE_EQ(RenderState.MapScale, targetScale);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, target.X);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, target.Y);
+  EXPECT_DOUBLE_EQ(MapView.MapScale, targetScale);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, target.X);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, target.Y);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterX, target.X);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, target.Y);
   const std::vector<std::string> after = Names(LabelsOfTheViewNow());
@@ -80,9 +81,9 @@ TEST(CameraFlightLabels, ADoubleClickFliesToThePointerAndNamesTheCitiesThere) {
       << "the names of the view before the flight stay";
 
   ProgramSettings.ShowCityLabels = showLabels;
-  RenderState.MapScale = scale;
-  RenderState.ViewCenterX = centreX;
-  RenderState.ViewCenterY = centreY;
+  MapView.MapScale = scale;
+  MapView.ViewCenterX = centreX;
+  MapView.ViewCenterY = centreY;
   RenderMapFrame(true, false, false);
 }
 

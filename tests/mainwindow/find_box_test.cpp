@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "mainwindow/find_box.h"
 
 #include <cstdlib>
@@ -88,8 +89,8 @@ TEST_F(FindBoxTest, InSlowModeTheViewJumpsAtOnce) {
   FrameState.CachedFrameMode = true;
   SearchPlace("okc");
   EXPECT_TRUE(CameraFlightsState.CameraFlights.empty());
-  EXPECT_EQ(RenderState.MapScale, 0.03);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, -97.5);
+  EXPECT_EQ(MapView.MapScale, 0.03);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, -97.5);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, 35.25);
 }
 

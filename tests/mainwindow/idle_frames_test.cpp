@@ -10,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "foundations/coordinates.h"
@@ -224,13 +225,13 @@ TEST(IdleFramesTest, RadarSiteLabelsDrawNothingAtRestAndFollowAZoom) {
   // A zoom draws frames whose pre-draw keeps each label 5 pixels right of its site.
   const std::uint64_t drawn = MapFramesDrawn();
   const double labelX = sites.Objects()[0][0].Label.X;
-  RenderState.MapScale /= 2;
+  MapView.MapScale /= 2;
   ASSERT_TRUE(WaitFor([&] { return MapFramesDrawn() > drawn && !FrameNeeded(); }));
   const TShapeItem& site = sites.Objects()[0][0];
   EXPECT_NE(site.Label.X, labelX);
   EXPECT_NEAR(site.Label.X - site.Points[0].X, 5 * MapUnitsPerPixel(), 1e-3 * MapUnitsPerPixel());
   EXPECT_TRUE(WaitForRestingMap());
-  RenderState.MapScale *= 2;
+  MapView.MapScale *= 2;
   sites.Visible = false;
   Pause(200);
 }
@@ -342,11 +343,11 @@ TEST_F(IdleProductsTest, StormReportsFromTheSelectorRestAndKeepTheirSizeThroughA
 
   const std::uint64_t drawn = MapFramesDrawn();
   const double before = triangleWidth();
-  RenderState.MapScale /= 2;
+  MapView.MapScale /= 2;
   ASSERT_TRUE(WaitFor([&] { return MapFramesDrawn() > drawn && !FrameNeeded(); }));
   EXPECT_NEAR(triangleWidth(), before / 2, 1e-3 * before) << "as many pixels at the new scale";
   EXPECT_TRUE(WaitForRestingMap());
-  RenderState.MapScale *= 2;
+  MapView.MapScale *= 2;
   item.Layer->Visible = false;
   Pause(200);
 }

@@ -10,6 +10,7 @@
 #include "engine/camera_flights.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/view_navigation.h"
 #include "mainwindow/map.h"
@@ -55,9 +56,9 @@ protected:
   static constexpr int kWidth = 800, kHeight = 600;
 
   void SetUp() override {
-    RenderState.MapScale = 1;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = 400;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -300;
+    MapView.MapScale = 1;
+    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = 400;
+    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -300;
     Publish();
     SetActiveWorldFile(&world_, kWidth, kHeight);
     InstallInteractionHost(&host_);
@@ -68,8 +69,8 @@ protected:
   // Publishes the view for the screen conversions; at scale 1 centred on (400, -300) the map
   // point (x, y) shows at screen (x, y).
   void Publish() {
-    PublishViewSnapshot(sqtest::FlatView(RenderState.MapScale, RenderState.ViewCenterX,
-                                         RenderState.ViewCenterY, kWidth, kHeight));
+    PublishViewSnapshot(sqtest::FlatView(MapView.MapScale, MapView.ViewCenterX,
+                                         MapView.ViewCenterY, kWidth, kHeight));
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).

@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "mainwindow/keyboard.h"
 
 #include <QApplication>
@@ -104,13 +105,13 @@ TEST_F(KeyboardTest, ToggleKeysForSettingsAndProbes) {
 }
 
 TEST_F(KeyboardTest, KeypadMinusAtTheLargestScaleStillRestartsAndRecords) {
-  RenderState.MapScale = 18;
+  MapView.MapScale = 18;
   Press(Qt::Key_Minus);
-  EXPECT_EQ(RenderState.MapScale, 18);
+  EXPECT_EQ(MapView.MapScale, 18);
   EXPECT_EQ(keys_.Count("labels"), 1);
   EXPECT_EQ(keys_.Count("camera"), 1);
   Press(Qt::Key_Equal);
-  EXPECT_NEAR(RenderState.MapScale, 17.5, 1e-12);
+  EXPECT_NEAR(MapView.MapScale, 17.5, 1e-12);
 }
 
 // Zoom keys in either shift state: "=" and "+" zoom in, "-" and "_" zoom out.
@@ -123,10 +124,10 @@ TEST_F(KeyboardTest, ZoomKeysCountInEitherShiftState) {
                {Qt::Key_Minus, true},
                {Qt::Key_Underscore, true}};
   for (const auto& c : cases) {
-    RenderState.MapScale = 1;
+    MapView.MapScale = 1;
     Press(c.Key);
-    EXPECT_EQ(RenderState.MapScale > 1, c.Outward) << c.Key;
-    EXPECT_NE(RenderState.MapScale, 1) << c.Key;
+    EXPECT_EQ(MapView.MapScale > 1, c.Outward) << c.Key;
+    EXPECT_NE(MapView.MapScale, 1) << c.Key;
   }
 }
 
@@ -146,8 +147,8 @@ TEST_F(KeyboardTest, HiddenSequencesInEitherCaseAndTwiceInARow) {
 
 TEST_F(KeyboardTest, TheLongSequenceJumpsToItsView) {
   Type("PLOVATUNKEMIRDOSBYLACK");
-  EXPECT_EQ(RenderState.MapScale, 0.015);
-  EXPECT_EQ(ViewNavigationState.SavedCenterX, RenderState.ViewCenterX);
+  EXPECT_EQ(MapView.MapScale, 0.015);
+  EXPECT_EQ(ViewNavigationState.SavedCenterX, MapView.ViewCenterX);
   EXPECT_EQ(MapState.MouseDownButton, 3);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/labels.h"
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_effects.h"
 #include "foundations/coordinates.h"
@@ -215,9 +216,9 @@ TEST_F(MainWindowKeysTest, KeyZoomLabelsTheCitiesOfTheNewView) {
   const bool labelsShown = ProgramSettings.ShowCityLabels;
   ProgramSettings.ShowCityLabels = true;
   const TMapPoint centre = GeoToMap(-97, 38);
-  RenderState.MapScale = 1.5;
-  RenderState.ViewCenterX = centre.X;
-  RenderState.ViewCenterY = -centre.Y;
+  MapView.MapScale = 1.5;
+  MapView.ViewCenterX = centre.X;
+  MapView.ViewCenterY = -centre.Y;
   ProgramRun::Frame();
   TMapLabeler wide(TLabelerView::Current(), ProgramSettings.CityLabelSelectivity,
                    ProgramSettings.CityLabelMaxCount);
@@ -226,7 +227,7 @@ TEST_F(MainWindowKeysTest, KeyZoomLabelsTheCitiesOfTheNewView) {
   MapOverlayState.MapLabels.clear();
   window->DrawPanel->setFocus();
   TypeInto(window, "+");
-  ASSERT_LT(RenderState.MapScale, 1.5);
+  ASSERT_LT(MapView.MapScale, 1.5);
   ASSERT_TRUE(WaitFor([] { return !MapOverlayState.MapLabels.empty(); }));
   ProgramRun::Frame();
   const TRect view = GetViewRect();  // world space: Top above Bottom

@@ -5,6 +5,7 @@
 
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
 #include "engine/view_navigation.h"
@@ -92,9 +93,9 @@ protected:
   // the colour, in a frame drawn with the view centred there.
   static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
     const TMapPoint centre = GeoToMap(longitude, latitude);
-    RenderState.MapScale = scale;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+    MapView.MapScale = scale;
+    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     const QImage frame = sqtest::ProgramRun::Frame();
     constexpr int Half = 10;
     int matching = 0;
@@ -243,9 +244,9 @@ TEST_F(MainWindowLayersTest, ARadarSiteClickOverAStationOpensTheStationAfterTheR
   for (int site = 0; site < RadarSiteCount && at.X < 0; ++site) {
     const TMapPoint& p = MapDataState.RadarSites[std::size_t(site)].Position;
     const TMapPoint centre = GeoToMap(p.X, p.Y);
-    RenderState.MapScale = 0.5;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+    MapView.MapScale = 0.5;
+    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     sqtest::ProgramRun::Frame();
     const TPoint s = ScreenOfGeoPoint(p.X, p.Y);
     for (int dx = -4; dx <= 30 && at.X < 0; dx += 2)

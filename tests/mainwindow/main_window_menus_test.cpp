@@ -4,6 +4,7 @@
 #include "engine/background.h"
 #include "engine/frame.h"
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/screen_elements.h"
 #include "engine/shapefile_drawer.h"
 #include "engine/render.h"
@@ -105,15 +106,15 @@ TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
                        requests.end(),
                        [Part](const std::string& R) { return R.find(Part) != std::string::npos; });
   };
-  const double scale = RenderState.MapScale, centreX = RenderState.ViewCenterX,
-               centreY = RenderState.ViewCenterY;
+  const double scale = MapView.MapScale, centreX = MapView.ViewCenterX,
+               centreY = MapView.ViewCenterY;
   // A tenth of a degree across, over Kansas.
   const auto lookAt = [](double Longitude) {
     const int width = CurrentViewSnapshot().PanelWidth;
-    RenderState.MapScale =
+    MapView.MapScale =
         (GeoToMap(Longitude + 0.05, 38.5).X - GeoToMap(Longitude - 0.05, 38.5).X) / width;
-    RenderState.ViewCenterX = GeoToMap(Longitude, 38.5).X;
-    RenderState.ViewCenterY = -GeoToMap(Longitude, 38.5).Y;
+    MapView.ViewCenterX = GeoToMap(Longitude, 38.5).X;
+    MapView.ViewCenterY = -GeoToMap(Longitude, 38.5).Y;
     RenderMapFrame(true, false, false);
   };
 
@@ -133,9 +134,9 @@ TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
   EXPECT_TRUE(WaitFor([&] { return askedSince(from, "/Orthoimagery/USGS_EDC_Ortho_NAIP/"); }));
 
   FrmMap->RunMenuCommand("t1");
-  RenderState.MapScale = scale;
-  RenderState.ViewCenterX = centreX;
-  RenderState.ViewCenterY = centreY;
+  MapView.MapScale = scale;
+  MapView.ViewCenterX = centreX;
+  MapView.ViewCenterY = centreY;
   RenderMapFrame(true, false, false);
   for (const std::string& path : tilePaths)
     std::filesystem::remove(run->Served(path));

@@ -4,6 +4,7 @@
 // sector's installed grid index onto the sector's box; the bar's first choice loads as it
 // stands; a one-frame animation gets its loop-strip row.
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/coordinates.h"
 #include "foundations/layer_settings.h"
@@ -352,9 +353,9 @@ TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
   // A point in the western half of the sector's grid (280 K there, 300 K in the eastern half),
   // at the centre of the map panel.
   const TMapPoint target = GeoToMap(-77.0, 41.0);
-  RenderState.MapScale = 1.5;  // too far out for station clicks
-  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = target.X;
-  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -target.Y;
+  MapView.MapScale = 1.5;  // too far out for station clicks
+  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = target.X;
+  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -target.Y;
   sqtest::ProgramRun::Frame();
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
@@ -396,9 +397,9 @@ TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
   // north-east of the sector's south-west corner): the probe program's no-data value shows
   // nothing there, where a grid read north-south or east-west mirrored has 280 or 300.
   const TMapPoint missing = GeoToMap(-78.688, 38.7205);
-  RenderState.MapScale = 0.02;
-  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = missing.X;
-  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -missing.Y;
+  MapView.MapScale = 0.02;
+  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = missing.X;
+  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -missing.Y;
   sqtest::ProgramRun::Frame();
   probeEntry->trigger();
   ASSERT_TRUE(ModelProbeState.DataProbeActive);
@@ -406,8 +407,8 @@ TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
   EXPECT_FALSE(ModelProbeState.DataProbeActive);
   // Beside it the grid has its value.
   const TMapPoint beside = GeoToMap(-78.63, 38.765);
-  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = beside.X;
-  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -beside.Y;
+  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = beside.X;
+  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -beside.Y;
   sqtest::ProgramRun::Frame();
   probeEntry->trigger();
   const sqtest::TBoxesSeen near = click();
@@ -444,9 +445,9 @@ TEST_F(MainWindowModelBarTest, ProbeOfAModelLoopReadsTheGridOfTheFrameShown) {
   ASSERT_EQ(layer->FrameTimes.size(), 3u);
 
   const TMapPoint centre = GeoToMap(-95, 36);
-  RenderState.MapScale = 1.5;  // too far out for station clicks
-  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  MapView.MapScale = 1.5;  // too far out for station clicks
+  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   const QPoint at(FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2);

@@ -22,6 +22,7 @@
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/conversions.h"
 #include "foundations/layer_settings.h"
@@ -393,7 +394,7 @@ TEST_F(MainWindowSevereTest, StormListFromTheSelectorShowsTheCellsAndFliesToTheD
     QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {}, header);
   EXPECT_EQ(list->topLevelItem(0)->text(cellColumn), "R1");
 
-  RenderState.MapScale = 0.3;
+  MapView.MapScale = 0.3;
   const TMapPoint target = StormCellsState.StormAttributes[0].MapPosition;
   const QRect row = list->visualItemRect(list->topLevelItem(1));
   // A double click as the display delivers it: press, release, then the second press as a
@@ -409,11 +410,11 @@ TEST_F(MainWindowSevereTest, StormListFromTheSelectorShowsTheCellsAndFliesToTheD
   EXPECT_TRUE(StormCellsState.StormAttributes[0].ConeShown);
   EXPECT_FALSE(StormCellsState.StormAttributes[1].ConeShown);
   EXPECT_TRUE(WaitFor([&target] {
-    return std::abs(RenderState.ViewCenterX - target.X) < 0.5 &&
-           std::abs(RenderState.ViewCenterY + target.Y) < 0.5;
-  })) << RenderState.ViewCenterX
-      << ", " << RenderState.ViewCenterY;
-  EXPECT_NEAR(RenderState.MapScale, 0.3, 1e-9) << "the flight ends at the scale it started at";
+    return std::abs(MapView.ViewCenterX - target.X) < 0.5 &&
+           std::abs(MapView.ViewCenterY + target.Y) < 0.5;
+  })) << MapView.ViewCenterX
+      << ", " << MapView.ViewCenterY;
+  EXPECT_NEAR(MapView.MapScale, 0.3, 1e-9) << "the flight ends at the scale it started at";
 
   FrmMapProducts->ProductListButtonClicked(3, 0);
   StormCellsState.StormAttributes.clear();

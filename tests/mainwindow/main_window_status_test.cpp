@@ -4,6 +4,7 @@
 // conditions from the nearest station's decoded report.
 
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
@@ -62,9 +63,9 @@ protected:
 
   static QImage FrameAt(const TWSR88DRadar& site) {
     const TMapPoint centre = GeoToMap(site.Position.X, site.Position.Y);
-    RenderState.MapScale = 0.5;
-    RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+    MapView.MapScale = 0.5;
+    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
     return sqtest::ProgramRun::Frame();
   }
 };

@@ -4,6 +4,7 @@
 
 #include "engine/frame.h"
 #include "engine/legend.h"
+#include "engine/map_view.h"
 #include "foundations/layer_settings.h"
 #include "engine/map_types.h"
 #include "engine/render.h"
@@ -52,14 +53,14 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
   // A left drag of 100 pixels to the right moves the centre 100 times the scale to the west.
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
-  const double startX = RenderState.ViewCenterX;
-  const double scale = RenderState.MapScale;
+  const double startX = MapView.ViewCenterX;
+  const double scale = MapView.MapScale;
   QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 300));
   QTest::mouseMove(panel, QPoint(350, 300));
   QTest::mouseMove(panel, QPoint(400, 300));
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(400, 300));
   WaitFor([] { return false; }, 200);
-  EXPECT_NEAR(RenderState.ViewCenterX, startX - 100 * scale, 2 * scale);
+  EXPECT_NEAR(MapView.ViewCenterX, startX - 100 * scale, 2 * scale);
 }
 
 // An Xvfb server of its own for a case that this process has not yet opened a display for; it

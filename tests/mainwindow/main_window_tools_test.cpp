@@ -4,6 +4,7 @@
 // advisories' options, and the GPS readout fed through a pseudo-terminal.
 // Each shows its effect on the map's pixels where it has one.
 
+#include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
 #include "engine/hit_tests.h"
@@ -195,7 +196,7 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   const auto file = run->Served("cross.shp");
   SHPHandle shp = SHPCreate(file.string().c_str(), SHPT_ARC);
   const TMapPoint centre =
-      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
+      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
   double x[] = {centre.X - 5, centre.X + 5}, y[] = {centre.Y, centre.Y};
   SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
   SHPWriteObject(shp, -1, line);
@@ -237,7 +238,7 @@ TEST(MainWindowTools, UserShapefileOutlineLandsAtItsCoordinates) {
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const TMapPoint centre =
-      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
+      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
   const double west = centre.X - 8, east = centre.X - 2, south = centre.Y + 3, north = centre.Y + 6;
   sqtest::TempDir made;
   std::ofstream(made / "box.csv") << "id,WKT\n1,\"POLYGON((" << west << " " << south << "," << west
@@ -363,7 +364,7 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   EXPECT_EQ(start->text(), "Stop");
   // A fix at the view centre.
   const TMapPoint centre =
-      MapPointToGeo({RenderState.ViewCenterX, -RenderState.ViewCenterY, 0}, false);
+      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
   const auto nmea = [](double Degrees, char Positive, char Negative) {
     const double a = std::fabs(Degrees);
     const int whole = int(a);
@@ -507,9 +508,9 @@ TEST(MainWindowTools, AClickOnABuoyOpensItsExplorerFilledFromTheService) {
   buoys.Visible = true;
   ShowAllBuoys();
   const TMapPoint centre = GeoPointToMap(station->Position, false);
-  RenderState.MapScale = 0.05;
-  RenderState.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-  RenderState.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
+  MapView.MapScale = 0.05;
+  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
+  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
   ProgramRun::Frame();
   const TPoint at = ScreenOfGeoPoint(station->Position.X, station->Position.Y);
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);

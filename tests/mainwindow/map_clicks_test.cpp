@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "mainwindow/map_clicks.h"
 
 #include "engine/screen_elements.h"
@@ -78,8 +79,8 @@ protected:
   // Centres the view on a geographic position (it then shows at (400, 300)).
   void CentreOn(const TMapPoint& Geo) {
     const TMapPoint map = GeoPointToMap(Geo, false);
-    RenderState.ViewCenterX = map.X;
-    RenderState.ViewCenterY = -map.Y;
+    MapView.ViewCenterX = map.X;
+    MapView.ViewCenterY = -map.Y;
     Publish();
   }
 
@@ -232,7 +233,7 @@ TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
   ProductCategories[3].Items[3].Layer = std::move(layer);
   Click(240, 105, MouseLeft);  // inside the label's box: 7 left to 50 right, 10 up and down
   Click(251, 105, MouseLeft);
-  RenderState.MapScale = 1.5;
+  MapView.MapScale = 1.5;
   Click(240, 105, MouseLeft);  // the label is not shown this far out
   ProductCategories[3].Items.clear();
   EXPECT_EQ(clicks_.Count("Mesoscale Discussion: MD 1234"), 1);
@@ -270,7 +271,7 @@ TEST_F(MapClicksTest, TheRulerLineTakesTwoClicksAndAThirdStartsAgain) {
 
 TEST_F(MapClicksTest, RadarSitesOpenTheMenuOrSelectTheSite) {
   InitRadarSites();
-  RenderState.MapScale = 0.01;  // a hundred pixels per degree: one site per label box
+  MapView.MapScale = 0.01;  // a hundred pixels per degree: one site per label box
   CentreOn(MapDataState.RadarSites[5].Position);
   clicks_.Radars.Visible = true;
   Click(410, 305, MouseLeft);
@@ -287,10 +288,10 @@ TEST_F(MapClicksTest, RadarSitesOpenTheMenuOrSelectTheSite) {
 TEST_F(MapClicksTest, StationsAnswerOnlyZoomedInAndRightClicksAlsoOpenTheMapMenu) {
   CentreOn(OriginalWeatherStations[0].Position);
   clicks_.Stations.Visible = true;
-  RenderState.MapScale = 1.5;
+  MapView.MapScale = 1.5;
   Click(400, 300, MouseLeft);
   EXPECT_EQ(clicks_.Count("local " + std::string(OriginalWeatherStations[0].Id)), 0);
-  RenderState.MapScale = 0.01;
+  MapView.MapScale = 0.01;
   CentreOn(OriginalWeatherStations[0].Position);
   Click(400, 300, MouseLeft);
   EXPECT_EQ(clicks_.Count("local " + std::string(OriginalWeatherStations[0].Id)), 1);

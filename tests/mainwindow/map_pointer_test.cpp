@@ -4,6 +4,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/map_data.h"
 #include "mainwindow/base_layers.h"
@@ -22,9 +23,9 @@ TEST_F(MapPointerTest, TheMapWindowShowsTheHandOverARadarSiteLabel) {
   sites.Visible = true;
   // A hundred pixels per degree: the site at the panel's centre has its label box to itself.
   const TMapPoint centre = GeoPointToMap(MapDataState.RadarSites[5].Position, false);
-  RenderState.MapScale = 0.01;
-  RenderState.ViewCenterX = centre.X;
-  RenderState.ViewCenterY = -centre.Y;
+  MapView.MapScale = 0.01;
+  MapView.ViewCenterX = centre.X;
+  MapView.ViewCenterY = -centre.Y;
   sqtest::ProgramRun::Frame();
   const int x = window->DrawPanel->width() / 2, y = window->DrawPanel->height() / 2;
 

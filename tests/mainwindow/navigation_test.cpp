@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "mainwindow/navigation.h"
 
 #include "engine/screen_elements.h"
@@ -10,21 +11,21 @@ namespace {
 using NavigationTest = InteractionFixture;
 
 TEST_F(NavigationTest, OneWheelNotchAtThreePointFiveBothWays) {
-  RenderState.MapScale = 3.5;
+  MapView.MapScale = 3.5;
   MapWheel(-1);
-  EXPECT_NEAR(RenderState.MapScale, 3.7, 1e-12);
-  RenderState.MapScale = 3.5;
+  EXPECT_NEAR(MapView.MapScale, 3.7, 1e-12);
+  MapView.MapScale = 3.5;
   MapWheel(1);
-  EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
-  RenderState.MapScale = 18;
+  EXPECT_NEAR(MapView.MapScale, 3.3, 1e-12);
+  MapView.MapScale = 18;
   MapWheel(-3);  // one step whatever the size
-  EXPECT_EQ(RenderState.MapScale, 18);
+  EXPECT_EQ(MapView.MapScale, 18);
 }
 
 TEST_F(NavigationTest, AWheelEventWithoutAWholeNotchStillDrawsAndRecords) {
-  RenderState.MapScale = 2;
+  MapView.MapScale = 2;
   MapWheel(0);
-  EXPECT_EQ(RenderState.MapScale, 2);
+  EXPECT_EQ(MapView.MapScale, 2);
   EXPECT_EQ(host_.Count("frame"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
   EXPECT_EQ(host_.Count("scrollstop"), 1);
@@ -40,24 +41,24 @@ TEST_F(NavigationTest, TouchpadFractionsAddUpToNotches) {
 }
 
 TEST_F(NavigationTest, ALeftDragMovesTheCentreByTheDragTimesTheScale) {
-  RenderState.MapScale = 2.5;
+  MapView.MapScale = 2.5;
   MapPanelMouseDown(PressAt(300, 200, MouseLeft));
   ASSERT_TRUE(ViewNavigationState.DragPanning);
   ApplyDragUpdate(340, 190);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 400 - 40 * 2.5);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -300 - 10 * 2.5);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 400 - 40 * 2.5);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -300 - 10 * 2.5);
   NavigationReleaseSteps();
   EXPECT_FALSE(ViewNavigationState.DragPanning);
   EXPECT_EQ(MapState.MouseDownButton, MouseNone);
-  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterX, RenderState.ViewCenterX);
+  EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterX, MapView.ViewCenterX);
   EXPECT_EQ(host_.Count("labels"), 1);
 }
 
 TEST_F(NavigationTest, ARightDragUpwardZoomsOut) {
-  RenderState.MapScale = 1.0;
+  MapView.MapScale = 1.0;
   MapPanelMouseDown(PressAt(400, 300, MouseRight));
   ApplyDragUpdate(400, 270);
-  EXPECT_NEAR(RenderState.MapScale, 1.05, 1e-12);
+  EXPECT_NEAR(MapView.MapScale, 1.05, 1e-12);
 }
 
 TEST_F(NavigationTest, BothButtonsReleasedInPlaceZoomToTheLimitAroundThePoint) {
@@ -68,9 +69,9 @@ TEST_F(NavigationTest, BothButtonsReleasedInPlaceZoomToTheLimitAroundThePoint) {
   ASSERT_TRUE(ViewNavigationState.DragBoxActive);
   FinishDragBox(200, 100);
   EXPECT_FALSE(ViewNavigationState.DragBoxActive);
-  EXPECT_EQ(RenderState.MapScale, MinMapScale);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 200);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -100);
+  EXPECT_EQ(MapView.MapScale, MinMapScale);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 200);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -100);
 }
 
 TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
@@ -87,7 +88,7 @@ TEST_F(NavigationTest, WithSmoothCameraTheDragBoxFlies) {
 }
 
 TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
-  RenderState.MapScale = 1.0;
+  MapView.MapScale = 1.0;
   TPointerPress press = PressAt(500, 350, MouseLeft);
   press.DoubleClick = true;
   MapPanelMouseDown(press);
@@ -103,44 +104,44 @@ TEST_F(NavigationTest, ADoubleClickFliesTowardsThePointer) {
 }
 
 TEST_F(NavigationTest, ArrowKeysPanFifteenPixelsButNotDuringADrag) {
-  RenderState.MapScale = 2;
+  MapView.MapScale = 2;
   ArrowKeyPan(TArrowKey::Right);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 430);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 430);
   ArrowKeyPan(TArrowKey::Up);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterY, -270);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterY, -270);
   EXPECT_DOUBLE_EQ(ViewNavigationState.SavedCenterY, -270);
   EXPECT_EQ(host_.Count("camera"), 2);
   ViewNavigationState.DragPanning = true;
   ArrowKeyPan(TArrowKey::Left);
-  EXPECT_DOUBLE_EQ(RenderState.ViewCenterX, 430);
+  EXPECT_DOUBLE_EQ(MapView.ViewCenterX, 430);
 }
 
 TEST_F(NavigationTest, AQuickClickOnTheZoomInButtonZoomsOneStepAndAHoldDoesNot) {
   ScreenElementsState.ZoomInButtonRect = {{0.5, 0.5},
                                           {0.9, 0.1}};  // pixels (600, 450) to (760, 330)
   const TPointerPress press = PressAt(700, 400, MouseLeft);
-  RenderState.MapScale = 3.5;
+  MapView.MapScale = 3.5;
   MapPanelMouseDown(press);
   EXPECT_FALSE(ViewNavigationState.DragPanning);
   EXPECT_EQ(host_.Count("timer 1"), 1);
   NavigationReleaseSteps();
-  EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
+  EXPECT_NEAR(MapView.MapScale, 3.3, 1e-12);
 
   MapPanelMouseDown(press);
   ScreenElementsState.ZoomInPressTick =
       EngineTickCount() - 1000;  // held for a second: zoomed frame by frame
   NavigationReleaseSteps();
-  EXPECT_NEAR(RenderState.MapScale, 3.3, 1e-12);
+  EXPECT_NEAR(MapView.MapScale, 3.3, 1e-12);
 }
 
 TEST_F(NavigationTest, KeyZoomAtTheLimitStillRestartsLabelsAndRecords) {
-  RenderState.MapScale = 18;
+  MapView.MapScale = 18;
   KeyZoom(true);
-  EXPECT_EQ(RenderState.MapScale, 18);
+  EXPECT_EQ(MapView.MapScale, 18);
   EXPECT_EQ(host_.Count("labels"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
   MapBackForward(true);
-  EXPECT_NEAR(RenderState.MapScale, 17.5, 1e-12);
+  EXPECT_NEAR(MapView.MapScale, 17.5, 1e-12);
 }
 
 TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
@@ -152,7 +153,7 @@ TEST_F(NavigationTest, AnEndedFlightCommitsTheViewThroughTheHost) {
   EXPECT_EQ(host_.Count("labels"), 1);
   EXPECT_EQ(host_.Count("camera"), 1);
   ScreenElementsState.ScreenElementSources.NavigatorZoom(true);
-  EXPECT_NEAR(RenderState.MapScale, 2.2, 1e-12);
+  EXPECT_NEAR(MapView.MapScale, 2.2, 1e-12);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "engine/map_view.h"
 #include "mainwindow/pointer_tracking.h"
 
 #include "engine/animation.h"
@@ -62,8 +63,8 @@ TEST_F(PointerTrackingTest, TheNearestRadarLineEndsAtTheSite) {
 
   // The view centred on site 10: the pointer at the centre is on the site.
   const TMapPoint map = GeoPointToMap(site, false);
-  RenderState.ViewCenterX = map.X;
-  RenderState.ViewCenterY = -map.Y;
+  MapView.ViewCenterX = map.X;
+  MapView.ViewCenterY = -map.Y;
   Publish();
   TMapShapeLayer layer;
   layer.EditObjects().resize(1);
@@ -77,7 +78,7 @@ TEST_F(PointerTrackingTest, TheNearestRadarLineEndsAtTheSite) {
 }
 
 TEST_F(PointerTrackingTest, OnlyTheFirstBuoyUnderThePointerShowsItsMark) {
-  RenderState.MapScale = 1000;  // every buoy within a pixel of every other
+  MapView.MapScale = 1000;  // every buoy within a pixel of every other
   Publish();
   TMapShapeLayer layer;
   layer.EditObjects().assign(3, TShapeObject(2));

@@ -33,7 +33,7 @@ struct GeoPlace {
 };
 
 // The picture's centre and its map units per pixel, as a map file's "C" and "Z" lines give them.
-struct MapView {
+struct JobView {
   double Lon = -97, Lat = 38, Scale = 2;
 };
 
@@ -42,7 +42,7 @@ class JobPicture {
 public:
   static constexpr int Width = 320, Height = 240;
 
-  JobPicture(const std::string& File, const MapView& View) : view_(View) {
+  JobPicture(const std::string& File, const JobView& View) : view_(View) {
     QProcess convert;
     convert.start("convert", {QString::fromStdString(File), "-depth", "8", "rgb:-"});
     convert.waitForFinished(60000);
@@ -112,7 +112,7 @@ private:
   static bool Inside(int X, int Y) { return X >= 0 && X < Width && Y >= 0 && Y < Height; }
   static std::size_t Offset(int X, int Y) { return (std::size_t(Y) * Width + std::size_t(X)) * 3; }
 
-  MapView view_;
+  JobView view_;
   std::vector<unsigned char> rgb_;
 };
 
@@ -158,7 +158,7 @@ public:
   }
 
   // Runs a silent job over a map file of the view and the blocks; the picture is 320 x 240.
-  JobRun Run(const MapView& View, const std::string& Blocks, const std::string& Output) {
+  JobRun Run(const JobView& View, const std::string& Blocks, const std::string& Output) {
     const std::string mapFile = (dir_ / (Output + ".qzmap")).string();
     WriteFile(mapFile, "C" + Number(View.Lon) + "," + Number(View.Lat) + "\r\nZ" +
                            Number(View.Scale) + "\r\n" + Blocks);

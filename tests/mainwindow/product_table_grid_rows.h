@@ -22,7 +22,7 @@ struct GridPatch {
 // Mid-Atlantic, seen with its mirror images in one view of the tropics around 0° east; the view
 // lies a little south, so that the southern images stay above the logo in the picture's corner.
 constexpr GridPatch kGridPatch{12.5, 27.5, -40, -20};
-const MapView kGlobalView{0, -10, 18};
+const JobView kGlobalView{0, -10, 18};
 
 // Where rows turned over, columns mirrored or both would put a place on a layer whose
 // rectangle has its middle at Centre.

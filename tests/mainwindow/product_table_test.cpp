@@ -29,13 +29,13 @@ namespace {
 
 using sqtest::GeoPlace;
 using sqtest::JobPicture;
-using sqtest::MapView;
+using sqtest::JobView;
 using sqtest::ProductTableJob;
 using sqtest::ReadWhole;
 
 struct ProductRow {
   const char* Name;
-  MapView View;
+  JobView View;
   std::function<std::string(ProductTableJob&)> Serve;  // serves the fixtures, gives the blocks
   std::vector<GeoPlace> Drawn;                         // where the content lies
   std::vector<GeoPlace> Empty;        // where a flipped, mirrored or shifted grid would put it
@@ -1157,7 +1157,7 @@ std::pair<int, int> LoopSquares(int Product, const std::string& Code, const std:
       "convert -size 600x550 xc:none -fill lime -draw 'rectangle 100,100,199,199' "
       "-fill red -draw 'rectangle 400,100,499,199' " +
       folder + "ICT/" + frame);
-  const MapView view{-100, 38.25, 4};
+  const JobView view{-100, 38.25, 4};
   const std::string blocks = "-W-9-8\r\n0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
                              "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n" + LoopLayer + "$";
   const sqtest::JobRun bare = job.Run(view, "", "bare");
@@ -1221,7 +1221,7 @@ TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
   job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
   job.Serve(folder + "ICT_NET_0.gfw", WorldFileText(0.01, -103, 41));
   job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
-  const MapView view{-100, 38, 8};
+  const JobView view{-100, 38, 8};
   const std::string blocks =
       ProductTableJob::Block(9, 0, OneLoopFrame) + ProductTableJob::Block(9, 7, OneLoopFrame) +
       ProductTableJob::Block(
@@ -1247,7 +1247,7 @@ TEST(SatelliteEnhancement, InfraredShowsColdTopsOpaqueAndClearsWarmGround) {
   ProductTableJob job;
   ServeSatelliteImage(job, "gis/data/gis/images/4326/sat/conus_goes_ir4km.tif", UnitedStates,
                       "Grayscale");
-  const MapView view{-96, 37, 4};
+  const JobView view{-96, 37, 4};
   const std::string blocks = ProductTableJob::Block(0, 2, "0|filterCount|1\r\n0|filter1|1\r\n");
   const sqtest::JobRun bare = job.Run(view, "", "bare");
   const sqtest::JobRun run = job.Run(view, blocks, "infrared");
@@ -1271,7 +1271,7 @@ struct ColourNear {
 
 struct ColouredRow {
   const char* Name;
-  MapView View;
+  JobView View;
   std::function<std::string(ProductTableJob&)> Serve;
   std::vector<ColourNear> Colours;
 };
@@ -1359,7 +1359,7 @@ const ColouredRow TropicalColouredRows[] = {ShadedRadiiRow("WindHistoryShades", 
 // short string) shows in a job's picture as a red mark at its place with its name in yellow to
 // its right; the map without the list shows neither.
 TEST(MapOverlaysInAJob, MarkerShowsItsRedMarkAndItsNameInYellow) {
-  const MapView view{-97, 38, 2};
+  const JobView view{-97, 38, 2};
   const GeoPlace place{-98, 38};
   const sq::TWorldFile world = sq::BuiltInWorldFile();
   sq::SetActiveWorldFile(&world, sq::BuiltInWorldImageWidth, sq::BuiltInWorldImageHeight);

@@ -4,6 +4,7 @@
 // on first use and shown, and made again for a case that asks for another start.
 
 #include "engine/frame.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
@@ -263,9 +264,9 @@ public:
   // the user would come back to.
   static QImage FrameAt(double longitude, double latitude, double scale) {
     const sq::TMapPoint centre = sq::GeoToMap(longitude, latitude);
-    sq::RenderState.MapScale = scale;
-    sq::RenderState.ViewCenterX = sq::ViewNavigationState.SavedCenterX = centre.X;
-    sq::RenderState.ViewCenterY = sq::ViewNavigationState.SavedCenterY = -centre.Y;
+    sq::MapView.MapScale = scale;
+    sq::MapView.ViewCenterX = sq::ViewNavigationState.SavedCenterX = centre.X;
+    sq::MapView.ViewCenterY = sq::ViewNavigationState.SavedCenterY = -centre.Y;
     return Frame();
   }
 

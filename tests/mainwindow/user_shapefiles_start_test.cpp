@@ -4,6 +4,7 @@
 // GeoJSON, and the list file is written here from its record layout, not by the program.
 
 #include "engine/map_overlays.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "foundations/coordinates.h"
 #include "mainwindow/map.h"
@@ -86,9 +87,9 @@ protected:
   // lies, in a frame centred on that point with a view ViewHeight nautical miles high.
   static int PixelsNear(double Longitude, double Latitude, double ViewHeight, QRgb Colour) {
     const TMapPoint centre = GeoToMap(Longitude, Latitude);
-    RenderState.MapScale = ScaleByViewHeight(ViewHeight);
-    RenderState.ViewCenterX = centre.X;
-    RenderState.ViewCenterY = -centre.Y;
+    MapView.MapScale = ScaleByViewHeight(ViewHeight);
+    MapView.ViewCenterX = centre.X;
+    MapView.ViewCenterY = -centre.Y;
     const QImage frame = sqtest::ProgramRun::Frame();
     int count = 0;
     for (int y = frame.height() / 2 - 6; y <= frame.height() / 2 + 6; ++y)

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/engine_fixture.h"
+#include "engine/map_view.h"
 #include "engine/placefile_draw.h"
 #include "engine/frame.h"
 #include "foundations/map_data.h"
@@ -299,9 +300,9 @@ TEST_F(PlacefileImageTest, AnImageByUrlIsFetchedAndDrawn) {
   EXPECT_FALSE(layer.Textures[0]->Empty());
 
   // Map columns and rows as panel pixels; the image covers columns 100..190, rows 10..90.
-  RenderState.MapScale = 1;
-  RenderState.ViewCenterX = kPanelWidth / 2.0;
-  RenderState.ViewCenterY = -kPanelHeight / 2.0;
+  MapView.MapScale = 1;
+  MapView.ViewCenterX = kPanelWidth / 2.0;
+  MapView.ViewCenterY = -kPanelHeight / 2.0;
   UpdateMapViewport();
   PublishRenderView();
   BeginFrame();

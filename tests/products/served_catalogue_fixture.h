@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/map_frame_fixture.h"
+#include "engine/map_view.h"
 #include "foundations/coordinates.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
@@ -103,14 +104,14 @@ protected:
 
   // The panel's colour at the fractions (fx, fy) of the layer, the view fitted to the layer.
   gfx::DeviceColor ColourInLayer(const TMapImageLayer& Layer, double Fx, double Fy) {
-    RenderState.MapScale = (Layer.Right - Layer.Left) / kPanelWidth;
-    RenderState.ViewCenterX = (Layer.Left + Layer.Right) / 2;
-    RenderState.ViewCenterY = -(Layer.Top + Layer.Bottom) / 2;
+    MapView.MapScale = (Layer.Right - Layer.Left) / kPanelWidth;
+    MapView.ViewCenterX = (Layer.Left + Layer.Right) / 2;
+    MapView.ViewCenterY = -(Layer.Top + Layer.Bottom) / 2;
     RenderMapFrame(true, false, false);
     const int x =
-        int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / RenderState.MapScale);
+        int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / MapView.MapScale);
     const int y =
-        int(kPanelHeight / 2 + (Fy - 0.5) * (Layer.Bottom - Layer.Top) / RenderState.MapScale);
+        int(kPanelHeight / 2 + (Fy - 0.5) * (Layer.Bottom - Layer.Top) / MapView.MapScale);
     return Pixel(x, y);
   }
 
@@ -118,9 +119,9 @@ protected:
   // panel's middle 80 pixels both ways (x 60..140, y 10..90).
   void FitView(double West, double South) {
     const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    RenderState.MapScale = (b.X - a.X) / 80;
-    RenderState.ViewCenterX = (a.X + b.X) / 2;
-    RenderState.ViewCenterY = -(a.Y + b.Y) / 2;
+    MapView.MapScale = (b.X - a.X) / 80;
+    MapView.ViewCenterX = (a.X + b.X) / 2;
+    MapView.ViewCenterY = -(a.Y + b.Y) / 2;
     RenderMapFrame(true, false, false);
   }
 

@@ -2,6 +2,7 @@
 // archives (made with ogr2ogr and zip) served by a local server, extracted, converted by the
 // real converter programs, built into their layers and drawn by the map engine.
 
+#include "engine/map_view.h"
 #include "products/tropical_products.h"
 
 #include "foundations/conversions.h"
@@ -86,9 +87,9 @@ protected:
   // panel's middle 80 pixels both ways (x 60..140, y 10..90).
   void FitView(double West, double South) {
     const TMapPoint a = GeoToMap(West, South + 2), b = GeoToMap(West + 2, South);
-    RenderState.MapScale = (b.X - a.X) / 80;
-    RenderState.ViewCenterX = (a.X + b.X) / 2;
-    RenderState.ViewCenterY = -(a.Y + b.Y) / 2;
+    MapView.MapScale = (b.X - a.X) / 80;
+    MapView.ViewCenterX = (a.X + b.X) / 2;
+    MapView.ViewCenterY = -(a.Y + b.Y) / 2;
     for (auto& item : ProductCategories[6].Items)
       if (item.Layer && item.Layer->PreDraw)
         item.Layer->PreDraw();
