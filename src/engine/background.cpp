@@ -706,7 +706,7 @@ void StopTileManager() {
 
 void DrawBackgroundImagery(TFrameContext& Context) {
   if (BackgroundState.TileManager && BackgroundState.ImageryChoice.Display &&
-      RenderState.VertexProcessor)
+      Context.VertexProcessor)
     BackgroundState.TileManager->Draw(Context);
 }
 

@@ -251,8 +251,8 @@ std::int32_t TitleFade(std::int32_t Alpha) {
 }
 
 void RestoreRenderInterval() {
-  if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(
         DrawPrimitivesState.RepaintRate > 0 ? 1000 / DrawPrimitivesState.RepaintRate : 1000);
 }
 

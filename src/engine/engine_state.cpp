@@ -25,8 +25,7 @@ namespace sq {
 void ResetEngineState() {
   // Textures held outside the render state are freed in the engine's context, before the
   // engine itself is released.
-  if (RenderState.MapPanel)
-    RenderState.MapPanel->MakeCurrent();
+  MakeMapContextCurrent();
   ResetBackgroundState();
   ResetCameraFlightsState();
   ResetDrawPrimitivesState();
@@ -43,7 +42,7 @@ void ResetEngineState() {
   ResetShapefileDrawerState();
   ResetVideoClockState();
   ResetViewNavigationState();
-  ResetRenderState();
+  ResetMapEngine();
   ResetMapView();
   ResetFoundationsState();
 }

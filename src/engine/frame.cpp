@@ -19,6 +19,10 @@ TFrameState FrameState;
 
 void ResetFrameState() { FrameState = {}; }
 
+void LockRendering() { FrameState.RenderLock = true; }
+void UnlockRendering() { FrameState.RenderLock = false; }
+bool RenderingLocked() { return FrameState.RenderLock; }
+
 namespace {
 
 constexpr int FpsWindow = 50;
@@ -32,7 +36,7 @@ enum class TMapImageUse {
 };
 
 bool FrameGateClosed(bool AllowDuringCapture) {
-  return RenderState.RenderLock || !RenderState.MapDevice || !RenderState.EngineReady ||
+  return FrameState.RenderLock || !RenderState.MapDevice || !RenderState.EngineReady ||
          !FrameState.MainWindowReady || (IsRenderingVideo() && !AllowDuringCapture) ||
          !RenderState.MapPanel || !RenderState.MapPanel->MakeCurrent() || !RenderState.MapCamera ||
          !RenderState.VertexProcessor;
@@ -178,14 +182,14 @@ void DrawFrame(TFrameContext& Context, bool DrawNavigator, bool RefreshCache, TM
 // Measured on the system clock at both ends: while a video is rendered the frame's own clock is
 // virtual and says nothing about the time spent.
 void CountFrameTime(std::uint32_t SystemStart) {
-  RenderState.FpsTimeAccum += EngineTickCount() - SystemStart;
-  if (++RenderState.FpsFrameCount < FpsWindow)
+  FrameState.FpsTimeAccum += EngineTickCount() - SystemStart;
+  if (++FrameState.FpsFrameCount < FpsWindow)
     return;
-  const double rate = 1000.0 / (RenderState.FpsTimeAccum / static_cast<double>(FpsWindow));
+  const double rate = 1000.0 / (FrameState.FpsTimeAccum / static_cast<double>(FpsWindow));
   FrameState.FramesPerSecond =
       std::isfinite(rate) ? static_cast<std::int32_t>(std::nearbyint(rate)) : 0;
-  RenderState.FpsFrameCount = 0;
-  RenderState.FpsTimeAccum = 0;
+  FrameState.FpsFrameCount = 0;
+  FrameState.FpsTimeAccum = 0;
 }
 
 void RenderFrame(bool DrawNavigator, bool RefreshCache, bool AllowDuringCapture,

@@ -110,11 +110,21 @@ struct TFrameState {
   Matrix TextProjection = Matrix::Identity(), TextView = Matrix::Identity(),
          TextWorld = Matrix::Identity();
   std::int32_t FramesPerSecond = 0;
+  // Frames and milliseconds of drawing counted towards the next frame rate.
+  int FpsFrameCount = 0;
+  std::uint32_t FpsTimeAccum = 0;
+  // While set, no frame is drawn (a product's layers are being rebuilt).
+  bool RenderLock = false;
 };
 extern TFrameState FrameState;
 // Back to the state of a fresh start (the cache texture and the map image are released: call
 // with the map's context current, or after the device is gone).
 void ResetFrameState();
+
+// The render lock: while it is held, RenderMapFrame draws nothing.
+void LockRendering();
+void UnlockRendering();
+bool RenderingLocked();
 
 // Draws one frame. DrawNavigator: the navigator buttons and logo; RefreshCache: in cached-frame
 // mode draw the layers into the cache instead of replaying it; AllowDuringCapture: draw even

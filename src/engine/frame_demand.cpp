@@ -38,17 +38,18 @@ void AddView(TFingerprint& F) {
   F.Number(MapView.MapScale);
   F.Word((std::uint64_t{static_cast<std::uint32_t>(FrameState.CursorPos.X)} << 32) |
          static_cast<std::uint32_t>(FrameState.CursorPos.Y));
-  if (RenderState.MapPanel)
-    F.Word((std::uint64_t{static_cast<std::uint32_t>(RenderState.MapPanel->Width())} << 32) |
-           static_cast<std::uint32_t>(RenderState.MapPanel->Height()));
-  if (RenderState.MapCamera) {
-    F.Word(RenderState.MapCamera->Is3D);
-    F.Number(RenderState.MapCamera->Yaw);
-    F.Number(RenderState.MapCamera->Pitch);
-    F.Number(RenderState.MapCamera->Roll);
+  if (MapPanel())
+    F.Word((std::uint64_t{static_cast<std::uint32_t>(MapPanel()->Width())} << 32) |
+           static_cast<std::uint32_t>(MapPanel()->Height()));
+  if (MapCamera()) {
+    F.Word(MapCamera()->Is3D);
+    F.Number(MapCamera()->Yaw);
+    F.Number(MapCamera()->Pitch);
+    F.Number(MapCamera()->Roll);
   }
-  F.Word(RenderState.MapBackgroundColor.R | (RenderState.MapBackgroundColor.G << 8) |
-         (RenderState.MapBackgroundColor.B << 16));
+  TColorTriple background;
+  GetBackgroundColor(background);
+  F.Word(background.R | (background.G << 8) | (background.B << 16));
   F.Word(FrameState.CachedFrameMode);
 }
 
@@ -171,9 +172,8 @@ void AddInfoBar(TFingerprint& F) {
     F.Text(ScreenElementsState.ScreenElementSources.HomeConditions());
   if (ScreenElementsState.InfoBarItems & kInfoFrameRate)
     F.Word(static_cast<std::uint32_t>(FrameState.FramesPerSecond));
-  if ((ScreenElementsState.InfoBarItems & kInfoTextureMemory) && RenderState.MapDevice)
-    F.Word(static_cast<std::uint64_t>(
-        RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(-1)));
+  if ((ScreenElementsState.InfoBarItems & kInfoTextureMemory) && MapDevice())
+    F.Word(static_cast<std::uint64_t>(MapDevice()->AvailableTextureMemoryMiB().value_or(-1)));
   // The clock shows the seconds of std::time, which may turn a tick later than those of the
   // precise system clock: read from that one, a frame would still draw the second before.
   if (ScreenElementsState.InfoBarItems & kInfoTime)
@@ -187,8 +187,7 @@ void MarkFrameDirty() { FrameDemandState.Dirty = true; }
 std::uint64_t MapInputsFingerprint() {
   TFingerprint f;
   AddView(f);
-  f.Word(RenderState.RenderLock | (RenderState.EngineReady << 1) |
-         (FrameState.MainWindowReady << 2));
+  f.Word(FrameState.RenderLock | (MapEngineReady() << 1) | (FrameState.MainWindowReady << 2));
   if (WeatherMap) {
     f.Word(WeatherMap->Layers.size());
     for (const TMapLayer* layer : WeatherMap->Layers)

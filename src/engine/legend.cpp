@@ -11,15 +11,6 @@ TLegendState LegendState;
 
 void ResetLegendState() { LegendState = {}; }
 
-namespace {
-
-// Textures are GL objects of the map panel's context.
-bool MapContextCurrent() {
-  return RenderState.MapDevice && RenderState.MapPanel && RenderState.MapPanel->MakeCurrent();
-}
-
-}  // namespace
-
 std::optional<TShownFrameTime> TMapAnimatedRasterLayer::ShownFrameTime() const {
   if (!TimeStamped || !Animation || FrameTimes.empty())
     return std::nullopt;
@@ -73,7 +64,7 @@ void ClearLegendEntries() {
   const bool anyTexture =
       std::any_of(LegendState.LegendEntries.begin(), LegendState.LegendEntries.end(),
                   [](const TQZLegendEntry& Entry) { return Entry.Texture != nullptr; });
-  if (anyTexture && !MapContextCurrent()) {
+  if (anyTexture && !MakeMapContextCurrent()) {
     // The device and its context are gone, and with them the textures' storage: there is no
     // context left to delete the names in, so only the handles go.
     for (TQZLegendEntry& entry : LegendState.LegendEntries)
@@ -110,7 +101,7 @@ std::vector<TLegendCaption> AnimatedLegendCaptions() {
 
 bool SetLegendTexture(TQZLegendEntry& Entry, const std::vector<TD3DColor>& Pixels) {
   if (Pixels.size() != std::size_t(LegendTextureWidth) * LegendTextureHeight ||
-      !MapContextCurrent())
+      !MakeMapContextCurrent())
     return false;
   std::vector<TD3DColor> keyed(Pixels);
   std::replace(keyed.begin(), keyed.end(), LegendTextureKey, TD3DColor(0));

@@ -19,8 +19,8 @@ Matrix LookTo(Vec3 Eye, Vec3 Right, Vec3 Up, Vec3 Look) {
   return m;
 }
 
-double MapPanelWidth() { return RenderState.MapPanel ? RenderState.MapPanel->Width() : 0; }
-double MapPanelHeight() { return RenderState.MapPanel ? RenderState.MapPanel->Height() : 0; }
+double MapPanelWidth() { return MapPanel() ? MapPanel()->Width() : 0; }
+double MapPanelHeight() { return MapPanel() ? MapPanel()->Height() : 0; }
 
 void ResetBeyondFullTurn(double& Angle) {
   if (Angle > 2 * std::numbers::pi || Angle < -2 * std::numbers::pi)
@@ -44,10 +44,8 @@ void TMapCamera::UpdateProjection() {
     return;  // no panel area yet: the transforms stay as they were
   // The volume covers the whole back buffer at the map scale; the extents fall on its top-left
   // panel-sized part, the presented one.
-  const double right =
-      Extents.Left + (Extents.Right - Extents.Left) * RenderState.BackBufferWidth / w;
-  const double bottom =
-      Extents.Top - (Extents.Top - Extents.Bottom) * RenderState.BackBufferHeight / h;
+  const double right = Extents.Left + (Extents.Right - Extents.Left) * MapBackBufferWidth() / w;
+  const double bottom = Extents.Top - (Extents.Top - Extents.Bottom) * MapBackBufferHeight() / h;
   if (Is3D) {
     // The same volume seen from the eye, EyeDistance map units in front of the map plane, and
     // scaled to the near plane at distance 1: unturned, the tilted view shows the flat one's
@@ -55,10 +53,9 @@ void TMapCamera::UpdateProjection() {
     // shrink the map 1267 × MapScale times and move it off the panel.)
     const double distance = EyeDistance();
     const auto near = [distance](double Offset) { return static_cast<float>(Offset / distance); };
-    Projection = PerspectiveOffCenterLH(near(Extents.Left - MapView.ViewCenterX),
-                                        near(right - MapView.ViewCenterX),
-                                        near(bottom - MapView.ViewCenterY),
-                                        near(Extents.Top - MapView.ViewCenterY), 1, 9999999);
+    Projection = PerspectiveOffCenterLH(
+        near(Extents.Left - MapView.ViewCenterX), near(right - MapView.ViewCenterX),
+        near(bottom - MapView.ViewCenterY), near(Extents.Top - MapView.ViewCenterY), 1, 9999999);
     UpdateView();
     return;
   }
@@ -74,8 +71,8 @@ void TMapCamera::UpdateView() {
     UpdateProjection();
     return;
   }
-  const Vec3 eye{static_cast<float>(MapView.ViewCenterX),
-                 static_cast<float>(MapView.ViewCenterY), static_cast<float>(-EyeDistance())};
+  const Vec3 eye{static_cast<float>(MapView.ViewCenterX), static_cast<float>(MapView.ViewCenterY),
+                 static_cast<float>(-EyeDistance())};
   ResetBeyondFullTurn(Yaw);
   ResetBeyondFullTurn(Pitch);
   ResetBeyondFullTurn(Roll);
@@ -95,8 +92,8 @@ void TMapCamera::UpdateView() {
 }
 
 void TMapCamera::ApplyTransforms() {
-  if (RenderState.MapDevice)
-    RenderState.MapDevice->SetTransforms(World, View, Projection);
+  if (MapDevice())
+    MapDevice()->SetTransforms(World, View, Projection);
   PublishRenderView();
 }
 

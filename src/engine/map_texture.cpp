@@ -97,7 +97,7 @@ void ShowOutOfTextureMemory() {
   constexpr std::int64_t kBytesPerMiB = 1048576;
   // Drivers without a memory query report 0.
   const std::int64_t availableMiB =
-      RenderState.MapDevice ? RenderState.MapDevice->AvailableTextureMemoryMiB().value_or(0) : 0;
+      MapDevice() ? MapDevice()->AvailableTextureMemoryMiB().value_or(0) : 0;
   ShowMessage(OutOfTextureMemoryText(availableMiB * kBytesPerMiB));
 }
 
@@ -135,7 +135,7 @@ void TMapTexture::SetSize(std::uint32_t AWidth, std::uint32_t AHeight) {
 void TMapTexture::SetFilter(TTextureFilter AMagFilter, TTextureFilter AMinFilter) {
   auto supported = [](TTextureFilter F) {
     const bool quad = F == TTextureFilter::PyramidalQuad || F == TTextureFilter::GaussianQuad;
-    return quad && !RenderState.QuadFiltersSupported ? TTextureFilter::Linear : F;
+    return quad && !QuadFiltersSupported() ? TTextureFilter::Linear : F;
   };
   MagFilter = supported(AMagFilter);
   MinFilter = supported(AMinFilter);
@@ -245,7 +245,7 @@ void ReleaseTextureTiles(TMapTexture* Texture) {
 }
 
 TTextureFilter ChooseTextureFilter(std::int32_t Quality) {
-  if (!RenderState.QuadFiltersSupported)
+  if (!QuadFiltersSupported())
     return TTextureFilter::Linear;
   if (Quality == 0)
     return TTextureFilter::GaussianQuad;
@@ -265,7 +265,7 @@ std::int32_t GetMaxTextureHeight(const gfx::Device* Device) {
 void CreateColorTexture(std::unique_ptr<gfx::Texture>& Texture, const gfx::DeviceColor* Colors,
                         int Width, int Height) {
   Texture.reset();
-  if (!RenderState.MapDevice)
+  if (!MapDevice())
     return;  // no device at all: already reported when its creation failed
   Texture = std::make_unique<gfx::Texture>();
   if (!Texture->Create(Width, Height) ||

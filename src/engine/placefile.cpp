@@ -281,7 +281,7 @@ void TMapPlacefileLayer::MakeGraphics() {
   Drawing.reset();
   // A layer to be shown has its vertex data built now rather than in the next frame; a hidden
   // one's waits until it is first drawn.
-  if (ShowOnLoad && RenderState.MapDevice)
+  if (ShowOnLoad && MapDevice())
     PreparePlacefileDrawing(*this, std::move(parse.Plan));
 }
 

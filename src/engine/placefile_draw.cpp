@@ -354,7 +354,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
   const bool useThresholds = PlacefileDrawState.PlacefileViewThreshold;
   std::size_t nextRun = 0;
   gfx::DrawThrottle throttle;
-  shapes_.Render(useThresholds, scale, 0, nextRun, throttle);
+  shapes_.Render(*Context.Device, useThresholds, scale, 0, nextRun, throttle);
   // The rasteriser's threads fill the shapes, which may cover much of the view many times over,
   // while this thread lays out the icons and texts.
   Context.Device->Submit();
@@ -369,7 +369,8 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
     // The shapes that go before this item lie above the items queued so far.
     if (shapes_.HasRunsBefore(static_cast<std::uint32_t>(k), nextRun)) {
       queues.SendWaiting();
-      shapes_.Render(useThresholds, scale, static_cast<std::uint32_t>(k), nextRun, throttle);
+      shapes_.Render(*Context.Device, useThresholds, scale, static_cast<std::uint32_t>(k), nextRun,
+                     throttle);
     }
     if (useThresholds && scale > thresholds_[item.Threshold])
       continue;
@@ -425,7 +426,7 @@ void TPlacefileDrawing::Render(const TMapPlacefileLayer& Layer, TFrameContext& C
       throttle.Step();
   }
   queues.Finish();
-  shapes_.Render(useThresholds, scale, AfterEveryItem, nextRun, throttle);
+  shapes_.Render(*Context.Device, useThresholds, scale, AfterEveryItem, nextRun, throttle);
   Context.VertexProcessor->Flush();
   lastFrameItems_ = drawn;
   frame.DrawHover();

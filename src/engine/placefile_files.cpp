@@ -209,20 +209,17 @@ std::int32_t AcquirePlacefileSprite() {
     const std::int32_t index = PlacefileState.FreePlacefileSprites.back();
     PlacefileState.FreePlacefileSprites.pop_back();
     // The engine may have been released and set up again since the entry was freed.
-    if (index < static_cast<std::int32_t>(RenderState.PointSprites.size()) &&
-        RenderState.PointSprites[index].Textures.empty())
+    if (const TPointSprite* sprite = PointSpriteAt(index); sprite && sprite->Textures.empty())
       return index;
   }
-  TPointSprite sprite;
-  sprite.Index = static_cast<int>(RenderState.PointSprites.size());
-  RenderState.PointSprites.push_back(std::move(sprite));
-  return RenderState.PointSprites.back().Index;
+  return AppendPointSprite();
 }
 
 void ReleasePlacefileSprite(std::int32_t SpriteIndex) {
-  if (SpriteIndex < 0 || SpriteIndex >= static_cast<std::int32_t>(RenderState.PointSprites.size()))
+  TPointSprite* sprite = PointSpriteAt(SpriteIndex);
+  if (!sprite)
     return;
-  RenderState.PointSprites[SpriteIndex].Textures.clear();
+  sprite->Textures.clear();
   PlacefileState.FreePlacefileSprites.push_back(SpriteIndex);
 }
 
@@ -330,12 +327,12 @@ void InstallPlacefileIconFile(TMapPlacefileLayer& Layer, const TPlacefileFileReq
   if (file.Loaded)
     ReleasePlacefileSprite(file.SpriteIndex);
   const std::int32_t index = AcquirePlacefileSprite();
-  TPointSprite& sprite = RenderState.PointSprites[index];
+  TPointSprite& sprite = *PointSpriteAt(index);
   sprite.Width = static_cast<unsigned>(Sheet.Width);
   sprite.Height = static_cast<unsigned>(Sheet.Height);
   sprite.Flag1 = 1;
   sprite.Flag2 = 1;
-  if (RenderState.MapDevice)
+  if (MapDevice())
     for (const auto& pixels : Sheet.Icons) {
       auto texture = std::make_unique<gfx::Texture>();
       if (texture->Create(Sheet.Width, Sheet.Height))
@@ -381,7 +378,7 @@ TPlacefileFileOutcome FetchPlacefileImage(TMapPlacefileLayer& Layer,
 void InstallPlacefileImage(TMapPlacefileLayer& Layer, const std::string& File) {
   auto texture = std::make_unique<gfx::Texture>();
   int width = 0, height = 0;
-  if (RenderState.MapDevice && !File.empty())
+  if (MapDevice() && !File.empty())
     gfx::LoadTextureFromFile(*texture, File, kOpaqueBlack, width, height);
   Layer.Textures.push_back(std::move(texture));
 }

@@ -219,20 +219,20 @@ void TPlacefileShapes::Build(TPlacefileShapeList&& List, std::span<const double>
   textured_ = {};
 }
 
-void TPlacefileShapes::Render(bool UseThresholds, double Scale, std::uint32_t Slot,
-                              std::size_t& NextRun, gfx::DrawThrottle& Throttle) const {
-  if (!RenderState.MapDevice || !HasRunsBefore(Slot, NextRun))
+void TPlacefileShapes::Render(gfx::Device& Device, bool UseThresholds, double Scale,
+                              std::uint32_t Slot, std::size_t& NextRun,
+                              gfx::DrawThrottle& Throttle) const {
+  if (!HasRunsBefore(Slot, NextRun))
     return;
-  gfx::Device& device = *RenderState.MapDevice;
-  device.SetProgram(nullptr);
+  Device.SetProgram(nullptr);
   for (int stage = 0; stage < gfx::kTextureStages; ++stage)
-    device.SetTexture(stage, nullptr);
+    Device.SetTexture(stage, nullptr);
   for (; HasRunsBefore(Slot, NextRun); ++NextRun) {
     const TRun& run = runs_[NextRun];
     if (UseThresholds && Scale > run.Threshold)
       continue;
-    device.SetTexture(0, run.Texture);
-    device.SetSamplerFilters(0,
+    Device.SetTexture(0, run.Texture);
+    Device.SetSamplerFilters(0,
                              run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point,
                              run.Textured ? gfx::TextureFilter::Linear : gfx::TextureFilter::Point);
     // A long run goes out in pieces with a throttle step between them: the same primitives in
@@ -241,7 +241,7 @@ void TPlacefileShapes::Render(bool UseThresholds, double Scale, std::uint32_t Sl
     const std::size_t primitives = run.Count / perPrimitive;
     for (std::size_t done = 0; done < primitives;) {
       const std::size_t piece = std::min(primitives - done, ThrottlePrimitives - drawnSinceStep_);
-      device.Draw(run.Textured ? texturedBuffer_ : coloredBuffer_, run.Type,
+      Device.Draw(run.Textured ? texturedBuffer_ : coloredBuffer_, run.Type,
                   static_cast<int>(run.First + done * perPrimitive), static_cast<int>(piece));
       done += piece;
       drawnSinceStep_ += piece;
@@ -251,8 +251,8 @@ void TPlacefileShapes::Render(bool UseThresholds, double Scale, std::uint32_t Sl
       }
     }
   }
-  device.SetTexture(0, nullptr);
-  device.SetSamplerFilters(0, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
+  Device.SetTexture(0, nullptr);
+  Device.SetSamplerFilters(0, gfx::TextureFilter::Point, gfx::TextureFilter::Point);
 }
 
 }  // namespace sq

@@ -72,11 +72,11 @@ public:
   // Thresholds[n] and image textures taken from Textures by the command's index (main thread).
   void Build(TPlacefileShapeList&& List, std::span<const double> Thresholds,
              const std::vector<std::unique_ptr<gfx::Texture>>& Textures);
-  // Draws the runs from NextRun on that go before item Slot, moving NextRun past them, where
-  // their threshold is not below Scale (all of them when UseThresholds is off). Throttle, the
+  // Draws on Device the runs from NextRun on that go before item Slot, moving NextRun past them,
+  // where their threshold is not below Scale (all of them when UseThresholds is off). Throttle, the
   // frame's, is stepped after every ThrottlePrimitives primitives drawn, counted across calls.
-  void Render(bool UseThresholds, double Scale, std::uint32_t Slot, std::size_t& NextRun,
-              gfx::DrawThrottle& Throttle) const;
+  void Render(gfx::Device& Device, bool UseThresholds, double Scale, std::uint32_t Slot,
+              std::size_t& NextRun, gfx::DrawThrottle& Throttle) const;
   // True when a run from NextRun on goes before item Slot.
   bool HasRunsBefore(std::uint32_t Slot, std::size_t NextRun) const {
     return NextRun < runs_.size() && runs_[NextRun].Slot <= Slot;

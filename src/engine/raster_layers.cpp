@@ -254,9 +254,9 @@ TImageAnimatedRasterLayer::TImageAnimatedRasterLayer(TTextureFilter AMinFilter,
 void TImageAnimatedRasterLayer::RecreateTexture() {
   ReleaseTextureTiles(Texture.get());
   Texture.reset();
-  if (!RenderState.MapDevice)
+  if (!MapDevice())
     return;  // no device, no frames: the loop draws nothing
-  Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), {}, TextureWidth, TextureHeight,
+  Texture = TMapTexture::CreateBuffer(MapDevice(), {}, TextureWidth, TextureHeight,
                                       TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
 }
 
@@ -277,8 +277,7 @@ void TImageAnimatedRasterLayer::PrepareContours(std::size_t FrameIndex, double L
     return;
   if (!TargetTexture) {
     auto target = std::make_unique<gfx::Texture>();
-    if (target->CreateRenderTarget(RenderState.MapDevice->BackBufferWidth(),
-                                   RenderState.MapDevice->BackBufferHeight()))
+    if (target->CreateRenderTarget(MapDevice()->BackBufferWidth(), MapDevice()->BackBufferHeight()))
       TargetTexture = std::move(target);
     else
       ShowOutOfTextureMemory();
@@ -323,9 +322,9 @@ const TColorPalette* TMapLayer::LegendPalette() const {
 void CreateLayerTexture(TImageRasterLayer& Layer, TTextureFilter MinFilter,
                         TTextureFilter MagFilter, std::uint8_t Mode) {
   ReleaseTextureTiles(Layer.Texture.get());
-  Layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(Layer.Pixels),
-                                            std::uint32_t(Layer.Width), std::uint32_t(Layer.Height),
-                                            Mode, D3DFMT_A8R8G8B8, 4);
+  Layer.Texture =
+      TMapTexture::CreateBuffer(MapDevice(), std::move(Layer.Pixels), std::uint32_t(Layer.Width),
+                                std::uint32_t(Layer.Height), Mode, D3DFMT_A8R8G8B8, 4);
   Layer.Pixels.clear();
   Layer.Texture->SetFilter(MagFilter, MinFilter);
   std::int64_t width = 0, height = 0;

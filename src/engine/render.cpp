@@ -17,13 +17,15 @@
 
 namespace sq {
 
+TEngineHooks EngineHooks;
 TRenderState RenderState;
 
-void ResetRenderState() {
+void ResetMapEngine() {
   ReleaseMapEngine();
   // The art textures can be neither copied nor moved: the state is built anew in place.
   std::destroy_at(&RenderState);
   std::construct_at(&RenderState);
+  EngineHooks = {};
 }
 
 namespace {
@@ -98,8 +100,8 @@ void CreateDataShaders() {
 }
 
 void SetRenderTimerInterval(int Milliseconds) {
-  if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(Milliseconds);
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(Milliseconds);
 }
 
 }  // namespace
@@ -163,8 +165,8 @@ void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFo
   CreateCityFonts(CityFonts);
   RenderState.MessageFont =
       gfx::Font::Create(*RenderState.MapDevice, "Comic Sans MS", 70, 0, 700, false, error);
-  RenderState.FpsFrameCount = 0;
-  RenderState.FpsTimeAccum = 0;
+  FrameState.FpsFrameCount = 0;
+  FrameState.FpsTimeAccum = 0;
   LoadArtTexture(RenderState.Art.Logo, "data/map_art/logo.png", 0);
   LoadArtTexture(RenderState.Art.LabelMenu, "data/map_art/MapLabelMenu_Up.png", 0);
   LoadArtTexture(RenderState.Art.Gradient, "data/map_art/gradient.png", 0);
@@ -274,6 +276,11 @@ int CreateMapFont(const std::string& FaceName, int Height, int Width, bool Itali
   return index;
 }
 
+bool MapFontMade(int Index) {
+  return Index >= 0 && Index < static_cast<int>(RenderState.MapFonts.size()) &&
+         RenderState.MapFonts[Index].Font;
+}
+
 void FreeMapFont(int Index) {
   if (Index >= 0 && Index < static_cast<int>(RenderState.MapFonts.size()))
     RenderState.MapFonts[Index].Font.reset();
@@ -291,10 +298,7 @@ void CreateCityFonts(const TCityFontSettings& Settings) {
 }
 
 void ReplaceCityFonts(const TCityFontSettings& Settings) {
-  const int medium = RenderState.CityFontMedium;
-  const bool made = medium >= 0 && medium < static_cast<int>(RenderState.MapFonts.size()) &&
-                    RenderState.MapFonts[medium].Font;
-  if (made && Settings == RenderState.CityFontsMadeFrom)
+  if (MapFontMade(RenderState.CityFontMedium) && Settings == RenderState.CityFontsMadeFrom)
     return;
   for (const int font :
        {RenderState.CityFontSmall, RenderState.CityFontMedium, RenderState.CityFontLarge})
@@ -344,7 +348,7 @@ void StartScreenFlash() {
 }
 
 void ShowTitleOverlay(const std::string& Text, std::uint8_t Mode) {
-  if (RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo())
+  if (EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo())
     return;
   SetRenderTimerInterval(kFlashTimerInterval);
   ScreenEffectsState.TitleOverlayMode = Mode;
@@ -353,7 +357,35 @@ void ShowTitleOverlay(const std::string& Text, std::uint8_t Mode) {
   ScreenEffectsState.TitleOverlayText = Text;
 }
 
-void LockRendering() { RenderState.RenderLock = true; }
-void UnlockRendering() { RenderState.RenderLock = false; }
+gfx::Device* MapDevice() { return RenderState.MapDevice.get(); }
+gfx::RenderSurface* MapPanel() { return RenderState.MapPanel; }
+TMapCamera* MapCamera() { return RenderState.MapCamera.get(); }
+bool MapEngineReady() { return RenderState.EngineReady; }
+
+bool MakeMapContextCurrent() {
+  return RenderState.MapDevice && RenderState.MapPanel && RenderState.MapPanel->MakeCurrent();
+}
+
+TRect MapPresentRect() { return RenderState.PresentRect; }
+unsigned MapBackBufferWidth() { return RenderState.BackBufferWidth; }
+unsigned MapBackBufferHeight() { return RenderState.BackBufferHeight; }
+bool QuadFiltersSupported() { return RenderState.QuadFiltersSupported; }
+bool SmoothingShaderReady() { return RenderState.SmoothingShaderReady; }
+bool ContourShaderReady() { return RenderState.ContourShaderReady; }
+
+std::shared_ptr<TStaticVertexProcessor> MakeStaticGeometry() {
+  return std::make_shared<TStaticVertexProcessor>(&RenderState.MapDevice);
+}
+
+TPointSprite* PointSpriteAt(int Index) {
+  auto& sprites = RenderState.PointSprites;
+  return Index >= 0 && static_cast<std::size_t>(Index) < sprites.size() ? &sprites[Index] : nullptr;
+}
+
+int AppendPointSprite() {
+  const int index = static_cast<int>(RenderState.PointSprites.size());
+  RenderState.PointSprites.emplace_back().Index = index;
+  return index;
+}
 
 }  // namespace sq

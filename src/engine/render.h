@@ -1,7 +1,7 @@
 #pragma once
 // The map engine's device and everything that lives as long as it: the camera, the sprites, the
 // font and point-sprite tables, the art textures, the data shaders, the vertex processor and
-// line drawer, the background colour and the render lock. Main thread only.
+// line drawer and the background colour. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -64,8 +64,9 @@ struct TCityFontSettings {
 
 // What the engine keeps while it runs, in the order it is torn down in reverse: the device goes
 // last.
+extern TEngineHooks EngineHooks;
+
 struct TRenderState {
-  TEngineHooks EngineHooks;
   std::unique_ptr<gfx::Device> MapDevice;
   unsigned BackBufferWidth = 0, BackBufferHeight = 0;
   TRect PresentRect;
@@ -88,14 +89,36 @@ struct TRenderState {
   TColorTriple MapBackgroundColor{30, 0, 0};
   std::unique_ptr<TVertexProcessor> VertexProcessor;
   std::unique_ptr<TMapLineInterface> MapLineInterface;
-  bool RenderLock = false;
-  int FpsFrameCount = 0;
-  std::uint32_t FpsTimeAccum = 0;
 };
 extern TRenderState RenderState;
 // Back to the state of a fresh start: releases the engine (ReleaseMapEngine), then clears the
-// hooks, the view and the effects.
-void ResetRenderState();
+// hooks.
+void ResetMapEngine();
+
+// What the set-up has made, for code that works outside a frame (a texture loaded with its data,
+// the window's camera controls, the presented picture read back); a frame's drawers take theirs
+// from the frame's context. Null, or false, while the engine is not set up.
+gfx::Device* MapDevice();
+gfx::RenderSurface* MapPanel();
+TMapCamera* MapCamera();
+bool MapEngineReady();
+// Makes the map's context current for work on its objects; false without a device and panel, or
+// when the context cannot be made current.
+bool MakeMapContextCurrent();
+// The part of the back buffer the panel shows, and the back buffer's size.
+TRect MapPresentRect();
+unsigned MapBackBufferWidth();
+unsigned MapBackBufferHeight();
+// Whether the device filters textures in quads, and whether the data shaders were built.
+bool QuadFiltersSupported();
+bool SmoothingShaderReady();
+bool ContourShaderReady();
+// An empty block of geometry kept on the map's device from frame to frame.
+std::shared_ptr<TStaticVertexProcessor> MakeStaticGeometry();
+// The point-sprite table's entry Index; null outside the table.
+TPointSprite* PointSpriteAt(int Index);
+// Appends an empty entry to the point-sprite table and gives its index.
+int AppendPointSprite();
 
 // Milliseconds of a steady clock, wrapping as a 32-bit tick count does.
 std::uint32_t EngineTickCount();
@@ -105,7 +128,7 @@ std::uint32_t EngineTickCount();
 void InitMapEngine(gfx::RenderSurface& Panel, const TCityFontSettings& CityFonts = {});
 void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFonts);
 // Releases every device object (the context is made current first); the engine is then as
-// before InitMapEngine, except that the render lock stays as it is: at shutdown it stays set.
+// before InitMapEngine.
 void ReleaseMapEngine();
 // Follows the panel's size: the presented rectangle and the camera's projection.
 void UpdateMapViewport();
@@ -124,6 +147,8 @@ std::shared_ptr<gfx::Program> BuildContourShader(double LineWidth, TColor Color,
 
 int CreateMapFont(const std::string& FaceName, int Height, int Width, bool Italic, int Weight);
 void FreeMapFont(int Index);
+// Whether font Index was made and not freed since.
+bool MapFontMade(int Index);
 // Creates the three city label fonts from the settings.
 void CreateCityFonts(const TCityFontSettings& Settings);
 // Makes the city label fonts again from the settings, unless the ones at hand were made from the
@@ -135,7 +160,5 @@ void GetBackgroundColor(TColorTriple& Color);
 void SetBackgroundColor(const TColorTriple& Color);
 void StartScreenFlash();
 void ShowTitleOverlay(const std::string& Text, std::uint8_t Mode);
-void LockRendering();
-void UnlockRendering();
 
 }  // namespace sq

@@ -241,20 +241,18 @@ std::vector<gfx::ColoredVertex> TPolygonTesselator::BuildTriangles() {
   return triangles;
 }
 
-void TPolygonTesselator::Draw(std::int32_t Opacity) {
-  if (Output.empty() || !RenderState.VertexProcessor || !Active)
+void TPolygonTesselator::Draw(TVertexProcessor& Processor, std::int32_t Opacity) {
+  if (Output.empty() || !Active)
     return;
   for (const auto& primitive : Output) {
-    RenderState.VertexProcessor->BeginBatch(PrimitiveOf(primitive.Kind),
-                                            gfx::VertexFormat::Colored);
+    Processor.BeginBatch(PrimitiveOf(primitive.Kind), gfx::VertexFormat::Colored);
     for (const auto& v : primitive.Vertices) {
-      RenderState.VertexProcessor->SetColor(
-          ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity));
-      RenderState.VertexProcessor->AddColoredVertex(v.X, -v.Y, 0);
+      Processor.SetColor(ScaleAlpha(StoredColorAt(v.X, v.Y, DefaultColor), Opacity));
+      Processor.AddColoredVertex(v.X, -v.Y, 0);
     }
-    RenderState.VertexProcessor->EndBatch();
+    Processor.EndBatch();
   }
-  RenderState.VertexProcessor->Flush();
+  Processor.Flush();
 }
 
 void TPolygonTesselator::AppendTriangles(std::int32_t Opacity,

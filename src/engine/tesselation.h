@@ -20,6 +20,7 @@ class GLUtesselator;
 namespace sq {
 
 class TStaticVertexProcessor;
+class TVertexProcessor;
 
 struct TTessPoint {
   double X = 0, Y = 0;
@@ -66,9 +67,9 @@ public:
   // into triangles of the same facing, triangles without area left out; then ends the
   // tessellation as BuildStaticGeometry does.
   std::vector<gfx::ColoredVertex> BuildTriangles();
-  // Replays Output through the shared vertex processor and flushes it: each vertex in its stored
-  // colour, else DefaultColor, with the alpha scaled by Opacity (0..1000).
-  void Draw(std::int32_t Opacity);
+  // Replays Output through Processor and flushes it: each vertex in its stored colour, else
+  // DefaultColor, with the alpha scaled by Opacity (0..1000).
+  void Draw(TVertexProcessor& Processor, std::int32_t Opacity);
   // What Draw draws, as separate triangles in Output's order (strips and fans taken apart with
   // their winding kept, triangles without area left out), appended to Triangles (world units:
   // rows negated).

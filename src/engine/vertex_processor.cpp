@@ -177,9 +177,9 @@ bool TVertexProcessor::UploadBuffers() {
 void TVertexProcessor::ApplyCommand(const TIndexedCommand& Command) {
   for (int stage = 0; stage < 3; ++stage)
     device_->SetTexture(stage, Command.Textures[stage]);
-  if (RenderState.SmoothingShaderReady) {
+  if (SmoothingShaderReady()) {
     if (const gfx::Program* program = Command.PixelShader.get()) {
-      if (RenderState.ContourShaderReady && Command.ConstantName1 == "texW") {
+      if (ContourShaderReady() && Command.ConstantName1 == "texW") {
         program->SetInt(Command.ConstantName1,
                         static_cast<int>(std::lrint(Command.ConstantValue1)));
         program->SetInt(Command.ConstantName2,

@@ -12,9 +12,7 @@ std::uint32_t VideoTickCount() {
   return VideoClockState.TickSource ? VideoClockState.TickSource() : EngineTickCount();
 }
 
-bool IsRenderingVideo() {
-  return RenderState.EngineHooks.IsRenderingVideo && RenderState.EngineHooks.IsRenderingVideo();
-}
+bool IsRenderingVideo() { return EngineHooks.IsRenderingVideo && EngineHooks.IsRenderingVideo(); }
 
 void CaptureVideoFrame() {
   if (VideoClockState.FrameCapture && IsRenderingVideo())

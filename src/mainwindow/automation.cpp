@@ -211,8 +211,8 @@ void TAutomation::SaveRecording(const std::string& FileName) {
 
 void TAutomation::RecordCameraEvent() {
   if (recording_)
-    recorded_.push_back(CameraEvent(Tick(), MapView.MapScale, MapView.ViewCenterX,
-                                    MapView.ViewCenterY));
+    recorded_.push_back(
+        CameraEvent(Tick(), MapView.MapScale, MapView.ViewCenterX, MapView.ViewCenterY));
 }
 
 void TAutomation::RecordCatalogueEvent(int Category, int Item) {
@@ -305,12 +305,10 @@ void TAutomation::PlayEvent(const TSequenceStep& Step) {
 void TAutomation::FlyToRecordedView(const TSequenceStep& Step) {
   constexpr int Attempts = 2;
   for (int attempt = 0; attempt < Attempts; ++attempt) {
-    const double scale = MapView.MapScale, x = MapView.ViewCenterX,
-                 y = MapView.ViewCenterY;
+    const double scale = MapView.MapScale, x = MapView.ViewCenterX, y = MapView.ViewCenterY;
     videoHost_.MoveCamera(Step.Scale, Step.CenterX, Step.CenterY, PlaybackFlightMs);
     window_.RenderMapFrame(true, false, false);
-    if (MapView.MapScale != scale || MapView.ViewCenterX != x ||
-        MapView.ViewCenterY != y)
+    if (MapView.MapScale != scale || MapView.ViewCenterX != x || MapView.ViewCenterY != y)
       return;
   }
 }

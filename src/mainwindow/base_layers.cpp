@@ -92,7 +92,7 @@ TIndexedShape NewOutlineRecord(TD3DColor Color) {
   record.LineWidth = 1.0;
   record.Visible = true;
   record.Color = Color;
-  record.Geometry = std::make_shared<TStaticVertexProcessor>(&RenderState.MapDevice);
+  record.Geometry = MakeStaticGeometry();
   return record;
 }
 

@@ -88,8 +88,8 @@ void RunMapCommand(const TKeyPress& Key) {
   else if (k == Qt::Key_H)
     ProgramSettings.HideAll = !ProgramSettings.HideAll;
   else if (k == Qt::Key_X) {
-    if (RenderState.MapCamera)
-      RenderState.MapCamera->Yaw = RenderState.MapCamera->Pitch = RenderState.MapCamera->Roll = 0;
+    if (MapCamera())
+      MapCamera()->Yaw = MapCamera()->Pitch = MapCamera()->Roll = 0;
   } else if (k == Qt::Key_C)
     host.CollapseProductsPanel();
   else if (k == Qt::Key_Escape && CancelRangePicks())

@@ -369,8 +369,8 @@ void TFrmMap::FormCreate() {
   MapState.ModelRunTime =
       NextModelRunTime(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
   CreateBackgroundLayers();
-  if (RenderState.MapCamera)
-    RenderState.MapCamera->UpdateProjection();
+  if (MapCamera())
+    MapCamera()->UpdateProjection();
   InitTimer->SetEnabled(true);
   LoadHomeLocation(PerMachineFile(HomeFileName));
   InitRadarSites();
@@ -462,7 +462,7 @@ void TFrmMap::CreateMapPanel() {
   HeadBarControls->FollowVisibilityOf(HeadBar);
   setCentralWidget(MapContent);
 
-  installs_.Set(RenderState.EngineHooks.SetRenderTimerInterval,
+  installs_.Set(EngineHooks.SetRenderTimerInterval,
                 [this](int Ms) { RenderTimer->SetInterval(Ms); });
 
   if (JobIsHidden()) {
@@ -618,14 +618,14 @@ bool TFrmMap::CreateCustomBackground() {
   ShowSplashStatus("Preparing textures...");
   MapState.BaseWorldFile = TWorldFile::CreateFromFile(
       ProgramSettings.GeoreferenceFile.substr(0, ProgramSettings.GeoreferenceFileLength));
-  if (MapState.BaseWorldFile.Invalid || !RenderState.MapDevice)
+  if (MapState.BaseWorldFile.Invalid || !MapDevice())
     return false;
   const std::string image =
       ProgramSettings.BackgroundImage.substr(0, ProgramSettings.BackgroundImageLength);
   const TColorTriple key = ProgramSettings.AlphaKey;
   worldBackground_ = std::make_unique<TMapRasterLayer>();
   TMapRasterLayer* layer = worldBackground_.get();
-  layer->Texture = std::make_unique<TMapTexture>(RenderState.MapDevice.get(), image,
+  layer->Texture = std::make_unique<TMapTexture>(MapDevice(), image,
                                                  gfx::MakeDeviceColor(255, key.R, key.G, key.B), 0);
   layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
   std::int64_t width = 0, height = 0;
@@ -648,9 +648,8 @@ void TFrmMap::CreateStandardBackground() {
   const auto makeLayer = [](const std::string& File, std::uint32_t MipLevels, int ZIndex,
                             double Right, double Bottom) {
     auto layer = std::make_unique<TMapRasterLayer>();
-    if (RenderState.MapDevice) {
-      layer->Texture =
-          std::make_unique<TMapTexture>(RenderState.MapDevice.get(), File, 0, MipLevels);
+    if (MapDevice()) {
+      layer->Texture = std::make_unique<TMapTexture>(MapDevice(), File, 0, MipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
       layer->Texture->Update();
     }
@@ -794,10 +793,10 @@ void TFrmMap::SetInitialView() {
   // The camera takes the view before it is published: what converts screen and map positions
   // before the first frame (the view heights of the user's shapefile styles read next) sees this
   // view, not the camera's start-up one.
-  if (RenderState.MapCamera) {
-    RenderState.MapCamera->UpdateExtents();
-    RenderState.MapCamera->UpdateView();
-    RenderState.MapCamera->ApplyTransforms();
+  if (MapCamera()) {
+    MapCamera()->UpdateExtents();
+    MapCamera()->UpdateView();
+    MapCamera()->ApplyTransforms();
   } else {
     PublishRenderView();
   }
@@ -828,7 +827,7 @@ void TFrmMap::ApplySettingsToWindow() {
   ScreenElementsState.InfoBarItems = InfoBarItemBits(s);
   // The name is the stored text up to its first zero; the one-byte length beside it in the
   // record counts modulo 256 and would cut a long path short.
-  if (RenderState.MapDevice)
+  if (MapDevice())
     LoadCustomLogo(s.DefaultLogo, s.LogoFile, s.LogoLeft, s.LogoTop);
   MapOverlayState.ShowCityLabels = s.ShowCityLabels;
   MapOverlayState.CityLabelShadow = s.CityLabelShadow;
@@ -839,7 +838,7 @@ void TFrmMap::ApplySettingsToWindow() {
   MapOverlayState.HomeDefined = UserListsState.HomeLocation.Defined;
   MapOverlayState.HomePosition = UserListsState.HomeLocation.Position;
   MapOverlayState.HomeTexture = MapState.HomeTexture;
-  if (RenderState.MapDevice) {
+  if (MapDevice()) {
     RecreateSettingsFonts();
     BuildOutlinesWhenShown();
   }

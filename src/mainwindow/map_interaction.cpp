@@ -40,8 +40,8 @@ void TMapInteractionHost::DrawFrame(bool DrawNavigator, bool RefreshCache) {
 }
 
 void TMapInteractionHost::SetRenderTimerInterval(int Milliseconds) {
-  if (RenderState.EngineHooks.SetRenderTimerInterval)
-    RenderState.EngineHooks.SetRenderTimerInterval(Milliseconds);
+  if (EngineHooks.SetRenderTimerInterval)
+    EngineHooks.SetRenderTimerInterval(Milliseconds);
 }
 
 void TMapInteractionHost::UpdateShapeLayers() { sq::UpdateShapeLayers(); }

@@ -91,10 +91,10 @@ void MapPanelMouseDown(const TPointerPress& Press) {
   ViewNavigationState.DragPanning = PressStartsDrag(Press);
   if (ViewNavigationState.DragPanning) {
     ViewNavigationState.RotateDrag = Press.Ctrl;
-    if (RenderState.MapCamera) {
-      ViewNavigationState.PressYaw = RenderState.MapCamera->Yaw;
-      ViewNavigationState.PressPitch = RenderState.MapCamera->Pitch;
-      ViewNavigationState.PressRoll = RenderState.MapCamera->Roll;
+    if (MapCamera()) {
+      ViewNavigationState.PressYaw = MapCamera()->Yaw;
+      ViewNavigationState.PressPitch = MapCamera()->Pitch;
+      ViewNavigationState.PressRoll = MapCamera()->Roll;
     }
   }
   if (Press.LeftDown && Press.RightDown) {
@@ -115,19 +115,19 @@ void MapPanelMouseDown(const TPointerPress& Press) {
 void ApplyDragUpdate(int X, int Y) {
   const TPanelSize panel = PanelSize();
   if (MapState.MouseDownButton == MouseLeft && ViewNavigationState.RotateDrag) {
-    if (RenderState.MapCamera) {
-      RenderState.MapCamera->Yaw =
+    if (MapCamera()) {
+      MapCamera()->Yaw =
           ViewNavigationState.PressYaw - (X - ViewNavigationState.PressX) / RotationPixelsPerRadian;
-      RenderState.MapCamera->Pitch = ViewNavigationState.PressPitch -
-                                     (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
+      MapCamera()->Pitch = ViewNavigationState.PressPitch -
+                           (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
     }
   } else if (MapState.MouseDownButton == MouseLeft) {
     MapView.ViewCenterX = PanCenterX(X, panel.W, MapView.MapScale);
     MapView.ViewCenterY = PanCenterY(Y, panel.H, MapView.MapScale);
   } else if (MapState.MouseDownButton == MouseRight && ViewNavigationState.RotateDrag) {
-    if (RenderState.MapCamera)
-      RenderState.MapCamera->Roll = ViewNavigationState.PressRoll -
-                                    (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
+    if (MapCamera())
+      MapCamera()->Roll = ViewNavigationState.PressRoll -
+                          (Y - ViewNavigationState.PressY) / RotationPixelsPerRadian;
   } else if (MapState.MouseDownButton == MouseRight) {
     MapView.MapScale = DragZoomScale(Y, panel.H);
     InteractionHost().ResolveStormAttributeOverlaps();
@@ -217,23 +217,19 @@ void ArrowKeyPan(TArrowKey Key) {
   switch (Key) {
     case TArrowKey::Right:
       ViewNavigationState.PressX -= ArrowKeyPixels;
-      MapView.ViewCenterX =
-          PanCenterX(ViewNavigationState.PressX, panel.W, MapView.MapScale);
+      MapView.ViewCenterX = PanCenterX(ViewNavigationState.PressX, panel.W, MapView.MapScale);
       break;
     case TArrowKey::Left:
       ViewNavigationState.PressX += ArrowKeyPixels;
-      MapView.ViewCenterX =
-          PanCenterX(ViewNavigationState.PressX, panel.W, MapView.MapScale);
+      MapView.ViewCenterX = PanCenterX(ViewNavigationState.PressX, panel.W, MapView.MapScale);
       break;
     case TArrowKey::Down:
       ViewNavigationState.PressY -= ArrowKeyPixels;
-      MapView.ViewCenterY =
-          PanCenterY(ViewNavigationState.PressY, panel.H, MapView.MapScale);
+      MapView.ViewCenterY = PanCenterY(ViewNavigationState.PressY, panel.H, MapView.MapScale);
       break;
     case TArrowKey::Up:
       ViewNavigationState.PressY += ArrowKeyPixels;
-      MapView.ViewCenterY =
-          PanCenterY(ViewNavigationState.PressY, panel.H, MapView.MapScale);
+      MapView.ViewCenterY = PanCenterY(ViewNavigationState.PressY, panel.H, MapView.MapScale);
       break;
   }
   SetSavedCentre();

@@ -26,9 +26,7 @@ constexpr int PlotFontWeight = 700;
 int PlotFont(const std::string& Face, int Height) {
   static std::map<std::pair<std::string, int>, int> fonts;
   const auto key = std::make_pair(Face, Height);
-  if (const auto found = fonts.find(key);
-      found != fonts.end() && std::size_t(found->second) < RenderState.MapFonts.size() &&
-      RenderState.MapFonts[std::size_t(found->second)].Font)
+  if (const auto found = fonts.find(key); found != fonts.end() && MapFontMade(found->second))
     return found->second;
   const int font = CreateMapFont(Face, Height, 0, false, PlotFontWeight);
   fonts[key] = font;

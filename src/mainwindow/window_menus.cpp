@@ -194,10 +194,10 @@ void TFrmMap::CreateHelpMenu() {
   tropical_->AddHelpItems(*help);
   QMenu* debug = help->addMenu("Debug");
   AddItem(debug, "Debug Info", "DebugInfo1", {}, [] {
-    if (!RenderState.MapDevice)
+    if (!MapDevice())
       return;
-    const std::string size = std::to_string(RenderState.MapDevice->MaxTextureSize());
-    ShowMessage(std::string("PF: ") + (RenderState.QuadFiltersSupported ? "True" : "False") +
+    const std::string size = std::to_string(MapDevice()->MaxTextureSize());
+    ShowMessage(std::string("PF: ") + (QuadFiltersSupported() ? "True" : "False") +
                 " MagLin: True MTW: " + size + " MTH: " + size +
                 " MaxPrimitiveCount: " + std::to_string(std::numeric_limits<std::int32_t>::max()));
   });
@@ -215,10 +215,10 @@ void TFrmMap::CreateHelpMenu() {
   AddCheckItem(
       debug, "3D", "N3D1", {},
       [this](bool On) {
-        if (!RenderState.MapCamera)
+        if (!MapCamera())
           return;
-        RenderState.MapCamera->Is3D = On;
-        RenderState.MapCamera->UpdateProjection();
+        MapCamera()->Is3D = On;
+        MapCamera()->UpdateProjection();
         RenderMapFrame(true, true, false);
       },
       false);

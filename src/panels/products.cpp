@@ -1,5 +1,6 @@
 #include "panels/products.h"
 
+#include "engine/frame.h"
 #include "engine/map_texture.h"
 #include "engine/raster_layers.h"
 #include "engine/render.h"

@@ -92,7 +92,7 @@ void ApplyPaletteSettings(TWeatherProductCategoryItem& Item,
     return;
   // Without the smoothing shader the smoothing modes fall back to their palette modes, also
   // when no palette is named.
-  if (!RenderState.SmoothingShaderReady) {
+  if (!SmoothingShaderReady()) {
     if (layer->ColorMode == ColorModeDataValue)
       layer->ColorMode = ColorModePalette;
     else if (layer->ColorMode == ColorModeRedData)

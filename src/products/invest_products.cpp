@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/draw_primitives.h"
+#include "engine/frame.h"
 #include "engine/placefile_draw.h"
 #include "engine/render.h"
 #include "foundations/conversions.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/frame.h"
 #include "foundations/path_checks.h"
 #include "foundations/numbers.h"
 #include "net/services.h"

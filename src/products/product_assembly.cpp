@@ -1,5 +1,6 @@
 #include "products/product_assembly.h"
 
+#include "engine/frame.h"
 #include "engine/raster_layers.h"
 #include "engine/render.h"
 #include "engine/video_clock.h"
@@ -196,7 +197,7 @@ void AssembleProduct() {
   EnterCall(host, *entry, call);
   if (!call.Downloaded && !entry->Layer)
     entry->MapSlot = 0;  // the next build registers the layer anew
-  const bool renderingWasLocked = RenderState.RenderLock;
+  const bool renderingWasLocked = RenderingLocked();
   try {
     if (const TProductBranch* branch = FindBranch(category, item)) {
       const TProductPhase& phase = call.Downloaded ? branch->Build : branch->Request;
@@ -205,7 +206,8 @@ void AssembleProduct() {
     }
   } catch (...) {
     // A phase that raised between locking and unlocking the renderer would leave the map frozen.
-    RenderState.RenderLock = renderingWasLocked;
+    if (!renderingWasLocked)
+      UnlockRendering();
     // A download that does not build is of no use to a later build either: it leaves the disk
     // instead of waiting there for the next refresh to replace it.
     if (call.Downloaded)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/frame.h"
 #include "engine/hit_tests.h"
 #include "engine/render.h"
 #include "foundations/colors.h"

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/draw_primitives.h"
+#include "engine/frame.h"
 #include "engine/render.h"
 #include "engine/tesselation.h"
 #include "engine/video_clock.h"

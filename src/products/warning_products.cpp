@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/frame.h"
 #include "foundations/globals.h"
 #include "net/services.h"
 #include "products/download.h"

@@ -64,8 +64,8 @@ TFrmVideo::TFrmVideo(QWidget* Owner, TStart Start, std::function<void()> ShowCom
   MapLengthSeconds = SpinBox(0, 86400, 15);
   addRow("Map File Length of Video (in seconds):", MapLengthSeconds);
   // The back buffer's size is the largest frame; the boxes start there.
-  const int width = std::max(1024, static_cast<int>(RenderState.BackBufferWidth));
-  const int height = std::max(768, static_cast<int>(RenderState.BackBufferHeight));
+  const int width = std::max(1024, static_cast<int>(MapBackBufferWidth()));
+  const int height = std::max(768, static_cast<int>(MapBackBufferHeight()));
   VideoWidth = SpinBox(1, width, width);
   VideoHeight = SpinBox(1, height, height);
   addRow("Width (px)", VideoWidth);

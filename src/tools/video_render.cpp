@@ -246,18 +246,18 @@ bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::strin
   else
     RenderMapFrame(true, false, false);
   bool saved = false;
-  if (!RenderState.MapDevice) {
+  if (!MapDevice()) {
     Error = "the map has no graphics device";
   } else {
     LockRendering();
-    const int width = RenderState.PresentRect.Right - RenderState.PresentRect.Left;
-    const int height = RenderState.PresentRect.Bottom - RenderState.PresentRect.Top;
+    const int width = MapPresentRect().Right - MapPresentRect().Left;
+    const int height = MapPresentRect().Bottom - MapPresentRect().Top;
     // The picture is read back a stripe at a time as the file is written: read whole, it would
     // add its size to the memory the frame has just drawn with.
     const gfx::ImageRowReader readRows = [&](int First, int Count,
                                              std::span<gfx::DeviceColor> Out) {
-      const auto rows = RenderState.MapDevice->ReadPixels(
-          RenderState.PresentRect.Left, RenderState.PresentRect.Top + First, width, Count);
+      const auto rows = MapDevice()->ReadPixels(MapPresentRect().Left, MapPresentRect().Top + First,
+                                                width, Count);
       std::copy(rows.begin(), rows.end(), Out.begin());
     };
     saved = gfx::SaveImageFile(width, height, readRows, Format, FileName, Error);
@@ -271,13 +271,13 @@ bool SaveMapImage(bool Flag, int Format, const std::string& FileName, std::strin
 }
 
 QImage PresentedFrame() {
-  if (!RenderState.MapDevice)
+  if (!MapDevice())
     return {};
   LockRendering();
-  const int width = RenderState.PresentRect.Right - RenderState.PresentRect.Left;
-  const int height = RenderState.PresentRect.Bottom - RenderState.PresentRect.Top;
-  const auto pixels = RenderState.MapDevice->ReadPixels(RenderState.PresentRect.Left,
-                                                        RenderState.PresentRect.Top, width, height);
+  const int width = MapPresentRect().Right - MapPresentRect().Left;
+  const int height = MapPresentRect().Bottom - MapPresentRect().Top;
+  const auto pixels =
+      MapDevice()->ReadPixels(MapPresentRect().Left, MapPresentRect().Top, width, height);
   UnlockRendering();
   if (width < 1 || height < 1)
     return {};
@@ -340,7 +340,7 @@ bool StartVideoRendering(const TVideoConfiguration& Config, TVideoRenderHost& Ho
     Run.Timer->setInterval(1);
     QObject::connect(Run.Timer, &QTimer::timeout, [] { FrameTimerTick(); });
   }
-  RenderState.EngineHooks.IsRenderingVideo = [] { return Run.Active; };
+  EngineHooks.IsRenderingVideo = [] { return Run.Active; };
   if (Run.IsMapFile) {
     std::string error;
     if (!Host.OpenVideoMapFile(Config.SourcePath, error))

@@ -1,3 +1,4 @@
+#include "engine/frame.h"
 #include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/draw_primitives.h"
@@ -57,7 +58,7 @@ int restoredInterval = 0;
 
 TEST(TitleFade, FadesOutHidesAndFadesBackIn) {
   SetVideoTickSource(PrimitivesClock);
-  RenderState.EngineHooks.SetRenderTimerInterval = [](int ms) { restoredInterval = ms; };
+  EngineHooks.SetRenderTimerInterval = [](int ms) { restoredInterval = ms; };
   EXPECT_EQ(TitleFade(200), 200);
   ScreenEffectsState.TitleOverlayActive = true;
   ScreenEffectsState.TitleOverlayStart = 1000;
@@ -78,7 +79,7 @@ TEST(TitleFade, FadesOutHidesAndFadesBackIn) {
   EXPECT_FALSE(ScreenEffectsState.TitleOverlayActive);
   EXPECT_EQ(restoredInterval, 50);
   ScreenEffectsState.ScreenFlashActive = false;
-  RenderState.EngineHooks = {};
+  EngineHooks = {};
   SetVideoTickSource(nullptr);
 }
 
@@ -306,12 +307,12 @@ TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {
   };
   TPolygonTesselator live(0xFF0000FFu, GLU_TESS_WINDING_ODD_RULE);
   square(live, 0xFFFF0000u);
-  Frame([&](TFrameContext&) { live.Draw(1000); });
+  Frame([&](TFrameContext& Context) { live.Draw(*Context.VertexProcessor, 1000); });
   EXPECT_EQ(Pixel(30, 30), kRed);  // stored colours while the tessellation runs
   live.EndTesselation();
-  Frame([&](TFrameContext&) { live.Draw(1000); });
+  Frame([&](TFrameContext& Context) { live.Draw(*Context.VertexProcessor, 1000); });
   EXPECT_EQ(Pixel(30, 30), gfx::MakeDeviceColor(255, 0, 0, 255));  // ended: the default colour
-  Frame([&](TFrameContext&) { live.Draw(0); });
+  Frame([&](TFrameContext& Context) { live.Draw(*Context.VertexProcessor, 0); });
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);
 
   TStaticVertexProcessor geometry(&RenderState.MapDevice);
@@ -321,7 +322,7 @@ TEST_F(PrimitivesTest, TesselatedFillOpacityAndStaticGeometry) {
   baked.BuildStaticGeometry();
   EXPECT_FALSE(baked.Active);
   EXPECT_EQ(baked.TessHandle, nullptr);
-  Frame([&](TFrameContext&) { baked.Draw(1000); });
+  Frame([&](TFrameContext& Context) { baked.Draw(*Context.VertexProcessor, 1000); });
   EXPECT_EQ(Pixel(30, 30), kOpaqueBlack);
   Frame([&](TFrameContext&) { geometry.Draw(); });
   EXPECT_EQ(Pixel(30, 30), kRed);

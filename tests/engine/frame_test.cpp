@@ -123,14 +123,14 @@ TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
   FrameState.FrameStages.ReleaseQueuedTextures = [] { ++releases; };
   RenderState.MapDevice->Clear(kGreen);
   QueueMapText("stale", kRed, RenderState.StatusFont, 10, -10, false);
-  const int framesBefore = RenderState.FpsFrameCount;
+  const int framesBefore = FrameState.FpsFrameCount;
 
   LockRendering();
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
   EXPECT_TRUE(DrawPrimitivesState.TextDrawQueue.empty());
   EXPECT_EQ(releases, 1);
-  EXPECT_EQ(RenderState.FpsFrameCount, (framesBefore + 1) % 50);
+  EXPECT_EQ(FrameState.FpsFrameCount, (framesBefore + 1) % 50);
 
   UnlockRendering();
   RenderMapFrame(true, false, false);
@@ -146,7 +146,7 @@ TEST_F(FrameTest, OtherGatesAlsoDrawNothing) {
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
   FrameState.MainWindowReady = true;
-  RenderState.EngineHooks.IsRenderingVideo = [] { return true; };
+  EngineHooks.IsRenderingVideo = [] { return true; };
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
   RenderMapFrame(true, false, true);  // the video renderer's own frames draw

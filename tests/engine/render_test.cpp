@@ -1,5 +1,6 @@
 #include <QImage>
 
+#include "engine/frame.h"
 #include "engine/map_view.h"
 #include "engine/screen_effects.h"
 #include "engine/screen_elements.h"
@@ -230,8 +231,8 @@ TEST_F(RenderTest, FailedPointSpriteReturnsMinusOneAndKeepsItsSlot) {
 TEST_F(RenderTest, ScreenEffectsSpeedUpTheRenderTimerButNotWhileAVideoIsRendered) {
   std::vector<int> intervals;
   bool renderingVideo = true;
-  RenderState.EngineHooks.SetRenderTimerInterval = [&](int ms) { intervals.push_back(ms); };
-  RenderState.EngineHooks.IsRenderingVideo = [&] { return renderingVideo; };
+  EngineHooks.SetRenderTimerInterval = [&](int ms) { intervals.push_back(ms); };
+  EngineHooks.IsRenderingVideo = [&] { return renderingVideo; };
   ScreenEffectsState.TitleOverlayActive = false;
   ShowTitleOverlay("Title", 1);
   EXPECT_FALSE(ScreenEffectsState.TitleOverlayActive);
@@ -252,9 +253,9 @@ TEST_F(RenderTest, BackgroundColourAndRenderLock) {
   GetBackgroundColor(color);
   EXPECT_EQ(color, (TColorTriple{1, 2, 3}));
   LockRendering();
-  EXPECT_TRUE(RenderState.RenderLock);
+  EXPECT_TRUE(FrameState.RenderLock);
   UnlockRendering();
-  EXPECT_FALSE(RenderState.RenderLock);
+  EXPECT_FALSE(FrameState.RenderLock);
 }
 
 // The main window locks rendering before it releases the engine at shutdown; no frame may run
@@ -263,7 +264,7 @@ TEST_F(RenderTest, ReleasingTheEngineKeepsTheRenderLock) {
   StartEngine();
   LockRendering();
   ReleaseMapEngine();
-  EXPECT_TRUE(RenderState.RenderLock);
+  EXPECT_TRUE(FrameState.RenderLock);
 }
 
 TEST_F(RenderTest, ResizingKeepsTheDeviceAndTheScale) {

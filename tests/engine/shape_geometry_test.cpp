@@ -155,8 +155,7 @@ TEST_F(ShapeGeometryTest, EveryKindOfEditIsDrawnAndAnEditThatChangedNothingBuild
          layer->EditObjects()[0][0].MaxScale = 1.2;
        },
        100, 50, kRed},
-      {"zoomed out past its maximum scale", [] { MapView.MapScale = 1.5; }, 100, 50,
-       kOpaqueBlack},
+      {"zoomed out past its maximum scale", [] { MapView.MapScale = 1.5; }, 100, 50, kOpaqueBlack},
       {"a loop's frame changed",
        [&] {
          MapView.MapScale = 1;

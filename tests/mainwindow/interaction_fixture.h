@@ -69,8 +69,8 @@ protected:
   // Publishes the view for the screen conversions; at scale 1 centred on (400, -300) the map
   // point (x, y) shows at screen (x, y).
   void Publish() {
-    PublishViewSnapshot(sqtest::FlatView(MapView.MapScale, MapView.ViewCenterX,
-                                         MapView.ViewCenterY, kWidth, kHeight));
+    PublishViewSnapshot(sqtest::FlatView(MapView.MapScale, MapView.ViewCenterX, MapView.ViewCenterY,
+                                         kWidth, kHeight));
   }
 
   // One degree per pixel from (0 E, 0 N): longitude x and latitude -y sit at map (x, y).

@@ -195,8 +195,7 @@ TEST(MainWindowTools, MenuOpensThePaletteEditorSettingsAndShapefileList) {
   // A line through the view centre, added through the list.
   const auto file = run->Served("cross.shp");
   SHPHandle shp = SHPCreate(file.string().c_str(), SHPT_ARC);
-  const TMapPoint centre =
-      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
+  const TMapPoint centre = MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
   double x[] = {centre.X - 5, centre.X + 5}, y[] = {centre.Y, centre.Y};
   SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
   SHPWriteObject(shp, -1, line);
@@ -237,8 +236,7 @@ TEST(MainWindowTools, UserShapefileOutlineLandsAtItsCoordinates) {
   ProgramRun* run = ProgramRun::Get();
   if (!run)
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  const TMapPoint centre =
-      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
+  const TMapPoint centre = MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
   const double west = centre.X - 8, east = centre.X - 2, south = centre.Y + 3, north = centre.Y + 6;
   sqtest::TempDir made;
   std::ofstream(made / "box.csv") << "id,WKT\n1,\"POLYGON((" << west << " " << south << "," << west
@@ -363,8 +361,7 @@ TEST(MainWindowTools, GpsReadoutMarksTheReceivedPositionOnTheMap) {
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->text(), "Stop");
   // A fix at the view centre.
-  const TMapPoint centre =
-      MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
+  const TMapPoint centre = MapPointToGeo({MapView.ViewCenterX, -MapView.ViewCenterY, 0}, false);
   const auto nmea = [](double Degrees, char Positive, char Negative) {
     const double a = std::fabs(Degrees);
     const int whole = int(a);

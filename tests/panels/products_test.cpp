@@ -1,3 +1,4 @@
+#include "engine/frame.h"
 #include "panels/products.h"
 
 #include "engine/map_texture.h"
@@ -503,7 +504,7 @@ TEST_F(ProductsPanelTest, RefreshHidesTheLayerWithAFadeUnlessTheItemUpdatesSilen
     panel.RefreshLayer(4, silent ? 1 : 0);
     EXPECT_FALSE(item.Layer->Visible) << silent;
     EXPECT_EQ(item.Layer->Fade, silent ? 1000 : 0) << silent;
-    EXPECT_FALSE(RenderState.RenderLock) << silent;
+    EXPECT_FALSE(FrameState.RenderLock) << silent;
   }
   EXPECT_THAT(host.Loads, ElementsAre(std::pair(4, 0), std::pair(4, 1)));
   panel.RefreshLayer(4, 2);  // nothing loaded: left alone

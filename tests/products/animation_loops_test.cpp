@@ -176,9 +176,9 @@ TEST_F(AnimationLoopsTest, LoopBuiltDuringAVideoHoldsItsFrame) {
   ASSERT_NE(RasterLoop(0).Animation, nullptr);
   EXPECT_EQ(RasterLoop(0).Animation->GetState(), TMapAnimation::Running);
 
-  RenderState.EngineHooks.IsRenderingVideo = [] { return true; };
+  EngineHooks.IsRenderingVideo = [] { return true; };
   Load(9, 0, Loop(0));
-  RenderState.EngineHooks.IsRenderingVideo = nullptr;
+  EngineHooks.IsRenderingVideo = nullptr;
   ASSERT_THAT(Loop(0).Status, StartsWith("Last Updated ")) << Loop(0).Status;
   const TMapLayerAnimation& held = *RasterLoop(0).Animation;
   EXPECT_EQ(held.GetState(), TMapAnimation::Paused);

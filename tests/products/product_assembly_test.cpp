@@ -1,3 +1,4 @@
+#include "engine/frame.h"
 #include "products/product_assembly.h"
 #include "products/download_cache.h"
 
@@ -326,9 +327,9 @@ TEST_F(ProductAssemblyTest, BuildThatRaisesWhileRenderingIsLockedLeavesTheLockAs
                                  throw std::runtime_error("bad outline");
                                }});
   for (const bool lockedBefore : {false, true}) {
-    RenderState.RenderLock = lockedBefore;
+    FrameState.RenderLock = lockedBefore;
     host.LoadProduct(3, 1, true, true);
-    EXPECT_EQ(RenderState.RenderLock, lockedBefore);
+    EXPECT_EQ(FrameState.RenderLock, lockedBefore);
     EXPECT_EQ(host.Item(3, 1).Status, ProductUnreadableStatus);
   }
   UnlockRendering();

@@ -108,8 +108,7 @@ protected:
     MapView.ViewCenterX = (Layer.Left + Layer.Right) / 2;
     MapView.ViewCenterY = -(Layer.Top + Layer.Bottom) / 2;
     RenderMapFrame(true, false, false);
-    const int x =
-        int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / MapView.MapScale);
+    const int x = int(kPanelWidth / 2 + (Fx - 0.5) * (Layer.Right - Layer.Left) / MapView.MapScale);
     const int y =
         int(kPanelHeight / 2 + (Fy - 0.5) * (Layer.Bottom - Layer.Top) / MapView.MapScale);
     return Pixel(x, y);
