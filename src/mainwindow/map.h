@@ -5,6 +5,7 @@
 #include "foundations/coordinates.h"
 #include "engine/labels.h"
 #include "engine/map_types.h"
+#include "gfx/map_panel.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/map_files.h"
 #include "mainwindow/panel_layout.h"
@@ -148,7 +149,7 @@ public:
   QWidget* DrawPanel = nullptr;
   // The native window embedded in DrawPanel that the map is drawn in and that takes the
   // pointer; none in a hidden command-line job.
-  QWindow* MapWindow = nullptr;
+  gfx::MapPanelWindow* MapWindow = nullptr;
   QWidget* HeadBar = nullptr;
   QWidget* Panel3 = nullptr;       // the loop strip, over the map's top edge or in the head bar
   QWidget* ScrollBox1 = nullptr;   // the loop strip's rows

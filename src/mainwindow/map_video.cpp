@@ -68,7 +68,7 @@ void TMapVideoHost::SizeMapForVideo(int Width, int Height) {
     window_.move(0, 0);
     window_.SizeWindowForMap(QSize(Width, Height));
   }
-  if (auto* surface = dynamic_cast<gfx::MapPanelWindow*>(MapPanel()))
+  if (gfx::MapPanelWindow* surface = window_.MapWindow)
     surface->SetPresentedSize(std::min(Width, surface->ScreenWidth()),
                               std::min(Height, surface->ScreenHeight()));
   UpdateMapViewport();
@@ -79,8 +79,8 @@ void TMapVideoHost::RestoreMapAfterVideo() {
     static_cast<gfx::HeadlessSurface&>(*window_.headlessSurface_)
         .Resize(before_->PanelWidth, before_->PanelHeight);
   } else if (before_) {
-    if (auto* surface = dynamic_cast<gfx::MapPanelWindow*>(MapPanel()))
-      surface->SetPresentedSize(0, 0);
+    if (window_.MapWindow)
+      window_.MapWindow->SetPresentedSize(0, 0);
     // The place first, then the state: where no window manager maximises, the place is the
     // maximised one.
     window_.setGeometry(before_->Geometry);
