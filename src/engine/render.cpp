@@ -181,7 +181,6 @@ void CreateMapDevice(gfx::RenderSurface& Window, const TCityFontSettings& CityFo
   RenderState.QuadFiltersSupported = RenderState.MapDevice->QuadFiltersSupported();
   RenderState.ContourShaderReady = false;
   CreateDataShaders();
-  RenderState.GridLevelMax = 255;
   RenderState.EngineReady = true;
 }
 

@@ -80,7 +80,6 @@ struct TRenderState {
   std::vector<TPointSprite> PointSprites;
   TArtTextures Art;
   bool QuadFiltersSupported = false;
-  int GridLevelMax = 255;
   std::shared_ptr<gfx::Program> SmoothingShader, InterpolationShader;
   // Writes the blended data of an animation frame for the contour shaders.
   std::shared_ptr<gfx::Program> LevelsShader;
