@@ -131,6 +131,7 @@ void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::shared_ptr<TModelG
     Old.reset();
   }
   TModelGridLayer* layer = Layer.get();
+  Item.GridLayer = Layer;
   Item.Layer = std::move(Layer);
   Call.NewLayer = true;
   PresentProductLayer(Item, Call);
@@ -659,7 +660,8 @@ void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
   DataState.ModelGridIndex = std::move(*table);
 }
 const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
-  return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());
+  const std::shared_ptr<TModelGridLayer> grid = Item.GridLayer.lock();
+  return grid && grid == Item.Layer ? grid.get() : nullptr;
 }
 
 void InstallModelProducts(TModelProductLinks NewLinks) {
