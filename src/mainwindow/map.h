@@ -416,8 +416,9 @@ private:
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;
   TLayerMenus* layerMenus_ = nullptr;
-  // The layer list, and the background layers its first slots show (the list only points at
-  // them): the imagery tiles, the world image and, with the standard background, the detail.
+  // The layer list, and the background layers its first slots show, owned here (the list keeps
+  // handles only): the imagery tiles, the world image and, with the standard background, the
+  // detail.
   std::unique_ptr<TWeatherMap> weatherMap_;
   std::shared_ptr<TMapRasterLayer> imageryTiles_, worldBackground_, detailBackground_;
   // The political borders layer, kept as an item so that the layer-order box lists it.
