@@ -76,10 +76,9 @@ void ReplayCache(const TFrameContext& Context) {
 void CollectVisibleLayers(TFrameContext& Context) {
   if (!WeatherMap)
     return;
-  const auto& layers = WeatherMap->Layers;
-  for (std::size_t slot = 0; slot < layers.size(); ++slot)
-    if (IsLayerDrawn(layers[slot]))
-      Context.VisibleLayers.push_back({static_cast<std::int32_t>(slot), layers[slot]->ZIndex});
+  for (std::int32_t slot = 0; slot < WeatherMap->Count(); ++slot)
+    if (const std::shared_ptr<TMapLayer> layer = WeatherMap->Layer(slot); IsLayerDrawn(layer.get()))
+      Context.VisibleLayers.push_back({slot, layer->ZIndex});
   SortVisibleLayers(Context.VisibleLayers, 0,
                     static_cast<std::int32_t>(Context.VisibleLayers.size()) - 1);
 }
@@ -90,11 +89,10 @@ void DrawLayers(TFrameContext& Context) {
   for (std::size_t i = 0; i < Context.VisibleLayers.size(); ++i) {
     Context.CurrentEntry = static_cast<std::int32_t>(i);
     const std::int32_t slot = Context.VisibleLayers[i].LayerIndex;
-    TMapLayer* layer = WeatherMap->Layers[slot];
-    if (layer->PreDraw)
+    if (const std::shared_ptr<TMapLayer> layer = WeatherMap->Layer(slot); layer->PreDraw)
       layer->PreDraw();
-    // A pre-draw procedure may have emptied the slot.
-    if ((layer = WeatherMap->Layers[slot]))
+    // A pre-draw procedure may have emptied the slot or freed its layer.
+    if (const std::shared_ptr<TMapLayer> layer = WeatherMap->Layer(slot))
       DrawFrameLayer(slot, *layer, Context);
     // The layer's pixels are filled while the next layers are prepared.
     RenderState.MapDevice->Submit();

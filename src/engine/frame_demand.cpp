@@ -189,9 +189,9 @@ std::uint64_t MapInputsFingerprint() {
   AddView(f);
   f.Word(FrameState.RenderLock | (MapEngineReady() << 1) | (FrameState.MainWindowReady << 2));
   if (WeatherMap) {
-    f.Word(WeatherMap->Layers.size());
-    for (const TMapLayer* layer : WeatherMap->Layers)
-      AddLayer(f, layer);
+    f.Word(static_cast<std::uint64_t>(WeatherMap->Count()));
+    for (std::int32_t slot = 0; slot < WeatherMap->Count(); ++slot)
+      AddLayer(f, WeatherMap->Layer(slot).get());
   }
   AddOverlays(f);
   return f.Value();
@@ -223,8 +223,9 @@ bool FrameAnimating() {
        ScreenElementsState.ScreenElementSources.MouseDownButton() == 0))
     return true;
   if (WeatherMap)
-    for (const TMapLayer* layer : WeatherMap->Layers)
-      if (IsLayerDrawn(layer) && layer->Animating && layer->Animating())
+    for (std::int32_t slot = 0; slot < WeatherMap->Count(); ++slot)
+      if (const std::shared_ptr<TMapLayer> layer = WeatherMap->Layer(slot);
+          IsLayerDrawn(layer.get()) && layer->Animating && layer->Animating())
         return true;
   // Imagery tiles arrive from their threads while the map rests; the slow mode's replayed cache
   // shows none of them until it is refreshed.

@@ -144,7 +144,7 @@ void DrawFrameLayer(std::int32_t Slot, const TMapLayer& Layer, TFrameContext& Co
 void DrawOffscreenLayers(TFrameContext& Context) {
   for (std::size_t i = 0; i < Context.VisibleLayers.size(); ++i) {
     Context.CurrentEntry = static_cast<std::int32_t>(i);
-    WeatherMap->Layers[Context.VisibleLayers[i].LayerIndex]->DrawOffscreen(Context);
+    WeatherMap->Layer(Context.VisibleLayers[i].LayerIndex)->DrawOffscreen(Context);
   }
 }
 

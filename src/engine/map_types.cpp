@@ -169,49 +169,45 @@ std::vector<std::vector<TShapeObject>>& TMapAnimatedShapeLayer::EditFrames() {
 
 TMapImageLayer::~TMapImageLayer() = default;
 
-TMapLayer::~TMapLayer() { TWeatherMap::Detach(*this); }
-
-TWeatherMap::~TWeatherMap() { Clear(false); }
-
-void TWeatherMap::Detach(TMapLayer& Layer) {
-  if (Layer.map_)
-    Layer.map_->slots_[static_cast<std::size_t>(Layer.slot_)] = nullptr;
-  Layer.map_ = nullptr;
-  Layer.slot_ = 0;
+std::shared_ptr<TMapLayer> TWeatherMap::Layer(std::int32_t Slot) const {
+  if (Slot < 0 || Slot >= Count())
+    return nullptr;
+  return slots_[static_cast<std::size_t>(Slot)].lock();
 }
 
-void TWeatherMap::Fill(std::size_t Index, TMapLayer* Layer) {
-  if (slots_[Index])
-    Detach(*slots_[Index]);
-  if (Layer) {
-    Detach(*Layer);
-    Layer->map_ = this;
-    Layer->slot_ = static_cast<std::int32_t>(Index);
-  }
+std::int32_t TWeatherMap::SlotOf(const TMapLayer* Layer) const {
+  if (!Layer)
+    return -1;
+  for (std::int32_t slot = 0; slot < Count(); ++slot)
+    if (this->Layer(slot).get() == Layer)
+      return slot;
+  return -1;
+}
+
+void TWeatherMap::Fill(std::size_t Index, const std::shared_ptr<TMapLayer>& Layer) {
+  if (const std::int32_t shown = SlotOf(Layer.get()); shown >= 0)
+    slots_[static_cast<std::size_t>(shown)].reset();
   slots_[Index] = Layer;
 }
 
-std::int32_t TWeatherMap::AddLayer(TMapLayer* Layer) {
-  slots_.push_back(nullptr);
+std::int32_t TWeatherMap::AddLayer(const std::shared_ptr<TMapLayer>& Layer) {
+  slots_.emplace_back();
   Fill(slots_.size() - 1, Layer);
-  return static_cast<std::int32_t>(slots_.size() - 1);
+  return Count() - 1;
 }
 
 void TWeatherMap::RemoveLayer(std::int32_t Index) { ReplaceLayer(Index, nullptr); }
 
-void TWeatherMap::ReplaceLayer(std::int32_t Index, TMapLayer* Layer) {
-  if (Index > 0 && static_cast<std::size_t>(Index) < slots_.size())
+void TWeatherMap::ReplaceLayer(std::int32_t Index, const std::shared_ptr<TMapLayer>& Layer) {
+  if (Index > 0 && Index < Count())
     Fill(static_cast<std::size_t>(Index), Layer);
 }
 
 void TWeatherMap::Clear(bool ReleaseTextures) {
-  for (TMapLayer* slot : slots_) {
-    if (!slot)
-      continue;
-    if (ReleaseTextures && slot->IsStillPicture())
-      ReleaseTextureTiles(slot->ImageTexture());
-    Detach(*slot);
-  }
+  if (ReleaseTextures)
+    for (std::int32_t slot = 0; slot < Count(); ++slot)
+      if (const std::shared_ptr<TMapLayer> layer = Layer(slot); layer && layer->IsStillPicture())
+        ReleaseTextureTiles(layer->ImageTexture());
   slots_.clear();
 }
 

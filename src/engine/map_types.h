@@ -4,9 +4,9 @@
 //
 // Each kind answers for itself through the base layer's virtual steps (how it draws, what of it
 // the frame's fingerprint sees, what its legend and menus read), so that the frame, the legend
-// and the windows treat every layer alike. The list does not own its layers (a catalogue item, the
-// main window's background layers, the base layers own theirs), but no slot outlives its layer: a
-// layer knows the slot that shows it and empties it when it is freed.
+// and the windows treat every layer alike. Layers are shared: their owners (a catalogue item, the
+// main window's background layers, the base layers) hold them, and the list keeps a handle that
+// does not keep its layer alive, so that a freed layer's slot reads as empty.
 
 #include <cstdint>
 #include <functional>
@@ -57,13 +57,10 @@ private:
   TMapLayerAnimation* shown_ = nullptr;  // owned_.get(), at an address that never changes
 };
 
-class TWeatherMap;
-
 class TMapLayer {
 public:
   TMapLayer() = default;
-  // Empties the map slot that shows the layer.
-  virtual ~TMapLayer();
+  virtual ~TMapLayer() = default;
   TMapLayer(const TMapLayer&) = delete;
   TMapLayer& operator=(const TMapLayer&) = delete;
 
@@ -127,11 +124,6 @@ public:
   bool Drawable = true;
   bool TimeStamped = false;
   double DataTime = 0;  // UTC, days since 1899-12-30
-
-private:
-  friend class TWeatherMap;
-  TWeatherMap* map_ = nullptr;  // the map whose slot slot_ shows the layer; none: not shown
-  std::int32_t slot_ = 0;
 };
 
 // The device colour of a three-byte colour with that alpha.
@@ -323,39 +315,41 @@ public:
   std::string Path;  // the .shp file
 };
 
+// The slots the frame renderer walks. A slot holds a handle to a layer that its owner keeps
+// alive; the list owns no layer, and a slot whose layer was freed reads as empty, so none ever
+// gives a freed layer. Readers hold the layer Layer gives for as long as they use it.
 class TWeatherMap {
 public:
   TWeatherMap() = default;
-  // Frees no layer: the layers it shows are left shown by no map.
-  ~TWeatherMap();
   TWeatherMap(const TWeatherMap&) = delete;
   TWeatherMap& operator=(const TWeatherMap&) = delete;
 
   // Appends a slot (null allowed) and gives its index, the layer's identity from then on. A layer
-  // shows in one slot only: one shown elsewhere leaves its earlier slot.
-  std::int32_t AddLayer(TMapLayer* Layer);
+  // shows in one slot only: one shown in another slot leaves it.
+  std::int32_t AddLayer(const std::shared_ptr<TMapLayer>& Layer);
   // Empties slot Index when 0 < Index < count; other indexes are ignored. The list keeps its
   // length, so every other index stays valid.
   void RemoveLayer(std::int32_t Index);
-  // Shows Layer (null: none) in slot Index instead of the layer there, when 0 < Index < count.
-  void ReplaceLayer(std::int32_t Index, TMapLayer* Layer);
-  // With ReleaseTextures, first releases the texture tiles of every still picture. The layers are
-  // not freed. Call between frames on the main thread.
+  // Shows Layer (null: none) in slot Index instead of the layer there, when 0 < Index < count;
+  // a layer shown in another slot leaves it.
+  void ReplaceLayer(std::int32_t Index, const std::shared_ptr<TMapLayer>& Layer);
+  // With ReleaseTextures, first releases the texture tiles of every still picture; then removes
+  // every slot. The layers are not freed. Call between frames on the main thread.
   void Clear(bool ReleaseTextures);
 
-  // The slots, which only the functions above and the layers' destructors write, so that none
-  // ever holds a freed layer.
-  const std::vector<TMapLayer*>& Layers = slots_;
+  // The number of slots, empty ones included.
+  std::int32_t Count() const { return static_cast<std::int32_t>(slots_.size()); }
+  // The layer slot Slot shows; none when the slot is empty, its layer was freed or there is no
+  // such slot.
+  std::shared_ptr<TMapLayer> Layer(std::int32_t Slot) const;
+  // The slot that shows Layer; -1 when none does (or Layer is null).
+  std::int32_t SlotOf(const TMapLayer* Layer) const;
 
 private:
-  friend class TMapLayer;  // its destructor empties its slot
+  // Puts Layer in slot Index, which a slot showing it before leaves.
+  void Fill(std::size_t Index, const std::shared_ptr<TMapLayer>& Layer);
 
-  // Puts Layer in slot Index, which the layer it held leaves.
-  void Fill(std::size_t Index, TMapLayer* Layer);
-  // The layer leaves the slot that shows it.
-  static void Detach(TMapLayer& Layer);
-
-  std::vector<TMapLayer*> slots_;
+  std::vector<std::weak_ptr<TMapLayer>> slots_;
 };
 
 extern TWeatherMap* WeatherMap;

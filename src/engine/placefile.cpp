@@ -288,11 +288,9 @@ void TMapPlacefileLayer::MakeGraphics() {
 void TMapPlacefileLayer::PlaceInMap() {
   RecreateFolder(PlacefileSlotFolder(Slot));
   ZIndex = 15;
-  const bool inMap = WeatherMap && LayerIndex > 0 &&
-                     LayerIndex < static_cast<std::int32_t>(WeatherMap->Layers.size()) &&
-                     WeatherMap->Layers[LayerIndex] == this;
+  const bool inMap = WeatherMap && LayerIndex > 0 && WeatherMap->Layer(LayerIndex).get() == this;
   if (WeatherMap && !inMap)
-    LayerIndex = WeatherMap->AddLayer(this);
+    LayerIndex = WeatherMap->AddLayer(shared_from_this());
   LastUpdated = NowLocal();
   Opacity = 1000;
   Fade = 1000;

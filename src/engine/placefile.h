@@ -42,14 +42,18 @@ enum class TPlacefileParseResult {
 class TPlacefileDrawing;
 struct TPlacefilePendingParse;
 
-class TMapPlacefileLayer : public TMapLayer {
+// Shared by its owners (the placefile list, a loader), so that the map can be given a handle
+// when a parse places it.
+class TMapPlacefileLayer : public TMapLayer,
+                           public std::enable_shared_from_this<TMapPlacefileLayer> {
 public:
   explicit TMapPlacefileLayer(const std::string& ASource);
   ~TMapPlacefileLayer() override;
   void Draw(TFrameContext& Context) const override;
 
-  // Parses the local file into the layer and, when complete, places the layer in WeatherMap. A
-  // parse waiting for an icon or image download (ResumeFile set) goes on where it stopped.
+  // Parses the local file into the layer and, when complete, places the layer in WeatherMap
+  // (which needs the layer held by a std::shared_ptr). A parse waiting for an icon or image
+  // download (ResumeFile set) goes on where it stopped.
   TPlacefileParseResult Parse(const std::string& FileName);
   // The completion routine of this layer's icon and image downloads; safe on any thread, also
   // after the layer was freed.

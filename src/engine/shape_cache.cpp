@@ -414,14 +414,14 @@ std::int32_t AddUserShapefileLayer(const std::string& ShapeFile, const std::stri
                                    bool Visible) {
   if (!WeatherMap)
     return -1;
-  auto layer = std::make_unique<TMapStyledShapefileLayer>();
+  auto layer = std::make_shared<TMapStyledShapefileLayer>();
   layer->ZIndex = kUserShapefileZ;
   layer->Visible = Visible;
   layer->Fade = 1000;
   layer->Opacity = 1000;
   layer->Drawable = true;
   LoadShapefileLayer(ShapeFile, StyleFile, layer.get());
-  const std::int32_t slot = WeatherMap->AddLayer(layer.get());
+  const std::int32_t slot = WeatherMap->AddLayer(layer);
   ShapeCacheState.UserShapefileLayers.push_back(std::move(layer));
   return slot;
 }
@@ -434,15 +434,15 @@ void ConvertShapefileViewHeights() {
 }
 
 void RemoveUserShapefileLayer(std::int32_t Slot) {
-  if (!WeatherMap || Slot < 0 || static_cast<std::size_t>(Slot) >= WeatherMap->Layers.size())
+  if (!WeatherMap)
     return;
-  TMapLayer* layer = WeatherMap->Layers[static_cast<std::size_t>(Slot)];
+  const TMapLayer* layer = WeatherMap->Layer(Slot).get();
   const auto owned = std::find_if(ShapeCacheState.UserShapefileLayers.begin(),
                                   ShapeCacheState.UserShapefileLayers.end(),
                                   [&](const auto& Held) { return Held.get() == layer; });
   if (owned == ShapeCacheState.UserShapefileLayers.end())
     return;
-  ShapeCacheState.UserShapefileLayers.erase(owned);  // which empties the slot
+  ShapeCacheState.UserShapefileLayers.erase(owned);  // its slot reads as empty from now on
 }
 
 }  // namespace sq

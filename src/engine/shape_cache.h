@@ -94,8 +94,8 @@ void LoadShapefileLayer(const std::string& ShapeFile, const std::string& StyleFi
 
 struct TShapeCacheState {
   // The user's shapefile layers, owned here from their creation until their removal (a
-  // freed layer leaves its map slot empty).
-  std::vector<std::unique_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
+  // freed layer's map slot reads as empty).
+  std::vector<std::shared_ptr<TMapStyledShapefileLayer>> UserShapefileLayers;
   // By outline set: the mapped file of a set OpenOutlineCache opened and nothing has parsed yet.
   std::vector<TMappedFile> OutlinesAwaitingParse;
 };

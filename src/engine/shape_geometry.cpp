@@ -200,10 +200,7 @@ TIndexedGeometry& KeptIndexedGeometry(const TMapIndexedShapeLayer& Layer) {
 
 void PruneKeptGeometry() {
   std::erase_if(keptShapes, [](const auto& Entry) {
-    if (!WeatherMap)
-      return true;
-    const auto& layers = WeatherMap->Layers;
-    return std::find(layers.begin(), layers.end(), Entry.first) == layers.end();
+    return !WeatherMap || WeatherMap->SlotOf(Entry.first) < 0;
   });
 }
 

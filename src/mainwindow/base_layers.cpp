@@ -73,17 +73,17 @@ bool PlaceLabel(TShapeItem& Item, const TMapPoint& Geo, double PixelsRight, doub
   return movedX || movedY;
 }
 
-void AddToMap(TMapLayer& Layer) {
+void AddToMap(const std::shared_ptr<TMapLayer>& Layer) {
   if (WeatherMap)
-    WeatherMap->AddLayer(&Layer);
+    WeatherMap->AddLayer(Layer);
 }
 
-std::unique_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
-  auto layer = std::make_unique<TMapIndexedShapeLayer>();
+std::shared_ptr<TMapIndexedShapeLayer> MakeOutlineLayer() {
+  auto layer = std::make_shared<TMapIndexedShapeLayer>();
   layer->ZIndex = kOutlineLayerZ;
   layer->Fade = 1000;
   layer->Visible = true;
-  AddToMap(*layer);
+  AddToMap(layer);
   return layer;
 }
 
@@ -147,7 +147,7 @@ void LoadOutlineCaches(const std::vector<TShapeCacheThreadRequestResults>& Reque
 
 void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   RefreshLabelPixelSize();
-  BaseLayersState.RadarSitesLayer = std::make_unique<TMapShapeLayer>();
+  BaseLayersState.RadarSitesLayer = std::make_shared<TMapShapeLayer>();
   BaseLayersState.RadarSitesLayer->EditObjects().resize(1);
   for (const TWSR88DRadar& site : MapDataState.RadarSites) {
     const TColorTriple color = site.Flag ? kLime : kRed;
@@ -158,7 +158,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   BaseLayersState.RadarSitesLayer->PreDraw = RadarSitesPreDraw;
   BaseLayersState.RadarSitesLayer->ZIndex = kRadarLayerZ;
 
-  BaseLayersState.StationsLayer = std::make_unique<TMapShapeLayer>();
+  BaseLayersState.StationsLayer = std::make_shared<TMapShapeLayer>();
   BaseLayersState.StationsLayer->CullPoints = true;
   BaseLayersState.StationsLayer->EditObjects().resize(1);
   for (std::size_t i = 0; i < OriginalWeatherStations.size(); ++i) {
@@ -172,7 +172,7 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   BaseLayersState.StationsLayer->PreDraw = StationsPreDraw;
   BaseLayersState.StationsLayer->ZIndex = kPointLayerZ;
 
-  BaseLayersState.BuoysLayer = std::make_unique<TMapShapeLayer>();
+  BaseLayersState.BuoysLayer = std::make_shared<TMapShapeLayer>();
   BaseLayersState.BuoysLayer->EditObjects().resize(Buoys.size());
   for (std::size_t j = 0; j < Buoys.size(); ++j) {
     const auto object = static_cast<std::int32_t>(j);
@@ -185,12 +185,12 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont) {
   BaseLayersState.BuoysLayer->PreDraw = BuoysPreDraw;
   BaseLayersState.BuoysLayer->ZIndex = kPointLayerZ;
 
-  for (TMapShapeLayer* layer :
-       {BaseLayersState.RadarSitesLayer.get(), BaseLayersState.StationsLayer.get(),
-        BaseLayersState.BuoysLayer.get()}) {
+  for (const std::shared_ptr<TMapShapeLayer>& layer :
+       {BaseLayersState.RadarSitesLayer, BaseLayersState.StationsLayer,
+        BaseLayersState.BuoysLayer}) {
     layer->Fade = 1000;
     layer->Visible = false;
-    AddToMap(*layer);
+    AddToMap(layer);
   }
 }
 
@@ -202,7 +202,7 @@ void CreateOutlineLayers() {
   BaseLayersState.CountriesLayer = MakeOutlineLayer();
 }
 
-// Each layer empties its map slot as it is freed.
+// A freed layer's map slot reads as empty.
 void ReleaseBaseLayers() {
   ShapeCacheState.OutlinesAwaitingParse.clear();
   BaseLayersState.RadarSitesLayer.reset();
@@ -295,7 +295,7 @@ namespace {
 
 // Each outline layer, by its set, with the function that builds its geometry.
 struct TOutlineBuild {
-  std::unique_ptr<TMapIndexedShapeLayer> TBaseLayersState::*Layer;
+  std::shared_ptr<TMapIndexedShapeLayer> TBaseLayersState::*Layer;
   void (*Build)();
 };
 constexpr TOutlineBuild kOutlineBuilds[] = {

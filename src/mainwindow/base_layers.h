@@ -28,8 +28,8 @@ enum TOutlineSet : int {
 };
 
 struct TBaseLayersState {
-  std::unique_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
-  std::unique_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
+  std::shared_ptr<TMapShapeLayer> RadarSitesLayer, StationsLayer, BuoysLayer;
+  std::shared_ptr<TMapIndexedShapeLayer> StatesLayer, DetailedCountiesLayer, CountiesLayer,
       RoadsLayer, CountriesLayer;
   double LabelPixelSize = 0;  // one screen pixel in map units, as of the last label placement
   // Outline layers (by TOutlineSet) whose geometry waits to be built when a frame shows them.
@@ -53,8 +53,8 @@ void CreatePointLayers(std::int32_t PointSprite, std::int32_t LabelFont);
 // Creates the five outline layers (visible) and adds them to WeatherMap in the order states,
 // detailed counties, counties, roads, countries.
 void CreateOutlineLayers();
-// Frees the eight layers, which empties their slots in WeatherMap, and the outline files not
-// yet parsed.
+// Frees the eight layers, whose slots in WeatherMap then read as empty, and the outline files
+// not yet parsed.
 void ReleaseBaseLayers();
 
 void RadarSitesPreDraw();

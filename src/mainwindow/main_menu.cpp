@@ -210,8 +210,8 @@ void TFrmMap::ImportPlacefile1Click() {
 
 void TFrmMap::ShowStandardBackground(bool Shown) {
   for (const int slot : {MapState.WorldBackgroundSlot, MapState.DetailBackgroundSlot})
-    if (slot > 0 && slot < int(WeatherMap->Layers.size()) && WeatherMap->Layers[std::size_t(slot)])
-      WeatherMap->Layers[std::size_t(slot)]->Visible = Shown;
+    if (const std::shared_ptr<TMapLayer> layer = slot > 0 ? WeatherMap->Layer(slot) : nullptr)
+      layer->Visible = Shown;
   RenderMapFrame(true, true, false);
 }
 

@@ -591,17 +591,17 @@ void TFrmMap::LoadIconTextures() {
 
 void TFrmMap::CreateBackgroundLayers() {
   WeatherMap->AddLayer(nullptr);  // slot 0 stays empty for the whole run
-  imageryTiles_ = std::make_unique<TMapRasterLayer>();
+  imageryTiles_ = std::make_shared<TMapRasterLayer>();
   imageryTiles_->ZIndex = -1;
   imageryTiles_->Right = 21600;
   imageryTiles_->Bottom = 10800;
-  FrameState.ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_.get());
+  FrameState.ImageryTileSlot = WeatherMap->AddLayer(imageryTiles_);
   imageryTiles_->Visible = true;
 
   if (!MapState.StandardBackgroundEnabled) {
-    worldBackground_ = std::make_unique<TMapRasterLayer>();
+    worldBackground_ = std::make_shared<TMapRasterLayer>();
     worldBackground_->ZIndex = -2;
-    MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+    MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_);
     worldBackground_->Visible = true;
     ShowSplashStatus("Configuring Map...");
     MapState.BaseWorldFile =
@@ -623,7 +623,7 @@ bool TFrmMap::CreateCustomBackground() {
   const std::string image =
       ProgramSettings.BackgroundImage.substr(0, ProgramSettings.BackgroundImageLength);
   const TColorTriple key = ProgramSettings.AlphaKey;
-  worldBackground_ = std::make_unique<TMapRasterLayer>();
+  worldBackground_ = std::make_shared<TMapRasterLayer>();
   TMapRasterLayer* layer = worldBackground_.get();
   layer->Texture = std::make_unique<TMapTexture>(MapDevice(), image,
                                                  gfx::MakeDeviceColor(255, key.R, key.G, key.B), 0);
@@ -634,7 +634,7 @@ bool TFrmMap::CreateCustomBackground() {
   layer->Fade = 1000;
   layer->Right = double(width);
   layer->Bottom = double(height);
-  MapState.WorldBackgroundSlot = WeatherMap->AddLayer(layer);
+  MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_);
   layer->Visible = true;
   SetActiveWorldFile(&MapState.BaseWorldFile, int(width), int(height));
   ShowSplashStatus("Configuring Map...");
@@ -647,7 +647,7 @@ void TFrmMap::CreateStandardBackground() {
   ShowSplashStatus("Preparing textures...");
   const auto makeLayer = [](const std::string& File, std::uint32_t MipLevels, int ZIndex,
                             double Right, double Bottom) {
-    auto layer = std::make_unique<TMapRasterLayer>();
+    auto layer = std::make_shared<TMapRasterLayer>();
     if (MapDevice()) {
       layer->Texture = std::make_unique<TMapTexture>(MapDevice(), File, 0, MipLevels);
       layer->Texture->SetFilter(TTextureFilter::Linear, TTextureFilter::Linear);
@@ -661,11 +661,11 @@ void TFrmMap::CreateStandardBackground() {
   };
   worldBackground_ = makeLayer(MapState.InstalledDataFolder + "background/BlueMarble_world.dds", 1,
                                -3, 21600, 10800);
-  MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_.get());
+  MapState.WorldBackgroundSlot = WeatherMap->AddLayer(worldBackground_);
   worldBackground_->Visible = true;
   detailBackground_ =
       makeLayer(MapState.InstalledDataFolder + "background/BlueMarble.dds", 0, -2, 8192, 4096);
-  MapState.DetailBackgroundSlot = WeatherMap->AddLayer(detailBackground_.get());
+  MapState.DetailBackgroundSlot = WeatherMap->AddLayer(detailBackground_);
   detailBackground_->Visible = true;
   MapState.BaseWorldFile = BuiltInWorldFile();
   SetActiveWorldFile(&MapState.BaseWorldFile, BuiltInWorldImageWidth, BuiltInWorldImageHeight);
@@ -681,12 +681,11 @@ void TFrmMap::CreateBaseMap() {
     ShowMessage(error.what());
   }
   CreateOutlineLayers();
-  auto owned = std::make_unique<TMapIndexedShapeLayer>();
-  TMapIndexedShapeLayer* borders = owned.get();
+  auto borders = std::make_shared<TMapIndexedShapeLayer>();
   borders->ZIndex = 6;
   borders->Fade = 1000;
   bordersItem_.Caption = "Political Borders";
-  bordersItem_.Layer = std::move(owned);
+  bordersItem_.Layer = borders;
   FrameState.BordersSlotIndex = WeatherMap->AddLayer(borders);
   borders->Visible = true;
   FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
@@ -1014,7 +1013,9 @@ void TFrmMap::ProductFailed(int Category, int Item, const std::string& Reason) {
                 "\" could not be loaded: " + Reason + ".");
 }
 
-int TFrmMap::AddLayerToMap(TMapLayer& Layer) { return WeatherMap->AddLayer(&Layer); }
+int TFrmMap::AddLayerToMap(const std::shared_ptr<TMapLayer>& Layer) {
+  return WeatherMap->AddLayer(Layer);
+}
 
 void TFrmMap::RecordPlacefileExtension(int Slot, const std::string& Extension) {
   RecordPlacefileServerExt(Slot, Extension);

@@ -185,7 +185,7 @@ public:
   void LoadRequestedProduct(int Category, int Item);
   void ProductLoaded(int Category, int Item) override;
   void ProductFailed(int Category, int Item, const std::string& Reason) override;
-  int AddLayerToMap(TMapLayer& Layer) override;
+  int AddLayerToMap(const std::shared_ptr<TMapLayer>& Layer) override;
   void RecordPlacefileExtension(int Slot, const std::string& Extension) override;
   void BuoyFileDownloaded(int Kind) override;
   void AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) override;
@@ -417,10 +417,11 @@ private:
   std::unique_ptr<InteractionHost> interactionHost_;
   std::unique_ptr<TMapPanelEvents> mapEvents_;
   TLayerMenus* layerMenus_ = nullptr;
-  // The layer list, and the background layers its first slots show (the list only points at
-  // them): the imagery tiles, the world image and, with the standard background, the detail.
+  // The layer list, and the background layers its first slots show, owned here (the list keeps
+  // handles only): the imagery tiles, the world image and, with the standard background, the
+  // detail.
   std::unique_ptr<TWeatherMap> weatherMap_;
-  std::unique_ptr<TMapRasterLayer> imageryTiles_, worldBackground_, detailBackground_;
+  std::shared_ptr<TMapRasterLayer> imageryTiles_, worldBackground_, detailBackground_;
   // The political borders layer, kept as an item so that the layer-order box lists it.
   TWeatherProductCategoryItem bordersItem_;
   QMenu* labelMenu_ = nullptr;  // the layer menu of an on-map label's button

@@ -104,7 +104,7 @@ TFrmGPS::TFrmGPS(QWidget* Owner, std::function<void()> DrawFrame,
       drawFrame_(std::move(DrawFrame)),
       menuCaption_(std::move(MenuCaption)),
       centerMap_(std::move(CenterMap)),
-      markLayer_(std::make_unique<TMapShapeLayer>()) {
+      markLayer_(std::make_shared<TMapShapeLayer>()) {
   FrmGPS = this;
   setWindowTitle("GPS Display");
   CloseOnEscape(*this);

@@ -89,7 +89,7 @@ private:
   std::function<void()> drawFrame_;
   std::function<void(const QString&)> menuCaption_;
   std::function<void(const TMapPoint&)> centerMap_;
-  std::unique_ptr<TMapShapeLayer> markLayer_;
+  std::shared_ptr<TMapShapeLayer> markLayer_;
   QSerialPort* port_ = nullptr;
   bool running_ = false;
   bool dragging_ = false;

@@ -49,10 +49,9 @@ bool Fits(const std::string& Path) { return Path.size() <= ShapefilePathCapacity
 }  // namespace
 
 TMapStyledShapefileLayer* UserShapefileLayer(const TUserShapefile& Entry) {
-  if (Entry.Removed || !WeatherMap || Entry.LayerIndex < 0 ||
-      std::size_t(Entry.LayerIndex) >= WeatherMap->Layers.size())
+  if (Entry.Removed || !WeatherMap)
     return nullptr;
-  TMapLayer* layer = WeatherMap->Layers[std::size_t(Entry.LayerIndex)];
+  const TMapLayer* layer = WeatherMap->Layer(Entry.LayerIndex).get();
   const auto owned = std::find_if(ShapeCacheState.UserShapefileLayers.begin(),
                                   ShapeCacheState.UserShapefileLayers.end(),
                                   [&](const auto& Held) { return Held.get() == layer; });

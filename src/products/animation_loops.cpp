@@ -308,7 +308,7 @@ void SetTimeBaseFromFrames(TMapLayerAnimation& Animation, const std::vector<TDat
 // with its animation and textures; the new one takes its slot on the map and gets a new row.
 template <typename Layer>
 Layer& FreshLoopLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
-                      std::unique_ptr<Layer> Fresh) {
+                      std::shared_ptr<Layer> Fresh) {
   if (Entry.Layer) {
     Host().RemoveLayerLegend(*Entry.Layer);
     if (TLayerAnimationOwner* owner = Entry.Layer->AnimationOwner(); owner && owner->Animation)
@@ -316,7 +316,7 @@ Layer& FreshLoopLayer(TWeatherProductCategoryItem& Entry, TProductCall& Call,
   }
   Layer& layer = *Fresh;
   if (WeatherMap)
-    WeatherMap->ReplaceLayer(Entry.MapSlot, &layer);
+    WeatherMap->ReplaceLayer(Entry.MapSlot, Fresh);
   Entry.Layer = std::move(Fresh);
   Call.NewLayer = true;
   return layer;
@@ -330,7 +330,7 @@ TImageAnimatedRasterLayer& LoopRasterLayer(TWeatherProductCategoryItem& Entry, T
   Call.NewLayer = Entry.Layer == nullptr;
   if (Rebuild || Call.NewLayer)
     FreshLoopLayer(Entry, Call,
-                   std::make_unique<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height));
+                   std::make_shared<TImageAnimatedRasterLayer>(Filter, Filter, Width, Height));
   auto& layer = LayerAs<TImageAnimatedRasterLayer>(*Entry.Layer);
   layer.TextureWidth = Width;
   layer.TextureHeight = Height;
@@ -423,7 +423,7 @@ void BuildAnalysisLoop(TWeatherProductCategoryItem& Entry, TProductCall& Call) {
       },
       [&](const std::vector<TShapeObject>& Frame) { frames.push_back(Frame); });
   TMapAnimatedShapeLayer& layer =
-      FreshLoopLayer(Entry, Call, std::make_unique<TMapAnimatedShapeLayer>());
+      FreshLoopLayer(Entry, Call, std::make_shared<TMapAnimatedShapeLayer>());
   if (!s.Latest)
     WriteTextFile(LoopMarkerFile(Entry), "");
   // Playback draws entry Length - 1 - index: frame 0, the newest, is the last entry.

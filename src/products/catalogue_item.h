@@ -18,6 +18,8 @@
 
 namespace sq {
 
+class TModelGridLayer;  // products/model_grids.h
+
 struct TWeatherProductCategoryItem {
   TLayerSettings Settings;
   std::function<void()> SettingsProc;  // re-applies the item's options to its layer; may be empty
@@ -33,8 +35,12 @@ struct TWeatherProductCategoryItem {
   bool AutoUpdate = false;
   std::int64_t LastTick = 0;  // tick count (ms) of the last finished build or failed download
   int MapSlot = 0;            // slot of Layer in the weather map; 0 = not registered
-  std::unique_ptr<TMapLayer> Layer;  // the built layer; none = not loaded. Freeing it empties
-                                     // its slot in the weather map
+  // The built layer; none = not loaded. Once it is freed, its slot in the weather map reads as
+  // empty.
+  std::shared_ptr<TMapLayer> Layer;
+  // The forecast grid layer a grid build made Layer, as its own kind; it answers only while it is
+  // still Layer.
+  std::weak_ptr<TModelGridLayer> GridLayer;
   int ZIndex = 0;
   bool KeepLegend = false;    // keep the legend although a colour enhancement is on
   bool SilentUpdate = false;  // refresh without fading out and in

@@ -118,8 +118,8 @@ void DecodeData(const std::string& GridFile, int Message) {
 
 // The item's old layer leaves the map, the loop strip and the legend; the new one takes its
 // place. Until then the old layer stays where it was, so a build that raises keeps it.
-void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelGridLayer> Layer,
-                      std::unique_ptr<TMapLayer> Old, TProductCall& Call) {
+void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::shared_ptr<TModelGridLayer> Layer,
+                      std::shared_ptr<TMapLayer> Old, TProductCall& Call) {
   if (Old) {
     if (TLayerAnimationOwner* loop = Old->AnimationOwner(); loop && ModelLinks.RemoveLoopRow)
       ModelLinks.RemoveLoopRow(&loop->Animation);
@@ -131,6 +131,7 @@ void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelG
     Old.reset();
   }
   TModelGridLayer* layer = Layer.get();
+  Item.GridLayer = Layer;
   Item.Layer = std::move(Layer);
   Call.NewLayer = true;
   PresentProductLayer(Item, Call);
@@ -142,9 +143,9 @@ void ReplaceItemLayer(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelG
 // settings read the item's layer); puts it back when the build does not finish.
 class TLayerSwap {
 public:
-  TLayerSwap(TWeatherProductCategoryItem& Item, std::unique_ptr<TModelGridLayer> Layer)
-      : item_(Item), old_(std::move(Item.Layer)), layer_(Layer.get()) {
-    Item.Layer = std::move(Layer);
+  TLayerSwap(TWeatherProductCategoryItem& Item, std::shared_ptr<TModelGridLayer> Layer)
+      : item_(Item), old_(std::move(Item.Layer)), layer_(std::move(Layer)) {
+    Item.Layer = layer_;
   }
   ~TLayerSwap() {
     if (!done_)
@@ -152,22 +153,22 @@ public:
   }
   TModelGridLayer& Layer() { return *layer_; }
   void Finish(TProductCall& Call) {
-    std::unique_ptr<TModelGridLayer> layer(static_cast<TModelGridLayer*>(item_.Layer.release()));
+    item_.Layer.reset();  // the new layer is the item's again once the old one has left
     done_ = true;
-    ReplaceItemLayer(item_, std::move(layer), std::move(old_), Call);
+    ReplaceItemLayer(item_, layer_, std::move(old_), Call);
   }
 
 private:
   TWeatherProductCategoryItem& item_;
-  std::unique_ptr<TMapLayer> old_;
-  TModelGridLayer* layer_;
+  std::shared_ptr<TMapLayer> old_;
+  std::shared_ptr<TModelGridLayer> layer_;
   bool done_ = false;
 };
 
-std::unique_ptr<TModelGridLayer> NewGridLayer(const TGribMetadata& Meta, bool SingleFrame,
+std::shared_ptr<TModelGridLayer> NewGridLayer(const TGribMetadata& Meta, bool SingleFrame,
                                               const TProductCall& Call) {
   const TTextureFilter filter = ChooseTextureFilter(1);
-  auto layer = std::make_unique<TModelGridLayer>(filter, filter, GridTextureSide(Meta.Nx),
+  auto layer = std::make_shared<TModelGridLayer>(filter, filter, GridTextureSide(Meta.Nx),
                                                  GridTextureSide(Meta.Ny));
   layer->SingleGrid = SingleFrame;
   layer->CatalogueItem = {Call.Category, Call.Item};
@@ -659,7 +660,8 @@ void ReadModelGridIndex(const std::string& FileName, int Nx, int Ny) {
   DataState.ModelGridIndex = std::move(*table);
 }
 const TModelGridLayer* ItemModelGridLayer(const TWeatherProductCategoryItem& Item) {
-  return dynamic_cast<const TModelGridLayer*>(Item.Layer.get());
+  const std::shared_ptr<TModelGridLayer> grid = Item.GridLayer.lock();
+  return grid && grid == Item.Layer ? grid.get() : nullptr;
 }
 
 void InstallModelProducts(TModelProductLinks NewLinks) {

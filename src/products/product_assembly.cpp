@@ -158,7 +158,7 @@ void PresentProductLayer(TWeatherProductCategoryItem& Item, const TProductCall& 
     return;
   TMapLayer& layer = *Item.Layer;
   if (Item.MapSlot == 0)
-    Item.MapSlot = ProductHost->AddLayerToMap(layer);
+    Item.MapSlot = ProductHost->AddLayerToMap(Item.Layer);
   ProductHost->ApplyItemZIndex(Call.Category, Call.Item);
   // Settings applied before the item had a layer (a map or layer file) could not set its
   // opacity; a layer made now takes the one its settings keep.

@@ -98,7 +98,7 @@ public:
   virtual void RemoveLayerLegend(TMapLayer& Layer) {}
   virtual void ApplyItemZIndex(int Category, int Item) {}
   // Appends layer to the weather map and gives its slot.
-  virtual int AddLayerToMap(TMapLayer& Layer) = 0;
+  virtual int AddLayerToMap(const std::shared_ptr<TMapLayer>& Layer) = 0;
   // Gives the item's layer its units text, loop item and legend suppression, then adds the
   // item's legend entry when its layer defines one and has none yet.
   virtual void AddItemLegend(int Category, int Item, double DataMinimum, double DataMaximum) {}
@@ -152,7 +152,7 @@ template <typename Layer>
 Layer& ProductLayer(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   Call.NewLayer = Item.Layer == nullptr;
   if (Call.NewLayer)
-    Item.Layer = std::make_unique<Layer>();
+    Item.Layer = std::make_shared<Layer>();
   return LayerAs<Layer>(*Item.Layer);
 }
 

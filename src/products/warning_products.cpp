@@ -88,7 +88,7 @@ void ShowAtOnce(TWeatherProductCategoryItem& Item, int ItemIndex) {
   if (!host || !Item.Layer)
     return;
   if (Item.MapSlot == 0)
-    Item.MapSlot = host->AddLayerToMap(*Item.Layer);
+    Item.MapSlot = host->AddLayerToMap(Item.Layer);
   host->ApplyItemZIndex(WarningsCategory, ItemIndex);
   Item.Layer->Visible = true;
   Item.Layer->Fade = 1000;

@@ -149,10 +149,10 @@ protected:
                         });
     sqtest::WaitUntilListening(server.server());
     setenv("STORMQUILL_SERVICE_BASE", server.baseUrl().c_str(), 1);
-    imagerySlot = std::make_unique<TMapRasterLayer>();
+    imagerySlot = std::make_shared<TMapRasterLayer>();
     imagerySlot->Visible = true;
     imagerySlot->Fade = 1000;
-    FrameState.ImageryTileSlot = map_.AddLayer(imagerySlot.get());
+    FrameState.ImageryTileSlot = map_.AddLayer(imagerySlot);
   }
   void TearDown() override {
     StopTileManager();
@@ -185,7 +185,7 @@ protected:
   sqtest::FixtureServer server;
   sqtest::TempDir cache;
   TWorldFile world;
-  std::unique_ptr<TMapRasterLayer> imagerySlot;
+  std::shared_ptr<TMapRasterLayer> imagerySlot;
 };
 
 TEST_F(TileServerTest, TilesAreDrawnUnderTheMapFetchedOnceAndACorruptOneOnceAgain) {

@@ -34,8 +34,8 @@ class ContourLayerTest : public MapFrameFixture {
 protected:
   // A data loop over the whole panel (one frame pixel per panel pixel) drawing white contours
   // only, at Step levels over the data levels 0 .. 201.
-  std::unique_ptr<TImageAnimatedRasterLayer> Loop(bool fluid, std::uint8_t step, bool borders) {
-    auto loop = std::make_unique<TImageAnimatedRasterLayer>(
+  std::shared_ptr<TImageAnimatedRasterLayer> Loop(bool fluid, std::uint8_t step, bool borders) {
+    auto loop = std::make_shared<TImageAnimatedRasterLayer>(
         TTextureFilter::Linear, TTextureFilter::Linear, kPanelWidth, kPanelHeight);
     loop->ColorMode = ColorModeRedData;
     loop->MaxValue = 201;
@@ -98,7 +98,7 @@ TEST_F(ContourLayerTest, FluidContoursOfAContinuousLoopLieBetweenThoseOfItsFrame
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
   TMapLayerAnimation& animation = *loop->Animation;
   HoldHalfway(animation);
-  map_.AddLayer(loop.get());
+  map_.AddLayer(loop);
 
   RenderMapFrame(true, false, false);
   EXPECT_TRUE(LitColumns(50).empty());
@@ -134,7 +134,7 @@ TEST_F(ContourLayerTest, ContourLinesTakeTheLineWidthHalvedWithBorders) {
     // The traced line of the same level runs down column 51.
     loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
     loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
-    const std::int32_t slot = map_.AddLayer(loop.get());
+    const std::int32_t slot = map_.AddLayer(loop);
     FrameState.FrameStages.OffscreenPass = DrawOffscreenLayers;
     RenderMapFrame(true, false, false);
     map_.RemoveLayer(slot);
@@ -166,7 +166,7 @@ TEST_F(ContourLayerTest, ALinkedLoopOutOfRangeKeepsOnlyTheContoursOfItsFirstFram
     loop->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "loop"));
     TMapLayerAnimation& animation = *loop->Animation;
     animation.SetMaster(&masterPlace);
-    const std::int32_t slot = map_.AddLayer(loop.get());
+    const std::int32_t slot = map_.AddLayer(loop);
 
     animation.SetTimeBase(2024, 1, 1, 0, 1, 10);  // the master's time is its frame 1
     ASSERT_TRUE(animation.FrameInRange());
@@ -197,7 +197,7 @@ TEST_F(ContourLayerTest, ALineLongerThanAVertexBatchIsDrawnWhole) {
   line.StripEnds = {line.Points.size()};
   loop->FrameContours = {line};
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-  map_.AddLayer(loop.get());
+  map_.AddLayer(loop);
   RenderMapFrame(true, false, false);
   const std::vector<int> lit = LitColumns(51);
   ASSERT_FALSE(lit.empty());
@@ -226,7 +226,7 @@ TEST_F(ContourLayerTest, APointerNearALineShowsItsLevelInAValueBox) {
     loop->FrameContours = {TContourVertices{
         {{50.75, -5, 100.5}, {50.75, -95, 100.5}, {55.75, -5, 120}, {55.75, -95, 120}}, {2, 4}}};
     loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-    const std::int32_t slot = map_.AddLayer(loop.get());
+    const std::int32_t slot = map_.AddLayer(loop);
     FrameState.CursorPos = c.cursor;
     std::vector<TTextBoxCall> boxes;
     Frame([&](TFrameContext& context) { boxes = context.TextBoxCalls; });
@@ -251,7 +251,7 @@ TEST_F(ContourLayerTest, TracedLinesAreOpaqueInAFadedLayer) {
   loop->FrameContours = {TContourVertices{{{50.75, -5, 100.5}, {50.75, -95, 100.5}}, {2}}};
   loop->Fade = 500;
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-  map_.AddLayer(loop.get());
+  map_.AddLayer(loop);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(50), std::vector<int>{51});
   EXPECT_EQ(Pixel(51, 50), gfx::MakeDeviceColor(255, 255, 255, 255));
@@ -281,7 +281,7 @@ protected:
   static constexpr int kColumns = 5, kRows = 3;
   static constexpr double kLeft = 30.25, kTop = 10, kRight = 150.25, kBottom = 90, kSpacing = 30;
 
-  std::unique_ptr<TImageAnimatedRasterLayer> GridLayer(bool contours) {
+  std::shared_ptr<TImageAnimatedRasterLayer> GridLayer(bool contours) {
     auto layer = Loop(false, 4, false);
     layer->UseContours = layer->DrawContours = contours;
     layer->Left = kLeft;
@@ -304,7 +304,7 @@ TEST_F(GridPlacementTest, ContoursLieWhereTheFieldPutsThem) {
   layer->FrameContours = {lines};
   LoadFrames(*layer, {DataFrame(kColumns, kRows, [](int) { return 0; })}, 1);
   layer->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "grid"));
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(LitColumns(45), (std::vector<int>{70, 110, 150}));
 }
@@ -323,7 +323,7 @@ TEST_F(GridPlacementTest, FillPixelsAreCentredOnTheirGridPoints) {
   layer->MinFilter = layer->MagFilter = TTextureFilter::Point;
   LoadFrames(*layer, {frame}, 1);
   layer->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "grid"));
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   for (int c = 0; c < kColumns; ++c) {
     const int point = int(kLeft + c * kSpacing);

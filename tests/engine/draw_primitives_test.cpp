@@ -384,7 +384,8 @@ TEST_F(PrimitivesTest, IndexedShapeWithoutBoundsDrawsItsStripsInView) {
 }
 
 TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
-  TMapShapeLayer layer;
+  const auto ownedLayer = std::make_shared<TMapShapeLayer>();
+  TMapShapeLayer& layer = *ownedLayer;
   layer.Visible = true;
   layer.Fade = 1000;
   for (const char* text : {"first", "second"}) {
@@ -396,7 +397,7 @@ TEST_F(PrimitivesTest, OneHoverBoxPerShapeLayerForTheFirstItemUnderThePointer) {
     item.Label.Y = 30;
     layer.EditObjects().push_back({item});
   }
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
   FrameState.CursorPos = {33, 27};  // within 7 pixels of both labels
   std::vector<TTextBoxCall> boxes;
   Frame([&](TFrameContext& c) { boxes = c.TextBoxCalls; });

@@ -14,8 +14,8 @@ using FrameTest = MapFrameFixture;
 TEST_F(FrameTest, LayersDrawInZOrderAndTheUpperFadeBlends) {
   auto upper = RectangleLayer(20, 20, 120, 80, kRedTriple, 5);
   auto lower = RectangleLayer(80, 10, 180, 90, kBlueTriple, 2);
-  map_.AddLayer(upper.get());  // added first, drawn last: z-order decides, not the slot
-  map_.AddLayer(lower.get());
+  map_.AddLayer(upper);  // added first, drawn last: z-order decides, not the slot
+  map_.AddLayer(lower);
 
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kRed);
@@ -38,7 +38,7 @@ TEST_F(FrameTest, LayersDrawInZOrderAndTheUpperFadeBlends) {
 
 TEST_F(FrameTest, HiddenOrIncompleteLayersAreSkippedAndTheBackgroundStillClears) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderState.MapBackgroundColor = {30, 0, 0};
   layer->Drawable = false;
   RenderMapFrame(true, false, false);
@@ -67,7 +67,7 @@ TEST_F(FrameTest, SquareWithASquareHoleFillsOnlyTheRing) {
   }
   item.Fill->EndPolygon();
   item.Fill->EndTesselation();
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   for (auto [x, y] : {std::pair{25, 25}, {75, 75}, {30, 70}, {70, 30}, {50, 25}})
     EXPECT_EQ(Pixel(x, y), kGreen) << x << "," << y;
@@ -88,7 +88,8 @@ TEST_F(FrameTest, LargeImageIsTiledAndDrawsWithoutSeam) {
       const gfx::DeviceColor c = colourOf(x);
       std::memcpy(&pixels[(static_cast<std::size_t>(y) * width + x) * 4], &c, 4);
     }
-  TMapRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TMapRasterLayer>();
+  TMapRasterLayer& layer = *ownedLayer;
   layer.Visible = true;
   layer.Fade = 1000;
   layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), width,
@@ -106,7 +107,7 @@ TEST_F(FrameTest, LargeImageIsTiledAndDrawsWithoutSeam) {
   layer.Right = layer.Left + width;
   layer.Top = 0;
   layer.Bottom = 100;
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
   RenderMapFrame(true, false, false);
   for (int column = 90; column < 110; ++column)
     EXPECT_EQ(Pixel(column, 50), colourOf(static_cast<std::uint32_t>(column + limit - 100)))
@@ -117,7 +118,7 @@ TEST_F(FrameTest, LargeImageIsTiledAndDrawsWithoutSeam) {
 
 TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   static int releases = 0;
   releases = 0;
   FrameState.FrameStages.ReleaseQueuedTextures = [] { ++releases; };
@@ -140,7 +141,7 @@ TEST_F(FrameTest, RenderLockDrawsNothingButReleasesQueuedWork) {
 
 TEST_F(FrameTest, OtherGatesAlsoDrawNothing) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 0);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderState.MapDevice->Clear(kGreen);
   FrameState.MainWindowReady = false;
   RenderMapFrame(true, false, false);
@@ -155,7 +156,7 @@ TEST_F(FrameTest, OtherGatesAlsoDrawNothing) {
 
 TEST_F(FrameTest, CachedModeReplaysTheMapUntilRefreshed) {
   auto layer = RectangleLayer(20, 20, 60, 60, kRedTriple, 0);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   SetCachedFrameMode(true);
   ASSERT_TRUE(FrameState.CachedFrameMode);
   RenderMapFrame(true, false, false);
@@ -172,7 +173,7 @@ TEST_F(FrameTest, CachedModeReplaysTheMapUntilRefreshed) {
 
 TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
   auto layer = RectangleLayer(20, 20, 60, 60, kRedTriple, 0);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   static int changes = 0;
   changes = 0;
   FrameState.FrameStages.ViewChanged = [] { ++changes; };
@@ -187,7 +188,8 @@ TEST_F(FrameTest, ViewChangesAreNoticedAndTheCameraMovesTheMap) {
 }
 
 TEST_F(FrameTest, AnimatedRasterShowsItsFrameThroughThePalette) {
-  TMapAnimatedRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TMapAnimatedRasterLayer>();
+  TMapAnimatedRasterLayer& layer = *ownedLayer;
   layer.SetAnimation(std::make_unique<TMapLayerAnimation>(1, "Loop"));
   layer.Visible = true;
   layer.Fade = 1000;
@@ -208,7 +210,7 @@ TEST_F(FrameTest, AnimatedRasterShowsItsFrameThroughThePalette) {
   std::vector<gfx::DeviceColor> lookup(1024, kBlue);
   std::fill(lookup.begin() + 480, lookup.begin() + 560, kGreen);  // around level 128 of 255
   CreateColorTexture(layer.LookupTexture, lookup.data(), 1024, 1);
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
 
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kGreen);
@@ -223,7 +225,7 @@ TEST_F(FrameTest, AFrameStartedInsideAFrameReturnsAtOnce) {
     ++nested;
     RenderMapFrame(true, false, false);  // as a message box's event loop would
   };
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(Pixel(50, 50), kRed);
@@ -231,7 +233,7 @@ TEST_F(FrameTest, AFrameStartedInsideAFrameReturnsAtOnce) {
 
 TEST_F(FrameTest, ACameraFlightEndingInTheFrameRefreshesTheCache) {
   auto layer = RectangleLayer(20, 20, 60, 60, kRedTriple, 0);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   SetCachedFrameMode(true);
   layer->Visible = false;
   RenderMapFrame(true, false, false);

@@ -64,8 +64,8 @@ protected:
     Layer.ZIndex = ZIndex;
   }
 
-  std::unique_ptr<TImageRasterLayer> Radar() {
-    auto radar = std::make_unique<TImageRasterLayer>();
+  std::shared_ptr<TImageRasterLayer> Radar() {
+    auto radar = std::make_shared<TImageRasterLayer>();
     radar->SourceBitmap = Gradient(40, 20, 7, 90);
     radar->UpdateFromBitmap();
     CreateLayerTexture(*radar, TTextureFilter::Point, TTextureFilter::Point);
@@ -78,8 +78,8 @@ protected:
   }
 
   // Three frames, paused at the middle one.
-  std::unique_ptr<TImageAnimatedRasterLayer> Loop() {
-    auto loop = std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Point,
+  std::shared_ptr<TImageAnimatedRasterLayer> Loop() {
+    auto loop = std::make_shared<TImageAnimatedRasterLayer>(TTextureFilter::Point,
                                                             TTextureFilter::Point, 16, 16);
     for (int frame = 0; frame < 3; ++frame)
       loop->Frames.push_back(Gradient(16, 16, 13 + frame * 20, 60 * frame));
@@ -96,8 +96,8 @@ protected:
   }
 
   // A filled warning polygon with its outline, and a second, half transparent one.
-  static std::unique_ptr<TMapShapeLayer> Warnings() {
-    auto warnings = std::make_unique<TMapShapeLayer>();
+  static std::shared_ptr<TMapShapeLayer> Warnings() {
+    auto warnings = std::make_shared<TMapShapeLayer>();
     auto& objects = warnings->EditObjects();
     TShapeItem outline;
     outline.Kind = TShapeItem::KindPolyline;
@@ -116,8 +116,8 @@ protected:
   }
 
   // Two frames of storm tracks, paused at position 0: the newest frame, the last entry.
-  static std::unique_ptr<TMapAnimatedShapeLayer> Tracks() {
-    auto tracks = std::make_unique<TMapAnimatedShapeLayer>();
+  static std::shared_ptr<TMapAnimatedShapeLayer> Tracks() {
+    auto tracks = std::make_shared<TMapAnimatedShapeLayer>();
     tracks->EditFrames() = {{{RectangleItem(5, 5, 15, 95, {0, 255, 0})}},
                             {{RectangleItem(185, 5, 195, 95, {255, 255, 0})}}};
     tracks->SetAnimation(std::make_unique<TMapLayerAnimation>(2, "Tracks"));
@@ -126,12 +126,12 @@ protected:
     return tracks;
   }
 
-  std::unique_ptr<TMapPlacefileLayer> Placefile() {
+  std::shared_ptr<TMapPlacefileLayer> Placefile() {
     const std::string file = (program_ / "spotters.txt").string();
     std::ofstream(file, std::ios::binary)
         << "Color: 255 128 0\r\nPolygon:\r\n40, -110\r\n40, -100\r\n35, -100\r\n40, -110\r\n"
            "End:\r\nColor: 200 200 200\r\nLine: 2, 0\r\n30, -120\r\n45, -70\r\nEnd:\r\n";
-    auto placefile = std::make_unique<TMapPlacefileLayer>(file);
+    auto placefile = std::make_shared<TMapPlacefileLayer>(file);
     EXPECT_EQ(placefile->Parse(file), TPlacefileParseResult::Placed) << placefile->ErrorLog;
     return placefile;
   }
@@ -147,10 +147,10 @@ TEST_F(LayerKindsFrameTest, ANationalFrameOfEveryKindDrawsTheReferencePicture) {
   auto loop = Loop();
   auto warnings = Warnings();
   auto tracks = Tracks();
-  map_.AddLayer(radar.get());
-  map_.AddLayer(loop.get());
-  map_.AddLayer(warnings.get());
-  map_.AddLayer(tracks.get());
+  map_.AddLayer(radar);
+  map_.AddLayer(loop);
+  map_.AddLayer(warnings);
+  map_.AddLayer(tracks);
   auto placefile = Placefile();
 
   EXPECT_EQ(FrameChecksum(), 14633234067076036268u);

@@ -95,10 +95,10 @@ protected:
   }
 
   // A visible, fully faded-in shape layer holding one rectangle item.
-  static std::unique_ptr<TMapShapeLayer> RectangleLayer(double left, double top, double right,
+  static std::shared_ptr<TMapShapeLayer> RectangleLayer(double left, double top, double right,
                                                         double bottom, TColorTriple color,
                                                         int zIndex) {
-    auto layer = std::make_unique<TMapShapeLayer>();
+    auto layer = std::make_shared<TMapShapeLayer>();
     layer->Visible = true;
     layer->Fade = 1000;
     layer->ZIndex = zIndex;

@@ -189,7 +189,8 @@ TEST_F(MapTextureDevice, OutOfTextureMemoryMessageGivesTheFreeMemoryInBytes) {
 
 TEST_F(MapTextureDevice, ClearingTheMapReleasesRasterTiles) {
   StartEngine();
-  TMapRasterLayer raster;
+  const auto ownedRaster = std::make_shared<TMapRasterLayer>();
+  TMapRasterLayer& raster = *ownedRaster;
   raster.Texture =
       TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::vector<std::uint8_t>(16 * 4), 4,
                                 4, TMapTexture::Single, D3DFMT_A8R8G8B8, 4);
@@ -197,9 +198,9 @@ TEST_F(MapTextureDevice, ClearingTheMapReleasesRasterTiles) {
   ASSERT_EQ(raster.Texture->Tiles.size(), 1u);
   TWeatherMap map;
   map.AddLayer(nullptr);
-  map.AddLayer(&raster);
+  map.AddLayer(ownedRaster);
   map.Clear(true);
-  EXPECT_TRUE(map.Layers.empty());
+  EXPECT_EQ(map.Count(), 0);
   EXPECT_TRUE(raster.Texture->Tiles.empty());
 }
 

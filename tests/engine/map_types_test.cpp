@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,73 +15,107 @@
 namespace sq {
 namespace {
 
+// The layer each slot shows, null for an empty one.
+std::vector<const TMapLayer*> Shown(const TWeatherMap& Map) {
+  std::vector<const TMapLayer*> shown;
+  for (std::int32_t slot = 0; slot < Map.Count(); ++slot)
+    shown.push_back(Map.Layer(slot).get());
+  return shown;
+}
+
 TEST(WeatherMap, SlotsKeepTheirIndexesAndSlotZeroStaysEmpty) {
   TWeatherMap map;
-  TMapLayer a, b, c;
+  const auto a = std::make_shared<TMapLayer>(), b = std::make_shared<TMapLayer>(),
+             c = std::make_shared<TMapLayer>();
   EXPECT_EQ(map.AddLayer(nullptr), 0);
-  EXPECT_EQ(map.AddLayer(&a), 1);
-  EXPECT_EQ(map.AddLayer(&b), 2);
-  EXPECT_EQ(map.AddLayer(&c), 3);
+  EXPECT_EQ(map.AddLayer(a), 1);
+  EXPECT_EQ(map.AddLayer(b), 2);
+  EXPECT_EQ(map.AddLayer(c), 3);
 
   for (int ignored : {0, -1, 4, 99}) {
     map.RemoveLayer(ignored);
-    map.ReplaceLayer(ignored, &a);
-    EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, &a, &b, &c})) << ignored;
+    map.ReplaceLayer(ignored, a);
+    EXPECT_EQ(Shown(map), (std::vector<const TMapLayer*>{nullptr, a.get(), b.get(), c.get()}))
+        << ignored;
   }
+  EXPECT_EQ(map.Layer(-1), nullptr);
+  EXPECT_EQ(map.Layer(4), nullptr);
   map.RemoveLayer(3);
-  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, &a, &b, nullptr}));
-  EXPECT_EQ(map.AddLayer(&c), 4);  // a freed index is never given out again
+  EXPECT_EQ(Shown(map), (std::vector<const TMapLayer*>{nullptr, a.get(), b.get(), nullptr}));
+  EXPECT_EQ(map.AddLayer(c), 4);  // a freed index is never given out again
 
   TWeatherMap filledFirst;
-  filledFirst.AddLayer(&a);  // even a filled slot 0 is never emptied by RemoveLayer
+  filledFirst.AddLayer(a);  // even a filled slot 0 is never emptied by RemoveLayer
   filledFirst.RemoveLayer(0);
-  EXPECT_EQ(filledFirst.Layers, (std::vector<TMapLayer*>{&a}));
+  EXPECT_EQ(Shown(filledFirst), (std::vector<const TMapLayer*>{a.get()}));
 }
 
-TEST(WeatherMap, NoSlotOutlivesItsLayer) {
+TEST(WeatherMap, AFreedLayersSlotReadsAsEmpty) {
   TWeatherMap map;
   map.AddLayer(nullptr);
-  auto freed = std::make_unique<TMapShapeLayer>();
-  auto kept = std::make_unique<TMapRasterLayer>();
-  map.AddLayer(freed.get());
-  map.AddLayer(kept.get());
+  auto freed = std::make_shared<TMapShapeLayer>();
+  const auto kept = std::make_shared<TMapRasterLayer>();
+  map.AddLayer(freed);
+  map.AddLayer(kept);
+  const std::weak_ptr<TMapLayer> watched = freed;
   freed.reset();
-  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, nullptr, kept.get()}));
-
-  auto fresh = std::make_unique<TMapShapeLayer>();
-  map.ReplaceLayer(2, fresh.get());  // the replaced layer no longer knows the slot
-  kept.reset();
-  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, nullptr, fresh.get()}));
-
-  EXPECT_EQ(map.AddLayer(fresh.get()), 3);  // a layer shows in one slot only
-  EXPECT_EQ(map.Layers, (std::vector<TMapLayer*>{nullptr, nullptr, nullptr, fresh.get()}));
-}
-
-TEST(WeatherMap, ALayerOutlivesTheMapThatShowedIt) {
-  TWeatherMap next;
+  EXPECT_TRUE(watched.expired());  // the map keeps no layer alive
+  EXPECT_EQ(Shown(map), (std::vector<const TMapLayer*>{nullptr, nullptr, kept.get()}));
+  EXPECT_EQ(map.SlotOf(kept.get()), 2);
+  EXPECT_EQ(map.SlotOf(nullptr), -1);
   {
-    TMapShapeLayer layer;
-    auto first = std::make_unique<TWeatherMap>();
-    first->AddLayer(&layer);
-    first.reset();
-    next.AddLayer(&layer);
+    TWeatherMap gone;
+    gone.AddLayer(kept);
   }
-  EXPECT_EQ(next.Layers, (std::vector<TMapLayer*>{nullptr}));
+  EXPECT_EQ(kept.use_count(), 1);  // a layer outlives a map that showed it, which shared none
 }
 
-TEST(WeatherMap, ClearReleasesRasterTexturesButFreesNoLayer) {
+TEST(WeatherMap, ALayerShowsInOneSlotOnly) {
+  const auto a = std::make_shared<TMapLayer>(), b = std::make_shared<TMapLayer>(),
+             c = std::make_shared<TMapLayer>();
+  // A letter per slot: the layer it shows, '-' for none.
+  const auto letters = [&](const TWeatherMap& Map) {
+    std::string shown;
+    for (const TMapLayer* layer : Shown(Map))
+      shown += layer == a.get() ? 'a' : layer == b.get() ? 'b' : layer == c.get() ? 'c' : '-';
+    return shown;
+  };
+  struct TCase {
+    std::string Name;
+    std::function<void(TWeatherMap&)> Change;
+    std::string Slots;  // after the change, from "-ab"
+  };
+  const TCase cases[] = {
+      {"added again", [&](TWeatherMap& Map) { Map.AddLayer(a); }, "--ba"},
+      {"shown instead of another", [&](TWeatherMap& Map) { Map.ReplaceLayer(2, a); }, "--a"},
+      {"shown again in its slot", [&](TWeatherMap& Map) { Map.ReplaceLayer(1, a); }, "-ab"},
+      {"replaced by a new layer", [&](TWeatherMap& Map) { Map.ReplaceLayer(1, c); }, "-cb"},
+      {"removed", [&](TWeatherMap& Map) { Map.RemoveLayer(1); }, "--b"},
+  };
+  for (const TCase& test : cases) {
+    TWeatherMap map;
+    map.AddLayer(nullptr);
+    map.AddLayer(a);
+    map.AddLayer(b);
+    test.Change(map);
+    EXPECT_EQ(letters(map), test.Slots) << test.Name;
+  }
+}
+
+TEST(WeatherMap, ClearRemovesEverySlotButFreesNoLayer) {
   TWeatherMap map;
-  TMapRasterLayer raster;
-  TMapShapeLayer shapes;
+  const auto raster = std::make_shared<TMapRasterLayer>();
+  const auto shapes = std::make_shared<TMapShapeLayer>();
   map.AddLayer(nullptr);
-  map.AddLayer(&raster);
-  map.AddLayer(&shapes);
+  map.AddLayer(raster);
+  map.AddLayer(shapes);
   map.Clear(true);  // a raster layer without a texture is passed over
-  EXPECT_TRUE(map.Layers.empty());
-  map.AddLayer(&shapes);
+  EXPECT_EQ(map.Count(), 0);
+  EXPECT_EQ(map.AddLayer(shapes), 0);
   map.Clear(false);
-  EXPECT_TRUE(map.Layers.empty());
-  EXPECT_EQ(shapes.Opacity, 1000);  // still alive
+  EXPECT_EQ(map.Count(), 0);
+  EXPECT_EQ(raster.use_count(), 1);
+  EXPECT_EQ(shapes.use_count(), 1);
 }
 
 TEST(MapLayer, DefaultsLegendsAndAlpha) {
@@ -117,21 +152,21 @@ TEST(MapLayer, DefaultsLegendsAndAlpha) {
 TEST(MapLayer, EachKindAnswersForItselfWhenAsked) {
   struct TCase {
     std::string Name;
-    std::unique_ptr<TMapLayer> Layer;
+    std::shared_ptr<TMapLayer> Layer;
     bool Shape, RasterLoop, ImageRaster, ImageLoop;
   };
   std::vector<TCase> cases;
-  cases.push_back({"layer", std::make_unique<TMapLayer>(), false, false, false, false});
-  cases.push_back({"shape", std::make_unique<TMapShapeLayer>(), true, false, false, false});
+  cases.push_back({"layer", std::make_shared<TMapLayer>(), false, false, false, false});
+  cases.push_back({"shape", std::make_shared<TMapShapeLayer>(), true, false, false, false});
   cases.push_back(
-      {"animated shape", std::make_unique<TMapAnimatedShapeLayer>(), false, false, false, false});
-  cases.push_back({"raster", std::make_unique<TMapRasterLayer>(), false, false, false, false});
+      {"animated shape", std::make_shared<TMapAnimatedShapeLayer>(), false, false, false, false});
+  cases.push_back({"raster", std::make_shared<TMapRasterLayer>(), false, false, false, false});
   cases.push_back(
-      {"raster loop", std::make_unique<TMapAnimatedRasterLayer>(), false, true, false, false});
+      {"raster loop", std::make_shared<TMapAnimatedRasterLayer>(), false, true, false, false});
   cases.push_back(
-      {"image raster", std::make_unique<TImageRasterLayer>(), false, false, true, false});
+      {"image raster", std::make_shared<TImageRasterLayer>(), false, false, true, false});
   cases.push_back({"image loop",
-                   std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
+                   std::make_shared<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
                                                                TTextureFilter::Linear, 4, 4),
                    false, true, false, true});
   for (const TCase& c : cases) {

@@ -44,11 +44,11 @@ protected:
 
   // With handsOver the layer parses as on a loader thread, handing its main-thread work over
   // (run at once here).
-  std::unique_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true,
+  std::shared_ptr<TMapPlacefileLayer> ParseText(const std::string& text, bool shown = true,
                                                 bool handsOver = false) {
     const std::string file = (program_ / "test.txt").string();
     std::ofstream(file, std::ios::binary) << text;
-    auto layer = std::make_unique<TMapPlacefileLayer>(file);
+    auto layer = std::make_shared<TMapPlacefileLayer>(file);
     layer->ShowOnLoad = shown;
     if (handsOver)
       layer->MainThread = [](const std::function<void()>& Work) { Work(); };
@@ -82,7 +82,7 @@ TEST_F(PlacefileDrawTest, APolygonAndALineShowAtTheirPixels) {
 TEST_F(PlacefileDrawTest, APlacedLayerIsDrawnByTheFrame) {
   auto layer = ParseText("Color: 0 0 255\r\nTriangles:\r\n" + At(10, 10) + At(90, 10) + At(10, 90) +
                          "End:\r\n");
-  ASSERT_EQ(map_.Layers[layer->LayerIndex], layer.get());
+  ASSERT_EQ(map_.Layer(layer->LayerIndex).get(), layer.get());
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(20, 20), kBlue);
   layer->Visible = false;
@@ -370,7 +370,7 @@ TEST_F(PlacefileDrawTest, ALayerDrawnFromItsParsesPlanLooksAsOneBuiltAtItsFirstF
   // Thresholds are map scales of the view at placement: the view is that of a frame for both.
   RenderMapFrame(true, false, false);
   // Both layers live to the end: a placed layer stays in the map's layer list.
-  std::vector<std::unique_ptr<TMapPlacefileLayer>> layers;
+  std::vector<std::shared_ptr<TMapPlacefileLayer>> layers;
   auto frameOf = [&](bool placedShown) {
     TMapPlacefileLayer& layer = *layers.emplace_back(ParseText(text, placedShown, placedShown));
     EXPECT_EQ(static_cast<bool>(layer.Drawing), placedShown);

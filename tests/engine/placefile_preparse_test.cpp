@@ -42,10 +42,10 @@ protected:
   }
 
   // The layer's parse of File, and whether it took a begun parse.
-  std::unique_ptr<TMapPlacefileLayer> Load(const std::string& File, bool& Took,
+  std::shared_ptr<TMapPlacefileLayer> Load(const std::string& File, bool& Took,
                                            TPlacefileParseResult& Result) const {
     const std::size_t taken = BegunPlacefileParsesTaken();
-    auto layer = std::make_unique<TMapPlacefileLayer>(File);
+    auto layer = std::make_shared<TMapPlacefileLayer>(File);
     Result = layer->Parse(File);
     Took = BegunPlacefileParsesTaken() == taken + 1;
     return layer;

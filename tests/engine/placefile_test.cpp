@@ -43,10 +43,10 @@ protected:
   }
 
   // Parses text as the placefile "test.txt" of slot 0.
-  std::unique_ptr<TMapPlacefileLayer> Parse(
+  std::shared_ptr<TMapPlacefileLayer> Parse(
       const std::string& text, TPlacefileParseResult expected = TPlacefileParseResult::Placed) {
     const std::string file = Write("test.txt", text);
-    auto layer = std::make_unique<TMapPlacefileLayer>(file);
+    auto layer = std::make_shared<TMapPlacefileLayer>(file);
     EXPECT_EQ(layer->Parse(file), expected) << text;
     return layer;
   }

@@ -127,7 +127,8 @@ protected:
   // Draws the layer over odd map positions at several scales, band by band, then with its
   // tiles' blocks forgotten (as for an image file) as whole tiles: the frames are byte for byte
   // the same, and the bands did part the tiles (more draws).
-  void ExpectBandsDrawTheWholeTilesPicture(TMapRasterLayer& layer) {
+  void ExpectBandsDrawTheWholeTilesPicture(const std::shared_ptr<TMapRasterLayer>& owned) {
+    TMapRasterLayer& layer = *owned;
     ASSERT_FALSE(layer.Texture->Tiles.empty());
     layer.Left = 13.3;
     layer.Top = 7.7;
@@ -135,7 +136,7 @@ protected:
     layer.Bottom = layer.Top + 81;
     layer.Visible = true;
     layer.Fade = 1000;
-    map_.AddLayer(&layer);
+    map_.AddLayer(owned);
     const gfx::Device& device = *RenderState.MapDevice;
     auto frame = [&](double scale) {
       MapView.MapScale = scale;
@@ -177,17 +178,19 @@ TEST_F(RasterBandsFrameTest, BandsOfABufferDrawTheSamePictureAsTheWholeTile) {
       const bool patch = y >= 5 && y < 25 && x >= 10 && x < 40;
       p[3] = patch ? static_cast<std::uint8_t>(random()) : (x == 80 && y == 50 ? 200 : 0);
     }
-  TMapRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TMapRasterLayer>();
+  TMapRasterLayer& layer = *ownedLayer;
   layer.Texture = TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), kWidth,
                                             kHeight, TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
   layer.Texture->Update();
   layer.Opacity = 700;
-  ExpectBandsDrawTheWholeTilesPicture(layer);
+  ExpectBandsDrawTheWholeTilesPicture(ownedLayer);
 }
 
 // A product image coloured through its palette, keyed transparent outside two patches.
 TEST_F(RasterBandsFrameTest, BandsOfAPaletteImageDrawTheSamePictureAsTheWholeTile) {
-  TImageRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& layer = *ownedLayer;
   layer.ColorMode = ColorModePalette;
   layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
                            {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
@@ -201,7 +204,7 @@ TEST_F(RasterBandsFrameTest, BandsOfAPaletteImageDrawTheSamePictureAsTheWholeTil
   layer.SourceBitmap = data;
   layer.UpdateFromBitmap();
   CreateLayerTexture(layer, TTextureFilter::Linear, TTextureFilter::Linear);
-  ExpectBandsDrawTheWholeTilesPicture(layer);
+  ExpectBandsDrawTheWholeTilesPicture(ownedLayer);
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ void ShowOverPanel(TMapRasterLayer& Layer, std::int32_t ZIndex) {
 // A data image coloured through its palette, drawn over map columns 0..200 and rows 0..100:
 // the panel shows each half in the colour of its value.
 TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
-  TImageRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& layer = *ownedLayer;
   layer.ColorMode = ColorModePalette;
   layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
                            {{255, 0, 0, 255}, {255, 0, 0, 255}, false, 100}};
@@ -175,7 +176,7 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
   layer.Bottom = 100;
   layer.Visible = true;
   layer.Fade = 1000;
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(25, 25), kRed);           // value 50: the first entry
   EXPECT_EQ(Pixel(175, 25), kBlue);         // value 150: the last entry
@@ -187,7 +188,8 @@ TEST_F(RasterFrameTest, PaletteRasterShowsThePaletteColourAtAMapPoint) {
 // texel fades into the transparent padding over the next texel's width, and past that the map
 // beneath stays as it was.
 TEST_F(RasterFrameTest, ImageEdgeFadesIntoThePaddingOfItsTile) {
-  TImageRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& layer = *ownedLayer;
   layer.SourceBitmap = Filled(5, 1, QColor(255, 0, 0));
   layer.UpdateFromBitmap();
   CreateLayerTexture(layer, TTextureFilter::Linear, TTextureFilter::Linear);
@@ -196,7 +198,7 @@ TEST_F(RasterFrameTest, ImageEdgeFadesIntoThePaddingOfItsTile) {
   layer.Bottom = 100;
   layer.Visible = true;
   layer.Fade = 1000;
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(90, 50), kRed);  // the last texel's centre
   const int fading = Channel(Pixel(102, 50), 16);
@@ -209,7 +211,8 @@ TEST_F(RasterFrameTest, ImageEdgeFadesIntoThePaddingOfItsTile) {
 // As one texture, the same image is stretched over the whole texture: it reaches the layer's
 // right edge with no padding to fade into.
 TEST_F(RasterFrameTest, SingleTextureImageReachesTheLayersEdge) {
-  TImageRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& layer = *ownedLayer;
   layer.SourceBitmap = Filled(5, 1, QColor(255, 0, 0));
   layer.UpdateFromBitmap();
   CreateLayerTexture(layer, TTextureFilter::Linear, TTextureFilter::Linear, TMapTexture::Single);
@@ -219,7 +222,7 @@ TEST_F(RasterFrameTest, SingleTextureImageReachesTheLayersEdge) {
   layer.Bottom = 100;
   layer.Visible = true;
   layer.Fade = 1000;
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
   RenderMapFrame(true, false, false);
   for (int x : {2, 50, 97})
     EXPECT_EQ(Pixel(x, 50), kRed) << x;
@@ -229,7 +232,8 @@ TEST_F(RasterFrameTest, SingleTextureImageReachesTheLayersEdge) {
 // Data values in the red channel shaded on the graphics card through the palette's lookup.
 TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
   ASSERT_TRUE(RenderState.SmoothingShaderReady);
-  TImageRasterLayer layer;
+  const auto ownedLayer = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& layer = *ownedLayer;
   layer.ColorMode = ColorModeRedData;
   layer.Palette.Entries = {{{0, 0, 255, 255}, {0, 0, 255, 255}, false, 0},
                            {{0, 255, 0, 255}, {0, 255, 0, 255}, false, 40},
@@ -242,7 +246,7 @@ TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
   layer.UpdateFromBitmap();
   CreateLayerTexture(layer, TTextureFilter::Point, TTextureFilter::Point);
   ShowOverPanel(layer, 0);
-  map_.AddLayer(&layer);
+  map_.AddLayer(ownedLayer);
   RenderMapFrame(true, false, false);
   const gfx::DeviceColor left = Pixel(50, 50);
   EXPECT_LE(Channel(left, 16), 2);
@@ -254,7 +258,8 @@ TEST_F(RasterFrameTest, DataModeShadesThroughTheLookupTexture) {
 // colours, not values looked up in the data layer's palette.
 TEST_F(RasterFrameTest, ADataLayerWithoutPictureLeavesTheNextLayerUnshaded) {
   ASSERT_TRUE(RenderState.SmoothingShaderReady);
-  TImageRasterLayer data;
+  const auto ownedData = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& data = *ownedData;
   data.ColorMode = ColorModeRedData;
   // Blue at every level (colours stored blue, green, red, alpha).
   data.Palette.Entries = {{{255, 0, 0, 255}, {255, 0, 0, 255}, false, 0},
@@ -262,13 +267,14 @@ TEST_F(RasterFrameTest, ADataLayerWithoutPictureLeavesTheNextLayerUnshaded) {
   data.Smoother.MaxValue = 100;
   PaletteToTexture(data.Palette, data.Smoother.LookupTexture, false, false, 0, 0);
   ShowOverPanel(data, 0);
-  TImageRasterLayer picture;
+  const auto ownedPicture = std::make_shared<TImageRasterLayer>();
+  TImageRasterLayer& picture = *ownedPicture;
   picture.SourceBitmap = Filled(2, 1, QColor(255, 0, 0));
   picture.UpdateFromBitmap();
   CreateLayerTexture(picture, TTextureFilter::Point, TTextureFilter::Point);
   ShowOverPanel(picture, 1);
-  map_.AddLayer(&data);
-  map_.AddLayer(&picture);
+  map_.AddLayer(ownedData);
+  map_.AddLayer(ownedPicture);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 50), kRed);
   EXPECT_EQ(Pixel(150, 50), kRed);
@@ -277,7 +283,9 @@ TEST_F(RasterFrameTest, ADataLayerWithoutPictureLeavesTheNextLayerUnshaded) {
 // Frames of a loop become tiles of the texture's size; a smaller frame keeps its pixels and its
 // tile covers only the frame, which the loop drawer shows through the palette.
 TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
-  TImageAnimatedRasterLayer loop(TTextureFilter::Point, TTextureFilter::Point, 4, 2);
+  const auto ownedLoop = std::make_shared<TImageAnimatedRasterLayer>(TTextureFilter::Point,
+                                                                     TTextureFilter::Point, 4, 2);
+  TImageAnimatedRasterLayer& loop = *ownedLoop;
   loop.Frames = {Filled(4, 2, QColor(100, 0, 0)), Filled(2, 1, QColor(100, 0, 0)),
                  Filled(8, 4, QColor(100, 0, 0)), QImage()};
   for (std::size_t f = 0; f < loop.Frames.size(); ++f)
@@ -298,7 +306,7 @@ TEST_F(RasterFrameTest, LoopFramesBecomeTilesAndDrawThroughThePalette) {
   loop.Bottom = 100;
   loop.Visible = true;
   loop.Fade = 1000;
-  map_.AddLayer(&loop);
+  map_.AddLayer(ownedLoop);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(100, 50), kGreen);
   loop.RecreateTexture();

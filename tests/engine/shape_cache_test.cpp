@@ -418,7 +418,7 @@ TEST_F(ShapefileTest, UserLayerJoinsTheMapAndLeavesIt) {
   const std::string shp = MakeShapefile(dir_, "tx", LineFeature("Texas", 50.5, 80.5, 20.5));
   const std::int32_t slot = AddUserShapefileLayer(shp, "", true);
   ASSERT_EQ(slot, 1);
-  const auto* layer = dynamic_cast<const TMapStyledShapefileLayer*>(map_.Layers[1]);
+  const auto* layer = dynamic_cast<const TMapStyledShapefileLayer*>(map_.Layer(1).get());
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->ZIndex, 2);
   EXPECT_TRUE(IsLayerDrawn(layer));
@@ -428,7 +428,7 @@ TEST_F(ShapefileTest, UserLayerJoinsTheMapAndLeavesIt) {
 
   RemoveUserShapefileLayer(0);  // not a shapefile layer: left alone
   RemoveUserShapefileLayer(slot);
-  EXPECT_EQ(map_.Layers[1], nullptr);
+  EXPECT_EQ(map_.Layer(1).get(), nullptr);
   EXPECT_TRUE(ShapeCacheState.UserShapefileLayers.empty());
 }
 

@@ -21,8 +21,8 @@ protected:
   }
 
   // A layer of many small squares, each 2 x 2 pixels with its own colour, in rows of 50.
-  static std::unique_ptr<TMapShapeLayer> GridLayer(int count, int zIndex) {
-    auto layer = std::make_unique<TMapShapeLayer>();
+  static std::shared_ptr<TMapShapeLayer> GridLayer(int count, int zIndex) {
+    auto layer = std::make_shared<TMapShapeLayer>();
     layer->Visible = true;
     layer->Fade = 1000;
     layer->ZIndex = zIndex;
@@ -47,7 +47,7 @@ TEST_F(ShapeGeometryTest, ALayerOfManyItemsDrawsInAFewCallsWithEachItemsColour) 
   auto layer = GridLayer(1000, 1);
   layer->EditObjects().push_back({Line({{40, 60}, {160, 60}}, kRedTriple, 1)});
   layer->EditObjects().push_back({Line({{40, 70}, {160, 70}}, kBlueTriple, 3)});
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   const std::uint64_t before = RenderState.MapDevice->DrawCalls();
   RenderMapFrame(true, false, false);
@@ -63,15 +63,15 @@ TEST_F(ShapeGeometryTest, ALayerOfManyItemsDrawsInAFewCallsWithEachItemsColour) 
 }
 
 TEST_F(ShapeGeometryTest, ZOrderBetweenLayersHoldsWhateverTheirKinds) {
-  auto lines = std::make_unique<TMapShapeLayer>();
+  auto lines = std::make_shared<TMapShapeLayer>();
   lines->Visible = true;
   lines->Fade = 1000;
   lines->ZIndex = 3;
   lines->EditObjects() = {{Line({{10, 50}, {190, 50}}, kBlueTriple, 1)},
                           {Line({{100, 5}, {100, 95}}, kBlueTriple, 4)}};
   auto fills = RectangleLayer(20, 20, 180, 80, kRedTriple, 2);
-  map_.AddLayer(lines.get());
-  map_.AddLayer(fills.get());
+  map_.AddLayer(lines);
+  map_.AddLayer(fills);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(60, 50), kBlue);  // the line layer above the fill layer
   EXPECT_EQ(Pixel(100, 30), kBlue);
@@ -86,7 +86,7 @@ TEST_F(ShapeGeometryTest, ZOrderBetweenLayersHoldsWhateverTheirKinds) {
 
 TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRebuilt) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   const TShapeGeometry& geometry = KeptShapeGeometry(*layer);
   MapView.ViewCenterX += 3;  // a pan moves the view, not the geometry
@@ -109,13 +109,13 @@ TEST_F(ShapeGeometryTest, AChangedItemIsDrawnAsItIsNowAndAnUnchangedLayerIsNotRe
 // an edit that changed nothing builds nothing.
 TEST_F(ShapeGeometryTest, EveryKindOfEditIsDrawnAndAnEditThatChangedNothingBuildsNothing) {
   auto layer = RectangleLayer(-1000, -1000, 1000, 1000, kRedTriple, 1);  // the whole view
-  auto loop = std::make_unique<TMapAnimatedShapeLayer>();
+  auto loop = std::make_shared<TMapAnimatedShapeLayer>();
   loop->Fade = 1000;
   loop->ZIndex = 2;
   loop->EditFrames() = {{{RectangleItem(0, 0, 10, 10, kBlueTriple)}}};
   loop->SetAnimation(std::make_unique<TMapLayerAnimation>(1, "loop"));
-  map_.AddLayer(layer.get());
-  map_.AddLayer(loop.get());
+  map_.AddLayer(layer);
+  map_.AddLayer(loop);
   RenderMapFrame(true, false, false);
   const struct {
     const char* Name;
@@ -180,7 +180,7 @@ TEST_F(ShapeGeometryTest, EveryKindOfEditIsDrawnAndAnEditThatChangedNothingBuild
 
 TEST_F(ShapeGeometryTest, ALayerOffViewIsLeftOutAndDrawnWhenTheViewComesBack) {
   auto layer = GridLayer(100, 1);  // columns 50..150, rows 10..14
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   MapView.ViewCenterX = 5000;  // far east: nothing of the layer in view
   RenderMapFrame(true, false, false);
   const std::uint64_t before = RenderState.MapDevice->DrawCalls();
@@ -200,7 +200,7 @@ TEST_F(ShapeGeometryTest, CulledObjectsAndPointsFollowTheViewItemByItem) {
   layer->CullObjects = true;
   layer->ObjectBounds = {MakeMapExtents(50, 10, 52, 12), MakeMapExtents(-30, 10, -20, 12),
                          MakeMapExtents(54, 10, 56, 12)};
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   EXPECT_EQ(Pixel(50, 10), Opaque(GridColor(0)));
   EXPECT_EQ(Pixel(52, 10), kOpaqueBlack);  // its bounds say: off view
@@ -209,7 +209,7 @@ TEST_F(ShapeGeometryTest, CulledObjectsAndPointsFollowTheViewItemByItem) {
 
 TEST_F(ShapeGeometryTest, AtRestNoFrameIsNeededAndEveryKindOfChangeAsksForOne) {
   auto layer = RectangleLayer(20, 20, 120, 80, kRedTriple, 1);
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(FrameNeeded());
   const std::uint64_t drawn = FramesDrawn();
@@ -251,7 +251,7 @@ TEST_F(ShapeGeometryTest, APreDrawRunsInEachFrameButOnlyContentChangingWithTimeA
   bool changing = false;
   layer->PreDraw = [&preDraws] { ++preDraws; };
   layer->Animating = [&changing] { return changing; };
-  map_.AddLayer(layer.get());
+  map_.AddLayer(layer);
   RenderMapFrame(true, false, false);
   EXPECT_FALSE(FrameNeeded()) << "a pre-draw procedure by itself";
 

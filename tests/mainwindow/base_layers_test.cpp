@@ -188,9 +188,9 @@ protected:
     MapDataState.CachedShapeBounds.clear();
     LoadOutlineCaches(OutlineCacheRequests(std::string(SQ_PROGRAM_DIR) + "/data/map_cache/"));
     CreateOutlineLayers();
-    border_.Visible = true;
-    border_.Fade = 1000;
-    FrameState.BordersSlotIndex = map_.AddLayer(&border_);
+    border_->Visible = true;
+    border_->Fade = 1000;
+    FrameState.BordersSlotIndex = map_.AddLayer(border_);
     FrameState.FrameStages.BorderLayers = DrawBorderLayers;
   }
   void TearDown() override {
@@ -229,7 +229,8 @@ protected:
 
   WorldAndViewScope scope_;
   SettingsScope settings_;
-  TMapIndexedShapeLayer border_;  // the "Political Borders" layer whose slot draws the outlines
+  // The "Political Borders" layer whose slot draws the outlines.
+  const std::shared_ptr<TMapIndexedShapeLayer> border_ = std::make_shared<TMapIndexedShapeLayer>();
   std::vector<std::vector<std::vector<TMapPoint>>> savedPoints_;
   std::vector<std::vector<TMapExtents>> savedBounds_;
 };

@@ -94,9 +94,10 @@ TEST(IdleFramesTest, AtRestNoFrameIsDrawnAndAChangeAfterTheRestIsShown) {
   }));
 
   // A layer appears without anyone drawing: the next tick shows it.
-  TMapShapeLayer layer;
+  const auto ownedLayer = std::make_shared<TMapShapeLayer>();
+  TMapShapeLayer& layer = *ownedLayer;
   AddSquare(layer);
-  const int slot = WeatherMap->AddLayer(&layer);
+  const int slot = WeatherMap->AddLayer(ownedLayer);
   ASSERT_TRUE(WaitFor([&] { return FramesDrawn() > rested; }, 10000));
   EXPECT_EQ(RenderState.MapDevice->ReadPixels(120, 120, 1, 1)[0],
             gfx::MakeDeviceColor(255, 255, 0, 0));
@@ -241,7 +242,9 @@ TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(WaitFor([] { return FramesDrawn() > 0; }));
   ScreenElementsState.InfoBarItems &= ~kInfoTime;
-  TMapShapeLayer layer;  // the county-advisory layer's procedures over one square "county"
+  // The county-advisory layer's procedures over one square "county".
+  const auto ownedLayer = std::make_shared<TMapShapeLayer>();
+  TMapShapeLayer& layer = *ownedLayer;
   layer.Pulse = std::make_unique<TMapCountyPulseAnimation>();
   TMapCountyPulseAnimation& pulse = *layer.Pulse;
   pulse.Period = 750;
@@ -250,7 +253,7 @@ TEST(IdleFramesTest, APulseDrawsFramesWhileItRunsAndTheMapRestsOnceItEnds) {
   layer.UseObjectOpacity = true;
   layer.PreDraw = [&layer] { BlinkCountyAdvisories(layer); };
   layer.Animating = [&layer] { return CountyAdvisoriesBlinking(layer); };
-  const int slot = WeatherMap->AddLayer(&layer);
+  const int slot = WeatherMap->AddLayer(ownedLayer);
   EXPECT_TRUE(WaitForRestingMap()) << "a pulse that lists none of the layer's objects";
 
   pulse.Counties = {0};

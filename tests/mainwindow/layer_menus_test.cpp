@@ -68,10 +68,10 @@ protected:
 
   // Gives the item a visible layer in the map with that z-order.
   TMapLayer& Load(TWeatherProductCategoryItem& item, int z) {
-    item.Layer = std::make_unique<TMapShapeLayer>();
+    item.Layer = std::make_shared<TMapShapeLayer>();
     item.Layer->Visible = true;
     item.Layer->ZIndex = z;
-    item.MapSlot = map.AddLayer(item.Layer.get());
+    item.MapSlot = map.AddLayer(item.Layer);
     return *item.Layer;
   }
   TWeatherProductCategoryItem& Item(int category, int item) {
@@ -81,13 +81,13 @@ protected:
   // The layers in the order the frame draws them.
   std::vector<TMapLayer*> DrawOrder() const {
     std::vector<TVisibleLayerEntry> entries;
-    for (std::size_t slot = 0; slot < map.Layers.size(); ++slot)
-      if (IsLayerDrawn(map.Layers[slot]))
-        entries.push_back({std::int32_t(slot), map.Layers[slot]->ZIndex});
+    for (std::int32_t slot = 0; slot < map.Count(); ++slot)
+      if (const auto layer = map.Layer(slot); IsLayerDrawn(layer.get()))
+        entries.push_back({slot, layer->ZIndex});
     SortVisibleLayers(entries, 0, std::int32_t(entries.size()) - 1);
     std::vector<TMapLayer*> layers;
     for (const auto& entry : entries)
-      layers.push_back(map.Layers[std::size_t(entry.LayerIndex)]);
+      layers.push_back(map.Layer(entry.LayerIndex).get());
     return layers;
   }
 
@@ -105,7 +105,7 @@ TEST_F(LayerMenusTest, LayerOrderBoxListsLayersDrawnLastOnTop) {
   placefile->Drawable = placefile->Visible = true;
   placefile->ZIndex = 2;
   PlacefileLoadState.Placefiles.push_back(placefile);
-  map.AddLayer(placefile.get());
+  map.AddLayer(placefile);
   Load(Item(6, 0), -1);  // a negative z keeps a product out of the box
 
   EXPECT_THAT(FillLayerSortItems(nullptr),

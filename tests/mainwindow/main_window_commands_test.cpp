@@ -166,12 +166,12 @@ TEST(MainWindowCommands, ClearMapLeavesNoLayerLabelOrPlacefile) {
     for (const auto& item : category.Items)
       EXPECT_EQ(item.Layer, nullptr) << item.Caption;
   EXPECT_TRUE(ScreenElementsState.LayerMapLabels.empty());
-  EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), radar), 0);
+  EXPECT_EQ(WeatherMap->SlotOf(radar), -1);
   for (const auto& layer : PlacefileLoadState.Placefiles) {
     ASSERT_NE(layer, nullptr);  // still listed, hidden and not loaded
     EXPECT_FALSE(layer->Drawable);
     EXPECT_FALSE(layer->Visible);
-    EXPECT_EQ(std::count(WeatherMap->Layers.begin(), WeatherMap->Layers.end(), layer.get()), 0);
+    EXPECT_EQ(WeatherMap->SlotOf(layer.get()), -1);
   }
   EXPECT_FALSE(FrmMap->Panel3->isVisible());
   EXPECT_LT(BrightLabelPixels(ProgramRun::Frame()), 40);
@@ -235,7 +235,7 @@ TEST(MainWindowCommands, MenuShortcutRunsItsItemWithoutTheMenuBar) {
   QAction* background = FrmMap->menuBar()->findChild<QAction*>("DisplayStandardBackground1");
   ASSERT_NE(background, nullptr);
   ASSERT_TRUE(background->isChecked());
-  const TMapLayer* world = WeatherMap->Layers.at(std::size_t(MapState.WorldBackgroundSlot));
+  const TMapLayer* world = WeatherMap->Layer(MapState.WorldBackgroundSlot).get();
   PressKey(Qt::Key_D, Qt::ControlModifier);
   EXPECT_FALSE(background->isChecked());
   EXPECT_FALSE(world->Visible);

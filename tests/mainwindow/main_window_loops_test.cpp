@@ -117,7 +117,7 @@ TEST(MainWindowLoopsTest, RadarLoopRowStepsThroughTheFrameTimes) {
   ASSERT_EQ(FrmMapLoopControls->Rows().size(), 1u);
   ASSERT_NE(FrmMapLoopControls->Rows()[0].Reference, nullptr);
   EXPECT_EQ(*FrmMapLoopControls->Rows()[0].Reference, rebuilt.Animation);
-  EXPECT_EQ(WeatherMap->Layers[std::size_t(loop.MapSlot)], &rebuilt);
+  EXPECT_EQ(WeatherMap->Layer(loop.MapSlot).get(), &rebuilt);
   rebuilt.Animation->Pause(0);
   EXPECT_GT(share(255, 0, 0), 0.1);
 }

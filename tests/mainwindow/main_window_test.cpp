@@ -48,7 +48,7 @@ TEST(MainWindowTest, NationalRadarFromTheSelectorAppearsOnTheMapAndTheMapPans) {
       << radar.Status;
   ASSERT_NE(radar.Layer, nullptr);
   EXPECT_TRUE(radar.Layer->Visible);
-  EXPECT_EQ(WeatherMap->Layers.at(std::size_t(radar.MapSlot)), radar.Layer.get());
+  EXPECT_EQ(WeatherMap->Layer(radar.MapSlot).get(), radar.Layer.get());
 
   // A left drag of 100 pixels to the right moves the centre 100 times the scale to the west.
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);

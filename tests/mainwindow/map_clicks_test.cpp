@@ -137,7 +137,7 @@ TEST_F(MapClicksTest, ACountyProbeClickShowsTheCountysAdvisoriesAndEndsTheProbe)
   MapDataState.CachedShapePoints = {{},
                                     {{{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}}};
   ProductCategories[2].Items.resize(3);
-  ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  ProductCategories[2].Items[2].Layer = std::make_shared<TMapShapeLayer>();
   const std::string county = "county " + std::to_string(CountyFipsCodes[0]);
   WarningProductsState.CountyAdvisories.resize(1);
   WarningProductsState.CountyAdvisories[0].Areas = {CountyFipsCodes[0] + 1};
@@ -175,7 +175,7 @@ TEST_F(MapClicksTest, ACountyProbeFindsItsCountyBeforeAnyFrameShowedCounties) {
   LoadOutlineCaches(OutlineCacheRequests(folder.path().string() + "/"));
   ASSERT_TRUE(MapDataState.CachedShapePoints.at(DetailedCountiesSet).empty());
   ProductCategories[2].Items.resize(3);
-  ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+  ProductCategories[2].Items[2].Layer = std::make_shared<TMapShapeLayer>();
   WarningProductsState.CountyAdvisories.resize(1);
   WarningProductsState.CountyAdvisories[0].Areas = {CountyFipsCodes[0]};
   MapClicksState.CountyProbeActive = true;
@@ -205,7 +205,7 @@ TEST_F(MapClicksTest, ACountyProbeClickOpensTheTextsOfItsAdvisoriesWhenTheLayerS
   for (const auto& c : cases) {
     ProductCategories[2].Items.clear();
     ProductCategories[2].Items.resize(3);
-    ProductCategories[2].Items[2].Layer = std::make_unique<TMapShapeLayer>();
+    ProductCategories[2].Items[2].Layer = std::make_shared<TMapShapeLayer>();
     if (c.Setting)
       AddLayerSetting(ProductCategories[2].Items[2].Settings, 4,
                       "Display advisory on county select", c.Setting);
@@ -222,7 +222,7 @@ TEST_F(MapClicksTest, ACountyProbeClickOpensTheTextsOfItsAdvisoriesWhenTheLayerS
 
 TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
   ProductCategories[3].Items.resize(4);
-  auto layer = std::make_unique<TMapShapeLayer>();
+  auto layer = std::make_shared<TMapShapeLayer>();
   layer->Visible = true;
   TShapeItem item;
   item.Description = "MD 1234";
@@ -241,7 +241,7 @@ TEST_F(MapClicksTest, DiscussionLabelsOpenTheirTextWhileShownAtThisScale) {
 
 TEST_F(MapClicksTest, ADoubleClickOnATropicalPointOpensThatSystemsAdvisory) {
   ProductCategories[6].Items.resize(2);
-  auto layer = std::make_unique<TMapShapeLayer>();
+  auto layer = std::make_shared<TMapShapeLayer>();
   layer->Visible = true;
   TShapeItem empty, point;
   point.Points = {{300, 200}};
@@ -351,7 +351,7 @@ TEST_F(MapClicksTest, PopupsStayInsideThePanel) {
 }
 
 TEST_F(MapClicksTest, RadarMenuChecksFollowTheLocalRadarLayers) {
-  LocalRadarItems[2][7].Layer = std::make_unique<TMapShapeLayer>();
+  LocalRadarItems[2][7].Layer = std::make_shared<TMapShapeLayer>();
   const auto layers = LocalRadarLayersAt(7);
   LocalRadarItems[2][7].Layer.reset();
   for (std::size_t product = 0; product < layers.size(); ++product)
@@ -386,7 +386,7 @@ TEST_F(MapClicksTest, ShipReportsWithAMarkAnswerLeftClicks) {
   ProductCategories[8].Items.resize(3);
   auto* item = CatalogueItem(8, 2);
   ASSERT_NE(item, nullptr);
-  auto layer = std::make_unique<TMapShapeLayer>();
+  auto layer = std::make_shared<TMapShapeLayer>();
   layer->Visible = true;
   layer->EditObjects().assign(3, TShapeObject(1));
   for (TShapeObject& object : layer->EditObjects())

@@ -79,8 +79,8 @@ TEST_F(OnMapLabels, LocalRadarLabelsNameTheirSitesAndGoWithTheLastOne) {
   const int box = SiteIndex("KBOX"), okx = SiteIndex("KOKX");
   ASSERT_GE(box, 0);
   ASSERT_GE(okx, 0);
-  LocalRadarItems[2][std::size_t(box)].Layer = std::make_unique<TMapRasterLayer>();
-  LocalRadarItems[2][std::size_t(okx)].Layer = std::make_unique<TMapRasterLayer>();
+  LocalRadarItems[2][std::size_t(box)].Layer = std::make_shared<TMapRasterLayer>();
+  LocalRadarItems[2][std::size_t(okx)].Layer = std::make_shared<TMapRasterLayer>();
   ApplyMapLabelSettings(LocalRadarCategory, 2);
   ASSERT_EQ(ScreenElementsState.LayerMapLabels.size(), 1u);
   EXPECT_EQ(ScreenElementsState.LayerMapLabels[0].Text, "KBOX, KOKX ");
@@ -117,7 +117,7 @@ TEST_F(OnMapLabels, ALabelShowsItsItemsCaptionStatusAndDataTime) {
   TWeatherProductCategoryItem& item = ProductCategories[0].Items[1];
   item.Caption = "Radar";
   item.Status = "Last Updated 12:00";
-  item.Layer = std::make_unique<TMapRasterLayer>();
+  item.Layer = std::make_shared<TMapRasterLayer>();
   item.Layer->Visible = true;
   item.Layer->TimeStamped = true;
   item.Layer->DataTime = 46000.5;

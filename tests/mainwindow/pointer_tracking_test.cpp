@@ -214,7 +214,7 @@ TEST_F(PointerTrackingTest, ACountyUnderTheProbeStartsItsPulseOnce) {
   EXPECT_EQ(CountyAtWorldPoint({250, -150, 0}), -1);
 
   ProductCategories[2].Items.resize(3);
-  auto owned = std::make_unique<TMapShapeLayer>();
+  auto owned = std::make_shared<TMapShapeLayer>();
   owned->EditObjects() = {{Tagged(CountyFipsCodes[0])}, {Tagged(1)}, {Tagged(CountyFipsCodes[0])}};
   const TMapShapeLayer& layer = *owned;
   ProductCategories[2].Items[2].Layer = std::move(owned);

@@ -161,7 +161,7 @@ TEST_F(ProductCatalogueTest, EnhancedImagesShowNoLegendUnlessTheItemKeepsIt) {
   TWeatherProductCategoryItem& radar = ProductCategories[0].Items[0];
   radar.Units = "millimetres";
   for (const TCase& c : cases) {
-    auto layer = std::make_unique<TImageRasterLayer>();
+    auto layer = std::make_shared<TImageRasterLayer>();
     layer->SetPaletteLegend();
     layer->ColorMode = c.ColorMode;
     radar.KeepLegend = c.KeepLegend;
@@ -177,7 +177,7 @@ TEST_F(ProductCatalogueTest, EnhancedImagesShowNoLegendUnlessTheItemKeepsIt) {
 TEST_F(ProductCatalogueTest, EnhancedLocalRadarSiteShowsNoLegend) {
   SetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx", "5", true, 0);
   TWeatherProductCategoryItem& site = LocalRadarItems[0][5];
-  auto layer = std::make_unique<TImageRasterLayer>();
+  auto layer = std::make_shared<TImageRasterLayer>();
   layer->SetPaletteLegend();
   layer->ColorMode = ColorModePalette;
   site.Layer = std::move(layer);
@@ -203,7 +203,7 @@ protected:
   class Host : public TCatalogueHost {
   public:
     void RepaintProductList() override { ++Repaints; }
-    int AddLayerToMap(TMapLayer&) override { return 1; }
+    int AddLayerToMap(const std::shared_ptr<TMapLayer>&) override { return 1; }
     int Repaints = 0;
   };
 

@@ -18,7 +18,7 @@ constexpr std::int64_t Minute = 60'000;
 
 TEST(RefreshPassTest, DueAfterTheUpdateInterval) {
   TWeatherProductCategoryItem item;
-  item.Layer = std::make_unique<TMapRasterLayer>();
+  item.Layer = std::make_shared<TMapRasterLayer>();
   item.UpdateMinutes = 1.5;
   item.LastTick = 10 * Minute;
   const struct {
@@ -42,7 +42,7 @@ TEST(RefreshPassTest, DueAfterTheUpdateInterval) {
 
 TEST(RefreshPassTest, ZeroIntervalIsDueWheneverIdle) {
   TWeatherProductCategoryItem item;
-  item.Layer = std::make_unique<TMapRasterLayer>();
+  item.Layer = std::make_shared<TMapRasterLayer>();
   item.LastTick = 5;
   EXPECT_TRUE(IsRefreshDue(item, 5));
 }
@@ -50,14 +50,14 @@ TEST(RefreshPassTest, ZeroIntervalIsDueWheneverIdle) {
 TEST(RefreshPassTest, PassSkipsLocalRadarsAndBusyItemsAndRetriesFailures) {
   BuildProductCatalogue(QDate(2026, 12, 16), MapState.CacheFolder);
   auto& satellite = ProductCategories[5].Items[0];
-  satellite.Layer = std::make_unique<TMapRasterLayer>();
+  satellite.Layer = std::make_shared<TMapRasterLayer>();
   satellite.UpdateMinutes = 1.5;
   satellite.LastTick = 0;
   auto& localRadar = ProductCategories[LocalRadarCategory].Items[0];
-  localRadar.Layer = std::make_unique<TMapRasterLayer>();
+  localRadar.Layer = std::make_shared<TMapRasterLayer>();
   localRadar.UpdateMinutes = 0;
   auto& busy = ProductCategories[7].Items[1];
-  busy.Layer = std::make_unique<TMapRasterLayer>();
+  busy.Layer = std::make_shared<TMapRasterLayer>();
   busy.Busy = true;
 
   std::vector<std::pair<int, int>> reloaded;

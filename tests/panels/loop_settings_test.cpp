@@ -35,7 +35,7 @@ public:
   void SetLayerSetting(int, int, const std::string& name, const std::string& value) override {
     sq::SetLayerSetting(Item.Settings, name, value, false, 0);
   }
-  int AddLayerToMap(TMapLayer&) override { return 0; }
+  int AddLayerToMap(const std::shared_ptr<TMapLayer>&) override { return 0; }
   void LoadProduct(int, int, bool, bool) override {}
   void SetItemStatus(int, int, const std::string&) override {}
   void SetItemProgress(bool, int, int, int, int) override {}

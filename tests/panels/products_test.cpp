@@ -107,7 +107,9 @@ public:
       FrmMapProducts->ProductList->update();
   }
   void SetItemProgress(bool busy, int position, int max, int category, int item) override {}
-  int AddLayerToMap(TMapLayer& layer) override { return Map.AddLayer(&layer); }
+  int AddLayerToMap(const std::shared_ptr<TMapLayer>& layer) override {
+    return Map.AddLayer(layer);
+  }
   void UpdateItemButtons(int category, int item) override {
     if (FrmMapProducts)
       FrmMapProducts->UpdateItemButtons(category, item);
@@ -365,13 +367,13 @@ TEST_F(ProductsPanelTest, LocalRadarClickUnloadsTheSiteOtherProductsAndLoadsForT
   for (int col = 0; col < 7; ++col)
     AddLayerSetting(Item(1, col).Settings, 0, "tagIdx", "0");
   host.CurrentSite = 5;
-  host.Radar[2][5].Layer = std::make_unique<TMapShapeLayer>();
-  host.Radar[2][5].MapSlot = host.Map.AddLayer(host.Radar[2][5].Layer.get());
-  host.Radar[2][7].Layer = std::make_unique<TMapShapeLayer>();  // another site keeps its layer
+  host.Radar[2][5].Layer = std::make_shared<TMapShapeLayer>();
+  host.Radar[2][5].MapSlot = host.Map.AddLayer(host.Radar[2][5].Layer);
+  host.Radar[2][7].Layer = std::make_shared<TMapShapeLayer>();  // another site keeps its layer
 
   ClickItem(1, 4);
   EXPECT_EQ(host.Radar[2][5].Layer, nullptr);
-  EXPECT_EQ(host.Map.Layers[1], nullptr);
+  EXPECT_EQ(host.Map.Layer(1).get(), nullptr);
   EXPECT_NE(host.Radar[2][7].Layer, nullptr);
   EXPECT_EQ(host.GetLayerSetting(1, 4, "tagIdx"), "5");
   const std::string& id = MapDataState.RadarSites[5].SiteId;
@@ -415,9 +417,9 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   scrollBox.resize(600, 200);
   TFrmMapLoopControls loops(&panel3, &scrollBox, nullptr);
   for (int col : {0, 1}) {
-    auto layer = std::make_unique<TMapAnimatedRasterLayer>();
+    auto layer = std::make_shared<TMapAnimatedRasterLayer>();
     layer->SetAnimation(std::make_unique<TMapLayerAnimation>(5, "Loop " + std::to_string(col)));
-    Item(9, col).MapSlot = host.Map.AddLayer(layer.get());
+    Item(9, col).MapSlot = host.Map.AddLayer(layer);
     Item(9, col).Layer = std::move(layer);
   }
   auto& master = dynamic_cast<TMapAnimatedRasterLayer&>(*Item(9, 0).Layer);
@@ -432,7 +434,7 @@ TEST_F(ProductsPanelTest, ClearingTheMasterLoopLayerLeavesNoLinkToItsAnimation) 
   const int masterSlot = Item(9, 0).MapSlot;
   panel.ClearLayer(9, 0);
   EXPECT_EQ(Item(9, 0).Layer, nullptr);
-  EXPECT_EQ(host.Map.Layers[std::size_t(masterSlot)], nullptr);
+  EXPECT_EQ(host.Map.Layer(masterSlot).get(), nullptr);
   ASSERT_EQ(loops.Rows().size(), 1u);
   EXPECT_EQ(loops.Rows()[0].Reference, &follower.Animation);
   EXPECT_EQ(follower.Animation->LinkedMaster(), nullptr);
@@ -449,9 +451,9 @@ TEST_F(ProductsPanelTest, RadarChooserListsActiveSitesOnceAndAppliesADoubleClick
   EXPECT_EQ(FrmMapRadarSelector->ListBox3->count(), 0);
   EXPECT_EQ(FrmMapRadarSelector->width(), 367);
 
-  host.Radar[1][40].Layer = std::make_unique<TMapShapeLayer>();
-  host.Radar[0][90].Layer = std::make_unique<TMapShapeLayer>();
-  host.Radar[4][40].Layer = std::make_unique<TMapShapeLayer>();
+  host.Radar[1][40].Layer = std::make_shared<TMapShapeLayer>();
+  host.Radar[0][90].Layer = std::make_shared<TMapShapeLayer>();
+  host.Radar[4][40].Layer = std::make_shared<TMapShapeLayer>();
   FrmMapRadarSelector->UpdateLists();
   ASSERT_EQ(FrmMapRadarSelector->ListBox3->count(), 2);
   const auto line = [](int site) {
@@ -498,7 +500,7 @@ TEST_F(ProductsPanelTest, RefreshHidesTheLayerWithAFadeUnlessTheItemUpdatesSilen
   for (const bool silent : {false, true}) {
     TWeatherProductCategoryItem& item = Item(4, silent ? 1 : 0);
     item.SilentUpdate = silent;
-    item.Layer = std::make_unique<TMapShapeLayer>();
+    item.Layer = std::make_shared<TMapShapeLayer>();
     item.Layer->Visible = true;
     item.Layer->Fade = 1000;
     panel.RefreshLayer(4, silent ? 1 : 0);
@@ -514,10 +516,10 @@ TEST_F(ProductsPanelTest, RefreshHidesTheLayerWithAFadeUnlessTheItemUpdatesSilen
 TEST_F(ProductsPanelTest, ClearingALocalRadarClearsEveryProductOfTheCurrentSiteOnly) {
   host.CurrentSite = 3;
   for (int product : {0, 2, 6}) {
-    host.Radar[std::size_t(product)][3].Layer = std::make_unique<TMapShapeLayer>();
+    host.Radar[std::size_t(product)][3].Layer = std::make_shared<TMapShapeLayer>();
     host.Radar[std::size_t(product)][3].Status = "Last Updated";
   }
-  host.Radar[2][4].Layer = std::make_unique<TMapShapeLayer>();
+  host.Radar[2][4].Layer = std::make_shared<TMapShapeLayer>();
   panel.ClearLayer(1, 2);
   for (int product : {0, 2, 6}) {
     EXPECT_EQ(host.Radar[std::size_t(product)][3].Layer, nullptr) << product;
@@ -529,7 +531,7 @@ TEST_F(ProductsPanelTest, ClearingALocalRadarClearsEveryProductOfTheCurrentSiteO
 TEST_F(ProductsPanelTest, ClearLayerClearsTheStatusOnlyOfAnItemThatHasALayer) {
   Item(4, 0).Status = "Downloading...";
   Item(4, 1).Status = "Last Updated";
-  Item(4, 1).Layer = std::make_unique<TMapShapeLayer>();
+  Item(4, 1).Layer = std::make_shared<TMapShapeLayer>();
   panel.ClearLayer(4, 0);
   panel.ClearLayer(4, 1);
   EXPECT_EQ(Item(4, 0).Status, "Downloading...");

@@ -156,14 +156,14 @@ TEST_F(AnimationLoopsTest, RadarLoopWithACorruptFrame) {
   // A refresh builds a new layer in the old one's slot: the old row leaves the strip and the new
   // layer's animation gets one.
   const std::int32_t slot = Loop(0).MapSlot;
-  const std::size_t slotCount = WeatherMap->Layers.size();
+  const std::int32_t slotCount = WeatherMap->Count();
   Load(9, 0, Loop(0));
   EXPECT_EQ(host.RemovedLoopRows, 1);
   ASSERT_EQ(host.LoopRows.size(), 1u);
   EXPECT_EQ(*host.LoopRows[0], RasterLoop(0).Animation);
   EXPECT_EQ(Loop(0).MapSlot, slot);
-  EXPECT_EQ(WeatherMap->Layers.size(), slotCount);
-  EXPECT_EQ(WeatherMap->Layers[std::size_t(slot)], Loop(0).Layer.get());
+  EXPECT_EQ(WeatherMap->Count(), slotCount);
+  EXPECT_EQ(WeatherMap->Layer(slot).get(), Loop(0).Layer.get());
   EXPECT_EQ(ColourOfFrame(0, 2), kBlue);
 }
 

@@ -19,7 +19,7 @@ TColorPalette OneEntry(double value) {
 
 // A catalogue item holding Layer and Settings. (Built by assignment: designated initialisers
 // that leave fields out draw a missing-initialiser warning from GCC.)
-TWeatherProductCategoryItem ItemWithLayer(std::unique_ptr<TMapLayer> Layer,
+TWeatherProductCategoryItem ItemWithLayer(std::shared_ptr<TMapLayer> Layer,
                                           const TLayerSettings& Settings = {}) {
   TWeatherProductCategoryItem item;
   item.Settings = Settings;
@@ -53,7 +53,7 @@ protected:
     ApplyPaletteSettings(item, item, TTextureFilter::Linear, dataPalette, false, false, call);
   }
 
-  TWeatherProductCategoryItem item = ItemWithLayer(std::make_unique<TImageRasterLayer>());
+  TWeatherProductCategoryItem item = ItemWithLayer(std::make_shared<TImageRasterLayer>());
   TImageRasterLayer& layer = dynamic_cast<TImageRasterLayer&>(*item.Layer);
   TProductCall call;
 };
@@ -196,7 +196,7 @@ TEST_F(DisplaySettingsTest, AnimatedLayersDrawTracedLinesOnlyWithoutFluidContour
                                 {"-1", "0", "0", true},
                                 {"0", "0", "-1", false}};
   TWeatherProductCategoryItem loopItem =
-      ItemWithLayer(std::make_unique<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
+      ItemWithLayer(std::make_shared<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
                                                                 TTextureFilter::Linear, 4, 4),
                     item.Settings);
   auto& loop = dynamic_cast<TImageAnimatedRasterLayer&>(*loopItem.Layer);

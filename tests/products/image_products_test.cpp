@@ -84,7 +84,7 @@ TEST_F(ImageProductsTest, LocalRadarLayerCoversItsWorldFileRectangle) {
   EXPECT_DOUBLE_EQ(layer.Right, lowerRight.X);
   EXPECT_DOUBLE_EQ(layer.Bottom, lowerRight.Y);
   EXPECT_THAT(site.Status, StartsWith("Last Updated "));
-  EXPECT_EQ(map_.Layers.at(std::size_t(site.MapSlot)), site.Layer.get());
+  EXPECT_EQ(map_.Layer(site.MapSlot).get(), site.Layer.get());
   EXPECT_TRUE(layer.Visible);
   EXPECT_EQ(layer.Fade, 1000);
   EXPECT_EQ(GetLayerSetting(ProductCategories[1].Items[0].Settings, "tagIdx"), std::to_string(tlx));
@@ -313,9 +313,9 @@ TEST_F(ImageProductsTest, InfraredSatelliteGeoTiffCoversTheUnitedStatesAndRefres
   EXPECT_DOUBLE_EQ(layer.Bottom, GeoToMap(-126, 24).Y);
   EXPECT_DOUBLE_EQ(layer.Top, GeoToMap(-66, 50).Y);
   EXPECT_DOUBLE_EQ(layer.Right, GeoToMap(-66, 50).X);
-  const std::size_t slotCount = map_.Layers.size();
+  const std::int32_t slotCount = map_.Count();
   Load(0, 2, item);
-  EXPECT_EQ(map_.Layers.size(), slotCount);
+  EXPECT_EQ(map_.Count(), slotCount);
   EXPECT_THAT(item.Status, StartsWith("Last Updated "));
 }
 

@@ -100,7 +100,7 @@ TEST_F(PlacefileLoadTest, ALocalPlacefileLoadsIntoANewSlotAndTheMap) {
   EXPECT_EQ(layer.RefreshMinutes, 1);
   EXPECT_FALSE(layer.Pending);
   EXPECT_TRUE(layer.Visible);
-  EXPECT_EQ(map_.Layers[layer.LayerIndex], &layer);
+  EXPECT_EQ(map_.Layer(layer.LayerIndex).get(), &layer);
   EXPECT_EQ(layer.ErrorLog, "");
 }
 
@@ -171,7 +171,7 @@ TEST_F(PlacefileLoadTest, UnloadingKeepsOrEmptiesTheSlot) {
   const std::int32_t index = layer->LayerIndex;
   UnloadPlacefile(0, true);
   EXPECT_EQ(PlacefileLoadState.Placefiles[0].get(), layer);
-  EXPECT_EQ(map_.Layers[index], nullptr);
+  EXPECT_EQ(map_.Layer(index).get(), nullptr);
   EXPECT_EQ(layer->Fonts[0], -1);
   UnloadPlacefile(0, false);
   EXPECT_EQ(PlacefileLoadState.Placefiles[0], nullptr);
@@ -199,7 +199,7 @@ TEST_F(PlacefileLoadTest, AThreadedLoadHandsItsDeviceWorkToTheMainThread) {
            !PlacefileLoadState.Placefiles[0]->Pending;
   }));
   const TMapPlacefileLayer& layer = *PlacefileLoadState.Placefiles[0];
-  EXPECT_EQ(map_.Layers[layer.LayerIndex], &layer);
+  EXPECT_EQ(map_.Layer(layer.LayerIndex).get(), &layer);
   EXPECT_GE(layer.Fonts[0], 0);
   const auto* polygon = dynamic_cast<const TMapPlacefileDrawingCommand_Polygon*>(layer.Commands[1]);
   ASSERT_TRUE(polygon);

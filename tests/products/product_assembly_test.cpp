@@ -65,8 +65,8 @@ public:
         setting.Value = value;
   }
   void ProductLoaded(int, int) override { ++LayersLoaded; }
-  int AddLayerToMap(TMapLayer& layer) override {
-    MapLayers.push_back(&layer);
+  int AddLayerToMap(const std::shared_ptr<TMapLayer>& layer) override {
+    MapLayers.push_back(layer.get());
     return int(MapLayers.size());
   }
   void RenderMapFrame(bool drawNavigator, bool refreshCache, bool duringVideo) override {
@@ -455,7 +455,7 @@ TEST_F(LayerBuildTest, SilentRefreshDrawsNoFadeFrames) {
 }
 
 TEST_F(LayerBuildTest, LayerOfAnotherClassFailsTheBuildWithoutLeavingTheItemBusy) {
-  item.Layer = std::make_unique<TMapAnimatedShapeLayer>();
+  item.Layer = std::make_shared<TMapAnimatedShapeLayer>();
   item.Busy = true;
   host.LoadProduct(3, 3, true, true);
   EXPECT_FALSE(item.Busy);

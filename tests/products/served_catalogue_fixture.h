@@ -31,7 +31,9 @@ class ServedCatalogueFixture : public MapFrameFixture {
 protected:
   class Host : public TCatalogueHost {
   public:
-    int AddLayerToMap(TMapLayer& layer) override { return WeatherMap->AddLayer(&layer); }
+    int AddLayerToMap(const std::shared_ptr<TMapLayer>& layer) override {
+      return WeatherMap->AddLayer(layer);
+    }
     void AddLoopAnimation(TMapLayerAnimation* const* reference) override {
       LoopRows.push_back(reference);
     }

@@ -157,7 +157,7 @@ TEST_F(SevereProductsTest, EachOutlookPeriodFetchesItsBulletinIntoTheSameFile) {
 TEST_F(SevereProductsTest, AProbabilityTooLargeForAPercentKeepsItsOwnLabel) {
   SevereProductsState.ConvectiveOutlook.Sections = {
       {{{"0.1E300", {"35009800", "36009800", "36009700"}}}, "TORNADO"}};
-  Item(OutlooksItem).Layer = std::make_unique<TMapShapeLayer>();
+  Item(OutlooksItem).Layer = std::make_shared<TMapShapeLayer>();
   SetSetting(OutlooksItem, "Categorical", "0");
   BuildConvectiveOutlookLayer(Item(OutlooksItem));
   ASSERT_EQ(Layer(OutlooksItem).Objects().size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(SevereProductsTest, AProbabilityTooLargeForAPercentKeepsItsOwnLabel) {
 TEST_F(SevereProductsTest, SeparatorsStartNewLinesAndSignHasNoLabel) {
   SevereProductsState.ConvectiveOutlook.Sections = {
       {{{"SIGN", {"35009800", "36009800", "99999999", "35009700", "36009700"}}}, "HAIL"}};
-  Item(OutlooksItem).Layer = std::make_unique<TMapShapeLayer>();
+  Item(OutlooksItem).Layer = std::make_shared<TMapShapeLayer>();
   SetSetting(OutlooksItem, "Categorical", "0");
   SetSetting(OutlooksItem, "Probablistic Mode", "1");
   BuildConvectiveOutlookLayer(Item(OutlooksItem));

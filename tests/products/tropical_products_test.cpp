@@ -492,7 +492,7 @@ TEST_F(InvestProductsTest, ModelGroupChoiceActsOnTheLayerTheItemHoldsNow) {
   SetSetting(TropicalCategory, ForecastModelsItem, "Models, Late Models, or Ensembles", "2");
   Item(ForecastModelsItem).Layer.reset();
   Item(ForecastModelsItem).SettingsProc();  // a cleared item has nothing to filter
-  auto replacement = std::make_unique<TMapShapeLayer>();
+  auto replacement = std::make_shared<TMapShapeLayer>();
   std::vector<TShapeObject> objects(2, TShapeObject(1));
   objects[0][0].Group = 0;
   objects[1][0].Group = 2;
