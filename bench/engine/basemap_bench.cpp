@@ -44,8 +44,9 @@ void CentreOn(double lon, double lat, double scale) {
 struct BaseMap {
   std::unique_ptr<gfx::HeadlessSurface> surface;
   TWeatherMap map;
-  TMapRasterLayer background;
-  TMapIndexedShapeLayer border;  // its slot draws the outline layers
+  std::shared_ptr<TMapRasterLayer> background = std::make_shared<TMapRasterLayer>();
+  // Its slot draws the outline layers.
+  std::shared_ptr<TMapIndexedShapeLayer> border = std::make_shared<TMapIndexedShapeLayer>();
 
   bool Start() {
     surface = StartHeadlessEngine(kWidth, kHeight);
@@ -68,10 +69,10 @@ struct BaseMap {
     BuildDetailedCountiesGeometry();
     BuildRoadsGeometry();
     BuildCountriesGeometry();
-    border.Visible = true;
-    border.Fade = 1000;
-    border.ZIndex = 6;
-    FrameState.BordersSlotIndex = map.AddLayer(&border);
+    border->Visible = true;
+    border->Fade = 1000;
+    border->ZIndex = 6;
+    FrameState.BordersSlotIndex = map.AddLayer(border);
     FrameState.FrameStages.BorderLayers = DrawBorderLayers;
     FrameState.FrameStages.MapOverlays = DrawMapOverlays;
     return true;
@@ -85,15 +86,15 @@ struct BaseMap {
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
     std::vector<std::uint8_t> pixels(image.constBits(), image.constBits() + image.sizeInBytes());
-    background.Texture =
+    background->Texture =
         TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), width, height,
                                   TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
     background.Texture->Update();
-    background.Right = width;
-    background.Bottom = height;
-    background.Visible = true;
-    background.Fade = 1000;
-    map.AddLayer(&background);
+    background->Right = width;
+    background->Bottom = height;
+    background->Visible = true;
+    background->Fade = 1000;
+    map.AddLayer(background);
     return true;
   }
 
@@ -112,7 +113,7 @@ struct BaseMap {
     MapOverlayState = {};
     FrameState.FrameStages = {};
     WeatherMap = nullptr;
-    background.Texture.reset();
+    background->Texture.reset();
     ReleaseMapEngine();
   }
 };

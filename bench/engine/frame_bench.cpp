@@ -38,7 +38,7 @@ enum ViewContent : int {
 struct NationalView {
   std::unique_ptr<gfx::HeadlessSurface> surface;
   TWeatherMap map;
-  std::vector<std::unique_ptr<TMapLayer>> layers;
+  std::vector<std::shared_ptr<TMapLayer>> layers;
 
   bool Start(int Content) {
     surface = StartHeadlessEngine(kWidth, kHeight);
@@ -69,12 +69,12 @@ struct NationalView {
 
   template <class Layer>
   Layer& Add(int zIndex) {
-    auto layer = std::make_unique<Layer>();
+    auto layer = std::make_shared<Layer>();
     layer->Visible = true;
     layer->Fade = 1000;
     layer->ZIndex = zIndex;
     Layer& result = *layer;
-    map.AddLayer(layer.get());
+    map.AddLayer(layer);
     layers.push_back(std::move(layer));
     return result;
   }

@@ -62,24 +62,25 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
 
   const double before = ResidentMegabytes();
   double peak = before;
-  TImageAnimatedRasterLayer loop(TTextureFilter::Linear, TTextureFilter::Linear, 1024, 512);
+  auto loop = std::make_shared<TImageAnimatedRasterLayer>(TTextureFilter::Linear,
+                                                          TTextureFilter::Linear, 1024, 512);
   for (int k = 0; k < kFrames; ++k) {
-    loop.Frames.assign(std::size_t(k + 1), QImage());
-    loop.Frames[std::size_t(k)] = MakeFrame(k);
-    loop.LoadFrame(std::size_t(k), 1);
+    loop->Frames.assign(std::size_t(k + 1), QImage());
+    loop->Frames[std::size_t(k)] = MakeFrame(k);
+    loop->LoadFrame(std::size_t(k), 1);
     peak = std::max(peak, ResidentMegabytes());
-    loop.Frames.clear();
+    loop->Frames.clear();
   }
   const double after = ResidentMegabytes();
-  loop.SetAnimation(std::make_unique<TMapLayerAnimation>(kFrames, "Radar Loop"));
-  TMapLayerAnimation& animation = *loop.Animation;
-  loop.Visible = true;
-  loop.Fade = 1000;
-  loop.Left = 3300;
-  loop.Top = 2400;
-  loop.Right = loop.Left + kFrameWidth;
-  loop.Bottom = loop.Top + kFrameHeight;
-  map.AddLayer(&loop);
+  loop->SetAnimation(std::make_unique<TMapLayerAnimation>(kFrames, "Radar Loop"));
+  TMapLayerAnimation& animation = *loop->Animation;
+  loop->Visible = true;
+  loop->Fade = 1000;
+  loop->Left = 3300;
+  loop->Top = 2400;
+  loop->Right = loop->Left + kFrameWidth;
+  loop->Bottom = loop->Top + kFrameHeight;
+  map.AddLayer(loop);
 
   std::int64_t frame = 0;
   for (auto _ : state) {
@@ -91,8 +92,8 @@ void BM_LoopFrameSwitch(benchmark::State& state) {
   state.counters["peak_while_building_MB"] = peak - before;
   state.counters["frames"] = kFrames;
   WeatherMap = nullptr;
-  loop.SetAnimation(nullptr);
-  loop.RecreateTexture();
+  loop->SetAnimation(nullptr);
+  loop->RecreateTexture();
   ReleaseMapEngine();
 }
 BENCHMARK(BM_LoopFrameSwitch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

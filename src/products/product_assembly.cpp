@@ -206,7 +206,9 @@ void AssembleProduct() {
     }
   } catch (...) {
     // A phase that raised between locking and unlocking the renderer would leave the map frozen.
-    if (!renderingWasLocked)
+    if (renderingWasLocked)
+      LockRendering();
+    else
       UnlockRendering();
     // A download that does not build is of no use to a later build either: it leaves the disk
     // instead of waiting there for the next refresh to replace it.
