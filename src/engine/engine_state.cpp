@@ -24,8 +24,10 @@ namespace sq {
 
 void ResetEngineState() {
   // Textures held outside the render state are freed in the engine's context, before the
-  // engine itself is released.
-  MakeMapContextCurrent();
+  // engine itself is released: the panel's, also when no device could be made on it (a logo
+  // loaded since lives there all the same).
+  if (gfx::RenderSurface* panel = MapPanel())
+    panel->MakeCurrent();
   ResetBackgroundState();
   ResetCameraFlightsState();
   ResetDrawPrimitivesState();

@@ -85,6 +85,35 @@ TEST_F(RenderTest, FailedDeviceCreationShowsMessageTwo) {
   EXPECT_FALSE(RenderState.MapDevice);
 }
 
+// A logo loaded after the device could not be made lives in the map panel's context all the
+// same; the reset frees it there, not in whatever context was made current since.
+TEST_F(RenderTest, ResetWithoutADeviceFreesTheLogoInTheMapPanelsContext) {
+  std::string error;
+  surface_ = gfx::HeadlessSurface::Create(0, 0, error);
+  ASSERT_TRUE(surface_);
+  InitMapEngine(*surface_);
+  ASSERT_FALSE(RenderState.MapDevice);
+  QImage logo(4, 4, QImage::Format_ARGB32);
+  logo.fill(Qt::red);
+  ASSERT_TRUE(logo.save(QString::fromStdString((program_ / "logo.png").string())));
+  ASSERT_TRUE(surface_->MakeCurrent());
+  LoadCustomLogo(false, (program_ / "logo.png").string(), 0, 0);
+  ASSERT_FALSE(ScreenElementsState.CustomLogoTexture.Empty());
+
+  auto other = gfx::HeadlessSurface::Create(16, 16, error);
+  ASSERT_TRUE(other) << error;
+  ASSERT_TRUE(other->MakeCurrent());
+  gfx::Texture own;
+  ASSERT_TRUE(own.Create(4, 4));
+  // The two contexts share no names: the other context's first texture has the logo's name.
+  ASSERT_EQ(own.Name(), ScreenElementsState.CustomLogoTexture.Name());
+  ResetEngineState();
+  ASSERT_TRUE(other->MakeCurrent());
+  const std::vector<std::uint8_t> pixels(4 * 4 * 4, 0xFF);
+  EXPECT_TRUE(own.Fill(pixels.data(), 4 * 4));
+  own.Release();
+}
+
 TEST_F(RenderTest, BadSmoothingShaderShowsItsLogAndNoBatchBindsAProgram) {
   WriteProgramFile("map_engine/DataSmoothing.glsl",
                    "#version 330 core\nvoid main() { no_such_function(); }\n");
