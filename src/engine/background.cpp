@@ -9,7 +9,6 @@
 
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
-#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/vertex_processor.h"
 #include "foundations/globals.h"
@@ -388,7 +387,7 @@ void TTileManager::Cycle() {
   if (zoomedIn_.exchange(level <= -1) != (level <= -1))
     drawChanged_ = true;
   if (orthoState_ == 0 && !start_.BmngOnly && !orthoPending_ &&
-      view.Now - MapView.ViewChangeTick >= OrthoRestMs && view.Now >= orthoRetryAfter_)
+      view.Now - snapshot.ViewChangeTick >= OrthoRestMs && view.Now >= orthoRetryAfter_)
     RequestOrthoImage();
   if (level_.exchange(std::min(level, 7)) != std::min(level, 7))
     drawChanged_ = true;

@@ -227,6 +227,7 @@ void PublishRenderView() {
   view.MapScale = MapView.MapScale;
   view.ViewCenterX = MapView.ViewCenterX;
   view.ViewCenterY = MapView.ViewCenterY;
+  view.ViewChangeTick = MapView.ViewChangeTick;
   view.BackBufferWidth = static_cast<int>(RenderState.BackBufferWidth);
   view.BackBufferHeight = static_cast<int>(RenderState.BackBufferHeight);
   view.PanelWidth = RenderState.MapPanel ? RenderState.MapPanel->Width() : 0;

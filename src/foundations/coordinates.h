@@ -7,6 +7,7 @@
 // image, rows growing southwards); world (column, -row: north up, the renderer's space); screen
 // (back-buffer pixels, rows growing downwards).
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -96,6 +97,7 @@ struct TViewSnapshot {
   bool HasDevice = false;
   Matrix Projection, View, World;  // the camera's
   Viewport DeviceViewport;
+  std::uint32_t ViewChangeTick = 0;  // engine tick count when the view last moved
 };
 
 void PublishViewSnapshot(const TViewSnapshot& View);
