@@ -89,7 +89,7 @@ struct BaseMap {
     background->Texture =
         TMapTexture::CreateBuffer(RenderState.MapDevice.get(), std::move(pixels), width, height,
                                   TMapTexture::Tiled, D3DFMT_A8R8G8B8, 4);
-    background.Texture->Update();
+    background->Texture->Update();
     background->Right = width;
     background->Bottom = height;
     background->Visible = true;
