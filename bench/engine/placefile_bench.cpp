@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "engine/map_view.h"
@@ -125,10 +126,12 @@ void BM_PlacefileFrame(benchmark::State& state) {
   // Place labels in the main window's font for them, the placefile's texts in font 0.
   sq::PlacefileDrawState.PlacefileFont = sq::CreateMapFont("Arial", -13, 0, false, 900);
   {
-    sq::TMapPlacefileLayer layer(placefile.file);
-    layer.ShowOnLoad = true;
+    // Shared, as the program's placefile list holds it: a parse that places the layer gives the
+    // map a handle to it.
+    const auto layer = std::make_shared<sq::TMapPlacefileLayer>(placefile.file);
+    layer->ShowOnLoad = true;
     if (state.range(0) == 1)
-      layer.Parse(placefile.file);  // placed shown: builds the layer's vertex data
+      layer->Parse(placefile.file);  // placed shown: builds the layer's vertex data
     const auto calls = sq::RenderState.MapDevice->DrawCalls();
     sq::RenderMapFrame(true, false, false);
     state.counters["draws"] = static_cast<double>(sq::RenderState.MapDevice->DrawCalls() - calls);
@@ -137,8 +140,8 @@ void BM_PlacefileFrame(benchmark::State& state) {
       benchmark::DoNotOptimize(
           sq::RenderState.MapDevice->ReadPixels(0, 0, 1, 1));  // waits for the frame
     }
-    state.counters["commands"] = static_cast<double>(layer.Commands.size());
-    layer.ReleaseGraphics();
+    state.counters["commands"] = static_cast<double>(layer->Commands.size());
+    layer->ReleaseGraphics();
   }
   sq::WeatherMap = nullptr;
   sq::ReleaseMapEngine();
