@@ -53,6 +53,8 @@ struct TEngineHooks {
   std::function<void(int)> SetRenderTimerInterval;  // milliseconds of RenderTimer
   std::function<bool()> IsRenderingVideo;
 };
+extern TEngineHooks EngineHooks;
+
 // The settings the city label fonts are made from (defaults of the settings record).
 struct TCityFontSettings {
   std::string Face = "Arial";
@@ -64,8 +66,6 @@ struct TCityFontSettings {
 
 // What the engine keeps while it runs, in the order it is torn down in reverse: the device goes
 // last.
-extern TEngineHooks EngineHooks;
-
 struct TRenderState {
   std::unique_ptr<gfx::Device> MapDevice;
   unsigned BackBufferWidth = 0, BackBufferHeight = 0;
