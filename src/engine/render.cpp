@@ -256,7 +256,7 @@ void PublishCurrentView() {
 }
 
 void PresentBackgroundFrame() {
-  if (!RenderState.MapDevice || !RenderState.MapPanel || !RenderState.MapPanel->MakeCurrent())
+  if (!MakeMapContextCurrent())
     return;
   RenderState.MapDevice->Clear(gfx::MakeDeviceColor(255, RenderState.MapBackgroundColor.R,
                                                     RenderState.MapBackgroundColor.G,
