@@ -384,14 +384,15 @@ void TTileManager::Cycle() {
   } else {
     orthoState_ = -1;
   }
-  if (zoomedIn_.exchange(level <= -1) != (level <= -1))
+  const bool zoomedIn = level <= -1;
+  if (zoomedIn_.exchange(zoomedIn) != zoomedIn)
     drawChanged_ = true;
   if (orthoState_ == 0 && !start_.BmngOnly && !orthoPending_ &&
       view.Now - snapshot.ViewChangeTick >= OrthoRestMs && view.Now >= orthoRetryAfter_)
     RequestOrthoImage();
-  if (level_.exchange(std::min(level, 7)) != std::min(level, 7))
+  view.Level = std::min(level, 7);
+  if (level_.exchange(view.Level) != view.Level)
     drawChanged_ = true;
-  view.Level = level_;
 
   for (TQuadTile* root : {west_.get(), east_.get()}) {
     RequestTiles(*root, view);
