@@ -23,6 +23,10 @@
 
 namespace sq {
 
+namespace gfx {
+class Device;
+}  // namespace gfx
+
 // The slot of shapes drawn after every item.
 inline constexpr std::uint32_t AfterEveryItem = 0xFFFFFFFF;
 
