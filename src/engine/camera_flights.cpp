@@ -1,7 +1,6 @@
 #include "engine/camera_flights.h"
 
 #include "engine/map_view.h"
-#include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 

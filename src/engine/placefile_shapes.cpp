@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/render.h"
+#include "gfx/device.h"
 
 namespace sq {
 

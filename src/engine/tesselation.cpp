@@ -9,7 +9,7 @@
 #include <deque>
 #include <unordered_map>
 
-#include "engine/render.h"
+#include "engine/vertex_processor.h"
 #include "foundations/globals.h"
 #include "gfx/retained_mesh.h"
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/map_view.h"
-#include "engine/render.h"
 
 namespace sq {
 
