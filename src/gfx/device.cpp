@@ -70,8 +70,8 @@ bool Device::Initialise(int Width, int Height, std::string& Error) {
     Error = "cannot create the back buffer";
     return false;
   }
-  // The plain-colour program shows that the context builds programs; the others are made when
-  // a draw first needs them, so that a process compiles only the ones it draws with.
+  // The plain-colour program shows that the context builds programs; the textured one is made
+  // when a draw first needs it, so that a process that draws no texture never compiles it.
   if (!BuiltIn(0, Error))
     return false;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
