@@ -792,13 +792,7 @@ void TFrmMap::SetInitialView() {
   // The camera takes the view before it is published: what converts screen and map positions
   // before the first frame (the view heights of the user's shapefile styles read next) sees this
   // view, not the camera's start-up one.
-  if (MapCamera()) {
-    MapCamera()->UpdateExtents();
-    MapCamera()->UpdateView();
-    MapCamera()->ApplyTransforms();
-  } else {
-    PublishRenderView();
-  }
+  PublishCurrentView();
 }
 
 void TFrmMap::ApplySettingsToWindow() {
