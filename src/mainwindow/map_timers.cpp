@@ -9,7 +9,6 @@
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
 #include "engine/map_texture.h"
-#include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/path_checks.h"
