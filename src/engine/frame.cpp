@@ -279,14 +279,6 @@ void RenderExposedFrame() {
   RenderState.MapDevice->Present(RenderState.PresentRect.Right, RenderState.PresentRect.Bottom);
 }
 
-void PrepareFrameCamera() {
-  if (FrameGateClosed(false))
-    return;
-  RenderState.MapCamera->UpdateExtents();
-  RenderState.MapCamera->UpdateView();
-  RenderState.MapCamera->ApplyTransforms();
-}
-
 void SetCachedFrameMode(bool On) {
   if (On && !FrameState.CacheTexture && RenderState.MapDevice) {
     auto texture = std::make_unique<gfx::Texture>();

@@ -138,9 +138,6 @@ void RenderNeededFrame();
 // For a window shown or uncovered: the last frame presented again while nothing that shows
 // changed since it was drawn, otherwise a whole frame that also refreshes the slow mode's cache.
 void RenderExposedFrame();
-// Sets up the camera for the current view and publishes it, as the next frame will, without
-// drawing: for code that reads the drawn view before that frame (a hidden job's labeler).
-void PrepareFrameCamera();
 
 // The slow mode: frames replay a cached image of the map. Turning it on creates the cache texture
 // (the mode stays off when that fails) and refreshes it.

@@ -12,7 +12,6 @@
 
 #include "engine/frame.h"
 #include "engine/map_view.h"
-#include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"

@@ -210,7 +210,7 @@ void TFrmMap::ImportPlacefile1Click() {
 
 void TFrmMap::ShowStandardBackground(bool Shown) {
   for (const int slot : {MapState.WorldBackgroundSlot, MapState.DetailBackgroundSlot})
-    if (const std::shared_ptr<TMapLayer> layer = slot > 0 ? WeatherMap->Layer(slot) : nullptr)
+    if (const std::shared_ptr<TMapLayer> layer = WeatherMap->Layer(slot))  // slot 0 stays empty
       layer->Visible = Shown;
   RenderMapFrame(true, true, false);
 }

@@ -1,5 +1,4 @@
 #include "mainwindow/map.h"
-#include "engine/map_view.h"
 #include "mainwindow/map_hosts.h"
 
 #include "products/animation_loops.h"
@@ -12,6 +11,7 @@
 #include "engine/frame_demand.h"
 #include "engine/map_texture.h"
 #include "engine/map_types.h"
+#include "engine/map_view.h"
 #include "engine/placefile.h"
 #include "engine/placefile_draw.h"
 #include "engine/render.h"
@@ -792,13 +792,7 @@ void TFrmMap::SetInitialView() {
   // The camera takes the view before it is published: what converts screen and map positions
   // before the first frame (the view heights of the user's shapefile styles read next) sees this
   // view, not the camera's start-up one.
-  if (MapCamera()) {
-    MapCamera()->UpdateExtents();
-    MapCamera()->UpdateView();
-    MapCamera()->ApplyTransforms();
-  } else {
-    PublishRenderView();
-  }
+  PublishCurrentView();
 }
 
 void TFrmMap::ApplySettingsToWindow() {

@@ -9,7 +9,6 @@
 #include "engine/map_overlays.h"
 #include "engine/map_types.h"
 #include "engine/map_view.h"
-#include "engine/render.h"
 #include "engine/video_clock.h"
 #include "engine/view_navigation.h"
 #include "foundations/globals.h"

@@ -1,7 +1,7 @@
-#include "engine/map_view.h"
 #include "mainwindow/map_hosts.h"
 
 #include "engine/camera_flights.h"
+#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/view_navigation.h"
 #include "mainwindow/base_layers.h"

@@ -74,10 +74,7 @@ void InstallMapInteractionStages() {
   FrameState.FrameStages.ScreenEffects = DrawScreenEffects;
   CameraFlightsState.CameraFlightEnded = [] {
     TMapInteractionHost& host = InteractionHost();
-    // The labeler reads the published view, which is still the last frame's until the camera
-    // takes the landed one.
-    PrepareFrameCamera();
-    host.StartLabeler(false);
+    host.StartLabeler(false);  // it publishes the landed view before it copies it
     host.UpdateShapeLayers();
     host.RecordCameraEvent();
   };

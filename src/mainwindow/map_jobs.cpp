@@ -212,11 +212,10 @@ void TFrmMap::CMDTimerTimer() {
     return;
   }
   // The layers may be ready before the camera has flown to the map file's view. The labeler
-  // reads the view of the last frame; a hidden job's only frame is the one it captures.
+  // publishes the landed view before it copies it, so a hidden job draws no frame here: its only
+  // frame is the one it captures.
   FinishCameraFlights();
-  if (HiddenImageJob())
-    PrepareFrameCamera();
-  else
+  if (!HiddenImageJob())
     RenderMapFrame(true, false, false);
   StartLabeler(true);
   ConsoleMessage("Exporting graphic to image...");

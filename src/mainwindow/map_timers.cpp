@@ -9,7 +9,6 @@
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
 #include "engine/map_texture.h"
-#include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/path_checks.h"
@@ -267,10 +266,9 @@ void TFrmMap::RefreshProduct(int Category, int Item) {
 }
 
 // A local radar is refreshed by pointing its product's "tagIdx" at the site for one load; the
-// build phase puts the saved site back. One site is refreshed at a time: the saved site and the
-// sites a build takes are held once for all products, so a second refresh begun before the
-// first has been built would save the first one's site as the one to put back, and the first
-// download would be built as the second site. Other due sites wait for a later pass.
+// build phase puts the saved site back. One site is refreshed at a time: the saved site is held
+// once for all products, so a second refresh begun before the first has been built would save
+// the first one's site as the one to put back. Other due sites wait for a later pass.
 void TFrmMap::RefreshDueLocalRadars() {
   if (MapState.LocalRadarRefreshPending)
     return;

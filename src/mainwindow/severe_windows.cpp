@@ -4,7 +4,6 @@
 #include "engine/camera_flights.h"
 #include "engine/hit_tests.h"
 #include "engine/map_view.h"
-#include "engine/render.h"
 #include "foundations/layer_settings.h"
 #include "mainwindow/map.h"
 #include "mainwindow/map_clicks.h"

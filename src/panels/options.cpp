@@ -114,6 +114,17 @@ void Run(const std::function<void()>& Hook) {
     Hook();
 }
 
+// Writes the settings file; when it cannot be written, says why and gives false.
+bool WriteSettingsOrSayWhy() {
+  try {
+    WriteSettingsFile();
+    return true;
+  } catch (const std::exception& error) {
+    ShowMessage(SettingsWriteFailure(error.what()));
+    return false;
+  }
+}
+
 }  // namespace
 
 bool ClearCacheFolder(const fs::path& Folder) {
@@ -701,11 +712,7 @@ void TFrmOptions::showEvent(QShowEvent* Event) {
 void TFrmOptions::closeEvent(QCloseEvent* Event) {
   TakeSettingsFromOptions();
   ApplySettings();
-  try {
-    WriteSettingsFile();
-  } catch (const std::exception& error) {
-    ShowMessage(SettingsWriteFailure(error.what()));
-  }
+  WriteSettingsOrSayWhy();
   Run(hooks_.UpdateShapeLayers);
   QWidget::closeEvent(Event);
 }
@@ -736,11 +743,7 @@ void TFrmOptions::UpdateBackgroundClick() {
   ProgramSettings.AlphaKey =
       MakeColorTriple(std::uint8_t(alphaKey_[0]->value()), std::uint8_t(alphaKey_[1]->value()),
                       std::uint8_t(alphaKey_[2]->value()));
-  try {
-    WriteSettingsFile();
-  } catch (const std::exception& error) {
-    ShowMessage(SettingsWriteFailure(error.what()));
-  }
+  WriteSettingsOrSayWhy();
 }
 
 void TFrmOptions::UpdateLogoClick() {
@@ -768,11 +771,7 @@ void TFrmOptions::UpdateLogoClick() {
   if (failed)
     DefaultLogoRadio->setChecked(true);
   ProgramSettings.DefaultLogo = DefaultLogoRadio->isChecked();
-  try {
-    WriteSettingsFile();
-  } catch (const std::exception& error) {
-    ShowMessage(SettingsWriteFailure(error.what()));
-  }
+  WriteSettingsOrSayWhy();
   Run(hooks_.LoadCustomLogo);
   Run(hooks_.DrawFrame);
 }
@@ -802,15 +801,10 @@ void TFrmOptions::SaveSettingsToFile() {
     return;
   TakeSettingsFromOptions();
   ApplySettings();
-  std::error_code error;
-  try {
-    WriteSettingsFile();
-    fs::copy_file(WritableTwin(SettingsFileName), file, fs::copy_options::overwrite_existing,
-                  error);
-  } catch (const std::exception& failure) {
-    ShowMessage(SettingsWriteFailure(failure.what()));
+  if (!WriteSettingsOrSayWhy())
     return;
-  }
+  std::error_code error;
+  fs::copy_file(WritableTwin(SettingsFileName), file, fs::copy_options::overwrite_existing, error);
   if (error)
     ShowMessage("Error: the settings could not be saved to " + file + ": " + error.message());
 }

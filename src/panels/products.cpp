@@ -3,7 +3,6 @@
 #include "engine/frame.h"
 #include "engine/map_texture.h"
 #include "engine/raster_layers.h"
-#include "engine/render.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
 #include "foundations/numbers.h"

@@ -9,7 +9,6 @@
 #include "engine/draw_primitives.h"
 #include "engine/frame.h"
 #include "engine/placefile_draw.h"
-#include "engine/render.h"
 #include "foundations/conversions.h"
 #include "net/services.h"
 #include "products/active_cyclones.h"

@@ -261,7 +261,7 @@ void UnloadPlacefile(std::int32_t Slot, bool KeepLayer) {
     layer.Drawable = false;
     layer.Visible = false;
   }
-  if (WeatherMap && layer.LayerIndex > 0 && WeatherMap->Layer(layer.LayerIndex).get() == &layer)
+  if (WeatherMap && WeatherMap->Layer(layer.LayerIndex).get() == &layer)
     WeatherMap->RemoveLayer(layer.LayerIndex);
   // A layer that its loader thread is still parsing keeps its graphics until the loader frees
   // it on the main thread; releasing them now would race with the parse.

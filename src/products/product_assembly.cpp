@@ -2,7 +2,6 @@
 
 #include "engine/frame.h"
 #include "engine/raster_layers.h"
-#include "engine/render.h"
 #include "engine/video_clock.h"
 #include "foundations/globals.h"
 #include "foundations/layer_settings.h"

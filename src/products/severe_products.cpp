@@ -11,7 +11,6 @@
 #include "engine/frame.h"
 #include "engine/frame_demand.h"
 #include "engine/map_view.h"
-#include "engine/render.h"
 #include "foundations/numbers.h"
 #include "net/services.h"
 #include "products/download_cache.h"

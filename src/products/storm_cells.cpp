@@ -5,7 +5,6 @@
 
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
-#include "engine/render.h"
 #include "foundations/colors.h"
 #include "foundations/numbers.h"
 #include "products/feed_times.h"

@@ -273,6 +273,19 @@ TEST_F(OptionsTest, ImportThatCannotBeStoredIsTakenAndSaysSo) {
       << messages_[0];
 }
 
+// Saving to a chosen file stores the settings first; when they cannot be stored (a folder stands
+// where the settings file goes), the failure is named and nothing is saved to the chosen file.
+TEST_F(OptionsTest, SaveThatCannotStoreTheSettingsSaysSoAndSavesNothing) {
+  fs::create_directories(WritableTwin(SettingsFileName));
+  saveName_ = (temp_ / "out.qzsettings").string();
+  TFrmOptions options(nullptr, Hooks());
+  options.SaveSettingsToFile();
+  EXPECT_FALSE(fs::exists(saveName_));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].starts_with("Error: the settings could not be written: "))
+      << messages_[0];
+}
+
 TEST_F(OptionsTest, TruncatedSettingsImportChangesNothingAndSaysSo) {
   ProgramSettings.RepaintRate = 33;
   WriteSettingsFile();
