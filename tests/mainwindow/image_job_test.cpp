@@ -1331,6 +1331,15 @@ constexpr const char* SouthBox =
     "Title: south\nColor: 0 0 255\n"
     "Polygon:\n36, -104\n36, -98\n32, -98\n32, -104\n36, -104\nEnd:\n";
 
+// The image of Output shows Colour inside the north box (at 93 W, 42 N) and not where a map
+// flipped north to south would put it (93 W, 34 N).
+void ExpectOnlyAtTheNorthBox(const std::string& Output, const std::array<int, 3>& Colour) {
+  const ImageAtScale image(Output);
+  ASSERT_TRUE(image.Complete());
+  EXPECT_EQ(image.At(-93, 42), Colour);
+  EXPECT_NE(image.At(-93, 34), Colour);
+}
+
 // A greyscale PNG icon sheet is opaque: the grey that its transparency chunk names is drawn as
 // it is, not left out, beside the sheet's lighter half, each half on its own side of the icon.
 TEST_F(ImageJobTest, GreyscalePngIconSheetIsOpaqueDespiteItsTransparencyChunk) {
@@ -1397,12 +1406,7 @@ TEST_F(ImageJobTest, PlacefileImageFromAScriptAddressIsDrawn) {
   sqtest::WriteFile(served / "pf" / "image.txt",
                     "Title: image\nImage: \"radar.php\"\n44, -96, 0, 0\n40, -96, 0, 1\n"
                     "44, -90, 1, 0\n40, -90, 1, 1\nEnd:\n");
-  const std::string output = RunServedPlacefileJob(served, "image", "/pf/radar.php");
-  const ImageAtScale image(output);
-  ASSERT_TRUE(image.Complete());
-  const std::array<int, 3> yellow{255, 255, 0};
-  EXPECT_EQ(image.At(-93, 42), yellow);
-  EXPECT_NE(image.At(-93, 34), yellow);
+  ExpectOnlyAtTheNorthBox(RunServedPlacefileJob(served, "image", "/pf/radar.php"), {255, 255, 0});
 }
 
 // A placefile image whose download is no image (a server's error page) leaves only that image
@@ -1414,12 +1418,7 @@ TEST_F(ImageJobTest, PlacefileWithAnImageThatIsNoImageIsStillDrawn) {
                     std::string("Title: broken\nImage: \"broken.png\"\n36, -104, 0, 0\n"
                                 "32, -104, 0, 1\n36, -98, 1, 0\n32, -98, 1, 1\nEnd:\n") +
                         (NorthBox + std::string_view(NorthBox).find("Color")));
-  const std::string output = RunServedPlacefileJob(served, "broken", "/pf/broken.png");
-  const ImageAtScale image(output);
-  ASSERT_TRUE(image.Complete());
-  const std::array<int, 3> red{255, 0, 0};
-  EXPECT_EQ(image.At(-93, 42), red);
-  EXPECT_NE(image.At(-93, 34), red);
+  ExpectOnlyAtTheNorthBox(RunServedPlacefileJob(served, "broken", "/pf/broken.png"), {255, 0, 0});
 }
 
 // The settings record the independent fixture script wrote, with the background colour set to
