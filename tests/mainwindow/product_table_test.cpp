@@ -205,24 +205,31 @@ struct GeoBox {
   double West, East, South, North;
 };
 
-// A satellite image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2
-// degrees centred 3 degrees west and 2 north of the box's centre, written by ImageMagick as a
-// TIFF when the name ends so, else as a PNG (a map service's answer); Type: "Grayscale",
-// "TrueColor" or "Palette", followed by any further options of ImageMagick's.
-void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
-                         const char* Type) {
-  const double lon = (Box.West + Box.East) / 2 - 3, lat = (Box.South + Box.North) / 2 + 2;
-  const auto column = [&](double Lon) {
-    return std::to_string(std::lround((Lon - Box.West) / (Box.East - Box.West) * 400));
+// An image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2 degrees
+// centred at Lon, Lat, written by ImageMagick as a TIFF when the name ends so, else as a PNG (a
+// map service's answer); Type: "Grayscale", "TrueColor" or "Palette", followed by any further
+// options of ImageMagick's.
+void ServeSquareImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
+                      const char* Type, double Lon, double Lat) {
+  const auto column = [&](double L) {
+    return std::to_string(std::lround((L - Box.West) / (Box.East - Box.West) * 400));
   };
-  const auto row = [&](double Lat) {
-    return std::to_string(std::lround((Box.North - Lat) / (Box.North - Box.South) * 400));
+  const auto row = [&](double L) {
+    return std::to_string(std::lround((Box.North - L) / (Box.North - Box.South) * 400));
   };
   const std::string name = Path.substr(0, Path.find('?'));
   const std::string coder = name.ends_with(".tif") ? "tiff:" : "png:";
   Job.Make("mkdir -p \"$(dirname '" + name + "')\" && convert -size 400x400 xc:black -fill white " +
-           "-draw 'rectangle " + column(lon - 1) + "," + row(lat + 1) + "," + column(lon + 1) +
-           "," + row(lat - 1) + "' -type " + Type + " '" + coder + name + "'");
+           "-draw 'rectangle " + column(Lon - 1) + "," + row(Lat + 1) + "," + column(Lon + 1) +
+           "," + row(Lat - 1) + "' -type " + Type + " '" + coder + name + "'");
+}
+
+// A satellite image spanning Box with its white square 3 degrees west and 2 north of the box's
+// centre.
+void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
+                         const char* Type) {
+  ServeSquareImage(Job, Path, Box, Type, (Box.West + Box.East) / 2 - 3,
+                   (Box.South + Box.North) / 2 + 2);
 }
 
 // A satellite item whose image spans Box: the white square is drawn at its place, and not where
@@ -1196,26 +1203,14 @@ TEST(LocalRadarLoopDisplay, ReflectivityLoopTakesEveryKeyOfItsRadarProduct) {
   EXPECT_GT(red, 60);
 }
 
-// A loop frame of 400 x 400 pixels spanning the United States box, black (keyed out) but for a
-// white square of 2 x 2 degrees centred at Lon, Lat, served at Path.
-void ServeUnitedStatesFrame(ProductTableJob& Job, const std::string& Path, double Lon, double Lat) {
-  const auto column = [&](double L) {
-    return std::to_string(std::lround((L - UnitedStates.West) / 60 * 400));
-  };
-  const auto row = [&](double L) {
-    return std::to_string(std::lround((UnitedStates.North - L) / 26 * 400));
-  };
-  Job.Make("mkdir -p \"$(dirname '" + Path + "')\" && convert -size 400x400 xc:black -fill white " +
-           "-draw 'rectangle " + column(Lon - 1) + "," + row(Lat + 1) + "," + column(Lon + 1) +
-           "," + row(Lat - 1) + "' -type TrueColor 'png:" + Path + "'");
-}
-
 // One map file naming the radar loop, the echo tops loop and the local radar loop of echo tops
 // shows all three, each at its own place.
 TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
   ProductTableJob job;
-  ServeUnitedStatesFrame(job, RadarLoopFrame(), -106, 41);
-  ServeUnitedStatesFrame(job, "gis/data/gis/images/4326/USCOMP/net_0.png", -94, 35);
+  // Loop frames spanning the United States box, black (keyed out) but for their white squares.
+  ServeSquareImage(job, RadarLoopFrame(), UnitedStates, "TrueColor", -106, 41);
+  ServeSquareImage(job, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates, "TrueColor", -94,
+                   35);
   const std::string folder = "radar/ridge/RadarImg/NET/";
   const std::string frame = "ICT_20100101_0000_NET.gif";
   job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
