@@ -750,25 +750,40 @@ std::string SatelliteLoopFrame(int Channel) {
              .Path;
 }
 
-// The local radar loop of KICT's radar product Product (code Code), one frame listed on the
-// site's page: a 600 x 550 grid at 0.01 degree from 103 W, 41 N, lime at 102..101 W, 40..39 N.
-ProductRow LocalRadarLoopRow(const char* Name, int Product, const std::string& Code) {
+// The one frame of the local radar loop of KICT's radar product of code Code, in the served
+// folder.
+std::string IctLoopFrame(const std::string& Code) {
+  return "radar/ridge/RadarImg/" + Code + "/ICT/ICT_20100101_0000_" + Code + ".gif";
+}
+
+// Serves the frame of IctLoopFrame, listed on the site's page, made by ImageMagick from Picture
+// (its input and drawing options) as a 600 x 550 grid at 0.01 degree from 103 W, 41 N.
+void ServeIctLoopFrame(ProductTableJob& Job, const std::string& Code, const std::string& Picture) {
   const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
   const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
-  return {
-      Name,
-      {-100, 38.25, 4},
-      [=](ProductTableJob& Job) {
-        Job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
-        Job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
-        Job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
-        return ProductTableJob::Block(9, 8,
-                                      "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
-                                          "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n");
-      },
-      {{-101.5, 39.5}},
-      {{-98.5, 39.5}, {-101.5, 37}},
-      {"/" + folder + "ICT/" + frame}};
+  Job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
+  Job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
+  Job.Make("convert " + Picture + " " + IctLoopFrame(Code));
+}
+
+// The local radar loop's settings that name KICT and its radar product Product.
+std::string IctLoopSettings(int Product) {
+  return "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|" +
+         std::to_string(Product) + "\r\n";
+}
+
+// The local radar loop of KICT's radar product Product (code Code), its frame lime at
+// 102..101 W, 40..39 N.
+ProductRow LocalRadarLoopRow(const char* Name, int Product, const std::string& Code) {
+  return {Name,
+          {-100, 38.25, 4},
+          [=](ProductTableJob& Job) {
+            ServeIctLoopFrame(Job, Code, SquareGif(600, 550, 100, 100, 100));
+            return ProductTableJob::Block(9, 8, IctLoopSettings(Product));
+          },
+          {{-101.5, 39.5}},
+          {{-98.5, 39.5}, {-101.5, 37}},
+          {"/" + IctLoopFrame(Code)}};
 }
 
 // Category 9: loops. The archive loops' frames span the basic layers' box.
@@ -1156,23 +1171,17 @@ std::pair<int, int> LoopSquares(int Product, const std::string& Code, const std:
   ProductTableJob job;
   if (!RadarLayer.empty())
     job.Keep("layers/W-1-" + std::to_string(Product) + ".wlayer", RadarLayer);
-  const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
-  const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
-  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
-  job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
-  job.Make(
-      "convert -size 600x550 xc:none -fill lime -draw 'rectangle 100,100,199,199' "
-      "-fill red -draw 'rectangle 400,100,499,199' " +
-      folder + "ICT/" + frame);
+  ServeIctLoopFrame(job, Code,
+                    "-size 600x550 xc:none -fill lime -draw 'rectangle 100,100,199,199' "
+                    "-fill red -draw 'rectangle 400,100,499,199'");
   const JobView view{-100, 38.25, 4};
-  const std::string blocks = "-W-9-8\r\n0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
-                             "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n" + LoopLayer + "$";
+  const std::string blocks = "-W-9-8\r\n" + IctLoopSettings(Product) + LoopLayer + "$";
   const sqtest::JobRun bare = job.Run(view, "", "bare");
   const sqtest::JobRun run = job.Run(view, blocks, "loop");
   EXPECT_EQ(bare.exitCode, 0) << bare.errors;
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   const std::vector<std::string> asked = job.Server().requests();
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "/" + folder + "ICT/" + frame), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/" + IctLoopFrame(Code)), asked.end());
   const JobPicture without(job.Picture("bare"), view), with(job.Picture("loop"), view);
   if (!without.Complete() || !with.Complete()) {
     ADD_FAILURE() << "incomplete picture";
@@ -1211,16 +1220,11 @@ TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
   ServeSquareImage(job, RadarLoopFrame(), UnitedStates, "TrueColor", -106, 41);
   ServeSquareImage(job, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates, "TrueColor", -94,
                    35);
-  const std::string folder = "radar/ridge/RadarImg/NET/";
-  const std::string frame = "ICT_20100101_0000_NET.gif";
-  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
-  job.Serve(folder + "ICT_NET_0.gfw", WorldFileText(0.01, -103, 41));
-  job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
+  ServeIctLoopFrame(job, "NET", SquareGif(600, 550, 100, 100, 100));
   const JobView view{-100, 38, 8};
-  const std::string blocks =
-      ProductTableJob::Block(9, 0, OneLoopFrame) + ProductTableJob::Block(9, 7, OneLoopFrame) +
-      ProductTableJob::Block(
-          9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|8\r\n");
+  const std::string blocks = ProductTableJob::Block(9, 0, OneLoopFrame) +
+                             ProductTableJob::Block(9, 7, OneLoopFrame) +
+                             ProductTableJob::Block(9, 8, IctLoopSettings(8));
   const sqtest::JobRun bare = job.Run(view, "", "bare");
   const sqtest::JobRun run = job.Run(view, blocks, "loops");
   ASSERT_EQ(bare.exitCode, 0) << bare.errors;
