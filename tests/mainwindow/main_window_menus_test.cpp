@@ -13,6 +13,7 @@
 
 #include "program_run.h"
 #include "support/files.h"
+#include "support/video_picture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -161,16 +163,18 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
 }
 
+// The share of the picture's pixels that are of the kind.
+double ShareWhere(const QImage& Picture, const std::function<bool(QRgb)>& OfTheKind) {
+  return double(sqtest::PixelsWhere(Picture, OfTheKind)) /
+         std::max<double>(double(Picture.width()) * Picture.height(), 1);
+}
+
 // The share of the picture's pixels that are near the colour (each channel within 40).
 double ColourShare(const QImage& Picture, QColor Colour) {
-  std::size_t count = 0;
-  for (int y = 0; y < Picture.height(); ++y)
-    for (int x = 0; x < Picture.width(); ++x) {
-      const QColor c = Picture.pixelColor(x, y);
-      count += std::abs(c.red() - Colour.red()) < 40 && std::abs(c.green() - Colour.green()) < 40 &&
-               std::abs(c.blue() - Colour.blue()) < 40;
-    }
-  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+  return ShareWhere(Picture, [&Colour](QRgb c) {
+    return std::abs(qRed(c) - Colour.red()) < 40 && std::abs(qGreen(c) - Colour.green()) < 40 &&
+           std::abs(qBlue(c) - Colour.blue()) < 40;
+  });
 }
 
 // Imagery tiles that arrive while the map rests show at the render timer's next ticks, without a
@@ -217,11 +221,7 @@ TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
 double ClearColourShare(const QImage& Picture) {
   const auto& [blue, green, red] = RenderState.MapBackgroundColor;
   const QRgb clear = qRgb(red, green, blue);
-  std::size_t count = 0;
-  for (int y = 0; y < Picture.height(); ++y)
-    for (int x = 0; x < Picture.width(); ++x)
-      count += (Picture.pixel(x, y) & 0xFFFFFF) == (clear & 0xFFFFFF);
-  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+  return ShareWhere(Picture, [clear](QRgb c) { return (c & 0xFFFFFF) == (clear & 0xFFFFFF); });
 }
 
 // In the slow mode a change that refreshes the cache (the standard background switched off)
