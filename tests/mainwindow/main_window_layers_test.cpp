@@ -5,10 +5,8 @@
 
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
-#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
-#include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "gfx/device.h"
@@ -92,11 +90,7 @@ protected:
   // The share of a square of the panel around the map point (longitude, latitude) that has
   // the colour, in a frame drawn with the view centred there.
   static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
-    const TMapPoint centre = GeoToMap(longitude, latitude);
-    MapView.MapScale = scale;
-    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    const QImage frame = sqtest::ProgramRun::Frame();
+    const QImage frame = sqtest::ProgramRun::FrameAt(longitude, latitude, scale);
     constexpr int Half = 10;
     int matching = 0;
     for (int y = frame.height() / 2 - Half; y < frame.height() / 2 + Half; ++y)
@@ -243,11 +237,7 @@ TEST_F(MainWindowLayersTest, ARadarSiteClickOverAStationOpensTheStationAfterTheR
   TPoint at{-1, -1};
   for (int site = 0; site < RadarSiteCount && at.X < 0; ++site) {
     const TMapPoint& p = MapDataState.RadarSites[std::size_t(site)].Position;
-    const TMapPoint centre = GeoToMap(p.X, p.Y);
-    MapView.MapScale = 0.5;
-    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    sqtest::ProgramRun::Frame();
+    sqtest::ProgramRun::FrameAt(p.X, p.Y, 0.5);
     const TPoint s = ScreenOfGeoPoint(p.X, p.Y);
     for (int dx = -4; dx <= 30 && at.X < 0; dx += 2)
       for (int dy = -4; dy <= 12 && at.X < 0; dy += 2)
