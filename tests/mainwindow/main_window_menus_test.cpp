@@ -12,6 +12,7 @@
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
+#include "support/answer_gate.h"
 #include "support/files.h"
 #include "support/video_picture.h"
 
@@ -28,9 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
-#include <chrono>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,23 +190,19 @@ TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
   ASSERT_FALSE(green.empty());
   // The tiles are answered only once the map has long come to rest.
   // The handler stays with the server after the case, so it owns what it reads.
-  const auto release = std::make_shared<std::atomic<bool>>(false);
-  run->Server().server().Get("/imagery-wms/wms.cgi", [release, green](const httplib::Request&,
-                                                                      httplib::Response& Response) {
-    while (!*release)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Response.set_content(green, "image/jpeg");
-  });
-  struct Release {
-    std::shared_ptr<std::atomic<bool>> Flag;
-    ~Release() { *Flag = true; }
-  } releaseAtEnd{release};
+  const auto gate = std::make_shared<sqtest::TAnswerGate>();
+  run->Server().server().Get("/imagery-wms/wms.cgi",
+                             [gate, green](const httplib::Request&, httplib::Response& Response) {
+                               gate->WaitUntilOpen();
+                               Response.set_content(green, "image/jpeg");
+                             });
+  const sqtest::TReleaseAtEnd releaseAtEnd{gate};
   const std::size_t asked = run->Requests().size();
   FrmMap->RunMenuCommand("t1");
   ASSERT_NE(BackgroundState.TileManager, nullptr);
   Pause(1500);
   EXPECT_LT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.05);
-  *release = true;
+  gate->Release();
   EXPECT_TRUE(WaitFor([&] { return run->Requests().size() > asked; }));
   // Several manager and loader cycles with the map at rest: nothing but the timers runs.
   WaitFor([] { return ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)) > 0.3; });
