@@ -106,8 +106,7 @@ TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
                        requests.end(),
                        [Part](const std::string& R) { return R.find(Part) != std::string::npos; });
   };
-  const double scale = MapView.MapScale, centreX = MapView.ViewCenterX,
-               centreY = MapView.ViewCenterY;
+  const sqtest::KeptView keptView;
   // A tenth of a degree across, over Kansas.
   const auto lookAt = [](double Longitude) {
     const int width = CurrentViewSnapshot().PanelWidth;
@@ -134,10 +133,6 @@ TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
   EXPECT_TRUE(WaitFor([&] { return askedSince(from, "/Orthoimagery/USGS_EDC_Ortho_NAIP/"); }));
 
   FrmMap->RunMenuCommand("t1");
-  MapView.MapScale = scale;
-  MapView.ViewCenterX = centreX;
-  MapView.ViewCenterY = centreY;
-  RenderMapFrame(true, false, false);
   for (const std::string& path : tilePaths)
     std::filesystem::remove(run->Served(path));
 }
