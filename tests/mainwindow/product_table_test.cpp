@@ -1119,13 +1119,18 @@ std::string Describe(const GeoPlace& Place, const JobPicture& Picture) {
   return text.str();
 }
 
-// Runs the row's view without and with its blocks, into the pictures "bare" and "products".
-void RunBareAndProducts(const ProductRow& Row, ProductTableJob& Job, sqtest::JobRun& Run) {
-  const std::string blocks = Row.Serve(Job);
-  const sqtest::JobRun bare = Job.Run(Row.View, "", "bare");
-  Run = Job.Run(Row.View, blocks, "products");
+// Runs the view without and with the blocks, into the pictures "bare" and Name.
+void RunBareAnd(ProductTableJob& Job, const JobView& View, const std::string& Blocks,
+                const std::string& Name, sqtest::JobRun& Run) {
+  const sqtest::JobRun bare = Job.Run(View, "", "bare");
+  Run = Job.Run(View, Blocks, Name);
   ASSERT_EQ(bare.exitCode, 0) << bare.errors;
   ASSERT_EQ(Run.exitCode, 0) << Run.errors;
+}
+
+// Runs the row's view without and with its blocks, into the pictures "bare" and "products".
+void RunBareAndProducts(const ProductRow& Row, ProductTableJob& Job, sqtest::JobRun& Run) {
+  RunBareAnd(Job, Row.View, Row.Serve(Job), "products", Run);
 }
 
 TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
@@ -1225,10 +1230,8 @@ TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
   const std::string blocks = ProductTableJob::Block(9, 0, OneLoopFrame) +
                              ProductTableJob::Block(9, 7, OneLoopFrame) +
                              ProductTableJob::Block(9, 8, IctLoopSettings(8));
-  const sqtest::JobRun bare = job.Run(view, "", "bare");
-  const sqtest::JobRun run = job.Run(view, blocks, "loops");
-  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  sqtest::JobRun run;
+  ASSERT_NO_FATAL_FAILURE(RunBareAnd(job, view, blocks, "loops", run));
   EXPECT_EQ(run.errors.find("Error: Layer"), std::string::npos) << run.errors;
   const JobPicture without(job.Picture("bare"), view), with(job.Picture("loops"), view);
   ASSERT_TRUE(without.Complete() && with.Complete());
@@ -1248,10 +1251,8 @@ TEST(SatelliteEnhancement, InfraredShowsColdTopsOpaqueAndClearsWarmGround) {
                       "Grayscale");
   const JobView view{-96, 37, 4};
   const std::string blocks = ProductTableJob::Block(0, 2, "0|filterCount|1\r\n0|filter1|1\r\n");
-  const sqtest::JobRun bare = job.Run(view, "", "bare");
-  const sqtest::JobRun run = job.Run(view, blocks, "infrared");
-  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  sqtest::JobRun run;
+  ASSERT_NO_FATAL_FAILURE(RunBareAnd(job, view, blocks, "infrared", run));
   const JobPicture without(job.Picture("bare"), view), with(job.Picture("infrared"), view);
   ASSERT_TRUE(without.Complete() && with.Complete());
   EXPECT_TRUE(with.ShowsColourNear({-99, 39}, 0, 1, {24, 24, 24}, 3));
