@@ -4,6 +4,7 @@
 #include "engine/map_texture.h"
 #include "engine/map_view.h"
 #include "products/test_application.h"
+#include "support/answer_gate.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
 #include <map>
 #include <mutex>
@@ -232,45 +232,16 @@ TEST_F(TileServerTest, TheTreeGrowsOnlyWhereTheViewLooks) {
   EXPECT_LT(BackgroundState.TileManager->BuiltTiles(), 200);
 }
 
-// A gate that the server's answers wait at until the case opens it. The handler holds its own
-// reference: an answer still waking up, or a late request, after the case has ended and before
-// the server stops, never touches the case's stack.
-struct TAnswerGate {
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Asked = false, Open = false;
-
-  void WaitUntilOpen() {
-    std::unique_lock lock(Lock);
-    Asked = true;
-    Changed.notify_all();
-    Changed.wait_for(lock, std::chrono::seconds(60), [this] { return Open; });
-  }
-  void Release() {
-    std::lock_guard lock(Lock);
-    Open = true;
-    Changed.notify_all();
-  }
-  bool WasAsked() {
-    std::lock_guard lock(Lock);
-    return Asked;
-  }
-};
-
 // The orthoimage downloads beside the tile passes: while its server keeps the request open, a
 // view moved elsewhere still gets its tiles.
 TEST_F(TileServerTest, TilesOfANewViewArriveWhileTheOrthoimageDownloads) {
-  const auto gate = std::make_shared<TAnswerGate>();
+  const auto gate = std::make_shared<sqtest::TAnswerGate>();
   server.server().Get(R"(/imagery-arcgis/.*)",
                       [gate](const httplib::Request&, httplib::Response& response) {
                         gate->WaitUntilOpen();
                         response.status = 404;
                       });
-  // However the case ends, the held request is let go, so that the server stops at once.
-  struct TReleaseAtEnd {
-    std::shared_ptr<TAnswerGate> Gate;
-    ~TReleaseAtEnd() { Gate->Release(); }
-  } releaseAtEnd{gate};
+  const sqtest::TReleaseAtEnd releaseAtEnd{gate};
   // A tenth of a degree across: close-up tiles and an orthoimage are wanted.
   const auto lookAt = [](double Longitude) {
     MapView.MapScale =

@@ -46,8 +46,7 @@ TEST(CameraFlightLabels, ADoubleClickFliesToThePointerAndNamesTheCitiesThere) {
   ASSERT_NE(panel, nullptr);
   const bool showLabels = ProgramSettings.ShowCityLabels;
   ProgramSettings.ShowCityLabels = true;
-  const double scale = MapView.MapScale, centreX = MapView.ViewCenterX,
-               centreY = MapView.ViewCenterY;
+  const sqtest::KeptView keptView;
 
   // About 20 degrees across over the central United States, showing its names.
   const TMapPoint start = GeoToMap(-95, 38);
@@ -81,10 +80,6 @@ TEST(CameraFlightLabels, ADoubleClickFliesToThePointerAndNamesTheCitiesThere) {
       << "the names of the view before the flight stay";
 
   ProgramSettings.ShowCityLabels = showLabels;
-  MapView.MapScale = scale;
-  MapView.ViewCenterX = centreX;
-  MapView.ViewCenterY = centreY;
-  RenderMapFrame(true, false, false);
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ protected:
     return "-makegraphic;" + mapFile + ";" + output + ";" + std::to_string(format) + ";30;" +
            std::to_string(mode) + ";64;48";
   }
+  // The job exporting the map file's view as a PNG of 640 x 480 pixels.
+  std::string PictureJob(const std::string& output) const {
+    return "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480";
+  }
   // Writes the job's upload settings file for Server's folder Folder (made on the server) and
   // the remote name RemoteName, its password protected with the key the job will read.
   std::string UploadSettings(const sqtest::TempDir& Served, const sqtest::FtpServer& Server,
@@ -96,9 +100,8 @@ protected:
     sqtest::FixtureServer server(Served.path().string());
     std::ofstream(mapFile, std::ios::binary) << "C-97,38\r\nZ3.5\r\n";
     const std::string output = (dir / (Name + ".png")).string();
-    const JobRun run =
-        RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(),
-               "", {}, {"-placefile|" + server.url("/pf/" + Name + ".txt")});
+    const JobRun run = RunJob(dir, PictureJob(output), server.baseUrl(), "", {},
+                              {"-placefile|" + server.url("/pf/" + Name + ".txt")});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<std::string> requests = server.requests();
     EXPECT_TRUE(std::ranges::any_of(
@@ -144,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageJobTest, LaterJobMakesItsProgramsFromTheKeptBinariesAndDrawsTheSameMap) {
   const auto job = [&](const std::string& name) {
     const std::string output = (dir / name).string();
-    EXPECT_EQ(RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480").exitCode,
-              0);
+    EXPECT_EQ(RunJob(dir, PictureJob(output)).exitCode, 0);
     return RgbPixels(output);
   };
   const auto keptFiles = [&] {
@@ -1227,7 +1229,7 @@ TEST_F(ImageJobTest, ShipReportsLandUnderTheirStoredCacheName) {
 TEST_F(ImageJobTest, HiddenJobImageShowsTheCityLabels) {
   std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.5\r\n";
   const std::string output = (dir / "labels.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480");
+  const JobRun run = RunJob(dir, PictureJob(output));
   ASSERT_EQ(run.exitCode, 0) << run.console;
   const std::vector<unsigned char> rgb = RgbPixels(output);
   ASSERT_EQ(rgb.size(), 640u * 480 * 3);
@@ -1329,6 +1331,15 @@ constexpr const char* SouthBox =
     "Title: south\nColor: 0 0 255\n"
     "Polygon:\n36, -104\n36, -98\n32, -98\n32, -104\n36, -104\nEnd:\n";
 
+// The image of Output shows Colour inside the north box (at 93 W, 42 N) and not where a map
+// flipped north to south would put it (93 W, 34 N).
+void ExpectOnlyAtTheNorthBox(const std::string& Output, const std::array<int, 3>& Colour) {
+  const ImageAtScale image(Output);
+  ASSERT_TRUE(image.Complete());
+  EXPECT_EQ(image.At(-93, 42), Colour);
+  EXPECT_NE(image.At(-93, 34), Colour);
+}
+
 // A greyscale PNG icon sheet is opaque: the grey that its transparency chunk names is drawn as
 // it is, not left out, beside the sheet's lighter half, each half on its own side of the icon.
 TEST_F(ImageJobTest, GreyscalePngIconSheetIsOpaqueDespiteItsTransparencyChunk) {
@@ -1345,8 +1356,8 @@ TEST_F(ImageJobTest, GreyscalePngIconSheetIsOpaqueDespiteItsTransparencyChunk) {
                               "Icon: 38, -97, 0, 1, 1\n";
   std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
   const std::string output = (dir / "grey_icon.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
-                            "http://127.0.0.1:1", "", {}, {"-placefile|" + placefile.string()});
+  const JobRun run = RunJob(dir, PictureJob(output), "http://127.0.0.1:1", "", {},
+                            {"-placefile|" + placefile.string()});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const ImageAtScale image(output);
   ASSERT_TRUE(image.Complete());
@@ -1367,9 +1378,9 @@ TEST_F(ImageJobTest, PlacefileSourcesWithBlanksAroundThemAreLoaded) {
   std::ofstream(south) << SouthBox;
   std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
   const std::string output = (dir / "boxes.png").string();
-  const JobRun run = RunJob(
-      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", server.baseUrl(), "", {},
-      {"-placefile| " + server.url("/pf/north.txt") + " ", "-placefile| " + south.string()});
+  const JobRun run =
+      RunJob(dir, PictureJob(output), server.baseUrl(), "", {},
+             {"-placefile| " + server.url("/pf/north.txt") + " ", "-placefile| " + south.string()});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::vector<std::string> requests = server.requests();
   EXPECT_TRUE(std::ranges::any_of(
@@ -1395,12 +1406,7 @@ TEST_F(ImageJobTest, PlacefileImageFromAScriptAddressIsDrawn) {
   sqtest::WriteFile(served / "pf" / "image.txt",
                     "Title: image\nImage: \"radar.php\"\n44, -96, 0, 0\n40, -96, 0, 1\n"
                     "44, -90, 1, 0\n40, -90, 1, 1\nEnd:\n");
-  const std::string output = RunServedPlacefileJob(served, "image", "/pf/radar.php");
-  const ImageAtScale image(output);
-  ASSERT_TRUE(image.Complete());
-  const std::array<int, 3> yellow{255, 255, 0};
-  EXPECT_EQ(image.At(-93, 42), yellow);
-  EXPECT_NE(image.At(-93, 34), yellow);
+  ExpectOnlyAtTheNorthBox(RunServedPlacefileJob(served, "image", "/pf/radar.php"), {255, 255, 0});
 }
 
 // A placefile image whose download is no image (a server's error page) leaves only that image
@@ -1412,12 +1418,7 @@ TEST_F(ImageJobTest, PlacefileWithAnImageThatIsNoImageIsStillDrawn) {
                     std::string("Title: broken\nImage: \"broken.png\"\n36, -104, 0, 0\n"
                                 "32, -104, 0, 1\n36, -98, 1, 0\n32, -98, 1, 1\nEnd:\n") +
                         (NorthBox + std::string_view(NorthBox).find("Color")));
-  const std::string output = RunServedPlacefileJob(served, "broken", "/pf/broken.png");
-  const ImageAtScale image(output);
-  ASSERT_TRUE(image.Complete());
-  const std::array<int, 3> red{255, 0, 0};
-  EXPECT_EQ(image.At(-93, 42), red);
-  EXPECT_NE(image.At(-93, 34), red);
+  ExpectOnlyAtTheNorthBox(RunServedPlacefileJob(served, "broken", "/pf/broken.png"), {255, 0, 0});
 }
 
 // The settings record the independent fixture script wrote, with the background colour set to
@@ -1441,8 +1442,7 @@ TEST_F(ImageJobTest, SettingsArgumentIsAppliedAndEndsThePlacefilePass) {
   std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
   const std::string output = (dir / "purple.png").string();
   const JobRun run = RunJob(
-      dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480", "http://127.0.0.1:1", "",
-      {},
+      dir, PictureJob(output), "http://127.0.0.1:1", "", {},
       {"-nobg", "-placefile|" + north.string(), settings.string(), "-placefile|" + south.string()});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_GT(ColourFraction(output, "rgb(55,255,155)"), 0.5);
@@ -1460,8 +1460,8 @@ TEST_F(ImageJobTest, RestoreDefaultsWritesTheDefaultRecordOverAValidOne) {
   sqtest::WriteFile(dir / "data" / "settings.dat", PurpleSettings());
   std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
   const std::string output = (dir / "defaults.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
-                            "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
+  const JobRun run =
+      RunJob(dir, PictureJob(output), "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(ReadWhole(dir / "data" / "settings.dat"),
             ReadWhole(std::string(SQ_FIXTURES_DIR) + "/settings/default_settings.dat"));
@@ -1474,8 +1474,8 @@ TEST_F(ImageJobTest, RestoreDefaultsThatCannotBeWrittenLeavesTheJobRunning) {
   std::filesystem::create_directories(dir / "data" / "settings.dat");
   std::ofstream(mapFile, std::ios::binary) << ViewAtScale;
   const std::string output = (dir / "defaults.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
-                            "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
+  const JobRun run =
+      RunJob(dir, PictureJob(output), "http://127.0.0.1:1", "", {}, {"-restoredefaults", "-nobg"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.errors.find("Error: the settings could not be written: "), std::string::npos)
       << run.errors;
@@ -1501,8 +1501,7 @@ TEST_P(PlacefileLinesJobTest, LinesLandAtTheirPositionsInTheirWidths) {
   std::vector<std::string> arguments{"-placefile|" + placefile.string()};
   if (!background)
     arguments.push_back("-nobg");
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
-                            "http://127.0.0.1:1", "", {}, arguments);
+  const JobRun run = RunJob(dir, PictureJob(output), "http://127.0.0.1:1", "", {}, arguments);
   ASSERT_EQ(run.exitCode, 0) << run.console;
   const std::vector<unsigned char> rgb = RgbPixels(output);
   ASSERT_EQ(rgb.size(), 640u * 480 * 3);
@@ -1584,8 +1583,8 @@ TEST_F(CustomBackgroundJobTest, BackgroundAndPlacefileLandWhereTheirWorldFilePut
   // 97 W 36 N in the middle, twenty screen pixels a degree.
   std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.05\r\n";
   const std::string output = (dir / "custom.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480",
-                            "http://127.0.0.1:1", "", {}, {"-placefile|" + placefile.string()});
+  const JobRun run = RunJob(dir, PictureJob(output), "http://127.0.0.1:1", "", {},
+                            {"-placefile|" + placefile.string()});
   ASSERT_EQ(run.exitCode, 0) << run.console << run.errors;
   EXPECT_EQ(run.errors.find("Invalid Georeference file"), std::string::npos) << run.errors;
   const QImage image(QString::fromStdString(output));
@@ -1617,7 +1616,7 @@ TEST_F(CustomBackgroundJobTest, WorldFileWithoutItsOriginIsReportedAndTheStandar
   UseBackground(MakeImage(), world);
   std::ofstream(mapFile, std::ios::binary) << "C-97,36\r\nZ0.05\r\n";
   const std::string output = (dir / "standard.png").string();
-  const JobRun run = RunJob(dir, "-makegraphic;" + mapFile + ";" + output + ";3;30;0;640;480");
+  const JobRun run = RunJob(dir, PictureJob(output));
   ASSERT_EQ(run.exitCode, 0) << run.console << run.errors;
   EXPECT_NE(run.errors.find("Invalid Georeference file: " + world), std::string::npos)
       << run.errors;

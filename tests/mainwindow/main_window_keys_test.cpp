@@ -33,6 +33,7 @@
 
 #include "support/download_idle.h"
 #include "support/files.h"
+#include "support/video_picture.h"
 #include "program_run.h"
 #include "window_stacking.h"
 
@@ -469,13 +470,11 @@ TEST_F(MainWindowKeysTest, TypedHiddenWordFlashesTheMapWhiteWithItsMessage) {
   ASSERT_FALSE(flash.isNull());
   for (const QPoint& corner : {QPoint(2, 2), QPoint(flash.width() - 3, flash.height() - 3)})
     EXPECT_EQ(flash.pixel(corner) & 0xFFFFFFu, 0xFFFFFFu) << corner.x() << "," << corner.y();
-  int message = 0;  // pixels of the text's colour, 0, 20, 230
-  for (int y = 0; y < flash.height(); ++y)
-    for (int x = 0; x < flash.width(); ++x) {
-      const QRgb p = flash.pixel(x, y);
-      message += qRed(p) < 30 && qAbs(qGreen(p) - 20) < 30 && qBlue(p) > 200;
-    }
-  EXPECT_GT(message, 100);
+  // The text's colour, 0, 20, 230.
+  const auto message = [](QRgb p) {
+    return qRed(p) < 30 && qAbs(qGreen(p) - 20) < 30 && qBlue(p) > 200;
+  };
+  EXPECT_GT(sqtest::PixelsWhere(flash, message), 100);
   ScreenEffectsState.ScreenFlashStart = EngineTickCount() - 3000;  // past its end
   ProgramRun::Frame();
   EXPECT_FALSE(ScreenEffectsState.ScreenFlashActive);

@@ -5,10 +5,8 @@
 
 #include "engine/legend.h"
 #include "engine/map_overlays.h"
-#include "engine/map_view.h"
 #include "engine/render.h"
 #include "engine/screen_elements.h"
-#include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "gfx/device.h"
@@ -30,6 +28,7 @@
 #include "panels/products.h"
 
 #include "program_run.h"
+#include "support/answer_gate.h"
 #include "support/files.h"
 #include "window_stacking.h"
 
@@ -48,12 +47,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace sq {
@@ -92,11 +89,7 @@ protected:
   // The share of a square of the panel around the map point (longitude, latitude) that has
   // the colour, in a frame drawn with the view centred there.
   static double ColourShareAt(double longitude, double latitude, double scale, QRgb colour) {
-    const TMapPoint centre = GeoToMap(longitude, latitude);
-    MapView.MapScale = scale;
-    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    const QImage frame = sqtest::ProgramRun::Frame();
+    const QImage frame = sqtest::ProgramRun::FrameAt(longitude, latitude, scale);
     constexpr int Half = 10;
     int matching = 0;
     for (int y = frame.height() / 2 - Half; y < frame.height() / 2 + Half; ++y)
@@ -243,11 +236,7 @@ TEST_F(MainWindowLayersTest, ARadarSiteClickOverAStationOpensTheStationAfterTheR
   TPoint at{-1, -1};
   for (int site = 0; site < RadarSiteCount && at.X < 0; ++site) {
     const TMapPoint& p = MapDataState.RadarSites[std::size_t(site)].Position;
-    const TMapPoint centre = GeoToMap(p.X, p.Y);
-    MapView.MapScale = 0.5;
-    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    sqtest::ProgramRun::Frame();
+    sqtest::ProgramRun::FrameAt(p.X, p.Y, 0.5);
     const TPoint s = ScreenOfGeoPoint(p.X, p.Y);
     for (int dx = -4; dx <= 30 && at.X < 0; dx += 2)
       for (int dy = -4; dy <= 12 && at.X < 0; dy += 2)
@@ -425,29 +414,24 @@ TEST_F(MainWindowLayersTest, TwoSitesOfOneProductLoadedTogetherAreEachBuiltAsThe
       << "0.01\r\n0\r\n0\r\n-0.01\r\n-90\r\n40\r\n";
   // The first site's image is answered once the second site's image is asked for; the second's
   // once the first site has been built.
-  struct THeld {
-    std::atomic<bool> SecondAsked{false}, FirstBuilt{false};
-  };
-  const auto held = std::make_shared<THeld>();
-  struct TRelease {
-    std::shared_ptr<THeld> Held;
-    ~TRelease() { Held->SecondAsked = Held->FirstBuilt = true; }
-  } release{held};
+  const auto secondAsked = std::make_shared<sqtest::TAnswerGate>(),
+             firstBuilt = std::make_shared<sqtest::TAnswerGate>();
+  const sqtest::TReleaseAtEnd releaseSecondAsked{secondAsked}, releaseFirstBuilt{firstBuilt};
   const std::string gif = sqtest::ReadWhole(std::string(SQ_FIXTURES_DIR) + "/raster/site.gif");
   ASSERT_FALSE(gif.empty());
-  const auto answerWhen = [held, gif](std::atomic<bool> THeld::*Flag, bool SecondAsked) {
-    return [held, gif, Flag, SecondAsked](const httplib::Request&, httplib::Response& Response) {
-      if (SecondAsked)
-        held->SecondAsked = true;
+  const auto answerWhen = [gif](std::shared_ptr<sqtest::TAnswerGate> Gate,
+                                std::shared_ptr<sqtest::TAnswerGate> Opens) {
+    return [gif, Gate, Opens](const httplib::Request&, httplib::Response& Response) {
+      if (Opens)
+        Opens->Release();
       // Held no longer than the download's read time-out, so a failing case cannot hang.
-      for (int wait = 0; wait < 1000 && !(*held.*Flag); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Gate->WaitUntilOpen(std::chrono::seconds(20));
       Response.set_content(gif, "image/gif");
     };
   };
   auto& server = run->Server().server();
-  server.Get("/radar/ridge/RadarImg/N0R/INX_N0R_0.gif", answerWhen(&THeld::SecondAsked, false));
-  server.Get("/radar/ridge/RadarImg/N0R/ICT_N0R_0.gif", answerWhen(&THeld::FirstBuilt, true));
+  server.Get("/radar/ridge/RadarImg/N0R/INX_N0R_0.gif", answerWhen(secondAsked, nullptr));
+  server.Get("/radar/ridge/RadarImg/N0R/ICT_N0R_0.gif", answerWhen(firstBuilt, secondAsked));
 
   TWeatherProductCategoryItem& first = LocalRadarItems[0][std::size_t(inx)];
   TWeatherProductCategoryItem& second = LocalRadarItems[0][std::size_t(ict)];
@@ -455,7 +439,7 @@ TEST_F(MainWindowLayersTest, TwoSitesOfOneProductLoadedTogetherAreEachBuiltAsThe
   menus->RadarMenuChoice(0, ict);
   ASSERT_TRUE(WaitFor([&] { return Loaded(first); })) << first.Status;
   EXPECT_EQ(second.Layer, nullptr) << "the second site's image has not been answered yet";
-  held->FirstBuilt = true;
+  firstBuilt->Release();
   ASSERT_TRUE(WaitFor([&] { return Loaded(second); })) << second.Status;
   ASSERT_TRUE(WaitFor([] { return !ProductCategories[1].Items[0].Busy; }));
 

@@ -3,9 +3,7 @@
 // a station click reuses the same window. The forecast shows with its pictures, fetched from the
 // forecast service into the cache, and the program's loading picture and style sheet.
 
-#include "engine/map_view.h"
 #include "engine/render.h"
-#include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
 #include "mainwindow/map_clicks.h"
 #include "mainwindow/map_interaction.h"
@@ -73,11 +71,7 @@ protected:
 
 TEST_F(MainWindowLocalWeatherTest, MapMenuOpensTheWindowForThePointAndItDrawsTheGraph) {
   // Boston Logan at the centre of the map panel, where the menu opens.
-  const TMapPoint logan = GeoToMap(-71.01666666666667, 42.36666666666667);
-  MapView.MapScale = 0.02;
-  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = logan.X;
-  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -logan.Y;
-  ProgramRun::Frame();
+  ProgramRun::FrameAt(-71.01666666666667, 42.36666666666667, 0.02);
   MapClicksState.MapMenuPoint = {FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2};
   InteractionHost().PopupMapMenu(MapClicksState.MapMenuPoint.X, MapClicksState.MapMenuPoint.Y,
                                  false);

@@ -12,7 +12,9 @@
 #include "mainwindow/qzv3.h"
 
 #include "program_run.h"
+#include "support/answer_gate.h"
 #include "support/files.h"
+#include "support/video_picture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,12 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
-#include <chrono>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,8 +106,7 @@ TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
                        requests.end(),
                        [Part](const std::string& R) { return R.find(Part) != std::string::npos; });
   };
-  const double scale = MapView.MapScale, centreX = MapView.ViewCenterX,
-               centreY = MapView.ViewCenterY;
+  const sqtest::KeptView keptView;
   // A tenth of a degree across, over Kansas.
   const auto lookAt = [](double Longitude) {
     const int width = CurrentViewSnapshot().PanelWidth;
@@ -134,10 +133,6 @@ TEST(MainWindowMenus, DrgCloseUpsAskForNoOrthoimage) {
   EXPECT_TRUE(WaitFor([&] { return askedSince(from, "/Orthoimagery/USGS_EDC_Ortho_NAIP/"); }));
 
   FrmMap->RunMenuCommand("t1");
-  MapView.MapScale = scale;
-  MapView.ViewCenterX = centreX;
-  MapView.ViewCenterY = centreY;
-  RenderMapFrame(true, false, false);
   for (const std::string& path : tilePaths)
     std::filesystem::remove(run->Served(path));
 }
@@ -161,16 +156,18 @@ TEST(MainWindowMenus, SlowModeTwiceKeepsTheCacheAndNightModeFlipsItsCaption) {
   EXPECT_EQ(MenuItem("Button2")->text(), "Night Mode");
 }
 
+// The share of the picture's pixels that are of the kind.
+double ShareWhere(const QImage& Picture, const std::function<bool(QRgb)>& OfTheKind) {
+  return double(sqtest::PixelsWhere(Picture, OfTheKind)) /
+         std::max<double>(double(Picture.width()) * Picture.height(), 1);
+}
+
 // The share of the picture's pixels that are near the colour (each channel within 40).
 double ColourShare(const QImage& Picture, QColor Colour) {
-  std::size_t count = 0;
-  for (int y = 0; y < Picture.height(); ++y)
-    for (int x = 0; x < Picture.width(); ++x) {
-      const QColor c = Picture.pixelColor(x, y);
-      count += std::abs(c.red() - Colour.red()) < 40 && std::abs(c.green() - Colour.green()) < 40 &&
-               std::abs(c.blue() - Colour.blue()) < 40;
-    }
-  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+  return ShareWhere(Picture, [&Colour](QRgb c) {
+    return std::abs(qRed(c) - Colour.red()) < 40 && std::abs(qGreen(c) - Colour.green()) < 40 &&
+           std::abs(qBlue(c) - Colour.blue()) < 40;
+  });
 }
 
 // Imagery tiles that arrive while the map rests show at the render timer's next ticks, without a
@@ -188,23 +185,19 @@ TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
   ASSERT_FALSE(green.empty());
   // The tiles are answered only once the map has long come to rest.
   // The handler stays with the server after the case, so it owns what it reads.
-  const auto release = std::make_shared<std::atomic<bool>>(false);
-  run->Server().server().Get("/imagery-wms/wms.cgi", [release, green](const httplib::Request&,
-                                                                      httplib::Response& Response) {
-    while (!*release)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Response.set_content(green, "image/jpeg");
-  });
-  struct Release {
-    std::shared_ptr<std::atomic<bool>> Flag;
-    ~Release() { *Flag = true; }
-  } releaseAtEnd{release};
+  const auto gate = std::make_shared<sqtest::TAnswerGate>();
+  run->Server().server().Get("/imagery-wms/wms.cgi",
+                             [gate, green](const httplib::Request&, httplib::Response& Response) {
+                               gate->WaitUntilOpen();
+                               Response.set_content(green, "image/jpeg");
+                             });
+  const sqtest::TReleaseAtEnd releaseAtEnd{gate};
   const std::size_t asked = run->Requests().size();
   FrmMap->RunMenuCommand("t1");
   ASSERT_NE(BackgroundState.TileManager, nullptr);
   Pause(1500);
   EXPECT_LT(ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)), 0.05);
-  *release = true;
+  gate->Release();
   EXPECT_TRUE(WaitFor([&] { return run->Requests().size() > asked; }));
   // Several manager and loader cycles with the map at rest: nothing but the timers runs.
   WaitFor([] { return ColourShare(ProgramRun::Shown(), QColor(0, 200, 0)) > 0.3; });
@@ -217,11 +210,7 @@ TEST(MainWindowMenus, ImageryTilesArrivingWhileTheMapRestsShowOnTheMap) {
 double ClearColourShare(const QImage& Picture) {
   const auto& [blue, green, red] = RenderState.MapBackgroundColor;
   const QRgb clear = qRgb(red, green, blue);
-  std::size_t count = 0;
-  for (int y = 0; y < Picture.height(); ++y)
-    for (int x = 0; x < Picture.width(); ++x)
-      count += (Picture.pixel(x, y) & 0xFFFFFF) == (clear & 0xFFFFFF);
-  return double(count) / std::max<double>(double(Picture.width()) * Picture.height(), 1);
+  return ShareWhere(Picture, [clear](QRgb c) { return (c & 0xFFFFFF) == (clear & 0xFFFFFF); });
 }
 
 // In the slow mode a change that refreshes the cache (the standard background switched off)

@@ -352,11 +352,7 @@ TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
 
   // A point in the western half of the sector's grid (280 K there, 300 K in the eastern half),
   // at the centre of the map panel.
-  const TMapPoint target = GeoToMap(-77.0, 41.0);
-  MapView.MapScale = 1.5;  // too far out for station clicks
-  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = target.X;
-  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -target.Y;
-  sqtest::ProgramRun::Frame();
+  sqtest::ProgramRun::FrameAt(-77.0, 41.0, 1.5);  // too far out for station clicks
   auto* panel = dynamic_cast<QWindow*>(RenderState.MapPanel);
   ASSERT_NE(panel, nullptr);
   const QPoint at(FrmMap->DrawPanel->width() / 2, FrmMap->DrawPanel->height() / 2);
@@ -396,20 +392,13 @@ TEST_F(MainWindowModelBarTest, ProbeClickShowsTheGridValueAtTheClickedPoint) {
   // The grid's one missing point, column 1 of the second row from the south (about 2.5 km
   // north-east of the sector's south-west corner): the probe program's no-data value shows
   // nothing there, where a grid read north-south or east-west mirrored has 280 or 300.
-  const TMapPoint missing = GeoToMap(-78.688, 38.7205);
-  MapView.MapScale = 0.02;
-  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = missing.X;
-  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -missing.Y;
-  sqtest::ProgramRun::Frame();
+  sqtest::ProgramRun::FrameAt(-78.688, 38.7205, 0.02);
   probeEntry->trigger();
   ASSERT_TRUE(ModelProbeState.DataProbeActive);
   EXPECT_TRUE(click().Messages.isEmpty());
   EXPECT_FALSE(ModelProbeState.DataProbeActive);
   // Beside it the grid has its value.
-  const TMapPoint beside = GeoToMap(-78.63, 38.765);
-  MapView.ViewCenterX = ViewNavigationState.SavedCenterX = beside.X;
-  MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -beside.Y;
-  sqtest::ProgramRun::Frame();
+  sqtest::ProgramRun::FrameAt(-78.63, 38.765, 0.02);
   probeEntry->trigger();
   const sqtest::TBoxesSeen near = click();
   ASSERT_EQ(near.Messages.size(), 1);

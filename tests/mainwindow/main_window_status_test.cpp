@@ -4,8 +4,6 @@
 // conditions from the nearest station's decoded report.
 
 #include "engine/map_overlays.h"
-#include "engine/map_view.h"
-#include "engine/view_navigation.h"
 #include "foundations/coordinates.h"
 #include "foundations/globals.h"
 #include "foundations/map_data.h"
@@ -62,11 +60,7 @@ protected:
   }
 
   static QImage FrameAt(const TWSR88DRadar& site) {
-    const TMapPoint centre = GeoToMap(site.Position.X, site.Position.Y);
-    MapView.MapScale = 0.5;
-    MapView.ViewCenterX = ViewNavigationState.SavedCenterX = centre.X;
-    MapView.ViewCenterY = ViewNavigationState.SavedCenterY = -centre.Y;
-    return sqtest::ProgramRun::Frame();
+    return sqtest::ProgramRun::FrameAt(site.Position.X, site.Position.Y, 0.5);
   }
 };
 

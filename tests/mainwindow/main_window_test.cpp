@@ -103,8 +103,9 @@ TEST(MainWindowTest, StartShowsThePlaceUnderTheRestingPointer) {
   // The pointer rests in the middle of the screen, where the map will lie, before the window
   // exists: the window never sees it move.
   sqtest::ProgramRun::EnsureApplication();
-  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
-  sqtest::Pause(100);
+  const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+  QCursor::setPos(middle);
+  ASSERT_TRUE(WaitFor([&middle] { return QCursor::pos() == middle; }));
   ASSERT_TRUE(sqtest::ProgramRun::Restart());
   ASSERT_TRUE(WaitFor([] { return FrameState.MainWindowReady && !FrmMap->InitTimer->Enabled(); }));
   WaitFor([] { return ScreenElementsState.InfoBarText.find("\xB0") != std::string::npos; });

@@ -205,24 +205,31 @@ struct GeoBox {
   double West, East, South, North;
 };
 
-// A satellite image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2
-// degrees centred 3 degrees west and 2 north of the box's centre, written by ImageMagick as a
-// TIFF when the name ends so, else as a PNG (a map service's answer); Type: "Grayscale",
-// "TrueColor" or "Palette", followed by any further options of ImageMagick's.
-void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
-                         const char* Type) {
-  const double lon = (Box.West + Box.East) / 2 - 3, lat = (Box.South + Box.North) / 2 + 2;
-  const auto column = [&](double Lon) {
-    return std::to_string(std::lround((Lon - Box.West) / (Box.East - Box.West) * 400));
+// An image of 400 x 400 pixels spanning Box, black but for a white square of 2 x 2 degrees
+// centred at Lon, Lat, written by ImageMagick as a TIFF when the name ends so, else as a PNG (a
+// map service's answer); Type: "Grayscale", "TrueColor" or "Palette", followed by any further
+// options of ImageMagick's.
+void ServeSquareImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
+                      const char* Type, double Lon, double Lat) {
+  const auto column = [&](double L) {
+    return std::to_string(std::lround((L - Box.West) / (Box.East - Box.West) * 400));
   };
-  const auto row = [&](double Lat) {
-    return std::to_string(std::lround((Box.North - Lat) / (Box.North - Box.South) * 400));
+  const auto row = [&](double L) {
+    return std::to_string(std::lround((Box.North - L) / (Box.North - Box.South) * 400));
   };
   const std::string name = Path.substr(0, Path.find('?'));
   const std::string coder = name.ends_with(".tif") ? "tiff:" : "png:";
   Job.Make("mkdir -p \"$(dirname '" + name + "')\" && convert -size 400x400 xc:black -fill white " +
-           "-draw 'rectangle " + column(lon - 1) + "," + row(lat + 1) + "," + column(lon + 1) +
-           "," + row(lat - 1) + "' -type " + Type + " '" + coder + name + "'");
+           "-draw 'rectangle " + column(Lon - 1) + "," + row(Lat + 1) + "," + column(Lon + 1) +
+           "," + row(Lat - 1) + "' -type " + Type + " '" + coder + name + "'");
+}
+
+// A satellite image spanning Box with its white square 3 degrees west and 2 north of the box's
+// centre.
+void ServeSatelliteImage(ProductTableJob& Job, const std::string& Path, const GeoBox& Box,
+                         const char* Type) {
+  ServeSquareImage(Job, Path, Box, Type, (Box.West + Box.East) / 2 - 3,
+                   (Box.South + Box.North) / 2 + 2);
 }
 
 // A satellite item whose image spans Box: the white square is drawn at its place, and not where
@@ -743,25 +750,40 @@ std::string SatelliteLoopFrame(int Channel) {
              .Path;
 }
 
-// The local radar loop of KICT's radar product Product (code Code), one frame listed on the
-// site's page: a 600 x 550 grid at 0.01 degree from 103 W, 41 N, lime at 102..101 W, 40..39 N.
-ProductRow LocalRadarLoopRow(const char* Name, int Product, const std::string& Code) {
+// The one frame of the local radar loop of KICT's radar product of code Code, in the served
+// folder.
+std::string IctLoopFrame(const std::string& Code) {
+  return "radar/ridge/RadarImg/" + Code + "/ICT/ICT_20100101_0000_" + Code + ".gif";
+}
+
+// Serves the frame of IctLoopFrame, listed on the site's page, made by ImageMagick from Picture
+// (its input and drawing options) as a 600 x 550 grid at 0.01 degree from 103 W, 41 N.
+void ServeIctLoopFrame(ProductTableJob& Job, const std::string& Code, const std::string& Picture) {
   const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
   const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
-  return {
-      Name,
-      {-100, 38.25, 4},
-      [=](ProductTableJob& Job) {
-        Job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
-        Job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
-        Job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
-        return ProductTableJob::Block(9, 8,
-                                      "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
-                                          "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n");
-      },
-      {{-101.5, 39.5}},
-      {{-98.5, 39.5}, {-101.5, 37}},
-      {"/" + folder + "ICT/" + frame}};
+  Job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
+  Job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
+  Job.Make("convert " + Picture + " " + IctLoopFrame(Code));
+}
+
+// The local radar loop's settings that name KICT and its radar product Product.
+std::string IctLoopSettings(int Product) {
+  return "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|" +
+         std::to_string(Product) + "\r\n";
+}
+
+// The local radar loop of KICT's radar product Product (code Code), its frame lime at
+// 102..101 W, 40..39 N.
+ProductRow LocalRadarLoopRow(const char* Name, int Product, const std::string& Code) {
+  return {Name,
+          {-100, 38.25, 4},
+          [=](ProductTableJob& Job) {
+            ServeIctLoopFrame(Job, Code, SquareGif(600, 550, 100, 100, 100));
+            return ProductTableJob::Block(9, 8, IctLoopSettings(Product));
+          },
+          {{-101.5, 39.5}},
+          {{-98.5, 39.5}, {-101.5, 37}},
+          {"/" + IctLoopFrame(Code)}};
 }
 
 // Category 9: loops. The archive loops' frames span the basic layers' box.
@@ -1097,13 +1119,18 @@ std::string Describe(const GeoPlace& Place, const JobPicture& Picture) {
   return text.str();
 }
 
-// Runs the row's view without and with its blocks, into the pictures "bare" and "products".
-void RunBareAndProducts(const ProductRow& Row, ProductTableJob& Job, sqtest::JobRun& Run) {
-  const std::string blocks = Row.Serve(Job);
-  const sqtest::JobRun bare = Job.Run(Row.View, "", "bare");
-  Run = Job.Run(Row.View, blocks, "products");
+// Runs the view without and with the blocks, into the pictures "bare" and Name.
+void RunBareAnd(ProductTableJob& Job, const JobView& View, const std::string& Blocks,
+                const std::string& Name, sqtest::JobRun& Run) {
+  const sqtest::JobRun bare = Job.Run(View, "", "bare");
+  Run = Job.Run(View, Blocks, Name);
   ASSERT_EQ(bare.exitCode, 0) << bare.errors;
   ASSERT_EQ(Run.exitCode, 0) << Run.errors;
+}
+
+// Runs the row's view without and with its blocks, into the pictures "bare" and "products".
+void RunBareAndProducts(const ProductRow& Row, ProductTableJob& Job, sqtest::JobRun& Run) {
+  RunBareAnd(Job, Row.View, Row.Serve(Job), "products", Run);
 }
 
 TEST_P(ProductTable, DrawsTheContentAtItsPlace) {
@@ -1149,23 +1176,17 @@ std::pair<int, int> LoopSquares(int Product, const std::string& Code, const std:
   ProductTableJob job;
   if (!RadarLayer.empty())
     job.Keep("layers/W-1-" + std::to_string(Product) + ".wlayer", RadarLayer);
-  const std::string folder = "radar/ridge/RadarImg/" + Code + "/";
-  const std::string frame = "ICT_20100101_0000_" + Code + ".gif";
-  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
-  job.Serve(folder + "ICT_" + Code + "_0.gfw", WorldFileText(0.01, -103, 41));
-  job.Make(
-      "convert -size 600x550 xc:none -fill lime -draw 'rectangle 100,100,199,199' "
-      "-fill red -draw 'rectangle 400,100,499,199' " +
-      folder + "ICT/" + frame);
+  ServeIctLoopFrame(job, Code,
+                    "-size 600x550 xc:none -fill lime -draw 'rectangle 100,100,199,199' "
+                    "-fill red -draw 'rectangle 400,100,499,199'");
   const JobView view{-100, 38.25, 4};
-  const std::string blocks = "-W-9-8\r\n0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) +
-                             "\r\n0|prodIdx|" + std::to_string(Product) + "\r\n" + LoopLayer + "$";
+  const std::string blocks = "-W-9-8\r\n" + IctLoopSettings(Product) + LoopLayer + "$";
   const sqtest::JobRun bare = job.Run(view, "", "bare");
   const sqtest::JobRun run = job.Run(view, blocks, "loop");
   EXPECT_EQ(bare.exitCode, 0) << bare.errors;
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   const std::vector<std::string> asked = job.Server().requests();
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "/" + folder + "ICT/" + frame), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/" + IctLoopFrame(Code)), asked.end());
   const JobPicture without(job.Picture("bare"), view), with(job.Picture("loop"), view);
   if (!without.Complete() || !with.Complete()) {
     ADD_FAILURE() << "incomplete picture";
@@ -1196,40 +1217,21 @@ TEST(LocalRadarLoopDisplay, ReflectivityLoopTakesEveryKeyOfItsRadarProduct) {
   EXPECT_GT(red, 60);
 }
 
-// A loop frame of 400 x 400 pixels spanning the United States box, black (keyed out) but for a
-// white square of 2 x 2 degrees centred at Lon, Lat, served at Path.
-void ServeUnitedStatesFrame(ProductTableJob& Job, const std::string& Path, double Lon, double Lat) {
-  const auto column = [&](double L) {
-    return std::to_string(std::lround((L - UnitedStates.West) / 60 * 400));
-  };
-  const auto row = [&](double L) {
-    return std::to_string(std::lround((UnitedStates.North - L) / 26 * 400));
-  };
-  Job.Make("mkdir -p \"$(dirname '" + Path + "')\" && convert -size 400x400 xc:black -fill white " +
-           "-draw 'rectangle " + column(Lon - 1) + "," + row(Lat + 1) + "," + column(Lon + 1) +
-           "," + row(Lat - 1) + "' -type TrueColor 'png:" + Path + "'");
-}
-
 // One map file naming the radar loop, the echo tops loop and the local radar loop of echo tops
 // shows all three, each at its own place.
 TEST(LoopMapFile, ThreeLoopsOfOneMapFileAllShow) {
   ProductTableJob job;
-  ServeUnitedStatesFrame(job, RadarLoopFrame(), -106, 41);
-  ServeUnitedStatesFrame(job, "gis/data/gis/images/4326/USCOMP/net_0.png", -94, 35);
-  const std::string folder = "radar/ridge/RadarImg/NET/";
-  const std::string frame = "ICT_20100101_0000_NET.gif";
-  job.Serve(folder + "ICT/index.html", "<a href=\"" + frame + "\">" + frame + "</a>\n");
-  job.Serve(folder + "ICT_NET_0.gfw", WorldFileText(0.01, -103, 41));
-  job.Make("convert " + SquareGif(600, 550, 100, 100, 100) + " " + folder + "ICT/" + frame);
+  // Loop frames spanning the United States box, black (keyed out) but for their white squares.
+  ServeSquareImage(job, RadarLoopFrame(), UnitedStates, "TrueColor", -106, 41);
+  ServeSquareImage(job, "gis/data/gis/images/4326/USCOMP/net_0.png", UnitedStates, "TrueColor", -94,
+                   35);
+  ServeIctLoopFrame(job, "NET", SquareGif(600, 550, 100, 100, 100));
   const JobView view{-100, 38, 8};
-  const std::string blocks =
-      ProductTableJob::Block(9, 0, OneLoopFrame) + ProductTableJob::Block(9, 7, OneLoopFrame) +
-      ProductTableJob::Block(
-          9, 8, "0|tagIdx|" + std::to_string(RadarSiteIndex("KICT")) + "\r\n0|prodIdx|8\r\n");
-  const sqtest::JobRun bare = job.Run(view, "", "bare");
-  const sqtest::JobRun run = job.Run(view, blocks, "loops");
-  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string blocks = ProductTableJob::Block(9, 0, OneLoopFrame) +
+                             ProductTableJob::Block(9, 7, OneLoopFrame) +
+                             ProductTableJob::Block(9, 8, IctLoopSettings(8));
+  sqtest::JobRun run;
+  ASSERT_NO_FATAL_FAILURE(RunBareAnd(job, view, blocks, "loops", run));
   EXPECT_EQ(run.errors.find("Error: Layer"), std::string::npos) << run.errors;
   const JobPicture without(job.Picture("bare"), view), with(job.Picture("loops"), view);
   ASSERT_TRUE(without.Complete() && with.Complete());
@@ -1249,10 +1251,8 @@ TEST(SatelliteEnhancement, InfraredShowsColdTopsOpaqueAndClearsWarmGround) {
                       "Grayscale");
   const JobView view{-96, 37, 4};
   const std::string blocks = ProductTableJob::Block(0, 2, "0|filterCount|1\r\n0|filter1|1\r\n");
-  const sqtest::JobRun bare = job.Run(view, "", "bare");
-  const sqtest::JobRun run = job.Run(view, blocks, "infrared");
-  ASSERT_EQ(bare.exitCode, 0) << bare.errors;
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  sqtest::JobRun run;
+  ASSERT_NO_FATAL_FAILURE(RunBareAnd(job, view, blocks, "infrared", run));
   const JobPicture without(job.Picture("bare"), view), with(job.Picture("infrared"), view);
   ASSERT_TRUE(without.Complete() && with.Complete());
   EXPECT_TRUE(with.ShowsColourNear({-99, 39}, 0, 1, {24, 24, 24}, 3));

@@ -56,6 +56,25 @@ inline void Pause(int milliseconds) {
   WaitFor([] { return false; }, milliseconds);
 }
 
+// Keeps the map view the case began with and puts it back, drawn, when the case ends, however
+// it ends.
+class KeptView {
+public:
+  KeptView() = default;
+  KeptView(const KeptView&) = delete;
+  KeptView& operator=(const KeptView&) = delete;
+  ~KeptView() {
+    sq::MapView.MapScale = scale_;
+    sq::MapView.ViewCenterX = centreX_;
+    sq::MapView.ViewCenterY = centreY_;
+    sq::RenderMapFrame(true, false, false);
+  }
+
+private:
+  double scale_ = sq::MapView.MapScale, centreX_ = sq::MapView.ViewCenterX,
+         centreY_ = sq::MapView.ViewCenterY;
+};
+
 // The button of Parent (at any depth) with this caption, or null.
 inline QPushButton* ButtonCaptioned(const QWidget& Parent, const QString& Caption) {
   for (QPushButton* button : Parent.findChildren<QPushButton*>())

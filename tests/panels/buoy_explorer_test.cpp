@@ -159,8 +159,6 @@ TEST_F(BuoyExplorerTest, EveryListedKindFillsItsGroupFromTheServedFiles) {
       << Text(window->GroupValues[4]);
 }
 
-// The caption names the station in upper case, the title as the buoy table writes it, after
-// the station's kind.
 // The latest observation (12.0 C, 7.0 m/s from 230 degrees gusting 9.0, 1015.2 hPa, waves of
 // 1.5 m) reads in the units the boxes choose, each with its suffix.
 TEST_F(BuoyExplorerTest, LatestObservationReadsInTheChosenUnits) {
@@ -194,6 +192,8 @@ TEST_F(BuoyExplorerTest, LatestObservationReadsInTheChosenUnits) {
   EXPECT_TRUE(shows("Wave Height: 1.6 yd"));
 }
 
+// The caption names the station in upper case, the title as the buoy table writes it, after
+// the station's kind.
 TEST_F(BuoyExplorerTest, TitleNamesTheStationAsTheTableWritesIt) {
   const int station0y2w3 = StationIndex("0y2w3");
   ASSERT_GE(station0y2w3, 0);
