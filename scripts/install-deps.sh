@@ -17,7 +17,7 @@ packages=(
   weather-util-data gmt gmt-gshhg-low xplanet-images libeccodes-tools libeccodes-data
   python3 python3-numpy
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-utils
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libxcb1-dev xvfb xauth x11-utils
   gdal-bin libgdal-dev ffmpeg imagemagick socat zip python3-pyftpdlib xdotool
   # the fuzz targets (clang with its libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
