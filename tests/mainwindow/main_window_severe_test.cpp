@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/camera_flights.h"
 #include "engine/frame.h"
 #include "engine/hit_tests.h"
 #include "engine/map_overlays.h"
@@ -409,11 +410,11 @@ TEST_F(MainWindowSevereTest, StormListFromTheSelectorShowsTheCellsAndFliesToTheD
   }
   EXPECT_TRUE(StormCellsState.StormAttributes[0].ConeShown);
   EXPECT_FALSE(StormCellsState.StormAttributes[1].ConeShown);
-  EXPECT_TRUE(WaitFor([&target] {
-    return std::abs(MapView.ViewCenterX - target.X) < 0.5 &&
-           std::abs(MapView.ViewCenterY + target.Y) < 0.5;
-  })) << MapView.ViewCenterX
-      << ", " << MapView.ViewCenterY;
+  // Near the target the flight may still be zooming back in: the view is read once it has ended.
+  ASSERT_FALSE(CameraFlightsState.CameraFlights.empty());
+  EXPECT_TRUE(WaitFor([] { return !CameraFlightsState.CameraFlights.back().Active; }));
+  EXPECT_LT(std::abs(MapView.ViewCenterX - target.X), 0.5) << MapView.ViewCenterX;
+  EXPECT_LT(std::abs(MapView.ViewCenterY + target.Y), 0.5) << MapView.ViewCenterY;
   EXPECT_NEAR(MapView.MapScale, 0.3, 1e-9) << "the flight ends at the scale it started at";
 
   FrmMapProducts->ProductListButtonClicked(3, 0);
