@@ -19,6 +19,7 @@
 #include "panels/cyclone_picker.h"
 #include "products/active_cyclones.h"
 #include "program_run.h"
+#include "support/download_idle.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -126,6 +127,8 @@ TEST_F(MainWindowStatusTest, CycleFetchesItsFilesFindsTheRunAndFillsTheHomeWeath
       [alerts] { return alerts->count() == 1 && alerts->item(0)->text() == "Flood Warning"; }));
   EXPECT_EQ(MapState.HomeAlerts, std::vector<std::string>{"Flood Warning|The river is rising."});
   ASSERT_TRUE(WaitFor([] { return UserListsState.HomeLocation.ConditionsReady; }));
+  // The warnings index comes on a download of its own, which nothing above waits for.
+  ASSERT_TRUE(WaitFor(sqtest::NoDownloadRunning));
   EXPECT_EQ(UserListsState.HomeLocation.Conditions,
             "28.9\xB0"
             "F    30.12inHg   Overcast");
