@@ -27,7 +27,12 @@ TEST(FormTimerTest, ZeroIntervalNeverFiresAndDisabledTimersStayQuiet) {
 
   timer.SetInterval(5);
   EXPECT_TRUE(timer.Running());
-  ProcessEventsFor(60);
+  // The first tick comes once the loop runs after 5 ms, however long a loaded machine keeps the
+  // test from running: a fixed span could pass without one turn of the loop.
+  QElapsedTimer guard;
+  guard.start();
+  while (ticks == 0 && guard.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_GT(ticks, 0);
 
   timer.SetEnabled(false);
