@@ -1144,11 +1144,17 @@ TEST_P(PointObservationJobTest, LayerDrawsAtItsPointAndNowhereLeftOfIt) {
   const PointLayerCase& c = GetParam();
   sqtest::TempDir served;
   const std::filesystem::path fixtures = std::string(SQ_FIXTURES_DIR) + "/products/observations";
-  // The fire archive is asked for by today's date.
-  const std::string path =
-      *c.served ? std::string(c.served) : "fire" + sq::FireDetectionsPath(QDate::currentDate());
-  std::filesystem::create_directories((served / path).parent_path());
-  std::filesystem::copy_file(fixtures / c.fixture, served / path);
+  // The fire archive is asked for by the day's date: a job that starts after midnight asks for
+  // the next day's, which is served as well.
+  const QDate today = QDate::currentDate();
+  const std::vector<std::string> paths =
+      *c.served ? std::vector<std::string>{c.served}
+                : std::vector<std::string>{"fire" + sq::FireDetectionsPath(today),
+                                           "fire" + sq::FireDetectionsPath(today.addDays(1))};
+  for (const std::string& path : paths) {
+    std::filesystem::create_directories((served / path).parent_path());
+    std::filesystem::copy_file(fixtures / c.fixture, served / path);
+  }
   sqtest::FixtureServer server(served.path().string());
   const std::string layerName = "W-" + std::to_string(c.category) + "-" + std::to_string(c.item);
   std::string settings =
@@ -1161,6 +1167,15 @@ TEST_P(PointObservationJobTest, LayerDrawsAtItsPointAndNowhereLeftOfIt) {
   const std::string layer = "-" + layerName + "\r\n" + settings + "$";
   const std::vector<unsigned char> without = Frame(c, "", server.baseUrl(), "without");
   const std::vector<unsigned char> with = Frame(c, layer, server.baseUrl(), "with");
+  if (paths.size() == 2) {
+    // Today's archive, or the next day's only when the day ended during the case.
+    const std::vector<std::string> asked = server.requests();
+    const auto wasAsked = [&asked](const std::string& Path) {
+      return std::ranges::count(asked, "/" + Path) > 0;
+    };
+    EXPECT_TRUE(wasAsked(paths[0]) || (QDate::currentDate() != today && wasAsked(paths[1])))
+        << "the archive of another day was asked for";
+  }
   ASSERT_EQ(with.size(), 640u * 480u * 3u);
   ASSERT_EQ(without.size(), with.size());
   const auto changed = [&](int left, int top, int right, int bottom) {
