@@ -243,6 +243,9 @@ class MainWindowMakerMessageTest : public MainWindowStatusTest,
                                    public testing::WithParamInterface<TMakerReplyCase> {};
 
 TEST_P(MainWindowMakerMessageTest, FirstCycleAsksTheMakerAndTheTimerShowsTheReplyOnce) {
+  // The start-up's own first cycle asked the maker too, on a download of its own: it has ended
+  // before the case serves its reply and counts the requests, or a late one would count twice.
+  ASSERT_TRUE(WaitFor(sqtest::NoDownloadRunning));
   Serve("radar-status/monitor/radar/index.html", "<td bgcolor=black>KABR</td>");
   Serve("product-web/QZData/load.php", GetParam().Reply);
   const std::string request =
