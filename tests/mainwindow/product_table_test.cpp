@@ -551,11 +551,17 @@ const ProductRow MiscellaneousRows[] = {
      [](ProductTableJob& Job) {
        const std::string now = Stamp(-1.0 / 24);
        const QDate today = QDate::currentDate();
+       const auto archive = [](const QDate& Day) {
+         return "fire" + sq::FireDetectionsPath(Day.year(), Day.dayOfYear());
+       };
        ZipPointShapefile(
-           Job, "fire" + sq::FireDetectionsPath(today.year(), today.dayOfYear()), "modis_fire",
+           Job, archive(today), "modis_fire",
            "FID,AREA,PERIM,ID,LAT,LONG,DATE,JULIAN,GMT,TEMP,SPIX,TPIX,SRC,SAT_SRC,CONF",
            {"1,0,0,1,40.0,-100.0," + now.substr(0, 8) + ",350," + now.substr(8) +
             ",310.2,1.0,1.0,gsfc,T,80,\"POINT (-100 40)\""});
+       // The job asks for the file of its own day (local date): one that starts after midnight
+       // finds it under the next day's name too.
+       Job.Serve(archive(today.addDays(1)), ReadWhole(Job.Served(archive(today))));
        return ProductTableJob::Block(4, 5);
      },
      {{-100, 40}},

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,21 +26,30 @@ namespace {
 using sqtest::ReadWhole;
 
 // Serves a folder and writes down every request's path and query; the radar mosaic answers only
-// after two seconds, so that the job is still running when the status cycle's answers arrive.
+// once the requests answered so far are all that mosaicAfter awaits (or after a guard of twenty
+// seconds), so that the job is still running when the status cycle's answers arrive, however
+// slowly its threads run.
 class RecordingServer {
 public:
-  explicit RecordingServer(const std::string& root) {
+  using Awaited = std::function<bool(const std::vector<std::string>&)>;
+
+  RecordingServer(const std::string& root, Awaited mosaicAfter) {
     server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
       std::string line = request.path;
       if (!request.params.empty())
         line += "?" + httplib::detail::params_to_query_str(request.params);
-      const std::lock_guard lock(mutex_);
-      requests_.push_back(line);
+      {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(line);
+      }
+      answered_.notify_all();
     });
     const std::string mosaic = ReadWhole(std::string(SQ_FIXTURES_DIR) + "/raster/mosaic.gif");
     server_.Get("/radar/Conus/RadarImg/latest_radaronly.gif",
-                [mosaic](const httplib::Request&, httplib::Response& response) {
-                  std::this_thread::sleep_for(std::chrono::seconds(2));
+                [this, mosaic, mosaicAfter](const httplib::Request&, httplib::Response& response) {
+                  std::unique_lock lock(mutex_);
+                  answered_.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return mosaicAfter(requests_); });
                   response.set_content(mosaic, "image/gif");
                 });
     server_.set_mount_point("/", root);
@@ -62,6 +73,7 @@ private:
   std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;
+  std::condition_variable answered_;
   std::vector<std::string> requests_;
 };
 
@@ -72,7 +84,28 @@ TEST(StatusJobTest, ImageJobRunsTheStatusCycleAndTheHomeWeatherOnce) {
   WriteFile(served / "radar-status/monitor/radar/index.html", "<td bgcolor=black>KFSD</td>");
   WriteFile(served / "alerts/alerts-beta/wwaatmget.php", "<feed></feed>");
   WriteFile(dir / "data/home.dat", "-96.73\r\n43.54\r\nSD062\r\n");  // Sioux Falls
-  RecordingServer server(served.path().string());
+  // The requests of the status cycle and of the home weather, each to be made once.
+  const std::vector<std::string> statusLines{"/nhc/index-at.xml",
+                                             "/nhc/index-ep.xml",
+                                             "/ftpprd/pub/data/nccf/com/gfs/prod/",
+                                             "/radar-status/monitor/radar/",
+                                             "/warnings/",
+                                             "/alerts/alerts-beta/wwaatmget.php?x=SDZ062"};
+  const auto isReport = [](const std::string& line) {
+    return line.starts_with("/tgftp/data/observations/metar/decoded/") && line.ends_with(".TXT");
+  };
+  const auto isMakerMessage = [](const std::string& line) {
+    return line.find("load.php") != line.npos;
+  };
+  // The job's layer arrives once all of them have been answered: the home zone's alerts come only
+  // after the radar status page, on the download thread.
+  RecordingServer server(served.path().string(), [&](const std::vector<std::string>& answered) {
+    return std::ranges::all_of(statusLines,
+                               [&](const std::string& line) {
+                                 return std::ranges::find(answered, line) != answered.end();
+                               }) &&
+           std::ranges::any_of(answered, isReport) && std::ranges::any_of(answered, isMakerMessage);
+  });
 
   const std::string mapFile = (dir / "radar.qzmap").string();
   const std::string settings = ReadWhole(std::string(SQ_PROGRAM_DIR) + "/layers/W-0-0.wlayer");
@@ -87,21 +120,11 @@ TEST(StatusJobTest, ImageJobRunsTheStatusCycleAndTheHomeWeatherOnce) {
   const auto count = [&requests](const std::string& line) {
     return std::count(requests.begin(), requests.end(), line);
   };
-  for (const char* line :
-       {"/nhc/index-at.xml", "/nhc/index-ep.xml", "/ftpprd/pub/data/nccf/com/gfs/prod/",
-        "/radar-status/monitor/radar/", "/warnings/", "/alerts/alerts-beta/wwaatmget.php?x=SDZ062"})
+  for (const std::string& line : statusLines)
     EXPECT_EQ(count(line), 1) << line;
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                          [](const std::string& line) {
-                            return line.starts_with("/tgftp/data/observations/metar/decoded/") &&
-                                   line.ends_with(".TXT");
-                          }),
-            1);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), isReport), 1);
   // The query as the server reads it, keys in order; this job's data folder is a fresh machine's.
-  EXPECT_EQ(
-      std::count_if(requests.begin(), requests.end(),
-                    [](const std::string& line) { return line.find("load.php") != line.npos; }),
-      1);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), isMakerMessage), 1);
   EXPECT_EQ(count("/product-web/QZData/load.php?code=418207735160294&firstrun=True&version=2.0"),
             1);
 }
