@@ -308,9 +308,7 @@ void BuildWinds(TWeatherProductCategoryItem& Item, TProductCall& Call) {
 
 void RequestFire(TWeatherProductCategoryItem& Item, TProductCall& Call) {
   RecreateFolder(fs::path(Item.CacheFile).parent_path().string());
-  const TCivilTime today = DecodeCivilTime(NowLocal());
-  const int dayOfYear = int(std::floor(NowLocal() - EncodeCivilTime(today.Year, 1, 1, 0, 0))) + 1;
-  Item.URL = ServiceUrl("fire", FireDetectionsPath(today.Year, dayOfYear));
+  Item.URL = ServiceUrl("fire", FireDetectionsPathOn(NowLocal()));
   RequestPlainFile(Item, Call);
 }
 
@@ -375,6 +373,14 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
     AppendQueryKeys(query, "nvars", MetarVariables);
   }
   return ServiceUrl("madis", query);
+}
+
+// Year and day come from one reading of the clock, so that a request at New Year's midnight
+// cannot ask for day 366 of the year that has just ended.
+std::string FireDetectionsPathOn(TDateTime Local) {
+  const TCivilTime day = DecodeCivilTime(Local);
+  const int dayOfYear = int(std::floor(Local - EncodeCivilTime(day.Year, 1, 1, 0, 0))) + 1;
+  return FireDetectionsPath(day.Year, dayOfYear);
 }
 
 std::string FireDetectionsPath(int Year, int DayOfYear) {

@@ -80,6 +80,8 @@ std::string StationObservationUrl(bool NonMetar, const TWeatherProductCategoryIt
 
 // The fire detections' path for a day of a year (day 1 is 1 January).
 std::string FireDetectionsPath(int Year, int DayOfYear);
+// The fire detections' path for the day that the local time Local falls on.
+std::string FireDetectionsPathOn(TDateTime Local);
 
 // Station plot objects, one per observation, ten items each (see StationPlotElements).
 std::vector<TShapeObject> StationPlotObjects(const std::vector<TDMETAR>& Observations,

@@ -10,3 +10,5 @@ if(NOT TARGET PkgConfig::XCB)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 endif()
 target_link_libraries(${SQ_AREA_TESTS} PRIVATE PkgConfig::XCB)
+# A probe click answers only if the grid reader it starts ends within two seconds.
+set(SQ_SERIAL_CASES "MainWindowModelBarTest.Probe*")

@@ -12,6 +12,7 @@
 #include "products/served_catalogue_fixture.h"
 #include "support/zip_entry.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -314,8 +315,9 @@ TEST_F(ObservationProductsTest, RiverArchiveWhoseTableDoesNotConvertFailsAndLeav
 }
 
 TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHoverText) {
-  const QDate today = QDate::currentDate();
-  ServeFixture("fire" + FireDetectionsPath(today.year(), today.dayOfYear()), "fire_obs.zip");
+  // Also under the next day's name: the load may come after midnight.
+  for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)})
+    ServeFixture("fire" + FireDetectionsPath(day.year(), day.dayOfYear()), "fire_obs.zip");
   SetSetting(4, 5, "Only show past 24hr detections", "0");
   LoadBuilt(4, 5);
   const TShapeObject& fires = Layer(4, 5).Objects().at(0);
@@ -337,6 +339,20 @@ TEST(FireDetectionsFilterTest, PastDayFilterLeavesOutOlderDetections) {
 TEST(FireDetectionsPathTest, TakesTheYearAndDayItIsAskedFor) {
   EXPECT_EQ(FireDetectionsPath(2026, 5),
             "/data/fireptdata/modis_fire_last7_2026_005_conus_shapefile.zip");
+}
+
+TEST(FireDetectionsPathTest, TakesTheDayOfTheLocalTime) {
+  const struct {
+    TDateTime Local;
+    const char* Day;
+  } cases[] = {
+      {EncodeCivilTime(2023, 12, 31, 23, 59), "_2023_365_"},
+      {EncodeCivilTime(2024, 1, 1, 0, 0), "_2024_001_"},
+      {EncodeCivilTime(2024, 12, 31, 23, 59), "_2024_366_"},  // a leap year
+      {EncodeCivilTime(2026, 3, 1, 12, 0), "_2026_060_"},
+  };
+  for (const auto& c : cases)
+    EXPECT_THAT(FireDetectionsPathOn(c.Local), testing::HasSubstr(c.Day)) << c.Day;
 }
 
 }  // namespace
