@@ -198,11 +198,12 @@ TEST_F(TileServerTest, TilesAreDrawnUnderTheMapFetchedOnceAndACorruptOneOnceAgai
   };
   ASSERT_TRUE(sqtest::PumpUntil(green)) << "no tile drawn";
   // The corrupt tile is asked for again once its first copy has arrived and failed to decode,
-  // which on a busy machine may come well after the first tile is drawn (within a generous guard).
-  for (int cycle = 0; cycle < 300 && Hits()[CorruptBox] < 2; ++cycle) {
+  // which on a busy machine may come well after the first tile is drawn; the counts below tell
+  // whether it came.
+  sqtest::PumpUntil([this] {
     RenderMapFrame(true, false, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return Hits()[CorruptBox] >= 2;
+  });
   // Several more manager cycles: nothing that arrived is asked for again.
   for (int i = 0; i < 30; ++i) {
     RenderMapFrame(true, false, false);
