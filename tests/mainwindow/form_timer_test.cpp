@@ -1,6 +1,7 @@
 #include "mainwindow/form_timer.h"
 
 #include "gui_application.h"
+#include "support/event_pump.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,10 +30,7 @@ TEST(FormTimerTest, ZeroIntervalNeverFiresAndDisabledTimersStayQuiet) {
   EXPECT_TRUE(timer.Running());
   // The first tick comes once the loop runs after 5 ms, however long a loaded machine keeps the
   // test from running: a fixed span could pass without one turn of the loop.
-  QElapsedTimer guard;
-  guard.start();
-  while (ticks == 0 && guard.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  sqtest::PumpUntil([&ticks] { return ticks > 0; });
   EXPECT_GT(ticks, 0);
 
   timer.SetEnabled(false);
