@@ -6,9 +6,7 @@ add_dependencies(${SQ_AREA_TESTS} degrib default_layer_files)
 # The hooks test reads the headers that declare the program-wide hooks.
 target_compile_definitions(${SQ_AREA_TESTS} PRIVATE SQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}/src")
 # The stacking checks ask the X server for the order of the program's windows.
-if(NOT TARGET PkgConfig::XCB)
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-endif()
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(${SQ_AREA_TESTS} PRIVATE PkgConfig::XCB)
 # A probe click answers only if the grid reader it starts ends within two seconds.
 set(SQ_SERIAL_CASES "MainWindowModelBarTest.Probe*")
