@@ -2,7 +2,6 @@
 // scheduled task would, and check its console lines, exit status and output file.
 
 #include "foundations/coordinates.h"
-#include "models/product_catalogue.h"
 #include "models/program_settings.h"
 #include "models/user_lists.h"
 #include "products/feed_times.h"
@@ -11,6 +10,7 @@
 #include "tools/video_configuration.h"
 #include "job_run.h"
 #include "support/files.h"
+#include "support/fire_archives.h"
 #include "support/fixture_server.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
@@ -1147,10 +1147,10 @@ TEST_P(PointObservationJobTest, LayerDrawsAtItsPointAndNowhereLeftOfIt) {
   // The fire archive is asked for by the day's date: a job that starts after midnight asks for
   // the next day's, which is served as well.
   const QDate today = QDate::currentDate();
-  const std::vector<std::string> paths =
-      *c.served ? std::vector<std::string>{c.served}
-                : std::vector<std::string>{"fire" + sq::FireDetectionsPath(today),
-                                           "fire" + sq::FireDetectionsPath(today.addDays(1))};
+  const std::array<std::string, 2> fire = sqtest::FireArchives(today);
+  const std::vector<std::string> paths = *c.served
+                                             ? std::vector<std::string>{c.served}
+                                             : std::vector<std::string>(fire.begin(), fire.end());
   for (const std::string& path : paths) {
     std::filesystem::create_directories((served / path).parent_path());
     std::filesystem::copy_file(fixtures / c.fixture, served / path);
@@ -1167,13 +1167,8 @@ TEST_P(PointObservationJobTest, LayerDrawsAtItsPointAndNowhereLeftOfIt) {
   const std::string layer = "-" + layerName + "\r\n" + settings + "$";
   const std::vector<unsigned char> without = Frame(c, "", server.baseUrl(), "without");
   const std::vector<unsigned char> with = Frame(c, layer, server.baseUrl(), "with");
-  if (paths.size() == 2) {
-    // Today's archive, or the next day's only when the day ended during the case.
-    const std::vector<std::string> asked = server.requests();
-    const auto wasAsked = [&asked](const std::string& Path) {
-      return std::ranges::count(asked, "/" + Path) > 0;
-    };
-    EXPECT_TRUE(wasAsked(paths[0]) || (QDate::currentDate() != today && wasAsked(paths[1])))
+  if (!*c.served) {
+    EXPECT_TRUE(sqtest::AskedForTheDaysFireArchive(server.requests(), today))
         << "the archive of another day was asked for";
   }
   ASSERT_EQ(with.size(), 640u * 480u * 3u);

@@ -9,9 +9,9 @@
 #include "products/animation_loops.h"
 #include "products/atcf_deck_lines.h"
 #include "products/feed_times.h"
-#include "products/observation_products.h"
 #include "products/warning_products.h"
 #include "product_table.h"
+#include "support/fire_archives.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -550,18 +550,15 @@ const ProductRow MiscellaneousRows[] = {
      {-97, 38, 4},
      [](ProductTableJob& Job) {
        const std::string now = Stamp(-1.0 / 24);
-       const QDate today = QDate::currentDate();
-       const auto archive = [](const QDate& Day) {
-         return "fire" + sq::FireDetectionsPath(Day.year(), Day.dayOfYear());
-       };
+       const std::array<std::string, 2> archives = sqtest::FireArchives(QDate::currentDate());
        ZipPointShapefile(
-           Job, archive(today), "modis_fire",
+           Job, archives[0], "modis_fire",
            "FID,AREA,PERIM,ID,LAT,LONG,DATE,JULIAN,GMT,TEMP,SPIX,TPIX,SRC,SAT_SRC,CONF",
            {"1,0,0,1,40.0,-100.0," + now.substr(0, 8) + ",350," + now.substr(8) +
             ",310.2,1.0,1.0,gsfc,T,80,\"POINT (-100 40)\""});
        // The job asks for the file of its own day (local date): one that starts after midnight
        // finds it under the next day's name too.
-       Job.Serve(archive(today.addDays(1)), ReadWhole(Job.Served(archive(today))));
+       Job.Serve(archives[1], ReadWhole(Job.Served(archives[0])));
        return ProductTableJob::Block(4, 5);
      },
      {{-100, 40}},

@@ -10,6 +10,7 @@
 #include "products/download_cache.h"
 #include "products/feed_times.h"
 #include "products/served_catalogue_fixture.h"
+#include "support/fire_archives.h"
 #include "support/zip_entry.h"
 
 #include <gmock/gmock.h>
@@ -316,8 +317,9 @@ TEST_F(ObservationProductsTest, RiverArchiveWhoseTableDoesNotConvertFailsAndLeav
 
 TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHoverText) {
   // Also under the next day's name: the load may come after midnight.
-  for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)})
-    ServeFixture("fire" + FireDetectionsPath(day.year(), day.dayOfYear()), "fire_obs.zip");
+  const QDate today = QDate::currentDate();
+  for (const std::string& archive : sqtest::FireArchives(today))
+    ServeFixture(archive, "fire_obs.zip");
   SetSetting(4, 5, "Only show past 24hr detections", "0");
   LoadBuilt(4, 5);
   const TShapeObject& fires = Layer(4, 5).Objects().at(0);
