@@ -322,6 +322,8 @@ TEST_F(ObservationProductsTest, FireDetectionsComeFromTodaysArchiveWithTheirHove
     ServeFixture(archive, "fire_obs.zip");
   SetSetting(4, 5, "Only show past 24hr detections", "0");
   LoadBuilt(4, 5);
+  EXPECT_TRUE(sqtest::AskedForTheDaysFireArchive(server.requests(), today))
+      << "the archive of another day was asked for";
   const TShapeObject& fires = Layer(4, 5).Objects().at(0);
   ASSERT_EQ(fires.size(), 2u);
   EXPECT_TRUE(fires[0].HasLabel);
